@@ -1,0 +1,21 @@
+#include "support/TempFolder.h"
+
+#include <cstdlib>
+#include <stdexcept>
+
+namespace qz::test {
+
+TempFolder::TempFolder() {
+    std::string templ = (std::filesystem::temp_directory_path() / "qztest-XXXXXX").string();
+    if (!mkdtemp(templ.data())) throw std::runtime_error("cannot create a temporary folder");
+    path_ = templ;
+}
+
+TempFolder::~TempFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
+std::filesystem::path Fixture(const std::string& rel) { return std::filesystem::path(QZ_FIXTURES_DIR) / rel; }
+
+}  // namespace qz::test
