@@ -1,0 +1,27 @@
+#pragma once
+// Text helpers on UTF-8 strings: letter case that knows the Polish letters, and the
+// system's 8-bit code page (Windows-1250) used by its text files.
+#include <string>
+#include <string_view>
+
+namespace qz::os {
+
+// Lower case of ASCII and Polish letters (Ą…Ż -> ą…ż); every other character is kept.
+std::string FoldCase(std::string_view utf8);
+// Upper case of ASCII and Polish letters (ą…ż -> Ą…Ż).
+std::string UpperCase(std::string_view utf8);
+// Compares two texts as a case-insensitive index does: <0, 0, >0.
+int CompareNoCase(std::string_view a, std::string_view b);
+bool EqualNoCase(std::string_view a, std::string_view b);
+// True when `text` begins with `prefix`, regardless of letter case.
+bool StartsWithNoCase(std::string_view text, std::string_view prefix);
+
+// Windows-1250 bytes <-> UTF-8. A character Windows-1250 cannot hold becomes '?'.
+std::string ToCp1250(std::string_view utf8);
+std::string FromCp1250(std::string_view cp1250);
+
+// Number of characters (code points) of a UTF-8 text, and its first n characters.
+std::size_t CharCount(std::string_view utf8);
+std::string LeftChars(std::string_view utf8, std::size_t n);
+
+}  // namespace qz::os

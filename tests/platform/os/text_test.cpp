@@ -1,0 +1,29 @@
+#include <gtest/gtest.h>
+
+#include "platform/os/Text.h"
+
+using namespace qz::os;
+
+TEST(Text, PolishLettersFoldAndUpperCase) {
+    EXPECT_EQ(UpperCase("zażółć gęślą jaźń"), "ZAŻÓŁĆ GĘŚLĄ JAŹŃ");
+    EXPECT_EQ(FoldCase("ZAŻÓŁĆ GĘŚLĄ JAŹŃ"), "zażółć gęślą jaźń");
+    EXPECT_TRUE(EqualNoCase("łódź", "ŁÓDŹ"));
+    EXPECT_TRUE(EqualNoCase("10-01-00001-spv", "10-01-00001-SPV"));
+    EXPECT_LT(CompareNoCase("abc", "ABD"), 0);
+    EXPECT_GT(CompareNoCase("abcd", "ABC"), 0);
+    EXPECT_TRUE(StartsWithNoCase("Łódź Bałuty", "łÓd"));
+    EXPECT_FALSE(StartsWithNoCase("Łó", "łódź"));
+}
+
+TEST(Text, Cp1250RoundTrip) {
+    std::string cp = ToCp1250("Zażółć ĄĘ €");
+    EXPECT_EQ(cp, std::string("Za\xBF\xF3\xB3\xE6 \xA5\xCA \x80"));
+    EXPECT_EQ(FromCp1250(cp), "Zażółć ĄĘ €");
+    EXPECT_EQ(ToCp1250("a\xE4\xB8\x80z"), "a?z");  // a CJK character has no Windows-1250 byte
+}
+
+TEST(Text, CharactersCountedNotBytes) {
+    EXPECT_EQ(CharCount("łódź"), 4u);
+    EXPECT_EQ(LeftChars("łódź", 2), "łó");
+    EXPECT_EQ(LeftChars("ab", 5), "ab");
+}
