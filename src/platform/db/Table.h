@@ -1,0 +1,162 @@
+#pragma once
+// A table file opened as the system's programs use it: a cursor that walks the
+// rows in the order of the chosen index, key search, ranges, locate, and editing
+// of the current row (append/insert/edit, post/cancel, delete).
+//
+// Storage: one SQLite file per table, named as the system names it
+// ("Rejestrqz.db"), holding one table named after the file's base name with the
+// declared fields and indexes (index names as declared). The declaration itself
+// is kept in the file too, so Fields() and Definition() give back the declared
+// types, widths and index options.
+//
+// Writes: A n values are cut to n characters, I and S values are range-checked
+// (DbError when out of range), L values are stored as 0/1, D values as
+// "yyyy-mm-dd" texts; null stays null and is never turned into 0 or "".
+// Every write is durable on return (outside a transaction) or on Commit.
+//
+// Errors: DbError, whose what() is the engine's own text where the engine refused.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/db/Errors.h"
+#include "platform/db/TableDef.h"
+#include "platform/db/Value.h"
+
+namespace qz::db {
+
+struct LocateOptions {
+    bool caseInsensitive = false;  // texts compared folding ASCII and Polish letters
+    bool partialKey = false;       // a text value matches the beginning of the field
+};
+
+class Table {
+public:
+    enum class State { Inactive, Browse, Edit, Insert };
+
+    Table();
+    ~Table();
+    Table(const Table&) = delete;
+    Table& operator=(const Table&) = delete;
+    Table(Table&&) noexcept;
+    Table& operator=(Table&&) noexcept;
+
+    // ---- Table files -------------------------------------------------------
+    // Creates the file def.fileName in `folder` with its fields and indexes. An
+    // existing table of that name (in any letter case) is replaced; the new file is
+    // built under a temporary name and renamed over the old one, so a failure leaves
+    // the old table as it was. Throws DbError.
+    static void Create(const std::string& folder, const TableDef& def);
+    // True when the folder holds the file (name matched regardless of letter case).
+    static bool Exists(const std::string& folder, const std::string& fileName);
+    // Removes the table file (and the engine's side files). A missing file is no error.
+    static void Delete(const std::string& folder, const std::string& fileName);
+    // Full path of the table file as it lies in the folder ("" when missing).
+    static std::string FilePath(const std::string& folder, const std::string& fileName);
+
+    // ---- Opening -----------------------------------------------------------
+    // Opens `fileName` ("Rejestrqz.db") in `folder`, file looked up regardless of
+    // letter case, on the primary index, positioned on the first row.
+    void Open(const std::string& folder, const std::string& fileName);
+    void Close();  // cancels a pending edit; a running transaction is rolled back
+    bool Active() const;
+    State GetState() const;
+
+    const std::string& TableName() const;   // base name of the file, "Rejestrqz"
+    const std::string& Folder() const;
+    const std::string& Path() const;        // full path of the open file
+    const TableDef& Definition() const;     // fields, primary key and indexes read back from the file
+    const std::vector<FieldDef>& Fields() const;
+    int FieldIndex(const std::string& name) const;  // regardless of letter case; -1 when unknown
+    int FieldCount() const;
+
+    // ---- Current index -----------------------------------------------------
+    // "" = the primary index (rowid order when the table has no primary key).
+    // Choosing an index cancels a range and positions on the first row.
+    void SetIndexName(const std::string& name);  // DbError for an unknown index
+    const std::string& IndexName() const;
+    // Orders by the given fields ("DOWOD;LP"): an index over exactly those fields is
+    // used with its options when there is one, else a plain ascending order.
+    void SetIndexFieldNames(const std::string& fields);
+    const std::string& IndexFieldNames() const;
+    // Fields of the current order, in key order.
+    std::vector<std::string> IndexFields() const;
+
+    // ---- Cursor ------------------------------------------------------------
+    void First();
+    void Next();   // past the last row: Eof() and the cursor stays on the last row
+    void Prior();  // before the first row: Bof() and the cursor stays on the first row
+    void Last();
+    bool Eof() const;
+    bool Bof() const;
+    bool IsEmpty() const;  // no row in the current range
+    // Rows in the current range.
+    std::int64_t RecordCount() const;
+
+    // ---- Fields of the current row (or of the row being edited) ---------------
+    Value FieldByName(const std::string& name) const;  // DbError for an unknown field
+    Value Field(int index) const;
+    // Only in the Edit or Insert state; the value is converted to the field's type
+    // and checked on Post.
+    void SetField(const std::string& name, const Value& value);
+    void SetField(int index, const Value& value);
+    // Engine row id of the current row (0 when there is none); stable while the row exists.
+    std::int64_t RowId() const;
+    // Positions on the row with that row id; false (cursor unmoved) when it does not exist
+    // or lies outside the range.
+    bool GotoRowId(std::int64_t rowId);
+
+    // ---- Search on the current index -----------------------------------------
+    // Values of the first key fields (fewer values than fields search on a prefix).
+    // FindKey: exact match; true and positioned on the first matching row, or false
+    // and the cursor unmoved. A case-insensitive index compares folding the letters.
+    bool FindKey(const std::vector<Value>& key);
+    // Positions on the first row whose key is at or after `key` (the last row when none).
+    void FindNearest(const std::vector<Value>& key);
+    // First row in the current order whose fields ("F1;F2") equal the values.
+    // True and positioned there, or false and the cursor unmoved.
+    bool Locate(const std::string& fields, const std::vector<Value>& values, LocateOptions options = {});
+
+    // Limits the rows to those whose key (on the first lo.size()/hi.size() fields of the
+    // current index) lies between lo and hi inclusive; positions on the first row.
+    void SetRange(const std::vector<Value>& lo, const std::vector<Value>& hi);
+    void CancelRange();
+    bool HasRange() const;
+
+    // ---- Editing -------------------------------------------------------------
+    void Append();  // a new empty row (all fields null); written by Post
+    void Insert();  // same as Append: the row takes its place by its key
+    void Edit();    // edits the current row; DbError when there is none
+    // Writes the new or edited row and stays on it. Throws DbError (the row stays
+    // in the Edit/Insert state so the caller may Cancel).
+    void Post();
+    void Cancel();
+    // Deletes the current row; the cursor moves to the next row (or the new last row).
+    void Delete();
+    // Deletes every row of the table (not only the range).
+    void EmptyTable();
+
+    // ---- Transactions --------------------------------------------------------
+    // Writes between StartTransaction and Commit are one unit; Rollback (or a failure
+    // the caller answers with Rollback) leaves the table as it was before.
+    void StartTransaction();
+    void Commit();
+    void Rollback();
+    bool InTransaction() const;
+
+    // ---- Bulk read -----------------------------------------------------------
+    // Calls `row` for every row of the current range in the current index order,
+    // with the values in Fields() order, without moving the cursor. The vector is
+    // reused between calls (copy what you keep). Meant for loaders reading whole tables.
+    void ForEachRow(const std::function<void(const std::vector<Value>& row)>& row) const;
+    // Same, with the row id of each row.
+    void ForEachRowWithId(const std::function<void(std::int64_t rowId, const std::vector<Value>& row)>& row) const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d_;
+};
+
+}  // namespace qz::db

@@ -1,0 +1,331 @@
+// Tables on real SQLite files in a temporary folder: the layouts of the register
+// and the journal entries, searched and edited through each kind of index.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/db/Table.h"
+#include "platform/os/Text.h"
+#include "support/TempFolder.h"
+
+using namespace qz::db;
+using qz::test::TempFolder;
+
+namespace {
+
+TableDef RegisterDef() {
+    TableDef t;
+    t.fileName = "Rejestrqz.db";
+    t.fields = {I("NRLP"), A("DOWOD", 15), A("TEKST", 60), N("SUMAD"), S("KSIEGN"), A("DATAD", 10)};
+    t.primaryKey = {"NRLP"};
+    t.indexes = {{"LSTDOWX", {"DOWOD"}, true, false, false}};
+    return t;
+}
+
+TableDef EntriesDef() {
+    TableDef t;
+    t.fileName = "Notyqz.db";
+    t.fields = {I("IDNOTY"), A("DOWOD", 15), I("LP"), A("KONTO1", 20), N("KWOTA"), A("OPIS", 80), L("ZAKS")};
+    t.primaryKey = {"IDNOTY"};
+    t.indexes = {{"DOWODX", {"DOWOD"}, false, true, false}, {"DOWLPX", {"DOWOD", "LP"}, false, false, false}};
+    return t;
+}
+
+void AddRow(Table& t, std::vector<std::pair<std::string, Value>> fields) {
+    t.Append();
+    for (auto& [n, v] : fields) t.SetField(n, v);
+    t.Post();
+}
+
+std::vector<std::string> Column(Table& t, const std::string& field) {
+    std::vector<std::string> out;
+    for (t.First(); !t.Eof(); t.Next()) out.push_back(t.FieldByName(field).AsString());
+    return out;
+}
+
+class TableTest : public ::testing::Test {
+protected:
+    TempFolder dir;
+    Table reg, noty;
+    void SetUp() override {
+        Table::Create(dir.Str(), RegisterDef());
+        Table::Create(dir.Str(), EntriesDef());
+        reg.Open(dir.Str(), "rejestrqz.DB");  // file looked up regardless of letter case
+        noty.Open(dir.Str(), "Notyqz.db");
+        AddRow(reg, {{"NRLP", 3}, {"DOWOD", "20-01-00003"}, {"SUMAD", 30.5}});
+        AddRow(reg, {{"NRLP", 1}, {"DOWOD", "10-01-00001"}, {"SUMAD", 10.0}});
+        AddRow(reg, {{"NRLP", 2}, {"DOWOD", "10-01-00002-SPV"}, {"SUMAD", 20.0}});
+        int id = 1;
+        for (const char* dow : {"10-01-00001-SPV", "ŁÓDŹ-1", "10-01-00001-spv", "A-2", "a-1"})
+            for (int lp = 1; lp <= 2; ++lp)
+                AddRow(noty, {{"IDNOTY", id++}, {"DOWOD", dow}, {"LP", lp}, {"KWOTA", lp * 1.5}});
+    }
+};
+
+TEST_F(TableTest, DeclarationSurvivesInTheFile) {
+    EXPECT_TRUE(Table::Exists(dir.Str(), "NOTYQZ.DB"));
+    EXPECT_FALSE(Table::Exists(dir.Str(), "Kontaqz.db"));
+    EXPECT_EQ(reg.TableName(), "Rejestrqz");
+    const TableDef& d = noty.Definition();
+    ASSERT_EQ(d.fields.size(), 7u);
+    EXPECT_EQ(d.fields[1].type, FieldType::Alpha);
+    EXPECT_EQ(d.fields[1].size, 15);
+    EXPECT_EQ(d.fields[6].type, FieldType::Logical);
+    EXPECT_EQ(d.primaryKey, std::vector<std::string>{"IDNOTY"});
+    ASSERT_EQ(d.indexes.size(), 2u);
+    EXPECT_EQ(d.indexes[0].name, "DOWODX");
+    EXPECT_TRUE(d.indexes[0].caseInsensitive);
+    EXPECT_FALSE(d.indexes[1].caseInsensitive);
+}
+
+TEST_F(TableTest, CursorWalksThePrimaryIndexBothWays) {
+    EXPECT_EQ(reg.RecordCount(), 3);
+    EXPECT_EQ(Column(reg, "NRLP"), (std::vector<std::string>{"1", "2", "3"}));
+    EXPECT_TRUE(reg.Eof());
+    EXPECT_EQ(reg.FieldByName("nrlp").AsInt(), 3);  // stays on the last row, any letter case
+    reg.Last();
+    std::vector<std::int64_t> back;
+    while (!reg.Bof()) {
+        back.push_back(reg.FieldByName("NRLP").AsInt());
+        reg.Prior();
+    }
+    EXPECT_EQ(back, (std::vector<std::int64_t>{3, 2, 1}));
+    EXPECT_EQ(reg.FieldByName("NRLP").AsInt(), 1);
+    reg.Next();
+    reg.Prior();  // a change of direction continues from the current row
+    EXPECT_EQ(reg.FieldByName("NRLP").AsInt(), 1);
+    reg.Next();
+    reg.Next();
+    EXPECT_EQ(reg.FieldByName("NRLP").AsInt(), 3);
+}
+
+TEST_F(TableTest, EmptyTableHasBothEnds) {
+    reg.EmptyTable();
+    reg.First();
+    EXPECT_TRUE(reg.Eof());
+    EXPECT_TRUE(reg.Bof());
+    EXPECT_EQ(reg.RecordCount(), 0);
+    EXPECT_TRUE(reg.FieldByName("DOWOD").IsNull());
+}
+
+TEST_F(TableTest, UniqueIndexRefusesDuplicateWithEngineText) {
+    reg.Append();
+    reg.SetField("NRLP", 9);
+    reg.SetField("DOWOD", "10-01-00001");
+    try {
+        reg.Post();
+        FAIL() << "duplicate accepted";
+    } catch (const DbError& e) {
+        EXPECT_STREQ(e.what(), "UNIQUE constraint failed: Rejestrqz.DOWOD");
+    }
+    EXPECT_EQ(reg.GetState(), Table::State::Insert);  // the caller may still cancel
+    reg.Cancel();
+    EXPECT_EQ(reg.RecordCount(), 3);
+    // The primary key refuses a duplicate too.
+    reg.Append();
+    reg.SetField("NRLP", 1);
+    reg.SetField("DOWOD", "99");
+    EXPECT_THROW(reg.Post(), DbError);
+}
+
+TEST_F(TableTest, CaseInsensitiveIndexFindsRegardlessOfPolishLetterCase) {
+    noty.SetIndexName("DOWODX");
+    ASSERT_TRUE(noty.FindKey({"10-01-00001-spv"}));
+    EXPECT_EQ(qz::os::FoldCase(noty.FieldByName("DOWOD").AsString()), "10-01-00001-spv");
+    // All four entries of both spellings follow one another in the index.
+    int n = 0;
+    while (!noty.Eof() && qz::os::EqualNoCase(noty.FieldByName("DOWOD").AsString(), "10-01-00001-SPV")) {
+        ++n;
+        noty.Next();
+    }
+    EXPECT_EQ(n, 4);
+    ASSERT_TRUE(noty.FindKey({"łódź-1"}));
+    EXPECT_EQ(noty.FieldByName("DOWOD").AsString(), "ŁÓDŹ-1");
+    // The case-sensitive index tells the spellings apart.
+    noty.SetIndexName("DOWLPX");
+    ASSERT_TRUE(noty.FindKey({"10-01-00001-spv", 2}));
+    EXPECT_EQ(noty.FieldByName("DOWOD").AsString(), "10-01-00001-spv");
+    EXPECT_EQ(noty.FieldByName("LP").AsInt(), 2);
+    EXPECT_FALSE(noty.FindKey({"łódź-1"}));
+}
+
+TEST_F(TableTest, FailedFindKeyLeavesCursorAndNearestGoesToNextKey) {
+    reg.SetIndexName("LSTDOWX");
+    ASSERT_TRUE(reg.FindKey({"10-01-00002-SPV"}));
+    EXPECT_FALSE(reg.FindKey({"10-01-00002"}));
+    EXPECT_EQ(reg.FieldByName("NRLP").AsInt(), 2);
+    reg.Next();
+    EXPECT_EQ(reg.FieldByName("NRLP").AsInt(), 3);
+    reg.FindNearest({"10-01-00001-A"});
+    EXPECT_EQ(reg.FieldByName("DOWOD").AsString(), "10-01-00002-SPV");
+    reg.FindNearest({"ZZZ"});
+    EXPECT_EQ(reg.FieldByName("NRLP").AsInt(), 3);
+}
+
+TEST_F(TableTest, RangeOnEachKindOfIndex) {
+    noty.SetIndexName("DOWODX");
+    noty.SetRange({"a-1"}, {"A-2"});
+    EXPECT_EQ(noty.RecordCount(), 4);
+    EXPECT_EQ(Column(noty, "DOWOD"), (std::vector<std::string>{"a-1", "a-1", "A-2", "A-2"}));
+    noty.SetIndexName("DOWLPX");  // an index change drops the range
+    EXPECT_EQ(noty.RecordCount(), 10);
+    noty.SetRange({"10-01-00001-SPV", 2}, {"10-01-00001-SPV", 2});
+    EXPECT_EQ(noty.RecordCount(), 1);
+    EXPECT_EQ(noty.FieldByName("IDNOTY").AsInt(), 2);
+    noty.Next();
+    EXPECT_TRUE(noty.Eof());
+    noty.SetRange({"10-01-00001-SPV"}, {"10-01-00001-spv"});  // prefix of the key
+    EXPECT_EQ(noty.RecordCount(), 4);
+    // Bulk read follows the range and the order.
+    std::vector<std::int64_t> ids;
+    noty.ForEachRow([&](const std::vector<Value>& r) { ids.push_back(r[0].AsInt()); });
+    EXPECT_EQ(ids, (std::vector<std::int64_t>{1, 2, 5, 6}));
+    noty.CancelRange();
+    EXPECT_EQ(noty.RecordCount(), 10);
+    reg.SetRange({2}, {3});
+    EXPECT_EQ(Column(reg, "NRLP"), (std::vector<std::string>{"2", "3"}));
+}
+
+TEST_F(TableTest, EditAndDeleteThroughSecondaryIndex) {
+    noty.SetIndexName("DOWODX");
+    ASSERT_TRUE(noty.FindKey({"a-2"}));
+    noty.Edit();
+    noty.SetField("OPIS", "poprawiony");
+    noty.SetField("KWOTA", "12,5");  // a number typed with a comma
+    noty.Post();
+    EXPECT_EQ(noty.FieldByName("OPIS").AsString(), "poprawiony");
+    ASSERT_TRUE(noty.FindKey({"A-2"}));
+    EXPECT_DOUBLE_EQ(noty.FieldByName("KWOTA").AsDouble(), 12.5);
+    std::int64_t id = noty.FieldByName("IDNOTY").AsInt();
+    noty.Delete();
+    EXPECT_EQ(noty.RecordCount(), 9);
+    EXPECT_NE(noty.FieldByName("IDNOTY").AsInt(), id);  // on the following row
+    // Deleting every row through the index ends on Eof.
+    noty.First();
+    while (!noty.Eof()) noty.Delete();
+    EXPECT_EQ(noty.RecordCount(), 0);
+}
+
+TEST_F(TableTest, NullKeysSortFirstAndNavigationCrossesThem) {
+    AddRow(noty, {{"IDNOTY", 60}});
+    AddRow(noty, {{"IDNOTY", 61}});
+    noty.SetIndexName("DOWODX");
+    ASSERT_TRUE(noty.FindKey({Value()}));
+    EXPECT_EQ(noty.FieldByName("IDNOTY").AsInt(), 60);
+    noty.Next();
+    EXPECT_EQ(noty.FieldByName("IDNOTY").AsInt(), 61);
+    noty.Next();
+    EXPECT_EQ(noty.FieldByName("IDNOTY").AsInt(), 1);
+    noty.Prior();  // back over the null keys, one row at a time
+    EXPECT_EQ(noty.FieldByName("IDNOTY").AsInt(), 61);
+    noty.Prior();
+    EXPECT_EQ(noty.FieldByName("IDNOTY").AsInt(), 60);
+    noty.Prior();
+    EXPECT_TRUE(noty.Bof());
+    noty.Last();
+    int n = 1;
+    for (noty.Prior(); !noty.Bof(); noty.Prior()) ++n;
+    EXPECT_EQ(n, 12);
+}
+
+TEST_F(TableTest, LocateByFieldsWithOptions) {
+    EXPECT_TRUE(noty.Locate("DOWOD;LP", {"a-1", 2}));
+    EXPECT_EQ(noty.FieldByName("IDNOTY").AsInt(), 10);
+    EXPECT_FALSE(noty.Locate("DOWOD", {"łódź-1"}));
+    EXPECT_EQ(noty.FieldByName("IDNOTY").AsInt(), 10);  // unmoved
+    EXPECT_TRUE(noty.Locate("DOWOD", {"łódź-1"}, {.caseInsensitive = true}));
+    EXPECT_EQ(noty.FieldByName("IDNOTY").AsInt(), 3);
+    EXPECT_TRUE(noty.Locate("dowod", {"łó"}, {.caseInsensitive = true, .partialKey = true}));
+    EXPECT_EQ(noty.FieldByName("IDNOTY").AsInt(), 3);
+    EXPECT_FALSE(noty.Locate("DOWOD", {"łó"}, {.partialKey = true}));
+}
+
+TEST_F(TableTest, ValuesKeepNullCutTextAndCheckRanges) {
+    AddRow(noty, {{"IDNOTY", 50}, {"LP", 0}, {"OPIS", std::string(90, 'x') + "ż"}, {"ZAKS", true}});
+    AddRow(noty, {{"IDNOTY", 51}, {"DOWOD", ""}, {"KWOTA", 0.0}});
+    ASSERT_TRUE(noty.FindKey({50}));
+    EXPECT_TRUE(noty.FieldByName("DOWOD").IsNull());
+    EXPECT_TRUE(noty.FieldByName("KWOTA").IsNull());
+    EXPECT_EQ(noty.FieldByName("LP"), Value(0));
+    EXPECT_EQ(noty.FieldByName("OPIS").AsString(), std::string(80, 'x'));
+    EXPECT_EQ(noty.FieldByName("ZAKS"), Value(true));
+    ASSERT_TRUE(noty.FindKey({51}));
+    EXPECT_EQ(noty.FieldByName("DOWOD"), Value(""));
+    EXPECT_EQ(noty.FieldByName("KWOTA"), Value(0.0));
+    EXPECT_TRUE(noty.FieldByName("LP").IsNull());
+    // Width is counted in characters: 15 Polish letters fit in A 15.
+    AddRow(noty, {{"IDNOTY", 52}, {"DOWOD", "ąęółśżźćńĄĘÓŁŚŻŹ"}});
+    EXPECT_EQ(noty.FieldByName("DOWOD").AsString(), "ąęółśżźćńĄĘÓŁŚŻ");
+
+    reg.Append();
+    EXPECT_THROW(reg.SetField("KSIEGN", 40000), DbError);
+    EXPECT_NO_THROW(reg.SetField("KSIEGN", -32768));
+    EXPECT_THROW(reg.SetField("NRLP", std::int64_t{1} << 31), DbError);
+    EXPECT_THROW(reg.SetField("NRLP", "12a"), DbError);
+    EXPECT_THROW(reg.SetField("BRAK", 1), DbError);
+    reg.Cancel();
+}
+
+TEST_F(TableTest, FailedWriteInsideTransactionRollsBackToTheOldTable) {
+    reg.StartTransaction();
+    AddRow(reg, {{"NRLP", 10}, {"DOWOD", "40-01-00001"}});
+    ASSERT_TRUE(reg.FindKey({1}));
+    reg.Edit();
+    reg.SetField("TEKST", "zmieniony");
+    reg.Post();
+    reg.Append();
+    reg.SetField("NRLP", 11);
+    reg.SetField("DOWOD", "10-01-00001");
+    EXPECT_THROW(reg.Post(), DbError);
+    reg.Cancel();
+    reg.Rollback();
+    Table other;  // seen from another connection, and from this one
+    other.Open(dir.Str(), "Rejestrqz.db");
+    EXPECT_EQ(other.RecordCount(), 3);
+    EXPECT_EQ(reg.RecordCount(), 3);
+    ASSERT_TRUE(reg.FindKey({1}));
+    EXPECT_TRUE(reg.FieldByName("TEKST").IsNull());
+    EXPECT_FALSE(reg.FindKey({10}));
+    // A committed transaction is kept.
+    reg.StartTransaction();
+    AddRow(reg, {{"NRLP", 12}, {"DOWOD", "40-01-00002"}});
+    reg.Commit();
+    EXPECT_EQ(other.RecordCount(), 4);  // the other connection sees the commit
+    other.First();
+    EXPECT_TRUE(other.FindKey({12}));
+}
+
+TEST_F(TableTest, CreateReplacesAndDeleteRemovesTheFile) {
+    reg.Close();
+    Table::Create(dir.Str(), RegisterDef());
+    reg.Open(dir.Str(), "Rejestrqz.db");
+    EXPECT_EQ(reg.RecordCount(), 0);
+    reg.Close();
+    Table::Delete(dir.Str(), "REJESTRQZ.db");
+    EXPECT_FALSE(Table::Exists(dir.Str(), "Rejestrqz.db"));
+    EXPECT_THROW(reg.Open(dir.Str(), "Rejestrqz.db"), DbError);
+    EXPECT_NO_THROW(Table::Delete(dir.Str(), "Rejestrqz.db"));
+}
+
+TEST(TableAutoInc, AutoIncrementKeyAndPlainIndexFieldNames) {
+    TempFolder dir;
+    TableDef def;
+    def.fileName = "NotyDetail.db";
+    def.fields = {AutoInc("ID"), A("DOWOD", 15), I("LP")};
+    def.primaryKey = {"ID"};
+    def.indexes = {{"DowIdx", {"DOWOD"}, false, true, false}};
+    Table::Create(dir.Str(), def);
+    Table t;
+    t.Open(dir.Str(), "NotyDetail.db");
+    for (const char* d : {"b", "A", "c"}) AddRow(t, {{"DOWOD", d}, {"LP", 1}});
+    EXPECT_EQ(t.FieldByName("ID").AsInt(), 3);
+    EXPECT_EQ(t.RowId(), 3);
+    EXPECT_EQ(Column(t, "ID"), (std::vector<std::string>{"1", "2", "3"}));
+    t.SetIndexFieldNames("dowod");  // takes the case-insensitive index over that field
+    EXPECT_EQ(Column(t, "DOWOD"), (std::vector<std::string>{"A", "b", "c"}));
+    t.SetIndexFieldNames("LP;DOWOD");  // no index: plain order
+    EXPECT_EQ(Column(t, "DOWOD"), (std::vector<std::string>{"A", "b", "c"}));
+    EXPECT_THROW(t.SetIndexName("NOSUCH"), DbError);
+}
+
+}  // namespace
