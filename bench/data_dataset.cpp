@@ -1,0 +1,255 @@
+// Client datasets on a year of 100,000 register rows and 400,000 entries: loading
+// from the tables (against the bare table cursor), applying 10,000 edits, saving
+// both as XML packets (against writing the same bytes with a plain buffered
+// stream), loading them back, and sorting by a two-field index.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "platform/data/ClientDataSet.h"
+#include "platform/db/Table.h"
+
+namespace db = qz::db;
+using qz::data::ClientDataSet;
+
+namespace {
+
+constexpr int kRegister = 100000;
+constexpr int kEntries = 400000;
+
+db::TableDef RegisterDef() {
+    db::TableDef d;
+    d.fileName = "Rejestrqz.db";
+    d.fields = {db::I("NRLP"), db::A("DOWOD", 15), db::A("KSIEG", 1), db::N("SUMAD"), db::A("DATAD", 10),
+                db::A("TEKST", 60), db::A("DATAR", 10), db::A("DATAZ", 10), db::A("DATAU", 10), db::A("DFAKTZ", 25),
+                db::A("DYSP", 2), db::A("DSYMBOLKL", 14)};
+    for (const char* n : {"D1NETTO22", "D1NETTO07", "D1NETTO05", "D1NETTO03", "D1NETTO00", "D1NETTOZW", "D1VAT22",
+                          "D1VAT07", "D1VAT05", "D1VAT03"})
+        d.fields.push_back(db::N(n));
+    d.fields.push_back(db::A("DSTRANSPOZ", 4));
+    for (const char* n : {"DSPOZOSN", "DSPOZOSV", "DZZAKZWOL", "DZWYLZW", "DZWYLOPN", "DZWYLOPV", "DZOPZWN", "DZOPZWV",
+                          "DZPODNALWS", "DZPODNALSK", "DZPODNALKO", "DZPROPORCW", "DZPROPORCS"})
+        d.fields.push_back(db::N(n));
+    d.fields.push_back(db::A("DZTYP", 1));
+    d.fields.push_back(db::S("KSIEGN"));
+    d.fields.push_back(db::I("NRLPDATA"));
+    d.fields.push_back(db::I("TRANSR"));
+    d.primaryKey = {"NRLP"};
+    d.indexes = {{"LSTDOWX", {"DOWOD"}, true, false, false}};
+    return d;
+}
+
+db::TableDef EntriesDef() {
+    db::TableDef d;
+    d.fileName = "Notyqz.db";
+    d.fields = {db::I("IDNOTY"), db::A("DOWOD", 15), db::I("LP"), db::A("DATA", 10), db::A("KONTO1", 20),
+                db::A("KONTO2", 20), db::N("KWOTA"), db::A("OPIS", 80), db::A("ROZRACH", 1), db::I("NRTRANS")};
+    d.primaryKey = {"IDNOTY"};
+    d.indexes = {{"DOWODX", {"DOWOD"}, false, true, false}};
+    return d;
+}
+
+std::string Dowod(int i) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%02d%02d%05d", 10 + i % 20, 1 + i % 12, i);
+    return b;
+}
+std::string Date(int i) {
+    char b[16];
+    std::snprintf(b, sizeof b, "2019-%02d-%02d", 1 + i % 12, 1 + (i / 12) % 28);
+    return b;
+}
+
+struct Year {
+    std::string folder;
+    Year() {
+        folder = (std::filesystem::temp_directory_path() / "qzbench-data").string();
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        auto rd = RegisterDef();
+        db::Table::Create(folder, rd);
+        db::Table::Create(folder, EntriesDef());
+        db::Table t;
+        t.Open(folder, "Rejestrqz.db");
+        t.StartTransaction();
+        for (int i = 0; i < kRegister; ++i) {
+            t.Append();
+            t.SetField(0, i + 1);
+            t.SetField(1, Dowod(i));
+            t.SetField(2, "+");
+            t.SetField(3, 100.0 + i * 0.01);
+            t.SetField(4, Date(i));
+            t.SetField(5, "Faktura zakupu materiałów biurowych nr " + std::to_string(i));
+            t.SetField(6, Date(i));
+            t.SetField(9, "FV/" + std::to_string(i) + "/2019");
+            t.SetField(10, "AD");
+            t.SetField(11, "KL" + std::to_string(i % 500));
+            for (int k = 12; k < 22; ++k) t.SetField(k, (k % 3) ? 0.0 : 81.3);
+            t.SetField(22, "000");
+            t.SetField(37, 1);
+            t.SetField(38, i + 1);
+            t.SetField(39, 1);
+            t.Post();
+        }
+        t.Commit();
+        t.Close();
+        t.Open(folder, "Notyqz.db");
+        t.StartTransaction();
+        for (int i = 0; i < kEntries; ++i) {
+            t.Append();
+            t.SetField(0, i + 1);
+            t.SetField(1, Dowod(i / 4));
+            t.SetField(2, i % 4 + 1);
+            t.SetField(3, Date(i / 4));
+            t.SetField(4, (i % 2) ? "" : "401-01");
+            t.SetField(5, (i % 2) ? "201-" + std::to_string(i % 300) : "");
+            t.SetField(6, 25.0 + (i % 100));
+            t.SetField(7, "Opis księgowania " + std::to_string(i));
+            t.SetField(9, i % 7);
+            t.Post();
+        }
+        t.Commit();
+    }
+};
+
+Year& TheYear() {
+    static Year y;
+    return y;
+}
+
+void BM_BareTableCursor(benchmark::State& st) {
+    auto& y = TheYear();
+    for (auto _ : st) {
+        db::Table r, n;
+        r.Open(y.folder, "Rejestrqz.db");
+        n.Open(y.folder, "Notyqz.db");
+        std::size_t cells = 0;
+        r.ForEachRow([&](const std::vector<db::Value>& v) { cells += v.size(); });
+        n.ForEachRow([&](const std::vector<db::Value>& v) { cells += v.size(); });
+        benchmark::DoNotOptimize(cells);
+    }
+}
+
+void BM_LoadBothFromTables(benchmark::State& st) {
+    auto& y = TheYear();
+    for (auto _ : st) {
+        db::Table r, n;
+        r.Open(y.folder, "Rejestrqz.db");
+        n.Open(y.folder, "Notyqz.db");
+        ClientDataSet a, b;
+        a.SetTable(&r);
+        b.SetTable(&n);
+        a.Open();
+        b.Open();
+        benchmark::DoNotOptimize(a.RecordCount() + b.RecordCount());
+    }
+}
+
+void BM_Apply10000Edits(benchmark::State& st) {
+    auto& y = TheYear();
+    int round = 0;
+    for (auto _ : st) {
+        st.PauseTiming();
+        db::Table r;
+        r.Open(y.folder, "Rejestrqz.db");
+        ClientDataSet a;
+        a.SetTable(&r);
+        a.Open();
+        st.ResumeTiming();
+        ++round;
+        a.First();
+        for (int i = 0; i < 10000; ++i) {
+            a.Edit();
+            a.FieldByName("TEKST").SetValue("Zmiana " + std::to_string(round) + "/" + std::to_string(i));
+            a.FieldByName("SUMAD").SetValue(1.0 * i + round);
+            a.Post();
+            a.MoveBy(9);
+        }
+        auto res = a.ApplyUpdates(-1);
+        if (!res.Ok()) st.SkipWithError(res.errors[0].message.c_str());
+    }
+}
+
+struct Loaded {
+    db::Table r, n;
+    ClientDataSet a, b;
+    Loaded() {
+        auto& y = TheYear();
+        r.Open(y.folder, "Rejestrqz.db");
+        n.Open(y.folder, "Notyqz.db");
+        a.SetTable(&r);
+        b.SetTable(&n);
+        a.Open();
+        b.Open();
+    }
+};
+
+Loaded& TheLoaded() {
+    static Loaded l;
+    return l;
+}
+
+void BM_SaveBothAsXml(benchmark::State& st) {
+    auto& l = TheLoaded();
+    auto& y = TheYear();
+    std::size_t bytes = 0;
+    for (auto _ : st) {
+        l.a.SaveToFile(y.folder + "/cdsNotyRejT.xml");
+        l.b.SaveToFile(y.folder + "/cdsNotyT.xml");
+        bytes = std::filesystem::file_size(y.folder + "/cdsNotyRejT.xml") + std::filesystem::file_size(y.folder + "/cdsNotyT.xml");
+    }
+    st.counters["MB"] = double(bytes) / 1e6;
+}
+
+// The same bytes through a plain buffered stream: the floor for saving.
+void BM_PlainBufferedWriteSameBytes(benchmark::State& st) {
+    auto& l = TheLoaded();
+    auto& y = TheYear();
+    std::string x1 = l.a.SaveToString(), x2 = l.b.SaveToString();
+    for (auto _ : st) {
+        for (auto* p : {&x1, &x2}) {
+            std::ofstream f(y.folder + "/plain.xml", std::ios::binary);
+            // Written in attribute-sized pieces, as a writer formatting fields would.
+            for (std::size_t i = 0; i < p->size(); i += 24) f.write(p->data() + i, std::min<std::size_t>(24, p->size() - i));
+        }
+    }
+}
+
+void BM_LoadBothFromXml(benchmark::State& st) {
+    auto& y = TheYear();
+    TheLoaded().a.SaveToFile(y.folder + "/cdsNotyRejT.xml");
+    TheLoaded().b.SaveToFile(y.folder + "/cdsNotyT.xml");
+    for (auto _ : st) {
+        ClientDataSet a, b;
+        a.LoadFromFile(y.folder + "/cdsNotyRejT.xml");
+        b.LoadFromFile(y.folder + "/cdsNotyT.xml");
+        benchmark::DoNotOptimize(a.RecordCount() + b.RecordCount());
+    }
+}
+
+void BM_SortByTwoFieldIndex(benchmark::State& st) {
+    auto& l = TheLoaded();
+    for (auto _ : st) {
+        l.a.SetIndexFieldNames("Datad;Dowod");
+        l.b.SetIndexFieldNames("KONTO2;KWOTA");
+        benchmark::DoNotOptimize(l.a.RecordCount() + l.b.RecordCount());
+        st.PauseTiming();
+        l.a.SetIndexFieldNames("");
+        l.b.SetIndexFieldNames("");
+        st.ResumeTiming();
+    }
+}
+
+}  // namespace
+
+BENCHMARK(BM_BareTableCursor)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LoadBothFromTables)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Apply10000Edits)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_SaveBothAsXml)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PlainBufferedWriteSameBytes)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LoadBothFromXml)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SortByTwoFieldIndex)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_MAIN();

@@ -1,0 +1,240 @@
+// Loading a dataset from a table or a query, and applying its change log back.
+#include <algorithm>
+
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/Internal.h"
+#include "platform/db/Query.h"
+#include "platform/db/Table.h"
+#include "platform/os/Text.h"
+
+namespace qz::data {
+
+void ClientDataSet::SetTable(qz::db::Table* table) {
+    table_ = table;
+    query_ = nullptr;
+}
+
+void ClientDataSet::SetQuery(qz::db::Query* query) {
+    query_ = query;
+    table_ = nullptr;
+}
+
+void ClientDataSet::LoadFromProvider() {
+    std::vector<qz::db::FieldDef> srcFields;
+    if (table_) {
+        if (!table_->Active()) throw DataSetError("Table is not open");
+        srcFields = table_->Fields();
+    } else {
+        if (!query_->Active()) query_->Open();
+        srcFields = query_->Fields();
+    }
+    // Fields declared in code are kept (with their handlers); otherwise the source's.
+    bool declared = false;
+    for (auto& f : fields_)
+        if (!f->Calculated()) declared = true;
+    if (!declared) {
+        qz::db::TableDef def;
+        def.fields = srcFields;
+        DefineFrom(def);
+    }
+    std::vector<FieldDefinition> defs;
+    for (auto& f : fields_) defs.push_back(f->def_);
+    auto s = std::make_shared<Store>();
+    s->Reset(defs);
+    // Source column -> dataset field
+    std::vector<int> map(srcFields.size(), -1);
+    bool identity = srcFields.size() <= fields_.size();
+    for (std::size_t i = 0; i < srcFields.size(); ++i) {
+        Field* f = FindField(srcFields[i].name);
+        if (f && !f->Calculated()) map[i] = f->Index();
+        if (map[i] != int(i)) identity = false;
+    }
+    // Values the source gives in another type than the field's are converted.
+    std::vector<char> convert(srcFields.size(), 0);
+    for (std::size_t i = 0; i < srcFields.size(); ++i)
+        if (map[i] >= 0 && FromTableField(srcFields[i]).type != defs[map[i]].type) convert[i] = 1;
+    const bool plainCopy = identity && std::none_of(convert.begin(), convert.end(), [](char c) { return c; });
+    auto add = [&](std::int64_t rowId, const std::vector<Value>& src) {
+        if (plainCopy) {
+            // Straight into the store: no row vector in between.
+            s->cells.insert(s->cells.end(), src.begin(), src.end());
+            for (std::size_t i = src.size(); i < s->nf; ++i) s->cells.emplace_back();
+            s->alive.push_back(1);
+            s->status.push_back(0);
+            s->rowIds.push_back(rowId);
+            return;
+        }
+        std::vector<Value> row;
+        {
+            row.assign(s->nf, Value());
+            for (std::size_t i = 0; i < src.size() && i < map.size(); ++i)
+                if (map[i] >= 0) row[map[i]] = convert[i] ? ConvertTo(src[i], defs[map[i]]) : src[i];
+        }
+        s->AddRow(std::move(row), rowId);
+    };
+    if (table_) {
+        s->Reserve(std::size_t(table_->RecordCount()));
+        table_->ForEachRowWithId([&](std::int64_t id, const std::vector<Value>& r) { add(id, r); });
+    } else {
+        const auto& rows = query_->Rows();
+        s->Reserve(rows.size());
+        for (const auto& r : rows) add(0, r);
+    }
+    s->original.resize(s->Rows());
+    state_ = DataSetState::Inactive;
+    InstallStore(std::move(s));
+    state_ = DataSetState::Browse;
+    if (OnCalcFields)
+        for (std::uint32_t r = 0; r < store_->Rows(); ++r) Calc(store_->Row(r), r);
+    First();
+    Notify(DataEvent::DataSetChanged);
+    for (auto* d : details_) d->MasterMoved();
+}
+
+namespace {
+
+// Positions the table on the row a dataset row came from: by its row id when the
+// row was fetched from this table, else by the primary key (or every stored field)
+// of its original values.
+bool FindTableRow(qz::db::Table& t, std::int64_t rowId, const std::vector<FieldDefinition>& defs,
+                  const Value* original) {
+    if (rowId != 0) return t.GotoRowId(rowId);
+    const auto& pk = t.Definition().primaryKey;
+    std::string fields;
+    std::vector<Value> values;
+    auto addField = [&](const std::string& name) {
+        for (std::size_t i = 0; i < defs.size(); ++i)
+            if (qz::os::EqualNoCase(defs[i].name, name)) {
+                if (!fields.empty()) fields += ";";
+                fields += defs[i].name;
+                values.push_back(original[i]);
+                return true;
+            }
+        return false;
+    };
+    bool ok = !pk.empty();
+    for (const auto& k : pk) ok = ok && addField(k);
+    if (!ok) {
+        fields.clear();
+        values.clear();
+        for (const auto& d : defs)
+            if (IsStored(d) && t.FieldIndex(d.name) >= 0) addField(d.name);
+    }
+    return !fields.empty() && t.Locate(fields, values);
+}
+
+}  // namespace
+
+ApplyResult ClientDataSet::ApplyUpdates(int maxErrors) {
+    CheckActive();
+    if (!table_) throw DataSetError("Missing data provider or data packet");
+    PostIfEditing();
+    ApplyResult result;
+    auto& s = *store_;
+    auto& t = *table_;
+    if (s.changeCount == 0) {
+        lastErrors_.clear();
+        return result;
+    }
+    // Dataset field -> table field
+    std::vector<int> tf(s.nf, -1);
+    for (std::size_t i = 0; i < s.nf; ++i)
+        if (IsStored(s.defs[i])) tf[i] = t.FieldIndex(s.defs[i].name);
+
+    std::vector<std::uint32_t> todo;
+    {
+        std::vector<char> seen(s.Rows(), 0);
+        for (std::uint32_t r : s.log)
+            if (!seen[r] && s.status[r] != std::uint8_t(UpdateStatus::Unmodified)) {
+                seen[r] = 1;
+                todo.push_back(r);
+            }
+    }
+    struct Done {
+        std::uint32_t row;
+        std::int64_t rowId;
+        std::vector<std::pair<int, Value>> readBack;  // auto-increment values given by the table
+    };
+    std::vector<Done> done;
+    const bool ownTransaction = !t.InTransaction();
+    if (ownTransaction) t.StartTransaction();
+    try {
+        for (std::uint32_t r : todo) {
+            auto st = UpdateStatus(s.status[r]);
+            const Value* cells = s.Row(r);
+            const Value* orig = s.original[r].empty() ? cells : s.original[r].data();
+            ApplyError err;
+            err.kind = st == UpdateStatus::Inserted ? ApplyError::Kind::Insert
+                     : st == UpdateStatus::Deleted ? ApplyError::Kind::Delete : ApplyError::Kind::Modify;
+            try {
+                if (st == UpdateStatus::Inserted) {
+                    t.Append();
+                    for (std::size_t i = 0; i < s.nf; ++i)
+                        if (tf[i] >= 0 && !cells[i].IsNull()) t.SetField(tf[i], cells[i]);
+                    t.Post();
+                    Done d{r, t.RowId(), {}};
+                    for (std::size_t i = 0; i < s.nf; ++i)
+                        if (tf[i] >= 0 && s.defs[i].type == DataType::AutoInc && cells[i].IsNull())
+                            d.readBack.emplace_back(int(i), t.Field(tf[i]));
+                    done.push_back(std::move(d));
+                } else if (st == UpdateStatus::Modified) {
+                    if (!FindTableRow(t, s.rowIds[r], s.defs, orig))
+                        throw qz::db::DbError("Record not found or changed by another user");
+                    // Only the fields this dataset changed: another writer may have
+                    // changed other fields of the same row meanwhile.
+                    bool any = false;
+                    for (std::size_t i = 0; i < s.nf; ++i)
+                        if (tf[i] >= 0 && !(cells[i] == orig[i])) {
+                            if (!any) t.Edit();
+                            any = true;
+                            t.SetField(tf[i], cells[i]);
+                        }
+                    if (any) t.Post();
+                    done.push_back({r, s.rowIds[r], {}});
+                } else if (st == UpdateStatus::Deleted) {
+                    if (!FindTableRow(t, s.rowIds[r], s.defs, orig))
+                        throw qz::db::DbError("Record not found or changed by another user");
+                    t.Delete();
+                    done.push_back({r, 0, {}});
+                }
+            } catch (const std::exception& e) {
+                if (t.GetState() == qz::db::Table::State::Edit || t.GetState() == qz::db::Table::State::Insert)
+                    t.Cancel();
+                err.message = e.what();
+                err.record = s.alive[r] ? Bookmark{r} : Bookmark{};
+                for (std::size_t i = 0; i < s.nf; ++i)
+                    if (IsStored(s.defs[i])) err.values.push_back(cells[i]);
+                result.errors.push_back(std::move(err));
+                ++result.errorCount;
+            }
+        }
+        if (maxErrors >= 0 && result.errorCount > maxErrors) {
+            if (ownTransaction) t.Rollback();
+            result.rolledBack = true;
+            lastErrors_ = result.errors;
+            return result;
+        }
+        if (ownTransaction) t.Commit();
+    } catch (...) {
+        if (ownTransaction && t.InTransaction()) t.Rollback();
+        throw;
+    }
+    // Accepted rows leave the change log; refused ones stay in it.
+    for (auto& d : done) {
+        auto st = UpdateStatus(s.status[d.row]);
+        if (st == UpdateStatus::Inserted) s.rowIds[d.row] = d.rowId;
+        for (auto& [i, v] : d.readBack) s.Row(d.row)[i] = v;
+        s.status[d.row] = std::uint8_t(UpdateStatus::Unmodified);
+        s.original[d.row].clear();
+        --s.changeCount;
+    }
+    std::vector<std::uint32_t> keep;
+    for (std::uint32_t r : s.log)
+        if (s.status[r] != std::uint8_t(UpdateStatus::Unmodified)) keep.push_back(r);
+    s.log = std::move(keep);
+    lastErrors_ = result.errors;
+    Notify(DataEvent::DataSetChanged);
+    return result;
+}
+
+}  // namespace qz::data

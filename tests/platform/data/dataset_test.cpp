@@ -1,0 +1,482 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/DataSetModel.h"
+#include "platform/db/Table.h"
+#include "support/TempFolder.h"
+
+using namespace qz::data;
+using qz::db::Value;
+namespace db = qz::db;
+
+namespace {
+
+// A small register: DOWOD, DATAD, SUMAD, KSIEGN.
+void MakeRegister(ClientDataSet& ds) {
+    ds.AddField("DOWOD", DataType::String, 15);
+    ds.AddField("DATAD", DataType::String, 10);
+    ds.AddField("SUMAD", DataType::Float);
+    ds.AddField("KSIEGN", DataType::Short);
+    ds.CreateDataSet();
+    ds.AppendRecord({"100301", "2019-03-02", 100.0, 1});
+    ds.AppendRecord({"100201", "2019-02-10", 50.0, 0});
+    ds.AppendRecord({"210302", "2019-03-15", 20.5, 1});
+    ds.AppendRecord({"210101", "2018-03-01", 7.0, 0});
+}
+
+std::vector<std::string> Column(ClientDataSet& ds, const char* field) {
+    std::vector<std::string> out;
+    for (ds.First(); !ds.Eof(); ds.Next()) out.push_back(ds.FieldByName(field).AsString());
+    return out;
+}
+
+db::TableDef RegisterDef() {
+    db::TableDef d;
+    d.fileName = "Rejestrqz.db";
+    d.fields = {db::I("NRLP"), db::A("DOWOD", 15), db::N("SUMAD"), db::A("DATAD", 10), db::A("TEKST", 60)};
+    d.primaryKey = {"NRLP"};
+    d.indexes = {{"LSTDOWX", {"DOWOD"}, true, false, false}};
+    return d;
+}
+
+}  // namespace
+
+TEST(ClientDataSet, NullIsKeptApartFromZeroAndEmptyText) {
+    ClientDataSet ds;
+    ds.AddField("A", DataType::String, 5);
+    ds.AddField("N", DataType::Integer);
+    ds.CreateDataSet();
+    ds.AppendRecord({"", 0});
+    ds.AppendRecord({Value(), Value()});
+    ds.First();
+    EXPECT_FALSE(ds.FieldByName("a").IsNull());
+    EXPECT_FALSE(ds.FieldByName("n").IsNull());
+    ds.Next();
+    EXPECT_TRUE(ds.FieldByName("A").IsNull());
+    EXPECT_TRUE(ds.FieldByName("N").IsNull());
+    EXPECT_EQ(ds.FieldByName("N").AsInteger(), 0);
+    // Text is cut to the width; a non-number in a number field is refused.
+    ds.Edit();
+    ds.FieldByName("A").SetValue("ąęśćżźó");
+    EXPECT_EQ(ds.FieldByName("A").AsString(), "ąęśćż");
+    EXPECT_THROW(ds.FieldByName("N").SetValue("abc"), DataSetError);
+    ds.Cancel();
+    EXPECT_THROW(ds.FieldByName("A").SetValue("x"), DataSetError);  // not in edit mode
+}
+
+TEST(ClientDataSet, CursorIndexesAndKeySearch) {
+    ClientDataSet ds;
+    MakeRegister(ds);
+    EXPECT_EQ(ds.RecordCount(), 4);
+    ds.SetIndexFieldNames("Datad;Dowod");
+    EXPECT_EQ(Column(ds, "DOWOD"), (std::vector<std::string>{"210101", "100201", "100301", "210302"}));
+    EXPECT_TRUE(ds.Eof());
+    ds.Last();
+    EXPECT_EQ(ds.RecNo(), 4);
+    ds.Prior();
+    EXPECT_EQ(ds.FieldByName("DOWOD").AsString(), "100301");
+
+    ds.AddIndex("SumDesc", "SUMAD", {.descending = true});
+    ds.SetIndexName("sumdesc");
+    EXPECT_EQ(Column(ds, "SUMAD"), (std::vector<std::string>{"100", "50", "20.5", "7"}));
+    ds.DeleteIndex("SumDesc");
+    EXPECT_EQ(ds.IndexName(), "");
+
+    ds.SetIndexFieldNames("DOWOD");
+    EXPECT_TRUE(ds.FindKey({"210302"}));
+    EXPECT_EQ(ds.FieldByName("SUMAD").AsFloat(), 20.5);
+    Bookmark b = ds.GetBookmark();
+    EXPECT_FALSE(ds.FindKey({"999"}));
+    ds.FindNearest({"2"});
+    EXPECT_EQ(ds.FieldByName("DOWOD").AsString(), "210101");
+    ds.GotoBookmark(b);
+    EXPECT_EQ(ds.FieldByName("DOWOD").AsString(), "210302");
+    ds.SetRange({"1"}, {"2"});
+    EXPECT_EQ(ds.RecordCount(), 2);
+    ds.CancelRange();
+    EXPECT_EQ(ds.RecordCount(), 4);
+
+    // A case-insensitive index finds "ab" under "AB" with Polish letters too.
+    ClientDataSet t;
+    t.AddField("S", DataType::String, 10);
+    t.CreateDataSet();
+    for (const char* s : {"Żaba", "ala", "Bęben"}) t.AppendRecord({s});
+    t.AddIndex("ci", "S", {.caseInsensitive = true});
+    t.SetIndexName("ci");
+    EXPECT_EQ(Column(t, "S"), (std::vector<std::string>{"ala", "Bęben", "Żaba"}));
+    EXPECT_TRUE(t.FindKey({"żABA"}));
+}
+
+TEST(ClientDataSet, LocateOnSeveralFieldsWithOptions) {
+    ClientDataSet ds;
+    MakeRegister(ds);
+    EXPECT_TRUE(ds.Locate("ksiegn;DATAD", {0, "2018-03-01"}));
+    EXPECT_EQ(ds.FieldByName("DOWOD").AsString(), "210101");
+    EXPECT_FALSE(ds.Locate("DATAD", {"2019-03"}));
+    EXPECT_TRUE(ds.Locate("DATAD", {"2019-03"}, {.partialKey = true}));
+    EXPECT_EQ(ds.FieldByName("DOWOD").AsString(), "100301");
+}
+
+TEST(ClientDataSet, FilterExpressions) {
+    ClientDataSet ds;
+    MakeRegister(ds);
+    struct Case {
+        const char* expr;
+        int count;
+    } cases[] = {
+        {"[DATAD] = '2019-03*'", 2},
+        {"[datad] <> '2019-03*'", 2},
+        {"Datad = '2019-03*' AND KSIEGN = 1", 2},
+        {"SUMAD >= 50 OR [DOWOD] = '210101'", 3},
+        {"NOT (SUMAD > 20) ", 1},
+        {"(SUMAD < 100) AND NOT ([DATAD] = '2019*')", 1},
+        {"DOWOD <= '100301'", 2},
+    };
+    ds.SetFiltered(true);
+    for (const auto& c : cases) {
+        ds.SetFilter(c.expr);
+        EXPECT_EQ(ds.RecordCount(), c.count) << c.expr;
+    }
+    EXPECT_THROW(ds.SetFilter("[DATAD] = "), DataSetError);
+    EXPECT_THROW(ds.SetFilter("[NOPE] = 1"), DataSetError);
+    // A predicate too, together with the expression.
+    ds.SetFilter("[DATAD] = '2019-03*'");
+    ds.OnFilterRecord = [](ClientDataSet& d) { return d.FieldByName("SUMAD").AsFloat() > 50; };
+    ds.RefreshView();
+    EXPECT_EQ(ds.RecordCount(), 1);
+    ds.SetFiltered(false);
+    EXPECT_EQ(ds.RecordCount(), 4);
+}
+
+TEST(ClientDataSet, ChangeLogCancelAndMerge) {
+    ClientDataSet ds;
+    MakeRegister(ds);
+    ds.MergeChangeLog();
+    EXPECT_EQ(ds.ChangeCount(), 0);
+    ds.First();
+    ds.Edit();
+    ds.FieldByName("SUMAD").SetValue(1.0);
+    ds.Post();
+    ds.Next();
+    ds.Delete();
+    ds.AppendRecord({"300101", "2019-01-01", 3.0, 0});
+    EXPECT_EQ(ds.ChangeCount(), 3);
+    EXPECT_EQ(ds.RecordCount(), 4);
+    ds.CancelUpdates();
+    EXPECT_EQ(ds.ChangeCount(), 0);
+    EXPECT_EQ(Column(ds, "DOWOD"), (std::vector<std::string>{"100301", "100201", "210302", "210101"}));
+    ds.First();
+    EXPECT_EQ(ds.FieldByName("SUMAD").AsFloat(), 100.0);
+    ds.EmptyDataSet();
+    EXPECT_EQ(ds.RecordCount(), 0);
+    EXPECT_EQ(ds.ChangeCount(), 0);
+}
+
+TEST(ClientDataSet, HandlersValidationCalcAndPostEvents) {
+    ClientDataSet ds;
+    ds.AddField("KONTO1", DataType::String, 20);
+    ds.AddField("KWOTA", DataType::Float);
+    ds.AddField("NRTRANS", DataType::Integer);
+    ds.AddCalcField("CWN", DataType::Float);
+    ds.OnCalcFields = [](ClientDataSet& d) {
+        if (!d.FieldByName("KONTO1").AsString().empty()) d.FieldByName("CWN").SetValue(d.FieldByName("KWOTA").Value());
+    };
+    ds.FieldByName("KONTO1").OnValidate = [](Field& f) {
+        if (f.AsString().rfind("200", 0) == 0) throw ValidationError("Ten wiersz może mieć tylko jedno konto rozrachunkowe.");
+    };
+    char buf[32];
+    ds.FieldByName("NRTRANS").OnGetText = [&](const Field& f) {
+        if (f.IsNull()) return std::string();
+        std::snprintf(buf, sizeof buf, "%15.0f", f.AsFloat());
+        return std::string(buf);
+    };
+    std::vector<std::string> events;
+    ds.BeforePost = [&](ClientDataSet&) { events.push_back("before"); };
+    ds.AfterPost = [&](ClientDataSet&) { events.push_back("after"); };
+    ds.BeforeDelete = [&](ClientDataSet&) { throw DataSetError("nie wolno"); };
+    ds.CreateDataSet();
+    ds.Append();
+    ds.FieldByName("KONTO1").SetValue("100");
+    ds.FieldByName("KWOTA").SetValue(12.5);
+    EXPECT_EQ(ds.FieldByName("CWN").AsFloat(), 12.5);  // recomputed on change
+    try {
+        ds.FieldByName("KONTO1").SetValue("200-01");
+        FAIL() << "refused value was accepted";
+    } catch (const ValidationError& e) {
+        EXPECT_STREQ(e.what(), "Ten wiersz może mieć tylko jedno konto rozrachunkowe.");
+    }
+    EXPECT_EQ(ds.FieldByName("KONTO1").AsString(), "100");
+    ds.FieldByName("NRTRANS").SetValue(42);
+    ds.Post();
+    EXPECT_EQ(events, (std::vector<std::string>{"before", "after"}));
+    EXPECT_EQ(ds.FieldByName("NRTRANS").DisplayText(), std::string(13, ' ') + "42");
+    EXPECT_EQ(ds.FieldByName("CWN").AsFloat(), 12.5);
+    EXPECT_THROW(ds.Delete(), DataSetError);
+    EXPECT_EQ(ds.RecordCount(), 1);
+}
+
+TEST(ClientDataSet, DetailFollowsMasterAndAggregatePerGroup) {
+    ClientDataSet master;
+    MakeRegister(master);
+    ClientDataSet noty;
+    noty.AddField("DOWOD", DataType::String, 15);
+    noty.AddField("LP", DataType::Integer);
+    noty.AddField("KWOTA", DataType::Float);
+    noty.CreateDataSet();
+    noty.AppendRecord({"100301", 1, 60.0});
+    noty.AppendRecord({"100201", 1, 50.0});
+    noty.AppendRecord({"100301", 2, 40.0});
+
+    // Aggregate per DOWOD group over an index.
+    noty.AddIndex("NrX", "DOWOD;LP");
+    noty.SetIndexName("NrX");
+    noty.AddAggregate("Suma", "SUM(KWOTA)", 1);
+    noty.AddAggregate("Razem", "SUM(KWOTA)", 0);
+    ASSERT_TRUE(noty.FindKey({"100301"}));
+    EXPECT_DOUBLE_EQ(noty.AggregateValue("Suma").AsDouble(), 100.0);
+    EXPECT_DOUBLE_EQ(noty.AggregateValue("Razem").AsDouble(), 150.0);
+    noty.FindKey({"100201"});
+    EXPECT_DOUBLE_EQ(noty.AggregateValue("Suma").AsDouble(), 50.0);
+
+    noty.SetMasterSource(&master, "DOWOD");
+    master.First();
+    EXPECT_EQ(noty.RecordCount(), 2);
+    master.Next();  // 100201
+    EXPECT_EQ(noty.RecordCount(), 1);
+    // A new detail record takes the master's key.
+    noty.Append();
+    noty.FieldByName("LP").SetValue(2);
+    noty.Post();
+    EXPECT_EQ(noty.RecordCount(), 2);
+    EXPECT_EQ(noty.FieldByName("DOWOD").AsString(), "100201");
+    master.Next();  // 210302: no entries
+    EXPECT_EQ(noty.RecordCount(), 0);
+    noty.SetMasterSource(nullptr, "");
+    EXPECT_EQ(noty.RecordCount(), 4);
+}
+
+TEST(ClientDataSet, CloneCursorAndNotifications) {
+    ClientDataSet ds;
+    MakeRegister(ds);
+    ds.MergeChangeLog();
+    auto clone = ds.CloneCursor();
+    clone->SetIndexFieldNames("SUMAD");
+    clone->First();
+    EXPECT_EQ(clone->FieldByName("DOWOD").AsString(), "210101");
+    ds.First();
+    EXPECT_EQ(ds.FieldByName("DOWOD").AsString(), "100301");
+    clone->Edit();
+    clone->FieldByName("SUMAD").SetValue(1000.0);
+    clone->Post();
+    ds.Locate("DOWOD", {"210101"});
+    EXPECT_EQ(ds.FieldByName("SUMAD").AsFloat(), 1000.0);
+    EXPECT_EQ(ds.ChangeCount(), 1);
+
+    int changed = 0, all = 0;
+    ds.AddListener([&](DataEvent e) {
+        ++all;
+        if (e == DataEvent::DataSetChanged) ++changed;
+    });
+    ds.DisableControls();
+    ds.First();
+    ds.Next();
+    EXPECT_EQ(all, 0);
+    ds.EnableControls();
+    EXPECT_EQ(changed, 1);
+}
+
+TEST(ClientDataSet, QtModelShowsDisplayTextCaptionsAndStyles) {
+    ClientDataSet ds;
+    MakeRegister(ds);
+    ds.FieldByName("SUMAD").OnGetText = [](const Field& f) { return "<" + f.AsString() + ">"; };
+    DataSetModel m(&ds);
+    m.SetColumns({"dowod", "SUMAD"});
+    m.SetCaption("SUMAD", "Kwota");
+    m.SetReadOnly("DOWOD", true);
+    m.OnRowStyle = [](ClientDataSet& d, int role) -> QVariant {
+        return role == Qt::ForegroundRole && d.FieldByName("KSIEGN").AsInteger() == 0 ? QVariant(QString("red")) : QVariant();
+    };
+    EXPECT_EQ(m.rowCount(), 4);
+    EXPECT_EQ(m.columnCount(), 2);
+    EXPECT_EQ(m.headerData(1, Qt::Horizontal).toString(), "Kwota");
+    EXPECT_EQ(m.headerData(0, Qt::Horizontal).toString(), "DOWOD");
+    EXPECT_EQ(m.data(m.index(1, 1)).toString(), "<50>");
+    EXPECT_EQ(m.data(m.index(1, 0), Qt::ForegroundRole).toString(), "red");
+    EXPECT_FALSE(m.data(m.index(0, 0), Qt::ForegroundRole).isValid());
+    EXPECT_FALSE(m.flags(m.index(0, 0)) & Qt::ItemIsEditable);
+    EXPECT_TRUE(m.setData(m.index(2, 1), "33.5"));
+    EXPECT_EQ(ds.RecNo(), 3);
+    EXPECT_EQ(ds.FieldByName("SUMAD").AsFloat(), 33.5);
+}
+
+// ---- XML data packets ---------------------------------------------------------------
+
+TEST(DataPacket, RoundTripOfEveryTypeWithNullsAndSpecialCharacters) {
+    qz::test::TempFolder tmp;
+    ClientDataSet ds("cdsTest");
+    ds.AddField("ID", DataType::AutoInc);
+    ds.AddField("S", DataType::Short);
+    ds.AddField("I", DataType::Integer);
+    ds.AddField("TXT", DataType::String, 30);
+    ds.AddField("KW", DataType::Float);
+    ds.AddField("L", DataType::Boolean);
+    ds.AddField("D", DataType::Date);
+    ds.AddField("DT", DataType::DateTime);
+    ds.AddField("M", DataType::Memo);
+    ds.AddCalcField("C", DataType::Float);
+    ds.CreateDataSet();
+    ds.AppendRecord({1, -5, 2019, "Zażółć <gęślą> & \"jaźń\" 'x'", 0.1, true, "2019-03-15", "2019-03-15T10:20:30.250",
+                     "linia 1\r\nlinia 2"});
+    ds.AppendRecord({2, Value(), Value(), "", 1234.5, false, Value(), Value(), Value()});
+    ds.AppendRecord({Value(), Value(), Value(), Value(), Value(), Value(), Value(), Value(), Value()});
+    std::string path = (tmp / "cdsTest.xml").string();
+    ds.SaveToFile(path);
+
+    std::string xml = ds.SaveToString();
+    EXPECT_EQ(xml.find('\n'), std::string::npos);
+    EXPECT_NE(xml.find("<FIELD attrname=\"ID\" fieldtype=\"i4\" readonly=\"true\" SUBTYPE=\"Autoinc\"/>"
+                       "<FIELD attrname=\"S\" fieldtype=\"i2\"/><FIELD attrname=\"I\" fieldtype=\"i4\"/>"
+                       "<FIELD attrname=\"TXT\" fieldtype=\"string\" WIDTH=\"30\"/><FIELD attrname=\"KW\" fieldtype=\"r8\"/>"
+                       "<FIELD attrname=\"L\" fieldtype=\"boolean\"/><FIELD attrname=\"D\" fieldtype=\"date\"/>"
+                       "<FIELD attrname=\"DT\" fieldtype=\"dateTime\"/><FIELD attrname=\"M\" fieldtype=\"bin.hex\" SUBTYPE=\"Text\"/>"
+                       "</FIELDS><PARAMS/></METADATA>"),
+              std::string::npos)
+        << xml;
+    EXPECT_NE(xml.find("TXT=\"Zażółć &lt;gęślą&gt; &amp; &quot;jaźń&quot; 'x'\" KW=\"0.1\" L=\"TRUE\" D=\"20190315\" "
+                       "DT=\"20190315T10:20:30250\" M=\"linia 1&#013;&#010;linia 2\"/>"),
+              std::string::npos)
+        << xml;
+    EXPECT_NE(xml.find("<ROW ID=\"2\" TXT=\"\" KW=\"1234.5\" L=\"FALSE\"/><ROW/></ROWDATA></DATAPACKET>"), std::string::npos);
+
+    ClientDataSet back;
+    back.LoadFromFile((tmp / "CDSTEST.XML").string());  // any letter case
+    ASSERT_EQ(back.RecordCount(), 3);
+    ASSERT_EQ(back.FieldCount(), 9);  // calculated fields are not saved
+    ds.First();
+    back.First();
+    for (int r = 0; r < 3; ++r, ds.Next(), back.Next())
+        for (int f = 0; f < 9; ++f)
+            EXPECT_EQ(back.Fields(f).Value(), ds.Fields(f).Value()) << "row " << r << " field " << back.Fields(f).FieldName();
+    EXPECT_EQ(back.FieldByName("TXT").Size(), 30);
+    EXPECT_EQ(back.FieldByName("ID").Type(), DataType::AutoInc);
+    EXPECT_EQ(back.SaveToString(), xml);
+}
+
+TEST(DataPacket, HandWrittenFixtureReadFieldByField) {
+    ClientDataSet ds;
+    ds.LoadFromFile(qz::test::Fixture("data/cdsfixture.xml").string());
+    ASSERT_EQ(ds.RecordCount(), 2);
+    EXPECT_EQ(ds.FieldByName("ID").Type(), DataType::AutoInc);
+    EXPECT_EQ(ds.FieldByName("ROK").Type(), DataType::Short);
+    EXPECT_EQ(ds.FieldByName("SYMBOLU").Size(), 8);
+    EXPECT_EQ(ds.ChangeCount(), 0);  // RowState accepted, rows come in unmodified
+    ds.First();
+    EXPECT_EQ(ds.FieldByName("ID").AsInteger(), 1);
+    EXPECT_EQ(ds.FieldByName("ROK").AsInteger(), 2019);
+    EXPECT_EQ(ds.FieldByName("SYMBOLU").AsString(), "WZÓR");
+    EXPECT_DOUBLE_EQ(ds.FieldByName("KWOTA").AsFloat(), 1234.5);
+    EXPECT_TRUE(ds.FieldByName("AKTYWNY").AsBoolean());
+    EXPECT_EQ(ds.FieldByName("DATAW").AsString(), "2019-03-15");
+    EXPECT_EQ(ds.FieldByName("CZAS").AsString(), "2019-03-15T10:20:30");
+    EXPECT_EQ(ds.FieldByName("UWAGI").AsString(), "a & b\r\n<c> \"d\"");
+    ds.Next();
+    EXPECT_EQ(ds.FieldByName("SYMBOLU").AsString(), "Łódź");
+    EXPECT_TRUE(ds.FieldByName("ROK").IsNull());
+    EXPECT_TRUE(ds.FieldByName("KWOTA").IsNull());
+    EXPECT_TRUE(ds.FieldByName("AKTYWNY").IsNull());
+
+    ClientDataSet bad;
+    EXPECT_THROW(bad.LoadFromString("<DATAPACKET Version=\"2.0\"><METADATA><FIELDS><FIELD attrname=\"A\" "
+                                    "fieldtype=\"i4\"/></FIELDS></METADATA><ROWDATA><ROW A=\"x1\"/></ROWDATA></DATAPACKET>"),
+                 DataSetError);
+    EXPECT_THROW(bad.LoadFromFile("/nonexistent/none.xml"), DataSetError);
+}
+
+// ---- Tables ---------------------------------------------------------------------------
+
+TEST(ClientDataSetTable, RefusedRowStaysInChangeLog) {
+    qz::test::TempFolder tmp;
+    db::Table::Create(tmp.Str(), RegisterDef());
+    db::Table t;
+    t.Open(tmp.Str(), "Rejestrqz.db");
+    ClientDataSet ds("cdsNotyRejT");
+    ds.SetTable(&t);
+    ds.Open();
+    ds.AppendRecord({1, "100101", 10.0, "2019-01-02", "a"});
+    ds.AppendRecord({2, "100101", 20.0, "2019-01-03", "duplicate"});  // LSTDOWX is unique
+    ds.AppendRecord({3, "100102", 30.0, "2019-01-04", "c"});
+    ASSERT_EQ(ds.ChangeCount(), 3);
+
+    ApplyResult none = ds.ApplyUpdates(0);  // one error is too many: nothing is written
+    EXPECT_TRUE(none.rolledBack);
+    EXPECT_EQ(ds.ChangeCount(), 3);
+    EXPECT_EQ(t.RecordCount(), 0);
+
+    ApplyResult r = ds.ApplyUpdates(-1);
+    ASSERT_EQ(r.errorCount, 1);
+    EXPECT_NE(r.errors[0].message.find("UNIQUE"), std::string::npos) << r.errors[0].message;
+    EXPECT_EQ(r.errors[0].kind, ApplyError::Kind::Insert);
+    EXPECT_EQ(ds.ChangeCount(), 1);
+    EXPECT_EQ(ds.RecordCount(), 3);
+    t.Close();
+    t.Open(tmp.Str(), "Rejestrqz.db");
+    EXPECT_EQ(t.RecordCount(), 2);
+    // The refused row is still there to mend and apply again.
+    ds.GotoBookmark(r.errors[0].record);
+    ds.Edit();
+    ds.FieldByName("DOWOD").SetValue("100103");
+    ds.Post();
+    EXPECT_TRUE(ds.ApplyUpdates(-1).Ok());
+    EXPECT_EQ(ds.ChangeCount(), 0);
+    t.Close();
+    t.Open(tmp.Str(), "Rejestrqz.db");
+    EXPECT_EQ(t.RecordCount(), 3);
+}
+
+TEST(ClientDataSetTable, ApplyWritesOnlyChangedFields) {
+    qz::test::TempFolder tmp;
+    db::Table::Create(tmp.Str(), RegisterDef());
+    {
+        db::Table w;
+        w.Open(tmp.Str(), "Rejestrqz.db");
+        w.Append();
+        w.SetField("NRLP", 1);
+        w.SetField("DOWOD", "100101");
+        w.SetField("SUMAD", 10.0);
+        w.SetField("TEKST", "stary");
+        w.Post();
+    }
+    db::Table t;
+    t.Open(tmp.Str(), "Rejestrqz.db");
+    ClientDataSet ds;
+    ds.SetTable(&t);
+    ds.Open();
+    ASSERT_EQ(ds.RecordCount(), 1);
+    {
+        // Another writer changes SUMAD of the same row meanwhile.
+        db::Table other;
+        other.Open(tmp.Str(), "Rejestrqz.db");
+        other.Edit();
+        other.SetField("SUMAD", 99.0);
+        other.Post();
+    }
+    ds.Edit();
+    ds.FieldByName("TEKST").SetValue("nowy");
+    ds.Post();
+    ASSERT_TRUE(ds.ApplyUpdates(-1).Ok());
+    db::Table check;
+    check.Open(tmp.Str(), "Rejestrqz.db");
+    EXPECT_EQ(check.FieldByName("TEKST").AsString(), "nowy");
+    EXPECT_EQ(check.FieldByName("SUMAD").AsDouble(), 99.0);
+    // Refresh brings the other writer's value in.
+    ds.Refresh();
+    EXPECT_EQ(ds.FieldByName("SUMAD").AsFloat(), 99.0);
+    // A deletion reaches the table too.
+    ds.Delete();
+    ASSERT_TRUE(ds.ApplyUpdates(-1).Ok());
+    check.Close();
+    check.Open(tmp.Str(), "Rejestrqz.db");
+    EXPECT_TRUE(check.IsEmpty());
+}
