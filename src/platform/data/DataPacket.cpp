@@ -313,7 +313,7 @@ std::string ClientDataSet::SaveToString() {
     const auto& s = *store_;
     std::string out;
     out.reserve(256 + std::size_t(s.Rows()) * (16 + s.nf * 16));
-    out.append("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>");
+    out.append("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n");
     out.append("<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>");
     std::string extra;
     std::vector<std::size_t> stored;

@@ -51,10 +51,11 @@ std::string Registry::ReadString(const std::string& key, const std::string& valu
     return ReadString(key, valueName).value_or(fallback);
 }
 
-void Registry::WriteString(const std::string& key, const std::string& valueName, const std::string& value) {
+bool Registry::WriteString(const std::string& key, const std::string& valueName, const std::string& value) {
     QSettings s = Open();
     s.setValue(SettingsKey(key, valueName), QString::fromStdString(value));
     s.sync();
+    return s.status() == QSettings::NoError;
 }
 
 std::optional<long long> Registry::ReadInteger(const std::string& key, const std::string& valueName) {

@@ -18,7 +18,8 @@ public:
     static std::optional<std::string> ReadString(const std::string& key, const std::string& valueName);
     static std::string ReadString(const std::string& key, const std::string& valueName,
                                   const std::string& fallback);
-    static void WriteString(const std::string& key, const std::string& valueName, const std::string& value);
+    // False when the settings file cannot be written.
+    static bool WriteString(const std::string& key, const std::string& valueName, const std::string& value);
     static std::optional<long long> ReadInteger(const std::string& key, const std::string& valueName);
     static void WriteInteger(const std::string& key, const std::string& valueName, long long value);
     static bool ValueExists(const std::string& key, const std::string& valueName);

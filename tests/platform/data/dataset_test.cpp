@@ -335,7 +335,9 @@ TEST(DataPacket, RoundTripOfEveryTypeWithNullsAndSpecialCharacters) {
     ds.SaveToFile(path);
 
     std::string xml = ds.SaveToString();
-    EXPECT_EQ(xml.find('\n'), std::string::npos);
+    // The declaration stands on its own line; the packet itself is one line.
+    EXPECT_EQ(xml.find('\n'), xml.find("?>") + 2);
+    EXPECT_EQ(xml.find('\n', xml.find('\n') + 1), std::string::npos);
     EXPECT_NE(xml.find("<FIELD attrname=\"ID\" fieldtype=\"i4\" readonly=\"true\" SUBTYPE=\"Autoinc\"/>"
                        "<FIELD attrname=\"S\" fieldtype=\"i2\"/><FIELD attrname=\"I\" fieldtype=\"i4\"/>"
                        "<FIELD attrname=\"TXT\" fieldtype=\"string\" WIDTH=\"30\"/><FIELD attrname=\"KW\" fieldtype=\"r8\"/>"

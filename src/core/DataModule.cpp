@@ -1,0 +1,399 @@
+#include "core/DataModule.h"
+
+#include <cstdio>
+
+#include "core/SharedProcedures.h"
+#include "core/Tables.h"
+#include "platform/os/Text.h"
+#include "platform/ui/Skins.h"
+
+namespace qz::core {
+
+using qz::data::ClientDataSet;
+using qz::data::DataType;
+using qz::db::Value;
+
+// --- Rules ---------------------------------------------------------------------
+
+std::string RegisterMonthText(std::string_view dowod) {
+    std::string padded = qz::os::LeftChars(dowod, 5);
+    while (qz::os::CharCount(padded) < 5) padded += ' ';
+    // characters 4 and 5
+    std::string month;
+    std::size_t index = 0;
+    for (std::size_t i = 0; i < padded.size();) {
+        std::size_t len = 1;
+        const unsigned char ch = static_cast<unsigned char>(padded[i]);
+        if (ch >= 0xF0) len = 4;
+        else if (ch >= 0xE0) len = 3;
+        else if (ch >= 0xC0) len = 2;
+        if (index == 3 || index == 4) month += padded.substr(i, len);
+        i += len;
+        ++index;
+    }
+    return month + std::string(10, ' ');
+}
+
+int RegisterGroupOf(std::string_view dowod) {
+    std::string g(dowod.substr(0, 2));
+    while (g.size() < 2) g += '0';
+    if (g[0] < '0' || g[0] > '9' || g[1] < '0' || g[1] > '9') return 0;
+    return (g[0] - '0') * 10 + (g[1] - '0');
+}
+
+RegisterSums ComputeRegisterSums(const RegisterAmounts& a) {
+    RegisterSums s;
+    s.net = a.netto22 + a.netto07 + a.netto05 + a.netto03 + a.netto00 + a.nettoZw;
+    s.vat = a.vat22 + a.vat07 + a.vat05 + a.vat03;
+    const int group = RegisterGroupOf(a.dowod);
+    if (a.salesType != "000" && group >= 10 && group <= 15) {
+        s.net = a.outsideNet;
+        s.vat = a.outsideVat;
+    }
+    s.gross = s.net + s.vat;
+    return s;
+}
+
+bool IsSettlementAccount(std::string_view account, std::string_view receivablesPrefix,
+                         std::string_view payablesPrefix) {
+    auto under = [&](std::string_view prefix) { return !prefix.empty() && account.substr(0, prefix.size()) == prefix; };
+    return under(receivablesPrefix) || under(payablesPrefix);
+}
+
+void CheckEntryAccounts(std::string_view konto1, std::string_view konto2, std::string_view receivablesPrefix,
+                        std::string_view payablesPrefix) {
+    if (IsSettlementAccount(konto1, receivablesPrefix, payablesPrefix) &&
+        IsSettlementAccount(konto2, receivablesPrefix, payablesPrefix))
+        throw qz::data::ValidationError(OneSettlementAccountMessage);
+}
+
+std::optional<std::string> ParentAccountOf(std::string_view symbol) {
+    if (symbol.size() >= 4 && symbol[3] == '-') return std::string(symbol.substr(0, 4));
+    return std::nullopt;
+}
+
+std::string SettlementNumberText(const Value& nrtrans) {
+    if (nrtrans.IsNull()) return {};
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%15.0f", nrtrans.AsDouble());
+    return buf;
+}
+
+std::optional<double> BudgetExecutionPercent(double plan, double real) {
+    if (plan > 0.01) return RoundAmount(-2, real * 100 / plan);
+    return std::nullopt;
+}
+
+std::string AccountMaskText(std::int64_t maskNumber) {
+    switch (maskNumber) {
+        case 0: return "999-XXXXXXXXXXXXXXXX";
+        case 1: return "999-99-XXXXXXXXXXXXX";
+        case 2: return "999-99-99-XXXXXXXXXX";
+        default: return {};
+    }
+}
+
+namespace {
+
+// A real as the printouts show it: up to 15 significant digits, no trailing
+// zeros, the Polish decimal comma.
+std::string NumberText(double x) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.15g", x);
+    std::string s = buf;
+    for (char& ch : s)
+        if (ch == '.') ch = ',';
+    return s;
+}
+
+}  // namespace
+
+bool ReportVariable(const WorkingContext& c, std::string_view name, Value& value) {
+    auto is = [&](const char* n) { return qz::os::EqualNoCase(name, n); };
+    if (is("SystemPar")) { value = c.ProgramTitle; return true; }
+    if (is("MiastoWDR")) { value = c.CompanyCity; return true; }
+    if (is("DataWydr")) { value = c.PrintDate; return true; }
+    if (is("NazwaUPar1")) { value = c.CompanyName1 + " " + c.CompanyName2; return true; }
+    if (is("AdresUPar")) { value = c.CompanyAddress; return true; }
+    if (is("NIPUPar")) { value = c.CompanyNip; return true; }
+    if (is("RACHUPAR")) { value = c.CompanyBankAccount3; return true; }
+    if (is("NazSkrUPar")) { value = c.CompanyShortName; return true; }
+
+    const std::string period = "od: " + c.DateFrom + "  do: " + c.DateTo;
+    const std::string periodB = " " + period;
+    const char* journal = "DZIENNIK  DOWODÓW  BILANSOWYCH  (sort wg DATY księg. )";
+    std::optional<std::string> nr, opis, miesoddo;
+    std::optional<Value> procpod, procwyk;
+    switch (c.ReportCode) {
+        case 125: nr = "125"; opis = journal; miesoddo = c.CurrentYearText + "r. " + c.CurrentMonthName; break;
+        case 126: nr = "126"; opis = journal; miesoddo = period; break;
+        case 127:
+            nr = "127";
+            opis = "WYBRANY  DZIENNIK  DOWODÓW  nr " + std::to_string(c.SelectedJournalNumber) + " " +
+                   c.SelectedJournalName;
+            miesoddo = period;
+            break;
+        case 160:
+        case 165:
+            nr = std::to_string(c.ReportCode);
+            opis = c.ReportTitle;
+            miesoddo = periodB;
+            procpod = Value(NumberText(c.VatDeductionRatio));
+            break;
+        case 170: nr = "170"; opis = c.ReportTitle; miesoddo = periodB; break;
+        case 200:
+            nr = "200";
+            opis = "ZALEGŁOŚCI w płatnościach - SPRZEDAŻ na dzień : " + c.PrintDate;
+            miesoddo = c.PrintDate;
+            break;
+        case 210:
+            nr = "210";
+            opis = "LISTA ZAKSIĘGOWANYCH DOWODÓW";
+            miesoddo = c.CurrentYearText + "r.  od: STYCZEŃ   do: " + c.CurrentMonthName;
+            break;
+        case 220:
+        case 221:
+            nr = c.ReportCode == 220 ? "220a" : "220b";
+            opis = c.ReportTitle;
+            miesoddo = periodB;
+            procwyk = Value(c.BudgetPercent);
+            break;
+        default: break;
+    }
+    if (is("NrWDR") && nr) { value = *nr; return true; }
+    if (is("OPISWDR") && opis) { value = *opis; return true; }
+    if (is("MIESODDO") && miesoddo) { value = *miesoddo; return true; }
+    if (is("PROCPOD") && procpod) { value = *procpod; return true; }
+    if (is("ProcWyk") && procwyk) { value = *procwyk; return true; }
+    return false;
+}
+
+// --- Dataset handlers ------------------------------------------------------------
+
+namespace {
+
+double Num(ClientDataSet& ds, const char* field) { return ds.FieldByName(field).AsFloat(); }
+std::string Text(ClientDataSet& ds, const char* field) { return ds.FieldByName(field).AsString(); }
+
+// Chains a calculation after whatever handler the dataset already has.
+void AddCalc(ClientDataSet& ds, std::function<void(ClientDataSet&)> calc) {
+    auto previous = ds.OnCalcFields;
+    ds.OnCalcFields = [previous, calc](ClientDataSet& d) {
+        if (previous) previous(d);
+        calc(d);
+    };
+}
+
+}  // namespace
+
+void InstallRegisterCalcFields(ClientDataSet& ds, bool analysis) {
+    ds.AddCalcField("MCREJ", DataType::String, 12);
+    ds.AddCalcField("SUMNETTO", DataType::Float);
+    ds.AddCalcField("SUMVAT", DataType::Float);
+    ds.AddCalcField("SUMBRUTTO", DataType::Float);
+    if (analysis) ds.AddCalcField("GrDow", DataType::String, 2);
+    AddCalc(ds, [analysis](ClientDataSet& d) {
+        RegisterAmounts a;
+        a.dowod = Text(d, "DOWOD");
+        a.salesType = Text(d, "DSTRANSPOZ");
+        a.netto22 = Num(d, "D1NETTO22");
+        a.netto07 = Num(d, "D1NETTO07");
+        a.netto05 = Num(d, "D1NETTO05");
+        a.netto03 = Num(d, "D1NETTO03");
+        a.netto00 = Num(d, "D1NETTO00");
+        a.nettoZw = Num(d, "D1NETTOZW");
+        a.vat22 = Num(d, "D1VAT22");
+        a.vat07 = Num(d, "D1VAT07");
+        a.vat05 = Num(d, "D1VAT05");
+        a.vat03 = Num(d, "D1VAT03");
+        a.outsideNet = Num(d, "DSPOZOSN");
+        a.outsideVat = Num(d, "DSPOZOSV");
+        const RegisterSums s = ComputeRegisterSums(a);
+        d.FieldByName("MCREJ").SetValue(RegisterMonthText(a.dowod));
+        d.FieldByName("SUMNETTO").SetValue(s.net);
+        d.FieldByName("SUMVAT").SetValue(s.vat);
+        d.FieldByName("SUMBRUTTO").SetValue(s.gross);
+        if (analysis) d.FieldByName("GrDow").SetValue(PadRightToLength(qz::os::LeftChars(a.dowod, 2), 2));
+    });
+}
+
+void InstallEntryCalcFields(ClientDataSet& ds, bool analysis) {
+    ds.AddCalcField("CWN", DataType::Float);
+    ds.AddCalcField("CMA", DataType::Float);
+    ds.AddCalcField("CalcKwota", DataType::Float);
+    if (analysis) {
+        ds.AddCalcField("CalcRoznicaWNMA", DataType::Float);
+        ds.AddCalcField("McRej", DataType::String, 2);
+        ds.AddCalcField("GrDow", DataType::String, 2);
+    }
+    AddCalc(ds, [analysis](ClientDataSet& d) {
+        const Value kwota = d.FieldByName("KWOTA").Value();
+        const bool debit = !Text(d, "KONTO1").empty(), credit = !Text(d, "KONTO2").empty();
+        d.FieldByName("CWN").SetValue(debit ? kwota : Value());
+        d.FieldByName("CMA").SetValue(credit ? kwota : Value());
+        d.FieldByName("CalcKwota").SetValue(kwota);
+        if (analysis) {
+            const double wn = debit ? kwota.AsDouble() : 0, ma = credit ? kwota.AsDouble() : 0;
+            d.FieldByName("CalcRoznicaWNMA").SetValue(wn - ma);
+            const std::string dowod = Text(d, "DOWOD");
+            const std::string month = qz::os::LeftChars(RegisterMonthText(dowod), 2);
+            d.FieldByName("McRej").SetValue(month);
+            d.FieldByName("GrDow").SetValue(qz::os::LeftChars(dowod, 2));
+        }
+    });
+}
+
+void InstallAccountCalcFields(ClientDataSet& ds) {
+    ds.AddCalcField("ROZNICA", DataType::Float);
+    ds.AddCalcField("ParentID", DataType::String, 20);
+    AddCalc(ds, [](ClientDataSet& d) {
+        d.FieldByName("ROZNICA").SetValue(RoundAmount(-2, Num(d, "STANWN") - Num(d, "STANMA")));
+        const auto parent = ParentAccountOf(Text(d, "SYMBOL"));
+        d.FieldByName("ParentID").SetValue(parent ? Value(*parent) : Value());
+    });
+}
+
+void InstallBudgetPercent(ClientDataSet& ds) {
+    if (!ds.FindField("PROCWYK")) ds.AddCalcField("PROCWYK", DataType::Float);
+    AddCalc(ds, [](ClientDataSet& d) {
+        const auto p = BudgetExecutionPercent(Num(d, "KWOTAPLAN"), Num(d, "KWOTAREAL"));
+        d.FieldByName("PROCWYK").SetValue(p ? Value(*p) : Value());
+    });
+}
+
+void InstallEntryRules(ClientDataSet& ds) {
+    auto check = [](qz::data::Field& f) {
+        ClientDataSet& d = f.DataSet();
+        CheckEntryAccounts(d.FieldByName("KONTO1").AsString(), d.FieldByName("KONTO2").AsString(),
+                           Ctx().ReceivablesAccount, Ctx().PayablesAccount);
+    };
+    ds.FieldByName("KONTO1").OnValidate = check;
+    ds.FieldByName("KONTO2").OnValidate = check;
+    ds.FieldByName("NRTRANS").OnGetText = [](const qz::data::Field& f) { return SettlementNumberText(f.Value()); };
+}
+
+// --- The data module ---------------------------------------------------------------
+
+TDM::TDM() { DeclareYearDataSets(); }
+TDM::~TDM() = default;
+
+void TDM::DeclareYearDataSets() {
+    auto define = [](ClientDataSet& ds, const char* file) { ds.DefineFrom(TableLayout(file)); };
+    define(cdsNotyRejT, files::Register);
+    InstallRegisterCalcFields(cdsNotyRejT);
+    define(cdsKlonNotyRejT, files::CloneRegister);
+    InstallRegisterCalcFields(cdsKlonNotyRejT);
+    define(cdsNotyT, files::Entries);
+    InstallEntryCalcFields(cdsNotyT);
+    InstallEntryRules(cdsNotyT);
+    define(cdsKlonNotyT, files::Entries);
+    // The clone entries carry the entry columns without computing them.
+    cdsKlonNotyT.AddCalcField("CWN", DataType::Float);
+    cdsKlonNotyT.AddCalcField("CMA", DataType::Float);
+    cdsKlonNotyT.AddCalcField("CalcKwota", DataType::Float);
+    define(cdsKontaT, files::Accounts);
+    InstallAccountCalcFields(cdsKontaT);
+    define(cdsKlienciT, files::Contractors);
+    define(cdsFakt_kontrahT, files::InvoiceLinks);
+    define(cdsDok_wewnT, files::InternalDocs);
+    define(cdsTransRozT, files::Transactions);
+    define(cdsRozliczT, files::Clearings);
+
+    MemBudzetDetailT.AddField("ID", DataType::AutoInc);
+    MemBudzetDetailT.AddField("SYMBOL", DataType::String, 20);
+    MemBudzetDetailT.AddField("KWOTAPLAN", DataType::Float).SetDisplayLabel("Plan");
+    MemBudzetDetailT.AddField("KWOTAREAL", DataType::Float).SetDisplayLabel("Realizacja");
+    MemBudzetDetailT.AddCalcField("PROCWYK", DataType::Float).SetDisplayLabel("% Wyk.");
+    MemBudzetDetailT.AddField("NAZWA", DataType::String, 80);
+    InstallBudgetPercent(MemBudzetDetailT);
+}
+
+namespace {
+
+void OpenOn(qz::db::Table& table, ClientDataSet& ds, const std::string& folder, const char* file,
+            const std::string& index) {
+    ds.Close();
+    table.Close();
+    table.Open(folder, file);
+    if (!index.empty()) table.SetIndexName(index);
+    ds.SetTable(&table);
+    ds.Open();
+}
+
+}  // namespace
+
+std::string TDM::OpenYearDataSets(const std::string& yearFolder) {
+    CloseYearDataSets();
+    OpenOn(NotyRejT, cdsNotyRejT, yearFolder, files::Register, "LSTDOWX");
+    cdsNotyRejT.SetIndexFieldNames("NRLPDATA");
+    cdsNotyRejT.First();
+
+    std::string optionalFailure;
+    try {
+        OpenOn(KlonNotyRejT, cdsKlonNotyRejT, yearFolder, files::CloneRegister, "LSTDOWX");
+        cdsKlonNotyRejT.SetIndexFieldNames("DOWOD");
+    } catch (const std::exception&) {
+        optionalFailure = files::CloneRegister;
+    }
+
+    OpenOn(NotyT, cdsNotyT, yearFolder, files::Entries, "DOWODX");
+    cdsNotyT.SetMasterSource(&cdsNotyRejT, "DOWOD", "DOWOD");
+
+    if (optionalFailure.empty()) {
+        try {
+            OpenOn(KlonNotyT, cdsKlonNotyT, yearFolder, files::Entries, "DOWODX");
+            cdsKlonNotyT.SetMasterSource(&cdsKlonNotyRejT, "DOWOD", "DOWOD");
+        } catch (const std::exception&) {
+            optionalFailure = files::Entries;
+        }
+    }
+
+    OpenOn(KontaT, cdsKontaT, yearFolder, files::Accounts, "");
+    OpenOn(KlienciT, cdsKlienciT, yearFolder, files::Contractors, "");
+    OpenOn(Fakt_kontrahT, cdsFakt_kontrahT, yearFolder, files::InvoiceLinks, "");
+    OpenOn(Dok_wewnT, cdsDok_wewnT, yearFolder, files::InternalDocs, "");
+    return optionalFailure;
+}
+
+void TDM::OpenSettlementDataSets(const std::string& yearFolder) {
+    OpenOn(TransRozT, cdsTransRozT, yearFolder, files::Transactions, "");
+    OpenOn(RozliczT, cdsRozliczT, yearFolder, files::Clearings, "");
+    if (!cdsRozliczT.HasIndex("NrtransX")) cdsRozliczT.AddIndex("NrtransX", "NRTRANS");
+    cdsRozliczT.SetIndexName("NrtransX");
+    cdsRozliczT.SetMasterSource(&cdsTransRozT, "NRTRANS", "NRTRANS");
+}
+
+void TDM::CloseYearDataSets() {
+    cdsNotyT.SetMasterSource(nullptr, "");
+    cdsKlonNotyT.SetMasterSource(nullptr, "");
+    cdsRozliczT.SetMasterSource(nullptr, "");
+    for (ClientDataSet* ds : {&cdsNotyT, &cdsKlonNotyT, &cdsNotyRejT, &cdsKlonNotyRejT, &cdsKontaT, &cdsKlienciT,
+                              &cdsFakt_kontrahT, &cdsDok_wewnT, &cdsRozliczT, &cdsTransRozT})
+        ds->Close();
+    for (qz::db::Table* t : {&NotyT, &KlonNotyT, &NotyRejT, &KlonNotyRejT, &KontaT, &KlienciT, &Fakt_kontrahT,
+                             &Dok_wewnT, &RozliczT, &TransRozT})
+        t->Close();
+}
+
+bool TDM::frxReport125GetValue(std::string_view varName, Value& value) const {
+    return ReportVariable(Ctx(), varName, value);
+}
+
+void TDM::ZapisanaSkorka(std::string& name) {
+    if (auto stored = qz::ui::ReadStoredSkin(qz::ui::BookkeepingSkinSetting)) name = *stored;
+}
+
+void TDM::UstawSkorke(const std::string& name) {
+    std::string chosen = name;
+    if (chosen.empty()) ZapisanaSkorka(chosen);
+    // When the store cannot be read the program keeps its design-time skin.
+    if (chosen.empty()) chosen = qz::ui::BookkeepingSkinSetting.defaultName;
+    qz::ui::ApplySkin(chosen);
+}
+
+TDM& AppDataModule() {
+    static TDM dm;
+    return dm;
+}
+
+}  // namespace qz::core

@@ -1,0 +1,58 @@
+#pragma once
+// The hand-off file Par_dll.XML: one record, written as a client-dataset XML data
+// packet into the data root's parameter folder just before a form or an add-in
+// that reads it is started. Three layouts: the main one (company, period and
+// settings), the transfer order of the contractor register, and the warehouse
+// program's for its JPK_MAG form.
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/data/ClientDataSet.h"
+
+namespace qz::core {
+
+inline constexpr const char* HandOffFileName = "Par_dll.XML";
+
+enum class HandOffLayout { Main, TransferOrder, Warehouse };
+
+// Declares the fields of a layout on a closed dataset, in the file's order.
+void DefineHandOffLayout(qz::data::ClientDataSet& ds, HandOffLayout layout);
+
+// Writes one record: the dataset is created empty with the layout's fields, `fill`
+// sets the record's values, and the packet replaces the file `path`. When anything
+// fails the old file is removed (so that no reader takes a stale one) and the
+// error propagates.
+void WriteHandOffRecord(const std::string& path, HandOffLayout layout,
+                        const std::function<void(qz::data::ClientDataSet&)>& fill);
+
+// The partner fields of the main layout, filled by the partners' tax advances.
+struct PartnerHandOff {
+    std::string name;        // NAZWWSP
+    std::string folderNip;   // FOLDERNIP
+    std::string nip;         // NIPWSP
+    std::string regon;       // RegonWsp
+    double share = 0;        // UDZIAL
+    std::string countryCode; // KodKraju
+    std::string place;       // MiejsceDzial
+    std::string businessKind;// RodzDzial
+};
+
+// Writes the main layout from the working context, the company list, the year's
+// postcode table and year parameters, and sets CompanyPostcode, NipDigits,
+// CompanyVatPayer, PayerSurname, PayerFirstName, PayerBirthDate, ParamFolderPath,
+// YearFolderPath, YearFolderSuffix, CitRate and LinearTaxRate on the way.
+// When the company record is missing it shows "Brak danych użytkownika.", removes
+// the old file and returns false.
+bool WriteAddInParameters(const std::optional<PartnerHandOff>& partner = std::nullopt);
+
+// Full path of the hand-off file in a parameter folder.
+std::string HandOffPath(const std::string& paramFolder);
+
+// Loads the hand-off file of the parameter folder (name matched regardless of
+// letter case). A missing or unreadable file is reported ("Nie znaleziono zbioru
+// Par_dll.XML"; the tax-office transfer form's text has a blank on each side) and
+// false is returned: the reader closes its own form, the program goes on.
+bool ReadHandOffFile(qz::data::ClientDataSet& ds, const std::string& paramFolder, bool blanksAround = false);
+
+}  // namespace qz::core

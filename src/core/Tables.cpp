@@ -1,0 +1,178 @@
+#include "core/Tables.h"
+
+#include <stdexcept>
+
+#include "platform/db/Table.h"
+#include "platform/os/Text.h"
+
+namespace qz::core {
+
+using namespace qz::db;
+
+namespace {
+
+IndexDef Idx(std::string name, std::vector<std::string> fields, bool unique, bool caseInsensitive) {
+    IndexDef d;
+    d.name = std::move(name);
+    d.fields = std::move(fields);
+    d.unique = unique;
+    d.caseInsensitive = caseInsensitive;
+    return d;
+}
+
+TableDef Def(std::string file, std::vector<FieldDef> fields, std::vector<std::string> key,
+             std::vector<IndexDef> indexes = {}) {
+    TableDef t;
+    t.fileName = std::move(file);
+    t.fields = std::move(fields);
+    t.primaryKey = std::move(key);
+    t.indexes = std::move(indexes);
+    return t;
+}
+
+// The register and the clone register share one layout.
+std::vector<FieldDef> RegisterFields() {
+    return {I("NRLP"),       A("DOWOD", 15),     A("KSIEG", 1),      N("SUMAD"),      A("DATAD", 10),
+            A("TEKST", 60),  A("DATAR", 10),     A("DATAZ", 10),     A("DATAU", 10),  A("DFAKTZ", 25),
+            A("DYSP", 2),    A("DSYMBOLKL", 14), N("D1NETTO22"),     N("D1NETTO07"),  N("D1NETTO05"),
+            N("D1NETTO03"),  N("D1NETTO00"),     N("D1NETTOZW"),     N("D1VAT22"),    N("D1VAT07"),
+            N("D1VAT05"),    N("D1VAT03"),       A("DSTRANSPOZ", 4), N("DSPOZOSN"),   N("DSPOZOSV"),
+            N("DZZAKZWOL"),  N("DZWYLZW"),       N("DZWYLOPN"),      N("DZWYLOPV"),   N("DZOPZWN"),
+            N("DZOPZWV"),    N("DZPODNALWS"),    N("DZPODNALSK"),    N("DZPODNALKO"), N("DZPROPORCW"),
+            N("DZPROPORCS"), A("DZTYP", 1),      S("KSIEGN"),        I("NRLPDATA"),   I("TRANSR")};
+}
+
+std::vector<TableDecl> MakeTables() {
+    std::vector<TableDecl> t;
+    const auto Y = TableFolder::Year, C = TableFolder::Company, W = TableFolder::Common, Sy = TableFolder::System;
+
+    // Document tables.
+    t.push_back({"NotyRejT", Y, Def("Rejestrqz.db", RegisterFields(), {"NRLP"}, {Idx("LSTDOWX", {"DOWOD"}, true, false)})});
+    t.push_back({"KlonNotyRejT", Y,
+                 Def("RejestrKlon.db", RegisterFields(), {"NRLP"}, {Idx("LSTDOWX", {"DOWOD"}, true, false)})});
+    t.push_back({"NotyT", Y,
+                 Def("Notyqz.db",
+                     {I("IDNOTY"), A("DOWOD", 15), I("LP"), A("DATA", 10), A("KONTO1", 20), A("KONTO2", 20),
+                      N("KWOTA"), A("OPIS", 80), A("ROZRACH", 1), I("NRTRANS")},
+                     {"IDNOTY"}, {Idx("DOWODX", {"DOWOD"}, false, true)})});
+    t.push_back({"Fakt_kontrahT", Y,
+                 Def("Fakt_kontrahn.db", {A("Dowod", 15), A("DataD", 10), A("Symbolkl", 14), A("Faktura", 25)},
+                     {"Dowod"})});
+    t.push_back({"Dok_wewnT", Y,
+                 Def("Dok_wewn.db",
+                     {A("Dowod", 15), A("DowodWewn", 15), A("DelWewn", 1), A("DataD", 10), A("Symbolkl", 14),
+                      A("Faktura", 25), N("Netto"), N("Vat")},
+                     {"Dowod"})});
+    {
+        std::vector<FieldDef> f{I("GrDow")};
+        for (int m = 1; m <= 12; ++m) f.push_back(I(m < 10 ? "GrDow0" + std::to_string(m) : "GrDow" + std::to_string(m)));
+        t.push_back({"NrRejMcT", Y, Def("NrRejMc.db", std::move(f), {"GrDow"})});
+    }
+    t.push_back({"NotyRejMasterT", C,
+                 Def("NotyrejaMaster.db",
+                     {AutoInc("ID"), A("DOWOD", 15), N("SUMAD"), A("DATAD", 10), A("TEKST", 50), A("DATAR", 10),
+                      A("DFAKTZ", 25), A("DYSP", 2), I("NRLPDATA")},
+                     {"ID"})});
+    t.push_back({"NotyDetailT", C,
+                 Def("NotyDetail.db",
+                     {AutoInc("ID"), A("DOWOD", 15), I("LP"), A("DATA", 10), A("KONTO1", 20), A("KONTO2", 20),
+                      N("KWOTA"), A("OPIS", 50)},
+                     {"ID"}, {Idx("DowIdx", {"DOWOD"}, false, true)})});
+
+    // Master data.
+    t.push_back({"KontaT", Y,
+                 Def("Kontaqz.db",
+                     {A("SYMBOL", 20), A("NAZWA", 80), N("STANWN"), N("STANMA"), A("OSTDATA", 10), A("OSTDOW", 15),
+                      A("GRP", 2), I("Nrmaski")},
+                     {"SYMBOL"})});
+    t.push_back({"KontSynT", Y, Def("Kontsyntqz.db", {A("SSYMBOL", 3), A("SNAZWA", 50), A("GRP", 2)}, {"SSYMBOL"})});
+    t.push_back({"KlienciT", Y,
+                 Def("Klienciqz.db",
+                     {A("SYMBOLKL", 14), A("KODDE", 3),     A("IDENTYFIK", 14), A("NAZWASKR", 50), A("NIP", 13),
+                      A("KOD", 6),       A("MIASTO", 30),   A("ULICA", 30),     A("NRDOM", 5),     A("NRLOK", 5),
+                      A("NAZWA1", 120),  A("OSTDATA", 10),  A("KONTOFIRM", 20), A("KONTODBIO", 20), I("GRUPA"),
+                      I("TYPTRANS"),     I("TYPTRANZ"),     A("PRZELNAZ1", 50), A("PRZELNAZ2", 50), A("PRZELRACH", 35),
+                      A("DOPISEK", 40)},
+                     {"SYMBOLKL"})});
+    t.push_back({"ParamT", Y,
+                 Def("Paramqz.db",
+                     {A("ROK", 4),      N("STVAT22"),    N("STVAT07"),    N("STVAT05"),     N("STVAT03"),
+                      N("STVAT00"),     N("STVATZW"),    N("STCIT"),      A("KTOZAK", 3),   A("KTOSRTRW", 3),
+                      N("RozlNALICZ"),  A("KTODOST", 3), A("KTOODBIOR", 3), A("PKASA", 3),  A("PBANK", 3),
+                      A("PSVAT", 3),    A("PZVAT", 3),   A("PKTO490", 3), I("VATKWART"),    A("CITPIT", 1),
+                      A("DataBO", 10),  I("MaskaKont"),  A("NrRejMc", 1)},
+                     {"ROK"})});
+    t.push_back({"UzytkowT", Sy,
+                 Def("Uzytk_QZ.db",
+                     {A("FOLDER", 8),      A("NAZWASKR", 40),   A("NIP", 13),       A("REGON", 14),
+                      A("MIASTO", 30),     A("KOD", 6),         A("GMINA", 26),     A("ULICA", 30),
+                      A("NRDOM", 5),       A("NRLOK", 5),       A("NAZWA1", 60),    A("NAZWA2", 60),
+                      A("URZSKARVAT", 50), A("URZSKARCIT", 50), A("IMIE", 15),      A("NAZWISKO", 30),
+                      A("VATOWIEC", 1),    A("RACHBANK1", 32),  A("RACHBANK2", 32), A("RACHBANK3", 32),
+                      A("RODZPLAT", 1),    A("NAZWPLATN", 32),  A("IMIEPLATN", 22), A("DATAUR", 10),
+                      A("KodusVAT", 4),    A("KodusCIT", 4),    A("EmailU", 50)},
+                     {"FOLDER"})});
+    t.push_back({"MiastauT", Y,
+                 Def("Miastau.db", {A("KOD", 6), A("POCZTA", 30), A("POWIAT", 30), A("WOJEW", 30)}, {"KOD"})});
+    t.push_back({"KprWlasT", Y,
+                 Def("Kprwlas.db",
+                     {AutoInc("ID"),    A("FOLDER", 8),   A("FOLDNIP", 22),  A("IMIE", 14),    A("NAZWISKO", 32),
+                      A("DATAUR", 10),  A("NAZWA1", 60),  A("MIEJSCE", 32),  N("UDZIAL"),      A("URZSKARB", 60),
+                      A("RACHBANK", 32), A("NAZWROD", 32), A("KRAJ", 20),     A("OBYWATEL", 20), A("NIP", 13),
+                      A("GMINA", 30),   A("ULICA", 32),   A("NRDOM", 10),    A("NRLOK", 5),    A("MIASTO", 32),
+                      A("KODPOCZT", 6), A("PIT5L", 1),    A("KodusWSP", 4),  A("KodDE", 3),    A("RegonW", 14)},
+                     {"ID"}, {Idx("FoldNipX", {"FOLDNIP"}, false, true)})});
+    t.push_back({"LataksT", W,
+                 Def("Lataksqz.db",
+                     {I("Rok"), I("Iloscdow"), A("Ostdow", 15), A("Ostdata", 10), I("Transmisja")}, {"Rok"})});
+
+    // The data module's other year tables whose layouts its users rely on.
+    t.push_back({"TransRozT", Y,
+                 Def("Transroz.db",
+                     {I("NRTRANS"), L("CHECKROZL"), A("DOWOD", 15), A("DATAD", 10), A("TERMINPL", 10), N("KWOTAWN"),
+                      N("KWOTAMA"), A("OPIS", 50), A("KONTO", 20), I("IDNOTY")},
+                     {"NRTRANS"})});
+    t.push_back({"RozliczT", Y,
+                 Def("Rozlicz.db",
+                     {I("IDROZL"), I("NRTRANS"), L("CHECKROZL"), A("DOWOD", 15), A("DATAD", 10), A("TERMINPL", 10),
+                      N("KWOTAWN"), N("KWOTAMA"), A("OPIS", 50), A("KONTO", 20), I("IDNOTY")},
+                     {"IDROZL"}, {Idx("IDNOTYX", {"IDNOTY"}, false, true), Idx("NRTRANSX", {"NRTRANS"}, false, true)})});
+    t.push_back({"KontaMaskiGrT", Y,
+                 Def("Konta_maski_gr.db", {I("Grkont"), I("NrMaski"), A("MaskaSchem", 30)}, {"Grkont"})});
+    t.push_back({"DziennikT", Y, Def("Dzienniqz.db", {I("Numer"), A("Nazwadz", 40)}, {"Numer"})});
+    t.push_back({"DopisekT", Y, Def("Dopisz.db", {A("DOPISZ", 40)}, {"DOPISZ"})});
+    t.push_back({"KontaMaskiT", Sy, Def("Konta_maski.db", {I("NrMaski"), A("Maska", 30)}, {"NrMaski"})});
+    t.push_back({"TypKont", Sy, Def("Konta_typ.db", {A("GRP", 2), A("NazwaGRP", 50)}, {"GRP"})});
+    return t;
+}
+
+}  // namespace
+
+const std::vector<TableDecl>& DeclaredTables() {
+    static const std::vector<TableDecl> tables = MakeTables();
+    return tables;
+}
+
+const TableDecl* FindTableDecl(std::string_view fileName) {
+    for (const auto& t : DeclaredTables())
+        if (qz::os::EqualNoCase(t.def.fileName, fileName)) return &t;
+    return nullptr;
+}
+
+const TableDef& TableLayout(std::string_view fileName) {
+    if (const TableDecl* t = FindTableDecl(fileName)) return t->def;
+    throw std::out_of_range("no table declared as " + std::string(fileName));
+}
+
+void CreateDeclaredTable(const std::string& folder, std::string_view fileName) {
+    qz::db::Table::Create(folder, TableLayout(fileName));
+}
+
+std::vector<const TableDecl*> TablesOfFolder(TableFolder folder) {
+    std::vector<const TableDecl*> out;
+    for (const auto& t : DeclaredTables())
+        if (t.folder == folder) out.push_back(&t);
+    return out;
+}
+
+}  // namespace qz::core

@@ -1,0 +1,88 @@
+#include "core/WorkingContext.h"
+
+#include <memory>
+
+namespace qz::core {
+
+const std::array<const char*, 14> MonthNames = {
+    "Brak",   "STYCZEŃ",   "LUTY",        "MARZEC",   "KWIECIEŃ", "MAJ",       "CZERWIEC",
+    "LIPIEC", "SIERPIEŃ", "WRZESIEŃ", "PAZDZIERNIK", "LISTOPAD", "GRUDZIEŃ", "KOREKTA BO"};
+
+std::string MonthName(int index) {
+    if (index < 0 || index >= static_cast<int>(MonthNames.size())) return {};
+    return MonthNames[static_cast<std::size_t>(index)];
+}
+
+namespace {
+std::unique_ptr<WorkingContext>& Slot() {
+    static std::unique_ptr<WorkingContext> ctx = std::make_unique<WorkingContext>();
+    return ctx;
+}
+}  // namespace
+
+WorkingContext& Ctx() { return *Slot(); }
+
+void ResetContext() { Slot() = std::make_unique<WorkingContext>(); }
+
+void ApplyYearParameterDefaults(WorkingContext& c) {
+    c.ReceivablesAccount = "200";
+    c.PayablesAccount = "201";
+    c.CashAccount = "100";
+    c.BankAccount = "130";
+    c.OutputVatAccount = "224";
+    c.InputVatAccount = "223";
+    c.CostSettlementAccount = "490";
+    c.VatDeductionRatio = 100;
+    c.CitRate = 0;
+    c.LinearTaxRate = 19;
+    c.QuarterlyVat = 0;
+    c.MonthlyRegisterNumbering = "0";
+    c.CitPitFlag = "0";
+    c.OpeningBalanceDate = c.CurrentYearText + "-01-01";
+    c.FiscalYearStartDate = c.OpeningBalanceDate;
+    c.FiscalYearFirstMonth = 1;
+    c.FiscalYearIsCalendarYear = true;
+}
+
+bool ApplyOperatorRestrictions(WorkingContext& c) {
+    if (c.OperatorCode == "00") {
+        c.PastPeriodLocked = false;
+        return true;
+    }
+    c.PastPeriodLocked = c.LastDocumentMonth - c.CurrentMonth >= 2;
+    return false;
+}
+
+bool ShowBufferedMessage(qz::ui::MessageKind kind) {
+    const WorkingContext& c = Ctx();
+    return qz::ui::Messages().Show(kind, c.MessageCaption, c.MessageText);
+}
+
+namespace {
+bool Compose(qz::ui::MessageKind kind, const std::string& caption, const std::string& text) {
+    Ctx().MessageCaption = caption;
+    Ctx().MessageText = text;
+    return ShowBufferedMessage(kind);
+}
+}  // namespace
+
+void ShowWarning(const std::string& caption, const std::string& text) {
+    Compose(qz::ui::MessageKind::WarningOk, caption, text);
+}
+void ShowInformation(const std::string& caption, const std::string& text) {
+    Compose(qz::ui::MessageKind::InformationOk, caption, text);
+}
+bool AskWarning(const std::string& caption, const std::string& text) {
+    return Compose(qz::ui::MessageKind::WarningYesNo, caption, text);
+}
+bool AskInformation(const std::string& caption, const std::string& text) {
+    return Compose(qz::ui::MessageKind::InformationYesNo, caption, text);
+}
+bool AskQuestion(const std::string& caption, const std::string& text) {
+    return Compose(qz::ui::MessageKind::QuestionYesNo, caption, text);
+}
+bool AskStop(const std::string& caption, const std::string& text) {
+    return Compose(qz::ui::MessageKind::StopYesNo, caption, text);
+}
+
+}  // namespace qz::core

@@ -1,0 +1,42 @@
+#pragma once
+// The programs' application object: an error that no handler catches while
+// an event is handled is shown in the standard error box with the error's own
+// text, and work goes on. It also installs the keyboard rules.
+
+#include <exception>
+#include <string>
+
+#include <QApplication>
+
+namespace qz::ui {
+
+// Shows the error box for an uncaught error (through the message port).
+void ReportUncaughtError(const std::exception& error);
+void ReportUncaughtError(const std::string& text);
+// The caption of the standard error box: the application's display name
+// (the program's title) when set, otherwise "Błąd".
+std::string ErrorBoxCaption();
+
+class Application : public QApplication {
+    Q_OBJECT
+public:
+    Application(int& argc, char** argv);
+    bool notify(QObject* receiver, QEvent* event) override;
+};
+
+// Runs a piece of work the way an event handler runs: an escaping error is
+// reported and swallowed. Returns false when an error was reported.
+template <class F>
+bool GuardedRun(F&& work) {
+    try {
+        work();
+        return true;
+    } catch (const std::exception& e) {
+        ReportUncaughtError(e);
+    } catch (...) {
+        ReportUncaughtError(std::string("Nieznany błąd."));
+    }
+    return false;
+}
+
+}  // namespace qz::ui

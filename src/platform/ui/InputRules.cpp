@@ -1,0 +1,270 @@
+#include "platform/ui/InputRules.h"
+
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPointer>
+
+#include "platform/os/Text.h"
+
+namespace qz::ui {
+
+const char* const FocusColour = "#FFFF00";
+
+namespace {
+
+int g_alerts = 0;
+
+bool IsAsciiLower(const std::string& ch) { return ch.size() == 1 && ch[0] >= 'a' && ch[0] <= 'z'; }
+bool IsAsciiUpper(const std::string& ch) { return ch.size() == 1 && ch[0] >= 'A' && ch[0] <= 'Z'; }
+bool IsDigit(const std::string& ch) { return ch.size() == 1 && ch[0] >= '0' && ch[0] <= '9'; }
+
+// Splits a UTF-8 text into its characters.
+std::vector<std::string> Characters(const std::string& text) {
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < text.size();) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
+        out.push_back(text.substr(i, n));
+        i += n;
+    }
+    return out;
+}
+
+// The editor that owns a watched widget: the line edit inside a combo box or
+// a spin box belongs to it.
+QWidget* OwningEditor(QWidget* w) {
+    if (!w) return nullptr;
+    if (qobject_cast<QLineEdit*>(w) && w->parentWidget() &&
+        (qobject_cast<QComboBox*>(w->parentWidget()) || qobject_cast<QAbstractSpinBox*>(w->parentWidget())))
+        return w->parentWidget();
+    return w;
+}
+
+// Event filter that carries one editor's character rule.
+class RuleHolder : public QObject {
+public:
+    RuleHolder(QWidget* editor, CharRule rule) : QObject(editor), rule_(std::move(rule)) {
+        setObjectName(QStringLiteral("qzInputRule"));
+        editor->installEventFilter(this);
+        if (auto* edit = FindLineEdit(editor)) {
+            if (edit != editor) edit->installEventFilter(this);
+            // Pasted text goes through the same rule; refused characters are dropped.
+            connect(edit, &QLineEdit::textEdited, this, [this, edit](const QString& text) {
+                const std::string now = text.toStdString();
+                const std::string ruled = ApplyRule(rule_, now);
+                if (ruled != now) {
+                    const int pos = edit->cursorPosition();
+                    edit->setText(QString::fromStdString(ruled));
+                    edit->setCursorPosition(std::min(pos, static_cast<int>(edit->text().size())));
+                }
+            });
+        }
+    }
+    const CharRule& Rule() const { return rule_; }
+
+    static QLineEdit* FindLineEdit(QWidget* editor) {
+        if (auto* e = qobject_cast<QLineEdit*>(editor)) return e;
+        if (auto* c = qobject_cast<QComboBox*>(editor)) return c->lineEdit();
+        if (auto* s = qobject_cast<QAbstractSpinBox*>(editor)) return s->findChild<QLineEdit*>();
+        return nullptr;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        const QString text = key->text();
+        if (text.isEmpty() || text.at(0).unicode() < 32 || text.at(0).unicode() == 127) return false;
+        if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) return false;
+        auto* w = qobject_cast<QWidget*>(watched);
+        // Combo and spin boxes hand keys to their inner line edit directly, so
+        // only the focused object sees a key here: judge it once, there.
+        if (QApplication::focusWidget() && w != QApplication::focusWidget()) return false;
+
+        CharVerdict v = rule_(text.toStdString());
+        if (v.refused) {
+            AlertSound();
+            // The refused character acts as Enter (which the keyboard rules turn into Tab).
+            QPointer<QWidget> target = w;
+            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+            QApplication::sendEvent(target, &enter);
+            return true;
+        }
+        if (v.text == text.toStdString()) return false;
+        if (auto* edit = FindLineEdit(OwningEditor(w))) {
+            edit->insert(QString::fromStdString(v.text));
+            return true;
+        }
+        QKeyEvent changed(QEvent::KeyPress, key->key(), key->modifiers(), QString::fromStdString(v.text));
+        QApplication::sendEvent(watched, &changed);
+        return true;
+    }
+
+private:
+    CharRule rule_;
+};
+
+}  // namespace
+
+CharRule CapitalsRule() {
+    return [](const std::string& ch) { return CharVerdict{false, qz::os::UpperCase(ch)}; };
+}
+
+CharRule DigitsRule() {
+    return [](const std::string& ch) { return IsDigit(ch) ? CharVerdict{false, ch} : CharVerdict{true, {}}; };
+}
+
+CharRule SymbolRule(bool allowDash) {
+    return [allowDash](const std::string& ch) {
+        if (IsDigit(ch) || IsAsciiUpper(ch) || (allowDash && ch == "-")) return CharVerdict{false, ch};
+        if (IsAsciiLower(ch)) return CharVerdict{false, std::string(1, static_cast<char>(ch[0] - 'a' + 'A'))};
+        return CharVerdict{true, {}};
+    };
+}
+
+CharRule CommaToDotRule(bool upperAscii) {
+    return [upperAscii](const std::string& ch) {
+        if (ch == ",") return CharVerdict{false, "."};
+        if (upperAscii && IsAsciiLower(ch)) return CharVerdict{false, std::string(1, static_cast<char>(ch[0] - 'a' + 'A'))};
+        return CharVerdict{false, ch};
+    };
+}
+
+std::string ApplyRule(const CharRule& rule, const std::string& text) {
+    if (!rule) return text;
+    std::string out;
+    for (const std::string& ch : Characters(text)) {
+        CharVerdict v = rule(ch);
+        if (!v.refused) out += v.text;
+    }
+    return out;
+}
+
+void SetInputRule(QWidget* editor, CharRule rule) {
+    if (!editor) return;
+    delete editor->findChild<QObject*>(QStringLiteral("qzInputRule"), Qt::FindDirectChildrenOnly);
+    if (rule) new RuleHolder(editor, std::move(rule));
+}
+
+void AlertSound() {
+    ++g_alerts;
+    QApplication::beep();
+}
+
+int AlertCount() { return g_alerts; }
+
+// ---- keyboard rules --------------------------------------------------------
+
+namespace {
+
+const char* const kSavedPalette = "qzPaletteBeforeFocus";
+const char* const kHadOwnPalette = "qzHadOwnPalette";
+
+bool InsideItemView(const QWidget* w) {
+    for (const QWidget* p = w->parentWidget(); p; p = p->parentWidget())
+        if (qobject_cast<const QAbstractItemView*>(p)) return true;
+    return false;
+}
+
+bool OwnKeys(const QWidget* w) { return w->property("qzOwnKeys").toBool(); }
+
+void PaintFocused(QWidget* w) {
+    if (w->property(kSavedPalette).isValid()) return;
+    w->setProperty(kHadOwnPalette, w->testAttribute(Qt::WA_SetPalette));
+    w->setProperty(kSavedPalette, QVariant::fromValue(w->palette()));
+    QPalette p = w->palette();
+    const QColor yellow(FocusColour);
+    p.setColor(QPalette::Base, yellow);
+    if (auto* combo = qobject_cast<QComboBox*>(w); combo && !combo->isEditable()) p.setColor(QPalette::Button, yellow);
+    p.setColor(QPalette::Text, Qt::black);
+    p.setColor(QPalette::ButtonText, Qt::black);
+    w->setPalette(p);
+}
+
+void Unpaint(QWidget* w) {
+    QVariant saved = w->property(kSavedPalette);
+    if (!saved.isValid()) return;
+    if (w->property(kHadOwnPalette).toBool())
+        w->setPalette(saved.value<QPalette>());
+    else
+        w->setPalette(QPalette());
+    w->setProperty(kSavedPalette, QVariant());
+    w->setProperty(kHadOwnPalette, QVariant());
+}
+
+void MoveFocus(QWidget* w, bool forward) {
+    QKeyEvent tab(QEvent::KeyPress, forward ? Qt::Key_Tab : Qt::Key_Backtab,
+                  forward ? Qt::NoModifier : Qt::ShiftModifier);
+    QApplication::sendEvent(w, &tab);
+}
+
+}  // namespace
+
+bool KeyboardRules::IsEditField(const QWidget* w) {
+    if (!w || OwnKeys(w) || InsideItemView(w)) return false;
+    if (auto* combo = qobject_cast<const QComboBox*>(w)) return combo->isEnabled();
+    if (qobject_cast<const QAbstractSpinBox*>(w)) return true;
+    if (auto* edit = qobject_cast<const QLineEdit*>(w)) {
+        const QWidget* parent = edit->parentWidget();
+        if (parent && (qobject_cast<const QComboBox*>(parent) || qobject_cast<const QAbstractSpinBox*>(parent)))
+            return false;   // handled through its owner
+        return true;
+    }
+    return false;
+}
+
+KeyboardRules* KeyboardRules::Install(QApplication& app) {
+    if (auto* existing = app.findChild<KeyboardRules*>(QString(), Qt::FindDirectChildrenOnly)) return existing;
+    auto* rules = new KeyboardRules(&app);
+    app.installEventFilter(rules);
+    return rules;
+}
+
+bool KeyboardRules::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::FocusIn && type != QEvent::FocusOut) return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget) return false;
+    QWidget* editor = OwningEditor(widget);
+    if (!IsEditField(editor)) return false;
+
+    if (type == QEvent::FocusIn) {
+        PaintFocused(editor);
+        return false;
+    }
+    if (type == QEvent::FocusOut) {
+        // The focus leaving for the combo's own list is not a real exit.
+        if (auto* combo = qobject_cast<QComboBox*>(editor); combo && combo->view() && combo->view()->isVisible()) {
+            Unpaint(editor);   // window-coloured while the list is open
+            return false;
+        }
+        if (QApplication::focusWidget() && OwningEditor(QApplication::focusWidget()) == editor) return false;
+        Unpaint(editor);
+        return false;
+    }
+
+    // Key press: act once, on the object that has the focus.
+    if (widget != QApplication::focusWidget()) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->modifiers() & (Qt::AltModifier | Qt::ControlModifier | Qt::ShiftModifier)) return false;
+    if (auto* combo = qobject_cast<QComboBox*>(editor); combo && combo->view() && combo->view()->isVisible())
+        return false;   // the open list keeps its keys
+    switch (key->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Down:
+        MoveFocus(widget, true);
+        return true;
+    case Qt::Key_Up:
+        MoveFocus(widget, false);
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace qz::ui

@@ -1,0 +1,69 @@
+#pragma once
+// Keyboard and input rules of every form:
+//  - in edit fields Enter and Down act as Tab and Up moves back (in a
+//    drop-down only while its list is closed);
+//  - the focused editor is painted yellow;
+//  - per-field character rules (capitals, digits only, symbols); a refused
+//    character sounds the alert, acts as Enter and is never inserted.
+
+#include <functional>
+#include <string>
+
+#include <QObject>
+
+class QApplication;
+class QWidget;
+
+namespace qz::ui {
+
+// What a character rule makes of one typed character (UTF-8).
+struct CharVerdict {
+    bool refused = false;
+    std::string text;   // the character to insert when not refused (may be changed)
+};
+using CharRule = std::function<CharVerdict(const std::string& ch)>;
+
+// Turns letters into capitals, Polish letters too; everything passes.
+CharRule CapitalsRule();
+// Digits 0-9 only.
+CharRule DigitsRule();
+// Symbols: digits and letters A-Z pass, a-z become A-Z; with allowDash also "-".
+CharRule SymbolRule(bool allowDash = false);
+// "," becomes "."; with upperAscii also a-z become A-Z (Polish letters pass).
+CharRule CommaToDotRule(bool upperAscii = false);
+
+// Puts a character rule on an editor (QLineEdit, editable QComboBox, spin
+// box); an empty rule removes it. Works with or without KeyboardRules.
+void SetInputRule(QWidget* editor, CharRule rule);
+inline void SetCapitals(QWidget* editor) { SetInputRule(editor, CapitalsRule()); }
+inline void SetDigitsOnly(QWidget* editor) { SetInputRule(editor, DigitsRule()); }
+// Applies a rule to a whole text (pasted text): refused characters are dropped.
+std::string ApplyRule(const CharRule& rule, const std::string& text);
+
+// The alert sound after refused input.
+void AlertSound();
+// How many times AlertSound was called in this process (for tests).
+int AlertCount();
+
+// The colour of the focused editor.
+extern const char* const FocusColour;   // "#FFFF00"
+
+// Application-wide event filter carrying the Enter/Up/Down rules and the
+// yellow focus. A widget with the dynamic property "qzOwnKeys" set to true
+// keeps its own handling of those keys (search fields, memo editors).
+class KeyboardRules : public QObject {
+    Q_OBJECT
+public:
+    explicit KeyboardRules(QObject* parent = nullptr) : QObject(parent) {}
+    // Installs one instance on the application (owned by it); repeated calls
+    // do nothing.
+    static KeyboardRules* Install(QApplication& app);
+
+    // True when the rules treat this widget as an edit field.
+    static bool IsEditField(const QWidget* w);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
+}  // namespace qz::ui

@@ -1,0 +1,107 @@
+// Every declared table is created from its declaration with its indexes, and the
+// tables keep the declared widths and index rules.
+#include <gtest/gtest.h>
+
+#include "YearFolder.h"
+#include "core/Tables.h"
+#include "platform/db/Table.h"
+
+using namespace qz::core;
+using qz::db::Table;
+using qz::db::Value;
+
+namespace {
+
+TEST(Tables, LookupByFileNameRegardlessOfCase) {
+    ASSERT_NE(FindTableDecl("REJESTRQZ.DB"), nullptr);
+    EXPECT_EQ(FindTableDecl("rejestrqz.db")->component, "NotyRejT");
+    EXPECT_EQ(FindTableDecl("Nieznany.db"), nullptr);
+    EXPECT_THROW(TableLayout("Nieznany.db"), std::out_of_range);
+    EXPECT_EQ(TableLayout("Notyqz.db").fields.size(), 10u);
+    EXPECT_EQ(TableLayout("Rejestrqz.db").fields.size(), 40u);
+    EXPECT_EQ(TableLayout("Uzytk_QZ.db").fields.size(), 27u);
+    EXPECT_EQ(TableLayout("Kprwlas.db").fields.size(), 25u);
+    EXPECT_EQ(TableLayout("Paramqz.db").fields.size(), 23u);
+    EXPECT_EQ(TableLayout("Klienciqz.db").fields.size(), 21u);
+    EXPECT_EQ(TableLayout("NrRejMc.db").fields.back().name, "GrDow12");
+    EXPECT_EQ(FindTableDecl("Uzytk_QZ.db")->folder, TableFolder::System);
+    EXPECT_EQ(FindTableDecl("Lataksqz.db")->folder, TableFolder::Common);
+    EXPECT_EQ(FindTableDecl("NotyDetail.db")->folder, TableFolder::Company);
+    for (const TableDecl* t : TablesOfFolder(TableFolder::Year)) EXPECT_EQ(t->folder, TableFolder::Year);
+}
+
+TEST(Tables, EveryTableIsCreatedWithItsFieldsAndIndexes) {
+    qz::test::PreparedYear y;
+    for (const auto& decl : DeclaredTables()) {
+        SCOPED_TRACE(decl.def.fileName);
+        std::string folder = decl.folder == TableFolder::Year      ? y.year
+                             : decl.folder == TableFolder::Company ? y.company
+                             : decl.folder == TableFolder::Common  ? y.common
+                                                                   : y.system;
+        Table t;
+        t.Open(folder, decl.def.fileName);
+        const auto& got = t.Definition();
+        ASSERT_EQ(got.fields.size(), decl.def.fields.size());
+        for (std::size_t i = 0; i < got.fields.size(); ++i) {
+            EXPECT_EQ(got.fields[i].name, decl.def.fields[i].name);
+            EXPECT_EQ(got.fields[i].type, decl.def.fields[i].type) << got.fields[i].name;
+            EXPECT_EQ(got.fields[i].size, decl.def.fields[i].size) << got.fields[i].name;
+        }
+        EXPECT_EQ(got.primaryKey, decl.def.primaryKey);
+        ASSERT_EQ(got.indexes.size(), decl.def.indexes.size());
+        for (std::size_t i = 0; i < got.indexes.size(); ++i) {
+            EXPECT_EQ(got.indexes[i].name, decl.def.indexes[i].name);
+            EXPECT_EQ(got.indexes[i].fields, decl.def.indexes[i].fields);
+            EXPECT_EQ(got.indexes[i].unique, decl.def.indexes[i].unique);
+            EXPECT_EQ(got.indexes[i].caseInsensitive, decl.def.indexes[i].caseInsensitive);
+            t.SetIndexName(got.indexes[i].name);  // usable by name
+        }
+    }
+}
+
+TEST(Tables, RegisterRefusesASecondDocumentNumber) {
+    qz::test::PreparedYear y;
+    Table t;
+    t.Open(y.year, "Rejestrqz.db");
+    t.Append();
+    t.SetField("NRLP", 1);
+    t.SetField("DOWOD", "20-03-0001");
+    t.SetField("TEKST", std::string(70, 'x'));
+    t.Post();
+    t.Append();
+    t.SetField("NRLP", 2);
+    t.SetField("DOWOD", "20-03-0001");
+    EXPECT_THROW(t.Post(), qz::db::DbError);
+    t.Cancel();
+    t.First();
+    EXPECT_EQ(t.FieldByName("TEKST").AsString(), std::string(60, 'x'));
+}
+
+TEST(Tables, EntriesFoundByDocumentRegardlessOfCaseAndCutToWidth) {
+    qz::test::PreparedYear y;
+    Table t;
+    t.Open(y.year, "Notyqz.db");
+    t.Append();
+    t.SetField("IDNOTY", 1);
+    t.SetField("DOWOD", "20-03-0001-A");
+    t.SetField("KONTO1", "401-01-0123456789ABCDEFG");
+    t.SetField("OPIS", std::string(90, 'o'));
+    t.Post();
+    t.SetIndexName("DOWODX");
+    ASSERT_TRUE(t.FindKey({Value("20-03-0001-a")}));
+    EXPECT_EQ(t.FieldByName("KONTO1").AsString(), "401-01-0123456789ABC");
+    EXPECT_EQ(t.FieldByName("OPIS").AsString(), std::string(80, 'o'));
+}
+
+TEST(Tables, CompanySymbolKeepsAtMostEightCharacters) {
+    qz::test::PreparedYear y;
+    Table t;
+    t.Open(y.system, "Uzytk_QZ.db");
+    t.Append();
+    t.SetField("FOLDER", "FIRMA12345");
+    t.Post();
+    t.First();
+    EXPECT_EQ(t.FieldByName("FOLDER").AsString(), "FIRMA123");
+}
+
+}  // namespace

@@ -1,0 +1,193 @@
+// The grid over an item model: footers, grouping, view filter, read-only
+// columns, colours and the incremental search.
+#include <gtest/gtest.h>
+
+#include <QHeaderView>
+#include <QStandardItemModel>
+
+#include "platform/ui/InputRules.h"
+
+#include "platform/ui/Grid.h"
+#include "UiTestSupport.h"
+
+using namespace qz::ui;
+
+namespace {
+
+// Documents: number, group, date, amount.
+std::unique_ptr<QStandardItemModel> Documents() {
+    struct Row { const char* dowod; const char* grupa; const char* data; double kwota; };
+    const Row rows[] = {
+        {"01/0001", "01", "2019-03-01", 1234.5},  {"02/0001", "02", "2019-03-02", 100.25},
+        {"01/0002", "01", "2019-03-05", 10},      {"03/0001", "03", "2019-04-01", 0},
+        {"Łódź/01", "02", "2019-04-02", 2000000}, {"02/0002", "02", "2019-04-03", -0.25},
+    };
+    auto m = std::make_unique<QStandardItemModel>(0, 4);
+    m->setHorizontalHeaderLabels({"DOWOD", "GRUPA", "DATAD", "KWOTA"});
+    for (const Row& r : rows) {
+        QList<QStandardItem*> items{new QStandardItem(QString::fromUtf8(r.dowod)), new QStandardItem(r.grupa),
+                                    new QStandardItem(r.data), new QStandardItem};
+        items[3]->setData(r.kwota, Qt::EditRole);
+        m->appendRow(items);
+    }
+    return m;
+}
+
+std::vector<GridColumn> Columns() {
+    return {
+        {.source = 0, .caption = "Dowód", .width = 90, .readOnly = true, .footer = FooterKind::Count, .footerPrefix = "Ilość "},
+        {.source = 1, .caption = "Grupa", .width = 50},
+        {.source = 2, .caption = "Data księgi", .width = 90},
+        {.source = 3, .caption = "Kwota", .width = 110, .footer = FooterKind::Sum, .decimals = 2},
+    };
+}
+
+}  // namespace
+
+TEST(Grid, FooterSumsAndCountsTheRowsInViewAndFollowsEdits) {
+    qz::test::EnsureApplication();
+    auto source = Documents();
+    GridView grid;
+    grid.SetSource(source.get());
+    grid.SetColumns(Columns());
+    EXPECT_EQ(grid.FooterText(3), "2 001 344,50");
+    EXPECT_EQ(grid.FooterText(0), "Ilość 6");
+    EXPECT_EQ(grid.FooterText(1), "");
+
+    source->item(2, 3)->setData(20.0, Qt::EditRole);   // the dataset changes under the grid
+    EXPECT_DOUBLE_EQ(grid.Model().FooterValue(3).toDouble(), 2001354.5);
+    source->removeRow(4);
+    EXPECT_EQ(grid.FooterText(3), "1 354,50");
+
+    EXPECT_EQ(FormatFooterNumber(-1234567.891, 2), "-1 234 567,89");
+    EXPECT_EQ(FormatFooterNumber(-0.001, 2), "0,00");
+    EXPECT_EQ(FormatFooterNumber(999, 0), "999");
+}
+
+TEST(Grid, CaptionsWidthsAndReadOnlyColumns) {
+    qz::test::EnsureApplication();
+    auto source = Documents();
+    GridView grid;
+    grid.SetSource(source.get());
+    grid.SetColumns(Columns());
+    GridModel& m = grid.Model();
+    EXPECT_EQ(m.headerData(2, Qt::Horizontal).toString(), QString::fromUtf8("Data księgi"));
+    EXPECT_EQ(grid.View()->header()->sectionSize(3), 110);
+    EXPECT_FALSE(m.flags(m.index(0, 0)) & Qt::ItemIsEditable);
+    EXPECT_TRUE(m.flags(m.index(0, 3)) & Qt::ItemIsEditable);
+    EXPECT_FALSE(m.setData(m.index(0, 0), "X"));
+    EXPECT_TRUE(m.setData(m.index(0, 3), 7.0));
+    EXPECT_DOUBLE_EQ(source->item(0, 3)->data(Qt::EditRole).toDouble(), 7.0);
+}
+
+TEST(Grid, ViewFilterLeavesTheDatasetAloneAndCanBeClearedAndSwitched) {
+    qz::test::EnsureApplication();
+    auto source = Documents();
+    GridView grid;
+    grid.SetSource(source.get());
+    grid.SetColumns(Columns());
+    GridModel& m = grid.Model();
+    m.BeginFilterUpdate();
+    m.AddFilter({1, FilterCriterion::Op::Equal, "02"});
+    m.AddFilter({2, FilterCriterion::Op::StartsWith, "2019-04"});
+    m.EndFilterUpdate();
+    EXPECT_EQ(m.VisibleSourceRows(), (std::vector<int>{4, 5}));
+    EXPECT_EQ(grid.FooterText(3), "1 999 999,75");
+    EXPECT_EQ(source->rowCount(), 6);   // the dataset keeps every row
+
+    m.SetFilterActive(false);
+    EXPECT_EQ(m.rowCount(), 6);
+    m.SetFilterActive(true);
+    EXPECT_EQ(m.rowCount(), 2);
+    // Clearing removes the criteria and leaves the filter switched on.
+    m.ClearFilter();
+    EXPECT_TRUE(m.FilterActive());
+    EXPECT_EQ(m.rowCount(), 6);
+
+    m.AddFilter({3, FilterCriterion::Op::LessOrEqual, 0.001});
+    EXPECT_EQ(m.VisibleSourceRows(), (std::vector<int>{3, 5}));   // numbers compare as numbers
+    m.ClearFilter();
+    m.SetRowFilter([&](int r) { return source->item(r, 0)->text().startsWith("01"); });
+    EXPECT_EQ(m.rowCount(), 2);
+}
+
+TEST(Grid, GroupingByColumnsGivesGroupRowsWithChildRows) {
+    qz::test::EnsureApplication();
+    auto source = Documents();
+    GridView grid;
+    grid.SetSource(source.get());
+    grid.SetColumns(Columns());
+    grid.SetGroupColumns({1});
+    GridModel& m = grid.Model();
+    ASSERT_EQ(m.rowCount(), 3);
+    const QModelIndex g02 = m.index(1, 0);
+    EXPECT_TRUE(m.IsGroupRow(g02));
+    EXPECT_EQ(g02.data().toString(), "Grupa : 02 (3)");
+    ASSERT_EQ(m.rowCount(g02), 3);
+    EXPECT_EQ(m.SourceRow(m.index(0, 0, g02)), 1);
+    EXPECT_EQ(m.index(2, 0, g02).data().toString(), "02/0002");
+    EXPECT_EQ(m.parent(m.index(2, 0, g02)), g02);
+    EXPECT_TRUE(grid.View()->isExpanded(g02));
+    EXPECT_EQ(grid.FooterText(0), "Ilość 6");
+
+    // Two levels: group, then date.
+    grid.SetGroupColumns({1, 2});
+    const QModelIndex inner = m.index(0, 0, m.index(1, 0));
+    EXPECT_EQ(inner.data().toString(), "Data księgi : 2019-03-02 (1)");
+    EXPECT_EQ(m.SourceRow(m.index(0, 0, inner)), 1);
+}
+
+TEST(Grid, RowAndCellColoursComeFromTheHandler) {
+    qz::test::EnsureApplication();
+    auto source = Documents();
+    GridView grid;
+    grid.SetSource(source.get());
+    grid.SetColumns(Columns());
+    grid.SetCellStyle([&](int row, int column) {
+        CellStyle s;
+        if (column == -1 && source->item(row, 1)->text() == "03") s.foreground = Qt::red;   // whole row
+        if (column == 3 && source->item(row, 3)->data(Qt::EditRole).toDouble() <= 0.001) s.background = Qt::yellow;
+        return s;
+    });
+    GridModel& m = grid.Model();
+    EXPECT_EQ(m.index(3, 0).data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
+    EXPECT_EQ(m.index(3, 3).data(Qt::BackgroundRole).value<QColor>(), QColor(Qt::yellow));
+    EXPECT_FALSE(m.index(0, 0).data(Qt::ForegroundRole).isValid());
+    EXPECT_FALSE(m.index(0, 3).data(Qt::BackgroundRole).isValid());
+}
+
+TEST(Grid, IncrementalSearchMovesToTheFirstMatchAndRefusesAMiss) {
+    QWidget window;
+    auto source = Documents();
+    auto* grid = new GridView(&window);
+    grid->SetSource(source.get());
+    grid->SetColumns(Columns());
+    qz::test::ShowActive(window);
+    grid->View()->setFocus();
+    grid->View()->setCurrentIndex(grid->Model().index(0, 0));
+
+    qz::test::Type("02/");
+    EXPECT_EQ(grid->CurrentSourceRow(), 1);
+    qz::test::Type("0002");
+    EXPECT_EQ(grid->CurrentSourceRow(), 5);
+    const int alerts = AlertCount();
+    qz::test::Type("9");
+    EXPECT_EQ(grid->SearchText(), "02/0002");   // a miss is refused with the alert
+    EXPECT_EQ(AlertCount(), alerts + 1);
+    qz::test::Press(Qt::Key_Escape);
+    qz::test::Type(QString::fromUtf8("ł"));    // letter case does not matter, Polish letters too
+    EXPECT_EQ(grid->CurrentSourceRow(), 4);
+
+    int inserts = 0, deletes = 0, entered = -1;
+    QObject::connect(grid, &GridView::insertRequested, [&] { ++inserts; });
+    QObject::connect(grid, &GridView::deleteRequested, [&] { ++deletes; });
+    QObject::connect(grid, &GridView::enterPressed, [&](int row) { entered = row; });
+    qz::test::Press(Qt::Key_Insert);
+    qz::test::Press(Qt::Key_Plus, "+", Qt::KeypadModifier);
+    qz::test::Press(Qt::Key_Delete);
+    qz::test::Press(Qt::Key_Delete, {}, Qt::ShiftModifier);
+    qz::test::Press(Qt::Key_Return, "\r");
+    EXPECT_EQ(inserts, 2);
+    EXPECT_EQ(deletes, 1);
+    EXPECT_EQ(entered, 4);
+}

@@ -1,0 +1,215 @@
+// Message boxes, dialogs and the uncaught-error box driven through the ports.
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include <QAbstractButton>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "platform/ui/Application.h"
+#include "platform/ui/DialogPort.h"
+#include "platform/ui/MessagePort.h"
+#include "platform/ui/QtMessagePort.h"
+#include "support/ScriptedUi.h"
+#include "UiTestSupport.h"
+
+using namespace qz::ui;
+using qz::test::ScriptedDialogs;
+using qz::test::ScriptedMessages;
+
+namespace {
+
+// A small piece of form logic in the system's manner: ask, then work, then tell.
+struct Register {
+    int rows = 3;
+    bool DeleteAll() {
+        if (!Messages().Show(MessageKind::WarningYesNo, "Uwaga !", "Czy usunąć wszystkie dowody ?\r\rOperacja jest nieodwracalna."))
+            return false;
+        rows = 0;
+        Messages().Show(MessageKind::InformationOk, "Informacja !", "Dokumenty usunięte");
+        return true;
+    }
+};
+
+// A modal form with one field, as a form opens a dialog and reads it back.
+class NameDialog : public QDialog {
+public:
+    NameDialog() {
+        setObjectName("TOSymbolH");
+        auto* layout = new QVBoxLayout(this);
+        edit = new QLineEdit(this);
+        edit->setObjectName("edtSymbol");
+        layout->addWidget(edit);
+    }
+    QLineEdit* edit;
+};
+
+std::optional<std::string> AskSymbol() {
+    NameDialog dlg;
+    if (Dialogs().RunModal(dlg) != QDialog::Accepted) return std::nullopt;
+    return dlg.edit->text().toStdString();
+}
+
+}  // namespace
+
+TEST(MessagePort, QuestionAnsweredNoStopsTheWorkAndYesGoesOn) {
+    {
+        ScriptedMessages messages;
+        messages.Expect(MessageKind::WarningYesNo, "Uwaga !", "Czy usunąć wszystkie dowody ?\r\rOperacja jest nieodwracalna.", false);
+        Register reg;
+        EXPECT_FALSE(reg.DeleteAll());
+        EXPECT_EQ(reg.rows, 3);
+        ASSERT_EQ(messages.Shown().size(), 1u);   // no "Dokumenty usunięte" after No
+    }
+    {
+        ScriptedMessages messages;
+        messages.AnswerYes(MessageKind::WarningYesNo).Expect(MessageKind::InformationOk, "Informacja !", "Dokumenty usunięte");
+        Register reg;
+        EXPECT_TRUE(reg.DeleteAll());
+        EXPECT_EQ(reg.rows, 0);
+    }
+}
+
+TEST(MessagePort, UnexpectedMismatchedOrMissingMessagesFailTheTest) {
+    EXPECT_NONFATAL_FAILURE(
+        {
+            ScriptedMessages messages;
+            Register reg;
+            reg.DeleteAll();
+        },
+        "unexpected message WarningYesNo \"Uwaga !\"");
+    EXPECT_NONFATAL_FAILURE(
+        {
+            ScriptedMessages messages;
+            messages.Expect(MessageKind::WarningOk, "Uwaga !", "Brak danych.");
+            Messages().Show(MessageKind::WarningOk, "Uwaga !", "Brak danych w zb. Paramqz.db");
+        },
+        "does not match");
+    EXPECT_NONFATAL_FAILURE(
+        {
+            ScriptedMessages messages;
+            messages.AnswerYes();
+        },
+        "never shown");
+}
+
+TEST(MessagePort, RawScriptedPortCollectsFailuresWithoutGTest) {
+    ScriptedMessagePort port;
+    MessagePortScope scope(port);
+    port.ExpectContaining(MessageKind::StopYesNo, "Renumeracja", true);
+    EXPECT_TRUE(Messages().Show(MessageKind::StopYesNo, "Uwaga !", "Renumeracja może zmienić LP"));
+    EXPECT_FALSE(Messages().Show(MessageKind::QuestionYesNo, "Uwaga !", "Dalej ?"));   // unexpected: No
+    EXPECT_TRUE(Messages().Show(MessageKind::InformationOk, "Informacja !", "x"));    // OK form: true
+    EXPECT_FALSE(port.Verify());
+    EXPECT_EQ(port.Failures().size(), 2u);
+    EXPECT_EQ(port.Shown().size(), 3u);
+}
+
+TEST(MessagePort, QtBoxShowsCaptionAndTextWithLineBreaksOwnedByTheActiveWindow) {
+    QWidget owner;
+    qz::test::ShowActive(owner);
+    QString title, text;
+    QWidget* parent = nullptr;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        title = box->windowTitle();
+        text = box->text();
+        parent = box->parentWidget();
+        icon = box->icon();
+        box->button(QMessageBox::No)->click();
+    });
+    QtMessagePort port;
+    EXPECT_FALSE(port.Show(MessageKind::StopYesNo, "Uwaga BŁĄD !", "Wiersz 1\rWiersz 2\r\rKoniec"));
+    EXPECT_EQ(title, QString("Uwaga BŁĄD !"));
+    EXPECT_EQ(text, QString("Wiersz 1\nWiersz 2\n\nKoniec"));
+    EXPECT_EQ(parent, &owner);
+    EXPECT_EQ(icon, QMessageBox::Critical);
+    EXPECT_EQ(MessageLineBreaks("a\r\nb\rc"), "a\nb\nc");
+}
+
+TEST(DialogPort, FileDialogsReturnTheScriptedPathAndRecordTheRequest) {
+    ScriptedDialogs dialogs;
+    dialogs.ExpectOpenFile("/data/RQ/-PARAM-/WYCIAG.CSV").ExpectSaveFile(std::nullopt);
+    FileDialogRequest open{"", "/data/RQ/-PARAM-", "*.CSV", "Nazwa pliku|*.csv", "csv", true};
+    EXPECT_EQ(Dialogs().OpenFile(open), std::optional<std::string>("/data/RQ/-PARAM-/WYCIAG.CSV"));
+    EXPECT_EQ(Dialogs().SaveFile({"", "/data/RQ/Dokumenty", "Konta.xlsx", "Nazwa pliku|*.xlsx", "xlsx"}), std::nullopt);
+    ASSERT_EQ(dialogs.FileRequests().size(), 2u);
+    EXPECT_EQ(dialogs.FileRequests()[0].initialFolder, "/data/RQ/-PARAM-");
+    EXPECT_EQ(dialogs.FileRequests()[1].fileName, "Konta.xlsx");
+
+    EXPECT_EQ(QtFileFilter("Nazwa pliku|*.csv"), "Nazwa pliku (*.csv)");
+    EXPECT_EQ(QtFileFilter("Nazwa pliku | *.xls*"), "Nazwa pliku (*.xls*)");
+    EXPECT_EQ(QtFileFilter("Tabele|*.db;*.DB|Wszystkie|*.*"), "Tabele (*.db *.DB);;Wszystkie (*.*)");
+}
+
+TEST(DialogPort, ModalFormIsFilledByTheScriptAndWrongStepsFail) {
+    {
+        ScriptedDialogs dialogs;
+        dialogs.ExpectForm("TOSymbolH", [](QDialog& d) {
+            d.findChild<QLineEdit*>("edtSymbol")->setText("KASA");
+            return int(QDialog::Accepted);
+        });
+        dialogs.ExpectForm("", [](QDialog&) { return int(QDialog::Rejected); });
+        EXPECT_EQ(AskSymbol(), std::optional<std::string>("KASA"));
+        EXPECT_EQ(AskSymbol(), std::nullopt);
+    }
+    EXPECT_NONFATAL_FAILURE(
+        {
+            ScriptedDialogs dialogs;
+            dialogs.ExpectOpenFile("/x");
+            AskSymbol();
+        },
+        "unexpected modal form");
+}
+
+TEST(DialogPort, InputLineAnswerPassesTheCharacterRuleAndProgressIsRecorded) {
+    ScriptedDialogs dialogs;
+    dialogs.ExpectInputLine("kasa-1 ż").ExpectInputLine(std::nullopt);
+    InputLineRequest r;
+    r.caption = "Nowa firma";
+    r.rule = SymbolRule();
+    EXPECT_EQ(Dialogs().InputLine(r), std::optional<std::string>("KASA1"));
+    EXPECT_EQ(Dialogs().InputLine(r), std::nullopt);
+    {
+        auto progress = Dialogs().StartProgress(PleaseWait, 3);
+        EXPECT_TRUE(dialogs.ProgressVisible());
+        for (int i = 1; i <= 3; ++i) progress->SetPosition(i);
+    }
+    EXPECT_FALSE(dialogs.ProgressVisible());
+    EXPECT_EQ(dialogs.ProgressPositions(), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(dialogs.ProgressTexts().front(), "Proszę czekać ...");
+}
+
+namespace {
+class Thrower : public QObject {
+public:
+    int handled = 0;
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::User) throw std::runtime_error("Nie można otworzyć zbioru Kontaqz.db");
+        if (e->type() == QEvent::User + 1) { ++handled; return true; }
+        return QObject::event(e);
+    }
+};
+}  // namespace
+
+TEST(Application, UncaughtErrorShowsTheErrorBoxWithItsTextAndWorkGoesOn) {
+    ASSERT_NE(qobject_cast<Application*>(QCoreApplication::instance()), nullptr);
+    ScriptedMessages messages;
+    messages.Expect(MessageKind::Error, "", "Nie można otworzyć zbioru Kontaqz.db");
+    Thrower t;
+    QEvent boom(QEvent::User);
+    QApplication::sendEvent(&t, &boom);
+    QEvent next(QEvent::Type(QEvent::User + 1));
+    QApplication::sendEvent(&t, &next);
+    EXPECT_EQ(t.handled, 1);
+    ASSERT_EQ(messages.Shown().size(), 1u);
+    EXPECT_EQ(messages.Shown()[0].caption, ErrorBoxCaption());
+}
