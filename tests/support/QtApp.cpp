@@ -12,8 +12,10 @@ QApplication& EnsureApplication() {
     static int argc = 1;
     static char name[] = "qz-test";
     static char* argv[] = {name, nullptr};
-    static qz::ui::Application app(argc, argv);
-    return app;
+    // Made on the heap and never destroyed: tearing Qt down from a static destructor,
+    // after Qt's own globals are gone, crashes at exit.
+    static auto* app = new qz::ui::Application(argc, argv);
+    return *app;
 }
 
 }  // namespace qz::test

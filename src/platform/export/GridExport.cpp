@@ -1,0 +1,209 @@
+#include "platform/export/GridExport.h"
+
+#include <QAbstractItemModel>
+#include <QHeaderView>
+#include <QTableView>
+#include <QTreeView>
+
+#include <xlsxwriter.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <stdexcept>
+
+#include "platform/export/XlsWriter.h"
+#include "platform/os/Launch.h"
+#include "platform/os/Text.h"
+
+namespace qz::xport {
+
+namespace {
+
+GridCell CellOf(const QAbstractItemModel& model, const QModelIndex& index) {
+    GridCell cell;
+    cell.text = model.data(index, Qt::DisplayRole).toString().toStdString();
+    const QVariant v = model.data(index, Qt::EditRole);
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        cell.numeric = true;
+        cell.integer = true;
+        cell.number = v.toDouble();
+        break;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        cell.numeric = std::isfinite(v.toDouble());
+        cell.number = v.toDouble();
+        break;
+    default:
+        break;
+    }
+    return cell;
+}
+
+bool Fail(std::string* error, std::string message) {
+    if (error) *error = std::move(message);
+    return false;
+}
+
+}  // namespace
+
+GridTable TableFromModel(const QAbstractItemModel& model, const std::vector<int>& columns,
+                         const std::function<bool(int row)>& rowVisible) {
+    std::vector<int> cols = columns;
+    if (cols.empty())
+        for (int c = 0; c < model.columnCount(); ++c) cols.push_back(c);
+    GridTable t;
+    for (int c : cols) t.captions.push_back(model.headerData(c, Qt::Horizontal, Qt::DisplayRole).toString().toStdString());
+    const int rows = model.rowCount();
+    for (int r = 0; r < rows; ++r) {
+        if (rowVisible && !rowVisible(r)) continue;
+        std::vector<GridCell> row;
+        row.reserve(cols.size());
+        for (int c : cols) row.push_back(CellOf(model, model.index(r, c)));
+        t.rows.push_back(std::move(row));
+    }
+    return t;
+}
+
+GridTable TableFromView(const QAbstractItemView& view) {
+    const QAbstractItemModel* model = view.model();
+    if (!model) return {};
+    const QHeaderView* header = nullptr;
+    std::function<bool(int)> rowVisible;
+    if (auto* table = qobject_cast<const QTableView*>(&view)) {
+        header = table->horizontalHeader();
+        rowVisible = [table](int r) { return !table->isRowHidden(r); };
+    } else if (auto* tree = qobject_cast<const QTreeView*>(&view)) {
+        header = tree->header();
+        rowVisible = [tree](int r) { return !tree->isRowHidden(r, QModelIndex()); };
+    }
+    std::vector<int> cols;
+    for (int visual = 0; visual < model->columnCount(); ++visual) {
+        const int logical = header ? header->logicalIndex(visual) : visual;
+        if (logical < 0 || (header && header->isSectionHidden(logical))) continue;
+        cols.push_back(logical);
+    }
+    if (cols.empty()) return {};
+    return TableFromModel(*model, cols, rowVisible);
+}
+
+GridFormat FormatForPath(const std::string& path) {
+    const std::string lower = os::FoldCase(path);
+    auto ends = [&](const std::string& ext) {
+        return lower.size() >= ext.size() && lower.compare(lower.size() - ext.size(), ext.size(), ext) == 0;
+    };
+    if (ends(".xlsx")) return GridFormat::Xlsx;
+    if (ends(".xls")) return GridFormat::Xls;
+    return GridFormat::Csv;
+}
+
+bool WriteXlsx(const GridTable& table, const std::string& path, const std::string& sheetName, std::string* error) {
+    lxw_workbook* wb = workbook_new(path.c_str());
+    if (!wb) return Fail(error, "cannot create " + path);
+    // Sheet names: at most 31 characters, none of []:*?/\ .
+    std::string name = sheetName.empty() ? std::string("Arkusz1") : sheetName;
+    for (char& c : name)
+        if (std::string_view("[]:*?/\\").find(c) != std::string_view::npos) c = '_';
+    name = os::LeftChars(name, 31);
+    lxw_worksheet* ws = workbook_add_worksheet(wb, name.c_str());
+    lxw_format* bold = workbook_add_format(wb);
+    format_set_bold(bold);
+    lxw_format* amount = workbook_add_format(wb);
+    format_set_num_format(amount, "#,##0.00");
+    lxw_error err = ws ? LXW_NO_ERROR : LXW_ERROR_PARAMETER_VALIDATION;
+    std::vector<double> widths(table.captions.size(), 8);
+    auto widen = [&](std::size_t c, const std::string& text) {
+        if (c >= widths.size()) widths.resize(c + 1, 8);
+        widths[c] = std::max(widths[c], std::min(60.0, static_cast<double>(os::CharCount(text)) + 2));
+    };
+    for (std::size_t c = 0; ws && err == LXW_NO_ERROR && c < table.captions.size(); ++c) {
+        err = worksheet_write_string(ws, 0, static_cast<lxw_col_t>(c), table.captions[c].c_str(), bold);
+        widen(c, table.captions[c]);
+    }
+    for (std::size_t r = 0; ws && err == LXW_NO_ERROR && r < table.rows.size(); ++r) {
+        const auto row = static_cast<lxw_row_t>(r + 1);
+        for (std::size_t c = 0; err == LXW_NO_ERROR && c < table.rows[r].size(); ++c) {
+            const GridCell& cell = table.rows[r][c];
+            const auto col = static_cast<lxw_col_t>(c);
+            if (cell.numeric) err = worksheet_write_number(ws, row, col, cell.number, cell.integer ? nullptr : amount);
+            else if (!cell.text.empty()) err = worksheet_write_string(ws, row, col, cell.text.c_str(), nullptr);
+            widen(c, cell.text);
+        }
+    }
+    for (std::size_t c = 0; ws && err == LXW_NO_ERROR && c < widths.size(); ++c)
+        worksheet_set_column(ws, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c), widths[c], nullptr);
+    const lxw_error closeErr = workbook_close(wb);  // frees the workbook in every case
+    if (err != LXW_NO_ERROR) {
+        std::remove(path.c_str());
+        return Fail(error, std::string("cannot write ") + path + ": " + lxw_strerror(err));
+    }
+    if (closeErr != LXW_NO_ERROR) return Fail(error, std::string("cannot write ") + path + ": " + lxw_strerror(closeErr));
+    return true;
+}
+
+namespace {
+bool WriteBytes(const std::string& bytes, const std::string& path, std::string* error) {
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    if (f) f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    f.close();
+    if (!f) return Fail(error, "cannot write " + path);
+    return true;
+}
+
+void CsvCell(std::string& out, const std::string& cell) {
+    if (cell.find_first_of(";\"\r\n") == std::string::npos) {
+        out += cell;
+        return;
+    }
+    out += '"';
+    for (char c : cell) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    out += '"';
+}
+}  // namespace
+
+bool WriteXls(const GridTable& table, const std::string& path, const std::string& sheetName, std::string* error) {
+    std::string bytes;
+    try {
+        bytes = BuildXls(table, sheetName);
+    } catch (const std::length_error& e) {
+        return Fail(error, e.what());
+    }
+    return WriteBytes(bytes, path, error);
+}
+
+bool WriteCsv(const GridTable& table, const std::string& path, std::string* error) {
+    std::string out;
+    auto line = [&](const auto& cells, auto text) {
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            if (i) out += ';';
+            CsvCell(out, text(cells[i]));
+        }
+        out += "\r\n";
+    };
+    line(table.captions, [](const std::string& s) { return s; });
+    for (const auto& row : table.rows) line(row, [](const GridCell& c) { return c.text; });
+    return WriteBytes(os::ToCp1250(out), path, error);
+}
+
+bool ExportGrid(const GridTable& table, const std::string& path, GridFormat format, const ExportOptions& options,
+                std::string* error) {
+    bool ok = false;
+    switch (format) {
+    case GridFormat::Xlsx: ok = WriteXlsx(table, path, options.sheetName, error); break;
+    case GridFormat::Xls: ok = WriteXls(table, path, options.sheetName, error); break;
+    case GridFormat::Csv: ok = WriteCsv(table, path, error); break;
+    }
+    if (ok && options.openAfter) os::OpenDocument(path);
+    return ok;
+}
+
+}  // namespace qz::xport

@@ -1,0 +1,48 @@
+#pragma once
+// Output of laid-out reports: drawing on any QPainter (preview, printer, PDF),
+// PDF files, CSV files, and printing through a replaceable port.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/report/Document.h"
+
+class QPainter;
+class QPrinter;
+class QWidget;
+
+namespace qz::report {
+
+// Draws one page; `pxPerMm` is the device's scale, `origin` its top-left corner in device units.
+void PaintPage(QPainter& painter, const Document& doc, const Page& page, double pxPerMm, double originX = 0,
+               double originY = 0);
+
+// PDF with the report's font embedded (DejaVu Sans carries the Polish letters).
+bool WritePdf(const Document& doc, const std::string& path, std::string* error = nullptr);
+
+// The laid-out rows, one line per row, cells separated by ";", in Windows-1250
+// with CRLF line ends. A cell holding ';', '"' or a line break is quoted.
+std::string CsvBytes(const Document& doc);
+bool WriteCsv(const Document& doc, const std::string& path, std::string* error = nullptr);
+
+// Prints pages from..to (1-based, 0 = last) on a printer already set up.
+bool PrintDocument(const Document& doc, QPrinter& printer, int fromPage = 1, int toPage = 0);
+
+// Printing on the printers the system offers. The default asks with the print
+// dialog; tests put in their own so that nothing waits for an operator.
+class PrintPort {
+public:
+    virtual ~PrintPort() = default;
+    // True when the report was sent to a printer.
+    virtual bool Print(const Document& doc, QWidget* parent) = 0;
+};
+
+class DialogPrintPort : public PrintPort {
+public:
+    bool Print(const Document& doc, QWidget* parent) override;
+};
+
+PrintPort& CurrentPrintPort();
+void SetPrintPort(std::shared_ptr<PrintPort> port);  // null restores the dialog
+
+}  // namespace qz::report

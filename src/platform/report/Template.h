@@ -1,0 +1,145 @@
+#pragma once
+// Report templates, written in code. A template is a page setup and bands:
+// report title, page header, column header, master data (with group headers and
+// footers around it and an optional detail band under each record), page footer
+// and report summary. Bands hold text objects and lines placed in millimetres.
+//
+// A text object's text is fixed text with expressions in square brackets:
+//   [NrWDR]                a variable, asked from the form's value handler
+//   [cds."DOWOD"]          a field of the data source attached as "cds"
+//   [SUM(cds."SUMAD")]     the sum of a field over the group (in a group footer),
+//                          over the master's details (in a detail footer) or over
+//                          the whole report (in the summary); COUNT(cds) counts records
+//   [Page] [TotalPages]    page number and number of pages ("Strona [Page] z [TotalPages]")
+//   [Line]                 running number of the record within its band's run
+// With Html() the text may hold <b>..</b> for bold parts.
+//
+// The builder functions return references for chaining within one statement:
+//   band.Text(0, 0, 30, 5, "[cds.\"SUMAD\"]").Number("# ##0.00").Right().Frame(kFrameAll);
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/report/Format.h"
+
+namespace qz::report {
+
+enum class HAlign : unsigned char { Left, Center, Right };
+enum class VAlign : unsigned char { Top, Center, Bottom };
+
+enum : unsigned char {
+    kFrameNone = 0,
+    kFrameLeft = 1,
+    kFrameTop = 2,
+    kFrameRight = 4,
+    kFrameBottom = 8,
+    kFrameAll = 15,
+};
+
+struct TextObject {
+    double x = 0, y = 0, w = 0, h = 0;  // mm, relative to the band
+    std::string text;
+    Format format;
+    HAlign halign = HAlign::Left;
+    VAlign valign = VAlign::Top;
+    unsigned char frame = kFrameNone;
+    bool bold = false;
+    bool wordWrap = false;
+    bool stretch = false;  // grows (and its band with it) to hold all wrapped lines
+    bool html = false;     // <b>..</b> inside the text
+    double fontSize = 9;   // points
+
+    TextObject& Number(std::string_view pattern) { format = Format::Number(pattern); return *this; }
+    TextObject& BlankZero() { format.blankZero = true; return *this; }
+    TextObject& Date(std::string pattern) { format = Format::Date(std::move(pattern)); return *this; }
+    TextObject& Left() { halign = HAlign::Left; return *this; }
+    TextObject& Center() { halign = HAlign::Center; return *this; }
+    TextObject& Right() { halign = HAlign::Right; return *this; }
+    TextObject& Middle() { valign = VAlign::Center; return *this; }
+    TextObject& Bottom() { valign = VAlign::Bottom; return *this; }
+    TextObject& Frame(unsigned char sides = kFrameAll) { frame = sides; return *this; }
+    TextObject& Bold(bool on = true) { bold = on; return *this; }
+    TextObject& Wrap(bool grow = true) { wordWrap = true; stretch = grow; return *this; }
+    TextObject& Html() { html = true; return *this; }
+    TextObject& Size(double points) { fontSize = points; return *this; }
+};
+
+struct LineObject {
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;  // mm, relative to the band
+    double width = 0.2;                     // mm
+};
+
+enum class BandKind {
+    ReportTitle, PageHeader, ColumnHeader, MasterData, DetailData,
+    GroupHeader, GroupFooter, DetailHeader, DetailFooter, PageFooter, ReportSummary
+};
+
+struct Band {
+    Band() = default;
+    explicit Band(BandKind k, double h = 0) : kind(k), height(h) {}
+
+    BandKind kind = BandKind::MasterData;
+    double height = 0;  // mm
+    std::vector<TextObject> texts;
+    std::vector<LineObject> lines;
+
+    TextObject& Text(double x, double y, double w, double h, std::string text);
+    Band& Line(double x1, double y1, double x2, double y2, double width = 0.2);
+    // Same text objects side by side: one per caption, each of the given width.
+    Band& Row(double x, double y, double h, const std::vector<std::pair<double, std::string>>& cells,
+              unsigned char frame = kFrameAll, bool bold = false);
+};
+
+struct GroupDef {
+    std::string condition;  // expression; a new group starts where its text changes
+    Band header{BandKind::GroupHeader};
+    Band footer{BandKind::GroupFooter};
+    bool newPage = false;       // every group after the first starts on a new page
+    bool keepTogether = false;  // the group is not split over pages when it fits on one
+};
+
+struct DetailDef {
+    std::string dataset;
+    std::string masterField, detailField;  // link; empty when the source follows its master itself
+    Band band{BandKind::DetailData};
+    std::optional<Band> header, footer;    // before the first / after the last detail of a record
+};
+
+struct PageSetup {
+    double width = 210, height = 297;  // mm, A4 portrait
+    double left = 10, top = 10, right = 10, bottom = 10;
+    int copiesPerPage = 1;             // 2: a small form printed twice on one sheet (cash vouchers)
+};
+
+class ReportTemplate {
+public:
+    std::string name;
+    PageSetup page;
+    NumberStyle numbers;
+    std::string fontFamily = "DejaVu Sans";
+
+    Band& ReportTitle(double height) { return Slot(reportTitle, BandKind::ReportTitle, height); }
+    Band& PageHeader(double height) { return Slot(pageHeader, BandKind::PageHeader, height); }
+    Band& ColumnHeader(double height) { return Slot(columnHeader, BandKind::ColumnHeader, height); }
+    Band& PageFooter(double height) { return Slot(pageFooter, BandKind::PageFooter, height); }
+    Band& ReportSummary(double height) { return Slot(reportSummary, BandKind::ReportSummary, height); }
+
+    // The master data band: one instance per record of `dataset`.
+    Band& Master(std::string dataset, double height);
+    // Groups, outermost first, around the master records.
+    GroupDef& Group(std::string condition, double headerHeight, double footerHeight);
+    // A detail band under each master record.
+    DetailDef& Detail(std::string dataset, double height, std::string masterField = {}, std::string detailField = {});
+
+    std::optional<Band> reportTitle, pageHeader, columnHeader, pageFooter, reportSummary;
+    std::string masterDataset;
+    Band master{BandKind::MasterData};
+    bool masterKeepTogether = false;  // a record with its details is not split over pages
+    std::vector<GroupDef> groups;
+    std::optional<DetailDef> detail;
+
+private:
+    static Band& Slot(std::optional<Band>& slot, BandKind kind, double height);
+};
+
+}  // namespace qz::report

@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+
+#include <QHeaderView>
+#include <QStandardItemModel>
+#include <QTableView>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "platform/export/GridExport.h"
+#include "platform/os/Launch.h"
+#include "support/TempFolder.h"
+
+using namespace qz::xport;
+
+namespace {
+
+std::string Run(const std::string& cmd) {
+    std::string out;
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+        char buf[4096];
+        std::size_t n;
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+        pclose(p);
+    }
+    return out;
+}
+
+std::string ReadFile(const std::filesystem::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+// An independent reader of the .xlsx: the sheet's cells, rows by lines, cells by
+// tabs, texts resolved from the shared strings, numbers as stored.
+std::string ReadXlsx(const std::filesystem::path& file) {
+    const char* script = R"PY(
+import sys, zipfile, re, xml.etree.ElementTree as ET
+ns = {'m': 'http://schemas.openxmlformats.org/spreadsheetml/2006/main'}
+z = zipfile.ZipFile(sys.argv[1])
+shared = []
+if 'xl/sharedStrings.xml' in z.namelist():
+    for si in ET.fromstring(z.read('xl/sharedStrings.xml')).findall('m:si', ns):
+        shared.append(''.join(t.text or '' for t in si.iter('{%s}t' % ns['m'])))
+sheet = ET.fromstring(z.read('xl/worksheets/sheet1.xml'))
+for row in sheet.iter('{%s}row' % ns['m']):
+    cells = {}
+    for c in row.findall('m:c', ns):
+        col = re.match('[A-Z]+', c.get('r')).group(0)
+        v = c.find('m:v', ns)
+        text = '' if v is None else v.text
+        if c.get('t') == 's': text = shared[int(text)]
+        cells[ord(col) - 65] = text
+    n = max(cells) + 1 if cells else 0
+    print('\t'.join(cells.get(i, '') for i in range(n)))
+)PY";
+    std::filesystem::path py = file.parent_path() / "read_xlsx.py";
+    std::ofstream(py) << script;
+    return Run("python3 '" + py.string() + "' '" + file.string() + "'");
+}
+
+// Debian's catdoc reader of .xls files: ";" between cells, UTF-8 out.
+std::string ReadXls(const std::filesystem::path& file) {
+    return Run("xls2csv -q 0 -c ';' -d utf-8 '" + file.string() + "' 2>&1");
+}
+
+// A grid of contractors: a hidden column and a hidden row must not be exported.
+struct Grid {
+    QStandardItemModel model{0, 5};
+    QTableView view;
+    Grid() {
+        model.setHorizontalHeaderLabels({"Symbol", "Nazwa", "Ukryta", "Kwota", "Ilość"});
+        auto add = [&](QString sym, QString name, QVariant amount, QVariant qty) {
+            QList<QStandardItem*> items;
+            items << new QStandardItem(sym) << new QStandardItem(name) << new QStandardItem("x");
+            auto* a = new QStandardItem;
+            a->setData(amount, Qt::EditRole);
+            auto* q = new QStandardItem;
+            q->setData(qty, Qt::EditRole);
+            items << a << q;
+            model.appendRow(items);
+        };
+        add("ŻÓŁW", "Zakład Łódź; oddział \"Północ\"", 1234.5, 7);
+        add("UKRYTY", "nie eksportować", 1.0, 1);
+        add("ĄĘ", "Gęś sp. z o.o.", -0.25, QVariant());
+        view.setModel(&model);
+        view.setColumnHidden(2, true);
+        view.setRowHidden(1, true);
+    }
+};
+
+}  // namespace
+
+TEST(GridExport, VisibleColumnsAndRowsOfTheView) {
+    Grid g;
+    GridTable t = TableFromView(g.view);
+    EXPECT_EQ(t.captions, (std::vector<std::string>{"Symbol", "Nazwa", "Kwota", "Ilość"}));
+    ASSERT_EQ(t.rows.size(), 2u);
+    EXPECT_EQ(t.rows[0][0].text, "ŻÓŁW");
+    EXPECT_TRUE(t.rows[0][2].numeric);
+    EXPECT_DOUBLE_EQ(t.rows[0][2].number, 1234.5);
+    EXPECT_TRUE(t.rows[0][3].integer);
+    EXPECT_FALSE(t.rows[1][3].numeric);  // empty cell
+    // Columns moved in the header are exported in the order shown.
+    g.view.horizontalHeader()->moveSection(3, 0);
+    EXPECT_EQ(TableFromView(g.view).captions.front(), "Kwota");
+}
+
+TEST(GridExport, XlsxReadBackHasTheSameCells) {
+    qz::test::TempFolder tmp;
+    Grid g;
+    std::string err;
+    ASSERT_TRUE(WriteXlsx(TableFromView(g.view), (tmp / "k.xlsx").string(), "Kontrahenci", &err)) << err;
+    EXPECT_EQ(ReadXlsx(tmp / "k.xlsx"),
+              "Symbol\tNazwa\tKwota\tIlość\n"
+              "ŻÓŁW\tZakład Łódź; oddział \"Północ\"\t1234.5\t7\n"
+              "ĄĘ\tGęś sp. z o.o.\t-0.25\n");
+}
+
+TEST(GridExport, XlsReadBackBySecondReaderHasTheSameCells) {
+    qz::test::TempFolder tmp;
+    Grid g;
+    std::string err;
+    ASSERT_TRUE(WriteXls(TableFromView(g.view), (tmp / "k.xls").string(), "Kontrahenci", &err)) << err;
+    const std::string bytes = ReadFile(tmp / "k.xls");
+    ASSERT_EQ(bytes.substr(0, 8), std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8));
+    EXPECT_EQ(ReadXls(tmp / "k.xls"),
+              "Symbol;Nazwa;Kwota;Ilość\n"
+              "ŻÓŁW;Zakład Łódź; oddział \"Północ\";1234.5;7\n"
+              "ĄĘ;Gęś sp. z o.o.;-0.25\n\f");
+}
+
+TEST(GridExport, XlsWithAStringTableOverManyRecords) {
+    // Thousands of distinct texts overflow the first string record: strings then
+    // continue in further records, some split in the middle.
+    qz::test::TempFolder tmp;
+    GridTable t;
+    t.captions = {"Lp", "Opis"};
+    std::string longText;
+    for (int i = 0; i < 700; ++i) longText += "źdźbło ";
+    for (int i = 0; i < 3000; ++i) {
+        GridCell lp;
+        lp.numeric = lp.integer = true;
+        lp.number = i + 1;
+        lp.text = std::to_string(i + 1);
+        t.rows.push_back({lp, {"Pozycja żółta nr " + std::to_string(i + 1)}});
+    }
+    t.rows[1500][1].text = longText;
+    std::string err;
+    ASSERT_TRUE(WriteXls(t, (tmp / "d.xls").string(), "Dane", &err)) << err;
+    const std::string csv = ReadXls(tmp / "d.xls");
+    EXPECT_NE(csv.find("\n1;Pozycja żółta nr 1\n"), std::string::npos);
+    EXPECT_NE(csv.find("\n1501;" + longText + "\n"), std::string::npos);
+    EXPECT_NE(csv.find("\n3000;Pozycja żółta nr 3000\n"), std::string::npos);
+
+    GridTable tooBig;
+    tooBig.captions = {"A"};
+    tooBig.rows.resize(65536, {GridCell{"x"}});
+    EXPECT_FALSE(WriteXls(tooBig, (tmp / "big.xls").string(), "A", &err));
+    EXPECT_FALSE(std::filesystem::exists(tmp / "big.xls"));
+    EXPECT_NE(err.find("65536"), std::string::npos);
+}
+
+TEST(GridExport, CsvInWindows1250AndOpenedOnlyWhenWritten) {
+    qz::test::TempFolder tmp;
+    Grid g;
+    std::vector<std::string> opened;
+    auto previous = qz::os::SetOpenHook([&](const std::string& url) {
+        opened.push_back(url);
+        return true;
+    });
+    std::string err;
+    const std::string path = (tmp / "k.csv").string();
+    ASSERT_TRUE(ExportGrid(TableFromView(g.view), path, FormatForPath(path), {}, &err)) << err;
+    EXPECT_EQ(ReadFile(tmp / "k.csv"),
+              "Symbol;Nazwa;Kwota;Ilo\x9C\xE6\r\n"
+              "\xAF\xD3\xA3W;\"Zak\xB3\x61\x64 \xA3\xF3\x64\x9F; oddzia\xB3 \"\"P\xF3\xB3noc\"\"\";1234.5;7\r\n"
+              "\xA5\xCA;G\xEA\x9C sp. z o.o.;-0.25;\r\n");
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_NE(opened[0].find("k.csv"), std::string::npos);
+
+    // A file that cannot be written is reported and not opened.
+    for (const char* name : {"k.csv", "k.xls", "k.xlsx"}) {
+        const std::string bad = (tmp / "no-such-folder" / name).string();
+        err.clear();
+        EXPECT_FALSE(ExportGrid(TableFromView(g.view), bad, FormatForPath(bad), {}, &err)) << name;
+        EXPECT_FALSE(err.empty()) << name;
+    }
+    EXPECT_EQ(opened.size(), 1u);
+    qz::os::SetOpenHook(previous);
+
+    EXPECT_EQ(FormatForPath("A.XLSX"), GridFormat::Xlsx);
+    EXPECT_EQ(FormatForPath("a.Xls"), GridFormat::Xls);
+    EXPECT_EQ(FormatForPath("a.txt"), GridFormat::Csv);
+}

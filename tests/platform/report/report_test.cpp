@@ -1,0 +1,370 @@
+#include <gtest/gtest.h>
+
+#include <QPrinter>
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "platform/report/ClientDataSource.h"
+#include "platform/report/Layout.h"
+#include "platform/report/Output.h"
+#include "platform/report/PreviewDialog.h"
+#include "platform/report/Report.h"
+#include "support/TempFolder.h"
+
+using namespace qz::report;
+using qz::db::Value;
+
+namespace {
+
+// A small journal: documents of two groups, each with its entries.
+struct Journal {
+    TableDataSource docs{{"GR", "DOWOD", "TEKST", "SUMAD", "DATAD"}};
+    TableDataSource entries{{"DOWOD", "KONTO1", "KONTO2", "KWOTA"}};
+    Journal() {
+        docs.AddRow({"10", "10-01-001", "Zakup materiałów", 1234.5, "2019-01-03"});
+        docs.AddRow({"10", "10-01-002", "Łódź – usługa", 100, "2019-01-07"});
+        docs.AddRow({"20", "20-01-001", "Sprzedaż żółwi", 2000000.126, "2019-01-31"});
+        entries.AddRow({"10-01-001", "401", "201-01", 1000.0});
+        entries.AddRow({"10-01-001", "221", "201-01", 234.5});
+        entries.AddRow({"10-01-002", "402", "202-07", 100.0});
+        entries.AddRow({"20-01-001", "200-03", "701", 2000000.126});
+    }
+    DataSources Sources() { return {{"cds", &docs}, {"det", &entries}}; }
+};
+
+ValueHandler Values() {
+    return [](const std::string& name, Value& v) {
+        if (name == "NrWDR") v = "125";
+        else if (name == "OPISWDR") v = "DZIENNIK  DOWODÓW  BILANSOWYCH";
+    };
+}
+
+// 80 mm pages, 40 mm of body between the page header + column header and the footer.
+ReportTemplate JournalTemplate(bool linkDetail = true) {
+    ReportTemplate t;
+    t.name = "Dziennik";
+    t.page = {210, 80, 10, 10, 10, 10, 1};
+    t.PageHeader(10).Text(0, 0, 190, 5, "WDR : [NrWDR]  [OPISWDR]").Bold();
+    t.ColumnHeader(5).Row(0, 0, 5, {{10, "Lp"}, {30, "Dowód"}, {60, "Tekst"}, {30, "Suma"}});
+    t.PageFooter(5).Text(0, 0, 190, 5, "Strona [Page] z [TotalPages]").Right();
+    GroupDef& g = t.Group("[cds.\"GR\"]", 5, 5);
+    g.header.Text(0, 0, 100, 5, "Grupa [cds.\"GR\"]");
+    g.footer.Text(0, 0, 100, 5, "Razem grupa [cds.\"GR\"]");
+    g.footer.Text(100, 0, 30, 5, "[SUM(cds.\"SUMAD\")]").Number("# ##0.00").Right();
+    Band& m = t.Master("cds", 5);
+    m.Text(0, 0, 10, 5, "[Line]");
+    m.Text(10, 0, 30, 5, "[cds.\"DOWOD\"]");
+    m.Text(40, 0, 60, 5, "[cds.\"TEKST\"]");
+    m.Text(100, 0, 30, 5, "[cds.\"SUMAD\"]").Number("# ##0.00").Right();
+    DetailDef& d = linkDetail ? t.Detail("det", 4, "DOWOD", "DOWOD") : t.Detail("det", 4);
+    d.band.Text(20, 0, 20, 4, "[det.\"KONTO1\"]");
+    d.band.Text(40, 0, 20, 4, "[det.\"KONTO2\"]");
+    d.band.Text(60, 0, 30, 4, "[det.\"KWOTA\"]").Number("#,##0.00").Right();
+    t.ReportSummary(5).Text(0, 0, 100, 5, "Suma dowodów [COUNT(cds)]");
+    t.reportSummary->Text(100, 0, 30, 5, "[SUM(cds.\"SUMAD\")]").Number("# ##0.00").Right();
+    return t;
+}
+
+std::string ReadFile(const std::filesystem::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+std::string PdfText(const std::filesystem::path& pdf) {
+    std::string cmd = "pdftotext -layout '" + pdf.string() + "' -";
+    std::string out;
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+        char buf[4096];
+        std::size_t n;
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+        pclose(p);
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(ReportFormat, AmountsAndDates) {
+    const NumberStyle pl;
+    struct Case {
+        double v;
+        const char* pattern;
+        const char* text;
+    } cases[] = {
+        {1234.5, "# ##0.00", "1 234,50"},
+        {2000000.126, "# ##0.00", "2 000 000,13"},
+        {-1234567.891, "#,##0.00", "-1 234 567,89"},
+        {1.005, "0.00", "1,01"},         // half away from zero despite the binary fraction
+        {-0.004, "# ##0.00", "0,00"},    // no "-0,00"
+        {999.999, "# ##0.00", "1 000,00"},
+        {12345.6, "0", "12346"},
+        {0.5, "0.000", "0,500"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FormatValue(Value(c.v), Format::Number(c.pattern), pl), c.text) << c.v << " " << c.pattern;
+
+    const NumberStyle other{".", ","};
+    EXPECT_EQ(FormatValue(Value(1234.5), Format::Number("#,##0.00"), other), "1.234,50");
+    EXPECT_EQ(FormatValue(Value("1234.5"), Format::Number("# ##0.00"), pl), "1 234,50");  // number held as text
+    EXPECT_EQ(FormatValue(Value("brak"), Format::Number("# ##0.00"), pl), "brak");
+    EXPECT_EQ(FormatValue(Value(), Format::Number("# ##0.00"), pl), "");
+    Format blank = Format::Number("# ##0.00");
+    blank.blankZero = true;
+    EXPECT_EQ(FormatValue(Value(0.001), blank, pl), "");
+    EXPECT_EQ(FormatValue(Value(2.5), Format{}, pl), "2,5");
+    EXPECT_EQ(FormatValue(Value("2019-01-31"), Format::Date("dd.mm.yyyy"), pl), "31.01.2019");
+    EXPECT_EQ(FormatValue(Value("2019-01-31"), Format::Date("yy/mm"), pl), "19/01");
+    EXPECT_EQ(FormatValue(Value("31-01"), Format::Date("dd.mm.yyyy"), pl), "31-01");  // not a date: as it is
+}
+
+TEST(ReportLayout, MasterDetailWithGroupSumsAndSummary) {
+    Journal j;
+    Document doc = LayOut(JournalTemplate(), j.Sources(), Values());
+    ASSERT_EQ(doc.pages.size(), 2u);
+    // The second group's header does not fit with its first document: both go to page 2.
+    EXPECT_EQ(doc.pages[0].Dump(),
+              "WDR : 125  DZIENNIK  DOWODÓW  BILANSOWYCH\n"
+              "Lp | Dowód | Tekst | Suma\n"
+              "Grupa 10\n"
+              "1 | 10-01-001 | Zakup materiałów | 1 234,50\n"
+              "401 | 201-01 | 1 000,00\n"
+              "221 | 201-01 | 234,50\n"
+              "2 | 10-01-002 | Łódź – usługa | 100,00\n"
+              "402 | 202-07 | 100,00\n"
+              "Razem grupa 10 | 1 334,50\n"
+              "Strona 1 z 2\n");
+    EXPECT_EQ(doc.pages[1].Dump(),
+              "WDR : 125  DZIENNIK  DOWODÓW  BILANSOWYCH\n"
+              "Lp | Dowód | Tekst | Suma\n"
+              "Grupa 20\n"
+              "3 | 20-01-001 | Sprzedaż żółwi | 2 000 000,13\n"
+              "200-03 | 701 | 2 000 000,13\n"
+              "Razem grupa 20 | 2 000 000,13\n"
+              "Suma dowodów 3 | 2 001 334,63\n"
+              "Strona 2 z 2\n");
+    // Positions: the page footer sits at the foot of the page, the body under the headers.
+    const auto& p0 = doc.pages[0].texts;
+    EXPECT_FLOAT_EQ(p0.back().y, 80 - 10 - 5);
+    EXPECT_FLOAT_EQ(p0[0].x, 10);
+}
+
+TEST(ReportLayout, OverClientDatasetsLinkedMasterDetail) {
+    // The same journal from client datasets; the entries follow the register
+    // through the dataset's own master link, so the detail band names no link.
+    using qz::data::ClientDataSet;
+    using qz::data::DataType;
+    Journal j;
+    ClientDataSet reg("cdsNotyRejT"), notes("cdsNotyT");
+    for (const char* f : {"GR", "DOWOD", "TEKST"}) reg.AddField(f, DataType::String, 40);
+    reg.AddField("SUMAD", DataType::Float);
+    reg.AddField("DATAD", DataType::Date);
+    for (const char* f : {"DOWOD", "KONTO1", "KONTO2"}) notes.AddField(f, DataType::String, 20);
+    notes.AddField("KWOTA", DataType::Float);
+    reg.CreateDataSet();
+    notes.CreateDataSet();
+    for (j.docs.First(); !j.docs.Eof(); j.docs.Next())
+        reg.AppendRecord({j.docs.FieldValue("GR"), j.docs.FieldValue("DOWOD"), j.docs.FieldValue("TEKST"),
+                          j.docs.FieldValue("SUMAD"), j.docs.FieldValue("DATAD")});
+    for (j.entries.First(); !j.entries.Eof(); j.entries.Next())
+        notes.AppendRecord({j.entries.FieldValue("DOWOD"), j.entries.FieldValue("KONTO1"),
+                            j.entries.FieldValue("KONTO2"), j.entries.FieldValue("KWOTA")});
+    notes.SetMasterSource(&reg, "DOWOD");
+    ClientDataSource master(reg), detail(notes);
+    Document fromDatasets = LayOut(JournalTemplate(false), {{"cds", &master}, {"det", &detail}}, Values());
+    Document fromTables = LayOut(JournalTemplate(), j.Sources(), Values());
+    ASSERT_EQ(fromDatasets.pages.size(), fromTables.pages.size());
+    for (std::size_t p = 0; p < fromTables.pages.size(); ++p)
+        EXPECT_EQ(fromDatasets.pages[p].Dump(), fromTables.pages[p].Dump()) << "page " << p + 1;
+}
+
+TEST(ReportLayout, EmptyDataGivesOnePageWithHeadersAndZeroSums) {
+    TableDataSource docs{{"GR", "DOWOD", "TEKST", "SUMAD"}};
+    TableDataSource entries{{"DOWOD", "KONTO1", "KONTO2", "KWOTA"}};
+    Document doc = LayOut(JournalTemplate(), {{"cds", &docs}, {"det", &entries}}, Values());
+    ASSERT_EQ(doc.pages.size(), 1u);
+    EXPECT_EQ(doc.pages[0].Dump(),
+              "WDR : 125  DZIENNIK  DOWODÓW  BILANSOWYCH\n"
+              "Lp | Dowód | Tekst | Suma\n"
+              "Suma dowodów 0 | 0,00\n"
+              "Strona 1 z 1\n");
+}
+
+TEST(ReportLayout, MissingSourceIsAnError) {
+    Journal j;
+    EXPECT_THROW(LayOut(JournalTemplate(), {{"cds", &j.docs}}, Values()), std::invalid_argument);
+}
+
+TEST(ReportLayout, PageBreakPerGroupAndKeepTogether) {
+    Journal j;
+    ReportTemplate t = JournalTemplate();
+    t.groups[0].newPage = true;
+    t.page.height = 200;  // everything would fit on one page
+    Document doc = LayOut(t, j.Sources(), Values());
+    ASSERT_EQ(doc.pages.size(), 2u);
+    EXPECT_NE(doc.pages[1].Dump().find("Grupa 20"), std::string::npos);
+    EXPECT_EQ(doc.pages[0].Dump().find("Grupa 20"), std::string::npos);
+
+    // Without keep-together the first document's entries run over to page 2;
+    // with it the whole document moves there.
+    ReportTemplate k = JournalTemplate();
+    k.groups.clear();
+    k.page.height = 67;  // body of 27 mm
+    Document loose = LayOut(k, j.Sources(), Values());
+    k.masterKeepTogether = true;
+    Document kept = LayOut(k, j.Sources(), Values());
+    auto pageOf = [](const Document& d, const std::string& text) {
+        for (std::size_t p = 0; p < d.pages.size(); ++p)
+            for (const auto& s : d.pages[p].Texts())
+                if (s == text) return static_cast<int>(p);
+        return -1;
+    };
+    // 10-01-001 (5 + 2x4) and 10-01-002 (5 + 4) fill 22 of 27 mm; 20-01-001 (5 + 4) does not fit.
+    EXPECT_EQ(pageOf(loose, "20-01-001"), 0);
+    EXPECT_EQ(pageOf(loose, "200-03"), 1);
+    EXPECT_EQ(pageOf(kept, "20-01-001"), 1);
+    EXPECT_EQ(pageOf(kept, "200-03"), 1);
+}
+
+TEST(ReportLayout, WrapStretchInlineBoldAndTwoCopiesPerSheet) {
+    TableDataSource v{{"OPIS", "KWOTA"}};
+    v.AddRow({"Wpłata za fakturę 12/2019 oraz zaliczka na poczet dostaw materiałów biurowych", 250.0});
+    ReportTemplate t;
+    t.page = {210, 297, 10, 10, 10, 10, 2};  // a cash voucher twice on an A4 sheet
+    t.ReportTitle(10).Text(0, 0, 190, 10, "<b>KP</b> – dowód wpłaty nr [NR]").Html();
+    Band& m = t.Master("kp", 5);
+    m.Text(0, 0, 40, 5, "[kp.\"OPIS\"]").Wrap();
+    m.Text(40, 0, 30, 5, "[kp.\"KWOTA\"]").Number("# ##0.00").Right();
+    t.ReportSummary(5).Text(0, 0, 100, 5, "Razem: [SUM(kp.\"KWOTA\")] zł").Number("# ##0.00");
+    Document doc = LayOut(t, {{"kp", &v}}, [](const std::string& n, Value& val) {
+        if (n == "NR") val = "7/2019";
+    });
+    ASSERT_EQ(doc.pages.size(), 1u);
+    const Page& sheet = doc.pages[0];
+    ASSERT_EQ(sheet.texts.size(), 8u);  // four texts, twice
+    const PlacedText& title = sheet.texts[0];
+    EXPECT_EQ(title.text, "KP – dowód wpłaty nr 7/2019");
+    ASSERT_EQ(title.boldSpans.size(), 1u);
+    EXPECT_EQ(title.text.substr(title.boldSpans[0].first, title.boldSpans[0].second - title.boldSpans[0].first), "KP");
+
+    const PlacedText& opis = sheet.texts[1];
+    EXPECT_GT(std::count(opis.text.begin(), opis.text.end(), '\n'), 1);  // wrapped into several lines
+    std::string joined = opis.text;
+    std::replace(joined.begin(), joined.end(), '\n', ' ');
+    EXPECT_EQ(joined, "Wpłata za fakturę 12/2019 oraz zaliczka na poczet dostaw materiałów biurowych");
+    EXPECT_GT(opis.h, 5.0f);  // stretched
+    const PlacedText& sum = sheet.texts[3];
+    EXPECT_EQ(sum.text, "Razem: 250,00 zł");
+    EXPECT_GE(sum.y, opis.y + opis.h - 0.01f);  // the band grew with the text
+
+    // The second copy is the first moved down by half a sheet.
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(sheet.texts[i + 4].text, sheet.texts[i].text);
+        EXPECT_FLOAT_EQ(sheet.texts[i + 4].y, sheet.texts[i].y + 297.0f / 2);
+    }
+}
+
+TEST(ReportOutput, PdfShowsPolishTextsAndAmounts) {
+    qz::test::TempFolder tmp;
+    Journal j;
+    Report r(JournalTemplate());
+    r.SetDataSource("cds", &j.docs);
+    r.SetDataSource("det", &j.entries);
+    r.SetValueHandler(Values());
+    std::string err;
+    ASSERT_TRUE(r.ExportPdf((tmp / "dziennik.pdf").string(), &err)) << err;
+    const std::string text = PdfText(tmp / "dziennik.pdf");
+    // (the text extractor shows runs of blanks inside a text as one)
+    for (const char* s : {"DZIENNIK DOWODÓW BILANSOWYCH", "Zakup materiałów", "Łódź – usługa", "Sprzedaż żółwi",
+                          "Dowód", "1 234,50", "2 000 000,13", "Suma dowodów", "2 001 334,63", "Strona 1 z 2",
+                          "Strona 2 z 2"})
+        EXPECT_NE(text.find(s), std::string::npos) << s << "\n" << text;
+
+    EXPECT_FALSE(WritePdf(r.Prepared(), (tmp / "no-such-folder" / "x.pdf").string(), &err));
+}
+
+TEST(ReportOutput, CsvRowsInWindows1250) {
+    qz::test::TempFolder tmp;
+    Journal j;
+    Document doc = LayOut(JournalTemplate(), j.Sources(), Values());
+    ASSERT_TRUE(WriteCsv(doc, (tmp / "d.csv").string()));
+    const std::string bytes = ReadFile(tmp / "d.csv");
+    EXPECT_NE(bytes.find("Lp;Dow\xF3" "d;Tekst;Suma\r\n"), std::string::npos);
+    EXPECT_NE(bytes.find("1;10-01-001;Zakup materia\xB3" "\xF3w;1 234,50\r\n"), std::string::npos);
+    EXPECT_NE(bytes.find("3;20-01-001;Sprzeda\xBF \xBF\xF3\xB3wi;2 000 000,13\r\n"), std::string::npos);
+    EXPECT_EQ(bytes.find("\xC3"), std::string::npos);  // no UTF-8 sequences
+    // A cell holding the separator is quoted.
+    TableDataSource s{{"T"}};
+    s.AddRow({"a;b \"c\""});
+    ReportTemplate t;
+    t.Master("s", 5).Text(0, 0, 100, 5, "[s.\"T\"]");
+    t.master.Text(100, 0, 10, 5, "x");
+    EXPECT_EQ(CsvBytes(LayOut(t, {{"s", &s}}, {})), "\"a;b \"\"c\"\"\";x\r\n");
+}
+
+TEST(ReportOutput, PrintingGoesThroughThePortAndDrawsOnAPrinter) {
+    struct FakePort : PrintPort {
+        int pages = -1;
+        bool Print(const Document& doc, QWidget*) override {
+            pages = static_cast<int>(doc.pages.size());
+            return true;
+        }
+    };
+    auto port = std::make_shared<FakePort>();
+    SetPrintPort(port);
+    Journal j;
+    Report r(JournalTemplate());
+    r.SetDataSource("cds", &j.docs);
+    r.SetDataSource("det", &j.entries);
+    r.SetValueHandler(Values());
+    EXPECT_TRUE(r.Print());
+    EXPECT_EQ(port->pages, 2);
+    SetPrintPort(nullptr);
+
+    // What the dialog port does after the dialog: page 2 only, to a PDF printer.
+    qz::test::TempFolder tmp;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString((tmp / "p.pdf").string()));
+    ASSERT_TRUE(PrintDocument(r.Prepared(), printer, 2, 2));
+    const std::string text = PdfText(tmp / "p.pdf");
+    EXPECT_NE(text.find("Strona 2 z 2"), std::string::npos);
+    EXPECT_EQ(text.find("Strona 1 z 2"), std::string::npos);
+}
+
+TEST(ReportOutput, PreviewPagesZoomsAndExports) {
+    qz::test::TempFolder tmp;
+    Journal j;
+    Document doc = LayOut(JournalTemplate(), j.Sources(), Values());
+    PreviewDialog dlg(doc);
+    dlg.ShowPage(5);
+    EXPECT_EQ(dlg.CurrentPage(), 1);
+    dlg.ShowPage(-1);
+    EXPECT_EQ(dlg.CurrentPage(), 0);
+    dlg.SetZoom(100);
+    EXPECT_DOUBLE_EQ(dlg.Zoom(), 8.0);
+    dlg.SetZoom(1.5);
+    EXPECT_FALSE(dlg.grab().isNull());
+    PreviewDialog::SetSaveAsker([&](QWidget*, const QString&, const QString& filter) {
+        return (tmp / (filter.contains("pdf") ? "v.pdf" : "v.csv")).string();
+    });
+    dlg.ExportPdf();
+    dlg.ExportCsv();
+    PreviewDialog::SetSaveAsker(nullptr);
+    EXPECT_NE(PdfText(tmp / "v.pdf").find("Zakup materiałów"), std::string::npos);
+    EXPECT_EQ(ReadFile(tmp / "v.csv"), CsvBytes(doc));
+
+    // Forms' previews can be captured instead of shown.
+    int shown = 0;
+    Report::SetPreviewHook([&](const Document& d, QWidget*) { shown = static_cast<int>(d.pages.size()); });
+    Report r(JournalTemplate());
+    r.SetDataSource("cds", &j.docs);
+    r.SetDataSource("det", &j.entries);
+    r.ShowPreview();
+    Report::SetPreviewHook(nullptr);
+    EXPECT_EQ(shown, 2);
+}
