@@ -1,0 +1,247 @@
+#include "shared/CompanyList.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
+#include "platform/db/Table.h"
+#include "platform/os/Paths.h"
+#include "platform/ui/MessagePort.h"
+
+namespace qz::shared {
+
+using qz::db::Table;
+using qz::db::Value;
+using qz::ui::MessageKind;
+
+namespace {
+
+void Warn(const std::string& text) { qz::ui::Messages().Show(MessageKind::WarningOk, "Uwaga !", text); }
+
+// All rows of a table as texts by field name (fields missing in the table are absent).
+std::vector<CompanyRow> ReadAll(Table& t) {
+    std::vector<CompanyRow> rows;
+    const auto& fields = t.Fields();
+    t.ForEachRow([&](const std::vector<Value>& v) {
+        CompanyRow r;
+        for (std::size_t i = 0; i < fields.size(); ++i) r[fields[i].name] = v[i].AsString();
+        rows.push_back(std::move(r));
+    });
+    return rows;
+}
+
+std::string Get(const CompanyRow& r, const std::string& field) {
+    for (const auto& [k, v] : r)
+        if (k.size() == field.size() && std::equal(k.begin(), k.end(), field.begin(), [](char a, char b) {
+                return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
+            }))
+            return v;
+    return {};
+}
+
+// Appends one row: the copied fields from `source`, then the fixed values.
+void AppendRow(Table& t, const CompanyRow& source, const std::vector<std::string>& copied, const FieldValues& fixed) {
+    t.Append();
+    for (const auto& f : copied) t.SetField(f, Value(Get(source, f)));
+    for (const auto& [f, v] : fixed) t.SetField(f, Value(v));
+    try {
+        t.Post();
+    } catch (...) {
+        t.Cancel();
+        throw;
+    }
+}
+
+void ReportDuplicates(const std::string& table, const std::vector<std::string>& keys) {
+    if (keys.empty()) return;
+    std::string list;
+    for (const auto& k : keys) list += "\r - " + k;
+    Warn("Pominięto powtórzone zapisy zbioru " + table + " (FOLDER) :" + list);
+}
+
+}  // namespace
+
+CompanyListProfile BookkeepingCompanyList(const qz::db::TableDef& layout) {
+    CompanyListProfile p;
+    p.program = Program::Bookkeeping;
+    p.layout = layout;
+    p.starter = {{"FOLDER", "WZOR"},   {"NAZWASKR", "FIRMA STARTOWA"}, {"NIP", "0000000000"}, {"KOD", "34-500"},
+                 {"MIASTO", "ZAKOPANE"}, {"GMINA", "ZAKOPANE"},        {"VATOWIEC", "0"},     {"RODZPLAT", "0"},
+                 {"NAZWPLATN", ""},     {"IMIEPLATN", ""},              {"DATAUR", ""},        {"EmailU", ""},
+                 {"KodusVAT", "1227"},  {"KodusCIT", "1227"}};
+    p.starterAlways = true;
+    p.oldLists = {"RqUz7.db", "Uzytk_QZtek.db"};
+    p.importFields = {"FOLDER",   "NAZWASKR", "NIP",        "REGON",      "MIASTO",   "KOD",      "GMINA",
+                      "ULICA",    "NRDOM",    "NRLOK",      "NAZWA1",     "NAZWA2",   "URZSKARVAT", "URZSKARCIT",
+                      "IMIE",     "NAZWISKO", "VATOWIEC",   "RACHBANK1",  "RACHBANK2", "RACHBANK3"};
+    p.importFixed = {{"RODZPLAT", "0"}, {"NAZWPLATN", ""},   {"IMIEPLATN", ""},   {"DATAUR", ""},
+                     {"EmailU", ""},    {"KodusVAT", "1227"}, {"KodusCIT", "1227"}};
+    p.rebuildAtOrBelow = 26;
+    p.rebuildFields = p.importFields;
+    for (const char* f : {"RODZPLAT", "NAZWPLATN", "IMIEPLATN", "DATAUR", "KodusVAT", "KodusCIT"})
+        p.rebuildFields.push_back(f);
+    p.rebuildFixed = {{"EmailU", ""}};
+    return p;
+}
+
+CompanyListProfile WarehouseCompanyList(const qz::db::TableDef& layout) {
+    CompanyListProfile p;
+    p.program = Program::Warehouse;
+    p.layout = layout;
+    p.starter = {{"FOLDER", "WZOR"},   {"NAZWASKR", "VAROROR STARTOWY"}, {"NIP", "0000000000"}, {"KOD", "34-500"},
+                 {"MIASTO", "ZAKOPANE"}, {"GMINA", "ZAKOPANE"},          {"URZSKARVAT", ""},    {"VATOWIEC", "0"},
+                 {"RODZPLAT", "0"},     {"NAZWPLATN", ""},               {"IMIEPLATN", ""},     {"DATAUR", ""},
+                 {"KodusVAT", "1227"},  {"EmailU", ""}};
+    p.starterAlways = false;
+    p.oldLists = {"Maguz.db"};
+    p.importFields = {"FOLDER", "NAZWASKR", "NIP",    "REGON",    "MIASTO",   "KOD",     "GMINA",     "ULICA",    "NRDOM",
+                      "NRLOK",  "NAZWA1",   "NAZWA2", "IMIE",     "NAZWISKO", "VATOWIEC", "FAKTDOM", "RACHBANK3", "POKAZMEMO"};
+    p.importFixed = {{"URZSKARVAT", ""}, {"EmailU", ""}, {"KodusVAT", "1227"}};
+    p.rebuildAtOrBelow = 24;
+    p.rebuildFields = {"FOLDER", "NAZWASKR", "NIP",        "REGON", "MIASTO",   "KOD",      "GMINA",
+                       "ULICA",  "NRDOM",    "NRLOK",      "NAZWA1", "NAZWA2",  "URZSKARVAT", "IMIE",
+                       "NAZWISKO", "VATOWIEC", "RACHBANK3", "FAKTDOM", "POKAZMEMO", "KodusVAT"};
+    p.rebuildFixed = {{"RODZPLAT", "0"}, {"NAZWPLATN", ""}, {"IMIEPLATN", ""}, {"DATAUR", ""}, {"EmailU", ""}};
+    return p;
+}
+
+ConversionReport EnsureCompanyList(const CompanyListProfile& profile, const std::string& systemFolder) {
+    ConversionReport rep;
+    const std::string& file = profile.layout.fileName;
+    if (Table::Exists(systemFolder, file)) return rep;
+    try {
+        Table::Create(systemFolder, profile.layout);
+        rep.created = true;
+    } catch (const std::exception& e) {
+        Warn(std::string(e.what()) + "\r\rProblem podczas próby utworzenia zbioru : " + file);
+        return rep;
+    }
+    std::string old;
+    for (const auto& o : profile.oldLists)
+        if (Table::Exists(systemFolder, o)) {
+            old = o;
+            break;
+        }
+    try {
+        Table t;
+        t.Open(systemFolder, file);
+        if (profile.starterAlways || old.empty()) {
+            AppendRow(t, {}, {}, profile.starter);
+            ++rep.rowsWritten;
+        }
+        if (!old.empty()) {
+            Table src;
+            src.Open(systemFolder, old);
+            const auto rows = ReadAll(src);
+            src.Close();
+            rep.importedFrom = old;
+            t.StartTransaction();
+            for (const auto& r : rows) {
+                const std::string folder = Get(r, "FOLDER");
+                if (profile.starterAlways && folder == "WZOR") continue;  // the starter takes its place
+                if (t.FindKey({Value(folder)})) {
+                    rep.duplicates.push_back(folder);
+                    continue;
+                }
+                AppendRow(t, r, profile.importFields, profile.importFixed);
+                ++rep.rowsWritten;
+            }
+            t.Commit();
+        }
+        t.Close();
+    } catch (const std::exception& e) {
+        Warn(std::string(e.what()) + "\r\rProblem podczas próby zapisu zbioru : " + file);
+        return rep;
+    }
+    ReportDuplicates(old, rep.duplicates);
+    if (!old.empty()) {
+        try {
+            Table::Delete(systemFolder, old);
+        } catch (const std::exception& e) {
+            Warn(std::string(e.what()) + "\r\rWystąpił błąd przy próbie usunięcia nieaktualnego pliku : " + old);
+        }
+    }
+    return rep;
+}
+
+ConversionReport CheckCompanyListLayout(const CompanyListProfile& profile, const std::string& systemFolder,
+                                        int& rememberedFieldCount) {
+    ConversionReport rep;
+    const std::string& file = profile.layout.fileName;
+    if (rememberedFieldCount > profile.rebuildAtOrBelow) return rep;
+    if (!Table::Exists(systemFolder, file)) return rep;
+    std::vector<CompanyRow> rows;
+    int count = 0;
+    try {
+        Table t;
+        t.Open(systemFolder, file);
+        count = t.FieldCount();
+        if (count <= profile.rebuildAtOrBelow) rows = ReadAll(t);
+    } catch (const std::exception& e) {
+        Warn(std::string(e.what()) + "\r\rProblem podczas próby otwarcia zbioru : " + file);
+        return rep;
+    }
+    if (count <= profile.rebuildAtOrBelow) {
+        // The new table is written beside the old one and renamed over it only when
+        // complete, so a failure leaves the old list as it was.
+        const std::string temp = qz::os::JoinPath(systemFolder, "~rebuild");
+        std::error_code ec;
+        std::filesystem::remove_all(temp, ec);
+        try {
+            std::filesystem::create_directories(temp);
+            Table::Create(temp, profile.layout);
+            Table t;
+            t.Open(temp, file);
+            t.StartTransaction();
+            for (const auto& r : rows) {
+                if (t.FindKey({Value(Get(r, "FOLDER"))})) {
+                    rep.duplicates.push_back(Get(r, "FOLDER"));
+                    continue;
+                }
+                AppendRow(t, r, profile.rebuildFields, profile.rebuildFixed);
+                ++rep.rowsWritten;
+            }
+            t.Commit();
+            t.Close();
+            const std::string oldPath = Table::FilePath(systemFolder, file);
+            std::filesystem::rename(Table::FilePath(temp, file), oldPath.empty() ? qz::os::JoinPath(systemFolder, file) : oldPath);
+            rep.created = true;
+        } catch (const std::exception& e) {
+            Warn(std::string(e.what()) + "\r\rProblem podczas próby utworzenia zbioru : " + file);
+        }
+        std::filesystem::remove_all(temp, ec);
+        ReportDuplicates(file, rep.duplicates);
+    }
+    try {
+        Table t;
+        t.Open(systemFolder, file);
+        rememberedFieldCount = t.FieldCount();
+    } catch (const std::exception&) {
+    }
+    return rep;
+}
+
+std::vector<CompanyRow> ReadCompanyList(const CompanyListProfile& profile, const std::string& systemFolder) {
+    try {
+        Table t;
+        t.Open(systemFolder, profile.layout.fileName);
+        return ReadAll(t);
+    } catch (const qz::db::DbError&) {
+        return {};
+    }
+}
+
+bool IsValidCompanyFolder(const std::string& folder) {
+    if (folder.empty() || folder.size() > 8) return false;
+    for (char ch : folder)
+        if (!((ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '-')) return false;
+    return true;
+}
+
+void ReportInvalidCompanyFolder(const std::string& folder) {
+    Warn("Nieprawidłowa nazwa folderu firmy : \"" + folder +
+         "\"\rNazwa folderu może mieć od 1 do 8 znaków: litery A-Z, cyfry 0-9 i znak \"-\".\r"
+         "Firma nie zostanie otwarta.");
+}
+
+}  // namespace qz::shared
