@@ -1,6 +1,23 @@
-#include <QApplication>
+// The bookkeeping program QZ100: wiring only.
+#include "apps/qz100/QzStartupServices.h"
+#include "core/DataModule.h"
+#include "core/MainWindow.h"
+#include "core/WorkingContext.h"
+#include "platform/os/Paths.h"
+#include "platform/ui/Application.h"
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    return 0;
+    qz::ui::Application app(argc, argv);
+    qz::os::InitProgramFolder(argc, argv);
+    QApplication::setApplicationDisplayName(QString::fromStdString(qz::core::Ctx().ProgramTitle));
+
+    qz::apps::QzStartupServices services;
+    qz::core::SetStartupServices(&services);
+    qz::companies::InstallCompanyListSteps();
+    // The data module comes first, so that every handler of the main window finds it.
+    qz::core::AppDataModule();
+    qz::core::TfrmMain window;
+    if (window.TerminationRequested()) return 1;
+    window.show();
+    return app.exec();
 }

@@ -1,0 +1,86 @@
+#include "core/ChangeCompany.h"
+
+#include "core/CompanyYear.h"
+#include "core/RangeDialogs.h"
+#include "core/SharedProcedures.h"
+#include "core/Startup.h"
+#include "core/WorkingContext.h"
+#include "platform/os/Paths.h"
+#include "shared/DateRange.h"
+
+namespace qz::core {
+
+bool ChangeCompanyOrYear(const std::string& folder, const std::string& shortName, MainWindowPort& window,
+                         CompanyPanelPort& panel) {
+    WorkingContext& c = Ctx();
+    if (c.DataEngineFailed) return false;
+    c.OpenedCompanySymbol = folder;
+    const std::string caption = folder + " - " + shortName;
+
+    c.CompanyLocked = false;
+    if (c.OpenedCompanySymbol != c.PreviousCompanySymbol) {
+        const std::string company = c.RqRootFolder + folder;
+        qz::os::MakeFolders(qz::os::JoinPath(company, "WSPOLNY"));
+        const std::string lockPath = LockFilePath(company);
+        if (!ReadFirstLine(lockPath)) WriteTextFileLine(lockPath, "CLOSE");
+        c.CompanyLocked = CheckCompanyLock(lockPath).Locked();
+    }
+
+    bool reopened = false;
+    if (!c.CompanyLocked) {
+        panel.BackstageViewCloseUp();
+        c.CompanyCaption = caption;
+        panel.SetCompanyListVisible(false);
+        ReopenCompanyYear(window);
+        reopened = true;
+    } else {
+        ShowWarning(CompanyLockedCaption(folder), CompanyLockedText(folder, false));
+    }
+    panel.SetCompanyListVisible(true);
+    panel.BackstageViewPopup();
+    panel.MarkLoadedCompany();
+    window.ShowCompanyLabels();
+    return reopened;
+}
+
+void ReopenCompanyYear(MainWindowPort& window) {
+    WorkingContext& c = Ctx();
+    if (c.DataEngineFailed) {
+        ErrorBeep();
+        return;
+    }
+    c.DataEventsEnabled = false;
+    c.CurrentCompanySymbol = c.PreviousCompanySymbol;
+    c.CompanyDataPath = c.RqRootFolder + c.CurrentCompanySymbol;
+    SaveCompanyYearData();
+    if (c.OpenedCompanySymbol != c.CurrentCompanySymbol) c.PreparedYear = 0;
+    c.CurrentCompanySymbol = c.OpenedCompanySymbol;
+    c.CompanyDataPath = c.RqRootFolder + c.CurrentCompanySymbol;
+    qz::os::MakeFolders(qz::os::JoinPath(c.CompanyDataPath, "WSPOLNY"));
+
+    c.DataEventsEnabled = false;
+    Services().PickPeriod();
+    Services().PrepareYear();
+
+    c.DataYearText = c.CurrentYearText;
+    c.FilterControlsMuted = true;
+    // The hand-over date is read as "yyyy-mm-dd" by the new-document commands,
+    // whatever order the print date is shown in.
+    const std::string iso = qz::shared::DisplayToIso(c.PrintDate, ContextShortDate());
+    c.DocumentDate = iso.empty() ? c.TodayIso : iso;
+    window.SetWindowCaption(MainWindowCaption());
+
+    c.MainTablesFailed = false;
+    c.DataEventsEnabled = false;
+    OpenCompanyYearData(window);
+    window.SelectMonth(c.CurrentMonth);
+    c.DataEventsEnabled = true;
+    if (!c.MainTablesFailed) {
+        c.NewDocument = false;
+        c.FilterControlsMuted = false;
+        c.NavigatorClicked = false;
+        c.YearClosingMode = false;
+    }
+}
+
+}  // namespace qz::core

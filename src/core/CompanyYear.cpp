@@ -1,0 +1,450 @@
+#include "core/CompanyYear.h"
+
+#include <functional>
+
+#include "core/DataModule.h"
+#include "core/SharedProcedures.h"
+#include "core/Startup.h"
+#include "core/Tables.h"
+#include "core/WorkingContext.h"
+#include "platform/db/Table.h"
+#include "platform/os/Paths.h"
+#include "shared/DateRange.h"
+
+namespace qz::core {
+
+using qz::data::ClientDataSet;
+using qz::data::DataSetState;
+using qz::db::Table;
+using qz::db::Value;
+
+const char* const kYearDataCommands[14] = {
+    "RibBtnNowy",          "RibBtnOdksieguj",         "RibBtnPopraw",
+    "RibBtnUsun",          "Kontrahenci1",            "Plankont1",
+    "RibBtnRozrachunki",   "RibBtnSubItemWydruki",    "RibBtnSubItemSzablony",
+    "RenumeracjaLpdziennika", "LargeBtnNarzArchiwum", "dxBarLargeButtonOpcjeZamknijRok",
+    "dxBarLargeButtonOpcjePobierz", "dxBarLargeButtonOpcjeJPK_SprzZak"};
+
+namespace {
+
+std::string Lines(std::initializer_list<std::string> lines) {
+    std::string out;
+    bool first = true;
+    for (const std::string& l : lines) {
+        if (!first) out += "\r";
+        out += l;
+        first = false;
+    }
+    return out;
+}
+
+// Opens a year table and its working dataset on it.
+void OpenOnTable(Table& table, ClientDataSet& ds, const std::string& folder, const char* file,
+                 const std::string& index) {
+    ds.Close();
+    table.Close();
+    table.Open(folder, file);
+    if (!index.empty()) table.SetIndexName(index);
+    ds.SetTable(&table);
+    ds.Open();
+}
+
+// A main table that failed: the year counts as failed.
+void MainTableFailed(const std::string& engineText, const std::string& table, bool basic) {
+    WorkingContext& c = Ctx();
+    c.MainTablesFailed = true;
+    c.DataEngineFailed = true;
+    if (basic) {
+        ShowWarning("Uwaga !", Lines({engineText, "", "Wystąpił poważny błąd.", "Brak lub uszkodzony podstawowy zbiór " + table,
+                                      "", "Uruchom awaryjne reindeksowanie lub zakończ program i",
+                                      "skopiuj wszystkie zbiory z archiwum z dnia wcześniejszego.",
+                                      "Grupa C -> Narzędzia -> Awaryjna reindeksacja głównych baz danych", "",
+                                      "Po indeksowaniu program spróbuje odtworzyć bazę z kopii zapasowej."}));
+    } else {
+        ShowWarning("Uwaga !", Lines({engineText, "", "Wystąpił poważny błąd.", "Brak lub uszkodzony zbiór " + table}));
+    }
+}
+
+// Runs one opening step; a failure goes to the handler with the engine's text.
+bool TryOpen(const std::function<void()>& step, const std::function<void(const std::string&)>& onFailure) {
+    try {
+        step();
+        return true;
+    } catch (const std::exception& e) {
+        onFailure(e.what());
+        return false;
+    }
+}
+
+std::string Text(const Table& t, const char* field) { return t.FieldByName(field).AsString(); }
+
+// The company's header data from the company list.
+void ReadCompanyRecord(MainWindowPort& w, const std::string& yearFolder) {
+    WorkingContext& c = Ctx();
+    Table list;
+    bool found = false;
+    try {
+        list.Open(c.RqRootFolder + c.SystemFolderName, files::CompanyList);
+        found = list.FindKey({Value(c.CurrentCompanySymbol)});
+    } catch (const std::exception&) {
+        found = false;  // no company list: as a company without a record
+    }
+    if (!found) {
+        ShowWarning("Uwaga !", "Brak użytkownika o symbolu " + c.CurrentCompanySymbol);
+        // Another company's values must not stay in force.
+        c.CompanyShortName.clear();
+        c.CompanyNip.clear();
+        c.CompanyRegon.clear();
+        c.CompanyBankAccount1.clear();
+        c.CompanyBankAccount2.clear();
+        c.CompanyBankAccount3.clear();
+        c.CompanyName1 = c.CurrentCompanySymbol;
+        c.CompanyName2.clear();
+        c.CompanyCity.clear();
+        c.CompanyPostcode.clear();
+        c.CompanyVatPayer.clear();
+        c.CompanyAddress.clear();
+        c.VatTaxOffice.clear();
+        c.CitTaxOffice.clear();
+        return;
+    }
+    c.CompanyShortName = Text(list, "NAZWASKR");
+    c.CompanyCaption = c.CurrentCompanySymbol + " - " + c.CompanyShortName;
+    c.CompanyNip = Text(list, "NIP");
+    c.CompanyRegon = Text(list, "REGON");
+    c.CompanyBankAccount3 = Text(list, "RACHBANK3");
+    c.CompanyName1 = Text(list, "NAZWA1").empty() ? c.CurrentCompanySymbol : Text(list, "NAZWA1");
+    c.CompanyName2 = Text(list, "NAZWA2");
+    c.CompanyCity = Text(list, "MIASTO");
+    c.CompanyPostcode = Text(list, "KOD");
+    c.CompanyVatPayer = Text(list, "VATOWIEC");
+
+    // VAT commands: hidden for a company outside VAT.
+    static const char* const kVatCommands[] = {"SeparatorWdrVAT", "BtnSubMenuSprz170", "BtnSubMenuZakup160",
+                                               "BtnSubMenuSrTrw165", "SubMenuVAT"};
+    if (c.CompanyVatPayer != "1") {
+        w.SetCommandVisible("RibBtnSubItemSzablony", true);
+        for (const char* n : kVatCommands) w.SetCommandVisible(n, true);
+        for (const char* n : {"BtnNowy13", "BtnNowy14", "BtnNowy15", "BtnNowy21", "BtnNowy22", "BtnNowy23",
+                              "BtnNowy25", "BtnNowy26", "BtnNowy27"})
+            w.SetCommandVisible(n, true);
+    } else {
+        for (const char* n : kVatCommands) w.SetCommandVisible(n, false);
+        for (const char* n : {"BtnNowy13", "BtnNowy14", "BtnNowy15", "BtnNowy21", "BtnNowy23", "BtnNowy26",
+                              "BtnNowy27"})
+            w.SetCommandVisible(n, false);
+        w.SetCommandVisible("BtnNowy22", c.CurrentYear >= 2019);
+        for (const char* f : {"D1NETTO22", "D1VAT22", "D1NETTO07", "D1VAT07", "D1NETTO05", "D1VAT05", "D1NETTO03",
+                              "D1VAT03", "D1NETTO00", "D1NETTOZW"})
+            w.SetColumnVisible(f, false);
+    }
+
+    // Address: the post office only when it differs from the city.
+    std::string postOffice;
+    try {
+        Table towns;
+        towns.Open(yearFolder, files::Postcodes);
+        if (towns.FindKey({Value(Text(list, "KOD"))})) postOffice = Text(towns, "POCZTA");
+    } catch (const std::exception&) {
+        postOffice.clear();
+    }
+    if (postOffice == Text(list, "MIASTO")) postOffice.clear();
+    c.CompanyAddress = Text(list, "KOD") + " " + postOffice + " " + Text(list, "MIASTO") + " " + Text(list, "ULICA") +
+                       " " + Text(list, "NRDOM") + " ";
+    if (!Text(list, "NRLOK").empty()) c.CompanyAddress += "/" + Text(list, "NRLOK");
+    c.VatTaxOffice = Text(list, "URZSKARVAT");
+    c.CompanyBankAccount1 = Text(list, "RACHBANK1");
+    c.CitTaxOffice = Text(list, "URZSKARCIT");
+    c.CompanyBankAccount2 = Text(list, "RACHBANK2");
+}
+
+// The year's parameters from Paramqz.db.
+void ReadYearParameters(MainWindowPort& w, const std::string& yearFolder) {
+    WorkingContext& c = Ctx();
+    Table p;
+    bool found = false;
+    try {
+        p.Open(yearFolder, files::YearParams);
+        found = p.FindKey({Value(c.CurrentYearText)});
+    } catch (const std::exception&) {
+        found = false;
+    }
+    if (!found) {
+        ApplyYearParameterDefaults(c);
+        ShowWarning("Uwaga !", "Brak danych w zb. Paramqz.db");
+        return;
+    }
+    for (const char* rate : {"22", "07", "05", "03"}) {
+        const std::string r = FloatToStrFixed(p.FieldByName(std::string("STVAT") + rate).AsDouble(), 0, 0);
+        w.SetColumnCaption(std::string("D1NETTO") + rate, " Netto " + r + " %");
+        w.SetColumnCaption(std::string("D1VAT") + rate, " VAT " + r + " %");
+    }
+    c.CostSettlementAccount = Text(p, "PKTO490");
+    c.CashAccount = Text(p, "PKASA");
+    c.BankAccount = Text(p, "PBANK");
+    c.ReceivablesAccount = Text(p, "KTOODBIOR");
+    c.PayablesAccount = Text(p, "KTODOST");
+    c.VatDeductionRatio = p.FieldByName("RozlNALICZ").AsDouble();
+    c.InputVatAccount = Text(p, "PZVAT");
+    c.OutputVatAccount = Text(p, "PSVAT");
+    if (c.CompanyVatPayer == "0") {
+        const bool shown = c.VatDeductionRatio < 100;
+        w.SetCommandVisible("BtnNowy23", shown);
+        w.SetCommandVisible("BtnNowy27", shown);
+    }
+    c.CitRate = p.FieldByName("STCIT").AsDouble();
+    c.LinearTaxRate = c.CitRate;
+    c.MonthlyRegisterNumbering = Text(p, "NrRejMc");
+    c.QuarterlyVat = p.FieldByName("VATKWART").AsInt() == 1 ? 1 : 0;
+    c.CitPitFlag = Text(p, "CITPIT");
+    const std::string bo = Text(p, "DataBO");
+    c.OpeningBalanceDate = bo;
+    if (bo != c.CurrentYearText + "-01-01") {
+        c.FiscalYearFirstMonth = bo.size() >= 7 ? std::atoi(bo.substr(5, 2).c_str()) : 1;
+        c.FiscalYearStartDate = std::to_string(c.CurrentYear - 1) + (bo.size() >= 10 ? bo.substr(4, 6) : std::string());
+        c.FiscalYearIsCalendarYear = false;
+    } else {
+        c.FiscalYearFirstMonth = 1;
+        c.FiscalYearStartDate = bo;
+        c.FiscalYearIsCalendarYear = true;
+    }
+}
+
+}  // namespace
+
+std::string YearFolder() {
+    const WorkingContext& c = Ctx();
+    return qz::os::JoinPath(c.CompanyDataPath, c.CurrentYearText);
+}
+
+ClientDataSet& KodyUST() {
+    static ClientDataSet ds("cdsKodyUST");
+    return ds;
+}
+
+void OpenCompanyYearData(MainWindowPort& w) {
+    WorkingContext& c = Ctx();
+    TDM& dm = AppDataModule();
+    c.DataEngineFailed = false;
+    c.DataYearText = c.CurrentYearText;
+    const std::string year = YearFolder();
+
+    // The company's lock is taken first: a company that another running program
+    // holds is not opened a second time (its data would be written twice).
+    const std::string lockPath = LockFilePath(c.CompanyDataPath);
+    qz::os::MakeFolders(qz::os::JoinPath(c.CompanyDataPath, "WSPOLNY"));
+    if (CompanyLock::HeldPath() != lockPath && LockFileHeld(lockPath)) {
+        ShowWarning(CompanyLockedCaption(c.CurrentCompanySymbol), CompanyLockedText(c.CurrentCompanySymbol, false));
+        c.MainTablesFailed = true;
+        c.DataEngineFailed = true;
+        for (const char* n : kYearDataCommands) w.SetCommandEnabled(n, false);
+        return;
+    }
+
+    c.MainTablesFailed = false;
+    dm.CloseYearDataSets();
+    const bool registerOpen = TryOpen(
+        [&] {
+            OpenOnTable(dm.NotyRejT, dm.cdsNotyRejT, year, files::Register, "LSTDOWX");
+            dm.cdsNotyRejT.SetIndexFieldNames("NRLPDATA");
+            w.BindRegister(dm.cdsNotyRejT);
+        },
+        [&](const std::string& e) { MainTableFailed(e, files::Register, true); });
+    if (registerOpen) {
+        ClientDataSet& r = dm.cdsNotyRejT;
+        r.SetFilter("[DATAD] = '" + c.CurrentYearText + "-" + c.CurrentMonthText + "*'");
+        r.SetFiltered(true);
+        if (r.HasIndex("DataDowodIdx")) {
+            try {
+                r.DeleteIndex("DataDowodIdx");
+            } catch (const std::exception&) {
+            }
+        }
+        qz::data::IndexOptions ci;
+        ci.caseInsensitive = true;
+        r.AddIndex("DataDowodIdx", "DATAD;NRLP", ci);
+        r.SetIndexName("DataDowodIdx");
+        r.SetIndexFieldNames("NRLPDATA");
+        r.First();
+        TryOpen(
+            [&] {
+                OpenOnTable(dm.KlonNotyRejT, dm.cdsKlonNotyRejT, year, files::CloneRegister, "LSTDOWX");
+                dm.cdsKlonNotyRejT.SetIndexFieldNames("DOWOD");
+            },
+            [&](const std::string& e) {
+                ShowWarning("Uwaga !", e + "\r\rProblem z otwarciem pliku. " + files::CloneRegister);
+            });
+    }
+    TryOpen(
+        [&] {
+            OpenOnTable(dm.NotyT, dm.cdsNotyT, year, files::Entries, "DOWODX");
+            if (registerOpen) dm.cdsNotyT.SetMasterSource(&dm.cdsNotyRejT, "DOWOD", "DOWOD");
+        },
+        [&](const std::string& e) { MainTableFailed(e, files::Entries, true); });
+    if (dm.cdsKlonNotyRejT.Active()) {
+        TryOpen(
+            [&] {
+                OpenOnTable(dm.KlonNotyT, dm.cdsKlonNotyT, year, files::Entries, "DOWODX");
+                dm.cdsKlonNotyT.SetMasterSource(&dm.cdsKlonNotyRejT, "DOWOD", "DOWOD");
+            },
+            [&](const std::string& e) { ShowWarning("Uwaga !", e + "\r\rProblem z otwarciem pliku. " + files::Entries); });
+    }
+    TryOpen([&] { OpenOnTable(dm.KontaT, dm.cdsKontaT, year, files::Accounts, ""); },
+            [&](const std::string& e) { MainTableFailed(e, files::Accounts, true); });
+    TryOpen([&] { OpenOnTable(dm.KlienciT, dm.cdsKlienciT, year, files::Contractors, ""); },
+            [&](const std::string& e) { MainTableFailed(e, files::Contractors, true); });
+    TryOpen([&] { OpenOnTable(dm.Fakt_kontrahT, dm.cdsFakt_kontrahT, year, files::InvoiceLinks, ""); },
+            [&](const std::string& e) { MainTableFailed(e, files::InvoiceLinks, false); });
+    TryOpen([&] { OpenOnTable(dm.Dok_wewnT, dm.cdsDok_wewnT, year, files::InternalDocs, ""); },
+            [&](const std::string& e) { MainTableFailed(e, files::InternalDocs, false); });
+
+    if (c.MainTablesFailed) {
+        for (const char* n : kYearDataCommands) w.SetCommandEnabled(n, false);
+        return;
+    }
+
+    ReadCompanyRecord(w, year);
+    const bool before2019 = c.CurrentYear <= 2018;
+    const bool deducts = c.CompanyVatPayer == "0";
+    w.SetCommandCaption("BtnNowy22",
+                        before2019 ? (deducts ? "22-  ZAKUPY - 50% VAT na paliwo i inne - samochód osobowy"
+                                              : "22-  ZAKUPY - paliwo i inne - samochód osobowy")
+                                   : (deducts ? "22-  ZAKUPY - 50% VAT na paliwo i inne - samochód osobowy - 20% - 75% "
+                                                "- 100% koszt podatkowy"
+                                              : "22-  ZAKUPY - paliwo i inne - samochód osobowy - 20% - 75% - 100% "
+                                                "koszt podatkowy"));
+    w.SetCommandEnabled("SubMenu201RZiS", before2019);
+    w.SetCommandEnabled("SubMenu203Bilans", before2019);
+    ReadYearParameters(w, year);
+    c.SelectedJournalNumber = 0;
+    c.RunAnalysisAtOnce = false;
+
+    try {
+        KodyUST().Close();
+        KodyUST().LoadFromFile(qz::os::JoinPath(c.RqRootFolder + c.SystemFolderName, "cdsKodyUST.xml"));
+    } catch (const std::exception&) {
+        KodyUST().Close();
+        ShowWarning("Uwaga !", "Błąd bazy kodów Urzędów Skarbowych");
+    }
+
+    if (!CompanyLock::Acquire(lockPath, c.TodayIso)) {
+        // Taken by another program between the check and now: run without it.
+        WriteTextFileLine(lockPath, c.TodayIso);
+    }
+}
+
+// --- Saving ------------------------------------------------------------------------------
+
+namespace {
+
+void PostPending(ClientDataSet& ds) {
+    if (ds.State() == DataSetState::Edit || ds.State() == DataSetState::Insert) ds.Post();
+}
+
+// Applies the change log in one transaction; refused rows are reported and stay
+// in the change log (and so in the XML copy written next).
+void ApplyReporting(ClientDataSet& ds, const std::string& tableName) {
+    if (ds.ChangeCount() <= 0) return;
+    const qz::data::ApplyResult r = ds.ApplyUpdates(-1);
+    if (r.Ok()) return;
+    std::string text = "Nie zapisano w zbiorze " + tableName + " zmian w " + std::to_string(r.errorCount) +
+                       " wierszach:";
+    int shown = 0;
+    for (const auto& e : r.errors) {
+        if (++shown > 5) {
+            text += "\r...";
+            break;
+        }
+        text += "\r- " + e.message;
+    }
+    text += "\r\rZmiany zostały zachowane w kopii " + ds.Name() + ".xml.";
+    ShowWarning("Uwaga !", text);
+}
+
+// Posts, applies, saves the XML copy and closes one dataset; a failure is
+// reported with its own message and the saving goes on.
+void SaveOne(ClientDataSet& ds, Table* table, const char* tableFile, const std::string& year,
+             const std::function<void(const std::string&)>& onFailure) {
+    if (!ds.Active()) {
+        if (table) table->Close();
+        return;
+    }
+    try {
+        PostPending(ds);
+        ApplyReporting(ds, tableFile);
+        ds.SaveToFile(qz::os::JoinPath(year, ds.Name() + ".xml"));
+    } catch (const std::exception& e) {
+        onFailure(e.what());
+    }
+    ds.Close();
+    if (table) table->Close();
+}
+
+}  // namespace
+
+void SaveCompanyYearData() {
+    WorkingContext& c = Ctx();
+    if (c.DataEngineFailed) {
+        ErrorBeep();
+        return;
+    }
+    TDM& dm = AppDataModule();
+    const std::string year = YearFolder();
+    if (KodyUST().Active()) KodyUST().Close();
+
+    auto copyFailed = [](const std::string& name) {
+        return [name](const std::string&) { ShowWarning("Uwaga !", "Wystapił problem z zapisem do zbioru " + name + ".xml"); };
+    };
+    // The entries leave their master first, so that nothing follows a closed register.
+    dm.cdsNotyT.SetMasterSource(nullptr, "");
+    dm.cdsKlonNotyT.SetMasterSource(nullptr, "");
+    if (dm.cdsNotyRejT.Active()) dm.cdsNotyRejT.SetFiltered(false);
+    SaveOne(dm.cdsNotyRejT, &dm.NotyRejT, files::Register, year, copyFailed("cdsNotyRejT"));
+    SaveOne(dm.cdsKlonNotyRejT, &dm.KlonNotyRejT, files::CloneRegister, year, copyFailed("cdsKlonNotyRejT"));
+    if (dm.cdsNotyT.Active()) {
+        dm.cdsNotyT.SetIndexFieldNames("");
+        dm.cdsNotyT.SetFiltered(false);
+    }
+    SaveOne(dm.cdsNotyT, &dm.NotyT, files::Entries, year, copyFailed("cdsNotyT"));
+    dm.cdsKlonNotyT.Close();
+    dm.KlonNotyT.Close();
+    SaveOne(dm.cdsKontaT, &dm.KontaT, files::Accounts, year,
+            [](const std::string&) { ShowWarning("Uwaga !", "Wystąpił problem z zapisem zbioru kont."); });
+    SaveOne(dm.cdsKlienciT, &dm.KlienciT, files::Contractors, year,
+            [](const std::string&) { ShowWarning("Uwaga !", "Wystąpił problem z zapisem zbioru klientów."); });
+    for (auto [ds, table, file] : {std::tuple{&dm.cdsFakt_kontrahT, &dm.Fakt_kontrahT, files::InvoiceLinks},
+                                   std::tuple{&dm.cdsDok_wewnT, &dm.Dok_wewnT, files::InternalDocs}}) {
+        const std::string name = file;
+        SaveOne(*ds, table, file, year, [name](const std::string& e) {
+            ShowWarning("Uwaga !", e + "\r\rWystąpił poważny błąd.\rBrak lub uszkodzony zbiór " + name);
+        });
+    }
+
+    // The year's counters in the company's year list.
+    const std::string common = qz::os::JoinPath(c.CompanyDataPath, "WSPOLNY");
+    if (Table::Exists(common, files::YearList)) {
+        Table years;
+        years.Open(common, files::YearList);
+        if (years.FindKey({Value(c.CurrentYear)})) {
+            years.Edit();
+            years.SetField("Iloscdow", Value(c.DocumentCount));
+            years.SetField("Ostdow", Value(c.LastDocumentNumber));
+            // The date of the year's last document; a later stored date stays.
+            if (c.LastDocumentDate > years.FieldByName("Ostdata").AsString())
+                years.SetField("Ostdata", Value(c.LastDocumentDate));
+            years.Post();
+        }
+        years.Close();
+    } else {
+        ShowWarning("Uwaga !", Lines({std::string("Wystąpił błąd przy zapisie do zbioru : ") + files::YearList,
+                                      "Przy następnym uruchomieniu programu wykonaj :",
+                                      "- przejdź do zakładki \"Firma\" ", "- kliknij w przycisk \"Zmień Firmę/Rok/Mc\"",
+                                      "aby odświeżyć zapisy. "}));
+    }
+
+    const std::string lockPath = LockFilePath(c.CompanyDataPath);
+    CompanyLock::Write(lockPath, "CLOSE");
+    CompanyLock::Release(lockPath);
+}
+
+}  // namespace qz::core

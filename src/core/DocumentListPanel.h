@@ -1,0 +1,135 @@
+#pragma once
+// The month's document list of the main window: the register grid with its
+// footers and row colours, the entries of the focused document under it, the
+// filter strip (month tabs and register-group combo), the quick search box, the
+// analysis mode over the year's saved copies, the status line, the popup menu,
+// the list's keys and the list's ribbon commands (post/unpost, renumbering) and
+// the settlement-month combo of the frame. The rules live in DocumentList.h and
+// ListTools.h; this class only connects them to the widgets.
+#include <memory>
+#include <string>
+
+#include <QWidget>
+
+#include "core/DocumentList.h"
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QSplitter;
+class QTabBar;
+class QTabWidget;
+
+namespace qz::data {
+class DataSetModel;
+}
+namespace qz::ui {
+class GridView;
+}
+
+namespace qz::core {
+
+class TfrmMain;
+
+class DocumentListPanel : public QWidget {
+    Q_OBJECT
+public:
+    // Builds the list inside the frame's document area, bound to the data
+    // module's register and entries, and takes over the frame's list commands.
+    explicit DocumentListPanel(TfrmMain& frame);
+    ~DocumentListPanel() override;
+
+    // Widgets, by the names of the form.
+    qz::ui::GridView* GridMaster() const { return gridMaster_; }
+    qz::ui::GridView* GridDetail() const { return gridDetail_; }
+    QLineEdit* edtSzukaj() const { return search_; }
+    QTabBar* TabControl2() const { return monthTabs_; }
+    QComboBox* cxComboBox2() const { return groupCombo_; }
+    QWidget* dxLayGrzebien() const { return strip_; }
+    QCheckBox* cxCheckBox1() const { return analysisBox_; }
+    QMenu* PopupMenu1() const { return popup1_; }
+    const DocumentListFilters& Filters() const { return filters_; }
+    // The grid view's own filter (the quick search) is active.
+    bool GridFilterActive() const { return gridFilterActive_; }
+    std::array<std::string, 5> StatusTexts() const;
+
+public slots:
+    void FilterDocumentsToMonth();
+    void ClearDocumentGridFilter();
+    void OdznaczBtnClick();
+    void gvGridMasterCellClick(int sourceRow, int column);
+    void cxCheckBox1Click(bool checked);
+    void PopEksportujdoExcelaCSVClick();
+    void PopExcelClick();
+    void PopExcelOldClick();
+    void PopNotyExcelClick();
+    void PopNotyExcelOldClick();
+    void edtSzukajEnter();
+    void edtSzukajKeyUp(int key);
+    void edtSzukajExit();
+    void UsunFiltrClick();
+    void RenumeracjaLpdziennikaClick();
+    void cxCombMcKsiegPropertiesChange(int index);
+    void dsCds2NotyRejTDataChange();
+    // Re-reads the rate captions and visibility the year's opening set on the frame.
+    void ApplyColumnSettings();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildWidgets();
+    void BuildMenus();
+    void ConnectFrame();
+    void SyncGridToCursor();
+    void OnGridRowChanged(int sourceRow);
+    void ApplySearch(const std::string& text);
+    void ShowStrip(bool shown);
+    void MirrorFilters();
+    bool GridMasterKeyDown(QKeyEvent* e);
+    void RunFrameCommand(const char* name);
+    void SpreadsheetExport(bool notes, bool xlsx);
+    bool StartAnalysis();
+    void EndAnalysis();
+
+    TfrmMain& frame_;
+    qz::data::ClientDataSet& reg_;
+    qz::data::ClientDataSet& entries_;
+    std::unique_ptr<qz::data::ClientDataSet> regAnalysis_, entriesAnalysis_;
+    qz::data::DataSetModel* regModel_ = nullptr;
+    qz::data::DataSetModel* entriesModel_ = nullptr;
+    qz::data::DataSetModel* regAnalysisModel_ = nullptr;
+    qz::data::DataSetModel* entriesAnalysisModel_ = nullptr;
+
+    QTabWidget* levels_ = nullptr;
+    qz::ui::GridView* gridMaster_ = nullptr;
+    qz::ui::GridView* gridGroupBox_ = nullptr;
+    qz::ui::GridView* gridNotes_ = nullptr;
+    qz::ui::GridView* gridDetail_ = nullptr;
+    QSplitter* splitter_ = nullptr;
+    QWidget* strip_ = nullptr;
+    QTabBar* monthTabs_ = nullptr;
+    QComboBox* groupCombo_ = nullptr;
+    QLineEdit* search_ = nullptr;
+    QCheckBox* analysisBox_ = nullptr;
+    QMenu* popup1_ = nullptr;
+    QMenu* popup2_ = nullptr;
+    QMenu* popup3_ = nullptr;
+    QAction* removeFilter_ = nullptr;
+    QLabel* statusPanels_[5] = {};
+
+    DocumentListFilters filters_;
+    DocumentSearch searcher_;
+    bool gridFilterActive_ = false;
+    bool syncing_ = false;
+    bool analysisTouched_ = false;
+    int listener_ = -1;
+};
+
+// Creates the document list in the frame (once) and returns it.
+DocumentListPanel* InstallDocumentList(TfrmMain& frame);
+
+}  // namespace qz::core

@@ -1,0 +1,179 @@
+#include "core/MainWindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDate>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "core/DataModule.h"
+#include "core/DocumentListPanel.h"
+#include "core/Startup.h"
+#include "core/WorkingContext.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Ribbon.h"
+
+namespace qz::core {
+
+namespace {
+qz::ui::RibbonCommand Cmd(const char* name, const char* caption) {
+    qz::ui::RibbonCommand c;
+    c.name = name;
+    c.caption = QString::fromUtf8(caption);
+    return c;
+}
+}  // namespace
+
+TfrmMain::TfrmMain(bool startUp, QWidget* parent) : QMainWindow(parent) {
+    setObjectName("frmMain");
+    BuildFrame();
+    InstallDocumentList(*this);  // the month's document list fills the document area
+    if (startUp) FormCreate();
+}
+
+TfrmMain::~TfrmMain() = default;
+
+void TfrmMain::BuildFrame() {
+    ribbon_ = new qz::ui::Ribbon(this);
+    QWidget* tab = ribbon_->AddTab(QString::fromUtf8("Księgowość"), "RibkaTabKsiegowosc");
+    auto* docs = ribbon_->AddGroup(tab, "Dokumenty");
+    ribbon_->AddLargeButton(docs, Cmd("RibBtnNowy", "&Nowy dokument"));
+    ribbon_->AddSmallButton(docs, Cmd("RibBtnPopraw", "&Popraw"));
+    ribbon_->AddSmallButton(docs, Cmd("RibBtnUsun", "&Usuń"));
+    ribbon_->AddSmallButton(docs, Cmd("RibBtnOdksieguj", "Zaksięguj / odksięguj"));
+    auto* lists = ribbon_->AddGroup(tab, "Kartoteki");
+    ribbon_->AddLargeButton(lists, Cmd("Kontrahenci1", "Kontrahenci <F3>"));
+    ribbon_->AddLargeButton(lists, Cmd("Plankont1", "Plan kont"));
+    ribbon_->AddLargeButton(lists, Cmd("RibBtnRozrachunki", "Rozrachunki"));
+    auto* prints = ribbon_->AddGroup(tab, "Wydruki");
+    ribbon_->AddLargeButton(prints, Cmd("RibBtnSubItemWydruki", "Wydruki"));
+    ribbon_->AddSmallButton(prints, Cmd("RibBtnSubItemSzablony", "Szablony"));
+    auto* tools = ribbon_->AddGroup(tab, QString::fromUtf8("Narzędzia"));
+    ribbon_->AddSmallButton(tools, Cmd("RenumeracjaLpdziennika", "Renumeracja Lp dziennika"));
+    ribbon_->AddSmallButton(tools, Cmd("LargeBtnNarzArchiwum", "Archiwizacja"));
+    ribbon_->AddSmallButton(tools, Cmd("dxBarLargeButtonOpcjeZamknijRok",
+                                       "&Zamknij rok-utwórz bilans zamknięcia roku za m-c grudzień"));
+    ribbon_->AddSmallButton(tools, Cmd("dxBarLargeButtonOpcjePobierz", "Pobierz dokumenty"));
+    ribbon_->AddSmallButton(tools, Cmd("dxBarLargeButtonOpcjeJPK_SprzZak", "JPK_VAT"));
+    companyGroup_ = ribbon_->AddGroup(tab, " ");
+    ribbon_->AddLargeButton(companyGroup_, Cmd("RibBtnAdministrator", "Zmiana h&asła"));
+    ribbon_->AddLargeButton(companyGroup_, Cmd("RibBtnZakoncz", "&Zakończ"));
+    connect(ribbon_->Action("RibBtnZakoncz"), &QAction::triggered, this, &TfrmMain::FileExitItemClick);
+
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(ribbon_);
+    monthCombo_ = new QComboBox(central);
+    monthCombo_->setObjectName("cxCombMcKsieg");
+    for (int m = 1; m <= 12; ++m) monthCombo_->addItem(QString::fromStdString(MonthName(m)));
+    auto* top = new QHBoxLayout;
+    top->addWidget(monthCombo_);
+    top->addStretch();
+    layout->addLayout(top);
+    documentArea_ = new QWidget(central);
+    documentArea_->setObjectName("GridMaster");
+    new QVBoxLayout(documentArea_);
+    layout->addWidget(documentArea_, 1);
+    setCentralWidget(central);
+    folderLabel_ = new QLabel(this);
+    folderLabel_->setObjectName("cxLabelFolder");
+    statusBar()->addWidget(folderLabel_);
+    resize(1100, 700);
+}
+
+QAction* TfrmMain::Command(const std::string& name) {
+    const QString n = QString::fromStdString(name);
+    if (QAction* a = ribbon_->Action(n)) return a;
+    if (QAction* a = findChild<QAction*>(n)) return a;
+    // A command of the document list's menus not built yet: its state is kept
+    // on an action of that name for the list to take over.
+    auto* a = new QAction(n, this);
+    a->setObjectName(n);
+    return a;
+}
+
+void TfrmMain::SetCommandEnabled(const std::string& name, bool enabled) { Command(name)->setEnabled(enabled); }
+
+void TfrmMain::SetCommandVisible(const std::string& name, bool visible) {
+    Command(name)->setVisible(visible);
+    if (QToolButton* b = ribbon_->Button(QString::fromStdString(name))) b->setVisible(visible);
+}
+
+void TfrmMain::SetCommandCaption(const std::string& name, const std::string& caption) {
+    Command(name)->setText(QString::fromStdString(caption));
+}
+
+void TfrmMain::SetColumnCaption(const std::string& field, const std::string& caption) {
+    columnCaptions_[field] = caption;
+}
+
+void TfrmMain::SetColumnVisible(const std::string& field, bool visible) { columnVisible_[field] = visible; }
+
+void TfrmMain::SelectMonth(int month) {
+    if (month >= 1 && month <= 12) monthCombo_->setCurrentIndex(month - 1);
+}
+
+void TfrmMain::SetWindowCaption(const std::string& caption) { setWindowTitle(QString::fromStdString(caption)); }
+
+void TfrmMain::ActivateBookkeepingTab() { ribbon_->SetCurrentTab(QString::fromUtf8("Księgowość")); }
+
+void TfrmMain::BindRegister(qz::data::ClientDataSet& ds) { register_ = &ds; }
+
+void TfrmMain::ShowCompanyLabels() {
+    const WorkingContext& c = Ctx();
+    if (companyGroup_) {
+        if (auto* label = companyGroup_->findChild<QLabel*>(QString(), Qt::FindDirectChildrenOnly))
+            label->setText(QString::fromStdString(" " + c.CurrentCompanySymbol + " "));
+    }
+    folderLabel_->setText(
+        QString::fromStdString(" " + c.CurrentYearText + "  " + c.CurrentCompanySymbol + "  " + c.CompanyShortName));
+}
+
+void TfrmMain::FormCreate() {
+    try {
+        TDM::UstawSkorke("");
+        const QDate today = QDate::currentDate();
+        ProgramStartup(*this, today, SystemShortDate(today));
+    } catch (const std::exception& e) {
+        terminate_ = HandleApplicationException(e);
+    }
+}
+
+void TfrmMain::FormShow() {
+    WorkingContext& c = Ctx();
+    c.NewDocument = false;
+    c.YearClosingMode = false;
+    c.FilterControlsMuted = false;
+    c.NavigatorClicked = false;
+    c.CompanyPanelShown = false;
+    if (QAction* exit = ribbon_->Action("RibBtnZakoncz")) exit->setText(QString::fromUtf8("&Zakończ QZ100"));
+    if (QToolButton* b = ribbon_->Button("RibBtnZakoncz")) b->setText(QString::fromUtf8("&Zakończ QZ100"));
+    ShowCompanyLabels();
+    documentArea_->setFocus();
+}
+
+void TfrmMain::showEvent(QShowEvent* e) {
+    QMainWindow::showEvent(e);
+    if (!e->spontaneous()) FormShow();
+}
+
+void TfrmMain::FileExitItemClick() {
+    if (ConfirmExit()) close();
+}
+
+void TfrmMain::closeEvent(QCloseEvent* e) {
+    if (!closed_ && !terminate_) {
+        closed_ = true;
+        qz::ui::GuardedRun([&] { ProgramShutdown(*this); });
+    }
+    e->accept();
+}
+
+}  // namespace qz::core

@@ -1,0 +1,509 @@
+#include "core/Startup.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+
+#include <QDate>
+#include <QLocale>
+#include <QRegularExpression>
+
+#include "core/CompanyYear.h"
+#include "core/RangeDialogs.h"
+#include "core/SharedProcedures.h"
+#include "core/Tables.h"
+#include "core/WorkingContext.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/db/Table.h"
+#include "platform/os/Paths.h"
+#include "platform/os/Text.h"
+#include "platform/ui/Application.h"
+#include "shared/DateRange.h"
+
+namespace qz::core {
+
+using qz::data::ClientDataSet;
+using qz::data::DataType;
+
+namespace {
+
+std::string Join(std::initializer_list<std::string> lines) {
+    std::string out;
+    bool first = true;
+    for (const std::string& l : lines) {
+        if (!first) out += "\r";
+        out += l;
+        first = false;
+    }
+    return out;
+}
+
+std::string Two(int v) {
+    char b[8];
+    std::snprintf(b, sizeof b, "%02d", v);
+    return b;
+}
+
+}  // namespace
+
+// --- Short date ----------------------------------------------------------------------
+
+ShortDateLayout DetectShortDate(const std::string& s) {
+    ShortDateLayout l;
+    const bool dayFirst = s.size() >= 5 && s[4] >= '0' && s[4] <= '9';
+    l.yearFirst = !dayFirst;
+    const std::size_t pos = dayFirst ? 2 : 4;
+    l.separator = s.size() > pos ? s.substr(pos, 1) : std::string();
+    l.supported = l.separator == "-" || l.separator == ".";
+    return l;
+}
+
+std::string SystemShortDate(const QDate& day) {
+    // The layout is read by character positions, so day and month are written
+    // with two digits even where the locale's pattern does not pad them ("d.MM.yyyy").
+    QString pattern = QLocale().dateFormat(QLocale::ShortFormat);
+    pattern.replace(QRegularExpression("(?<!d)d(?!d)"), "dd");
+    pattern.replace(QRegularExpression("(?<!M)M(?!M)"), "MM");
+    return QLocale().toString(day, pattern).toStdString();
+}
+
+std::string DateFormatWarningText(const std::string& s) {
+    return Join({"Data systemowa : " + s, "Program obsługuje daty w formatach : ", "rrrr-MM-dd , dd-MM-rrrr lub",
+                 "rrrr.MM.dd , dd.MM.rrrr", "Separatorem daty jest znak \"-\" lub \".\"", "",
+                 "Zmień ustawienia daty w Panelu sterowania.",
+                 "Panel sterowania -> Region -> Ustawienia dodatkowe -> Data"});
+}
+
+void TakeToday(const QDate& today, const std::string& systemDate) {
+    WorkingContext& c = Ctx();
+    c.CurrentYear = today.year();
+    c.CurrentYearText = std::to_string(today.year());
+    c.CurrentMonth = today.month();
+    c.CurrentMonthText = Two(today.month());
+    c.CurrentMonthName = MonthName(today.month());
+    c.TodayIso = today.toString("yyyy-MM-dd").toStdString();
+    c.DocumentDate = c.TodayIso;
+
+    const ShortDateLayout l = DetectShortDate(systemDate);
+    c.DateOrderIsYmd = l.yearFirst;
+    // The run-time separator is the system's own; only "-" and "." are usable.
+    c.DateSeparator = l.separator;
+    if (!l.supported) ShowWarning(kDateFormatWarningCaption, DateFormatWarningText(systemDate));
+
+    const qz::shared::ShortDate f{c.DateOrderIsYmd, c.DateSeparator};
+    c.PrintDate = qz::shared::DisplayDate(today.year(), today.month(), today.day(), f);
+    // Days since 30 December 1899, as the system's date values count.
+    c.PrintDateValue = static_cast<double>(QDate(1899, 12, 30).daysTo(today));
+}
+
+// --- Text files -------------------------------------------------------------------------
+
+void WriteTextFileLine(const std::string& path, const std::string& line) {
+    const std::string bytes = qz::os::ToCp1250(line) + "\r\n";
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) throw std::runtime_error("Nie można utworzyć pliku " + path + " (" + std::strerror(errno) + ")");
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    const int err = errno;
+    ::close(fd);
+    if (n != static_cast<ssize_t>(bytes.size()))
+        throw std::runtime_error("Błąd zapisu pliku " + path + " (" + std::strerror(err) + ")");
+}
+
+std::optional<std::string> ReadFirstLine(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string line;
+    std::getline(in, line);
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
+    return qz::os::FromCp1250(line);
+}
+
+// --- Company lock -----------------------------------------------------------------------
+
+std::string LockFilePath(const std::string& companyDataPath) {
+    return qz::os::ResolvePath(companyDataPath, "WSPOLNY/Open.log");
+}
+
+bool LockFileHeld(const std::string& lockPath) {
+    const int fd = ::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool held = false;
+    if (::flock(fd, LOCK_SH | LOCK_NB) != 0) {
+        held = errno == EWOULDBLOCK;
+    } else {
+        ::flock(fd, LOCK_UN);
+    }
+    ::close(fd);
+    return held;
+}
+
+LockCheck CheckCompanyLock(const std::string& lockPath) {
+    LockCheck r;
+    const auto line = ReadFirstLine(lockPath);
+    if (!line) return r;  // Missing
+    r.firstLine = *line;
+    if (LockFileHeld(lockPath))
+        r.status = LockStatus::Held;
+    else if (*line == "CLOSE")
+        r.status = LockStatus::Closed;
+    else
+        r.status = LockStatus::Stale;  // whatever date it holds, no running program stands behind it
+    return r;
+}
+
+namespace {
+struct HeldLock {
+    int fd = -1;
+    std::string path;
+};
+HeldLock& TheLock() {
+    static HeldLock lock;
+    return lock;
+}
+void WriteThrough(int fd, const std::string& path, const std::string& line) {
+    const std::string bytes = qz::os::ToCp1250(line) + "\r\n";
+    if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size()))
+        throw std::runtime_error("Błąd zapisu pliku " + path + " (" + std::strerror(errno) + ")");
+}
+}  // namespace
+
+bool CompanyLock::Acquire(const std::string& lockPath, const std::string& todayIso) {
+    HeldLock& h = TheLock();
+    if (h.fd >= 0 && h.path == lockPath) {
+        WriteThrough(h.fd, h.path, todayIso);
+        return true;
+    }
+    if (h.fd >= 0) Release(h.path);
+    const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) throw std::runtime_error("Nie można utworzyć pliku " + lockPath + " (" + std::strerror(errno) + ")");
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return false;
+    }
+    h.fd = fd;
+    h.path = lockPath;
+    WriteThrough(fd, lockPath, todayIso);
+    return true;
+}
+
+void CompanyLock::Write(const std::string& lockPath, const std::string& line) {
+    HeldLock& h = TheLock();
+    if (h.fd >= 0 && h.path == lockPath)
+        WriteThrough(h.fd, h.path, line);
+    else
+        WriteTextFileLine(lockPath, line);
+}
+
+void CompanyLock::Release(const std::string& lockPath) {
+    HeldLock& h = TheLock();
+    if (h.fd < 0 || h.path != lockPath) return;
+    ::flock(h.fd, LOCK_UN);
+    ::close(h.fd);
+    h = HeldLock{};
+}
+
+bool CompanyLock::Holding() { return TheLock().fd >= 0; }
+std::string CompanyLock::HeldPath() { return TheLock().path; }
+
+// --- Start file -----------------------------------------------------------------------------
+
+namespace {
+void DefineStartFields(ClientDataSet& ds) {
+    ds.AddField("ROK", DataType::Integer);
+    ds.AddField("NRMC", DataType::Integer);
+    ds.AddField("SCIEZKABAZ", DataType::String, 250);
+    ds.AddField("SYMBOLU", DataType::String, 8);
+}
+}  // namespace
+
+std::optional<StartRecord> ReadStartFile(const std::string& path) {
+    try {
+        ClientDataSet cdsStart("cdsStart");
+        cdsStart.LoadFromFile(path);
+        cdsStart.First();
+        StartRecord r;
+        if (cdsStart.Eof()) return r;
+        auto text = [&](const char* f) { auto* x = cdsStart.FindField(f); return x ? x->AsString() : std::string(); };
+        auto num = [&](const char* f) { auto* x = cdsStart.FindField(f); return x ? static_cast<int>(x->AsInteger()) : 0; };
+        r.rok = num("ROK");
+        r.nrmc = num("NRMC");
+        r.sciezkaBaz = text("SCIEZKABAZ");
+        r.symbolu = text("SYMBOLU");
+        return r;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+void WriteStartFile(const std::string& path, const StartRecord& r) {
+    ClientDataSet cdsStart("cdsStart");
+    DefineStartFields(cdsStart);
+    cdsStart.CreateDataSet();
+    cdsStart.AppendRecord({qz::db::Value(r.rok), qz::db::Value(r.nrmc), qz::db::Value(r.sciezkaBaz),
+                           qz::db::Value(r.symbolu)});
+    cdsStart.SaveToFile(path);
+}
+
+// --- Errors ----------------------------------------------------------------------------------
+
+bool HandleApplicationException(const std::exception& error) {
+    qz::ui::ReportUncaughtError(error);
+    if (dynamic_cast<const EKoniec*>(&error)) {
+        ShowWarning("Uwaga !",
+                    Join({error.what(), "", "Błąd krytyczny.", "Problem podczas próby inicjowania obsługi baz danych.",
+                          "", "Istnieje kolizja z innym uruchomionym programem.",
+                          "Zamknij inne programy spróbuj uruchomić je w innej kolejności.", "",
+                          "Program zostanie ZATRZYMANY.", "", "- zamknij wszystkie programy", "- zamknij komputer ",
+                          "- spróbuj ponownie uruchomić program.", "", "Jeśli próba się nie powiedzie - ",
+                          "skontaktuj się z autorem programu."}));
+        return true;
+    }
+    if (dynamic_cast<const EZakoncz*>(&error)) {
+        ShowWarning("Uwaga !", "Program zostanie ZATRZYMANY.");
+        return true;
+    }
+    return false;
+}
+
+// --- Services ----------------------------------------------------------------------------------
+
+namespace {
+StartupServices*& ServicesSlot() {
+    static StartupServices* s = nullptr;
+    return s;
+}
+}  // namespace
+
+void SetStartupServices(StartupServices* services) { ServicesSlot() = services; }
+
+StartupServices& Services() {
+    if (!ServicesSlot()) throw std::logic_error("Brak usług firm: program nie został złożony.");
+    return *ServicesSlot();
+}
+
+// --- Start-up ------------------------------------------------------------------------------------
+
+namespace {
+
+std::string ParamFolder() { return Ctx().RqRootFolder + "-PARAM-"; }
+
+void MakeCompanyFolders() {
+    const WorkingContext& c = Ctx();
+    qz::os::MakeFolders(qz::os::JoinPath(c.CompanyDataPath, "WSPOLNY"));
+}
+
+void UseStarterCompany(bool withSuffix) {
+    WorkingContext& c = Ctx();
+    c.CurrentCompanySymbol = "WZOR";
+    c.CompanyDataPath = c.RqRootFolder + "WZOR";
+    c.CompanyCaption = withSuffix ? std::string("WZOR - FIRMA STARTOWA") : std::string("WZOR");
+}
+
+// The starter company's row in the company list, added when missing.
+void EnsureStarterCompanyRecord() {
+    const WorkingContext& c = Ctx();
+    const std::string system = c.RqRootFolder + c.SystemFolderName;
+    qz::os::MakeFolders(system);
+    if (!qz::db::Table::Exists(system, files::CompanyList)) qz::db::Table::Create(system, TableLayout(files::CompanyList));
+    qz::db::Table t;
+    t.Open(system, files::CompanyList);
+    if (!t.FindKey({qz::db::Value("WZOR")})) {
+        t.Append();
+        const std::pair<const char*, const char*> values[] = {
+            {"FOLDER", "WZOR"},   {"NAZWASKR", "FIRMA STARTOWA"}, {"NIP", "0000000000"}, {"KOD", "34-500"},
+            {"MIASTO", "ZAKOPANE"}, {"GMINA", "ZAKOPANE"},         {"VATOWIEC", "0"},     {"RODZPLAT", "0"},
+            {"NAZWPLATN", ""},    {"IMIEPLATN", ""},              {"DATAUR", ""},        {"EmailU", ""},
+            {"KodusVAT", "1227"}, {"KodusCIT", "1227"}};
+        for (const auto& [f, v] : values) t.SetField(f, qz::db::Value(v));
+        t.Post();
+    }
+    t.Close();
+}
+
+std::string LockedCaption(const std::string& symbol) { return "Uwaga - Baza " + symbol + " jest już otwarta."; }
+
+}  // namespace
+
+std::string CompanyLockedText(const std::string& symbol, bool atStart) {
+    std::string text = Join({"Program blokuje możliwość wielokrotnego otwierania tej samej bazy.",
+                             "Może to oznaczać, że program jest już uruchomiony dla : " + symbol,
+                             "lub ostatnie zamknięcie programu było nieprawidłowe (np.awaria).", ""});
+    if (atStart) text += "\rProgram wczyta domyślną firmę \"WZOR\"\r";
+    text += "\r" + Join({"- Zakończ program i sprawdź czy był już wcześniej uruchomiony.", "",
+                         "Jeśli jest to jedyne uruchomienie programu ", "lub chcesz obsługiwać inną firmę to :",
+                         "- Kliknij <Inne funkcje programu> ", "- lub wciśnij klawisz <F2> <Zmień firmę>",
+                         "- z listy firm zmień firmę na : " + symbol + " i wymuś otwarcie tej firmy."});
+    return text;
+}
+
+std::string CompanyLockedCaption(const std::string& symbol) { return LockedCaption(symbol); }
+
+void ProgramStartup(MainWindowPort& window, const QDate& today, const std::string& systemDate) {
+    WorkingContext& c = Ctx();
+    c.MainTablesFailed = false;
+    c.DataEngineFailed = false;
+    TakeToday(today, systemDate);
+
+    // Folders. The program folder ends with a separator; the data root lies in it.
+    std::string program = qz::os::ProgramFolder();
+    if (program.empty() || program.back() != '/') program += '/';
+    c.ProgramFolder = program;
+    c.CompanyDataPath = program;
+    c.RqRootFolder = program + "RQ/";
+    c.SystemFolderName = "SYSTEM";
+    c.ParamFolderPath = ParamFolder();
+    c.OperatorCode = "00";
+    qz::os::MakeFolders(c.RqRootFolder + "Dokumenty");
+    qz::os::MakeFolders(ParamFolder());
+    Services().InstallSystemData();
+
+    // The engine probe: the table InitB.db is created and deleted again.
+    qz::db::TableDef probe;
+    probe.fileName = "InitB.db";
+    probe.fields = {qz::db::I("ID"), qz::db::A("SciezkaInit", 50)};
+    probe.primaryKey = {"ID"};
+    try {
+        qz::db::Table::Create(ParamFolder(), probe);
+    } catch (const std::exception&) {
+        c.DataEngineFailed = true;
+        UseStarterCompany(false);
+        throw EKoniec();
+    }
+    try {
+        qz::db::Table::Delete(ParamFolder(), probe.fileName);
+    } catch (const std::exception& e) {
+        ShowWarning("Uwaga !", std::string(e.what()) + "\r\rWystąpił błąd przy próbie usuwania nieaktualnego pliku : " +
+                                   probe.fileName);
+    }
+
+    // The start file names the last company.
+    c.FirstRun = false;
+    std::optional<StartRecord> start = ReadStartFile(qz::os::JoinPath(ParamFolder(), kStartFileName));
+    if (!start) c.FirstRun = true;
+
+    // Login.
+    if (!c.DataEventsEnabled) {
+        Services().Login();
+        if (!c.DialogConfirmed) throw EZakoncz();
+        if (c.OperatorCode != "00") window.SetCommandEnabled("RibBtnAdministrator", false);
+    }
+
+    if (!qz::db::Table::Exists(c.RqRootFolder + c.SystemFolderName, files::CompanyList)) c.FirstRun = true;
+
+    if (c.FirstRun) {
+        UseStarterCompany(true);
+        MakeCompanyFolders();
+        c.DataYearText = c.CurrentYearText;
+        c.DataEventsEnabled = false;
+        Services().PickPeriod();
+        c.DataEventsEnabled = false;
+        if (!c.DialogConfirmed) throw EZakoncz();
+        Services().PrepareYear();
+        ShowWarning("Pierwsze uruchomienie.",
+                    Join({"Program wczyta domyślną firmę \"" + c.CurrentCompanySymbol + " \"", "",
+                          "- Kliknij w zakładkę <Firma> ", "- <OBSŁUGA FIRMY> aby wybrać nową firmę",
+                          "- <Esc> lub kliknij w dowolną zakładkę aby przejść do głównego okna."}));
+    } else {
+        c.CurrentCompanySymbol = start->symbolu;
+        c.CompanyDataPath = start->sciezkaBaz;
+        if (c.CurrentCompanySymbol.empty()) {
+            c.CurrentCompanySymbol = "WZOR";
+            c.CompanyDataPath = c.RqRootFolder + "WZOR";
+        }
+        c.CompanyCaption = c.CurrentCompanySymbol;
+        c.DialogConfirmed = true;
+        c.CompanyPickAtStart = true;
+        Services().PrepareCompanyList();
+        c.CompanyPickAtStart = true;
+        Services().PickCompany();
+        MakeCompanyFolders();
+        if (!c.DialogConfirmed) throw EZakoncz();
+
+        const std::string lockPath = LockFilePath(c.CompanyDataPath);
+        const LockCheck lock = CheckCompanyLock(lockPath);
+        if (lock.status == LockStatus::Stale) WriteTextFileLine(lockPath, "CLOSE");
+        c.CompanyLocked = lock.Locked();
+        if (c.CompanyLocked) {
+            const std::string symbol = c.CurrentCompanySymbol;
+            ShowWarning(LockedCaption(symbol), CompanyLockedText(symbol, true));
+            UseStarterCompany(true);
+            MakeCompanyFolders();
+            EnsureStarterCompanyRecord();
+            c.CurrentYear += 1;
+            c.CurrentYearText = std::to_string(c.CurrentYear);
+            c.CurrentMonth = 1;
+            c.CurrentMonthName = MonthName(1);
+            c.CurrentMonthText = "01";
+        } else {
+            c.CurrentYear += 1;
+            c.CurrentYearText = std::to_string(c.CurrentYear);
+        }
+    }
+
+    c.DataYearText = c.CurrentYearText;
+    if (!c.FirstRun) {
+        if (today.year() != c.CurrentYear || today.month() != c.CurrentMonth) {
+            c.DataEventsEnabled = false;
+            Services().PickPeriod();
+            c.DataEventsEnabled = false;
+            if (!c.DialogConfirmed) throw EZakoncz();
+        }
+        Services().PrepareYear();
+    }
+
+    const bool passwordChange = ApplyOperatorRestrictions(c);
+    if (!passwordChange) window.SetCommandEnabled("RibBtnAdministrator", false);
+    window.SelectMonth(c.CurrentMonth);
+    c.ProgramTitle = "  zept " + c.ProgramTitle;
+    c.CompanyPanelOpen = false;
+    OpenCompanyYearData(window);
+    window.SetWindowCaption(MainWindowCaption());
+    c.DataEventsEnabled = true;
+    window.ActivateBookkeepingTab();
+}
+
+std::string MainWindowCaption() {
+    const WorkingContext& c = Ctx();
+    return c.ProgramTitle + "     - Zapisy za : " + c.CurrentYearText + " r.      m-c rozliczeniowy : " +
+           MonthName(c.CurrentMonth) + "     dla: " + c.CompanyCaption;
+}
+
+bool ConfirmExit() {
+    if (!AskInformation("Informacja !", "Koniec programu QZ\r\rCzy chcesz zakończyć pracę programu ?      "))
+        return false;
+    Ctx().DataEventsEnabled = false;
+    return true;
+}
+
+void ProgramShutdown(MainWindowPort& window) {
+    (void)window;
+    WorkingContext& c = Ctx();
+    if (!c.CurrentCompanySymbol.empty()) {
+        StartRecord r;
+        r.rok = c.CurrentYear;
+        r.nrmc = c.CurrentMonth;
+        r.sciezkaBaz = c.CompanyDataPath;
+        r.symbolu = c.CurrentCompanySymbol;
+        try {
+            WriteStartFile(qz::os::JoinPath(ParamFolder(), kStartFileName), r);
+        } catch (const std::exception& e) {
+            qz::ui::ReportUncaughtError(e);
+        }
+    }
+    SaveCompanyYearData();
+    if (!c.DataEngineFailed) {
+        if (AskInformation("Uwaga !", "Wykonanie kopii głównych baz programu\r\rw folderze firmy : \r" +
+                                          qz::os::JoinPath(c.CompanyDataPath, "ARCHIWUM/" + c.CurrentYearText + "/" + c.TodayIso) +
+                                          "\r\rCzy chcesz wykonać archiwizowanie głównych baz danych ?")) {
+            c.ListCaller = 0;
+            Services().ArchiveYear();
+        }
+    }
+}
+
+}  // namespace qz::core

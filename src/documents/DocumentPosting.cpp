@@ -1,0 +1,418 @@
+#include "documents/DocumentPosting.h"
+
+#include <cmath>
+#include <exception>
+
+#include "core/DataModule.h"
+#include "core/SharedProcedures.h"
+#include "core/WorkingContext.h"
+#include "platform/db/Table.h"
+#include "platform/os/Text.h"
+
+namespace qz::documents {
+
+using qz::data::ClientDataSet;
+using qz::db::Value;
+using qz::ui::MessageKind;
+
+double Grosze(double x) {
+    return static_cast<double>(std::llround(qz::core::RoundAmount(-2, x) * 100.0)) / 100.0;
+}
+
+DocumentData DocumentData::Of(qz::core::TDM& dm) {
+    return DocumentData{dm.cdsNotyRejT, dm.cdsNotyT, dm.cdsKontaT, &dm.cdsKlienciT, &dm.cdsFakt_kontrahT};
+}
+
+namespace {
+
+enum class Side { Debit, Credit };
+
+std::string Text(ClientDataSet& ds, const char* field) { return ds.FieldByName(field).AsString(); }
+
+void ShowOne(MessageKind kind, const std::string& caption, const std::string& text) {
+    ShowMessages({{kind, caption, text}});
+}
+
+// Finds the account on the cursor, or adds a missing one of four or more characters
+// with the name "(2)" (both reported). False when the account is not in the chart.
+bool FindOrAddAccount(ClientDataSet& accounts, const std::string& symbol, Side side) {
+    if (accounts.Locate("SYMBOL", {Value(symbol)})) return true;
+    if (qz::os::CharCount(symbol) < 4) {
+        ShowOne(MessageKind::WarningOk, "Uwaga !",
+                "Błędny symbol konta : " + symbol + "\r" +
+                    (side == Side::Debit ? "Popraw błędny zapis po stronie WN." : "Popraw błędny zapis po stronie MA."));
+        return false;
+    }
+    accounts.Append();
+    accounts.FieldByName("SYMBOL").SetAsString(symbol);
+    accounts.FieldByName("NAZWA").SetAsString("(2)");
+    accounts.FieldByName("STANWN").SetAsFloat(0);
+    accounts.FieldByName("STANMA").SetAsFloat(0);
+    accounts.FieldByName("OSTDOW").SetAsString("");
+    accounts.FieldByName("OSTDATA").SetAsString("");
+    accounts.FieldByName("GRP").SetAsString("00");
+    accounts.FieldByName("Nrmaski").SetAsInteger(0);
+    accounts.Post();
+    ShowOne(MessageKind::InformationOk, "Informacja",
+            "Dopisanie brakującego symbolu konta : \r" + symbol + "\r" + "Uzupełnij nazwę konta w kartotece kont.");
+    return false;
+}
+
+// Applies a dataset's pending changes; refused rows stay in its change log and the
+// operator is told with the engine's text.
+void ApplyChanges(ClientDataSet& ds) {
+    if (ds.State() == qz::data::DataSetState::Edit || ds.State() == qz::data::DataSetState::Insert) ds.Post();
+    if (ds.ChangeCount() == 0) return;
+    const qz::data::ApplyResult r = ds.ApplyUpdates(-1);
+    if (r.Ok()) return;
+    std::string text;
+    for (const auto& e : r.errors) text += e.message + "\r";
+    ShowOne(MessageKind::Error, "Uwaga błąd !", text + "\r" + "Problem podczas zapisu zbioru : " + ds.Name());
+}
+
+// The data module's accounts cursor searchable over the whole chart.
+void FreeAccounts(ClientDataSet& accounts) {
+    accounts.SetMasterSource(nullptr, "");
+    accounts.SetFiltered(false);
+    accounts.SetIndexName("");
+    accounts.SetIndexFieldNames("");
+}
+
+}  // namespace
+
+ReversalResult ReverseDocumentBalances(DocumentData& d, const std::string& dowod, const std::string& documentDate) {
+    ReversalResult r;
+    auto& c = qz::core::Ctx();
+    c.EntryLineCounter = 0;
+    ClientDataSet& entries = d.entries;
+    ClientDataSet& accounts = d.accounts;
+    entries.DisableControls();
+    try {
+        for (entries.First(); !entries.Eof(); entries.Next()) {
+            if (Text(entries, "DOWOD") != dowod) continue;
+            entries.Edit();
+            entries.FieldByName("LP").SetAsInteger(++c.EntryLineCounter);
+            entries.FieldByName("DATA").SetAsString(documentDate);
+            const double amount = Grosze(entries.FieldByName("KWOTA").AsFloat());
+            const std::string k1 = Text(entries, "KONTO1"), k2 = Text(entries, "KONTO2");
+            entries.Post();
+            if (!k1.empty() && FindOrAddAccount(accounts, k1, Side::Debit)) {
+                accounts.Edit();
+                accounts.FieldByName("STANWN").SetAsFloat(Grosze(accounts.FieldByName("STANWN").AsFloat() - amount));
+                accounts.Post();
+            }
+            if (!k2.empty() && FindOrAddAccount(accounts, k2, Side::Credit)) {
+                accounts.Edit();
+                accounts.FieldByName("STANMA").SetAsFloat(Grosze(accounts.FieldByName("STANMA").AsFloat() - amount));
+                accounts.Post();
+            }
+            ++r.processed;
+            if (r.processed % EntriesPerApply == 0 && entries.ChangeCount() > 0) {
+                ApplyChanges(entries);
+                ++r.appliesDuringWalk;
+            }
+        }
+        if (entries.ChangeCount() > 0) {
+            ApplyChanges(entries);
+            r.appliedAtEnd = true;
+        }
+    } catch (...) {
+        entries.EnableControls();
+        throw;
+    }
+    entries.EnableControls();
+    return r;
+}
+
+ReversalResult OpenDocumentData(DocumentData& d) {
+    auto& c = qz::core::Ctx();
+    FreeAccounts(d.accounts);
+    ReversalResult r;
+    if (c.EditMode) {
+        c.ClosedDocumentSalesType.clear();
+        c.ClosedDocumentInvoice.clear();
+        c.ClosedDocumentText.clear();
+        c.ClosedDocumentVatDate.clear();
+        c.ClosedDocumentPaymentDate.clear();
+        c.ClosedDocumentSum = 0;
+        c.ClosedDocumentNet = 0;
+        c.ClosedDocumentVat = 0;
+        r = ReverseDocumentBalances(d, c.CurrentDocumentNumber, c.DocumentDate);
+    }
+    c.EntryLineCounter = d.entries.RecordCount();
+    // The default empty entry, only for a document that may be edited: a read-only
+    // document is shown as it is stored.
+    if (c.EntryLineCounter == 0 && c.EditMode) {
+        ++c.LastEntryId;
+        ++c.EntryLineCounter;
+        d.entries.Append();
+        d.entries.FieldByName("IDNOTY").SetAsInteger(c.LastEntryId);
+        d.entries.FieldByName("DOWOD").SetAsString(c.CurrentDocumentNumber);
+        d.entries.FieldByName("DATA").SetAsString(c.DocumentDate);
+        d.entries.FieldByName("LP").SetAsInteger(c.EntryLineCounter);
+        d.entries.FieldByName("KONTO1").SetAsString("");
+        d.entries.FieldByName("KONTO2").SetAsString("");
+        d.entries.FieldByName("KWOTA").SetAsFloat(0);
+        d.entries.FieldByName("OPIS").SetAsString(c.DocumentText);
+        d.entries.Post();
+        ShowOne(MessageKind::WarningOk, "Uwaga !",
+                "Nie znaleziono zapisów dla dowodu : " + c.CurrentDocumentNumber + "\r\r" +
+                    "Program dopisze domyślny (pusty) rekord. " + "\r" + "Sytuacja taka powstaje po usunięciu wszystkich " +
+                    "\r" + "zapisów księgowych i ponownym wczytaniu dowodu." + "\r\r" +
+                    "Inną przyczyną takiej sytuacji może być błąd podczas zapisu danych." + "\r" +
+                    "Sprawdź poprawność zapisów i uzupełnij brakujące dane." + "\r\r" +
+                    "Błąd ten mógł zdarzyć się w sytuacji awaryjnej powodującej niestabilną pracę programu.");
+    }
+    return r;
+}
+
+bool CloseQuery(int group, const CloseEditors& e, double documentSum) {
+    if (!e.invoiceFieldEnabled || !IsVatGroup(group)) return false;
+    if (!e.contractorText.empty() && !e.invoiceText.empty()) return false;
+    std::string text = "Uzupełnij wymagane dane dla pola: ";
+    if (e.invoiceText.empty()) text += "\rFaktura";
+    if (e.contractorText.empty()) text += "\rKontrahent";
+    if (documentSum != 0) ShowOne(MessageKind::WarningOk, "Uwaga !!! ", text + "\r\r" + "Dokument nie zostanie zaksięgowany.");
+    return true;
+}
+
+CloseResult CloseDocumentData(DocumentData& d, const CloseEditors& editors, bool postingBlocked) {
+    auto& c = qz::core::Ctx();
+    CloseResult result;
+    ClientDataSet& header = d.header;
+    ClientDataSet& entries = d.entries;
+    const int group = c.DocumentGroupCode;
+
+    // 1. The header check.
+    if (c.EditMode) {
+        HeaderInput in;
+        in.group = group;
+        in.dayText = editors.dayText;
+        in.vatDateText = editors.vatDateText;
+        in.paymentDateText = editors.paymentDateText;
+        in.contractorText = editors.contractorText;
+        in.invoiceText = editors.invoiceText;
+        in.documentDate = c.DocumentDate;
+        in.dataYear = c.DataYearText;
+        in.documentNumber = c.CurrentDocumentNumber;
+        in.dateOrderIsYmd = c.DateOrderIsYmd;
+        in.dateSeparator = c.DateSeparator.empty() ? "-" : c.DateSeparator;
+        in.newDocument = c.NewDocument;
+        in.documentSum = c.DocumentSum;
+        in.entryLineCounter = c.EntryLineCounter;
+        in.salesType = Text(header, "DSTRANSPOZ");
+        in.purchaseCode = Text(header, "DZTYP");
+        in.sumVat = header.FieldByName("SUMVAT").AsFloat();
+        in.sumNetto = header.FieldByName("SUMNETTO").AsFloat();
+        in.sumad = header.FieldByName("SUMAD").AsFloat();
+        in.tekst = Text(header, "TEKST");
+        in.dsymbolkl = Text(header, "DSYMBOLKL");
+        in.dfaktz = Text(header, "DFAKTZ");
+        in.currentEntryHasAccount =
+            !entries.IsEmpty() && (!Text(entries, "KONTO1").empty() || !Text(entries, "KONTO2").empty());
+        if (d.invoices && d.invoices->Active() && !editors.contractorText.empty() && !editors.invoiceText.empty()) {
+            auto clone = d.invoices->CloneCursor();
+            if (clone->Locate("Symbolkl;Faktura", {Value(editors.contractorText), Value(editors.invoiceText)})) {
+                in.invoice.found = true;
+                in.invoice.dowod = clone->FieldByName("Dowod").AsString();
+                in.invoice.dataD = clone->FieldByName("DataD").AsString();
+            }
+        }
+        result.header = ValidateHeader(in);
+        ShowMessages(result.header.messages);
+        const HeaderOutcome& h = result.header;
+        if (!h.documentVatDate.empty()) c.DocumentVatDate = h.documentVatDate;
+        if (!h.documentPaymentDate.empty()) c.DocumentPaymentDate = h.documentPaymentDate;
+        if (h.closedValuesFilled) {
+            c.LinkedDocumentNumber = h.closed.linkedDocumentNumber;
+            c.ClosedDocumentSalesType = h.closed.salesType;
+            c.ClosedDocumentInvoice = h.closed.invoice;
+            c.ClosedDocumentSum = h.closed.sum;
+            c.ClosedDocumentText = h.closed.text;
+            c.ClosedDocumentVatDate = h.closed.vatDate;
+            c.ClosedDocumentPaymentDate = h.closed.paymentDate;
+            c.DocumentContractorSymbol = h.closed.contractor;
+            c.ClosedDocumentNet = h.closed.net;
+            c.ClosedDocumentVat = h.closed.vat;
+        }
+        if (h.headerRejected) {
+            result.headerRejected = true;
+            result.focus = h.focus;
+            return result;
+        }
+        postingBlocked = postingBlocked || h.postingBlocked;
+    }
+
+    // 2. The whole chart.
+    FreeAccounts(d.accounts);
+
+    double costTypeDebit = 0, costCentreDebit = 0, costTypeCredit = 0;
+    if (c.EditMode) {
+        // 3.1-3.2 The entries back into the balances, renumbered.
+        c.DocumentSum = 0;
+        PostingInput in;
+        in.group = group;
+        in.documentNumber = c.CurrentDocumentNumber;
+        in.salesType = Text(header, "DSTRANSPOZ");
+        in.companyVatPayer = c.CompanyVatPayer;
+        in.receivablesAccount = c.ReceivablesAccount;
+        in.payablesAccount = c.PayablesAccount;
+        in.outputVatAccount = c.OutputVatAccount;
+        in.inputVatAccount = c.InputVatAccount;
+        in.sumNetto = header.FieldByName("SUMNETTO").AsFloat();
+        in.sumVat = header.FieldByName("SUMVAT").AsFloat();
+        in.sumBrutto = header.FieldByName("SUMBRUTTO").AsFloat();
+        in.postingBlocked = postingBlocked || entries.IsEmpty();
+        int lp = 0;
+        entries.DisableControls();
+        for (entries.First(); !entries.Eof(); entries.Next()) {
+            PostingEntry e{Text(entries, "DOWOD"), Text(entries, "KONTO1"), Text(entries, "KONTO2"),
+                           entries.FieldByName("KWOTA").AsFloat()};
+            in.entries.push_back(e);
+            if (e.dowod != c.CurrentDocumentNumber) continue;
+            const double amount = Grosze(e.kwota);
+            auto addTo = [&](const std::string& symbol, Side side) {
+                if (symbol.empty()) return;
+                // A missing account is added back (or reported) as at the opening, then posted to.
+                if (!FindOrAddAccount(d.accounts, symbol, side) && !d.accounts.Locate("SYMBOL", {Value(symbol)}))
+                    return;
+                const char* field = side == Side::Debit ? "STANWN" : "STANMA";
+                d.accounts.Edit();
+                d.accounts.FieldByName(field).SetAsFloat(Grosze(d.accounts.FieldByName(field).AsFloat() + amount));
+                d.accounts.FieldByName("OSTDATA").SetAsString(c.DocumentDate);
+                d.accounts.FieldByName("OSTDOW").SetAsString(c.CurrentDocumentNumber);
+                d.accounts.Post();
+            };
+            addTo(e.konto1, Side::Debit);
+            addTo(e.konto2, Side::Credit);
+            entries.Edit();
+            if (entries.FieldByName("KWOTA").AsFloat() != amount) entries.FieldByName("KWOTA").SetAsFloat(amount);
+            entries.FieldByName("LP").SetAsInteger(++lp);
+            entries.FieldByName("DATA").SetAsString(c.DocumentDate);
+            entries.Post();
+        }
+        entries.EnableControls();
+
+        // 3.4-3.6 The totals and the posted flag.
+        result.posting = EvaluatePosting(in);
+        const PostingOutcome& p = result.posting;
+        ShowMessages(p.messages);
+        costTypeDebit = p.costTypeDebit;
+        costCentreDebit = p.costCentreDebit;
+        costTypeCredit = p.costTypeCredit;
+
+        if (!p.surplusEntry) {
+            c.DocumentSum = p.documentSum;
+            c.DocumentText = editors.headerText;
+            if (header.State() == qz::data::DataSetState::Browse) header.Edit();
+            header.FieldByName("TEKST").SetAsString(c.DocumentText);
+            header.FieldByName("KSIEGN").SetAsInteger(p.ksiegn);
+            header.FieldByName("KSIEG").SetAsString(p.ksieg);
+
+            // 3.7 Header values.
+            header.FieldByName("SUMAD").SetAsFloat(c.DocumentSum);
+            header.FieldByName("DATAD").SetAsString(c.DocumentDate);
+            c.DocumentVatDate = IsoFromDisplay(editors.vatDateText, c.DateOrderIsYmd);
+            header.FieldByName("DATAR").SetAsString(c.DocumentVatDate);
+            if (group == 0 || group == 30 || group == 40 || group == 60 || group == 70 || group == 80) {
+                header.FieldByName("DATAR").SetAsString("");
+                header.FieldByName("DATAZ").SetAsString("");
+            }
+            header.FieldByName("DYSP").SetAsString(c.OperatorCode);
+            for (const char* f : {"D1NETTO22", "D1NETTO07", "D1NETTO05", "D1NETTO03", "D1NETTO00", "D1NETTOZW",
+                                  "D1VAT22", "D1VAT07", "D1VAT05", "D1VAT03"})
+                if (header.FieldByName(f).IsNull()) header.FieldByName(f).SetAsFloat(0);
+
+            // 3.8 By group.
+            if (group == 0) header.FieldByName("DSYMBOLKL").SetAsString("");
+            if ((group >= 10 && group <= 15) || IsPurchaseGroup(group)) {
+                c.DocumentPaymentDate = IsoFromDisplay(editors.paymentDateText, c.DateOrderIsYmd);
+                header.FieldByName("DATAZ").SetAsString(c.DocumentPaymentDate);
+            }
+            if (IsVatGroup(group)) header.FieldByName("DSYMBOLKL").SetAsString(c.CurrentContractorSymbol);
+            if (IsPurchaseGroup(group)) {
+                for (const char* f : {"DZOPZWN", "DZOPZWV", "DZWYLOPN", "DZWYLOPV", "DZWYLZW", "DZZAKZWOL"})
+                    header.FieldByName(f).SetAsFloat(0);
+                const std::string code = Text(header, "DZTYP");
+                const double net = header.FieldByName("SUMNETTO").AsFloat();
+                const double vat = header.FieldByName("SUMVAT").AsFloat();
+                const double netTaxed = qz::core::RoundAmount(
+                    -2, net - (header.FieldByName("D1NETTO00").AsFloat() + header.FieldByName("D1NETTOZW").AsFloat()));
+                if (code == "1") {
+                    header.FieldByName("DZOPZWN").SetAsFloat(netTaxed);
+                    header.FieldByName("DZOPZWV").SetAsFloat(vat);
+                } else if (code == "2") {
+                    header.FieldByName("DZWYLOPN").SetAsFloat(netTaxed);
+                    header.FieldByName("DZWYLOPV").SetAsFloat(vat);
+                } else if (code == "3") {
+                    header.FieldByName("DZWYLZW").SetAsFloat(header.FieldByName("D1NETTOZW").AsFloat());
+                } else if (code == "4") {
+                    header.FieldByName("DZZAKZWOL").SetAsFloat(net);
+                } else if (code >= "5" && code <= "8") {
+                    header.FieldByName("DZWYLOPV").SetAsFloat(vat);
+                }
+            }
+            header.Post();
+            // The contractor named by the document keeps its last template and date.
+            if (IsVatGroup(group) && d.contractors && d.contractors->Active()) {
+                const std::string symbol = Text(header, "DSYMBOLKL");
+                if (!symbol.empty() && d.contractors->Locate("SYMBOLKL", {Value(symbol)})) {
+                    d.contractors->Edit();
+                    d.contractors->FieldByName(IsSalesGroup(group) ? "TYPTRANS" : "TYPTRANZ")
+                        .SetAsInteger(c.SelectedTemplateNumber);
+                    d.contractors->FieldByName("OSTDATA").SetAsString(c.DocumentDate);
+                    d.contractors->Post();
+                }
+            }
+        }
+
+        // 3.10 The datasets to their tables.
+        ApplyChanges(header);
+        ApplyChanges(entries);
+        ApplyChanges(d.accounts);
+        if (d.contractors && d.contractors->Active()) ApplyChanges(*d.contractors);
+        if (d.invoices && d.invoices->Active()) ApplyChanges(*d.invoices);
+    }
+
+    // 4. The cost control, in every mode.
+    ShowMessages(CostControlMessages(c.CostSettlementAccount, costTypeDebit, costCentreDebit, costTypeCredit));
+    return result;
+}
+
+bool EnsureTypeTable(const std::string& systemFolder, const std::string& fileName) {
+    if (fileName.empty()) return false;
+    if (qz::db::Table::Exists(systemFolder, fileName)) return true;
+    const std::vector<TypeRow>* rows = nullptr;
+    if (fileName == "Typ_sprzedaz17a.db") rows = &SalesTypeRows17a();
+    else if (fileName == "Typ_sprzedaz17EU.db") rows = &SalesTypeRows17EU();
+    else if (fileName == "Typ_sprzedaz17OO.db") rows = &SalesTypeRows17OO();
+    else if (fileName == "Typ_Zakupy17.db") rows = &PurchaseCodeRows17();
+    if (!rows) {
+        // An older list ships with the system data and is never created here.
+        ShowOne(MessageKind::WarningOk, "Uwaga !", "Brak zbioru : " + fileName);
+        return false;
+    }
+    const bool sales = fileName != "Typ_Zakupy17.db";
+    qz::db::TableDef def;
+    def.fileName = fileName;
+    def.fields = {sales ? qz::db::A("TYPSPRZ", 5) : qz::db::A("TYPZAK", 1), qz::db::A("OPIS", 150)};
+    def.primaryKey = {sales ? "TYPSPRZ" : "TYPZAK"};
+    try {
+        qz::db::Table::Create(systemFolder, def);
+        qz::db::Table t;
+        t.Open(systemFolder, fileName);
+        for (const auto& r : *rows) {
+            t.Append();
+            t.SetField(0, Value(std::string(r.code)));
+            t.SetField(1, Value(std::string(r.opis)));
+            t.Post();
+        }
+    } catch (const std::exception& e) {
+        ShowOne(MessageKind::WarningOk, "Uwaga !",
+                std::string(e.what()) + "\r\r" + "Problem podczas próby utworzenia zbioru : " + fileName);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace qz::documents

@@ -1,0 +1,91 @@
+#pragma once
+// Opening and closing a document on the data module's datasets: the reversal that
+// takes an editable document's entries out of the running account balances while it
+// is open, the close that puts them back, decides the posted flag, writes the header
+// and applies the datasets to their tables, and the sales-type and purchase-code
+// tables of the system folder.
+//
+// Amounts go into the balances rounded to grosze, and every balance is kept as the
+// exact double of its grosze, so opening and closing a document without changes
+// leaves every balance identical.
+#include <string>
+#include <vector>
+
+#include "documents/DocumentRules.h"
+#include "platform/data/ClientDataSet.h"
+
+namespace qz::core {
+class TDM;
+}
+
+namespace qz::documents {
+
+// The value rounded to grosze as the exact double of that decimal.
+double Grosze(double x);
+
+// Where the reversal and the close work: the data module's register, entries,
+// chart of accounts, contractors and invoice links.
+struct DocumentData {
+    qz::data::ClientDataSet& header;     // cdsNotyRejT, positioned on the document
+    qz::data::ClientDataSet& entries;    // cdsNotyT, the document's entries
+    qz::data::ClientDataSet& accounts;   // cdsKontaT
+    qz::data::ClientDataSet* contractors = nullptr;  // cdsKlienciT
+    qz::data::ClientDataSet* invoices = nullptr;     // cdsFakt_kontrahT
+    static DocumentData Of(qz::core::TDM& dm);
+};
+
+// Entries walked between two applications of the entries dataset.
+inline constexpr int EntriesPerApply = 31;
+
+struct ReversalResult {
+    int processed = 0;           // entries of the document
+    int appliesDuringWalk = 0;   // applications after every 31 entries
+    bool appliedAtEnd = false;   // the last application after the walk
+};
+
+// Takes the entries of `dowod` out of the balances: renumbers them (LP from 1, DATA
+// the booking date), subtracts each side's amount from STANWN/STANMA, adds a missing
+// account of four or more characters with the name "(2)" (reported) and reports a
+// shorter one, and applies the entries every 31 entries and at the end.
+ReversalResult ReverseDocumentBalances(DocumentData& d, const std::string& dowod, const std::string& documentDate);
+
+// The creation steps of an opened document that touch data, from the working
+// context: the accounts searchable over the whole chart, the closed-document values
+// cleared and the balances reversed when the document may be edited, and the default
+// empty entry (with its message) when an editable document has none.
+ReversalResult OpenDocumentData(DocumentData& d);
+
+// The texts of the form's editors that the close reads.
+struct CloseEditors {
+    std::string dayText;          // cxMaskEdit1
+    std::string vatDateText;      // cxData2 (display order)
+    std::string paymentDateText;  // cxData3
+    std::string contractorText;   // edtSymbKl
+    std::string invoiceText;      // cxDBDFAKTZ
+    std::string headerText;       // edtSlowka
+    bool invoiceFieldEnabled = true;
+};
+
+struct CloseResult {
+    bool headerRejected = false;  // the form stays open
+    HeaderFocus focus = HeaderFocus::None;
+    HeaderOutcome header;         // the editors' texts after the header check
+    PostingOutcome posting;
+};
+
+// The close query: marks a VAT document without contractor or invoice as not to be
+// posted (reported when the document has a sum). Returns PostingBlocked.
+bool CloseQuery(int group, const CloseEditors& editors, double documentSum);
+
+// The close of the form. In edit mode: the header check (a refusal returns at once,
+// nothing written), the entries back into the balances, the posted flag, the header
+// fields, the contractor's last template and date, and the datasets applied. In every
+// mode the cost control. `postingBlocked` is the close query's mark.
+CloseResult CloseDocumentData(DocumentData& d, const CloseEditors& editors, bool postingBlocked);
+
+// Opens (and first creates with its fixed rows when it is missing) the sales-type or
+// purchase-code table of a group in the system folder; false when the group has none
+// or an older list is missing (reported).
+bool EnsureTypeTable(const std::string& systemFolder, const std::string& fileName);
+
+}  // namespace qz::documents

@@ -1,0 +1,538 @@
+#include "documents/TODowRRH.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "core/DataModule.h"
+#include "core/SharedProcedures.h"
+#include "core/Tables.h"
+#include "core/WorkingContext.h"
+#include "platform/data/DataSetModel.h"
+#include "platform/os/Paths.h"
+
+namespace qz::documents {
+
+using qz::core::Ctx;
+using qz::core::FormatAmountGrouped;
+using qz::db::Value;
+using qz::ui::MessageKind;
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+std::string S(const QString& s) { return s.toStdString(); }
+
+std::string YearFolder() {
+    const auto& c = Ctx();
+    return c.YearFolderPath.empty() ? qz::os::JoinPath(c.CompanyDataPath, c.CurrentYearText) : c.YearFolderPath;
+}
+
+std::string SystemFolder() { return qz::os::JoinPath(Ctx().RqRootFolder, Ctx().SystemFolderName); }
+
+// An amount typed in an editor ("1 000,50" or "1000.5"); null when empty.
+Value AmountValue(const QString& text) {
+    QString t = text.trimmed();
+    t.remove(' ');
+    t.replace(',', '.');
+    if (t.isEmpty()) return Value();
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    return ok ? Value(v) : Value();
+}
+
+QString AmountText(const qz::data::Field& f) {
+    if (f.IsNull()) return {};
+    return QString::number(f.AsFloat(), 'f', 2);
+}
+
+}  // namespace
+
+TODowRRH::TODowRRH(qz::core::TDM& dm, QWidget* parent) : QDialog(parent), dm_(dm), data_(DocumentData::Of(dm)) {
+    setObjectName("ODowRRH");
+    setWindowTitle("QZ-Dowód - Rozrachunki");
+    BuildLayout();
+    FormCreate();
+}
+
+TODowRRH::~TODowRRH() {
+    if (cxGridNoty) cxGridNoty->setModel(nullptr);
+}
+
+void TODowRRH::BuildLayout() {
+    auto* root = new QVBoxLayout(this);
+
+    LayDopisek = new QGroupBox(this);
+    auto* head = new QGridLayout(LayDopisek);
+    cxMaskRok = new QLineEdit;
+    cxMaskRok->setReadOnly(true);
+    cxMaskRok->setObjectName("cxMaskRok");
+    cxMaskEMc = new QLineEdit;
+    cxMaskEMc->setReadOnly(true);
+    cxMaskEMc->setObjectName("cxMaskEMc");
+    cxMaskEdit1 = new QLineEdit;
+    cxMaskEdit1->setObjectName("cxMaskEdit1");
+    cxMaskEdit1->setMaxLength(2);
+    cxData2 = new QLineEdit;
+    cxData2->setObjectName("cxData2");
+    cxData3 = new QLineEdit;
+    cxData3->setObjectName("cxData3");
+    edtSymbKl = new QLineEdit;
+    edtSymbKl->setObjectName("edtSymbKl");
+    edtSymbKl->setMaxLength(14);
+    cxDBDFAKTZ = new QLineEdit;
+    cxDBDFAKTZ->setObjectName("cxDBDFAKTZ");
+    cxDBDFAKTZ->setMaxLength(25);
+    edtSlowka = new QLineEdit;
+    edtSlowka->setObjectName("edtSlowka");
+    LabNabSprz = new QLabel;
+    LabFaktura = new QLabel("&1 Faktura");
+    LabFaktura->setBuddy(cxDBDFAKTZ);
+    LabNabSprz->setBuddy(edtSymbKl);
+    head->addWidget(new QLabel("Data księgi"), 0, 0);
+    auto* date = new QHBoxLayout;
+    date->addWidget(cxMaskRok);
+    date->addWidget(cxMaskEMc);
+    date->addWidget(cxMaskEdit1);
+    head->addLayout(date, 0, 1);
+    head->addWidget(new QLabel("Data rozliczenia VAT"), 0, 2);
+    head->addWidget(cxData2, 0, 3);
+    head->addWidget(new QLabel("&2 Data płatności  "), 0, 4);
+    head->addWidget(cxData3, 0, 5);
+    head->addWidget(LabNabSprz, 1, 0);
+    head->addWidget(edtSymbKl, 1, 1);
+    head->addWidget(LabFaktura, 1, 2);
+    head->addWidget(cxDBDFAKTZ, 1, 3);
+    head->addWidget(new QLabel("Opis"), 2, 0);
+    head->addWidget(edtSlowka, 2, 1, 1, 5);
+    root->addWidget(LayDopisek);
+
+    LayDaneDokumentu = new QGroupBox(this);
+    auto* panels = new QHBoxLayout(LayDaneDokumentu);
+    LayGrVat = new QGroupBox(this);
+    auto* vat = new QGridLayout(LayGrVat);
+    LabStawka22 = new QLabel;
+    cxDBNetto22 = new QLineEdit;
+    cxDBNetto22->setObjectName("cxDBNetto22");
+    cxDBVat22 = new QLineEdit;
+    cxDBVat22->setObjectName("cxDBVat22");
+    vat->addWidget(LabStawka22, 0, 0);
+    vat->addWidget(new QLabel("Netto"), 0, 1);
+    vat->addWidget(cxDBNetto22, 0, 2);
+    vat->addWidget(new QLabel("VAT"), 0, 3);
+    vat->addWidget(cxDBVat22, 0, 4);
+    panels->addWidget(LayGrVat);
+    ScrollSprz = new QGroupBox("&7   TRANSAKCJE POZOSTAŁE", this);
+    auto* sprz = new QVBoxLayout(ScrollSprz);
+    cxTypSprz = new QComboBox;
+    cxTypSprz->setObjectName("cxTypSprz");
+    cxMemo2 = new QPlainTextEdit;
+    cxMemo2->setReadOnly(true);
+    sprz->addWidget(cxTypSprz);
+    sprz->addWidget(cxMemo2);
+    panels->addWidget(ScrollSprz);
+    ScrollZak = new QGroupBox("W TYM ZAKUPY", this);
+    auto* zak = new QVBoxLayout(ScrollZak);
+    cxTypZak = new QComboBox;
+    cxTypZak->setObjectName("cxTypZak");
+    cxMemo1 = new QPlainTextEdit;
+    cxMemo1->setReadOnly(true);
+    zak->addWidget(cxTypZak);
+    zak->addWidget(cxMemo1);
+    panels->addWidget(ScrollZak);
+    LayDziennik = new QGroupBox("Dziennik", this);
+    auto* dz = new QVBoxLayout(LayDziennik);
+    cxDziennik = new QComboBox;
+    dz->addWidget(cxDziennik);
+    panels->addWidget(LayDziennik);
+    root->addWidget(LayDaneDokumentu);
+
+    LabEdycja = new QGroupBox(this);
+    auto* edit = new QHBoxLayout(LabEdycja);
+    NowyZapis = new QPushButton("&Nowy zapis");
+    LayImportBZ = new QPushButton("&Import");
+    edit->addWidget(NowyZapis);
+    edit->addWidget(LayImportBZ);
+    edit->addStretch();
+    root->addWidget(LabEdycja);
+
+    cxGridNoty = new QTableView(this);
+    cxGridNoty->setObjectName("cxGridNoty");
+    root->addWidget(cxGridNoty, 1);
+
+    auto* sums = new QHBoxLayout;
+    PanelWN = new QLabel;
+    PanelMA = new QLabel;
+    PanelSUM = new QLabel;
+    sums->addWidget(new QLabel("WN"));
+    sums->addWidget(PanelWN);
+    sums->addWidget(new QLabel("MA"));
+    sums->addWidget(PanelMA);
+    sums->addWidget(PanelSUM);
+    sums->addStretch();
+    ZapisDow = new QPushButton("&Zapisz");
+    ZapisDow->setAutoDefault(false);
+    sums->addWidget(ZapisDow);
+    root->addLayout(sums);
+
+    connect(ZapisDow, &QPushButton::clicked, this, &TODowRRH::ZapisDowClick);
+    connect(NowyZapis, &QPushButton::clicked, this, &TODowRRH::NowyZapisClick);
+    connect(edtSymbKl, &QLineEdit::editingFinished, this, [this] {
+        Ctx().CurrentContractorSymbol = S(edtSymbKl->text().trimmed());
+        Ctx().DocumentContractorSymbol = Ctx().CurrentContractorSymbol;
+    });
+    connect(cxTypZak, &QComboBox::currentIndexChanged, this, [this] {
+        cxMemo1->setPlainText(cxTypZak->currentData().toString());
+    });
+    connect(cxTypSprz, &QComboBox::currentIndexChanged, this, [this] {
+        cxMemo2->setPlainText(cxTypSprz->currentData().toString());
+    });
+}
+
+void TODowRRH::FormCreate() {
+    auto& c = Ctx();
+    const bool ymd = c.DateOrderIsYmd;
+    const std::string sep = c.DateSeparator.empty() ? "-" : c.DateSeparator;
+    // 1. Date editors.
+    KeyDownSeen = false;
+    cxMaskRok->setText(Q(Mid(c.DocumentDate, 1, 4)));
+    std::string month = Mid(c.CurrentDocumentNumber, 4, 2);
+    if (month == "00") month = Mid(c.DocumentDate, 6, 2);
+    cxMaskEMc->setText(Q(month));
+    DocumentMonth = QString::fromStdString(month).toInt();
+    cxMaskEdit1->setText(Q(Mid(c.DocumentDate, 9, 2)));
+    cxData2->setText(Q(DisplayDate(c.DocumentVatDate, ymd, sep)));
+    cxData3->setText(Q(DisplayDate(c.DocumentPaymentDate, ymd, sep)));
+
+    // 2. The year's parameters.
+    try {
+        paramT_.Open(YearFolder(), qz::core::files::YearParams);
+        if (paramT_.FindKey({Value(c.DataYearText)}))
+            LabStawka22->setText(QString::number(paramT_.FieldByName("STVAT22").AsDouble()) + " %");
+        else
+            throw std::runtime_error("no record");
+    } catch (const std::exception&) {
+        ShowMessages({{MessageKind::WarningOk, "Uwaga !", "Brak danych w zbiorze parametrów programu Paramqz.db."}});
+    }
+
+    // 5. The header description.
+    edtSlowka->setMaxLength(60);
+    edtSlowka->setText(Q(data_.header.FieldByName("TEKST").AsString()));
+    c.SearchMatch = S(edtSlowka->text());
+    c.SearchPending = c.SearchMatch.empty();
+
+    // 3, 6, 7. The accounts over the whole chart, the reversal, the default entry.
+    Reversal = OpenDocumentData(data_);
+
+    entriesModel_ = std::make_unique<qz::data::DataSetModel>(&data_.entries);
+    entriesModel_->SetColumns({"LP", "KONTO1", "KONTO2", "KWOTA", "OPIS"});
+    entriesModel_->SetCaption("KONTO1", "Konto WN");
+    entriesModel_->SetCaption("KONTO2", "Konto MA");
+    entriesModel_->SetCaption("KWOTA", "Kwota");
+    entriesModel_->SetCaption("OPIS", "Opis");
+    entriesModel_->SetReadOnly("LP", true);
+    cxGridNoty->setModel(entriesModel_.get());
+
+    // 9. The journal.
+    try {
+        dziennikT_.Open(YearFolder(), qz::core::files::Journals);
+        int number = 0;
+        if (c.NewDocument) {
+            number = c.SelectedJournalNumber;
+            if (data_.header.State() == qz::data::DataSetState::Browse) data_.header.Edit();
+            data_.header.FieldByName("TRANSR").SetAsInteger(number);
+            data_.header.Post();
+        } else {
+            number = static_cast<int>(data_.header.FieldByName("TRANSR").AsInteger());
+        }
+        if (!dziennikT_.FindKey({Value(std::int64_t(number))})) dziennikT_.Last();
+        dziennikT_.ForEachRow([this](const std::vector<Value>& row) {
+            cxDziennik->addItem(QString::number(row[0].AsInt()) + " " + Q(row[1].AsString()));
+        });
+        LayDziennik->setVisible(dziennikT_.RecordCount() >= 2);
+    } catch (const std::exception&) {
+        LayDziennik->setVisible(false);
+    }
+}
+
+void TODowRRH::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    if (!shown_) {
+        shown_ = true;
+        FormShow();
+    }
+}
+
+void TODowRRH::OpenTypeTable() {
+    const auto& c = Ctx();
+    const int g = c.DocumentGroupCode;
+    const bool sales = IsSalesGroup(g);
+    const std::string file = sales ? SalesTypeFile(g, c.CurrentYear) : PurchaseCodeFile(g, c.CurrentYear);
+    if (file.empty()) return;
+    const std::string folder = SystemFolder();
+    const bool older = (sales && c.CurrentYear < 2015) || (!sales && c.CurrentYear < 2017);
+    if (!older) EnsureTypeTable(folder, file);
+    else if (!qz::db::Table::Exists(folder, file)) {
+        EnsureTypeTable(folder, file);  // reports the missing list
+        return;
+    }
+    QComboBox* combo = sales ? cxTypSprz : cxTypZak;
+    const std::string current = data_.header.FieldByName(sales ? "DSTRANSPOZ" : "DZTYP").AsString();
+    try {
+        typT_.Open(folder, file);
+        combo->blockSignals(true);
+        typT_.ForEachRow([&](const std::vector<Value>& row) {
+            combo->addItem(Q(row[0].AsString()), Q(row[1].AsString()));
+        });
+        combo->setCurrentIndex(combo->findText(Q(current)));
+        combo->blockSignals(false);
+        (sales ? cxMemo2 : cxMemo1)->setPlainText(combo->currentData().toString());
+    } catch (const std::exception& e) {
+        ShowMessages({{MessageKind::Error, "Uwaga !", e.what()}});
+    }
+}
+
+void TODowRRH::LayOutForGroup() {
+    auto& c = Ctx();
+    const int g = c.DocumentGroupCode;
+    LayImportBZ->setVisible(false);
+    setWindowTitle(Q(DocumentCaption(g, c.CurrentYear, qz::core::MonthName(DocumentMonth), c.CurrentYearText,
+                                     c.CurrentCompanySymbol, c.CompanyShortName, c.VatDeductionRatio)));
+    const std::string label = ContractorLabel(g);
+    LabNabSprz->setText(Q(label));
+    LabNabSprz->setVisible(!label.empty());
+    edtSymbKl->setVisible(!label.empty());
+    const bool invoice = g == 0 || IsVatGroup(g);
+    cxDBDFAKTZ->setVisible(invoice);
+    LabFaktura->setVisible(invoice);
+    LayGrVat->setVisible(IsVatGroup(g) && g != 70);
+    if (IsPurchaseGroup(g)) LayGrVat->setTitle("&6  NABYCIE TOWARÓW I USŁUG VAT");
+    ScrollSprz->setVisible(g >= 10 && g <= 15);
+    ScrollZak->setVisible(IsPurchaseGroup(g));
+    cxData2->setEnabled(IsVatDateGroup(g));
+    cxData3->setEnabled(IsVatDateGroup(g));
+    if (g == 13) ScrollSprz->setTitle("&7   TRANSAKCJE POZOSTAŁE (SOOT, SOOU)");
+    if (g == 14) ScrollSprz->setTitle("&7   TRANSAKCJE POZOSTAŁE (WDT, WNT, DPK, DPKa)");
+    if (g == 10) ScrollSprz->setTitle("&7   TRANSAKCJE POZOSTAŁE (IMP,IMPa,DTUn..)");
+    if (g == 70) LabFaktura->setText("&2 Nr Noty");
+
+    const std::string salesType = data_.header.FieldByName("DSTRANSPOZ").AsString();
+    if ((g >= 10 && g <= 15) || g == 70) {
+        OpenTypeTable();
+        if (salesType == "000") LayGrVat->setTitle("&6   SPRZEDAŻ VAT ( krajowa )");
+        else LayGrVat->setTitle("6   SPRZEDAŻ VAT");
+        if (IsInternalPurchaseSalesType(salesType) && g != 13) {
+            NowyZapis->setEnabled(false);
+            LabEdycja->setEnabled(false);
+            if (!c.NewDocument) {
+                ScrollSprz->setEnabled(false);
+                LayDaneDokumentu->setEnabled(false);
+            }
+        }
+    }
+    if (IsPurchaseGroup(g)) {
+        OpenTypeTable();
+        const int code = QString::fromStdString(data_.header.FieldByName("DZTYP").AsString()).toInt();
+        if (code > 4) {
+            NowyZapis->setEnabled(false);
+            LabEdycja->setEnabled(false);
+        }
+        if ((g == 20 || g == 23) && IsInternalPurchaseNumber(c.CurrentDocumentNumber)) {
+            cxMaskEdit1->setEnabled(false);
+            cxData2->setEnabled(false);
+            cxData3->setEnabled(false);
+            ScrollZak->setEnabled(false);
+            LayGrVat->setEnabled(c.NewDocument);
+        }
+    }
+    if (g == 0) LayImportBZ->setVisible(true);
+    if (g == 30 || g == 40 || g == 60) {
+        LayImportBZ->setVisible(true);
+        LayImportBZ->setText(g == 30 ? "&Import Bank" : g == 40 ? "&Import NBP" : "&Import Kasa");
+    }
+    if (IsVatGroup(g)) {
+        c.CurrentContractorSymbol = S(QString::fromStdString(c.CurrentContractorSymbol).trimmed());
+        if (!c.CurrentContractorSymbol.empty()) c.DocumentContractorSymbol = c.CurrentContractorSymbol;
+        edtSymbKl->setText(Q(c.CurrentContractorSymbol));
+    }
+    cxDBDFAKTZ->setText(Q(data_.header.FieldByName("DFAKTZ").AsString()));
+    cxDBNetto22->setText(AmountText(data_.header.FieldByName("D1NETTO22")));
+    cxDBVat22->setText(AmountText(data_.header.FieldByName("D1VAT22")));
+
+    // Read-only mode.
+    if (!c.EditMode) {
+        LayDopisek->setEnabled(false);
+        LayDziennik->setEnabled(false);
+        LabEdycja->setVisible(false);
+        LayGrVat->setEnabled(false);
+        ScrollSprz->setEnabled(false);
+        ScrollZak->setEnabled(false);
+        cxGridNoty->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        data_.entries.First();
+    }
+    LayDopisek->setTitle(Q("Dowód gr. " + c.DocumentGroupCaption));
+}
+
+void TODowRRH::FormShow() {
+    auto& c = Ctx();
+    LayOutForGroup();
+    RefreshDocumentSums();
+    if (c.EditMode && c.NewDocument && cxMaskEdit1->isEnabled()) cxMaskEdit1->setFocus();
+    else cxGridNoty->setFocus();
+    resize(1260, c.CompanyVatPayer == "1" ? 675 : 738);
+    if (c.CompanyVatPayer == "1") {
+        const int g = c.DocumentGroupCode;
+        if (g == 10 || g == 11 || g == 13 || g == 14 || g == 15) ScrollSprz->setVisible(false);
+        else ScrollZak->setVisible(false);
+    }
+    ShownHeaderText = data_.header.FieldByName("TEKST").AsString();
+    c.ContractorSearchText.clear();
+    c.SearchPrefix.clear();
+    c.SearchWord.clear();
+    c.SearchRest.clear();
+    const double gross = data_.header.FieldByName("SUMBRUTTO").AsFloat();
+    PanelSUM->setStyleSheet(std::fabs(gross - c.DocumentSum) <= 0.005 ? "color: black" : "color: red");
+}
+
+void TODowRRH::RefreshDocumentSums() {
+    double wn = 0, ma = 0;
+    const auto& c = Ctx();
+    auto clone = data_.entries.CloneCursor();
+    for (clone->First(); !clone->Eof(); clone->Next()) {
+        if (clone->FieldByName("DOWOD").AsString() != c.CurrentDocumentNumber) continue;
+        const double amount = qz::core::RoundAmount(-2, clone->FieldByName("KWOTA").AsFloat());
+        if (!clone->FieldByName("KONTO1").AsString().empty()) wn += amount;
+        if (!clone->FieldByName("KONTO2").AsString().empty()) ma += amount;
+    }
+    DebitTotal = std::fabs(wn) < 0.005 ? 0 : wn;
+    CreditTotal = std::fabs(ma) < 0.005 ? 0 : ma;
+    const std::string wnText = FormatAmountGrouped(DebitTotal), maText = FormatAmountGrouped(CreditTotal);
+    PanelWN->setText(Q(wnText));
+    PanelMA->setText(Q(maText));
+    DocumentBalanced = wnText == maText;
+    PanelSUM->setText(Q(FormatAmountGrouped(DocumentBalanced ? DebitTotal : 0)));
+}
+
+void TODowRRH::NowyZapisClick() {
+    auto& c = Ctx();
+    if (!c.EditMode) return;
+    ++c.LastEntryId;
+    ++c.EntryLineCounter;
+    data_.entries.Append();
+    data_.entries.FieldByName("IDNOTY").SetAsInteger(c.LastEntryId);
+    data_.entries.FieldByName("DOWOD").SetAsString(c.CurrentDocumentNumber);
+    data_.entries.FieldByName("DATA").SetAsString(c.DocumentDate);
+    data_.entries.FieldByName("LP").SetAsInteger(c.EntryLineCounter);
+    data_.entries.FieldByName("KWOTA").SetAsFloat(0);
+    data_.entries.FieldByName("OPIS").SetAsString(c.DocumentText);
+    data_.entries.Post();
+}
+
+void TODowRRH::CommitEditors() {
+    auto& c = Ctx();
+    if (!c.EditMode) return;
+    qz::data::ClientDataSet& h = data_.header;
+    if (h.State() == qz::data::DataSetState::Browse) h.Edit();
+    if (cxDBDFAKTZ->isVisible() || !cxDBDFAKTZ->text().isEmpty()) h.FieldByName("DFAKTZ").SetAsString(S(cxDBDFAKTZ->text()));
+    if (LayGrVat->isVisibleTo(this) || !cxDBNetto22->text().isEmpty()) {
+        h.FieldByName("D1NETTO22").SetValue(AmountValue(cxDBNetto22->text()));
+        h.FieldByName("D1VAT22").SetValue(AmountValue(cxDBVat22->text()));
+    }
+    if (cxTypZak->count() > 0 && cxTypZak->currentIndex() >= 0) h.FieldByName("DZTYP").SetAsString(S(cxTypZak->currentText()));
+    if (cxTypSprz->count() > 0 && cxTypSprz->currentIndex() >= 0)
+        h.FieldByName("DSTRANSPOZ").SetAsString(S(cxTypSprz->currentText()));
+    h.Post();
+    if (IsVatGroup(c.DocumentGroupCode)) {
+        c.CurrentContractorSymbol = S(edtSymbKl->text().trimmed());
+        if (!c.CurrentContractorSymbol.empty()) c.DocumentContractorSymbol = c.CurrentContractorSymbol;
+    }
+}
+
+CloseEditors TODowRRH::Editors() const {
+    CloseEditors e;
+    e.dayText = S(cxMaskEdit1->text());
+    e.vatDateText = S(cxData2->text());
+    e.paymentDateText = S(cxData3->text());
+    e.contractorText = S(edtSymbKl->text().trimmed());
+    e.invoiceText = S(cxDBDFAKTZ->text().trimmed());
+    e.headerText = S(edtSlowka->text());
+    e.invoiceFieldEnabled = cxDBDFAKTZ->isEnabled() && cxDBDFAKTZ->isVisibleTo(const_cast<TODowRRH*>(this));
+    return e;
+}
+
+void TODowRRH::ZapisDowClick() {
+    auto& c = Ctx();
+    CommitEditors();
+    RefreshDocumentSums();
+    if (!DocumentBalanced) {
+        ShowMessages({{MessageKind::WarningOk, "UWAGA !", UnbalancedSaveText(DebitTotal, CreditTotal)}});
+        if (c.EditMode) return;  // stays open for the correction
+    }
+    accept();
+}
+
+bool TODowRRH::FormCloseQuery() {
+    PostingBlocked = CloseQuery(Ctx().DocumentGroupCode, Editors(), Ctx().DocumentSum);
+    return true;
+}
+
+bool TODowRRH::FormClose() {
+    CommitEditors();
+    const CloseResult r = CloseDocumentData(data_, Editors(), PostingBlocked);
+    const HeaderOutcome& h = r.header;
+    if (Ctx().EditMode) {
+        cxMaskEdit1->setText(Q(h.dayText));
+        if (IsVatDateGroup(Ctx().DocumentGroupCode)) {
+            cxData2->setText(Q(h.vatDateText));
+            cxData3->setText(Q(h.paymentDateText));
+        }
+        if (h.documentMonth) DocumentMonth = h.documentMonth;
+        if (h.keyDownSeenCleared) KeyDownSeen = false;
+    }
+    HeaderRejected = r.headerRejected;
+    if (r.headerRejected) {
+        QWidget* focus = nullptr;
+        switch (r.focus) {
+            case HeaderFocus::Day: focus = cxMaskEdit1; break;
+            case HeaderFocus::VatDate: focus = cxData2; break;
+            case HeaderFocus::PaymentDate: focus = cxData3; break;
+            case HeaderFocus::SalesType: focus = cxTypSprz; break;
+            case HeaderFocus::PurchaseCode: focus = cxTypZak; break;
+            case HeaderFocus::Vat22: focus = cxDBVat22; break;
+            case HeaderFocus::None: break;
+        }
+        if (focus && focus->isVisible()) focus->setFocus();
+        return false;
+    }
+    PostingBlocked = r.posting.postingBlocked;
+    DocumentBalanced = r.posting.balanced;
+    // Clean-up: the form's own tables.
+    if (data_.contractors) {
+        data_.contractors->SetFilter("");
+        data_.contractors->SetFiltered(false);
+    }
+    cxGridNoty->setModel(nullptr);
+    paramT_.Close();
+    dziennikT_.Close();
+    typT_.Close();
+    return true;
+}
+
+void TODowRRH::done(int result) {
+    if (closing_) return;
+    FormCloseQuery();
+    if (!FormClose()) return;  // a refused header keeps the form open
+    closing_ = true;
+    QDialog::done(result);
+}
+
+}  // namespace qz::documents

@@ -1,0 +1,210 @@
+// Opening and saving a company year over the data module, the failed-open
+// path of the shutdown, and the change of company with a locked company.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "core/ChangeCompany.h"
+#include "core/CompanyYear.h"
+#include "core/DataModule.h"
+#include "core/Startup.h"
+#include "core/Tables.h"
+#include "core/WorkingContext.h"
+#include "platform/db/Table.h"
+#include "platform/os/Paths.h"
+#include "support/QtApp.h"
+#include "support/ScriptedUi.h"
+#include "support/TempFolder.h"
+
+namespace fs = std::filesystem;
+using namespace qz::core;
+using qz::db::Value;
+using qz::ui::MessageKind;
+
+namespace {
+
+struct RecordingWindow : MainWindowPort {
+    std::map<std::string, bool> enabled;
+    std::string caption;
+    void SetCommandEnabled(const std::string& n, bool e) override { enabled[n] = e; }
+    void SetWindowCaption(const std::string& c) override { caption = c; }
+};
+
+// A lock held by another running program (its own open file description).
+struct ForeignLock {
+    explicit ForeignLock(const std::string& path) {
+        fd = ::open(path.c_str(), O_RDWR | O_CREAT, 0644);
+        EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    }
+    ~ForeignLock() { ::close(fd); }
+    int fd;
+};
+
+// Year preparation as the companies subsystem does it, reduced to creating the tables.
+struct TableServices : StartupServices {
+    void Login() override {}
+    void PrepareCompanyList() override {}
+    void PickCompany() override {}
+    void PickPeriod() override {
+        Ctx().CurrentYear = 2019;
+        Ctx().CurrentYearText = "2019";
+        Ctx().CurrentMonth = 3;
+        Ctx().CurrentMonthText = "03";
+        Ctx().DialogConfirmed = true;
+    }
+    void PrepareYear() override {
+        const std::string year = YearFolder();
+        qz::os::MakeFolders(year);
+        for (const TableDecl* t : TablesOfFolder(TableFolder::Year))
+            if (!qz::db::Table::Exists(year, t->def.fileName)) qz::db::Table::Create(year, t->def);
+    }
+    void ArchiveYear() override { ++archives; }
+    int archives = 0;
+};
+
+class CompanyYearTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qz::test::EnsureApplication();
+        ResetContext();
+        SetStartupServices(&services);
+        WorkingContext& c = Ctx();
+        c.RqRootFolder = folder.Str() + "/RQ/";
+        c.SystemFolderName = "SYSTEM";
+        c.TodayIso = "2019-11-15";
+        c.DateOrderIsYmd = true;
+        c.DateSeparator = "-";
+        qz::os::MakeFolders(c.RqRootFolder + "-PARAM-");
+        qz::os::MakeFolders(c.RqRootFolder + "SYSTEM");
+        qz::db::Table::Create(c.RqRootFolder + "SYSTEM", TableLayout(files::CompanyList));
+        qz::db::Table list;
+        list.Open(c.RqRootFolder + "SYSTEM", files::CompanyList);
+        for (const char* s : {"ABC", "XYZ"}) {
+            list.Append();
+            list.SetField("FOLDER", Value(s));
+            list.SetField("NAZWASKR", Value(std::string(s) + " SA"));
+            list.SetField("VATOWIEC", Value("0"));
+            list.Post();
+        }
+        Use("ABC");
+    }
+    void TearDown() override {
+        AppDataModule().CloseYearDataSets();
+        CompanyLock::Release(CompanyLock::HeldPath());
+        SetStartupServices(nullptr);
+    }
+    void Use(const std::string& symbol) {
+        WorkingContext& c = Ctx();
+        c.CurrentCompanySymbol = symbol;
+        c.PreviousCompanySymbol = symbol;
+        c.CompanyDataPath = c.RqRootFolder + symbol;
+        c.CompanyCaption = symbol;
+        qz::os::MakeFolders(c.CompanyDataPath + "/WSPOLNY");
+        services.PickPeriod();
+        services.PrepareYear();
+    }
+    // Opens the year; the year has no parameter record and no tax-office list.
+    void OpenYear(qz::test::ScriptedMessages& messages) {
+        messages.Expect(MessageKind::WarningOk, "Uwaga !", "Brak danych w zb. Paramqz.db");
+        messages.Expect(MessageKind::WarningOk, "Uwaga !", "Błąd bazy kodów Urzędów Skarbowych");
+        OpenCompanyYearData(window);
+    }
+
+    qz::test::TempFolder folder;
+    TableServices services;
+    RecordingWindow window;
+};
+
+TEST_F(CompanyYearTest, RefusedRowsAreReportedAndKeptInTheCopy) {
+    qz::test::ScriptedMessages messages;
+    OpenYear(messages);
+    ASSERT_FALSE(Ctx().DataEngineFailed);
+    EXPECT_EQ(Ctx().CompanyCaption, "ABC - ABC SA");
+    EXPECT_EQ(ReadFirstLine(LockFilePath(Ctx().CompanyDataPath)).value_or("?"), "2019-11-15");
+
+    TDM& dm = AppDataModule();
+    dm.cdsKontaT.AppendRecord({Value("100-"), Value("Kasa")});
+    dm.cdsKontaT.AppendRecord({Value("100-"), Value("Kasa druga")});  // the table refuses the repeated key
+    dm.cdsNotyRejT.Append();
+    dm.cdsNotyRejT.FieldByName("DOWOD").SetAsString("20-01-00001");
+    dm.cdsNotyRejT.FieldByName("DATAD").SetAsString("2019-01-05");  // outside the month filter
+    dm.cdsNotyRejT.Post();
+
+    messages.ExpectContaining(MessageKind::WarningOk, "Nie zapisano w zbiorze Kontaqz.db zmian w 1 wierszach");
+    messages.Expect(MessageKind::WarningOk, "Uwaga !", {});  // the year list is missing in this folder
+    SaveCompanyYearData();
+
+    const std::string year = YearFolder();
+    std::ifstream in(year + "/cdsKontaT.xml");
+    const std::string xml((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(xml.find("Kasa druga"), std::string::npos) << "the refused row stays in the copy";
+    qz::db::Table konta;
+    konta.Open(year, files::Accounts);
+    EXPECT_EQ(konta.RecordCount(), 1);
+    std::ifstream reg(year + "/cdsNotyRejT.xml");
+    const std::string regXml((std::istreambuf_iterator<char>(reg)), {});
+    EXPECT_NE(regXml.find("20-01-00001"), std::string::npos) << "the copy holds the whole year, not the month";
+    EXPECT_EQ(ReadFirstLine(LockFilePath(Ctx().CompanyDataPath)).value_or("?"), "CLOSE");
+    EXPECT_FALSE(CompanyLock::Holding());
+}
+
+TEST_F(CompanyYearTest, FailedOpenSavesNothingButWritesTheStartFile) {
+    fs::remove(YearFolder() + "/Fakt_kontrahn.db");
+    WriteTextFileLine(LockFilePath(Ctx().CompanyDataPath), "2019-11-14");
+    qz::test::ScriptedMessages messages;
+    messages.ExpectContaining(MessageKind::WarningOk, "Wystąpił poważny błąd.\rBrak lub uszkodzony zbiór Fakt_kontrahn.db");
+    OpenCompanyYearData(window);
+    EXPECT_TRUE(Ctx().DataEngineFailed);
+    EXPECT_TRUE(Ctx().MainTablesFailed);
+    for (const char* n : kYearDataCommands) EXPECT_FALSE(window.enabled[n]) << n;
+
+    ProgramShutdown(window);  // no archive question
+    EXPECT_EQ(services.archives, 0);
+    EXPECT_FALSE(fs::exists(YearFolder() + "/cdsNotyRejT.xml"));
+    EXPECT_EQ(ReadFirstLine(LockFilePath(Ctx().CompanyDataPath)).value_or("?"), "2019-11-14");
+    const auto start = ReadStartFile(Ctx().RqRootFolder + "-PARAM-/" + kStartFileName);
+    ASSERT_TRUE(start);
+    EXPECT_EQ(start->symbolu, "ABC");
+}
+
+TEST_F(CompanyYearTest, ChangeOfCompanyRefusesACompanyOpenElsewhere) {
+    qz::test::ScriptedMessages messages;
+    OpenYear(messages);
+    const std::string loadedCaption = Ctx().CompanyCaption;
+    CompanyPanelPort panel;
+    const std::string xyzLock = Ctx().RqRootFolder + "XYZ/WSPOLNY/Open.log";
+    qz::os::MakeFolders(Ctx().RqRootFolder + "XYZ/WSPOLNY");
+    {
+        ForeignLock other(xyzLock);
+        messages.Expect(MessageKind::WarningOk, "Uwaga - Baza XYZ jest już otwarta.", CompanyLockedText("XYZ", false));
+        EXPECT_FALSE(ChangeCompanyOrYear("XYZ", "XYZ SA", window, panel));
+        EXPECT_EQ(Ctx().CurrentCompanySymbol, "ABC");
+        EXPECT_EQ(Ctx().CompanyCaption, loadedCaption);
+        EXPECT_TRUE(CompanyLock::Holding());
+    }
+    // Left by a crash (a date, nobody holds it): the change goes through.
+    WriteTextFileLine(xyzLock, "2019-11-15");
+    Use("XYZ");  // the new company's year exists
+    Ctx().CurrentCompanySymbol = "ABC";
+    Ctx().CompanyDataPath = Ctx().RqRootFolder + "ABC";
+    Ctx().PreviousCompanySymbol = "ABC";
+    Ctx().PrintDate = "2019-03-31";
+    messages.Expect(MessageKind::WarningOk, "Uwaga !", {});  // ABC's year list is missing
+    messages.Expect(MessageKind::WarningOk, "Uwaga !", "Brak danych w zb. Paramqz.db");
+    messages.Expect(MessageKind::WarningOk, "Uwaga !", "Błąd bazy kodów Urzędów Skarbowych");
+    EXPECT_TRUE(ChangeCompanyOrYear("XYZ", "XYZ SA", window, panel));
+    EXPECT_EQ(Ctx().CurrentCompanySymbol, "XYZ");
+    EXPECT_EQ(Ctx().DocumentDate, "2019-03-31");
+    EXPECT_EQ(ReadFirstLine(Ctx().RqRootFolder + "ABC/WSPOLNY/Open.log").value_or("?"), "CLOSE");
+    EXPECT_EQ(ReadFirstLine(xyzLock).value_or("?"), "2019-11-15");
+    EXPECT_TRUE(LockFileHeld(xyzLock));
+    EXPECT_NE(window.caption.find("dla: XYZ - XYZ SA"), std::string::npos) << window.caption;
+}
+
+}  // namespace

@@ -1,0 +1,66 @@
+// The document list hosted in the main window's frame: the month's rows, the
+// quick search through the box ("12 03" finds "1203"), the status line, and an
+// offscreen screenshot of the window written into the build folder.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QTreeView>
+
+#include "core/DocumentListPanel.h"
+#include "core/MainWindow.h"
+#include "doclist_support.h"
+#include "platform/ui/Grid.h"
+#include "support/QtApp.h"
+#include "support/ScriptedUi.h"
+
+using namespace qz::core;
+
+namespace {
+
+class DocListWindow : public qz::test::DocListYear {};
+
+TEST_F(DocListWindow, ListsTheMonthSearchesAndWritesAScreenshot) {
+    qz::test::EnsureApplication();
+    Ctx().CurrentCompanySymbol = "WZOR";
+    Add({{1, "00-00-00000-BO", "2019-01-01", 0, 1, "+", 5000, "Bilans otwarcia"},
+         {2, "10-03-00001", "2019-03-05", 1, 1, "+", 1230, "Sprzedaż towarów", "KOWALSKI", "FV 1203/2019",
+          "2019-03-05", 1000, 230},
+         {3, "20-03-00001", "2019-03-12", 2, 0, "?", 123, "Zakup paliwa", "ORLEN", "F/77", "2019-03-12", 100, 23},
+         {4, "40-03-00001", "2019-03-31", 3, 1, "+", 0, "Korekta zerowa"},
+         {5, "20-05-00001", "2019-05-03", 4, 1, "+", 30, "Zakup biurowy", "BIURO", "1203"}});
+    qz::test::ScriptedMessages messages;
+    TfrmMain frame(false);
+    DocumentListPanel* list = InstallDocumentList(frame);
+    ASSERT_EQ(InstallDocumentList(frame), list);  // installed once
+    list->FilterDocumentsToMonth();
+    frame.resize(1280, 760);
+    frame.show();
+    QCoreApplication::processEvents();
+
+    qz::ui::GridModel& grid = list->GridMaster()->Model();
+    EXPECT_EQ(grid.rowCount(), 3);
+    EXPECT_EQ(list->GridMaster()->CurrentSourceRow(), 2);  // the month's last row
+    EXPECT_EQ(list->StatusTexts()[1], "Dow.: 40-03-00001");
+    EXPECT_EQ(grid.FooterText(10).toStdString(), "1 100,00");  // NETTO of the month
+
+    // The search covers the whole year, blanks left out of the typed text.
+    list->edtSzukajEnter();
+    list->edtSzukaj()->setText("12 03");
+    list->edtSzukaj()->setCursorPosition(5);
+    list->edtSzukajKeyUp(Qt::Key_3);
+    EXPECT_TRUE(list->GridFilterActive());
+    EXPECT_EQ(grid.rowCount(), 2);
+    EXPECT_TRUE(list->dxLayGrzebien()->isVisibleTo(&frame));
+    list->UsunFiltrClick();
+    EXPECT_FALSE(list->GridFilterActive());
+    EXPECT_EQ(grid.rowCount(), 3);
+    EXPECT_FALSE(list->dxLayGrzebien()->isVisibleTo(&frame));
+
+    const QString png = QCoreApplication::applicationDirPath() + "/doclist_main_window.png";
+    ASSERT_TRUE(frame.grab().save(png));
+    frame.hide();
+}
+
+}  // namespace

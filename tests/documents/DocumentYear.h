@@ -1,0 +1,44 @@
+#pragma once
+// A prepared company year for the document tests: the data root with its
+// SYSTEM folder, a company "FIRMA" with its 2019 year folder holding every
+// declared table, the working context pointed at it, and helpers that seed
+// documents, entries and accounts into the tables and open the data module.
+#include <string>
+#include <vector>
+
+#include "core/DataModule.h"
+#include "support/TempFolder.h"
+
+namespace qz::test {
+
+struct SeedEntry {
+    int id;
+    std::string dowod;
+    std::string konto1, konto2;
+    double kwota;
+};
+
+class DocumentYear {
+public:
+    DocumentYear();
+    ~DocumentYear();
+
+    TempFolder root;
+    std::string rq, system, company, year;
+
+    // Rows written straight into the tables (before Open()).
+    void AddDocument(int nrlp, const std::string& dowod, const std::string& date, int ksiegn = 0);
+    void AddEntries(const std::vector<SeedEntry>& entries, const std::string& date = "2019-05-01");
+    void AddAccount(const std::string& symbol, double stanwn, double stanma);
+    void AddContractor(const std::string& symbol);
+
+    // Opens the data module's datasets over the year and positions the register on `dowod`.
+    qz::core::TDM& Open(const std::string& dowod = "");
+    // The balances of an account as stored in the table (nothing when missing).
+    bool StoredBalance(const std::string& symbol, double& stanwn, double& stanma) const;
+    // The stored register row's field.
+    qz::db::Value StoredHeaderField(const std::string& dowod, const std::string& field) const;
+    int StoredEntryCount(const std::string& dowod) const;
+};
+
+}  // namespace qz::test

@@ -1,0 +1,163 @@
+// The document form driven offscreen: a new purchase document of group 20 is
+// entered and closed; it is posted, its register row and entries are stored and
+// the balances moved by exactly its amounts. A refused header keeps the form open.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+
+#include "DocumentYear.h"
+#include "core/WorkingContext.h"
+#include "documents/TODowRRH.h"
+#include "platform/data/DataSetModel.h"
+#include "platform/db/Table.h"
+#include "support/QtApp.h"
+#include "support/ScriptedUi.h"
+
+using namespace qz::documents;
+using qz::db::Value;
+using qz::test::DocumentYear;
+using qz::ui::MessageKind;
+
+namespace {
+
+const std::string Dowod = "20-05-00001";
+
+// A year with the chart, a supplier, the year's parameters and a new purchase
+// document as the new-document command leaves it: the header and one empty entry.
+void Prepare(DocumentYear& y) {
+    y.AddAccount("402", 500, 0);
+    y.AddAccount("223", 100, 0);
+    y.AddAccount("201", 0, 300);
+    y.AddContractor("DOST1");
+    {
+        qz::db::Table p;
+        p.Open(y.year, "Paramqz.db");
+        p.Append();
+        p.SetField("ROK", Value("2019"));
+        p.SetField("STVAT22", Value(23.0));
+        p.Post();
+    }
+    y.AddDocument(1, Dowod, "2019-05-15");
+    {
+        qz::db::Table r;
+        r.Open(y.year, "Rejestrqz.db");
+        r.Locate("DOWOD", {Value(Dowod)});
+        r.Edit();
+        r.SetField("DZTYP", Value("2"));
+        r.Post();
+    }
+    y.AddEntries({{1, Dowod, "", "", 0.0}}, "2019-05-15");
+    auto& c = qz::core::Ctx();
+    c.CurrentDocumentNumber = Dowod;
+    c.DocumentGroupCode = 20;
+    c.DocumentDate = "2019-05-15";
+    c.DocumentVatDate = "2019-05-15";
+    c.DocumentPaymentDate = "2019-05-29";
+    c.EditMode = true;
+    c.NewDocument = true;
+    c.LastEntryId = 1;
+    c.SelectedTemplateNumber = 7;
+    c.CostSettlementAccount = "000";
+    c.CurrentContractorSymbol = "";
+}
+
+void SetEntry(qz::data::DataSetModel& m, int row, const char* k1, const char* k2, double kwota) {
+    ASSERT_TRUE(m.setData(m.index(row, 1), QString(k1)));
+    ASSERT_TRUE(m.setData(m.index(row, 2), QString(k2)));
+    ASSERT_TRUE(m.setData(m.index(row, 3), kwota));
+}
+
+TEST(DocumentForm, NewPurchaseOfGroup20IsPostedAndMovesTheBalances) {
+    qz::test::EnsureApplication();
+    DocumentYear y;
+    Prepare(y);
+    auto& dm = y.Open(Dowod);
+    qz::test::ScriptedMessages messages;
+    TODowRRH form(dm);
+    form.show();
+    EXPECT_EQ(form.windowTitle().toStdString(),
+              "Dowód rejestru VAT : 20 ZAKUPY za m-c MAJ     dla firmy : FIRMA - Firma testowa");
+    EXPECT_EQ(form.LabNabSprz->text().toStdString(), "&4 Sprzedawca");
+    EXPECT_TRUE(form.ScrollZak->isVisible());
+    EXPECT_FALSE(form.ScrollSprz->isVisible());
+    EXPECT_TRUE(qz::db::Table::Exists(y.system, "Typ_Zakupy17.db"));
+    EXPECT_EQ(form.cxTypZak->currentText().toStdString(), "2");
+
+    form.edtSymbKl->setText("DOST1");
+    form.cxDBDFAKTZ->setText("FV 12/2019");
+    form.edtSlowka->setText("Zakup materiałów");
+    form.cxDBNetto22->setText("1000,00");
+    form.cxDBVat22->setText("230,00");
+    auto& model = *form.EntriesModel();
+    SetEntry(model, 0, "402", "201", 1000.0);
+    form.NowyZapisClick();
+    ASSERT_EQ(model.rowCount(), 2);
+    SetEntry(model, 1, "223", "201", 230.0);
+
+    form.ZapisDowClick();
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_FALSE(form.isVisible());
+
+    EXPECT_EQ(y.StoredHeaderField(Dowod, "KSIEGN").AsInt(), 1);
+    EXPECT_EQ(y.StoredHeaderField(Dowod, "KSIEG").AsString(), "+");
+    EXPECT_DOUBLE_EQ(y.StoredHeaderField(Dowod, "SUMAD").AsDouble(), 1230);
+    EXPECT_EQ(y.StoredHeaderField(Dowod, "DSYMBOLKL").AsString(), "DOST1");
+    EXPECT_EQ(y.StoredHeaderField(Dowod, "DFAKTZ").AsString(), "FV 12/2019");
+    EXPECT_EQ(y.StoredHeaderField(Dowod, "DATAR").AsString(), "2019-05-15");
+    EXPECT_EQ(y.StoredHeaderField(Dowod, "DATAZ").AsString(), "2019-05-29");
+    EXPECT_EQ(y.StoredHeaderField(Dowod, "TEKST").AsString(), "Zakup materiałów");
+    EXPECT_DOUBLE_EQ(y.StoredHeaderField(Dowod, "D1NETTO22").AsDouble(), 1000);
+    EXPECT_DOUBLE_EQ(y.StoredHeaderField(Dowod, "DZWYLOPN").AsDouble(), 1000);
+    EXPECT_DOUBLE_EQ(y.StoredHeaderField(Dowod, "DZWYLOPV").AsDouble(), 230);
+    EXPECT_EQ(y.StoredEntryCount(Dowod), 2);
+
+    double wn = 0, ma = 0;
+    ASSERT_TRUE(y.StoredBalance("402", wn, ma));
+    EXPECT_EQ(wn, 1500);
+    ASSERT_TRUE(y.StoredBalance("223", wn, ma));
+    EXPECT_EQ(wn, 330);
+    ASSERT_TRUE(y.StoredBalance("201", wn, ma));
+    EXPECT_EQ(ma, 1530);
+    EXPECT_EQ(wn, 0);
+
+    qz::db::Table k;
+    k.Open(y.year, "Klienciqz.db");
+    ASSERT_TRUE(k.FindKey({Value("DOST1")}));
+    EXPECT_EQ(k.FieldByName("TYPTRANZ").AsInt(), 7);
+    EXPECT_EQ(k.FieldByName("OSTDATA").AsString(), "2019-05-15");
+}
+
+TEST(DocumentForm, RefusedHeaderKeepsTheFormOpenAndTheBalancesOut) {
+    qz::test::EnsureApplication();
+    DocumentYear y;
+    Prepare(y);
+    auto& dm = y.Open(Dowod);
+    qz::test::ScriptedMessages messages;
+    TODowRRH form(dm);
+    form.show();
+    form.edtSymbKl->setText("DOST1");
+    form.cxDBDFAKTZ->setText("FV 13/2019");
+    SetEntry(*form.EntriesModel(), 0, "402", "201", 100.0);
+    form.cxData2->setText("2019-04-30");
+    messages.ExpectContaining(MessageKind::WarningOk, "Błędna data : 2019-04-30 w polu : DATA ROZLICZENIA VAT");
+    form.ZapisDowClick();
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_TRUE(form.HeaderRejected);
+    EXPECT_EQ(form.cxData2->text().toStdString(), "2019-05-15");
+    double wn = 0, ma = 0;
+    ASSERT_TRUE(y.StoredBalance("402", wn, ma));
+    EXPECT_EQ(wn, 500);
+
+    // Corrected by the booking date the form put back, the next close goes through.
+    messages.ExpectContaining(MessageKind::WarningOk, "-Brutto =");  // no register amounts: "?"
+    form.ZapisDowClick();
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(y.StoredHeaderField(Dowod, "KSIEG").AsString(), "?");
+    ASSERT_TRUE(y.StoredBalance("402", wn, ma));
+    EXPECT_EQ(wn, 600);
+}
+
+}  // namespace
