@@ -1,4 +1,5 @@
 // The bookkeeping program QZ100: wiring only.
+#include "apps/qz100/QzLauncher.h"
 #include "apps/qz100/QzStartupServices.h"
 #include "core/DataModule.h"
 #include "core/MainWindow.h"
@@ -13,6 +14,8 @@ int main(int argc, char** argv) {
 
     qz::apps::QzStartupServices services;
     qz::core::SetStartupServices(&services);
+    qz::apps::QzLauncher launcher;
+    qz::core::SetLauncher(&launcher);
     qz::companies::InstallCompanyListSteps();
     // The data module comes first, so that every handler of the main window finds it.
     qz::core::AppDataModule();
