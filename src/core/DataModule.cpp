@@ -1,6 +1,7 @@
 #include "core/DataModule.h"
 
 #include <cstdio>
+#include <memory>
 
 #include "core/SharedProcedures.h"
 #include "core/Tables.h"
@@ -391,9 +392,19 @@ void TDM::UstawSkorke(const std::string& name) {
     qz::ui::ApplySkin(chosen);
 }
 
-TDM& AppDataModule() {
-    static TDM dm;
+namespace {
+std::unique_ptr<TDM>& AppDataModuleSlot() {
+    static std::unique_ptr<TDM> dm;
     return dm;
 }
+}  // namespace
+
+TDM& AppDataModule() {
+    auto& dm = AppDataModuleSlot();
+    if (!dm) dm = std::make_unique<TDM>();
+    return *dm;
+}
+
+void ResetAppDataModule() { AppDataModuleSlot().reset(); }
 
 }  // namespace qz::core

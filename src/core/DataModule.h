@@ -131,5 +131,8 @@ private:
 
 // The one data module of the process (created on first use).
 TDM& AppDataModule();
+// Frees the program's data module; the next AppDataModule() makes a fresh one
+// (tests use it so that no dataset state carries over from one test to the next).
+void ResetAppDataModule();
 
 }  // namespace qz::core

@@ -718,7 +718,7 @@ bool DocumentListPanel::GridMasterKeyDown(QKeyEvent* e) {
         return true;
     case Qt::Key_Delete:
         activateTab();
-        if (mods == Qt::NoModifier) RunFrameCommand("RibBtnUsun");
+        if (mods == Qt::NoModifier) RunFrameCommand("UsunKlawiszDel");  // the linked-pair procedure first
         return true;
     case Qt::Key_F1: RunFrameCommand("RibBtnPomoc"); return true;
     case Qt::Key_F2: RunFrameCommand("NavBarZmienFirme"); return true;

@@ -23,12 +23,56 @@ public:
     virtual bool OpenContractors() { return false; }
     // The settlements window for SelectedAccountSymbol.
     virtual bool OpenSettlements() { return false; }
+    // The settlement update window TRozrachAktualO for SelectedAccountSymbol on the
+    // side SettlementUpdateSide (true: customers).
+    virtual bool OpenSettlementUpdate() { return false; }
     // The account analysis for SelectedAccountSymbol and the period DateFrom..DateTo.
     virtual bool OpenAccountAnalysis() { return false; }
     // The business-register lookup; LookupCaller tells who asks.
     virtual bool OpenRegisterLookup() { return false; }
+    // Whether the program has the contractor register and the business-register
+    // lookup (the document form disables their buttons until it does).
+    virtual bool HasContractors() const { return false; }
+    virtual bool HasRegisterLookup() const { return false; }
+    // The document imports that write entries into the open document: group 30 the
+    // bank import, 40 the exchange differences, 60 the cash import.
+    virtual bool HasDocumentImport(int group) const { (void)group; return false; }
+    virtual bool OpenDocumentImport(int group) { (void)group; return false; }
     // The tax-office transfer order (reads Par_dll.XML).
     virtual bool OpenTransferOrder() { return false; }
+    // Report dispatcher and form commands of the main window. Each returns true
+    // when the form ran; the forms read and write the working context.
+    // The partner list TOadruzH: true when a partner was chosen (partner values set).
+    virtual bool OpenPartnerList() { return false; }
+    // The partner's tax-advance form (PIT-5, or PIT-5L when `linear`) on the
+    // hand-off file of the parameter folder; it writes NRMC and KWOTA back.
+    virtual bool OpenPartnerTaxForm(bool linear, const std::string& paramFolder) {
+        (void)linear;
+        (void)paramFolder;
+        return false;
+    }
+    // The journal choice TOWybdzH (SelectedJournalNumber, SelectedJournalName).
+    virtual bool OpenJournalChoice() { return false; }
+    // The cash report / bank statement printout form TODrukMH (reads ReportCode).
+    virtual bool OpenCashPrintout() { return false; }
+    // The statement form of a ReportCode (200, 201, 209, 212, 213), period in DateFrom..DateTo.
+    virtual bool OpenStatement(int reportCode) { (void)reportCode; return false; }
+    // The yearly plan of DocumentGroupCode 1 (income) or 2 (expenses).
+    virtual bool OpenBudgetPlan() { return false; }
+    // Posting templates TOSzablH for DocumentGroupCode.
+    virtual bool OpenPostingTemplates() { return false; }
+    // Program settings TOUstawaH.
+    virtual bool OpenSettingsForm() { return false; }
+    // The operator's password change TW_operHO.
+    virtual bool OpenPasswordChange() { return false; }
+    // The JPK file form TJPK_KR_O for JpkKind.
+    virtual bool OpenJpkForm() { return false; }
+    // The financial e-report form of an annex (1, 4, 5, 6).
+    virtual bool OpenEReport(int annex) { (void)annex; return false; }
+    // The new-document number dialog TODowRR2H (numbering per register and month):
+    // reads CurrentDocumentNumber, NextRegisterNumber, NewDocument; writes
+    // DialogConfirmed, CurrentDocumentNumber and NextRegisterNumber.
+    virtual bool OpenNumberDialog() { return false; }
 };
 
 // The installed launcher (a default one that has nothing, until the program sets its own).

@@ -14,7 +14,11 @@
 
 #include "core/DataModule.h"
 #include "core/DocumentListPanel.h"
+#include "core/NewDocumentCommands.h"
+#include "core/Launcher.h"
+#include "core/ReportDispatcher.h"
 #include "core/Startup.h"
+#include "core/WebLinks.h"
 #include "core/WorkingContext.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Ribbon.h"
@@ -34,6 +38,9 @@ TfrmMain::TfrmMain(bool startUp, QWidget* parent) : QMainWindow(parent) {
     setObjectName("frmMain");
     BuildFrame();
     InstallDocumentList(*this);  // the month's document list fills the document area
+    InstallDocumentCommands(*this);  // new, edit and delete commands of the documents
+    InstallWebLinks(*this);      // help, web links and settlements commands
+    InstallReportCommands(*this);  // printouts, form commands, add-ins and suite programs
     if (startUp) FormCreate();
 }
 
@@ -65,6 +72,22 @@ void TfrmMain::BuildFrame() {
     ribbon_->AddLargeButton(companyGroup_, Cmd("RibBtnAdministrator", "Zmiana h&asła"));
     ribbon_->AddLargeButton(companyGroup_, Cmd("RibBtnZakoncz", "&Zakończ"));
     connect(ribbon_->Action("RibBtnZakoncz"), &QAction::triggered, this, &TfrmMain::FileExitItemClick);
+    connect(ribbon_->Action("Plankont1"), &QAction::triggered, this, [] {
+        // The chart of accounts in maintenance mode, standing on the current entry's account.
+        auto& c = Ctx();
+        if (c.DataEngineFailed) return;
+        auto& entries = AppDataModule().cdsNotyT;
+        std::string symbol;
+        if (entries.Active() && !entries.IsEmpty()) {
+            symbol = entries.FieldByName("KONTO1").AsString();
+            if (symbol.empty()) symbol = entries.FieldByName("KONTO2").AsString();
+        }
+        c.SelectedAccountSymbol = symbol;
+        c.ListCaller = 0;
+        c.DataEventsEnabled = false;
+        Launch().OpenChartOfAccounts();
+        c.DataEventsEnabled = true;
+    });
 
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);

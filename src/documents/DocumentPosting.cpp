@@ -415,4 +415,6 @@ bool EnsureTypeTable(const std::string& systemFolder, const std::string& fileNam
     return true;
 }
 
+void ApplyDocumentChanges(ClientDataSet& ds) { ApplyChanges(ds); }
+
 }  // namespace qz::documents

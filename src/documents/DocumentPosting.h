@@ -88,4 +88,8 @@ CloseResult CloseDocumentData(DocumentData& d, const CloseEditors& editors, bool
 // or an older list is missing (reported).
 bool EnsureTypeTable(const std::string& systemFolder, const std::string& fileName);
 
+// Applies a dataset's pending changes to its table; refused rows stay in its change
+// log and the operator is told with the engine's text.
+void ApplyDocumentChanges(qz::data::ClientDataSet& ds);
+
 }  // namespace qz::documents

@@ -184,12 +184,11 @@ void TODowRRH::BuildLayout() {
     sums->addWidget(ZapisDow);
     root->addLayout(sums);
 
+    BuildVatPanel();
     connect(ZapisDow, &QPushButton::clicked, this, &TODowRRH::ZapisDowClick);
     connect(NowyZapis, &QPushButton::clicked, this, &TODowRRH::NowyZapisClick);
-    connect(edtSymbKl, &QLineEdit::editingFinished, this, [this] {
-        Ctx().CurrentContractorSymbol = S(edtSymbKl->text().trimmed());
-        Ctx().DocumentContractorSymbol = Ctx().CurrentContractorSymbol;
-    });
+    BuildHeaderTools();
+    BuildEntryEditors();
     connect(cxTypZak, &QComboBox::currentIndexChanged, this, [this] {
         cxMemo1->setPlainText(cxTypZak->currentData().toString());
     });
@@ -367,6 +366,8 @@ void TODowRRH::LayOutForGroup() {
     cxDBDFAKTZ->setText(Q(data_.header.FieldByName("DFAKTZ").AsString()));
     cxDBNetto22->setText(AmountText(data_.header.FieldByName("D1NETTO22")));
     cxDBVat22->setText(AmountText(data_.header.FieldByName("D1VAT22")));
+    LoadVatPanel();
+    LayOutHeaderTools();
 
     // Read-only mode.
     if (!c.EditMode) {
@@ -404,22 +405,8 @@ void TODowRRH::FormShow() {
 }
 
 void TODowRRH::RefreshDocumentSums() {
-    double wn = 0, ma = 0;
-    const auto& c = Ctx();
-    auto clone = data_.entries.CloneCursor();
-    for (clone->First(); !clone->Eof(); clone->Next()) {
-        if (clone->FieldByName("DOWOD").AsString() != c.CurrentDocumentNumber) continue;
-        const double amount = qz::core::RoundAmount(-2, clone->FieldByName("KWOTA").AsFloat());
-        if (!clone->FieldByName("KONTO1").AsString().empty()) wn += amount;
-        if (!clone->FieldByName("KONTO2").AsString().empty()) ma += amount;
-    }
-    DebitTotal = std::fabs(wn) < 0.005 ? 0 : wn;
-    CreditTotal = std::fabs(ma) < 0.005 ? 0 : ma;
-    const std::string wnText = FormatAmountGrouped(DebitTotal), maText = FormatAmountGrouped(CreditTotal);
-    PanelWN->setText(Q(wnText));
-    PanelMA->setText(Q(maText));
-    DocumentBalanced = wnText == maText;
-    PanelSUM->setText(Q(FormatAmountGrouped(DocumentBalanced ? DebitTotal : 0)));
+    ApplyDocumentSums(ComputeDocumentSums(SumEntriesOf(data_.entries), Ctx().CurrentDocumentNumber,
+                                          data_.header.FieldByName("SUMBRUTTO").AsFloat()));
 }
 
 void TODowRRH::NowyZapisClick() {
@@ -446,6 +433,7 @@ void TODowRRH::CommitEditors() {
     if (LayGrVat->isVisibleTo(this) || !cxDBNetto22->text().isEmpty()) {
         h.FieldByName("D1NETTO22").SetValue(AmountValue(cxDBNetto22->text()));
         h.FieldByName("D1VAT22").SetValue(AmountValue(cxDBVat22->text()));
+        CommitVatPanel();
     }
     if (cxTypZak->count() > 0 && cxTypZak->currentIndex() >= 0) h.FieldByName("DZTYP").SetAsString(S(cxTypZak->currentText()));
     if (cxTypSprz->count() > 0 && cxTypSprz->currentIndex() >= 0)

@@ -8,10 +8,15 @@
 // The rules live in DocumentRules.h and DocumentPosting.h; this class is the shell
 // that shows the editors and calls them.
 #include <QDialog>
+#include <array>
 #include <memory>
 #include <string>
 
 #include "documents/DocumentPosting.h"
+#include "documents/VatColumns.h"
+#include "documents/HeaderFields.h"
+#include "documents/Phrases.h"
+#include "platform/report/Document.h"
 #include "platform/db/Table.h"
 
 class QLabel;
@@ -63,6 +68,66 @@ public:
 
     qz::data::DataSetModel* EntriesModel() const { return entriesModel_.get(); }
 
+    // The VAT panel's other columns, the car cost share and the settlements button
+    // (TODowRRH_Vat.cpp); the per-document state of the VAT computations.
+    VatFormState VatState;
+    std::string PreviousSalesType;
+    std::array<QLineEdit*, 4> NetEdits{}, VatEdits{};  // cxDBNetto22.., cxDBVat22.. by column
+    QLineEdit *cxDBNetto00 = nullptr, *cxDBNetto00Zw = nullptr, *cxDBSpozosN = nullptr, *cxDBSpozosV = nullptr;
+    QLabel *cxDBNettoSum = nullptr, *cxDBVatSum = nullptr, *cxDBSumBrutto = nullptr;
+    QGroupBox* LayProcKosztow = nullptr;
+    QComboBox* cxComboBox1 = nullptr;
+    QPushButton* RozrachBtn = nullptr;
+    void NetFieldEnter(RateColumn c);
+    void NetFieldExit(RateColumn c);
+    void VatFieldEnter(RateColumn c);
+    void VatFieldExit(RateColumn c);
+    void cxDBNetto00Exit();
+    void cxDBNetto00ZwExit();
+    void cxDBLookupComboBox1PropertiesCloseUp();
+    void cxDBLookupComboBox2PropertiesInitPopup();
+    void cxDBLookupComboBox2PropertiesCloseUp();
+    void cxComboBox1PropertiesCloseUp();
+    void RozrachBtnClick();
+
+    // Header fields, contractor, phrases, entries and printouts (TODowRRH_Header.cpp).
+    std::string ContractorName, ContractorAddress, ContractorBankAccount, ContractorDefaultText;
+    VoucherValues Voucher;  // the print values of the last print
+    qz::report::Document LastPrintout;  // the pages last shown in the preview
+    QLabel *LabNazwa = nullptr, *LabAdres = nullptr, *LaySumaRoznica = nullptr;
+    QPushButton *DrukujBtn = nullptr, *KasujBtn = nullptr, *KontrahentBtn = nullptr, *GusBtn = nullptr;
+    QTableView* DBGridSlowka = nullptr;
+    std::unique_ptr<PhraseList> Phrases;
+    void cxMaskEdit1Exit();
+    void cxDBDFAKTZExit();
+    void DateEditorBackspace(QLineEdit* editor);
+    void edtSymbKlExit();
+    void LookupContractor();
+    void KontrahentBtnClick();
+    void PopVat4Click();
+    void DrukujBtnClick();
+    void PrintMenuItem(int reportCode);  // WdrPKClick (1), WdrPK2Click (2), WdrKPClick (3), WdrKWClick (4)
+    void PrintCashVoucher();
+    void ImportBZClick();
+    void FilterPhraseList(const QString& text);
+    void KasujBtnClick();
+
+    // Entry accounts and amount (TODowRRH_Entries.cpp).
+    QLineEdit *CBWinien = nullptr, *CBMa = nullptr, *cxEKWOTA = nullptr;
+    bool EntryAccountsEditable = false;
+    int KeptMaskNumber = 0;
+    void CBWinienEnter();
+    void CBMaEnter();
+    void EWNExit();
+    void EMAExit();
+    void cxEKWOTAEnter();
+    // False when the amount was refused (the entry stays unposted).
+    bool cxEKWOTAExit();
+    // Leaves the checked symbol in SelectedAccountSymbol and in the field's text;
+    // offers the chart of accounts for an account that is not in it.
+    void PickAccountFromChart(QLineEdit* field);
+    void FormatAccountField(QLineEdit* field);
+
 public slots:
     void FormShow();
     void ZapisDowClick();
@@ -84,6 +149,20 @@ private:
     void CommitEditors();
     void OpenTypeTable();
     CloseEditors Editors() const;
+    // TODowRRH_Vat.cpp
+    // TODowRRH_Header.cpp
+    void BuildHeaderTools();
+    void BuildEntryEditors();  // TODowRRH_Entries.cpp
+    void LayOutHeaderTools();
+    void ApplyDocumentSums(const DocumentSums& sums);
+    void BuildVatPanel();
+    void LoadVatPanel();
+    void CommitVatPanel();
+    VatSettings CurrentVatSettings() const;
+    VatRegister ReadRegister() const;
+    void WriteRegister(const VatRegister& r);
+    void ShowRegister();
+    void RefreshGrossColour();
 
     qz::core::TDM& dm_;
     DocumentData data_;

@@ -44,7 +44,10 @@ DocumentYear::DocumentYear() {
     c.CurrentMonth = 5;
 }
 
-DocumentYear::~DocumentYear() { qz::core::AppDataModule().CloseYearDataSets(); }
+DocumentYear::~DocumentYear() {
+    qz::core::AppDataModule().CloseYearDataSets();
+    qz::core::ResetAppDataModule();
+}
 
 void DocumentYear::AddDocument(int nrlp, const std::string& dowod, const std::string& date, int ksiegn) {
     Table t;

@@ -2,12 +2,71 @@
 // The bookkeeping program's launcher: opens the forms of every subsystem for the
 // core and the other subsystems (see core/Launcher.h). Header-only so that the
 // program and the tests of whole roads use the same wiring.
+#include <QApplication>
+
+#include "core/DataModule.h"
 #include "core/Launcher.h"
+#include "companies/Partners.h"
+#include "companies/TW_operHO.h"
+#include "core/WorkingContext.h"
+#include "documents/TKontaHO.h"
+#include "documents/TODowRR2H.h"
+#include "documents/TODowRRH.h"
+#include "documents/TOPrzelNewH.h"
+#include "platform/ui/DialogPort.h"
+#include "shared/TQzGUSO.h"
 
 namespace qz::apps {
 
 class QzLauncher : public qz::core::Launcher {
 public:
+    // The business-register lookup TQzGUSO for NipDigits and LookupCaller of the
+    // working context; the held values are already in the lookup's state.
+    bool OpenRegisterLookup() override {
+        auto& c = qz::core::Ctx();
+        auto& s = qz::shared::GusState();
+        s.NipDigits = c.NipDigits;
+        s.LookupCaller = c.LookupCaller;
+        const bool ran = qz::shared::RunGusLookupDialog(QApplication::activeWindow());
+        c.DialogConfirmed = ran && s.DialogConfirmed;
+        return ran;
+    }
+    bool HasRegisterLookup() const override { return true; }
+    // The chart of accounts in the mode of ListCaller; in mode 2 its creation adds
+    // the account and it is freed without being shown.
+    bool OpenChartOfAccounts() override {
+        qz::documents::TKontaHO chart(qz::core::AppDataModule(), QApplication::activeWindow());
+        if (qz::core::Ctx().ListCaller != 2) qz::ui::Dialogs().RunModal(chart);
+        return true;
+    }
+    // The document form on the data module's current register row (EditMode of
+    // the working context decides whether it may be changed).
+    bool OpenDocumentForm(bool) override {
+        qz::documents::TODowRRH form(qz::core::AppDataModule(), QApplication::activeWindow());
+        qz::ui::Dialogs().RunModal(form);
+        return true;
+    }
+    // The number dialog of a new document under numbering per register and month.
+    bool OpenNumberDialog() override {
+        qz::documents::TODowRR2H dialog(qz::core::AppDataModule(), QApplication::activeWindow());
+        qz::ui::Dialogs().RunModal(dialog);
+        return true;
+    }
+    // The transfer order over Par_dll.XML; a missing file is reported and the
+    // form is not shown.
+    bool OpenTransferOrder() override {
+        qz::documents::TOPrzelNewH form(QApplication::activeWindow());
+        if (form.Loaded()) qz::ui::Dialogs().RunModal(form);
+        return true;
+    }
+    // The partner list of the partners' tax advances.
+    bool OpenPartnerList() override { return qz::companies::RunPartnerList(QApplication::activeWindow()); }
+    // The operator's password change.
+    bool OpenPasswordChange() override {
+        qz::companies::TW_operHO form(false, QApplication::activeWindow());
+        qz::ui::Dialogs().RunModal(form);
+        return true;
+    }
 };
 
 }  // namespace qz::apps

@@ -1,0 +1,59 @@
+#pragma once
+// What the main window does around the document form: copying the focused
+// register row into the working context, opening the document (header
+// normalised for its group, month counter stored and the internal purchase
+// document made after a new WNT/WTT/IMP/IMPa/DTUn sale) and deleting a
+// document's header with its refusals, counter corrections and the clean-up of
+// the invoice and internal-document tables, also the Delete key's handling of a
+// sale and its internal purchase document as a pair.
+//
+// The commands work on the data module's datasets and reach the list widget
+// only through DocumentCommandHost, so the tests drive them without a window.
+#include <functional>
+#include <string>
+
+#include "core/DataModule.h"
+#include "core/WorkingContext.h"
+
+namespace qz::core {
+
+// The list widget as the document commands see it. Every hook may be left empty.
+struct DocumentCommandHost {
+    std::function<int()> documentsInMonth;      // rows of the register as the list filters it
+    std::function<void()> clearGridFilter;      // ClearDocumentGridFilter
+    std::function<void()> filterToMonth;        // FilterDocumentsToMonth
+    std::function<void()> focusList;            // the list gets the focus
+    std::function<void()> openProgramSettings;  // the program settings (ParamprogrClick)
+};
+
+// Copies the register's current row into the working context (CurrentDocumentNumber,
+// DocumentText, DocumentDate, DataYearText, CurrentContractorSymbol, EditMode,
+// DocumentSum, DocumentVatDate, DocumentPaymentDate, CurrentSalesType); an empty
+// list (or a row without DOWOD) only empties CurrentDocumentNumber.
+void PrepareDocumentOpen(const qz::data::ClientDataSet& reg, WorkingContext& c);
+
+// The caption the document form shows for a group of an opened document.
+std::string EditGroupCaption(int group, const WorkingContext& c);
+
+// The sales type of the focused document (DSTRANSPOZ), as PrepareDocumentOpen left it.
+const std::string& CurrentSalesType();
+
+// The edit command (WprowadzBtnClick): opens the register's current document in
+// the document form, then stores the month counter and makes the internal
+// purchase document when a new sale of a linked type was saved.
+void OpenDocumentCommand(TDM& dm, WorkingContext& c, const DocumentCommandHost& host);
+
+// Outcome of the delete command.
+enum class DeleteOutcome { NoDocument, Refused, Cancelled, Deleted };
+
+// The delete command (RibBtnUsunClick) on the register's current document. Asks
+// its question only while DeleteConfirmed is false (the ribbon command clears it
+// first; the Delete-key procedure sets it where it has asked already).
+DeleteOutcome DeleteDocumentCommand(TDM& dm, WorkingContext& c, const DocumentCommandHost& host);
+
+// The Delete key in the list (gvGridMasterKeyDown): an ordinary document goes to
+// the delete command; an internal purchase document is deleted together with its
+// sale; a sale that has an internal document opens that one instead.
+void DeleteKeyCommand(TDM& dm, WorkingContext& c, const DocumentCommandHost& host);
+
+}  // namespace qz::core

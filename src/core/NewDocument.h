@@ -1,0 +1,28 @@
+#pragma once
+// New documents of the main window: the seventeen group commands under
+// "&Nowy   <Ins>", the new-month question (StartNewDocument) and the numbering
+// of a new document or of the internal purchase document that follows a
+// WNT/WTT/IMP/IMPa/DTUn sale (AskNewDocumentNumber): the header and a first
+// empty entry are appended to the data module's register and journal datasets.
+#include "core/EditDocument.h"
+
+namespace qz::core {
+
+// The new-document command of DocumentGroupCode (DocumentGroupCaption set by the
+// caller): new-month questions, the number, the document form. Ends with the
+// new (or the last) document focused.
+void StartNewDocument(TDM& dm, WorkingContext& c, const DocumentCommandHost& host);
+
+// A group command: sets DocumentGroupCaption and DocumentGroupCode from the
+// group table and runs StartNewDocument.
+void NewDocumentOfGroup(int group, TDM& dm, WorkingContext& c, const DocumentCommandHost& host);
+
+// Builds the number of a new document (DocumentGroupCode 10..80; under numbering
+// per register and month through the number dialog) or of the internal purchase
+// document (90..94), and on acceptance appends the header and the first entry.
+// Sets CurrentDocumentNumber and DocumentNumberAccepted; returns the latter.
+// A journal table that cannot be read refuses a new document (reported, nothing
+// appended, no counter changed).
+bool AskNewDocumentNumber(TDM& dm, WorkingContext& c);
+
+}  // namespace qz::core

@@ -1,0 +1,87 @@
+#include "core/NewDocumentCommands.h"
+
+#include <QAction>
+#include <QCursor>
+#include <QMenu>
+#include <QToolButton>
+
+#include "core/DocumentListPanel.h"
+#include "core/MainWindow.h"
+#include "core/NewDocument.h"
+#include "core/Numbering.h"
+#include "platform/ui/Grid.h"
+#include "platform/ui/Ribbon.h"
+
+namespace qz::core {
+
+namespace {
+
+DocumentCommandHost HostOf(TfrmMain& frame) {
+    DocumentCommandHost h;
+    DocumentListPanel* list = InstallDocumentList(frame);
+    h.documentsInMonth = [] { return AppDataModule().cdsNotyRejT.Active() ? AppDataModule().cdsNotyRejT.RecordCount() : 0; };
+    h.clearGridFilter = [list] { list->ClearDocumentGridFilter(); };
+    h.filterToMonth = [list] { list->FilterDocumentsToMonth(); };
+    h.focusList = [list] { list->GridMaster()->View()->setFocus(); };
+    h.openProgramSettings = [&frame] {
+        QAction* a = frame.Command("Paramprogr");
+        if (a && a->isEnabled()) a->trigger();
+    };
+    return h;
+}
+
+bool Enabled(TfrmMain& frame, const char* name) {
+    QAction* a = frame.Command(name);
+    return a && a->isEnabled();
+}
+
+}  // namespace
+
+void InstallDocumentCommands(TfrmMain& frame) {
+    if (frame.property("qzDocumentCommands").toBool()) return;
+    frame.setProperty("qzDocumentCommands", true);
+
+    auto* menu = new QMenu(&frame);
+    menu->setObjectName("RibBtnNowyMenu");
+    for (const RegisterGroup& g : RegisterGroups()) {
+        QAction* a = frame.Command(g.command);
+        a->setText(QString::fromUtf8(g.caption));
+        menu->addAction(a);
+        const int group = g.group;
+        QObject::connect(a, &QAction::triggered, &frame, [&frame, group] {
+            if (!Enabled(frame, "RibBtnNowy")) return;
+            NewDocumentOfGroup(group, AppDataModule(), Ctx(), HostOf(frame));
+        });
+    }
+    QAction* nowy = frame.Command("RibBtnNowy");
+    nowy->setText(QString::fromUtf8("&Nowy   <Ins>"));
+    if (QToolButton* b = frame.Ribbon()->Button("RibBtnNowy")) {
+        b->setText(nowy->text());
+        b->setMenu(menu);
+        b->setPopupMode(QToolButton::InstantPopup);
+    }
+    // Insert and the grey "+" in the list drop the menu down.
+    QObject::connect(nowy, &QAction::triggered, &frame, [&frame, menu] {
+        QWidget* anchor = frame.Ribbon()->Button("RibBtnNowy");
+        menu->popup(anchor && anchor->isVisible() ? anchor->mapToGlobal(QPoint(0, anchor->height())) : QCursor::pos());
+    });
+
+    frame.Command("RibBtnPopraw")->setText(QString::fromUtf8("&Edytuj         <Enter>"));
+    QObject::connect(frame.Command("RibBtnPopraw"), &QAction::triggered, &frame,
+                     [&frame] { OpenDocumentCommand(AppDataModule(), Ctx(), HostOf(frame)); });
+    QAction* usun = frame.Command("RibBtnUsun");
+    usun->setText(QString::fromUtf8("&Usuń           <Del> "));
+    usun->setToolTip(QString::fromUtf8("Usuń dokument odksięgowany"));
+    QObject::connect(usun, &QAction::triggered, &frame, [&frame] {
+        Ctx().DeleteConfirmed = false;
+        DeleteDocumentCommand(AppDataModule(), Ctx(), HostOf(frame));
+        InstallDocumentList(frame)->GridMaster()->View()->setFocus();
+    });
+    QObject::connect(frame.Command("UsunKlawiszDel"), &QAction::triggered, &frame, [&frame] {
+        if (!Enabled(frame, "RibBtnUsun")) return;
+        DeleteKeyCommand(AppDataModule(), Ctx(), HostOf(frame));
+        InstallDocumentList(frame)->GridMaster()->View()->setFocus();
+    });
+}
+
+}  // namespace qz::core

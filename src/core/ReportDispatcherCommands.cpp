@@ -1,0 +1,230 @@
+// The main window's printout, form and add-in commands: the print menu on the
+// "Wydruki" button, the posting-template menu, the "Dodatki" tab with the
+// add-ins and the suite programs, and the frame as the dispatcher's host.
+#include <QAction>
+#include <QMenu>
+#include <QToolButton>
+
+#include "core/AddIns.h"
+#include "core/DocumentListPanel.h"
+#include "core/MainWindow.h"
+#include "core/ReportDispatcher.h"
+#include "core/WorkingContext.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Grid.h"
+#include "platform/ui/Ribbon.h"
+
+namespace qz::core {
+
+namespace {
+
+// The frame as the dispatcher's host, alive as long as the frame.
+class FrameReportHost : public QObject, public ReportHost {
+public:
+    explicit FrameReportHost(TfrmMain& frame) : QObject(&frame), frame_(frame) {
+        setObjectName("ReportHost");
+        SetReportHost(this);
+    }
+    ~FrameReportHost() override {
+        if (&CurrentReportHost() == this) SetReportHost(nullptr);
+    }
+    void ClearDocumentGridFilter() override {
+        if (auto* p = Panel()) p->ClearDocumentGridFilter();
+    }
+    void FilterDocumentsToMonth() override {
+        if (auto* p = Panel()) p->FilterDocumentsToMonth();
+        else ReportHost::FilterDocumentsToMonth();
+    }
+    void FocusDocumentGrid() override {
+        if (auto* p = Panel()) p->GridMaster()->setFocus();
+    }
+    void ActivateBookkeepingTab() override { frame_.ActivateBookkeepingTab(); }
+
+private:
+    DocumentListPanel* Panel() const { return frame_.findChild<DocumentListPanel*>(); }
+    TfrmMain& frame_;
+};
+
+template <class F>
+QAction* Item(QMenu* menu, const char* name, const char* caption, F&& work, bool enabled = true) {
+    QAction* a = menu->addAction(QString::fromUtf8(caption));
+    a->setObjectName(name);
+    a->setEnabled(enabled);
+    QObject::connect(a, &QAction::triggered, menu, [work] { qz::ui::GuardedRun(work); });
+    return a;
+}
+
+template <class F>
+void Connect(TfrmMain& frame, const char* name, F&& work) {
+    QObject::connect(frame.Command(name), &QAction::triggered, &frame, [work] { qz::ui::GuardedRun(work); });
+}
+
+qz::ui::RibbonCommand Cmd(const char* name, const char* caption) {
+    qz::ui::RibbonCommand c;
+    c.name = name;
+    c.caption = QString::fromUtf8(caption);
+    return c;
+}
+
+// What the add-in commands do after the start.
+void AfterAddIn(bool tab, bool focus) {
+    ReportHost& h = CurrentReportHost();
+    if (tab) h.ActivateBookkeepingTab();
+    h.ClearDocumentGridFilter();
+    h.FilterDocumentsToMonth();
+    if (focus) h.FocusDocumentGrid();
+}
+
+void BuildPrintMenu(TfrmMain& frame) {
+    QToolButton* button = frame.Ribbon()->Button("RibBtnSubItemWydruki");
+    if (!button) return;
+    auto* menu = new QMenu(button);
+    menu->setObjectName("PopupWydruki");
+    auto report = [menu](const char* name, const char* caption, int code, bool enabled = true) {
+        Item(menu, name, caption, [code] { RunReportItem(code); }, enabled);
+    };
+    // Items whose forms belong to subsystems not in the program yet stay disabled.
+    const bool later = false;
+    report("Wydr125", "&M   125a/b- Dziennik - wybrany miesiąc ", 125);
+    report("Wydr126", "&P    126a/b- Dziennik (z pozycjami) okres Od.. Do .. ", 126);
+    report("Wydr127", "&O   127 -      Wybrany Dziennik - okres Od.. Do..", 127, later);
+    report("Wydr210", "&L   210-     Lista Dowodów ( od początku roku do bieżącego miesiąca )", 210);
+    menu->addSeparator();
+    Item(menu, "Wydr150", "&A   150-     ANALITYKA- wybrany okres Od..Do..", [] { RunAnalysisItem(); }, later);
+    report("Wydr152", "&E    152-     SYNTETYKA - wybrany okres Od..Do..", 152, later);
+    report("Wydr154", "&O   154-     Zestawienie Obrotów i Sald - wybrany okres Od..Do..", 154, later);
+    report("Wydr156", "&1     156-     Raport KASOWY", 156, later);
+    report("Wydr157", "&2     157-     Wyciąg BANKOWY", 157, later);
+    report("Wydr158", "&B   158-     Bilans Otwarcia", 158, later);
+    report("Wydr252", "&M  252a-   Obroty kont - MIESIĘCZNIE - wybrany okres Od..Do..", 252, later);
+    report("Wydr253", "&N  252b-   Obroty kont - NARASTAJĄCO ( bez BO ) - wybrany okres Od..Do..", 253, later);
+    menu->addSeparator();
+    report("Wydr200", "&K   201-    RACHUNEK ZYSKÓW I STRAT (wariant kalkulacyjny)", 200, later);
+    report("Wydr201", "&P   203-    RACHUNEK ZYSKÓW I STRAT (wariant porównawczy", 201, later);
+    report("Wydr209", "&U   209-    RACHUNEK WYNIKÓW (uproszczony)", 209, later);
+    report("Wydr212", "&M  212-    RZiS dla Mikrojednostek prowadzących działalność gospodarczą", 212, later);
+    report("Wydr213", "&O  213-    RZiS dla Organizacji NIEprowadzących działalności gospodarczej", 213, later);
+    Item(menu, "Wydr215", "&R   215-    RZiS (wariant kalkulacyjny) dla organizacji pozarządowych - wg załącznika 6 "
+                          "ust.o rachunk.", [] {}, false);
+    Item(menu, "Wydr218", "&S   218-    RZiS (wariant kalkulacyjny) dla Mikro  - wg załącznika 4 ust.o rachunk.",
+         [] {}, false);
+    menu->addSeparator();
+    report("Wydr203", "&1   203a-    BILANS - (wersja pełna)", 203);
+    report("Wydr204", "&2   203b-    BILANS - (wersja dla zakładów budżetowych)", 204);
+    report("Wydr206", "&3   203c-    BILANS - (wersja uproszczona)", 206);
+    report("Wydr211", "&4   203d-    BILANS - (wersja dla jednostek mikro)", 211);
+    report("Wydr217", "&5   203e-    BILANS - (dla jednostek mikro ) - wg załącznika 4  ust.o rachunk.", 217);
+    report("Wydr214", "&6   203f-    BILANS - (dla organizacji pozarządowych) - wg załącznika 6 ust.o rachunk. ", 214);
+    menu->addSeparator();
+    report("Wydr202", "CIT-2 Deklaracja podatkowa (wg.ustawienia FIRMY)", 202);
+    report("Wydr208",
+           "&CIT-8 / PIT-5, PIT-5L - Deklaracja podatkowa (wg.ustawienia FIRMY)    -      E-Deklaracje (tylko CIT-8)",
+           208);
+    menu->addSeparator();
+    Item(menu, "BudzDochMenu", "&D    220a-  Plan roczny -  DOCHODY", [] { ShowBudgetPlanFor(1); }, later);
+    Item(menu, "BudzWydMenu", "&W   220b-  Plan roczny -   WYDATKI", [] { ShowBudgetPlanFor(2); }, later);
+    Item(menu, "PlanRoczny215", "&K    215-    Plan roczny-Analiza kosztów rodzajowych - Wynik finansowy", [] {},
+         false);
+    menu->addSeparator();
+    Item(menu, "BtnSubMenuESprawZal1",
+         "&1  BILANS +  RZiS  ( jednostki INNE )    - wg. załącznika 1 ustawy o rachunkowości ",
+         [] { ShowEReportCommand(1); }, later);
+    Item(menu, "BtnSubMenuESprawZal4",
+         "&4  BILANS +  RZiS  ( jednostki MIKRO ) - wg. załącznika 4 ustawy o rachunkowości ",
+         [] { ShowEReportCommand(4); }, later);
+    Item(menu, "BtnSubMenuESprawZal5",
+         "&5  BILANS +  RZiS  ( jednostki MAŁE )   - wg. załącznika 5 ustawy o rachunkowości ",
+         [] { ShowEReportCommand(5); }, later);
+    Item(menu, "BtnSubMenuESprawZal6",
+         "&6  BILANS +  RZiS  ( ORGANIZACJE POZARZĄDOWE ) - wg. załącznika 6 ust.o rachunk. ",
+         [] { ShowEReportCommand(6); }, later);
+    Item(menu, "dxBarLargeButtonOpcjeJPK_KR", "Księgi rachunkowe  JPK_KR (1)", [] { ShowJpkKrCommand(); }, later);
+    button->setMenu(menu);
+    button->setPopupMode(QToolButton::InstantPopup);
+
+    if (QToolButton* templates = frame.Ribbon()->Button("RibBtnSubItemSzablony")) {
+        auto* t = new QMenu(templates);
+        Item(t, "SzablSprz", "&S   SPRZEDAŻ (10)", [] { ShowPostingTemplatesFor(10); }, later);
+        Item(t, "SzablZak", "&Z   ZAKUPY i ZAKUPY ŚRODKÓW TRWAŁYCH (20, 21, 25)", [] { ShowPostingTemplatesFor(20); },
+             later);
+        templates->setMenu(t);
+        templates->setPopupMode(QToolButton::InstantPopup);
+    }
+}
+
+void BuildAddInTab(TfrmMain& frame) {
+    qz::ui::Ribbon* r = frame.Ribbon();
+    QWidget* tab = r->AddTab("Dodatki", "RibkaTabDodatki");
+    auto* addIns = r->AddGroup(tab, "Dodatki");
+    auto simple = [&](const char* name, const char* caption, const char* role) {
+        r->AddLargeButton(addIns, Cmd(name, caption));
+        Connect(frame, name, [role] {
+            if (RunSimpleAddIn(role)) AfterAddIn(true, true);
+        });
+    };
+    simple("RibBtnOdsetki", "Kalkulator odsetkowy", addin::InterestCalculator);
+    simple("RibBtnAmortyzacja", "Amortyzacja <F6>", addin::Depreciation);
+    simple("RibBtnWyposazenie", "Wyposażenie <F7>", addin::Equipment);
+    frame.Command("RibBtnAmortyzacja")->setShortcut(Qt::Key_F6);
+    frame.Command("RibBtnWyposazenie")->setShortcut(Qt::Key_F7);
+
+    auto* vat = new QMenu(tab);
+    vat->setObjectName("PopupVat");
+    Item(vat, "RejSprz", "&S   170-  SPRZEDAŻ (10, 11, 12, 13, 14, 15)", [] {
+        if (RunVatRegisterAddIn(10)) AfterAddIn(false, false);
+    });
+    Item(vat, "RejZak", "&Z   160-  ZAKUPY (20, 21, 22, 23)", [] {
+        if (RunVatRegisterAddIn(20)) AfterAddIn(false, false);
+    });
+    Item(vat, "RejZakST", "&T   165-  ZAKUPY ŚRODKÓW TRWAŁYCH (25, 26, 27)", [] {
+        if (RunVatRegisterAddIn(25)) AfterAddIn(false, false);
+    });
+    Item(vat, "DeklVat7", "&V   VAT-7     Deklaracja (miesięczna / kwartalna ) wg ustawień Firmy", [] {
+        RunVat7AddIn();
+        AfterAddIn(false, true);
+    });
+    Item(vat, "DeklVatUE",
+         "&U   VAT-UE   Informacja o wewnątrzwspólnotowych dostawach/nabyciach towarów - VAT-UEK korekta", [] {
+             RunVatUEAddIn();
+             AfterAddIn(false, false);
+         });
+    Item(vat, "DeklVat27", "&O   VAT-27     Deklaracja miesięczna - SPRZEDAŻ (13) odwrotne obciążenie", [] {
+        RunVat27AddIn();
+        AfterAddIn(false, false);
+    });
+    auto* vatGroup = r->AddGroup(tab, "VAT");
+    r->AddDropDownButton(vatGroup, Cmd("RibBtnVat", "Rejestry i deklaracje VAT"), vat);
+
+    auto* suite = r->AddGroup(tab, "Programy");
+    auto program = [&](const char* name, const char* caption, SuiteProgram p) {
+        r->AddLargeButton(suite, Cmd(name, caption));
+        Connect(frame, name, [p] {
+            StartSuiteProgram(p);
+            CurrentReportHost().FocusDocumentGrid();
+        });
+    };
+    program("RibBtnVaroror", "Varoror", SuiteProgram::Warehouse);
+    program("RibBtnFaktury", "Faktury", SuiteProgram::Invoicing);
+    program("RibBtnKpir", "KPiR", SuiteProgram::RevenueBook);
+    program("RibBtnRyczalt", "Ryczałt", SuiteProgram::LumpSum);
+    program("RibBtnKasa", "Kasa KP/ KW", SuiteProgram::Cash);
+    r->AddLargeButton(suite, Cmd("RibBtnKalkulator", "Kalkulator"));
+    Connect(frame, "RibBtnKalkulator", [] {
+        StartCalculator();
+        AfterAddIn(true, true);
+    });
+}
+
+}  // namespace
+
+void InstallReportCommands(TfrmMain& frame) {
+    if (frame.findChild<QObject*>("ReportHost", Qt::FindDirectChildrenOnly)) return;
+    new FrameReportHost(frame);
+    BuildPrintMenu(frame);
+    BuildAddInTab(frame);
+    Connect(frame, "Kontrahenci1", [] { ShowContractorsCommand(); });
+    Connect(frame, "RibBtnAdministrator", [] { ShowPasswordChangeCommand(); });
+    Connect(frame, "dxBarLargeButtonOpcjeJPK_SprzZak", [] { ShowJpkVatCommand(); });
+}
+
+}  // namespace qz::core

@@ -1,0 +1,195 @@
+#include "documents/ChartBackstage.h"
+
+#include <filesystem>
+
+#include "core/SharedProcedures.h"
+#include "core/Tables.h"
+#include "core/WorkingContext.h"
+#include "platform/db/Query.h"
+#include "platform/db/Table.h"
+#include "platform/os/Launch.h"
+#include "platform/os/Paths.h"
+#include "platform/os/Text.h"
+#include "platform/ui/DialogPort.h"
+
+namespace qz::documents {
+
+using qz::db::Value;
+using qz::xport::GridCell;
+using qz::xport::GridTable;
+
+namespace {
+
+GridCell TextCell(std::string s) { return {std::move(s), false, false, 0}; }
+GridCell NumberCell(double v) { return {Value(v).AsString(), true, false, v}; }
+GridCell IntCell(long long v) { return {std::to_string(v), true, true, double(v)}; }
+
+// Symbols as the chart keeps them: upper case, Polish letters folded, only "-", digits and A-Z.
+std::string CleanSymbol(const std::string& s) {
+    std::string out;
+    for (char ch : qz::core::UpperAsciiFold(s))
+        if (ch == '-' || (ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'Z')) out += ch;
+    return out;
+}
+
+}  // namespace
+
+std::string AccountEntriesCaption(const std::string& symbol, const std::string& name) {
+    return "Zapisy dla konta : " + symbol + "  " + qz::os::LeftChars(name, 48) +
+           "                     <Esc> lub kliknij w zakładkę / Plan kont / aby wrócić do głównego okna";
+}
+
+std::vector<AccountEntry> LoadAccountEntries(const std::string& yearFolder, const std::string& symbol) {
+    qz::db::Query q(yearFolder);
+    q.SetSQL("SELECT * FROM Notyqz where ((Notyqz.Konto1 = :konto) OR (Notyqz.Konto2 = :konto)) "
+             "ORDER BY Notyqz.DATA,Notyqz.DOWOD;");
+    q.SetParam("konto", Value(symbol));
+    q.Open();
+    std::vector<AccountEntry> out;
+    for (q.First(); !q.Eof(); q.Next()) {
+        AccountEntry e;
+        e.dowod = q.FieldByName("DOWOD").AsString();
+        e.data = q.FieldByName("DATA").AsString();
+        e.opis = q.FieldByName("OPIS").AsString();
+        e.lp = q.FieldByName("LP").AsInt();
+        e.kwota = q.FieldByName("KWOTA").AsDouble();
+        const Value k1 = q.FieldByName("KONTO1"), k2 = q.FieldByName("KONTO2");
+        e.konto1 = k1.AsString();
+        e.konto2 = k2.AsString();
+        const bool debit = e.konto1 == symbol, credit = e.konto2 == symbol;
+        if (debit && credit) {
+            e.calcWn = e.calcMa = e.kwota;
+        } else if (debit) {
+            e.calcWn = e.kwota;
+            if (!k2.IsNull()) e.calcKontoPrz = e.konto2;
+        } else if (credit) {
+            e.calcMa = e.kwota;
+            if (!k1.IsNull()) e.calcKontoPrz = e.konto1;
+        }
+        out.push_back(std::move(e));
+    }
+    if (out.empty()) qz::core::ShowInformation("Informacja !", "Brak danych w wybranym okresie. \r");
+    return out;
+}
+
+GridTable AccountListTable(qz::data::ClientDataSet& a) {
+    GridTable t;
+    t.captions = {"Symbol", "Nazwa", "STANWN", "STANMA", "Różnica  WN-MA", "Ostatnia data", "Ostatni dowód"};
+    for (a.First(); !a.Eof(); a.Next()) {
+        const double wn = a.FieldByName("STANWN").AsFloat(), ma = a.FieldByName("STANMA").AsFloat();
+        t.rows.push_back({TextCell(a.FieldByName("SYMBOL").AsString()), TextCell(a.FieldByName("NAZWA").AsString()),
+                          NumberCell(wn), NumberCell(ma), NumberCell(qz::core::RoundAmount(-2, wn - ma)),
+                          TextCell(a.FieldByName("OSTDATA").AsString()), TextCell(a.FieldByName("OSTDOW").AsString())});
+    }
+    return t;
+}
+
+GridTable AccountEntriesTable(const std::vector<AccountEntry>& entries) {
+    GridTable t;
+    t.captions = {"Kwota WN", "Kwota MA", "Konto Przeciwne", "Dowód", "Data Księgi", "Lp (dow)", "Opis poz.ks."};
+    for (const auto& e : entries)
+        t.rows.push_back({NumberCell(e.calcWn), NumberCell(e.calcMa), TextCell(e.calcKontoPrz), TextCell(e.dowod),
+                          TextCell(e.data), IntCell(e.lp), TextCell(e.opis)});
+    return t;
+}
+
+bool LoadPivotData(qz::data::ClientDataSet& pivot, const std::string& yearFolder) {
+    const std::string file = std::string("cdsNotyT") + ".xml";
+    try {
+        const std::string path = qz::os::FindFileNoCase(yearFolder, file);
+        if (path.empty()) throw std::runtime_error(file);
+        pivot.Close();
+        pivot.LoadFromFile(path);
+        pivot.SetFilter("[KONTO1] <> '' OR [KONTO2] <> ''");
+        pivot.SetFiltered(true);
+        return true;
+    } catch (const std::exception&) {
+        pivot.Close();
+        qz::core::ShowWarning("Uwaga !", "Brak zbioru : " + file + "\r" +
+                                             "Zamknij program i uruchom ponownie aby utworzyć szukany plik.");
+        return false;
+    }
+}
+
+std::optional<std::string> ExportChartView(const GridTable& table, bool xls, bool synthetic) {
+    const auto& c = qz::core::Ctx();
+    qz::ui::FileDialogRequest req;
+    req.initialFolder = qz::os::JoinPath(c.RqRootFolder, "Dokumenty");
+    req.fileName = std::string(synthetic ? "KontaSynt" : "Konta") + (xls ? ".xls" : ".xlsx");
+    req.filter = xls ? "Nazwa pliku|*.xls" : "Nazwa pliku|*.xlsx";
+    req.defaultExtension = xls ? "XLS" : "xlsx";
+    const auto chosen = qz::ui::Dialogs().SaveFile(req);
+    if (!chosen) return std::nullopt;
+    std::filesystem::path p(*chosen);
+    const std::string path = (p.parent_path() / qz::os::UpperCase(p.filename().string())).string();
+    std::string error;
+    const bool ok = xls ? qz::xport::WriteXls(table, path, "Konta", &error)
+                        : qz::xport::WriteXlsx(table, path, "Konta", &error);
+    qz::os::OpenDocument(path);
+    if (!ok) qz::core::ShowWarning("Uwaga !", "Wystąpił błąd przy tworzeniu zbioru : " + path);
+    return path;
+}
+
+int ImportAccounts(const std::string& chartFolder) {
+    const auto& c = qz::core::Ctx();
+    qz::ui::FileDialogRequest req;
+    req.initialFolder = c.RqRootFolder;
+    req.fileName = qz::core::files::Accounts;
+    req.filter = "Nazwa pliku|Kontaqz.db";
+    req.mustExist = true;
+    const auto chosen = qz::ui::Dialogs().OpenFile(req);
+    if (!chosen) return -1;
+    return ImportAccountsFrom(chartFolder, *chosen);
+}
+
+int ImportAccountsFrom(const std::string& chartFolder, const std::string& chosenFile) {
+    namespace fs = std::filesystem;
+    auto folderKey = [](const fs::path& p) { return qz::os::UpperCase(fs::weakly_canonical(p).string()); };
+    const fs::path chosen(chosenFile);
+    if (folderKey(chosen.parent_path()) == folderKey(chartFolder)) {
+        qz::core::ShowWarning("Uwaga !", "Import z bieżącej tabeli niedozwolony.\rZmień folder");
+        return -1;
+    }
+    qz::db::Table chart, source;
+    int added = 0;
+    bool failed = false;
+    try {
+        chart.Open(chartFolder, qz::core::files::Accounts);
+        source.Open(chosen.parent_path().string(), chosen.filename().string());
+    } catch (const std::exception& e) {
+        qz::core::ShowWarning("Uwaga !", std::string(e.what()));
+        return -1;
+    }
+    for (source.First(); !source.Eof(); source.Next()) {
+        const std::string symbol = CleanSymbol(source.FieldByName("SYMBOL").AsString());
+        if (symbol.empty() || chart.FindKey({Value(symbol)})) continue;
+        try {
+            chart.Append();
+            chart.SetField("SYMBOL", Value(symbol));
+            chart.SetField("NAZWA", source.FieldByName("NAZWA"));
+            chart.SetField("GRP", source.FieldIndex("GRP") >= 0 ? source.FieldByName("GRP") : Value());
+            chart.SetField("STANWN", Value(0.0));
+            chart.SetField("STANMA", Value(0.0));
+            chart.SetField("OSTDATA", Value(std::string()));
+            chart.SetField("OSTDOW", Value(std::string()));
+            chart.SetField("Nrmaski", Value(std::int64_t(0)));
+            chart.Post();
+            ++added;
+        } catch (const std::exception& e) {
+            chart.Cancel();
+            qz::core::ShowWarning("Uwaga !", std::string(e.what()) + "\r\r" + "Problem podczas próby zapisu do zbioru : " +
+                                                 chart.TableName() + "\r\r" +
+                                                 "Można importować tylko z plików utworzonych w programach DUD,QZtek." +
+                                                 "\r" + "Sprawdź poprawność wczytywanego zbioru : " + source.TableName());
+            failed = true;
+            break;
+        }
+    }
+    chart.Close();
+    source.Close();
+    // The end is reported as done only when every row went in; rows written before a failure stay.
+    if (!failed) qz::core::ShowInformation("Informacja", "Import kont zakończony.");
+    return added;
+}
+
+}  // namespace qz::documents

@@ -1,0 +1,455 @@
+#include "documents/TKontaHO.h"
+
+#include <QCheckBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include "core/DataModule.h"
+#include "core/SharedProcedures.h"
+#include "core/Tables.h"
+#include "core/WorkingContext.h"
+#include "documents/ChartOfAccounts.h"
+#include "documents/DocumentRules.h"
+#include "documents/Entries.h"
+#include "documents/TONewKontoH.h"
+#include "platform/data/DataSetModel.h"
+#include "platform/db/Table.h"
+#include "platform/os/Paths.h"
+#include "platform/os/Text.h"
+#include "platform/ui/DialogPort.h"
+#include "platform/ui/InputRules.h"
+
+namespace qz::documents {
+
+using qz::core::Ctx;
+using qz::db::Value;
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+std::string S(const QString& s) { return s.toStdString(); }
+
+constexpr const char* EmptySearchText = "WPISZ  OPIS";
+constexpr const char* ActiveSearchText = "USUŃ  FILTR";
+
+// Offers a phrase to the year's phrase list (Dopisz.db) when it is not there yet.
+void OfferPhrase(const std::string& yearFolder, const std::string& text) {
+    const auto phrase = PhraseForList(text);
+    if (!phrase) return;
+    try {
+        qz::db::Table t;
+        t.Open(yearFolder, qz::core::files::Phrases);
+        if (t.Locate("DOPISZ", {Value(*phrase)}, {true, false})) return;
+        t.Append();
+        t.SetField("DOPISZ", Value(*phrase));
+        t.Post();
+    } catch (const std::exception& e) {
+        ShowMessages({{qz::ui::MessageKind::Error, "Uwaga !", e.what()}});
+    }
+}
+
+}  // namespace
+
+TKontaHO::TKontaHO(qz::core::TDM& dm, QWidget* parent) : QDialog(parent), dm_(dm) {
+    setObjectName("KontaHO");
+    auto& c = Ctx();
+    mode_ = c.ListCaller;
+    selectedAtOpen_ = c.SelectedAccountSymbol;
+    BuildLayout();
+    if (mode_ == 2) {
+        // Created only to add the contractor's account: nothing is shown.
+        NewAccountStep(c.SelectedAccountSymbol, c.ProposedAccountSymbol);
+        setResult(QDialog::Accepted);
+    }
+}
+
+TKontaHO::~TKontaHO() {
+    if (cxGrid) cxGrid->setModel(nullptr);
+    if (!closing_ && dm_.cdsKontaT.Active() && searchActive_) ClearAccountSearch(dm_.cdsKontaT);
+}
+
+std::string TKontaHO::YearFolder() const {
+    const auto& c = Ctx();
+    return c.YearFolderPath.empty() ? qz::os::JoinPath(c.CompanyDataPath, c.CurrentYearText) : c.YearFolderPath;
+}
+
+void TKontaHO::BuildLayout() {
+    auto* root = new QVBoxLayout(this);
+    auto* ribbon = new QHBoxLayout;
+    BtnWybor = new QPushButton("&Wybór");
+    BtnNowe = new QPushButton("&Nowe <Ins>");
+    BtnEdytuj = new QPushButton("&Edytuj <Enter>");
+    BtnKasuj = new QPushButton("&Kasuj <Del>");
+    BtnAktualizuj = new QPushButton("&Aktualizuj stany kont");
+    BtnAktualizuj->setToolTip("Odśwież stany kont na koniec bieżącego miesiąca");
+    BtnZamknij = new QPushButton("&Zamknij Konta");
+    for (QPushButton* b : {BtnWybor, BtnNowe, BtnEdytuj, BtnKasuj, BtnAktualizuj, BtnZamknij}) {
+        b->setAutoDefault(false);
+        ribbon->addWidget(b);
+    }
+    ribbon->addStretch();
+    root->addLayout(ribbon);
+
+    edtSzukaj = new QLineEdit;
+    edtSzukaj->setObjectName("edtSzukaj");
+    edtSzukaj->setToolTip("Szukaj : Nazwa konta , Symbol konta");
+    edtSzukaj->setPlaceholderText(EmptySearchText);
+    edtSzukaj->setProperty("qzOwnKeys", true);
+    qz::ui::SetCapitals(edtSzukaj);
+    root->addWidget(edtSzukaj);
+
+    cxGrid = new QTableView;
+    cxGrid->setObjectName("cxGrid");
+    cxGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    cxGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    cxGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    root->addWidget(cxGrid, 1);
+
+    LayDane = new QGroupBox("Konto analityczne   < kliknij tutaj aby przejść do Edycji >");
+    auto* panel = new QGridLayout(LayDane);
+    edtSymbol = new QLineEdit;
+    edtSymbol->setReadOnly(true);
+    edtNazwa = new QLineEdit;
+    edtNazwa->setObjectName("edtNazwa");
+    edtNazwa->setMaxLength(80);
+    edtNazwa->setReadOnly(true);
+    qz::ui::SetCapitals(edtNazwa);
+    LabOstData = new QLabel;
+    LabOstDow = new QLabel;
+    LabStanWN = new QLabel;
+    LabStanMA = new QLabel;
+    BtnZapisz = new QPushButton("&Zapisz");
+    BtnZapisz->setToolTip("Zakończenie edycji - Zapis zmian");
+    BtnZapisz->setAutoDefault(false);
+    BtnZapisz->setEnabled(false);
+    panel->addWidget(new QLabel("Symbol"), 0, 0);
+    panel->addWidget(edtSymbol, 0, 1);
+    panel->addWidget(new QLabel("Nazwa Konta   (max. 80 zn.)"), 1, 0);
+    panel->addWidget(edtNazwa, 1, 1, 1, 3);
+    panel->addWidget(new QLabel("Ostatnie zapisy:  Data"), 2, 0);
+    panel->addWidget(LabOstData, 2, 1);
+    panel->addWidget(new QLabel("Dowód"), 2, 2);
+    panel->addWidget(LabOstDow, 2, 3);
+    panel->addWidget(new QLabel("Stan konta:  WN"), 3, 0);
+    panel->addWidget(LabStanWN, 3, 1);
+    panel->addWidget(new QLabel("MA"), 3, 2);
+    panel->addWidget(LabStanMA, 3, 3);
+    panel->addWidget(BtnZapisz, 4, 3);
+    LayDane->setVisible(false);
+    cbPokazDane = new QCheckBox("&Pokaż okno danych");
+    root->addWidget(cbPokazDane);
+    root->addWidget(LayDane);
+
+    model_ = std::make_unique<qz::data::DataSetModel>(&dm_.cdsKontaT);
+    model_->SetColumns({"SYMBOL", "NAZWA", "STANWN", "STANMA", "ROZNICA", "OSTDATA", "OSTDOW"});
+    model_->SetCaption("SYMBOL", "Symbol");
+    model_->SetCaption("NAZWA", "Nazwa");
+    model_->SetCaption("ROZNICA", "Różnica  WN-MA");
+    model_->SetCaption("OSTDATA", "Ostatnia data");
+    model_->SetCaption("OSTDOW", "Ostatni dowód");
+    for (const char* f : {"SYMBOL", "NAZWA", "STANWN", "STANMA", "ROZNICA", "OSTDATA", "OSTDOW"})
+        model_->SetReadOnly(f, true);
+    cxGrid->setModel(model_.get());
+    connect(cxGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) {
+                if (syncing_ || !current.isValid() || !dm_.cdsKontaT.Active()) return;
+                dm_.cdsKontaT.SetRecNo(current.row() + 1);
+            });
+    connect(cxGrid, &QTableView::doubleClicked, this, [this] {
+        if (Ctx().NavigatorClicked) return;
+        WyborClick();
+    });
+
+    connect(BtnWybor, &QPushButton::clicked, this, &TKontaHO::WyborClick);
+    connect(BtnNowe, &QPushButton::clicked, this, &TKontaHO::NoweClick);
+    connect(BtnEdytuj, &QPushButton::clicked, this, &TKontaHO::EdytujClick);
+    connect(BtnKasuj, &QPushButton::clicked, this, &TKontaHO::KasujClick);
+    connect(BtnAktualizuj, &QPushButton::clicked, this, &TKontaHO::AktualizujClick);
+    connect(BtnZamknij, &QPushButton::clicked, this, &TKontaHO::ZamknijClick);
+    connect(BtnZapisz, &QPushButton::clicked, this, &TKontaHO::ZapiszClick);
+    connect(edtSzukaj, &QLineEdit::textEdited, this, &TKontaHO::SzukajChanged);
+    connect(cbPokazDane, &QCheckBox::toggled, this, [this](bool on) {
+        if (on) EdytujClick();
+        else LayDane->setVisible(false);
+    });
+    cxGrid->installEventFilter(this);
+    edtSzukaj->installEventFilter(this);
+}
+
+void TKontaHO::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    if (!shown_) {
+        shown_ = true;
+        FormShow();
+    }
+}
+
+void TKontaHO::FormShow() {
+    auto& c = Ctx();
+    c.ReportCode = 0;
+    setWindowTitle(Q(c.ProgramTitle + "   - Lista KONT    rok " + c.CurrentYearText + "   dla " + c.CompanyCaption));
+    auto& ds = dm_.cdsKontaT;
+    if (mode_ == 1) {
+        BtnWybor->setText("&Wczytaj <Enter>");
+        BtnWybor->setVisible(true);
+        BtnEdytuj->setText("&Edytuj");
+        BtnAktualizuj->setVisible(false);
+    } else {
+        BtnWybor->setVisible(false);
+    }
+    {
+        QSignalBlocker block(cbPokazDane);
+        cbPokazDane->setChecked(false);
+    }
+    c.SearchPrefix.clear();
+    c.SearchWord.clear();
+    c.SearchRest.clear();
+    if (!ds.Active()) return;
+    ds.SetIndexFieldNames("SYMBOL");
+    if (mode_ == 1) {
+        std::string symbol = c.SelectedAccountSymbol.empty() ? c.EntryAccountInput : c.SelectedAccountSymbol;
+        symbol = S(Q(symbol).trimmed());
+        if (!symbol.empty() && !GoToAccount(symbol)) NewAccountStep(symbol, NoAccountName);
+    } else if (!GoToAccount(c.SelectedAccountSymbol)) {
+        ds.First();
+    }
+    SyncGridToCursor();
+    cxGrid->setFocus();
+}
+
+std::string TKontaHO::CurrentSymbol() const {
+    const auto& ds = dm_.cdsKontaT;
+    if (!ds.Active() || ds.IsEmpty()) return {};
+    return ds.FieldByName("SYMBOL").AsString();
+}
+
+bool TKontaHO::GoToAccount(const std::string& symbol) {
+    if (symbol.empty() || !dm_.cdsKontaT.Active()) return false;
+    const bool found = dm_.cdsKontaT.Locate("SYMBOL", {Value(symbol)}, {true, false});
+    if (found) SyncGridToCursor();
+    return found;
+}
+
+void TKontaHO::SyncGridToCursor() {
+    if (!cxGrid || !dm_.cdsKontaT.Active()) return;
+    const int row = dm_.cdsKontaT.RecNo() - 1;
+    if (row < 0) return;
+    syncing_ = true;
+    cxGrid->setCurrentIndex(model_->index(row, 0));
+    syncing_ = false;
+}
+
+void TKontaHO::NewAccountStep(const std::string& startSymbol, const std::string& name) {
+    auto& c = Ctx();
+    c.DialogConfirmed = true;
+    c.DialogText = startSymbol;
+    {
+        TONewKontoH dialog(this);
+        const int result = qz::ui::Dialogs().RunModal(dialog);
+        c.DialogConfirmed = result == QDialog::Accepted;
+    }
+    if (!c.DialogConfirmed) return;
+    const auto symbol = CheckNewAccountSymbol(c.DialogText);
+    if (!symbol) {
+        c.DialogConfirmed = false;
+        return;
+    }
+    c.SelectedAccountSymbol = *symbol;
+    edtSzukaj->clear();
+    searchActive_ = false;
+    const NewAccountOutcome outcome = AddAnalyticAccount(dm_.cdsKontaT, *symbol, name);
+    SyncGridToCursor();
+    if (outcome == NewAccountOutcome::Added && mode_ != 2) ShowDataPanel(true);
+}
+
+void TKontaHO::WyborClick() {
+    if (mode_ == 0) {
+        EdytujClick();
+        return;
+    }
+    if (CurrentSymbol().empty()) return;
+    picked_ = true;
+    Ctx().DialogConfirmed = true;
+    accept();
+}
+
+void TKontaHO::NoweClick() {
+    const auto& c = Ctx();
+    const std::string start = mode_ == 0 ? CurrentSymbol() : c.SelectedAccountSymbol;
+    NewAccountStep(start, mode_ == 2 ? c.ProposedAccountSymbol : NoAccountName);
+}
+
+void TKontaHO::ShowDataPanel(bool editing) {
+    auto& ds = dm_.cdsKontaT;
+    if (!ds.Active() || ds.IsEmpty()) return;
+    LayDane->setVisible(true);
+    edtSymbol->setText(Q(ds.FieldByName("SYMBOL").AsString()));
+    LabOstData->setText(Q(ds.FieldByName("OSTDATA").AsString()));
+    LabOstDow->setText(Q(ds.FieldByName("OSTDOW").AsString()));
+    LabStanWN->setText(Q(qz::core::FormatAmountGrouped(ds.FieldByName("STANWN").AsFloat())));
+    LabStanMA->setText(Q(qz::core::FormatAmountGrouped(ds.FieldByName("STANMA").AsFloat())));
+    edtNazwa->setText(Q(ds.FieldByName("NAZWA").AsString()));
+    editing_ = editing;
+    edtNazwa->setReadOnly(!editing);
+    BtnZapisz->setEnabled(editing);
+    if (!editing) return;
+    auto& c = Ctx();
+    c.SearchPrefix.clear();
+    c.SearchWord.clear();
+    c.SearchRest.clear();
+    nameBeforeEdit_ = S(edtNazwa->text());
+    c.SearchMatch = nameBeforeEdit_;
+    c.SearchPending = nameBeforeEdit_.empty();
+    edtNazwa->setCursorPosition(edtNazwa->text().size());
+    if (isVisible()) edtNazwa->setFocus();
+}
+
+void TKontaHO::EdytujClick() { ShowDataPanel(true); }
+
+void TKontaHO::ZapiszClick() {
+    if (!editing_) return;
+    auto& ds = dm_.cdsKontaT;
+    const std::string symbol = CurrentSymbol();
+    edtSzukaj->clear();
+    if (searchActive_) {
+        ClearAccountSearch(ds);
+        searchActive_ = false;
+        GoToAccount(symbol);
+    }
+    const std::string name = S(edtNazwa->text());
+    ds.Edit();
+    ds.FieldByName("NAZWA").SetAsString(name);
+    ds.Post();
+    if (ds.ChangeCount() > 0) {
+        const auto r = ds.ApplyUpdates(-1);
+        for (const auto& e : r.errors) ShowMessages({{qz::ui::MessageKind::Error, "Uwaga !", e.message}});
+    }
+    if (name != nameBeforeEdit_) {
+        // The longer words of a new name go to the phrase list.
+        const std::string words = qz::core::BlankOutCharSet(name);
+        for (const QString& w : Q(words).split(' ', Qt::SkipEmptyParts))
+            if (w.size() > 5) OfferPhrase(YearFolder(), S(w));
+    }
+    editing_ = false;
+    edtNazwa->setReadOnly(true);
+    BtnZapisz->setEnabled(false);
+    SyncGridToCursor();
+    cxGrid->setFocus();
+}
+
+void TKontaHO::KasujClick() {
+    if (editing_) return;
+    DeleteCurrentAccount(dm_.cdsKontaT, &dm_.cdsNotyT, YearFolder());
+    SyncGridToCursor();
+    if (mode_ != 2) cxGrid->setFocus();
+}
+
+void TKontaHO::AktualizujClick() {
+    auto& ds = dm_.cdsKontaT;
+    if (!ds.Active()) return;
+    const std::string symbol = CurrentSymbol();
+    edtSzukaj->clear();
+    ClearAccountSearch(ds);
+    searchActive_ = false;
+    RecomputeAccountBalances(ds, YearEntries(&dm_.cdsNotyT, YearFolder()));
+    if (ds.ChangeCount() > 0) {
+        const auto r = ds.ApplyUpdates(-1);
+        for (const auto& e : r.errors) ShowMessages({{qz::ui::MessageKind::Error, "Uwaga !", e.message}});
+    }
+    if (!GoToAccount(symbol)) ds.First();
+    SyncGridToCursor();
+}
+
+void TKontaHO::ZamknijClick() {
+    if (editing_) {
+        ZapiszClick();
+        return;
+    }
+    reject();
+}
+
+void TKontaHO::SzukajChanged() {
+    auto& ds = dm_.cdsKontaT;
+    if (!ds.Active()) return;
+    const QString before = edtSzukaj->text().left(edtSzukaj->cursorPosition());
+    searchActive_ = ApplyAccountSearch(ds, S(before));
+    ds.First();
+    SyncGridToCursor();
+}
+
+bool TKontaHO::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress) return QDialog::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    const auto mods = key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    if (watched == cxGrid) {
+        switch (key->key()) {
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+                if (key->key() == Qt::Key_Enter && (key->modifiers() & Qt::KeypadModifier)) break;
+                WyborClick();
+                return true;
+            case Qt::Key_Insert: NoweClick(); return true;
+            case Qt::Key_Plus:
+                if (key->modifiers() & Qt::KeypadModifier) {
+                    NoweClick();
+                    return true;
+                }
+                break;
+            case Qt::Key_Delete:
+                if (!mods) KasujClick();
+                return true;
+            default: break;
+        }
+    } else if (watched == edtSzukaj) {
+        switch (key->key()) {
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+                if (dm_.cdsKontaT.Active() && !dm_.cdsKontaT.IsEmpty()) {
+                    cxGrid->setFocus();
+                } else {
+                    edtSzukaj->clear();
+                    SzukajChanged();
+                }
+                return true;
+            case Qt::Key_Escape:
+            case Qt::Key_Delete:
+                edtSzukaj->clear();
+                SzukajChanged();
+                if (key->key() == Qt::Key_Escape) cxGrid->setFocus();
+                return true;
+            default: break;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TKontaHO::done(int result) {
+    if (closing_) return;
+    closing_ = true;
+    auto& c = Ctx();
+    const std::string symbol = CurrentSymbol();
+    if (mode_ == 1) {
+        // Only a picked account goes back to the document; leaving the window
+        // without a pick hands nothing back.
+        c.DialogConfirmed = picked_ && result == QDialog::Accepted;
+        c.SelectedAccountSymbol = c.DialogConfirmed ? symbol : selectedAtOpen_;
+    } else if (mode_ == 0) {
+        c.SelectedAccountSymbol = symbol;
+    }
+    if (dm_.cdsKontaT.Active()) ClearAccountSearch(dm_.cdsKontaT);
+    searchActive_ = false;
+    cxGrid->setModel(nullptr);
+    QDialog::done(result);
+}
+
+}  // namespace qz::documents

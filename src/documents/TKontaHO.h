@@ -1,0 +1,101 @@
+#pragma once
+// The chart of accounts: the year's analytic accounts (the data module's cdsKontaT)
+// with their running totals. Opened in three modes told by ListCaller:
+//   0  the main window's chart command: maintenance;
+//   1  the document form, when a typed account is not in the chart: the operator
+//      picks an account (DialogConfirmed 1, the symbol in SelectedAccountSymbol) or
+//      leaves without one (DialogConfirmed 0, SelectedAccountSymbol untouched);
+//   2  the contractor register and the bank import: creating the window adds the
+//      account (DialogText / SelectedAccountSymbol, name ProposedAccountSymbol);
+//      it is freed without being shown.
+// The rules are in ChartOfAccounts.h; this class is the shell that shows them.
+#include <QDialog>
+#include <memory>
+#include <string>
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableView;
+
+namespace qz::core {
+class TDM;
+}
+namespace qz::data {
+class DataSetModel;
+}
+
+namespace qz::documents {
+
+class TKontaHO : public QDialog {
+    Q_OBJECT
+public:
+    explicit TKontaHO(qz::core::TDM& dm, QWidget* parent = nullptr);
+    ~TKontaHO() override;
+
+    int Mode() const { return mode_; }
+    // The symbol of the account the list stands on ("" when none).
+    std::string CurrentSymbol() const;
+    // Stands the list on an account; false (and no move) when it is not in the list.
+    bool GoToAccount(const std::string& symbol);
+    bool SearchActive() const { return searchActive_; }
+    bool Editing() const { return editing_; }
+
+    QLineEdit* edtSzukaj = nullptr;
+    QTableView* cxGrid = nullptr;
+    QPushButton *BtnWybor = nullptr, *BtnNowe = nullptr, *BtnEdytuj = nullptr, *BtnKasuj = nullptr,
+                *BtnAktualizuj = nullptr, *BtnZamknij = nullptr;
+    QGroupBox* LayDane = nullptr;
+    QCheckBox* cbPokazDane = nullptr;
+    QLineEdit *edtSymbol = nullptr, *edtNazwa = nullptr;
+    QLabel *LabOstData = nullptr, *LabOstDow = nullptr, *LabStanWN = nullptr, *LabStanMA = nullptr;
+    QPushButton* BtnZapisz = nullptr;
+
+public slots:
+    void FormShow();
+    // "&Wczytaj <Enter>" (mode 1: pick) / "&Wybór" (mode 0: edit).
+    void WyborClick();
+    // "&Nowe <Ins>": the new-account dialog, then the checks and the new account.
+    void NoweClick();
+    // "&Edytuj <Enter>": the data panel with the name up for editing.
+    void EdytujClick();
+    // "&Kasuj <Del>".
+    void KasujClick();
+    // "&Zapisz": the edited name saved and applied.
+    void ZapiszClick();
+    // "&Aktualizuj stany kont": the balances recomputed from all of the year's entries.
+    void AktualizujClick();
+    // "&Zamknij Konta": saves while editing, else closes with Cancel.
+    void ZamknijClick();
+    // The search box after a key: the text before the caret filters the list.
+    void SzukajChanged();
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void done(int result) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildLayout();
+    // The new-account step with the start symbol and the name the mode gives.
+    void NewAccountStep(const std::string& startSymbol, const std::string& name);
+    void SyncGridToCursor();
+    void ShowDataPanel(bool editing);
+    std::string YearFolder() const;
+
+    qz::core::TDM& dm_;
+    int mode_ = 0;
+    std::unique_ptr<qz::data::DataSetModel> model_;
+    bool shown_ = false;
+    bool closing_ = false;
+    bool searchActive_ = false;
+    bool editing_ = false;
+    bool picked_ = false;
+    std::string nameBeforeEdit_;
+    std::string selectedAtOpen_;  // SelectedAccountSymbol when the window was created
+    bool syncing_ = false;
+};
+
+}  // namespace qz::documents

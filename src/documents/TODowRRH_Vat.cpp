@@ -1,0 +1,514 @@
+// The document form's VAT panel: the rate columns' editors, the computations when
+// the cursor enters and leaves a net or VAT field, the purchase-code and sales-type
+// pickers, the car cost share and the settlements button. The rules are in
+// VatColumns.h and PurchaseCodes.h; this file reads the header into them, writes
+// their results back and shows their boxes.
+#include <QComboBox>
+#include <QEvent>
+#include <QFocusEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "core/DataModule.h"
+#include "core/Launcher.h"
+#include "core/SharedProcedures.h"
+#include "core/WorkingContext.h"
+#include "documents/Entries.h"
+#include "documents/PurchaseCodes.h"
+#include "documents/TODowRRH.h"
+
+namespace qz::documents {
+
+using qz::core::Ctx;
+using qz::ui::MessageKind;
+
+namespace {
+
+constexpr RateColumn Columns[] = {RateColumn::C22, RateColumn::C07, RateColumn::C05, RateColumn::C03};
+
+// The amount typed in an editor ("1 000,50" or "1000.5"); 0 when empty.
+double EditorAmount(const QLineEdit* e) {
+    QString t = e->text().trimmed();
+    t.remove(' ');
+    t.replace(',', '.');
+    return t.toDouble();
+}
+
+QString AmountText(double x) { return QString::number(x, 'f', 2); }
+
+double Num(const qz::data::ClientDataSet& ds, const char* field) {
+    const auto& f = ds.FieldByName(field);
+    return f.IsNull() ? 0 : f.AsFloat();
+}
+
+// A Yes/No box composed in the message buffer; true for Yes.
+bool AskOperator(const Message& m) {
+    auto& c = Ctx();
+    c.MessageCaption = m.caption;
+    c.MessageText = m.text;
+    return qz::core::ShowBufferedMessage(m.kind);
+}
+
+void Show(const std::optional<Message>& m) {
+    if (m) ShowMessages({*m});
+}
+
+// Calls the form's enter and leave handlers of an editor.
+class FocusWatcher : public QObject {
+public:
+    FocusWatcher(QObject* parent, std::function<void()> enter, std::function<void()> leave)
+        : QObject(parent), enter_(std::move(enter)), leave_(std::move(leave)) {}
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::FocusIn || e->type() == QEvent::FocusOut) {
+            // A message box or a list opening over the form is not the cursor moving.
+            const Qt::FocusReason why = static_cast<QFocusEvent*>(e)->reason();
+            const bool moved = why != Qt::ActiveWindowFocusReason && why != Qt::PopupFocusReason;
+            if (moved && Ctx().EditMode) {
+                if (e->type() == QEvent::FocusIn && enter_) enter_();
+                if (e->type() == QEvent::FocusOut && leave_) leave_();
+            }
+        }
+        return QObject::eventFilter(o, e);
+    }
+
+private:
+    std::function<void()> enter_, leave_;
+};
+
+void Watch(QLineEdit* edit, QObject* parent, std::function<void()> enter, std::function<void()> leave) {
+    edit->installEventFilter(new FocusWatcher(parent, std::move(enter), std::move(leave)));
+}
+
+}  // namespace
+
+void TODowRRH::BuildVatPanel() {
+    // The computations' state belongs to this document: nothing of the last one is kept.
+    auto& c = Ctx();
+    VatState = VatStateOnOpening(c.DocumentGroupCode, c.CurrentYear);
+    c.CarCostShare = VatState.carCostShare;
+
+    auto* grid = qobject_cast<QGridLayout*>(LayGrVat->layout());
+    NetEdits[0] = cxDBNetto22;
+    VatEdits[0] = cxDBVat22;
+    static const char* const names[] = {"22", "07", "05", "03"};
+    for (int i = 1; i < 4; ++i) {
+        NetEdits[i] = new QLineEdit;
+        NetEdits[i]->setObjectName(QString("cxDBNetto") + names[i]);
+        VatEdits[i] = new QLineEdit;
+        VatEdits[i]->setObjectName(QString("cxDBVat") + names[i]);
+        grid->addWidget(new QLabel, i, 0);
+        grid->addWidget(new QLabel("Netto"), i, 1);
+        grid->addWidget(NetEdits[i], i, 2);
+        grid->addWidget(new QLabel("VAT"), i, 3);
+        grid->addWidget(VatEdits[i], i, 4);
+    }
+    for (auto* v : VatEdits) v->setToolTip("Wyzeruj VAT aby przeliczył się ponownie.");
+    cxDBNetto00 = new QLineEdit;
+    cxDBNetto00->setObjectName("cxDBNetto00");
+    cxDBNetto00Zw = new QLineEdit;
+    cxDBNetto00Zw->setObjectName("cxDBNetto00Zw");
+    grid->addWidget(new QLabel("0 %"), 4, 0);
+    grid->addWidget(cxDBNetto00, 4, 2);
+    grid->addWidget(new QLabel("ZW"), 5, 0);
+    grid->addWidget(cxDBNetto00Zw, 5, 2);
+    cxDBNettoSum = new QLabel;
+    cxDBVatSum = new QLabel;
+    cxDBSumBrutto = new QLabel;
+    grid->addWidget(new QLabel("Razem"), 6, 0);
+    grid->addWidget(cxDBNettoSum, 6, 2);
+    grid->addWidget(cxDBVatSum, 6, 4);
+    grid->addWidget(new QLabel("Brutto"), 7, 0);
+    grid->addWidget(cxDBSumBrutto, 7, 2);
+
+    LayProcKosztow = new QGroupBox("Procent kosztów - samochód osobowy 20% - 75% - 100%", LayGrVat);
+    auto* share = new QVBoxLayout(LayProcKosztow);
+    cxComboBox1 = new QComboBox;
+    cxComboBox1->setObjectName("cxComboBox1");
+    share->addWidget(cxComboBox1);
+    grid->addWidget(LayProcKosztow, 8, 0, 1, 5);
+    LayProcKosztow->setVisible(false);
+
+    // The other transactions of a sale.
+    cxDBSpozosN = new QLineEdit;
+    cxDBSpozosN->setObjectName("cxDBSpozosN");
+    cxDBSpozosV = new QLineEdit;
+    cxDBSpozosV->setObjectName("cxDBSpozosV");
+    if (auto* box = qobject_cast<QVBoxLayout*>(ScrollSprz->layout())) {
+        box->addWidget(cxDBSpozosN);
+        box->addWidget(cxDBSpozosV);
+    }
+    cxDBSpozosN->setVisible(false);
+    cxDBSpozosV->setVisible(false);
+
+    RozrachBtn = new QPushButton("&Rozrachunki");
+    RozrachBtn->setObjectName("RozrachBtn");
+    RozrachBtn->setAutoDefault(false);
+    RozrachBtn->setToolTip("Ustaw się na zapisie z kontem rozrachunkowym i przenieś zapisy do rozrachunków");
+    if (auto* row = qobject_cast<QHBoxLayout*>(LabEdycja->layout())) row->insertWidget(1, RozrachBtn);
+
+    for (RateColumn col : Columns) {
+        Watch(NetEdits[Index(col)], this, [this, col] { NetFieldEnter(col); }, [this, col] { NetFieldExit(col); });
+        Watch(VatEdits[Index(col)], this, [this, col] { VatFieldEnter(col); }, [this, col] { VatFieldExit(col); });
+    }
+    Watch(cxDBNetto00, this, {}, [this] { cxDBNetto00Exit(); });
+    Watch(cxDBNetto00Zw, this, {}, [this] { cxDBNetto00ZwExit(); });
+    connect(cxTypZak, &QComboBox::activated, this, [this] { cxDBLookupComboBox1PropertiesCloseUp(); });
+    connect(cxTypSprz, &QComboBox::activated, this, [this] { cxDBLookupComboBox2PropertiesCloseUp(); });
+    connect(cxComboBox1, &QComboBox::activated, this, [this] { cxComboBox1PropertiesCloseUp(); });
+    connect(RozrachBtn, &QPushButton::clicked, this, &TODowRRH::RozrachBtnClick);
+}
+
+void TODowRRH::LoadVatPanel() {
+    const auto& c = Ctx();
+    const int g = c.DocumentGroupCode;
+    const VatSettings s = CurrentVatSettings();
+    auto* grid = qobject_cast<QGridLayout*>(LayGrVat->layout());
+    for (int i = 1; i < 4; ++i)
+        if (auto* item = grid->itemAtPosition(i, 0))
+            if (auto* label = qobject_cast<QLabel*>(item->widget())) label->setText(QString::number(s.rates[i]) + " %");
+    // The second reduced rate is a purchase column only.
+    const bool purchase = IsPurchaseGroup(g);
+    NetEdits[2]->setVisible(purchase);
+    VatEdits[2]->setVisible(purchase);
+    if (g == 22 && c.CurrentYear > 2018) {
+        cxComboBox1->clear();
+        cxComboBox1->addItems({" 20%  w koszt podatk.- sam.osob.- NIE jest ŚRODKIEM TRWAŁYM",
+                               " 75%  w koszt podatk.- sam.osob.-     JEST ŚRODKIEM TRWAŁYM",
+                               "100% w koszt podatk. - RATY LEASINGOWE - umowy do 2018r."});
+        cxComboBox1->setCurrentIndex(0);
+        CarCostChoice = 0;
+        LayProcKosztow->setVisible(std::fabs(Num(data_.header, "SUMBRUTTO")) <= 0.001);
+    }
+    const std::string type = data_.header.FieldByName("DSTRANSPOZ").AsString();
+    const bool outside = g >= 10 && g <= 15 && !type.empty() && type != "000";
+    cxDBSpozosN->setVisible(outside);
+    cxDBSpozosV->setVisible(outside);
+    RozrachBtn->setVisible(c.EditMode);
+    ShowRegister();
+}
+
+void TODowRRH::CommitVatPanel() {
+    // Called by the close with the header in edit state: the editors hold what the
+    // exits wrote, plus anything typed in a field the cursor has not left.
+    auto& h = data_.header;
+    for (RateColumn col : Columns) {
+        if (!NetEdits[Index(col)]->text().isEmpty()) h.FieldByName(NetField(col)).SetAsFloat(EditorAmount(NetEdits[Index(col)]));
+        if (!VatEdits[Index(col)]->text().isEmpty()) h.FieldByName(VatField(col)).SetAsFloat(EditorAmount(VatEdits[Index(col)]));
+    }
+    if (!cxDBNetto00->text().isEmpty()) h.FieldByName("D1NETTO00").SetAsFloat(EditorAmount(cxDBNetto00));
+    if (!cxDBNetto00Zw->text().isEmpty()) h.FieldByName("D1NETTOZW").SetAsFloat(EditorAmount(cxDBNetto00Zw));
+    if (!cxDBSpozosN->text().isEmpty()) h.FieldByName("DSPOZOSN").SetAsFloat(EditorAmount(cxDBSpozosN));
+    if (!cxDBSpozosV->text().isEmpty()) h.FieldByName("DSPOZOSV").SetAsFloat(EditorAmount(cxDBSpozosV));
+}
+
+VatSettings TODowRRH::CurrentVatSettings() const {
+    const auto& c = Ctx();
+    VatSettings s;
+    s.group = c.DocumentGroupCode;
+    s.year = c.CurrentYear;
+    s.payer = c.CompanyVatPayer == "0";
+    s.ratio = c.VatDeductionRatio;
+    s.purchaseCode = data_.header.FieldByName("DZTYP").AsString();
+    s.carCostChoice = CarCostChoice;
+    for (RateColumn col : Columns) {
+        try {
+            const qz::db::Value v = paramT_.FieldByName(RateField(col));
+            s.rates[Index(col)] = v.IsNull() ? 0 : v.AsDouble();
+        } catch (const std::exception&) {
+            s.rates[Index(col)] = 0;
+        }
+    }
+    return s;
+}
+
+VatRegister TODowRRH::ReadRegister() const {
+    VatRegister r;
+    for (RateColumn col : Columns) {
+        r.Net(col) = Num(data_.header, NetField(col));
+        r.Vat(col) = Num(data_.header, VatField(col));
+    }
+    r.netto00 = Num(data_.header, "D1NETTO00");
+    r.nettoZw = Num(data_.header, "D1NETTOZW");
+    return r;
+}
+
+void TODowRRH::WriteRegister(const VatRegister& r) {
+    auto& h = data_.header;
+    if (h.State() == qz::data::DataSetState::Browse) h.Edit();
+    for (RateColumn col : Columns) {
+        h.FieldByName(NetField(col)).SetAsFloat(r.Net(col));
+        h.FieldByName(VatField(col)).SetAsFloat(r.Vat(col));
+    }
+    h.FieldByName("D1NETTO00").SetAsFloat(r.netto00);
+    h.FieldByName("D1NETTOZW").SetAsFloat(r.nettoZw);
+    h.Post();
+    ShowRegister();
+}
+
+void TODowRRH::ShowRegister() {
+    auto text = [this](const char* field) {
+        const auto& f = data_.header.FieldByName(field);
+        return f.IsNull() ? QString() : AmountText(f.AsFloat());
+    };
+    for (RateColumn col : Columns) {
+        NetEdits[Index(col)]->setText(text(NetField(col)));
+        VatEdits[Index(col)]->setText(text(VatField(col)));
+    }
+    cxDBNetto00->setText(text("D1NETTO00"));
+    cxDBNetto00Zw->setText(text("D1NETTOZW"));
+    cxDBSpozosN->setText(text("DSPOZOSN"));
+    cxDBSpozosV->setText(text("DSPOZOSV"));
+    cxDBNettoSum->setText(QString::fromStdString(qz::core::FormatAmountGrouped(Num(data_.header, "SUMNETTO"))));
+    cxDBVatSum->setText(QString::fromStdString(qz::core::FormatAmountGrouped(Num(data_.header, "SUMVAT"))));
+    cxDBSumBrutto->setText(QString::fromStdString(qz::core::FormatAmountGrouped(Num(data_.header, "SUMBRUTTO"))));
+}
+
+void TODowRRH::RefreshGrossColour() {
+    const bool agrees = std::fabs(Num(data_.header, "SUMBRUTTO") - Ctx().DocumentSum) <= 0.005;
+    const QString style = agrees ? "color: black" : "color: red";
+    cxDBSumBrutto->setStyleSheet(style);
+    PanelSUM->setStyleSheet(style);
+}
+
+// --- Net fields ------------------------------------------------------------------------------------
+
+void TODowRRH::NetFieldEnter(RateColumn c) {
+    const NetEntry e = EnterNetField(CurrentVatSettings(), ReadRegister(), c);
+    VatState.netBeforeEdit = e.netBeforeEdit;
+    if (e.carCostShare) VatState.carCostShare = Ctx().CarCostShare = *e.carCostShare;
+    Show(e.notice);
+}
+
+void TODowRRH::NetFieldExit(RateColumn c) {
+    QLineEdit* edit = NetEdits[Index(c)];
+    const double typed = EditorAmount(edit);
+    HeaderRejected = CheckTwoDecimals(typed);
+    if (HeaderRejected) {
+        edit->setFocus();
+        RefreshGrossColour();
+        return;
+    }
+    VatRegister r = ReadRegister();
+    r.Net(c) = typed;
+    const NetExit x = LeaveNetField(CurrentVatSettings(), VatState, r, c, AskOperator);
+    VatState.columnGross = x.columnGross;
+    WriteRegister(x.reg);
+    if (x.lockShareList) {
+        LayProcKosztow->setFlat(true);
+        cxComboBox1->setEnabled(false);
+    }
+    if (x.showShareList) {
+        LayProcKosztow->setVisible(true);
+        if (x.shareListFrame) LayProcKosztow->setFlat(false);
+        cxComboBox1->setEnabled(true);
+    }
+    if (x.hideShareList) LayProcKosztow->setVisible(false);
+    Show(x.box);
+    if (x.focus == NetFocus::NetField) edit->setFocus();
+    if (x.focus == NetFocus::ShareList) cxComboBox1->setFocus();
+    RefreshGrossColour();
+}
+
+void TODowRRH::cxDBNetto00Exit() {
+    HeaderRejected = CheckTwoDecimals(EditorAmount(cxDBNetto00));
+    if (HeaderRejected) cxDBNetto00->setFocus();
+    else {
+        VatRegister r = ReadRegister();
+        r.netto00 = EditorAmount(cxDBNetto00);
+        WriteRegister(r);
+    }
+    RefreshGrossColour();
+}
+
+void TODowRRH::cxDBNetto00ZwExit() {
+    HeaderRejected = CheckTwoDecimals(EditorAmount(cxDBNetto00Zw));
+    if (HeaderRejected) cxDBNetto00Zw->setFocus();
+    else {
+        VatRegister r = ReadRegister();
+        r.nettoZw = EditorAmount(cxDBNetto00Zw);
+        WriteRegister(r);
+    }
+    RefreshGrossColour();
+}
+
+// --- VAT fields -------------------------------------------------------------------------------------
+
+void TODowRRH::VatFieldEnter(RateColumn c) {
+    if (c == RateColumn::C03) VatState.upArrowPressed = false;
+}
+
+void TODowRRH::VatFieldExit(RateColumn c) {
+    QLineEdit* edit = VatEdits[Index(c)];
+    const double typed = EditorAmount(edit);
+    HeaderRejected = CheckTwoDecimals(typed);
+    if (HeaderRejected) {
+        edit->setFocus();
+        RefreshGrossColour();
+        return;
+    }
+    VatRegister r = ReadRegister();
+    r.Vat(c) = typed;
+    VatExitInput in;
+    in.newDocument = Ctx().NewDocument;
+    in.salesPickerAvailable = cxTypSprz->isVisibleTo(this) && cxTypSprz->isEnabled() && ScrollSprz->isVisibleTo(this);
+    in.purchasePickerAvailable = cxTypZak->isVisibleTo(this) && cxTypZak->isEnabled() && ScrollZak->isVisibleTo(this);
+    const VatExit x = LeaveVatField(CurrentVatSettings(), VatState, r, c, in);
+    VatState = x.state;
+    WriteRegister(x.reg);
+    Show(x.notice);
+    switch (x.focus) {
+        case VatFocus::ExemptNet: cxDBNetto00Zw->setFocus(); break;
+        case VatFocus::SalesType: cxTypSprz->setFocus(); break;
+        case VatFocus::PurchaseCode: cxTypZak->setFocus(); break;
+        case VatFocus::TemplateButton:
+        case VatFocus::RunTemplates: cxGridNoty->setFocus(); break;
+        case VatFocus::None: break;
+    }
+    RefreshGrossColour();
+}
+
+// --- Pickers --------------------------------------------------------------------------------------------
+
+void TODowRRH::cxDBLookupComboBox1PropertiesCloseUp() {
+    const auto& c = Ctx();
+    PurchaseCodeInput in;
+    in.group = c.DocumentGroupCode;
+    in.code = cxTypZak->currentText().toStdString();
+    in.ratio = c.VatDeductionRatio;
+    in.reg = ReadRegister();
+    in.sumNetto = Num(data_.header, "SUMNETTO");
+    in.sumVat = Num(data_.header, "SUMVAT");
+    NowyZapis->setEnabled(true);
+    LabEdycja->setEnabled(true);
+    cxMemo1->setPlainText(cxTypZak->currentData().toString());
+    const PurchaseCodeOutcome o = PickPurchaseCode(in, AskOperator);
+    auto& h = data_.header;
+    if (h.State() == qz::data::DataSetState::Browse) h.Edit();
+    h.FieldByName("DZTYP").SetAsString(o.code);
+    h.Post();
+    WriteRegister(o.reg);
+    if (o.code != in.code) {
+        cxTypZak->blockSignals(true);
+        cxTypZak->setCurrentIndex(cxTypZak->findText(QString::fromStdString(o.code)));
+        cxTypZak->blockSignals(false);
+        cxMemo1->setPlainText(cxTypZak->currentData().toString());
+    }
+    if (o.beep) qz::core::ErrorBeep();
+    NowyZapis->setEnabled(o.entryEditing);
+    LabEdycja->setEnabled(o.entryEditing);
+    ShowMessages(o.messages);
+    switch (o.focus) {
+        case CodeFocus::Picker: cxTypZak->setFocus(); break;
+        case CodeFocus::Net22: cxDBNetto22->setFocus(); break;
+        case CodeFocus::Vat22: cxDBVat22->setFocus(); break;
+        case CodeFocus::None: break;
+    }
+    RefreshGrossColour();
+}
+
+void TODowRRH::cxDBLookupComboBox2PropertiesInitPopup() {
+    PreviousSalesType = data_.header.FieldByName("DSTRANSPOZ").AsString();
+}
+
+void TODowRRH::cxDBLookupComboBox2PropertiesCloseUp() {
+    const auto& c = Ctx();
+    SalesTypeInput in;
+    in.group = c.DocumentGroupCode;
+    in.newDocument = c.NewDocument;
+    in.type = cxTypSprz->currentText().toStdString();
+    // The type stored in the header is the one the list was opened on.
+    in.previousType = data_.header.FieldByName("DSTRANSPOZ").AsString();
+    PreviousSalesType = in.previousType;
+    in.reg = ReadRegister();
+    in.outsideNet = Num(data_.header, "DSPOZOSN");
+    in.outsideVat = Num(data_.header, "DSPOZOSV");
+    NowyZapis->setEnabled(true);
+    LabEdycja->setEnabled(true);
+    const SalesTypeOutcome o = PickSalesType(in);
+    auto& h = data_.header;
+    if (h.State() == qz::data::DataSetState::Browse) h.Edit();
+    h.FieldByName("DSTRANSPOZ").SetAsString(o.type);
+    h.FieldByName("DSPOZOSN").SetAsFloat(o.outsideNet);
+    h.FieldByName("DSPOZOSV").SetAsFloat(o.outsideVat);
+    h.Post();
+    WriteRegister(o.reg);
+    if (o.type != in.type) {
+        cxTypSprz->blockSignals(true);
+        cxTypSprz->setCurrentIndex(cxTypSprz->findText(QString::fromStdString(o.type)));
+        cxTypSprz->blockSignals(false);
+    }
+    LayGrVat->setTitle(QString::fromStdString(o.vatGroupCaption));
+    for (RateColumn col : Columns) {
+        NetEdits[Index(col)]->setEnabled(o.vatGroupExpanded);
+        VatEdits[Index(col)]->setEnabled(o.vatGroupExpanded);
+    }
+    cxDBNetto00->setEnabled(o.vatGroupExpanded);
+    cxDBNetto00Zw->setEnabled(o.vatGroupExpanded);
+    cxDBSpozosN->setVisible(o.outsideNetShown);
+    cxDBSpozosV->setVisible(o.outsideVatShown);
+    NowyZapis->setEnabled(o.entryEditing);
+    LabEdycja->setEnabled(o.entryEditing);
+    ShowMessages(o.messages);
+    if (o.focusPicker) cxTypSprz->setFocus();
+    cxMemo2->setPlainText(cxTypSprz->currentData().toString());
+    RefreshGrossColour();
+}
+
+void TODowRRH::cxComboBox1PropertiesCloseUp() {
+    CarCostChoice = cxComboBox1->currentIndex();
+    if (const auto share = CarCostShareOf(CarCostChoice)) VatState.carCostShare = Ctx().CarCostShare = *share;
+}
+
+// --- Settlements ------------------------------------------------------------------------------------------
+
+void TODowRRH::RozrachBtnClick() {
+    auto& c = Ctx();
+    if (c.DocumentGroupCode == 15) {
+        cxGridNoty->setFocus();
+        return;
+    }
+    // The settlements window reads the tables: they get the document as it stands.
+    CommitEditors();
+    ApplyDocumentChanges(data_.header);
+    ApplyDocumentChanges(data_.entries);
+    c.DocumentPaymentDate = IsoFromDisplay(cxData3->text().toStdString(), c.DateOrderIsYmd);
+
+    auto& e = data_.entries;
+    SettlementInput in;
+    in.group = c.DocumentGroupCode;
+    if (!e.IsEmpty()) {
+        in.konto1 = e.FieldByName("KONTO1").AsString();
+        in.konto2 = e.FieldByName("KONTO2").AsString();
+        in.kwota = e.FieldByName("KWOTA").IsNull() ? 0 : e.FieldByName("KWOTA").AsFloat();
+    }
+    in.receivablesAccount = c.ReceivablesAccount;
+    in.payablesAccount = c.PayablesAccount;
+    const SettlementHandOff o = ChooseSettlementAccount(in);
+    c.SettlementPrefix = o.prefix;
+    if (std::fabs(in.kwota) > 0.001) c.SelectedAccountSymbol = o.account;
+    ShowMessages(o.messages);
+    if (o.allowed) {
+        const std::int64_t lp = e.FieldByName("LP").AsInteger();
+        if (!qz::core::Launch().OpenSettlements()) {
+            ShowMessages({{MessageKind::InformationOk, InformationCaption, SettlementsUnavailableText}});
+        } else {
+            ApplyDocumentChanges(e);
+            e.Refresh();
+            if (lp < e.RecordCount()) e.Locate("LP", {qz::db::Value(lp + 1)});
+            else e.Locate("LP", {qz::db::Value(lp)});
+            RefreshDocumentSums();
+        }
+    }
+    cxGridNoty->setFocus();
+}
+
+}  // namespace qz::documents

@@ -1,0 +1,135 @@
+#include "documents/TOPrzelNewH.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "core/WorkingContext.h"
+#include "platform/os/Paths.h"
+#include "platform/os/Text.h"
+#include "platform/ui/InputRules.h"
+
+namespace qz::documents {
+
+namespace {
+
+struct TransferField {
+    const char* field;
+    const char* caption;
+    int maxLength;
+    bool upper;
+};
+const TransferField kFields[9] = {
+    {"NAZWAODB", "Nazwa odbiorcy", 50, true},        {"ADRESODB", "Adres odbiorcy", 50, true},
+    {"RACHODB", "Nr rachunku odbiorcy", 35, false},  {"KWOTA", "Kwota PLN", 0, false},
+    {"RACHUNU", "Nr rachunku zleceniodawcy", 35, false}, {"NAZWAU", "Nazwa zleceniodawcy", 50, true},
+    {"ADRESU", "Adres zleceniodawcy", 50, true},     {"TYTULEM", "Tytułem", 50, true},
+    {"TYTULEMCD", "", 50, true}};
+
+const char* const kReportNames[9][2] = {{"NazwaOdb", "NAZWAODB"}, {"AdresOdb", "ADRESODB"}, {"RachuOdb", "RACHODB"},
+                                        {"KwotaPrzel", "KWOTA"},  {"RachZlec", "RACHUNU"},  {"NazwaZlec", "NAZWAU"},
+                                        {"AdresZlec", "ADRESU"},  {"Tytulem", "TYTULEM"},   {"TytulemCD", "TYTULEMCD"}};
+
+qz::data::Field* FieldNoCase(const qz::data::ClientDataSet& ds, std::string_view name) {
+    auto& d = const_cast<qz::data::ClientDataSet&>(ds);
+    for (int i = 0; i < d.FieldCount(); ++i)
+        if (qz::os::EqualNoCase(d.Fields(i).FieldName(), name)) return &d.Fields(i);
+    return nullptr;
+}
+
+}  // namespace
+
+bool TransferReportValue(const qz::data::ClientDataSet& record, std::string_view name, std::string& value) {
+    for (const auto& n : kReportNames) {
+        if (!qz::os::EqualNoCase(n[0], name)) continue;
+        const qz::data::Field* f = record.Active() && !record.IsEmpty() ? FieldNoCase(record, n[1]) : nullptr;
+        if (std::string_view(n[1]) == "KWOTA") {
+            const double amount = f ? f->AsFloat() : 0.0;
+            value = QLocale(QLocale::Polish).toString(amount, 'f', 2).toStdString();
+        } else {
+            value = f ? f->AsString() : std::string();
+        }
+        return true;
+    }
+    return false;
+}
+
+TOPrzelNewH::TOPrzelNewH(QWidget* parent) : QDialog(parent), record_(std::make_unique<qz::data::ClientDataSet>("cdsPar")) {
+    setObjectName("OPrzelNewH");
+    setWindowTitle(QStringLiteral("Polecenie przelewu"));
+    const auto& c = qz::core::Ctx();
+    const std::string folder = qz::os::ResolvePath(c.RqRootFolder, "-PARAM-");
+    const std::string file = qz::os::FindFileNoCase(folder, "Par_dll.XML");
+    if (file.empty()) {
+        qz::core::ShowWarning("Uwaga !", "Nie znaleziono zbioru Par_dll.XML");
+    } else {
+        try {
+            record_->LoadFromFile(file);
+            loaded_ = true;
+        } catch (const std::exception& e) {
+            qz::core::ShowWarning("Uwaga !", "Nie znaleziono zbioru Par_dll.XML\r\r" + std::string(e.what()));
+        }
+    }
+    auto* layout = new QVBoxLayout(this);
+    QGroupBox* groups[2] = {new QGroupBox(QStringLiteral("Dane odbiorcy"), this),
+                            new QGroupBox(QStringLiteral("Dane zleceniodawcy"), this)};
+    QGridLayout* grids[2] = {new QGridLayout(groups[0]), new QGridLayout(groups[1])};
+    for (int i = 0; i < 9; ++i) {
+        const int g = i < 4 ? 0 : 1;
+        QLineEdit* e = new QLineEdit(groups[g]);
+        edits_[i] = e;
+        if (kFields[i].maxLength) e->setMaxLength(kFields[i].maxLength);
+        if (kFields[i].upper) qz::ui::SetCapitals(e);
+        if (std::string_view(kFields[i].field) == "RACHODB" || std::string_view(kFields[i].field) == "RACHUNU")
+            e->setInputMask(QStringLiteral("99 9999 9999 9999 9999 9999 9999"));
+        qz::data::Field* f = loaded_ && !record_->IsEmpty() ? FieldNoCase(*record_, kFields[i].field) : nullptr;
+        if (f) e->setText(QString::fromStdString(f->AsString()));
+        const std::string name = kFields[i].field;
+        connect(e, &QLineEdit::textEdited, this, [this, name](const QString& t) {
+            qz::data::Field* fld = FieldNoCase(*record_, name);
+            if (!fld) return;
+            if (record_->State() == qz::data::DataSetState::Browse) record_->Edit();
+            if (name == "KWOTA")
+                fld->SetAsFloat(QLocale(QLocale::Polish).toDouble(t));
+            else
+                fld->SetAsString(t.toStdString());
+        });
+        const int r = grids[g]->rowCount();
+        grids[g]->addWidget(new QLabel(QString::fromUtf8(kFields[i].caption), groups[g]), r, 0);
+        grids[g]->addWidget(e, r, 1);
+    }
+    layout->addWidget(groups[0]);
+    layout->addWidget(groups[1]);
+    auto* buttons = new QHBoxLayout;
+    Drukuj = new QPushButton(QStringLiteral("&Drukuj"), this);
+    Zakoncz = new QPushButton(QString::fromUtf8("&Zakończ"), this);
+    buttons->addWidget(Drukuj);
+    buttons->addWidget(Zakoncz);
+    layout->addLayout(buttons);
+    connect(Drukuj, &QPushButton::clicked, this, &TOPrzelNewH::DrukujClick);
+    connect(Zakoncz, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+TOPrzelNewH::~TOPrzelNewH() = default;
+
+void TOPrzelNewH::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    if (!loaded_) {
+        QTimer::singleShot(0, this, &QDialog::reject);  // reported already: the form closes itself
+        return;
+    }
+    edits_[0]->setFocus();
+}
+
+void TOPrzelNewH::DrukujClick() {
+    // The printout itself is laid out by the report engine of a later step; the
+    // values it asks for come from TransferReportValue.
+}
+
+}  // namespace qz::documents

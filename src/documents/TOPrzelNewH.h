@@ -1,0 +1,49 @@
+#pragma once
+// The bank transfer order "Polecenie przelewu": shows the transfer the
+// contractor register wrote into Par_dll.XML, lets the operator complete it in
+// memory and prints it. A missing hand-off file is reported and the form closes
+// itself; the program goes on. Nothing is written back.
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <QDialog>
+
+#include "platform/data/ClientDataSet.h"
+
+class QLineEdit;
+class QPushButton;
+
+namespace qz::documents {
+
+// The report value of the transfer printout by name (letter case ignored):
+// NazwaOdb, AdresOdb, RachuOdb, KwotaPrzel (two decimals, thousands separated),
+// RachZlec, NazwaZlec, AdresZlec, Tytulem, TytulemCD; false for another name.
+bool TransferReportValue(const qz::data::ClientDataSet& record, std::string_view name, std::string& value);
+
+class TOPrzelNewH : public QDialog {
+    Q_OBJECT
+public:
+    explicit TOPrzelNewH(QWidget* parent = nullptr);
+    ~TOPrzelNewH() override;
+
+    // True when Par_dll.XML was loaded; false after the missing-file message.
+    bool Loaded() const { return loaded_; }
+    qz::data::ClientDataSet& Record() { return *record_; }
+    // The nine edits in field order NAZWAODB .. TYTULEMCD.
+    QLineEdit* Edit(int i) const { return edits_[i]; }
+    QPushButton *Drukuj = nullptr, *Zakoncz = nullptr;
+
+public slots:
+    void DrukujClick();
+
+protected:
+    void showEvent(QShowEvent* e) override;
+
+private:
+    std::unique_ptr<qz::data::ClientDataSet> record_;
+    QLineEdit* edits_[9] = {};
+    bool loaded_ = false;
+};
+
+}  // namespace qz::documents

@@ -1,0 +1,264 @@
+// The report dispatcher: the end every path shares, the CIT items, the
+// partners' tax-advance loop with a scripted partner list and tax form (passes,
+// a cancelled pass, the PIT-5 / PIT-5L choice, the transfer form when KWOTA is
+// above 0) and the hand-off record each pass writes.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include <QAction>
+
+#include "YearFolder.h"
+#include "core/AddIns.h"
+#include "core/HandOff.h"
+#include "core/Launcher.h"
+#include "core/MainWindow.h"
+#include "core/ReportDispatcher.h"
+#include "core/WorkingContext.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/db/Table.h"
+#include "platform/os/Launch.h"
+#include "platform/os/Registry.h"
+#include "support/QtApp.h"
+#include "support/ScriptedUi.h"
+#include "support/TempFolder.h"
+
+using namespace qz::core;
+using qz::db::Table;
+using qz::ui::MessageKind;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct RecordingHost : ReportHost {
+    std::vector<std::string> calls;
+    void ClearDocumentGridFilter() override { calls.push_back("clear"); }
+    void FilterDocumentsToMonth() override { calls.push_back("month"); }
+    void FocusDocumentGrid() override { calls.push_back("focus"); }
+};
+
+// The partner list and the partner's tax form as scripted by the test.
+struct ScriptedLauncher : Launcher {
+    struct Pass {
+        bool chosen;
+        std::string name, pit5l;
+        double kwota;  // what the tax form writes back
+    };
+    std::vector<Pass> passes;
+    std::size_t next = 0;
+    std::vector<std::string> log;
+    std::vector<std::string> handedNames;
+
+    bool OpenPartnerList() override {
+        const Pass& p = passes.at(next);
+        log.push_back("list");
+        if (!p.chosen) return false;
+        WorkingContext& c = Ctx();
+        c.PartnerFullName = p.name;
+        c.PartnerPit5L = p.pit5l;
+        c.PartnerPostcode = "00-950";
+        c.DialogConfirmed = true;
+        return true;
+    }
+    bool OpenPartnerTaxForm(bool linear, const std::string& paramFolder) override {
+        const Pass& p = passes.at(next);
+        log.push_back(std::string(linear ? "PIT-5L " : "PIT-5 ") + std::to_string(Ctx().ReportCode));
+        qz::data::ClientDataSet ds;
+        EXPECT_TRUE(ReadHandOffFile(ds, paramFolder));
+        handedNames.push_back(ds.FieldByName("NAZWWSP").AsString());
+        EXPECT_EQ(ds.FieldByName("POCZTAU").AsString(), "WARSZAWA");
+        EXPECT_EQ(ds.FieldByName("ROK").AsInteger(), 2019);
+        ds.Edit();
+        ds.FieldByName("KWOTA").SetAsFloat(p.kwota);
+        ds.Post();
+        ds.SaveToFile(HandOffPath(paramFolder));
+        return true;
+    }
+    bool OpenTransferOrder() override {
+        log.push_back("transfer");
+        return true;
+    }
+};
+
+class Dispatcher : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetContext();
+        y.SetContext();
+        WorkingContext& c = Ctx();
+        c.CurrentMonth = 3;
+        c.CurrentMonthText = "03";
+        c.CompanyName1 = "SPÓŁKA";
+        c.CompanyName2 = "CYWILNA";
+        c.CompanyNip = "526-10-40-828";
+        c.CitTaxOffice = "PIERWSZY URZĄD SKARBOWY";
+        SetReportHost(&host);
+        SetLauncher(&launcher);
+        qz::os::Registry::SetFile(y.program + "registry.ini");
+        Table postcodes;
+        postcodes.Open(y.year, "Miastau.db");
+        postcodes.Append();
+        postcodes.SetField("KOD", "00-950");
+        postcodes.SetField("POCZTA", "WARSZAWA");
+        postcodes.Post();
+    }
+    void TearDown() override {
+        SetReportHost(nullptr);
+        SetLauncher(nullptr);
+    }
+    void AddPartners(int n) {
+        Table t;
+        t.Open(y.year, "Kprwlas.db");
+        for (int i = 0; i < n; ++i) {
+            t.Append();
+            t.SetField("FOLDNIP", "P" + std::to_string(i));
+            t.Post();
+        }
+    }
+    double StoredKwota() {
+        qz::data::ClientDataSet ds;
+        EXPECT_TRUE(ReadHandOffFile(ds, y.param));
+        return ds.FieldByName("KWOTA").AsFloat();
+    }
+
+    qz::test::PreparedYear y;
+    qz::test::ScriptedMessages messages;
+    RecordingHost host;
+    ScriptedLauncher launcher;
+};
+
+const char* kNextPartner =
+    "Wczytanie danych następnego wspólnika .\rWczytanie następnej osoby do PIT lub zakończenie procedury. \r\rCzy "
+    "wczytać dane ?";
+
+TEST_F(Dispatcher, EveryPathEndsWithTheMonthsListAndTheFocus) {
+    Ctx().ReportCode = 999;
+    RunReport();
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"clear", "month", "focus"}));
+    EXPECT_EQ(Ctx().CurrentMonthName, "MARZEC");
+}
+
+TEST_F(Dispatcher, OnePartnerOnePassNoQuestionAndTransferWhenTaxIsDue) {
+    AddPartners(1);
+    Ctx().CitPitFlag = "1";
+    launcher.passes = {{true, "KOWALSKI JAN", "0", 250.0}};
+    RunReportItem(208);  // the CIT-8 / PIT-5 item with PIT chosen
+    EXPECT_EQ(launcher.log, (std::vector<std::string>{"list", "PIT-5 205", "transfer"}));
+    EXPECT_EQ(launcher.handedNames, (std::vector<std::string>{"KOWALSKI JAN"}));
+    EXPECT_DOUBLE_EQ(Ctx().TaxSlipAmount, 250.0);
+    // The transfer data completed the record in the file.
+    qz::data::ClientDataSet ds;
+    ASSERT_TRUE(ReadHandOffFile(ds, y.param));
+    EXPECT_EQ(ds.FieldByName("URZSKCIT").AsString(), "PIERWSZY URZĄD SKARBOWY");
+    EXPECT_EQ(ds.FieldByName("NAZWAU").AsString(), "SPÓŁKA CYWILNA");
+    EXPECT_DOUBLE_EQ(StoredKwota(), 250.0);
+}
+
+TEST_F(Dispatcher, ThreePartnersWithACancelledPassAndNoTaxDue) {
+    AddPartners(3);
+    launcher.passes = {{true, "A", "0", 0.0}, {false, "", "", 0}, {true, "C", "1", -5.0}};
+    messages.Expect(MessageKind::WarningYesNo, "Uwaga !", kNextPartner, true);
+    messages.Expect(MessageKind::WarningYesNo, "Uwaga !", kNextPartner, true);
+    messages.Expect(MessageKind::WarningYesNo, "Uwaga !", kNextPartner, false);
+    auto& l = launcher;
+    // The script moves to its next pass each time the list opens again.
+    struct Stepper : Launcher {
+        ScriptedLauncher& inner;
+        explicit Stepper(ScriptedLauncher& i) : inner(i) {}
+        bool OpenPartnerList() override {
+            if (opened++ > 0) ++inner.next;
+            return inner.OpenPartnerList();
+        }
+        bool OpenPartnerTaxForm(bool linear, const std::string& folder) override {
+            return inner.OpenPartnerTaxForm(linear, folder);
+        }
+        bool OpenTransferOrder() override { return inner.OpenTransferOrder(); }
+        int opened = 0;
+    } stepper(l);
+    SetLauncher(&stepper);
+    Ctx().ReportCode = 205;
+    RunReport();
+    EXPECT_EQ(l.log, (std::vector<std::string>{"list", "PIT-5 205", "list", "list", "PIT-5L 206"}));
+    EXPECT_EQ(l.handedNames, (std::vector<std::string>{"A", "C"}));
+    EXPECT_EQ(Ctx().PartnerCount, 3);
+    EXPECT_EQ(Ctx().ListCaller, 1);
+}
+
+TEST_F(Dispatcher, NoPartnersIsReported) {
+    messages.Expect(MessageKind::InformationOk, "Uwaga !",
+                    "Brak danych wspólników.\rW zakładce Firma  wybierz \"Wspólnicy\" i uzupełnij dane wspólników.");
+    Ctx().ReportCode = 205;
+    RunReport();
+    EXPECT_TRUE(launcher.log.empty());
+    EXPECT_FALSE(fs::exists(fs::path(y.param) / "Par_dll.XML"));
+}
+
+TEST_F(Dispatcher, CitItemsFollowTheCompanysTaxSetting) {
+    // CIT-2 only for a CIT company.
+    Ctx().CitPitFlag = "1";
+    messages.Expect(MessageKind::WarningOk, "Uwaga !",
+                    "Sprawdź ustawienia firmy.\rProcedura dostępna dla wybrania CIT jako rozliczenia");
+    RunReportItem(202);
+
+    // CIT-8 for a CIT company: the add-in of the year gets NrWDR 202.
+    Ctx().CitPitFlag = "0";
+    Table company;
+    company.Open(y.system, "Uzytk_QZ.db");
+    company.Append();
+    company.SetField("FOLDER", "FIRMA");
+    company.Post();
+    std::vector<std::string> started;
+    auto previous = qz::os::SetStartHook([&](const std::string& p, const std::vector<std::string>&,
+                                             const std::string&) {
+        started.push_back(fs::path(p).filename().string());
+        return true;
+    });
+    std::ofstream(fs::path(y.program) / "Dekl125.dll") << "x";
+    messages.ExpectContaining(MessageKind::InformationOk, "deklarację CIT-8 ");
+    RunReportItem(208);
+    qz::os::SetStartHook(previous);
+    EXPECT_EQ(Ctx().ReportCode, 202);
+    EXPECT_EQ(started, (std::vector<std::string>{"Dekl125.exe"}));
+    qz::data::ClientDataSet ds;
+    ASSERT_TRUE(ReadHandOffFile(ds, y.param));
+    EXPECT_EQ(ds.FieldByName("NrWDR").AsInteger(), 202);
+    EXPECT_TRUE(launcher.log.empty());
+}
+
+}  // namespace
+
+// --- The main window's commands ------------------------------------------------------
+
+namespace {
+
+TEST(DispatcherCommands, FrameCarriesThePrintMenuAndTheAddInTab) {
+    qz::test::EnsureApplication();
+    ResetContext();
+    qz::test::TempFolder root;
+    qz::os::Registry::SetFile((root / "registry.ini").string());
+    Ctx().ProgramFolder = root.Str() + "/";
+    TfrmMain frame(false);
+    auto action = [&](const char* name) { return frame.findChild<QAction*>(name); };
+    ASSERT_NE(action("Wydr125"), nullptr);
+    EXPECT_TRUE(action("Wydr125")->isEnabled());
+    EXPECT_TRUE(action("Wydr203")->isEnabled());
+    // Forms of subsystems not in the program yet.
+    EXPECT_FALSE(action("Wydr127")->isEnabled());
+    EXPECT_FALSE(action("Wydr154")->isEnabled());
+    EXPECT_FALSE(action("SzablSprz")->isEnabled());
+
+    std::vector<std::string> started;
+    auto previous = qz::os::SetStartHook([&](const std::string& p, const std::vector<std::string>&,
+                                             const std::string&) {
+        started.push_back(p);
+        return true;
+    });
+    qz::os::Registry::WriteString(ProgramsRegistryKey, "Kalkulator", "kcalc");
+    frame.Command("RibBtnKalkulator")->trigger();
+    qz::os::SetStartHook(previous);
+    EXPECT_EQ(started, (std::vector<std::string>{"kcalc"}));
+}
+
+}  // namespace

@@ -1,0 +1,366 @@
+// The chart of accounts: the new-account checks, the deletion rule, the search
+// taking its text as a value, the balances recomputed from all of the year's
+// entries, and the window in its three modes driven offscreen.
+#include <gtest/gtest.h>
+
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "DocumentYear.h"
+#include "core/WorkingContext.h"
+#include "documents/ChartOfAccounts.h"
+#include "documents/TKontaHO.h"
+#include "documents/TONewKontoH.h"
+#include "platform/db/Table.h"
+#include "support/QtApp.h"
+#include "support/ScriptedUi.h"
+
+using namespace qz::documents;
+using qz::db::Value;
+using qz::test::DocumentYear;
+using qz::ui::MessageKind;
+
+namespace {
+
+std::vector<std::string> Symbols(qz::data::ClientDataSet& ds) {
+    std::vector<std::string> out;
+    for (ds.First(); !ds.Eof(); ds.Next()) out.push_back(ds.FieldByName("SYMBOL").AsString());
+    return out;
+}
+
+bool StoredAccount(DocumentYear& y, const std::string& symbol) {
+    double wn = 0, ma = 0;
+    return y.StoredBalance(symbol, wn, ma);
+}
+
+TEST(ChartNewAccount, SymbolChecks) {
+    qz::core::ResetContext();
+    {
+        qz::test::ScriptedMessages m;
+        EXPECT_EQ(CheckNewAccountSymbol("40"), std::nullopt);
+        EXPECT_EQ(CheckNewAccountSymbol("400-łódź"), "400-LODZ");  // folded silently
+        EXPECT_EQ(CheckNewAccountSymbol("400-kasa"), "400-KASA");
+    }
+    {
+        qz::test::ScriptedMessages m;
+        m.Expect(MessageKind::QuestionYesNo, "Pytanie ?",
+                 "Program zmienił wpisany symbol pomijając polskie litery [Ą,Ę..Ź].\rDodanie nowej pozycji o "
+                 "symbolu <400-AB1>.\rCzy chcesz wprowadzić NOWY rekord ?",
+                 true);
+        EXPECT_EQ(CheckNewAccountSymbol("400-A B/1"), "400-AB1");
+        m.AnswerNo();
+        EXPECT_EQ(CheckNewAccountSymbol("400-A B"), std::nullopt);
+    }
+    {
+        qz::test::ScriptedMessages m;
+        m.AnswerYes();
+        m.Expect(MessageKind::WarningOk, "Uwaga !", "Trzy pierwsze znaki konta muszą być cyfrowe [ 0..9 ] ");
+        EXPECT_EQ(CheckNewAccountSymbol("4 0-ABC"), std::nullopt);
+        m.Expect(MessageKind::WarningOk, "Uwaga !");
+        EXPECT_EQ(CheckNewAccountSymbol("A00-1"), std::nullopt);
+    }
+}
+
+TEST(ChartNewAccount, ExistingSymbolStaysWithoutMessageNewOneIsPosted) {
+    DocumentYear y;
+    y.AddAccount("400-01", 0, 0);
+    auto& dm = y.Open();
+    qz::test::ScriptedMessages m;
+    EXPECT_EQ(AddAnalyticAccount(dm.cdsKontaT, "400-01", "X"), NewAccountOutcome::Existing);
+    EXPECT_EQ(dm.cdsKontaT.FieldByName("NAZWA").AsString(), "Konto 400-01");
+    EXPECT_EQ(AddAnalyticAccount(dm.cdsKontaT, "400-02", NoAccountName), NewAccountOutcome::Added);
+    EXPECT_EQ(dm.cdsKontaT.FieldByName("SYMBOL").AsString(), "400-02");
+    EXPECT_EQ(dm.cdsKontaT.FieldByName("NAZWA").AsString(), "< BRAK NAZWY >");
+    EXPECT_EQ(dm.cdsKontaT.FieldByName("GRP").AsString(), "00");
+    EXPECT_EQ(dm.cdsKontaT.ChangeCount(), 1);
+}
+
+TEST(ChartDelete, RefusedWhileAnEntryOfTheYearUsesTheAccount) {
+    const std::vector<YearEntry> entries = {{"20-05-00001", "2019-05-10", "402-01", "201-01", 10},
+                                            {"20-06-00002", "2019-06-12", "223", "402-01", 2}};
+    struct Case {
+        std::string symbol;
+        double wn, ma;
+        bool allowed;
+        std::string lastDowod;
+    };
+    const std::vector<Case> cases = {
+        {"402-01", 0, 0, false, "20-06-00002"},  // totals zero, but used: refused
+        {"201-01", 0, 10, false, "20-05-00001"},
+        {"500", 0.0004, 0.0005, true, ""},
+        {"501", 0.0005, 0.0005, false, "OLD"},    // a sum of 0.001 is not zero
+        {"502", 0, 0, true, ""},
+    };
+    for (const auto& c : cases) {
+        const DeleteCheck d = CheckAccountDeletion(c.symbol, c.wn, c.ma, c.allowed ? "" : "OLD", "2019-01-01", entries);
+        EXPECT_EQ(d.allowed, c.allowed) << c.symbol;
+        if (!c.allowed) {
+            EXPECT_EQ(d.lastDowod, c.lastDowod) << c.symbol;
+        }
+    }
+}
+
+TEST(ChartDelete, CommandAsksRefusesAndCountsTheOpenDocumentsEntries) {
+    DocumentYear y;
+    y.AddAccount("402-01", 0, 0);
+    y.AddAccount("402-02", 0, 0);
+    y.AddAccount("402-03", 0, 0);
+    y.AddDocument(1, "20-05-00001", "2019-05-10");
+    y.AddEntries({{1, "20-05-00001", "402-01", "", 0.0}}, "2019-05-10");
+    auto& dm = y.Open("20-05-00001");
+    // An entry typed in the open document, not yet saved.
+    dm.cdsNotyT.Append();
+    dm.cdsNotyT.FieldByName("IDNOTY").SetAsInteger(2);
+    dm.cdsNotyT.FieldByName("DOWOD").SetAsString("20-05-00001");
+    dm.cdsNotyT.FieldByName("DATA").SetAsString("2019-05-10");
+    dm.cdsNotyT.FieldByName("KONTO2").SetAsString("402-02");
+    dm.cdsNotyT.Post();
+
+    qz::test::ScriptedMessages m;
+    auto& k = dm.cdsKontaT;
+    for (const std::string symbol : {"402-01", "402-02"}) {
+        ASSERT_TRUE(k.Locate("SYMBOL", {Value(symbol)}));
+        m.Expect(MessageKind::InformationOk, "Informacja !",
+                 "Kasowanie anulowane.\rProgram pozwala usunąć tylko pozycję o stanie zerowym.\rIstnieją zapisy w "
+                 "rejestrach na wybranym koncie.\r\rOstatni zapis - dowód : 20-05-00001    z dnia : 2019-05-10   ");
+        EXPECT_FALSE(DeleteCurrentAccount(k, &dm.cdsNotyT, y.year));
+    }
+    ASSERT_TRUE(k.Locate("SYMBOL", {Value("402-03")}));
+    m.Expect(MessageKind::WarningYesNo, "Uwaga ! - Kasowanie pozycji w zbiorze.",
+             "Nazwa : Konto 402-03\rSymbol: 402-03\r\r Czy chcesz skasować wybraną pozycję ?", false);
+    EXPECT_FALSE(DeleteCurrentAccount(k, &dm.cdsNotyT, y.year));
+    m.Expect(MessageKind::WarningYesNo, "Uwaga ! - Kasowanie pozycji w zbiorze.", {}, true);
+    EXPECT_TRUE(DeleteCurrentAccount(k, &dm.cdsNotyT, y.year));
+    EXPECT_FALSE(StoredAccount(y, "402-03"));
+    EXPECT_TRUE(StoredAccount(y, "402-02"));
+}
+
+TEST(ChartSearch, TypedTextFiltersAsAValue) {
+    DocumentYear y;
+    y.AddAccount("200-01", 0, 0);
+    y.AddAccount("201-01", 0, 0);
+    {
+        qz::db::Table t;
+        t.Open(y.year, "Kontaqz.db");
+        for (const auto& [s, n] : std::vector<std::pair<std::string, std::string>>{
+                 {"202-01", "O'BRIEN"}, {"202-02", "ZYSK 100%"}, {"202-03", "A_B"}, {"202-04", "ABB"}}) {
+            t.Append();
+            t.SetField("SYMBOL", Value(s));
+            t.SetField("NAZWA", Value(n));
+            t.Post();
+        }
+    }
+    auto& dm = y.Open();
+    auto& k = dm.cdsKontaT;
+    k.SetIndexFieldNames("SYMBOL");
+    struct Case {
+        std::string text;
+        std::vector<std::string> shown;
+    };
+    const std::vector<Case> cases = {
+        {"'", {"202-01"}},
+        {"O'B", {"202-01"}},
+        {"%", {"202-02"}},
+        {"_", {"202-03"}},
+        {"*", {}},
+        {"' OR ''='", {}},
+        {"20 1", {"201-01"}},
+        {"a_b", {"202-03"}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_TRUE(ApplyAccountSearch(k, c.text));
+        EXPECT_EQ(Symbols(k), c.shown) << c.text;
+    }
+    EXPECT_FALSE(ApplyAccountSearch(k, "  "));
+    EXPECT_EQ(k.RecordCount(), 6);
+}
+
+TEST(ChartBalances, RefreshRecomputesFromAllEntriesOfTheYear) {
+    DocumentYear y;
+    y.AddAccount("402", 999, 1);      // stale totals
+    y.AddAccount("201-01", 0, 0);
+    y.AddAccount("700", 5, 5);         // no entries at all
+    y.AddDocument(1, "20-01-00001", "2019-01-10");
+    y.AddDocument(2, "20-05-00002", "2019-05-10");
+    y.AddEntries({{1, "20-01-00001", "402", "201-01", 100.004}}, "2019-01-10");
+    y.AddEntries({{2, "20-05-00002", "402", "201-01", 50.5}, {3, "20-05-00002", "201-01", "402", 20}}, "2019-05-10");
+    auto& dm = y.Open();
+    EXPECT_EQ(RecomputeAccountBalances(dm.cdsKontaT, YearEntries(&dm.cdsNotyT, y.year)), 3);
+    auto& k = dm.cdsKontaT;
+    ASSERT_TRUE(k.Locate("SYMBOL", {Value("402")}));
+    EXPECT_DOUBLE_EQ(k.FieldByName("STANWN").AsFloat(), 150.5);
+    EXPECT_DOUBLE_EQ(k.FieldByName("STANMA").AsFloat(), 20);
+    EXPECT_EQ(k.FieldByName("OSTDOW").AsString(), "20-05-00002");
+    ASSERT_TRUE(k.Locate("SYMBOL", {Value("201-01")}));
+    EXPECT_DOUBLE_EQ(k.FieldByName("STANWN").AsFloat(), 20);
+    EXPECT_DOUBLE_EQ(k.FieldByName("STANMA").AsFloat(), 150.5);
+    ASSERT_TRUE(k.Locate("SYMBOL", {Value("700")}));
+    EXPECT_DOUBLE_EQ(k.FieldByName("STANWN").AsFloat(), 0);
+    EXPECT_DOUBLE_EQ(k.FieldByName("STANMA").AsFloat(), 0);
+    // The same entries read from the table when no dataset is open.
+    EXPECT_EQ(YearEntries(nullptr, y.year).size(), 3u);
+    EXPECT_EQ(RecomputeAccountBalances(k, YearEntries(nullptr, y.year)), 0);
+}
+
+// --- The window ---------------------------------------------------------------------
+
+void ChartYear(DocumentYear& y) {
+    y.AddAccount("201-01", 0, 0);
+    y.AddAccount("223", 0, 0);
+    y.AddAccount("402", 0, 0);
+    qz::db::Table t;  // every class under mask 0, as a new year gets them
+    t.Open(y.year, "Konta_maski_gr.db");
+    for (int cls = 0; cls <= 9; ++cls) {
+        t.Append();
+        t.SetField("Grkont", Value(std::int64_t(cls)));
+        t.SetField("NrMaski", Value(std::int64_t(0)));
+        t.Post();
+    }
+    auto& c = qz::core::Ctx();
+    c.CompanyCaption = "FIRMA";
+}
+
+TEST(ChartWindow, ModeZeroStandsOnTheGivenAccountOrTheFirst) {
+    qz::test::EnsureApplication();
+    DocumentYear y;
+    ChartYear(y);
+    auto& dm = y.Open();
+    auto& c = qz::core::Ctx();
+    qz::test::ScriptedMessages m;
+    c.ListCaller = 0;
+    c.SelectedAccountSymbol = "402";
+    {
+        TKontaHO chart(dm);
+        chart.show();
+        EXPECT_EQ(chart.CurrentSymbol(), "402");
+        EXPECT_FALSE(chart.BtnWybor->isVisible());
+        EXPECT_TRUE(chart.BtnAktualizuj->isVisible());
+        EXPECT_EQ(chart.windowTitle().toStdString(), c.ProgramTitle + "   - Lista KONT    rok 2019   dla FIRMA");
+        chart.edtSzukaj->setText("22");
+        chart.edtSzukaj->setCursorPosition(2);
+        chart.SzukajChanged();
+        EXPECT_TRUE(chart.SearchActive());
+        EXPECT_EQ(chart.CurrentSymbol(), "223");
+        chart.ZamknijClick();
+        EXPECT_EQ(chart.result(), QDialog::Rejected);
+    }
+    EXPECT_EQ(c.SelectedAccountSymbol, "223");
+    EXPECT_FALSE(dm.cdsKontaT.Filtered());  // the search is gone with the window
+    c.SelectedAccountSymbol = "999-GONE";
+    TKontaHO chart(dm);
+    chart.show();
+    EXPECT_EQ(chart.CurrentSymbol(), "201-01");
+    chart.reject();
+}
+
+TEST(ChartWindow, ModeOnePicksAnAccountAndCreatesAMissingOne) {
+    qz::test::EnsureApplication();
+    DocumentYear y;
+    ChartYear(y);
+    auto& dm = y.Open();
+    auto& c = qz::core::Ctx();
+    qz::test::ScriptedMessages m;
+    qz::test::ScriptedDialogs d;
+    c.ListCaller = 1;
+    c.SelectedAccountSymbol = "";
+    c.EntryAccountInput = "223 ";
+    {
+        TKontaHO chart(dm);
+        chart.show();
+        EXPECT_TRUE(chart.BtnWybor->isVisible());
+        EXPECT_EQ(chart.BtnWybor->text(), "&Wczytaj <Enter>");
+        EXPECT_FALSE(chart.BtnAktualizuj->isVisible());
+        EXPECT_EQ(chart.CurrentSymbol(), "223");
+        chart.WyborClick();
+        EXPECT_EQ(chart.result(), QDialog::Accepted);
+    }
+    EXPECT_TRUE(c.DialogConfirmed);
+    EXPECT_EQ(c.SelectedAccountSymbol, "223");
+
+    // A typed account that is not in the chart: the new-account dialog starts from it.
+    c.SelectedAccountSymbol = "403-7";
+    d.ExpectForm("qz::documents::TONewKontoH", [](QDialog& dlg) {
+        auto& f = static_cast<TONewKontoH&>(dlg);
+        EXPECT_EQ(f.EdtSynt->text(), "403");
+        EXPECT_EQ(f.EdtAnal->text(), "7");
+        f.EdtAnal->setText("07");
+        f.accept();
+        return f.result();
+    });
+    TKontaHO chart(dm);
+    chart.show();
+    EXPECT_EQ(chart.CurrentSymbol(), "403-07");
+    EXPECT_TRUE(chart.Editing());
+    chart.edtNazwa->setText("MATERIAŁY BIUROWE");
+    chart.ZamknijClick();  // while editing: saves the name and stays open
+    EXPECT_FALSE(chart.Editing());
+    EXPECT_TRUE(chart.isVisible());
+    double wn = -1, ma = -1;
+    EXPECT_TRUE(y.StoredBalance("403-07", wn, ma));
+    EXPECT_EQ(wn, 0);
+    chart.WyborClick();
+    EXPECT_TRUE(c.DialogConfirmed);
+    EXPECT_EQ(c.SelectedAccountSymbol, "403-07");
+}
+
+TEST(ChartWindow, ALeftChartHandsNothingBack) {
+    qz::test::EnsureApplication();
+    DocumentYear y;
+    ChartYear(y);
+    auto& dm = y.Open();
+    auto& c = qz::core::Ctx();
+    qz::test::ScriptedMessages m;
+    c.ListCaller = 1;
+    c.SelectedAccountSymbol = "402";
+    c.DialogConfirmed = true;
+    TKontaHO chart(dm);
+    chart.show();
+    ASSERT_TRUE(chart.GoToAccount("201-01"));  // the operator walks the list ...
+    chart.ZamknijClick();                      // ... and leaves without a pick
+    EXPECT_FALSE(c.DialogConfirmed);
+    EXPECT_EQ(c.SelectedAccountSymbol, "402");
+}
+
+TEST(ChartWindow, ModeTwoAddsTheAccountWithoutShowingTheChart) {
+    qz::test::EnsureApplication();
+    DocumentYear y;
+    ChartYear(y);
+    auto& dm = y.Open();
+    auto& c = qz::core::Ctx();
+    qz::test::ScriptedMessages m;
+    qz::test::ScriptedDialogs d;
+    c.ListCaller = 2;
+    c.SelectedAccountSymbol = "201";
+    c.ProposedAccountSymbol = "HURTOWNIA ABC";
+    d.ExpectForm("qz::documents::TONewKontoH", [](QDialog& dlg) {
+        auto& f = static_cast<TONewKontoH&>(dlg);
+        f.show();
+        EXPECT_FALSE(f.EdtSynt->isEnabled());
+        f.EdtAnal->setText("HURT1");
+        f.accept();
+        return f.result();
+    });
+    {
+        TKontaHO chart(dm);
+        EXPECT_FALSE(chart.isVisible());
+        EXPECT_EQ(chart.result(), QDialog::Accepted);
+        EXPECT_FALSE(chart.Editing());
+    }
+    EXPECT_TRUE(c.DialogConfirmed);
+    EXPECT_EQ(c.SelectedAccountSymbol, "201-HURT1");
+    ASSERT_TRUE(dm.cdsKontaT.Locate("SYMBOL", {Value("201-HURT1")}));
+    EXPECT_EQ(dm.cdsKontaT.FieldByName("NAZWA").AsString(), "HURTOWNIA ABC");
+
+    // Cancelled: nothing added, DialogConfirmed 0.
+    const int before = dm.cdsKontaT.RecordCount();
+    d.ExpectForm("qz::documents::TONewKontoH", [](QDialog& dlg) {
+        dlg.reject();
+        return dlg.result();
+    });
+    TKontaHO cancelled(dm);
+    EXPECT_FALSE(c.DialogConfirmed);
+    EXPECT_EQ(dm.cdsKontaT.RecordCount(), before);
+}
+
+}  // namespace

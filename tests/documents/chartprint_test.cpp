@@ -1,0 +1,203 @@
+#include <gtest/gtest.h>
+
+#include "DocumentYear.h"
+#include "core/Tables.h"
+#include "core/WorkingContext.h"
+#include "documents/BalanceConfirmations.h"
+#include "documents/ChartPrintouts.h"
+#include "platform/db/Table.h"
+#include "platform/report/Report.h"
+#include "support/QtApp.h"
+#include "support/ScriptedUi.h"
+
+using namespace qz::documents;
+using qz::db::Table;
+using qz::db::Value;
+using qz::ui::MessageKind;
+
+namespace {
+
+// Captures the previewed pages instead of showing them.
+struct PreviewCapture {
+    std::vector<qz::report::Document> shown;
+    PreviewCapture() {
+        qz::report::Report::SetPreviewHook([this](const qz::report::Document& d, QWidget*) { shown.push_back(d); });
+    }
+    ~PreviewCapture() { qz::report::Report::SetPreviewHook({}); }
+};
+
+struct ChartYear : qz::test::DocumentYear {
+    ChartYear() {
+        qz::test::EnsureApplication();
+        AddAccount("200-ALFA", 1000, 1000);
+        AddAccount("200-BETA", 0, 250.40);
+        AddAccount("200-GAMMA", 0, 0);
+        AddAccount("200-DELTA", 1500.5, 100);
+        AddAccount("201-X", 10, 0);
+        AddAccount("403", 12345.67, 0);
+        Table k;
+        k.Open(year, qz::core::files::Contractors);
+        for (auto [sym, konto, nrlok] : {std::tuple{"ALFA", "200-ALFA", "4"}, std::tuple{"BETA", "200-BETA", ""},
+                                         std::tuple{"GAMMA", "200-GAMMA", ""}}) {
+            k.Append();
+            k.SetField("SYMBOLKL", Value(std::string(sym)));
+            k.SetField("KONTODBIO", Value(std::string(konto)));
+            k.SetField("NAZWA1", Value(std::string("Firma ") + sym));
+            k.SetField("KOD", Value(std::string("00-950")));
+            k.SetField("MIASTO", Value(std::string("Warszawa")));
+            k.SetField("ULICA", Value(std::string("Polna")));
+            k.SetField("NRDOM", Value(std::string("7")));
+            k.SetField("NRLOK", Value(std::string(nrlok)));
+            k.SetField("NIP", Value(std::string("525-000-00-0") + sym[0]));
+            k.Post();
+        }
+        auto& c = qz::core::Ctx();
+        c.CurrentMonth = 12;
+        c.CompanyName1 = "KWIATEK";
+        c.CompanyName2 = "SP. Z O.O.";
+        c.CompanyCity = "Kraków";
+        c.CompanyNip = "676-000-00-00";
+        c.PrintDate = "2020-01-10";
+    }
+};
+
+std::string AllText(const qz::report::Document& d) {
+    std::string s;
+    for (const auto& p : d.pages) s += p.Dump() + "\n";
+    return s;
+}
+
+}  // namespace
+
+TEST(ChartprintMenu, AnalysisCommandsStayDisabledUntilTheAnalysisExists) {
+    ASSERT_FALSE(AccountAnalysisAvailable());
+    for (const auto& item : ChartPrintItems(AccountAnalysisAvailable()))
+        EXPECT_EQ(item.enabled, item.code >= 180) << item.caption;
+}
+
+TEST(ChartprintConfirmations, RowsUnderBothAnswers) {
+    struct Case {
+        bool all;
+        std::vector<std::string> accounts;
+    } cases[] = {{true, {"200-ALFA", "200-BETA", "200-DELTA", "200-GAMMA"}},
+                 {false, {"200-ALFA", "200-BETA", "200-DELTA"}}};
+    for (const auto& cs : cases) {
+        SCOPED_TRACE(cs.all ? "Yes: all accounts" : "No: only accounts with totals");
+        ChartYear y;
+        auto& dm = y.Open();
+        qz::test::ScriptedMessages messages;
+        PreviewCapture preview;
+        messages.Expect(MessageKind::QuestionYesNo, "Pytanie ?", "", cs.all);
+        messages.Expect(MessageKind::WarningOk, "Uwaga !",
+                        "BRAK KONTA FIRMOWEGO : 200-DELTA w danych adresowych kontrahentów.\r\rJako konto FIRMOWE "
+                        "program sprawdza dane adresowe zapisane w polu \rdotyczącym ODBIORCY w rejestrze sprzedaży.");
+        ASSERT_TRUE(RunBalanceConfirmations(dm, qz::core::Ctx()));
+        EXPECT_EQ(qz::core::Ctx().DateFrom, "2019-01-01");
+        EXPECT_EQ(qz::core::Ctx().DateTo, "2019-12-31");
+
+        const auto rows = ReadConfirmationTable(y.company);
+        std::vector<std::string> accounts;
+        for (const auto& r : rows) accounts.push_back(r.konto);
+        EXPECT_EQ(accounts, cs.accounts);
+        EXPECT_EQ(rows[0].saldoWn, 0);  // 1000 on both sides: a zero balance
+        EXPECT_EQ(rows[0].saldoMa, 0);
+        EXPECT_EQ(rows[0].adres, "00-950 Warszawa Polna 7 /4");
+        EXPECT_DOUBLE_EQ(rows[1].saldoMa, 250.40);
+        EXPECT_EQ(rows[1].adres, "00-950 Warszawa Polna 7 ");
+        EXPECT_DOUBLE_EQ(rows[2].saldoWn, 1400.5);
+        EXPECT_EQ(rows[2].nazwa, "");
+
+        // One page per account; the chart stays on the receivables range.
+        ASSERT_EQ(preview.shown.size(), 1u);
+        const auto& doc = preview.shown[0];
+        ASSERT_EQ(doc.pages.size(), cs.accounts.size());
+        const std::string beta = doc.pages[1].Dump();
+        EXPECT_NE(beta.find("200-BETA | Konto 200-BETA | 0,00 | 250,40"), std::string::npos) << beta;
+        EXPECT_NE(beta.find("na dzień : 2019-12-31"), std::string::npos);
+        EXPECT_NE(beta.find("Nazwa : Firma BETA"), std::string::npos);
+        EXPECT_NE(beta.find("KWIATEK SP. Z O.O."), std::string::npos);
+        EXPECT_NE(beta.find("Strona 2 z " + std::to_string(cs.accounts.size())), std::string::npos);
+        EXPECT_TRUE(dm.cdsKontaT.Filtered());
+    }
+}
+
+TEST(ChartprintConfirmations, OnlyInTheFiscalYearsLastMonth) {
+    ChartYear y;
+    auto& c = qz::core::Ctx();
+    c.CurrentMonth = 11;
+    std::string refusal;
+    EXPECT_FALSE(ConfirmationMonthAllowed(c, &refusal));
+    EXPECT_NE(refusal.find("- Wczytaj miesiąc GRUDZIEŃ 2019\r- Plan kont <F4> \r"), std::string::npos) << refusal;
+    {
+        auto& dm = y.Open();
+        qz::test::ScriptedMessages messages;
+        messages.ExpectContaining(MessageKind::WarningOk, "Wczytano inny miesiąc niż ostatni");
+        EXPECT_FALSE(RunBalanceConfirmations(dm, c));
+        EXPECT_FALSE(Table::Exists(y.company, ConfirmationsFile));
+    }
+    // A fiscal year from April ends with March.
+    c.FiscalYearIsCalendarYear = false;
+    c.FiscalYearFirstMonth = 4;
+    c.FiscalYearStartDate = "2018-04-01";
+    c.CurrentMonth = 3;
+    EXPECT_TRUE(ConfirmationMonthAllowed(c));
+    SetConfirmationPeriod(c);
+    EXPECT_EQ(c.DateFrom, "2018-04-01");
+    EXPECT_EQ(c.DateTo, "2019-03-31");
+    c.CurrentMonth = 12;
+    EXPECT_FALSE(ConfirmationMonthAllowed(c, &refusal));
+    EXPECT_NE(refusal.find("- Wczytaj miesiąc MARZEC 2019"), std::string::npos);
+}
+
+TEST(ChartprintLists, CurrentBalancesChartAndSyntheticLaidOut) {
+    ChartYear y;
+    {
+        Table s;
+        s.Open(y.year, qz::core::files::SyntheticAccounts);
+        s.Append();
+        s.SetField("SSYMBOL", Value(std::string("200")));
+        s.SetField("SNAZWA", Value(std::string("ROZRACHUNKI Z ODBIORCAMI")));
+        s.Post();
+    }
+    auto& dm = y.Open();
+    auto& c = qz::core::Ctx();
+    qz::test::ScriptedMessages messages;
+    PreviewCapture preview;
+
+    messages.ExpectContaining(MessageKind::InformationOk, "Stany można drukować za dowolny miesiąc");
+    ASSERT_TRUE(PrintCurrentBalances(dm.cdsKontaT, c));
+    ASSERT_TRUE(PrintChartOfAccounts(dm.cdsKontaT, c));
+    ASSERT_TRUE(PrintSyntheticAccounts(y.year, c));
+    ASSERT_EQ(preview.shown.size(), 3u);
+
+    const std::string balances = AllText(preview.shown[0]);
+    EXPECT_NE(balances.find("WDR : 180  LISTA  KONT - STANY  BIEŻĄCE  za miesiąc GRUDZIEŃ 2019 r."), std::string::npos)
+        << balances;
+    EXPECT_NE(balances.find("LP | Symbol | Nazwa  | Obroty  WN | Obroty  MA | WN - MA"), std::string::npos);
+    EXPECT_NE(balances.find("5 | 403 | Konto 403 | 12 345,67 | 0,00 | 12 345,67"), std::string::npos);
+    EXPECT_EQ(balances.find("200-GAMMA"), std::string::npos);  // no totals: not listed
+    EXPECT_NE(balances.find("Druk : 2020-01-10"), std::string::npos);
+    EXPECT_NE(balances.find("Strona 1 z 1"), std::string::npos);
+    EXPECT_FALSE(dm.cdsKontaT.Filtered());
+
+    const std::string chart = AllText(preview.shown[1]);
+    EXPECT_NE(chart.find("PLAN  KONT  za 2019 r."), std::string::npos);
+    EXPECT_NE(chart.find("4 | 200-GAMMA | Konto 200-GAMMA"), std::string::npos) << chart;
+    const std::string synt = AllText(preview.shown[2]);
+    EXPECT_NE(synt.find("LISTA KONT  SYNTETYCZNYCH   za 2019 r."), std::string::npos);
+    EXPECT_NE(synt.find("1 | 200 | ROZRACHUNKI Z ODBIORCAMI"), std::string::npos) << synt;
+}
+
+TEST(ChartprintLists, CurrentBalancesWithNothingToPrint) {
+    qz::test::DocumentYear y;
+    y.AddAccount("100", 0, 0);
+    auto& dm = y.Open();
+    qz::test::ScriptedMessages messages;
+    PreviewCapture preview;
+    messages.ExpectContaining(MessageKind::InformationOk, "Stany można drukować");
+    messages.ExpectContaining(MessageKind::InformationOk, "Brak danych do wydruku.\rSprawdź czy analityka");
+    EXPECT_FALSE(PrintCurrentBalances(dm.cdsKontaT, qz::core::Ctx()));
+    EXPECT_TRUE(preview.shown.empty());
+    EXPECT_FALSE(dm.cdsKontaT.Filtered());
+    EXPECT_EQ(dm.cdsKontaT.RecordCount(), 1);
+}

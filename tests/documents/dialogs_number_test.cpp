@@ -1,0 +1,131 @@
+// The number dialog TODowRR2H and the transfer order TOPrzelNewH offscreen.
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QSpinBox>
+#include <fstream>
+
+#include "DocumentYear.h"
+#include "documents/TODowRR2H.h"
+#include "documents/TOPrzelNewH.h"
+#include "support/QtApp.h"
+#include "support/ScriptedUi.h"
+
+using namespace qz::core;
+using qz::documents::TODowRR2H;
+using qz::documents::TOPrzelNewH;
+using qz::ui::MessageKind;
+
+namespace {
+
+class NumberDialog : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qz::test::EnsureApplication();
+        y.AddDocument(1, "20-05- 0005-ZAV", "2019-05-07");
+        y.Open();
+        auto& c = Ctx();
+        c.CurrentDocumentNumber = "20-05- 0008-ZAV";
+        c.NextRegisterNumber = 8;
+        c.NewDocument = true;
+        c.DocumentGroupCode = 20;
+        c.DocumentGroupCaption = "&20-  ZAKUPY VAT ";
+    }
+    qz::test::DocumentYear y;
+};
+
+TEST_F(NumberDialog, SplitsTheNumberAndCorrectsTheCounter) {
+    qz::test::ScriptedMessages m;
+    TODowRR2H d(AppDataModule());
+    d.FormShow();
+    EXPECT_EQ(d.Gr->text(), "20");
+    EXPECT_EQ(d.Mc->text(), "05");
+    EXPECT_EQ(d.Numer->text(), "0008");
+    EXPECT_EQ(d.Kod->text(), "-ZAV");
+    EXPECT_EQ(d.Licznik->value(), 8);
+    EXPECT_EQ(d.windowTitle().toStdString(), "Rejestr : 20 - za m-c MAJ     dla firmy : FIRMA - Firma testowa");
+
+    d.Numer->setText("3");
+    d.NumerExit();
+    EXPECT_EQ(d.Numer->text(), "0003");
+    EXPECT_EQ(Ctx().CurrentDocumentNumber, "20-05- 0003-ZAV");
+    EXPECT_EQ(d.Licznik->value(), 8);
+    d.Numer->setText("0000");
+    d.NumerExit();
+    EXPECT_EQ(Ctx().CurrentDocumentNumber, "20-05- 0008-ZAV");
+
+    // A number of the register is refused and the last accepted one kept.
+    m.Expect(MessageKind::WarningOk, "UWAGA !",
+             "Podany symbol dokumentu <20-05- 0005-ZAV> już istnieje.\rSprawdź dowód : 20-05- 0005-ZAV\rZ dnia: "
+             "2019-05-07\rWprowadź inny numer dokumentu. ");
+    d.Numer->setText("5");
+    d.NumerExit();
+    EXPECT_EQ(Ctx().CurrentDocumentNumber, "20-05- 0008-ZAV");
+
+    d.Numer->setText("3");
+    d.accept();
+    EXPECT_TRUE(Ctx().DialogConfirmed);
+    EXPECT_EQ(Ctx().NextRegisterNumber, 7);
+}
+
+TEST_F(NumberDialog, HigherCounterIsHandedBackAndCancelReported) {
+    qz::test::ScriptedMessages m;
+    {
+        TODowRR2H d(AppDataModule());
+        d.FormShow();
+        d.Numer->setText("12");
+        d.NumerExit();
+        EXPECT_EQ(d.Licznik->value(), 12);
+        d.accept();
+        EXPECT_EQ(Ctx().NextRegisterNumber, 12);
+    }
+    Ctx().NextRegisterNumber = 1;
+    Ctx().CurrentDocumentNumber = "20-05- 0001-ZAV";
+    TODowRR2H d(AppDataModule());
+    d.FormShow();
+    EXPECT_EQ(d.Licznik->value(), 1);
+    d.reject();
+    EXPECT_FALSE(Ctx().DialogConfirmed);
+}
+
+TEST(TransferOrder, MissingHandOffFileIsReportedAndTheFormClosesItself) {
+    qz::test::EnsureApplication();
+    qz::test::DocumentYear y;
+    qz::test::ScriptedMessages m;
+    m.Expect(MessageKind::WarningOk, "Uwaga !", "Nie znaleziono zbioru Par_dll.XML");
+    TOPrzelNewH form;
+    EXPECT_FALSE(form.Loaded());
+    form.show();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(form.result(), QDialog::Rejected);
+}
+
+TEST(TransferOrder, ShowsTheRecordAndHandsItsValuesToThePrintout) {
+    qz::test::EnsureApplication();
+    qz::test::DocumentYear y;
+    {
+        std::ofstream f(y.rq + "-PARAM-/PAR_DLL.xml");
+        f << R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+          << R"(<DATAPACKET Version="2.0"><METADATA><FIELDS><FIELD attrname="NAZWAODB" fieldtype="string" WIDTH="50"/>)"
+          << R"(<FIELD attrname="KWOTA" fieldtype="r8"/><FIELD attrname="Tytulem" fieldtype="string" WIDTH="50"/>)"
+          << R"(</FIELDS><PARAMS/></METADATA><ROWDATA><ROW NAZWAODB="URZĄD SKARBOWY" Tytulem="PIT-5"/></ROWDATA></DATAPACKET>)";
+    }
+    qz::test::ScriptedMessages m;
+    TOPrzelNewH form;
+    ASSERT_TRUE(form.Loaded());
+    EXPECT_EQ(form.Edit(0)->text().toStdString(), "URZĄD SKARBOWY");
+    EXPECT_EQ(form.Edit(7)->text().toStdString(), "PIT-5");
+    std::string v;
+    ASSERT_TRUE(qz::documents::TransferReportValue(form.Record(), "kwotaprzel", v));
+    EXPECT_EQ(v, "0,00");  // no amount typed
+    form.Edit(3)->setText("1234,5");
+    emit form.Edit(3)->textEdited("1234,5");
+    ASSERT_TRUE(qz::documents::TransferReportValue(form.Record(), "KwotaPrzel", v));
+    EXPECT_EQ(v, QLocale(QLocale::Polish).toString(1234.5, 'f', 2).toStdString());
+    ASSERT_TRUE(qz::documents::TransferReportValue(form.Record(), "TytulemCD", v));
+    EXPECT_EQ(v, "");
+    EXPECT_FALSE(qz::documents::TransferReportValue(form.Record(), "Inne", v));
+}
+
+}  // namespace

@@ -1,0 +1,102 @@
+// The document form's header slots driven offscreen: an impossible booking day,
+// the sums panel, and a KP voucher of a cash document printed from the print menu.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+
+#include "DocumentYear.h"
+#include "core/SharedProcedures.h"
+#include "core/WorkingContext.h"
+#include "documents/TODowRRH.h"
+#include "platform/data/DataSetModel.h"
+#include "platform/db/Table.h"
+#include "platform/report/Report.h"
+#include "support/QtApp.h"
+#include "support/ScriptedUi.h"
+
+using namespace qz::documents;
+using qz::db::Value;
+using qz::ui::MessageKind;
+
+namespace {
+
+const std::string Dowod = "60-02-00003";
+
+void Prepare(qz::test::DocumentYear& y) {
+    y.AddAccount("100", 0, 0);
+    y.AddAccount("200-1", 0, 0);
+    {
+        qz::db::Table p;
+        p.Open(y.year, "Paramqz.db");
+        p.Append();
+        p.SetField("ROK", Value("2019"));
+        p.SetField("STVAT22", Value(23.0));
+        p.Post();
+    }
+    y.AddDocument(1, Dowod, "2019-02-10");
+    y.AddEntries({{1, Dowod, "100", "200-1", 300.0}, {2, Dowod, "100", "200-1", 0.5}}, "2019-02-10");
+    auto& c = qz::core::Ctx();
+    c.CurrentDocumentNumber = Dowod;
+    c.DocumentGroupCode = 60;
+    c.DocumentDate = "2019-02-10";
+    c.EditMode = true;
+    c.NewDocument = false;
+    c.LastEntryId = 2;
+    c.EntryLineCounter = 2;
+    c.CostSettlementAccount = "000";
+    c.CashAccount = "100";
+    c.PrintDate = "2019-03-01";
+}
+
+}  // namespace
+
+TEST(HeaderForm, BookingDaySumsAndKpVoucher) {
+    qz::test::EnsureApplication();
+    qz::test::DocumentYear y;
+    Prepare(y);
+    auto& dm = y.Open(Dowod);
+    qz::test::ScriptedMessages messages;
+    qz::test::ScriptedDialogs dialogs;
+    TODowRRH form(dm);
+    form.show();
+
+    // The sums panel: both totals 300.50.
+    EXPECT_EQ(form.PanelSUM->text().toStdString(), qz::core::FormatAmountGrouped(300.5) + " ");
+    EXPECT_EQ(form.LaySumaRoznica->text().toStdString(), "Suma DOWODU");
+    EXPECT_DOUBLE_EQ(qz::core::Ctx().DocumentSum, 300.5);
+
+    // 29 February 2019 does not exist: day 1 of the number's month.
+    messages.Expect(MessageKind::WarningOk, "Uwaga BŁĄD !", "Błędna data. ");
+    form.cxMaskEdit1->setText("29");
+    form.cxMaskEdit1Exit();
+    EXPECT_EQ(form.cxMaskEdit1->text().toStdString(), "01");
+    EXPECT_EQ(qz::core::Ctx().DocumentDate, "2019-02-01");
+    // A valid day re-dates the document's entries.
+    form.cxMaskEdit1->setText("28");
+    form.cxMaskEdit1Exit();
+    EXPECT_EQ(qz::core::Ctx().DocumentDate, "2019-02-28");
+    dm.cdsNotyT.First();
+    EXPECT_EQ(dm.cdsNotyT.FieldByName("DATA").AsString(), "2019-02-28");
+
+    // KP of the current entry, printed into the preview hook.
+    qz::report::Document shown;
+    qz::report::Report::SetPreviewHook([&](const qz::report::Document& d, QWidget*) { shown = d; });
+    messages.Expect(MessageKind::WarningYesNo, "Uwaga !", {}, true);
+    dialogs.ExpectInputLine(std::string("KP 3/2019"));
+    form.cxGridNoty->setCurrentIndex(form.EntriesModel()->index(0, 0));
+    form.PrintMenuItem(3);
+    qz::report::Report::SetPreviewHook(nullptr);
+    EXPECT_EQ(qz::core::Ctx().ReportCode, 112);
+    ASSERT_EQ(shown.pages.size(), 1u);
+    const std::string dump = shown.pages[0].Dump();
+    EXPECT_NE(dump.find("KP nr KP 3/2019"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("MA Konto 200-1"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("Od kogo : Konto 200-1"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("Data wystawienia 2019-02-28"), std::string::npos) << dump;
+    EXPECT_NE(dump.find(qz::core::AmountInWords("PLN", 0, 300).substr(0, 12)), std::string::npos) << dump;
+
+    form.ZapisDowClick();
+}

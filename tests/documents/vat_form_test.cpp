@@ -1,0 +1,197 @@
+// The document form's VAT panel driven offscreen: a group-22 passenger-car purchase
+// is computed from its typed net, posted, and the next document opened starts from
+// a clean state; the settlements button hands the current entry's payables account
+// over (or says the settlements are not available).
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+
+#include "DocumentYear.h"
+#include "core/Launcher.h"
+#include "core/WorkingContext.h"
+#include "documents/PurchaseCodes.h"
+#include "documents/TODowRRH.h"
+#include "platform/data/DataSetModel.h"
+#include "platform/db/Table.h"
+#include "support/QtApp.h"
+#include "support/ScriptedUi.h"
+
+using namespace qz::documents;
+using qz::db::Value;
+using qz::test::DocumentYear;
+using qz::ui::MessageKind;
+
+namespace {
+
+// A year with the chart, the rates and one new purchase document of `group`.
+void Prepare(DocumentYear& y, const std::string& dowod, int group, const std::vector<qz::test::SeedEntry>& entries) {
+    y.AddAccount("402", 0, 0);
+    y.AddAccount("223", 0, 0);
+    y.AddAccount("201", 0, 0);
+    y.AddAccount("201-07", 0, 0);
+    y.AddContractor("DOST1");
+    {
+        qz::db::Table p;
+        p.Open(y.year, "Paramqz.db");
+        p.Append();
+        p.SetField("ROK", Value("2019"));
+        p.SetField("STVAT22", Value(23.0));
+        p.SetField("STVAT07", Value(8.0));
+        p.SetField("STVAT05", Value(5.0));
+        p.SetField("STVAT03", Value(0.0));
+        p.Post();
+    }
+    y.AddDocument(1, dowod, "2019-05-15");
+    {
+        qz::db::Table r;
+        r.Open(y.year, "Rejestrqz.db");
+        r.Locate("DOWOD", {Value(dowod)});
+        r.Edit();
+        r.SetField("DZTYP", Value("2"));
+        r.Post();
+    }
+    y.AddEntries(entries, "2019-05-15");
+    auto& c = qz::core::Ctx();
+    c.CurrentDocumentNumber = dowod;
+    c.DocumentGroupCode = group;
+    c.DocumentDate = "2019-05-15";
+    c.DocumentVatDate = "2019-05-15";
+    c.DocumentPaymentDate = "2019-05-29";
+    c.EditMode = true;
+    c.NewDocument = true;
+    c.LastEntryId = static_cast<int>(entries.size());
+    c.CostSettlementAccount = "000";
+    c.CompanyVatPayer = "0";
+    c.VatDeductionRatio = 100;
+    c.CarCostShare = 0.5;  // left by some earlier document
+}
+
+class CountingLauncher : public qz::core::Launcher {
+public:
+    int settlements = 0;
+    std::string account;
+    bool OpenSettlements() override {
+        ++settlements;
+        account = qz::core::Ctx().SelectedAccountSymbol;
+        return true;
+    }
+};
+
+}  // namespace
+
+TEST(VatForm, PassengerCarPurchaseIsComputedPostedAndNothingCarriesOver) {
+    qz::test::EnsureApplication();
+    DocumentYear y;
+    const std::string dowod = "22-05-00001";
+    Prepare(y, dowod, 22, {{1, dowod, "", "", 0.0}});
+    auto& dm = y.Open(dowod);
+    qz::test::ScriptedMessages messages;
+    {
+        TODowRRH form(dm);
+        EXPECT_DOUBLE_EQ(qz::core::Ctx().CarCostShare, 0.2);  // the list's first item, not the last document's
+        form.show();
+        ASSERT_TRUE(form.LayProcKosztow->isVisibleTo(&form));
+        form.cxComboBox1->setCurrentIndex(1);
+        form.cxComboBox1PropertiesCloseUp();
+        EXPECT_DOUBLE_EQ(qz::core::Ctx().CarCostShare, 0.75);
+
+        messages.ExpectContaining(MessageKind::InformationOk, "Gr. 22 - 50% VAT Wydatki na paliwo");
+        form.NetFieldEnter(RateColumn::C22);
+        form.cxDBNetto22->setText("1000,00");
+        messages.Expect(MessageKind::InformationOk, "Zmiana VAT     23 %  dla  50% Netto do 75% rozl.kosztów");
+        form.NetFieldExit(RateColumn::C22);
+        EXPECT_EQ(form.cxDBNetto22->text().toStdString(), "500.00");
+        EXPECT_EQ(form.cxDBVat22->text().toStdString(), "115.00");
+        EXPECT_EQ(form.cxDBNetto00Zw->text().toStdString(), "336.25");
+        EXPECT_EQ(form.cxDBNetto00->text().toStdString(), "278.75");
+        EXPECT_FALSE(form.cxComboBox1->isEnabled());
+
+        // A VAT typed by hand is kept, with the advice to correct the exempt column.
+        form.cxDBVat22->setText("115,02");
+        messages.ExpectContaining(MessageKind::InformationOk, "Zmniejsz Netto ZW o różnicę VAT =       -0.02");
+        form.VatFieldExit(RateColumn::C22);
+        EXPECT_TRUE(form.VatState.vatEditedByHand);
+        form.cxDBVat22->setText("115,00");
+        form.VatFieldExit(RateColumn::C22);
+
+        // A third decimal is refused and nothing is computed.
+        form.NetFieldEnter(RateColumn::C07);
+        form.NetEdits[1]->setText("10.005");
+        messages.ExpectContaining(MessageKind::WarningOk, "Maksymalna liczba cyfr po przecinku");
+        form.NetFieldExit(RateColumn::C07);
+        EXPECT_TRUE(form.HeaderRejected);
+        form.NetEdits[1]->setText("");
+
+        form.edtSymbKl->setText("DOST1");
+        form.cxDBDFAKTZ->setText("FV 1/2019");
+        auto& m = *form.EntriesModel();
+        ASSERT_TRUE(m.setData(m.index(0, 1), QString("402")));
+        ASSERT_TRUE(m.setData(m.index(0, 2), QString("201")));
+        ASSERT_TRUE(m.setData(m.index(0, 3), 1115.0));
+        form.NowyZapisClick();
+        ASSERT_TRUE(m.setData(m.index(1, 1), QString("223")));
+        ASSERT_TRUE(m.setData(m.index(1, 2), QString("201")));
+        ASSERT_TRUE(m.setData(m.index(1, 3), 115.0));
+        form.ZapisDowClick();
+        EXPECT_FALSE(form.isVisible());
+    }
+    // The register adds up to the invoice's gross, so the settlement entries agree.
+    EXPECT_EQ(y.StoredHeaderField(dowod, "KSIEG").AsString(), "+");
+    EXPECT_DOUBLE_EQ(y.StoredHeaderField(dowod, "D1NETTO00").AsDouble(), 278.75);
+    EXPECT_DOUBLE_EQ(y.StoredHeaderField(dowod, "D1NETTOZW").AsDouble(), 336.25);
+
+    // The same document opened again: a fresh state, whatever the last one left.
+    qz::core::Ctx().NewDocument = false;
+    TODowRRH again(dm);
+    EXPECT_DOUBLE_EQ(qz::core::Ctx().CarCostShare, 0.2);
+    EXPECT_EQ(again.VatState.columnGross, (std::array<double, 4>{}));
+    EXPECT_FALSE(again.VatState.vatEditedByHand);
+}
+
+TEST(VatForm, SettlementsButtonHandsOverThePayablesAccount) {
+    qz::test::EnsureApplication();
+    DocumentYear y;
+    const std::string dowod = "20-05-00001";
+    Prepare(y, dowod, 20, {{1, dowod, "402", "201-07", 100.0}, {2, dowod, "223", "201-07", 23.0}});
+    auto& dm = y.Open(dowod);
+    qz::test::ScriptedMessages messages;
+    TODowRRH form(dm);
+    form.show();
+    form.cxDBNetto22->setText("100,00");
+    form.cxDBVat22->setText("23,00");
+    auto& entries = dm.cdsNotyT;
+    entries.First();
+
+    // Without a settlements window in the program, the hand-off is written and the
+    // operator told.
+    messages.Expect(MessageKind::InformationOk, InformationCaption, SettlementsUnavailableText);
+    form.RozrachBtnClick();
+    EXPECT_EQ(qz::core::Ctx().SelectedAccountSymbol, "201-07");
+    EXPECT_EQ(qz::core::Ctx().SettlementPrefix, "201");
+    EXPECT_EQ(qz::core::Ctx().DocumentPaymentDate, "2019-05-29");
+    EXPECT_DOUBLE_EQ(y.StoredHeaderField(dowod, "D1NETTO22").AsDouble(), 100);  // applied before the hand-off
+
+    // With one, it opens on the account and the cursor moves to the next entry; on
+    // the last entry it stays.
+    CountingLauncher launcher;
+    qz::core::SetLauncher(&launcher);
+    entries.First();
+    form.RozrachBtnClick();
+    EXPECT_EQ(launcher.settlements, 1);
+    EXPECT_EQ(launcher.account, "201-07");
+    EXPECT_EQ(entries.FieldByName("LP").AsInteger(), 2);
+    form.RozrachBtnClick();
+    EXPECT_EQ(launcher.settlements, 2);
+    EXPECT_EQ(entries.FieldByName("LP").AsInteger(), 2);
+    qz::core::SetLauncher(nullptr);
+
+    // An entry without an amount opens nothing.
+    entries.First();
+    entries.Edit();
+    entries.FieldByName("KWOTA").SetAsFloat(0);
+    entries.Post();
+    messages.Expect(MessageKind::WarningOk, "Uwaga !", "Brak kwoty do rozliczenia.");
+    form.RozrachBtnClick();
+}
