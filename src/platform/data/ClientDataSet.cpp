@@ -413,6 +413,9 @@ Field& ClientDataSet::Fields(int i) { return *fields_.at(i); }
 const Field& ClientDataSet::Fields(int i) const { return *fields_.at(i); }
 
 Field* ClientDataSet::FindField(std::string_view name) {
+    // Names are mostly written as declared: an exact match first, then regardless of case.
+    for (auto& f : fields_)
+        if (f->FieldName() == name) return f.get();
     for (auto& f : fields_)
         if (f->FieldName().size() == name.size() && qz::os::EqualNoCase(f->FieldName(), name)) return f.get();
     return nullptr;
@@ -557,6 +560,137 @@ bool ClientDataSet::PassesView(std::uint32_t row) const {
     return true;
 }
 
+namespace {
+
+// Sorting rows by an index. Every row gets, for each of its first key fields, a
+// 64-bit prefix whose order agrees with CompareValues: the first 8 bytes of a
+// text (ASCII letters folded for a case-insensitive field), or the bits of a
+// number arranged to sort as unsigned integers. Rows whose prefixes differ are
+// ordered without touching the rows; equal prefixes that may hide a difference
+// (longer texts, nulls, large integers) fall back to comparing the values. Equal
+// keys keep the row order, as before.
+enum class PrefixMode { None, Text, Number };
+
+// The 8-byte prefix of a text; exact when the prefix is the whole text.
+std::uint64_t TextPrefix(const std::string& t, bool noCase, bool& exact) {
+    std::uint64_t p = 0;
+    const std::size_t n = std::min<std::size_t>(t.size(), 8);
+    exact = t.size() <= 8;
+    for (std::size_t i = 0; i < n; ++i) {
+        unsigned char c = static_cast<unsigned char>(t[i]);
+        if (c == 0) exact = false;  // ties with the padding
+        if (noCase) {
+            if (c >= 0x80) {
+                // Any letter beyond ASCII folds to a code point above every ASCII one.
+                p |= std::uint64_t(0x80) << (8 * (7 - i));
+                exact = false;
+                break;
+            }
+            if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c + 32);
+        }
+        p |= std::uint64_t(c) << (8 * (7 - i));
+    }
+    return p;
+}
+
+// Lead bytes that a lenient UTF-8 decoder may read as a code point below 0x80.
+bool MayDecodeToAscii(const std::string& t) {
+    const std::size_t n = std::min<std::size_t>(t.size(), 8);
+    for (std::size_t i = 0; i < n; ++i) {
+        unsigned char c = static_cast<unsigned char>(t[i]);
+        if (c == 0xC0 || c == 0xC1 || c == 0xE0 || c >= 0xF0) return true;
+    }
+    return false;
+}
+
+std::uint64_t NumberPrefix(const Value& v, bool& exact) {
+    double d;
+    exact = true;
+    if (v.IsInt()) {
+        std::int64_t i = std::get<std::int64_t>(v.Raw());
+        exact = i >= -(std::int64_t(1) << 53) && i <= (std::int64_t(1) << 53);
+        d = double(i);
+    } else if (v.IsBool()) {
+        d = std::get<bool>(v.Raw()) ? 1.0 : 0.0;
+    } else {
+        d = std::get<double>(v.Raw());
+    }
+    if (std::isnan(d)) {
+        exact = false;
+        return 0;
+    }
+    if (d == 0) d = 0;  // -0 sorts as 0
+    std::uint64_t b;
+    std::memcpy(&b, &d, sizeof b);
+    return (b >> 63) ? ~b : (b | (std::uint64_t(1) << 63));
+}
+
+template <std::size_t K>
+struct SortKey {
+    std::uint64_t p[K];
+    std::uint32_t row;
+    std::uint32_t inexact;  // bit i: prefix i may tie with a different value
+};
+
+template <std::size_t K>
+void SortByKeys(const ClientDataSet::Store& s, std::vector<std::uint32_t>& rows,
+                const std::vector<ClientDataSet::KeyPart>& parts) {
+    PrefixMode mode[K];
+    for (std::size_t i = 0; i < K; ++i) {
+        const int f = parts[i].field;
+        bool text = true, number = true;
+        for (std::uint32_t r : rows) {
+            const Value& v = s.Row(r)[f];
+            if (v.IsNull()) continue;
+            if (v.IsText()) {
+                number = false;
+                if (parts[i].noCase && MayDecodeToAscii(std::get<std::string>(v.Raw()))) text = false;
+            } else {
+                text = false;
+            }
+            if (!text && !number) break;
+        }
+        mode[i] = text ? PrefixMode::Text : number ? PrefixMode::Number : PrefixMode::None;
+    }
+    std::vector<SortKey<K>> keys(rows.size());
+    for (std::size_t j = 0; j < rows.size(); ++j) {
+        auto& k = keys[j];
+        k.row = rows[j];
+        k.inexact = 0;
+        const Value* cells = s.Row(rows[j]);
+        for (std::size_t i = 0; i < K; ++i) {
+            const Value& v = cells[parts[i].field];
+            std::uint64_t p = 0;
+            bool exact = false;
+            if (v.IsNull() || mode[i] == PrefixMode::None) {
+                p = 0;
+            } else if (mode[i] == PrefixMode::Text) {
+                p = TextPrefix(std::get<std::string>(v.Raw()), parts[i].noCase, exact);
+            } else {
+                p = NumberPrefix(v, exact);
+            }
+            k.p[i] = parts[i].desc ? ~p : p;
+            if (!exact) k.inexact |= 1u << i;
+        }
+    }
+    const std::size_t np = parts.size();
+    std::sort(keys.begin(), keys.end(), [&](const SortKey<K>& a, const SortKey<K>& b) {
+        for (std::size_t i = 0; i < np; ++i) {
+            if (i < K) {
+                if (a.p[i] != b.p[i]) return a.p[i] < b.p[i];
+                if (!((a.inexact | b.inexact) & (1u << i))) continue;
+            }
+            const auto& part = parts[i];
+            int c = CompareValues(s.Row(a.row)[part.field], s.Row(b.row)[part.field], part.noCase);
+            if (c) return part.desc ? c > 0 : c < 0;
+        }
+        return a.row < b.row;
+    });
+    for (std::size_t j = 0; j < rows.size(); ++j) rows[j] = keys[j].row;
+}
+
+}  // namespace
+
 void ClientDataSet::BuildView() const {
     auto& c = *cur_;
     auto& s = *store_;
@@ -568,11 +702,13 @@ void ClientDataSet::BuildView() const {
         v.reserve(n);
         for (std::uint32_t r = 0; r < n; ++r)
             if (s.alive[r]) v.push_back(r);
-        if (!parts.empty())
-            std::sort(v.begin(), v.end(), [&](std::uint32_t a, std::uint32_t b) {
-                int x = CompareRows(a, b, parts);
-                return x ? x < 0 : a < b;
-            });
+        if (parts.empty()) return;
+        switch (std::min<std::size_t>(parts.size(), 4)) {
+        case 1: SortByKeys<1>(s, v, parts); break;
+        case 2: SortByKeys<2>(s, v, parts); break;
+        case 3: SortByKeys<3>(s, v, parts); break;
+        default: SortByKeys<4>(s, v, parts); break;
+        }
     };
     const std::vector<std::uint32_t>* base;
     std::size_t from = 0, to = 0;

@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include "platform/data/ClientDataSet.h"
@@ -18,9 +19,15 @@ namespace qz::data {
 
 namespace {
 
-void AppendEscaped(std::string& out, const std::string& s) {
+// Characters that an attribute value cannot carry as they are.
+constexpr bool NeedsEscape(unsigned char c) {
+    return c == '&' || c == '<' || c == '>' || c == '"' || c == '\r' || c == '\n' || c == '\t';
+}
+
+void AppendEscaped(std::string& out, std::string_view s) {
     std::size_t start = 0;
     for (std::size_t i = 0; i < s.size(); ++i) {
+        if (!NeedsEscape(static_cast<unsigned char>(s[i]))) continue;
         const char* rep = nullptr;
         switch (s[i]) {
         case '&': rep = "&amp;"; break;
@@ -29,14 +36,13 @@ void AppendEscaped(std::string& out, const std::string& s) {
         case '"': rep = "&quot;"; break;
         case '\r': rep = "&#013;"; break;
         case '\n': rep = "&#010;"; break;
-        case '\t': rep = "&#009;"; break;
-        default: continue;
+        default: rep = "&#009;"; break;
         }
-        out.append(s, start, i - start);
+        out.append(s.data() + start, i - start);
         out.append(rep);
         start = i + 1;
     }
-    out.append(s, start, std::string::npos);
+    out.append(s.data() + start, s.size() - start);
 }
 
 const char* TypeAttrs(const FieldDefinition& d, std::string& extra) {
@@ -217,6 +223,9 @@ public:
         return {};
     }
 
+    // The text after the current tag.
+    std::string_view Rest() const { return s_.substr(p_); }
+
     std::string_view name;
     std::vector<Attr> attrs;
     bool closing = false, selfClosing = false;
@@ -265,54 +274,76 @@ FieldDefinition ReadFieldDef(const Scanner& sc) {
     return d;
 }
 
-Value ParseValue(const std::string& text, const FieldDefinition& d) {
+Value ParseValue(std::string_view text, const FieldDefinition& d) {
     switch (d.type) {
     case DataType::Short:
     case DataType::Integer:
     case DataType::AutoInc: {
         std::int64_t v = 0;
         auto r = std::from_chars(text.data(), text.data() + text.size(), v);
-        if (r.ec != std::errc() || r.ptr != text.data() + text.size()) Bad("'" + text + "' in integer field " + d.name);
+        if (r.ec != std::errc() || r.ptr != text.data() + text.size())
+            Bad("'" + std::string(text) + "' in integer field " + d.name);
         return Value(v);
     }
     case DataType::Float: {
         double v = 0;
         auto r = std::from_chars(text.data(), text.data() + text.size(), v);
-        if (r.ec != std::errc() || r.ptr != text.data() + text.size()) Bad("'" + text + "' in number field " + d.name);
+        if (r.ec != std::errc() || r.ptr != text.data() + text.size())
+            Bad("'" + std::string(text) + "' in number field " + d.name);
         return Value(v);
     }
     case DataType::Boolean: {
+        if (text == "TRUE" || text == "1") return Value(true);
+        if (text == "FALSE" || text == "0") return Value(false);
         std::string u = qz::os::UpperCase(text);
-        if (u == "TRUE" || u == "1") return Value(true);
-        if (u == "FALSE" || u == "0") return Value(false);
-        Bad("'" + text + "' in logical field " + d.name);
+        if (u == "TRUE") return Value(true);
+        if (u == "FALSE") return Value(false);
+        Bad("'" + std::string(text) + "' in logical field " + d.name);
     }
     case DataType::Date: {
-        if (text.size() == 8) return Value(text.substr(0, 4) + "-" + text.substr(4, 2) + "-" + text.substr(6, 2));
-        return Value(text);
+        // "yyyymmdd" -> "yyyy-mm-dd"
+        if (text.size() == 8) {
+            std::string v(10, '-');
+            v.replace(0, 4, text.data(), 4);
+            v.replace(5, 2, text.data() + 4, 2);
+            v.replace(8, 2, text.data() + 6, 2);
+            return Value(std::move(v));
+        }
+        return Value(std::string(text));
     }
     case DataType::DateTime: {
         // "yyyymmddThh:nn:sszzz"
         if (text.size() >= 17 && text[8] == 'T') {
-            std::string s = text.substr(0, 4) + "-" + text.substr(4, 2) + "-" + text.substr(6, 2) + "T" + text.substr(9, 8);
-            std::string ms = text.substr(17);
-            if (!ms.empty() && ms != "000") s += "." + ms;
-            return Value(s);
+            std::string s;
+            s.reserve(24);
+            s.append(text.substr(0, 4)).append("-").append(text.substr(4, 2)).append("-").append(text.substr(6, 2));
+            s.append("T").append(text.substr(9, 8));
+            std::string_view ms = text.substr(17);
+            if (!ms.empty() && ms != "000") s.append(".").append(ms);
+            return Value(std::move(s));
         }
-        return Value(text);
+        return Value(std::string(text));
     }
-    default: return Value(text);
+    default: return Value(std::string(text));
     }
+}
+
+// The value of an attribute: entities are decoded only when there are any.
+Value ParseAttr(std::string_view raw, const FieldDefinition& d, std::string& scratch) {
+    if (raw.find('&') == std::string_view::npos) return ParseValue(raw, d);
+    Unescape(raw, scratch);
+    if (d.type == DataType::String || d.type == DataType::Memo) return Value(std::string(scratch));
+    return ParseValue(scratch, d);
 }
 
 }  // namespace
 
-std::string ClientDataSet::SaveToString() {
-    CheckActive();
-    PostIfEditing();
-    const auto& s = *store_;
-    std::string out;
-    out.reserve(256 + std::size_t(s.Rows()) * (16 + s.nf * 16));
+namespace {
+
+// Writes the packet of a store into out; when flush is given, it is called with
+// out whenever out has grown past a chunk (and at the end), and is to empty it.
+void WritePacket(const ClientDataSet::Store& s, std::string& out, const std::function<void(std::string&)>& flush) {
+    constexpr std::size_t kChunk = std::size_t(1) << 20;
     out.append("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n");
     out.append("<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>");
     std::string extra;
@@ -335,31 +366,61 @@ std::string ClientDataSet::SaveToString() {
         attrPrefix.push_back(std::move(pre));
     }
     out.append("</FIELDS><PARAMS/></METADATA><ROWDATA>");
+    std::vector<DataType> types;
+    for (std::size_t i : stored) types.push_back(s.defs[i].type);
     for (std::uint32_t r = 0; r < s.Rows(); ++r) {
         if (!s.alive[r]) continue;
         const Value* row = s.Row(r);
-        out.append("<ROW");
+        out.append("<ROW", 4);
         for (std::size_t k = 0; k < stored.size(); ++k) {
             const Value& v = row[stored[k]];
             if (v.IsNull()) continue;
             out.append(attrPrefix[k]);
-            AppendValue(out, v, s.defs[stored[k]].type);
+            AppendValue(out, v, types[k]);
             out.push_back('"');
         }
-        out.append("/>");
+        out.append("/>", 2);
+        if (flush && out.size() >= kChunk) flush(out);
     }
     out.append("</ROWDATA></DATAPACKET>");
+    if (flush) flush(out);
+}
+
+}  // namespace
+
+std::string ClientDataSet::SaveToString() {
+    CheckActive();
+    PostIfEditing();
+    const auto& s = *store_;
+    std::string out;
+    out.reserve(256 + std::size_t(s.Rows()) * (16 + s.nf * 24));
+    WritePacket(s, out, nullptr);
     return out;
 }
 
 void ClientDataSet::SaveToFile(const std::string& path) {
-    std::string data = SaveToString();
+    CheckActive();
+    PostIfEditing();
     // Write under a temporary name and rename, so that a failure never leaves a
-    // half-written copy in place of the last good one.
+    // half-written copy in place of the last good one. The packet goes out in
+    // chunks of about a megabyte as it is formatted.
     std::string tmp = path + ".tmp";
     std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(tmp.c_str(), "wb"), &std::fclose);
     if (!f) throw DataSetError("Cannot create file \"" + path + "\"");
-    bool ok = std::fwrite(data.data(), 1, data.size(), f.get()) == data.size();
+    std::setvbuf(f.get(), nullptr, _IONBF, 0);  // chunks are written whole: no second buffer
+    bool ok = true;
+    std::string chunk;
+    chunk.reserve((std::size_t(1) << 20) + 4096);
+    try {
+        WritePacket(*store_, chunk, [&](std::string& out) {
+            if (ok && !out.empty()) ok = std::fwrite(out.data(), 1, out.size(), f.get()) == out.size();
+            out.clear();
+        });
+    } catch (...) {
+        f.reset();
+        std::remove(tmp.c_str());
+        throw;
+    }
     ok = (std::fclose(f.release()) == 0) && ok;
     if (!ok) {
         std::remove(tmp.c_str());
@@ -378,16 +439,18 @@ void ClientDataSet::LoadFromFile(const std::string& path) {
     std::string real = FindFileNoCase(path);
     std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(real.c_str(), "rb"), &std::fclose);
     if (!f) throw DataSetError("Cannot open file \"" + path + "\"");
-    std::string data;
     std::fseek(f.get(), 0, SEEK_END);
     long size = std::ftell(f.get());
     std::fseek(f.get(), 0, SEEK_SET);
-    if (size > 0) {
-        data.resize(std::size_t(size));
-        if (std::fread(data.data(), 1, data.size(), f.get()) != data.size())
-            throw DataSetError("Cannot read file \"" + path + "\"");
-    }
-    LoadFromString(data);
+    if (size < 0) throw DataSetError("Cannot read file \"" + path + "\"");
+    // The whole file in one block (not zero-filled first), read at once.
+    const std::size_t n = std::size_t(size);
+    BigAllocator<char> alloc;
+    std::unique_ptr<char, std::function<void(char*)>> data(n ? alloc.allocate(n) : nullptr,
+                                                           [n](char* p) { if (p) BigAllocator<char>().deallocate(p, n); });
+    if (n && std::fread(data.get(), 1, n, f.get()) != n) throw DataSetError("Cannot read file \"" + path + "\"");
+    f.reset();
+    LoadFromString(std::string_view(data.get(), n));
 }
 
 void ClientDataSet::LoadFromString(std::string_view xml) {
@@ -442,48 +505,67 @@ void ClientDataSet::LoadFromString(std::string_view xml) {
     auto s = std::make_shared<Store>();
     s->Reset(all);
     const std::size_t npacket = defs.size();
+    const std::size_t nf = s->nf;
     std::string text;
-    std::vector<Value> row;
     std::int64_t prevState = -1;
     if (inRows) {
+        // Room for every row at once: "<ROW" opens each of them.
+        std::string_view rest = sc.Rest();
+        std::size_t expected = 0;
+        for (std::size_t p = rest.find("<ROW"); p != std::string_view::npos; p = rest.find("<ROW", p + 4)) ++expected;
+        s->Reserve(expected);
         while (sc.NextTag()) {
             if (sc.name == "ROWDATA" && sc.closing) break;
             if (sc.name != "ROW" || sc.closing) continue;
-            row.assign(s->nf, Value());
+            // The row is filled in place at the end of the store.
+            const std::size_t base = s->cells.size();
+            s->cells.resize(base + nf);
+            Value* row = s->cells.data() + base;
             std::int64_t rowState = 0;
             std::size_t hint = 0;
             for (const auto& a : sc.attrs) {
+                // Attributes normally come in field order: try the next field first.
                 if (a.name == "RowState") {
                     std::from_chars(a.raw.data(), a.raw.data() + a.raw.size(), rowState);
                     continue;
                 }
-                // Attributes normally come in field order: try the next field first.
                 std::size_t fi = npacket;
-                for (std::size_t k = hint; k < npacket && fi == npacket; ++k)
-                    if (a.name == defs[k].name) fi = k;
-                for (std::size_t k = 0; k < hint && fi == npacket; ++k)
-                    if (a.name == defs[k].name) fi = k;
-                for (std::size_t k = 0; k < npacket && fi == npacket; ++k)
-                    if (qz::os::EqualNoCase(a.name, defs[k].name)) fi = k;
-                if (fi == npacket) continue;  // an attribute we do not know
+                if (hint < npacket && a.name == defs[hint].name) {
+                    fi = hint;
+                } else {
+                    for (std::size_t k = hint; k < npacket && fi == npacket; ++k)
+                        if (a.name == defs[k].name) fi = k;
+                    for (std::size_t k = 0; k < hint && fi == npacket; ++k)
+                        if (a.name == defs[k].name) fi = k;
+                    for (std::size_t k = 0; k < npacket && fi == npacket; ++k)
+                        if (qz::os::EqualNoCase(a.name, defs[k].name)) fi = k;
+                    if (fi == npacket) continue;  // an attribute we do not know
+                }
                 hint = fi + 1;
-                Unescape(a.raw, text);
-                row[fi] = ParseValue(text, defs[fi]);
+                row[fi] = ParseAttr(a.raw, defs[fi], text);
             }
             // RowState: 2 deleted (dropped), 1 original of a modified row, 8 its
             // changed values (laid over the original), 4 inserted.
-            if (rowState & 2) { prevState = rowState; continue; }
+            if (rowState & 2) {
+                s->cells.resize(base);
+                prevState = rowState;
+                continue;
+            }
             if ((rowState & 8) && !(rowState & 4) && prevState == 1 && s->Rows() > 0) {
                 Value* target = s->Row(s->Rows() - 1);
                 for (std::size_t k = 0; k < npacket; ++k)
                     if (!row[k].IsNull()) target[k] = std::move(row[k]);
+                s->cells.resize(base);
                 prevState = rowState;
                 continue;
             }
             prevState = rowState;
-            s->AddRow(std::move(row));
+            s->alive.push_back(1);
+            s->status.push_back(0);
+            s->rowIds.push_back(0);
         }
     }
+    s->original.resize(s->Rows());
     state_ = DataSetState::Inactive;
     InstallStore(std::move(s));
     state_ = DataSetState::Browse;

@@ -1,6 +1,9 @@
 #pragma once
 // Internals shared by the dataset's source files: the row store and value helpers.
+#include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,13 +12,40 @@
 
 namespace qz::data {
 
+// Memory for the large arrays of a store (a year's register and entries take a few
+// hundred megabytes of cells). Blocks of 4 MB and more are mapped directly and
+// asked for huge pages, so that filling them costs a few hundred page faults
+// instead of tens of thousands; smaller blocks come from the ordinary heap.
+void* AllocateBig(std::size_t bytes);
+void ReleaseBig(void* p, std::size_t bytes);
+constexpr std::size_t kBigBlock = std::size_t(4) << 20;
+
+template <class T>
+struct BigAllocator {
+    using value_type = T;
+    BigAllocator() = default;
+    template <class U>
+    BigAllocator(const BigAllocator<U>&) {}
+    T* allocate(std::size_t n) {
+        if (n > std::size_t(-1) / sizeof(T)) throw std::bad_alloc();
+        if (n * sizeof(T) < kBigBlock) return std::allocator<T>().allocate(n);
+        return static_cast<T*>(AllocateBig(n * sizeof(T)));
+    }
+    void deallocate(T* p, std::size_t n) {
+        if (n * sizeof(T) < kBigBlock) std::allocator<T>().deallocate(p, n);
+        else ReleaseBig(p, n * sizeof(T));
+    }
+    template <class U>
+    bool operator==(const BigAllocator<U>&) const { return true; }
+};
+
 // Rows of a dataset, shared by its clone cursors. Cells are row-major, FieldCount
 // values per row; a row id is the row's slot and never moves. Deleted rows keep
 // their slot (alive = 0) so that the change log can still reach their values.
 struct ClientDataSet::Store {
     std::vector<FieldDefinition> defs;
     std::size_t nf = 0;
-    std::vector<Value> cells;
+    std::vector<Value, BigAllocator<Value>> cells;
     std::vector<std::uint8_t> alive;
     std::vector<std::uint8_t> status;     // UpdateStatus
     std::vector<std::int64_t> rowIds;     // row id in the provider table, 0 when none
