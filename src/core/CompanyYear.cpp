@@ -27,41 +27,19 @@ const char* const kYearDataCommands[14] = {
 
 namespace {
 
-std::string Lines(std::initializer_list<std::string> lines) {
-    std::string out;
-    bool first = true;
-    for (const std::string& l : lines) {
-        if (!first) out += "\r";
-        out += l;
-        first = false;
-    }
-    return out;
-}
-
-// Opens a year table and its working dataset on it.
-void OpenOnTable(Table& table, ClientDataSet& ds, const std::string& folder, const char* file,
-                 const std::string& index) {
-    ds.Close();
-    table.Close();
-    table.Open(folder, file);
-    if (!index.empty()) table.SetIndexName(index);
-    ds.SetTable(&table);
-    ds.Open();
-}
-
 // A main table that failed: the year counts as failed.
 void MainTableFailed(const std::string& engineText, const std::string& table, bool basic) {
     WorkingContext& c = Ctx();
     c.MainTablesFailed = true;
     c.DataEngineFailed = true;
     if (basic) {
-        ShowWarning("Uwaga !", Lines({engineText, "", "Wystąpił poważny błąd.", "Brak lub uszkodzony podstawowy zbiór " + table,
+        ShowWarning("Uwaga !", MessageLines({engineText, "", "Wystąpił poważny błąd.", "Brak lub uszkodzony podstawowy zbiór " + table,
                                       "", "Uruchom awaryjne reindeksowanie lub zakończ program i",
                                       "skopiuj wszystkie zbiory z archiwum z dnia wcześniejszego.",
                                       "Grupa C -> Narzędzia -> Awaryjna reindeksacja głównych baz danych", "",
                                       "Po indeksowaniu program spróbuje odtworzyć bazę z kopii zapasowej."}));
     } else {
-        ShowWarning("Uwaga !", Lines({engineText, "", "Wystąpił poważny błąd.", "Brak lub uszkodzony zbiór " + table}));
+        ShowWarning("Uwaga !", MessageLines({engineText, "", "Wystąpił poważny błąd.", "Brak lub uszkodzony zbiór " + table}));
     }
 }
 
@@ -245,7 +223,7 @@ void OpenCompanyYearData(MainWindowPort& w) {
     dm.CloseYearDataSets();
     const bool registerOpen = TryOpen(
         [&] {
-            OpenOnTable(dm.NotyRejT, dm.cdsNotyRejT, year, files::Register, "LSTDOWX");
+            OpenDataSetOnTable(dm.NotyRejT, dm.cdsNotyRejT, year, files::Register, "LSTDOWX");
             dm.cdsNotyRejT.SetIndexFieldNames("NRLPDATA");
             w.BindRegister(dm.cdsNotyRejT);
         },
@@ -268,7 +246,7 @@ void OpenCompanyYearData(MainWindowPort& w) {
         r.First();
         TryOpen(
             [&] {
-                OpenOnTable(dm.KlonNotyRejT, dm.cdsKlonNotyRejT, year, files::CloneRegister, "LSTDOWX");
+                OpenDataSetOnTable(dm.KlonNotyRejT, dm.cdsKlonNotyRejT, year, files::CloneRegister, "LSTDOWX");
                 dm.cdsKlonNotyRejT.SetIndexFieldNames("DOWOD");
             },
             [&](const std::string& e) {
@@ -277,25 +255,25 @@ void OpenCompanyYearData(MainWindowPort& w) {
     }
     TryOpen(
         [&] {
-            OpenOnTable(dm.NotyT, dm.cdsNotyT, year, files::Entries, "DOWODX");
+            OpenDataSetOnTable(dm.NotyT, dm.cdsNotyT, year, files::Entries, "DOWODX");
             if (registerOpen) dm.cdsNotyT.SetMasterSource(&dm.cdsNotyRejT, "DOWOD", "DOWOD");
         },
         [&](const std::string& e) { MainTableFailed(e, files::Entries, true); });
     if (dm.cdsKlonNotyRejT.Active()) {
         TryOpen(
             [&] {
-                OpenOnTable(dm.KlonNotyT, dm.cdsKlonNotyT, year, files::Entries, "DOWODX");
+                OpenDataSetOnTable(dm.KlonNotyT, dm.cdsKlonNotyT, year, files::Entries, "DOWODX");
                 dm.cdsKlonNotyT.SetMasterSource(&dm.cdsKlonNotyRejT, "DOWOD", "DOWOD");
             },
             [&](const std::string& e) { ShowWarning("Uwaga !", e + "\r\rProblem z otwarciem pliku. " + files::Entries); });
     }
-    TryOpen([&] { OpenOnTable(dm.KontaT, dm.cdsKontaT, year, files::Accounts, ""); },
+    TryOpen([&] { OpenDataSetOnTable(dm.KontaT, dm.cdsKontaT, year, files::Accounts, ""); },
             [&](const std::string& e) { MainTableFailed(e, files::Accounts, true); });
-    TryOpen([&] { OpenOnTable(dm.KlienciT, dm.cdsKlienciT, year, files::Contractors, ""); },
+    TryOpen([&] { OpenDataSetOnTable(dm.KlienciT, dm.cdsKlienciT, year, files::Contractors, ""); },
             [&](const std::string& e) { MainTableFailed(e, files::Contractors, true); });
-    TryOpen([&] { OpenOnTable(dm.Fakt_kontrahT, dm.cdsFakt_kontrahT, year, files::InvoiceLinks, ""); },
+    TryOpen([&] { OpenDataSetOnTable(dm.Fakt_kontrahT, dm.cdsFakt_kontrahT, year, files::InvoiceLinks, ""); },
             [&](const std::string& e) { MainTableFailed(e, files::InvoiceLinks, false); });
-    TryOpen([&] { OpenOnTable(dm.Dok_wewnT, dm.cdsDok_wewnT, year, files::InternalDocs, ""); },
+    TryOpen([&] { OpenDataSetOnTable(dm.Dok_wewnT, dm.cdsDok_wewnT, year, files::InternalDocs, ""); },
             [&](const std::string& e) { MainTableFailed(e, files::InternalDocs, false); });
 
     if (c.MainTablesFailed) {
@@ -344,21 +322,7 @@ void PostPending(ClientDataSet& ds) {
 // Applies the change log in one transaction; refused rows are reported and stay
 // in the change log (and so in the XML copy written next).
 void ApplyReporting(ClientDataSet& ds, const std::string& tableName) {
-    if (ds.ChangeCount() <= 0) return;
-    const qz::data::ApplyResult r = ds.ApplyUpdates(-1);
-    if (r.Ok()) return;
-    std::string text = "Nie zapisano w zbiorze " + tableName + " zmian w " + std::to_string(r.errorCount) +
-                       " wierszach:";
-    int shown = 0;
-    for (const auto& e : r.errors) {
-        if (++shown > 5) {
-            text += "\r...";
-            break;
-        }
-        text += "\r- " + e.message;
-    }
-    text += "\r\rZmiany zostały zachowane w kopii " + ds.Name() + ".xml.";
-    ShowWarning("Uwaga !", text);
+    ApplyAndReport(ds, tableName, "Zmiany zostały zachowane w kopii " + ds.Name() + ".xml.");
 }
 
 // Posts, applies, saves the XML copy and closes one dataset; a failure is
@@ -436,7 +400,7 @@ void SaveCompanyYearData() {
         }
         years.Close();
     } else {
-        ShowWarning("Uwaga !", Lines({std::string("Wystąpił błąd przy zapisie do zbioru : ") + files::YearList,
+        ShowWarning("Uwaga !", MessageLines({std::string("Wystąpił błąd przy zapisie do zbioru : ") + files::YearList,
                                       "Przy następnym uruchomieniu programu wykonaj :",
                                       "- przejdź do zakładki \"Firma\" ", "- kliknij w przycisk \"Zmień Firmę/Rok/Mc\"",
                                       "aby odświeżyć zapisy. "}));

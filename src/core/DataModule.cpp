@@ -309,10 +309,26 @@ void TDM::DeclareYearDataSets() {
     InstallBudgetPercent(MemBudzetDetailT);
 }
 
-namespace {
+bool ApplyAndReport(ClientDataSet& ds, const std::string& tableName, const std::string& note) {
+    if (ds.ChangeCount() <= 0) return true;
+    const qz::data::ApplyResult r = ds.ApplyUpdates(-1);
+    if (r.Ok()) return true;
+    std::string text = "Nie zapisano w zbiorze " + tableName + " zmian w " + std::to_string(r.errorCount) + " wierszach:";
+    int shown = 0;
+    for (const auto& e : r.errors) {
+        if (++shown > 5) {
+            text += "\r...";
+            break;
+        }
+        text += "\r- " + e.message;
+    }
+    if (!note.empty()) text += "\r\r" + note;
+    ShowWarning("Uwaga !", text);
+    return false;
+}
 
-void OpenOn(qz::db::Table& table, ClientDataSet& ds, const std::string& folder, const char* file,
-            const std::string& index) {
+void OpenDataSetOnTable(qz::db::Table& table, ClientDataSet& ds, const std::string& folder, const char* file,
+                        const std::string& index) {
     ds.Close();
     table.Close();
     table.Open(folder, file);
@@ -321,44 +337,42 @@ void OpenOn(qz::db::Table& table, ClientDataSet& ds, const std::string& folder, 
     ds.Open();
 }
 
-}  // namespace
-
 std::string TDM::OpenYearDataSets(const std::string& yearFolder) {
     CloseYearDataSets();
-    OpenOn(NotyRejT, cdsNotyRejT, yearFolder, files::Register, "LSTDOWX");
+    OpenDataSetOnTable(NotyRejT, cdsNotyRejT, yearFolder, files::Register, "LSTDOWX");
     cdsNotyRejT.SetIndexFieldNames("NRLPDATA");
     cdsNotyRejT.First();
 
     std::string optionalFailure;
     try {
-        OpenOn(KlonNotyRejT, cdsKlonNotyRejT, yearFolder, files::CloneRegister, "LSTDOWX");
+        OpenDataSetOnTable(KlonNotyRejT, cdsKlonNotyRejT, yearFolder, files::CloneRegister, "LSTDOWX");
         cdsKlonNotyRejT.SetIndexFieldNames("DOWOD");
     } catch (const std::exception&) {
         optionalFailure = files::CloneRegister;
     }
 
-    OpenOn(NotyT, cdsNotyT, yearFolder, files::Entries, "DOWODX");
+    OpenDataSetOnTable(NotyT, cdsNotyT, yearFolder, files::Entries, "DOWODX");
     cdsNotyT.SetMasterSource(&cdsNotyRejT, "DOWOD", "DOWOD");
 
     if (optionalFailure.empty()) {
         try {
-            OpenOn(KlonNotyT, cdsKlonNotyT, yearFolder, files::Entries, "DOWODX");
+            OpenDataSetOnTable(KlonNotyT, cdsKlonNotyT, yearFolder, files::Entries, "DOWODX");
             cdsKlonNotyT.SetMasterSource(&cdsKlonNotyRejT, "DOWOD", "DOWOD");
         } catch (const std::exception&) {
             optionalFailure = files::Entries;
         }
     }
 
-    OpenOn(KontaT, cdsKontaT, yearFolder, files::Accounts, "");
-    OpenOn(KlienciT, cdsKlienciT, yearFolder, files::Contractors, "");
-    OpenOn(Fakt_kontrahT, cdsFakt_kontrahT, yearFolder, files::InvoiceLinks, "");
-    OpenOn(Dok_wewnT, cdsDok_wewnT, yearFolder, files::InternalDocs, "");
+    OpenDataSetOnTable(KontaT, cdsKontaT, yearFolder, files::Accounts, "");
+    OpenDataSetOnTable(KlienciT, cdsKlienciT, yearFolder, files::Contractors, "");
+    OpenDataSetOnTable(Fakt_kontrahT, cdsFakt_kontrahT, yearFolder, files::InvoiceLinks, "");
+    OpenDataSetOnTable(Dok_wewnT, cdsDok_wewnT, yearFolder, files::InternalDocs, "");
     return optionalFailure;
 }
 
 void TDM::OpenSettlementDataSets(const std::string& yearFolder) {
-    OpenOn(TransRozT, cdsTransRozT, yearFolder, files::Transactions, "");
-    OpenOn(RozliczT, cdsRozliczT, yearFolder, files::Clearings, "");
+    OpenDataSetOnTable(TransRozT, cdsTransRozT, yearFolder, files::Transactions, "");
+    OpenDataSetOnTable(RozliczT, cdsRozliczT, yearFolder, files::Clearings, "");
     if (!cdsRozliczT.HasIndex("NrtransX")) cdsRozliczT.AddIndex("NrtransX", "NRTRANS");
     cdsRozliczT.SetIndexName("NrtransX");
     cdsRozliczT.SetMasterSource(&cdsTransRozT, "NRTRANS", "NRTRANS");

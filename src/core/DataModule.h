@@ -130,6 +130,15 @@ private:
 };
 
 // The one data module of the process (created on first use).
+// Opens a working dataset on its table in `folder` (on the named index, "" = primary).
+void OpenDataSetOnTable(qz::db::Table& table, qz::data::ClientDataSet& ds, const std::string& folder,
+                        const char* file, const std::string& index);
+
+// Applies a working dataset's change log to its table in one transaction. Rows the
+// table refuses stay in the change log and are reported in one warning with the
+// engine's texts, followed by `note` when given. False when any row was refused.
+bool ApplyAndReport(qz::data::ClientDataSet& ds, const std::string& tableName, const std::string& note = "");
+
 TDM& AppDataModule();
 // Frees the program's data module; the next AppDataModule() makes a fresh one
 // (tests use it so that no dataset state carries over from one test to the next).

@@ -1,4 +1,5 @@
 #include "core/DocumentList.h"
+#include "core/DataModule.h"
 
 #include <cmath>
 #include <cstdio>
@@ -210,22 +211,7 @@ ToggleOutcome Flip(ClientDataSet& reg, WorkingContext& c, const char* refusedTex
 }
 }  // namespace
 
-bool ApplyRegister(ClientDataSet& reg) {
-    if (reg.ChangeCount() <= 0) return true;
-    const qz::data::ApplyResult r = reg.ApplyUpdates(-1);
-    if (r.Ok()) return true;
-    std::string text = "Nie zapisano w zbiorze Rejestrqz.db zmian w " + std::to_string(r.errorCount) + " wierszach:";
-    int shown = 0;
-    for (const auto& e : r.errors) {
-        if (++shown > 5) {
-            text += "\r...";
-            break;
-        }
-        text += "\r- " + e.message;
-    }
-    ShowWarning("Uwaga !", text);
-    return false;
-}
+bool ApplyRegister(ClientDataSet& reg) { return ApplyAndReport(reg, "Rejestrqz.db"); }
 
 ToggleOutcome TogglePosted(ClientDataSet& reg, WorkingContext& c) {
     const ToggleOutcome out = Flip(reg, c, ToggleRefusedText);

@@ -32,17 +32,6 @@ using qz::data::DataType;
 
 namespace {
 
-std::string Join(std::initializer_list<std::string> lines) {
-    std::string out;
-    bool first = true;
-    for (const std::string& l : lines) {
-        if (!first) out += "\r";
-        out += l;
-        first = false;
-    }
-    return out;
-}
-
 std::string Two(int v) {
     char b[8];
     std::snprintf(b, sizeof b, "%02d", v);
@@ -73,7 +62,7 @@ std::string SystemShortDate(const QDate& day) {
 }
 
 std::string DateFormatWarningText(const std::string& s) {
-    return Join({"Data systemowa : " + s, "Program obsługuje daty w formatach : ", "rrrr-MM-dd , dd-MM-rrrr lub",
+    return MessageLines({"Data systemowa : " + s, "Program obsługuje daty w formatach : ", "rrrr-MM-dd , dd-MM-rrrr lub",
                  "rrrr.MM.dd , dd.MM.rrrr", "Separatorem daty jest znak \"-\" lub \".\"", "",
                  "Zmień ustawienia daty w Panelu sterowania.",
                  "Panel sterowania -> Region -> Ustawienia dodatkowe -> Data"});
@@ -255,7 +244,7 @@ bool HandleApplicationException(const std::exception& error) {
     qz::ui::ReportUncaughtError(error);
     if (dynamic_cast<const EKoniec*>(&error)) {
         ShowWarning("Uwaga !",
-                    Join({error.what(), "", "Błąd krytyczny.", "Problem podczas próby inicjowania obsługi baz danych.",
+                    MessageLines({error.what(), "", "Błąd krytyczny.", "Problem podczas próby inicjowania obsługi baz danych.",
                           "", "Istnieje kolizja z innym uruchomionym programem.",
                           "Zamknij inne programy spróbuj uruchomić je w innej kolejności.", "",
                           "Program zostanie ZATRZYMANY.", "", "- zamknij wszystkie programy", "- zamknij komputer ",
@@ -330,11 +319,11 @@ std::string LockedCaption(const std::string& symbol) { return "Uwaga - Baza " + 
 }  // namespace
 
 std::string CompanyLockedText(const std::string& symbol, bool atStart) {
-    std::string text = Join({"Program blokuje możliwość wielokrotnego otwierania tej samej bazy.",
+    std::string text = MessageLines({"Program blokuje możliwość wielokrotnego otwierania tej samej bazy.",
                              "Może to oznaczać, że program jest już uruchomiony dla : " + symbol,
                              "lub ostatnie zamknięcie programu było nieprawidłowe (np.awaria).", ""});
     if (atStart) text += "\rProgram wczyta domyślną firmę \"WZOR\"\r";
-    text += "\r" + Join({"- Zakończ program i sprawdź czy był już wcześniej uruchomiony.", "",
+    text += "\r" + MessageLines({"- Zakończ program i sprawdź czy był już wcześniej uruchomiony.", "",
                          "Jeśli jest to jedyne uruchomienie programu ", "lub chcesz obsługiwać inną firmę to :",
                          "- Kliknij <Inne funkcje programu> ", "- lub wciśnij klawisz <F2> <Zmień firmę>",
                          "- z listy firm zmień firmę na : " + symbol + " i wymuś otwarcie tej firmy."});
@@ -405,7 +394,7 @@ void ProgramStartup(MainWindowPort& window, const QDate& today, const std::strin
         if (!c.DialogConfirmed) throw EZakoncz();
         Services().PrepareYear();
         ShowWarning("Pierwsze uruchomienie.",
-                    Join({"Program wczyta domyślną firmę \"" + c.CurrentCompanySymbol + " \"", "",
+                    MessageLines({"Program wczyta domyślną firmę \"" + c.CurrentCompanySymbol + " \"", "",
                           "- Kliknij w zakładkę <Firma> ", "- <OBSŁUGA FIRMY> aby wybrać nową firmę",
                           "- <Esc> lub kliknij w dowolną zakładkę aby przejść do głównego okna."}));
     } else {

@@ -53,6 +53,17 @@ bool ApplyOperatorRestrictions(WorkingContext& c) {
     return false;
 }
 
+std::string MessageLines(std::initializer_list<std::string> lines) {
+    std::string out;
+    bool first = true;
+    for (const std::string& l : lines) {
+        if (!first) out += "\r";
+        out += l;
+        first = false;
+    }
+    return out;
+}
+
 bool ShowBufferedMessage(qz::ui::MessageKind kind) {
     const WorkingContext& c = Ctx();
     return qz::ui::Messages().Show(kind, c.MessageCaption, c.MessageText);

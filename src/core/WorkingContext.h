@@ -5,6 +5,7 @@
 // document in progress, the formula and search state). One object per process,
 // reached through Ctx(); tests start from a fresh one with ResetContext().
 #include <array>
+#include <initializer_list>
 #include <string>
 
 #include "platform/ui/MessagePort.h"
@@ -259,6 +260,8 @@ bool ApplyOperatorRestrictions(WorkingContext& c);
 // MessageText) and shows it through the message port; the buffer keeps the
 // last message. The Yes/No forms return true only for Yes.
 bool ShowBufferedMessage(qz::ui::MessageKind kind);
+// The lines of a message text joined with "\r", the message box's line break.
+std::string MessageLines(std::initializer_list<std::string> lines);
 void ShowWarning(const std::string& caption, const std::string& text);      // exclamation, OK
 void ShowInformation(const std::string& caption, const std::string& text);  // information, OK
 bool AskWarning(const std::string& caption, const std::string& text);       // exclamation, Yes/No
