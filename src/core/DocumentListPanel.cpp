@@ -20,6 +20,7 @@
 
 #include "core/DataModule.h"
 #include "core/ListTools.h"
+#include "core/MainToolsDisplay.h"
 #include "core/MainWindow.h"
 #include "platform/data/DataSetModel.h"
 #include "platform/export/GridExport.h"
@@ -93,7 +94,7 @@ void Bind(DataSetModel* model, GridView* grid, const std::vector<ColumnSpec>& co
     for (const auto& c : cols) fields.push_back(c.field);
     model->SetColumns(fields);
     for (const auto& c : cols) model->SetCaption(c.field, c.caption);
-    grid->SetSource(model);
+    grid->SetSource(new ListDisplayModel(model));  // amounts grouped, "K" as a check box
     std::vector<GridColumn> gc;
     for (std::size_t i = 0; i < cols.size(); ++i) {
         GridColumn g;

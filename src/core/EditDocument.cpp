@@ -1,6 +1,8 @@
 #include "core/EditDocument.h"
 
 #include <cmath>
+#include <filesystem>
+#include <optional>
 
 #include "core/DocumentList.h"
 #include "core/Launcher.h"
@@ -8,6 +10,9 @@
 #include "core/Numbering.h"
 #include "core/SharedProcedures.h"
 #include "platform/data/ClientDataSet.h"
+#include "platform/os/Launch.h"
+#include "platform/os/Paths.h"
+#include "platform/ui/DialogPort.h"
 
 namespace qz::core {
 
@@ -61,6 +66,107 @@ void Unpost(ClientDataSet& reg) {
     reg.Post();
     ApplyRegister(reg);
 }
+
+// The gross amount of a purchase-side document: its net and VAT columns summed.
+double PurchaseGross(const ClientDataSet& ds) {
+    static const char* const kColumns[] = {"D1NETTO22", "D1NETTO07", "D1NETTO05", "D1NETTO03", "D1NETTO00",
+                                           "D1NETTOZW", "D1VAT22",   "D1VAT07",   "D1VAT05",   "D1VAT03"};
+    auto& d = const_cast<ClientDataSet&>(ds);
+    double sum = 0;
+    for (const char* f : kColumns)
+        if (auto* field = d.FindField(f)) sum += field->AsFloat();
+    return sum;
+}
+
+// The gross amount of a sale: net and VAT of the sales columns.
+double SaleGross(const ClientDataSet& ds) {
+    auto& d = const_cast<ClientDataSet&>(ds);
+    double sum = 0;
+    for (const char* f : {"DSPOZOSN", "DSPOZOSV"})
+        if (auto* field = d.FindField(f)) sum += field->AsFloat();
+    return sum;
+}
+
+}  // namespace
+
+// After the Delete key removed one document of a pair whose control row is
+// missing: looks for the other one by contractor and invoice and compares the
+// gross amounts. `deletedInternal` tells which side went (true: the internal
+// purchase document, so the partner is a sale of group 10 or 14).
+void CheckPartnerByInvoice(TDM& dm, bool deletedInternal, const std::string& number, const std::string& invoice,
+                           const std::string& contractor, double deletedGross) {
+    ClientDataSet& r = dm.cdsNotyRejT;
+    auto all = r.CloneCursor();
+    all->SetFiltered(false);
+    if (!all->Locate("DSYMBOLKL;DFAKTZ", {Value(contractor), Value(invoice)})) {
+        const char* gap = deletedInternal ? ": " : ":  ";
+        const char* gap2 = deletedInternal ? " : " : " :  ";
+        ShowWarning("Uwaga !", std::string("Program nie znalazł powiązanego dokumentu\rz symbolem faktury") + gap +
+                                   invoice + "\r" + "jaki był w usuniętym dokumencie" + gap2 + number + "\r\r" +
+                                   "Może to oznaczać, że powiązany dokument " + "\r" + "został już wcześniej usunięty.");
+        return;
+    }
+    const std::string found = all->FieldByName("DOWOD").AsString();
+    const std::string date = all->FieldByName("DATAD").AsString();
+    const int group = RegisterGroupOf(found);
+    const std::string invoiceLine = "Faktura :  " + invoice + "    dla kontrahenta :  " + contractor;
+    if (deletedInternal ? (group != 10 && group != 14) : (group != 20 && group != 23)) {
+        if (deletedInternal)
+            ShowWarning("UWAGA ! - błędna grupa dowodu",
+                        "Program znalazł dokument z symbolem faktury: " + invoice + "\r" +
+                            "jaki był w usuniętym dokumencie : " + number + "\r" + "ale dokument ten nie spełnia warunku " +
+                            "\r" + "powiązania z tym dokumentem." + "\r\r" + "Sprawdź pozostałe zapisy" + "\r" +
+                            "Symbol faktury : " + invoice + "   dla kontrahenta : " + contractor + "\r\r" +
+                            "Brak zapisów może oznaczać, że powiązany dokument" + "\r" + "został już wcześniej usunięty.");
+        else
+            ShowWarning("UWAGA ! - błędna grupa dowodu",
+                        "Dokument odszukany :  " + found + "  z dnia:  " + date + "\r" + invoiceLine + "\r" +
+                            "Dokument usunięty :  " + number + "\r" + invoiceLine + "\r\r" +
+                            "Zgodność faktur dla kontrahenta oznaczają " + "\r" +
+                            "błędną numerację faktur (dublowanie faktur)" + "\r" +
+                            "i wskazują, że NIE jest to powiązany dokument." + "\r\r" +
+                            "Sprawdź czy istnieje inny dokument wewnętrzny gr.20 lub 23" + "\r" + "o kwocie Brutto = " +
+                            FormatAmountGrouped(deletedGross) + "\r\r" + "Jeśli tak to usuń ten dokument " + "\r" +
+                            "- Odksięguj " + "\r" + "- Usuń wszystkie zapisy dekretów " + "\r" + "- Usuń z listy dokumentów");
+        return;
+    }
+    const double foundGross = deletedInternal ? SaleGross(*all) : PurchaseGross(*all);
+    const std::string b = FormatAmountGrouped(deletedGross);
+    const std::string both = "Dokument odszukany :  " + found + "  z dnia:  " + date + "\r" + invoiceLine + "\r" +
+                             "Brutto = " + FormatAmountGrouped(foundGross) + "\r\r" + "Dokument usunięty :  " + number +
+                             "\r" + invoiceLine + "\r" + "Brutto = " + b;
+    if (std::fabs(deletedGross - foundGross) < 0.001) {
+        std::string text = both + "\r\r" + "Zgodność faktur dla kontrahenta oraz kwoty Brutto" + "\r" +
+                           "wskazują, że JEST to powiązany dokument." + "\r\r";
+        if (!deletedInternal)
+            text += "Jeśli tak to usuń dokument < " + found + " >" + "\r" + "- Odksięguj " + "\r" +
+                    "- Usuń wszystkie zapisy dekretów " + "\r" + "- Usuń < " + found + " > z listy dokumentów" + "\r\r";
+        text += std::string("Po sprawdzeniu, dokument należy usunąć samemu.") + "\r\r" + "Czy odksięgować dokument ?" +
+                "\r\r" + "<TAK> - Odksięguj " + found + "        <NIE> - Anuluj";
+        if (!AskStop("UWAGA - powiązany dokument - sprawdź", text)) {
+            ErrorBeep();
+            return;
+        }
+        if (!FocusDocument(r, found)) {
+            ErrorBeep();
+            return;
+        }
+        Unpost(r);  // the operator deletes it himself after checking
+        return;
+    }
+    const char* other = deletedInternal ? "Sprawdź czy istnieje inny dokument sprzedaży"
+                                        : "Sprawdź czy istnieje inny dokument wewnętrzny";
+    std::string tail = std::string("Jeśli tak to usuń ten dokument ") + "\r" + "- Odksięguj " + "\r";
+    if (!deletedInternal) tail += std::string("- Usuń wszystkie zapisy dekretów ") + "\r";
+    tail += "- Usuń z listy dokumentów";
+    ShowWarning("UWAGA ! - błędne kwoty Brutto",
+                both + "\r\r" + "Zgodność faktur dla kontrahenta ale RÓŻNE kwoty Brutto" + "\r" +
+                    "oznaczają błędną numerację faktur (dublowanie faktur)" + "\r" +
+                    "i wskazują, że NIE jest to powiązany dokument." + "\r\r" + other + "\r" + "o kwocie Brutto = " + b +
+                    "\r\r" + tail);
+}
+
+namespace {
 
 const char* const kCancelledText =
     "Zmiana funkcji kasowania dowodów.\rNie można usunąć nagłówka dowodu, gdy\ristnieją zapisy. Najpierw usuń "
@@ -309,6 +415,7 @@ void DeleteKeyCommand(TDM& dm, WorkingContext& c, const DocumentCommandHost& hos
         }
         // No control row: the internal document may be deleted by itself.
         const std::string invoice = Text(r, "DFAKTZ"), contractor = Text(r, "DSYMBOLKL");
+        const double gross = PurchaseGross(r);
         if (!AskStop("Uwaga ! - brak zapisów kontrolnych",
                      "Nie znaleziono zapisów sprawdzających powiązanie \rusuwanego dokumentu wewnętrznego :  " + number +
                          "\r" + "z dokumentem sprzedaży." + "\r\r" + "Faktura : " + invoice +
@@ -321,15 +428,8 @@ void DeleteKeyCommand(TDM& dm, WorkingContext& c, const DocumentCommandHost& hos
                          "         <NIE> - Anuluj"))
             return;
         Unpost(r);
-        if (DeleteDocumentCommand(dm, c, host) == DeleteOutcome::Deleted && !invoice.empty()) {
-            auto all = r.CloneCursor();
-            all->SetFiltered(false);
-            if (!all->Locate("DSYMBOLKL;DFAKTZ", {Value(contractor), Value(invoice)}))
-                ShowWarning("Uwaga !", "Program nie znalazł powiązanego dokumentu\rz symbolem faktury: " + invoice +
-                                           "\r" + "jaki był w usuniętym dokumencie : " + number + "\r\r" +
-                                           "Może to oznaczać, że powiązany dokument " + "\r" +
-                                           "został już wcześniej usunięty.");
-        }
+        if (DeleteDocumentCommand(dm, c, host) == DeleteOutcome::Deleted && !invoice.empty())
+            CheckPartnerByInvoice(dm, true, number, invoice, contractor, gross);
         return;
     }
 
@@ -348,6 +448,7 @@ void DeleteKeyCommand(TDM& dm, WorkingContext& c, const DocumentCommandHost& hos
             return;
         }
         const std::string invoice = Text(r, "DFAKTZ"), contractor = Text(r, "DSYMBOLKL");
+        const double gross = SaleGross(r);
         if (!AskStop("Uwaga ! - brak zapisów kontrolnych",
                      "Nie znaleziono zapisów sprawdzających powiązanie \rusuwanego dokumentu sprzedaży :  " + number +
                          "\r" + "z dokumentem wewnętrznym." + "\r\r" + "Faktura : " + invoice +
@@ -361,19 +462,35 @@ void DeleteKeyCommand(TDM& dm, WorkingContext& c, const DocumentCommandHost& hos
             return;
         Unpost(r);
         c.DeleteConfirmed = true;
-        if (DeleteDocumentCommand(dm, c, host) == DeleteOutcome::Deleted && !invoice.empty()) {
-            auto all = r.CloneCursor();
-            all->SetFiltered(false);
-            if (!all->Locate("DSYMBOLKL;DFAKTZ", {Value(contractor), Value(invoice)}))
-                ShowWarning("Uwaga !", "Program nie znalazł powiązanego dokumentu\rz symbolem faktury:  " + invoice +
-                                           "\r" + "jaki był w usuniętym dokumencie :  " + number + "\r\r" +
-                                           "Może to oznaczać, że powiązany dokument " + "\r" +
-                                           "został już wcześniej usunięty.");
-        }
+        if (DeleteDocumentCommand(dm, c, host) == DeleteOutcome::Deleted && !invoice.empty())
+            CheckPartnerByInvoice(dm, false, number, invoice, contractor, gross);
         return;
     }
 
     DeleteDocumentCommand(dm, c, host);
+}
+
+bool OpenFolderDocument(const WorkingContext& c, bool word) {
+    qz::ui::FileDialogRequest req;
+    req.defaultExtension = word ? "doc" : "xls";
+    req.fileName = word ? "*.doc*" : "*.xls*";
+    req.filter = word ? "Nazwa pliku | *.doc*" : "Nazwa pliku | *.xls*";
+    req.initialFolder = qz::os::JoinPath(c.RqRootFolder, "Dokumenty");
+    const std::optional<std::string> chosen = qz::ui::Dialogs().OpenFile(req);
+    if (!chosen) return false;
+    const std::string name = UpperCaseBaseName(*chosen);
+    // The file is found whatever the letter case of its name on disk.
+    std::string open = name;
+    const std::filesystem::path np(name);
+    if (!std::filesystem::exists(np)) {
+        const std::string found = qz::os::FindFileNoCase(np.parent_path().string(), np.filename().string());
+        if (!found.empty()) open = found;
+    }
+    if (!qz::os::OpenDocument(open)) {
+        ShowInformation("Uwaga !", "Wystąpił błąd przy otwarciu pliku : \r" + name);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace qz::core

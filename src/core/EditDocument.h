@@ -56,4 +56,20 @@ DeleteOutcome DeleteDocumentCommand(TDM& dm, WorkingContext& c, const DocumentCo
 // sale; a sale that has an internal document opens that one instead.
 void DeleteKeyCommand(TDM& dm, WorkingContext& c, const DocumentCommandHost& host);
 
+// After the Delete key removed one document of a pair that had no control row in
+// the internal-document table: finds the first register row of the same
+// contractor and invoice and tells the operator whether it is the partner (its
+// group, and its gross amount against `deletedGross`); a match may be unposted
+// for the operator to delete. `deletedInternal`: the internal purchase document
+// went (the partner is a sale of group 10 or 14), else the sale went (the
+// partner is a purchase of group 20 or 23).
+void CheckPartnerByInvoice(TDM& dm, bool deletedInternal, const std::string& number, const std::string& invoice,
+                           const std::string& contractor, double deletedGross);
+
+// EXCEL and WORD (NavBarExcelClick, NavBarWordClick): the operator picks a file of
+// the Dokumenty folder ("*.xls*" or "*.doc*"); its name, upper-cased in its base
+// name only, is opened with the desktop's application. False when nothing was
+// chosen or the file could not be opened (reported).
+bool OpenFolderDocument(const WorkingContext& c, bool word);
+
 }  // namespace qz::core

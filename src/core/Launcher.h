@@ -61,6 +61,8 @@ public:
     virtual bool OpenBudgetPlan() { return false; }
     // Posting templates TOSzablH for DocumentGroupCode.
     virtual bool OpenPostingTemplates() { return false; }
+    // The clone list TNowyKlonHO; NewDocument 1 afterwards when a document was made from a clone.
+    virtual bool OpenCloneList() { return false; }
     // Program settings TOUstawaH.
     virtual bool OpenSettingsForm() { return false; }
     // The operator's password change TW_operHO.
@@ -73,6 +75,21 @@ public:
     // reads CurrentDocumentNumber, NextRegisterNumber, NewDocument; writes
     // DialogConfirmed, CurrentDocumentNumber and NextRegisterNumber.
     virtual bool OpenNumberDialog() { return false; }
+    // The main window's data tools. Each works while it is created (the reindex
+    // and the archive copy read ListCaller 0); the Has* tell whether the program
+    // has the form, and the main window keeps the command disabled until it does.
+    // The emergency reindex TOBrqidxH (sets DataEngineFailed on a critical failure).
+    virtual bool HasEmergencyReindex() const { return false; }
+    virtual bool RunEmergencyReindex() { return false; }
+    // The archive copy TOidxArchH of the year's main tables.
+    virtual bool HasArchiveCopy() const { return false; }
+    virtual bool RunArchiveCopy() { return false; }
+    // The import from the suite's invoicing and warehouse programs TOImportH.
+    virtual bool HasSuiteImport() const { return false; }
+    virtual bool OpenSuiteImport() { return false; }
+    // The VAT invoice CSV import TImport1020HO for DocumentGroupCode 10 or 20.
+    virtual bool HasVatCsvImport() const { return false; }
+    virtual bool OpenVatCsvImport() { return false; }
 };
 
 // The installed launcher (a default one that has nothing, until the program sets its own).

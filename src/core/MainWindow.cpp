@@ -12,10 +12,12 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "core/CompanyPanelWindow.h"
 #include "core/DataModule.h"
 #include "core/DocumentListPanel.h"
 #include "core/NewDocumentCommands.h"
 #include "core/Launcher.h"
+#include "core/MainToolsCommands.h"
 #include "core/ReportDispatcher.h"
 #include "core/Startup.h"
 #include "core/WebLinks.h"
@@ -41,6 +43,8 @@ TfrmMain::TfrmMain(bool startUp, QWidget* parent) : QMainWindow(parent) {
     InstallDocumentCommands(*this);  // new, edit and delete commands of the documents
     InstallWebLinks(*this);      // help, web links and settlements commands
     InstallReportCommands(*this);  // printouts, form commands, add-ins and suite programs
+    InstallCompanyPanel(*this);    // "Firma": the company panel
+    InstallMainTools(*this);       // company change, reindex, archive, imports, skins
     if (startUp) FormCreate();
 }
 

@@ -4,6 +4,7 @@
 #include <QCursor>
 #include <QMenu>
 #include <QToolButton>
+#include <tuple>
 
 #include "core/DocumentListPanel.h"
 #include "core/MainWindow.h"
@@ -77,6 +78,16 @@ void InstallDocumentCommands(TfrmMain& frame) {
         DeleteDocumentCommand(AppDataModule(), Ctx(), HostOf(frame));
         InstallDocumentList(frame)->GridMaster()->View()->setFocus();
     });
+    // EXCEL and WORD: a document of the Dokumenty folder opened with its application.
+    for (auto [name, caption, word] : {std::tuple<const char*, const char*, bool>{"NavBarExcel", "EXCEL", false},
+                                       {"NavBarWord", "WORD", true}}) {
+        QAction* a = frame.Command(name);
+        a->setText(QString::fromUtf8(caption));
+        QObject::connect(a, &QAction::triggered, &frame, [&frame, word = word] {
+            OpenFolderDocument(Ctx(), word);
+            InstallDocumentList(frame)->GridMaster()->View()->setFocus();
+        });
+    }
     QObject::connect(frame.Command("UsunKlawiszDel"), &QAction::triggered, &frame, [&frame] {
         if (!Enabled(frame, "RibBtnUsun")) return;
         DeleteKeyCommand(AppDataModule(), Ctx(), HostOf(frame));

@@ -97,6 +97,7 @@ void TKontaHO::BuildLayout() {
         b->setAutoDefault(false);
         ribbon->addWidget(b);
     }
+    BuildBackstage(ribbon);
     ribbon->addStretch();
     root->addLayout(ribbon);
 

@@ -15,6 +15,7 @@
 
 class QCheckBox;
 class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -52,6 +53,7 @@ public:
     QLineEdit *edtSymbol = nullptr, *edtNazwa = nullptr;
     QLabel *LabOstData = nullptr, *LabOstDow = nullptr, *LabStanWN = nullptr, *LabStanMA = nullptr;
     QPushButton* BtnZapisz = nullptr;
+    QPushButton *BtnDrukuj = nullptr, *BtnInne = nullptr;
 
 public slots:
     void FormShow();
@@ -71,6 +73,14 @@ public slots:
     void ZamknijClick();
     // The search box after a key: the text before the caret filters the list.
     void SzukajChanged();
+    // The print menu ("&Drukuj"): 180, 185, 186 and the balance confirmations 190
+    // (TKontaHO_Backstage.cpp); the analysis items stay disabled.
+    void PrintClick(int code);
+    // "Inne funkcje": the entries of the current account, the XLSX/XLS exports of
+    // the list, the import of missing accounts (cdsKontaT reopened afterwards).
+    void EntriesClick();
+    void ExportClick(bool xls);
+    void ImportClick();
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -79,6 +89,7 @@ protected:
 
 private:
     void BuildLayout();
+    void BuildBackstage(QHBoxLayout* ribbon);
     // The new-account step with the start symbol and the name the mode gives.
     void NewAccountStep(const std::string& startSymbol, const std::string& name);
     void SyncGridToCursor();

@@ -189,6 +189,8 @@ void TODowRRH::BuildLayout() {
     connect(NowyZapis, &QPushButton::clicked, this, &TODowRRH::NowyZapisClick);
     BuildHeaderTools();
     BuildEntryEditors();
+    BuildLists();
+    BuildFormKeys();
     connect(cxTypZak, &QComboBox::currentIndexChanged, this, [this] {
         cxMemo1->setPlainText(cxTypZak->currentData().toString());
     });
@@ -412,6 +414,15 @@ void TODowRRH::RefreshDocumentSums() {
 void TODowRRH::NowyZapisClick() {
     auto& c = Ctx();
     if (!c.EditMode) return;
+    // The last entry without an account is reused instead of adding another.
+    auto& en = data_.entries;
+    if (!en.IsEmpty()) en.Last();
+    if (!NewEntryNeeded(!en.IsEmpty(), en.IsEmpty() ? "" : en.FieldByName("KONTO1").AsString(),
+                        en.IsEmpty() ? "" : en.FieldByName("KONTO2").AsString())) {
+        if (CBWinien && CBWinien->isVisible()) CBWinien->setFocus();
+        return;
+    }
+    if (en.IsEmpty()) LabEdycja->setEnabled(true);
     ++c.LastEntryId;
     ++c.EntryLineCounter;
     data_.entries.Append();
@@ -422,6 +433,7 @@ void TODowRRH::NowyZapisClick() {
     data_.entries.FieldByName("KWOTA").SetAsFloat(0);
     data_.entries.FieldByName("OPIS").SetAsString(c.DocumentText);
     data_.entries.Post();
+    if (CBWinien && CBWinien->isVisible()) CBWinien->setFocus();
 }
 
 void TODowRRH::CommitEditors() {

@@ -26,6 +26,8 @@ class QGroupBox;
 class QPushButton;
 class QTableView;
 class QPlainTextEdit;
+class QKeyEvent;
+class QModelIndex;
 
 namespace qz::data {
 class DataSetModel;
@@ -128,6 +130,21 @@ public:
     void PickAccountFromChart(QLineEdit* field);
     void FormatAccountField(QLineEdit* field);
 
+    // Keys of the header editors, the phrase grid, the entry grid and the entry
+    // fields (TODowRRH_Keys.cpp); the month's invoice list and the account look-up
+    // lists of the entry fields (TODowRRH_Lists.cpp).
+    QPushButton* cxFaktury = nullptr;
+    QTableView *cxGrid3 = nullptr, *CBWinienList = nullptr, *CBMaList = nullptr;
+    bool FormKeyEvent(QObject* watched, QKeyEvent* e);  // true: the key was taken
+    void PhraseGridChoose(const QModelIndex& row);
+    void PhraseGridFinish();
+    void FakturyClick();
+    void CloseInvoiceList();
+    void FilterAccountList(QLineEdit* field);
+    void DropDownAccountList(QLineEdit* field);
+    void CloseAccountList(QLineEdit* field, bool take);
+    bool AccountListOpen(QLineEdit* field) const;
+
 public slots:
     void FormShow();
     void ZapisDowClick();
@@ -153,6 +170,8 @@ private:
     // TODowRRH_Header.cpp
     void BuildHeaderTools();
     void BuildEntryEditors();  // TODowRRH_Entries.cpp
+    void BuildFormKeys();      // TODowRRH_Keys.cpp
+    void BuildLists();         // TODowRRH_Lists.cpp
     void LayOutHeaderTools();
     void ApplyDocumentSums(const DocumentSums& sums);
     void BuildVatPanel();
@@ -168,6 +187,9 @@ private:
     DocumentData data_;
     std::unique_ptr<qz::data::DataSetModel> entriesModel_;
     qz::db::Table paramT_, dziennikT_, typT_;
+    // The invoice list's and the account lists' cursors (clones of the data module's datasets).
+    std::unique_ptr<qz::data::ClientDataSet> invoiceCursor_, symbolWN_, symbolMA_;
+    std::unique_ptr<qz::data::DataSetModel> invoiceModel_, symbolWNModel_, symbolMAModel_;
     bool shown_ = false;
     bool closing_ = false;
 };

@@ -95,11 +95,8 @@ void TODowRRH::BuildHeaderTools() {
     connect(KasujBtn, &QPushButton::clicked, this, &TODowRRH::KasujBtnClick);
     connect(DrukujBtn, &QPushButton::clicked, this, &TODowRRH::DrukujBtnClick);
     connect(LayImportBZ, &QPushButton::clicked, this, &TODowRRH::ImportBZClick);
-    connect(DBGridSlowka, &QTableView::doubleClicked, this, [this](const QModelIndex& i) {
-        edtSlowka->setText(i.data().toString());
-        DBGridSlowka->setVisible(false);
-        edtSlowka->setFocus();
-    });
+    // A chosen phrase completes the word being typed, as Enter in the grid does.
+    connect(DBGridSlowka, &QTableView::doubleClicked, this, &TODowRRH::PhraseGridChoose);
 }
 
 void TODowRRH::LayOutHeaderTools() {

@@ -13,6 +13,7 @@
 #include "core/WorkingContext.h"
 #include "platform/os/Paths.h"
 #include "platform/os/Text.h"
+#include "platform/report/Report.h"
 #include "platform/ui/InputRules.h"
 
 namespace qz::documents {
@@ -58,6 +59,53 @@ bool TransferReportValue(const qz::data::ClientDataSet& record, std::string_view
         return true;
     }
     return false;
+}
+
+namespace {
+
+// One copy of the order, its top edge at `y` of the band.
+void TransferCopy(qz::report::Band& b, double y, const char* copyCaption) {
+    using qz::report::kFrameAll;
+    b.Text(0, y, 110, 7, "Polecenie przelewu").Bold().Size(12);
+    b.Text(110, y, 80, 7, copyCaption).Right().Size(8);
+    // A numbered box: its caption in small print and the value framed under it.
+    auto box = [&](double x, double top, double w, const char* caption, const char* value, bool right = false) {
+        b.Text(x, top, w, 3.5, caption).Size(6);
+        auto& v = b.Text(x, top + 3.5, w, 6, value).Frame(kFrameAll).Middle().Size(10);
+        if (right) v.Right();
+    };
+    double t = y + 9;
+    box(0, t, 190, "01. Nazwa odbiorcy", "[NazwaOdb]");
+    box(0, t += 10.5, 190, "02. Nazwa odbiorcy c.d.", "[AdresOdb]");
+    box(0, t += 10.5, 190, "03. Nr rachunku odbiorcy", "[RachuOdb]");
+    t += 10.5;
+    b.Text(0, t, 40, 3.5, "04.").Size(6);
+    b.Text(0, t + 3.5, 20, 6, "PLN").Frame(kFrameAll).Center().Middle().Size(10);
+    b.Text(20, t + 3.5, 10, 6, "P").Frame(kFrameAll).Center().Middle().Size(10);
+    box(90, t, 100, "05. Kwota przelewu", "[KwotaPrzel]", true);
+    box(0, t += 10.5, 190, "06. Nr rachunku zleceniodawcy ( przelewu )", "[RachZlec]");
+    box(0, t += 10.5, 190, "07. Nazwa zleceniodawcy", "[NazwaZlec]");
+    box(0, t += 10.5, 190, "08. Nazwa zleceniodawcy c.d.", "[AdresZlec]");
+    box(0, t += 10.5, 190, "09. Tytułem", "[Tytulem]");
+    box(0, t += 10.5, 190, "10. Tytułem c.d.", "[TytulemCD]");
+    t += 10.5;
+    b.Text(0, t, 50, 3.5, "11. Opłata").Size(6);
+    b.Text(0, t + 3.5, 50, 14, "").Frame(kFrameAll);
+    b.Text(60, t, 130, 3.5, "12.  pieczęć, data i podpis(y) zleceniodawcy").Size(6);
+    b.Text(60, t + 3.5, 130, 14, "").Frame(kFrameAll);
+}
+
+}  // namespace
+
+qz::report::ReportTemplate TransferTemplate() {
+    qz::report::ReportTemplate t;
+    t.name = "Polecenie przelewu";
+    t.page.left = t.page.top = t.page.right = t.page.bottom = 10;
+    auto& band = t.ReportTitle(277);
+    TransferCopy(band, 0, "Odcinek dla odbiorcy");
+    band.Line(0, 138, 190, 138, 0.1);  // where the sheet is cut
+    TransferCopy(band, 141, "Odcinek dla zleceniodawcy");
+    return t;
 }
 
 TOPrzelNewH::TOPrzelNewH(QWidget* parent) : QDialog(parent), record_(std::make_unique<qz::data::ClientDataSet>("cdsPar")) {
@@ -128,8 +176,13 @@ void TOPrzelNewH::showEvent(QShowEvent* e) {
 }
 
 void TOPrzelNewH::DrukujClick() {
-    // The printout itself is laid out by the report engine of a later step; the
-    // values it asks for come from TransferReportValue.
+    if (!loaded_) return;
+    qz::report::Report report(TransferTemplate());
+    report.SetValueHandler([this](const std::string& name, qz::db::Value& value) {
+        std::string text;
+        if (TransferReportValue(*record_, name, text)) value = qz::db::Value(text);
+    });
+    report.ShowPreview(this);
 }
 
 }  // namespace qz::documents

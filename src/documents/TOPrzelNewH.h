@@ -10,6 +10,7 @@
 #include <QDialog>
 
 #include "platform/data/ClientDataSet.h"
+#include "platform/report/Template.h"
 
 class QLineEdit;
 class QPushButton;
@@ -20,6 +21,11 @@ namespace qz::documents {
 // NazwaOdb, AdresOdb, RachuOdb, KwotaPrzel (two decimals, thousands separated),
 // RachZlec, NazwaZlec, AdresZlec, Tytulem, TytulemCD; false for another name.
 bool TransferReportValue(const qz::data::ClientDataSet& record, std::string_view name, std::string& value);
+
+// The transfer printout: one A4 page holding the receiver's and the orderer's
+// copy, each with the twelve numbered boxes; the values are report variables
+// answered by TransferReportValue.
+qz::report::ReportTemplate TransferTemplate();
 
 class TOPrzelNewH : public QDialog {
     Q_OBJECT

@@ -10,9 +10,12 @@
 #include "companies/TW_operHO.h"
 #include "core/WorkingContext.h"
 #include "documents/TKontaHO.h"
+#include "documents/TNowyKlonHO.h"
 #include "documents/TODowRR2H.h"
 #include "documents/TODowRRH.h"
 #include "documents/TOPrzelNewH.h"
+#include "documents/TOSzablH.h"
+#include "documents/TOWybdzH.h"
 #include "platform/ui/DialogPort.h"
 #include "shared/TQzGUSO.h"
 
@@ -57,6 +60,24 @@ public:
     bool OpenTransferOrder() override {
         qz::documents::TOPrzelNewH form(QApplication::activeWindow());
         if (form.Loaded()) qz::ui::Dialogs().RunModal(form);
+        return true;
+    }
+    // The journal choice of the chosen journal's printout.
+    bool OpenJournalChoice() override {
+        qz::documents::TOWybdzH dialog(qz::core::AppDataModule(), QApplication::activeWindow());
+        qz::ui::Dialogs().RunModal(dialog);
+        return true;
+    }
+    // Posting templates of DocumentGroupCode (TemplatesFromDocument tells who opens them).
+    bool OpenPostingTemplates() override {
+        qz::documents::TOSzablH dialog(qz::core::AppDataModule(), QApplication::activeWindow());
+        qz::ui::Dialogs().RunModal(dialog);
+        return true;
+    }
+    // The list of cloned documents.
+    bool OpenCloneList() override {
+        qz::documents::TNowyKlonHO list(qz::core::AppDataModule(), QApplication::activeWindow());
+        qz::ui::Dialogs().RunModal(list);
         return true;
     }
     // The partner list of the partners' tax advances.

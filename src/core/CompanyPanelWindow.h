@@ -1,0 +1,173 @@
+#pragma once
+// The main window's company page "Firma": the tabs "OBSŁUGA FIRMY" (the company
+// list and the loaded company's data in six layout tabs) and "WSPÓLNICY" (the
+// company's partners). The form is thin: every rule lives in CompanyPanel.h and
+// CompanyPartners.h; the form shows rows, gathers the edits and calls the rules.
+//
+// The page runs modally through the dialog port (tests script it); opening runs
+// BackstageViewPopup, the end of the dialog BackstageViewCloseUp, which stores
+// the year's parameters, copies the company into the working context and sets
+// the VAT commands of the main window.
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QDialog>
+
+#include "core/ChangeCompany.h"
+#include "core/CompanyPartners.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QTabWidget;
+class QTableWidget;
+class QGroupBox;
+class QToolButton;
+
+namespace qz::core {
+
+class MainWindowPort;
+
+// --- Rules of the page not tied to widgets -------------------------------------------
+
+struct TaxOffice {
+    std::string code;  // Kodus
+    std::string name;  // Nazwaurzskarb
+};
+// The tax offices of the year's list (cdsKodyUST); empty when it is not loaded.
+std::vector<TaxOffice> TaxOfficeList();
+// The chooser's filter: blanks of the typed text removed, offices whose code or
+// name contains it (letter case ignored); an empty text keeps every office.
+std::vector<TaxOffice> TaxOfficesMatching(const std::vector<TaxOffice>& all, const std::string& typed);
+
+// The year's parameters the page edits, as texts by Paramqz.db field.
+using YearParameters = std::map<std::string, std::string>;
+// Reads the row of CurrentYearText; nothing when the year has no row.
+std::optional<YearParameters> ReadPanelYearParameters(const std::string& yearFolder, const std::string& yearText);
+// Closing the page: writes the row (a new one when missing) with ROK and VATKWART
+// (`quarterly`), then the working context's accounts, ratio, rates and CITPIT.
+void StoreYearParameters(const YearParameters& p, bool quarterly, WorkingContext& c);
+// The main window's VAT commands and the group-22 caption by CompanyVatPayer,
+// VatDeductionRatio and CurrentYear.
+void ApplyVatCommands(MainWindowPort& window, const WorkingContext& c);
+
+// The warning of editing a company other than the loaded one; `button` is
+// "Edytuj" or "Zapisz".
+std::string OtherCompanyWarning(const std::string& loaded, const std::string& button);
+
+// --- The page --------------------------------------------------------------------
+
+class TCompanyPanel : public QDialog, public CompanyPanelPort {
+    Q_OBJECT
+public:
+    explicit TCompanyPanel(MainWindowPort& window, QWidget* parent = nullptr);
+    ~TCompanyPanel() override;
+
+    // CompanyPanelPort (also used by the change of company or year).
+    void BackstageViewPopup() override;
+    void BackstageViewCloseUp() override;
+    void SetCompanyListVisible(bool visible) override;
+    void MarkLoadedCompany() override;
+
+    // "OBSŁUGA FIRMY".
+    void SelectCompany(const std::string& symbol);   // focuses a row of the list
+    std::string FocusedSymbol() const;
+    bool Editing() const;                            // the data tabs are being edited
+    void gvUzytkowDblClick();                        // start editing
+    void LayGlownyAdrUzCaptionClick();               // "&Edytuj    " / "&Zapisz"
+    bool EdytujBtnUClick();                          // saving the company data
+    void NowyBtnUClick();
+    void KasujBtnUClick();
+    void ZmienUzytkownikaExecute();
+    void ButGUSClick();
+    void PopVat2Click();
+    void cxDBEditNipExit();
+    void cxEKODExit();
+    void cxPocztaMExit();
+    void cxDBEditNazwaSkrExit();
+    void cxEUrzSkarbVExit();
+    void cxERACHBANK1Exit();
+    void AccountExit(const std::string& field);
+    void ChooserTextEdited(bool vat, const QString& text);
+    void ChooserExit(bool vat);
+    // The loaded company's row as the page holds it (edits gathered).
+    const CompanyRow& LoadedCompany() const { return company_; }
+
+    // "WSPÓLNICY".
+    void OpenPartnersTab();
+    void LayGlownyUstawWspolnicyCaptionClick();      // "&Edytuj    " / "&Zapisz"
+    void EdytujBtnNowyUdzClick();
+    void EdytujBtnKasujUdzClick();
+    void cxKODPOCZTWExit();
+    std::int64_t FocusedPartner() const;
+
+private:
+    void BuildCompanyTab(QWidget* page);
+    void BuildPartnersTab(QWidget* page);
+    QLineEdit* AddEdit(std::map<std::string, QLineEdit*>& edits, const std::string& field, int maxLength,
+                       const char* objectPrefix = "");
+    QString Text(const std::string& field) const;
+    void SetText(const std::string& field, const std::string& text);
+    void FillCompanyList();
+    void ShowCompany(const CompanyRow& row);
+    void GatherCompany();
+    void FocusedCompanyChanged();
+    void SetEditing(bool on);
+    void ShowVatGroups();
+    void FillChooser(bool vat, const std::string& typed);
+    void FillPartners(std::int64_t focus);
+    void ShowPartner();
+    PartnerValues GatherPartner() const;
+    void SetPartnerEditing(bool on);
+    std::string PostOfficeOfKey(const std::string& kod) const;
+
+    MainWindowPort& window_;
+    std::map<std::string, QLineEdit*> edits_;         // company, postcode and parameter fields
+    std::map<std::string, QLineEdit*> partnerEdits_;  // partner fields
+    CompanyRow company_;
+    std::optional<YearParameters> params_;
+    std::vector<TaxOffice> offices_;
+
+    QTabWidget* view_ = nullptr;          // "OBSŁUGA FIRMY" / "WSPÓLNICY"
+    QLabel* listCaption_ = nullptr;
+    QTableWidget* companies_ = nullptr;   // gvUzytkow
+    QTabWidget* dataTabs_ = nullptr;      // GrupaZakladekAdresy
+    QPushButton* editButton_ = nullptr;   // EdytujBtnU
+    QToolButton* gusButton_ = nullptr;    // ButGUS
+    QLabel* postOfficeLabel_ = nullptr;
+    QLineEdit* postOfficeEdit_ = nullptr; // cxPocztaM
+    QLineEdit* officeFilter_[2] = {};     // UrzadSkarbN, UrzadSkarbCit
+    QListWidget* officeList_[2] = {};
+    QComboBox* citpit_ = nullptr;
+    QComboBox* payerKind_ = nullptr;
+    QComboBox* vatPayer_ = nullptr;
+    QComboBox* boMonth_ = nullptr;
+    QLabel* boYear_ = nullptr;
+    QGroupBox* personGroup_ = nullptr;
+    QGroupBox* vatGroup_ = nullptr;
+    QGroupBox* ratioGroup_ = nullptr;
+    QCheckBox* quarterly_ = nullptr;
+
+    QTableWidget* partners_ = nullptr;    // gvKprWlasT
+    QTabWidget* partnerTabs_ = nullptr;
+    QPushButton* partnerEdit_ = nullptr;  // EdytujBtnKsiegU
+    QPushButton* partnerNew_ = nullptr;   // EdytujBtnNowyUdz
+    QPushButton* partnerDelete_ = nullptr;// EdytujBtnKasujUdz
+    QLabel* partnerPostOffice_ = nullptr;
+    QComboBox* pit5l_ = nullptr;
+    QComboBox* partnerOffice_ = nullptr;  // UrzadSkarbPit
+};
+
+// "Firma" of the main window: runs the page modally and closes it.
+void OpenCompanyPanel(MainWindowPort& window, QWidget* parent = nullptr);
+class TfrmMain;
+// Makes the ribbon's application button "Firma" open the page.
+void InstallCompanyPanel(TfrmMain& window);
+
+}  // namespace qz::core

@@ -1,0 +1,25 @@
+#pragma once
+// Where the keyboard moves the focus from the document form's booking-day editor
+// and invoice field, as plain rules; the form's key handlers (TODowRRH_Keys.cpp)
+// apply them to the editors.
+
+namespace qz::documents {
+
+// Enter in the booking-day editor: to the payment date when it can take the focus;
+// otherwise, in the groups without VAT dates (0, 30, 40, 60, 70, 80) and without
+// Alt, the key acts as Tab; elsewhere it does nothing.
+enum class DayEnter { Stay, PaymentDate, Tab };
+DayEnter DayEditorEnter(int group, bool paymentShown, bool alt);
+
+// Enter or Down in the invoice field goes on to the first amount of the group.
+enum class InvoiceNext { None, NoteAmount, CarCost, BasicNet, SalesType, PurchaseCode, HeaderText };
+struct InvoiceNextShown {
+    bool noteAmount = false;    // the note amount of group 70
+    bool carCost = false;       // the car-cost choice of group 22
+    bool basicNet = false;      // the basic-rate net amount
+    bool salesType = false;     // the sales-type picker
+    bool purchaseCode = false;  // the purchase-code picker (enabled)
+};
+InvoiceNext InvoiceFieldNext(int group, const InvoiceNextShown& shown);
+
+}  // namespace qz::documents

@@ -1,0 +1,385 @@
+// The document form's keyboard: the booking day, the VAT and payment date editors,
+// the invoice field, the header description with its phrase grid, the entry grid
+// and the entry fields. The rules are plain functions (HeaderFields.h, Phrases.h,
+// FormKeys.h); one event filter hands the editors' keys to them.
+#include <QComboBox>
+#include <QEvent>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+
+#include "core/SharedProcedures.h"
+#include "core/WebLinks.h"
+#include "core/WorkingContext.h"
+#include "documents/FormKeys.h"
+#include "documents/TODowRRH.h"
+#include "platform/data/DataSetModel.h"
+
+namespace qz::documents {
+
+using qz::core::Ctx;
+
+// --- Plain rules ------------------------------------------------------------------------
+
+DayEnter DayEditorEnter(int group, bool paymentShown, bool alt) {
+    if (paymentShown) return DayEnter::PaymentDate;
+    const bool noVatDates = group == 0 || group == 30 || group == 40 || group == 60 || group == 70 || group == 80;
+    return noVatDates && !alt ? DayEnter::Tab : DayEnter::Stay;
+}
+
+InvoiceNext InvoiceFieldNext(int group, const InvoiceNextShown& s) {
+    if (group == 70) return s.noteAmount ? InvoiceNext::NoteAmount : InvoiceNext::None;
+    if (group == 22) return s.carCost ? InvoiceNext::CarCost : s.basicNet ? InvoiceNext::BasicNet : InvoiceNext::None;
+    if (s.basicNet) return InvoiceNext::BasicNet;
+    if (group >= 10 && group <= 15) return s.salesType ? InvoiceNext::SalesType : InvoiceNext::HeaderText;
+    if (group == 20 || group == 21 || group == 23 || (group >= 25 && group <= 27))
+        return s.purchaseCode ? InvoiceNext::PurchaseCode : InvoiceNext::HeaderText;
+    return InvoiceNext::None;
+}
+
+namespace {
+
+// Hands the watched editors' keys and focus changes to the form.
+class FormKeys : public QObject {
+public:
+    explicit FormKeys(TODowRRH& form) : QObject(&form), form_(form) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::KeyPress:
+            case QEvent::KeyRelease:
+                return form_.FormKeyEvent(watched, static_cast<QKeyEvent*>(event));
+            case QEvent::FocusIn:
+                // Entering a date editor forgets a key that went down elsewhere.
+                if (watched == form_.cxData2 || watched == form_.cxData3) form_.KeyDownSeen = false;
+                break;
+            case QEvent::FocusOut: {
+                const auto why = static_cast<QFocusEvent*>(event)->reason();
+                if (why == Qt::ActiveWindowFocusReason || why == Qt::PopupFocusReason) break;
+                if (watched == form_.cxGrid3) form_.CloseInvoiceList();
+                else if (watched == form_.DBGridSlowka) form_.DBGridSlowka->setVisible(false);
+                else if (watched == form_.CBWinien || watched == form_.CBMa) {
+                    auto* field = static_cast<QLineEdit*>(watched);
+                    form_.CloseAccountList(field, false);
+                }
+                break;
+            }
+            case QEvent::ShowToParent:
+            case QEvent::HideToParent:
+                // The invoice list's button goes with the invoice field.
+                if (watched == form_.cxDBDFAKTZ && form_.cxFaktury)
+                    form_.cxFaktury->setVisible(event->type() == QEvent::ShowToParent);
+                break;
+            default: break;
+        }
+        return false;
+    }
+
+private:
+    TODowRRH& form_;
+};
+
+bool Shown(const QWidget* w, const QWidget* form) { return w && w->isVisibleTo(form) && w->isEnabled(); }
+
+bool IsEnter(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
+
+}  // namespace
+
+void TODowRRH::BuildFormKeys() {
+    auto* keys = new FormKeys(*this);
+    for (QWidget* w : std::initializer_list<QWidget*>{cxMaskEdit1, cxData2, cxData3, cxDBDFAKTZ, edtSlowka, DBGridSlowka,
+                                                      cxGridNoty, CBWinien, CBMa, cxEKWOTA, cxGrid3})
+        if (w) w->installEventFilter(keys);
+    // These editors follow the form's own key rules, not the program-wide Enter/Up/Down.
+    for (QWidget* w : std::initializer_list<QWidget*>{cxMaskEdit1, cxData2, cxData3, cxDBDFAKTZ, edtSlowka, CBWinien, CBMa,
+                                                      cxEKWOTA})
+        w->setProperty("qzOwnKeys", true);
+    DBGridSlowka->setFocusPolicy(Qt::StrongFocus);
+}
+
+void TODowRRH::PhraseGridChoose(const QModelIndex& row) {
+    if (row.isValid()) {
+        qz::core::SearchEdit e{edtSlowka->text().toStdString(), edtSlowka->cursorPosition(), edtSlowka->maxLength(),
+                               false, true};
+        qz::core::SearchEditAccept(e, row.data().toString().toStdString());
+        edtSlowka->setText(QString::fromStdString(e.text));
+        edtSlowka->setCursorPosition(e.caret);
+    }
+    DBGridSlowka->setVisible(false);
+    edtSlowka->setFocus();
+}
+
+void TODowRRH::PhraseGridFinish() {
+    qz::core::SearchEdit e{edtSlowka->text().toStdString(), edtSlowka->cursorPosition(), edtSlowka->maxLength(), false,
+                           true};
+    qz::core::SearchEditFinish(e);
+    edtSlowka->setCursorPosition(e.caret);
+    DBGridSlowka->setVisible(false);
+    edtSlowka->setFocus();
+}
+
+bool TODowRRH::FormKeyEvent(QObject* watched, QKeyEvent* e) {
+    auto& c = Ctx();
+    const bool press = e->type() == QEvent::KeyPress;
+    const int key = e->key();
+    const bool alt = e->modifiers() & Qt::AltModifier;
+    const bool enter = IsEnter(key);
+    const int g = c.DocumentGroupCode;
+
+    // Booking day: Enter to the payment date (or on as Tab), Down as Tab.
+    if (watched == cxMaskEdit1) {
+        if (!press) return false;
+        if (enter) {
+            switch (DayEditorEnter(g, Shown(cxData3, this), alt)) {
+                case DayEnter::PaymentDate: cxData3->setFocus(Qt::TabFocusReason); break;
+                case DayEnter::Tab: focusNextChild(); break;
+                case DayEnter::Stay: break;
+            }
+            return true;
+        }
+        if (key == Qt::Key_Down) {
+            focusNextChild();
+            return true;
+        }
+        return false;
+    }
+
+    // VAT and payment dates: Backspace/Delete on the key going down, moves on the key
+    // coming up, and only after a key went down in the same editor.
+    if (watched == cxData2 || watched == cxData3) {
+        auto* editor = static_cast<QLineEdit*>(watched);
+        if (press) {
+            KeyDownSeen = true;
+            if (key == Qt::Key_Backspace || key == Qt::Key_Delete) {
+                DateEditorBackspace(editor);
+                return true;
+            }
+            return enter || key == Qt::Key_Up || key == Qt::Key_Down;
+        }
+        if (e->isAutoRepeat() || !KeyDownSeen) return enter || key == Qt::Key_Up || key == Qt::Key_Down;
+        KeyDownSeen = false;
+        DateKey k;
+        if (enter && !alt) k = DateKey::Enter;
+        else if (key == Qt::Key_Up) k = DateKey::Up;
+        else if (key == Qt::Key_Down) k = DateKey::Down;
+        else return false;
+        const DateEditor from = editor == cxData2 ? DateEditor::VatDate : DateEditor::PaymentDate;
+        const DateMove m = DateEditorMove(from, k, Shown(cxData3, this), Shown(cxData2, this), Shown(edtSymbKl, this));
+        if (m.moves) {
+            QWidget* to = m.target == DateEditor::Day           ? static_cast<QWidget*>(cxMaskEdit1)
+                          : m.target == DateEditor::PaymentDate ? cxData3
+                          : m.target == DateEditor::VatDate     ? cxData2
+                                                                : edtSymbKl;
+            to->setFocus(Qt::TabFocusReason);
+        } else if (m.asTab) {
+            focusNextChild();
+        }
+        return true;
+    }
+
+    // Invoice field: Enter or Down to the group's first amount, Up to the contractor.
+    if (watched == cxDBDFAKTZ) {
+        if (!press) return false;
+        KeyDownSeen = false;
+        if ((enter || key == Qt::Key_Down) && !alt) {
+            InvoiceNextShown s;
+            s.noteAmount = Shown(cxDBNetto00Zw, this);
+            s.carCost = Shown(cxComboBox1, this);
+            s.basicNet = Shown(cxDBNetto22, this);
+            s.salesType = Shown(cxTypSprz, this);
+            s.purchaseCode = cxTypZak->isEnabled() && cxTypZak->isVisibleTo(this);
+            QWidget* to = nullptr;
+            switch (InvoiceFieldNext(g, s)) {
+                case InvoiceNext::NoteAmount: to = cxDBNetto00Zw; break;
+                case InvoiceNext::CarCost: to = cxComboBox1; break;
+                case InvoiceNext::BasicNet: to = cxDBNetto22; break;
+                case InvoiceNext::SalesType: to = cxTypSprz; break;
+                case InvoiceNext::PurchaseCode: to = cxTypZak; break;
+                case InvoiceNext::HeaderText: to = edtSlowka; break;
+                case InvoiceNext::None: break;
+            }
+            if (to) to->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+        if (key == Qt::Key_Up) {
+            if (Shown(edtSymbKl, this)) edtSymbKl->setFocus(Qt::BacktabFocusReason);
+            return true;
+        }
+        return false;
+    }
+
+    // Header description: the word search, and the keys of its phrase grid.
+    if (watched == edtSlowka) {
+        if (!press) return false;
+        const bool gridShown = DBGridSlowka->isVisible();
+        auto intoGrid = [this] {
+            if (!DBGridSlowka->currentIndex().isValid() && DBGridSlowka->model())
+                DBGridSlowka->setCurrentIndex(DBGridSlowka->model()->index(0, 0));
+            DBGridSlowka->setFocus(Qt::TabFocusReason);
+        };
+        auto onward = [this] {
+            if (LayDziennik->isVisibleTo(this) && cxDziennik->isEnabled()) cxDziennik->setFocus(Qt::TabFocusReason);
+            else cxGridNoty->setFocus(Qt::TabFocusReason);
+        };
+        if (enter) {
+            if (gridShown) {
+                const QModelIndex row = DBGridSlowka->currentIndex().isValid() || !DBGridSlowka->model()
+                                            ? DBGridSlowka->currentIndex()
+                                            : DBGridSlowka->model()->index(0, 0);
+                PhraseGridChoose(row);
+            } else {
+                onward();
+            }
+            return true;
+        }
+        switch (key) {
+            case Qt::Key_Escape: PhraseGridFinish(); return true;
+            case Qt::Key_Up:
+                if (gridShown) intoGrid();
+                return true;
+            case Qt::Key_Down:
+                if (gridShown) intoGrid();
+                else onward();
+                return true;
+            default: break;
+        }
+        const QString text = e->text();
+        if (!text.isEmpty() && text.at(0).unicode() >= 32) {
+            const qz::core::SearchEdit edit{edtSlowka->text().toStdString(), edtSlowka->cursorPosition(),
+                                            edtSlowka->maxLength(), false, true};
+            qz::core::SearchEditKeyPress(edit, text.toUcs4().value(0));
+        }
+        return false;
+    }
+
+    if (watched == DBGridSlowka) {
+        if (!press) return false;
+        if (enter) {
+            PhraseGridChoose(DBGridSlowka->currentIndex());
+            return true;
+        }
+        if (key == Qt::Key_Escape) {
+            PhraseGridFinish();
+            return true;
+        }
+        return false;
+    }
+
+    // Entry grid.
+    if (watched == cxGridNoty) {
+        if (!press) return enter;
+        GridKey k = GridKey::Other;
+        if (enter) k = GridKey::Enter;
+        else if (key == Qt::Key_Insert) k = GridKey::Insert;
+        else if (key == Qt::Key_Plus && (e->modifiers() & Qt::KeypadModifier)) k = GridKey::KeypadPlus;
+        else if (key == Qt::Key_Delete) k = GridKey::Delete;
+        else if (key == Qt::Key_F1) k = GridKey::F1;
+        if (k == GridKey::Other) return false;
+        const auto mods = e->modifiers();
+        const KeyMods m{bool(mods & Qt::ShiftModifier), bool(mods & Qt::ControlModifier), bool(mods & Qt::AltModifier)};
+        const GridAction a = EntryGridKey(k, m, c.EditMode, LabEdycja->isEnabled() && LabEdycja->isVisibleTo(this));
+        if (a == GridAction::None) return false;
+        // The grid's current row is the entry the action works on.
+        auto& en = data_.entries;
+        const int row = cxGridNoty->currentIndex().row();
+        if (row >= 0 && row < en.RecordCount()) en.SetRecNo(row + 1);
+        switch (a) {
+            case GridAction::FocusDebitAccount: CBWinien->setFocus(Qt::TabFocusReason); break;
+            case GridAction::Save: ZapisDowClick(); break;
+            case GridAction::NewEntry:
+                NowyZapisClick();
+                if (!en.IsEmpty()) cxGridNoty->setCurrentIndex(EntriesModel()->index(en.RecNo() - 1, 1));
+                break;
+            case GridAction::DeleteAndMoveDown: {
+                KasujBtnClick();
+                const int rows = EntriesModel()->rowCount();
+                if (rows > 0) cxGridNoty->setCurrentIndex(EntriesModel()->index(std::min(row + 1, rows - 1), 1));
+                break;
+            }
+            case GridAction::Help:
+                qz::core::OpenHelpTopic("Dowody.html");
+                cxGridNoty->setFocus();
+                break;
+            case GridAction::AsTab: focusNextChild(); break;
+            case GridAction::None: break;
+        }
+        return true;
+    }
+
+    // Account fields: the look-up list, Up and Down, Enter on the key coming up.
+    if (watched == CBWinien || watched == CBMa) {
+        auto* field = static_cast<QLineEdit*>(watched);
+        QTableView* list = field == CBWinien ? CBWinienList : CBMaList;
+        if (press) {
+            KeyDownSeen = true;
+            if (AccountListOpen(field)) {
+                const int rows = list->model() ? list->model()->rowCount() : 0;
+                const int at = list->currentIndex().row();
+                if ((key == Qt::Key_Up || key == Qt::Key_Down) && !alt && rows > 0) {
+                    const int to = std::clamp(at + (key == Qt::Key_Up ? -1 : 1), 0, rows - 1);
+                    list->setCurrentIndex(list->model()->index(to, 0));
+                    return true;
+                }
+                if (enter || key == Qt::Key_Escape || ((key == Qt::Key_Up || key == Qt::Key_Down) && alt)) {
+                    CloseAccountList(field, enter);
+                    KeyDownSeen = false;  // the next Enter moves on
+                    return true;
+                }
+                return false;
+            }
+            if ((key == Qt::Key_Up || key == Qt::Key_Down) && alt) {
+                DropDownAccountList(field);
+                return true;
+            }
+            if (key == Qt::Key_Up) {
+                if (field == CBMa) CBWinien->setFocus(Qt::BacktabFocusReason);
+                else if (LayDziennik->isVisibleTo(this) && cxDziennik->isEnabled()) cxDziennik->setFocus();
+                else edtSlowka->setFocus(Qt::BacktabFocusReason);
+                return true;
+            }
+            if (key == Qt::Key_Down) {
+                focusNextChild();
+                return true;
+            }
+            return enter;
+        }
+        if (!enter) return false;
+        if (KeyDownSeen && !e->isAutoRepeat()) {
+            KeyDownSeen = false;
+            (field == CBWinien ? static_cast<QWidget*>(CBMa) : cxEKWOTA)->setFocus(Qt::TabFocusReason);
+        }
+        return true;
+    }
+
+    // Amount: Enter or Down to the entry's description, Up to the credit account.
+    if (watched == cxEKWOTA) {
+        if (!press) return false;
+        if (enter || key == Qt::Key_Down) {
+            // The form edits the entry's description in the grid's column.
+            auto& en = data_.entries;
+            cxGridNoty->setFocus(Qt::TabFocusReason);
+            if (!en.IsEmpty()) cxGridNoty->setCurrentIndex(EntriesModel()->index(en.RecNo() - 1, 4));
+            return true;
+        }
+        if (key == Qt::Key_Up) {
+            CBMa->setFocus(Qt::BacktabFocusReason);
+            return true;
+        }
+        return false;
+    }
+
+    // Invoice list: Enter or Esc back to the invoice field (leaving the list closes it).
+    if (watched == cxGrid3) {
+        if (press && (enter || key == Qt::Key_Escape)) {
+            cxDBDFAKTZ->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+        return false;
+    }
+    return false;
+}
+
+}  // namespace qz::documents

@@ -1,0 +1,189 @@
+// The document form's floating lists: the month's invoice numbers ("Faktury") under
+// the invoice field, and the look-up lists of the debit and credit account fields
+// over the chart of accounts. Each list reads its own cursor cloned from the data
+// module's dataset, so the form's datasets keep their position and filter.
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+
+#include "core/DataModule.h"
+#include "core/WorkingContext.h"
+#include "documents/Entries.h"
+#include "documents/TODowRRH.h"
+#include "platform/data/DataSetModel.h"
+
+namespace qz::documents {
+
+using qz::core::Ctx;
+using qz::db::Value;
+
+namespace {
+
+QTableView* FloatingList(QWidget* form, const char* name) {
+    auto* v = new QTableView(form);
+    v->setObjectName(name);
+    v->setVisible(false);
+    v->setSelectionBehavior(QAbstractItemView::SelectRows);
+    v->setSelectionMode(QAbstractItemView::SingleSelection);
+    v->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    v->verticalHeader()->setVisible(false);
+    return v;
+}
+
+// Places a list under an editor: its left edge, 3 pixels below it.
+void PlaceUnder(QTableView* list, QWidget* editor, QWidget* form, int width, int height) {
+    const QPoint at = editor->mapTo(form, QPoint(0, editor->height() + 3));
+    list->setGeometry(at.x(), at.y(), width, height);
+    list->raise();
+    list->setVisible(true);
+}
+
+}  // namespace
+
+void TODowRRH::BuildLists() {
+    cxFaktury = new QPushButton("Faktury", this);
+    cxFaktury->setObjectName("cxFaktury");
+    cxFaktury->setToolTip("Pokaż wprowadzone symbole faktur za bieżący miesiąc");
+    cxFaktury->setAutoDefault(false);
+    if (auto* grid = qobject_cast<QGridLayout*>(LayDopisek->layout())) grid->addWidget(cxFaktury, 1, 4);
+    connect(cxFaktury, &QPushButton::clicked, this, &TODowRRH::FakturyClick);
+
+    cxGrid3 = FloatingList(this, "cxGrid3");
+    // The list only shows: a double click returns to the invoice field.
+    connect(cxGrid3, &QTableView::doubleClicked, this, [this] { cxDBDFAKTZ->setFocus(Qt::MouseFocusReason); });
+
+    CBWinienList = FloatingList(this, "CBWinienList");
+    CBMaList = FloatingList(this, "CBMaList");
+    for (QTableView* list : {CBWinienList, CBMaList}) {
+        // The account field keeps the focus while its list is open.
+        list->setFocusPolicy(Qt::NoFocus);
+        connect(list, &QTableView::clicked, this, [this, list](const QModelIndex& i) {
+            list->setCurrentIndex(i);
+            CloseAccountList(list == CBWinienList ? CBWinien : CBMa, true);
+        });
+    }
+    connect(CBWinien, &QLineEdit::textEdited, this, [this] { FilterAccountList(CBWinien); });
+    connect(CBMa, &QLineEdit::textEdited, this, [this] { FilterAccountList(CBMa); });
+}
+
+// --- Invoice list -----------------------------------------------------------------
+
+void TODowRRH::FakturyClick() {
+    if (!data_.invoices || !data_.invoices->Active()) return;
+    const auto& c = Ctx();
+    cxGrid3->setModel(nullptr);
+    invoiceModel_.reset();
+    invoiceCursor_ = data_.invoices->CloneCursor();
+    auto& cur = *invoiceCursor_;
+    // All invoice rows of the group and month; the month text is the program's own.
+    cur.SetFilter(InvoiceListFilter(c.DocumentGroupCode, c.CurrentMonthText));
+    cur.SetFiltered(true);
+    if (!cur.Locate("Faktura", {Value(cxDBDFAKTZ->text().trimmed().toStdString())}, {true, false})) cur.Last();
+    invoiceModel_ = std::make_unique<qz::data::DataSetModel>(invoiceCursor_.get());
+    invoiceModel_->SetColumns({"Faktura", "Dowod", "DataD", "Symbolkl"});
+    invoiceModel_->SetCaption("Faktura", "Faktura");
+    invoiceModel_->SetCaption("Dowod", "Dowód");
+    invoiceModel_->SetCaption("DataD", "Data księg.");
+    invoiceModel_->SetCaption("Symbolkl", "Symbol klienta");
+    cxGrid3->setModel(invoiceModel_.get());
+    if (!cur.IsEmpty()) cxGrid3->setCurrentIndex(invoiceModel_->index(cur.RecNo() - 1, 0));
+    PlaceUnder(cxGrid3, cxDBDFAKTZ, this, 520, 200);
+    cxGrid3->setFocus(Qt::OtherFocusReason);
+}
+
+void TODowRRH::CloseInvoiceList() {
+    // The filter lives only while the list is shown.
+    cxGrid3->setVisible(false);
+    cxGrid3->setModel(nullptr);
+    invoiceModel_.reset();
+    invoiceCursor_.reset();
+}
+
+// --- Account look-up lists ------------------------------------------------------------
+
+namespace {
+
+struct AccountList {
+    QTableView* view;
+    std::unique_ptr<qz::data::ClientDataSet>* cursor;
+    std::unique_ptr<qz::data::DataSetModel>* model;
+};
+
+}  // namespace
+
+bool TODowRRH::AccountListOpen(QLineEdit* field) const {
+    const QTableView* list = field == CBWinien ? CBWinienList : CBMaList;
+    return list && list->isVisible();
+}
+
+void TODowRRH::FilterAccountList(QLineEdit* field) {
+    const bool debit = field == CBWinien;
+    AccountList l{debit ? CBWinienList : CBMaList, debit ? &symbolWN_ : &symbolMA_, debit ? &symbolWNModel_ : &symbolMAModel_};
+    if (!*l.cursor) {
+        if (!dm_.cdsKontaT.Active()) return;
+        // cdsSymbolWN / cdsSymbolMA: the chart in the order of the symbols.
+        *l.cursor = dm_.cdsKontaT.CloneCursor();
+        (*l.cursor)->SetIndexFieldNames("SYMBOL");
+        *l.model = std::make_unique<qz::data::DataSetModel>(l.cursor->get());
+        (*l.model)->SetColumns({"SYMBOL", "NAZWA", "ROZNICA", "OSTDATA", "OSTDOW"});
+        (*l.model)->SetCaption("SYMBOL", "Symbol");
+        (*l.model)->SetCaption("NAZWA", "Nazwa");
+        (*l.model)->SetCaption("ROZNICA", "Stan WN- Stan MA");
+        (*l.model)->SetCaption("OSTDATA", "Ostatni zapis");
+        (*l.model)->SetCaption("OSTDOW", "Ostatni Dowód");
+        l.view->setModel(l.model->get());
+    }
+    auto& cur = **l.cursor;
+    // The text before the caret, without blanks, is looked for as a plain value in
+    // the symbol or the name.
+    const std::string text = AccountListFilterText(field->text().left(field->cursorPosition()).toStdString());
+    if (text.empty()) {
+        cur.SetFiltered(false);
+        cur.OnFilterRecord = nullptr;
+        return;
+    }
+    cur.OnFilterRecord = [text](qz::data::ClientDataSet& d) {
+        return AccountMatchesText(d.FieldByName("SYMBOL").AsString(), d.FieldByName("NAZWA").AsString(), text);
+    };
+    if (cur.Filtered()) cur.RefreshView();
+    else cur.SetFiltered(true);
+    if (l.view->isVisible() && (*l.model)->rowCount() > 0) l.view->setCurrentIndex((*l.model)->index(0, 0));
+}
+
+void TODowRRH::DropDownAccountList(QLineEdit* field) {
+    const bool debit = field == CBWinien;
+    FilterAccountList(field);
+    auto& cursor = debit ? symbolWN_ : symbolMA_;
+    auto& model = debit ? symbolWNModel_ : symbolMAModel_;
+    QTableView* list = debit ? CBWinienList : CBMaList;
+    if (!cursor) return;
+    // Positioned on the field's account when it is listed.
+    int row = 0;
+    if (cursor->Locate("SYMBOL", {Value(field->text().trimmed().toStdString())}, {true, false}))
+        row = cursor->RecNo() - 1;
+    if (model->rowCount() > 0) list->setCurrentIndex(model->index(row, 0));
+    PlaceUnder(list, field, this, 640, 260);
+}
+
+void TODowRRH::CloseAccountList(QLineEdit* field, bool take) {
+    const bool debit = field == CBWinien;
+    QTableView* list = debit ? CBWinienList : CBMaList;
+    auto& cursor = debit ? symbolWN_ : symbolMA_;
+    if (!list) return;
+    if (take && list->isVisible() && list->currentIndex().isValid() && cursor) {
+        const QModelIndex symbol = list->model()->index(list->currentIndex().row(), 0);
+        field->setText(symbol.data().toString());
+        field->setCursorPosition(field->text().size());
+    }
+    list->setVisible(false);
+    // Leaving the field clears the list's filter.
+    if (!take && !field->hasFocus() && cursor && cursor->Filtered()) {
+        cursor->SetFiltered(false);
+        cursor->OnFilterRecord = nullptr;
+    }
+}
+
+}  // namespace qz::documents

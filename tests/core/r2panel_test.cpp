@@ -1,0 +1,328 @@
+// The company page "Firma" opened offscreen and driven through the scripted
+// ports: adding a company, a refused duplicate NIP, saving the data and the
+// year's settings on closing, and the partners' tab.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+
+#include "core/CompanyPanelWindow.h"
+#include "core/CompanyYear.h"
+#include "core/Tables.h"
+#include "platform/db/Table.h"
+#include "support/QtApp.h"
+#include "support/ScriptedUi.h"
+#include "YearFolder.h"
+
+using namespace qz::core;
+using qz::ui::MessageKind;
+
+namespace {
+
+// Records what the page does to the main window's commands.
+struct RecordingWindow : MainWindowPort {
+    std::map<std::string, bool> enabled, visible, columns;
+    std::map<std::string, std::string> captions;
+    void SetCommandEnabled(const std::string& n, bool on) override { enabled[n] = on; }
+    void SetCommandVisible(const std::string& n, bool on) override { visible[n] = on; }
+    void SetCommandCaption(const std::string& n, const std::string& c) override { captions[n] = c; }
+    void SetColumnVisible(const std::string& f, bool on) override { columns[f] = on; }
+};
+
+struct R2PanelWindow : ::testing::Test {
+    qz::test::PreparedYear data;
+    RecordingWindow window;
+
+    void SetUp() override {
+        qz::test::EnsureApplication();
+        ResetContext();
+        data.SetContext();
+        Ctx().DataEventsEnabled = true;
+        PanelState() = CompanyPanelState{};
+        WriteCompany(data.system, {{"FOLDER", "FIRMA"}, {"NAZWASKR", "FIRMA SP"}, {"NIP", "1111111111"},
+                                   {"KOD", "34-500"}, {"MIASTO", "ZAKOPANE"}, {"ULICA", "DŁUGA"}, {"NRDOM", "5"},
+                                   {"VATOWIEC", "0"}, {"RODZPLAT", "0"}, {"RACHBANK2", "11 2222"}});
+        WriteCompany(data.system, {{"FOLDER", "INNA"}, {"NAZWASKR", "INNA SA"}, {"NIP", "2222222222"},
+                                   {"VATOWIEC", "0"}});
+        qz::db::Table p;
+        p.Open(data.year, files::YearParams);
+        p.Append();
+        for (const auto& a : DefaultAccounts()) p.SetField(a.field, a.value);
+        p.SetField("ROK", "2019");
+        p.SetField("RozlNALICZ", 80.0);
+        p.SetField("STCIT", 19.0);
+        p.SetField("CITPIT", "1");
+        p.SetField("DataBO", "2019-01-01");
+        p.SetField("VATKWART", std::int64_t{0});
+        p.Post();
+        auto& offices = KodyUST();
+        offices.Close();
+        offices.ClearFields();
+        offices.AddField("Kodus", qz::data::DataType::String, 4);
+        offices.AddField("Nazwaurzskarb", qz::data::DataType::String, 60);
+        offices.CreateDataSet();
+        offices.AppendRecord({"1206", "URZĄD SKARBOWY KRAKÓW-PODGÓRZE"});
+        offices.AppendRecord({"1223", "URZĄD SKARBOWY W ZAKOPANEM"});
+        offices.AppendRecord({"1434", "DRUGI URZĄD SKARBOWY WARSZAWA-ŚRÓDMIEŚCIE"});
+    }
+    void TearDown() override { KodyUST().Close(); }
+
+    // Runs the page through the dialog port with the script given.
+    void Run(const std::function<void(TCompanyPanel&)>& script, qz::test::ScriptedDialogs& dialogs) {
+        dialogs.ExpectForm("BackstageView", [&](QDialog& d) {
+            auto* panel = dynamic_cast<TCompanyPanel*>(&d);
+            EXPECT_NE(panel, nullptr);
+            if (panel) script(*panel);
+            return 0;
+        });
+        OpenCompanyPanel(window);
+    }
+    static QLineEdit* Edit(TCompanyPanel& p, const char* name) { return p.findChild<QLineEdit*>(name); }
+    static QPushButton* Button(TCompanyPanel& p, const char* name) { return p.findChild<QPushButton*>(name); }
+};
+
+}  // namespace
+
+TEST(R2PanelOffices, ChooserFilter) {
+    const std::vector<TaxOffice> all{{"1206", "URZĄD SKARBOWY KRAKÓW"}, {"1223", "US W ZAKOPANEM"}, {"1434", "WARSZAWA"}};
+    struct Case {
+        std::string typed;
+        std::vector<std::string> codes;
+    } cases[] = {
+        {"", {"1206", "1223", "1434"}},     // an emptied text shows every office again
+        {"12", {"1206", "1223"}},           // by code
+        {"zako", {"1223"}},                 // by name, letter case ignored
+        {" kra ków", {"1206"}},             // typed blanks are ignored
+        {"kraków", {"1206"}},               // Polish letters folded too
+        {"XYZ", {}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> codes;
+        for (const auto& o : TaxOfficesMatching(all, c.typed)) codes.push_back(o.code);
+        EXPECT_EQ(codes, c.codes) << c.typed;
+    }
+}
+
+TEST_F(R2PanelWindow, OpeningAddingAndClosing) {
+    qz::test::ScriptedDialogs dialogs;
+    qz::test::ScriptedMessages messages;
+    Run(
+        [&](TCompanyPanel& p) {
+            const auto& c = Ctx();
+            EXPECT_TRUE(c.CompanyPanelOpen);
+            EXPECT_EQ(c.PreviousCompanySymbol, "FIRMA");
+            EXPECT_FALSE(window.enabled.at("RibBtnNowy"));
+            EXPECT_FALSE(window.enabled.at("RibBtnZakoncz"));
+            EXPECT_EQ(p.FocusedSymbol(), "FIRMA");
+            EXPECT_EQ(Edit(p, "NAZWASKR")->text(), QString("FIRMA SP"));
+            EXPECT_EQ(Edit(p, "KTOODBIOR")->text(), QString("200"));
+            EXPECT_EQ(p.findChild<QTableWidget*>("gvUzytkow")->rowCount(), 2);
+
+            // "&Nowa    ": the symbol typed in small letters is stored in capitals.
+            dialogs.ExpectInputLine("nowa1");
+            Button(p, "NowyBtnU")->click();
+            EXPECT_EQ(p.FocusedSymbol(), "NOWA1");
+            EXPECT_EQ(c.CompanyCount, 3);
+            // Another company than the loaded one is never edited.
+            EXPECT_FALSE(Button(p, "EdytujBtnU")->isEnabled());
+            messages.Expect(MessageKind::WarningOk, "Uwaga ",
+                            "Program blokuje możliwość edytowania innych firm.\r- Ustaw się na wczytanej firmie FIRMA "
+                            "i kliknij <Edytuj>\r  lub Wybierz inną firmę\r  Kliknij przycisk <Zmień Firmę/Rok> aby "
+                            "wczytać nową firmę.");
+            p.gvUzytkowDblClick();
+            EXPECT_FALSE(p.Editing());
+            // A refused symbol appends nothing.
+            dialogs.ExpectInputLine("system");
+            messages.Expect(MessageKind::WarningOk, "Uwaga !", "Nazwa zastrzeżona dla SYSTEMU");
+            Button(p, "NowyBtnU")->click();
+            EXPECT_EQ(p.findChild<QTableWidget*>("gvUzytkow")->rowCount(), 3);
+        },
+        dialogs);
+    const auto& c = Ctx();
+    EXPECT_FALSE(c.CompanyPanelOpen);
+    EXPECT_EQ(c.CurrentCompanySymbol, "FIRMA");
+    EXPECT_TRUE(window.enabled.at("RibBtnNowy"));
+    EXPECT_TRUE(ReadCompany(data.system, "NOWA1"));
+    EXPECT_EQ((*ReadCompany(data.system, "NOWA1"))["NIP"], "0000000000");
+    // Closing copies the company and sets the VAT commands: a payer with a ratio of 80.
+    EXPECT_EQ(c.CompanyShortName, "FIRMA SP");
+    EXPECT_EQ(c.CompanyNip, "1111111111");
+    EXPECT_EQ(c.VatDeductionRatio, 80);
+    EXPECT_TRUE(window.visible.at("BtnNowy23"));
+    EXPECT_TRUE(window.visible.at("BtnNowy27"));
+    EXPECT_TRUE(window.columns.at("D1NETTO22"));
+    EXPECT_EQ(window.captions.at("BtnNowy22"),
+              "22-  ZAKUPY - 50% VAT na paliwo i inne - samochód osobowy - 20% - 75% - 100% koszt podatkowy");
+}
+
+TEST_F(R2PanelWindow, DuplicateNipRefusedUntilCorrected) {
+    qz::test::ScriptedDialogs dialogs;
+    qz::test::ScriptedMessages messages;
+    Run(
+        [&](TCompanyPanel& p) {
+            Button(p, "EdytujBtnU")->click();
+            ASSERT_TRUE(p.Editing());
+            EXPECT_EQ(Button(p, "EdytujBtnU")->text(), QString("&Zapisz"));
+            Edit(p, "NIP")->setText("2222222222");
+            const std::string duplicate =
+                "Podany symbol NIP już istnieje dla firmy : \rFolder : INNA\rNazwa : INNA SA\rWprowadź inną wartość NIP.";
+            messages.Expect(MessageKind::WarningOk, "UWAGA !", duplicate);
+            p.cxDBEditNipExit();
+            EXPECT_TRUE(PanelState().DuplicateNipFound);
+            // Saving is refused as well: the data stay in editing, nothing is written.
+            messages.Expect(MessageKind::WarningOk, "UWAGA !", duplicate);
+            Button(p, "EdytujBtnU")->click();
+            EXPECT_TRUE(p.Editing());
+            EXPECT_EQ((*ReadCompany(data.system, "FIRMA"))["NIP"], "1111111111");
+            // An empty NIP is refused too, and never replaced by the symbol.
+            Edit(p, "NIP")->clear();
+            messages.Expect(MessageKind::WarningOk, "UWAGA !", "Pole nie może byc puste.   ");
+            p.cxDBEditNipExit();
+            EXPECT_EQ(Edit(p, "NIP")->text(), QString());
+            // Corrected: saved.
+            Edit(p, "NIP")->setText("5261040828");
+            p.cxDBEditNipExit();
+            Button(p, "EdytujBtnU")->click();
+            EXPECT_FALSE(p.Editing());
+            EXPECT_EQ(Button(p, "EdytujBtnU")->text(), QString("&Edytuj"));
+        },
+        dialogs);
+    EXPECT_EQ((*ReadCompany(data.system, "FIRMA"))["NIP"], "5261040828");
+    EXPECT_EQ(Ctx().CompanyNip, "5261040828");
+}
+
+TEST_F(R2PanelWindow, SavingDataAndYearSettings) {
+    qz::test::ScriptedDialogs dialogs;
+    qz::test::ScriptedMessages messages;
+    Run(
+        [&](TCompanyPanel& p) {
+            p.LayGlownyAdrUzCaptionClick();
+            ASSERT_TRUE(p.Editing());
+            Edit(p, "NAZWASKR")->setText("NOWA NAZWA");
+            p.cxDBEditNazwaSkrExit();  // an empty full name takes the short name
+            EXPECT_EQ(Edit(p, "NAZWA1")->text(), QString("NOWA NAZWA"));
+            Edit(p, "KOD")->setText("31-100");  // a new postcode: the city is emptied, the code registered
+            p.cxEKODExit();
+            EXPECT_EQ(Edit(p, "MIASTO")->text(), QString());
+            p.findChild<QLineEdit*>("cxPocztaM")->setText("KRAKÓW");
+            p.cxPocztaMExit();
+            EXPECT_EQ(Edit(p, "MIASTO")->text(), QString("KRAKÓW"));
+            Edit(p, "KTOODBIOR")->setText("20");
+            p.AccountExit("KTOODBIOR");
+            EXPECT_EQ(Edit(p, "KTOODBIOR")->text(), QString("200"));
+            Edit(p, "KTODOST")->setText("202");
+            Edit(p, "PKASA")->setText("");  // left empty: the default when the page closes
+            // The VAT office chosen by filtering; the income-tax office follows it when empty.
+            auto* filter = p.findChild<QLineEdit*>("UrzadSkarbN");
+            filter->setText("zako");
+            p.ChooserTextEdited(true, "zako");
+            EXPECT_EQ(p.findChild<QListWidget*>("UrzadSkarbNList")->count(), 1);
+            p.ChooserExit(true);
+            EXPECT_EQ(Edit(p, "URZSKARVAT")->text(), QString("URZĄD SKARBOWY W ZAKOPANEM"));
+            EXPECT_EQ(Edit(p, "URZSKARCIT")->text(), QString("URZĄD SKARBOWY W ZAKOPANEM"));
+            p.findChild<QCheckBox*>("VATKWART")->setChecked(true);
+            p.findChild<QComboBox*>("VATOWIEC")->setCurrentIndex(1);
+            p.LayGlownyAdrUzCaptionClick();
+            EXPECT_FALSE(p.Editing());
+        },
+        dialogs);
+    auto row = *ReadCompany(data.system, "FIRMA");
+    EXPECT_EQ(row["NAZWASKR"], "NOWA NAZWA");
+    EXPECT_EQ(row["NAZWA1"], "NOWA NAZWA");
+    EXPECT_EQ(row["KOD"], "31-100");
+    EXPECT_EQ(row["MIASTO"], "KRAKÓW");
+    EXPECT_EQ(row["KodusVAT"], "1223");
+    EXPECT_EQ(row["VATOWIEC"], "1");
+    EXPECT_EQ(row["RACHBANK2"], "11 2222");  // untouched fields stay
+    EXPECT_EQ(PostOfficeOf(data.year, "31-100"), "KRAKÓW");
+
+    qz::db::Table p;
+    p.Open(data.year, files::YearParams);
+    ASSERT_TRUE(p.FindKey({"2019"}));
+    EXPECT_EQ(p.FieldByName("KTODOST").AsString(), "202");
+    EXPECT_EQ(p.FieldByName("PKASA").AsString(), "100");
+    EXPECT_EQ(p.FieldByName("VATKWART").AsInt(), 1);
+    const auto& c = Ctx();
+    EXPECT_EQ(c.QuarterlyVat, 1);
+    EXPECT_EQ(c.PayablesAccount, "202");
+    EXPECT_EQ(c.CashAccount, "100");
+    EXPECT_EQ(c.LinearTaxRate, 19);
+    EXPECT_EQ(c.CitPitFlag, "1");
+    EXPECT_EQ(c.VatTaxOffice, "URZĄD SKARBOWY W ZAKOPANEM");
+    EXPECT_EQ(c.CompanyAddress, "31-100  KRAKÓW DŁUGA 5 ");
+    // Outside VAT in 2019: the VAT commands hidden, group 22 shown with its caption.
+    EXPECT_FALSE(window.visible.at("SubMenuVAT"));
+    EXPECT_FALSE(window.visible.at("BtnNowy13"));
+    EXPECT_TRUE(window.visible.at("BtnNowy22"));
+    EXPECT_FALSE(window.columns.at("D1VAT22"));
+    EXPECT_EQ(window.captions.at("BtnNowy22"),
+              "22-  ZAKUPY - paliwo i inne - samochód osobowy - 20% - 75% - 100%  koszt podatkowy");
+}
+
+TEST_F(R2PanelWindow, PartnersAddedAndSaved) {
+    qz::test::ScriptedDialogs dialogs;
+    qz::test::ScriptedMessages messages;
+    Run(
+        [&](TCompanyPanel& p) {
+            auto* view = p.findChild<QTabWidget*>("BackstageViewTabs");
+            view->setCurrentIndex(1);  // "WSPÓLNICY"
+            EXPECT_FALSE(Button(p, "EdytujBtnKsiegU")->isEnabled());  // no partner yet: only "&Nowy "
+            EXPECT_TRUE(Button(p, "EdytujBtnNowyUdz")->isEnabled());
+            Button(p, "EdytujBtnNowyUdz")->click();
+            EXPECT_EQ(Edit(p, "WNIP")->text(), QString("1111111111"));  // the first partner: company's NIP
+            EXPECT_EQ(Edit(p, "WUDZIAL")->text(), QString("100.00"));
+            Edit(p, "WNAZWISKO")->setText("KOWALSKI");
+            Edit(p, "WIMIE")->setText("JAN");
+            Button(p, "EdytujBtnKsiegU")->click();  // "&Zapisz"
+            EXPECT_EQ(Button(p, "EdytujBtnKsiegU")->text(), QString("&Edytuj"));
+            // A second partner gets 0 and the placeholder NIP.
+            Button(p, "EdytujBtnNowyUdz")->click();
+            EXPECT_EQ(Edit(p, "WNIP")->text(), QString("0000000000"));
+            EXPECT_EQ(Edit(p, "WULICA")->text(), QString());
+            Button(p, "EdytujBtnKsiegU")->click();
+            EXPECT_EQ(p.findChild<QTableWidget*>("gvKprWlasT")->rowCount(), 2);
+            // Removing asks; the last one cannot be removed.
+            messages.ExpectContaining(MessageKind::WarningYesNo, "Czy kasować wybraną pozycję listy dla : \r", true);
+            Button(p, "EdytujBtnKasujUdz")->click();
+            messages.Expect(MessageKind::WarningOk, "Uwaga !", "Nie można usunąć jedynego wspólnika.");
+            Button(p, "EdytujBtnKasujUdz")->click();
+            EXPECT_EQ(p.findChild<QTableWidget*>("gvKprWlasT")->rowCount(), 1);
+        },
+        dialogs);
+    qz::db::Table t;
+    t.Open(data.year, files::Partners);
+    ASSERT_EQ(t.RecordCount(), 1);
+    t.First();
+    EXPECT_EQ(t.FieldByName("NAZWISKO").AsString(), "KOWALSKI");
+    EXPECT_EQ(t.FieldByName("FOLDNIP").AsString(), "FIRMA_1111111111");
+    EXPECT_EQ(t.FieldByName("UDZIAL").AsDouble(), 100);
+    EXPECT_EQ(t.FieldByName("ULICA").AsString(), "DŁUGA");
+}
+
+TEST_F(R2PanelWindow, PartnersRefusedForCit) {
+    {
+        qz::db::Table p;
+        p.Open(data.year, files::YearParams);
+        ASSERT_TRUE(p.FindKey({"2019"}));
+        p.Edit();
+        p.SetField("CITPIT", "0");
+        p.Post();
+    }
+    qz::test::ScriptedDialogs dialogs;
+    qz::test::ScriptedMessages messages;
+    Run(
+        [&](TCompanyPanel& p) {
+            messages.ExpectContaining(MessageKind::WarningOk, "Formularz jest dostępny tylko dla wyboru PIT-5 lub PIT-5L");
+            p.findChild<QTabWidget*>("BackstageViewTabs")->setCurrentIndex(1);
+            EXPECT_FALSE(Button(p, "EdytujBtnNowyUdz")->isEnabled());
+        },
+        dialogs);
+    EXPECT_EQ(PartnerCount(Ctx()), 0);
+}

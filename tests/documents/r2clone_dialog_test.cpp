@@ -1,0 +1,133 @@
+// The clone list TNowyKlonHO and its confirmation TONowyH offscreen, driven through
+// the scripted ports.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "DocumentYear.h"
+#include "core/Tables.h"
+#include "core/WorkingContext.h"
+#include "documents/TNowyKlonHO.h"
+#include "platform/db/Table.h"
+#include "support/QtApp.h"
+#include "support/ScriptedUi.h"
+
+using namespace qz::documents;
+using qz::db::Table;
+using qz::db::Value;
+using qz::ui::MessageKind;
+
+namespace {
+
+const char* kAsk = "Nowy dowód za miesiąc MARZEC .\rCzy kopiować sklonowane dane do nowego dowodu ?  ";
+
+// A March 2019 year with a clone of 20-01-00007-ZAV (two entries) and a document on the 31st.
+struct CloneListYear : qz::test::DocumentYear {
+    CloneListYear() {
+        qz::test::EnsureApplication();
+        Table k;
+        k.Open(year, qz::core::files::CloneRegister);
+        k.Append();
+        k.SetField("NRLP", Value(std::int64_t(7)));
+        k.SetField("DOWOD", Value(std::string("20-01-00007-ZAV")));
+        k.SetField("DATAD", Value(std::string("2019-01-20")));
+        k.SetField("SUMAD", Value(123.0));
+        k.SetField("DSYMBOLKL", Value(std::string("ORLEN")));
+        k.SetField("D1NETTO22", Value(100.0));
+        k.Post();
+        AddEntries({{1, "20-01-00007-ZAV", "403", "201-ORLEN", 100.0}, {2, "20-01-00007-ZAV", "223", "201-ORLEN", 23.0}},
+                   "2019-01-20");
+        AddDocument(40, "20-03-00040-ZAV", "2019-03-31");
+        auto& c = qz::core::Ctx();
+        c.CurrentMonth = 3;
+        c.CurrentMonthText = "03";
+        c.NextDocumentLp = 41;
+        c.DocumentCount = 41;
+        c.LastEntryId = 2;
+        c.NewDocument = false;
+    }
+    qz::core::TDM& OpenYear() {
+        auto& dm = Open("20-03-00040-ZAV");
+        dm.cdsKlonNotyRejT.First();
+        return dm;
+    }
+};
+
+}  // namespace
+
+TEST(CloneListWindow, NewDocumentThroughTheConfirmationWithoutAmounts) {
+    CloneListYear y;
+    qz::test::ScriptedMessages messages;
+    qz::test::ScriptedDialogs dialogs;
+    auto& dm = y.OpenYear();
+    TNowyKlonHO list(dm);
+    list.FormShow();
+    EXPECT_EQ(list.windowTitle().toStdString(), "Lista sklonowanych dokumentów");
+    EXPECT_TRUE(list.cxOKBtn->isEnabled());
+    EXPECT_EQ(list.cxOKBtn->text().toStdString(), "&Dodaj Nowy Dowod");
+
+    messages.Expect(MessageKind::WarningYesNo, "Uwaga !", kAsk, true);
+    dialogs.ExpectForm("ONowyH", [](QDialog& d) {
+        auto& dialog = static_cast<TONowyH&>(d);
+        EXPECT_EQ(dialog.windowTitle().toStdString(), "Nowy dowód - kopiowanie z bieżącego klonu");
+        EXPECT_EQ(dialog.edtKlon->text().toStdString(), "20-01-00007-ZAV");
+        EXPECT_EQ(dialog.edtNowy->text().toStdString(), "20-03-00042-ZAV");
+        EXPECT_EQ(dialog.edtData->text().toStdString(), "2019-03-31");
+        EXPECT_EQ(dialog.LabGrupa->text().toStdString(), "ZAKUPY VAT");
+        EXPECT_TRUE(dialog.cbKopiujKwoty->isChecked());
+        dialog.edtNowy->setText("typed, not taken");
+        dialog.cbKopiujKwoty->setChecked(false);
+        dialog.BtnDodaj->click();
+        return dialog.result();
+    });
+    list.cxOKBtnClick();
+
+    EXPECT_EQ(list.result(), QDialog::Accepted);
+    EXPECT_EQ(list.LastOutcome(), CloneOutcome::Made);
+    auto& c = qz::core::Ctx();
+    EXPECT_TRUE(c.NewDocument);
+    EXPECT_TRUE(c.DialogConfirmed);
+    EXPECT_EQ(c.CurrentDocumentNumber, "20-03-00042-ZAV");
+    EXPECT_EQ(dm.cdsNotyRejT.FieldByName("DOWOD").AsString(), "20-03-00042-ZAV");
+    EXPECT_TRUE(dm.cdsNotyRejT.FieldByName("D1NETTO22").IsNull());
+    EXPECT_EQ(y.StoredEntryCount("20-03-00042-ZAV"), 2);
+    Table n;
+    n.Open(y.year, qz::core::files::Entries);
+    for (n.First(); !n.Eof(); n.Next()) {
+        if (n.FieldByName("DOWOD").AsString() == "20-03-00042-ZAV") {
+            EXPECT_EQ(n.FieldByName("KWOTA").AsDouble(), 0.0);
+        }
+    }
+}
+
+TEST(CloneListWindow, CancelKeepsTheListOpenAndDeletingTheLastCloneDisablesTheCommands) {
+    CloneListYear y;
+    qz::test::ScriptedMessages messages;
+    qz::test::ScriptedDialogs dialogs;
+    auto& dm = y.OpenYear();
+    TNowyKlonHO list(dm);
+    list.FormShow();
+
+    messages.Expect(MessageKind::WarningYesNo, "Uwaga !", kAsk, true);
+    dialogs.ExpectForm("ONowyH", [](QDialog& d) {
+        static_cast<TONowyH&>(d).BtnAnuluj->click();
+        return d.result();
+    });
+    list.cxOKBtnClick();
+    EXPECT_EQ(list.LastOutcome(), CloneOutcome::Cancelled);
+    EXPECT_NE(list.result(), QDialog::Accepted);
+    EXPECT_FALSE(qz::core::Ctx().NewDocument);
+    EXPECT_EQ(qz::core::Ctx().NextDocumentLp, 41);
+    EXPECT_EQ(qz::core::Ctx().DocumentCount, 41);
+
+    messages.Expect(MessageKind::WarningYesNo, "Uwaga !", "Kasowanie wybranej pozycji z listy ? \r\rCzy chcesz usunąć ?",
+                    true);
+    list.UsunPozButClick();
+    EXPECT_FALSE(list.cxOKBtn->isEnabled());
+    EXPECT_FALSE(list.UsunPozBut->isEnabled());
+    EXPECT_EQ(y.StoredEntryCount("20-01-00007-ZAV"), 2);  // the cloned document stays
+    list.cxOKBtnClick();                                   // empty list: nothing asked
+}
