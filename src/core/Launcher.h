@@ -62,6 +62,7 @@ public:
     // Posting templates TOSzablH for DocumentGroupCode.
     virtual bool OpenPostingTemplates() { return false; }
     // The clone list TNowyKlonHO; NewDocument 1 afterwards when a document was made from a clone.
+    virtual bool HasCloneList() const { return false; }
     virtual bool OpenCloneList() { return false; }
     // Program settings TOUstawaH.
     virtual bool OpenSettingsForm() { return false; }

@@ -32,6 +32,8 @@ void FocusList(TfrmMain& frame) {
     if (auto* list = frame.findChild<DocumentListPanel*>()) list->GridMaster()->View()->setFocus();
 }
 
+}  // namespace
+
 // The command is enabled only while `available` says the program has its form.
 void KeepDisabledUnless(QAction* action, std::function<bool()> available) {
     if (!action) return;
@@ -40,8 +42,6 @@ void KeepDisabledUnless(QAction* action, std::function<bool()> available) {
         if (on && !available()) action->setEnabled(false);
     });
 }
-
-}  // namespace
 
 void InstallMainTools(TfrmMain& frame) {
     qz::ui::Ribbon* r = frame.Ribbon();

@@ -4,10 +4,17 @@
 // the ribbon tab "Narzędzia" (the archive copy keeps its button in the
 // bookkeeping tab). A command whose form the program does not have stays
 // disabled, whatever the year's opening does to it.
+#include <functional>
+
+class QAction;
+
 namespace qz::core {
 
 class TfrmMain;
 
 void InstallMainTools(TfrmMain& frame);
+
+// Keeps `action` disabled while `available` is false, even when something enables it later.
+void KeepDisabledUnless(QAction* action, std::function<bool()> available);
 
 }  // namespace qz::core

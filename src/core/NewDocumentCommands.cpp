@@ -7,6 +7,8 @@
 #include <tuple>
 
 #include "core/DocumentListPanel.h"
+#include "core/Launcher.h"
+#include "core/MainToolsCommands.h"
 #include "core/MainWindow.h"
 #include "core/NewDocument.h"
 #include "core/Numbering.h"
@@ -54,6 +56,29 @@ void InstallDocumentCommands(TfrmMain& frame) {
             NewDocumentOfGroup(group, AppDataModule(), Ctx(), HostOf(frame));
         });
     }
+    // The list of cloned documents: a document made there from a clone is opened
+    // in the document form and may become the last document of the year.
+    menu->addSeparator();
+    QAction* clones = frame.Command("NowyKopiuj");
+    clones->setText(QString::fromUtf8("&XX-  Lista sklonowanych dowodów - dodaj nowy dowód za wybrany miesiąc"));
+    menu->addAction(clones);
+    QObject::connect(clones, &QAction::triggered, &frame, [&frame] {
+        WorkingContext& c = Ctx();
+        TDM& dm = AppDataModule();
+        c.NewDocument = false;
+        Launch().OpenCloneList();
+        if (c.NewDocument) {
+            OpenDocumentCommand(dm, c, HostOf(frame));
+            qz::data::ClientDataSet& r = dm.cdsNotyRejT;
+            if (r.Active() && !r.IsEmpty() && r.FieldByName("DATAD").AsString() > c.LastDocumentDate) {
+                c.LastDocumentNumber = r.FieldByName("DOWOD").AsString();
+                c.LastDocumentDate = r.FieldByName("DATAD").AsString();
+            }
+        }
+        InstallDocumentList(frame)->GridMaster()->View()->setFocus();
+    });
+    KeepDisabledUnless(clones, [] { return Launch().HasCloneList(); });
+
     QAction* nowy = frame.Command("RibBtnNowy");
     nowy->setText(QString::fromUtf8("&Nowy   <Ins>"));
     if (QToolButton* b = frame.Ribbon()->Button("RibBtnNowy")) {
@@ -79,6 +104,14 @@ void InstallDocumentCommands(TfrmMain& frame) {
         InstallDocumentList(frame)->GridMaster()->View()->setFocus();
     });
     // EXCEL and WORD: a document of the Dokumenty folder opened with its application.
+    if (QWidget* tab = frame.Ribbon()->findChild<QWidget*>("RibkaTabKsiegowosc")) {
+        qz::ui::RibbonGroup* files = frame.Ribbon()->AddGroup(tab, "Pliki");
+        for (const char* name : {"NavBarExcel", "NavBarWord"}) {
+            qz::ui::RibbonCommand cmd;
+            cmd.name = name;
+            frame.Ribbon()->AddSmallButton(files, cmd);
+        }
+    }
     for (auto [name, caption, word] : {std::tuple<const char*, const char*, bool>{"NavBarExcel", "EXCEL", false},
                                        {"NavBarWord", "WORD", true}}) {
         QAction* a = frame.Command(name);

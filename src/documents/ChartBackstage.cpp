@@ -1,7 +1,12 @@
 #include "documents/ChartBackstage.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <set>
+#include <unordered_map>
 
+#include "core/DataModule.h"
 #include "core/SharedProcedures.h"
 #include "core/Tables.h"
 #include "core/WorkingContext.h"
@@ -109,6 +114,170 @@ bool LoadPivotData(qz::data::ClientDataSet& pivot, const std::string& yearFolder
                                              "Zamknij program i uruchom ponownie aby utworzyć szukany plik.");
         return false;
     }
+}
+
+AccountTree BuildAccountTree(qz::data::ClientDataSet& a) {
+    std::vector<AccountTreeRow> in;
+    for (a.First(); !a.Eof(); a.Next()) {
+        AccountTreeRow r;
+        r.symbol = a.FieldByName("SYMBOL").AsString();
+        r.parentId = qz::core::ParentAccountOf(r.symbol).value_or("");
+        r.nazwa = a.FieldByName("NAZWA").AsString();
+        r.ostData = a.FieldByName("OSTDATA").AsString();
+        r.ostDow = a.FieldByName("OSTDOW").AsString();
+        r.stanWn = a.FieldByName("STANWN").AsFloat();
+        r.stanMa = a.FieldByName("STANMA").AsFloat();
+        r.roznica = qz::core::RoundAmount(-2, r.stanWn - r.stanMa);
+        in.push_back(std::move(r));
+    }
+    return BuildAccountTree(std::move(in));
+}
+
+AccountTree BuildAccountTree(std::vector<AccountTreeRow> in) {
+    std::stable_sort(in.begin(), in.end(), [](const auto& x, const auto& y) { return x.symbol < y.symbol; });
+    std::unordered_map<std::string, int> bySymbol;
+    for (int i = 0; i < int(in.size()); ++i) bySymbol.emplace(in[i].symbol, i);
+    // Parent of each input row; a parent that is the row itself is no parent.
+    std::vector<int> parentOf(in.size(), -1);
+    std::vector<std::vector<int>> kids(in.size());
+    for (int i = 0; i < int(in.size()); ++i) {
+        const auto it = in[i].parentId.empty() ? bySymbol.end() : bySymbol.find(in[i].parentId);
+        if (it != bySymbol.end() && it->second != i) {
+            parentOf[i] = it->second;
+            kids[it->second].push_back(i);
+        }
+    }
+    AccountTree tree;
+    std::vector<bool> placed(in.size(), false);
+    std::function<int(int, int, int)> place = [&](int i, int level, int parentRow) {
+        placed[i] = true;
+        const int row = int(tree.rows.size());
+        tree.rows.push_back(in[i]);
+        tree.rows[row].level = level;
+        tree.rows[row].parent = parentRow;
+        tree.rows[row].children.clear();
+        for (int k : kids[i]) {
+            if (placed[k]) continue;
+            const int child = place(k, level + 1, row);
+            auto& r = tree.rows[row];
+            const auto& c = tree.rows[child];
+            r.children.push_back(child);
+            r.groupWn += c.stanWn + c.groupWn;
+            r.groupMa += c.stanMa + c.groupMa;
+            r.groupRoznica += c.roznica + c.groupRoznica;
+        }
+        return row;
+    };
+    for (int i = 0; i < int(in.size()); ++i)
+        if (parentOf[i] < 0) place(i, 0, -1);
+    // Rows caught in a loop of parents reach no top: they stand at the top themselves.
+    for (int i = 0; i < int(in.size()); ++i)
+        if (!placed[i]) place(i, 0, -1);
+    for (auto& r : tree.rows) {
+        r.groupWn = qz::core::RoundAmount(-2, r.groupWn);
+        r.groupMa = qz::core::RoundAmount(-2, r.groupMa);
+        r.groupRoznica = qz::core::RoundAmount(-2, r.groupRoznica);
+        tree.totalWn += r.stanWn;
+        tree.totalMa += r.stanMa;
+        tree.totalRoznica += r.roznica;
+    }
+    tree.totalWn = qz::core::RoundAmount(-2, tree.totalWn);
+    tree.totalMa = qz::core::RoundAmount(-2, tree.totalMa);
+    tree.totalRoznica = qz::core::RoundAmount(-2, tree.totalRoznica);
+    return tree;
+}
+
+GridTable AccountTreeTable(const AccountTree& tree) {
+    GridTable t;
+    t.captions = {"Symbol", "Nazwa", "STANWN", "STANMA", "Różnica  WN-MA", "Ostatnia data", "Ost.Dowód"};
+    auto sumRow = [](std::string caption, double wn, double ma, double diff) {
+        return std::vector<GridCell>{TextCell(""), TextCell(std::move(caption)), NumberCell(wn), NumberCell(ma),
+                                     NumberCell(diff), TextCell(""), TextCell("")};
+    };
+    // A group's sum row follows its last descendant.
+    std::function<void(int)> emitRow = [&](int i) {
+        const auto& r = tree.rows[i];
+        t.rows.push_back({TextCell(std::string(std::size_t(r.level) * 2, ' ') + r.symbol), TextCell(r.nazwa),
+                          NumberCell(r.stanWn), NumberCell(r.stanMa), NumberCell(r.roznica), TextCell(r.ostData),
+                          TextCell(r.ostDow)});
+        for (int c : r.children) emitRow(c);
+        if (!r.children.empty()) t.rows.push_back(sumRow("Suma grupy " + r.symbol, r.groupWn, r.groupMa, r.groupRoznica));
+    };
+    for (int i = 0; i < int(tree.rows.size()); ++i)
+        if (tree.rows[i].parent < 0) emitRow(i);
+    t.rows.push_back(sumRow("Razem", tree.totalWn, tree.totalMa, tree.totalRoznica));
+    return t;
+}
+
+EntryPivot BuildEntryPivot(const std::vector<PivotEntry>& entries) {
+    std::map<std::string, PivotRow> rows;
+    std::set<std::string> months;
+    EntryPivot p;
+    p.total.account = "Razem";
+    auto add = [&](const std::string& account, const std::string& month, double wn, double ma) {
+        auto& row = rows[account];
+        row.account = account;
+        for (PivotCell* c : {&row.byMonth[month], &row.total, &p.total.byMonth[month], &p.total.total}) {
+            c->wn += wn;
+            c->ma += ma;
+        }
+    };
+    for (const auto& e : entries) {
+        const std::string month = qz::os::LeftChars(qz::core::RegisterMonthText(e.dowod), 2);
+        if (e.konto1.empty() && e.konto2.empty()) continue;
+        months.insert(month);
+        if (!e.konto1.empty()) add(e.konto1, month, e.kwota, 0);
+        if (!e.konto2.empty()) add(e.konto2, month, 0, e.kwota);
+    }
+    auto roundCell = [](PivotCell& c) {
+        c.wn = qz::core::RoundAmount(-2, c.wn);
+        c.ma = qz::core::RoundAmount(-2, c.ma);
+    };
+    auto round = [&](PivotRow& r) {
+        roundCell(r.total);
+        for (auto& [m, c] : r.byMonth) roundCell(c);
+    };
+    p.months.assign(months.begin(), months.end());
+    for (auto& [account, row] : rows) {
+        round(row);
+        p.rows.push_back(std::move(row));
+    }
+    round(p.total);
+    return p;
+}
+
+EntryPivot BuildEntryPivot(qz::data::ClientDataSet& d) {
+    std::vector<PivotEntry> entries;
+    for (d.First(); !d.Eof(); d.Next())
+        entries.push_back({d.FieldByName("DOWOD").AsString(), d.FieldByName("KONTO1").AsString(),
+                           d.FieldByName("KONTO2").AsString(), d.FieldByName("KWOTA").AsFloat()});
+    return BuildEntryPivot(entries);
+}
+
+GridTable EntryPivotTable(const EntryPivot& p) {
+    GridTable t;
+    t.captions.push_back("Konto");
+    for (const auto& m : p.months) {
+        t.captions.push_back(m + " WN");
+        t.captions.push_back(m + " MA");
+    }
+    t.captions.push_back("Razem WN");
+    t.captions.push_back("Razem MA");
+    auto row = [&](const PivotRow& r) {
+        std::vector<GridCell> cells{TextCell(r.account)};
+        for (const auto& m : p.months) {
+            const auto it = r.byMonth.find(m);
+            const PivotCell c = it == r.byMonth.end() ? PivotCell{} : it->second;
+            cells.push_back(NumberCell(c.wn));
+            cells.push_back(NumberCell(c.ma));
+        }
+        cells.push_back(NumberCell(r.total.wn));
+        cells.push_back(NumberCell(r.total.ma));
+        return cells;
+    };
+    for (const auto& r : p.rows) t.rows.push_back(row(r));
+    t.rows.push_back(row(p.total));
+    return t;
 }
 
 std::optional<std::string> ExportChartView(const GridTable& table, bool xls, bool synthetic) {

@@ -183,6 +183,7 @@ void TKontaHO::BuildLayout() {
         if (on) EdytujClick();
         else LayDane->setVisible(false);
     });
+    BuildSynthetic();
     cxGrid->installEventFilter(this);
     edtSzukaj->installEventFilter(this);
 }
@@ -274,6 +275,7 @@ void TKontaHO::NewAccountStep(const std::string& startSymbol, const std::string&
 }
 
 void TKontaHO::WyborClick() {
+    if (synthetic_) return SyntEdytuj(true);
     if (mode_ == 0) {
         EdytujClick();
         return;
@@ -285,6 +287,7 @@ void TKontaHO::WyborClick() {
 }
 
 void TKontaHO::NoweClick() {
+    if (synthetic_) return SyntNowe();
     const auto& c = Ctx();
     const std::string start = mode_ == 0 ? CurrentSymbol() : c.SelectedAccountSymbol;
     NewAccountStep(start, mode_ == 2 ? c.ProposedAccountSymbol : NoAccountName);
@@ -315,7 +318,10 @@ void TKontaHO::ShowDataPanel(bool editing) {
     if (isVisible()) edtNazwa->setFocus();
 }
 
-void TKontaHO::EdytujClick() { ShowDataPanel(true); }
+void TKontaHO::EdytujClick() {
+    if (synthetic_) return SyntEdytuj(true);
+    ShowDataPanel(true);
+}
 
 void TKontaHO::ZapiszClick() {
     if (!editing_) return;
@@ -349,6 +355,7 @@ void TKontaHO::ZapiszClick() {
 }
 
 void TKontaHO::KasujClick() {
+    if (synthetic_) return SyntKasuj();
     if (editing_) return;
     DeleteCurrentAccount(dm_.cdsKontaT, &dm_.cdsNotyT, YearFolder());
     SyncGridToCursor();
@@ -372,6 +379,7 @@ void TKontaHO::AktualizujClick() {
 }
 
 void TKontaHO::ZamknijClick() {
+    if (synthetic_) return SyntZamknij();
     if (editing_) {
         ZapiszClick();
         return;
@@ -392,7 +400,7 @@ bool TKontaHO::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress) return QDialog::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
     const auto mods = key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
-    if (watched == cxGrid) {
+    if (watched == cxGrid || watched == cxGridSynt) {
         switch (key->key()) {
             case Qt::Key_Return:
             case Qt::Key_Enter:
@@ -437,6 +445,7 @@ bool TKontaHO::eventFilter(QObject* watched, QEvent* event) {
 void TKontaHO::done(int result) {
     if (closing_) return;
     closing_ = true;
+    if (synthetic_) SyntZamknij();
     auto& c = Ctx();
     const std::string symbol = CurrentSymbol();
     if (mode_ == 1) {

@@ -14,7 +14,9 @@
 #include <string>
 
 class QCheckBox;
+class QComboBox;
 class QGroupBox;
+class QStandardItemModel;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
@@ -54,6 +56,18 @@ public:
     QLabel *LabOstData = nullptr, *LabOstDow = nullptr, *LabStanWN = nullptr, *LabStanMA = nullptr;
     QPushButton* BtnZapisz = nullptr;
     QPushButton *BtnDrukuj = nullptr, *BtnInne = nullptr;
+    // The synthetic list (TKontaHO_Synthetic.cpp): the level and list captions, the
+    // list of Kontsyntqz.db and its panel (name and type edited on the row itself).
+    QPushButton* BtnSyntetyczne = nullptr;
+    QLabel *LabPoziom = nullptr, *LabLista = nullptr;
+    QTableView* cxGridSynt = nullptr;
+    QGroupBox* LayDaneSynt = nullptr;
+    QLineEdit* edtSNazwa = nullptr;
+    QComboBox* cbTypKonta = nullptr;
+    QLabel* LabTypNazwa = nullptr;
+    bool SyntheticShown() const { return synthetic_; }
+    // The symbol of the synthetic row the list stands on ("" when none).
+    std::string CurrentSyntheticSymbol() const;
 
 public slots:
     void FormShow();
@@ -81,6 +95,12 @@ public slots:
     void EntriesClick();
     void ExportClick(bool xls);
     void ImportClick();
+    // "Drzewo" and "ANALIZA zapisów kont": the accounts as a tree and the pivot of
+    // the year's entries, each with its own exports (TKontaHO_Views.cpp).
+    void TreeClick();
+    void PivotClick();
+    // "Syntety&czne": switches to the synthetic list.
+    void SyntetyczneClick();
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -95,6 +115,14 @@ private:
     void SyncGridToCursor();
     void ShowDataPanel(bool editing);
     std::string YearFolder() const;
+    // The synthetic list: built once, its commands, and leaving it.
+    void BuildSynthetic();
+    void SyntNowe();
+    void SyntKasuj();
+    void SyntEdytuj(bool editing);
+    void SyntPost();
+    void SyntZamknij();
+    void SyntReload(const std::string& standOn);
 
     qz::core::TDM& dm_;
     int mode_ = 0;
@@ -107,6 +135,9 @@ private:
     std::string nameBeforeEdit_;
     std::string selectedAtOpen_;  // SelectedAccountSymbol when the window was created
     bool syncing_ = false;
+    bool synthetic_ = false;
+    bool syntEditing_ = false;
+    QStandardItemModel* syntModel_ = nullptr;
 };
 
 }  // namespace qz::documents

@@ -40,6 +40,8 @@ void TKontaHO::BuildBackstage(QHBoxLayout* ribbon) {
     BtnInne->setAutoDefault(false);
     auto* other = new QMenu(BtnInne);
     connect(other->addAction("ZAPISY konta "), &QAction::triggered, this, &TKontaHO::EntriesClick);
+    connect(other->addAction("Drzewo"), &QAction::triggered, this, &TKontaHO::TreeClick);
+    connect(other->addAction("ANALIZA zapisów kont"), &QAction::triggered, this, &TKontaHO::PivotClick);
     connect(other->addAction("Eksportuj do Excela"), &QAction::triggered, this, [this] { ExportClick(false); });
     connect(other->addAction("Eksportuj do Excela 97 -2003"), &QAction::triggered, this, [this] { ExportClick(true); });
     connect(other->addAction("Importuj konta"), &QAction::triggered, this, &TKontaHO::ImportClick);

@@ -160,7 +160,9 @@ void TODowRRH::BuildLayout() {
     auto* edit = new QHBoxLayout(LabEdycja);
     NowyZapis = new QPushButton("&Nowy zapis");
     LayImportBZ = new QPushButton("&Import");
+    BtnSzabl = new QPushButton("&Szablon");
     edit->addWidget(NowyZapis);
+    edit->addWidget(BtnSzabl);
     edit->addWidget(LayImportBZ);
     edit->addStretch();
     root->addWidget(LabEdycja);
@@ -187,6 +189,7 @@ void TODowRRH::BuildLayout() {
     BuildVatPanel();
     connect(ZapisDow, &QPushButton::clicked, this, &TODowRRH::ZapisDowClick);
     connect(NowyZapis, &QPushButton::clicked, this, &TODowRRH::NowyZapisClick);
+    connect(BtnSzabl, &QPushButton::clicked, this, &TODowRRH::BtnSzablClick);
     BuildHeaderTools();
     BuildEntryEditors();
     BuildLists();

@@ -67,6 +67,9 @@ public:
     QPlainTextEdit *cxMemo1 = nullptr, *cxMemo2 = nullptr;
     QTableView* cxGridNoty = nullptr;
     QPushButton *ZapisDow = nullptr, *NowyZapis = nullptr, *LayImportBZ = nullptr;
+    // "&Szablon": posting templates for a new document's entries (TODowRRH_Templates.cpp).
+    QPushButton* BtnSzabl = nullptr;
+    void BtnSzablClick();
 
     qz::data::DataSetModel* EntriesModel() const { return entriesModel_.get(); }
 

@@ -369,8 +369,8 @@ void TODowRRH::VatFieldExit(RateColumn c) {
         case VatFocus::ExemptNet: cxDBNetto00Zw->setFocus(); break;
         case VatFocus::SalesType: cxTypSprz->setFocus(); break;
         case VatFocus::PurchaseCode: cxTypZak->setFocus(); break;
-        case VatFocus::TemplateButton:
-        case VatFocus::RunTemplates: cxGridNoty->setFocus(); break;
+        case VatFocus::TemplateButton: BtnSzabl->setFocus(); break;
+        case VatFocus::RunTemplates: BtnSzablClick(); break;
         case VatFocus::None: break;
     }
     RefreshGrossColour();

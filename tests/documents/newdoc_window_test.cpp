@@ -50,11 +50,13 @@ TEST(NewDocumentWindow, NewPurchaseIsListedAndDeletingGivesItsNumberBack) {
     DocumentListPanel* list = InstallDocumentList(frame);
     list->FilterDocumentsToMonth();
 
-    // The group commands hang under the "&Nowy   <Ins>" button.
+    // The group commands hang under the "&Nowy   <Ins>" button, with the clone list
+    // under a separator at the end.
     QToolButton* nowy = frame.Ribbon()->Button("RibBtnNowy");
     ASSERT_NE(nowy, nullptr);
     ASSERT_NE(nowy->menu(), nullptr);
-    EXPECT_EQ(nowy->menu()->actions().size(), 17);
+    EXPECT_EQ(nowy->menu()->actions().size(), 19);
+    EXPECT_EQ(nowy->menu()->actions().back(), frame.Command("NowyKopiuj"));
     EXPECT_EQ(frame.Command("Nowy20Click")->text().toStdString(), "&20-  ZAKUPY VAT ");
 
     std::string shownNumber;

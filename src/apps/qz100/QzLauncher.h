@@ -75,6 +75,7 @@ public:
         return true;
     }
     // The list of cloned documents.
+    bool HasCloneList() const override { return true; }
     bool OpenCloneList() override {
         qz::documents::TNowyKlonHO list(qz::core::AppDataModule(), QApplication::activeWindow());
         qz::ui::Dialogs().RunModal(list);

@@ -202,10 +202,9 @@ void MoveFocus(QWidget* w, bool forward) {
     QApplication::sendEvent(w, &tab);
 }
 
-}  // namespace
-
-bool KeyboardRules::IsEditField(const QWidget* w) {
-    if (!w || OwnKeys(w) || InsideItemView(w)) return false;
+// An editor that is painted yellow while focused, whether or not it keeps its own keys.
+bool IsPaintedEditor(const QWidget* w) {
+    if (!w || InsideItemView(w)) return false;
     if (auto* combo = qobject_cast<const QComboBox*>(w)) return combo->isEnabled();
     if (qobject_cast<const QAbstractSpinBox*>(w)) return true;
     if (auto* edit = qobject_cast<const QLineEdit*>(w)) {
@@ -216,6 +215,10 @@ bool KeyboardRules::IsEditField(const QWidget* w) {
     }
     return false;
 }
+
+}  // namespace
+
+bool KeyboardRules::IsEditField(const QWidget* w) { return w && !OwnKeys(w) && IsPaintedEditor(w); }
 
 KeyboardRules* KeyboardRules::Install(QApplication& app) {
     if (auto* existing = app.findChild<KeyboardRules*>(QString(), Qt::FindDirectChildrenOnly)) return existing;
@@ -230,7 +233,7 @@ bool KeyboardRules::eventFilter(QObject* watched, QEvent* event) {
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget) return false;
     QWidget* editor = OwningEditor(widget);
-    if (!IsEditField(editor)) return false;
+    if (!IsPaintedEditor(editor)) return false;
 
     if (type == QEvent::FocusIn) {
         PaintFocused(editor);
@@ -247,8 +250,9 @@ bool KeyboardRules::eventFilter(QObject* watched, QEvent* event) {
         return false;
     }
 
-    // Key press: act once, on the object that has the focus.
-    if (widget != QApplication::focusWidget()) return false;
+    // Key press: act once, on the object that has the focus; an editor with its
+    // own keys is only painted.
+    if (OwnKeys(editor) || widget != QApplication::focusWidget()) return false;
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->modifiers() & (Qt::AltModifier | Qt::ControlModifier | Qt::ShiftModifier)) return false;
     if (auto* combo = qobject_cast<QComboBox*>(editor); combo && combo->view() && combo->view()->isVisible())

@@ -50,7 +50,8 @@ extern const char* const FocusColour;   // "#FFFF00"
 
 // Application-wide event filter carrying the Enter/Up/Down rules and the
 // yellow focus. A widget with the dynamic property "qzOwnKeys" set to true
-// keeps its own handling of those keys (search fields, memo editors).
+// keeps its own handling of those keys (search fields, memo editors) and is
+// still painted yellow while focused.
 class KeyboardRules : public QObject {
     Q_OBJECT
 public:

@@ -69,6 +69,21 @@ TEST_F(Form, EnterAndDownMoveOnUpMovesBackAndTheFocusedFieldIsYellow) {
     EXPECT_EQ(QApplication::focusWidget(), memo);
 }
 
+TEST_F(Form, AnEditorWithItsOwnKeysKeepsEnterButIsStillYellowWhileFocused) {
+    nip->setProperty("qzOwnKeys", true);
+    const QColor yellow(FocusColour);
+    Press(Qt::Key_Return, "\r");
+    ASSERT_EQ(QApplication::focusWidget(), nip);
+    EXPECT_EQ(BaseOf(nip), yellow);
+
+    Press(Qt::Key_Return, "\r");   // its own Enter: the rules do not move on
+    EXPECT_EQ(QApplication::focusWidget(), nip);
+
+    name->setFocus();
+    QApplication::processEvents();
+    EXPECT_NE(BaseOf(nip), yellow);   // and it gets its colour back on leaving
+}
+
 TEST_F(Form, CapitalsFilterUpperCasesPolishLetters) {
     SetCapitals(name);
     Type(QString::fromUtf8("zażółć gęślą"));
