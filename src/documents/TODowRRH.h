@@ -185,6 +185,7 @@ private:
     void WriteRegister(const VatRegister& r);
     void ShowRegister();
     void RefreshGrossColour();
+    void StoreNetWithoutVat(QLineEdit* editor, double VatRegister::*column);
 
     qz::core::TDM& dm_;
     DocumentData data_;

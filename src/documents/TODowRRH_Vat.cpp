@@ -318,27 +318,23 @@ void TODowRRH::NetFieldExit(RateColumn c) {
     RefreshGrossColour();
 }
 
-void TODowRRH::cxDBNetto00Exit() {
-    HeaderRejected = CheckTwoDecimals(EditorAmount(cxDBNetto00));
-    if (HeaderRejected) cxDBNetto00->setFocus();
-    else {
+// The 0% and exempt net fields carry no VAT: leaving one only checks the amount
+// and stores it in its register column.
+void TODowRRH::StoreNetWithoutVat(QLineEdit* editor, double VatRegister::*column) {
+    HeaderRejected = CheckTwoDecimals(EditorAmount(editor));
+    if (HeaderRejected) {
+        editor->setFocus();
+    } else {
         VatRegister r = ReadRegister();
-        r.netto00 = EditorAmount(cxDBNetto00);
+        r.*column = EditorAmount(editor);
         WriteRegister(r);
     }
     RefreshGrossColour();
 }
 
-void TODowRRH::cxDBNetto00ZwExit() {
-    HeaderRejected = CheckTwoDecimals(EditorAmount(cxDBNetto00Zw));
-    if (HeaderRejected) cxDBNetto00Zw->setFocus();
-    else {
-        VatRegister r = ReadRegister();
-        r.nettoZw = EditorAmount(cxDBNetto00Zw);
-        WriteRegister(r);
-    }
-    RefreshGrossColour();
-}
+void TODowRRH::cxDBNetto00Exit() { StoreNetWithoutVat(cxDBNetto00, &VatRegister::netto00); }
+
+void TODowRRH::cxDBNetto00ZwExit() { StoreNetWithoutVat(cxDBNetto00Zw, &VatRegister::nettoZw); }
 
 // --- VAT fields -------------------------------------------------------------------------------------
 

@@ -5,6 +5,7 @@
 #include "core/Tables.h"
 #include "core/WorkingContext.h"
 #include "platform/db/Table.h"
+#include "platform/os/Paths.h"
 
 namespace qz::test {
 
@@ -42,6 +43,21 @@ void PreparedYear::SetContext() const {
     c.CurrentYear = 2019;
     c.CurrentYearText = "2019";
     c.DataYearText = "2019";
+}
+
+void MakeCompanyList(const std::string& rqRoot, std::initializer_list<const char*> symbols) {
+    qz::os::MakeFolders(rqRoot + "-PARAM-");
+    qz::os::MakeFolders(rqRoot + "SYSTEM");
+    qz::db::Table::Create(rqRoot + "SYSTEM", qz::core::TableLayout(qz::core::files::CompanyList));
+    qz::db::Table list;
+    list.Open(rqRoot + "SYSTEM", qz::core::files::CompanyList);
+    for (const char* s : symbols) {
+        list.Append();
+        list.SetField("FOLDER", qz::db::Value(s));
+        list.SetField("NAZWASKR", qz::db::Value(std::string(s) + " SA"));
+        list.SetField("VATOWIEC", qz::db::Value("0"));
+        list.Post();
+    }
 }
 
 }  // namespace qz::test

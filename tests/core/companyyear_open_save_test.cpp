@@ -18,6 +18,7 @@
 #include "core/WorkingContext.h"
 #include "platform/db/Table.h"
 #include "platform/os/Paths.h"
+#include "YearFolder.h"
 #include "support/QtApp.h"
 #include "support/ScriptedUi.h"
 #include "support/TempFolder.h"
@@ -80,18 +81,7 @@ protected:
         c.TodayIso = "2019-11-15";
         c.DateOrderIsYmd = true;
         c.DateSeparator = "-";
-        qz::os::MakeFolders(c.RqRootFolder + "-PARAM-");
-        qz::os::MakeFolders(c.RqRootFolder + "SYSTEM");
-        qz::db::Table::Create(c.RqRootFolder + "SYSTEM", TableLayout(files::CompanyList));
-        qz::db::Table list;
-        list.Open(c.RqRootFolder + "SYSTEM", files::CompanyList);
-        for (const char* s : {"ABC", "XYZ"}) {
-            list.Append();
-            list.SetField("FOLDER", Value(s));
-            list.SetField("NAZWASKR", Value(std::string(s) + " SA"));
-            list.SetField("VATOWIEC", Value("0"));
-            list.Post();
-        }
+        qz::test::MakeCompanyList(c.RqRootFolder, {"ABC", "XYZ"});
         Use("ABC");
     }
     void TearDown() override {
