@@ -368,9 +368,11 @@ void WritePacket(const ClientDataSet::Store& s, std::string& out, const std::fun
     out.append("</FIELDS><PARAMS/></METADATA><ROWDATA>");
     std::vector<DataType> types;
     for (std::size_t i : stored) types.push_back(s.defs[i].type);
+    std::vector<Value> values;  // one row at a time, reusing the room of its texts
     for (std::uint32_t r = 0; r < s.Rows(); ++r) {
         if (!s.alive[r]) continue;
-        const Value* row = s.Row(r);
+        s.RowInto(r, values);
+        const Value* row = values.data();
         out.append("<ROW", 4);
         for (std::size_t k = 0; k < stored.size(); ++k) {
             const Value& v = row[stored[k]];
@@ -507,6 +509,7 @@ void ClientDataSet::LoadFromString(std::string_view xml) {
     const std::size_t npacket = defs.size();
     const std::size_t nf = s->nf;
     std::string text;
+    std::vector<Value> rowValues;
     std::int64_t prevState = -1;
     if (inRows) {
         // Room for every row at once: "<ROW" opens each of them.
@@ -517,10 +520,9 @@ void ClientDataSet::LoadFromString(std::string_view xml) {
         while (sc.NextTag()) {
             if (sc.name == "ROWDATA" && sc.closing) break;
             if (sc.name != "ROW" || sc.closing) continue;
-            // The row is filled in place at the end of the store.
-            const std::size_t base = s->cells.size();
-            s->cells.resize(base + nf);
-            Value* row = s->cells.data() + base;
+            // The row's values, then the row at the end of the store.
+            rowValues.assign(nf, Value());
+            Value* row = rowValues.data();
             std::int64_t rowState = 0;
             std::size_t hint = 0;
             for (const auto& a : sc.attrs) {
@@ -547,22 +549,18 @@ void ClientDataSet::LoadFromString(std::string_view xml) {
             // RowState: 2 deleted (dropped), 1 original of a modified row, 8 its
             // changed values (laid over the original), 4 inserted.
             if (rowState & 2) {
-                s->cells.resize(base);
                 prevState = rowState;
                 continue;
             }
             if ((rowState & 8) && !(rowState & 4) && prevState == 1 && s->Rows() > 0) {
-                Value* target = s->Row(s->Rows() - 1);
+                const std::uint32_t target = s->Rows() - 1;
                 for (std::size_t k = 0; k < npacket; ++k)
-                    if (!row[k].IsNull()) target[k] = std::move(row[k]);
-                s->cells.resize(base);
+                    if (!row[k].IsNull()) s->Set(target, k, row[k]);
                 prevState = rowState;
                 continue;
             }
             prevState = rowState;
-            s->alive.push_back(1);
-            s->status.push_back(0);
-            s->rowIds.push_back(0);
+            s->AddRow(rowValues);
         }
     }
     s->original.resize(s->Rows());
@@ -570,7 +568,7 @@ void ClientDataSet::LoadFromString(std::string_view xml) {
     InstallStore(std::move(s));
     state_ = DataSetState::Browse;
     if (OnCalcFields)
-        for (std::uint32_t r = 0; r < store_->Rows(); ++r) Calc(store_->Row(r), r);
+        for (std::uint32_t r = 0; r < store_->Rows(); ++r) Calc(nullptr, r);
     First();
     Notify(DataEvent::DataSetChanged);
     for (auto* d : details_) d->MasterMoved();
