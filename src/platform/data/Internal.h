@@ -50,8 +50,8 @@ enum class CellKind : std::uint8_t { Null, Int, Real, Text, Bool };
 // Cells are compact: eight bytes each (an integer, a real, a logical, or where a
 // text lies in the store's text arena) with the kind of value in a byte beside, row
 // by row, FieldCount cells per row. A null costs its nine bytes and nothing else. A
-// text changed later is written anew at the end of the arena; the old bytes stay
-// unused until the store goes.
+// text changed later to a longer one is written anew at the end of the arena; the
+// old bytes stay unused until the store goes.
 struct ClientDataSet::Store {
     std::vector<FieldDefinition> defs;
     std::size_t nf = 0;
@@ -139,7 +139,21 @@ struct ClientDataSet::Store {
         Put(At(r, f), CellKind::Real, b);
     }
     void SetBool(std::uint32_t r, std::size_t f, bool v) { Put(At(r, f), CellKind::Bool, v ? 1 : 0); }
-    void SetText(std::uint32_t r, std::size_t f, std::string_view s) { Put(At(r, f), CellKind::Text, AddText(s)); }
+    // A text no longer than the one the cell holds takes its place (calculated
+    // fields are written again at every move of the cursor); a longer one goes to
+    // the end of the arena.
+    void SetText(std::uint32_t r, std::size_t f, std::string_view s) {
+        const std::size_t at = At(r, f);
+        if (kinds[at] == CellKind::Text) {
+            const std::uint64_t off = cells[at] >> 24, len = cells[at] & kLongText;
+            if (len != kLongText && s.size() <= len) {
+                if (!s.empty()) std::memmove(arena.data() + off, s.data(), s.size());
+                cells[at] = (off << 24) | s.size();
+                return;
+            }
+        }
+        Put(at, CellKind::Text, AddText(s));
+    }
     void Set(std::uint32_t r, std::size_t f, const Value& v) {
         switch (v.Raw().index()) {
         case 0: SetNull(r, f); break;

@@ -58,7 +58,14 @@ bool LoadTableRows(const qz::db::Table& t, ClientDataSet::Store& s) {
         default: how[i] = Text; break;
         }
     }
-    s.Reserve(std::size_t(t.RecordCount()));
+    // Room for the texts at their widest (two bytes a letter, a memo taken as 256):
+    // only the pages the texts fill are ever touched, and the arena never moves.
+    const std::size_t rows = std::size_t(t.RecordCount());
+    std::size_t widest = 0;
+    for (std::size_t i = 0; i < nt; ++i)
+        if (how[i] == Text) widest += fields[i].type == qz::db::FieldType::Alpha && fields[i].size > 0
+                                          ? 2 * std::size_t(fields[i].size) : 256;
+    s.Reserve(rows, rows * widest + 4096);
     bool sameOrder = true;
     t.ForEachRowByRowId([&](const qz::db::Table::RowReader& rd) {
         if (!sameOrder) return;

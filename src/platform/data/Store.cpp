@@ -13,25 +13,55 @@ using Store = ClientDataSet::Store;
 using KeyPart = ClientDataSet::KeyPart;
 
 void Store::Permute(const std::vector<std::uint32_t>& order) {
-    decltype(cells) c2;
-    decltype(kinds) k2;
-    c2.resize(cells.size());
-    k2.resize(kinds.size());
-    std::vector<std::uint8_t> a2(order.size()), s2(order.size());
-    std::vector<std::int64_t> id2(order.size());
-    for (std::size_t i = 0; i < order.size(); ++i) {
-        const std::uint32_t o = order[i];
-        std::memcpy(&c2[i * nf], &cells[std::size_t(o) * nf], nf * sizeof(std::uint64_t));
-        std::memcpy(&k2[i * nf], &kinds[std::size_t(o) * nf], nf * sizeof(CellKind));
-        a2[i] = alive[o];
-        s2[i] = status[o];
-        id2[i] = rowIds[o];
+    // In place, cycle by cycle (row j takes the old row order[j]), so that no second
+    // copy of the cells is ever made.
+    std::vector<std::uint64_t> cellTmp(nf);
+    std::vector<CellKind> kindTmp(nf);
+    std::vector<std::uint8_t> done(order.size(), 0);
+    auto move = [&](std::size_t to, std::size_t from) {
+        std::memcpy(&cells[to * nf], &cells[from * nf], nf * sizeof(std::uint64_t));
+        std::memcpy(&kinds[to * nf], &kinds[from * nf], nf * sizeof(CellKind));
+        alive[to] = alive[from];
+        status[to] = status[from];
+        rowIds[to] = rowIds[from];
+    };
+    if (nf == 0) {
+        // Rows without fields: only the row facts move.
+        std::vector<std::uint8_t> a2(order.size()), s2(order.size());
+        std::vector<std::int64_t> id2(order.size());
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            a2[i] = alive[order[i]];
+            s2[i] = status[order[i]];
+            id2[i] = rowIds[order[i]];
+        }
+        alive.swap(a2);
+        status.swap(s2);
+        rowIds.swap(id2);
+        ++version;
+        return;
     }
-    cells.swap(c2);
-    kinds.swap(k2);
-    alive.swap(a2);
-    status.swap(s2);
-    rowIds.swap(id2);
+    for (std::size_t start = 0; start < order.size(); ++start) {
+        if (done[start] || order[start] == start) continue;
+        std::memcpy(cellTmp.data(), &cells[start * nf], nf * sizeof(std::uint64_t));
+        std::memcpy(kindTmp.data(), &kinds[start * nf], nf * sizeof(CellKind));
+        const std::uint8_t a = alive[start], st = status[start];
+        const std::int64_t id = rowIds[start];
+        std::size_t j = start;
+        for (;;) {
+            done[j] = 1;
+            const std::size_t k = order[j];
+            if (k == start) {
+                std::memcpy(&cells[j * nf], cellTmp.data(), nf * sizeof(std::uint64_t));
+                std::memcpy(&kinds[j * nf], kindTmp.data(), nf * sizeof(CellKind));
+                alive[j] = a;
+                status[j] = st;
+                rowIds[j] = id;
+                break;
+            }
+            move(j, k);
+            j = k;
+        }
+    }
     ++version;
 }
 
