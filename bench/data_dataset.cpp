@@ -68,6 +68,8 @@ struct Year {
     std::string folder;
     Year() {
         folder = (std::filesystem::temp_directory_path() / "qzbench-data").string();
+        // Made once and kept for later runs.
+        if (std::filesystem::exists(folder + "/bench-ready")) return;
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
         auto rd = RegisterDef();
@@ -113,6 +115,8 @@ struct Year {
             t.Post();
         }
         t.Commit();
+        std::FILE* f = std::fopen((folder + "/bench-ready").c_str(), "w");
+        if (f) std::fclose(f);
     }
 };
 

@@ -203,7 +203,7 @@ struct ClientDataSet::Store {
         alive.push_back(1);
         status.push_back(0);
         rowIds.push_back(rowId);
-        if (original.size() < alive.size()) original.resize(alive.size());
+        while (original.size() < alive.size()) original.emplace_back();
         return r;
     }
     std::uint32_t AddRow(const std::vector<Value>& values, std::int64_t rowId = 0) {
@@ -220,7 +220,7 @@ struct ClientDataSet::Store {
     }
     void Reserve(std::size_t rows, std::size_t textBytes = 0) {
         cells.reserve(rows * nf); kinds.reserve(rows * nf);
-        alive.reserve(rows); status.reserve(rows); rowIds.reserve(rows);
+        alive.reserve(rows); status.reserve(rows); rowIds.reserve(rows); original.reserve(rows);
         if (textBytes) arena.reserve(textBytes);
     }
     // Puts the rows in the order given (row i becomes the old row order[i]); only

@@ -1143,15 +1143,29 @@ void Table::ForEachRowByRowId(const std::function<void(const RowReader&)>& fn) c
     sqlite3_stmt* st = d.db->Prepare("SELECT /*bulk by rowid*/ " + d.columns + " FROM " + d.qname +
                                      (where.empty() ? "" : " WHERE " + where) + " ORDER BY rowid");
     for (std::size_t i = 0; i < binds.size(); ++i) engine::Bind(st, static_cast<int>(i + 1), binds[i]);
+    // The scan reads every page once: through a small page cache its pages are
+    // reused, instead of each taking fresh memory that nothing reads again.
+    std::string cacheSize;
+    {
+        sqlite3_stmt* q = d.db->Prepare("PRAGMA cache_size");
+        if (sqlite3_step(q) == SQLITE_ROW) cacheSize = std::to_string(sqlite3_column_int64(q, 0));
+        sqlite3_reset(q);
+    }
+    if (!cacheSize.empty()) d.db->Exec("PRAGMA cache_size=-2048");
+    auto restore = [&] {
+        if (!cacheSize.empty()) sqlite3_exec(d.db->Handle(), ("PRAGMA cache_size=" + cacheSize).c_str(), nullptr, nullptr, nullptr);
+    };
     const RowReader reader(st);
     int rc;
     try {
         while ((rc = sqlite3_step(st)) == SQLITE_ROW) fn(reader);
     } catch (...) {
         sqlite3_reset(st);
+        restore();
         throw;
     }
     sqlite3_reset(st);
+    restore();
     d.db->Check(rc);
 }
 
