@@ -74,7 +74,13 @@ TJPK_KR_O::TJPK_KR_O(QWidget* parent)
     FormCreate();
 }
 
-TJPK_KR_O::~TJPK_KR_O() { RestoreMonth(); }
+TJPK_KR_O::~TJPK_KR_O() {
+    // The grid's model listens to the check dataset, which goes before the form's
+    // children do: the model goes first.
+    delete model_;
+    model_ = nullptr;
+    RestoreMonth();
+}
 
 void TJPK_KR_O::BuildWidgets() {
     auto* root = new QVBoxLayout(this);

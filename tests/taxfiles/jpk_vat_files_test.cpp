@@ -303,15 +303,23 @@ TEST(JpkVatFiles, EmptyMonthAndSalesOnlyGiveValidFiles) {
     d.dowod = "10-07-00001";
     d.datad = "2019-07-02";
     d.symbol = "ABC";
+    d.faktura = "X";  // refused invoice number: warned, the row is written all the same
     d.n07 = 100;
     d.v07 = 8;
     co.AddDoc(2019, d);
+    qz::data::ClientDataSet mem("MemRejVAT");
     qz::test::ScriptedMessages msgs;
+    msgs.Expect(MessageKind::WarningOk, "Uwaga - błąd !",
+                "Błędny numer faktury : X\rDowód księgowy : 10-07-00001\rData dowodu  : 2019-07-02\r\r"
+                "Dane takie mogą spowodować błędy w pliku JPK_VAT\r\r- Zakończ pracę tego modułu\r"
+                "- Odszukaj ten dowód\r- Zmień numer faktury \r- Ponownie uruchom funkcję generowania pliku JPK_VAT");
     msgs.ExpectContaining(MessageKind::WarningOk, "Brak danych w rejestrze ZAKUPÓW w okresie ");
     msgs.Expect(MessageKind::InformationOk, "Utworzono plik JPK_VAT!");
-    const JpkVatOutcome out = WriteJpkVatFiles(co.Input("2019-07-01", "2019-07-31"), nullptr);
+    const JpkVatOutcome out = WriteJpkVatFiles(co.Input("2019-07-01", "2019-07-31"), &mem);
     ASSERT_TRUE(out.written);
+    EXPECT_EQ(mem.FieldByName("RFAKTZ").AsString(), "BŁĄD");
     const ReadBack rb = Read(out.xmlPath);
+    EXPECT_EQ(rb.sales[0].at("DowodSprzedazy"), "X");
     EXPECT_EQ(rb.salesCtrlTax, "8");
     EXPECT_EQ(rb.purchaseCtrlCount, -1);  // no purchase control without rows
     VALIDATE_OR_SKIP(out.xmlPath);
@@ -545,6 +553,19 @@ TEST(JpkVatForm, ReadOnlyOutputIsReportedAndNoFileLeft) {
     EXPECT_TRUE(std::filesystem::is_regular_file(co.param + "/JPK"));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(co.param), {}), 2);  // Par_dll.XML and JPK
     EXPECT_EQ(qz::core::Ctx().CurrentMonth, 7);
+}
+
+TEST(JpkVatForm, PeriodEndingAfterTheTimestampIsWarnedAndTheFormStaysUsable) {
+    qz::test::EnsureApplication();
+    JpkCompany co;
+    PrepareCommand(co, "2019-02-01", "2999-12-31");
+    qz::test::ScriptedMessages msgs;
+    msgs.ExpectContaining(MessageKind::WarningOk, " Data Do dnia : 2999-12-31\r Data wytworzenia JPK : ");
+    TJPK_KR_O form;
+    EXPECT_TRUE(form.Loaded());
+    EXPECT_EQ(qz::core::Ctx().CurrentMonth, 2);
+    form.UtworzBtn->click();
+    EXPECT_TRUE(form.LayWykonaj->isEnabled());
 }
 
 TEST(JpkVatForm, MissingHandOffIsReportedAndTheFormNotShown) {
