@@ -184,14 +184,15 @@ JpkContractorCheck::JpkContractorCheck(std::string companyDataPath, std::string 
 void JpkContractorCheck::Load(const std::string& year) {
     loadedYear_.clear();
     byFoldedSymbol_.clear();
+    std::string folder = qz::os::JoinPath(dataPath_, year + suffix_);
+    if (!registerYear_.empty() && registerYear_ != year && !qz::db::Table::Exists(folder, "Klienciqz.db"))
+        folder = qz::os::JoinPath(dataPath_, registerYear_ + suffix_);
     qz::db::Table t;
-    t.Open(qz::os::JoinPath(dataPath_, year + suffix_), "Klienciqz.db");
-    const auto& fields = t.Fields();
+    t.Open(folder, "Klienciqz.db");
     auto col = [&](const char* name) { return t.FieldIndex(name); };
     const int iSym = col("SYMBOLKL"), iName = col("NAZWA1"), iKod = col("KOD"), iTown = col("MIASTO"),
               iStreet = col("ULICA"), iHouse = col("NRDOM"), iFlat = col("NRLOK"), iEu = col("IDENTYFIK"),
               iNip = col("NIP");
-    (void)fields;
     t.ForEachRow([&](const std::vector<Value>& row) {
         auto v = [&](int i) { return i < 0 ? std::string() : row[static_cast<std::size_t>(i)].AsString(); };
         Record rec{v(iSym), v(iName), v(iKod), v(iTown), v(iStreet), v(iHouse), v(iFlat), v(iEu), v(iNip)};
@@ -552,6 +553,7 @@ void VatRun::PurchaseRow(const JpkRegisterRow& r, int group) {
 
 void VatRun::WriteRows(int year) {
     contractors_.Forget();
+    contractors_.SetRegisterYear(std::to_string(year));
     qz::db::Query q;
     JpkQueryScope scope{YearFolder(year), pass_ == 1 ? "10" : "20", pass_ == 1 ? "20" : "30", in_.dateFrom,
                         in_.dateTo};

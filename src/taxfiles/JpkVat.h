@@ -73,6 +73,10 @@ public:
     JpkContractorCheck(std::string companyDataPath, std::string yearSuffix, std::string kodFormularza);
     // Forgets the loaded year: the next Check() loads its year afresh.
     void Forget() { loadedYear_.clear(); }
+    // The year of the register being read: a document dated in a year that has no
+    // folder of its own (the first year kept in the program) takes its contractor
+    // from this year's register.
+    void SetRegisterYear(std::string year) { registerYear_ = std::move(year); }
     JpkContractorValues Check(const std::string& symbol, const std::string& year, const std::string& documentNumber,
                               const std::string& vatDate);
     int LoadCount() const { return loads_; }
@@ -84,6 +88,7 @@ private:
     void Load(const std::string& year);
     std::string dataPath_, suffix_, kod_;
     std::string loadedYear_;
+    std::string registerYear_;
     std::map<std::string, Record> byFoldedSymbol_;
     int loads_ = 0;
 };

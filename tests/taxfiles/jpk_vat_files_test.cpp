@@ -360,6 +360,15 @@ TEST(JpkVatFiles, JanuaryReadsThePreviousYearFirstAprilDoesNot) {
     d.dowod = "10-04-00001";
     d.datad = "2019-04-10";
     co.AddDoc(2019, d);
+    d = JpkDoc{};  // dated in a year that has no folder: its contractor comes from 2019
+    d.symbol = "NEW";
+    d.dowod = "20-01-00001";
+    d.datad = "2017-12-20";
+    d.datar = "2019-01-05";
+    d.type = "1";
+    d.wylN = 10;
+    d.wylV = 2.3;
+    co.AddDoc(2019, d);
     {
         qz::test::ScriptedMessages msgs;
         msgs.Expect(MessageKind::InformationOk, "Utworzono plik JPK_VAT!");
@@ -372,8 +381,11 @@ TEST(JpkVatFiles, JanuaryReadsThePreviousYearFirstAprilDoesNot) {
         EXPECT_EQ(rb.sales[1].at("LpSprzedazy"), "2");
         EXPECT_EQ(rb.salesCtrlCount, 2);
         EXPECT_EQ(rb.salesCtrlTax, "69");
-        ASSERT_EQ(rb.purchaseRows, 1);
+        ASSERT_EQ(rb.purchaseRows, 2);
         EXPECT_EQ(rb.purchases[0].at("K_46"), "23");
+        EXPECT_EQ(rb.purchases[1].at("LpZakupu"), "2");
+        EXPECT_EQ(rb.purchases[1].at("NazwaDostawcy"), "NOWY KONTRAHENT");
+        EXPECT_EQ(rb.purchaseCtrlTax, "25.3");
         VALIDATE_OR_SKIP(out.xmlPath);
     }
     qz::test::ScriptedMessages msgs;
