@@ -2,6 +2,7 @@
 // numbers, the company check, the header and subject blocks, and the writing
 // of a run's files as one unit.
 #include <gtest/gtest.h>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -99,6 +100,29 @@ TEST(JpkFrame, HeaderAndSubjectBlocks) {
     EXPECT_EQ(lines[23], "  <etd:NrDomu>5</etd:NrDomu>");
     EXPECT_EQ(lines[24], "  <etd:NrLokalu>2</etd:NrLokalu>");
     EXPECT_EQ(lines.back(), "</Podmiot1>");
+}
+
+// The blocks make a valid JPK_MAG(1) file with the one element its body requires.
+TEST(JpkFrame, HeaderAndSubjectValidateAgainstTheWarehouseSchema) {
+    const char* env = std::getenv("QZ_XSD_DIR");
+    const std::string xsdDir = env && *env ? env : QZ_XSD_DIR;
+    const std::string xsd = xsdDir + "/jpk_mag1/Schemat_JPK_MAG(1)_v1-0.xsd";
+    if (!std::filesystem::exists(xsd)) GTEST_SKIP() << "no schema folder " << xsdDir << " (set QZ_XSD_DIR)";
+    JpkSubject s = GoodSubject();
+    s.regon = "012345678";
+    s.street = "DŁUGA <A>";
+    s.flatNo = "2";
+    std::vector<std::string> lines;
+    AppendJpkHeaderAndSubject(lines, JpkFormKind::Mag,
+                              {JpkPurposeInFile(JpkFormKind::Mag, 3), "2019-11-15T10:23:45", "2019-12-01", "2019-12-31"},
+                              s);
+    lines.push_back("<Magazyn>MAGAZYN1</Magazyn>");
+    lines.push_back("</JPK>");
+    qz::test::TempFolder tmp;
+    const std::string file = tmp.Str() + "/JPK_MAG.xml";
+    ASSERT_EQ(WriteJpkFiles({{file, JpkJoinLines(lines)}}), "");
+    const std::string cmd = "xmllint --nonet --noout --schema \"" + xsd + "\" \"" + file + "\" 2>/dev/null";
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
 }
 
 TEST(JpkFrame, RunFilesAreWrittenTogetherOrNotAtAll) {
