@@ -270,6 +270,7 @@ void TJPK_KR_O::WykonajBtnClick() {
                                     "- 2. Wybierz kolejny numer celu złożenia i kliknij <Wykonaj>"}));
     }
     memRejVat_->Close();
+    LayUtworz->setTitle(QString());
     const bool written = RunWriter();
     if (written) {
         if (kind_ == JpkFormKind::Vat) ShowVatTotals();
