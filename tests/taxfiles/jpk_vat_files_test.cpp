@@ -45,11 +45,17 @@ std::string Validate(const std::string& file) {
     return rc == 0 ? "" : "rc " + std::to_string(rc) + ": " + out;
 }
 
-#define VALIDATE_OR_SKIP(file)                                                                  \
-    do {                                                                                        \
-        if (!std::filesystem::exists(XsdDir() + "/jpk_vat3"))                                   \
-            GTEST_SKIP() << "no schema folder " << XsdDir() << " (set QZ_XSD_DIR)";              \
-        EXPECT_EQ(Validate(file), "");                                                          \
+bool HaveSchema() { return std::filesystem::exists(XsdDir() + "/jpk_vat3"); }
+
+// Validates where the schema folder is at hand; a test that could not validate
+// ends with SKIP_UNVALIDATED, after all its other checks ran.
+#define VALIDATE(file)                                   \
+    do {                                                 \
+        if (HaveSchema()) EXPECT_EQ(Validate(file), ""); \
+    } while (0)
+#define SKIP_UNVALIDATED()                                                                                   \
+    do {                                                                                                     \
+        if (!HaveSchema()) GTEST_SKIP() << "not validated: no schema folder " << XsdDir() << " (set QZ_XSD_DIR)"; \
     } while (0)
 
 // What an XML file says, read back.
@@ -215,7 +221,7 @@ TEST(JpkVatFiles, MonthFilePairValidatesAndReadsBack) {
     const JpkVatOutcome out = WriteJpkVatFiles(co.Input("2019-05-01", "2019-05-31"), &mem);
     ASSERT_TRUE(out.written);
     EXPECT_EQ(std::filesystem::path(out.xmlPath).filename(), "JPK_VAT_FIRMA_0_20190501_20190531.xml");
-    VALIDATE_OR_SKIP(out.xmlPath);
+    VALIDATE(out.xmlPath);
 
     const ReadBack rb = Read(out.xmlPath);
     EXPECT_EQ(rb.salesRows, 5);
@@ -284,6 +290,7 @@ TEST(JpkVatFiles, MonthFilePairValidatesAndReadsBack) {
     EXPECT_EQ(mem.FieldByName("RNIP").AsString(), "BRAK");
     EXPECT_DOUBLE_EQ(mem.FieldByName("K38").AsFloat(), 20);
     EXPECT_TRUE(mem.FieldByName("K20").IsNull());
+    SKIP_UNVALIDATED();
 }
 
 TEST(JpkVatFiles, EmptyMonthAndSalesOnlyGiveValidFiles) {
@@ -297,7 +304,7 @@ TEST(JpkVatFiles, EmptyMonthAndSalesOnlyGiveValidFiles) {
         const JpkVatOutcome out = WriteJpkVatFiles(co.Input("2019-07-01", "2019-07-31"), nullptr);
         ASSERT_TRUE(out.written);
         EXPECT_EQ(CsvLines(out.csvPath).size(), 4u);
-        VALIDATE_OR_SKIP(out.xmlPath);
+        VALIDATE(out.xmlPath);
     }
     JpkDoc d;
     d.dowod = "10-07-00001";
@@ -322,7 +329,8 @@ TEST(JpkVatFiles, EmptyMonthAndSalesOnlyGiveValidFiles) {
     EXPECT_EQ(rb.sales[0].at("DowodSprzedazy"), "X");
     EXPECT_EQ(rb.salesCtrlTax, "8");
     EXPECT_EQ(rb.purchaseCtrlCount, -1);  // no purchase control without rows
-    VALIDATE_OR_SKIP(out.xmlPath);
+    VALIDATE(out.xmlPath);
+    SKIP_UNVALIDATED();
 }
 
 TEST(JpkVatFiles, JanuaryReadsThePreviousYearFirstAprilDoesNot) {
@@ -386,7 +394,7 @@ TEST(JpkVatFiles, JanuaryReadsThePreviousYearFirstAprilDoesNot) {
         EXPECT_EQ(rb.purchases[1].at("LpZakupu"), "2");
         EXPECT_EQ(rb.purchases[1].at("NazwaDostawcy"), "NOWY KONTRAHENT");
         EXPECT_EQ(rb.purchaseCtrlTax, "25.3");
-        VALIDATE_OR_SKIP(out.xmlPath);
+        VALIDATE(out.xmlPath);
     }
     qz::test::ScriptedMessages msgs;
     msgs.ExpectContaining(MessageKind::WarningOk, "Brak danych w rejestrze ZAKUPÓW");
@@ -395,6 +403,7 @@ TEST(JpkVatFiles, JanuaryReadsThePreviousYearFirstAprilDoesNot) {
     const ReadBack rb = Read(out.xmlPath);
     ASSERT_EQ(rb.salesRows, 1);
     EXPECT_EQ(rb.sales[0].at("NazwaKontrahenta"), "NOWY KONTRAHENT");
+    SKIP_UNVALIDATED();
 }
 
 TEST(JpkVatFiles, RunsThatStopWriteNothingAndKeepThePreviousFiles) {
@@ -544,7 +553,8 @@ TEST(JpkVatForm, CommandOpensTheFormAndARunWritesBothFiles) {
     const std::string base = co.param + "/JPK/JPK_VAT_FIRMA_2_20190501_20190531";
     EXPECT_TRUE(std::filesystem::exists(base + ".xml"));
     EXPECT_TRUE(std::filesystem::exists(base + ".csv"));
-    VALIDATE_OR_SKIP(base + ".xml");
+    VALIDATE(base + ".xml");
+    SKIP_UNVALIDATED();
 }
 
 TEST(JpkVatForm, ReadOnlyOutputIsReportedAndNoFileLeft) {
