@@ -18,6 +18,7 @@
 #include "documents/TOWybdzH.h"
 #include "platform/ui/DialogPort.h"
 #include "shared/TQzGUSO.h"
+#include "taxfiles/TJPK_KR_O.h"
 
 namespace qz::apps {
 
@@ -89,6 +90,9 @@ public:
         qz::ui::Dialogs().RunModal(form);
         return true;
     }
+    // The JPK form for JpkKind over Par_dll.XML; a missing file is reported and the
+    // form is not shown.
+    bool OpenJpkForm() override { return qz::taxfiles::RunJpkForm(QApplication::activeWindow()); }
 };
 
 }  // namespace qz::apps
