@@ -1,5 +1,6 @@
 #include "core/DataModule.h"
 
+#include <cmath>
 #include <cstdio>
 #include <memory>
 
@@ -82,6 +83,11 @@ std::string SettlementNumberText(const Value& nrtrans) {
 
 std::optional<double> BudgetExecutionPercent(double plan, double real) {
     if (plan > 0.01) return RoundAmount(-2, real * 100 / plan);
+    return std::nullopt;
+}
+
+std::optional<double> BudgetPrintPercent(double plan, double real) {
+    if (std::fabs(plan) > 0.005) return RoundAmount(-2, real * 100 / plan);
     return std::nullopt;
 }
 
@@ -254,10 +260,11 @@ void InstallAccountCalcFields(ClientDataSet& ds) {
     });
 }
 
-void InstallBudgetPercent(ClientDataSet& ds) {
+void InstallBudgetPercent(ClientDataSet& ds, bool printRule) {
     if (!ds.FindField("PROCWYK")) ds.AddCalcField("PROCWYK", DataType::Float);
-    AddCalc(ds, [](ClientDataSet& d) {
-        const auto p = BudgetExecutionPercent(Num(d, "KWOTAPLAN"), Num(d, "KWOTAREAL"));
+    AddCalc(ds, [printRule](ClientDataSet& d) {
+        const double plan = Num(d, "KWOTAPLAN"), real = Num(d, "KWOTAREAL");
+        const auto p = printRule ? BudgetPrintPercent(plan, real) : BudgetExecutionPercent(plan, real);
         d.FieldByName("PROCWYK").SetValue(p ? Value(*p) : Value());
     });
 }
@@ -306,7 +313,7 @@ void TDM::DeclareYearDataSets() {
     MemBudzetDetailT.AddField("KWOTAREAL", DataType::Float).SetDisplayLabel("Realizacja");
     MemBudzetDetailT.AddCalcField("PROCWYK", DataType::Float).SetDisplayLabel("% Wyk.");
     MemBudzetDetailT.AddField("NAZWA", DataType::String, 80);
-    InstallBudgetPercent(MemBudzetDetailT);
+    InstallBudgetPercent(MemBudzetDetailT, true);
 }
 
 bool ApplyAndReport(ClientDataSet& ds, const std::string& tableName, const std::string& note) {

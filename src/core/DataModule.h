@@ -59,6 +59,8 @@ std::optional<std::string> ParentAccountOf(std::string_view symbol);
 std::string SettlementNumberText(const qz::db::Value& nrtrans);
 // Budget execution in percent: nothing when the plan is 0.01 or less.
 std::optional<double> BudgetExecutionPercent(double plan, double real);
+// The percentage of a budget print row: present when the plan exceeds 0.005 either way.
+std::optional<double> BudgetPrintPercent(double plan, double real);
 // The mask text of a mask number (0, 1, 2); "" for any other.
 std::string AccountMaskText(std::int64_t maskNumber);
 
@@ -75,8 +77,9 @@ void InstallRegisterCalcFields(qz::data::ClientDataSet& ds, bool analysis = fals
 void InstallEntryCalcFields(qz::data::ClientDataSet& ds, bool analysis = false);
 // Accounts: ROZNICA and ParentID.
 void InstallAccountCalcFields(qz::data::ClientDataSet& ds);
-// Budget lines: PROCWYK (a stored field of the budget tables, calculated in the memory table).
-void InstallBudgetPercent(qz::data::ClientDataSet& ds);
+// Budget lines: PROCWYK, calculated by BudgetExecutionPercent (the plan windows'
+// grids) or, with `printRule`, by BudgetPrintPercent (the print rows).
+void InstallBudgetPercent(qz::data::ClientDataSet& ds, bool printRule = false);
 // Entries: the settlement-account rule on KONTO1 and KONTO2 (prefixes read from
 // the working context when the value changes) and the NRTRANS display text.
 void InstallEntryRules(qz::data::ClientDataSet& ds);

@@ -38,8 +38,11 @@ public:
     // bank import, 40 the exchange differences, 60 the cash import.
     virtual bool HasDocumentImport(int group) const { (void)group; return false; }
     virtual bool OpenDocumentImport(int group) { (void)group; return false; }
-    // The tax-office transfer order (reads Par_dll.XML).
+    // The contractor's transfer order TOPrzelNewH (reads Par_dll.XML).
     virtual bool OpenTransferOrder() { return false; }
+    // The tax-office payment form TOPrzelUSH of ReportCode 205/206 (reads Par_dll.XML
+    // and TaxSlipAmount).
+    virtual bool OpenTaxTransferForm() { return false; }
     // Report dispatcher and form commands of the main window. Each returns true
     // when the form ran; the forms read and write the working context.
     // The partner list TOadruzH: true when a partner was chosen (partner values set).

@@ -317,7 +317,7 @@ void ShowTaxTransferForm() {
     ds.Post();
     ds.SaveToFile(HandOffPath(paramFolder));
     ds.Close();
-    if (c.TaxSlipAmount > 0) Launch().OpenTransferOrder();
+    if (c.TaxSlipAmount > 0) Launch().OpenTaxTransferForm();
 }
 
 // --- Form commands -------------------------------------------------------------------

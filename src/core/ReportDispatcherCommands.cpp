@@ -121,8 +121,8 @@ void BuildPrintMenu(TfrmMain& frame) {
            "&CIT-8 / PIT-5, PIT-5L - Deklaracja podatkowa (wg.ustawienia FIRMY)    -      E-Deklaracje (tylko CIT-8)",
            208);
     menu->addSeparator();
-    Item(menu, "BudzDochMenu", "&D    220a-  Plan roczny -  DOCHODY", [] { ShowBudgetPlanFor(1); }, later);
-    Item(menu, "BudzWydMenu", "&W   220b-  Plan roczny -   WYDATKI", [] { ShowBudgetPlanFor(2); }, later);
+    Item(menu, "BudzDochMenu", "&D    220a-  Plan roczny -  DOCHODY", [] { ShowBudgetPlanFor(1); });
+    Item(menu, "BudzWydMenu", "&W   220b-  Plan roczny -   WYDATKI", [] { ShowBudgetPlanFor(2); });
     Item(menu, "PlanRoczny215", "&K    215-    Plan roczny-Analiza kosztów rodzajowych - Wynik finansowy", [] {},
          false);
     menu->addSeparator();

@@ -76,7 +76,7 @@ struct ScriptedLauncher : Launcher {
         ds.SaveToFile(HandOffPath(paramFolder));
         return true;
     }
-    bool OpenTransferOrder() override {
+    bool OpenTaxTransferForm() override {
         log.push_back("transfer");
         return true;
     }
@@ -174,7 +174,7 @@ TEST_F(Dispatcher, ThreePartnersWithACancelledPassAndNoTaxDue) {
         bool OpenPartnerTaxForm(bool linear, const std::string& folder) override {
             return inner.OpenPartnerTaxForm(linear, folder);
         }
-        bool OpenTransferOrder() override { return inner.OpenTransferOrder(); }
+        bool OpenTaxTransferForm() override { return inner.OpenTaxTransferForm(); }
         int opened = 0;
     } stepper(l);
     SetLauncher(&stepper);

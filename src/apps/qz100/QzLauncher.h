@@ -17,6 +17,8 @@
 #include "documents/TOSzablH.h"
 #include "documents/TOWybdzH.h"
 #include "platform/ui/DialogPort.h"
+#include "settlements/TOBudzet.h"
+#include "settlements/TOPrzelUSH.h"
 #include "shared/TQzGUSO.h"
 #include "taxfiles/TJPK_KR_O.h"
 
@@ -61,6 +63,23 @@ public:
     bool OpenTransferOrder() override {
         qz::documents::TOPrzelNewH form(QApplication::activeWindow());
         if (form.Loaded()) qz::ui::Dialogs().RunModal(form);
+        return true;
+    }
+    // The tax-office payment form of a partner's advance; a missing hand-off file
+    // is reported and the form is not shown.
+    bool OpenTaxTransferForm() override {
+        qz::settlements::TOPrzelUSH form(QApplication::activeWindow());
+        if (form.Loaded()) qz::ui::Dialogs().RunModal(form);
+        return true;
+    }
+    // The yearly plan of DocumentGroupCode (1 income, 2 expenses).
+    bool OpenBudgetPlan() override {
+        std::unique_ptr<qz::settlements::TOBudzet> form;
+        if (qz::core::Ctx().DocumentGroupCode == 2)
+            form = std::make_unique<qz::settlements::TOBudzetWyd>(QApplication::activeWindow());
+        else
+            form = std::make_unique<qz::settlements::TOBudzetDoch>(QApplication::activeWindow());
+        if (form->Loaded()) qz::ui::Dialogs().RunModal(*form);
         return true;
     }
     // The journal choice of the chosen journal's printout.
