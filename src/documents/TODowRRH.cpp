@@ -237,7 +237,7 @@ void TODowRRH::FormCreate() {
     // 3, 6, 7. The accounts over the whole chart, the reversal, the default entry.
     Reversal = OpenDocumentData(data_);
 
-    entriesModel_ = std::make_unique<qz::data::DataSetModel>(&data_.entries);
+    entriesModel_ = MakeEntriesModel();
     entriesModel_->SetColumns({"LP", "KONTO1", "KONTO2", "KWOTA", "OPIS"});
     entriesModel_->SetCaption("KONTO1", "Konto WN");
     entriesModel_->SetCaption("KONTO2", "Konto MA");

@@ -28,6 +28,7 @@ class QTableView;
 class QPlainTextEdit;
 class QKeyEvent;
 class QModelIndex;
+class QVariant;
 
 namespace qz::data {
 class DataSetModel;
@@ -132,6 +133,13 @@ public:
     // offers the chart of accounts for an account that is not in it.
     void PickAccountFromChart(QLineEdit* field);
     void FormatAccountField(QLineEdit* field);
+    // A value typed into a cell of the entry grid: written through the same
+    // handlers as the entry editors (locks, account check and chart, side rule,
+    // two decimals); false when it was refused and the entry is left as it was.
+    bool GridEntryEdit(int row, const std::string& field, const QVariant& value);
+    // The net and VAT of the other transactions of a sale (DSPOZOSN, DSPOZOSV).
+    void cxDBSpozosNExit();
+    void cxDBSpozosVExit();
 
     // Keys of the header editors, the phrase grid, the entry grid and the entry
     // fields (TODowRRH_Keys.cpp); the month's invoice list and the account look-up
@@ -173,6 +181,7 @@ private:
     // TODowRRH_Header.cpp
     void BuildHeaderTools();
     void BuildEntryEditors();  // TODowRRH_Entries.cpp
+    std::unique_ptr<qz::data::DataSetModel> MakeEntriesModel();  // TODowRRH_Entries.cpp
     void BuildFormKeys();      // TODowRRH_Keys.cpp
     void BuildLists();         // TODowRRH_Lists.cpp
     void LayOutHeaderTools();

@@ -179,6 +179,12 @@ void TODowRRH::edtSymbKlExit() {
     const auto& c = Ctx();
     if (S(edtSymbKl->text().trimmed()) != c.CurrentContractorSymbol || c.CurrentContractorSymbol.empty())
         LookupContractor();
+    // An invoice typed before the contractor: its row takes the contractor now, so
+    // that the next document with the same invoice is caught.
+    const std::string invoice = S(cxDBDFAKTZ->text().trimmed());
+    if (c.EditMode && IsVatGroup(c.DocumentGroupCode) && !invoice.empty() && !c.CurrentContractorSymbol.empty() &&
+        data_.invoices)
+        WriteInvoiceLink(*data_.invoices, c.CurrentDocumentNumber, c.DocumentDate, c.CurrentContractorSymbol, invoice);
 }
 
 void TODowRRH::LookupContractor() {
@@ -199,6 +205,7 @@ void TODowRRH::LookupContractor() {
         c.DataEventsEnabled = false;
         c.ListCaller = 1;
         qz::core::Launch().OpenContractors();
+        c.DataEventsEnabled = true;
         c.ContractorSearchText.clear();
         if (!c.CurrentContractorSymbol.empty()) {
             fill(c.CurrentContractorSymbol);

@@ -23,6 +23,7 @@
 #include "documents/Entries.h"
 #include "documents/PurchaseCodes.h"
 #include "documents/TODowRRH.h"
+#include "platform/ui/InputRules.h"
 
 namespace qz::documents {
 
@@ -161,6 +162,14 @@ void TODowRRH::BuildVatPanel() {
     }
     Watch(cxDBNetto00, this, {}, [this] { cxDBNetto00Exit(); });
     Watch(cxDBNetto00Zw, this, {}, [this] { cxDBNetto00ZwExit(); });
+    Watch(cxDBSpozosN, this, {}, [this] { cxDBSpozosNExit(); });
+    Watch(cxDBSpozosV, this, {}, [this] { cxDBSpozosVExit(); });
+    // Amount fields refuse letters as they are typed.
+    for (QLineEdit* e : {NetEdits[0], NetEdits[1], NetEdits[2], NetEdits[3], VatEdits[0], VatEdits[1], VatEdits[2],
+                         VatEdits[3], cxDBNetto00, cxDBNetto00Zw, cxDBSpozosN, cxDBSpozosV})
+        qz::ui::SetInputRule(e, [](const std::string& ch) {
+            return qz::ui::CharVerdict{!AmountCharacterAllowed(ch), ch};
+        });
     connect(cxTypZak, &QComboBox::activated, this, [this] { cxDBLookupComboBox1PropertiesCloseUp(); });
     connect(cxTypSprz, &QComboBox::activated, this, [this] { cxDBLookupComboBox2PropertiesCloseUp(); });
     connect(cxComboBox1, &QComboBox::activated, this, [this] { cxComboBox1PropertiesCloseUp(); });
@@ -189,9 +198,10 @@ void TODowRRH::LoadVatPanel() {
         LayProcKosztow->setVisible(std::fabs(Num(data_.header, "SUMBRUTTO")) <= 0.001);
     }
     const std::string type = data_.header.FieldByName("DSTRANSPOZ").AsString();
-    const bool outside = g >= 10 && g <= 15 && !type.empty() && type != "000";
-    cxDBSpozosN->setVisible(outside);
-    cxDBSpozosV->setVisible(outside);
+    const OtherTransactionFields outside =
+        g >= 10 && g <= 15 ? OtherTransactionFieldsOf(g, type) : OtherTransactionFields{};
+    cxDBSpozosN->setVisible(outside.net);
+    cxDBSpozosV->setVisible(outside.vat);
     RozrachBtn->setVisible(c.EditMode);
     ShowRegister();
 }
@@ -329,6 +339,44 @@ void TODowRRH::StoreNetWithoutVat(QLineEdit* editor, double VatRegister::*column
         r.*column = EditorAmount(editor);
         WriteRegister(r);
     }
+    RefreshGrossColour();
+}
+
+void TODowRRH::cxDBSpozosNExit() {
+    if (closing_ || !Ctx().EditMode) return;
+    const double net = EditorAmount(cxDBSpozosN);
+    HeaderRejected = CheckTwoDecimals(net);
+    if (HeaderRejected) {
+        cxDBSpozosN->setFocus();
+        RefreshGrossColour();
+        return;
+    }
+    auto& h = data_.header;
+    if (h.State() == qz::data::DataSetState::Browse) h.Edit();
+    h.FieldByName("DSPOZOSN").SetAsFloat(net);
+    // The VAT item proposes the VAT of the net at the basic rate while it is empty.
+    if (cxDBSpozosV->isVisibleTo(this) && std::fabs(Num(h, "DSPOZOSV")) < 0.005 && std::fabs(net) > 0.005) {
+        const double vat = ComputeVatAmount(net, CurrentVatSettings().rates[0]);
+        h.FieldByName("DSPOZOSV").SetAsFloat(vat);
+        cxDBSpozosV->setText(AmountText(vat));
+    }
+    h.Post();
+    RefreshGrossColour();
+}
+
+void TODowRRH::cxDBSpozosVExit() {
+    if (closing_ || !Ctx().EditMode) return;
+    const double vat = EditorAmount(cxDBSpozosV);
+    HeaderRejected = CheckTwoDecimals(vat);
+    if (HeaderRejected) {
+        cxDBSpozosV->setFocus();
+        RefreshGrossColour();
+        return;
+    }
+    auto& h = data_.header;
+    if (h.State() == qz::data::DataSetState::Browse) h.Edit();
+    h.FieldByName("DSPOZOSV").SetAsFloat(vat);
+    h.Post();
     RefreshGrossColour();
 }
 
