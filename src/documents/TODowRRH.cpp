@@ -259,8 +259,18 @@ void TODowRRH::FormCreate() {
             number = static_cast<int>(data_.header.FieldByName("TRANSR").AsInteger());
         }
         if (!dziennikT_.FindKey({Value(std::int64_t(number))})) dziennikT_.Last();
+        const qint64 shown = dziennikT_.IsEmpty() ? number : dziennikT_.FieldByName("Numer").AsInt();
         dziennikT_.ForEachRow([this](const std::vector<Value>& row) {
-            cxDziennik->addItem(QString::number(row[0].AsInt()) + " " + Q(row[1].AsString()));
+            cxDziennik->addItem(QString::number(row[0].AsInt()) + " " + Q(row[1].AsString()), QVariant::fromValue(row[0].AsInt()));
+        });
+        // The picker stands on the document's journal; a choice is the document's TRANSR.
+        cxDziennik->setCurrentIndex(cxDziennik->findData(QVariant::fromValue(shown)));
+        connect(cxDziennik, &QComboBox::activated, this, [this](int index) {
+            if (!Ctx().EditMode || index < 0) return;
+            auto& h = data_.header;
+            if (h.State() == qz::data::DataSetState::Browse) h.Edit();
+            h.FieldByName("TRANSR").SetAsInteger(cxDziennik->itemData(index).toLongLong());
+            h.Post();
         });
         LayDziennik->setVisible(dziennikT_.RecordCount() >= 2);
     } catch (const std::exception&) {

@@ -5,6 +5,8 @@
 // the grid passes the same checks as the entry editors.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
+#include <QGroupBox>
 #include <QLineEdit>
 
 #include "DocumentYear.h"
@@ -409,4 +411,44 @@ TEST(FormSaves, OtherTransactionsOfASaleAreCheckedAndGetTheirVat) {
         form.cxEKWOTA->setText("7a");
         EXPECT_FALSE(form.cxEKWOTAExit());
     }
+}
+
+TEST(FormSaves, JournalPickerStandsOnTheDocumentsJournalAndAChoiceIsStored) {
+    qz::test::EnsureApplication();
+    DocumentYear y;
+    PreparePurchase(y);
+    {
+        Table j;
+        j.Open(y.year, qz::core::files::Journals);
+        for (auto [n, name] : {std::pair{1, "Główny"}, std::pair{2, "Kasa"}, std::pair{3, "Bank"}}) {
+            j.Append();
+            j.SetField("Numer", Value(std::int64_t(n)));
+            j.SetField("Nazwadz", Value(std::string(name)));
+            j.Post();
+        }
+        Table r;
+        r.Open(y.year, qz::core::files::Register);
+        r.Locate("DOWOD", {Value(Purchase)});
+        r.Edit();
+        r.SetField("TRANSR", Value(std::int64_t(2)));
+        r.Post();
+    }
+    qz::core::Ctx().NewDocument = false;
+    auto& dm = OpenPurchase(y);
+    qz::test::ScriptedMessages messages;
+    TODowRRH form(dm);
+    form.show();
+    EXPECT_TRUE(form.LayDziennik->isVisible());
+    EXPECT_EQ(form.cxDziennik->currentText().toStdString(), "2 Kasa");
+    form.cxDziennik->setCurrentIndex(2);
+    emit form.cxDziennik->activated(2);
+    form.edtSymbKl->setText("DOST1");
+    form.edtSymbKlExit();
+    form.cxDBDFAKTZ->setText("FV 12");
+    form.cxDBDFAKTZExit();
+    messages.ExpectContaining(MessageKind::WarningOk, "Brak zapisów księgowych.");
+    messages.ExpectContaining(MessageKind::WarningOk, "Brak zapisów księgowych.");
+    form.ZapisDowClick();
+    ASSERT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_EQ(y.StoredHeaderField(Purchase, "TRANSR").AsInt(), 3);
 }
