@@ -436,6 +436,12 @@ void TODowRRH::NowyZapisClick() {
         return;
     }
     if (en.IsEmpty()) LabEdycja->setEnabled(true);
+    // The new entry repeats the last entry's description; bank and cash reports
+    // take the header's description.
+    const int g = c.DocumentGroupCode;
+    const std::string opis = g == 30 || g == 60 ? S(edtSlowka->text())
+                             : en.IsEmpty()     ? c.DocumentText
+                                                : en.FieldByName("OPIS").AsString();
     ++c.LastEntryId;
     ++c.EntryLineCounter;
     data_.entries.Append();
@@ -444,7 +450,7 @@ void TODowRRH::NowyZapisClick() {
     data_.entries.FieldByName("DATA").SetAsString(c.DocumentDate);
     data_.entries.FieldByName("LP").SetAsInteger(c.EntryLineCounter);
     data_.entries.FieldByName("KWOTA").SetAsFloat(0);
-    data_.entries.FieldByName("OPIS").SetAsString(c.DocumentText);
+    data_.entries.FieldByName("OPIS").SetAsString(opis);
     data_.entries.Post();
     if (CBWinien && CBWinien->isVisible()) CBWinien->setFocus();
 }
@@ -528,6 +534,15 @@ bool TODowRRH::FormClose() {
     }
     PostingBlocked = r.posting.postingBlocked;
     DocumentBalanced = r.posting.balanced;
+    // Phrase learning: the long words of a changed header description join the list.
+    if (Ctx().EditMode && Phrases) {
+        if (DBGridSlowka) DBGridSlowka->setVisible(false);
+        if (S(edtSlowka->text()) != ShownHeaderText)
+            for (const std::string& word : PhraseList::WordsToLearn(S(edtSlowka->text()))) Phrases->Add(word);
+        std::string error;
+        if (!Phrases->Save(YearFolder(), error))
+            ShowMessages({{MessageKind::Error, "Uwaga błąd !", error + "\r\r" + "Problem podczas zapisu zbioru : Dopisz.db"}});
+    }
     // Clean-up: the form's own tables.
     if (data_.contractors) {
         data_.contractors->SetFilter("");

@@ -137,6 +137,14 @@ public:
     // handlers as the entry editors (locks, account check and chart, side rule,
     // two decimals); false when it was refused and the entry is left as it was.
     bool GridEntryEdit(int row, const std::string& field, const QVariant& value);
+    // The entry description editor "Treść zapisu bieżącej pozycji." with its
+    // "Dodaj" button, and "Dodaj opis" beside the header description.
+    QLineEdit* edtSlowka2 = nullptr;
+    QPushButton *BtnOpis = nullptr, *BtnOpis2 = nullptr;
+    void ShowEntryTextEditor();
+    void edtSlowka2Exit();
+    // Adds a description to the phrase list (kept with the form's close).
+    void AddPhraseToList(const std::string& text);
     // The net and VAT of the other transactions of a sale (DSPOZOSN, DSPOZOSV).
     void cxDBSpozosNExit();
     void cxDBSpozosVExit();

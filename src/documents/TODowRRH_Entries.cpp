@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QTableView>
 #include <QGroupBox>
+#include <QPushButton>
 
 #include "core/DataModule.h"
 #include "core/SharedProcedures.h"
@@ -88,11 +89,35 @@ void TODowRRH::BuildEntryEditors() {
     CBMa->setMaxLength(20);
     cxEKWOTA = new QLineEdit;
     cxEKWOTA->setObjectName("cxEKWOTA");
+    edtSlowka2 = new QLineEdit;
+    edtSlowka2->setObjectName("edtSlowka2");
+    edtSlowka2->setMaxLength(80);
+    edtSlowka2->setToolTip("Treść zapisu bieżącej pozycji.");
+    edtSlowka2->setVisible(false);
+    BtnOpis2 = new QPushButton("Dodaj");
+    BtnOpis2->setObjectName("BtnOpis2");
+    BtnOpis2->setAutoDefault(false);
+    BtnOpis2->setVisible(false);
+    BtnOpis = new QPushButton("Dodaj opis");
+    BtnOpis->setObjectName("BtnOpis");
+    BtnOpis->setAutoDefault(false);
     if (LabEdycja && LabEdycja->layout()) {
         LabEdycja->layout()->addWidget(CBWinien);
         LabEdycja->layout()->addWidget(CBMa);
         LabEdycja->layout()->addWidget(cxEKWOTA);
+        LabEdycja->layout()->addWidget(edtSlowka2);
+        LabEdycja->layout()->addWidget(BtnOpis2);
     }
+    if (LayDopisek && LayDopisek->layout()) LayDopisek->layout()->addWidget(BtnOpis);
+    connect(edtSlowka2, &QLineEdit::editingFinished, this, &TODowRRH::edtSlowka2Exit);
+    connect(BtnOpis2, &QPushButton::clicked, this, [this] {
+        AddPhraseToList(S(edtSlowka2->text()));
+        edtSlowka2->setFocus();
+    });
+    connect(BtnOpis, &QPushButton::clicked, this, [this] {
+        AddPhraseToList(S(edtSlowka->text()));
+        edtSlowka->setFocus();
+    });
     qz::ui::SetInputRule(cxEKWOTA, [](const std::string& ch) {
         return qz::ui::CharVerdict{!AmountCharacterAllowed(ch), ch};
     });
@@ -130,6 +155,35 @@ void TODowRRH::CBMaEnter() {
     field->setText(Q(entries.FieldByName(field == CBWinien ? "KONTO1" : "KONTO2").AsString()));
     Ctx().EntryAccountInput = S(field->text());
     field->setCursorPosition(field->text().size());
+    ShowEntryTextEditor();
+}
+
+void TODowRRH::ShowEntryTextEditor() {
+    auto& entries = data_.entries;
+    if (!edtSlowka2 || !entries.Active() || entries.IsEmpty()) return;
+    // Always the current entry's text: the editor writes back into that entry.
+    const std::string opis = entries.FieldByName("OPIS").AsString();
+    edtSlowka2->setText(Q(opis.empty() ? S(edtSlowka->text()) : opis));
+    if (!edtSlowka2->isVisibleTo(this)) {
+        setUpdatesEnabled(false);
+        edtSlowka2->setVisible(true);
+        BtnOpis2->setVisible(true);
+        setUpdatesEnabled(true);
+    }
+}
+
+void TODowRRH::edtSlowka2Exit() {
+    auto& entries = data_.entries;
+    if (closing_ || !Ctx().EditMode || !entries.Active() || entries.IsEmpty()) return;
+    const std::string text = S(edtSlowka2->text());
+    if (text == entries.FieldByName("OPIS").AsString()) return;
+    if (entries.State() == qz::data::DataSetState::Browse) entries.Edit();
+    entries.FieldByName("OPIS").SetAsString(text);
+    entries.Post();
+}
+
+void TODowRRH::AddPhraseToList(const std::string& text) {
+    if (Phrases) Phrases->Add(text);
 }
 
 void TODowRRH::PickAccountFromChart(QLineEdit* field) {
@@ -235,6 +289,7 @@ void TODowRRH::cxEKWOTAEnter() {
         return;
     }
     cxEKWOTA->setText(QString::number(entries.FieldByName("KWOTA").AsFloat(), 'f', 2));
+    ShowEntryTextEditor();
 }
 
 bool TODowRRH::cxEKWOTAExit() {

@@ -5,6 +5,8 @@
 // the grid passes the same checks as the entry editors.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -451,4 +453,52 @@ TEST(FormSaves, JournalPickerStandsOnTheDocumentsJournalAndAChoiceIsStored) {
     form.ZapisDowClick();
     ASSERT_EQ(form.result(), QDialog::Accepted);
     EXPECT_EQ(y.StoredHeaderField(Purchase, "TRANSR").AsInt(), 3);
+}
+
+TEST(FormSaves, PhrasesLearnedAtTheCloseAndEntryDescriptions) {
+    qz::test::EnsureApplication();
+    DocumentYear y;
+    PreparePurchase(y);
+    auto& dm = OpenPurchase(y);
+    qz::test::ScriptedMessages messages;
+    TODowRRH form(dm);
+    form.show();
+    form.edtSymbKl->setText("DOST1");
+    form.edtSymbKlExit();
+    form.cxDBDFAKTZ->setText("FV 13");
+    form.cxDBDFAKTZExit();
+    form.edtSlowka->setText("Zakup materiałów, biurowych");
+    auto& m = *form.EntriesModel();
+    ASSERT_TRUE(m.setData(m.index(0, 1), QString("402")));
+    ASSERT_TRUE(m.setData(m.index(0, 2), QString("201")));
+    ASSERT_TRUE(m.setData(m.index(0, 3), 100.0));
+
+    // The entry description editor shows the entry's text and writes it back.
+    form.CBWinienEnter();
+    ASSERT_TRUE(form.edtSlowka2->isVisible());
+    form.edtSlowka2->setText("Papier ksero");
+    form.edtSlowka2Exit();
+    EXPECT_EQ(dm.cdsNotyT.FieldByName("OPIS").AsString(), "Papier ksero");
+    // "Dodaj": one trailing blank dropped; a second copy in other letters is not added.
+    form.AddPhraseToList("Papier ksero ");
+    form.AddPhraseToList("PAPIER KSERO");
+    form.AddPhraseToList("Toner  ");
+    // A new entry repeats the last entry's description.
+    form.NowyZapisClick();
+    ASSERT_EQ(m.rowCount(), 2);
+    EXPECT_EQ(m.data(m.index(1, 4), Qt::EditRole).toString().toStdString(), "Papier ksero");
+    ASSERT_TRUE(m.setData(m.index(1, 1), QString("223")));
+    ASSERT_TRUE(m.setData(m.index(1, 2), QString("201")));
+    ASSERT_TRUE(m.setData(m.index(1, 3), 23.0));
+    form.cxDBNetto22->setText("100,00");
+    form.cxDBVat22->setText("23,00");
+    form.ZapisDowClick();
+    ASSERT_EQ(form.result(), QDialog::Accepted);
+
+    Table d;
+    d.Open(y.year, qz::core::files::Phrases);
+    std::vector<std::string> phrases;
+    d.ForEachRow([&](const std::vector<Value>& r) { phrases.push_back(r[0].AsString()); });
+    std::sort(phrases.begin(), phrases.end());
+    EXPECT_EQ(phrases, (std::vector<std::string>{"Papier ksero", "biurowych", "materiałów"}));
 }
