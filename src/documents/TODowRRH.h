@@ -202,6 +202,8 @@ private:
     void WriteRegister(const VatRegister& r);
     void ShowRegister();
     void RefreshGrossColour();
+    // The captions over the basic rate's net and VAT ("" keeps a caption).
+    void SetColumn22Captions(const std::string& net, const std::string& vat);
     void StoreNetWithoutVat(QLineEdit* editor, double VatRegister::*column);
 
     qz::core::TDM& dm_;

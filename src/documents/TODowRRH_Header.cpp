@@ -1,6 +1,7 @@
 // The document form's header fields, contractor, phrase list, entry commands, sums
 // panel, printouts and the import button. The rules are in HeaderFields.h,
 // Phrases.h and DocumentPrintouts.h; these slots connect them to the editors.
+#include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -84,6 +85,16 @@ void TODowRRH::BuildHeaderTools() {
         edit->addWidget(LaySumaRoznica);
         edit->addWidget(DrukujBtn);
     }
+
+    // The header fields' hints.
+    cxMaskEdit1->setToolTip("Data księgowania dokumentu. Wpisz datę (dzień) księgi.");
+    cxMaskEMc->setToolTip("Data dokumentu");
+    cxMaskRok->setToolTip("Data dokumentu");
+    cxData3->setToolTip("Data płatności. <BACKSPACE> - ustawi datę wg. daty księgi");
+    cxData2->setToolTip("Data rejestru VAT.  <BACKSPACE> - ustawi datę wg. daty księgi;  Data może dotyczyć przyszłych "
+                        "okresów, również na przełomie roku.");
+    cxDBDFAKTZ->setToolTip("Numer faktury zakupu/sprzedaży");
+    cxDziennik->setToolTip("Lista dzienników-patrz ustawienia programu");
 
     connect(cxMaskEdit1, &QLineEdit::editingFinished, this, &TODowRRH::cxMaskEdit1Exit);
     connect(cxDBDFAKTZ, &QLineEdit::editingFinished, this, &TODowRRH::cxDBDFAKTZExit);

@@ -197,6 +197,7 @@ void TODowRRH::LoadVatPanel() {
         CarCostChoice = 0;
         LayProcKosztow->setVisible(std::fabs(Num(data_.header, "SUMBRUTTO")) <= 0.001);
     }
+    SetColumn22Captions(NetCaption(g, data_.header.FieldByName("DZTYP").AsString(), c.CompanyVatPayer), "");
     const std::string type = data_.header.FieldByName("DSTRANSPOZ").AsString();
     const OtherTransactionFields outside =
         g >= 10 && g <= 15 ? OtherTransactionFieldsOf(g, type) : OtherTransactionFields{};
@@ -204,6 +205,17 @@ void TODowRRH::LoadVatPanel() {
     cxDBSpozosV->setVisible(outside.vat);
     RozrachBtn->setVisible(c.EditMode);
     ShowRegister();
+}
+
+void TODowRRH::SetColumn22Captions(const std::string& net, const std::string& vat) {
+    auto* grid = qobject_cast<QGridLayout*>(LayGrVat->layout());
+    auto setLabel = [&](int column, const std::string& text) {
+        if (text.empty() || !grid) return;
+        if (auto* item = grid->itemAtPosition(0, column))
+            if (auto* label = qobject_cast<QLabel*>(item->widget())) label->setText(QString::fromStdString(text));
+    };
+    setLabel(1, net);
+    setLabel(3, vat);
 }
 
 void TODowRRH::CommitVatPanel() {
@@ -446,6 +458,7 @@ void TODowRRH::cxDBLookupComboBox1PropertiesCloseUp() {
         cxTypZak->blockSignals(false);
         cxMemo1->setPlainText(cxTypZak->currentData().toString());
     }
+    SetColumn22Captions(o.net22Caption, o.vat22Caption);
     if (o.beep) qz::core::ErrorBeep();
     NowyZapis->setEnabled(o.entryEditing);
     LabEdycja->setEnabled(o.entryEditing);

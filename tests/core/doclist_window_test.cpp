@@ -44,6 +44,12 @@ TEST_F(DocListWindow, ListsTheMonthSearchesAndWritesAScreenshot) {
     EXPECT_EQ(list->GridMaster()->CurrentSourceRow(), 2);  // the month's last row
     EXPECT_EQ(list->StatusTexts()[1], "Dow.: 40-03-00001");
     EXPECT_EQ(grid.FooterText(10).toStdString(), "1 100,00");  // NETTO of the month
+    // The year's rates reach the rate columns' captions at once.
+    frame.SetColumnCaption("D1NETTO22", " Netto 23 %");
+    bool shown = false;
+    for (int col = 0; col < grid.columnCount(); ++col)
+        shown = shown || grid.headerData(col, Qt::Horizontal, Qt::DisplayRole).toString() == " Netto 23 %";
+    EXPECT_TRUE(shown);
 
     // The search covers the whole year, blanks left out of the typed text.
     list->edtSzukajEnter();

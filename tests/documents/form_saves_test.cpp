@@ -8,7 +8,9 @@
 #include <algorithm>
 
 #include <QComboBox>
+#include <QGridLayout>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 
 #include "DocumentYear.h"
@@ -501,4 +503,37 @@ TEST(FormSaves, PhrasesLearnedAtTheCloseAndEntryDescriptions) {
     d.ForEachRow([&](const std::vector<Value>& r) { phrases.push_back(r[0].AsString()); });
     std::sort(phrases.begin(), phrases.end());
     EXPECT_EQ(phrases, (std::vector<std::string>{"Papier ksero", "biurowych", "materiałów"}));
+}
+
+TEST(FormSaves, HintsAndTheNetCaptionOfTheCode) {
+    qz::test::EnsureApplication();
+    DocumentYear y;
+    PreparePurchase(y);
+    const std::string fuel = "22-05-00003";
+    y.AddDocument(3, fuel, "2019-05-15");
+    {
+        Table r;
+        r.Open(y.year, qz::core::files::Register);
+        r.Locate("DOWOD", {Value(fuel)});
+        r.Edit();
+        r.SetField("DZTYP", Value("1"));
+        r.Post();
+    }
+    y.AddEntries({{5, fuel, "", "", 0.0}}, "2019-05-15");
+    auto& c = qz::core::Ctx();
+    c.CurrentDocumentNumber = fuel;
+    c.DocumentGroupCode = 22;
+    auto& dm = y.Open(fuel);
+    qz::test::ScriptedMessages messages;
+    TODowRRH form(dm);
+    form.show();
+    auto* grid = qobject_cast<QGridLayout*>(form.LayGrVat->layout());
+    ASSERT_NE(grid, nullptr);
+    auto* net = qobject_cast<QLabel*>(grid->itemAtPosition(0, 1)->widget());
+    ASSERT_NE(net, nullptr);
+    EXPECT_EQ(net->text().toStdString(), "Netto 50% * współcz.");
+    EXPECT_EQ(form.cxMaskEdit1->toolTip().toStdString(), "Data księgowania dokumentu. Wpisz datę (dzień) księgi.");
+    EXPECT_EQ(form.cxData3->toolTip().toStdString(), "Data płatności. <BACKSPACE> - ustawi datę wg. daty księgi");
+    EXPECT_EQ(form.cxDBDFAKTZ->toolTip().toStdString(), "Numer faktury zakupu/sprzedaży");
+    EXPECT_EQ(form.cxDziennik->toolTip().toStdString(), "Lista dzienników-patrz ustawienia programu");
 }
