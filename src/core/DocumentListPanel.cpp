@@ -738,7 +738,7 @@ bool DocumentListPanel::GridMasterKeyDown(QKeyEvent* e) {
         activateTab();
         if (mods == Qt::NoModifier) RunFrameCommand("UsunKlawiszDel");  // the linked-pair procedure first
         return true;
-    case Qt::Key_F1: RunFrameCommand("RibBtnPomoc"); return true;
+    case Qt::Key_F1: RunFrameCommand("BtnPlikPomocy"); return true;
     case Qt::Key_F2: RunFrameCommand("NavBarZmienFirme"); return true;
     case Qt::Key_F3: RunFrameCommand("Kontrahenci1"); break;
     case Qt::Key_F4: RunFrameCommand("Plankont1"); break;
