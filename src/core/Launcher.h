@@ -55,6 +55,7 @@ public:
         return false;
     }
     // The journal choice TOWybdzH (SelectedJournalNumber, SelectedJournalName).
+    virtual bool HasJournalChoice() const { return false; }
     virtual bool OpenJournalChoice() { return false; }
     // The cash report / bank statement printout form TODrukMH (reads ReportCode).
     virtual bool OpenCashPrintout() { return false; }
@@ -63,6 +64,7 @@ public:
     // The yearly plan of DocumentGroupCode 1 (income) or 2 (expenses).
     virtual bool OpenBudgetPlan() { return false; }
     // Posting templates TOSzablH for DocumentGroupCode.
+    virtual bool HasPostingTemplates() const { return false; }
     virtual bool OpenPostingTemplates() { return false; }
     // The clone list TNowyKlonHO; NewDocument 1 afterwards when a document was made from a clone.
     virtual bool HasCloneList() const { return false; }

@@ -139,6 +139,8 @@ void TfrmMain::SetCommandCaption(const std::string& name, const std::string& cap
 
 void TfrmMain::SetColumnCaption(const std::string& field, const std::string& caption) {
     columnCaptions_[field] = caption;
+    // The list shows the year's captions as soon as the year sets them.
+    if (auto* list = findChild<DocumentListPanel*>()) list->ApplyColumnSettings();
 }
 
 void TfrmMain::SetColumnVisible(const std::string& field, bool visible) { columnVisible_[field] = visible; }

@@ -7,6 +7,8 @@
 
 #include "core/AddIns.h"
 #include "core/DocumentListPanel.h"
+#include "core/Launcher.h"
+#include "core/MainToolsCommands.h"
 #include "core/MainWindow.h"
 #include "core/ReportDispatcher.h"
 #include "core/WorkingContext.h"
@@ -87,7 +89,8 @@ void BuildPrintMenu(TfrmMain& frame) {
     const bool later = false;
     report("Wydr125", "&M   125a/b- Dziennik - wybrany miesiąc ", 125);
     report("Wydr126", "&P    126a/b- Dziennik (z pozycjami) okres Od.. Do .. ", 126);
-    report("Wydr127", "&O   127 -      Wybrany Dziennik - okres Od.. Do..", 127, later);
+    report("Wydr127", "&O   127 -      Wybrany Dziennik - okres Od.. Do..", 127);
+    KeepDisabledUnless(menu->findChild<QAction*>("Wydr127"), [] { return Launch().HasJournalChoice(); });
     report("Wydr210", "&L   210-     Lista Dowodów ( od początku roku do bieżącego miesiąca )", 210);
     menu->addSeparator();
     Item(menu, "Wydr150", "&A   150-     ANALITYKA- wybrany okres Od..Do..", [] { RunAnalysisItem(); }, later);
@@ -109,12 +112,13 @@ void BuildPrintMenu(TfrmMain& frame) {
     Item(menu, "Wydr218", "&S   218-    RZiS (wariant kalkulacyjny) dla Mikro  - wg załącznika 4 ust.o rachunk.",
          [] {}, false);
     menu->addSeparator();
-    report("Wydr203", "&1   203a-    BILANS - (wersja pełna)", 203);
-    report("Wydr204", "&2   203b-    BILANS - (wersja dla zakładów budżetowych)", 204);
-    report("Wydr206", "&3   203c-    BILANS - (wersja uproszczona)", 206);
-    report("Wydr211", "&4   203d-    BILANS - (wersja dla jednostek mikro)", 211);
-    report("Wydr217", "&5   203e-    BILANS - (dla jednostek mikro ) - wg załącznika 4  ust.o rachunk.", 217);
-    report("Wydr214", "&6   203f-    BILANS - (dla organizacji pozarządowych) - wg załącznika 6 ust.o rachunk. ", 214);
+    // The balance sheets come with the statements part of the suite, not built yet.
+    report("Wydr203", "&1   203a-    BILANS - (wersja pełna)", 203, later);
+    report("Wydr204", "&2   203b-    BILANS - (wersja dla zakładów budżetowych)", 204, later);
+    report("Wydr206", "&3   203c-    BILANS - (wersja uproszczona)", 206, later);
+    report("Wydr211", "&4   203d-    BILANS - (wersja dla jednostek mikro)", 211, later);
+    report("Wydr217", "&5   203e-    BILANS - (dla jednostek mikro ) - wg załącznika 4  ust.o rachunk.", 217, later);
+    report("Wydr214", "&6   203f-    BILANS - (dla organizacji pozarządowych) - wg załącznika 6 ust.o rachunk. ", 214, later);
     menu->addSeparator();
     report("Wydr202", "CIT-2 Deklaracja podatkowa (wg.ustawienia FIRMY)", 202);
     report("Wydr208",
@@ -144,9 +148,10 @@ void BuildPrintMenu(TfrmMain& frame) {
 
     if (QToolButton* templates = frame.Ribbon()->Button("RibBtnSubItemSzablony")) {
         auto* t = new QMenu(templates);
-        Item(t, "SzablSprz", "&S   SPRZEDAŻ (10)", [] { ShowPostingTemplatesFor(10); }, later);
-        Item(t, "SzablZak", "&Z   ZAKUPY i ZAKUPY ŚRODKÓW TRWAŁYCH (20, 21, 25)", [] { ShowPostingTemplatesFor(20); },
-             later);
+        for (QAction* a : {Item(t, "SzablSprz", "&S   SPRZEDAŻ (10)", [] { ShowPostingTemplatesFor(10); }),
+                           Item(t, "SzablZak", "&Z   ZAKUPY i ZAKUPY ŚRODKÓW TRWAŁYCH (20, 21, 25)",
+                                [] { ShowPostingTemplatesFor(20); })})
+            KeepDisabledUnless(a, [] { return Launch().HasPostingTemplates(); });
         templates->setMenu(t);
         templates->setPopupMode(QToolButton::InstantPopup);
     }

@@ -179,4 +179,34 @@ std::optional<std::string> PhraseForList(std::string_view text) {
     return s;
 }
 
+std::optional<double> ParseTypedAmount(std::string_view text) {
+    std::string t;
+    for (char ch : text)
+        if (ch != ' ') t += ch == ',' ? '.' : ch;
+    if (t.empty()) return std::nullopt;
+    char* end = nullptr;
+    const double v = std::strtod(t.c_str(), &end);
+    if (end != t.c_str() + t.size() || !std::isfinite(v)) return std::nullopt;
+    return v;
+}
+
+bool AmountCharacterAllowed(std::string_view ch) {
+    if (ch.size() != 1) return false;
+    const char c = ch[0];
+    return (c >= '0' && c <= '9') || c == ',' || c == '.' || c == '-' || c == ' ';
+}
+
+OtherTransactionFields OtherTransactionFieldsOf(int group, std::string_view t) {
+    auto is = [&](std::initializer_list<std::string_view> types) {
+        for (auto x : types)
+            if (t == x) return true;
+        return false;
+    };
+    if (is({"ZVP", "DPK", "DPKa", "WDT", "EXP", "SOOT", "SOOU"})) return {true, false};
+    if (t == "WTT") return {true, group != 13};
+    if (is({"WNT", "IMP", "IMPa", "IMT", "DTUn"})) return {true, true};
+    if (is({"SPIN", "ZWRK", "WNST", "WNPS"})) return {false, true};
+    return {};
+}
+
 }  // namespace qz::documents

@@ -35,6 +35,23 @@ Message EntryAmountWarning(double amount);
 bool CheckTwoDecimals(double amount);
 // The VAT of a net at a rate in percent, rounded to grosze half away from zero.
 double ComputeVatAmount(double net, double ratePercent);
+// An amount as typed ("1 000,50", "-12.3"); nothing for an empty text and for a
+// text that is not a number (letters), which the amount fields refuse.
+std::optional<double> ParseTypedAmount(std::string_view text);
+// The amount fields' character rule: digits, "," and ".", "-" and blanks pass;
+// letters and other characters are refused.
+bool AmountCharacterAllowed(std::string_view ch);
+
+// --- Other transactions of a sale ---------------------------------------------------
+
+// Which of the net and VAT fields of the other-transactions panel a sales type
+// shows when the document opens: net only for ZVP, DPK, DPKa, WDT, EXP, SOOT and
+// SOOU; both for WNT, IMP, IMPa, IMT, DTUn and WTT (net only for WTT in group 13);
+// VAT only for SPIN, ZWRK, WNST and WNPS; neither for any other type.
+struct OtherTransactionFields {
+    bool net = false, vat = false;
+};
+OtherTransactionFields OtherTransactionFieldsOf(int group, std::string_view salesType);
 
 // --- Settlement marks ---------------------------------------------------------------
 

@@ -39,6 +39,63 @@ void PhraseList::Open(const std::string& yearFolder) {
     ds_.First();
 }
 
+bool PhraseList::Add(std::string_view text) {
+    if (text.empty()) return false;
+    std::string phrase(text);
+    if (qz::os::CharCount(phrase) > 40) phrase = qz::os::LeftChars(phrase, 40);
+    if (!phrase.empty() && phrase.back() == ' ') phrase.pop_back();
+    if (phrase.empty() || phrase.back() == ' ') return false;
+    const std::string folded = qz::os::FoldCase(phrase);
+    auto all = ds_.CloneCursor();
+    all->SetFiltered(false);
+    for (all->First(); !all->Eof(); all->Next())
+        if (qz::os::FoldCase(all->Fields(0).AsString()) == folded) return false;
+    ds_.AppendRecord({qz::db::Value(phrase)});
+    pending_.push_back(phrase);
+    return true;
+}
+
+std::vector<std::string> PhraseList::WordsToLearn(std::string_view headerText) {
+    std::vector<std::string> words;
+    const std::string text = qz::core::BlankOutCharSet(headerText) + " ]";
+    std::size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && text[i] == ' ') ++i;
+        std::size_t j = i;
+        while (j < text.size() && text[j] != ' ') ++j;
+        const std::string word = text.substr(i, j - i);
+        if (qz::os::CharCount(word) >= 6) words.push_back(word);
+        i = j;
+    }
+    return words;
+}
+
+bool PhraseList::Save(const std::string& yearFolder, std::string& error) {
+    if (pending_.empty()) return true;
+    try {
+        qz::db::Table t;
+        t.Open(yearFolder, qz::core::files::Phrases);
+        t.StartTransaction();
+        try {
+            for (const auto& p : pending_) {
+                if (t.FindKey({qz::db::Value(p)})) continue;
+                t.Append();
+                t.SetField(0, qz::db::Value(p));
+                t.Post();
+            }
+            t.Commit();
+        } catch (...) {
+            t.Rollback();
+            throw;
+        }
+    } catch (const std::exception& e) {
+        error = e.what();
+        return false;
+    }
+    pending_.clear();
+    return true;
+}
+
 PhraseList::Outcome PhraseList::Filter(std::string_view typed) {
     Outcome o;
     const std::string text = WithoutBlanks(typed);

@@ -39,8 +39,22 @@ public:
     // The phrases visible now, in order.
     std::vector<std::string> Visible() const;
 
+    // AddPhraseToList: nothing for an empty text; a text of more than 40 characters
+    // is cut to 40 and one trailing blank is dropped; what is left, when not empty
+    // and not ending in a blank, is added unless the list has it in any letter
+    // case. True when it was added.
+    bool Add(std::string_view text);
+    // The words of a header description the close learns: separators blanked
+    // out, every word of six or more characters.
+    static std::vector<std::string> WordsToLearn(std::string_view headerText);
+    // Writes the phrases added since Open into Dopisz.db of the year folder in one
+    // transaction. False with the engine's text in `error` when it failed; the
+    // phrases then stay pending.
+    bool Save(const std::string& yearFolder, std::string& error);
+
 private:
     qz::data::ClientDataSet ds_{"cdsSlowopisT"};
+    std::vector<std::string> pending_;  // added since Open, not yet in the table
     std::string folded_;  // the typed text, case-folded
 };
 

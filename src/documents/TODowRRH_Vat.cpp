@@ -23,6 +23,7 @@
 #include "documents/Entries.h"
 #include "documents/PurchaseCodes.h"
 #include "documents/TODowRRH.h"
+#include "platform/ui/InputRules.h"
 
 namespace qz::documents {
 
@@ -161,6 +162,14 @@ void TODowRRH::BuildVatPanel() {
     }
     Watch(cxDBNetto00, this, {}, [this] { cxDBNetto00Exit(); });
     Watch(cxDBNetto00Zw, this, {}, [this] { cxDBNetto00ZwExit(); });
+    Watch(cxDBSpozosN, this, {}, [this] { cxDBSpozosNExit(); });
+    Watch(cxDBSpozosV, this, {}, [this] { cxDBSpozosVExit(); });
+    // Amount fields refuse letters as they are typed.
+    for (QLineEdit* e : {NetEdits[0], NetEdits[1], NetEdits[2], NetEdits[3], VatEdits[0], VatEdits[1], VatEdits[2],
+                         VatEdits[3], cxDBNetto00, cxDBNetto00Zw, cxDBSpozosN, cxDBSpozosV})
+        qz::ui::SetInputRule(e, [](const std::string& ch) {
+            return qz::ui::CharVerdict{!AmountCharacterAllowed(ch), ch};
+        });
     connect(cxTypZak, &QComboBox::activated, this, [this] { cxDBLookupComboBox1PropertiesCloseUp(); });
     connect(cxTypSprz, &QComboBox::activated, this, [this] { cxDBLookupComboBox2PropertiesCloseUp(); });
     connect(cxComboBox1, &QComboBox::activated, this, [this] { cxComboBox1PropertiesCloseUp(); });
@@ -188,12 +197,25 @@ void TODowRRH::LoadVatPanel() {
         CarCostChoice = 0;
         LayProcKosztow->setVisible(std::fabs(Num(data_.header, "SUMBRUTTO")) <= 0.001);
     }
+    SetColumn22Captions(NetCaption(g, data_.header.FieldByName("DZTYP").AsString(), c.CompanyVatPayer), "");
     const std::string type = data_.header.FieldByName("DSTRANSPOZ").AsString();
-    const bool outside = g >= 10 && g <= 15 && !type.empty() && type != "000";
-    cxDBSpozosN->setVisible(outside);
-    cxDBSpozosV->setVisible(outside);
+    const OtherTransactionFields outside =
+        g >= 10 && g <= 15 ? OtherTransactionFieldsOf(g, type) : OtherTransactionFields{};
+    cxDBSpozosN->setVisible(outside.net);
+    cxDBSpozosV->setVisible(outside.vat);
     RozrachBtn->setVisible(c.EditMode);
     ShowRegister();
+}
+
+void TODowRRH::SetColumn22Captions(const std::string& net, const std::string& vat) {
+    auto* grid = qobject_cast<QGridLayout*>(LayGrVat->layout());
+    auto setLabel = [&](int column, const std::string& text) {
+        if (text.empty() || !grid) return;
+        if (auto* item = grid->itemAtPosition(0, column))
+            if (auto* label = qobject_cast<QLabel*>(item->widget())) label->setText(QString::fromStdString(text));
+    };
+    setLabel(1, net);
+    setLabel(3, vat);
 }
 
 void TODowRRH::CommitVatPanel() {
@@ -332,6 +354,44 @@ void TODowRRH::StoreNetWithoutVat(QLineEdit* editor, double VatRegister::*column
     RefreshGrossColour();
 }
 
+void TODowRRH::cxDBSpozosNExit() {
+    if (closing_ || !Ctx().EditMode) return;
+    const double net = EditorAmount(cxDBSpozosN);
+    HeaderRejected = CheckTwoDecimals(net);
+    if (HeaderRejected) {
+        cxDBSpozosN->setFocus();
+        RefreshGrossColour();
+        return;
+    }
+    auto& h = data_.header;
+    if (h.State() == qz::data::DataSetState::Browse) h.Edit();
+    h.FieldByName("DSPOZOSN").SetAsFloat(net);
+    // The VAT item proposes the VAT of the net at the basic rate while it is empty.
+    if (cxDBSpozosV->isVisibleTo(this) && std::fabs(Num(h, "DSPOZOSV")) < 0.005 && std::fabs(net) > 0.005) {
+        const double vat = ComputeVatAmount(net, CurrentVatSettings().rates[0]);
+        h.FieldByName("DSPOZOSV").SetAsFloat(vat);
+        cxDBSpozosV->setText(AmountText(vat));
+    }
+    h.Post();
+    RefreshGrossColour();
+}
+
+void TODowRRH::cxDBSpozosVExit() {
+    if (closing_ || !Ctx().EditMode) return;
+    const double vat = EditorAmount(cxDBSpozosV);
+    HeaderRejected = CheckTwoDecimals(vat);
+    if (HeaderRejected) {
+        cxDBSpozosV->setFocus();
+        RefreshGrossColour();
+        return;
+    }
+    auto& h = data_.header;
+    if (h.State() == qz::data::DataSetState::Browse) h.Edit();
+    h.FieldByName("DSPOZOSV").SetAsFloat(vat);
+    h.Post();
+    RefreshGrossColour();
+}
+
 void TODowRRH::cxDBNetto00Exit() { StoreNetWithoutVat(cxDBNetto00, &VatRegister::netto00); }
 
 void TODowRRH::cxDBNetto00ZwExit() { StoreNetWithoutVat(cxDBNetto00Zw, &VatRegister::nettoZw); }
@@ -398,6 +458,7 @@ void TODowRRH::cxDBLookupComboBox1PropertiesCloseUp() {
         cxTypZak->blockSignals(false);
         cxMemo1->setPlainText(cxTypZak->currentData().toString());
     }
+    SetColumn22Captions(o.net22Caption, o.vat22Caption);
     if (o.beep) qz::core::ErrorBeep();
     NowyZapis->setEnabled(o.entryEditing);
     LabEdycja->setEnabled(o.entryEditing);

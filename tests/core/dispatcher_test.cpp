@@ -243,11 +243,26 @@ TEST(DispatcherCommands, FrameCarriesThePrintMenuAndTheAddInTab) {
     auto action = [&](const char* name) { return frame.findChild<QAction*>(name); };
     ASSERT_NE(action("Wydr125"), nullptr);
     EXPECT_TRUE(action("Wydr125")->isEnabled());
-    EXPECT_TRUE(action("Wydr203")->isEnabled());
-    // Forms of subsystems not in the program yet.
+    // Forms of subsystems not in the program yet (the balance sheets' programs too).
+    EXPECT_FALSE(action("Wydr203")->isEnabled());
     EXPECT_FALSE(action("Wydr127")->isEnabled());
     EXPECT_FALSE(action("Wydr154")->isEnabled());
     EXPECT_FALSE(action("SzablSprz")->isEnabled());
+    {
+        // With the journal choice and the posting templates in the program.
+        struct Forms : Launcher {
+            bool HasJournalChoice() const override { return true; }
+            bool HasPostingTemplates() const override { return true; }
+        } forms;
+        SetLauncher(&forms);
+        TfrmMain withForms(false);
+        auto in = [&](const char* name) { return withForms.findChild<QAction*>(name); };
+        EXPECT_TRUE(in("Wydr127")->isEnabled());
+        EXPECT_TRUE(in("SzablSprz")->isEnabled());
+        EXPECT_TRUE(in("SzablZak")->isEnabled());
+        EXPECT_FALSE(in("Wydr203")->isEnabled());
+        SetLauncher(nullptr);
+    }
 
     std::vector<std::string> started;
     auto previous = qz::os::SetStartHook([&](const std::string& p, const std::vector<std::string>&,

@@ -83,12 +83,14 @@ public:
         return true;
     }
     // The journal choice of the chosen journal's printout.
+    bool HasJournalChoice() const override { return true; }
     bool OpenJournalChoice() override {
         qz::documents::TOWybdzH dialog(qz::core::AppDataModule(), QApplication::activeWindow());
         qz::ui::Dialogs().RunModal(dialog);
         return true;
     }
     // Posting templates of DocumentGroupCode (TemplatesFromDocument tells who opens them).
+    bool HasPostingTemplates() const override { return true; }
     bool OpenPostingTemplates() override {
         qz::documents::TOSzablH dialog(qz::core::AppDataModule(), QApplication::activeWindow());
         qz::ui::Dialogs().RunModal(dialog);
