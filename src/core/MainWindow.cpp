@@ -99,8 +99,16 @@ void TfrmMain::BuildFrame() {
     layout->addWidget(ribbon_);
     monthCombo_ = new QComboBox(central);
     monthCombo_->setObjectName("cxCombMcKsieg");
-    for (int m = 1; m <= 12; ++m) monthCombo_->addItem(QString::fromStdString(MonthName(m)));
+    // The combo's own items, with their Polish letters; the context's month names
+    // serve captions and messages.
+    for (const char* m : {"STYCZEŃ", "LUTY", "MARZEC", "KWIECIEŃ", "MAJ", "CZERWIEC", "LIPIEC", "SIERPIEŃ",
+                          "WRZESIEŃ", "PAŹDZIERNIK", "LISTOPAD", "GRUDZIEŃ"})
+        monthCombo_->addItem(QString::fromUtf8(m));
+    monthCombo_->setToolTip(QString::fromUtf8("Wybór miesiąca rozliczeniowego. "));
     auto* top = new QHBoxLayout;
+    auto* monthLabel = new QLabel(QString::fromUtf8("&Mc księgi"), central);
+    monthLabel->setBuddy(monthCombo_);
+    top->addWidget(monthLabel);
     top->addWidget(monthCombo_);
     top->addStretch();
     layout->addLayout(top);

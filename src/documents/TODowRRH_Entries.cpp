@@ -17,6 +17,7 @@
 #include "documents/TKontaHO.h"
 #include "documents/TODowRRH.h"
 #include "platform/os/Paths.h"
+#include "platform/os/Text.h"
 #include "platform/ui/DialogPort.h"
 
 namespace qz::documents {
@@ -59,16 +60,7 @@ private:
     TODowRRH& form_;
 };
 
-std::optional<double> TypedAmount(const QString& text) {
-    QString t = text.trimmed();
-    t.remove(' ');
-    t.replace(',', '.');
-    if (t.isEmpty()) return std::nullopt;
-    bool ok = false;
-    const double v = t.toDouble(&ok);
-    if (!ok) return std::nullopt;
-    return v;
-}
+std::optional<double> TypedAmount(const QString& text) { return qz::os::ParseAmount(text.toStdString()); }
 
 }  // namespace
 
@@ -222,7 +214,7 @@ void TODowRRH::cxEKWOTAEnter() {
         ShowMessages({SettlementLockWarning()});
         return;
     }
-    cxEKWOTA->setText(QString::number(entries.FieldByName("KWOTA").AsFloat(), 'f', 2));
+    cxEKWOTA->setText(QString::fromStdString(qz::os::FormatAmount(entries.FieldByName("KWOTA").AsFloat())));
 }
 
 bool TODowRRH::cxEKWOTAExit() {
@@ -243,7 +235,7 @@ bool TODowRRH::cxEKWOTAExit() {
     }
     entries.FieldByName("KWOTA").SetAsFloat(amount);
     entries.Post();
-    cxEKWOTA->setText(QString::number(amount, 'f', 2));
+    cxEKWOTA->setText(QString::fromStdString(qz::os::FormatAmount(amount)));
     RefreshDocumentSums();
     return true;
 }
