@@ -1,5 +1,6 @@
 #include "core/MainWindow.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -191,7 +192,9 @@ void TfrmMain::FormShow() {
     if (QAction* exit = ribbon_->Action("RibBtnZakoncz")) exit->setText(QString::fromUtf8("&Zakończ QZ100"));
     if (QToolButton* b = ribbon_->Button("RibBtnZakoncz")) b->setText(QString::fromUtf8("&Zakończ QZ100"));
     ShowCompanyLabels();
-    documentArea_->setFocus();
+    // The keyboard starts in the document list's grid, where Insert and Enter act.
+    if (auto* grid = documentArea_->findChild<QAbstractItemView*>()) grid->setFocus();
+    else documentArea_->setFocus();
 }
 
 void TfrmMain::showEvent(QShowEvent* e) {

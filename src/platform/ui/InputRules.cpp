@@ -5,6 +5,7 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
@@ -205,7 +206,12 @@ void Unpaint(QWidget* w) {
 void MoveFocus(QWidget* w, bool forward) {
     QKeyEvent tab(QEvent::KeyPress, forward ? Qt::Key_Tab : Qt::Key_Backtab,
                   forward ? Qt::NoModifier : Qt::ShiftModifier);
-    QApplication::sendEvent(w, &tab);
+    // A date or time editor takes Tab as "next section": the window moves the
+    // focus for it.
+    QWidget* target = w;
+    for (QWidget* p = w; p; p = p->parentWidget())
+        if (qobject_cast<QDateTimeEdit*>(p) && p->window()) target = p->window();
+    QApplication::sendEvent(target, &tab);
 }
 
 // An editor that is painted yellow while focused, whether or not it keeps its own keys.
