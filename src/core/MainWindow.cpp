@@ -1,6 +1,5 @@
 #include "core/MainWindow.h"
 
-#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -16,6 +15,7 @@
 #include "core/CompanyPanelWindow.h"
 #include "core/DataModule.h"
 #include "core/DocumentListPanel.h"
+#include "platform/ui/Grid.h"
 #include "core/NewDocumentCommands.h"
 #include "core/Launcher.h"
 #include "core/MainToolsCommands.h"
@@ -193,7 +193,7 @@ void TfrmMain::FormShow() {
     if (QToolButton* b = ribbon_->Button("RibBtnZakoncz")) b->setText(QString::fromUtf8("&Zakończ QZ100"));
     ShowCompanyLabels();
     // The keyboard starts in the document list's grid, where Insert and Enter act.
-    if (auto* grid = documentArea_->findChild<QAbstractItemView*>()) grid->setFocus();
+    if (auto* list = documentArea_->findChild<DocumentListPanel*>()) list->GridMaster()->View()->setFocus();
     else documentArea_->setFocus();
 }
 

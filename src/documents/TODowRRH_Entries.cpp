@@ -86,7 +86,11 @@ void TODowRRH::BuildEntryEditors() {
 
 void TODowRRH::FormatAccountField(QLineEdit* field) {
     const std::string text = S(field->text());
-    const std::string shown = FormatAccountMaskInput(text, MaskGroups::Load(Ctx().YearFolderPath), KeptMaskNumber);
+    // The year's folder: the context names it only after some commands set it.
+    const auto& c = Ctx();
+    const std::string year =
+        c.YearFolderPath.empty() ? qz::os::JoinPath(c.CompanyDataPath, c.CurrentYearText) : c.YearFolderPath;
+    const std::string shown = FormatAccountMaskInput(text, MaskGroups::Load(year), KeptMaskNumber);
     if (shown != text) {
         field->setText(Q(shown));
         field->setCursorPosition(field->text().size());

@@ -1,5 +1,7 @@
 // A bookkeeper's road with the keyboard alone: the first start's password and
-// login, the period, and the main window standing in the document list.
+// login, the period, the main window standing in the document list, Insert and
+// the register's key for a new purchase, its header by Enter and an entry typed
+// with the account mask's help.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -15,6 +17,7 @@
 #include "core/DataModule.h"
 #include "core/MainWindow.h"
 #include "core/WorkingContext.h"
+#include "documents/TODowRRH.h"
 #include "platform/os/Paths.h"
 #include "platform/os/Registry.h"
 #include "shared/TORokH.h"
@@ -74,7 +77,7 @@ protected:
     qz::apps::QzLauncher launcher;
 };
 
-TEST_F(KeyboardRoad, FirstStartLoginAndPeriodByKeys) {
+TEST_F(KeyboardRoad, FirstStartToAPurchaseEntryByKeys) {
     qz::test::ScriptedMessages messages;
     qz::test::ScriptedDialogs dialogs;
     // The first start: the administrator sets a password, then logs in with it.
@@ -108,6 +111,51 @@ TEST_F(KeyboardRoad, FirstStartLoginAndPeriodByKeys) {
     ShowActive(window);
     // The keyboard starts in the document list's grid, where Insert and Enter act.
     EXPECT_TRUE(qobject_cast<QTreeView*>(Focused())) << FocusName();
+    dialogs.ExpectForm("qz::documents::TODowRR2H", [](QDialog& dlg) {
+        ShowActive(dlg);
+        for (int i = 0; i < 6 && dlg.isVisible(); ++i) {
+            Enter();
+        }
+        EXPECT_FALSE(dlg.isVisible()) << "the number is taken by Enter; focus on " << FocusName();
+        return dlg.result();
+    });
+    dialogs.ExpectForm("qz::documents::TODowRRH", [&](QDialog& dlg) -> int {
+        auto& form = dynamic_cast<qz::documents::TODowRRH&>(dlg);
+        ShowActive(dlg);
+        EXPECT_EQ(FocusName(), "cxMaskEdit1");
+        Enter();   // booking day
+        Enter();   // payment date
+        Enter();   // VAT date
+        EXPECT_EQ(FocusName(), "edtSymbKl");
+        Enter();
+        EXPECT_EQ(FocusName(), "cxDBDFAKTZ");
+        Type("FV 1/01");
+        Enter();
+        EXPECT_EQ(FocusName(), "cxDBNetto22");
+        Type("1000,00");
+        Enter();
+        EXPECT_EQ(FocusName(), "cxDBVat22");
+        EXPECT_EQ(form.cxDBVat22->text().toStdString(), "230,00");
+        for (int i = 0; i < 4 && FocusName() != "CBWinien"; ++i) Enter();
+        EXPECT_EQ(FocusName(), "CBWinien");
+        Type("22301");
+        EXPECT_EQ(form.CBWinien->text().toStdString(), "223-01") << "the mask aid inserts the dash";
+        Enter();
+        EXPECT_EQ(FocusName(), "CBMa");
+        Type("201");
+        Enter();
+        EXPECT_EQ(FocusName(), "cxEKWOTA");
+        Type("1230,00");
+        EXPECT_EQ(form.cxEKWOTA->text().toStdString(), "1230,00") << "the comma is typed as it is";
+        // Saving and posting the document belong to the form's own rules; the
+        // road leaves it here without them.
+        dlg.hide();
+        return int(QDialog::Rejected);
+    });
+    Key(Qt::Key_Insert);
+    EXPECT_TRUE(QApplication::activePopupWidget()) << "Insert drops the list of registers down";
+    messages.ExpectContaining(MessageKind::WarningYesNo, "Otworzyć nowy miesiąc i dodać nowy dowód", true);
+    Key(Qt::Key_2, "2");
 
     messages.AnswerNo(MessageKind::InformationYesNo);
     window.close();
