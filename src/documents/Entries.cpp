@@ -179,16 +179,7 @@ std::optional<std::string> PhraseForList(std::string_view text) {
     return s;
 }
 
-std::optional<double> ParseTypedAmount(std::string_view text) {
-    std::string t;
-    for (char ch : text)
-        if (ch != ' ') t += ch == ',' ? '.' : ch;
-    if (t.empty()) return std::nullopt;
-    char* end = nullptr;
-    const double v = std::strtod(t.c_str(), &end);
-    if (end != t.c_str() + t.size() || !std::isfinite(v)) return std::nullopt;
-    return v;
-}
+std::optional<double> ParseTypedAmount(std::string_view text) { return qz::os::ParseAmount(text); }
 
 bool AmountCharacterAllowed(std::string_view ch) {
     if (ch.size() != 1) return false;

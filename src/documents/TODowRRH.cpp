@@ -18,6 +18,7 @@
 #include "core/Tables.h"
 #include "core/WorkingContext.h"
 #include "platform/data/DataSetModel.h"
+#include "platform/os/Text.h"
 #include "platform/os/Paths.h"
 
 namespace qz::documents {
@@ -41,18 +42,13 @@ std::string SystemFolder() { return qz::os::JoinPath(Ctx().RqRootFolder, Ctx().S
 
 // An amount typed in an editor ("1 000,50" or "1000.5"); null when empty.
 Value AmountValue(const QString& text) {
-    QString t = text.trimmed();
-    t.remove(' ');
-    t.replace(',', '.');
-    if (t.isEmpty()) return Value();
-    bool ok = false;
-    const double v = t.toDouble(&ok);
-    return ok ? Value(v) : Value();
+    const auto v = qz::os::ParseAmount(text.toStdString());
+    return v ? Value(*v) : Value();
 }
 
 QString AmountText(const qz::data::Field& f) {
     if (f.IsNull()) return {};
-    return QString::number(f.AsFloat(), 'f', 2);
+    return QString::fromStdString(qz::os::FormatAmount(f.AsFloat()));
 }
 
 }  // namespace

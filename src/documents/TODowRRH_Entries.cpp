@@ -19,6 +19,7 @@
 #include "documents/TODowRRH.h"
 #include "platform/os/Paths.h"
 #include "platform/data/DataSetModel.h"
+#include "platform/os/Text.h"
 #include "platform/ui/DialogPort.h"
 #include "platform/ui/InputRules.h"
 
@@ -129,7 +130,11 @@ void TODowRRH::BuildEntryEditors() {
 
 void TODowRRH::FormatAccountField(QLineEdit* field) {
     const std::string text = S(field->text());
-    const std::string shown = FormatAccountMaskInput(text, MaskGroups::Load(Ctx().YearFolderPath), KeptMaskNumber);
+    // The year's folder: the context names it only after some commands set it.
+    const auto& c = Ctx();
+    const std::string year =
+        c.YearFolderPath.empty() ? qz::os::JoinPath(c.CompanyDataPath, c.CurrentYearText) : c.YearFolderPath;
+    const std::string shown = FormatAccountMaskInput(text, MaskGroups::Load(year), KeptMaskNumber);
     if (shown != text) {
         field->setText(Q(shown));
         field->setCursorPosition(field->text().size());
@@ -288,7 +293,7 @@ void TODowRRH::cxEKWOTAEnter() {
         ShowMessages({SettlementLockWarning()});
         return;
     }
-    cxEKWOTA->setText(QString::number(entries.FieldByName("KWOTA").AsFloat(), 'f', 2));
+    cxEKWOTA->setText(QString::fromStdString(qz::os::FormatAmount(entries.FieldByName("KWOTA").AsFloat())));
     ShowEntryTextEditor();
 }
 
@@ -318,7 +323,7 @@ bool TODowRRH::cxEKWOTAExit() {
     }
     entries.FieldByName("KWOTA").SetAsFloat(amount);
     entries.Post();
-    cxEKWOTA->setText(QString::number(amount, 'f', 2));
+    cxEKWOTA->setText(QString::fromStdString(qz::os::FormatAmount(amount)));
     RefreshDocumentSums();
     return true;
 }

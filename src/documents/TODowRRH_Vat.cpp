@@ -17,6 +17,7 @@
 #include <cmath>
 
 #include "core/DataModule.h"
+#include "platform/os/Text.h"
 #include "core/Launcher.h"
 #include "core/SharedProcedures.h"
 #include "core/WorkingContext.h"
@@ -35,14 +36,9 @@ namespace {
 constexpr RateColumn Columns[] = {RateColumn::C22, RateColumn::C07, RateColumn::C05, RateColumn::C03};
 
 // The amount typed in an editor ("1 000,50" or "1000.5"); 0 when empty.
-double EditorAmount(const QLineEdit* e) {
-    QString t = e->text().trimmed();
-    t.remove(' ');
-    t.replace(',', '.');
-    return t.toDouble();
-}
+double EditorAmount(const QLineEdit* e) { return qz::os::ParseAmount(e->text().toStdString()).value_or(0); }
 
-QString AmountText(double x) { return QString::number(x, 'f', 2); }
+QString AmountText(double x) { return QString::fromStdString(qz::os::FormatAmount(x)); }
 
 double Num(const qz::data::ClientDataSet& ds, const char* field) {
     const auto& f = ds.FieldByName(field);
@@ -186,8 +182,9 @@ void TODowRRH::LoadVatPanel() {
             if (auto* label = qobject_cast<QLabel*>(item->widget())) label->setText(QString::number(s.rates[i]) + " %");
     // The second reduced rate is a purchase column only.
     const bool purchase = IsPurchaseGroup(g);
-    NetEdits[2]->setVisible(purchase);
-    VatEdits[2]->setVisible(purchase);
+    // The row goes as a whole: a rate with its captions and no fields is not shown.
+    for (int col = 0; col < grid->columnCount(); ++col)
+        if (auto* item = grid->itemAtPosition(2, col); item && item->widget()) item->widget()->setVisible(purchase);
     if (g == 22 && c.CurrentYear > 2018) {
         cxComboBox1->clear();
         cxComboBox1->addItems({" 20%  w koszt podatk.- sam.osob.- NIE jest ŚRODKIEM TRWAŁYM",
