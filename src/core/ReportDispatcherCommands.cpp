@@ -7,6 +7,8 @@
 
 #include "core/AddIns.h"
 #include "core/DocumentListPanel.h"
+#include "core/Launcher.h"
+#include "core/MainToolsCommands.h"
 #include "core/MainWindow.h"
 #include "core/ReportDispatcher.h"
 #include "core/WorkingContext.h"
@@ -223,6 +225,7 @@ void InstallReportCommands(TfrmMain& frame) {
     BuildPrintMenu(frame);
     BuildAddInTab(frame);
     Connect(frame, "Kontrahenci1", [] { ShowContractorsCommand(); });
+    KeepDisabledUnless(frame.Command("Kontrahenci1"), [] { return Launch().HasContractors(); });
     Connect(frame, "RibBtnAdministrator", [] { ShowPasswordChangeCommand(); });
     Connect(frame, "dxBarLargeButtonOpcjeJPK_SprzZak", [] { ShowJpkVatCommand(); });
 }
