@@ -19,6 +19,7 @@
 #include "core/WorkingContext.h"
 #include "platform/data/DataSetModel.h"
 #include "shared/ContractorRegister.h"
+#include "shared/GusLookup.h"
 #include "support/QtApp.h"
 #include "support/ScriptedUi.h"
 
@@ -387,4 +388,54 @@ TEST(ContractorSearchForBankLines, ChoosingAndClosing) {
         EXPECT_FALSE(c.DialogConfirmed);
         EXPECT_EQ(c.CurrentContractorSymbol, "");
     }
+}
+
+TEST(ContractorRegister, RegisterLookupTakesTheDifferingValues) {
+    Row r = Contractor("GUSIK");
+    r.push_back({"NIP", Value("526-000-11-11")});
+    r.push_back({"KOD", Value("26-600")});
+    r.push_back({"ULICA", Value("LIPOWA")});
+    ContractorYear y({r});
+    qz::test::ScriptedMessages messages;
+    auto hooks = BookkeepingContractorHooks(qz::core::AppDataModule());
+    std::string nipSeen;
+    int callerSeen = 0;
+    hooks.registerLookup = [&] {
+        auto& s = qz::shared::GusState();
+        nipSeen = s.NipDigits;
+        callerSeen = s.LookupCaller;
+        EXPECT_EQ(s.Held.Street, "LIPOWA");
+        s.Gus.Name = "GUSIK SP. Z O.O.";
+        s.Gus.Postcode = "26-601";
+        s.Gus.Locality = "RADOM";
+        s.Gus.Street = "LIPOWA";
+        s.Gus.Building = "7";
+        s.Gus.Flat = "";
+        s.Gus.City = "RADOM 2";
+        s.DialogConfirmed = true;  // "&Wstaw dane"
+        return true;
+    };
+    qz::shared::ContractorContext x = ContractorContextFrom(qz::core::Ctx());
+    TFirmyORAH form(BookkeepingContractors(), x, hooks);
+    form.show();
+    ASSERT_TRUE(form.FocusSymbol("GUSIK"));
+    form.EdytujBtnClick();
+    form.GusBtnClick();
+    EXPECT_EQ(nipSeen, "5260001111");
+    EXPECT_EQ(callerSeen, 2);
+    EXPECT_EQ(form.edtNazwaSkr->text().toStdString(), "GUSIK SP. Z O.O.");
+    EXPECT_EQ(form.edtNazwa1->text().toStdString(), "GUSIK SP. Z O.O.");
+    EXPECT_EQ(form.edtKod->text().toStdString(), "26-601");
+    EXPECT_EQ(form.edtDom->text().toStdString(), "7");
+    {  // the new code's post office is written at once
+        qz::db::Table m;
+        m.Open(y.year, qz::core::files::Postcodes);
+        ASSERT_TRUE(m.FindKey({Value("26-601")}));
+        EXPECT_EQ(m.FieldByName("POCZTA").AsString(), "RADOM 2");
+    }
+    form.ZapiszBtnClick();
+    EXPECT_EQ(y.Stored("GUSIK", "NAZWA1"), "GUSIK SP. Z O.O.");
+    EXPECT_EQ(y.Stored("GUSIK", "KOD"), "26-601");
+    EXPECT_EQ(y.Stored("GUSIK", "ULICA"), "LIPOWA");
+    EXPECT_EQ(y.Stored("GUSIK", "NRDOM"), "7");
 }
