@@ -298,7 +298,7 @@ void TOFirmySzuk::Choose() {
         return;
     }
     const std::string account = ds.FieldByName("PRZELRACH").AsString();
-    if (account.empty()) {
+    if (account.find_first_not_of(' ') == std::string::npos) {
         c.DialogConfirmed = true;
         ZapiszBtn->setFocus();
         return;

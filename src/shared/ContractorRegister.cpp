@@ -545,6 +545,11 @@ void TFirmyORAH::WriteField(const char* field, const std::string& value) {
     auto* f = Ds().FindField(field);
     if (!f) return;
     if (Ds().State() == DataSetState::Browse) Ds().Edit();
+    // The bank account's mask leaves its blanks in an account not typed: that is no account.
+    if (std::string(field) == "PRZELRACH" && value.find_first_not_of(' ') == std::string::npos) {
+        f->SetAsString("");
+        return;
+    }
     f->SetAsString(value);
 }
 
