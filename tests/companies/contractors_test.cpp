@@ -197,6 +197,14 @@ TEST(ContractorRegister, SearchNipWarningsAndDuplicateNip) {
     EXPECT_EQ(form.NavigatorInfo->text().toStdString(), "1 z 3");
     form.edtSzukajExit();
     EXPECT_EQ(form.edtSzukaj->placeholderText().toStdString(), "WPISZ  OPIS");
+    // Enter on a search that found nothing empties the edit and removes the filter.
+    form.edtSzukaj->setText("QQQ");
+    form.edtSzukaj->setCursorPosition(3);
+    form.edtSzukajKeyUp();
+    EXPECT_EQ(form.NavigatorInfo->text().toStdString(), "< Brak danych >");
+    form.edtSzukajAccept();
+    EXPECT_TRUE(form.edtSzukaj->text().isEmpty());
+    EXPECT_EQ(form.NavigatorInfo->text().toStdString().substr(1), " z 3");
 
     // Editing GAMMA: a NIP of five digits warns, ten digits pass; the same NIP and
     // town as ALFA1 warns on saving and the list stands on ALFA1, ordered by NIP.
@@ -375,6 +383,22 @@ TEST(ContractorSearchForBankLines, ChoosingAndClosing) {
         EXPECT_TRUE(form.Closed());
         EXPECT_TRUE(c.DialogConfirmed);
         EXPECT_EQ(c.CurrentContractorSymbol, "ZKONTEM");
+    }
+    {   // The search: Esc empties the edit and keeps the filter.
+        TOFirmySzuk form(dm);
+        form.show();
+        form.edtSzukaj->setText("NTEM");
+        form.edtSzukaj->setCursorPosition(4);
+        form.edtSzukajKeyUp();
+        EXPECT_EQ(form.NavigatorInfo->text().toStdString(), "1 z 1");
+        form.edtSzukajEscape();
+        form.edtSzukajExit();
+        EXPECT_TRUE(form.edtSzukaj->text().isEmpty());
+        EXPECT_EQ(form.edtSzukaj->placeholderText().toStdString(), "USUŃ  FILTR");
+        EXPECT_EQ(dm.cdsKlienciT.RecordCount(), 1);
+        form.AnulujClick();
+        EXPECT_EQ(dm.cdsKlienciT.RecordCount(), 2);  // closing removes the filter
+        EXPECT_EQ(c.CurrentContractorSymbol, "");
     }
     {   // The close box hands back nothing.
         c.BankLineIsCredit = true;
