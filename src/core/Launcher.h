@@ -21,6 +21,10 @@ public:
     virtual bool OpenChartOfAccounts() { return false; }
     // The contractor register.
     virtual bool OpenContractors() { return false; }
+    // The contractor search of a bank statement line TOFirmySzuk: reads
+    // BankLineText1-3, DialogText (the amount), PartnerBankAccount and
+    // BankLineIsCredit; writes DialogConfirmed and CurrentContractorSymbol.
+    virtual bool OpenContractorSearch() { return false; }
     // The settlements window for SelectedAccountSymbol.
     virtual bool OpenSettlements() { return false; }
     // The settlement update window TRozrachAktualO for SelectedAccountSymbol on the

@@ -228,6 +228,7 @@ void InstallReportCommands(TfrmMain& frame) {
     BuildPrintMenu(frame);
     BuildAddInTab(frame);
     Connect(frame, "Kontrahenci1", [] { ShowContractorsCommand(); });
+    KeepDisabledUnless(frame.Command("Kontrahenci1"), [] { return Launch().HasContractors(); });
     Connect(frame, "RibBtnAdministrator", [] { ShowPasswordChangeCommand(); });
     Connect(frame, "dxBarLargeButtonOpcjeJPK_SprzZak", [] { ShowJpkVatCommand(); });
 }

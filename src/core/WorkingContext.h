@@ -131,6 +131,7 @@ struct WorkingContext {
     std::string BankLineText1;
     std::string BankLineText2;
     std::string BankLineText3;
+    bool BankLineIsCredit = false;  // the bank line's amount comes in (true) or leaves the account
 
     // Report and procedure codes.
     int ReportCode = 0;

@@ -172,13 +172,6 @@ bool AccountMatchesText(std::string_view symbol, std::string_view name, std::str
 
 // --- Phrase list ------------------------------------------------------------------------
 
-std::optional<std::string> PhraseForList(std::string_view text) {
-    std::string s = qz::os::LeftChars(text, 40);
-    if (!s.empty() && s.back() == ' ') s.pop_back();
-    if (s.empty() || s.back() == ' ') return std::nullopt;
-    return s;
-}
-
 std::optional<double> ParseTypedAmount(std::string_view text) { return qz::os::ParseAmount(text); }
 
 bool AmountCharacterAllowed(std::string_view ch) {

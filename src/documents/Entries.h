@@ -15,6 +15,7 @@
 
 #include "documents/DocumentRules.h"
 #include "platform/db/Value.h"
+#include "shared/Phrases.h"
 
 namespace qz::documents {
 
@@ -108,10 +109,7 @@ std::string AccountListFilterText(std::string_view textBeforeCaret);
 // quotes, "%", "_" and "*" in it match only themselves.
 bool AccountMatchesText(std::string_view symbol, std::string_view name, std::string_view text);
 
-// --- Phrase list ------------------------------------------------------------------------
-
-// The phrase a description adds to the phrase list: cut to 40 characters, one
-// trailing blank dropped; nothing when that is empty or still ends with a blank.
-std::optional<std::string> PhraseForList(std::string_view text);
+// The phrase a description adds to the phrase list (shared with the other lists).
+using qz::shared::PhraseForList;
 
 }  // namespace qz::documents

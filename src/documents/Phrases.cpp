@@ -11,51 +11,7 @@ namespace qz::documents {
 
 using qz::core::FormatAmountGrouped;
 
-std::string WithoutBlanks(std::string_view text) {
-    std::string s;
-    for (char c : text)
-        if (c != ' ') s += c;
-    return s;
-}
-
-PhraseList::PhraseList() {
-    ds_.AddField("DOPISZ", qz::data::DataType::String, 40);
-    ds_.OnFilterRecord = [this](qz::data::ClientDataSet& d) {
-        return qz::os::FoldCase(d.FieldByName("DOPISZ").AsString()).find(folded_) != std::string::npos;
-    };
-}
-
-void PhraseList::Open(const std::string& yearFolder) {
-    ds_.Close();
-    ds_.CreateDataSet();
-    if (qz::db::Table::Exists(yearFolder, qz::core::files::Phrases)) {
-        qz::db::Table t;
-        t.Open(yearFolder, qz::core::files::Phrases);
-        ds_.SetLogChanges(false);
-        t.ForEachRow([&](const std::vector<qz::db::Value>& row) { ds_.AppendRecord({row.at(0)}); });
-        ds_.SetLogChanges(true);
-    }
-    ds_.SetIndexFieldNames("DOPISZ");
-    ds_.First();
-}
-
-bool PhraseList::Add(std::string_view text) {
-    if (text.empty()) return false;
-    std::string phrase(text);
-    if (qz::os::CharCount(phrase) > 40) phrase = qz::os::LeftChars(phrase, 40);
-    if (!phrase.empty() && phrase.back() == ' ') phrase.pop_back();
-    if (phrase.empty() || phrase.back() == ' ') return false;
-    const std::string folded = qz::os::FoldCase(phrase);
-    auto all = ds_.CloneCursor();
-    all->SetFiltered(false);
-    for (all->First(); !all->Eof(); all->Next())
-        if (qz::os::FoldCase(all->Fields(0).AsString()) == folded) return false;
-    ds_.AppendRecord({qz::db::Value(phrase)});
-    pending_.push_back(phrase);
-    return true;
-}
-
-std::vector<std::string> PhraseList::WordsToLearn(std::string_view headerText) {
+std::vector<std::string> WordsToLearn(std::string_view headerText) {
     std::vector<std::string> words;
     const std::string text = qz::core::BlankOutCharSet(headerText) + " ]";
     std::size_t i = 0;
@@ -68,59 +24,6 @@ std::vector<std::string> PhraseList::WordsToLearn(std::string_view headerText) {
         i = j;
     }
     return words;
-}
-
-bool PhraseList::Save(const std::string& yearFolder, std::string& error) {
-    if (pending_.empty()) return true;
-    try {
-        qz::db::Table t;
-        t.Open(yearFolder, qz::core::files::Phrases);
-        t.StartTransaction();
-        try {
-            for (const auto& p : pending_) {
-                if (t.FindKey({qz::db::Value(p)})) continue;
-                t.Append();
-                t.SetField(0, qz::db::Value(p));
-                t.Post();
-            }
-            t.Commit();
-        } catch (...) {
-            t.Rollback();
-            throw;
-        }
-    } catch (const std::exception& e) {
-        error = e.what();
-        return false;
-    }
-    pending_.clear();
-    return true;
-}
-
-PhraseList::Outcome PhraseList::Filter(std::string_view typed) {
-    Outcome o;
-    const std::string text = WithoutBlanks(typed);
-    if (!text.empty()) {
-        folded_ = qz::os::FoldCase(text);
-        ds_.SetFiltered(true);
-        ds_.RefreshView();
-        o.filtered = true;
-    }
-    o.rows = ds_.RecordCount();
-    if (qz::os::CharCount(text) > 2) {
-        if (o.rows == 0) o.hide = true;
-        else o.show = true;
-    }
-    return o;
-}
-
-std::vector<std::string> PhraseList::Visible() const {
-    std::vector<std::string> out;
-    auto c = ds_.CloneCursor();
-    c->SetIndexFieldNames("DOPISZ");
-    c->OnFilterRecord = ds_.OnFilterRecord;
-    c->SetFiltered(ds_.Filtered());
-    for (c->First(); !c->Eof(); c->Next()) out.push_back(c->FieldByName("DOPISZ").AsString());
-    return out;
 }
 
 DocumentSums ComputeDocumentSums(const std::vector<SumEntry>& entries, const std::string& documentNumber,

@@ -9,54 +9,19 @@
 
 #include "platform/data/ClientDataSet.h"
 #include "platform/db/Value.h"
+#include "shared/Phrases.h"
 
 namespace qz::documents {
 
 // --- Phrase list ----------------------------------------------------------------------
 
-// The text with every blank removed.
-std::string WithoutBlanks(std::string_view text);
+// The phrase list lives with the other components both programs use.
+using qz::shared::PhraseList;
+using qz::shared::WithoutBlanks;
 
-// The phrase list of the year (Dopisz.db, field DOPISZ) in a client dataset
-// ordered by DOPISZ; the typed text narrows it.
-class PhraseList {
-public:
-    PhraseList();
-    // Loads Dopisz.db of the year folder (an empty list when the table is missing).
-    void Open(const std::string& yearFolder);
-    qz::data::ClientDataSet& DataSet() { return ds_; }
-
-    struct Outcome {
-        bool filtered = false;  // a filter is in force
-        bool show = false;      // place the grid under the editor and show it
-        bool hide = false;      // hide the grid (nothing matches a text of 3 or more)
-        int rows = 0;           // rows the filter leaves
-    };
-    // FilterPhraseList: the phrases that contain the typed text (blanks removed),
-    // compared without regard to letter case. The typed text is a value to look for,
-    // never part of a filter expression. The grid shows only for 3 or more characters.
-    Outcome Filter(std::string_view typed);
-    // The phrases visible now, in order.
-    std::vector<std::string> Visible() const;
-
-    // AddPhraseToList: nothing for an empty text; a text of more than 40 characters
-    // is cut to 40 and one trailing blank is dropped; what is left, when not empty
-    // and not ending in a blank, is added unless the list has it in any letter
-    // case. True when it was added.
-    bool Add(std::string_view text);
-    // The words of a header description the close learns: separators blanked
-    // out, every word of six or more characters.
-    static std::vector<std::string> WordsToLearn(std::string_view headerText);
-    // Writes the phrases added since Open into Dopisz.db of the year folder in one
-    // transaction. False with the engine's text in `error` when it failed; the
-    // phrases then stay pending.
-    bool Save(const std::string& yearFolder, std::string& error);
-
-private:
-    qz::data::ClientDataSet ds_{"cdsSlowopisT"};
-    std::vector<std::string> pending_;  // added since Open, not yet in the table
-    std::string folded_;  // the typed text, case-folded
-};
+// The words of a header description the document's close learns: separators
+// blanked out, every word of six or more characters.
+std::vector<std::string> WordsToLearn(std::string_view headerText);
 
 // --- Sums panel -----------------------------------------------------------------------
 

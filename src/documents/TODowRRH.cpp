@@ -534,10 +534,13 @@ bool TODowRRH::FormClose() {
     if (Ctx().EditMode && Phrases) {
         if (DBGridSlowka) DBGridSlowka->setVisible(false);
         if (S(edtSlowka->text()) != ShownHeaderText)
-            for (const std::string& word : PhraseList::WordsToLearn(S(edtSlowka->text()))) Phrases->Add(word);
-        std::string error;
-        if (!Phrases->Save(YearFolder(), error))
-            ShowMessages({{MessageKind::Error, "Uwaga błąd !", error + "\r\r" + "Problem podczas zapisu zbioru : Dopisz.db"}});
+            for (const std::string& word : WordsToLearn(S(edtSlowka->text()))) Phrases->Add(word);
+        try {
+            Phrases->Save(YearFolder());
+        } catch (const std::exception& e) {
+            ShowMessages({{MessageKind::Error, "Uwaga błąd !",
+                           std::string(e.what()) + "\r\r" + "Problem podczas zapisu zbioru : Dopisz.db"}});
+        }
     }
     // Clean-up: the form's own tables.
     if (data_.contractors) {

@@ -6,6 +6,7 @@
 
 #include "core/DataModule.h"
 #include "core/Launcher.h"
+#include "companies/Contractors.h"
 #include "companies/Partners.h"
 #include "companies/TW_operHO.h"
 #include "core/WorkingContext.h"
@@ -105,6 +106,13 @@ public:
     }
     // The partner list of the partners' tax advances.
     bool OpenPartnerList() override { return qz::companies::RunPartnerList(QApplication::activeWindow()); }
+    // The contractor register in the mode of ListCaller, and the contractor
+    // search of a bank statement line.
+    bool HasContractors() const override { return true; }
+    bool OpenContractors() override { return qz::companies::RunContractorRegister(QApplication::activeWindow()); }
+    bool OpenContractorSearch() override {
+        return qz::companies::RunContractorSearch(QApplication::activeWindow());
+    }
     // The operator's password change.
     bool OpenPasswordChange() override {
         qz::companies::TW_operHO form(false, QApplication::activeWindow());

@@ -117,6 +117,16 @@ std::string Convert(std::string_view in, const char* to, const char* from) {
 std::string FoldCase(std::string_view s) { return MapChars(s, Lower); }
 std::string UpperCase(std::string_view s) { return MapChars(s, Upper); }
 
+std::string UpperAsciiFold(std::string_view s) {
+    static constexpr char kBase[] = {'A', 'C', 'E', 'L', 'N', 'O', 'S', 'Z', 'Z'};
+    return MapChars(s, [](char32_t c) -> char32_t {
+        c = Upper(c);
+        for (std::size_t k = 0; k < sizeof kBase; ++k)
+            if (c == kUpper[k]) return static_cast<char32_t>(kBase[k]);
+        return c;
+    });
+}
+
 int CompareNoCase(std::string_view a, std::string_view b) {
     std::size_t i = 0, j = 0;
     while (i < a.size() && j < b.size()) {

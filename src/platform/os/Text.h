@@ -11,6 +11,8 @@ namespace qz::os {
 std::string FoldCase(std::string_view utf8);
 // Upper case of ASCII and Polish letters (ą…ż -> Ą…Ż).
 std::string UpperCase(std::string_view utf8);
+// Upper case with the Polish letters folded to their base letters (Ł -> L, ż -> Z).
+std::string UpperAsciiFold(std::string_view utf8);
 // Compares two texts as a case-insensitive index does: <0, 0, >0.
 int CompareNoCase(std::string_view a, std::string_view b);
 bool EqualNoCase(std::string_view a, std::string_view b);
