@@ -7,7 +7,9 @@
 #include "core/DataModule.h"
 #include "core/Launcher.h"
 #include "companies/Partners.h"
+#include "companies/TOUstawaH.h"
 #include "companies/TW_operHO.h"
+#include "companies/YearTableTools.h"
 #include "core/WorkingContext.h"
 #include "documents/TKontaHO.h"
 #include "documents/TNowyKlonHO.h"
@@ -16,6 +18,7 @@
 #include "documents/TOPrzelNewH.h"
 #include "documents/TOSzablH.h"
 #include "documents/TOWybdzH.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/DialogPort.h"
 #include "shared/TQzGUSO.h"
 
@@ -87,6 +90,31 @@ public:
     bool OpenPasswordChange() override {
         qz::companies::TW_operHO form(false, QApplication::activeWindow());
         qz::ui::Dialogs().RunModal(form);
+        return true;
+    }
+    // The emergency reindex writes the year's main tables anew under the data
+    // module; its handles let go of the files meanwhile and take up the new ones.
+    bool HasEmergencyReindex() const override { return true; }
+    bool RunEmergencyReindex() override {
+        qz::core::YearTablesReleased released(qz::core::AppDataModule());
+        qz::companies::TOBrqidxH form;
+        return true;
+    }
+    // The settings of the open year; the register's working copy tells which journals are in use.
+    bool HasSettingsForm() const override { return true; }
+    bool OpenSettingsForm() override {
+        try {
+            qz::companies::TOUstawaH form(&qz::core::AppDataModule().cdsNotyRejT, QApplication::activeWindow());
+            qz::ui::Dialogs().RunModal(form);
+        } catch (const std::exception& e) {
+            qz::ui::ReportUncaughtError(e);
+        }
+        return true;
+    }
+    // The archive copy of the year's main tables.
+    bool HasArchiveCopy() const override { return true; }
+    bool RunArchiveCopy() override {
+        qz::companies::TOidxArchH form;
         return true;
     }
 };
