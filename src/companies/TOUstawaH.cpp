@@ -272,8 +272,10 @@ QWidget* TOUstawaH::BuildFirstTab() {
 
     auto* cit = new QGroupBox(Q("CIT / PIT-5L"), page);
     auto* cg = new QHBoxLayout(cit);
-    cg->addWidget(new QLabel(Q("Stawka podatkowa &CIT-8 (%) / PIT-5L"), cit));
+    auto* citLabel = new QLabel(Q("Stawka podatkowa &CIT-8 (%) / PIT-5L"), cit);
+    cg->addWidget(citLabel);
     edits["STCIT"] = edit("STCIT", cit);
+    citLabel->setBuddy(edits["STCIT"]);
     edits["STCIT"]->setMaxLength(6);
     cg->addWidget(edits["STCIT"]);
     cg->addWidget(new QLabel(Q("  wg ustawień w zakładce Firma -  Rodzaj deklaracji rozliczeniowej"), cit));
@@ -453,6 +455,7 @@ void TOUstawaH::ShowValues() {
 }
 
 void TOUstawaH::FieldLeft(const std::string& field) {
+    if (closed_) return;  // the tables are closed with the form
     QLineEdit* e = edits[field];
     Table& t = IsScaleField(field) ? t_.scale : t_.params;
     const std::string text = e->text().toStdString();

@@ -41,6 +41,7 @@ QTableWidget* MakeGrid(const QStringList& headers, QWidget* parent) {
 // Fills the grid with the table's rows in its current order and selects the
 // table's current row.
 void FillGrid(QTableWidget* grid, qz::db::Table& t, const std::vector<std::string>& fields) {
+    if (!t.Active()) return;
     const std::int64_t current = t.RowId();
     QSignalBlocker block(grid);
     grid->setRowCount(0);
@@ -62,6 +63,7 @@ void FillGrid(QTableWidget* grid, qz::db::Table& t, const std::vector<std::strin
 }
 
 void FollowGrid(QTableWidget* grid, qz::db::Table& t) {
+    if (!t.Active()) return;
     const int r = grid->currentRow();
     if (r < 0 || !grid->item(r, 0)) return;
     t.GotoRowId(grid->item(r, 0)->data(Qt::UserRole).toLongLong());
@@ -290,21 +292,31 @@ void JournalPage::Reload() {
 
 void JournalPage::ShowCurrent() {
     auto& t = list_.Table();
-    const bool any = !t.IsEmpty();
+    const bool any = t.Active() && !t.IsEmpty();
     numberEdit->setText(any ? QString::number(list_.CurrentNumber()) : QString());
     cxDBNazwadz->setText(any ? QString::fromStdString(t.FieldByName("Nazwadz").AsString()) : QString());
     // Journal 0 keeps its name: nothing typed reaches it.
     cxDBNazwadz->setReadOnly(!any || list_.CurrentNumber() == 0);
 }
 
+// A table error in a button's work goes to the standard error box.
+template <typename F>
+void Guarded(F f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        qz::ui::ReportUncaughtError(e);
+    }
+}
+
 void JournalPage::DodajPozDzClick() {
-    list_.Add();
+    Guarded([this] { list_.Add(); });
     Reload();
     cxDBNazwadz->setFocus();
 }
 
 void JournalPage::KasujPozDzClick() {
-    list_.Delete();
+    Guarded([this] { list_.Delete(); });
     Reload();
     gvDzienniki->setFocus();
 }
@@ -315,7 +327,7 @@ void JournalPage::BtnEdytujDzClick() {
 }
 
 void JournalPage::BtnZapiszDzClick() {
-    list_.Save(cxDBNazwadz->text().toStdString());
+    Guarded([this] { list_.Save(cxDBNazwadz->text().toStdString()); });
     Reload();
     gvDzienniki->setFocus();
 }
@@ -377,7 +389,7 @@ void WordPage::Reload() {
 
 void WordPage::ShowCurrent() {
     auto& t = list_.Table();
-    cxDBSlowoOpis->setText(t.IsEmpty() ? QString() : QString::fromStdString(t.FieldByName("DOPISZ").AsString()));
+    cxDBSlowoOpis->setText(!t.Active() || t.IsEmpty() ? QString() : QString::fromStdString(t.FieldByName("DOPISZ").AsString()));
 }
 
 void WordPage::DodajPozOpisButClick() {
@@ -392,7 +404,7 @@ void WordPage::DodajPozOpisButClick() {
 }
 
 void WordPage::KasujPozOpisClick() {
-    list_.Delete();
+    Guarded([this] { list_.Delete(); });
     Reload();
     gvOpisy->setFocus();
 }
