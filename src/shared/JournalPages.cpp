@@ -256,6 +256,7 @@ JournalPage::JournalPage(qz::db::Table& table, JournalProfile profile, QWidget* 
     cxDBNazwadz = new QLineEdit(group);
     cxDBNazwadz->setObjectName("cxDBNazwadz");
     cxDBNazwadz->setMaxLength(40);
+    cxDBNazwadz->setProperty("qzOwnKeys", true);  // Enter saves the name
     v->addWidget(cxDBNazwadz);
     auto* buttons = new QHBoxLayout;
     DodajPozDz = Button("DodajPozDz", "Dodaj", group, buttons);
@@ -354,6 +355,7 @@ WordPage::WordPage(qz::db::Table& table, std::function<void()> openHelp, QWidget
     cxDBSlowoOpis = new QLineEdit(group);
     cxDBSlowoOpis->setObjectName("cxDBSlowoOpis");
     cxDBSlowoOpis->setMaxLength(40);
+    cxDBSlowoOpis->setProperty("qzOwnKeys", true);  // Enter saves the word
     v->addWidget(cxDBSlowoOpis);
     auto* buttons = new QHBoxLayout;
     DodajPozOpisBut = Button("DodajPozOpisBut", "Dodaj", group, buttons);
