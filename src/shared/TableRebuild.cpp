@@ -285,6 +285,10 @@ bool DocumentDateLooksValid(const std::string& date) {
 }
 
 void RunRebuild(const RebuildPlan& plan, RebuildRun& run) {
+    // Build folders left by a run that was killed half-way hold nothing of value.
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(run.targetFolder, ec))
+        if (e.is_directory() && e.path().filename().string().rfind(".qzrebuild-", 0) == 0) fs::remove_all(e.path(), ec);
     for (const RebuildStep& step : plan.steps) {
         if (step.table) RebuildTable(*step.table, plan, run);
         if (step.orphans) CheckOrphans(*step.orphans, run);
