@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 
 #include "core/SharedProcedures.h"
@@ -342,6 +343,33 @@ void OpenDataSetOnTable(qz::db::Table& table, ClientDataSet& ds, const std::stri
     if (!index.empty()) table.SetIndexName(index);
     ds.SetTable(&table);
     ds.Open();
+}
+
+YearTablesReleased::YearTablesReleased(TDM& dm) {
+    const std::pair<qz::db::Table*, ClientDataSet*> pairs[] = {
+        {&dm.NotyRejT, &dm.cdsNotyRejT},         {&dm.NotyT, &dm.cdsNotyT},
+        {&dm.KontaT, &dm.cdsKontaT},             {&dm.KlienciT, &dm.cdsKlienciT},
+        {&dm.Fakt_kontrahT, &dm.cdsFakt_kontrahT}, {&dm.Dok_wewnT, &dm.cdsDok_wewnT},
+        {&dm.KlonNotyRejT, &dm.cdsKlonNotyRejT}, {&dm.KlonNotyT, &dm.cdsKlonNotyT},
+        {&dm.TransRozT, &dm.cdsTransRozT},       {&dm.RozliczT, &dm.cdsRozliczT}};
+    for (auto [t, ds] : pairs) {
+        if (!t->Active()) continue;
+        held_.push_back({t, ds, t->Folder(), std::filesystem::path(t->Path()).filename().string(), t->IndexName()});
+        t->Close();
+    }
+}
+
+YearTablesReleased::~YearTablesReleased() {
+    for (const Held& h : held_) {
+        try {
+            h.table->Open(h.folder, h.file);
+            if (!h.index.empty()) h.table->SetIndexName(h.index);
+        } catch (const std::exception&) {
+            // Left closed: applying to it fails and is reported, the changes stay
+            // in the dataset's change log and its XML copy.
+        }
+        if (h.ds->Active() && h.ds->Table() == h.table) h.ds->ForgetRowIds();
+    }
 }
 
 std::string TDM::OpenYearDataSets(const std::string& yearFolder) {

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/WorkingContext.h"
 #include "platform/data/ClientDataSet.h"
@@ -141,6 +142,26 @@ void OpenDataSetOnTable(qz::db::Table& table, qz::data::ClientDataSet& ds, const
 // table refuses stay in the change log and are reported in one warning with the
 // engine's texts, followed by `note` when given. False when any row was refused.
 bool ApplyAndReport(qz::data::ClientDataSet& ds, const std::string& tableName, const std::string& note = "");
+
+// Lets go of the year tables' files while a tool writes them anew, and takes
+// them up again when it ends: the working datasets keep their rows and change
+// logs, and find their rows again by key when they are applied, so nothing is
+// written through a handle on a replaced file.
+class YearTablesReleased {
+public:
+    explicit YearTablesReleased(TDM& dm);
+    ~YearTablesReleased();
+    YearTablesReleased(const YearTablesReleased&) = delete;
+    YearTablesReleased& operator=(const YearTablesReleased&) = delete;
+
+private:
+    struct Held {
+        qz::db::Table* table;
+        qz::data::ClientDataSet* ds;
+        std::string folder, file, index;
+    };
+    std::vector<Held> held_;
+};
 
 TDM& AppDataModule();
 // Frees the program's data module; the next AppDataModule() makes a fresh one

@@ -74,6 +74,7 @@ public:
     virtual bool HasCloneList() const { return false; }
     virtual bool OpenCloneList() { return false; }
     // Program settings TOUstawaH.
+    virtual bool HasSettingsForm() const { return false; }
     virtual bool OpenSettingsForm() { return false; }
     // The operator's password change TW_operHO.
     virtual bool OpenPasswordChange() { return false; }

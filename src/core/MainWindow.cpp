@@ -74,6 +74,7 @@ void TfrmMain::BuildFrame() {
     ribbon_->AddSmallButton(tools, Cmd("dxBarLargeButtonOpcjePobierz", "Pobierz dokumenty"));
     ribbon_->AddSmallButton(tools, Cmd("dxBarLargeButtonOpcjeJPK_SprzZak", "JPK_VAT"));
     companyGroup_ = ribbon_->AddGroup(tab, " ");
+    ribbon_->AddLargeButton(companyGroup_, Cmd("RibBtnUstawienia", "&Ustawienia < F8 >"));
     ribbon_->AddLargeButton(companyGroup_, Cmd("RibBtnAdministrator", "Zmiana h&asła"));
     ribbon_->AddLargeButton(companyGroup_, Cmd("RibBtnZakoncz", "&Zakończ"));
     connect(ribbon_->Action("RibBtnZakoncz"), &QAction::triggered, this, &TfrmMain::FileExitItemClick);

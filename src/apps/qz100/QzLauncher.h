@@ -8,7 +8,9 @@
 #include "core/Launcher.h"
 #include "companies/Contractors.h"
 #include "companies/Partners.h"
+#include "companies/TOUstawaH.h"
 #include "companies/TW_operHO.h"
+#include "companies/YearTableTools.h"
 #include "core/WorkingContext.h"
 #include "documents/TKontaHO.h"
 #include "documents/TNowyKlonHO.h"
@@ -17,6 +19,7 @@
 #include "documents/TOPrzelNewH.h"
 #include "documents/TOSzablH.h"
 #include "documents/TOWybdzH.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/DialogPort.h"
 #include "settlements/TOBudzet.h"
 #include "settlements/TOPrzelUSH.h"
@@ -122,6 +125,31 @@ public:
     // The JPK form for JpkKind over Par_dll.XML; a missing file is reported and the
     // form is not shown.
     bool OpenJpkForm() override { return qz::taxfiles::RunJpkForm(QApplication::activeWindow()); }
+    // The emergency reindex writes the year's main tables anew under the data
+    // module; its handles let go of the files meanwhile and take up the new ones.
+    bool HasEmergencyReindex() const override { return true; }
+    bool RunEmergencyReindex() override {
+        qz::core::YearTablesReleased released(qz::core::AppDataModule());
+        qz::companies::TOBrqidxH form;
+        return true;
+    }
+    // The settings of the open year; the register's working copy tells which journals are in use.
+    bool HasSettingsForm() const override { return true; }
+    bool OpenSettingsForm() override {
+        try {
+            qz::companies::TOUstawaH form(&qz::core::AppDataModule().cdsNotyRejT, QApplication::activeWindow());
+            qz::ui::Dialogs().RunModal(form);
+        } catch (const std::exception& e) {
+            qz::ui::ReportUncaughtError(e);
+        }
+        return true;
+    }
+    // The archive copy of the year's main tables.
+    bool HasArchiveCopy() const override { return true; }
+    bool RunArchiveCopy() override {
+        qz::companies::TOidxArchH form;
+        return true;
+    }
 };
 
 }  // namespace qz::apps

@@ -287,6 +287,10 @@ public:
     // more than maxErrors rows are refused, the transaction is rolled back and the
     // whole change log stays as it was.
     ApplyResult ApplyUpdates(int maxErrors = -1);
+    // The provider table was written anew under the dataset (its rows have new row
+    // ids): from now on the changes find their rows by the primary key (or by all
+    // original values) when they are applied.
+    void ForgetRowIds();
     // Rows refused by the last ApplyUpdates, still in the change log.
     const std::vector<ApplyError>& LastApplyErrors() const { return lastErrors_; }
 

@@ -125,6 +125,11 @@ bool FindTableRow(qz::db::Table& t, std::int64_t rowId, const std::vector<FieldD
 
 }  // namespace
 
+void ClientDataSet::ForgetRowIds() {
+    if (!store_) return;
+    for (auto& id : store_->rowIds) id = 0;
+}
+
 ApplyResult ClientDataSet::ApplyUpdates(int maxErrors) {
     CheckActive();
     if (!table_) throw DataSetError("Missing data provider or data packet");

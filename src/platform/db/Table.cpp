@@ -630,6 +630,29 @@ void Table::Close() {
     d.countCache = -1;
 }
 
+void Table::CheckIntegrity() const {
+    const Impl& d = *d_;
+    d.RequireOpen();
+    std::string findings;
+    {
+        sqlite3_stmt* st = d.db->Prepare("PRAGMA quick_check");
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            const char* t = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+            const std::string line = t ? t : "";
+            if (line != "ok") findings += (findings.empty() ? "" : "; ") + line;
+        }
+        sqlite3_reset(st);
+        if (rc != SQLITE_DONE) d.db->Fail();
+    }
+    if (!findings.empty()) throw DbError("Table " + d.name + " is damaged: " + findings, SQLITE_CORRUPT);
+    // The table itself must be there and readable.
+    sqlite3_stmt* st = d.db->Prepare("SELECT COUNT(*) FROM " + d.qname);
+    const int rc = sqlite3_step(st);
+    sqlite3_reset(st);
+    if (rc != SQLITE_ROW) d.db->Fail();
+}
+
 bool Table::Active() const { return d_->db != nullptr; }
 Table::State Table::GetState() const { return d_->state; }
 const std::string& Table::TableName() const { return d_->name; }

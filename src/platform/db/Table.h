@@ -61,6 +61,9 @@ public:
     // letter case, on the primary index, positioned on the first row.
     void Open(const std::string& folder, const std::string& fileName);
     void Close();  // cancels a pending edit; a running transaction is rolled back
+    // Runs the engine's integrity check over the open file and reads the table's
+    // rows once; throws DbError with the engine's findings when the file is damaged.
+    void CheckIntegrity() const;
     bool Active() const;
     State GetState() const;
 

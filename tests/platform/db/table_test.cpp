@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "platform/db/Table.h"
 #include "platform/os/Text.h"
@@ -326,6 +327,40 @@ TEST(TableAutoInc, AutoIncrementKeyAndPlainIndexFieldNames) {
     t.SetIndexFieldNames("LP;DOWOD");  // no index: plain order
     EXPECT_EQ(Column(t, "DOWOD"), (std::vector<std::string>{"A", "b", "c"}));
     EXPECT_THROW(t.SetIndexName("NOSUCH"), DbError);
+}
+
+}  // namespace
+
+namespace {
+
+// A file whose pages were overwritten in the middle opens (its header is
+// intact) but fails the integrity check with the engine's findings.
+TEST(TableIntegrity, DamagedPagesFailTheCheck) {
+    TempFolder dir;
+    Table::Create(dir.Str(), RegisterDef());
+    {
+        Table t;
+        t.Open(dir.Str(), "Rejestrqz.db");
+        t.StartTransaction();
+        for (int i = 1; i <= 600; ++i)
+            AddRow(t, {{"NRLP", i}, {"DOWOD", "10-01-" + std::to_string(100000 + i)}, {"SUMAD", i * 1.0}});
+        t.Commit();
+        t.CheckIntegrity();
+    }
+    const std::string path = Table::FilePath(dir.Str(), "Rejestrqz.db");
+    const auto size = std::filesystem::file_size(path);
+    ASSERT_GT(size, 12u * 4096u);
+    {
+        std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+        for (std::uintmax_t page = 8; page * 4096 < size; page += 2) {
+            f.seekp(static_cast<std::streamoff>(page * 4096 + 8));
+            const std::string junk(600, '\x5a');
+            f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+        }
+    }
+    Table t;
+    t.Open(dir.Str(), "Rejestrqz.db");
+    EXPECT_THROW(t.CheckIntegrity(), DbError);
 }
 
 }  // namespace
