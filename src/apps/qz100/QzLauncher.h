@@ -23,6 +23,7 @@
 #include "platform/ui/DialogPort.h"
 #include "settlements/TOBudzet.h"
 #include "settlements/TOPrzelUSH.h"
+#include "taxfiles/TOPit5H.h"
 #include "shared/TQzGUSO.h"
 #include "taxfiles/TJPK_KR_O.h"
 
@@ -74,6 +75,15 @@ public:
     bool OpenTaxTransferForm() override {
         qz::settlements::TOPrzelUSH form(QApplication::activeWindow());
         if (form.Loaded()) qz::ui::Dialogs().RunModal(form);
+        return true;
+    }
+    // The partner's tax-advance form on the hand-off file; it writes NRMC and
+    // KWOTA back when it closes.
+    bool OpenPartnerTaxForm(bool linear, const std::string&) override {
+        std::unique_ptr<qz::taxfiles::TOPit5Form> form;
+        if (linear) form = std::make_unique<qz::taxfiles::TOPit5LH>(QApplication::activeWindow());
+        else form = std::make_unique<qz::taxfiles::TOPit5H>(QApplication::activeWindow());
+        if (form->Loaded()) qz::ui::Dialogs().RunModal(*form);
         return true;
     }
     // The yearly plan of DocumentGroupCode (1 income, 2 expenses).
