@@ -410,7 +410,7 @@ TEST(FormSaves, OtherTransactionsOfASaleAreCheckedAndGetTheirVat) {
         form.cxDBSpozosNExit();
         EXPECT_DOUBLE_EQ(dm.cdsNotyRejT.FieldByName("DSPOZOSN").AsFloat(), 100.05);
         EXPECT_DOUBLE_EQ(dm.cdsNotyRejT.FieldByName("DSPOZOSV").AsFloat(), 23.01);
-        EXPECT_EQ(form.cxDBSpozosV->text().toStdString(), "23.01");
+        EXPECT_EQ(form.cxDBSpozosV->text().toStdString(), "23,01");
         // A pasted text with letters is refused, never read as 0.
         form.cxEKWOTA->setText("7a");
         EXPECT_FALSE(form.cxEKWOTAExit());

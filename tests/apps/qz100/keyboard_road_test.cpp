@@ -127,6 +127,7 @@ TEST_F(KeyboardRoad, FirstStartToAPurchaseEntryByKeys) {
         Enter();   // payment date
         Enter();   // VAT date
         EXPECT_EQ(FocusName(), "edtSymbKl");
+        Type("DOMYSLNY");  // a known symbol is taken without the contractor register
         Enter();
         EXPECT_EQ(FocusName(), "cxDBDFAKTZ");
         Type("FV 1/01");
