@@ -404,7 +404,10 @@ Collection CollectOpeningBalance(const CollectRequest& r, WorkingContext& c,
 }
 
 void CheckDayBook(const Collection& col, WorkingContext& c) {
-    if (std::fabs(col.dayBookTotal - col.debitTotal) <= 0.009 && std::fabs(col.dayBookTotal - col.creditTotal) <= 0.009)
+    // A difference of 0.009 passes (the small margin absorbs the sums' binary rounding).
+    constexpr double tolerance = 0.009 + 1e-9;
+    if (std::fabs(col.dayBookTotal - col.debitTotal) <= tolerance &&
+        std::fabs(col.dayBookTotal - col.creditTotal) <= tolerance)
         return;
     using qz::core::FormatAmountGrouped;
     Box(MessageKind::Error, "Uwaga BŁĄD !",

@@ -97,10 +97,11 @@ private:
         const double yw = s.wn[1] + s.wn[2], ym = s.ma[1] + s.ma[2];
         if (Over(yw, ym)) Row(konto, tekst1, "ROK", yw, ym);
         const double cw = s.wn[0] + yw, cm = s.ma[0] + ym;
-        if (!analytic && !Over(cw, cm)) return;
+        const auto b = qz::core::SplitBalance(-2, cw, cm);
+        // A synthetic account or group whose turnovers cancel out has no closing row.
+        if (!analytic && !Over(b.wn, b.ma)) return;
         Row(konto, tekst1, analytic ? "B.Z." : "SYNT.B.Z.", cw, cm);
         if (mode_ == AnalyticalLedger) {
-            const auto b = qz::core::SplitBalance(-2, cw, cm);
             RejaRow r;
             r.konto = konto;
             r.tekst3 = "Saldo B.Z.";
