@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
 #include <unordered_map>
 
 #include "core/SharedProcedures.h"
@@ -41,6 +44,13 @@ std::string DocumentDate(const std::string& datad) {
 const char* kHeaderSql =
     "SELECT DOWOD, DATAD, Ksiegn, SUMAD, DFAKTZ FROM Rejestrqz where (Rejestrqz.Datad >= :od) AND "
     "(Rejestrqz.Datad <= :do) ORDER BY Rejestrqz.Dowod;";
+const char* kHeaderSqlUnordered =
+    "SELECT DOWOD, DATAD, Ksiegn, SUMAD, DFAKTZ FROM Rejestrqz where (Rejestrqz.Datad >= :od) AND "
+    "(Rejestrqz.Datad <= :do)";
+const char* kEntrySqlUnordered =
+    "SELECT LP, DOWOD, DATA, KWOTA, KONTO1, KONTO2, OPIS FROM Notyqz where (Notyqz.Data >= :od) AND "
+    "(Notyqz.Data <= :do) AND (((Notyqz.Konto1 >= :kod) AND (Notyqz.Konto1 <= :kdo)) OR ((Notyqz.Konto2 >= :kod) "
+    "AND (Notyqz.Konto2 <= :kdo)))";
 const char* kEntrySql =
     "SELECT LP, DOWOD, DATA, KWOTA, KONTO1, KONTO2, OPIS FROM Notyqz where (Notyqz.Data >= :od) AND "
     "(Notyqz.Data <= :do) AND (((Notyqz.Konto1 >= :kod) AND (Notyqz.Konto1 <= :kdo)) OR ((Notyqz.Konto2 >= :kod) "
@@ -53,6 +63,41 @@ struct Header {
     std::string invoice;
 };
 
+// Texts met while reading, numbered in the order of their first appearance.
+class Names {
+public:
+    std::uint32_t Id(std::string_view text) {
+        scratch_.assign(text);
+        auto it = ids_.find(scratch_);
+        if (it != ids_.end()) return it->second;
+        const auto id = static_cast<std::uint32_t>(texts_.size());
+        texts_.push_back(scratch_);
+        ids_.emplace(scratch_, id);
+        return id;
+    }
+    const std::string& Text(std::uint32_t id) const { return texts_[id]; }
+    std::size_t Size() const { return texts_.size(); }
+
+private:
+    std::unordered_map<std::string, std::uint32_t> ids_;
+    std::vector<std::string> texts_;
+    std::string scratch_;
+};
+
+// An entry as read: documents and accounts by number, the date kept as it is.
+struct EntryRow {
+    std::uint32_t document, account1, account2;
+    char date[10];              // DATA, "yyyy-mm-dd" (shorter texts padded with NUL)
+    std::uint8_t dateLength;
+    std::uint32_t description;  // mode 150 only
+    int lp;
+    double amount;
+};
+
+// One pass over a year folder. The rows are read as the engine finds them and
+// put in the order of document and LP here (numbering the documents and
+// accounts as they come makes this a counting sort): a whole year is collected
+// several times faster than through the engine's own sort.
 class Pass {
 public:
     Pass(const CollectRequest& r, Collection& col, int mode) : r_(r), col_(col), mode_(mode), full_(IsFullRange(r)) {}
@@ -61,54 +106,100 @@ public:
         col_.lastFolder = folder;
         col_.lastFrom = from;
         col_.lastTo = to;
+        std::unordered_map<std::string, Header> headers;
         qz::db::Query hq(folder);
-        hq.SetSQL(kHeaderSql);
+        hq.SetSQL(kHeaderSqlUnordered);
         hq.SetParam("od", from);
         hq.SetParam("do", to);
-        hq.Open();
-        if (hq.IsEmpty()) {
+        hq.ForEachRow([&](const qz::db::StreamRow& row) {
+            Header h;
+            h.date = DocumentDate(std::string(row.Text(1)));
+            h.posted = static_cast<int>(row.Int(2));
+            h.sum = row.Real(3);
+            h.invoice = std::string(row.Text(4));
+            headers.emplace(std::string(row.Text(0)), std::move(h));
+        });
+        if (headers.empty()) {
             Box(MessageKind::WarningOk, "Uwaga !", "Brak danych Rejestrqz.db");
             return;
         }
-        std::unordered_map<std::string, Header> headers;
-        headers.reserve(static_cast<std::size_t>(hq.RecordCount()) * 2);
-        for (const auto& row : hq.Rows()) {
-            Header h;
-            h.date = DocumentDate(row[1].AsString());
-            h.posted = static_cast<int>(row[2].IsNull() ? 0 : row[2].AsInt());
-            h.sum = row[3].IsNull() ? 0 : row[3].AsDouble();
-            h.invoice = row[4].AsString();
-            headers.emplace(row[0].AsString(), std::move(h));
-        }
-        hq.Close();
 
+        Names documents, texts;
+        std::unordered_map<std::uint32_t, std::string> longDates;  // DATA texts longer than a date
+        std::vector<EntryRow> entries;
+        entries.reserve(headers.size() * 4);  // a usual document has a few entries
         qz::db::Query eq(folder);
-        eq.SetSQL(kEntrySql);
+        eq.SetSQL(kEntrySqlUnordered);
         eq.SetParam("od", from);
         eq.SetParam("do", to);
         eq.SetParam("kod", r_.accountFrom);
         eq.SetParam("kdo", r_.accountTo);
-        eq.Open();
-        const auto& rows = eq.Rows();
-        const int total = static_cast<int>(rows.size());
-        std::string remembered;
+        const bool details = mode_ == AnalyticalLedger;
+        eq.ForEachRow([&](const qz::db::StreamRow& row) {
+            EntryRow e;
+            e.lp = static_cast<int>(row.Int(0));
+            e.document = documents.Id(row.Text(1));
+            const std::string_view date = row.Text(2);
+            if (date.size() <= sizeof e.date) {
+                std::memset(e.date, 0, sizeof e.date);
+                std::memcpy(e.date, date.data(), date.size());
+                e.dateLength = static_cast<std::uint8_t>(date.size());
+            } else {
+                // A longer text never equals a document date: keep a marker that cannot either.
+                std::memcpy(e.date, "??????????", sizeof e.date);
+                e.dateLength = sizeof e.date;
+                longDates.emplace(static_cast<std::uint32_t>(entries.size()), std::string(date));
+            }
+            e.amount = row.Real(3);
+            e.account1 = accounts_.Id(row.Text(4));
+            e.account2 = accounts_.Id(row.Text(5));
+            e.description = details ? texts.Id(row.Text(6)) : 0;
+            entries.push_back(e);
+        });
+        PrepareAccounts();
+
+        // Documents in ascending order of their number; entries grouped by document, by LP within.
+        std::vector<std::uint32_t> byName(documents.Size());
+        for (std::uint32_t i = 0; i < byName.size(); ++i) byName[i] = i;
+        std::sort(byName.begin(), byName.end(),
+                  [&](std::uint32_t x, std::uint32_t y) { return documents.Text(x) < documents.Text(y); });
+        std::vector<std::uint32_t> rank(byName.size());
+        for (std::uint32_t i = 0; i < byName.size(); ++i) rank[byName[i]] = i;
+        std::vector<std::uint32_t> start(byName.size() + 1, 0);
+        for (const EntryRow& e : entries) ++start[rank[e.document] + 1];
+        for (std::size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
+        std::vector<std::uint32_t> order(entries.size());
+        {
+            std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
+            for (std::uint32_t i = 0; i < entries.size(); ++i) order[fill[rank[entries[i].document]]++] = i;
+        }
+        for (std::size_t d = 0; d + 1 < start.size(); ++d)
+            if (start[d + 1] - start[d] > 1)
+                std::stable_sort(order.begin() + start[d], order.begin() + start[d + 1],
+                                 [&](std::uint32_t x, std::uint32_t y) { return entries[x].lp < entries[y].lp; });
+
+        const int total = static_cast<int>(entries.size());
+        int done = 0;
+        std::uint32_t remembered = 0;
         bool haveRemembered = false;
         bool posted = false;
         std::string docDate;
         double docSum = 0;
         const Header* header = nullptr;
-        int done = 0;
-        for (const auto& row : rows) {
-            const int lp = static_cast<int>(row[0].IsNull() ? 0 : row[0].AsInt());
-            const std::string& doc = row[1].IsText() ? std::get<std::string>(row[1].Raw()) : empty_;
-            const std::string data = row[2].AsString();
-            const double amount = row[3].IsNull() ? 0 : row[3].AsDouble();
-            if (!haveRemembered || doc != remembered) {
+        for (std::uint32_t index : order) {
+            const EntryRow& entry = entries[index];
+            const int lp = entry.lp;
+            const std::string& doc = documents.Text(entry.document);
+            auto longDate = longDates.find(index);
+            const std::string data = longDate != longDates.end() ? longDate->second
+                                                                 : std::string(entry.date, entry.dateLength);
+            const double amount = entry.amount;
+            if (!haveRemembered || entry.document != remembered) {
                 auto it = headers.find(doc);
                 if (it != headers.end()) {
                     header = &it->second;
                     docDate = header->date;
-                    remembered = doc;
+                    remembered = entry.document;
                     haveRemembered = true;
                     posted = header->posted == 1;
                     docSum = header->sum;
@@ -139,6 +230,7 @@ public:
                                 "Sprawdź poprawność zapisów bazy danych: Notyqz.db");
                     }
                 } else {
+                    // No header: reported for every such entry, since it never becomes the remembered document.
                     if (std::fabs(amount) > 0.005) {
                         Box(MessageKind::Error, "Uwaga BŁĄD !",
                             "W dzienniku brak nagłówka dowodu :" + doc + "\r" +
@@ -162,19 +254,43 @@ public:
             if (!posted || docDate > to || docDate > r_.savedTo) continue;
             if (lp == 1) col_.dayBookTotal += docSum;
             const char cls = doc == OpeningBalanceDocument ? '0' : (docDate < r_.savedFrom ? '1' : '2');
-            const std::string k1 = row[4].AsString(), k2 = row[5].AsString();
-            if (!k1.empty()) AddSide(k1, k2, amount, 0, cls, lp, doc, docDate, row, header);
-            if (!k2.empty()) AddSide(k2, k1, 0, amount, cls, lp, doc, docDate, row, header);
+            const std::string& description = details ? texts.Text(entry.description) : empty_;
+            if (!accounts_.Text(entry.account1).empty())
+                AddSide(entry.account1, entry.account2, amount, 0, cls, lp, doc, docDate, data,
+                        description, header);
+            if (!accounts_.Text(entry.account2).empty())
+                AddSide(entry.account2, entry.account1, 0, amount, cls, lp, doc, docDate, data,
+                        description, header);
         }
     }
 
 private:
-    void AddSide(const std::string& account, const std::string& counter, double debit, double credit, char cls,
-                 int lp, const std::string& doc, const std::string& docDate, const std::vector<qz::db::Value>& row,
-                 const Header* header) {
+    // What each account met so far is: its group of the summary, whether it lies
+    // in the range, and its totals.
+    void PrepareAccounts() {
+        for (std::size_t id = info_.size(); id < accounts_.Size(); ++id) {
+            const std::string& a = accounts_.Text(static_cast<std::uint32_t>(id));
+            AccountInfo info;
+            SummarySums probe;
+            AddToGroupSums(probe, a, 1, 0);
+            info.group = probe.p4Wn ? 4 : probe.p490Wn ? 490 : probe.p5Wn ? 5 : 0;
+            info.inRange = !(a < r_.accountFrom || a > r_.accountTo);
+            info_.push_back(info);
+        }
+    }
+
+    void AddSide(std::uint32_t account, std::uint32_t counter, double debit, double credit, char cls, int lp,
+                 const std::string& doc, const std::string& docDate, const std::string& entryDate,
+                 const std::string& description, const Header* header) {
         SummarySums& s = col_.sums;
-        AddToGroupSums(s, account, debit, credit);
-        if (account < r_.accountFrom || account > r_.accountTo) return;
+        AccountInfo& info = info_[account];
+        switch (info.group) {
+            case 4: s.p4Wn += debit, s.p4Ma += credit; break;
+            case 490: s.p490Wn += debit, s.p490Ma += credit; break;
+            case 5: s.p5Wn += debit, s.p5Ma += credit; break;
+            default: break;
+        }
+        if (!info.inRange) return;
         switch (cls) {
             case '0': s.boWn += debit, s.boMa += credit; break;
             case '1': s.poczWn += debit, s.poczMa += credit; break;
@@ -184,12 +300,12 @@ private:
         col_.creditTotal += credit;
         if (mode_ == AnalyticalLedger) {
             EntrySide e;
-            e.account = account;
-            e.counterAccount = counter;
+            e.account = accounts_.Text(account);
+            e.counterAccount = accounts_.Text(counter);
             e.document = doc;
             e.documentDate = docDate;
-            e.entryDate = row[2].AsString();
-            e.description = row[6].AsString();
+            e.entryDate = entryDate;
+            e.description = description;
             e.invoice = header ? header->invoice : std::string();
             e.debit = debit;
             e.credit = credit;
@@ -198,20 +314,29 @@ private:
             col_.sides.push_back(std::move(e));
             return;
         }
-        auto [it, added] = index_.try_emplace(account, col_.totals.size());
-        if (added) col_.totals.push_back(AccountTotals{account, {}, {}, {}});
-        AccountTotals& t = col_.totals[it->second];
-        t.lastDocument = doc;
+        if (info.total < 0) {
+            info.total = static_cast<std::int64_t>(col_.totals.size());
+            col_.totals.push_back(AccountTotals{accounts_.Text(account), {}, {}, {}});
+        }
+        AccountTotals& t = col_.totals[static_cast<std::size_t>(info.total)];
+        if (t.lastDocument != doc) t.lastDocument = doc;
         t.debit[cls - '0'] += debit;
         t.credit[cls - '0'] += credit;
     }
+
+    struct AccountInfo {
+        int group = 0;
+        bool inRange = false;
+        std::int64_t total = -1;
+    };
 
     const CollectRequest& r_;
     Collection& col_;
     int mode_;
     bool full_;
     std::string empty_;
-    std::unordered_map<std::string, std::size_t> index_;
+    Names accounts_;
+    std::vector<AccountInfo> info_;
 };
 
 }  // namespace

@@ -106,6 +106,7 @@ struct CollectRequest {
     int mode = TrialBalance;
     std::string accountFrom = FullRangeFrom, accountTo = FullRangeTo;
     std::string savedFrom, savedTo;  // the window's saved period
+    // Called every 100 entries read (every 10 in mode 158); `total` is 0 when unknown.
     std::function<void(int done, int total)> progress;
 };
 

@@ -139,8 +139,10 @@ void TOAnalitH::OKBtnClick() {
     r.savedFrom = savedFrom_;
     r.savedTo = savedTo_;
     r.chart = dm_.cdsKontaT.Active() ? &dm_.cdsKontaT : nullptr;
+    // The entries are read as they come: without a count the bar only shows work.
     r.progress = [this](int done, int total) {
-        ProgressBar->setMaximum(std::max(1, total));
+        if (total <= 0) ProgressBar->setRange(0, 0);
+        else ProgressBar->setRange(0, total);
         ProgressBar->setValue(done);
     };
     dm_.cdsKontaT.DisableControls();

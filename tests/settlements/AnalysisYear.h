@@ -12,6 +12,9 @@
 namespace qz::test {
 
 struct Line {
+    Line(std::string k1, std::string k2, double amount, std::string date = "", std::string description = "")
+        : konto1(std::move(k1)), konto2(std::move(k2)), kwota(amount), data(std::move(date)),
+          opis(std::move(description)) {}
     std::string konto1, konto2;
     double kwota;
     std::string data;  // empty: the document's date
