@@ -194,7 +194,7 @@ void BM_BareSqlAggregate(benchmark::State& state) {
 }
 BENCHMARK(BM_BareSqlAggregate)->Unit(benchmark::kMillisecond);
 
-// The parts of the trial balance: the collection alone, and the entry query alone.
+// The collection alone (the two queries and the grouping of the entries).
 void BM_CollectionOnly(benchmark::State& state) {
     TheYear();
     for (auto _ : state) {
@@ -206,52 +206,6 @@ void BM_CollectionOnly(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_CollectionOnly)->Unit(benchmark::kMillisecond);
-
-void BM_EntryQueryOnly(benchmark::State& state) {
-    Year& y = TheYear();
-    for (auto _ : state) {
-        qz::db::Query q(y.year);
-        q.SetSQL("SELECT LP, DOWOD, DATA, KWOTA, KONTO1, KONTO2, OPIS FROM Notyqz where (Notyqz.Data >= '2019-01-01') "
-                 "AND (Notyqz.Data <= '2019-12-31') ORDER BY Notyqz.DOWOD,Notyqz.Lp;");
-        q.Open();
-        benchmark::DoNotOptimize(q.Rows().size());
-    }
-}
-BENCHMARK(BM_EntryQueryOnly)->Unit(benchmark::kMillisecond);
-
-void Stream(benchmark::State& state, const char* order) {
-    Year& y = TheYear();
-    for (auto _ : state) {
-        qz::db::Query q(y.year);
-        q.SetSQL(std::string("SELECT LP, DOWOD, DATA, KWOTA, KONTO1, KONTO2, OPIS FROM Notyqz where (Notyqz.Data >= "
-                             "'2019-01-01') AND (Notyqz.Data <= '2019-12-31')") + order);
-        std::size_t n = 0;
-        q.ForEachRow([&](const qz::db::StreamRow& r) { n += r.Text(1).size(); });
-        benchmark::DoNotOptimize(n);
-    }
-}
-void BM_StreamOrdered(benchmark::State& state) { Stream(state, " ORDER BY Notyqz.DOWOD,Notyqz.Lp"); }
-void BM_StreamUnordered(benchmark::State& state) { Stream(state, ""); }
-BENCHMARK(BM_StreamOrdered)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StreamUnordered)->Unit(benchmark::kMillisecond);
-
-void BM_StreamWithRange(benchmark::State& state) {
-    Year& y = TheYear();
-    for (auto _ : state) {
-        qz::db::Query q(y.year);
-        q.SetSQL("SELECT LP, DOWOD, DATA, KWOTA, KONTO1, KONTO2, OPIS FROM Notyqz where (Notyqz.Data >= :od) AND "
-                 "(Notyqz.Data <= :do) AND (((Notyqz.Konto1 >= :kod) AND (Notyqz.Konto1 <= :kdo)) OR "
-                 "((Notyqz.Konto2 >= :kod) AND (Notyqz.Konto2 <= :kdo)))");
-        q.SetParam("od", std::string("2019-01-01"));
-        q.SetParam("do", std::string("2019-12-31"));
-        q.SetParam("kod", std::string("000-"));
-        q.SetParam("kdo", std::string("999-ZZZZZZZZZZ"));
-        std::size_t n = 0;
-        q.ForEachRow([&](const qz::db::StreamRow& r) { n += r.Text(1).size(); });
-        benchmark::DoNotOptimize(n);
-    }
-}
-BENCHMARK(BM_StreamWithRange)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
