@@ -30,8 +30,18 @@ public:
     // The settlement update window TRozrachAktualO for SelectedAccountSymbol on the
     // side SettlementUpdateSide (true: customers).
     virtual bool OpenSettlementUpdate() { return false; }
-    // The account analysis for SelectedAccountSymbol and the period DateFrom..DateTo.
+    // The account analysis TOAnalitH for ReportCode (150, 152, 154, 158, 252, 253),
+    // the range AccountFrom..AccountTo and the period DateFrom..DateTo, shown
+    // modally (with RunAnalysisAtOnce it runs while it is created).
     virtual bool OpenAccountAnalysis() { return false; }
+    // The same window only created and released (callers that set RunAnalysisAtOnce
+    // and need no window).
+    virtual bool CreateAccountAnalysis() { return false; }
+    virtual bool HasAccountAnalysis() const { return false; }
+    // The trial balance (mode 154) over the full account range for DateFrom..DateTo
+    // without a window and without a printout: fills Reja.db of the company folder
+    // (the JPK_KR file reads it). True when the rows were written.
+    virtual bool RunTrialBalanceRows() { return false; }
     // The business-register lookup; LookupCaller tells who asks.
     virtual bool OpenRegisterLookup() { return false; }
     // Whether the program has the contractor register and the business-register

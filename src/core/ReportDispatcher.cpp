@@ -206,6 +206,13 @@ void RunAnalysisItem() {
     RunReport();
 }
 
+void CloseYearCommand() {
+    WorkingContext& c = Ctx();
+    c.YearClosingMode = true;
+    c.ReportCode = 154;
+    RunReport();
+}
+
 // --- Partners' tax advances -----------------------------------------------------------
 
 namespace {

@@ -87,20 +87,26 @@ void BuildPrintMenu(TfrmMain& frame) {
     };
     // Items whose forms belong to subsystems not in the program yet stay disabled.
     const bool later = false;
+    // The account analysis's items, enabled when the program has its window.
+    const auto analysis = [] { return Launch().HasAccountAnalysis(); };
+    auto analysisItem = [menu, analysis](const char* name, const char* caption, int code) {
+        KeepDisabledUnless(Item(menu, name, caption, [code] { RunReportItem(code); }), analysis);
+    };
     report("Wydr125", "&M   125a/b- Dziennik - wybrany miesiąc ", 125);
     report("Wydr126", "&P    126a/b- Dziennik (z pozycjami) okres Od.. Do .. ", 126);
     report("Wydr127", "&O   127 -      Wybrany Dziennik - okres Od.. Do..", 127);
     KeepDisabledUnless(menu->findChild<QAction*>("Wydr127"), [] { return Launch().HasJournalChoice(); });
     report("Wydr210", "&L   210-     Lista Dowodów ( od początku roku do bieżącego miesiąca )", 210);
     menu->addSeparator();
-    Item(menu, "Wydr150", "&A   150-     ANALITYKA- wybrany okres Od..Do..", [] { RunAnalysisItem(); }, later);
-    report("Wydr152", "&E    152-     SYNTETYKA - wybrany okres Od..Do..", 152, later);
-    report("Wydr154", "&O   154-     Zestawienie Obrotów i Sald - wybrany okres Od..Do..", 154, later);
+    KeepDisabledUnless(Item(menu, "Wydr150", "&A   150-     ANALITYKA- wybrany okres Od..Do..", [] { RunAnalysisItem(); }),
+                       analysis);
+    analysisItem("Wydr152", "&E    152-     SYNTETYKA - wybrany okres Od..Do..", 152);
+    analysisItem("Wydr154", "&O   154-     Zestawienie Obrotów i Sald - wybrany okres Od..Do..", 154);
     report("Wydr156", "&1     156-     Raport KASOWY", 156, later);
     report("Wydr157", "&2     157-     Wyciąg BANKOWY", 157, later);
-    report("Wydr158", "&B   158-     Bilans Otwarcia", 158, later);
-    report("Wydr252", "&M  252a-   Obroty kont - MIESIĘCZNIE - wybrany okres Od..Do..", 252, later);
-    report("Wydr253", "&N  252b-   Obroty kont - NARASTAJĄCO ( bez BO ) - wybrany okres Od..Do..", 253, later);
+    analysisItem("Wydr158", "&B   158-     Bilans Otwarcia", 158);
+    analysisItem("Wydr252", "&M  252a-   Obroty kont - MIESIĘCZNIE - wybrany okres Od..Do..", 252);
+    analysisItem("Wydr253", "&N  252b-   Obroty kont - NARASTAJĄCO ( bez BO ) - wybrany okres Od..Do..", 253);
     menu->addSeparator();
     report("Wydr200", "&K   201-    RACHUNEK ZYSKÓW I STRAT (wariant kalkulacyjny)", 200, later);
     report("Wydr201", "&P   203-    RACHUNEK ZYSKÓW I STRAT (wariant porównawczy", 201, later);
@@ -229,6 +235,11 @@ void InstallReportCommands(TfrmMain& frame) {
     BuildAddInTab(frame);
     Connect(frame, "Kontrahenci1", [] { ShowContractorsCommand(); });
     KeepDisabledUnless(frame.Command("Kontrahenci1"), [] { return Launch().HasContractors(); });
+    if (frame.Command("dxBarLargeButtonOpcjeZamknijRok")) {
+        Connect(frame, "dxBarLargeButtonOpcjeZamknijRok", [] { CloseYearCommand(); });
+        KeepDisabledUnless(frame.Command("dxBarLargeButtonOpcjeZamknijRok"),
+                           [] { return Launch().HasAccountAnalysis(); });
+    }
     Connect(frame, "RibBtnAdministrator", [] { ShowPasswordChangeCommand(); });
     Connect(frame, "dxBarLargeButtonOpcjeJPK_SprzZak", [] { ShowJpkVatCommand(); });
 }

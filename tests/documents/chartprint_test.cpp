@@ -37,6 +37,14 @@ struct ChartYear : qz::test::DocumentYear {
         AddAccount("200-DELTA", 1500.5, 100);
         AddAccount("201-X", 10, 0);
         AddAccount("403", 12345.67, 0);
+        // The confirmations bring the totals up to date from the entries first.
+        AddEntries({{1, "00-00-00000-BO", "200-ALFA", "", 1000},
+                    {2, "00-00-00000-BO", "", "200-ALFA", 1000},
+                    {3, "00-00-00000-BO", "", "200-BETA", 250.40},
+                    {4, "00-00-00000-BO", "200-DELTA", "", 1500.5},
+                    {5, "00-00-00000-BO", "", "200-DELTA", 100},
+                    {6, "00-00-00000-BO", "201-X", "", 10},
+                    {7, "00-00-00000-BO", "403", "", 12345.67}});
         Table k;
         k.Open(year, qz::core::files::Contractors);
         for (auto [sym, konto, nrlok] : {std::tuple{"ALFA", "200-ALFA", "4"}, std::tuple{"BETA", "200-BETA", ""},

@@ -24,6 +24,8 @@
 #include "settlements/TOBudzet.h"
 #include "settlements/TOPrzelUSH.h"
 #include "taxfiles/TOPit5H.h"
+#include "settlements/AccountAnalysis.h"
+#include "settlements/TOAnalitH.h"
 #include "shared/TQzGUSO.h"
 #include "taxfiles/TJPK_KR_O.h"
 
@@ -56,6 +58,27 @@ public:
         qz::documents::TODowRRH form(qz::core::AppDataModule(), QApplication::activeWindow());
         qz::ui::Dialogs().RunModal(form);
         return true;
+    }
+    // The account analysis: shown modally, or only created (it runs while it is
+    // created when RunAnalysisAtOnce is set).
+    bool HasAccountAnalysis() const override { return true; }
+    bool OpenAccountAnalysis() override {
+        qz::settlements::TOAnalitH window(qz::core::AppDataModule(), QApplication::activeWindow());
+        qz::ui::Dialogs().RunModal(window);
+        return true;
+    }
+    bool CreateAccountAnalysis() override {
+        qz::settlements::TOAnalitH window(qz::core::AppDataModule(), QApplication::activeWindow());
+        return window.HasRun();
+    }
+    bool RunTrialBalanceRows() override {
+        auto& c = qz::core::Ctx();
+        c.AccountFrom = qz::settlements::FullRangeFrom;
+        c.AccountTo = qz::settlements::FullRangeTo;
+        auto& chart = qz::core::AppDataModule().cdsKontaT;
+        const auto o = qz::settlements::RunAccountAnalysisWithoutWindow(qz::settlements::TrialBalance,
+                                                                        chart.Active() ? &chart : nullptr, c, false);
+        return o.rowsWritten;
     }
     // The number dialog of a new document under numbering per register and month.
     bool OpenNumberDialog() override {
