@@ -251,7 +251,13 @@ TEST_F(NewYearTest, NextYearCarriesOverMasterDataWithCleanedSymbolsAndZeroBalanc
     Put(y18, "Rejestrqz.db", {{"NRLP", 1}, {"DOWOD", "10-12-00001"}, {"DATAD", "2018-12-01"}});
 
     ChooseYear(2019);
-    YearPrepReport report = PrepareQuietly();  // a chart is carried: no question
+    YearPrepReport report;
+    {
+        // A chart is carried: no question. "abc" cleans to the symbol "ab c" took.
+        ScriptedMessages msgs;
+        msgs.ExpectContaining(MessageKind::WarningOk, "Pominięci kontrahenci (symbol -> poprawiony symbol) :\rabc -> ABC--");
+        report = PrepareYearFolder(Ctx());
+    }
     EXPECT_TRUE(report.Succeeded());
     EXPECT_EQ(Ctx().PreparedYear, 2019);
     const std::string y19 = Year(2019);
