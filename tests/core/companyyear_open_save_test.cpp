@@ -11,6 +11,8 @@
 #include <map>
 #include <memory>
 
+#include <QDate>
+
 #include "core/ChangeCompany.h"
 #include "core/CompanyYear.h"
 #include "core/DataModule.h"
@@ -268,6 +270,36 @@ TEST_F(CompanyYearTest, ALockTakenBetweenTheCheckAndTheOpeningRefusesTheYear) {
     EXPECT_FALSE(Ctx().DataEngineFailed);
     EXPECT_EQ(Ctx().CurrentCompanySymbol, "ABC");
     EXPECT_TRUE(AppDataModule().cdsNotyRejT.Active());
+}
+
+TEST_F(CompanyYearTest, AStartFileNamingAFolderOutsideTheDataRootOpensTheStarterCompany) {
+    const std::string program = folder.Str() + "/";
+    struct ProgramFolderScope {
+        std::string saved = qz::os::ProgramFolder();
+        ~ProgramFolderScope() { qz::os::SetProgramFolder(saved); }
+    } keepProgramFolder;
+    qz::os::SetProgramFolder(folder.Str());
+    StartRecord r;
+    r.rok = 2019;
+    r.nrmc = 3;
+    r.symbolu = "../x";
+    r.sciezkaBaz = folder.Str() + "/x";
+    WriteStartFile(Ctx().RqRootFolder + "-PARAM-/" + kStartFileName, r);
+    struct LoginServices : TableServices {
+        void Login() override { Ctx().DialogConfirmed = true; }
+    } services2;
+    SetStartupServices(&services2);
+    Ctx().DataEventsEnabled = false;
+    qz::test::ScriptedMessages messages;
+    messages.Expect(MessageKind::WarningOk, "Uwaga !", "Brak użytkownika o symbolu WZOR");
+    messages.Expect(MessageKind::WarningOk, "Uwaga !", "Brak danych w zb. Paramqz.db");
+    messages.Expect(MessageKind::WarningOk, "Uwaga !", "Błąd bazy kodów Urzędów Skarbowych");
+    ProgramStartup(window, QDate(2019, 11, 15), "2019-11-15");
+    SetStartupServices(&services);
+    EXPECT_EQ(Ctx().CurrentCompanySymbol, "WZOR");
+    EXPECT_EQ(Ctx().CompanyDataPath, program + "RQ/WZOR");
+    EXPECT_FALSE(fs::exists(folder.Str() + "/x"));
+    EXPECT_FALSE(fs::exists(folder.Str() + "/RQ/../x"));
 }
 
 TEST_F(CompanyYearTest, FolderNamesThatCouldLeaveTheDataRootAreRefused) {
