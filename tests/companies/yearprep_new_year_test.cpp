@@ -6,6 +6,7 @@
 #include <fstream>
 #include <set>
 
+#include "companies/Postcodes.h"
 #include "yearprep_support.h"
 
 namespace qz::test {
@@ -343,6 +344,26 @@ TEST_F(NewYearTest, AFailedStepIsReportedTheOthersRunAndTheNextPreparationComple
     auto contractors = Rows(Year(2019), "Klienciqz.db");
     ASSERT_EQ(contractors.size(), 1u);
     EXPECT_EQ(S(contractors[0]["SYMBOLKL"]), "ABC--");
+}
+
+TEST_F(NewYearTest, ABrokenCompanyListFailsTheYear) {
+    ASSERT_TRUE(qz::companies::InstallSystemData(rq).Succeeded());
+    ChooseYear(2018);
+    ASSERT_TRUE(PrepareAnswering(true).Succeeded());
+    const std::string list = qz::db::Table::FilePath(system, "Uzytk_QZ.db");
+    std::filesystem::remove(list);
+    std::ofstream(list) << "this is not a table";
+    ChooseYear(2019);
+    qz::companies::InstallCompanyListSteps();  // as the program wires them
+    YearPrepReport report;
+    {
+        ScriptedMessages msgs;
+        msgs.ExpectContaining(MessageKind::WarningOk, "Problem podczas próby utworzenia zbioru : Uzytk_QZ.db");
+        report = PrepareYearFolder(Ctx());
+    }
+    qz::companies::SetCompanyListSteps({}, {});
+    EXPECT_FALSE(report.Succeeded());
+    EXPECT_EQ(Ctx().PreparedYear, 0);
 }
 
 TEST_F(NewYearTest, MissingShippedChartsGiveAnEmptyChartAndAFailedTemplateStepUntilTheDataIsInstalled) {
