@@ -319,8 +319,22 @@ void TDM::DeclareYearDataSets() {
 
 bool ApplyAndReport(ClientDataSet& ds, const std::string& tableName, const std::string& note) {
     if (ds.ChangeCount() <= 0) return true;
-    const qz::data::ApplyResult r = ds.ApplyUpdates(-1);
-    if (r.Ok()) return true;
+    std::string text;
+    try {
+        const qz::data::ApplyResult r = ds.ApplyUpdates(-1);
+        if (r.Ok()) return true;
+        text = RefusedRowsText(r, tableName);
+    } catch (const std::exception& e) {
+        // The apply failed as a whole (the table busy, a failed commit): every
+        // change stays in the change log.
+        text = "Nie zapisano zmian w zbiorze " + tableName + ":\r- " + e.what();
+    }
+    if (!note.empty()) text += "\r\r" + note;
+    ShowWarning("Uwaga !", text);
+    return false;
+}
+
+std::string RefusedRowsText(const qz::data::ApplyResult& r, const std::string& tableName) {
     std::string text = "Nie zapisano w zbiorze " + tableName + " zmian w " + std::to_string(r.errorCount) + " wierszach:";
     int shown = 0;
     for (const auto& e : r.errors) {
@@ -330,9 +344,7 @@ bool ApplyAndReport(ClientDataSet& ds, const std::string& tableName, const std::
         }
         text += "\r- " + e.message;
     }
-    if (!note.empty()) text += "\r\r" + note;
-    ShowWarning("Uwaga !", text);
-    return false;
+    return text;
 }
 
 void OpenDataSetOnTable(qz::db::Table& table, ClientDataSet& ds, const std::string& folder, const char* file,

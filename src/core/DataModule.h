@@ -140,8 +140,13 @@ void OpenDataSetOnTable(qz::db::Table& table, qz::data::ClientDataSet& ds, const
 
 // Applies a working dataset's change log to its table in one transaction. Rows the
 // table refuses stay in the change log and are reported in one warning with the
-// engine's texts, followed by `note` when given. False when any row was refused.
+// engine's texts, followed by `note` when given; an apply that fails as a whole is
+// reported with the engine's text and keeps every change. False when anything
+// was not written.
 bool ApplyAndReport(qz::data::ClientDataSet& ds, const std::string& tableName, const std::string& note = "");
+// The text of that warning: the table, the number of refused rows and the first
+// engine texts.
+std::string RefusedRowsText(const qz::data::ApplyResult& r, const std::string& tableName);
 
 // Lets go of the year tables' files while a tool writes them anew, and takes
 // them up again when it ends: the working datasets keep their rows and change

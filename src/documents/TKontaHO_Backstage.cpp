@@ -158,7 +158,8 @@ void TKontaHO::ImportClick() {
     searchActive_ = false;
     // The import writes straight into the chart table: the table and the dataset
     // are closed first and reopened from it afterwards.
-    if (ds.Active() && ds.ChangeCount() > 0) ds.ApplyUpdates(-1);
+    // Closing drops the change log: changes the table refuses stop the import.
+    if (ds.Active() && !qz::core::ApplyAndReport(ds, qz::core::files::Accounts)) return;
     ds.Close();
     dm_.KontaT.Close();
     ImportAccounts(YearFolder());

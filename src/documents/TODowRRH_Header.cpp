@@ -17,6 +17,7 @@
 #include "core/DataModule.h"
 #include "core/Launcher.h"
 #include "core/SharedProcedures.h"
+#include "core/Tables.h"
 #include "core/WorkingContext.h"
 #include "documents/DocumentPrintouts.h"
 #include "documents/TODowRRH.h"
@@ -291,12 +292,12 @@ void TODowRRH::KasujBtnClick() {
             en.FieldByName("OPIS").SetAsString("");
             en.FieldByName("KWOTA").SetAsFloat(0);
             en.Post();
-            en.ApplyUpdates(-1);
+            qz::core::ApplyAndReport(en, qz::core::files::Entries);  // refused: reported, kept in the change log
         } else {
             const int lp = static_cast<int>(en.FieldByName("LP").AsInteger());
             en.Delete();
             if (lp == c.EntryLineCounter) --c.EntryLineCounter;
-            en.ApplyUpdates(-1);
+            qz::core::ApplyAndReport(en, qz::core::files::Entries);
             if (en.IsEmpty()) LabEdycja->setEnabled(false);
         }
     }

@@ -50,6 +50,7 @@ struct ScriptedLauncher : Launcher {
     std::size_t next = 0;
     std::vector<std::string> log;
     std::vector<std::string> handedNames;
+    std::string postOffice = "WARSZAWA";  // POCZTAU the tax form expects
 
     bool OpenPartnerList() override {
         const Pass& p = passes.at(next);
@@ -68,7 +69,7 @@ struct ScriptedLauncher : Launcher {
         qz::data::ClientDataSet ds;
         EXPECT_TRUE(ReadHandOffFile(ds, paramFolder));
         handedNames.push_back(ds.FieldByName("NAZWWSP").AsString());
-        EXPECT_EQ(ds.FieldByName("POCZTAU").AsString(), "WARSZAWA");
+        EXPECT_EQ(ds.FieldByName("POCZTAU").AsString(), postOffice);
         EXPECT_EQ(ds.FieldByName("ROK").AsInteger(), 2019);
         ds.Edit();
         ds.FieldByName("KWOTA").SetAsFloat(p.kwota);
@@ -154,6 +155,27 @@ TEST_F(Dispatcher, OnePartnerOnePassNoQuestionAndTransferWhenTaxIsDue) {
     EXPECT_EQ(ds.FieldByName("URZSKCIT").AsString(), "PIERWSZY URZĄD SKARBOWY");
     EXPECT_EQ(ds.FieldByName("NAZWAU").AsString(), "SPÓŁKA CYWILNA");
     EXPECT_DOUBLE_EQ(StoredKwota(), 250.0);
+}
+
+TEST_F(Dispatcher, PartnerRecordWithoutAPostcodeTableHasAnEmptyPlace) {
+    AddPartners(1);
+    Table::Delete(y.year, "Miastau.db");
+    Ctx().CitPitFlag = "1";
+    Ctx().PartnerRegon = "012345678";
+    Ctx().PartnerShare = 33.33;
+    Ctx().PartnerKodDE = "PL";
+    launcher.postOffice = "";
+    launcher.passes = {{true, "NOWAK ANNA", "1", 0.0}};
+    RunReportItem(208);
+    EXPECT_EQ(launcher.log, (std::vector<std::string>{"list", "PIT-5L 206"}));
+    qz::data::ClientDataSet ds;
+    ASSERT_TRUE(ReadHandOffFile(ds, y.param));
+    EXPECT_EQ(ds.FieldByName("NAZWWSP").AsString(), "NOWAK ANNA");
+    EXPECT_EQ(ds.FieldByName("RegonWsp").AsString(), "012345678");
+    EXPECT_DOUBLE_EQ(ds.FieldByName("UDZIAL").AsFloat(), 33.33);
+    EXPECT_EQ(ds.FieldByName("KodKraju").AsString(), "PL");
+    EXPECT_EQ(ds.FieldByName("KODP").AsString(), "00-950");
+    for (const char* f : {"POCZTAU", "WOJEWU", "POWIATU"}) EXPECT_EQ(ds.FieldByName(f).AsString(), "") << f;
 }
 
 TEST_F(Dispatcher, ThreePartnersWithACancelledPassAndNoTaxDue) {

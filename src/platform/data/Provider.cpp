@@ -221,7 +221,14 @@ ApplyResult ClientDataSet::ApplyUpdates(int maxErrors) {
         }
         if (ownTransaction) t.Commit();
     } catch (...) {
-        if (ownTransaction && t.InTransaction()) t.Rollback();
+        // The error that ended the apply is the one reported; a failing rollback
+        // must not hide it.
+        if (ownTransaction && t.InTransaction()) {
+            try {
+                t.Rollback();
+            } catch (const std::exception&) {
+            }
+        }
         throw;
     }
     // Accepted rows leave the change log; refused ones stay in it.

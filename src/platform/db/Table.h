@@ -55,6 +55,10 @@ public:
     static void Delete(const std::string& folder, const std::string& fileName);
     // Full path of the table file as it lies in the folder ("" when missing).
     static std::string FilePath(const std::string& folder, const std::string& fileName);
+    // How long a write waits for another program's write to end before it fails
+    // with "database is locked" (milliseconds; 10 s unless set). For connections
+    // opened afterwards.
+    static void SetBusyTimeout(int milliseconds);
 
     // ---- Opening -----------------------------------------------------------
     // Opens `fileName` ("Rejestrqz.db") in `folder`, file looked up regardless of
