@@ -173,6 +173,9 @@ TOBudzet::~TOBudzet() { CloseData(); }
 
 void TOBudzet::CloseData() {
     if (grid_) grid_->SetSource(nullptr);
+    // The model listens to the plan's dataset, which dies before the form's children.
+    delete model_;
+    model_ = nullptr;
     chart_.reset();
     if (plan_.Active()) {
         if (plan_.State() != qz::data::DataSetState::Browse) plan_.Cancel();

@@ -248,6 +248,9 @@ TOPit5Form::~TOPit5Form() {
     }
     if (monthGrid_) monthGrid_->SetSource(nullptr);
     if (formulaGrid_) formulaGrid_->SetSource(nullptr);
+    // The models listen to the datasets, which die before the form's children.
+    delete monthModel_;
+    delete formulaModel_;
     months_.Close();
     formulas_.Close();
 }
