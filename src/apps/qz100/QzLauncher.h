@@ -19,6 +19,7 @@
 #include "platform/ui/DialogPort.h"
 #include "settlements/TOBudzet.h"
 #include "settlements/TOPrzelUSH.h"
+#include "settlements/TORozrach.h"
 #include "shared/TQzGUSO.h"
 #include "taxfiles/TJPK_KR_O.h"
 
@@ -70,6 +71,12 @@ public:
     bool OpenTaxTransferForm() override {
         qz::settlements::TOPrzelUSH form(QApplication::activeWindow());
         if (form.Loaded()) qz::ui::Dialogs().RunModal(form);
+        return true;
+    }
+    // The settlements editor for SelectedAccountSymbol.
+    bool OpenSettlements() override {
+        qz::settlements::TORozrach form(qz::core::AppDataModule(), QApplication::activeWindow());
+        qz::ui::Dialogs().RunModal(form);
         return true;
     }
     // The yearly plan of DocumentGroupCode (1 income, 2 expenses).

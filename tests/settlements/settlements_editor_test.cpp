@@ -1,0 +1,141 @@
+// The settlements editor as the program opens it: from the payment's entry in the
+// document form and from the main window's command, through the program's launcher.
+#include <gtest/gtest.h>
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+
+#include "SettlementYear.h"
+#include "apps/qz100/QzLauncher.h"
+#include "core/WebLinks.h"
+#include "documents/TODowRRH.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/os/Paths.h"
+#include "settlements/TORozrach.h"
+#include "support/QtApp.h"
+#include "support/ScriptedUi.h"
+
+using namespace qz::settlements;
+using qz::db::Value;
+using qz::test::SettlementYear;
+using qz::ui::MessageKind;
+
+namespace {
+
+class LauncherScope {
+public:
+    LauncherScope() { qz::core::SetLauncher(&launcher_); }
+    ~LauncherScope() { qz::core::SetLauncher(nullptr); }
+
+private:
+    qz::apps::QzLauncher launcher_;
+};
+
+void Seed(SettlementYear& y) {
+    y.Account("200-01");
+    y.Account("201-07");
+    y.Account("130");
+    y.Account("700");
+    {
+        qz::db::Table p;
+        p.Open(y.year, "Paramqz.db");
+        p.Append();
+        p.SetField("ROK", Value("2019"));
+        p.SetField("STVAT22", Value(23.0));
+        p.SetField("STVAT07", Value(8.0));
+        p.SetField("STVAT05", Value(5.0));
+        p.SetField("STVAT03", Value(0.0));
+        p.Post();
+    }
+    qz::test::RegisterRow sale{"10-05-00001", 1000, 230};
+    y.Register(sale, 1);
+    y.Register({"30-05-00001"}, 2);
+    y.Entries({{1, "10-05-00001", "200-01", "700", 1230}, {2, "30-05-00001", "130", "200-01", 1230}});
+    auto& c = qz::core::Ctx();
+    c.CompanyVatPayer = "0";
+}
+
+}  // namespace
+
+TEST(SettlementsEditor, FromThePaymentEntryLinkCloseAndSaveTheCopies) {
+    qz::test::EnsureApplication();
+    SettlementYear y;
+    Seed(y);
+    auto& c = qz::core::Ctx();
+    c.CurrentDocumentNumber = "30-05-00001";
+    c.DocumentGroupCode = 30;
+    c.DocumentDate = "2019-05-10";
+    c.EditMode = true;
+    c.LastEntryId = 2;
+    auto& dm = y.Open("30-05-00001");
+    LauncherScope launcher;
+    qz::test::ScriptedMessages m;
+    qz::test::ScriptedDialogs d;
+    qz::documents::TODowRRH doc(dm);
+    dm.cdsNotyT.First();
+
+    m.Expect(MessageKind::InformationYesNo, "Uwaga !", "", true);
+    bool ran = false;
+    d.ExpectForm("qz::settlements::TORozrach", [&](QDialog& dlg) {
+        ran = true;
+        auto& f = static_cast<TORozrach&>(dlg);
+        auto& b = f.Book();
+        EXPECT_EQ(b.Account(), "200-01");
+        EXPECT_EQ(b.Transactions().RecordCount(), 1);
+        EXPECT_DOUBLE_EQ(b.Transactions().FieldByName("KWOTAWN").AsFloat(), 1230);
+        EXPECT_EQ(b.Unlinked().RecordCount(), 1);
+        EXPECT_TRUE(f.LabNierozliczona->isVisibleTo(&f));
+        EXPECT_FALSE(f.DrukujBtn->isEnabled());  // no printouts yet
+        f.ListEntered(3);
+        EXPECT_TRUE(f.DodajDoRozl->isEnabled());
+        f.DodajDoRozlClick();
+        EXPECT_FALSE(f.LabNierozliczona->isVisibleTo(&f));
+        EXPECT_EQ(b.Transactions().RecordCount(), 0);
+        f.reject();
+        return 0;
+    });
+    doc.RozrachBtnClick();
+    ASSERT_TRUE(ran);
+
+    // The marks are in the journal, the transaction closed and both copies saved.
+    EXPECT_EQ(y.Mark(1), Value(std::int64_t(1)));
+    EXPECT_EQ(y.Side(1), "1");
+    EXPECT_EQ(y.Mark(2), Value(std::int64_t(1)));
+    EXPECT_EQ(y.Side(2), "2");
+    ASSERT_EQ(y.Transactions().size(), 1u);
+    EXPECT_TRUE(y.Transactions()[0].checkrozl);
+    qz::data::ClientDataSet trans, clear;
+    trans.LoadFromFile(qz::os::JoinPath(y.year, "cdsTransRozT.XML"));
+    clear.LoadFromFile(qz::os::JoinPath(y.year, "cdsRozliczT.XML"));
+    EXPECT_EQ(trans.RecordCount(), 2);  // the header row and the transaction
+    ASSERT_TRUE(trans.Locate("NRTRANS", {Value(std::int64_t(1))}));
+    EXPECT_TRUE(trans.FieldByName("CHECKROZL").AsBoolean());
+    ASSERT_EQ(clear.RecordCount(), 1);
+    EXPECT_EQ(clear.FieldByName("NRTRANS").AsInteger(), 1);
+    EXPECT_DOUBLE_EQ(clear.FieldByName("KWOTAMA").AsFloat(), 1230);
+    // The document form took the marks back.
+    EXPECT_EQ(dm.cdsNotyT.FieldByName("NRTRANS").AsInteger(), 1);
+}
+
+TEST(SettlementsEditor, TheMainWindowCommandOpensItOnThePrefix) {
+    qz::test::EnsureApplication();
+    SettlementYear y;
+    Seed(y);
+    y.Open();
+    LauncherScope launcher;
+    qz::test::ScriptedMessages m;
+    qz::test::ScriptedDialogs d;
+    m.Expect(MessageKind::InformationYesNo, "Uwaga !", "", true);
+    d.ExpectForm("qz::settlements::TORozrach", [&](QDialog& dlg) {
+        auto& f = static_cast<TORozrach&>(dlg);
+        EXPECT_EQ(f.Book().Account(), "200-");
+        EXPECT_EQ(f.Book().Transactions().RecordCount(), 0);
+        EXPECT_EQ(f.Accounts().RecordCount(), 2);  // 200-01 and 201-07
+        f.reject();
+        return 0;
+    });
+    EXPECT_TRUE(qz::core::Rozrachunki1Click(qz::core::Ctx()));
+    EXPECT_EQ(y.Transactions().size(), 1u);
+    EXPECT_EQ(y.Mark(2), Value(std::int64_t(0)));
+}
