@@ -8,6 +8,8 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QResizeEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -170,7 +172,8 @@ TORozrach::TORozrach(qz::core::TDM& dm, QWidget* parent) : QDialog(parent), dm_(
     ll->addWidget(AccountGrid, 1);
     layout->addWidget(left, 1);
 
-    auto* right = new QVBoxLayout;
+    auto* right = new QBoxLayout(QBoxLayout::TopToBottom);
+    rightLayout_ = right;
     AktualneKonto = new QGroupBox(QString::fromUtf8("Aktualne konto"), this);
     auto* al = new QVBoxLayout(AktualneKonto);
     auto* transGroup = new QGroupBox(QString::fromUtf8(
@@ -321,8 +324,15 @@ TORozrach::TORozrach(qz::core::TDM& dm, QWidget* parent) : QDialog(parent), dm_(
         if (row >= 0 && l.Active() && l.RecNo() != row + 1) l.SetRecNo(row + 1);
     });
     connect(Szukaj, &QLineEdit::textEdited, this, [this](const QString& t) {
-        FilterAccounts(t.left(Szukaj->cursorPosition()).remove(' ').toStdString());
+        if (t != t.toUpper()) {
+            const int at = Szukaj->cursorPosition();
+            Szukaj->setText(t.toUpper());
+            Szukaj->setCursorPosition(at);
+        }
+        searchText_ = Szukaj->text().left(Szukaj->cursorPosition()).remove(' ').toStdString();
+        FilterAccounts(searchText_);
     });
+    Szukaj->installEventFilter(this);
     for (GridView* g : {AccountGrid, TransGrid, LinkGrid, UnlinkedGrid}) g->View()->installEventFilter(this);
 
     Recalc(true);
@@ -330,7 +340,12 @@ TORozrach::TORozrach(qz::core::TDM& dm, QWidget* parent) : QDialog(parent), dm_(
     ListEntered(0);
 }
 
-TORozrach::~TORozrach() { CloseEditor(); }
+TORozrach::~TORozrach() {
+    CloseEditor();
+    // The grids and models go before the account copy they read.
+    for (GridView* g : {AccountGrid, TransGrid, LinkGrid, UnlinkedGrid}) delete g;
+    for (DataSetModel* m : {accountModel_, transModel_, linkModel_, unlinkedModel_}) delete m;
+}
 
 void TORozrach::FilterAccounts(const std::string& text) {
     if (!accounts_->Active()) return;
@@ -467,7 +482,41 @@ void TORozrach::TerminItem1Click() {
     Recalc(false);
 }
 
+void TORozrach::ClearSearch() {
+    Szukaj->clear();
+    searchText_.clear();
+    FilterAccounts("");
+}
+
+void TORozrach::resizeEvent(QResizeEvent* e) {
+    QDialog::resizeEvent(e);
+    // The two right-hand groups stand side by side on a wide window.
+    if (rightLayout_)
+        rightLayout_->setDirection(width() >= 1600 ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+}
+
 bool TORozrach::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Szukaj) {
+        if (event->type() == QEvent::FocusIn) {
+            ClearSearch();
+            Szukaj->setPlaceholderText(QString::fromUtf8("WPISZ  OPIS"));
+        } else if (event->type() == QEvent::FocusOut) {
+            Szukaj->setPlaceholderText(QString::fromUtf8(searchText_.empty() ? "WPISZ  OPIS" : "USUŃ  FILTR"));
+        } else if (event->type() == QEvent::KeyPress) {
+            auto* k = static_cast<QKeyEvent*>(event);
+            if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+                if (accounts_->Active() && !accounts_->IsEmpty()) AccountGrid->View()->setFocus();
+                else ClearSearch();
+                return true;
+            }
+            if (k->key() == Qt::Key_Escape) {
+                Szukaj->clear();
+                AccountGrid->View()->setFocus();
+                return true;
+            }
+        }
+        return QDialog::eventFilter(watched, event);
+    }
     if (event->type() == QEvent::FocusIn) {
         if (watched == AccountGrid->View()) ListEntered(0);
         else if (watched == TransGrid->View()) ListEntered(1);

@@ -10,6 +10,7 @@
 
 #include "settlements/SettlementBook.h"
 
+class QBoxLayout;
 class QCheckBox;
 class QGroupBox;
 class QLabel;
@@ -94,6 +95,7 @@ protected:
     void closeEvent(QCloseEvent* e) override;
     void done(int r) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* e) override;
 
 private:
     void Recalc(bool closingAllowed);
@@ -101,12 +103,15 @@ private:
     void UpdateCaption();
     void FilterAccounts(const std::string& text);
     void CloseEditor();
+    void ClearSearch();
 
     qz::core::TDM& dm_;
     SettlementBook book_;
     std::unique_ptr<qz::data::ClientDataSet> accounts_;
     qz::data::DataSetModel *accountModel_ = nullptr, *transModel_ = nullptr, *linkModel_ = nullptr,
                            *unlinkedModel_ = nullptr;
+    QBoxLayout* rightLayout_ = nullptr;
+    std::string searchText_;
     TransactionBalance balance_;
     bool ignoreAccountChanges_ = true;
     bool recalcAllowed_ = false;

@@ -4,7 +4,10 @@
 
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QApplication>
+#include <QKeyEvent>
 
 #include "SettlementYear.h"
 #include "apps/qz100/QzLauncher.h"
@@ -89,6 +92,8 @@ TEST(SettlementsEditor, FromThePaymentEntryLinkCloseAndSaveTheCopies) {
         EXPECT_FALSE(f.DrukujBtn->isEnabled());  // no printouts yet
         f.ListEntered(3);
         EXPECT_TRUE(f.DodajDoRozl->isEnabled());
+        EXPECT_TRUE(f.LabSaldoWn->styleSheet().contains("red"));
+        EXPECT_EQ(f.LabSaldoWn->text().toStdString(), "1230.00");
         f.DodajDoRozlClick();
         EXPECT_FALSE(f.LabNierozliczona->isVisibleTo(&f));
         EXPECT_EQ(b.Transactions().RecordCount(), 0);
@@ -132,6 +137,13 @@ TEST(SettlementsEditor, TheMainWindowCommandOpensItOnThePrefix) {
         EXPECT_EQ(f.Book().Account(), "200-");
         EXPECT_EQ(f.Book().Transactions().RecordCount(), 0);
         EXPECT_EQ(f.Accounts().RecordCount(), 2);  // 200-01 and 201-07
+        // The search line filters the account list by symbol or name.
+        f.Szukaj->setText("201");
+        emit f.Szukaj->textEdited("201");
+        EXPECT_EQ(f.Accounts().RecordCount(), 1);
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(f.Szukaj, &escape);
+        EXPECT_TRUE(f.Szukaj->text().isEmpty());
         f.reject();
         return 0;
     });
