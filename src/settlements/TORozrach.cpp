@@ -90,6 +90,7 @@ TORozrach2::TORozrach2(const AmountRequest& request, QWidget* parent) : QDialog(
     settledMa_ = request.kwotaMa;
     connect(cxKwotaWn, &QLineEdit::editingFinished, this, [this] { AmountExit(true); });
     connect(cxKwotaMa, &QLineEdit::editingFinished, this, [this] { AmountExit(false); });
+    for (QLineEdit* e : {cxSaldoWn, cxSaldoMa, cxKwotaWn, cxKwotaMa}) e->installEventFilter(this);
     connect(ZapiszBtn, &QPushButton::clicked, this, &TORozrach2::ZapiszBtnClick);
     connect(AnulujBtn, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -110,6 +111,18 @@ void TORozrach2::AmountExit(bool debit) {
     }
     (debit ? settledWn_ : settledMa_) = typed;
     edit->setText(Amount(typed));
+}
+
+bool TORozrach2::eventFilter(QObject* watched, QEvent* event) {
+    // Enter moves to the next field unless Alt alone is held.
+    if (event->type() == QEvent::KeyPress && qobject_cast<QLineEdit*>(watched)) {
+        auto* k = static_cast<QKeyEvent*>(event);
+        if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && k->modifiers() != Qt::AltModifier) {
+            focusNextChild();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TORozrach2::ZapiszBtnClick() {

@@ -44,6 +44,9 @@ public slots:
     void AmountExit(bool debit);
     void ZapiszBtnClick();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     AmountRequest request_;
     double settledWn_ = 0, settledMa_ = 0;

@@ -488,3 +488,38 @@ TEST_F(SettlementEditing, DueDateUnderBothDateOrders) {
     EXPECT_FALSE(o.book.EditDueDate());
     EXPECT_EQ(y.Transactions()[0].terminpl, "2019-03-31");
 }
+
+TEST(SettlementDerivation, AVatPayersAmountsComeFromTheRegisterAndTheInternalDocumentList) {
+    qz::test::EnsureApplication();
+    SettlementYear y;
+    auto& c = qz::core::Ctx();
+    c.CompanyVatPayer = "0";
+    c.VatDeductionRatio = 80;
+    y.Register({"10-05-00001", 1000, 230, 0, 0}, 1);
+    y.Register({"20-05-00001-WNT", 100, 23}, 2);
+    y.Register({"20-05-00009", 0, 0, 77.777, 0}, 3);  // the source document of the import
+    y.Register({"20-05-00002", 500, 115}, 4);
+    {
+        qz::db::Table t;
+        t.Open(y.year, "Dok_wewn.db");
+        t.Append();
+        t.SetField("Dowod", Value("20-05-00009"));
+        t.SetField("DowodWewn", Value("20-05-00001-WNT"));
+        t.Post();
+    }
+    y.Entries({{1, "10-05-00001", "200-01", "700", 1000},    // the register's gross
+               {2, "20-05-00001-WNT", "402", "201-07", 123},  // the source's outside net
+               {3, "20-05-00002", "402", "201-08", 500},      // two payables: each its own amount
+               {4, "20-05-00002", "223", "201-08", 115}});
+    auto& dm = y.Open();
+    qz::test::ScriptedMessages m;
+    SettlementBook book(dm);
+    Derive(book, m);
+    book.Close();
+    const auto t = y.Transactions();
+    ASSERT_EQ(t.size(), 4u);
+    EXPECT_DOUBLE_EQ(t[0].wn, 1230);
+    EXPECT_DOUBLE_EQ(t[1].ma, 77.78);
+    EXPECT_DOUBLE_EQ(t[2].ma, 500);
+    EXPECT_DOUBLE_EQ(t[3].ma, 115);
+}
