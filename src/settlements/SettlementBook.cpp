@@ -128,7 +128,9 @@ SettlementBook::SettlementBook(qz::core::TDM& dm) : dm_(dm) {
 }
 
 SettlementBook::~SettlementBook() {
+    // A book left without Close (a failure) leaves the data module's datasets plain.
     dm_.cdsRozliczT.SetMasterSource(nullptr, "");
+    if (dm_.cdsTransRozT.Active()) dm_.cdsTransRozT.SetFiltered(false);
     dm_.cdsTransRozT.OnFilterRecord = nullptr;
 }
 
