@@ -171,6 +171,10 @@ struct WorkingContext {
     int LastEntryId = 0;
     std::string LastDocumentNumber;
     std::string LastDocumentDate;
+    // Settlement counters: the highest NRTRANS of Transroz.db and IDROZL of
+    // Rozlicz.db, read whenever a settlements window opens those tables.
+    int LastTransactionNumber = 0;
+    int LastClearingId = 0;
 
     // Values of the document just validated.
     std::string ClosedDocumentSalesType;

@@ -552,9 +552,8 @@ void TODowRRH::RozrachBtnClick() {
     ShowMessages(o.messages);
     if (o.allowed) {
         const std::int64_t lp = e.FieldByName("LP").AsInteger();
-        if (!qz::core::Launch().OpenSettlements()) {
-            ShowMessages({{MessageKind::InformationOk, InformationCaption, SettlementsUnavailableText}});
-        } else {
+        if (qz::core::Launch().OpenSettlements()) {
+            // The editor wrote the settlement marks into the table: take them back.
             ApplyDocumentChanges(e);
             e.Refresh();
             if (lp < e.RecordCount()) e.Locate("LP", {qz::db::Value(lp + 1)});

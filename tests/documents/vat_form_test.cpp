@@ -166,9 +166,7 @@ TEST(VatForm, SettlementsButtonHandsOverThePayablesAccount) {
     auto& entries = dm.cdsNotyT;
     entries.First();
 
-    // Without a settlements window in the program, the hand-off is written and the
-    // operator told.
-    messages.Expect(MessageKind::InformationOk, InformationCaption, SettlementsUnavailableText);
+    // Without a settlements window (a build that has none), the hand-off is still written.
     form.RozrachBtnClick();
     EXPECT_EQ(qz::core::Ctx().SelectedAccountSymbol, "201-07");
     EXPECT_EQ(qz::core::Ctx().SettlementPrefix, "201");

@@ -26,6 +26,7 @@
 #include "taxfiles/TOPit5H.h"
 #include "settlements/AccountAnalysis.h"
 #include "settlements/TOAnalitH.h"
+#include "settlements/TORozrach.h"
 #include "shared/TQzGUSO.h"
 #include "taxfiles/TJPK_KR_O.h"
 
@@ -107,6 +108,10 @@ public:
         if (linear) form = std::make_unique<qz::taxfiles::TOPit5LH>(QApplication::activeWindow());
         else form = std::make_unique<qz::taxfiles::TOPit5H>(QApplication::activeWindow());
         if (form->Loaded()) qz::ui::Dialogs().RunModal(*form);
+    // The settlements editor for SelectedAccountSymbol.
+    bool OpenSettlements() override {
+        qz::settlements::TORozrach form(qz::core::AppDataModule(), QApplication::activeWindow());
+        qz::ui::Dialogs().RunModal(form);
         return true;
     }
     // The yearly plan of DocumentGroupCode (1 income, 2 expenses).
