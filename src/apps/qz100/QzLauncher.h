@@ -108,6 +108,8 @@ public:
         if (linear) form = std::make_unique<qz::taxfiles::TOPit5LH>(QApplication::activeWindow());
         else form = std::make_unique<qz::taxfiles::TOPit5H>(QApplication::activeWindow());
         if (form->Loaded()) qz::ui::Dialogs().RunModal(*form);
+        return true;
+    }
     // The settlements editor for SelectedAccountSymbol.
     bool OpenSettlements() override {
         qz::settlements::TORozrach form(qz::core::AppDataModule(), QApplication::activeWindow());
