@@ -51,7 +51,7 @@ std::vector<int> PostBankLines(const std::vector<StagedBankLine>& lines, qz::dat
             if (!add) continue;
         }
         ++c.LastEntryId;
-        const bool fillFirst = !entries.IsEmpty() && !entries.Eof() &&
+        const bool fillFirst = !entries.IsEmpty() &&
                                entries.FieldByName("KONTO1").AsString().empty() &&
                                entries.FieldByName("KONTO2").AsString().empty() && c.EntryLineCounter == 1;
         if (fillFirst) {
