@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -57,6 +58,7 @@ TBankImpO::TBankImpO(qz::core::TDM& dm, QWidget* parent)
     connect(tickBtn_, &QPushButton::clicked, this, &TBankImpO::OdznaczBtnClick);
     connect(allBox_, &QCheckBox::clicked, this, &TBankImpO::cxCheckBox1Click);
     connect(closeBtn_, &QPushButton::clicked, this, &QDialog::reject);
+    grid_->installEventFilter(this);
     connect(grid_, &QTableView::clicked, this, [this](const QModelIndex& i) {
         if (i.column() == 1) OdznaczBtnClick();
     });
@@ -97,6 +99,41 @@ void TBankImpO::Reload() {
     tickBtn_->setEnabled(any);
     allBox_->setEnabled(any);
     if (any) grid_->selectRow(std::min(current, static_cast<int>(lines_.size()) - 1));
+}
+
+void TBankImpO::MoveTo(int row) {
+    if (row >= 0 && row < static_cast<int>(lines_.size())) grid_->selectRow(row);
+}
+
+// Space ticks or unticks the current line (Ctrl+Space then moves down, Shift+Space
+// up), Enter posts and keeps the window open while lines remain, Delete deletes
+// the ticked lines.
+bool TBankImpO::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != grid_ || event->type() != QEvent::KeyPress) return QDialog::eventFilter(watched, event);
+    auto* k = static_cast<QKeyEvent*>(event);
+    const int row = grid_->currentIndex().isValid() ? grid_->currentIndex().row() : -1;
+    switch (k->key()) {
+        case Qt::Key_Space:
+            OdznaczBtnClick();
+            if (k->modifiers() & Qt::ControlModifier) MoveTo(row + 1);
+            if (k->modifiers() & Qt::ShiftModifier) MoveTo(row - 1);
+            return true;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (!lines_.empty() && Post()) accept();
+            return true;
+        case Qt::Key_Delete:
+            UsunPozButClick();
+            return true;
+        default:
+            return QDialog::eventFilter(watched, event);
+    }
+}
+
+// Escape does not close the list.
+void TBankImpO::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) return;
+    QDialog::keyPressEvent(event);
 }
 
 void TBankImpO::ZrobImportBtnClick() {

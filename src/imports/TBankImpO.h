@@ -10,6 +10,7 @@
 #include "imports/BankConversion.h"
 
 class QCheckBox;
+class QKeyEvent;
 class QPushButton;
 class QStandardItemModel;
 class QTableView;
@@ -40,8 +41,13 @@ public slots:
     void UsunPozButClick();
     void cxCheckBox1Click(bool checked);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void Reload();
+    void MoveTo(int row);
     // Posts the ticked lines; true when the list is empty afterwards.
     bool Post();
 

@@ -4,6 +4,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QStandardItemModel>
@@ -102,7 +103,30 @@ TBankImpObrobHO::TBankImpObrobHO(qz::core::TDM& dm, QWidget* parent) : QDialog(p
     connect(stagedGrid_, &QTableView::doubleClicked, this, [this] {
         if (exportBtn_->isEnabled()) cxOKBtnClick();
     });
+    splitGrid_->installEventFilter(this);
+    stagedGrid_->installEventFilter(this);
     resize(1200, 700);
+}
+
+// Delete in the split rows deletes the current row, Enter there moves to the
+// template; Enter in the staged transactions exports them.
+bool TBankImpObrobHO::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress) return QDialog::eventFilter(watched, event);
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+    if (watched == splitGrid_ && key == Qt::Key_Delete) {
+        KasujBtnClick();
+        return true;
+    }
+    if (watched == splitGrid_ && enter) {
+        templateCombo_->setFocus();
+        return true;
+    }
+    if (watched == stagedGrid_ && enter) {
+        if (exportBtn_->isEnabled()) cxOKBtnClick();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 bool TBankImpObrobHO::FormCreate() {

@@ -49,6 +49,9 @@ public slots:
     void cxOKBtnClick();
     void KasujBtnClick();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void ShowSplitRows();
     void ShowStaged();
