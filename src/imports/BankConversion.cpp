@@ -213,6 +213,8 @@ BankConversionResult ConvertBankRows(const std::vector<std::vector<std::string>>
                                      const BankColumns& cols, const BankLedgerAccounts& accounts,
                                      qz::data::ClientDataSet* contractors, const BankConversionPorts& ports) {
     BankConversionResult result;
+    // The document form waiting behind keeps its place in the contractors.
+    const int contractorRec = contractors && contractors->Active() ? contractors->RecNo() : 0;
     RowConverter conv(templ, accounts, contractors, ports);
     for (const auto& row : rows) {
         StagedBankLine r;
@@ -264,6 +266,7 @@ BankConversionResult ConvertBankRows(const std::vector<std::vector<std::string>>
         }
     }
     ApplyContractors(contractors);
+    if (contractorRec > 0 && contractorRec <= contractors->RecordCount()) contractors->SetRecNo(contractorRec);
     return result;
 }
 
