@@ -20,6 +20,8 @@
 #include "documents/TOSzablH.h"
 #include "documents/TOWybdzH.h"
 #include "platform/ui/Application.h"
+#include "imports/TBankImpO.h"
+#include "platform/db/Table.h"
 #include "platform/ui/DialogPort.h"
 #include "settlements/TOBudzet.h"
 #include "settlements/TOPrzelUSH.h"
@@ -46,6 +48,18 @@ public:
         return ran;
     }
     bool HasRegisterLookup() const override { return true; }
+    // The bank list of the open bank document (group 30); the cash and
+    // exchange-difference lists are not built yet.
+    bool HasDocumentImport(int group) const override { return group == 30; }
+    bool OpenDocumentImport(int group) override {
+        if (group != 30) return false;
+        qz::imports::TBankImpO list(qz::core::AppDataModule(), QApplication::activeWindow());
+        if (list.result() == QDialog::Rejected && !qz::db::Table::Exists(qz::core::Ctx().CompanyDataPath,
+                                                                          qz::imports::kBankConvertedFile))
+            return false;
+        qz::ui::Dialogs().RunModal(list);
+        return true;
+    }
     // The chart of accounts in the mode of ListCaller; in mode 2 its creation adds
     // the account and it is freed without being shown.
     bool OpenChartOfAccounts() override {
