@@ -393,25 +393,11 @@ bool TOFirmySzuk::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
     }
-    if (watched == edtSzukaj) {
-        if (t == QEvent::FocusIn) edtSzukajEnter();
-        else if (t == QEvent::FocusOut) edtSzukajExit();
-        else if (t == QEvent::KeyPress) {
-            auto* k = static_cast<QKeyEvent*>(event);
-            if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
-                edtSzukajAccept();
-                return true;
-            }
-            if (k->key() == Qt::Key_Escape) {
-                edtSzukajEscape();
-                return true;
-            }
-        } else if (t == QEvent::KeyRelease) {
-            auto* k = static_cast<QKeyEvent*>(event);
-            if (k->key() != Qt::Key_Return && k->key() != Qt::Key_Enter && k->key() != Qt::Key_Escape)
-                edtSzukajKeyUp();
-        }
-    }
+    if (watched == edtSzukaj &&
+        qz::shared::RouteSearchEditEvent(event, {[this] { edtSzukajEnter(); }, [this] { edtSzukajExit(); },
+                                                 [this] { edtSzukajAccept(); }, [this] { edtSzukajEscape(); },
+                                                 [this] { edtSzukajKeyUp(); }}))
+        return true;
     return QDialog::eventFilter(watched, event);
 }
 

@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "core/DataModule.h"
+#include "core/Launcher.h"
 #include "core/WorkingContext.h"
 #include "imports/BankStatement.h"
 #include "platform/db/Errors.h"
@@ -269,6 +270,22 @@ void TBankImpObrobHO::WykonajBtnClick() {
     ports.ask = [](const std::string& cap, const std::string& text) {
         return Messages().Show(MessageKind::WarningYesNo, cap, text);
     };
+    // The contractor search of a line whose account no contractor has yet.
+    if (qz::core::Launch().HasContractors()) {
+        ports.searchContractor = [](const BankSearchRequest& q) {
+            auto& ctx = qz::core::Ctx();
+            ctx.BankLineText1 = q.text1;
+            ctx.BankLineText2 = q.text2;
+            ctx.BankLineText3 = q.text3;
+            ctx.DialogText = q.amountText;
+            ctx.PartnerBankAccount = q.account;
+            ctx.BankLineIsCredit = q.credit;
+            ctx.DialogConfirmed = false;
+            ctx.CurrentContractorSymbol.clear();
+            if (!qz::core::Launch().OpenContractorSearch() || !ctx.DialogConfirmed) return std::string();
+            return ctx.CurrentContractorSymbol;
+        };
+    }
     ports.findOrCreateAccount = [this](const std::string& proposed, const std::string& name) {
         return FindAccountOrContractor(proposed, name, dm_.cdsKontaT);
     };

@@ -1230,23 +1230,10 @@ bool TFirmyORAH::eventFilter(QObject* watched, QEvent* event) {
         return QDialog::eventFilter(watched, event);
     }
     if (watched == edtSzukaj) {
-        if (t == QEvent::FocusIn) edtSzukajEnter();
-        else if (t == QEvent::FocusOut) edtSzukajExit();
-        else if (t == QEvent::KeyPress) {
-            auto* k = static_cast<QKeyEvent*>(event);
-            if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
-                edtSzukajAccept();
-                return true;
-            }
-            if (k->key() == Qt::Key_Escape) {
-                edtSzukajEscape();
-                return true;
-            }
-        } else if (t == QEvent::KeyRelease) {
-            auto* k = static_cast<QKeyEvent*>(event);
-            if (k->key() != Qt::Key_Return && k->key() != Qt::Key_Enter && k->key() != Qt::Key_Escape)
-                edtSzukajKeyUp();
-        }
+        if (RouteSearchEditEvent(event, {[this] { edtSzukajEnter(); }, [this] { edtSzukajExit(); },
+                                         [this] { edtSzukajAccept(); }, [this] { edtSzukajEscape(); },
+                                         [this] { edtSzukajKeyUp(); }}))
+            return true;
         return QDialog::eventFilter(watched, event);
     }
     if (watched == PhraseGrid && t == QEvent::KeyPress) {
@@ -1303,6 +1290,29 @@ bool TFirmyORAH::eventFilter(QObject* watched, QEvent* event) {
         if (MoveByKey(qobject_cast<QWidget*>(watched), k->key(), k->modifiers())) return true;
     }
     return QDialog::eventFilter(watched, event);
+}
+
+bool RouteSearchEditEvent(QEvent* event, const SearchEditHandlers& h) {
+    const QEvent::Type t = event->type();
+    if (t == QEvent::FocusIn) {
+        h.enter();
+    } else if (t == QEvent::FocusOut) {
+        h.exit();
+    } else if (t == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            h.accept();
+            return true;
+        }
+        if (key == Qt::Key_Escape) {
+            h.escape();
+            return true;
+        }
+    } else if (t == QEvent::KeyRelease) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key != Qt::Key_Return && key != Qt::Key_Enter && key != Qt::Key_Escape) h.keyUp();
+    }
+    return false;
 }
 
 }  // namespace qz::shared

@@ -257,4 +257,12 @@ public:
         : TFirmyORAH(profile, context, std::move(hooks), parent) {}
 };
 
+// The contractor search edit's events as both contractor windows route them:
+// focus in and out, Enter accepts, Esc clears, any other released key narrows the
+// list. True when the event was taken.
+struct SearchEditHandlers {
+    std::function<void()> enter, exit, accept, escape, keyUp;
+};
+bool RouteSearchEditEvent(QEvent* event, const SearchEditHandlers& h);
+
 }  // namespace qz::shared

@@ -10,6 +10,7 @@
 
 #include "DocumentYear.h"
 #include "apps/qz100/QzLauncher.h"
+#include "companies/Contractors.h"
 #include "core/WorkingContext.h"
 #include "documents/TODowRRH.h"
 #include "imports/TBankImpO.h"
@@ -122,6 +123,15 @@ TEST(BankRoad, StatementIntoTheOpenBankDocument) {
     });
     dialogs.ExpectOpenFile(Fixture);
     dialogs.ExpectForm("TBankImpObrobHO", DriveConverter);
+    // The line of an unknown account is searched; the operator leaves the search by
+    // its close box and goes on, so the line keeps the bare receivables prefix.
+    dialogs.ExpectForm("qz::companies::TOFirmySzuk", [&](QDialog& d) {
+        d.show();
+        EXPECT_TRUE(dynamic_cast<qz::companies::TOFirmySzuk&>(d).FocusSymbol("KOW"));
+        messages.ExpectContaining(MessageKind::WarningYesNo, "Anulowano wczytywanie.", true);
+        d.close();
+        return d.result();
+    });
     form.ImportBZClick();
     qz::core::SetLauncher(nullptr);
 
