@@ -1,5 +1,6 @@
 #include "taxfiles/Pit5.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 
@@ -196,11 +197,13 @@ Pit5Values ComputePit5L(const StoredValue& g, double rate) {
 
 double HealthContribution(double base) { return RoundAmount(-2, base * 7.75 / 100); }
 
-std::string Pit5RowKey(const std::string& folderNip, int month) {
+std::string Pit5MonthText(int month) {
     char mm[8];
     std::snprintf(mm, sizeof mm, "%02d", month);
-    return folderNip + "_" + mm;
+    return mm;
 }
+
+std::string Pit5RowKey(const std::string& folderNip, int month) { return folderNip + "_" + Pit5MonthText(month); }
 
 void InstallPit5CalcFields(ClientDataSet& ds, const Pit5Variant& v, const TaxScale* scale, const double* rate) {
     for (const auto& name : Pit5CalcFields(v))
@@ -241,8 +244,9 @@ bool CarryPit5MonthForward(ClientDataSet& months, Pit5RunState& st) {
         st.amountToPay = months.FieldByName("J62DOZAPL").AsFloat();
     }
     if (st.currentMonth < 12) {
-        const std::string next = st.currentRowKey.substr(0, st.currentRowKey.size() >= 2 ? st.currentRowKey.size() - 2 : 0) +
-                                 Pit5RowKey("", st.currentMonth + 1).substr(1);
+        // The same key with the next month's two digits.
+        const std::string next = st.currentRowKey.substr(0, st.currentRowKey.size() - std::min<std::size_t>(2, st.currentRowKey.size())) +
+                                 Pit5MonthText(st.currentMonth + 1);
         if (months.Locate("FOLDNIPMC", {Value(next)})) {
             months.Edit();
         } else {

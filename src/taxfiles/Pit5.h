@@ -58,6 +58,8 @@ Pit5Values ComputePit5L(const StoredValue& stored, double ratePercent);
 // The month's health contribution: 7.75 % of the base, to grosze.
 double HealthContribution(double base);
 
+// A month in two digits ("03").
+std::string Pit5MonthText(int month);
 // The key of a partner's month row: FOLDERNIP "_" month in two digits.
 std::string Pit5RowKey(const std::string& folderNip, int month);
 

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <filesystem>
+#include <set>
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -205,10 +206,7 @@ TOPit5Form::TOPit5Form(const Pit5Variant& variant, QWidget* parent)
     st_.handOffShare = number("UDZIAL");
     st_.companyName = text("NAZWAU");
     rate_ = number("STCIT");
-    c.ReportMonthText = Pit5RowKey("", month).substr(1);
-    c.DateFrom = c.CurrentYearText + "-01-01";
-    qz::core::SetLastDayOfMonth(month, c.CurrentYear);
-    c.DateTo = c.CurrentYearText + "-" + c.ReportMonthText + "-" + c.LastDayOfMonth;
+    SetPeriod(month);
     setWindowTitle(Q(std::string(v_.declaration) + " wzór(1) ZALICZKA NA POD.DOCH. za " + c.CurrentYearText + " " +
                      MonthName(month) + (v_.linear ? "  dla  " : " dla  ") + c.CurrentCompanySymbol + " - " +
                      st_.partnerName));
@@ -256,7 +254,6 @@ TOPit5Form::~TOPit5Form() {
 }
 
 bool TOPit5Form::CreatePit5Tables() {
-    auto& c = Ctx();
     auto failed = [&](const std::exception& e, const char* file) {
         qz::core::ShowWarning("Uwaga !", std::string(e.what()) + "\r\rProblem podczas próby utworzenia zbioru : " + file);
         return false;
@@ -316,7 +313,6 @@ bool TOPit5Form::CreatePit5Tables() {
         qz::core::ShowWarning("Uwaga !", e.what());
         return false;
     }
-    (void)c;
     monthModel_ = new qz::data::DataSetModel(&months_, this);
     monthModel_->SetColumns({"NRMC", "K1UDZIAL", "C19PRZYCH", "C20KOSZTY", "C21DOCHOD", "J45PODAT", "J46ZDRMC",
                              "J51PODPOCZ", "J52ODPOCZR", "J62DOZAPL", "E34UBSPMC", "E34UBSPROK", "K1NIP"});
@@ -379,7 +375,10 @@ void TOPit5Form::BuildPages() {
     });
     connect(monthGrid_, &qz::ui::GridView::helpRequested, this, [] { qz::core::OpenHelpTopic("wydruki"); });
 
-    // The pages of the declaration's sections.
+    // The pages of the declaration's sections; text fields take capitals, the rest numbers.
+    std::set<std::string> alphaFields;
+    for (const auto& f : Pit5MonthLayout(v_).fields)
+        if (f.type == qz::db::FieldType::Alpha) alphaFields.insert(f.name);
     for (const auto& page : PagesOf(v_)) {
         auto* scroll = new QScrollArea(pages_);
         scroll->setWidgetResizable(true);
@@ -392,12 +391,7 @@ void TOPit5Form::BuildPages() {
             e->setObjectName(Q("cx" + field));
             e->setReadOnly(!b.editable);
             if (b.editable) {
-                const bool text = EndsWith(field, "NAZWA") || EndsWith(field, "MIEJSCE") || EndsWith(field, "MIEJSC") ||
-                                  EndsWith(field, "ZRODLO") || field.find("INNE1") != std::string::npos ||
-                                  field.find("INNE2") != std::string::npos || field.find("WYDMIE1") != std::string::npos ||
-                                  field.find("WYDMIE2") != std::string::npos || field.find("INNEOD1") != std::string::npos ||
-                                  field.find("INNEOD2") != std::string::npos || field == "J55NRDECYZ" ||
-                                  field == "J56DATYDEC";
+                const bool text = alphaFields.count(field) > 0;
                 if (EndsWith(field, "NIP")) qz::ui::SetInputRule(e, DigitsAnd("-", false));
                 else if (EndsWith(field, "REGON")) qz::ui::SetInputRule(e, DigitsAnd("", false));
                 else if (!text) qz::ui::SetInputRule(e, DigitsAnd(",.-", true));
@@ -521,7 +515,15 @@ void TOPit5Form::SetEditablePages(bool on) {
         if (i != formulaPage_) pages_->setTabEnabled(i, on);
 }
 
-void TOPit5Form::SetCaption(bool) {
+void TOPit5Form::SetPeriod(int month) {
+    auto& c = Ctx();
+    c.ReportMonthText = Pit5MonthText(month);
+    c.DateFrom = c.CurrentYearText + "-01-01";
+    qz::core::SetLastDayOfMonth(month, c.CurrentYear);
+    c.DateTo = c.CurrentYearText + "-" + c.ReportMonthText + "-" + c.LastDayOfMonth;
+}
+
+void TOPit5Form::SetCaption() {
     const auto& c = Ctx();
     const int m = months_.Active() && !months_.IsEmpty() ? static_cast<int>(months_.FieldByName("NRMC").AsInteger())
                                                         : st_.currentMonth;
@@ -557,11 +559,8 @@ void TOPit5Form::BtnWczytajClick() {
     }
     SetEditablePages(true);
     c.CurrentMonth = st_.currentMonth = month;
-    c.ReportMonthText = Pit5RowKey("", month).substr(1);
-    qz::core::SetLastDayOfMonth(month, c.CurrentYear);
-    c.DateFrom = c.CurrentYearText + "-01-01";
-    c.DateTo = c.CurrentYearText + "-" + c.ReportMonthText + "-" + c.LastDayOfMonth;
-    SetCaption(true);
+    SetPeriod(month);
+    SetCaption();
     ImportBtnClick();
     monthGrid_->View()->setFocus();
 }

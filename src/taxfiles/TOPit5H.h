@@ -68,7 +68,9 @@ private:
     void BuildPages();
     void RefreshBoxes();
     void SetEditablePages(bool on);
-    void SetCaption(bool loaded);
+    void SetCaption();
+    // ReportMonthText, DateFrom, LastDayOfMonth and DateTo of a month of the year.
+    void SetPeriod(int month);
     void ShowPanel(double share, int month);
     void FormClose();
     bool ApplyMonths();

@@ -196,7 +196,7 @@ TEST_F(YearTools, DamagedTableComesBackFromCopyOrBackup) {
                 const auto keys = Column(year, k.file, k.keyField);
                 EXPECT_EQ(keys.size(), k.rows + (withCopy ? 1 : 0));
                 const std::string backupAfter = Slurp(fs::path(year) / ("kopia" + std::string(k.copy) + ".xml"));
-                if (withCopy) EXPECT_NE(backupAfter, backupBefore) << "the backup follows the copy";
+                if (withCopy) { EXPECT_NE(backupAfter, backupBefore) << "the backup follows the copy"; }
                 // Back to the fixture's rows for the next case.
                 if (withCopy) {
                     qz::db::Table t;

@@ -246,7 +246,7 @@ TEST(ChartprintLists, LongNamesStayInsideTheirColumns) {
                 if (t.text.rfind("WWWWWWWWWW ROZRACHUNKI", 0) == 0) sawName = true;
             }
         EXPECT_TRUE(sawName) << "the name's beginning is printed";
-        if (code == 185) EXPECT_EQ(doc.title, "WDR : 185 PLAN KONT za 2019 r.");
+        if (code == 185) { EXPECT_EQ(doc.title, "WDR : 185 PLAN KONT za 2019 r."); }
         EXPECT_EQ(doc.name, "WDR" + std::to_string(code));
     }
 }

@@ -214,7 +214,7 @@ TEST(VatForm, RowsWithNothingToEnterAreHidden) {
         int shown = 0;
         for (int col = 0; col < grid->columnCount(); ++col)
             if (auto* item = grid->itemAtPosition(2, col); item && item->widget() && item->widget()->isVisible()) ++shown;
-        if (group == 10) EXPECT_EQ(shown, 0);
+        if (group == 10) { EXPECT_EQ(shown, 0); }
         else EXPECT_EQ(shown, 5);
         form.hide();
     }

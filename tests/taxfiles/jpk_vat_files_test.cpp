@@ -51,7 +51,7 @@ bool HaveSchema() { return std::filesystem::exists(XsdDir() + "/jpk_vat3"); }
 // ends with SKIP_UNVALIDATED, after all its other checks ran.
 #define VALIDATE(file)                                   \
     do {                                                 \
-        if (HaveSchema()) EXPECT_EQ(Validate(file), ""); \
+        if (HaveSchema()) { EXPECT_EQ(Validate(file), ""); } \
     } while (0)
 #define SKIP_UNVALIDATED()                                                                                   \
     do {                                                                                                     \

@@ -65,7 +65,7 @@ void ExpectFits(QWidget& w, const char* name) {
     EXPECT_GE(opening.width(), minimum.width()) << name << " opens narrower than it can be";
     EXPECT_GE(opening.height(), minimum.height()) << name;
     // A window that holds a grid opens large enough to show rows.
-    if (w.findChild<QAbstractItemView*>()) EXPECT_GE(opening.height(), 480) << name;
+    if (w.findChild<QAbstractItemView*>()) { EXPECT_GE(opening.height(), 480) << name; }
 }
 
 TEST(WindowFit, EveryFormFitsA1366x768Screen) {

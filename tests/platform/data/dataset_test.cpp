@@ -415,8 +415,9 @@ TEST(DataPacket, TextsXmlCanCarryPassXmllintAndReadBackEqual) {
     for (const auto& t : texts) ds.AppendRecord({t, t});
     const std::string path = (tmp / "cdsTexts.xml").string();
     ds.SaveToFile(path);
-    if (std::system("command -v xmllint >/dev/null 2>&1") == 0)
+    if (std::system("command -v xmllint >/dev/null 2>&1") == 0) {
         EXPECT_EQ(std::system(("xmllint --noout '" + path + "'").c_str()), 0);
+    }
     ClientDataSet back;
     back.LoadFromFile(path);
     back.First();
@@ -490,9 +491,9 @@ TEST(DataPacket, AReadOnlyCopyIsNeverReplaced) {
     ds.Post();
     {
         const bool root = ::geteuid() == 0;
-        if (root) ASSERT_EQ(::seteuid(65534), 0);  // permissions as an ordinary user sees them
+        if (root) { ASSERT_EQ(::seteuid(65534), 0); }  // permissions as an ordinary user sees them
         EXPECT_THROW(ds.SaveToFile(path), DataSetError);
-        if (root) ASSERT_EQ(::seteuid(0), 0);
+        if (root) { ASSERT_EQ(::seteuid(0), 0); }
     }
     std::ifstream in(path);
     const std::string kept((std::istreambuf_iterator<char>(in)), {});

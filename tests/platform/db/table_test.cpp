@@ -346,7 +346,7 @@ struct AsOrdinaryUser {
         if (::geteuid() == 0) switched = ::seteuid(65534) == 0;
     }
     ~AsOrdinaryUser() {
-        if (switched) EXPECT_EQ(::seteuid(0), 0);
+        if (switched) { EXPECT_EQ(::seteuid(0), 0); }
     }
     bool switched = false;
 };
