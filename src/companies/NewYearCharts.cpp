@@ -29,8 +29,11 @@ std::string ContractorWriteMessage(const std::string& engineText, const std::str
 }
 
 // Copies the contractors of a source table: symbols cleaned, the first row of a
-// symbol wins, a missing NIP replaced by the symbol as it stood.
+// symbol wins, a missing NIP replaced by the symbol as it stood. A contractor
+// whose cleaned symbol another one already took is not copied; each is named in
+// one notice with its symbol before and after cleaning.
 void CopyContractors(PrepRun& run, StagedTable& t, const MemTable& src) {
+    std::string dropped;
     for (std::size_t r = 0; r < src.Size(); ++r) {
         const std::string raw = Text(src.Get(r, "SYMBOLKL"));
         const std::string symbol = CleanContractorSymbol(raw);
@@ -40,11 +43,15 @@ void CopyContractors(PrepRun& run, StagedTable& t, const MemTable& src) {
         v.emplace_back("NIP", Text(nip).empty() ? Value(raw) : nip);
         for (const char* n : kContractorCopied) v.emplace_back(n, src.Get(r, n));
         try {
-            t.Append(v, false);
+            if (!t.Append(v, false)) dropped += "\r" + raw + " -> " + symbol;
         } catch (const std::exception& e) {
             throw StepFailed("Uwaga Błąd !", ContractorWriteMessage(e.what(), symbol, src.FileName()));
         }
     }
+    if (!dropped.empty())
+        run.Notice("Pominięto kontrahentów, których poprawiony symbol powtarza się w zbiorze : " +
+                   std::string(cf::Contractors) + "\rz pliku : " + src.FileName() +
+                   "\r\rPominięci kontrahenci (symbol -> poprawiony symbol) :" + dropped);
 }
 
 // Copies accounts of a source table with cleaned symbols; an empty symbol is

@@ -134,7 +134,18 @@ void InstallCompanyListSteps() {
                 throw StepFailed("Uwaga !", CreationMessage(e.what(), kPostcodes));
             }
         },
-        [](PrepRun& run) { qz::shared::EnsureCompanyList(CompanyListQz(), run.f.system); });
+        [](PrepRun& run) {
+            qz::shared::EnsureCompanyList(CompanyListQz(), run.f.system);
+            // Its own failures are reported as they happen; the year counts as
+            // prepared only over a list that is there and opens.
+            const std::string file = CompanyListQz().layout.fileName;
+            try {
+                Table t;
+                t.Open(run.f.system, file);
+            } catch (const std::exception& e) {
+                throw StepFailed("Uwaga !", CreationMessage(e.what(), file));
+            }
+        });
 }
 
 }  // namespace qz::companies

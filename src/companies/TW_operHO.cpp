@@ -83,6 +83,12 @@ void TW_operHO::FormCreate() {
     cxComboBox1PropertiesChange();
 }
 
+bool TW_operHO::SetsWithoutOldPassword() const {
+    // The first password of a new installation, or the administrator, logged in,
+    // setting any operator's password (a forgotten one can be reset that way).
+    return newInstallation_ || qz::core::Ctx().OperatorCode == AdministratorCode;
+}
+
 const OperatorRow* TW_operHO::Current() const {
     const int i = cxComboBox1->currentIndex();
     return (i >= 0 && i < static_cast<int>(operators_.size())) ? &operators_[static_cast<std::size_t>(i)] : nullptr;
@@ -96,8 +102,7 @@ void TW_operHO::cxComboBox1PropertiesChange() {
     OldPassword->clear();
     cxDBEdit1->clear();
     RepeatPassword->clear();
-    const bool askOld = !newInstallation_ && op && !op->hash.empty();
-    OldPassword->setEnabled(askOld);
+    OldPassword->setEnabled(op && !op->hash.empty() && !SetsWithoutOldPassword());
 }
 
 void TW_operHO::FormShow() {
@@ -114,7 +119,7 @@ void TW_operHO::BitBtn1Click() {
     const OperatorRow* op = Current();
     if (!op) return;
     const auto text = [](QLineEdit* e) { return qz::os::UpperCase(e->text().toStdString()); };
-    const PasswordChange v = ChangePassword(systemFolder_, *op, newInstallation_ || op->hash.empty(), text(OldPassword),
+    const PasswordChange v = ChangePassword(systemFolder_, *op, SetsWithoutOldPassword() || op->hash.empty(), text(OldPassword),
                                             text(cxDBEdit1), text(RepeatPassword));
     switch (v) {
         case PasswordChange::Saved:

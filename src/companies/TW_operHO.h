@@ -1,8 +1,9 @@
 #pragma once
 // The password-change dialog "Zmiana hasła". The new password is typed twice
 // (masked); the current one is asked too, except on a new installation, where the
-// administrator "00" sets the first password. The change is saved only when the
-// dialog is confirmed with "&Zapisz    ".
+// administrator "00" sets the first password, and when the administrator, logged
+// in, sets any operator's password. The change is saved only when the dialog is
+// confirmed with "&Zapisz    ".
 #include <QDialog>
 #include <vector>
 
@@ -47,6 +48,7 @@ protected:
 
 private:
     const OperatorRow* Current() const;
+    bool SetsWithoutOldPassword() const;
     std::string systemFolder_;
     std::vector<OperatorRow> operators_;
     bool newInstallation_;

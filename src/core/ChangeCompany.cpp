@@ -6,6 +6,7 @@
 #include "core/Startup.h"
 #include "core/WorkingContext.h"
 #include "platform/os/Paths.h"
+#include "shared/CompanyList.h"
 #include "shared/DateRange.h"
 
 namespace qz::core {
@@ -13,7 +14,14 @@ namespace qz::core {
 bool ChangeCompanyOrYear(const std::string& folder, const std::string& shortName, MainWindowPort& window,
                          CompanyPanelPort& panel) {
     WorkingContext& c = Ctx();
-    if (c.DataEngineFailed) return false;
+    // After an opening refused for the lock, another company can still be chosen.
+    if (c.DataEngineFailed && !YearRefusedForLock()) return false;
+    // The symbol becomes a folder of the data root: a name that could lead out of
+    // it (or into its own folders) is refused before anything is created.
+    if (!qz::shared::IsValidCompanyFolder(folder)) {
+        qz::shared::ReportInvalidCompanyFolder(folder);
+        return false;
+    }
     c.OpenedCompanySymbol = folder;
     const std::string caption = folder + " - " + shortName;
 
@@ -28,7 +36,7 @@ bool ChangeCompanyOrYear(const std::string& folder, const std::string& shortName
 
     bool reopened = false;
     if (!c.CompanyLocked) {
-        panel.BackstageViewCloseUp();
+        if (!panel.BackstageViewCloseUp()) return false;  // the edits stay in the panel
         c.CompanyCaption = caption;
         panel.SetCompanyListVisible(false);
         ReopenCompanyYear(window);
@@ -45,18 +53,26 @@ bool ChangeCompanyOrYear(const std::string& folder, const std::string& shortName
 
 void ReopenCompanyYear(MainWindowPort& window) {
     WorkingContext& c = Ctx();
-    if (c.DataEngineFailed) {
+    const bool refusedForLock = YearRefusedForLock();
+    if (c.DataEngineFailed && !refusedForLock) {
         ErrorBeep();
         return;
     }
     c.DataEventsEnabled = false;
     c.CurrentCompanySymbol = c.PreviousCompanySymbol;
     c.CompanyDataPath = c.RqRootFolder + c.CurrentCompanySymbol;
-    SaveCompanyYearData();
+    if (!refusedForLock) SaveCompanyYearData();
     if (c.OpenedCompanySymbol != c.CurrentCompanySymbol) c.PreparedYear = 0;
     c.CurrentCompanySymbol = c.OpenedCompanySymbol;
     c.CompanyDataPath = c.RqRootFolder + c.CurrentCompanySymbol;
-    qz::os::MakeFolders(qz::os::JoinPath(c.CompanyDataPath, "WSPOLNY"));
+    c.DataEngineFailed = false;
+    // The lock before the period dialog and the year preparation: nothing of a
+    // company another program holds is written.
+    if (!TakeCompanyLock(window)) {
+        window.SetWindowCaption(MainWindowCaption());
+        c.DataEventsEnabled = true;
+        return;
+    }
 
     c.DataEventsEnabled = false;
     Services().PickPeriod();

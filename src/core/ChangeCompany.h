@@ -13,7 +13,9 @@ class MainWindowPort;
 class CompanyPanelPort {
 public:
     virtual ~CompanyPanelPort() = default;
-    virtual void BackstageViewCloseUp() {}          // stores the panel before the change
+    // Stores the panel before the change; false when it cannot (a refused NIP
+    // while editing): the panel then stays open and nothing is changed.
+    virtual bool BackstageViewCloseUp() { return true; }
     virtual void SetCompanyListVisible(bool visible) { (void)visible; }
     virtual void BackstageViewPopup() {}            // the panel shows the loaded company again
     virtual void MarkLoadedCompany() {}             // LabWczytFirma red, focus on the company grid

@@ -165,6 +165,9 @@ bool RemoveCompany(const std::string& symbol, WorkingContext& c) {
 std::optional<CompanyRow> FindDuplicateNip(const std::string& systemFolder, const std::string& nip,
                                            const std::string& currentSymbol) {
     const std::string wanted = Trim(nip);
+    // The placeholder a new company is seeded with stands for no NIP yet: it is
+    // nobody's duplicate.
+    if (wanted == "0000000000") return std::nullopt;
     qz::db::Table t;
     if (!OpenList(t, systemFolder)) return std::nullopt;
     for (t.First(); !t.Eof(); t.Next()) {

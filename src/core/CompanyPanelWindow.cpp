@@ -639,17 +639,22 @@ void TCompanyPanel::BackstageViewPopup() {
     c.DataEventsEnabled = events;
 }
 
-void TCompanyPanel::BackstageViewCloseUp() {
+bool TCompanyPanel::BackstageViewCloseUp() {
     WorkingContext& c = Ctx();
-    if (!c.CompanyPanelOpen) return;
-    c.CompanyPanelOpen = false;
+    if (!c.CompanyPanelOpen) return true;
+    const std::string focused = c.CurrentCompanySymbol;
     const std::string symbol = c.PreviousCompanySymbol;
     c.CurrentCompanySymbol = symbol;
     if (Editing()) {
         GatherCompany();
-        // A refused NIP leaves the stored row as it was.
-        SaveCompanyData(company_, c);
+        // A refused NIP keeps the panel open on it with everything typed.
+        if (!SaveCompanyData(company_, c)) {
+            c.CurrentCompanySymbol = focused;
+            edits_["NIP"]->setFocus();
+            return false;
+        }
     }
+    c.CompanyPanelOpen = false;
     if (partnerTabs_->isEnabled() && FocusedPartner() > 0) SavePartner(FocusedPartner(), GatherPartner(), c);
     SetPartnerEditing(false);
     SetEditing(false);
@@ -669,6 +674,7 @@ void TCompanyPanel::BackstageViewCloseUp() {
     }
     c.CompanyDataPath = c.RqRootFolder + c.CurrentCompanySymbol;
     for (const char* n : kPanelCommands) window_.SetCommandEnabled(n, true);
+    return true;
 }
 
 void TCompanyPanel::SetCompanyListVisible(bool visible) { companies_->setVisible(visible); }
@@ -1094,8 +1100,9 @@ void TCompanyPanel::cxKODPOCZTWExit() {
 void OpenCompanyPanel(MainWindowPort& window, QWidget* parent) {
     TCompanyPanel panel(window, parent);
     panel.BackstageViewPopup();
-    qz::ui::Dialogs().RunModal(panel);
-    panel.BackstageViewCloseUp();
+    do {
+        qz::ui::Dialogs().RunModal(panel);
+    } while (!panel.BackstageViewCloseUp());  // a refused NIP: back to the panel
 }
 
 void InstallCompanyPanel(TfrmMain& window) {

@@ -71,7 +71,7 @@ public:
 
     // CompanyPanelPort (also used by the change of company or year).
     void BackstageViewPopup() override;
-    void BackstageViewCloseUp() override;
+    bool BackstageViewCloseUp() override;
     void SetCompanyListVisible(bool visible) override;
     void MarkLoadedCompany() override;
 

@@ -1,5 +1,6 @@
 #include "core/CompanyYear.h"
 
+#include <fstream>
 #include <functional>
 
 #include "core/DataModule.h"
@@ -40,6 +41,56 @@ void MainTableFailed(const std::string& engineText, const std::string& table, bo
                                       "Po indeksowaniu program spróbuje odtworzyć bazę z kopii zapasowej."}));
     } else {
         ShowWarning("Uwaga !", MessageLines({engineText, "", "Wystąpił poważny błąd.", "Brak lub uszkodzony zbiór " + table}));
+    }
+}
+
+// True when the dataset's XML copy carries changes a former save could not
+// apply (its PARAMS hold a change log, near the head of the file).
+bool CopyHoldsChanges(const std::string& year, const std::string& name) {
+    const std::string path = qz::os::FindFileNoCase(year, name + ".xml");
+    if (path.empty()) return false;
+    std::ifstream in(path, std::ios::binary);
+    std::string head(64 * 1024, '\0');
+    in.read(head.data(), std::streamsize(head.size()));
+    head.resize(std::size_t(in.gcount()));
+    const std::size_t meta = head.find("</METADATA>");
+    return head.substr(0, meta).find("<PARAMS CHANGE_LOG=") != std::string::npos;
+}
+
+// Opens a working dataset on its table; changes kept in its XML copy by a save
+// that could not apply them are applied first. Rows the table still refuses are
+// reported and stay in the working dataset's change log (and so in the next copy).
+void OpenYearDataSet(Table& table, ClientDataSet& ds, const std::string& year, const char* file,
+                     const std::string& index) {
+    OpenDataSetOnTable(table, ds, year, file, index);
+    if (!CopyHoldsChanges(year, ds.Name())) return;
+    const std::string copy = qz::os::FindFileNoCase(year, ds.Name() + ".xml");
+    try {
+        ds.LoadFromFile(copy);
+    } catch (const std::exception& e) {
+        ShowWarning("Uwaga !", e.what() + std::string("\r\rNie udało się odczytać zmian zachowanych w kopii ") +
+                                   ds.Name() + ".xml.");
+        OpenDataSetOnTable(table, ds, year, file, index);
+        return;
+    }
+    std::string notApplied;
+    try {
+        const qz::data::ApplyResult r = ds.ApplyUpdates(-1);
+        if (!r.Ok()) notApplied = RefusedRowsText(r, file);
+    } catch (const std::exception& e) {
+        notApplied = std::string("Nie zapisano zmian w zbiorze ") + file + ":\r- " + e.what();
+    }
+    if (notApplied.empty()) {
+        OpenDataSetOnTable(table, ds, year, file, index);
+    } else {
+        ShowWarning("Uwaga !", notApplied + "\r\rZmiany zachowane w kopii " + ds.Name() +
+                                   ".xml pozostają do zapisania przy zamknięciu roku.");
+    }
+    // What was applied must not be applied a second time from the copy.
+    try {
+        ds.SaveToFile(copy);
+    } catch (const std::exception&) {
+        ShowWarning("Uwaga !", "Wystapił problem z zapisem do zbioru " + ds.Name() + ".xml");
     }
 }
 
@@ -209,20 +260,12 @@ void OpenCompanyYearData(MainWindowPort& w) {
 
     // The company's lock is taken first: a company that another running program
     // holds is not opened a second time (its data would be written twice).
-    const std::string lockPath = LockFilePath(c.CompanyDataPath);
-    qz::os::MakeFolders(qz::os::JoinPath(c.CompanyDataPath, "WSPOLNY"));
-    if (CompanyLock::HeldPath() != lockPath && LockFileHeld(lockPath)) {
-        ShowWarning(CompanyLockedCaption(c.CurrentCompanySymbol), CompanyLockedText(c.CurrentCompanySymbol, false));
-        c.MainTablesFailed = true;
-        c.DataEngineFailed = true;
-        for (const char* n : kYearDataCommands) w.SetCommandEnabled(n, false);
-        return;
-    }
+    if (!TakeCompanyLock(w)) return;
 
     c.MainTablesFailed = false;
     dm.CloseYearDataSets();
     const bool registerOpen = TryOpen(
-        [&] { OpenDataSetOnTable(dm.NotyRejT, dm.cdsNotyRejT, year, files::Register, "LSTDOWX"); },
+        [&] { OpenYearDataSet(dm.NotyRejT, dm.cdsNotyRejT, year, files::Register, "LSTDOWX"); },
         [&](const std::string& e) { MainTableFailed(e, files::Register, true); });
     if (registerOpen) {
         // The month's documents in the order of their numbers, with the date index
@@ -244,7 +287,7 @@ void OpenCompanyYearData(MainWindowPort& w) {
         r.First();
         TryOpen(
             [&] {
-                OpenDataSetOnTable(dm.KlonNotyRejT, dm.cdsKlonNotyRejT, year, files::CloneRegister, "LSTDOWX");
+                OpenYearDataSet(dm.KlonNotyRejT, dm.cdsKlonNotyRejT, year, files::CloneRegister, "LSTDOWX");
                 dm.cdsKlonNotyRejT.SetIndexFieldNames("DOWOD");
             },
             [&](const std::string& e) {
@@ -253,7 +296,7 @@ void OpenCompanyYearData(MainWindowPort& w) {
     }
     TryOpen(
         [&] {
-            OpenDataSetOnTable(dm.NotyT, dm.cdsNotyT, year, files::Entries, "DOWODX");
+            OpenYearDataSet(dm.NotyT, dm.cdsNotyT, year, files::Entries, "DOWODX");
             if (registerOpen) dm.cdsNotyT.SetMasterSource(&dm.cdsNotyRejT, "DOWOD", "DOWOD");
         },
         [&](const std::string& e) { MainTableFailed(e, files::Entries, true); });
@@ -265,13 +308,13 @@ void OpenCompanyYearData(MainWindowPort& w) {
             },
             [&](const std::string& e) { ShowWarning("Uwaga !", e + "\r\rProblem z otwarciem pliku. " + files::Entries); });
     }
-    TryOpen([&] { OpenDataSetOnTable(dm.KontaT, dm.cdsKontaT, year, files::Accounts, ""); },
+    TryOpen([&] { OpenYearDataSet(dm.KontaT, dm.cdsKontaT, year, files::Accounts, ""); },
             [&](const std::string& e) { MainTableFailed(e, files::Accounts, true); });
-    TryOpen([&] { OpenDataSetOnTable(dm.KlienciT, dm.cdsKlienciT, year, files::Contractors, ""); },
+    TryOpen([&] { OpenYearDataSet(dm.KlienciT, dm.cdsKlienciT, year, files::Contractors, ""); },
             [&](const std::string& e) { MainTableFailed(e, files::Contractors, true); });
-    TryOpen([&] { OpenDataSetOnTable(dm.Fakt_kontrahT, dm.cdsFakt_kontrahT, year, files::InvoiceLinks, ""); },
+    TryOpen([&] { OpenYearDataSet(dm.Fakt_kontrahT, dm.cdsFakt_kontrahT, year, files::InvoiceLinks, ""); },
             [&](const std::string& e) { MainTableFailed(e, files::InvoiceLinks, false); });
-    TryOpen([&] { OpenDataSetOnTable(dm.Dok_wewnT, dm.cdsDok_wewnT, year, files::InternalDocs, ""); },
+    TryOpen([&] { OpenYearDataSet(dm.Dok_wewnT, dm.cdsDok_wewnT, year, files::InternalDocs, ""); },
             [&](const std::string& e) { MainTableFailed(e, files::InternalDocs, false); });
 
     if (c.MainTablesFailed) {
@@ -302,11 +345,40 @@ void OpenCompanyYearData(MainWindowPort& w) {
         KodyUST().Close();
         ShowWarning("Uwaga !", "Błąd bazy kodów Urzędów Skarbowych");
     }
+}
 
-    if (!CompanyLock::Acquire(lockPath, c.TodayIso)) {
-        // Taken by another program between the check and now: run without it.
-        WriteTextFileLine(lockPath, c.TodayIso);
+namespace {
+bool& LockRefused() {
+    static bool refused = false;
+    return refused;
+}
+}  // namespace
+
+bool YearRefusedForLock() { return Ctx().DataEngineFailed && LockRefused(); }
+
+bool TakeCompanyLock(MainWindowPort& w) {
+    WorkingContext& c = Ctx();
+    const std::string lockPath = LockFilePath(c.CompanyDataPath);
+    bool taken = false;
+    std::string failure;
+    try {
+        qz::os::MakeFolders(qz::os::JoinPath(c.CompanyDataPath, "WSPOLNY"));
+        taken = CompanyLock::Acquire(lockPath, c.TodayIso);
+    } catch (const std::exception& e) {
+        failure = e.what();
     }
+    c.CompanyLocked = !taken;
+    LockRefused() = !taken;
+    if (taken) return true;
+    if (failure.empty())
+        ShowWarning(CompanyLockedCaption(c.CurrentCompanySymbol), CompanyLockedText(c.CurrentCompanySymbol, false));
+    else
+        ShowWarning("Uwaga !", failure);
+    AppDataModule().CloseYearDataSets();
+    c.MainTablesFailed = true;
+    c.DataEngineFailed = true;
+    for (const char* n : kYearDataCommands) w.SetCommandEnabled(n, false);
+    return false;
 }
 
 // --- Saving ------------------------------------------------------------------------------
@@ -317,26 +389,38 @@ void PostPending(ClientDataSet& ds) {
     if (ds.State() == DataSetState::Edit || ds.State() == DataSetState::Insert) ds.Post();
 }
 
-// Applies the change log in one transaction; refused rows are reported and stay
-// in the change log (and so in the XML copy written next).
-void ApplyReporting(ClientDataSet& ds, const std::string& tableName) {
-    ApplyAndReport(ds, tableName, "Zmiany zostały zachowane w kopii " + ds.Name() + ".xml.");
-}
-
-// Posts, applies, saves the XML copy and closes one dataset; a failure is
-// reported with its own message and the saving goes on.
+// Posts, applies, saves the XML copy and closes one dataset. Changes the table did
+// not take (refused rows, or all of them when the apply failed as a whole: the
+// table busy, a failed commit, a full disk) stay in the change log and go into
+// the copy with their row states; the next opening of the year applies them
+// first. The operator is told that changes were kept only when the copy was written.
 void SaveOne(ClientDataSet& ds, Table* table, const char* tableFile, const std::string& year,
-             const std::function<void(const std::string&)>& onFailure) {
+             const std::function<void(const std::string&)>& onCopyFailure) {
     if (!ds.Active()) {
         if (table) table->Close();
         return;
     }
+    std::string notApplied;
     try {
         PostPending(ds);
-        ApplyReporting(ds, tableFile);
-        ds.SaveToFile(qz::os::JoinPath(year, ds.Name() + ".xml"));
+        if (ds.ChangeCount() > 0) {
+            const qz::data::ApplyResult r = ds.ApplyUpdates(-1);
+            if (!r.Ok()) notApplied = RefusedRowsText(r, tableFile);
+        }
     } catch (const std::exception& e) {
-        onFailure(e.what());
+        notApplied = std::string("Nie zapisano zmian w zbiorze ") + tableFile + ":\r- " + e.what();
+    }
+    bool copied = false;
+    try {
+        ds.SaveToFile(qz::os::JoinPath(year, ds.Name() + ".xml"));
+        copied = true;
+    } catch (const std::exception& e) {
+        onCopyFailure(e.what());
+    }
+    if (!notApplied.empty()) {
+        ShowWarning("Uwaga !", notApplied + "\r\r" +
+                                   (copied ? "Zmiany zostały zachowane w kopii " + ds.Name() + ".xml."
+                                           : "Zmian nie udało się zachować w kopii " + ds.Name() + ".xml."));
     }
     ds.Close();
     if (table) table->Close();

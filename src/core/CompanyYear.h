@@ -45,6 +45,15 @@ qz::data::ClientDataSet& KodyUST();
 // that fails sets DataEngineFailed and MainTablesFailed and disables the
 // document commands.
 void OpenCompanyYearData(MainWindowPort& window);
+// Takes the lock of the working context's company before anything of it is read
+// or written. When another running program holds it, the operator is told, the
+// year stays closed (DataEngineFailed, MainTablesFailed and CompanyLocked set, the
+// document commands disabled) and false is returned; the company change stays
+// available.
+bool TakeCompanyLock(MainWindowPort& window);
+// True when the year stands closed because its company's lock was refused: the
+// company change is then the way on.
+bool YearRefusedForLock();
 // Applies and saves the open year and releases the lock; only beeps when
 // DataEngineFailed is set.
 void SaveCompanyYearData();

@@ -1,7 +1,9 @@
 #include "core/DataModule.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 
 #include "core/SharedProcedures.h"
@@ -83,6 +85,11 @@ std::string SettlementNumberText(const Value& nrtrans) {
 
 std::optional<double> BudgetExecutionPercent(double plan, double real) {
     if (plan > 0.01) return RoundAmount(-2, real * 100 / plan);
+    return std::nullopt;
+}
+
+std::optional<double> BudgetPrintPercent(double plan, double real) {
+    if (std::fabs(plan) > 0.005) return RoundAmount(-2, real * 100 / plan);
     return std::nullopt;
 }
 
@@ -255,10 +262,11 @@ void InstallAccountCalcFields(ClientDataSet& ds) {
     });
 }
 
-void InstallBudgetPercent(ClientDataSet& ds) {
+void InstallBudgetPercent(ClientDataSet& ds, bool printRule) {
     if (!ds.FindField("PROCWYK")) ds.AddCalcField("PROCWYK", DataType::Float);
-    AddCalc(ds, [](ClientDataSet& d) {
-        const auto p = BudgetExecutionPercent(Num(d, "KWOTAPLAN"), Num(d, "KWOTAREAL"));
+    AddCalc(ds, [printRule](ClientDataSet& d) {
+        const double plan = Num(d, "KWOTAPLAN"), real = Num(d, "KWOTAREAL");
+        const auto p = printRule ? BudgetPrintPercent(plan, real) : BudgetExecutionPercent(plan, real);
         d.FieldByName("PROCWYK").SetValue(p ? Value(*p) : Value());
     });
 }
@@ -307,13 +315,27 @@ void TDM::DeclareYearDataSets() {
     MemBudzetDetailT.AddField("KWOTAREAL", DataType::Float).SetDisplayLabel("Realizacja");
     MemBudzetDetailT.AddCalcField("PROCWYK", DataType::Float).SetDisplayLabel("% Wyk.");
     MemBudzetDetailT.AddField("NAZWA", DataType::String, 80);
-    InstallBudgetPercent(MemBudzetDetailT);
+    InstallBudgetPercent(MemBudzetDetailT, true);
 }
 
 bool ApplyAndReport(ClientDataSet& ds, const std::string& tableName, const std::string& note) {
     if (ds.ChangeCount() <= 0) return true;
-    const qz::data::ApplyResult r = ds.ApplyUpdates(-1);
-    if (r.Ok()) return true;
+    std::string text;
+    try {
+        const qz::data::ApplyResult r = ds.ApplyUpdates(-1);
+        if (r.Ok()) return true;
+        text = RefusedRowsText(r, tableName);
+    } catch (const std::exception& e) {
+        // The apply failed as a whole (the table busy, a failed commit): every
+        // change stays in the change log.
+        text = "Nie zapisano zmian w zbiorze " + tableName + ":\r- " + e.what();
+    }
+    if (!note.empty()) text += "\r\r" + note;
+    ShowWarning("Uwaga !", text);
+    return false;
+}
+
+std::string RefusedRowsText(const qz::data::ApplyResult& r, const std::string& tableName) {
     std::string text = "Nie zapisano w zbiorze " + tableName + " zmian w " + std::to_string(r.errorCount) + " wierszach:";
     int shown = 0;
     for (const auto& e : r.errors) {
@@ -323,9 +345,7 @@ bool ApplyAndReport(ClientDataSet& ds, const std::string& tableName, const std::
         }
         text += "\r- " + e.message;
     }
-    if (!note.empty()) text += "\r\r" + note;
-    ShowWarning("Uwaga !", text);
-    return false;
+    return text;
 }
 
 void OpenDataSetOnTable(qz::db::Table& table, ClientDataSet& ds, const std::string& folder, const char* file,
@@ -368,6 +388,33 @@ void OpenCloneEntries(TDM& dm, const std::string& yearFolder) {
         const Value& v = dowod.Value();
         return v.IsNull() ? cloneWithoutNumber : std::binary_search(clones.begin(), clones.end(), v.AsString());
     });
+}
+
+YearTablesReleased::YearTablesReleased(TDM& dm) {
+    const std::pair<qz::db::Table*, ClientDataSet*> pairs[] = {
+        {&dm.NotyRejT, &dm.cdsNotyRejT},         {&dm.NotyT, &dm.cdsNotyT},
+        {&dm.KontaT, &dm.cdsKontaT},             {&dm.KlienciT, &dm.cdsKlienciT},
+        {&dm.Fakt_kontrahT, &dm.cdsFakt_kontrahT}, {&dm.Dok_wewnT, &dm.cdsDok_wewnT},
+        {&dm.KlonNotyRejT, &dm.cdsKlonNotyRejT}, {&dm.KlonNotyT, &dm.cdsKlonNotyT},
+        {&dm.TransRozT, &dm.cdsTransRozT},       {&dm.RozliczT, &dm.cdsRozliczT}};
+    for (auto [t, ds] : pairs) {
+        if (!t->Active()) continue;
+        held_.push_back({t, ds, t->Folder(), std::filesystem::path(t->Path()).filename().string(), t->IndexName()});
+        t->Close();
+    }
+}
+
+YearTablesReleased::~YearTablesReleased() {
+    for (const Held& h : held_) {
+        try {
+            h.table->Open(h.folder, h.file);
+            if (!h.index.empty()) h.table->SetIndexName(h.index);
+        } catch (const std::exception&) {
+            // Left closed: applying to it fails and is reported, the changes stay
+            // in the dataset's change log and its XML copy.
+        }
+        if (h.ds->Active() && h.ds->Table() == h.table) h.ds->ForgetRowIds();
+    }
 }
 
 std::string TDM::OpenYearDataSets(const std::string& yearFolder) {

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/WorkingContext.h"
 #include "platform/data/ClientDataSet.h"
@@ -59,6 +60,8 @@ std::optional<std::string> ParentAccountOf(std::string_view symbol);
 std::string SettlementNumberText(const qz::db::Value& nrtrans);
 // Budget execution in percent: nothing when the plan is 0.01 or less.
 std::optional<double> BudgetExecutionPercent(double plan, double real);
+// The percentage of a budget print row: present when the plan exceeds 0.005 either way.
+std::optional<double> BudgetPrintPercent(double plan, double real);
 // The mask text of a mask number (0, 1, 2); "" for any other.
 std::string AccountMaskText(std::int64_t maskNumber);
 
@@ -75,8 +78,9 @@ void InstallRegisterCalcFields(qz::data::ClientDataSet& ds, bool analysis = fals
 void InstallEntryCalcFields(qz::data::ClientDataSet& ds, bool analysis = false);
 // Accounts: ROZNICA and ParentID.
 void InstallAccountCalcFields(qz::data::ClientDataSet& ds);
-// Budget lines: PROCWYK (a stored field of the budget tables, calculated in the memory table).
-void InstallBudgetPercent(qz::data::ClientDataSet& ds);
+// Budget lines: PROCWYK, calculated by BudgetExecutionPercent (the plan windows'
+// grids) or, with `printRule`, by BudgetPrintPercent (the print rows).
+void InstallBudgetPercent(qz::data::ClientDataSet& ds, bool printRule = false);
 // Entries: the settlement-account rule on KONTO1 and KONTO2 (prefixes read from
 // the working context when the value changes) and the NRTRANS display text.
 void InstallEntryRules(qz::data::ClientDataSet& ds);
@@ -142,8 +146,33 @@ void OpenCloneEntries(TDM& dm, const std::string& yearFolder);
 
 // Applies a working dataset's change log to its table in one transaction. Rows the
 // table refuses stay in the change log and are reported in one warning with the
-// engine's texts, followed by `note` when given. False when any row was refused.
+// engine's texts, followed by `note` when given; an apply that fails as a whole is
+// reported with the engine's text and keeps every change. False when anything
+// was not written.
 bool ApplyAndReport(qz::data::ClientDataSet& ds, const std::string& tableName, const std::string& note = "");
+// The text of that warning: the table, the number of refused rows and the first
+// engine texts.
+std::string RefusedRowsText(const qz::data::ApplyResult& r, const std::string& tableName);
+
+// Lets go of the year tables' files while a tool writes them anew, and takes
+// them up again when it ends: the working datasets keep their rows and change
+// logs, and find their rows again by key when they are applied, so nothing is
+// written through a handle on a replaced file.
+class YearTablesReleased {
+public:
+    explicit YearTablesReleased(TDM& dm);
+    ~YearTablesReleased();
+    YearTablesReleased(const YearTablesReleased&) = delete;
+    YearTablesReleased& operator=(const YearTablesReleased&) = delete;
+
+private:
+    struct Held {
+        qz::db::Table* table;
+        qz::data::ClientDataSet* ds;
+        std::string folder, file, index;
+    };
+    std::vector<Held> held_;
+};
 
 TDM& AppDataModule();
 // Frees the program's data module; the next AppDataModule() makes a fresh one

@@ -163,6 +163,22 @@ bool IsSumRed(const Value& sumad) {
     return v < 0.005;
 }
 
+EntryCellColour EntryGridCellColour(std::string_view field, const Value& nrtrans, const Value& cell,
+                                    std::string_view receivables, std::string_view payables) {
+    if (qz::os::EqualNoCase(field, "CalcKwota")) {
+        const double v = cell.IsDouble() ? cell.AsDouble() : cell.IsInt() ? double(cell.AsInt()) : 0.0;
+        return cell.IsNull() || v < 0.005 ? EntryCellColour::Red : EntryCellColour::Normal;
+    }
+    if (!qz::os::EqualNoCase(field, "KONTO1") && !qz::os::EqualNoCase(field, "KONTO2")) return EntryCellColour::Normal;
+    const bool marked = !nrtrans.IsNull() && !(nrtrans.IsInt() && nrtrans.AsInt() == -1);
+    if (marked || cell.IsNull()) return EntryCellColour::Normal;
+    const std::string account = cell.AsString();
+    auto begins = [&](std::string_view prefix) {
+        return !prefix.empty() && account.compare(0, prefix.size(), prefix) == 0;
+    };
+    return begins(receivables) || begins(payables) ? EntryCellColour::Blue : EntryCellColour::Normal;
+}
+
 std::array<std::string, 5> StatusLineTexts(const WorkingContext& c, const ClientDataSet& reg) {
     auto text = [&](const char* f) { return reg.Active() && !reg.IsEmpty() ? reg.FieldByName(f).AsString() : ""; };
     const double sum = reg.Active() && !reg.IsEmpty() ? reg.FieldByName("SUMAD").AsFloat() : 0.0;

@@ -86,6 +86,13 @@ bool IsUnpostedRow(const qz::db::Value& ksiegn);
 // The "Suma dowodu" cell is red when the sum is not empty and below 0.005.
 bool IsSumRed(const qz::db::Value& sumad);
 
+// The colour of a cell of the entry grid under the list: an account cell (KONTO1,
+// KONTO2) on a receivables or payables account of an entry without a settlement
+// transaction (NRTRANS none or -1) is blue; a CalcKwota below 0.005, empty too, is red.
+enum class EntryCellColour { Normal, Blue, Red };
+EntryCellColour EntryGridCellColour(std::string_view field, const qz::db::Value& nrtrans, const qz::db::Value& cell,
+                                    std::string_view receivables, std::string_view payables);
+
 // The five panels of the status bar for the register's current record.
 std::array<std::string, 5> StatusLineTexts(const WorkingContext& c, const qz::data::ClientDataSet& reg);
 // The folder label; without the company's short name while the search box has the focus.

@@ -249,6 +249,23 @@ void DocumentListPanel::BuildWidgets() {
     entriesModel_ = new DataSetModel(&entries_, this);
     Bind(entriesModel_, gridDetail_, EntryColumns());
     for (int c = 6; c < 9; ++c) gridDetail_->View()->setColumnHidden(c, true);
+    gridDetail_->SetCellStyle([this](int sourceRow, int column) {
+        qz::ui::CellStyle s;
+        const auto& cols = EntryColumns();
+        if (!entries_.Active() || column < 0 || column >= int(cols.size()) || sourceRow < 0 ||
+            sourceRow >= entries_.RecordCount())
+            return s;
+        // CalcKwota is the entry's KWOTA; the stored value is read without the cursor.
+        const std::string stored = qz::os::EqualNoCase(cols[column].field, "CalcKwota") ? "KWOTA" : cols[column].field;
+        auto* field = entries_.FindField(stored);
+        if (!field) return s;
+        const auto colour = EntryGridCellColour(
+            cols[column].field, entries_.ValueAt(sourceRow + 1, entries_.FieldByName("NRTRANS").Index()),
+            entries_.ValueAt(sourceRow + 1, field->Index()), Ctx().ReceivablesAccount, Ctx().PayablesAccount);
+        if (colour == EntryCellColour::Blue) s.foreground = QColor(Qt::blue);
+        if (colour == EntryCellColour::Red) s.foreground = QColor(Qt::red);
+        return s;
+    });
 
     splitter_ = new QSplitter(Qt::Vertical, this);
     splitter_->addWidget(levels_);
@@ -721,7 +738,7 @@ bool DocumentListPanel::GridMasterKeyDown(QKeyEvent* e) {
         activateTab();
         if (mods == Qt::NoModifier) RunFrameCommand("UsunKlawiszDel");  // the linked-pair procedure first
         return true;
-    case Qt::Key_F1: RunFrameCommand("RibBtnPomoc"); return true;
+    case Qt::Key_F1: RunFrameCommand("BtnPlikPomocy"); return true;
     case Qt::Key_F2: RunFrameCommand("NavBarZmienFirme"); return true;
     case Qt::Key_F3: RunFrameCommand("Kontrahenci1"); break;
     case Qt::Key_F4: RunFrameCommand("Plankont1"); break;

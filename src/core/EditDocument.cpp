@@ -310,6 +310,41 @@ void OpenDocumentCommand(TDM& dm, WorkingContext& c, const DocumentCommandHost& 
     if (host.focusList) host.focusList();
 }
 
+bool AddDocumentToClones(TDM& dm, WorkingContext& c) {
+    if (c.DataEngineFailed) return false;
+    ClientDataSet& r = dm.cdsNotyRejT;
+    PrepareDocumentOpen(r, c);
+    const std::string dowod = c.CurrentDocumentNumber;
+    if (dowod.empty() || dowod.rfind("00-00", 0) == 0 || c.EditMode) {
+        ShowWarning("UWAGA !", "Tego dowodu nie można dodać do listy sklonowanych dokumentów. \r\r"
+                               "Dowody niezaksięgowane oraz BO nie można klonować.");
+        return false;
+    }
+    c.LinkedDocumentNumber = dowod;
+    c.DocumentContractorSymbol = c.CurrentContractorSymbol;
+    c.DocumentDate = Text(r, "DATAD");
+    ClientDataSet& k = dm.cdsKlonNotyRejT;
+    if (!k.Active()) return false;
+    k.SetIndexFieldNames("DOWOD");
+    if (k.Locate("DOWOD", {Value(dowod)})) {
+        ShowWarning("UWAGA !", "Dowód :" + dowod + " już istnieje w liście sklonowanych dokumentów. ");
+        return false;
+    }
+    static const char* const kFields[] = {
+        "NRLP",       "DOWOD",      "DATAD",      "SUMAD",      "TEKST",      "DFAKTZ",    "DYSP",
+        "DSYMBOLKL",  "D1NETTO22",  "D1NETTO07",  "D1NETTO05",  "D1NETTO03",  "D1NETTO00", "D1NETTOZW",
+        "D1VAT22",    "D1VAT07",    "D1VAT05",    "D1VAT03",    "DSTRANSPOZ", "DSPOZOSN",  "DSPOZOSV",
+        "DZZAKZWOL",  "DZWYLZW",    "DZWYLOPN",   "DZWYLOPV",   "DZOPZWN",    "DZOPZWV",   "DZPODNALWS",
+        "DZPODNALSK", "DZPODNALKO", "DZPROPORCW", "DZPROPORCS", "DZTYP",      "NRLPDATA",  "KSIEGN",
+        "TRANSR"};
+    k.Append();
+    for (const char* f : kFields)
+        if (auto* from = r.FindField(f))
+            if (auto* to = k.FindField(f)) to->SetValue(from->Value());
+    k.Post();
+    return true;
+}
+
 DeleteOutcome DeleteDocumentCommand(TDM& dm, WorkingContext& c, const DocumentCommandHost& host) {
     if (c.DataEngineFailed) return DeleteOutcome::NoDocument;
     ClientDataSet& r = dm.cdsNotyRejT;

@@ -43,6 +43,12 @@ const std::string& CurrentSalesType();
 // purchase document when a new sale of a linked type was saved.
 void OpenDocumentCommand(TDM& dm, WorkingContext& c, const DocumentCommandHost& host);
 
+// "&KLON-" (BtonNowyKlonXXClick): the register's current document joins the clone
+// list with its header fields (its entries stay in the journal, where the list
+// reads them). Refused (warned) for an unposted document, the opening balance and
+// a number already in the list. True when the clone row was added.
+bool AddDocumentToClones(TDM& dm, WorkingContext& c);
+
 // Outcome of the delete command.
 enum class DeleteOutcome { NoDocument, Refused, Cancelled, Deleted };
 

@@ -109,7 +109,20 @@ void WriteHandOffRecord(const std::string& path, HandOffLayout layout,
     }
 }
 
-bool WriteAddInParameters(const std::optional<PartnerHandOff>& partner) {
+PostcodePlace LookUpPostcode(const std::string& yearFolder, const std::string& kod) {
+    PostcodePlace r;
+    if (!qz::db::Table::Exists(yearFolder, files::Postcodes)) return r;
+    qz::db::Table postcodes;
+    postcodes.Open(yearFolder, files::Postcodes);
+    if (postcodes.FindKey({Value(kod)})) {
+        r.poczta = postcodes.FieldByName("POCZTA").AsString();
+        r.wojew = postcodes.FieldByName("WOJEW").AsString();
+        r.powiat = postcodes.FieldByName("POWIAT").AsString();
+    }
+    return r;
+}
+
+bool WriteAddInParameters() {
     WorkingContext& c = Ctx();
     const std::string systemFolder = qz::os::JoinPath(c.RqRootFolder, c.SystemFolderName);
     const std::string paramFolder = qz::os::JoinPath(c.RqRootFolder, "-PARAM-");
@@ -131,17 +144,8 @@ bool WriteAddInParameters(const std::optional<PartnerHandOff>& partner) {
         auto rec = [&](const char* field) { return company.FieldByName(field).AsString(); };
 
         c.CompanyPostcode = rec("KOD");
-        std::string poczta, wojew, powiat;
-        {
-            qz::db::Table postcodes;
-            postcodes.Open(qz::os::JoinPath(c.CompanyDataPath, c.CurrentYearText), files::Postcodes);
-            if (postcodes.FindKey({Value(c.CompanyPostcode)})) {
-                poczta = postcodes.FieldByName("POCZTA").AsString();
-                wojew = postcodes.FieldByName("WOJEW").AsString();
-                powiat = postcodes.FieldByName("POWIAT").AsString();
-            }
-            postcodes.Close();
-        }
+        const PostcodePlace place = LookUpPostcode(qz::os::JoinPath(c.CompanyDataPath, c.CurrentYearText), c.CompanyPostcode);
+        const std::string &poczta = place.poczta, &wojew = place.wojew, &powiat = place.powiat;
 
         c.YearFolderSuffix.clear();
         c.ParamFolderPath = paramFolder;
@@ -214,16 +218,6 @@ bool WriteAddInParameters(const std::optional<PartnerHandOff>& partner) {
             set("GrDOW", c.AddInRegisterGroup);
             set("NrWDR", c.ReportCode);
             set("NrJPK", c.JpkKind);
-            if (partner) {
-                set("NAZWWSP", partner->name);
-                set("FOLDERNIP", partner->folderNip);
-                set("NIPWSP", partner->nip);
-                set("RegonWsp", partner->regon);
-                set("UDZIAL", partner->share);
-                set("KodKraju", partner->countryCode);
-                set("MiejsceDzial", partner->place);
-                set("RodzDzial", partner->businessKind);
-            }
             set("EmailU", "");
             set("KtoRozrSPRZ", c.ReceivablesAccount);
         });

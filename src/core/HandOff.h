@@ -26,25 +26,21 @@ void DefineHandOffLayout(qz::data::ClientDataSet& ds, HandOffLayout layout);
 void WriteHandOffRecord(const std::string& path, HandOffLayout layout,
                         const std::function<void(qz::data::ClientDataSet&)>& fill);
 
-// The partner fields of the main layout, filled by the partners' tax advances.
-struct PartnerHandOff {
-    std::string name;        // NAZWWSP
-    std::string folderNip;   // FOLDERNIP
-    std::string nip;         // NIPWSP
-    std::string regon;       // RegonWsp
-    double share = 0;        // UDZIAL
-    std::string countryCode; // KodKraju
-    std::string place;       // MiejsceDzial
-    std::string businessKind;// RodzDzial
+// The post office, province and district of a postcode in the year's postcode
+// table (Miastau.db). A code not found, or no table at all, gives empty values.
+struct PostcodePlace {
+    std::string poczta, wojew, powiat;
 };
+PostcodePlace LookUpPostcode(const std::string& yearFolder, const std::string& kod);
 
 // Writes the main layout from the working context, the company list, the year's
 // postcode table and year parameters, and sets CompanyPostcode, NipDigits,
 // CompanyVatPayer, PayerSurname, PayerFirstName, PayerBirthDate, ParamFolderPath,
 // YearFolderPath, YearFolderSuffix, CitRate and LinearTaxRate on the way.
+// The partners' tax advances write their own record (ReportDispatcher).
 // When the company record is missing it shows "Brak danych użytkownika.", removes
 // the old file and returns false.
-bool WriteAddInParameters(const std::optional<PartnerHandOff>& partner = std::nullopt);
+bool WriteAddInParameters();
 
 // Full path of the hand-off file in a parameter folder.
 std::string HandOffPath(const std::string& paramFolder);

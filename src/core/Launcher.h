@@ -21,13 +21,27 @@ public:
     virtual bool OpenChartOfAccounts() { return false; }
     // The contractor register.
     virtual bool OpenContractors() { return false; }
+    // The contractor search of a bank statement line TOFirmySzuk: reads
+    // BankLineText1-3, DialogText (the amount), PartnerBankAccount and
+    // BankLineIsCredit; writes DialogConfirmed and CurrentContractorSymbol.
+    virtual bool OpenContractorSearch() { return false; }
     // The settlements window for SelectedAccountSymbol.
     virtual bool OpenSettlements() { return false; }
     // The settlement update window TRozrachAktualO for SelectedAccountSymbol on the
     // side SettlementUpdateSide (true: customers).
     virtual bool OpenSettlementUpdate() { return false; }
-    // The account analysis for SelectedAccountSymbol and the period DateFrom..DateTo.
+    // The account analysis TOAnalitH for ReportCode (150, 152, 154, 158, 252, 253),
+    // the range AccountFrom..AccountTo and the period DateFrom..DateTo, shown
+    // modally (with RunAnalysisAtOnce it runs while it is created).
     virtual bool OpenAccountAnalysis() { return false; }
+    // The same window only created and released (callers that set RunAnalysisAtOnce
+    // and need no window).
+    virtual bool CreateAccountAnalysis() { return false; }
+    virtual bool HasAccountAnalysis() const { return false; }
+    // The trial balance (mode 154) over the full account range for DateFrom..DateTo
+    // without a window and without a printout: fills Reja.db of the company folder
+    // (the JPK_KR file reads it). True when the rows were written.
+    virtual bool RunTrialBalanceRows() { return false; }
     // The business-register lookup; LookupCaller tells who asks.
     virtual bool OpenRegisterLookup() { return false; }
     // Whether the program has the contractor register and the business-register
@@ -38,8 +52,11 @@ public:
     // bank import, 40 the exchange differences, 60 the cash import.
     virtual bool HasDocumentImport(int group) const { (void)group; return false; }
     virtual bool OpenDocumentImport(int group) { (void)group; return false; }
-    // The tax-office transfer order (reads Par_dll.XML).
+    // The contractor's transfer order TOPrzelNewH (reads Par_dll.XML).
     virtual bool OpenTransferOrder() { return false; }
+    // The tax-office payment form TOPrzelUSH of ReportCode 205/206 (reads Par_dll.XML
+    // and TaxSlipAmount).
+    virtual bool OpenTaxTransferForm() { return false; }
     // Report dispatcher and form commands of the main window. Each returns true
     // when the form ran; the forms read and write the working context.
     // The partner list TOadruzH: true when a partner was chosen (partner values set).
@@ -52,6 +69,7 @@ public:
         return false;
     }
     // The journal choice TOWybdzH (SelectedJournalNumber, SelectedJournalName).
+    virtual bool HasJournalChoice() const { return false; }
     virtual bool OpenJournalChoice() { return false; }
     // The cash report / bank statement printout form TODrukMH (reads ReportCode).
     virtual bool OpenCashPrintout() { return false; }
@@ -60,11 +78,13 @@ public:
     // The yearly plan of DocumentGroupCode 1 (income) or 2 (expenses).
     virtual bool OpenBudgetPlan() { return false; }
     // Posting templates TOSzablH for DocumentGroupCode.
+    virtual bool HasPostingTemplates() const { return false; }
     virtual bool OpenPostingTemplates() { return false; }
     // The clone list TNowyKlonHO; NewDocument 1 afterwards when a document was made from a clone.
     virtual bool HasCloneList() const { return false; }
     virtual bool OpenCloneList() { return false; }
     // Program settings TOUstawaH.
+    virtual bool HasSettingsForm() const { return false; }
     virtual bool OpenSettingsForm() { return false; }
     // The operator's password change TW_operHO.
     virtual bool OpenPasswordChange() { return false; }

@@ -8,6 +8,7 @@
 #include "core/Startup.h"
 #include "core/WorkingContext.h"
 #include "platform/os/Paths.h"
+#include "shared/CompanyList.h"
 
 namespace qz::core {
 
@@ -40,7 +41,8 @@ void ReopenYearAfterTool(MainWindowPort& window) {
 
 CompanyChange ChangeCompanyCommand(MainWindowPort& window) {
     WorkingContext& c = Ctx();
-    if (c.DataEngineFailed) {
+    // After an opening refused for the lock, another company can still be chosen.
+    if (c.DataEngineFailed && !YearRefusedForLock()) {
         ErrorBeep();
         return CompanyChange::Refused;
     }
@@ -49,6 +51,13 @@ CompanyChange ChangeCompanyCommand(MainWindowPort& window) {
     c.CompanyPickAtStart = false;
     Services().PickCompany();
     if (!c.DialogConfirmed) {
+        c.CompanyCaption = caption;
+        c.CompanyDataPath = path;
+        return CompanyChange::Cancelled;
+    }
+    if (!qz::shared::IsValidCompanyFolder(c.CurrentCompanySymbol)) {
+        qz::shared::ReportInvalidCompanyFolder(c.CurrentCompanySymbol);
+        c.CurrentCompanySymbol = c.PreviousCompanySymbol;
         c.CompanyCaption = caption;
         c.CompanyDataPath = path;
         return CompanyChange::Cancelled;

@@ -12,6 +12,7 @@
 #include "core/Launcher.h"
 #include "core/MainTools.h"
 #include "core/MainWindow.h"
+#include "core/ReportDispatcher.h"
 #include "core/Startup.h"
 #include "platform/ui/Grid.h"
 #include "platform/ui/Ribbon.h"
@@ -78,6 +79,21 @@ void InstallMainTools(TfrmMain& frame) {
             FocusList(frame);
         });
         KeepDisabledUnless(archive, [] { return Launch().HasArchiveCopy(); });
+    }
+
+    // The settings: the ribbon button, F8 of the document list and the new
+    // document's question under yearly numbering (Paramprogr).
+    QAction* paramprogr = frame.findChild<QAction*>("Paramprogr");
+    if (!paramprogr) {
+        paramprogr = new QAction(&frame);
+        paramprogr->setObjectName("Paramprogr");
+    }
+    paramprogr->setText(QString::fromUtf8("&Parametry programu"));
+    frame.addAction(paramprogr);
+    for (QAction* a : {r->Action("RibBtnUstawienia"), paramprogr}) {
+        if (!a) continue;
+        QObject::connect(a, &QAction::triggered, &frame, [] { ShowSettingsCommand(); });
+        KeepDisabledUnless(a, [] { return Launch().HasSettingsForm(); });
     }
 
     auto* imports = r->AddGroup(tab, "Import");

@@ -15,6 +15,7 @@
 #include "core/CompanyPanelWindow.h"
 #include "core/DataModule.h"
 #include "core/DocumentListPanel.h"
+#include "platform/ui/Grid.h"
 #include "core/NewDocumentCommands.h"
 #include "core/Launcher.h"
 #include "core/MainToolsCommands.h"
@@ -73,6 +74,7 @@ void TfrmMain::BuildFrame() {
     ribbon_->AddSmallButton(tools, Cmd("dxBarLargeButtonOpcjePobierz", "Pobierz dokumenty"));
     ribbon_->AddSmallButton(tools, Cmd("dxBarLargeButtonOpcjeJPK_SprzZak", "JPK_VAT"));
     companyGroup_ = ribbon_->AddGroup(tab, " ");
+    ribbon_->AddLargeButton(companyGroup_, Cmd("RibBtnUstawienia", "&Ustawienia < F8 >"));
     ribbon_->AddLargeButton(companyGroup_, Cmd("RibBtnAdministrator", "Zmiana h&asła"));
     ribbon_->AddLargeButton(companyGroup_, Cmd("RibBtnZakoncz", "&Zakończ"));
     connect(ribbon_->Action("RibBtnZakoncz"), &QAction::triggered, this, &TfrmMain::FileExitItemClick);
@@ -99,8 +101,16 @@ void TfrmMain::BuildFrame() {
     layout->addWidget(ribbon_);
     monthCombo_ = new QComboBox(central);
     monthCombo_->setObjectName("cxCombMcKsieg");
-    for (int m = 1; m <= 12; ++m) monthCombo_->addItem(QString::fromStdString(MonthName(m)));
+    // The combo's own items, with their Polish letters; the context's month names
+    // serve captions and messages.
+    for (const char* m : {"STYCZEŃ", "LUTY", "MARZEC", "KWIECIEŃ", "MAJ", "CZERWIEC", "LIPIEC", "SIERPIEŃ",
+                          "WRZESIEŃ", "PAŹDZIERNIK", "LISTOPAD", "GRUDZIEŃ"})
+        monthCombo_->addItem(QString::fromUtf8(m));
+    monthCombo_->setToolTip(QString::fromUtf8("Wybór miesiąca rozliczeniowego. "));
     auto* top = new QHBoxLayout;
+    auto* monthLabel = new QLabel(QString::fromUtf8("&Mc księgi"), central);
+    monthLabel->setBuddy(monthCombo_);
+    top->addWidget(monthLabel);
     top->addWidget(monthCombo_);
     top->addStretch();
     layout->addLayout(top);
@@ -139,6 +149,8 @@ void TfrmMain::SetCommandCaption(const std::string& name, const std::string& cap
 
 void TfrmMain::SetColumnCaption(const std::string& field, const std::string& caption) {
     columnCaptions_[field] = caption;
+    // The list shows the year's captions as soon as the year sets them.
+    if (auto* list = findChild<DocumentListPanel*>()) list->ApplyColumnSettings();
 }
 
 void TfrmMain::SetColumnVisible(const std::string& field, bool visible) { columnVisible_[field] = visible; }
@@ -183,7 +195,9 @@ void TfrmMain::FormShow() {
     if (QAction* exit = ribbon_->Action("RibBtnZakoncz")) exit->setText(QString::fromUtf8("&Zakończ QZ100"));
     if (QToolButton* b = ribbon_->Button("RibBtnZakoncz")) b->setText(QString::fromUtf8("&Zakończ QZ100"));
     ShowCompanyLabels();
-    documentArea_->setFocus();
+    // The keyboard starts in the document list's grid, where Insert and Enter act.
+    if (auto* list = documentArea_->findChild<DocumentListPanel*>()) list->GridMaster()->View()->setFocus();
+    else documentArea_->setFocus();
 }
 
 void TfrmMain::showEvent(QShowEvent* e) {

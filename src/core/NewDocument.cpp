@@ -21,6 +21,17 @@ bool RegisterHolds(const ClientDataSet& reg, const std::string& dowod) {
     return all->Locate("DOWOD", {Value(dowod)});
 }
 
+// Whether journal entries already carry the number: entries left by a document
+// whose header was never saved (a run that ended while the form was open) would
+// otherwise join the new document of that number.
+bool EntriesHold(const ClientDataSet& entries, const std::string& dowod) {
+    if (!entries.Active()) return false;
+    auto all = entries.CloneCursor();
+    all->SetMasterSource(nullptr, "");
+    all->SetFiltered(false);
+    return all->Locate("DOWOD", {Value(dowod)});
+}
+
 void SetText(ClientDataSet& ds, const char* field, const std::string& v) { ds.FieldByName(field).SetAsString(v); }
 void SetInt(ClientDataSet& ds, const char* field, std::int64_t v) { ds.FieldByName(field).SetAsInteger(v); }
 void SetFloat(ClientDataSet& ds, const char* field, double v) { ds.FieldByName(field).SetAsFloat(v); }
@@ -30,6 +41,23 @@ void RefuseDuplicate(WorkingContext& c) {
     GiveBackDuplicateCount(c);
     ShowWarning("UWAGA !", "Podany symbol dokumentu <" + c.CurrentDocumentNumber + "> już istnieje." + "\r" +
                                "Wprowadź inny numer dokumentu. ");
+}
+
+// A number the register or the journal already holds is refused.
+bool NumberTaken(TDM& dm, WorkingContext& c) {
+    if (RegisterHolds(dm.cdsNotyRejT, c.CurrentDocumentNumber)) {
+        RefuseDuplicate(c);
+        return true;
+    }
+    if (EntriesHold(dm.cdsNotyT, c.CurrentDocumentNumber)) {
+        c.DocumentNumberAccepted = false;
+        GiveBackDuplicateCount(c);
+        ShowWarning("UWAGA !", "Zapisy księgowe z symbolem dokumentu <" + c.CurrentDocumentNumber +
+                                   "> już istnieją, bez nagłówka dokumentu." + "\r" +
+                                   "Wprowadź inny numer dokumentu. ");
+        return true;
+    }
+    return false;
 }
 
 // The first, empty entry of the new document.
@@ -78,10 +106,7 @@ bool AskNewNumber(TDM& dm, WorkingContext& c) {
     }
     c.EditMode = true;
     c.DocumentDate = NewDocumentDate(c.DocumentDate, c.TodayIso, c.CurrentYear, c.CurrentMonth);
-    if (RegisterHolds(dm.cdsNotyRejT, c.CurrentDocumentNumber)) {
-        RefuseDuplicate(c);
-        return false;
-    }
+    if (NumberTaken(dm, c)) return false;
     ClientDataSet& r = dm.cdsNotyRejT;
     r.Append();
     SetInt(r, "NRLP", c.NextDocumentLp);
@@ -125,10 +150,7 @@ bool AskInternalNumber(TDM& dm, WorkingContext& c) {
     c.CurrentDocumentNumber = TakeNextDocumentNumber(c, group, GroupSuffix(code));
     c.DocumentNumberAccepted = true;
     c.EditMode = true;
-    if (RegisterHolds(dm.cdsNotyRejT, c.CurrentDocumentNumber)) {
-        RefuseDuplicate(c);
-        return false;
-    }
+    if (NumberTaken(dm, c)) return false;
     ClientDataSet& r = dm.cdsNotyRejT;
     r.Append();
     SetInt(r, "NRLP", c.NextDocumentLp);
@@ -189,6 +211,11 @@ bool AskNewDocumentNumber(TDM& dm, WorkingContext& c) {
 }
 
 void StartNewDocument(TDM& dm, WorkingContext& c, const DocumentCommandHost& host) {
+    // A year that failed to open has no register to write into.
+    if (c.DataEngineFailed) {
+        ErrorBeep();
+        return;
+    }
     if (host.clearGridFilter) host.clearGridFilter();
     c.DialogConfirmed = true;
     const int inMonth = host.documentsInMonth ? host.documentsInMonth() : dm.cdsNotyRejT.RecordCount();

@@ -62,7 +62,7 @@ void InstallDocumentCommands(TfrmMain& frame) {
     QAction* clones = frame.Command("NowyKopiuj");
     clones->setText(QString::fromUtf8("&XX-  Lista sklonowanych dowodów - dodaj nowy dowód za wybrany miesiąc"));
     menu->addAction(clones);
-    QObject::connect(clones, &QAction::triggered, &frame, [&frame] {
+    auto showClones = [&frame] {
         WorkingContext& c = Ctx();
         TDM& dm = AppDataModule();
         c.NewDocument = false;
@@ -76,8 +76,17 @@ void InstallDocumentCommands(TfrmMain& frame) {
             }
         }
         InstallDocumentList(frame)->GridMaster()->View()->setFocus();
-    });
+    };
+    QObject::connect(clones, &QAction::triggered, &frame, showClones);
     KeepDisabledUnless(clones, [] { return Launch().HasCloneList(); });
+    // "&KLON-": the focused posted document joins the clone list, which is then shown.
+    QAction* klon = frame.Command("BtonNowyKlonXX");
+    klon->setText(QString::fromUtf8("&KLON-  Kopiuj dane z bieżącej pozycji do listy sklonowanych dowodów"));
+    menu->addAction(klon);
+    QObject::connect(klon, &QAction::triggered, &frame, [showClones] {
+        if (AddDocumentToClones(AppDataModule(), Ctx())) showClones();
+    });
+    KeepDisabledUnless(klon, [] { return Launch().HasCloneList(); });
 
     QAction* nowy = frame.Command("RibBtnNowy");
     nowy->setText(QString::fromUtf8("&Nowy   <Ins>"));

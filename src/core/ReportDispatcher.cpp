@@ -206,22 +206,22 @@ void RunAnalysisItem() {
     RunReport();
 }
 
+void CloseYearCommand() {
+    WorkingContext& c = Ctx();
+    c.YearClosingMode = true;
+    c.ReportCode = 154;
+    RunReport();
+}
+
 // --- Partners' tax advances -----------------------------------------------------------
 
 namespace {
 
 void WritePartnerHandOff() {
     const WorkingContext& c = Ctx();
-    std::string poczta, wojew, powiat;
-    {
-        qz::db::Table postcodes;
-        postcodes.Open(qz::os::JoinPath(c.CompanyDataPath, c.CurrentYearText), files::Postcodes);
-        if (postcodes.FindKey({Value(c.PartnerPostcode)})) {
-            poczta = postcodes.FieldByName("POCZTA").AsString();
-            wojew = postcodes.FieldByName("WOJEW").AsString();
-            powiat = postcodes.FieldByName("POWIAT").AsString();
-        }
-    }
+    // A postcode not found, or no postcode table, leaves the place empty.
+    const PostcodePlace place = LookUpPostcode(qz::os::JoinPath(c.CompanyDataPath, c.CurrentYearText), c.PartnerPostcode);
+    const std::string &poczta = place.poczta, &wojew = place.wojew, &powiat = place.powiat;
     WriteHandOffRecord(HandOffPath(c.ParamFolderPath), HandOffLayout::Main, [&](ClientDataSet& ds) {
         auto set = [&](const char* field, const Value& v) { ds.FieldByName(field).SetValue(v); };
         set("ROK", c.CurrentYear);
@@ -317,7 +317,7 @@ void ShowTaxTransferForm() {
     ds.Post();
     ds.SaveToFile(HandOffPath(paramFolder));
     ds.Close();
-    if (c.TaxSlipAmount > 0) Launch().OpenTransferOrder();
+    if (c.TaxSlipAmount > 0) Launch().OpenTaxTransferForm();
 }
 
 // --- Form commands -------------------------------------------------------------------

@@ -30,6 +30,10 @@ void RunReportItem(int code);
 // Item "150-": the check of unposted documents first, then RunReport with 150.
 void RunAnalysisItem();
 
+// The close-year command: YearClosingMode set, then the trial balance (154),
+// whose run writes the year's closing-balance file.
+void CloseYearCommand();
+
 // The partners' tax advances (205): one pass per chosen partner.
 void RunPartnersTaxAdvances();
 // Reads back the partner's tax result from Par_dll.XML, completes the company

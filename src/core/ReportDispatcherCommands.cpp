@@ -7,6 +7,8 @@
 
 #include "core/AddIns.h"
 #include "core/DocumentListPanel.h"
+#include "core/Launcher.h"
+#include "core/MainToolsCommands.h"
 #include "core/MainWindow.h"
 #include "core/ReportDispatcher.h"
 #include "core/WorkingContext.h"
@@ -85,19 +87,26 @@ void BuildPrintMenu(TfrmMain& frame) {
     };
     // Items whose forms belong to subsystems not in the program yet stay disabled.
     const bool later = false;
+    // The account analysis's items, enabled when the program has its window.
+    const auto analysis = [] { return Launch().HasAccountAnalysis(); };
+    auto analysisItem = [menu, analysis](const char* name, const char* caption, int code) {
+        KeepDisabledUnless(Item(menu, name, caption, [code] { RunReportItem(code); }), analysis);
+    };
     report("Wydr125", "&M   125a/b- Dziennik - wybrany miesiąc ", 125);
     report("Wydr126", "&P    126a/b- Dziennik (z pozycjami) okres Od.. Do .. ", 126);
-    report("Wydr127", "&O   127 -      Wybrany Dziennik - okres Od.. Do..", 127, later);
+    report("Wydr127", "&O   127 -      Wybrany Dziennik - okres Od.. Do..", 127);
+    KeepDisabledUnless(menu->findChild<QAction*>("Wydr127"), [] { return Launch().HasJournalChoice(); });
     report("Wydr210", "&L   210-     Lista Dowodów ( od początku roku do bieżącego miesiąca )", 210);
     menu->addSeparator();
-    Item(menu, "Wydr150", "&A   150-     ANALITYKA- wybrany okres Od..Do..", [] { RunAnalysisItem(); }, later);
-    report("Wydr152", "&E    152-     SYNTETYKA - wybrany okres Od..Do..", 152, later);
-    report("Wydr154", "&O   154-     Zestawienie Obrotów i Sald - wybrany okres Od..Do..", 154, later);
+    KeepDisabledUnless(Item(menu, "Wydr150", "&A   150-     ANALITYKA- wybrany okres Od..Do..", [] { RunAnalysisItem(); }),
+                       analysis);
+    analysisItem("Wydr152", "&E    152-     SYNTETYKA - wybrany okres Od..Do..", 152);
+    analysisItem("Wydr154", "&O   154-     Zestawienie Obrotów i Sald - wybrany okres Od..Do..", 154);
     report("Wydr156", "&1     156-     Raport KASOWY", 156, later);
     report("Wydr157", "&2     157-     Wyciąg BANKOWY", 157, later);
-    report("Wydr158", "&B   158-     Bilans Otwarcia", 158, later);
-    report("Wydr252", "&M  252a-   Obroty kont - MIESIĘCZNIE - wybrany okres Od..Do..", 252, later);
-    report("Wydr253", "&N  252b-   Obroty kont - NARASTAJĄCO ( bez BO ) - wybrany okres Od..Do..", 253, later);
+    analysisItem("Wydr158", "&B   158-     Bilans Otwarcia", 158);
+    analysisItem("Wydr252", "&M  252a-   Obroty kont - MIESIĘCZNIE - wybrany okres Od..Do..", 252);
+    analysisItem("Wydr253", "&N  252b-   Obroty kont - NARASTAJĄCO ( bez BO ) - wybrany okres Od..Do..", 253);
     menu->addSeparator();
     report("Wydr200", "&K   201-    RACHUNEK ZYSKÓW I STRAT (wariant kalkulacyjny)", 200, later);
     report("Wydr201", "&P   203-    RACHUNEK ZYSKÓW I STRAT (wariant porównawczy", 201, later);
@@ -109,20 +118,21 @@ void BuildPrintMenu(TfrmMain& frame) {
     Item(menu, "Wydr218", "&S   218-    RZiS (wariant kalkulacyjny) dla Mikro  - wg załącznika 4 ust.o rachunk.",
          [] {}, false);
     menu->addSeparator();
-    report("Wydr203", "&1   203a-    BILANS - (wersja pełna)", 203);
-    report("Wydr204", "&2   203b-    BILANS - (wersja dla zakładów budżetowych)", 204);
-    report("Wydr206", "&3   203c-    BILANS - (wersja uproszczona)", 206);
-    report("Wydr211", "&4   203d-    BILANS - (wersja dla jednostek mikro)", 211);
-    report("Wydr217", "&5   203e-    BILANS - (dla jednostek mikro ) - wg załącznika 4  ust.o rachunk.", 217);
-    report("Wydr214", "&6   203f-    BILANS - (dla organizacji pozarządowych) - wg załącznika 6 ust.o rachunk. ", 214);
+    // The balance sheets come with the statements part of the suite, not built yet.
+    report("Wydr203", "&1   203a-    BILANS - (wersja pełna)", 203, later);
+    report("Wydr204", "&2   203b-    BILANS - (wersja dla zakładów budżetowych)", 204, later);
+    report("Wydr206", "&3   203c-    BILANS - (wersja uproszczona)", 206, later);
+    report("Wydr211", "&4   203d-    BILANS - (wersja dla jednostek mikro)", 211, later);
+    report("Wydr217", "&5   203e-    BILANS - (dla jednostek mikro ) - wg załącznika 4  ust.o rachunk.", 217, later);
+    report("Wydr214", "&6   203f-    BILANS - (dla organizacji pozarządowych) - wg załącznika 6 ust.o rachunk. ", 214, later);
     menu->addSeparator();
     report("Wydr202", "CIT-2 Deklaracja podatkowa (wg.ustawienia FIRMY)", 202);
     report("Wydr208",
            "&CIT-8 / PIT-5, PIT-5L - Deklaracja podatkowa (wg.ustawienia FIRMY)    -      E-Deklaracje (tylko CIT-8)",
            208);
     menu->addSeparator();
-    Item(menu, "BudzDochMenu", "&D    220a-  Plan roczny -  DOCHODY", [] { ShowBudgetPlanFor(1); }, later);
-    Item(menu, "BudzWydMenu", "&W   220b-  Plan roczny -   WYDATKI", [] { ShowBudgetPlanFor(2); }, later);
+    Item(menu, "BudzDochMenu", "&D    220a-  Plan roczny -  DOCHODY", [] { ShowBudgetPlanFor(1); });
+    Item(menu, "BudzWydMenu", "&W   220b-  Plan roczny -   WYDATKI", [] { ShowBudgetPlanFor(2); });
     Item(menu, "PlanRoczny215", "&K    215-    Plan roczny-Analiza kosztów rodzajowych - Wynik finansowy", [] {},
          false);
     menu->addSeparator();
@@ -144,9 +154,10 @@ void BuildPrintMenu(TfrmMain& frame) {
 
     if (QToolButton* templates = frame.Ribbon()->Button("RibBtnSubItemSzablony")) {
         auto* t = new QMenu(templates);
-        Item(t, "SzablSprz", "&S   SPRZEDAŻ (10)", [] { ShowPostingTemplatesFor(10); }, later);
-        Item(t, "SzablZak", "&Z   ZAKUPY i ZAKUPY ŚRODKÓW TRWAŁYCH (20, 21, 25)", [] { ShowPostingTemplatesFor(20); },
-             later);
+        for (QAction* a : {Item(t, "SzablSprz", "&S   SPRZEDAŻ (10)", [] { ShowPostingTemplatesFor(10); }),
+                           Item(t, "SzablZak", "&Z   ZAKUPY i ZAKUPY ŚRODKÓW TRWAŁYCH (20, 21, 25)",
+                                [] { ShowPostingTemplatesFor(20); })})
+            KeepDisabledUnless(a, [] { return Launch().HasPostingTemplates(); });
         templates->setMenu(t);
         templates->setPopupMode(QToolButton::InstantPopup);
     }
@@ -223,6 +234,12 @@ void InstallReportCommands(TfrmMain& frame) {
     BuildPrintMenu(frame);
     BuildAddInTab(frame);
     Connect(frame, "Kontrahenci1", [] { ShowContractorsCommand(); });
+    KeepDisabledUnless(frame.Command("Kontrahenci1"), [] { return Launch().HasContractors(); });
+    if (frame.Command("dxBarLargeButtonOpcjeZamknijRok")) {
+        Connect(frame, "dxBarLargeButtonOpcjeZamknijRok", [] { CloseYearCommand(); });
+        KeepDisabledUnless(frame.Command("dxBarLargeButtonOpcjeZamknijRok"),
+                           [] { return Launch().HasAccountAnalysis(); });
+    }
     Connect(frame, "RibBtnAdministrator", [] { ShowPasswordChangeCommand(); });
     Connect(frame, "dxBarLargeButtonOpcjeJPK_SprzZak", [] { ShowJpkVatCommand(); });
 }

@@ -173,23 +173,7 @@ std::string BlankOutCharSet(std::string_view text) {
     return Encode(d);
 }
 
-std::string UpperAsciiFold(std::string_view text) {
-    std::u32string d = Decode(qz::os::UpperCase(text));
-    for (char32_t& c : d) {
-        switch (c) {
-            case U'Ą': c = U'A'; break;
-            case U'Ć': c = U'C'; break;
-            case U'Ę': c = U'E'; break;
-            case U'Ł': c = U'L'; break;
-            case U'Ń': c = U'N'; break;
-            case U'Ó': c = U'O'; break;
-            case U'Ś': c = U'S'; break;
-            case U'Ź': case U'Ż': c = U'Z'; break;
-            default: break;
-        }
-    }
-    return Encode(d);
-}
+std::string UpperAsciiFold(std::string_view text) { return qz::os::UpperAsciiFold(text); }
 
 std::string UpperPolish(std::string_view text) { return qz::os::UpperCase(text); }
 

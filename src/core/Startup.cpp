@@ -21,6 +21,7 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/db/Table.h"
 #include "platform/os/Paths.h"
+#include "shared/CompanyList.h"
 #include "platform/os/Text.h"
 #include "platform/ui/Application.h"
 #include "shared/DateRange.h"
@@ -319,14 +320,13 @@ std::string LockedCaption(const std::string& symbol) { return "Uwaga - Baza " + 
 }  // namespace
 
 std::string CompanyLockedText(const std::string& symbol, bool atStart) {
+    // Only a running program holds the lock: a file left by a crash never blocks,
+    // so the text speaks of the other program alone.
     std::string text = MessageLines({"Program blokuje możliwość wielokrotnego otwierania tej samej bazy.",
-                             "Może to oznaczać, że program jest już uruchomiony dla : " + symbol,
-                             "lub ostatnie zamknięcie programu było nieprawidłowe (np.awaria).", ""});
+                                     "Firma " + symbol + " jest obsługiwana przez inny uruchomiony program.", ""});
     if (atStart) text += "\rProgram wczyta domyślną firmę \"WZOR\"\r";
-    text += "\r" + MessageLines({"- Zakończ program i sprawdź czy był już wcześniej uruchomiony.", "",
-                         "Jeśli jest to jedyne uruchomienie programu ", "lub chcesz obsługiwać inną firmę to :",
-                         "- Kliknij <Inne funkcje programu> ", "- lub wciśnij klawisz <F2> <Zmień firmę>",
-                         "- z listy firm zmień firmę na : " + symbol + " i wymuś otwarcie tej firmy."});
+    text += "\r" + MessageLines({"- Zamknij tamten program, aby pracować na firmie " + symbol + ",",
+                                  "- lub wciśnij klawisz <F2> <Zmień firmę> i wybierz z listy inną firmę."});
     return text;
 }
 
@@ -372,6 +372,7 @@ void ProgramStartup(MainWindowPort& window, const QDate& today, const std::strin
 
     // The start file names the last company.
     c.FirstRun = false;
+    bool starterHeld = false;
     std::optional<StartRecord> start = ReadStartFile(qz::os::JoinPath(ParamFolder(), kStartFileName));
     if (!start) c.FirstRun = true;
 
@@ -398,31 +399,39 @@ void ProgramStartup(MainWindowPort& window, const QDate& today, const std::strin
                           "- Kliknij w zakładkę <Firma> ", "- <OBSŁUGA FIRMY> aby wybrać nową firmę",
                           "- <Esc> lub kliknij w dowolną zakładkę aby przejść do głównego okna."}));
     } else {
+        // The company's folder is its symbol under the data root, whatever path the
+        // start file holds; a symbol no folder may carry gives the starter company.
         c.CurrentCompanySymbol = start->symbolu;
-        c.CompanyDataPath = start->sciezkaBaz;
-        if (c.CurrentCompanySymbol.empty()) {
-            c.CurrentCompanySymbol = "WZOR";
-            c.CompanyDataPath = c.RqRootFolder + "WZOR";
-        }
+        if (!qz::shared::IsValidCompanyFolder(c.CurrentCompanySymbol)) c.CurrentCompanySymbol = "WZOR";
+        c.CompanyDataPath = c.RqRootFolder + c.CurrentCompanySymbol;
         c.CompanyCaption = c.CurrentCompanySymbol;
         c.DialogConfirmed = true;
         c.CompanyPickAtStart = true;
         Services().PrepareCompanyList();
         c.CompanyPickAtStart = true;
         Services().PickCompany();
-        MakeCompanyFolders();
         if (!c.DialogConfirmed) throw EZakoncz();
+        // Nothing is created before the choice is confirmed and its name checked.
+        if (!qz::shared::IsValidCompanyFolder(c.CurrentCompanySymbol)) {
+            qz::shared::ReportInvalidCompanyFolder(c.CurrentCompanySymbol);
+            UseStarterCompany(true);
+        }
+        c.CompanyDataPath = c.RqRootFolder + c.CurrentCompanySymbol;
+        MakeCompanyFolders();
 
-        const std::string lockPath = LockFilePath(c.CompanyDataPath);
-        const LockCheck lock = CheckCompanyLock(lockPath);
-        if (lock.status == LockStatus::Stale) WriteTextFileLine(lockPath, "CLOSE");
-        c.CompanyLocked = lock.Locked();
+        // The lock is taken before the period dialog and the year preparation, so
+        // that nothing of a company another running program holds is written. A
+        // file left by a run that ended without closing is taken over.
+        c.CompanyLocked = !CompanyLock::Acquire(LockFilePath(c.CompanyDataPath), c.TodayIso);
         if (c.CompanyLocked) {
             const std::string symbol = c.CurrentCompanySymbol;
             ShowWarning(LockedCaption(symbol), CompanyLockedText(symbol, true));
             UseStarterCompany(true);
             MakeCompanyFolders();
             EnsureStarterCompanyRecord();
+            // The starter company held as well: its year is not prepared, the
+            // opening below refuses it and the company change stays available.
+            starterHeld = !CompanyLock::Acquire(LockFilePath(c.CompanyDataPath), c.TodayIso);
             c.CurrentYear += 1;
             c.CurrentYearText = std::to_string(c.CurrentYear);
             c.CurrentMonth = 1;
@@ -435,7 +444,7 @@ void ProgramStartup(MainWindowPort& window, const QDate& today, const std::strin
     }
 
     c.DataYearText = c.CurrentYearText;
-    if (!c.FirstRun) {
+    if (!c.FirstRun && !starterHeld) {
         if (today.year() != c.CurrentYear || today.month() != c.CurrentMonth) {
             c.DataEventsEnabled = false;
             Services().PickPeriod();

@@ -1,6 +1,7 @@
 #include "core/Tables.h"
 
 #include <stdexcept>
+#include <utility>
 
 #include "platform/db/Table.h"
 #include "platform/os/Text.h"
@@ -141,6 +142,11 @@ std::vector<TableDecl> MakeTables() {
                  Def("Konta_maski_gr.db", {I("Grkont"), I("NrMaski"), A("MaskaSchem", 30)}, {"Grkont"})});
     t.push_back({"DziennikT", Y, Def("Dzienniqz.db", {I("Numer"), A("Nazwadz", 40)}, {"Numer"})});
     t.push_back({"DopisekT", Y, Def("Dopisz.db", {A("DOPISZ", 40)}, {"DOPISZ"})});
+    // The yearly income and expense plans (their execution percentage is calculated, not stored).
+    for (const auto& [component, file] : {std::pair<const char*, const char*>{"BdochT", "Bdoch.db"}, {"BwydT", "Bwyd.db"}})
+        t.push_back({component, Y,
+                     Def(file, {AutoInc("ID"), A("SYMBOL", 20), N("KWOTAPLAN"), N("KWOTAREAL"), N("WN"), N("MA")}, {"ID"},
+                         {Idx("SymbIdx", {"SYMBOL"}, false, true)})});
     t.push_back({"KontaMaskiT", Sy, Def("Konta_maski.db", {I("NrMaski"), A("Maska", 30)}, {"NrMaski"})});
     t.push_back({"TypKont", Sy, Def("Konta_typ.db", {A("GRP", 2), A("NazwaGRP", 50)}, {"GRP"})});
     return t;

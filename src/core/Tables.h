@@ -69,6 +69,8 @@ inline constexpr const char* Masks = "Konta_maski.db";
 inline constexpr const char* AccountTypes = "Konta_typ.db";
 inline constexpr const char* Journals = "Dzienniqz.db";
 inline constexpr const char* Phrases = "Dopisz.db";
+inline constexpr const char* IncomePlan = "Bdoch.db";
+inline constexpr const char* ExpensePlan = "Bwyd.db";
 }  // namespace files
 
 }  // namespace qz::core

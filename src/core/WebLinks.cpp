@@ -5,6 +5,7 @@
 #include "core/DataModule.h"
 #include "core/Launcher.h"
 #include "core/MainWindow.h"
+#include "core/Tables.h"
 #include "platform/os/Launch.h"
 #include "platform/os/Registry.h"
 #include "platform/ui/Ribbon.h"
@@ -66,10 +67,13 @@ void OpenHelpTopic(const std::string& topic) { qz::os::OpenUrl(HelpTopicAddress(
 void OpenVatStatusPage() { qz::os::OpenUrl(Setting("StatusVAT", DefaultVatStatus)); }
 
 namespace {
+// The settlements wrote into the entries table: the working entries are read
+// again, but only once their own changes are in the table; refused ones are
+// reported and stay in the change log.
 void ApplyEntriesAfterSettlements() {
     auto& entries = AppDataModule().cdsNotyT;
     if (!entries.Active()) return;
-    if (entries.ChangeCount() > 0) entries.ApplyUpdates(-1);
+    if (!ApplyAndReport(entries, files::Entries)) return;
     entries.Refresh();
 }
 }  // namespace

@@ -131,6 +131,7 @@ struct WorkingContext {
     std::string BankLineText1;
     std::string BankLineText2;
     std::string BankLineText3;
+    bool BankLineIsCredit = false;  // the bank line's amount comes in (true) or leaves the account
 
     // Report and procedure codes.
     int ReportCode = 0;
@@ -170,6 +171,10 @@ struct WorkingContext {
     int LastEntryId = 0;
     std::string LastDocumentNumber;
     std::string LastDocumentDate;
+    // Settlement counters: the highest NRTRANS of Transroz.db and IDROZL of
+    // Rozlicz.db, read whenever a settlements window opens those tables.
+    int LastTransactionNumber = 0;
+    int LastClearingId = 0;
 
     // Values of the document just validated.
     std::string ClosedDocumentSalesType;

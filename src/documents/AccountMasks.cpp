@@ -11,12 +11,6 @@ namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// Inserts "-" in front of the character at 0-based character position `pos`.
-std::string InsertDashAt(std::string_view text, std::size_t pos) {
-    const std::string head = qz::os::LeftChars(text, pos);
-    return head + "-" + std::string(text.substr(head.size()));
-}
-
 // The character at 0-based character position `pos` ("" past the end).
 std::string CharAt(std::string_view text, std::size_t pos) {
     const std::string head = qz::os::LeftChars(text, pos);
@@ -26,52 +20,11 @@ std::string CharAt(std::string_view text, std::size_t pos) {
 
 }  // namespace
 
-MaskGroups MaskGroups::Load(const std::string& yearFolder) {
-    MaskGroups g;
-    try {
-        qz::db::Table t;
-        t.Open(yearFolder, qz::core::files::MaskGroups);
-        const int cls = t.FieldIndex("Grkont"), mask = t.FieldIndex("NrMaski");
-        t.ForEachRow([&](const std::vector<qz::db::Value>& row) {
-            if (row[cls].IsNull()) return;
-            const auto c = row[cls].AsInt();
-            if (c >= 0 && c <= 9) g.masks_[static_cast<std::size_t>(c)] = static_cast<int>(row[mask].AsInt());
-        });
-    } catch (const std::exception&) {
-        // No mask groups: every class counts as mask 0.
-    }
-    return g;
-}
-
-std::optional<int> MaskGroups::Of(int accountClass) const {
-    if (accountClass < 0 || accountClass > 9) return std::nullopt;
-    return masks_[static_cast<std::size_t>(accountClass)];
-}
-
-void MaskGroups::Set(int accountClass, int mask) {
-    if (accountClass >= 0 && accountClass <= 9) masks_[static_cast<std::size_t>(accountClass)] = mask;
-}
-
 int AnalyticLength(int mask) { return mask == 1 ? 13 : mask == 2 ? 10 : 16; }
 
 std::optional<int> AccountClassOf(std::string_view symbol) {
     if (symbol.empty() || !IsDigit(symbol[0])) return std::nullopt;
     return symbol[0] - '0';
-}
-
-std::string FormatAccountMaskInput(std::string_view input, const MaskGroups& groups, int& keptMask) {
-    std::string text(input);
-    if (text.empty() || !IsDigit(text[0])) return text;
-    bool found = false;
-    if (qz::os::CharCount(text) > 3) {
-        const auto m = groups.Of(text[0] - '0');
-        found = m.has_value();
-        keptMask = m.value_or(0);
-    }
-    if (qz::os::CharCount(text) > 3 && found && CharAt(text, 3) != "-") text = InsertDashAt(text, 3);
-    if (qz::os::CharCount(text) > 6 && keptMask > 0 && CharAt(text, 6) != "-") text = InsertDashAt(text, 6);
-    if (qz::os::CharCount(text) > 9 && keptMask == 2 && CharAt(text, 9) != "-") text = InsertDashAt(text, 9);
-    return text;
 }
 
 std::string PadSegmentTwoDigits(std::string_view segment) {

@@ -10,34 +10,19 @@
 #include <string>
 #include <string_view>
 
+#include "core/AccountMasks.h"
+
 namespace qz::documents {
 
-// The mask number of every account class 0..9 read from the year's mask groups.
-class MaskGroups {
-public:
-    MaskGroups() = default;
-    // Reads Konta_maski_gr.db of the year folder; a missing or unreadable table
-    // gives no groups at all.
-    static MaskGroups Load(const std::string& yearFolder);
-    // The mask number of a class; nothing when the class has no group.
-    std::optional<int> Of(int accountClass) const;
-    void Set(int accountClass, int mask);  // tests and settings
-
-private:
-    std::array<std::optional<int>, 10> masks_{};
-};
+// The mask groups and the typing aid live in the core (the analysis and the cash
+// report use them too).
+using qz::core::FormatAccountMaskInput;
+using qz::core::MaskGroups;
 
 // Characters the analytic part takes under a mask: 16, 13 or 10 (16 for any other).
 int AnalyticLength(int mask);
 // The class of a symbol: its first character as a digit; nothing when it is not one.
 std::optional<int> AccountClassOf(std::string_view symbol);
-
-// The typing aid of the account fields: inserts the separators of the mask as the
-// text grows ("1001" under mask 0 gives "100-1"; "1000101" typed under mask 2 gives
-// "100-01-01"). `keptMask` is the mask number the field keeps between keys: it is
-// looked up again whenever the text is longer than three characters and begins
-// with a digit (0 when the class has no group).
-std::string FormatAccountMaskInput(std::string_view text, const MaskGroups& groups, int& keptMask);
 
 // A two-character segment field as it is left: a digit and a non-digit become "0"
 // and that digit; otherwise each non-digit becomes "0" ("5 " and " 5" give "05",

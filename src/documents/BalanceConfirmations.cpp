@@ -6,7 +6,9 @@
 #include "core/Launcher.h"
 #include "core/RangeDialogs.h"
 #include "core/SharedProcedures.h"
+#include "documents/ChartOfAccounts.h"
 #include "documents/ChartPrintouts.h"
+#include "platform/os/Paths.h"
 #include "platform/db/Table.h"
 #include "platform/os/Text.h"
 #include "platform/report/Layout.h"
@@ -237,16 +239,15 @@ bool RunBalanceConfirmations(qz::core::TDM& dm, qz::core::WorkingContext& c) {
     SetConfirmationPeriod(c);
     auto& accounts = dm.cdsKontaT;
     accounts.SetFiltered(false);
-    // The balances are brought to the period's end by the account analysis when the
-    // program has it; without it the running totals of the year are the balances
-    // at the end of the year (December or the fiscal year's last month is loaded).
+    // The running totals are brought up to date from all of the year's entries, as
+    // "&Aktualizuj stany kont" does (December or the fiscal year's last month is
+    // loaded, so they are the balances at the end of the year).
     c.AccountFrom = "000-";
     c.AccountTo = "999-ZZZZZZZZZZ";
-    if (AccountAnalysisAvailable()) {
-        c.ReportCode = 150;
-        c.RunAnalysisAtOnce = true;
-        qz::core::Launch().OpenAccountAnalysis();
-        c.RunAnalysisAtOnce = false;
+    RecomputeAccountBalances(accounts, YearEntries(&dm.cdsNotyT, qz::os::JoinPath(c.CompanyDataPath, c.CurrentYearText)));
+    if (accounts.ChangeCount() > 0) {
+        const auto r = accounts.ApplyUpdates(-1);
+        for (const auto& e : r.errors) qz::core::ShowWarning("Uwaga !", e.message);
     }
     const bool all = qz::core::AskQuestion(
         "Pytanie ?",

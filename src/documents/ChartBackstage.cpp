@@ -294,8 +294,12 @@ std::optional<std::string> ExportChartView(const GridTable& table, bool xls, boo
     std::string error;
     const bool ok = xls ? qz::xport::WriteXls(table, path, "Konta", &error)
                         : qz::xport::WriteXlsx(table, path, "Konta", &error);
+    // Only a file written completely is opened for the operator.
+    if (!ok) {
+        qz::core::ShowWarning("Uwaga !", "Wystąpił błąd przy tworzeniu zbioru : " + path);
+        return std::nullopt;
+    }
     qz::os::OpenDocument(path);
-    if (!ok) qz::core::ShowWarning("Uwaga !", "Wystąpił błąd przy tworzeniu zbioru : " + path);
     return path;
 }
 
@@ -329,6 +333,8 @@ int ImportAccountsFrom(const std::string& chartFolder, const std::string& chosen
         qz::core::ShowWarning("Uwaga !", std::string(e.what()));
         return -1;
     }
+    // The whole import is one unit: a failure leaves the chart as it was.
+    chart.StartTransaction();
     for (source.First(); !source.Eof(); source.Next()) {
         const std::string symbol = CleanSymbol(source.FieldByName("SYMBOL").AsString());
         if (symbol.empty() || chart.FindKey({Value(symbol)})) continue;
@@ -354,9 +360,22 @@ int ImportAccountsFrom(const std::string& chartFolder, const std::string& chosen
             break;
         }
     }
+    try {
+        if (failed) {
+            chart.Rollback();
+            added = 0;
+        } else {
+            chart.Commit();
+        }
+    } catch (const std::exception& e) {
+        qz::core::ShowWarning("Uwaga !", std::string(e.what()) + "\r\r" + "Problem podczas próby zapisu do zbioru : " +
+                                             chart.TableName());
+        failed = true;
+        added = 0;
+    }
     chart.Close();
     source.Close();
-    // The end is reported as done only when every row went in; rows written before a failure stay.
+    // The end is reported as done only when every row went in.
     if (!failed) qz::core::ShowInformation("Informacja", "Import kont zakończony.");
     return added;
 }

@@ -1,5 +1,6 @@
 #include "documents/ChartPrintouts.h"
 
+#include "core/Launcher.h"
 #include "core/SharedProcedures.h"
 #include "core/Tables.h"
 #include "platform/db/Table.h"
@@ -14,7 +15,7 @@ using qz::db::Value;
 using qz::report::Band;
 using qz::report::ReportTemplate;
 
-bool AccountAnalysisAvailable() { return false; }
+bool AccountAnalysisAvailable() { return qz::core::Launch().HasAccountAnalysis(); }
 
 std::vector<ChartPrintItem> ChartPrintItems(bool analysis) {
     return {

@@ -2,8 +2,8 @@
 // The chart of accounts' own printouts: 180 (current balances), 185 (chart of
 // accounts) and 186 (synthetic accounts), the values their headers ask for, and
 // the print menu of the chart window. The analysis printouts 150, 152 and 154,
-// the balance refresh and the turnovers of one account belong to the account
-// analysis; their commands stay disabled until that analysis is in the program.
+// and the turnovers of one account belong to the account analysis; their
+// commands are enabled when the program has it.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,8 +17,8 @@
 
 namespace qz::documents {
 
-// Whether the account analysis (report codes 150-154, balance refresh, turnovers)
-// can run. It cannot yet: its window is not part of the program.
+// Whether the account analysis (report codes 150-154, turnovers of one account)
+// can run: the program's launcher has its window.
 bool AccountAnalysisAvailable();
 
 struct ChartPrintItem {

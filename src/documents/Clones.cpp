@@ -5,6 +5,7 @@
 #include "core/RangeDialogs.h"
 #include "core/SharedProcedures.h"
 #include "core/Tables.h"
+#include "documents/DocumentPosting.h"
 #include "documents/DocumentRules.h"
 #include "platform/db/Table.h"
 #include "platform/os/Paths.h"
@@ -199,6 +200,12 @@ CloneOutcome NewDocumentFromClone(qz::core::TDM& dm, qz::core::WorkingContext& c
                     to.FieldByName("KWOTA").SetValue(answer.copyAmounts ? from.FieldByName("KWOTA").Value() : Value(0.0));
                     to.FieldByName("LP").SetValue(from.FieldByName("LP").Value());
                     to.Post();
+                    // The entry is in the journal table now, so it is in the running
+                    // balances too; the document form takes it out while it is open
+                    // and puts it back when it closes.
+                    if (dm.cdsKontaT.Active())
+                        AddEntryToBalances(dm.cdsKontaT, to.FieldByName("KONTO1").AsString(),
+                                           to.FieldByName("KONTO2").AsString(), to.FieldByName("KWOTA").AsFloat());
                     if (c.EntryLineCounter % 31 == 0) ApplyEntries(to);
                 }
             }

@@ -6,6 +6,7 @@
 #include "core/DataModule.h"
 #include "core/SharedProcedures.h"
 #include "core/WorkingContext.h"
+#include "documents/HeaderFields.h"
 #include "platform/db/Table.h"
 #include "platform/os/Text.h"
 
@@ -124,6 +125,44 @@ ReversalResult ReverseDocumentBalances(DocumentData& d, const std::string& dowod
     return r;
 }
 
+void AddEntryToBalances(ClientDataSet& accounts, const std::string& konto1, const std::string& konto2,
+                        double amount) {
+    FreeAccounts(accounts);
+    const double grosze = Grosze(amount);
+    auto add = [&](const std::string& symbol, Side side) {
+        if (symbol.empty()) return;
+        if (!FindOrAddAccount(accounts, symbol, side) && !accounts.Locate("SYMBOL", {Value(symbol)})) return;
+        const char* field = side == Side::Debit ? "STANWN" : "STANMA";
+        accounts.Edit();
+        accounts.FieldByName(field).SetAsFloat(Grosze(accounts.FieldByName(field).AsFloat() + grosze));
+        accounts.Post();
+    };
+    add(konto1, Side::Debit);
+    add(konto2, Side::Credit);
+}
+
+void WriteInvoiceLink(ClientDataSet& invoices, const std::string& dowod, const std::string& date,
+                      const std::string& contractor, const std::string& invoice) {
+    if (!invoices.Active() || dowod.empty()) return;
+    if (invoices.State() != qz::data::DataSetState::Browse) invoices.Post();
+    bool found = invoices.Locate("Dowod", {Value(dowod)});
+    if (!found && invoices.Filtered()) {
+        // Outside the current filter: the whole register is searched.
+        invoices.SetFiltered(false);
+        found = invoices.Locate("Dowod", {Value(dowod)});
+    }
+    if (found) {
+        invoices.Edit();
+    } else {
+        invoices.Append();
+        invoices.FieldByName("Dowod").SetAsString(dowod);
+    }
+    invoices.FieldByName("DataD").SetAsString(date);
+    invoices.FieldByName("Symbolkl").SetAsString(contractor);
+    invoices.FieldByName("Faktura").SetAsString(invoice);
+    invoices.Post();
+}
+
 ReversalResult OpenDocumentData(DocumentData& d) {
     auto& c = qz::core::Ctx();
     FreeAccounts(d.accounts);
@@ -210,15 +249,10 @@ CloseResult CloseDocumentData(DocumentData& d, const CloseEditors& editors, bool
         in.dfaktz = Text(header, "DFAKTZ");
         in.currentEntryHasAccount =
             !entries.IsEmpty() && (!Text(entries, "KONTO1").empty() || !Text(entries, "KONTO2").empty());
-        if (d.invoices && d.invoices->Active() && !editors.contractorText.empty() && !editors.invoiceText.empty()) {
-            auto clone = d.invoices->CloneCursor();
-            if (clone->Locate("Symbolkl;Faktura", {Value(editors.contractorText), Value(editors.invoiceText)})) {
-                in.invoice.found = true;
-                in.invoice.dowod = clone->FieldByName("Dowod").AsString();
-                in.invoice.dataD = clone->FieldByName("DataD").AsString();
-            }
-        }
-        result.header = ValidateHeader(in);
+        if (d.invoices && d.invoices->Active() && !editors.contractorText.empty() && !editors.invoiceText.empty())
+            in.invoice = FindOtherInvoice(*d.invoices, editors.contractorText, editors.invoiceText,
+                                          c.CurrentDocumentNumber);
+        result.header = ValidateDocumentHeader(in);
         ShowMessages(result.header.messages);
         const HeaderOutcome& h = result.header;
         if (!h.documentVatDate.empty()) c.DocumentVatDate = h.documentVatDate;
@@ -312,7 +346,14 @@ CloseResult CloseDocumentData(DocumentData& d, const CloseEditors& editors, bool
             // 3.7 Header values.
             header.FieldByName("SUMAD").SetAsFloat(c.DocumentSum);
             header.FieldByName("DATAD").SetAsString(c.DocumentDate);
-            c.DocumentVatDate = IsoFromDisplay(editors.vatDateText, c.DateOrderIsYmd);
+            // The dates as the header check left the editors: an empty editor took the
+            // booking date there. Whatever is not a date of the calendar is stored as
+            // the booking date.
+            auto checkedDate = [&](const std::string& shown) {
+                const std::string iso = IsoFromDisplay(shown, c.DateOrderIsYmd);
+                return IsValidIsoDate(iso) ? iso : c.DocumentDate;
+            };
+            c.DocumentVatDate = checkedDate(result.header.vatDateText);
             header.FieldByName("DATAR").SetAsString(c.DocumentVatDate);
             if (group == 0 || group == 30 || group == 40 || group == 60 || group == 70 || group == 80) {
                 header.FieldByName("DATAR").SetAsString("");
@@ -326,7 +367,7 @@ CloseResult CloseDocumentData(DocumentData& d, const CloseEditors& editors, bool
             // 3.8 By group.
             if (group == 0) header.FieldByName("DSYMBOLKL").SetAsString("");
             if ((group >= 10 && group <= 15) || IsPurchaseGroup(group)) {
-                c.DocumentPaymentDate = IsoFromDisplay(editors.paymentDateText, c.DateOrderIsYmd);
+                c.DocumentPaymentDate = checkedDate(result.header.paymentDateText);
                 header.FieldByName("DATAZ").SetAsString(c.DocumentPaymentDate);
             }
             if (IsVatGroup(group)) header.FieldByName("DSYMBOLKL").SetAsString(c.CurrentContractorSymbol);
@@ -353,6 +394,10 @@ CloseResult CloseDocumentData(DocumentData& d, const CloseEditors& editors, bool
                 }
             }
             header.Post();
+            // The document's own invoice row follows the header's contractor and invoice.
+            if (IsVatGroup(group) && d.invoices && d.invoices->Active() && !Text(header, "DFAKTZ").empty())
+                WriteInvoiceLink(*d.invoices, c.CurrentDocumentNumber, c.DocumentDate, Text(header, "DSYMBOLKL"),
+                                 Text(header, "DFAKTZ"));
             // The contractor named by the document keeps its last template and date.
             if (IsVatGroup(group) && d.contractors && d.contractors->Active()) {
                 const std::string symbol = Text(header, "DSYMBOLKL");

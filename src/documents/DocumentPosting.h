@@ -49,6 +49,20 @@ struct ReversalResult {
 // shorter one, and applies the entries every 31 entries and at the end.
 ReversalResult ReverseDocumentBalances(DocumentData& d, const std::string& dowod, const std::string& documentDate);
 
+// Adds one entry's amount (rounded to grosze) to the running balances: STANWN of
+// the debit account, STANMA of the credit account; a missing account is added as
+// the reversal adds it (or reported when too short). Used where entries reach the
+// journal table before the document form opens (a document made from a clone).
+void AddEntryToBalances(qz::data::ClientDataSet& accounts, const std::string& konto1, const std::string& konto2,
+                        double amount);
+
+// Writes the document's own row of the invoice register (cdsFakt_kontrahT, one row
+// per document, keyed by Dowod): found over the whole register whatever its filter
+// or cursor, appended when the document has none. Other documents' rows are never
+// touched.
+void WriteInvoiceLink(qz::data::ClientDataSet& invoices, const std::string& dowod, const std::string& date,
+                      const std::string& contractor, const std::string& invoice);
+
 // The creation steps of an opened document that touch data, from the working
 // context: the accounts searchable over the whole chart, the closed-document values
 // cleared and the balances reversed when the document may be edited, and the default

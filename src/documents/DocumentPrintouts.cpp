@@ -209,7 +209,7 @@ void VoucherHead(Band& b, double y, const std::string& heading, const std::strin
     b.Text(0, y + 5, 95, 5, "[NazwaUPar1]").Bold().Size(8);
     b.Text(0, y + 10, 95, 5, "[AdresUPar]").Size(8);
     b.Text(0, y + 15, 95, 5, "NIP : [NipUPar]  [RachUPar]").Size(8);
-    b.Text(100, y + 3, 90, 7, titleText).Html().Size(11);
+    b.Text(96, y + 3, 94, 7, titleText).Html().Size(10);
     b.Text(100, y + 11, 90, 5, "Data wystawienia [cdsNoty.\"DATA\"]").Size(8);
     b.Text(0, y + 21, 190, 5, "[NAZWAFPAR1]").Html().Wrap(false);
 }

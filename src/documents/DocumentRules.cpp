@@ -256,7 +256,7 @@ std::string UnbalancedSaveText(double debitTotal, double creditTotal) {
 
 // --- Header rules ------------------------------------------------------------------------
 
-HeaderOutcome ValidateHeader(const HeaderInput& in) {
+HeaderOutcome ValidateDocumentHeader(const HeaderInput& in) {
     HeaderOutcome out;
     out.dayText = in.dayText;
     out.vatDateText = in.vatDateText;

@@ -154,7 +154,7 @@ struct HeaderOutcome {
     std::vector<Message> messages;
 };
 
-HeaderOutcome ValidateHeader(const HeaderInput& in);
+HeaderOutcome ValidateDocumentHeader(const HeaderInput& in);
 
 // --- Layout by group ---------------------------------------------------------------------
 

@@ -172,11 +172,25 @@ bool AccountMatchesText(std::string_view symbol, std::string_view name, std::str
 
 // --- Phrase list ------------------------------------------------------------------------
 
-std::optional<std::string> PhraseForList(std::string_view text) {
-    std::string s = qz::os::LeftChars(text, 40);
-    if (!s.empty() && s.back() == ' ') s.pop_back();
-    if (s.empty() || s.back() == ' ') return std::nullopt;
-    return s;
+std::optional<double> ParseTypedAmount(std::string_view text) { return qz::os::ParseAmount(text); }
+
+bool AmountCharacterAllowed(std::string_view ch) {
+    if (ch.size() != 1) return false;
+    const char c = ch[0];
+    return (c >= '0' && c <= '9') || c == ',' || c == '.' || c == '-' || c == ' ';
+}
+
+OtherTransactionFields OtherTransactionFieldsOf(int group, std::string_view t) {
+    auto is = [&](std::initializer_list<std::string_view> types) {
+        for (auto x : types)
+            if (t == x) return true;
+        return false;
+    };
+    if (is({"ZVP", "DPK", "DPKa", "WDT", "EXP", "SOOT", "SOOU"})) return {true, false};
+    if (t == "WTT") return {true, group != 13};
+    if (is({"WNT", "IMP", "IMPa", "IMT", "DTUn"})) return {true, true};
+    if (is({"SPIN", "ZWRK", "WNST", "WNPS"})) return {false, true};
+    return {};
 }
 
 }  // namespace qz::documents

@@ -15,6 +15,7 @@
 
 #include "documents/DocumentRules.h"
 #include "platform/db/Value.h"
+#include "shared/Phrases.h"
 
 namespace qz::documents {
 
@@ -35,6 +36,23 @@ Message EntryAmountWarning(double amount);
 bool CheckTwoDecimals(double amount);
 // The VAT of a net at a rate in percent, rounded to grosze half away from zero.
 double ComputeVatAmount(double net, double ratePercent);
+// An amount as typed ("1 000,50", "-12.3"); nothing for an empty text and for a
+// text that is not a number (letters), which the amount fields refuse.
+std::optional<double> ParseTypedAmount(std::string_view text);
+// The amount fields' character rule: digits, "," and ".", "-" and blanks pass;
+// letters and other characters are refused.
+bool AmountCharacterAllowed(std::string_view ch);
+
+// --- Other transactions of a sale ---------------------------------------------------
+
+// Which of the net and VAT fields of the other-transactions panel a sales type
+// shows when the document opens: net only for ZVP, DPK, DPKa, WDT, EXP, SOOT and
+// SOOU; both for WNT, IMP, IMPa, IMT, DTUn and WTT (net only for WTT in group 13);
+// VAT only for SPIN, ZWRK, WNST and WNPS; neither for any other type.
+struct OtherTransactionFields {
+    bool net = false, vat = false;
+};
+OtherTransactionFields OtherTransactionFieldsOf(int group, std::string_view salesType);
 
 // --- Settlement marks ---------------------------------------------------------------
 
@@ -91,10 +109,7 @@ std::string AccountListFilterText(std::string_view textBeforeCaret);
 // quotes, "%", "_" and "*" in it match only themselves.
 bool AccountMatchesText(std::string_view symbol, std::string_view name, std::string_view text);
 
-// --- Phrase list ------------------------------------------------------------------------
-
-// The phrase a description adds to the phrase list: cut to 40 characters, one
-// trailing blank dropped; nothing when that is empty or still ends with a blank.
-std::optional<std::string> PhraseForList(std::string_view text);
+// The phrase a description adds to the phrase list (shared with the other lists).
+using qz::shared::PhraseForList;
 
 }  // namespace qz::documents

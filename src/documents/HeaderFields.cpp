@@ -203,15 +203,7 @@ InvoiceCheck LeaveInvoiceField(DocumentData& d, const std::string& contractor, c
     if (d.invoices && !invoice.empty()) other = FindOtherInvoice(*d.invoices, contractor, invoice, c.CurrentDocumentNumber);
     InvoiceCheck r = CheckInvoiceNumber(contractor, invoice, c.CurrentDocumentNumber, other);
     ShowMessages(r.messages);
-    if (r.writeLink && d.invoices && !d.invoices->IsEmpty()) {
-        auto& f = *d.invoices;
-        if (f.State() == qz::data::DataSetState::Browse) f.Edit();
-        f.FieldByName("Dowod").SetAsString(c.CurrentDocumentNumber);
-        f.FieldByName("DataD").SetAsString(c.DocumentDate);
-        f.FieldByName("Symbolkl").SetAsString(contractor);
-        f.FieldByName("Faktura").SetAsString(invoice);
-        f.Post();
-    }
+    if (r.writeLink && d.invoices) WriteInvoiceLink(*d.invoices, c.CurrentDocumentNumber, c.DocumentDate, contractor, invoice);
     if (r.writeLink && headerText.empty()) {
         c.DocumentText = invoice + " " + contractorDefaultText;
         headerText = c.DocumentText;

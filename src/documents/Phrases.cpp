@@ -11,59 +11,19 @@ namespace qz::documents {
 
 using qz::core::FormatAmountGrouped;
 
-std::string WithoutBlanks(std::string_view text) {
-    std::string s;
-    for (char c : text)
-        if (c != ' ') s += c;
-    return s;
-}
-
-PhraseList::PhraseList() {
-    ds_.AddField("DOPISZ", qz::data::DataType::String, 40);
-    ds_.OnFilterRecord = [this](qz::data::ClientDataSet& d) {
-        return qz::os::FoldCase(d.FieldByName("DOPISZ").AsString()).find(folded_) != std::string::npos;
-    };
-}
-
-void PhraseList::Open(const std::string& yearFolder) {
-    ds_.Close();
-    ds_.CreateDataSet();
-    if (qz::db::Table::Exists(yearFolder, qz::core::files::Phrases)) {
-        qz::db::Table t;
-        t.Open(yearFolder, qz::core::files::Phrases);
-        ds_.SetLogChanges(false);
-        t.ForEachRow([&](const std::vector<qz::db::Value>& row) { ds_.AppendRecord({row.at(0)}); });
-        ds_.SetLogChanges(true);
+std::vector<std::string> WordsToLearn(std::string_view headerText) {
+    std::vector<std::string> words;
+    const std::string text = qz::core::BlankOutCharSet(headerText) + " ]";
+    std::size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && text[i] == ' ') ++i;
+        std::size_t j = i;
+        while (j < text.size() && text[j] != ' ') ++j;
+        const std::string word = text.substr(i, j - i);
+        if (qz::os::CharCount(word) >= 6) words.push_back(word);
+        i = j;
     }
-    ds_.SetIndexFieldNames("DOPISZ");
-    ds_.First();
-}
-
-PhraseList::Outcome PhraseList::Filter(std::string_view typed) {
-    Outcome o;
-    const std::string text = WithoutBlanks(typed);
-    if (!text.empty()) {
-        folded_ = qz::os::FoldCase(text);
-        ds_.SetFiltered(true);
-        ds_.RefreshView();
-        o.filtered = true;
-    }
-    o.rows = ds_.RecordCount();
-    if (qz::os::CharCount(text) > 2) {
-        if (o.rows == 0) o.hide = true;
-        else o.show = true;
-    }
-    return o;
-}
-
-std::vector<std::string> PhraseList::Visible() const {
-    std::vector<std::string> out;
-    auto c = ds_.CloneCursor();
-    c->SetIndexFieldNames("DOPISZ");
-    c->OnFilterRecord = ds_.OnFilterRecord;
-    c->SetFiltered(ds_.Filtered());
-    for (c->First(); !c->Eof(); c->Next()) out.push_back(c->FieldByName("DOPISZ").AsString());
-    return out;
+    return words;
 }
 
 DocumentSums ComputeDocumentSums(const std::vector<SumEntry>& entries, const std::string& documentNumber,

@@ -9,40 +9,19 @@
 
 #include "platform/data/ClientDataSet.h"
 #include "platform/db/Value.h"
+#include "shared/Phrases.h"
 
 namespace qz::documents {
 
 // --- Phrase list ----------------------------------------------------------------------
 
-// The text with every blank removed.
-std::string WithoutBlanks(std::string_view text);
+// The phrase list lives with the other components both programs use.
+using qz::shared::PhraseList;
+using qz::shared::WithoutBlanks;
 
-// The phrase list of the year (Dopisz.db, field DOPISZ) in a client dataset
-// ordered by DOPISZ; the typed text narrows it.
-class PhraseList {
-public:
-    PhraseList();
-    // Loads Dopisz.db of the year folder (an empty list when the table is missing).
-    void Open(const std::string& yearFolder);
-    qz::data::ClientDataSet& DataSet() { return ds_; }
-
-    struct Outcome {
-        bool filtered = false;  // a filter is in force
-        bool show = false;      // place the grid under the editor and show it
-        bool hide = false;      // hide the grid (nothing matches a text of 3 or more)
-        int rows = 0;           // rows the filter leaves
-    };
-    // FilterPhraseList: the phrases that contain the typed text (blanks removed),
-    // compared without regard to letter case. The typed text is a value to look for,
-    // never part of a filter expression. The grid shows only for 3 or more characters.
-    Outcome Filter(std::string_view typed);
-    // The phrases visible now, in order.
-    std::vector<std::string> Visible() const;
-
-private:
-    qz::data::ClientDataSet ds_{"cdsSlowopisT"};
-    std::string folded_;  // the typed text, case-folded
-};
+// The words of a header description the document's close learns: separators
+// blanked out, every word of six or more characters.
+std::vector<std::string> WordsToLearn(std::string_view headerText);
 
 // --- Sums panel -----------------------------------------------------------------------
 

@@ -89,7 +89,4 @@ struct SettlementHandOff {
 // not handed over (the form only moves to the entries).
 SettlementHandOff ChooseSettlementAccount(const SettlementInput& in);
 
-// Told when the settlements window cannot be opened in this build.
-inline constexpr const char* SettlementsUnavailableText = "Rozrachunki nie są jeszcze dostępne.";
-
 }  // namespace qz::documents

@@ -56,6 +56,7 @@ public:
     QLabel *LabOstData = nullptr, *LabOstDow = nullptr, *LabStanWN = nullptr, *LabStanMA = nullptr;
     QPushButton* BtnZapisz = nullptr;
     QPushButton *BtnDrukuj = nullptr, *BtnInne = nullptr;
+    QPushButton* BtnObroty = nullptr;  // "&Obroty konta"
     // The synthetic list (TKontaHO_Synthetic.cpp): the level and list captions, the
     // list of Kontsyntqz.db and its panel (name and type edited on the row itself).
     QPushButton* BtnSyntetyczne = nullptr;
@@ -90,6 +91,8 @@ public slots:
     // The print menu ("&Drukuj"): 180, 185, 186 and the balance confirmations 190
     // (TKontaHO_Backstage.cpp); the analysis items stay disabled.
     void PrintClick(int code);
+    // "&Obroty konta": the analytical ledger of the current account for a period.
+    void ObrotyBtnClick();
     // "Inne funkcje": the entries of the current account, the XLSX/XLS exports of
     // the list, the import of missing accounts (cdsKontaT reopened afterwards).
     void EntriesClick();

@@ -12,6 +12,8 @@
 #include <QVBoxLayout>
 
 #include "core/DataModule.h"
+#include "core/Launcher.h"
+#include "core/RangeDialogs.h"
 #include "core/Tables.h"
 #include "core/WorkingContext.h"
 #include "documents/BalanceConfirmations.h"
@@ -36,6 +38,11 @@ void TKontaHO::BuildBackstage(QHBoxLayout* ribbon) {
         connect(a, &QAction::triggered, this, [this, code] { PrintClick(code); });
     }
     BtnDrukuj->setMenu(print);
+    BtnObroty = new QPushButton("&Obroty konta");
+    BtnObroty->setObjectName("BtnObroty");
+    BtnObroty->setAutoDefault(false);
+    BtnObroty->setEnabled(AccountAnalysisAvailable());
+    connect(BtnObroty, &QPushButton::clicked, this, &TKontaHO::ObrotyBtnClick);
     BtnInne = new QPushButton("Inne funkcje");
     BtnInne->setAutoDefault(false);
     auto* other = new QMenu(BtnInne);
@@ -46,6 +53,7 @@ void TKontaHO::BuildBackstage(QHBoxLayout* ribbon) {
     connect(other->addAction("Eksportuj do Excela 97 -2003"), &QAction::triggered, this, [this] { ExportClick(true); });
     connect(other->addAction("Importuj konta"), &QAction::triggered, this, &TKontaHO::ImportClick);
     BtnInne->setMenu(other);
+    ribbon->addWidget(BtnObroty);
     ribbon->addWidget(BtnDrukuj);
     ribbon->addWidget(BtnInne);
 }
@@ -64,12 +72,50 @@ void TKontaHO::PrintClick(int code) {
         case 186: PrintSyntheticAccounts(YearFolder(), c); break;
         // The list stays filtered to the receivables range afterwards.
         case 190: RunBalanceConfirmations(dm_, c); break;
-        default: return;  // the analysis printouts are not in the program yet
+        case 150:
+        case 152:
+        case 154:
+            c.AccountFrom = "000-";
+            c.AccountTo = "999-ZZZZZZZZZZ";
+            qz::core::ShowDateRangeDialog("OBROTY za okres Od ... Do ", 0, false);
+            if (c.DialogConfirmed) {
+                c.ReportCode = code;
+                c.RunAnalysisAtOnce = false;
+                qz::core::Launch().OpenAccountAnalysis();
+                c.RunAnalysisAtOnce = false;
+            }
+            break;
+        default: return;
     }
     ds.SetIndexFieldNames("SYMBOL");
     if (!GoToAccount(c.SelectedAccountSymbol)) ds.First();
     SyncGridToCursor();
     setResult(0);
+    cxGrid->setFocus();
+}
+
+void TKontaHO::ObrotyBtnClick() {
+    auto& c = Ctx();
+    auto& ds = dm_.cdsKontaT;
+    if (synthetic_ || !ds.Active() || ds.IsEmpty()) return;
+    const std::string symbol = CurrentSymbol();
+    if (symbol.empty()) return;
+    c.SelectedAccountSymbol = symbol;
+    c.AccountFrom = symbol;
+    c.AccountTo = symbol;
+    qz::core::ShowDateRangeDialog("ANALITYKA za okres Od ... Do ", 0, false);
+    if (c.DialogConfirmed) {
+        edtSzukaj->clear();
+        ClearAccountSearch(ds);
+        searchActive_ = false;
+        c.ReportCode = 150;
+        c.RunAnalysisAtOnce = true;
+        qz::core::Launch().OpenAccountAnalysis();
+        c.RunAnalysisAtOnce = false;
+    }
+    ds.SetIndexFieldNames("SYMBOL");
+    if (!GoToAccount(symbol)) ds.First();
+    SyncGridToCursor();
     cxGrid->setFocus();
 }
 
@@ -112,7 +158,8 @@ void TKontaHO::ImportClick() {
     searchActive_ = false;
     // The import writes straight into the chart table: the table and the dataset
     // are closed first and reopened from it afterwards.
-    if (ds.Active() && ds.ChangeCount() > 0) ds.ApplyUpdates(-1);
+    // Closing drops the change log: changes the table refuses stop the import.
+    if (ds.Active() && !qz::core::ApplyAndReport(ds, qz::core::files::Accounts)) return;
     ds.Close();
     dm_.KontaT.Close();
     ImportAccounts(YearFolder());

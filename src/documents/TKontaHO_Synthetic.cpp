@@ -213,7 +213,7 @@ void TKontaHO::SyntetyczneClick() {
     LayDane->setVisible(false);
     cxGrid->setVisible(false);
     cxGridSynt->setVisible(true);
-    for (QPushButton* b : {BtnSyntetyczne, BtnAktualizuj, BtnDrukuj})
+    for (QPushButton* b : {BtnSyntetyczne, BtnAktualizuj, BtnDrukuj, BtnObroty})
         if (b) b->setEnabled(false);
     SyntReload({});
     SyntEdytuj(false);
@@ -309,7 +309,7 @@ void TKontaHO::SyntZamknij() {
     LabPoziom->setText(" Konta ANALITYCZNE ");
     LabLista->setText("Lista kont  ANALITYCZNYCH");
     BtnZamknij->setText("&Zamknij Konta");
-    for (QPushButton* b : {BtnSyntetyczne, BtnAktualizuj, BtnDrukuj})
+    for (QPushButton* b : {BtnSyntetyczne, BtnAktualizuj, BtnDrukuj, BtnObroty})
         if (b) b->setEnabled(true);
     auto& ds = dm_.cdsKontaT;
     edtSzukaj->clear();

@@ -75,10 +75,13 @@ TODowRR2H::TODowRR2H(qz::core::TDM& dm, QWidget* parent) : QDialog(parent), dm_(
     buttons->addWidget(Dalej);
     buttons->addWidget(Zakoncz);
     layout->addLayout(buttons);
-    Dalej->setAutoDefault(false);
+    // Enter on "&Dalej" (reached from "Numer" by Enter) creates the document;
+    // "&Zakończ" is reached by Escape or a click, never by a stray Enter.
+    Dalej->setDefault(true);
+    Zakoncz->setAutoDefault(false);
     connect(Dalej, &QPushButton::clicked, this, [this] {
-        NumerExit();
-        accept();
+        // A number already in the register keeps the dialog open on "Numer".
+        if (NumerExit()) accept();
     });
     connect(Zakoncz, &QPushButton::clicked, this, &QDialog::reject);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
@@ -108,9 +111,10 @@ bool TODowRR2H::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-void TODowRR2H::NumerExit() {
-    if (checking_) return;
+bool TODowRR2H::NumerExit() {
+    if (checking_) return false;
     checking_ = true;
+    bool accepted = true;
     auto& c = Ctx();
     const std::string counter = qz::core::NumberDialogCounterText(Numer->text().toStdString(), c.NextRegisterNumber);
     Numer->setText(Q(counter));
@@ -128,8 +132,11 @@ void TODowRR2H::NumerExit() {
                                              "Z dnia: " + all->FieldByName("DATAD").AsString() + "\r" +
                                              "Wprowadź inny numer dokumentu. ");
         Numer->setFocus();
+        Numer->selectAll();
+        accepted = false;
     }
     checking_ = false;
+    return accepted;
 }
 
 void TODowRR2H::done(int result) {

@@ -30,8 +30,9 @@ public:
 
 public slots:
     void FormShow();
-    // The focus leaves "Numer": padding, "0000", the duplicate check.
-    void NumerExit();
+    // The focus leaves "Numer": padding, "0000", the duplicate check. False when
+    // the number is already in the register (the focus is back on "Numer").
+    bool NumerExit();
 
 protected:
     void showEvent(QShowEvent* e) override;

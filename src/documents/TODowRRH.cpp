@@ -18,6 +18,7 @@
 #include "core/Tables.h"
 #include "core/WorkingContext.h"
 #include "platform/data/DataSetModel.h"
+#include "platform/os/Text.h"
 #include "platform/os/Paths.h"
 
 namespace qz::documents {
@@ -41,18 +42,13 @@ std::string SystemFolder() { return qz::os::JoinPath(Ctx().RqRootFolder, Ctx().S
 
 // An amount typed in an editor ("1 000,50" or "1000.5"); null when empty.
 Value AmountValue(const QString& text) {
-    QString t = text.trimmed();
-    t.remove(' ');
-    t.replace(',', '.');
-    if (t.isEmpty()) return Value();
-    bool ok = false;
-    const double v = t.toDouble(&ok);
-    return ok ? Value(v) : Value();
+    const auto v = qz::os::ParseAmount(text.toStdString());
+    return v ? Value(*v) : Value();
 }
 
 QString AmountText(const qz::data::Field& f) {
     if (f.IsNull()) return {};
-    return QString::number(f.AsFloat(), 'f', 2);
+    return QString::fromStdString(qz::os::FormatAmount(f.AsFloat()));
 }
 
 }  // namespace
@@ -237,7 +233,7 @@ void TODowRRH::FormCreate() {
     // 3, 6, 7. The accounts over the whole chart, the reversal, the default entry.
     Reversal = OpenDocumentData(data_);
 
-    entriesModel_ = std::make_unique<qz::data::DataSetModel>(&data_.entries);
+    entriesModel_ = MakeEntriesModel();
     entriesModel_->SetColumns({"LP", "KONTO1", "KONTO2", "KWOTA", "OPIS"});
     entriesModel_->SetCaption("KONTO1", "Konto WN");
     entriesModel_->SetCaption("KONTO2", "Konto MA");
@@ -259,8 +255,18 @@ void TODowRRH::FormCreate() {
             number = static_cast<int>(data_.header.FieldByName("TRANSR").AsInteger());
         }
         if (!dziennikT_.FindKey({Value(std::int64_t(number))})) dziennikT_.Last();
+        const qint64 shown = dziennikT_.IsEmpty() ? number : dziennikT_.FieldByName("Numer").AsInt();
         dziennikT_.ForEachRow([this](const std::vector<Value>& row) {
-            cxDziennik->addItem(QString::number(row[0].AsInt()) + " " + Q(row[1].AsString()));
+            cxDziennik->addItem(QString::number(row[0].AsInt()) + " " + Q(row[1].AsString()), QVariant::fromValue(row[0].AsInt()));
+        });
+        // The picker stands on the document's journal; a choice is the document's TRANSR.
+        cxDziennik->setCurrentIndex(cxDziennik->findData(QVariant::fromValue(shown)));
+        connect(cxDziennik, &QComboBox::activated, this, [this](int index) {
+            if (!Ctx().EditMode || index < 0) return;
+            auto& h = data_.header;
+            if (h.State() == qz::data::DataSetState::Browse) h.Edit();
+            h.FieldByName("TRANSR").SetAsInteger(cxDziennik->itemData(index).toLongLong());
+            h.Post();
         });
         LayDziennik->setVisible(dziennikT_.RecordCount() >= 2);
     } catch (const std::exception&) {
@@ -426,6 +432,12 @@ void TODowRRH::NowyZapisClick() {
         return;
     }
     if (en.IsEmpty()) LabEdycja->setEnabled(true);
+    // The new entry repeats the last entry's description; bank and cash reports
+    // take the header's description.
+    const int g = c.DocumentGroupCode;
+    const std::string opis = g == 30 || g == 60 ? S(edtSlowka->text())
+                             : en.IsEmpty()     ? c.DocumentText
+                                                : en.FieldByName("OPIS").AsString();
     ++c.LastEntryId;
     ++c.EntryLineCounter;
     data_.entries.Append();
@@ -434,7 +446,7 @@ void TODowRRH::NowyZapisClick() {
     data_.entries.FieldByName("DATA").SetAsString(c.DocumentDate);
     data_.entries.FieldByName("LP").SetAsInteger(c.EntryLineCounter);
     data_.entries.FieldByName("KWOTA").SetAsFloat(0);
-    data_.entries.FieldByName("OPIS").SetAsString(c.DocumentText);
+    data_.entries.FieldByName("OPIS").SetAsString(opis);
     data_.entries.Post();
     if (CBWinien && CBWinien->isVisible()) CBWinien->setFocus();
 }
@@ -518,6 +530,18 @@ bool TODowRRH::FormClose() {
     }
     PostingBlocked = r.posting.postingBlocked;
     DocumentBalanced = r.posting.balanced;
+    // Phrase learning: the long words of a changed header description join the list.
+    if (Ctx().EditMode && Phrases) {
+        if (DBGridSlowka) DBGridSlowka->setVisible(false);
+        if (S(edtSlowka->text()) != ShownHeaderText)
+            for (const std::string& word : WordsToLearn(S(edtSlowka->text()))) Phrases->Add(word);
+        try {
+            Phrases->Save(YearFolder());
+        } catch (const std::exception& e) {
+            ShowMessages({{MessageKind::Error, "Uwaga błąd !",
+                           std::string(e.what()) + "\r\r" + "Problem podczas zapisu zbioru : Dopisz.db"}});
+        }
+    }
     // Clean-up: the form's own tables.
     if (data_.contractors) {
         data_.contractors->SetFilter("");

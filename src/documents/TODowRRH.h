@@ -28,6 +28,7 @@ class QTableView;
 class QPlainTextEdit;
 class QKeyEvent;
 class QModelIndex;
+class QVariant;
 
 namespace qz::data {
 class DataSetModel;
@@ -132,6 +133,21 @@ public:
     // offers the chart of accounts for an account that is not in it.
     void PickAccountFromChart(QLineEdit* field);
     void FormatAccountField(QLineEdit* field);
+    // A value typed into a cell of the entry grid: written through the same
+    // handlers as the entry editors (locks, account check and chart, side rule,
+    // two decimals); false when it was refused and the entry is left as it was.
+    bool GridEntryEdit(int row, const std::string& field, const QVariant& value);
+    // The entry description editor "Treść zapisu bieżącej pozycji." with its
+    // "Dodaj" button, and "Dodaj opis" beside the header description.
+    QLineEdit* edtSlowka2 = nullptr;
+    QPushButton *BtnOpis = nullptr, *BtnOpis2 = nullptr;
+    void ShowEntryTextEditor();
+    void edtSlowka2Exit();
+    // Adds a description to the phrase list (kept with the form's close).
+    void AddPhraseToList(const std::string& text);
+    // The net and VAT of the other transactions of a sale (DSPOZOSN, DSPOZOSV).
+    void cxDBSpozosNExit();
+    void cxDBSpozosVExit();
 
     // Keys of the header editors, the phrase grid, the entry grid and the entry
     // fields (TODowRRH_Keys.cpp); the month's invoice list and the account look-up
@@ -173,6 +189,7 @@ private:
     // TODowRRH_Header.cpp
     void BuildHeaderTools();
     void BuildEntryEditors();  // TODowRRH_Entries.cpp
+    std::unique_ptr<qz::data::DataSetModel> MakeEntriesModel();  // TODowRRH_Entries.cpp
     void BuildFormKeys();      // TODowRRH_Keys.cpp
     void BuildLists();         // TODowRRH_Lists.cpp
     void LayOutHeaderTools();
@@ -185,6 +202,8 @@ private:
     void WriteRegister(const VatRegister& r);
     void ShowRegister();
     void RefreshGrossColour();
+    // The captions over the basic rate's net and VAT ("" keeps a caption).
+    void SetColumn22Captions(const std::string& net, const std::string& vat);
     void StoreNetWithoutVat(QLineEdit* editor, double VatRegister::*column);
 
     qz::core::TDM& dm_;

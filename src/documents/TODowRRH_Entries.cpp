@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QTableView>
 #include <QGroupBox>
+#include <QPushButton>
 
 #include "core/DataModule.h"
 #include "core/SharedProcedures.h"
@@ -17,7 +18,10 @@
 #include "documents/TKontaHO.h"
 #include "documents/TODowRRH.h"
 #include "platform/os/Paths.h"
+#include "platform/data/DataSetModel.h"
+#include "platform/os/Text.h"
 #include "platform/ui/DialogPort.h"
+#include "platform/ui/InputRules.h"
 
 namespace qz::documents {
 
@@ -59,16 +63,21 @@ private:
     TODowRRH& form_;
 };
 
-std::optional<double> TypedAmount(const QString& text) {
-    QString t = text.trimmed();
-    t.remove(' ');
-    t.replace(',', '.');
-    if (t.isEmpty()) return std::nullopt;
-    bool ok = false;
-    const double v = t.toDouble(&ok);
-    if (!ok) return std::nullopt;
-    return v;
-}
+// The entry grid's model: a typed cell goes through the form's entry handlers.
+class EntryGridModel : public qz::data::DataSetModel {
+public:
+    EntryGridModel(qz::data::ClientDataSet* ds, TODowRRH& form) : DataSetModel(ds), form_(form) {}
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override {
+        if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable)) return false;
+        const int field = FieldOfColumn(index.column());
+        if (field < 0) return false;
+        return form_.GridEntryEdit(index.row(), DataSet()->Fields(field).FieldName(), value);
+    }
+
+private:
+    TODowRRH& form_;
+};
+
 
 }  // namespace
 
@@ -81,11 +90,38 @@ void TODowRRH::BuildEntryEditors() {
     CBMa->setMaxLength(20);
     cxEKWOTA = new QLineEdit;
     cxEKWOTA->setObjectName("cxEKWOTA");
+    edtSlowka2 = new QLineEdit;
+    edtSlowka2->setObjectName("edtSlowka2");
+    edtSlowka2->setMaxLength(80);
+    edtSlowka2->setToolTip("Treść zapisu bieżącej pozycji.");
+    edtSlowka2->setVisible(false);
+    BtnOpis2 = new QPushButton("Dodaj");
+    BtnOpis2->setObjectName("BtnOpis2");
+    BtnOpis2->setAutoDefault(false);
+    BtnOpis2->setVisible(false);
+    BtnOpis = new QPushButton("Dodaj opis");
+    BtnOpis->setObjectName("BtnOpis");
+    BtnOpis->setAutoDefault(false);
     if (LabEdycja && LabEdycja->layout()) {
         LabEdycja->layout()->addWidget(CBWinien);
         LabEdycja->layout()->addWidget(CBMa);
         LabEdycja->layout()->addWidget(cxEKWOTA);
+        LabEdycja->layout()->addWidget(edtSlowka2);
+        LabEdycja->layout()->addWidget(BtnOpis2);
     }
+    if (LayDopisek && LayDopisek->layout()) LayDopisek->layout()->addWidget(BtnOpis);
+    connect(edtSlowka2, &QLineEdit::editingFinished, this, &TODowRRH::edtSlowka2Exit);
+    connect(BtnOpis2, &QPushButton::clicked, this, [this] {
+        AddPhraseToList(S(edtSlowka2->text()));
+        edtSlowka2->setFocus();
+    });
+    connect(BtnOpis, &QPushButton::clicked, this, [this] {
+        AddPhraseToList(S(edtSlowka->text()));
+        edtSlowka->setFocus();
+    });
+    qz::ui::SetInputRule(cxEKWOTA, [](const std::string& ch) {
+        return qz::ui::CharVerdict{!AmountCharacterAllowed(ch), ch};
+    });
     auto* focus = new EntryFocus(*this);
     for (QLineEdit* e : {CBWinien, CBMa, cxEKWOTA}) e->installEventFilter(focus);
     connect(CBWinien, &QLineEdit::textEdited, this, [this] { FormatAccountField(CBWinien); });
@@ -94,7 +130,11 @@ void TODowRRH::BuildEntryEditors() {
 
 void TODowRRH::FormatAccountField(QLineEdit* field) {
     const std::string text = S(field->text());
-    const std::string shown = FormatAccountMaskInput(text, MaskGroups::Load(Ctx().YearFolderPath), KeptMaskNumber);
+    // The year's folder: the context names it only after some commands set it.
+    const auto& c = Ctx();
+    const std::string year =
+        c.YearFolderPath.empty() ? qz::os::JoinPath(c.CompanyDataPath, c.CurrentYearText) : c.YearFolderPath;
+    const std::string shown = FormatAccountMaskInput(text, MaskGroups::Load(year), KeptMaskNumber);
     if (shown != text) {
         field->setText(Q(shown));
         field->setCursorPosition(field->text().size());
@@ -120,6 +160,35 @@ void TODowRRH::CBMaEnter() {
     field->setText(Q(entries.FieldByName(field == CBWinien ? "KONTO1" : "KONTO2").AsString()));
     Ctx().EntryAccountInput = S(field->text());
     field->setCursorPosition(field->text().size());
+    ShowEntryTextEditor();
+}
+
+void TODowRRH::ShowEntryTextEditor() {
+    auto& entries = data_.entries;
+    if (!edtSlowka2 || !entries.Active() || entries.IsEmpty()) return;
+    // Always the current entry's text: the editor writes back into that entry.
+    const std::string opis = entries.FieldByName("OPIS").AsString();
+    edtSlowka2->setText(Q(opis.empty() ? S(edtSlowka->text()) : opis));
+    if (!edtSlowka2->isVisibleTo(this)) {
+        setUpdatesEnabled(false);
+        edtSlowka2->setVisible(true);
+        BtnOpis2->setVisible(true);
+        setUpdatesEnabled(true);
+    }
+}
+
+void TODowRRH::edtSlowka2Exit() {
+    auto& entries = data_.entries;
+    if (closing_ || !Ctx().EditMode || !entries.Active() || entries.IsEmpty()) return;
+    const std::string text = S(edtSlowka2->text());
+    if (text == entries.FieldByName("OPIS").AsString()) return;
+    if (entries.State() == qz::data::DataSetState::Browse) entries.Edit();
+    entries.FieldByName("OPIS").SetAsString(text);
+    entries.Post();
+}
+
+void TODowRRH::AddPhraseToList(const std::string& text) {
+    if (Phrases) Phrases->Add(text);
 }
 
 void TODowRRH::PickAccountFromChart(QLineEdit* field) {
@@ -150,6 +219,8 @@ void TODowRRH::PickAccountFromChart(QLineEdit* field) {
                 TKontaHO chart(dm_, this);
                 qz::ui::Dialogs().RunModal(chart);
             }
+            // The month's list follows the period tools again once the chart is closed.
+            c.DataEventsEnabled = true;
             c.SelectedAccountSymbol = AccountAfterChart(c.DialogConfirmed, c.SelectedAccountSymbol, before);
             if (accounts.Active() && accounts.ChangeCount() > 0) {
                 const auto r = accounts.ApplyUpdates(-1);
@@ -222,7 +293,8 @@ void TODowRRH::cxEKWOTAEnter() {
         ShowMessages({SettlementLockWarning()});
         return;
     }
-    cxEKWOTA->setText(QString::number(entries.FieldByName("KWOTA").AsFloat(), 'f', 2));
+    cxEKWOTA->setText(QString::fromStdString(qz::os::FormatAmount(entries.FieldByName("KWOTA").AsFloat())));
+    ShowEntryTextEditor();
 }
 
 bool TODowRRH::cxEKWOTAExit() {
@@ -232,7 +304,15 @@ bool TODowRRH::cxEKWOTAExit() {
     auto& c = Ctx();
     if (entries.State() == qz::data::DataSetState::Browse) entries.Edit();
     if (entries.FieldByName("OPIS").AsString().empty()) entries.FieldByName("OPIS").SetAsString(c.DocumentText);
-    double amount = TypedAmount(cxEKWOTA->text()).value_or(0);
+    const std::string typed = S(cxEKWOTA->text().trimmed());
+    const std::optional<double> parsed = ParseTypedAmount(typed);
+    if (!parsed && !typed.empty()) {
+        // Not a number: refused as the amount fields refuse letters, never read as 0.
+        if (isVisible()) cxEKWOTA->setFocus();
+        qz::ui::AlertSound();
+        return false;
+    }
+    double amount = parsed.value_or(0);
     if (entries.FieldByName("KONTO1").AsString().empty() && entries.FieldByName("KONTO2").AsString().empty())
         amount = 0;
     if (!HasAtMostTwoDecimals(amount)) {
@@ -243,9 +323,56 @@ bool TODowRRH::cxEKWOTAExit() {
     }
     entries.FieldByName("KWOTA").SetAsFloat(amount);
     entries.Post();
-    cxEKWOTA->setText(QString::number(amount, 'f', 2));
+    cxEKWOTA->setText(QString::fromStdString(qz::os::FormatAmount(amount)));
     RefreshDocumentSums();
     return true;
+}
+
+std::unique_ptr<qz::data::DataSetModel> TODowRRH::MakeEntriesModel() {
+    return std::make_unique<EntryGridModel>(&data_.entries, *this);
+}
+
+bool TODowRRH::GridEntryEdit(int row, const std::string& field, const QVariant& value) {
+    auto& entries = data_.entries;
+    if (!Ctx().EditMode || !entries.Active() || row < 0 || row >= entries.RecordCount()) return false;
+    if (entries.State() != qz::data::DataSetState::Browse) entries.Post();
+    entries.SetRecNo(row + 1);
+    const QString text = value.isValid() ? value.toString() : QString();
+    const std::string name = S(QString::fromStdString(field).toUpper());
+    if (name == "KONTO1" || name == "KONTO2") {
+        if (EntryAccountsLocked(entries.FieldByName("NRTRANS").Value())) {
+            ShowMessages({SettlementLockWarning()});
+            return false;
+        }
+        QLineEdit* box = name == "KONTO1" ? CBWinien : CBMa;
+        EntryAccountsEditable = true;
+        Ctx().EntryAccountInput = S(text.trimmed());
+        box->setText(text.trimmed());
+        FormatAccountField(box);
+        if (box == CBWinien) EWNExit();
+        else EMAExit();
+        EntryAccountsEditable = false;
+        RefreshDocumentSums();
+        return true;
+    }
+    if (name == "KWOTA") {
+        if (EntryAmountLocked(entries.FieldByName("NRTRANS").Value())) {
+            ShowMessages({SettlementLockWarning()});
+            return false;
+        }
+        // A number from a spin editor keeps its full value; a text is read as typed.
+        cxEKWOTA->setText(value.typeId() == QMetaType::Double ? QString::number(value.toDouble(), 'g', 17) : text);
+        if (cxEKWOTAExit()) return true;
+        if (entries.State() != qz::data::DataSetState::Browse) entries.Cancel();
+        return false;
+    }
+    if (name == "OPIS") {
+        entries.Edit();
+        entries.FieldByName("OPIS").SetAsString(S(text.left(80)));
+        entries.Post();
+        return true;
+    }
+    return false;
 }
 
 }  // namespace qz::documents

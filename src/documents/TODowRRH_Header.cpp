@@ -1,6 +1,7 @@
 // The document form's header fields, contractor, phrase list, entry commands, sums
 // panel, printouts and the import button. The rules are in HeaderFields.h,
 // Phrases.h and DocumentPrintouts.h; these slots connect them to the editors.
+#include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -16,6 +17,7 @@
 #include "core/DataModule.h"
 #include "core/Launcher.h"
 #include "core/SharedProcedures.h"
+#include "core/Tables.h"
 #include "core/WorkingContext.h"
 #include "documents/DocumentPrintouts.h"
 #include "documents/TODowRRH.h"
@@ -84,6 +86,16 @@ void TODowRRH::BuildHeaderTools() {
         edit->addWidget(LaySumaRoznica);
         edit->addWidget(DrukujBtn);
     }
+
+    // The header fields' hints.
+    cxMaskEdit1->setToolTip("Data księgowania dokumentu. Wpisz datę (dzień) księgi.");
+    cxMaskEMc->setToolTip("Data dokumentu");
+    cxMaskRok->setToolTip("Data dokumentu");
+    cxData3->setToolTip("Data płatności. <BACKSPACE> - ustawi datę wg. daty księgi");
+    cxData2->setToolTip("Data rejestru VAT.  <BACKSPACE> - ustawi datę wg. daty księgi;  Data może dotyczyć przyszłych "
+                        "okresów, również na przełomie roku.");
+    cxDBDFAKTZ->setToolTip("Numer faktury zakupu/sprzedaży");
+    cxDziennik->setToolTip("Lista dzienników-patrz ustawienia programu");
 
     connect(cxMaskEdit1, &QLineEdit::editingFinished, this, &TODowRRH::cxMaskEdit1Exit);
     connect(cxDBDFAKTZ, &QLineEdit::editingFinished, this, &TODowRRH::cxDBDFAKTZExit);
@@ -179,6 +191,12 @@ void TODowRRH::edtSymbKlExit() {
     const auto& c = Ctx();
     if (S(edtSymbKl->text().trimmed()) != c.CurrentContractorSymbol || c.CurrentContractorSymbol.empty())
         LookupContractor();
+    // An invoice typed before the contractor: its row takes the contractor now, so
+    // that the next document with the same invoice is caught.
+    const std::string invoice = S(cxDBDFAKTZ->text().trimmed());
+    if (c.EditMode && IsVatGroup(c.DocumentGroupCode) && !invoice.empty() && !c.CurrentContractorSymbol.empty() &&
+        data_.invoices)
+        WriteInvoiceLink(*data_.invoices, c.CurrentDocumentNumber, c.DocumentDate, c.CurrentContractorSymbol, invoice);
 }
 
 void TODowRRH::LookupContractor() {
@@ -199,6 +217,7 @@ void TODowRRH::LookupContractor() {
         c.DataEventsEnabled = false;
         c.ListCaller = 1;
         qz::core::Launch().OpenContractors();
+        c.DataEventsEnabled = true;
         c.ContractorSearchText.clear();
         if (!c.CurrentContractorSymbol.empty()) {
             fill(c.CurrentContractorSymbol);
@@ -273,12 +292,12 @@ void TODowRRH::KasujBtnClick() {
             en.FieldByName("OPIS").SetAsString("");
             en.FieldByName("KWOTA").SetAsFloat(0);
             en.Post();
-            en.ApplyUpdates(-1);
+            qz::core::ApplyAndReport(en, qz::core::files::Entries);  // refused: reported, kept in the change log
         } else {
             const int lp = static_cast<int>(en.FieldByName("LP").AsInteger());
             en.Delete();
             if (lp == c.EntryLineCounter) --c.EntryLineCounter;
-            en.ApplyUpdates(-1);
+            qz::core::ApplyAndReport(en, qz::core::files::Entries);
             if (en.IsEmpty()) LabEdycja->setEnabled(false);
         }
     }

@@ -17,12 +17,14 @@
 #include <cmath>
 
 #include "core/DataModule.h"
+#include "platform/os/Text.h"
 #include "core/Launcher.h"
 #include "core/SharedProcedures.h"
 #include "core/WorkingContext.h"
 #include "documents/Entries.h"
 #include "documents/PurchaseCodes.h"
 #include "documents/TODowRRH.h"
+#include "platform/ui/InputRules.h"
 
 namespace qz::documents {
 
@@ -34,14 +36,9 @@ namespace {
 constexpr RateColumn Columns[] = {RateColumn::C22, RateColumn::C07, RateColumn::C05, RateColumn::C03};
 
 // The amount typed in an editor ("1 000,50" or "1000.5"); 0 when empty.
-double EditorAmount(const QLineEdit* e) {
-    QString t = e->text().trimmed();
-    t.remove(' ');
-    t.replace(',', '.');
-    return t.toDouble();
-}
+double EditorAmount(const QLineEdit* e) { return qz::os::ParseAmount(e->text().toStdString()).value_or(0); }
 
-QString AmountText(double x) { return QString::number(x, 'f', 2); }
+QString AmountText(double x) { return QString::fromStdString(qz::os::FormatAmount(x)); }
 
 double Num(const qz::data::ClientDataSet& ds, const char* field) {
     const auto& f = ds.FieldByName(field);
@@ -161,6 +158,14 @@ void TODowRRH::BuildVatPanel() {
     }
     Watch(cxDBNetto00, this, {}, [this] { cxDBNetto00Exit(); });
     Watch(cxDBNetto00Zw, this, {}, [this] { cxDBNetto00ZwExit(); });
+    Watch(cxDBSpozosN, this, {}, [this] { cxDBSpozosNExit(); });
+    Watch(cxDBSpozosV, this, {}, [this] { cxDBSpozosVExit(); });
+    // Amount fields refuse letters as they are typed.
+    for (QLineEdit* e : {NetEdits[0], NetEdits[1], NetEdits[2], NetEdits[3], VatEdits[0], VatEdits[1], VatEdits[2],
+                         VatEdits[3], cxDBNetto00, cxDBNetto00Zw, cxDBSpozosN, cxDBSpozosV})
+        qz::ui::SetInputRule(e, [](const std::string& ch) {
+            return qz::ui::CharVerdict{!AmountCharacterAllowed(ch), ch};
+        });
     connect(cxTypZak, &QComboBox::activated, this, [this] { cxDBLookupComboBox1PropertiesCloseUp(); });
     connect(cxTypSprz, &QComboBox::activated, this, [this] { cxDBLookupComboBox2PropertiesCloseUp(); });
     connect(cxComboBox1, &QComboBox::activated, this, [this] { cxComboBox1PropertiesCloseUp(); });
@@ -177,8 +182,9 @@ void TODowRRH::LoadVatPanel() {
             if (auto* label = qobject_cast<QLabel*>(item->widget())) label->setText(QString::number(s.rates[i]) + " %");
     // The second reduced rate is a purchase column only.
     const bool purchase = IsPurchaseGroup(g);
-    NetEdits[2]->setVisible(purchase);
-    VatEdits[2]->setVisible(purchase);
+    // The row goes as a whole: a rate with its captions and no fields is not shown.
+    for (int col = 0; col < grid->columnCount(); ++col)
+        if (auto* item = grid->itemAtPosition(2, col); item && item->widget()) item->widget()->setVisible(purchase);
     if (g == 22 && c.CurrentYear > 2018) {
         cxComboBox1->clear();
         cxComboBox1->addItems({" 20%  w koszt podatk.- sam.osob.- NIE jest ŚRODKIEM TRWAŁYM",
@@ -188,12 +194,25 @@ void TODowRRH::LoadVatPanel() {
         CarCostChoice = 0;
         LayProcKosztow->setVisible(std::fabs(Num(data_.header, "SUMBRUTTO")) <= 0.001);
     }
+    SetColumn22Captions(NetCaption(g, data_.header.FieldByName("DZTYP").AsString(), c.CompanyVatPayer), "");
     const std::string type = data_.header.FieldByName("DSTRANSPOZ").AsString();
-    const bool outside = g >= 10 && g <= 15 && !type.empty() && type != "000";
-    cxDBSpozosN->setVisible(outside);
-    cxDBSpozosV->setVisible(outside);
+    const OtherTransactionFields outside =
+        g >= 10 && g <= 15 ? OtherTransactionFieldsOf(g, type) : OtherTransactionFields{};
+    cxDBSpozosN->setVisible(outside.net);
+    cxDBSpozosV->setVisible(outside.vat);
     RozrachBtn->setVisible(c.EditMode);
     ShowRegister();
+}
+
+void TODowRRH::SetColumn22Captions(const std::string& net, const std::string& vat) {
+    auto* grid = qobject_cast<QGridLayout*>(LayGrVat->layout());
+    auto setLabel = [&](int column, const std::string& text) {
+        if (text.empty() || !grid) return;
+        if (auto* item = grid->itemAtPosition(0, column))
+            if (auto* label = qobject_cast<QLabel*>(item->widget())) label->setText(QString::fromStdString(text));
+    };
+    setLabel(1, net);
+    setLabel(3, vat);
 }
 
 void TODowRRH::CommitVatPanel() {
@@ -332,6 +351,44 @@ void TODowRRH::StoreNetWithoutVat(QLineEdit* editor, double VatRegister::*column
     RefreshGrossColour();
 }
 
+void TODowRRH::cxDBSpozosNExit() {
+    if (closing_ || !Ctx().EditMode) return;
+    const double net = EditorAmount(cxDBSpozosN);
+    HeaderRejected = CheckTwoDecimals(net);
+    if (HeaderRejected) {
+        cxDBSpozosN->setFocus();
+        RefreshGrossColour();
+        return;
+    }
+    auto& h = data_.header;
+    if (h.State() == qz::data::DataSetState::Browse) h.Edit();
+    h.FieldByName("DSPOZOSN").SetAsFloat(net);
+    // The VAT item proposes the VAT of the net at the basic rate while it is empty.
+    if (cxDBSpozosV->isVisibleTo(this) && std::fabs(Num(h, "DSPOZOSV")) < 0.005 && std::fabs(net) > 0.005) {
+        const double vat = ComputeVatAmount(net, CurrentVatSettings().rates[0]);
+        h.FieldByName("DSPOZOSV").SetAsFloat(vat);
+        cxDBSpozosV->setText(AmountText(vat));
+    }
+    h.Post();
+    RefreshGrossColour();
+}
+
+void TODowRRH::cxDBSpozosVExit() {
+    if (closing_ || !Ctx().EditMode) return;
+    const double vat = EditorAmount(cxDBSpozosV);
+    HeaderRejected = CheckTwoDecimals(vat);
+    if (HeaderRejected) {
+        cxDBSpozosV->setFocus();
+        RefreshGrossColour();
+        return;
+    }
+    auto& h = data_.header;
+    if (h.State() == qz::data::DataSetState::Browse) h.Edit();
+    h.FieldByName("DSPOZOSV").SetAsFloat(vat);
+    h.Post();
+    RefreshGrossColour();
+}
+
 void TODowRRH::cxDBNetto00Exit() { StoreNetWithoutVat(cxDBNetto00, &VatRegister::netto00); }
 
 void TODowRRH::cxDBNetto00ZwExit() { StoreNetWithoutVat(cxDBNetto00Zw, &VatRegister::nettoZw); }
@@ -398,6 +455,7 @@ void TODowRRH::cxDBLookupComboBox1PropertiesCloseUp() {
         cxTypZak->blockSignals(false);
         cxMemo1->setPlainText(cxTypZak->currentData().toString());
     }
+    SetColumn22Captions(o.net22Caption, o.vat22Caption);
     if (o.beep) qz::core::ErrorBeep();
     NowyZapis->setEnabled(o.entryEditing);
     LabEdycja->setEnabled(o.entryEditing);
@@ -494,9 +552,8 @@ void TODowRRH::RozrachBtnClick() {
     ShowMessages(o.messages);
     if (o.allowed) {
         const std::int64_t lp = e.FieldByName("LP").AsInteger();
-        if (!qz::core::Launch().OpenSettlements()) {
-            ShowMessages({{MessageKind::InformationOk, InformationCaption, SettlementsUnavailableText}});
-        } else {
+        if (qz::core::Launch().OpenSettlements()) {
+            // The editor wrote the settlement marks into the table: take them back.
             ApplyDocumentChanges(e);
             e.Refresh();
             if (lp < e.RecordCount()) e.Locate("LP", {qz::db::Value(lp + 1)});

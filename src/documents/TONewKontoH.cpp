@@ -53,7 +53,12 @@ TONewKontoH::TONewKontoH(QWidget* parent) : QDialog(parent) {
     EdtAnal = new QLineEdit;
     EdtAnal->setObjectName("EdtAnal");
     EdtAnal->setMaxLength(16);
-    qz::ui::SetInputRule(EdtAnal, qz::ui::SymbolRule(false));
+    // "-" and "/" belong to the mask, not to the analytic part: they insert
+    // nothing and the focus stays, so the next characters are not lost.
+    qz::ui::SetInputRule(EdtAnal, [symbol = qz::ui::SymbolRule(false)](const std::string& ch) {
+        if (ch == "-" || ch == "/") return qz::ui::CharVerdict{false, {}};
+        return symbol(ch);
+    });
     LabSeg1 = new QLabel("-");
     LabSeg2 = new QLabel("-");
     LabAnal = new QLabel("-");

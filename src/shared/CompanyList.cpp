@@ -139,6 +139,10 @@ ConversionReport EnsureCompanyList(const CompanyListProfile& profile, const std:
             for (const auto& r : rows) {
                 const std::string folder = Get(r, "FOLDER");
                 if (profile.starterAlways && folder == "WZOR") continue;  // the starter takes its place
+                if (!IsValidCompanyFolder(folder)) {
+                    rep.invalidFolders.push_back(folder);
+                    continue;
+                }
                 if (t.FindKey({Value(folder)})) {
                     rep.duplicates.push_back(folder);
                     continue;
@@ -154,7 +158,15 @@ ConversionReport EnsureCompanyList(const CompanyListProfile& profile, const std:
         return rep;
     }
     ReportDuplicates(old, rep.duplicates);
-    if (!old.empty()) {
+    if (!rep.invalidFolders.empty()) {
+        // The old list stays, so that those rows can still be mended by hand.
+        std::string list;
+        for (const auto& f : rep.invalidFolders) list += "\r\"" + f + "\"";
+        Warn("Pominięto zapisy zbioru " + old + " o nieprawidłowej nazwie folderu firmy (FOLDER) :" + list +
+             "\r\rNazwa folderu może mieć od 1 do 8 znaków: litery A-Z, cyfry 0-9 i znak \"-\".\rZbiór " + old +
+             " pozostaje w folderze " + systemFolder + ".");
+    }
+    if (!old.empty() && rep.invalidFolders.empty()) {
         try {
             Table::Delete(systemFolder, old);
         } catch (const std::exception& e) {
@@ -233,6 +245,8 @@ std::vector<CompanyRow> ReadCompanyList(const CompanyListProfile& profile, const
 
 bool IsValidCompanyFolder(const std::string& folder) {
     if (folder.empty() || folder.size() > 8) return false;
+    // The data root's own folders are no company's.
+    if (folder == "SYSTEM" || folder == "-PARAM-") return false;
     for (char ch : folder)
         if (!((ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '-')) return false;
     return true;

@@ -41,6 +41,7 @@ struct ConversionReport {
     std::string importedFrom;               // old list taken ("" = none)
     int rowsWritten = 0;
     std::vector<std::string> duplicates;    // FOLDER values met again and skipped
+    std::vector<std::string> invalidFolders;  // FOLDER values no folder may carry, skipped
 };
 
 // Creates the list in `systemFolder` when it is missing (starter company and the
@@ -63,7 +64,8 @@ using CompanyRow = std::map<std::string, std::string>;
 std::vector<CompanyRow> ReadCompanyList(const CompanyListProfile& profile, const std::string& systemFolder);
 
 // True when a company symbol may become a folder name: 1 to 8 characters, each
-// "A"-"Z", "0"-"9" or "-".
+// "A"-"Z", "0"-"9" or "-", and not a folder of the data root itself ("SYSTEM",
+// "-PARAM-"). Such a name cannot leave the data root.
 bool IsValidCompanyFolder(const std::string& folder);
 // The message for a symbol that may not be used as a folder.
 void ReportInvalidCompanyFolder(const std::string& folder);

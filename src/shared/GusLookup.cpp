@@ -372,6 +372,19 @@ void TGUSController::LogoutSession(GusLookupState& s) {
 
 TGUSData TGUSController::DanePodmiotu(const std::string& nip, GusLookupState& s) {
     TGUSData data;
+    // A session once opened is closed on every way out, also when a reply cannot
+    // be read.
+    struct CloseSession {
+        TGUSController& c;
+        GusLookupState& s;
+        ~CloseSession() {
+            if (c.SessionID_.empty()) return;
+            try {
+                c.LogoutSession(s);
+            } catch (const std::exception&) {
+            }
+        }
+    } closeSession{*this, s};
     LoginSession(s);
     const std::string digits = DigitsOnly(nip);
     if (SessionID_.empty()) {

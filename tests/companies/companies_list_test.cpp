@@ -105,6 +105,18 @@ TEST(CompanyListSources, RepeatedSymbolOfAnOldListIsSkippedAndReported) {
     EXPECT_EQ(qz::shared::ReadCompanyList(CompanyListQz(), root.system)[0].at("NAZWASKR"), "PIERWSZA");
 }
 
+TEST(CompanyListSources, SymbolsNoFolderMayCarryAreNotImported) {
+    DataRoot root;
+    WriteTable(root.system, OldList("RqUz7.db", 20),
+               {Company("ALFA", "A"), Company("../x", "UCIECZKA"), Company("SYSTEM", "S"), Company("-PARAM-", "P")});
+    qz::test::ScriptedMessages msgs;
+    msgs.ExpectContaining(MessageKind::WarningOk, "o nieprawidłowej nazwie folderu firmy (FOLDER) :\r\"-PARAM-\"");
+    const auto rep = qz::shared::EnsureCompanyList(CompanyListQz(), root.system);
+    EXPECT_EQ(rep.invalidFolders.size(), 3u);
+    EXPECT_EQ(Folders(root.system), (std::vector<std::string>{"ALFA", "WZOR"}));
+    EXPECT_TRUE(Table::Exists(root.system, "RqUz7.db")) << "the skipped rows stay where they can be mended";
+}
+
 TEST(CompanyListLayout, OldTwentySixFieldListIsRebuiltOnceWithItsValues) {
     DataRoot root;
     qz::test::ScriptedMessages msgs;
@@ -149,7 +161,8 @@ TEST(CompanyFolder, OnlyPlainSymbolsBecomePaths) {
     const std::pair<std::string, bool> cases[] = {
         {"WZOR", true},   {"FIRMA-01", true}, {"A", true},       {"", false},        {"ABCDEFGHI", false},
         {"..", false},    {"A/B", false},     {"A\\B", false},   {"abc", false},     {"ŁÓDŹ", false},
-        {"A B", false},   {"C:", false},      {"12345678", true},
+        {"A B", false},   {"C:", false},      {"12345678", true}, {"../x", false},   {"/etc", false},
+        {"SYSTEM", false}, {"-PARAM-", false}, {"SYSTEM1", true},
     };
     for (const auto& [folder, ok] : cases) EXPECT_EQ(qz::shared::IsValidCompanyFolder(folder), ok) << folder;
 }

@@ -115,6 +115,7 @@ TEST(PasswordForm, ChangeAsksTheOldPasswordAndSavesOnlyOnConfirm) {
         StorePassword(root.system, "00", "STARE");
     }
     qz::test::ScriptedMessages msgs;
+    qz::core::Ctx().OperatorCode = "01";  // another operator (a forced first change)
     {
         TW_operHO f;
         EXPECT_TRUE(f.OldPassword->isEnabled());
@@ -139,6 +140,18 @@ TEST(PasswordForm, ChangeAsksTheOldPasswordAndSavesOnlyOnConfirm) {
         EXPECT_TRUE(f.Saved());
     }
     EXPECT_TRUE(VerifyPassword("NOWE", ReadOperators(root.system)[0].hash));
+
+    // The administrator, logged in, resets a forgotten password without the old one.
+    qz::core::Ctx().OperatorCode = "00";
+    {
+        TW_operHO f;
+        EXPECT_FALSE(f.OldPassword->isEnabled());
+        f.cxDBEdit1->setText("RESET");
+        f.RepeatPassword->setText("RESET");
+        f.BitBtn1->click();
+        EXPECT_TRUE(f.Saved());
+    }
+    EXPECT_TRUE(VerifyPassword("RESET", ReadOperators(root.system)[0].hash));
 }
 
 }  // namespace

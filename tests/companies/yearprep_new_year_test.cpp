@@ -6,6 +6,7 @@
 #include <fstream>
 #include <set>
 
+#include "companies/Postcodes.h"
 #include "yearprep_support.h"
 
 namespace qz::test {
@@ -251,7 +252,13 @@ TEST_F(NewYearTest, NextYearCarriesOverMasterDataWithCleanedSymbolsAndZeroBalanc
     Put(y18, "Rejestrqz.db", {{"NRLP", 1}, {"DOWOD", "10-12-00001"}, {"DATAD", "2018-12-01"}});
 
     ChooseYear(2019);
-    YearPrepReport report = PrepareQuietly();  // a chart is carried: no question
+    YearPrepReport report;
+    {
+        // A chart is carried: no question. "abc" cleans to the symbol "ab c" took.
+        ScriptedMessages msgs;
+        msgs.ExpectContaining(MessageKind::WarningOk, "Pominięci kontrahenci (symbol -> poprawiony symbol) :\rabc -> ABC--");
+        report = PrepareYearFolder(Ctx());
+    }
     EXPECT_TRUE(report.Succeeded());
     EXPECT_EQ(Ctx().PreparedYear, 2019);
     const std::string y19 = Year(2019);
@@ -337,6 +344,26 @@ TEST_F(NewYearTest, AFailedStepIsReportedTheOthersRunAndTheNextPreparationComple
     auto contractors = Rows(Year(2019), "Klienciqz.db");
     ASSERT_EQ(contractors.size(), 1u);
     EXPECT_EQ(S(contractors[0]["SYMBOLKL"]), "ABC--");
+}
+
+TEST_F(NewYearTest, ABrokenCompanyListFailsTheYear) {
+    ASSERT_TRUE(qz::companies::InstallSystemData(rq).Succeeded());
+    ChooseYear(2018);
+    ASSERT_TRUE(PrepareAnswering(true).Succeeded());
+    const std::string list = qz::db::Table::FilePath(system, "Uzytk_QZ.db");
+    std::filesystem::remove(list);
+    std::ofstream(list) << "this is not a table";
+    ChooseYear(2019);
+    qz::companies::InstallCompanyListSteps();  // as the program wires them
+    YearPrepReport report;
+    {
+        ScriptedMessages msgs;
+        msgs.ExpectContaining(MessageKind::WarningOk, "Problem podczas próby utworzenia zbioru : Uzytk_QZ.db");
+        report = PrepareYearFolder(Ctx());
+    }
+    qz::companies::SetCompanyListSteps({}, {});
+    EXPECT_FALSE(report.Succeeded());
+    EXPECT_EQ(Ctx().PreparedYear, 0);
 }
 
 TEST_F(NewYearTest, MissingShippedChartsGiveAnEmptyChartAndAFailedTemplateStepUntilTheDataIsInstalled) {

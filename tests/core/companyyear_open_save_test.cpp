@@ -9,6 +9,9 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
+
+#include <QDate>
 
 #include "core/ChangeCompany.h"
 #include "core/CompanyYear.h"
@@ -25,6 +28,7 @@
 
 namespace fs = std::filesystem;
 using namespace qz::core;
+using qz::data::ClientDataSet;
 using qz::db::Value;
 using qz::ui::MessageKind;
 
@@ -142,6 +146,179 @@ TEST_F(CompanyYearTest, RefusedRowsAreReportedAndKeptInTheCopy) {
     EXPECT_NE(regXml.find("20-01-00001"), std::string::npos) << "the copy holds the whole year, not the month";
     EXPECT_EQ(ReadFirstLine(LockFilePath(Ctx().CompanyDataPath)).value_or("?"), "CLOSE");
     EXPECT_FALSE(CompanyLock::Holding());
+
+    // The next opening tries the kept row first; still refused, it stays to be mended.
+    messages.ExpectContaining(MessageKind::WarningOk, "Nie zapisano w zbiorze Kontaqz.db zmian w 1 wierszach");
+    OpenYear(messages);
+    EXPECT_EQ(dm.cdsKontaT.ChangeCount(), 1);
+    ASSERT_TRUE(dm.cdsKontaT.Locate("NAZWA", {Value("Kasa druga")}));
+    dm.cdsKontaT.Edit();
+    dm.cdsKontaT.FieldByName("SYMBOL").SetAsString("101-");
+    dm.cdsKontaT.Post();
+    messages.Expect(MessageKind::WarningOk, "Uwaga !", {});
+    SaveCompanyYearData();
+    konta.Close();
+    konta.Open(year, files::Accounts);
+    EXPECT_EQ(konta.RecordCount(), 2);
+}
+
+TEST_F(CompanyYearTest, ABusySaveKeepsEveryChangeAcrossCloseAndReopen) {
+    // Another program's write blocks this one for longer than it waits.
+    qz::db::Table::SetBusyTimeout(50);
+    struct RestoreTimeout {
+        ~RestoreTimeout() { qz::db::Table::SetBusyTimeout(10000); }
+    } restore;
+    qz::test::ScriptedMessages messages;
+    OpenYear(messages);
+    TDM& dm = AppDataModule();
+    const std::string year = YearFolder();
+    {
+        // Two documents exist; one is changed, one deleted, one added.
+        qz::db::Table reg;
+        reg.Open(year, files::Register);
+        for (int i = 1; i <= 2; ++i) {
+            reg.Append();
+            reg.SetField("NRLP", Value(i));
+            reg.SetField("DOWOD", Value("20-03-0000" + std::to_string(i)));
+            reg.SetField("DATAD", Value("2019-03-0" + std::to_string(i)));
+            reg.SetField("TEKST", Value("stary"));
+            reg.Post();
+        }
+    }
+    messages.Expect(MessageKind::WarningOk, "Uwaga !", {});  // the year list is missing in this folder
+    SaveCompanyYearData();
+    OpenYear(messages);
+    ClientDataSet& r = dm.cdsNotyRejT;
+    ASSERT_TRUE(r.Locate("DOWOD", {Value("20-03-00001")}));
+    r.Edit();
+    r.FieldByName("TEKST").SetAsString("zmieniony");
+    r.Post();
+    ASSERT_TRUE(r.Locate("DOWOD", {Value("20-03-00002")}));
+    r.Delete();
+    r.Append();
+    r.FieldByName("NRLP").SetAsInteger(3);
+    r.FieldByName("DOWOD").SetAsString("20-03-00003");
+    r.FieldByName("DATAD").SetAsString("2019-03-03");
+    r.Post();
+
+    {
+        // Another program writes into the register for longer than the save waits.
+        qz::db::Table other;
+        other.Open(year, files::Register);
+        other.StartTransaction();
+        messages.ExpectContaining(MessageKind::WarningOk,
+                                  "Nie zapisano zmian w zbiorze Rejestrqz.db:\r- database is locked\r\r"
+                                  "Zmiany zostały zachowane w kopii cdsNotyRejT.xml.");
+        messages.Expect(MessageKind::WarningOk, "Uwaga !", {});  // the year list is missing in this folder
+        SaveCompanyYearData();
+        other.Rollback();
+    }
+    auto registerRows = [&] {
+        std::map<std::string, std::string> rows;
+        qz::db::Table t;
+        t.Open(year, files::Register);
+        for (t.First(); !t.Eof(); t.Next()) rows[t.FieldByName("DOWOD").AsString()] = t.FieldByName("TEKST").AsString();
+        return rows;
+    };
+    EXPECT_EQ(registerRows(), (std::map<std::string, std::string>{{"20-03-00001", "stary"}, {"20-03-00002", "stary"}}));
+
+    // The next opening applies the kept changes before anything else, silently.
+    OpenYear(messages);
+    EXPECT_EQ(r.ChangeCount(), 0);
+    EXPECT_EQ(registerRows(),
+              (std::map<std::string, std::string>{{"20-03-00001", "zmieniony"}, {"20-03-00003", ""}}));
+    // Applied once: closing and opening again changes nothing more.
+    messages.Expect(MessageKind::WarningOk, "Uwaga !", {});
+    SaveCompanyYearData();
+    OpenYear(messages);
+    EXPECT_EQ(r.ChangeCount(), 0);
+    EXPECT_EQ(registerRows().size(), 2u);
+}
+
+TEST_F(CompanyYearTest, ALockTakenBetweenTheCheckAndTheOpeningRefusesTheYear) {
+    qz::test::ScriptedMessages messages;
+    OpenYear(messages);
+    const std::string xyzLock = Ctx().RqRootFolder + "XYZ/WSPOLNY/Open.log";
+    qz::os::MakeFolders(Ctx().RqRootFolder + "XYZ/WSPOLNY");
+    fs::remove_all(Ctx().RqRootFolder + "XYZ/2019");
+    // The other program takes XYZ just after the change checked its lock.
+    struct RacingPanel : CompanyPanelPort {
+        std::string lock;
+        std::unique_ptr<ForeignLock> other;
+        bool BackstageViewCloseUp() override {
+            if (!other) other = std::make_unique<ForeignLock>(lock);
+            return true;
+        }
+    } panel;
+    panel.lock = xyzLock;
+    Ctx().PreviousCompanySymbol = "ABC";
+    messages.Expect(MessageKind::WarningOk, "Uwaga !", {});  // ABC's year list is missing
+    messages.Expect(MessageKind::WarningOk, "Uwaga - Baza XYZ jest już otwarta.", CompanyLockedText("XYZ", false));
+    ChangeCompanyOrYear("XYZ", "XYZ SA", window, panel);
+    EXPECT_TRUE(Ctx().DataEngineFailed);
+    EXPECT_FALSE(fs::exists(Ctx().RqRootFolder + "XYZ/2019")) << "nothing of the held company is prepared";
+    EXPECT_EQ(ReadFirstLine(xyzLock).value_or("?"), "CLOSE") << "the other program's lock file is not written";
+    EXPECT_FALSE(AppDataModule().cdsNotyRejT.Active());
+    for (const char* n : kYearDataCommands) EXPECT_FALSE(window.enabled[n]) << n;
+    EXPECT_EQ(CompanyLockedText("XYZ", false).find("wymuś"), std::string::npos);
+
+    // The company change still works: back to ABC.
+    Ctx().PreviousCompanySymbol = "XYZ";
+    messages.Expect(MessageKind::WarningOk, "Uwaga !", "Brak danych w zb. Paramqz.db");
+    messages.Expect(MessageKind::WarningOk, "Uwaga !", "Błąd bazy kodów Urzędów Skarbowych");
+    EXPECT_TRUE(ChangeCompanyOrYear("ABC", "ABC SA", window, panel));
+    EXPECT_FALSE(Ctx().DataEngineFailed);
+    EXPECT_EQ(Ctx().CurrentCompanySymbol, "ABC");
+    EXPECT_TRUE(AppDataModule().cdsNotyRejT.Active());
+}
+
+TEST_F(CompanyYearTest, AStartFileNamingAFolderOutsideTheDataRootOpensTheStarterCompany) {
+    const std::string program = folder.Str() + "/";
+    struct ProgramFolderScope {
+        std::string saved = qz::os::ProgramFolder();
+        ~ProgramFolderScope() { qz::os::SetProgramFolder(saved); }
+    } keepProgramFolder;
+    qz::os::SetProgramFolder(folder.Str());
+    StartRecord r;
+    r.rok = 2019;
+    r.nrmc = 3;
+    r.symbolu = "../x";
+    r.sciezkaBaz = folder.Str() + "/x";
+    WriteStartFile(Ctx().RqRootFolder + "-PARAM-/" + kStartFileName, r);
+    struct LoginServices : TableServices {
+        void Login() override { Ctx().DialogConfirmed = true; }
+    } services2;
+    SetStartupServices(&services2);
+    Ctx().DataEventsEnabled = false;
+    qz::test::ScriptedMessages messages;
+    messages.Expect(MessageKind::WarningOk, "Uwaga !", "Brak użytkownika o symbolu WZOR");
+    messages.Expect(MessageKind::WarningOk, "Uwaga !", "Brak danych w zb. Paramqz.db");
+    messages.Expect(MessageKind::WarningOk, "Uwaga !", "Błąd bazy kodów Urzędów Skarbowych");
+    ProgramStartup(window, QDate(2019, 11, 15), "2019-11-15");
+    SetStartupServices(&services);
+    EXPECT_EQ(Ctx().CurrentCompanySymbol, "WZOR");
+    EXPECT_EQ(Ctx().CompanyDataPath, program + "RQ/WZOR");
+    EXPECT_FALSE(fs::exists(folder.Str() + "/x"));
+    EXPECT_FALSE(fs::exists(folder.Str() + "/RQ/../x"));
+}
+
+TEST_F(CompanyYearTest, FolderNamesThatCouldLeaveTheDataRootAreRefused) {
+    qz::test::ScriptedMessages messages;
+    OpenYear(messages);
+    CompanyPanelPort panel;
+    const fs::path outside = fs::path(Ctx().RqRootFolder).parent_path().parent_path();
+    const auto before = std::distance(fs::directory_iterator(outside), fs::directory_iterator());
+    for (const char* name : {"../x", "/etc", "SYSTEM", "-PARAM-", "..", "A/B", "abc"}) {
+        SCOPED_TRACE(name);
+        messages.ExpectContaining(MessageKind::WarningOk, std::string("Nieprawidłowa nazwa folderu firmy : \"") + name);
+        EXPECT_FALSE(ChangeCompanyOrYear(name, "X", window, panel));
+        EXPECT_EQ(Ctx().CurrentCompanySymbol, "ABC");
+        EXPECT_FALSE(Ctx().DataEngineFailed);
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(outside), fs::directory_iterator()), before);
+    EXPECT_FALSE(fs::exists(Ctx().RqRootFolder + "SYSTEM/WSPOLNY"));
+    EXPECT_FALSE(fs::exists(Ctx().RqRootFolder + "-PARAM-/WSPOLNY"));
+    EXPECT_FALSE(fs::exists(fs::path(Ctx().RqRootFolder).parent_path().parent_path() / "x"));
 }
 
 TEST_F(CompanyYearTest, FailedOpenSavesNothingButWritesTheStartFile) {
@@ -157,7 +334,10 @@ TEST_F(CompanyYearTest, FailedOpenSavesNothingButWritesTheStartFile) {
     ProgramShutdown(window);  // no archive question
     EXPECT_EQ(services.archives, 0);
     EXPECT_FALSE(fs::exists(YearFolder() + "/cdsNotyRejT.xml"));
-    EXPECT_EQ(ReadFirstLine(LockFilePath(Ctx().CompanyDataPath)).value_or("?"), "2019-11-14");
+    // The lock was taken before anything of the year was read, and stays with the
+    // failed year (no second program works on it meanwhile).
+    EXPECT_EQ(ReadFirstLine(LockFilePath(Ctx().CompanyDataPath)).value_or("?"), "2019-11-15");
+    EXPECT_TRUE(CompanyLock::Holding());
     const auto start = ReadStartFile(Ctx().RqRootFolder + "-PARAM-/" + kStartFileName);
     ASSERT_TRUE(start);
     EXPECT_EQ(start->symbolu, "ABC");

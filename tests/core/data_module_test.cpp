@@ -313,8 +313,16 @@ TEST(DataModule, BudgetLinesShowTheirExecutionPercent) {
     b.FieldByName("KWOTAPLAN").SetAsFloat(0.01);
     b.FieldByName("KWOTAREAL").SetAsFloat(50);
     b.Post();
+    b.Append();
+    b.FieldByName("SYMBOL").SetAsString("702");
+    b.FieldByName("KWOTAPLAN").SetAsFloat(0.005);
+    b.FieldByName("KWOTAREAL").SetAsFloat(50);
+    b.Post();
     b.First();
     EXPECT_DOUBLE_EQ(b.FieldByName("PROCWYK").AsFloat(), 25);
+    // The print rows take a percentage of any plan above 0.005 (the grids only above 0.01).
+    b.Next();
+    EXPECT_DOUBLE_EQ(b.FieldByName("PROCWYK").AsFloat(), 500000);
     b.Next();
     EXPECT_TRUE(b.FieldByName("PROCWYK").IsNull());
     EXPECT_EQ(b.FieldByName("KWOTAPLAN").DisplayLabel(), "Plan");

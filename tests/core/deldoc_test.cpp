@@ -234,3 +234,28 @@ TEST_F(LinkedPair, SaleWithEntriesStaysAndNothingIsReportedAsDeleted) {
 }
 
 }  // namespace
+
+TEST_F(DeleteDocument, PostedDocumentJoinsTheCloneListOnce) {
+    qz::test::ScriptedMessages m;
+    auto& dm = AppDataModule();
+    auto& c = Ctx();
+    const char* refused =
+        "Tego dowodu nie można dodać do listy sklonowanych dokumentów. \r\rDowody niezaksięgowane oraz BO nie można "
+        "klonować.";
+    ASSERT_TRUE(Reg().Locate("DOWOD", {Value("20-03-00005-ZAV")}));
+    m.Expect(MessageKind::WarningOk, "UWAGA !", refused);
+    EXPECT_FALSE(AddDocumentToClones(dm, c));
+
+    ASSERT_TRUE(Reg().Locate("DOWOD", {Value("20-03-00004-ZAV")}));
+    EXPECT_TRUE(AddDocumentToClones(dm, c));
+    auto& k = dm.cdsKlonNotyRejT;
+    ASSERT_TRUE(k.Locate("DOWOD", {Value("20-03-00004-ZAV")}));
+    EXPECT_EQ(k.FieldByName("DATAD").AsString(), "2019-03-04");
+    EXPECT_EQ(k.FieldByName("KSIEGN").AsInteger(), 1);
+    EXPECT_EQ(c.LinkedDocumentNumber, "20-03-00004-ZAV");
+    m.Expect(MessageKind::WarningOk, "UWAGA !",
+             "Dowód :20-03-00004-ZAV już istnieje w liście sklonowanych dokumentów. ");
+    ASSERT_TRUE(Reg().Locate("DOWOD", {Value("20-03-00004-ZAV")}));
+    EXPECT_FALSE(AddDocumentToClones(dm, c));
+    EXPECT_EQ(k.RecordCount(), 1);
+}

@@ -50,6 +50,7 @@ struct ScriptedLauncher : Launcher {
     std::size_t next = 0;
     std::vector<std::string> log;
     std::vector<std::string> handedNames;
+    std::string postOffice = "WARSZAWA";  // POCZTAU the tax form expects
 
     bool OpenPartnerList() override {
         const Pass& p = passes.at(next);
@@ -68,7 +69,7 @@ struct ScriptedLauncher : Launcher {
         qz::data::ClientDataSet ds;
         EXPECT_TRUE(ReadHandOffFile(ds, paramFolder));
         handedNames.push_back(ds.FieldByName("NAZWWSP").AsString());
-        EXPECT_EQ(ds.FieldByName("POCZTAU").AsString(), "WARSZAWA");
+        EXPECT_EQ(ds.FieldByName("POCZTAU").AsString(), postOffice);
         EXPECT_EQ(ds.FieldByName("ROK").AsInteger(), 2019);
         ds.Edit();
         ds.FieldByName("KWOTA").SetAsFloat(p.kwota);
@@ -76,7 +77,7 @@ struct ScriptedLauncher : Launcher {
         ds.SaveToFile(HandOffPath(paramFolder));
         return true;
     }
-    bool OpenTransferOrder() override {
+    bool OpenTaxTransferForm() override {
         log.push_back("transfer");
         return true;
     }
@@ -156,6 +157,27 @@ TEST_F(Dispatcher, OnePartnerOnePassNoQuestionAndTransferWhenTaxIsDue) {
     EXPECT_DOUBLE_EQ(StoredKwota(), 250.0);
 }
 
+TEST_F(Dispatcher, PartnerRecordWithoutAPostcodeTableHasAnEmptyPlace) {
+    AddPartners(1);
+    Table::Delete(y.year, "Miastau.db");
+    Ctx().CitPitFlag = "1";
+    Ctx().PartnerRegon = "012345678";
+    Ctx().PartnerShare = 33.33;
+    Ctx().PartnerKodDE = "PL";
+    launcher.postOffice = "";
+    launcher.passes = {{true, "NOWAK ANNA", "1", 0.0}};
+    RunReportItem(208);
+    EXPECT_EQ(launcher.log, (std::vector<std::string>{"list", "PIT-5L 206"}));
+    qz::data::ClientDataSet ds;
+    ASSERT_TRUE(ReadHandOffFile(ds, y.param));
+    EXPECT_EQ(ds.FieldByName("NAZWWSP").AsString(), "NOWAK ANNA");
+    EXPECT_EQ(ds.FieldByName("RegonWsp").AsString(), "012345678");
+    EXPECT_DOUBLE_EQ(ds.FieldByName("UDZIAL").AsFloat(), 33.33);
+    EXPECT_EQ(ds.FieldByName("KodKraju").AsString(), "PL");
+    EXPECT_EQ(ds.FieldByName("KODP").AsString(), "00-950");
+    for (const char* f : {"POCZTAU", "WOJEWU", "POWIATU"}) EXPECT_EQ(ds.FieldByName(f).AsString(), "") << f;
+}
+
 TEST_F(Dispatcher, ThreePartnersWithACancelledPassAndNoTaxDue) {
     AddPartners(3);
     launcher.passes = {{true, "A", "0", 0.0}, {false, "", "", 0}, {true, "C", "1", -5.0}};
@@ -174,7 +196,7 @@ TEST_F(Dispatcher, ThreePartnersWithACancelledPassAndNoTaxDue) {
         bool OpenPartnerTaxForm(bool linear, const std::string& folder) override {
             return inner.OpenPartnerTaxForm(linear, folder);
         }
-        bool OpenTransferOrder() override { return inner.OpenTransferOrder(); }
+        bool OpenTaxTransferForm() override { return inner.OpenTaxTransferForm(); }
         int opened = 0;
     } stepper(l);
     SetLauncher(&stepper);
@@ -243,11 +265,26 @@ TEST(DispatcherCommands, FrameCarriesThePrintMenuAndTheAddInTab) {
     auto action = [&](const char* name) { return frame.findChild<QAction*>(name); };
     ASSERT_NE(action("Wydr125"), nullptr);
     EXPECT_TRUE(action("Wydr125")->isEnabled());
-    EXPECT_TRUE(action("Wydr203")->isEnabled());
-    // Forms of subsystems not in the program yet.
+    // Forms of subsystems not in the program yet (the balance sheets' programs too).
+    EXPECT_FALSE(action("Wydr203")->isEnabled());
     EXPECT_FALSE(action("Wydr127")->isEnabled());
     EXPECT_FALSE(action("Wydr154")->isEnabled());
     EXPECT_FALSE(action("SzablSprz")->isEnabled());
+    {
+        // With the journal choice and the posting templates in the program.
+        struct Forms : Launcher {
+            bool HasJournalChoice() const override { return true; }
+            bool HasPostingTemplates() const override { return true; }
+        } forms;
+        SetLauncher(&forms);
+        TfrmMain withForms(false);
+        auto in = [&](const char* name) { return withForms.findChild<QAction*>(name); };
+        EXPECT_TRUE(in("Wydr127")->isEnabled());
+        EXPECT_TRUE(in("SzablSprz")->isEnabled());
+        EXPECT_TRUE(in("SzablZak")->isEnabled());
+        EXPECT_FALSE(in("Wydr203")->isEnabled());
+        SetLauncher(nullptr);
+    }
 
     std::vector<std::string> started;
     auto previous = qz::os::SetStartHook([&](const std::string& p, const std::vector<std::string>&,

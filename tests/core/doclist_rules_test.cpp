@@ -212,3 +212,26 @@ TEST_F(DocListView, StatusLineAndFolderLabel) {
 }
 
 }  // namespace
+
+TEST(DocListRules, EntryGridColours) {
+    using qz::db::Value;
+    struct Case {
+        const char* field;
+        Value nrtrans, cell;
+        EntryCellColour colour;
+    } cases[] = {
+        {"KONTO1", Value(), Value("200-01"), EntryCellColour::Blue},
+        {"KONTO1", Value(std::int64_t(-1)), Value("200-01"), EntryCellColour::Blue},
+        {"KONTO2", Value(), Value("201-05"), EntryCellColour::Blue},
+        {"KONTO1", Value(std::int64_t(4)), Value("200-01"), EntryCellColour::Normal},
+        {"KONTO1", Value(std::int64_t(0)), Value("200-01"), EntryCellColour::Normal},
+        {"KONTO2", Value(), Value("700"), EntryCellColour::Normal},
+        {"CalcKwota", Value(), Value(0.0), EntryCellColour::Red},
+        {"CalcKwota", Value(), Value(), EntryCellColour::Red},
+        {"CalcKwota", Value(), Value(0.01), EntryCellColour::Normal},
+        {"OPIS", Value(), Value("200-01"), EntryCellColour::Normal},
+    };
+    for (const auto& k : cases)
+        EXPECT_EQ(EntryGridCellColour(k.field, k.nrtrans, k.cell, "200", "201"), k.colour)
+            << k.field << " " << k.cell.AsString();
+}

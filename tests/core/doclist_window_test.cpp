@@ -3,6 +3,9 @@
 // offscreen screenshot of the window written into the build folder.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QKeyEvent>
+
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QPixmap>
@@ -13,6 +16,7 @@
 #include "doclist_support.h"
 #include "platform/ui/Grid.h"
 #include "support/QtApp.h"
+#include "platform/os/Launch.h"
 #include "support/ScriptedUi.h"
 
 using namespace qz::core;
@@ -44,6 +48,25 @@ TEST_F(DocListWindow, ListsTheMonthSearchesAndWritesAScreenshot) {
     EXPECT_EQ(list->GridMaster()->CurrentSourceRow(), 2);  // the month's last row
     EXPECT_EQ(list->StatusTexts()[1], "Dow.: 40-03-00001");
     EXPECT_EQ(grid.FooterText(10).toStdString(), "1 100,00");  // NETTO of the month
+    // F1 in the list opens the help's start topic.
+    {
+        std::vector<std::string> urls;
+        auto previous = qz::os::SetOpenHook([&](const std::string& url) {
+            urls.push_back(url);
+            return true;
+        });
+        QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+        QApplication::sendEvent(list->GridMaster()->View(), &f1);
+        qz::os::SetOpenHook(previous);
+        ASSERT_EQ(urls.size(), 1u);
+        EXPECT_NE(urls[0].find("wstep.html"), std::string::npos) << urls[0];
+    }
+    // The year's rates reach the rate columns' captions at once.
+    frame.SetColumnCaption("D1NETTO22", " Netto 23 %");
+    bool shown = false;
+    for (int col = 0; col < grid.columnCount(); ++col)
+        shown = shown || grid.headerData(col, Qt::Horizontal, Qt::DisplayRole).toString() == " Netto 23 %";
+    EXPECT_TRUE(shown);
 
     // The search covers the whole year, blanks left out of the typed text.
     list->edtSzukajEnter();

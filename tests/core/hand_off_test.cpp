@@ -126,29 +126,12 @@ TEST_F(HandOffFile, MainLayoutFromTheContextAndTheCompanyRecord) {
     EXPECT_TRUE(ds.FieldByName("NAZWWSP").IsNull());
 }
 
-TEST_F(HandOffFile, PartnerRecordReplacesThePreviousOne) {
-    ASSERT_TRUE(WriteAddInParameters());
-    Ctx().CurrentMonth = 4;
-    Ctx().ReportCode = 205;
-    PartnerHandOff p;
-    p.name = "NOWAK  ANNA";
-    p.folderNip = "FIRMA_7010000000";
-    p.nip = "7010000000";
-    p.share = 33.33;
-    p.countryCode = "PL";
-    p.place = "WARSZAWA";
-    p.businessKind = "HANDEL";
-    ASSERT_TRUE(WriteAddInParameters(p));
-    EXPECT_EQ(Written(), Fixture("Par_dll_partner.xml", y));
-}
-
 TEST_F(HandOffFile, YearWithoutParametersAndUnknownPostcode) {
     Table params;
     params.Open(y.year, "Paramqz.db");
     params.EmptyTable();
-    Table postcodes;
-    postcodes.Open(y.year, "Miastau.db");
-    postcodes.EmptyTable();
+    // No postcode table at all: as a code not found, and the file is written.
+    Table::Delete(y.year, "Miastau.db");
     ASSERT_TRUE(WriteAddInParameters());
     EXPECT_EQ(Ctx().CitRate, 0);
     EXPECT_EQ(Ctx().LinearTaxRate, 19);

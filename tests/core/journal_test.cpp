@@ -117,7 +117,7 @@ TEST_F(JournalYear, Journal125NumbersByPrintoutOrByYear) {
         ExpectJournalQuestion(yes, "  ");
         RunReportItem(125);
         ASSERT_EQ(shown.size(), 1u);
-        EXPECT_EQ(shown[0].title, yes ? "frxReport125c" : "frxReport125");
+        EXPECT_EQ(shown[0].name, yes ? "frxReport125c" : "frxReport125");
         const auto rows = shown[0].pages[0].Rows();
         const std::string text = Text();
         EXPECT_NE(text.find("WDR : 125   DZIENNIK  DOWODÓW  BILANSOWYCH  (sort wg DATY księg. )"), std::string::npos);
@@ -151,7 +151,7 @@ TEST_F(JournalYear, Journal126PrintsEachDocumentWithItsEntriesFromTheWorkTables)
     ExpectJournalQuestion(true, " ");
     RunReportItem(126);
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].title, "frxReport126b");
+    EXPECT_EQ(shown[0].name, "frxReport126b");
     const std::string text = Text();
     EXPECT_NE(text.find("WDR : 126"), std::string::npos);
     EXPECT_NE(text.find("za okres  :  od: 2019-03-01  do: 2019-03-31"), std::string::npos) << text;
@@ -182,7 +182,7 @@ TEST_F(JournalYear, Journal126StartInThePreviousYearIsMovedToJanuaryFirst) {
     EXPECT_EQ(Ctx().DocumentDate, "2019-01-01");
     EXPECT_EQ(Ctx().DocumentVatDate, "2019-03-31");
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].title, "frxReport126a");
+    EXPECT_EQ(shown[0].name, "frxReport126a");
     const std::string text = Text();
     EXPECT_NE(text.find("1 | 10/02/0001"), std::string::npos) << text;
     EXPECT_NE(text.find("3 | 10/03/0001"), std::string::npos) << text;

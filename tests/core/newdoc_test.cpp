@@ -182,6 +182,35 @@ TEST_F(NewDocument, CancelledDialogAndDuplicateNumber) {
     EXPECT_EQ(c.DocumentCount, 3);
 }
 
+TEST_F(NewDocument, NumberEntriesAlreadyCarryIsNotHandedOutAndAFailedYearTakesNone) {
+    // Entries of a document whose header was never saved (the run ended in the form).
+    Seed();
+    auto& e = Entries();
+    e.SetMasterSource(nullptr, "");
+    e.Append();
+    e.FieldByName("IDNOTY").SetAsInteger(99);
+    e.FieldByName("DOWOD").SetAsString("20-03-00127-ZAV");
+    e.FieldByName("LP").SetAsInteger(1);
+    e.FieldByName("KWOTA").SetAsFloat(55);
+    e.Post();
+    e.SetMasterSource(&Reg(), "DOWOD", "DOWOD");
+    auto& c = Ctx();
+    qz::test::ScriptedMessages m;
+    m.ExpectContaining(MessageKind::WarningOk, "Zapisy księgowe z symbolem dokumentu <20-03-00127-ZAV> już istnieją");
+    NewDocumentOfGroup(20, AppDataModule(), c, host);
+    EXPECT_TRUE(launcher.formsOpened.empty());
+    EXPECT_EQ(c.DocumentCount, 2);
+    NewDocumentOfGroup(20, AppDataModule(), c, host);
+    EXPECT_EQ(launcher.formsOpened, std::vector<std::string>{"20-03-00128-ZAV"});
+
+    // A year that failed to open takes no new document.
+    c.DataEngineFailed = true;
+    const int rows = Reg().RecordCount();
+    NewDocumentOfGroup(20, AppDataModule(), c, host);
+    EXPECT_EQ(launcher.formsOpened.size(), 1u);
+    EXPECT_EQ(Reg().RecordCount(), rows);
+}
+
 TEST_F(NewDocument, UnreadableJournalRefusesTheDocument) {
     Seed();
     AppDataModule().NotyT.Close();

@@ -198,6 +198,40 @@ TEST_F(R2PanelWindow, DuplicateNipRefusedUntilCorrected) {
     EXPECT_EQ(Ctx().CompanyNip, "5261040828");
 }
 
+TEST_F(R2PanelWindow, ClosingWithARefusedNipKeepsThePanelAndItsEdits) {
+    qz::test::ScriptedDialogs dialogs;
+    qz::test::ScriptedMessages messages;
+    const std::string duplicate =
+        "Podany symbol NIP już istnieje dla firmy : \rFolder : INNA\rNazwa : INNA SA\rWprowadź inną wartość NIP.";
+    dialogs.ExpectForm("BackstageView", [&](QDialog& d) {
+        auto& p = dynamic_cast<TCompanyPanel&>(d);
+        Button(p, "EdytujBtnU")->click();
+        Edit(p, "NAZWASKR")->setText("NOWA NAZWA");
+        Edit(p, "ULICA")->setText("KRÓTKA");
+        Edit(p, "NIP")->setText("2222222222");
+        messages.Expect(MessageKind::WarningOk, "UWAGA !", duplicate);  // on closing
+        return 0;
+    });
+    dialogs.ExpectForm("BackstageView", [&](QDialog& d) {
+        auto& p = dynamic_cast<TCompanyPanel&>(d);
+        EXPECT_TRUE(p.Editing());
+        EXPECT_EQ(Edit(p, "NAZWASKR")->text(), QString("NOWA NAZWA"));
+        EXPECT_EQ(Edit(p, "ULICA")->text(), QString("KRÓTKA"));
+        EXPECT_EQ(Edit(p, "NIP")->text(), QString("2222222222"));
+        EXPECT_EQ((*ReadCompany(data.system, "FIRMA"))["NAZWASKR"], "FIRMA SP");
+        // The placeholder of a new company is no duplicate of another placeholder.
+        WriteCompany(data.system, {{"FOLDER", "WZOR"}, {"NIP", "0000000000"}, {"VATOWIEC", "0"}});
+        Edit(p, "NIP")->setText("0000000000");
+        return 0;
+    });
+    OpenCompanyPanel(window);
+    const auto firma = *ReadCompany(data.system, "FIRMA");
+    EXPECT_EQ(firma.at("NAZWASKR"), "NOWA NAZWA");
+    EXPECT_EQ(firma.at("ULICA"), "KRÓTKA");
+    EXPECT_EQ(firma.at("NIP"), "0000000000");
+    EXPECT_FALSE(Ctx().CompanyPanelOpen);
+}
+
 TEST_F(R2PanelWindow, SavingDataAndYearSettings) {
     qz::test::ScriptedDialogs dialogs;
     qz::test::ScriptedMessages messages;

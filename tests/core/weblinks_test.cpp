@@ -1,10 +1,14 @@
 // Help topics, web links and settlements commands.
 #include <gtest/gtest.h>
 
+#include "YearFolder.h"
+#include "core/DataModule.h"
 #include "core/Launcher.h"
+#include "core/Tables.h"
 #include "core/WebLinks.h"
 #include "platform/os/Launch.h"
 #include "platform/os/Registry.h"
+#include "support/ScriptedUi.h"
 #include "support/TempFolder.h"
 
 using namespace qz::core;
@@ -73,4 +77,25 @@ TEST(WebLinksSettlements, OpenOnTheYearsAccounts) {
     EXPECT_FALSE(SettlementUpdateClick(Ctx(), true));
     SetLauncher(nullptr);
     EXPECT_EQ(l.opened, (std::vector<std::string>{"TORozrach 202-", "TRozrachAktualO 202 1", "TRozrachAktualO 203 0"}));
+}
+
+TEST(WebLinksSettlements, EntriesTheTableRefusesAreReportedAndKept) {
+    ResetContext();
+    ResetAppDataModule();
+    qz::test::PreparedYear y;
+    y.SetContext();
+    SettlementsLauncher l;
+    SetLauncher(&l);
+    TDM& dm = AppDataModule();
+    qz::db::Table table;
+    OpenDataSetOnTable(table, dm.cdsNotyT, y.year, files::Entries, "");
+    dm.cdsNotyT.AppendRecord({1, "20-01-00001"});
+    dm.cdsNotyT.AppendRecord({1, "20-01-00002"});  // the same IDNOTY: refused
+    qz::test::ScriptedMessages messages;
+    messages.ExpectContaining(qz::ui::MessageKind::WarningOk, "Nie zapisano w zbiorze Notyqz.db zmian w 1 wierszach");
+    EXPECT_TRUE(Rozrachunki1Click(Ctx()));
+    EXPECT_EQ(dm.cdsNotyT.ChangeCount(), 1) << "the refused entry stays to be mended";
+    EXPECT_EQ(dm.cdsNotyT.RecordCount(), 2);
+    dm.cdsNotyT.Close();
+    SetLauncher(nullptr);
 }

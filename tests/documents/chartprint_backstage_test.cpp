@@ -110,6 +110,12 @@ TEST(ChartprintBackstage, ChartExportsToXlsxAndXlsAndReadsBack) {
     const std::string back = RunCommand("xls2csv -q 0 -c ';' -d utf-8 '" + *xls + "' 2>&1");
     EXPECT_NE(back.find("200-ŁÓDŹ;Konto 200-ŁÓDŹ;1234.5;0;1234.5"), std::string::npos) << back;
     EXPECT_EQ(opened.paths, (std::vector<std::string>{"file://" + *xlsx, "file://" + *xls}));
+
+    // A file that cannot be written is reported and never opened.
+    dialogs.ExpectSaveFile(y.rq + "Brak/konta.xlsx");
+    messages.ExpectContaining(MessageKind::WarningOk, "Wystąpił błąd przy tworzeniu zbioru");
+    EXPECT_FALSE(ExportChartView(table, false, false));
+    EXPECT_EQ(opened.paths.size(), 2u);
 }
 
 TEST(ChartprintBackstage, ImportAddsOnlyMissingSymbols) {

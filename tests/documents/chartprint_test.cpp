@@ -6,7 +6,9 @@
 #include "documents/BalanceConfirmations.h"
 #include "documents/ChartPrintouts.h"
 #include "platform/db/Table.h"
+#include "platform/report/Layout.h"
 #include "platform/report/Report.h"
+#include "platform/report/DataSource.h"
 #include "support/QtApp.h"
 #include "support/ScriptedUi.h"
 
@@ -35,6 +37,14 @@ struct ChartYear : qz::test::DocumentYear {
         AddAccount("200-DELTA", 1500.5, 100);
         AddAccount("201-X", 10, 0);
         AddAccount("403", 12345.67, 0);
+        // The confirmations bring the totals up to date from the entries first.
+        AddEntries({{1, "00-00-00000-BO", "200-ALFA", "", 1000},
+                    {2, "00-00-00000-BO", "", "200-ALFA", 1000},
+                    {3, "00-00-00000-BO", "", "200-BETA", 250.40},
+                    {4, "00-00-00000-BO", "200-DELTA", "", 1500.5},
+                    {5, "00-00-00000-BO", "", "200-DELTA", 100},
+                    {6, "00-00-00000-BO", "201-X", "", 10},
+                    {7, "00-00-00000-BO", "403", "", 12345.67}});
         Table k;
         k.Open(year, qz::core::files::Contractors);
         for (auto [sym, konto, nrlok] : {std::tuple{"ALFA", "200-ALFA", "4"}, std::tuple{"BETA", "200-BETA", ""},
@@ -200,4 +210,43 @@ TEST(ChartprintLists, CurrentBalancesWithNothingToPrint) {
     EXPECT_TRUE(preview.shown.empty());
     EXPECT_FALSE(dm.cdsKontaT.Filtered());
     EXPECT_EQ(dm.cdsKontaT.RecordCount(), 1);
+}
+
+// An 80-character account name stays inside its column on printout 185: no
+// text of any page is wider than its own box or beyond the page's right margin;
+// the preview is titled with the printout's own title.
+TEST(ChartprintLists, LongNamesStayInsideTheirColumns) {
+    qz::test::EnsureApplication();
+    auto& c = qz::core::Ctx();
+    c.CurrentYearText = "2019";
+    c.CompanyName1 = "FIRMA";
+    const std::string longName =
+        "WWWWWWWWWW ROZRACHUNKI Z DOSTAWCAMI KRAJOWYMI I ZAGRANICZNYMI ZA MATERIAŁY ŻŻŻŻŻŻ";
+    ASSERT_GE(QString::fromStdString(longName).size(), 80);
+    qz::report::TableDataSource rows({"SYMBOL", "NAZWA", "STANWN", "STANMA", "ROZNICA"});
+    rows.AddRow({Value(std::string("201-01")), Value(longName), Value(1.0), Value(0.0), Value(1.0)});
+    rows.AddRow({Value(std::string("202")), Value(std::string("KRÓTKA")), Value(0.0), Value(0.0), Value(0.0)});
+    for (int code : {185, 180}) {
+        SCOPED_TRACE(code);
+        const qz::report::Document doc = LayOutChartList(code, rows, c);
+        auto measure = qz::report::MakeTextMeasurer(doc.fontFamily);
+        ASSERT_FALSE(doc.pages.empty());
+        bool sawName = false;
+        for (const auto& page : doc.pages)
+            for (const auto& t : page.texts) {
+                EXPECT_LE(t.x + t.w, doc.width - 10 + 0.01) << t.text;
+                std::size_t start = 0;
+                while (start <= t.text.size()) {
+                    std::size_t end = t.text.find('\n', start);
+                    if (end == std::string::npos) end = t.text.size();
+                    const std::string line = t.text.substr(start, end - start);
+                    EXPECT_LE(measure->WidthMm(line, t.fontSize, t.bold), t.w - 1.0 + 0.01) << line;
+                    start = end + 1;
+                }
+                if (t.text.rfind("WWWWWWWWWW ROZRACHUNKI", 0) == 0) sawName = true;
+            }
+        EXPECT_TRUE(sawName) << "the name's beginning is printed";
+        if (code == 185) { EXPECT_EQ(doc.title, "WDR : 185 PLAN KONT za 2019 r."); }
+        EXPECT_EQ(doc.name, "WDR" + std::to_string(code));
+    }
 }

@@ -49,6 +49,7 @@ struct CloneYear : qz::test::DocumentYear {
             n.SetField("OPIS", Value(std::string("poz ") + std::to_string(lp)));
             n.Post();
         }
+        for (const char* symbol : {"403", "223", "201-ORLEN", "490"}) AddAccount(symbol, 0, 0);
         AddDocument(40, "20-03-00040-ZAV", "2019-03-31");
         auto& c = qz::core::Ctx();
         c.CurrentMonth = 3;

@@ -1,13 +1,17 @@
 // The number dialog TODowRR2H and the transfer order TOPrzelNewH offscreen.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSpinBox>
 #include <fstream>
 
 #include "DocumentYear.h"
 #include "documents/TODowRR2H.h"
 #include "documents/TOPrzelNewH.h"
+#include "platform/ui/InputRules.h"
 #include "support/QtApp.h"
 #include "support/ScriptedUi.h"
 
@@ -129,3 +133,31 @@ TEST(TransferOrder, ShowsTheRecordAndHandsItsValuesToThePrintout) {
 }
 
 }  // namespace
+
+TEST_F(NumberDialog, DuplicateKeepsTheDialogOpenAndEnterTwiceCreates) {
+    qz::ui::KeyboardRules::Install(*qApp);
+    qz::test::ScriptedMessages m;
+    TODowRR2H d(AppDataModule());
+    d.show();
+    d.activateWindow();
+    d.Numer->setFocus();
+    d.Numer->setText("5");
+    m.ExpectContaining(MessageKind::WarningOk, "już istnieje.");
+    d.Dalej->click();
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_EQ(d.result(), 0);
+    EXPECT_EQ(d.focusWidget(), d.Numer);
+
+    // Enter in "Numer" moves to "&Dalej"; Enter there creates the document.
+    d.Numer->setText("9");
+    for (int i = 0; i < 2; ++i) {
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &d;
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
+        QApplication::sendEvent(target, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, "\r");
+        QApplication::sendEvent(target, &release);
+    }
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_TRUE(Ctx().DialogConfirmed);
+    EXPECT_EQ(Ctx().CurrentDocumentNumber, "20-05- 0009-ZAV");
+}

@@ -51,12 +51,13 @@ TEST(NewDocumentWindow, NewPurchaseIsListedAndDeletingGivesItsNumberBack) {
     list->FilterDocumentsToMonth();
 
     // The group commands hang under the "&Nowy   <Ins>" button, with the clone list
-    // under a separator at the end.
+    // and "&KLON-" under a separator at the end.
     QToolButton* nowy = frame.Ribbon()->Button("RibBtnNowy");
     ASSERT_NE(nowy, nullptr);
     ASSERT_NE(nowy->menu(), nullptr);
-    EXPECT_EQ(nowy->menu()->actions().size(), 19);
-    EXPECT_EQ(nowy->menu()->actions().back(), frame.Command("NowyKopiuj"));
+    EXPECT_EQ(nowy->menu()->actions().size(), 20);
+    EXPECT_EQ(nowy->menu()->actions().at(18), frame.Command("NowyKopiuj"));
+    EXPECT_EQ(nowy->menu()->actions().back(), frame.Command("BtonNowyKlonXX"));
     EXPECT_EQ(frame.Command("Nowy20Click")->text().toStdString(), "&20-  ZAKUPY VAT ");
 
     std::string shownNumber;

@@ -38,6 +38,7 @@ struct CloneListYear : qz::test::DocumentYear {
         k.SetField("DSYMBOLKL", Value(std::string("ORLEN")));
         k.SetField("D1NETTO22", Value(100.0));
         k.Post();
+        for (const char* symbol : {"403", "223", "201-ORLEN"}) AddAccount(symbol, 0, 0);
         AddEntries({{1, "20-01-00007-ZAV", "403", "201-ORLEN", 100.0}, {2, "20-01-00007-ZAV", "223", "201-ORLEN", 23.0}},
                    "2019-01-20");
         AddDocument(40, "20-03-00040-ZAV", "2019-03-31");

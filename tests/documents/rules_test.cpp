@@ -149,13 +149,13 @@ HeaderInput Purchase() {
 TEST(HeaderRules, BookingDay) {
     HeaderInput in = Purchase();
     in.dayText = " 5";
-    HeaderOutcome out = ValidateHeader(in);
+    HeaderOutcome out = ValidateDocumentHeader(in);
     EXPECT_FALSE(out.headerRejected);
     EXPECT_EQ(out.dayText, "15");
 
     in.dayText = "5 ";
     in.vatDateText = "2018-01-01";  // would be refused too, but no other rule runs
-    out = ValidateHeader(in);
+    out = ValidateDocumentHeader(in);
     EXPECT_TRUE(out.headerRejected);
     EXPECT_EQ(out.focus, HeaderFocus::Day);
     EXPECT_EQ(out.dayText, "01");
@@ -181,7 +181,7 @@ TEST(HeaderRules, VatDateWindowsByGroup) {
         in.group = c.group;
         if (c.group < 20) in.salesType = "000";
         in.vatDateText = c.vatDate;
-        const HeaderOutcome out = ValidateHeader(in);
+        const HeaderOutcome out = ValidateDocumentHeader(in);
         EXPECT_EQ(!out.headerRejected, c.accepted) << c.group << " " << c.vatDate;
         EXPECT_EQ(out.documentVatDate, c.vatDate);
         EXPECT_EQ(out.documentMonth, 5);
@@ -207,14 +207,14 @@ TEST(HeaderRules, VatDateInDayFirstOrderAndBlankEditor) {
     in.dateSeparator = ".";
     in.vatDateText = "";
     in.paymentDateText = " ";
-    HeaderOutcome out = ValidateHeader(in);
+    HeaderOutcome out = ValidateDocumentHeader(in);
     EXPECT_FALSE(out.headerRejected);
     EXPECT_EQ(out.vatDateText, "15.05.2019");
     EXPECT_EQ(out.documentVatDate, "2019-05-15");
     EXPECT_EQ(out.documentPaymentDate, "2019-05-15");
 
     in.vatDateText = "30.04.2019";
-    out = ValidateHeader(in);
+    out = ValidateDocumentHeader(in);
     EXPECT_TRUE(out.headerRejected);
     EXPECT_EQ(out.vatDateText, "15.05.2019");
 }
@@ -232,7 +232,7 @@ TEST(HeaderRules, PaymentDate) {
         in.group = c.group;
         if (c.group < 20) in.salesType = "000";
         in.paymentDateText = c.date;
-        const HeaderOutcome out = ValidateHeader(in);
+        const HeaderOutcome out = ValidateDocumentHeader(in);
         EXPECT_EQ(!out.headerRejected, c.accepted) << c.group << " " << c.date;
         if (!c.accepted) {
             EXPECT_EQ(out.focus, HeaderFocus::PaymentDate);
@@ -249,7 +249,7 @@ TEST(HeaderRules, PaymentDate) {
 TEST(HeaderRules, DuplicateInvoiceWarnsWithoutBlocking) {
     HeaderInput in = Purchase();
     in.invoice = {true, "20-04-00007", "2019-04-20"};
-    HeaderOutcome out = ValidateHeader(in);
+    HeaderOutcome out = ValidateDocumentHeader(in);
     EXPECT_FALSE(out.headerRejected);
     EXPECT_FALSE(out.postingBlocked);
     ASSERT_EQ(out.messages.size(), 1u);
@@ -258,10 +258,10 @@ TEST(HeaderRules, DuplicateInvoiceWarnsWithoutBlocking) {
               "2019-04-20\rWprowadź inny symbol faktury lub zapisz ponownie.");
 
     in.invoice.dowod = in.documentNumber;  // its own row
-    EXPECT_TRUE(ValidateHeader(in).messages.empty());
+    EXPECT_TRUE(ValidateDocumentHeader(in).messages.empty());
     in.invoice.dowod = "20-04-00007";
     in.invoiceText = "";  // nothing to compare
-    EXPECT_TRUE(ValidateHeader(in).messages.empty());
+    EXPECT_TRUE(ValidateDocumentHeader(in).messages.empty());
 }
 
 TEST(HeaderRules, SalesTypeAgainstGroup) {
@@ -282,7 +282,7 @@ TEST(HeaderRules, SalesTypeAgainstGroup) {
         HeaderInput in = Purchase();
         in.group = c.group;
         in.salesType = c.type;
-        const HeaderOutcome out = ValidateHeader(in);
+        const HeaderOutcome out = ValidateDocumentHeader(in);
         EXPECT_EQ(!out.headerRejected, c.accepted) << c.group << " " << c.type;
         if (!c.accepted) {
             EXPECT_EQ(out.focus, HeaderFocus::SalesType);
@@ -306,7 +306,7 @@ TEST(HeaderRules, InternalPurchaseSaleCarriesNoEntries) {
     in.tekst = "Nabycie";
     in.dsymbolkl = "ABC";
     in.paymentDateText = "2019-06-14";
-    HeaderOutcome out = ValidateHeader(in);
+    HeaderOutcome out = ValidateDocumentHeader(in);
     EXPECT_FALSE(out.headerRejected);
     EXPECT_FALSE(out.postingBlocked) << "rule 7 does not apply to these types";
     ASSERT_TRUE(out.closedValuesFilled);
@@ -318,14 +318,14 @@ TEST(HeaderRules, InternalPurchaseSaleCarriesNoEntries) {
     EXPECT_DOUBLE_EQ(out.closed.vat, 230);
 
     in.documentSum = 100;
-    out = ValidateHeader(in);
+    out = ValidateDocumentHeader(in);
     EXPECT_TRUE(out.headerRejected);
     EXPECT_EQ(out.messages[0].text.rfind("Dla typu sprzedaży = WNT\rnie można wprowadzać żadnych zapisów księgowych.", 0),
               0u);
 
     in.group = 13;  // in group 13 the types are refused by the SOOT/SOOU rule only
     in.documentSum = 0;
-    out = ValidateHeader(in);
+    out = ValidateDocumentHeader(in);
     EXPECT_FALSE(out.closedValuesFilled);
 }
 
@@ -355,7 +355,7 @@ TEST(HeaderRules, PurchaseCodes) {
         in.sumVat = c.sumVat;
         in.documentSum = c.documentSum;
         in.entryLineCounter = c.lines;
-        const HeaderOutcome out = ValidateHeader(in);
+        const HeaderOutcome out = ValidateDocumentHeader(in);
         EXPECT_EQ(!out.headerRejected, c.accepted) << "code " << c.code << " vat " << c.sumVat;
         EXPECT_EQ(out.focus, c.focus) << c.code;
         if (!c.accepted) {
@@ -367,7 +367,7 @@ TEST(HeaderRules, PurchaseCodes) {
     in.purchaseCode = "7";
     in.sumVat = 0.01;
     in.entryLineCounter = 1;
-    const HeaderOutcome out = ValidateHeader(in);
+    const HeaderOutcome out = ValidateDocumentHeader(in);
     EXPECT_EQ(out.messages[0].kind, MessageKind::InformationOk);
     EXPECT_EQ(out.messages[0].text,
               "Dla typu zakupu = 7 suma VAT NIE MOŻE być wartością DODATNIĄ.\r- Zmień typ zakupu lub wprowadź ujemną kwotę "
@@ -391,7 +391,7 @@ TEST(HeaderRules, EntriesPresent) {
         in.purchaseCode = c.code;
         in.entryLineCounter = 1;
         in.currentEntryHasAccount = false;
-        const HeaderOutcome out = ValidateHeader(in);
+        const HeaderOutcome out = ValidateDocumentHeader(in);
         EXPECT_EQ(out.postingBlocked, c.blocked) << c.group << " " << c.salesType << " " << c.code;
         if (c.blocked) {
             EXPECT_EQ(out.messages.back().text,

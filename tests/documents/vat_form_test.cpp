@@ -4,6 +4,8 @@
 // over (or says the settlements are not available).
 #include <gtest/gtest.h>
 
+#include <QGridLayout>
+
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -102,10 +104,10 @@ TEST(VatForm, PassengerCarPurchaseIsComputedPostedAndNothingCarriesOver) {
         form.cxDBNetto22->setText("1000,00");
         messages.Expect(MessageKind::InformationOk, "Zmiana VAT     23 %  dla  50% Netto do 75% rozl.kosztów");
         form.NetFieldExit(RateColumn::C22);
-        EXPECT_EQ(form.cxDBNetto22->text().toStdString(), "500.00");
-        EXPECT_EQ(form.cxDBVat22->text().toStdString(), "115.00");
-        EXPECT_EQ(form.cxDBNetto00Zw->text().toStdString(), "336.25");
-        EXPECT_EQ(form.cxDBNetto00->text().toStdString(), "278.75");
+        EXPECT_EQ(form.cxDBNetto22->text().toStdString(), "500,00");
+        EXPECT_EQ(form.cxDBVat22->text().toStdString(), "115,00");
+        EXPECT_EQ(form.cxDBNetto00Zw->text().toStdString(), "336,25");
+        EXPECT_EQ(form.cxDBNetto00->text().toStdString(), "278,75");
         EXPECT_FALSE(form.cxComboBox1->isEnabled());
 
         // A VAT typed by hand is kept, with the advice to correct the exempt column.
@@ -164,9 +166,7 @@ TEST(VatForm, SettlementsButtonHandsOverThePayablesAccount) {
     auto& entries = dm.cdsNotyT;
     entries.First();
 
-    // Without a settlements window in the program, the hand-off is written and the
-    // operator told.
-    messages.Expect(MessageKind::InformationOk, InformationCaption, SettlementsUnavailableText);
+    // Without a settlements window (a build that has none), the hand-off is still written.
     form.RozrachBtnClick();
     EXPECT_EQ(qz::core::Ctx().SelectedAccountSymbol, "201-07");
     EXPECT_EQ(qz::core::Ctx().SettlementPrefix, "201");
@@ -194,4 +194,28 @@ TEST(VatForm, SettlementsButtonHandsOverThePayablesAccount) {
     entries.Post();
     messages.Expect(MessageKind::WarningOk, "Uwaga !", "Brak kwoty do rozliczenia.");
     form.RozrachBtnClick();
+}
+
+// A sale has no second reduced rate: its whole row, captions too, is hidden; a
+// purchase shows it.
+TEST(VatForm, RowsWithNothingToEnterAreHidden) {
+    qz::test::EnsureApplication();
+    for (int group : {10, 20}) {
+        SCOPED_TRACE(group);
+        DocumentYear y;
+        const std::string dowod = std::to_string(group) + "-05-00001";
+        Prepare(y, dowod, group, {{1, dowod, "", "", 0.0}});
+        auto& dm = y.Open(dowod);
+        qz::test::ScriptedMessages messages;
+        TODowRRH form(dm);
+        form.show();
+        auto* grid = qobject_cast<QGridLayout*>(form.LayGrVat->layout());
+        ASSERT_TRUE(grid);
+        int shown = 0;
+        for (int col = 0; col < grid->columnCount(); ++col)
+            if (auto* item = grid->itemAtPosition(2, col); item && item->widget() && item->widget()->isVisible()) ++shown;
+        if (group == 10) { EXPECT_EQ(shown, 0); }
+        else EXPECT_EQ(shown, 5);
+        form.hide();
+    }
 }

@@ -94,6 +94,14 @@ TEST(GusSession, NaturalPersonAsksForItsSilosReport) {
     EXPECT_EQ(s.Gus.Building, "5");
 }
 
+TEST(GusSession, AnUnreadableReplyStillLogsOut) {
+    Session t;
+    t.bir.searchResult = "x";  // no XML inside the result
+    GusLookupState s = Fresh("5261040828");
+    EXPECT_ANY_THROW(TGUSController::Execute(s.NipDigits, s));
+    EXPECT_EQ(t.Actions(), (std::vector<std::string>{"Zaloguj", "DaneSzukaj", "Wyloguj"}));
+}
+
 TEST(GusSession, NotFoundGoesOnToTheLogout) {
     Session t;
     t.bir.searchResult = "";

@@ -6,8 +6,11 @@
 
 #include "core/DataModule.h"
 #include "core/Launcher.h"
+#include "companies/Contractors.h"
 #include "companies/Partners.h"
+#include "companies/TOUstawaH.h"
 #include "companies/TW_operHO.h"
+#include "companies/YearTableTools.h"
 #include "core/WorkingContext.h"
 #include "documents/TKontaHO.h"
 #include "documents/TNowyKlonHO.h"
@@ -16,8 +19,18 @@
 #include "documents/TOPrzelNewH.h"
 #include "documents/TOSzablH.h"
 #include "documents/TOWybdzH.h"
+#include "platform/ui/Application.h"
+#include "imports/TBankImpO.h"
+#include "platform/db/Table.h"
 #include "platform/ui/DialogPort.h"
+#include "settlements/TOBudzet.h"
+#include "settlements/TOPrzelUSH.h"
+#include "taxfiles/TOPit5H.h"
+#include "settlements/AccountAnalysis.h"
+#include "settlements/TOAnalitH.h"
+#include "settlements/TORozrach.h"
 #include "shared/TQzGUSO.h"
+#include "taxfiles/TJPK_KR_O.h"
 
 namespace qz::apps {
 
@@ -35,6 +48,18 @@ public:
         return ran;
     }
     bool HasRegisterLookup() const override { return true; }
+    // The bank list of the open bank document (group 30); the cash and
+    // exchange-difference lists are not built yet.
+    bool HasDocumentImport(int group) const override { return group == 30; }
+    bool OpenDocumentImport(int group) override {
+        if (group != 30) return false;
+        qz::imports::TBankImpO list(qz::core::AppDataModule(), QApplication::activeWindow());
+        if (list.result() == QDialog::Rejected && !qz::db::Table::Exists(qz::core::Ctx().CompanyDataPath,
+                                                                          qz::imports::kBankConvertedFile))
+            return false;
+        qz::ui::Dialogs().RunModal(list);
+        return true;
+    }
     // The chart of accounts in the mode of ListCaller; in mode 2 its creation adds
     // the account and it is freed without being shown.
     bool OpenChartOfAccounts() override {
@@ -49,6 +74,27 @@ public:
         qz::ui::Dialogs().RunModal(form);
         return true;
     }
+    // The account analysis: shown modally, or only created (it runs while it is
+    // created when RunAnalysisAtOnce is set).
+    bool HasAccountAnalysis() const override { return true; }
+    bool OpenAccountAnalysis() override {
+        qz::settlements::TOAnalitH window(qz::core::AppDataModule(), QApplication::activeWindow());
+        qz::ui::Dialogs().RunModal(window);
+        return true;
+    }
+    bool CreateAccountAnalysis() override {
+        qz::settlements::TOAnalitH window(qz::core::AppDataModule(), QApplication::activeWindow());
+        return window.HasRun();
+    }
+    bool RunTrialBalanceRows() override {
+        auto& c = qz::core::Ctx();
+        c.AccountFrom = qz::settlements::FullRangeFrom;
+        c.AccountTo = qz::settlements::FullRangeTo;
+        auto& chart = qz::core::AppDataModule().cdsKontaT;
+        const auto o = qz::settlements::RunAccountAnalysisWithoutWindow(qz::settlements::TrialBalance,
+                                                                        chart.Active() ? &chart : nullptr, c, false);
+        return o.rowsWritten;
+    }
     // The number dialog of a new document under numbering per register and month.
     bool OpenNumberDialog() override {
         qz::documents::TODowRR2H dialog(qz::core::AppDataModule(), QApplication::activeWindow());
@@ -62,13 +108,47 @@ public:
         if (form.Loaded()) qz::ui::Dialogs().RunModal(form);
         return true;
     }
+    // The tax-office payment form of a partner's advance; a missing hand-off file
+    // is reported and the form is not shown.
+    bool OpenTaxTransferForm() override {
+        qz::settlements::TOPrzelUSH form(QApplication::activeWindow());
+        if (form.Loaded()) qz::ui::Dialogs().RunModal(form);
+        return true;
+    }
+    // The partner's tax-advance form on the hand-off file; it writes NRMC and
+    // KWOTA back when it closes.
+    bool OpenPartnerTaxForm(bool linear, const std::string&) override {
+        std::unique_ptr<qz::taxfiles::TOPit5Form> form;
+        if (linear) form = std::make_unique<qz::taxfiles::TOPit5LH>(QApplication::activeWindow());
+        else form = std::make_unique<qz::taxfiles::TOPit5H>(QApplication::activeWindow());
+        if (form->Loaded()) qz::ui::Dialogs().RunModal(*form);
+        return true;
+    }
+    // The settlements editor for SelectedAccountSymbol.
+    bool OpenSettlements() override {
+        qz::settlements::TORozrach form(qz::core::AppDataModule(), QApplication::activeWindow());
+        qz::ui::Dialogs().RunModal(form);
+        return true;
+    }
+    // The yearly plan of DocumentGroupCode (1 income, 2 expenses).
+    bool OpenBudgetPlan() override {
+        std::unique_ptr<qz::settlements::TOBudzet> form;
+        if (qz::core::Ctx().DocumentGroupCode == 2)
+            form = std::make_unique<qz::settlements::TOBudzetWyd>(QApplication::activeWindow());
+        else
+            form = std::make_unique<qz::settlements::TOBudzetDoch>(QApplication::activeWindow());
+        if (form->Loaded()) qz::ui::Dialogs().RunModal(*form);
+        return true;
+    }
     // The journal choice of the chosen journal's printout.
+    bool HasJournalChoice() const override { return true; }
     bool OpenJournalChoice() override {
         qz::documents::TOWybdzH dialog(qz::core::AppDataModule(), QApplication::activeWindow());
         qz::ui::Dialogs().RunModal(dialog);
         return true;
     }
     // Posting templates of DocumentGroupCode (TemplatesFromDocument tells who opens them).
+    bool HasPostingTemplates() const override { return true; }
     bool OpenPostingTemplates() override {
         qz::documents::TOSzablH dialog(qz::core::AppDataModule(), QApplication::activeWindow());
         qz::ui::Dialogs().RunModal(dialog);
@@ -83,10 +163,45 @@ public:
     }
     // The partner list of the partners' tax advances.
     bool OpenPartnerList() override { return qz::companies::RunPartnerList(QApplication::activeWindow()); }
+    // The contractor register in the mode of ListCaller, and the contractor
+    // search of a bank statement line.
+    bool HasContractors() const override { return true; }
+    bool OpenContractors() override { return qz::companies::RunContractorRegister(QApplication::activeWindow()); }
+    bool OpenContractorSearch() override {
+        return qz::companies::RunContractorSearch(QApplication::activeWindow());
+    }
     // The operator's password change.
     bool OpenPasswordChange() override {
         qz::companies::TW_operHO form(false, QApplication::activeWindow());
         qz::ui::Dialogs().RunModal(form);
+        return true;
+    }
+    // The JPK form for JpkKind over Par_dll.XML; a missing file is reported and the
+    // form is not shown.
+    bool OpenJpkForm() override { return qz::taxfiles::RunJpkForm(QApplication::activeWindow()); }
+    // The emergency reindex writes the year's main tables anew under the data
+    // module; its handles let go of the files meanwhile and take up the new ones.
+    bool HasEmergencyReindex() const override { return true; }
+    bool RunEmergencyReindex() override {
+        qz::core::YearTablesReleased released(qz::core::AppDataModule());
+        qz::companies::TOBrqidxH form;
+        return true;
+    }
+    // The settings of the open year; the register's working copy tells which journals are in use.
+    bool HasSettingsForm() const override { return true; }
+    bool OpenSettingsForm() override {
+        try {
+            qz::companies::TOUstawaH form(&qz::core::AppDataModule().cdsNotyRejT, QApplication::activeWindow());
+            qz::ui::Dialogs().RunModal(form);
+        } catch (const std::exception& e) {
+            qz::ui::ReportUncaughtError(e);
+        }
+        return true;
+    }
+    // The archive copy of the year's main tables.
+    bool HasArchiveCopy() const override { return true; }
+    bool RunArchiveCopy() override {
+        qz::companies::TOidxArchH form;
         return true;
     }
 };

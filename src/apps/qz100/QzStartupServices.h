@@ -11,6 +11,7 @@
 #include "companies/TOUzytkH.h"
 #include "companies/TOPaswH.h"
 #include "companies/TORokTransH.h"
+#include "companies/YearTableTools.h"
 #include "core/Startup.h"
 #include "core/Tables.h"
 #include "core/WorkingContext.h"
@@ -40,8 +41,8 @@ public:
 
     void PrepareYear() override { qz::companies::TORokTransH prep; }
 
-    // The archive copy TOidxArchH is not part of the program yet.
-    void ArchiveYear() override {}
+    // The archive copy TOidxArchH, after the year was saved at the program's close.
+    void ArchiveYear() override { qz::companies::TOidxArchH form; }
 };
 
 }  // namespace qz::apps

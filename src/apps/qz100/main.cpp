@@ -6,10 +6,12 @@
 #include "core/WorkingContext.h"
 #include "platform/os/Paths.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/WindowFit.h"
 
 int main(int argc, char** argv) {
     qz::ui::Application app(argc, argv);
     qz::os::InitProgramFolder(argc, argv);
+    qz::ui::SetWindowMemory(true);   // each form opens at its last size
     QApplication::setApplicationDisplayName(QString::fromStdString(qz::core::Ctx().ProgramTitle));
 
     qz::apps::QzStartupServices services;

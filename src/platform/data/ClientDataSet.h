@@ -288,6 +288,10 @@ public:
     // more than maxErrors rows are refused, the transaction is rolled back and the
     // whole change log stays as it was.
     ApplyResult ApplyUpdates(int maxErrors = -1);
+    // The provider table was written anew under the dataset (its rows have new row
+    // ids): from now on the changes find their rows by the primary key (or by all
+    // original values) when they are applied.
+    void ForgetRowIds();
     // Rows refused by the last ApplyUpdates, still in the change log.
     const std::vector<ApplyError>& LastApplyErrors() const { return lastErrors_; }
 
@@ -391,12 +395,17 @@ public:
     bool ControlsDisabled() const { return disableCount_ > 0; }
 
     // ---- XML data packets ------------------------------------------------------
-    // Writes every row (also the filtered-out ones, natural order, no change log) as
-    // one-line UTF-8 XML data packet. A pending edit is posted first.
+    // Writes every row (also the filtered-out ones, natural order) as one-line
+    // UTF-8 XML data packet; for a dataset on a table, rows of the change log (the
+    // changes not yet applied) carry their RowState. A pending
+    // edit is posted first. A value XML cannot carry (a control character other
+    // than tab, CR and LF, bytes that are not UTF-8, NaN or infinity, a malformed
+    // date) throws DataSetError naming the field, and nothing is written.
     void SaveToFile(const std::string& path);
     std::string SaveToString();
     // Replaces fields and rows with the packet's; the file name is looked up
-    // regardless of letter case. Rows come in unmodified, whatever their RowState.
+    // regardless of letter case. Rows with a RowState come back into the change log
+    // (inserted, modified with their original values, deleted).
     // Calculated fields declared in code are kept (after the packet's fields).
     void LoadFromFile(const std::string& path);
     void LoadFromString(std::string_view xml);

@@ -5,11 +5,23 @@
 // one attribute per non-null stored field. The reader is a small forward scanner
 // (no DOM): it accepts whitespace between elements, PARAMS with attributes, FIELD
 // elements with children, and RowState on rows.
+//
+// For a dataset on a table, rows still in the change log go out with their
+// RowState (4 inserted, 1 the original of a modified row followed by 8 its changed
+// fields, 2 deleted) and a CHANGE_LOG in PARAMS; the reader puts them back into
+// the change log, so that changes a table refused survive in the copy until they
+// can be applied.
+#include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Internal.h"
@@ -61,7 +73,71 @@ const char* TypeAttrs(const FieldDefinition& d, std::string& extra) {
     return "string";
 }
 
-void AppendValue(std::string& out, const Value& v, DataType t) {
+[[noreturn]] void Refuse(const std::string& field, const std::string& why) {
+    throw DataSetError("Field '" + field + "': " + why);
+}
+
+// A text value must be UTF-8 and hold only characters XML 1.0 can carry: of the
+// control characters only tab, CR and LF (which are written escaped).
+void CheckText(std::string_view s, const std::string& field) {
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            if (c < 0x20 && c != '\t' && c != '\r' && c != '\n')
+                Refuse(field, "the value holds a control character (code " + std::to_string(int(c)) +
+                                  ") that an XML file cannot carry");
+            ++i;
+            continue;
+        }
+        int len = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
+        if (len == 0 || i + len > s.size()) Refuse(field, "the value is not UTF-8 text");
+        unsigned cp = c & (len == 2 ? 0x1F : len == 3 ? 0x0F : 0x07);
+        for (int k = 1; k < len; ++k) {
+            const unsigned char cc = static_cast<unsigned char>(s[i + k]);
+            if ((cc & 0xC0) != 0x80) Refuse(field, "the value is not UTF-8 text");
+            cp = (cp << 6) | (cc & 0x3F);
+        }
+        if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+            (cp >= 0xD800 && cp <= 0xDFFF))
+            Refuse(field, "the value is not UTF-8 text");
+        if (cp == 0xFFFE || cp == 0xFFFF) Refuse(field, "the value holds a character that an XML file cannot carry");
+        i += len;
+    }
+}
+
+bool Digits(std::string_view s) {
+    for (char c : s)
+        if (c < '0' || c > '9') return false;
+    return !s.empty();
+}
+
+// "yyyy-mm-dd" with a real month and day.
+bool ValidDate(std::string_view s) {
+    if (s.size() != 10 || s[4] != '-' || s[7] != '-' || !Digits(s.substr(0, 4)) || !Digits(s.substr(5, 2)) ||
+        !Digits(s.substr(8, 2)))
+        return false;
+    const int y = std::atoi(std::string(s.substr(0, 4)).c_str());
+    const int m = std::atoi(std::string(s.substr(5, 2)).c_str());
+    const int d = std::atoi(std::string(s.substr(8, 2)).c_str());
+    static const int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (m < 1 || m > 12 || d < 1 || d > kDays[m - 1]) return false;
+    return !(m == 2 && d == 29 && !((y % 4 == 0 && y % 100 != 0) || y % 400 == 0));
+}
+
+// "hh:nn:ss" with an optional fraction of up to three digits.
+bool ValidTime(std::string_view s) {
+    if (s.size() < 8 || s[2] != ':' || s[5] != ':' || !Digits(s.substr(0, 2)) || !Digits(s.substr(3, 2)) ||
+        !Digits(s.substr(6, 2)))
+        return false;
+    if (std::atoi(std::string(s.substr(0, 2)).c_str()) > 23 || std::atoi(std::string(s.substr(3, 2)).c_str()) > 59 ||
+        std::atoi(std::string(s.substr(6, 2)).c_str()) > 59)
+        return false;
+    if (s.size() == 8) return true;
+    return s[8] == '.' && s.size() <= 12 && Digits(s.substr(9));
+}
+
+void AppendValue(std::string& out, const Value& v, DataType t, const std::string& field) {
     char buf[64];
     switch (t) {
     case DataType::Short:
@@ -72,6 +148,7 @@ void AppendValue(std::string& out, const Value& v, DataType t) {
         return;
     }
     case DataType::Float: {
+        if (!std::isfinite(v.AsDouble())) Refuse(field, "the value is not a finite number");
         auto r = std::to_chars(buf, buf + sizeof buf, v.AsDouble());
         out.append(buf, r.ptr);
         return;
@@ -79,15 +156,18 @@ void AppendValue(std::string& out, const Value& v, DataType t) {
     case DataType::Boolean: out.append(v.AsBool() ? "TRUE" : "FALSE"); return;
     case DataType::Date: {
         // "yyyy-mm-dd" -> "yyyymmdd"
-        if (v.IsText()) {
-            for (char ch : std::get<std::string>(v.Raw()))
-                if (ch != '-') out.push_back(ch);
-        }
+        const std::string s = v.AsString();
+        if (!ValidDate(s)) Refuse(field, "'" + s + "' is not a date yyyy-mm-dd");
+        out.append(s, 0, 4).append(s, 5, 2).append(s, 8, 2);
         return;
     }
     case DataType::DateTime: {
         // "yyyy-mm-ddThh:nn:ss[.zzz]" -> "yyyymmddThh:nn:sszzz"
         std::string s = v.AsString();
+        const std::size_t tpos = s.find('T');
+        if (!ValidDate(std::string_view(s).substr(0, tpos)) ||
+            (tpos != std::string::npos && !ValidTime(std::string_view(s).substr(tpos + 1))))
+            Refuse(field, "'" + s + "' is not a date and time yyyy-mm-ddThh:nn:ss");
         std::string date = s.substr(0, s.find('T'));
         for (char ch : date)
             if (ch != '-') out.push_back(ch);
@@ -104,8 +184,12 @@ void AppendValue(std::string& out, const Value& v, DataType t) {
         return;
     }
     default:
-        if (v.IsText()) AppendEscaped(out, std::get<std::string>(v.Raw()));
-        else AppendEscaped(out, v.AsString());
+        if (v.IsText()) {
+            CheckText(std::get<std::string>(v.Raw()), field);
+            AppendEscaped(out, std::get<std::string>(v.Raw()));
+        } else {
+            AppendEscaped(out, v.AsString());
+        }
         return;
     }
 }
@@ -342,7 +426,10 @@ namespace {
 
 // Writes the packet of a store into out; when flush is given, it is called with
 // out whenever out has grown past a chunk (and at the end), and is to empty it.
-void WritePacket(const ClientDataSet::Store& s, std::string& out, const std::function<void(std::string&)>& flush) {
+// withChangeLog: rows of the change log carry their RowState (a dataset whose
+// changes are still owed to its table); otherwise every row is written plain.
+void WritePacket(const ClientDataSet::Store& s, std::string& out, const std::function<void(std::string&)>& flush,
+                 bool withChangeLog) {
     constexpr std::size_t kChunk = std::size_t(1) << 20;
     out.append("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n");
     out.append("<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>");
@@ -365,23 +452,69 @@ void WritePacket(const ClientDataSet::Store& s, std::string& out, const std::fun
         pre += "=\"";
         attrPrefix.push_back(std::move(pre));
     }
-    out.append("</FIELDS><PARAMS/></METADATA><ROWDATA>");
+    // Rows of the change log carry their state; the others none.
+    const bool withLog = withChangeLog && s.changeCount > 0;
+    auto statusOf = [&](std::uint32_t r) { return withLog ? UpdateStatus(s.status[r]) : UpdateStatus::Unmodified; };
+    std::vector<Value> values, current;  // one row at a time, reusing the room of its texts
+    auto originalOf = [&](std::uint32_t r) -> const Value* {
+        if (r < s.original.size() && !s.original[r].empty()) return s.original[r].data();
+        s.RowInto(r, values);
+        return values.data();
+    };
+    auto rowOf = [&](std::uint32_t r) -> const Value* {
+        s.RowInto(r, current);
+        return current.data();
+    };
+    if (withLog) {
+        // CHANGE_LOG: triples of ROW number (1-based), the number of the row it
+        // changes (0 none) and the state, as other readers of the format expect.
+        std::string changeLog;
+        std::uint64_t n = 0;
+        for (std::uint32_t r = 0; r < s.Rows(); ++r) {
+            const UpdateStatus st = statusOf(r);
+            if (!s.alive[r] && st != UpdateStatus::Deleted) continue;
+            std::string entry;
+            if (st == UpdateStatus::Modified) {
+                n += 2;
+                entry = std::to_string(n) + " " + std::to_string(n - 1) + " 8";
+            } else {
+                ++n;
+                if (st == UpdateStatus::Inserted) entry = std::to_string(n) + " 0 4";
+                else if (st == UpdateStatus::Deleted) entry = std::to_string(n) + " 0 2";
+            }
+            if (!entry.empty()) changeLog += (changeLog.empty() ? "" : " ") + entry;
+        }
+        out.append("</FIELDS><PARAMS CHANGE_LOG=\"").append(changeLog).append("\"/></METADATA><ROWDATA>");
+    } else {
+        out.append("</FIELDS><PARAMS/></METADATA><ROWDATA>");
+    }
     std::vector<DataType> types;
     for (std::size_t i : stored) types.push_back(s.defs[i].type);
-    std::vector<Value> values;  // one row at a time, reusing the room of its texts
-    for (std::uint32_t r = 0; r < s.Rows(); ++r) {
-        if (!s.alive[r]) continue;
-        s.RowInto(r, values);
-        const Value* row = values.data();
+    // changedFrom: only the fields that differ from it (the changed values of a
+    // modified row).
+    auto writeRow = [&](const Value* row, const Value* changedFrom, const char* state) {
         out.append("<ROW", 4);
+        if (state) out.append(" RowState=\"").append(state).append("\"");
         for (std::size_t k = 0; k < stored.size(); ++k) {
             const Value& v = row[stored[k]];
             if (v.IsNull()) continue;
+            if (changedFrom && v == changedFrom[stored[k]]) continue;
             out.append(attrPrefix[k]);
-            AppendValue(out, v, types[k]);
+            AppendValue(out, v, types[k], s.defs[stored[k]].name);
             out.push_back('"');
         }
         out.append("/>", 2);
+    };
+    for (std::uint32_t r = 0; r < s.Rows(); ++r) {
+        const UpdateStatus st = statusOf(r);
+        if (!s.alive[r]) {
+            if (st == UpdateStatus::Deleted) writeRow(originalOf(r), nullptr, "2");
+        } else if (st == UpdateStatus::Modified) {
+            writeRow(originalOf(r), nullptr, "1");
+            writeRow(rowOf(r), originalOf(r), "8");
+        } else {
+            writeRow(rowOf(r), nullptr, st == UpdateStatus::Inserted ? "4" : nullptr);
+        }
         if (flush && out.size() >= kChunk) flush(out);
     }
     out.append("</ROWDATA></DATAPACKET>");
@@ -396,7 +529,7 @@ std::string ClientDataSet::SaveToString() {
     const auto& s = *store_;
     std::string out;
     out.reserve(256 + std::size_t(s.Rows()) * (16 + s.nf * 24));
-    WritePacket(s, out, nullptr);
+    WritePacket(s, out, nullptr, table_ != nullptr);
     return out;
 }
 
@@ -407,6 +540,10 @@ void ClientDataSet::SaveToFile(const std::string& path) {
     // half-written copy in place of the last good one. The packet goes out in
     // chunks of about a megabyte as it is formatted.
     std::string tmp = path + ".tmp";
+    // A read-only copy (shipped or archived data) is never replaced.
+    if (const std::string existing = FindFileNoCase(path);
+        ::faccessat(AT_FDCWD, existing.c_str(), F_OK, AT_EACCESS) == 0 && ::faccessat(AT_FDCWD, existing.c_str(), W_OK, AT_EACCESS) != 0)
+        throw DataSetError("Cannot write file \"" + path + "\": the file is read-only");
     std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(tmp.c_str(), "wb"), &std::fclose);
     if (!f) throw DataSetError("Cannot create file \"" + path + "\"");
     std::setvbuf(f.get(), nullptr, _IONBF, 0);  // chunks are written whole: no second buffer
@@ -417,23 +554,31 @@ void ClientDataSet::SaveToFile(const std::string& path) {
         WritePacket(*store_, chunk, [&](std::string& out) {
             if (ok && !out.empty()) ok = std::fwrite(out.data(), 1, out.size(), f.get()) == out.size();
             out.clear();
-        });
+        }, table_ != nullptr);
     } catch (...) {
         f.reset();
         std::remove(tmp.c_str());
         throw;
     }
-    ok = (std::fclose(f.release()) == 0) && ok;
+    // On the disk before it takes the old copy's place.
+    std::string why;
+    if (ok && ::fsync(::fileno(f.get())) != 0) ok = false;
+    if (!ok) why = std::strerror(errno);
+    if (std::fclose(f.release()) != 0 && ok) {
+        ok = false;
+        why = std::strerror(errno);
+    }
     if (!ok) {
         std::remove(tmp.c_str());
-        throw DataSetError("Cannot write file \"" + path + "\"");
+        throw DataSetError("Cannot write file \"" + path + "\": " + why);
     }
     // An existing copy named in another letter case is replaced, not kept beside.
     std::string existing = FindFileNoCase(path);
     if (existing != path) std::remove(existing.c_str());
     if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+        why = std::strerror(errno);
         std::remove(tmp.c_str());
-        throw DataSetError("Cannot write file \"" + path + "\"");
+        throw DataSetError("Cannot write file \"" + path + "\": " + why);
     }
 }
 
@@ -511,6 +656,7 @@ void ClientDataSet::LoadFromString(std::string_view xml) {
     std::string text;
     std::vector<Value> rowValues;
     std::int64_t prevState = -1;
+    std::vector<std::pair<std::uint32_t, std::vector<Value>>> modified;  // row, its original values
     if (inRows) {
         // Room for every row at once: "<ROW" opens each of them.
         std::string_view rest = sc.Rest();
@@ -546,24 +692,39 @@ void ClientDataSet::LoadFromString(std::string_view xml) {
                 hint = fi + 1;
                 row[fi] = ParseAttr(a.raw, defs[fi], text);
             }
-            // RowState: 2 deleted (dropped), 1 original of a modified row, 8 its
-            // changed values (laid over the original), 4 inserted.
-            if (rowState & 2) {
-                prevState = rowState;
-                continue;
-            }
+            // RowState: 2 deleted, 1 original of a modified row, 8 its changed
+            // values (laid over the original), 4 inserted. They go back into the
+            // change log.
             if ((rowState & 8) && !(rowState & 4) && prevState == 1 && s->Rows() > 0) {
                 const std::uint32_t target = s->Rows() - 1;
+                modified.push_back({target, s->RowValues(target)});
                 for (std::size_t k = 0; k < npacket; ++k)
                     if (!row[k].IsNull()) s->Set(target, k, row[k]);
                 prevState = rowState;
                 continue;
             }
             prevState = rowState;
-            s->AddRow(rowValues);
+            const std::uint32_t added = s->AddRow(rowValues);
+            const bool deleted = rowState & 2;
+            s->alive[added] = deleted ? 0 : 1;
+            s->status[added] = std::uint8_t(deleted ? UpdateStatus::Deleted
+                                            : (rowState & 4) ? UpdateStatus::Inserted : UpdateStatus::Unmodified);
         }
     }
     s->original.resize(s->Rows());
+    for (auto& [r, values] : modified) {
+        if (s->status[r] != std::uint8_t(UpdateStatus::Unmodified)) continue;
+        bool same = true;
+        for (std::size_t f = 0; f < nf && same; ++f) same = s->Same(r, f, values[f]);
+        if (same) continue;  // nothing changed
+        s->original[r] = std::move(values);
+        s->status[r] = std::uint8_t(UpdateStatus::Modified);
+    }
+    for (std::uint32_t r = 0; r < s->Rows(); ++r)
+        if (s->status[r] != std::uint8_t(UpdateStatus::Unmodified)) {
+            s->log.push_back(r);
+            ++s->changeCount;
+        }
     state_ = DataSetState::Inactive;
     InstallStore(std::move(s));
     state_ = DataSetState::Browse;

@@ -75,7 +75,13 @@ QVariant DataSetModel::data(const QModelIndex& idx, int role) const {
     ds_->WithRecord(idx.row() + 1, [&] {
         Field& fld = ds_->Fields(f);
         switch (role) {
-        case Qt::DisplayRole: out = QString::fromStdString(fld.DisplayText()); break;
+        case Qt::DisplayRole:
+            // Reals without a text handler of their own show as amounts ("1 230,00").
+            if (fld.Type() == DataType::Float && !fld.OnGetText && !fld.IsNull())
+                out = QString::fromStdString(qz::os::FormatAmount(fld.AsFloat()));
+            else
+                out = QString::fromStdString(fld.DisplayText());
+            break;
         case Qt::EditRole: out = ToVariant(fld.Value()); break;
         case Qt::TextAlignmentRole:
             if (fld.Type() == DataType::Float || fld.Type() == DataType::Integer || fld.Type() == DataType::Short ||

@@ -205,6 +205,11 @@ bool FindTableRow(qz::db::Table& t, std::int64_t rowId, const std::vector<FieldD
 
 }  // namespace
 
+void ClientDataSet::ForgetRowIds() {
+    if (!store_) return;
+    for (auto& id : store_->rowIds) id = 0;
+}
+
 ApplyResult ClientDataSet::ApplyUpdates(int maxErrors) {
     CheckActive();
     if (!table_) throw DataSetError("Missing data provider or data packet");
@@ -297,7 +302,14 @@ ApplyResult ClientDataSet::ApplyUpdates(int maxErrors) {
         }
         if (ownTransaction) t.Commit();
     } catch (...) {
-        if (ownTransaction && t.InTransaction()) t.Rollback();
+        // The error that ended the apply is the one reported; a failing rollback
+        // must not hide it.
+        if (ownTransaction && t.InTransaction()) {
+            try {
+                t.Rollback();
+            } catch (const std::exception&) {
+            }
+        }
         throw;
     }
     // Accepted rows leave the change log; refused ones stay in it.

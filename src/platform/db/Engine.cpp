@@ -1,7 +1,11 @@
 #include "platform/db/Engine.h"
 
 #include <strings.h>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/os/Text.h"
@@ -33,20 +37,53 @@ void PrefixFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
 
 }  // namespace
 
+std::atomic<int> gBusyTimeoutMs{10000};
+
 void RegisterFunctions(sqlite3* db) {
     sqlite3_create_collation_v2(db, kNoCase, SQLITE_UTF8, nullptr, CollateNoCase, nullptr);
     sqlite3_create_function_v2(db, "qz_prefix", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, PrefixFn, nullptr,
                                nullptr, nullptr);
 }
 
+namespace {
+
+// A file on read-only media (or a read-only file in a read-only folder): the
+// engine could not keep its side files there.
+bool ReadOnlyFile(const std::string& path) {
+    if (::faccessat(AT_FDCWD, path.c_str(), F_OK, AT_EACCESS) != 0) return false;
+    const std::size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 || ::faccessat(AT_FDCWD, folder.c_str(), W_OK, AT_EACCESS) != 0;
+}
+
+// "file:" URI of a path, with the characters a URI gives a meaning escaped.
+std::string FileUri(const std::string& path) {
+    std::string uri = "file:";
+    for (unsigned char ch : path) {
+        if (ch == '%' || ch == '?' || ch == '#' || ch < 0x20) {
+            char buf[4];
+            std::snprintf(buf, sizeof buf, "%%%02X", ch);
+            uri += buf;
+        } else {
+            uri += static_cast<char>(ch);
+        }
+    }
+    return uri;
+}
+
+}  // namespace
+
 Connection::Connection(const std::string& path, bool create) {
-    int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
-    int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
-    if (rc != SQLITE_OK && !create && db_) {
-        // A read-only file (shipped tables) still opens for reading.
-        sqlite3_close_v2(db_);
-        db_ = nullptr;
-        rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    int rc;
+    if (!create && ReadOnlyFile(path)) {
+        // Shipped or archived tables on read-only media: read as they are. Tables
+        // are kept in WAL mode, whose side files cannot be made there, so the file
+        // is opened as unchanging.
+        rc = sqlite3_open_v2((FileUri(path) + "?immutable=1").c_str(), &db_,
+                             SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
+    } else {
+        const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
+        rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
     }
     if (rc != SQLITE_OK) {
         std::string msg = db_ ? sqlite3_errmsg(db_) : "out of memory";
@@ -55,7 +92,7 @@ Connection::Connection(const std::string& path, bool create) {
         throw DbError(msg + ": " + path, rc);
     }
     sqlite3_extended_result_codes(db_, 1);
-    sqlite3_busy_timeout(db_, 10000);
+    sqlite3_busy_timeout(db_, gBusyTimeoutMs.load());
     RegisterFunctions(db_);
 }
 

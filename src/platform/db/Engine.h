@@ -4,6 +4,7 @@
 // statements, value binding and reading, and the column types we declare.
 #include <sqlite3.h>
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -13,6 +14,9 @@
 #include "platform/db/Value.h"
 
 namespace qz::db::engine {
+
+// Busy timeout of connections opened from now on (Table::SetBusyTimeout).
+extern std::atomic<int> gBusyTimeoutMs;
 
 // Collation of case-insensitive indexes: folds ASCII and Polish letters.
 inline constexpr const char* kNoCase = "PLNOCASE";

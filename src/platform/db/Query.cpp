@@ -210,6 +210,32 @@ void Query::Open() {
     First();
 }
 
+bool StreamRow::IsNull(int col) const {
+    return sqlite3_column_type(static_cast<sqlite3_stmt*>(st_), col) == SQLITE_NULL;
+}
+std::int64_t StreamRow::Int(int col) const { return sqlite3_column_int64(static_cast<sqlite3_stmt*>(st_), col); }
+double StreamRow::Real(int col) const { return sqlite3_column_double(static_cast<sqlite3_stmt*>(st_), col); }
+std::string_view StreamRow::Text(int col) const {
+    auto* st = static_cast<sqlite3_stmt*>(st_);
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
+    if (!p) return {};
+    return std::string_view(p, static_cast<std::size_t>(sqlite3_column_bytes(st, col)));
+}
+
+void Query::ForEachRow(const std::function<void(const StreamRow&)>& row) {
+    Impl& d = *d_;
+    Close();
+    sqlite3_stmt* st = d.Prepare();
+    struct Finalize {
+        sqlite3_stmt* st;
+        ~Finalize() { sqlite3_finalize(st); }
+    } finalize{st};
+    const StreamRow view(st);
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) row(view);
+    if (rc != SQLITE_DONE) throw DbError(sqlite3_errmsg(d.Db().Handle()), sqlite3_extended_errcode(d.Db().Handle()));
+}
+
 void Query::Close() {
     d_->active = false;
     d_->rows.clear();

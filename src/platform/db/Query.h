@@ -12,6 +12,8 @@
 // (First/Next/Eof, FieldByName). ExecSQL() runs a statement that changes rows and
 // returns how many rows it changed. Errors: DbError with the engine's own text.
 #include <cstdint>
+#include <functional>
+#include <string_view>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +23,21 @@
 #include "platform/db/Value.h"
 
 namespace qz::db {
+
+// One row of a streamed result (Query::ForEachRow), valid only during the call:
+// columns by position, texts as views into the engine's buffer.
+class StreamRow {
+public:
+    bool IsNull(int col) const;
+    std::int64_t Int(int col) const;       // 0 for null
+    double Real(int col) const;            // 0 for null
+    std::string_view Text(int col) const;  // "" for null
+
+private:
+    friend class Query;
+    explicit StreamRow(void* statement) : st_(statement) {}
+    void* st_;
+};
 
 class Query {
 public:
@@ -46,6 +63,9 @@ public:
     void Open();
     void Close();
     bool Active() const;
+    // Runs the SELECT and hands each row to `row` as it is read, keeping none (the
+    // query is closed afterwards). For large results read once. Throws DbError.
+    void ForEachRow(const std::function<void(const StreamRow&)>& row);
     // Runs a statement that changes rows; returns the number of rows changed.
     std::int64_t ExecSQL();
 

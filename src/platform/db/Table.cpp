@@ -1,9 +1,12 @@
 #include "platform/db/Table.h"
 
+#include <fcntl.h>
 #include <strings.h>
+#include <unistd.h>
 
 #include <charconv>
 #include <cmath>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -82,6 +85,17 @@ int RowidAliasField(const TableDef& def) {
             return static_cast<int>(i);
     }
     return -1;
+}
+
+// Flushes a file (or a folder's entries) to the disk; false with errno set on failure.
+bool SyncPath(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = ::fsync(fd) == 0;
+    const int err = errno;
+    ::close(fd);
+    errno = err;
+    return ok;
 }
 
 void RemoveSideFiles(const std::string& path) {
@@ -440,6 +454,8 @@ std::string Table::FilePath(const std::string& folder, const std::string& fileNa
     return os::FindFileNoCase(folder, fileName);
 }
 
+void Table::SetBusyTimeout(int milliseconds) { engine::gBusyTimeoutMs = milliseconds; }
+
 bool Table::Exists(const std::string& folder, const std::string& fileName) {
     std::string p = FilePath(folder, fileName);
     std::error_code ec;
@@ -459,6 +475,10 @@ void Table::Create(const std::string& folder, const TableDef& def) {
     if (def.fields.empty()) throw DbError("Table " + def.fileName + " has no fields");
     std::string table = BaseName(def.fileName);
     fs::path target = fs::path(folder) / def.fileName;
+    // A read-only table (shipped or archived data) is never replaced.
+    if (const std::string existing = os::FindFileNoCase(folder, def.fileName);
+        !existing.empty() && ::faccessat(AT_FDCWD, existing.c_str(), W_OK, AT_EACCESS) != 0)
+        throw DbError("Table file is read-only: " + existing);
     std::mt19937_64 rng(std::random_device{}());
     fs::path tmp = fs::path(folder) / ("." + def.fileName + ".new" + std::to_string(rng() % 1000000));
     std::error_code ec;
@@ -536,6 +556,13 @@ void Table::Create(const std::string& folder, const TableDef& def) {
         throw;
     }
     RemoveSideFiles(tmp.string());
+    // The new file was written without the engine's syncing: it reaches the disk
+    // before it takes the old table's place.
+    if (!SyncPath(tmp.string())) {
+        const std::string why = std::strerror(errno);
+        fs::remove(tmp, ec);
+        throw DbError("Cannot create table " + target.string() + ": " + why);
+    }
     // Replace the old table: its side files go first so they are never applied to the new one.
     std::string old = os::FindFileNoCase(folder, def.fileName);
     RemoveSideFiles(target.string());
@@ -543,11 +570,13 @@ void Table::Create(const std::string& folder, const TableDef& def) {
         fs::remove(old, ec);
         RemoveSideFiles(old);
     }
-    fs::rename(tmp, target, ec);
-    if (ec) {
+    std::error_code renameError;
+    fs::rename(tmp, target, renameError);
+    if (renameError) {
         fs::remove(tmp, ec);
-        throw DbError("Cannot create table " + target.string() + ": " + ec.message());
+        throw DbError("Cannot create table " + target.string() + ": " + renameError.message());
     }
+    SyncPath(folder);  // the rename itself
 }
 
 // ---- Opening ------------------------------------------------------------------
@@ -628,6 +657,29 @@ void Table::Close() {
     d.eof = d.bof = true;
     d.hasRange = false;
     d.countCache = -1;
+}
+
+void Table::CheckIntegrity() const {
+    const Impl& d = *d_;
+    d.RequireOpen();
+    std::string findings;
+    {
+        sqlite3_stmt* st = d.db->Prepare("PRAGMA quick_check");
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            const char* t = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+            const std::string line = t ? t : "";
+            if (line != "ok") findings += (findings.empty() ? "" : "; ") + line;
+        }
+        sqlite3_reset(st);
+        if (rc != SQLITE_DONE) d.db->Fail();
+    }
+    if (!findings.empty()) throw DbError("Table " + d.name + " is damaged: " + findings, SQLITE_CORRUPT);
+    // The table itself must be there and readable.
+    sqlite3_stmt* st = d.db->Prepare("SELECT COUNT(*) FROM " + d.qname);
+    const int rc = sqlite3_step(st);
+    sqlite3_reset(st);
+    if (rc != SQLITE_ROW) d.db->Fail();
 }
 
 bool Table::Active() const { return d_->db != nullptr; }
@@ -1052,7 +1104,20 @@ void Table::Commit() {
     d.RequireOpen();
     if (!d.inTransaction) return;
     d.Park();
-    d.db->Exec("COMMIT");
+    try {
+        d.db->Exec("COMMIT");
+    } catch (...) {
+        // The engine may already have rolled the transaction back; either way
+        // none stays open, and the engine's own error goes to the caller.
+        if (!sqlite3_get_autocommit(d.db->Handle())) sqlite3_exec(d.db->Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        d.inTransaction = false;
+        d.AfterWrite();
+        try {
+            if (d.pos != Impl::Pos::Parked || !GotoRowId(d.bufRowId)) First();
+        } catch (const std::exception&) {
+        }
+        throw;
+    }
     d.inTransaction = false;
 }
 
@@ -1062,8 +1127,10 @@ void Table::Rollback() {
     if (!d.inTransaction) return;
     Cancel();
     d.Park();
-    d.db->Exec("ROLLBACK");
     d.inTransaction = false;
+    // A transaction the engine already ended (a failed write, a full disk) has
+    // nothing left to roll back.
+    if (!sqlite3_get_autocommit(d.db->Handle())) d.db->Exec("ROLLBACK");
     d.AfterWrite();
     // The current row may be gone or changed: read it again, else start over.
     if (d.pos != Impl::Pos::Parked || !GotoRowId(d.bufRowId)) First();

@@ -56,12 +56,19 @@ public:
     static void Delete(const std::string& folder, const std::string& fileName);
     // Full path of the table file as it lies in the folder ("" when missing).
     static std::string FilePath(const std::string& folder, const std::string& fileName);
+    // How long a write waits for another program's write to end before it fails
+    // with "database is locked" (milliseconds; 10 s unless set). For connections
+    // opened afterwards.
+    static void SetBusyTimeout(int milliseconds);
 
     // ---- Opening -----------------------------------------------------------
     // Opens `fileName` ("Rejestrqz.db") in `folder`, file looked up regardless of
     // letter case, on the primary index, positioned on the first row.
     void Open(const std::string& folder, const std::string& fileName);
     void Close();  // cancels a pending edit; a running transaction is rolled back
+    // Runs the engine's integrity check over the open file and reads the table's
+    // rows once; throws DbError with the engine's findings when the file is damaged.
+    void CheckIntegrity() const;
     bool Active() const;
     State GetState() const;
 

@@ -2,7 +2,11 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
 #include <stdexcept>
 
 namespace qz::os {
@@ -113,6 +117,16 @@ std::string Convert(std::string_view in, const char* to, const char* from) {
 std::string FoldCase(std::string_view s) { return MapChars(s, Lower); }
 std::string UpperCase(std::string_view s) { return MapChars(s, Upper); }
 
+std::string UpperAsciiFold(std::string_view s) {
+    static constexpr char kBase[] = {'A', 'C', 'E', 'L', 'N', 'O', 'S', 'Z', 'Z'};
+    return MapChars(s, [](char32_t c) -> char32_t {
+        c = Upper(c);
+        for (std::size_t k = 0; k < sizeof kBase; ++k)
+            if (c == kUpper[k]) return static_cast<char32_t>(kBase[k]);
+        return c;
+    });
+}
+
 int CompareNoCase(std::string_view a, std::string_view b) {
     std::size_t i = 0, j = 0;
     while (i < a.size() && j < b.size()) {
@@ -153,6 +167,44 @@ std::string LeftChars(std::string_view s, std::size_t n) {
         ++count;
     }
     return std::string(s.substr(0, i));
+}
+
+std::string FormatAmount(double value, int decimals) {
+    decimals = std::clamp(decimals, 0, 10);
+    char buf[400];
+    // Halves go up, as the amounts are rounded elsewhere; a hair of binary
+    // representation error below a half does not lose a grosz.
+    const double scale = std::pow(10.0, decimals);
+    const double rounded = std::floor(std::fabs(value) * scale + 0.5 + 1e-6) / scale;
+    const auto res = std::to_chars(buf, buf + sizeof buf, rounded, std::chars_format::fixed, decimals);
+    std::string fixed(buf, res.ptr);
+    const std::size_t dot = fixed.find('.');
+    const std::string whole = dot == std::string::npos ? fixed : fixed.substr(0, dot);
+    std::string out;
+    for (std::size_t i = 0; i < whole.size(); ++i) {
+        if (i > 0 && (whole.size() - i) % 3 == 0) out += ' ';
+        out += whole[i];
+    }
+    if (dot != std::string::npos) out += "," + fixed.substr(dot + 1);
+    const bool negative = value < 0 && fixed.find_first_of("123456789") != std::string::npos;
+    return negative ? "-" + out : out;
+}
+
+std::optional<double> ParseAmount(std::string_view text) {
+    std::string t;
+    for (char c : text) {
+        if (c == ' ' || c == '\t') continue;
+        t += c == ',' ? '.' : c;
+    }
+    // A no-break space (U+00A0) some keyboards and copies put between thousands.
+    for (std::size_t p; (p = t.find("\xC2\xA0")) != std::string::npos;) t.erase(p, 2);
+    if (t.empty()) return std::nullopt;
+    // from_chars reads "." whatever the process's locale says.
+    double v = 0;
+    const char* first = t.data() + (t[0] == '+' ? 1 : 0);
+    const auto [end, ec] = std::from_chars(first, t.data() + t.size(), v);
+    if (ec != std::errc() || end != t.data() + t.size() || !std::isfinite(v)) return std::nullopt;
+    return v;
 }
 
 }  // namespace qz::os

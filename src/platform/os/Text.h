@@ -1,6 +1,7 @@
 #pragma once
 // Text helpers on UTF-8 strings: letter case that knows the Polish letters, and the
 // system's 8-bit code page (Windows-1250) used by its text files.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,8 @@ namespace qz::os {
 std::string FoldCase(std::string_view utf8);
 // Upper case of ASCII and Polish letters (ą…ż -> Ą…Ż).
 std::string UpperCase(std::string_view utf8);
+// Upper case with the Polish letters folded to their base letters (Ł -> L, ż -> Z).
+std::string UpperAsciiFold(std::string_view utf8);
 // Compares two texts as a case-insensitive index does: <0, 0, >0.
 int CompareNoCase(std::string_view a, std::string_view b);
 bool EqualNoCase(std::string_view a, std::string_view b);
@@ -23,5 +26,13 @@ std::string FromCp1250(std::string_view cp1250);
 // Number of characters (code points) of a UTF-8 text, and its first n characters.
 std::size_t CharCount(std::string_view utf8);
 std::string LeftChars(std::string_view utf8, std::size_t n);
+
+// The one amount text of grids, footers, balances and editors whose format is
+// not given otherwise: "# ### ##0.00", blanks between thousands and a decimal
+// comma ("1 230,00", "-0,50"); a value that rounds to zero has no sign.
+std::string FormatAmount(double value, int decimals = 2);
+// Reads an amount as typed: blanks are ignored, "," or "." is the decimal
+// point. Nothing when the text is empty or not a number.
+std::optional<double> ParseAmount(std::string_view text);
 
 }  // namespace qz::os

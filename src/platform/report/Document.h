@@ -40,7 +40,8 @@ struct Page {
 };
 
 struct Document {
-    std::string title;
+    std::string name;    // the template's name
+    std::string title;   // the printout's title as printed (the preview's caption)
     double width = 210, height = 297;  // mm of a sheet
     std::string fontFamily = "DejaVu Sans";
     std::vector<Page> pages;

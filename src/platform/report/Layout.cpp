@@ -185,6 +185,57 @@ void WrapText(std::string& text, std::vector<std::pair<std::uint32_t, std::uint3
     }
 }
 
+bool LooksLikeNumber(std::string_view line) {
+    bool digit = false;
+    for (char c : line) {
+        if (c >= '0' && c <= '9') digit = true;
+        else if (c != ' ' && c != ',' && c != '.' && c != '-' && c != '+' && c != '%') return false;
+    }
+    return digit;
+}
+
+// A text stays inside its column: each line wider than `width` mm is cut
+// between characters; a number is never cut, its font is made smaller instead.
+void FitInside(PlacedText& p, double width, TextMeasurer& m) {
+    if (width <= 0 || p.text.empty()) return;
+    std::string out;
+    out.reserve(p.text.size());
+    float smallest = p.fontSize;
+    std::size_t start = 0;
+    while (start <= p.text.size()) {
+        std::size_t end = p.text.find('\n', start);
+        if (end == std::string::npos) end = p.text.size();
+        std::string_view line(p.text.data() + start, end - start);
+        const double w = m.WidthMm(line, p.fontSize, p.bold || !p.boldSpans.empty());
+        if (w > width) {
+            if (LooksLikeNumber(line)) {
+                smallest = std::min(smallest, static_cast<float>(p.fontSize * width / w * 0.98));
+            } else {
+                std::size_t cut = 0;
+                while (cut < line.size()) {
+                    const std::size_t n = cut + Utf8Len(static_cast<unsigned char>(line[cut]));
+                    if (m.WidthMm(line.substr(0, n), p.fontSize, p.bold || !p.boldSpans.empty()) > width) break;
+                    cut = n;
+                }
+                line = line.substr(0, cut);
+            }
+        }
+        if (start > 0) out += '\n';
+        out += line;
+        if (end == p.text.size()) break;
+        start = end + 1;
+    }
+    if (out.size() != p.text.size()) {
+        // Bold ranges of a cut text: only ranges of a one-line text stay exact.
+        for (auto& [b, e] : p.boldSpans) {
+            b = std::min<std::uint32_t>(b, static_cast<std::uint32_t>(out.size()));
+            e = std::min<std::uint32_t>(e, static_cast<std::uint32_t>(out.size()));
+        }
+        p.text = std::move(out);
+    }
+    p.fontSize = smallest;
+}
+
 class Engine {
 public:
     Engine(const ReportTemplate& tpl, const DataSources& sources, const ValueHandler& values, TextMeasurer& m)
@@ -227,7 +278,11 @@ public:
 
     Document Run() {
         NewPage();
-        if (title_) Emit(Make(*title_));
+        if (title_) {
+            Instance in = Make(*title_);
+            NoteTitle(in);
+            Emit(std::move(in));
+        }
         if (master_) RunMaster();
         if (summary_) Emit(Make(*summary_));
         if (!glue_.empty()) {  // a header with nothing after it
@@ -400,6 +455,7 @@ private:
             in.pageNumbers = in.pageNumbers || pages;
             if (o.html) p.text = StripBoldTags(p.text, p.boldSpans);
             if (o.wordWrap) WrapText(p.text, p.boldSpans, o.w - 2 * kPadding, o.fontSize, o.bold, m_);
+            FitInside(p, o.w - 2 * kPadding, m_);
             if (o.stretch) {
                 auto lines = static_cast<double>(std::count(p.text.begin(), p.text.end(), '\n') + 1);
                 double need = lines * LineHeightMm(o.fontSize) + 2 * kPadding;
@@ -492,6 +548,7 @@ private:
         auto frame = [&](const std::optional<CBand>& b) {
             if (!b) return;
             Instance in = Make(*b);
+            if (&b == &pageHeader_ && pages_.size() == 1) NoteTitle(in);
             double h = in.height;
             Put(std::move(in), y_);
             y_ += h;
@@ -613,7 +670,8 @@ private:
             s = std::move(out);
         }
         Document doc;
-        doc.title = t_.name;
+        doc.name = t_.name;
+        doc.title = printedTitle_.empty() ? t_.name : printedTitle_;
         doc.width = t_.page.width;
         doc.height = t_.page.height;
         doc.fontFamily = t_.fontFamily;
@@ -650,6 +708,27 @@ private:
     ReportDataSource* master_ = nullptr;
     ReportDataSource* detail_ = nullptr;
     int detailLevel_ = 1;
+
+    // The printout's title as printed: the most prominent text of the report
+    // title (or, without one, of the first page header), by font size, bold first.
+    void NoteTitle(const Instance& in) {
+        if (!printedTitle_.empty()) return;
+        const PlacedText* best = nullptr;
+        for (const auto& t : in.texts) {
+            if (Trim(t.text).empty()) continue;
+            if (!best || t.fontSize > best->fontSize || (t.fontSize == best->fontSize && t.bold && !best->bold))
+                best = &t;
+        }
+        if (!best) return;
+        std::string one;
+        for (char c : Trim(best->text)) {
+            if (c == '\n') c = ' ';
+            if (c == ' ' && !one.empty() && one.back() == ' ') continue;   // runs of blanks read as one
+            one += c;
+        }
+        printedTitle_ = one;
+    }
+    std::string printedTitle_;
 
     std::optional<CBand> title_, pageHeader_, columnHeader_, pageFooter_, summary_, detailHeader_, detailFooter_;
     CBand masterBand_, detailBand_;

@@ -101,6 +101,9 @@ void DrawText(QPainter& p, FontCache& fonts, const PlacedText& t, double k, doub
     else if (t.valign == VAlign::Bottom) y0 = top + height - pad - block;
     const double ascentShift = (lineH - base.metrics.height()) / 2 + base.metrics.ascent();
 
+    // Nothing is drawn beyond the column's left and right edges.
+    p.save();
+    p.setClipRect(QRectF(left, top - height - lineH, width, 3 * height + block + 2 * lineH), Qt::IntersectClip);
     std::size_t start = 0;
     for (int line = 0; line < lineCount; ++line) {
         std::size_t end = t.text.find('\n', start);
@@ -146,6 +149,7 @@ void DrawText(QPainter& p, FontCache& fonts, const PlacedText& t, double k, doub
         }
         start = end + 1;
     }
+    p.restore();
 }
 
 void PaintWith(QPainter& p, FontCache& fonts, const Page& page, double k, double ox, double oy) {

@@ -1,5 +1,9 @@
 #include "platform/ui/Application.h"
 
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
 #include "platform/ui/InputRules.h"
 #include "platform/ui/MessagePort.h"
 
@@ -18,8 +22,28 @@ void ReportUncaughtError(const std::string& text) {
 
 void ReportUncaughtError(const std::exception& error) { ReportUncaughtError(std::string(error.what())); }
 
+bool LoadQtTranslations(QApplication& app) {
+    // Qt's own texts (file, print and colour dialogs, standard buttons) in Polish,
+    // from the translations the system's Qt packages install.
+    const QLocale polish(QLocale::Polish, QLocale::Poland);
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    bool any = false;
+    for (const char* name : {"qtbase", "qt"}) {
+        auto* tr = new QTranslator(&app);
+        if (tr->load(polish, QString::fromLatin1(name), QStringLiteral("_"), folder) ||
+            tr->load(polish, QString::fromLatin1(name), QStringLiteral("_"), QStringLiteral("/usr/share/qt6/translations"))) {
+            QCoreApplication::installTranslator(tr);
+            any = true;
+            break;   // "qt" only gathers "qtbase" and the other modules
+        }
+        delete tr;
+    }
+    return any;
+}
+
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     KeyboardRules::Install(*this);
+    LoadQtTranslations(*this);
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {

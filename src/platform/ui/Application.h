@@ -17,6 +17,9 @@ void ReportUncaughtError(const std::string& text);
 // (the program's title) when set, otherwise "Błąd".
 std::string ErrorBoxCaption();
 
+// Loads Qt's own Polish translations; false when none is installed.
+bool LoadQtTranslations(QApplication& app);
+
 class Application : public QApplication {
     Q_OBJECT
 public:

@@ -54,19 +54,7 @@ int CompareValues(const QVariant& a, const QVariant& b) {
 }  // namespace
 
 QString FormatFooterNumber(double value, int decimals) {
-    QString fixed = QString::number(std::abs(value), 'f', std::max(0, decimals));
-    QString whole = fixed, frac;
-    if (int dot = fixed.indexOf(QLatin1Char('.')); dot >= 0) {
-        whole = fixed.left(dot);
-        frac = fixed.mid(dot + 1);
-    }
-    QString grouped;
-    for (int i = 0; i < whole.size(); ++i) {
-        if (i > 0 && (whole.size() - i) % 3 == 0) grouped += QLatin1Char(' ');
-        grouped += whole.at(i);
-    }
-    const bool negative = value < 0 && fixed.contains(QRegularExpression(QStringLiteral("[1-9]")));
-    return (negative ? QStringLiteral("-") : QString()) + grouped + (frac.isEmpty() ? QString() : QStringLiteral(",") + frac);
+    return QString::fromStdString(qz::os::FormatAmount(value, std::max(0, decimals)));
 }
 
 // ---- model -----------------------------------------------------------------

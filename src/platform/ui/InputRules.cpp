@@ -1,12 +1,19 @@
 #include "platform/ui/InputRules.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
+#include <QToolButton>
+
+#include "platform/ui/Captions.h"
+#include "platform/ui/WindowFit.h"
 
 #include "platform/os/Text.h"
 
@@ -199,7 +206,12 @@ void Unpaint(QWidget* w) {
 void MoveFocus(QWidget* w, bool forward) {
     QKeyEvent tab(QEvent::KeyPress, forward ? Qt::Key_Tab : Qt::Key_Backtab,
                   forward ? Qt::NoModifier : Qt::ShiftModifier);
-    QApplication::sendEvent(w, &tab);
+    // A date or time editor takes Tab as "next section": the window moves the
+    // focus for it.
+    QWidget* target = w;
+    for (QWidget* p = w; p; p = p->parentWidget())
+        if (qobject_cast<QDateTimeEdit*>(p) && p->window()) target = p->window();
+    QApplication::sendEvent(target, &tab);
 }
 
 // An editor that is painted yellow while focused, whether or not it keeps its own keys.
@@ -216,14 +228,93 @@ bool IsPaintedEditor(const QWidget* w) {
     return false;
 }
 
+// The standard dialogs (files, printing, colours, fonts, message boxes) keep
+// Qt's own keys: Enter in a file name saves, it does not move on.
+bool InStandardDialog(const QWidget* w) {
+    const QWidget* top = w->window();
+    if (!top) return false;
+    for (const char* cls : {"QFileDialog", "QColorDialog", "QFontDialog", "QAbstractPrintDialog", "QPageSetupDialog",
+                            "QPrintPreviewDialog", "QInputDialog", "QMessageBox", "QProgressDialog"})
+        if (top->inherits(cls)) return true;
+    return false;
+}
+
+// A focused push or tool button answers Enter (and Space, as Qt already
+// does): Enter clicks it instead of moving the focus or doing nothing.
+bool PressFocusedButton(QWidget* w, QEvent* event) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
+    if (key->modifiers() & (Qt::AltModifier | Qt::ControlModifier | Qt::ShiftModifier)) return false;
+    auto* button = qobject_cast<QAbstractButton*>(w);
+    if (!button || !(qobject_cast<QPushButton*>(w) || qobject_cast<QToolButton*>(w))) return false;
+    if (!button->isEnabled() || InsideItemView(button)) return false;
+    if (auto* push = qobject_cast<QPushButton*>(w); push && push->menu()) {
+        push->showMenu();
+        return true;
+    }
+    button->click();
+    return true;
+}
+
 }  // namespace
+
+// Puts the keyboard rules on every widget as it is made. The rules are then the
+// first event filter a widget gets, and so the last one asked: a form's own
+// filter on its editor (installed later) sees Enter, Up and Down before the
+// general rules do and may keep them.
+class WidgetWatcher : public QObject {
+public:
+    WidgetWatcher(KeyboardRules* rules, QObject* parent) : QObject(parent), rules_(rules) {}
+    void Attach(QObject* o) {
+        if (!o->isWidgetType() || o->property(kRulesAttached).toBool()) return;
+        o->setProperty(kRulesAttached, true);
+        o->installEventFilter(rules_);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::ChildAdded:
+            Attach(static_cast<QChildEvent*>(event)->child());
+            break;
+        case QEvent::Polish:
+            Attach(watched);   // top-level windows have no parent to announce them
+            if (auto* w = qobject_cast<QWidget*>(watched)) ApplyCaptionRules(w);
+            break;
+        case QEvent::Show:
+            if (auto* w = qobject_cast<QWidget*>(watched)) {
+                Attach(w);
+                ApplyCaptionRules(w);
+                if (w->isWindow()) FitWindow(w);
+            }
+            break;
+        case QEvent::Hide:
+            if (auto* w = qobject_cast<QWidget*>(watched); w && w->isWindow() && !event->spontaneous())
+                RememberWindow(w);
+            break;
+        case QEvent::WindowTitleChange:
+            if (auto* w = qobject_cast<QWidget*>(watched); w && w->isWindow()) ApplyCaptionRules(w);
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    static constexpr const char* kRulesAttached = "qzKeyboardRulesOn";
+    KeyboardRules* rules_;
+};
 
 bool KeyboardRules::IsEditField(const QWidget* w) { return w && !OwnKeys(w) && IsPaintedEditor(w); }
 
 KeyboardRules* KeyboardRules::Install(QApplication& app) {
     if (auto* existing = app.findChild<KeyboardRules*>(QString(), Qt::FindDirectChildrenOnly)) return existing;
     auto* rules = new KeyboardRules(&app);
-    app.installEventFilter(rules);
+    auto* watcher = new WidgetWatcher(rules, &app);
+    app.installEventFilter(watcher);
+    // Widgets made before the rules: put the rules on them now.
+    for (QWidget* w : QApplication::allWidgets()) watcher->Attach(w);
     return rules;
 }
 
@@ -231,7 +322,9 @@ bool KeyboardRules::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
     if (type != QEvent::KeyPress && type != QEvent::FocusIn && type != QEvent::FocusOut) return false;
     auto* widget = qobject_cast<QWidget*>(watched);
-    if (!widget) return false;
+    if (!widget || InStandardDialog(widget)) return false;
+    if (type == QEvent::KeyPress && widget == QApplication::focusWidget() && PressFocusedButton(widget, event))
+        return true;
     QWidget* editor = OwningEditor(widget);
     if (!IsPaintedEditor(editor)) return false;
 

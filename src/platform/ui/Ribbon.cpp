@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QToolButton>
@@ -13,6 +15,28 @@
 namespace qz::ui {
 
 namespace {
+
+// A ribbon page in a horizontal scroll area: as high as its groups, and as
+// narrow as the window needs; groups beyond the window's edge scroll into view.
+class RibbonPageScroll : public QScrollArea {
+public:
+    explicit RibbonPageScroll(QWidget* parent) : QScrollArea(parent) {
+        setWidgetResizable(true);
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override {
+        const QSize page = widget() ? widget()->sizeHint() : QSize(200, 60);
+        return {page.width(), page.height() + horizontalScrollBar()->sizeHint().height()};
+    }
+    QSize minimumSizeHint() const override {
+        const int h = widget() ? widget()->minimumSizeHint().height() : 60;
+        return {120, h + horizontalScrollBar()->sizeHint().height()};
+    }
+};
+
 constexpr int kLargeIcon = 32;
 constexpr int kSmallIcon = 16;
 constexpr int kSmallPerColumn = 3;
@@ -106,13 +130,15 @@ Ribbon::Ribbon(QWidget* parent) : QWidget(parent) {
 }
 
 QWidget* Ribbon::AddTab(const QString& caption, const QString& name) {
-    auto* page = new QWidget(tabs_);
+    auto* scroll = new RibbonPageScroll(tabs_);
+    auto* page = new QWidget;
     page->setObjectName(name.isEmpty() ? caption : name);
     auto* row = new QHBoxLayout(page);
     row->setContentsMargins(2, 2, 2, 2);
     row->setSpacing(0);
     row->addStretch(1);
-    tabs_->addTab(page, caption);
+    scroll->setWidget(page);
+    tabs_->addTab(scroll, caption);
     return page;
 }
 
@@ -127,6 +153,8 @@ RibbonGroup* Ribbon::AddGroup(QWidget* tab, const QString& caption) {
         row->insertWidget(at, line);
     }
     row->insertWidget(row->count() - 1, group);
+    if (auto* scroll = qobject_cast<QScrollArea*>(tab->parentWidget() ? tab->parentWidget()->parentWidget() : nullptr))
+        scroll->updateGeometry();
     return group;
 }
 

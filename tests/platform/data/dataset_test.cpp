@@ -1,10 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataSetModel.h"
 #include "platform/db/Table.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempFolder.h"
 
 using namespace qz::data;
@@ -373,7 +381,7 @@ TEST(DataPacket, HandWrittenFixtureReadFieldByField) {
     EXPECT_EQ(ds.FieldByName("ID").Type(), DataType::AutoInc);
     EXPECT_EQ(ds.FieldByName("ROK").Type(), DataType::Short);
     EXPECT_EQ(ds.FieldByName("SYMBOLU").Size(), 8);
-    EXPECT_EQ(ds.ChangeCount(), 0);  // RowState accepted, rows come in unmodified
+    EXPECT_EQ(ds.ChangeCount(), 1);  // the row with RowState="4" comes back as inserted
     ds.First();
     EXPECT_EQ(ds.FieldByName("ID").AsInteger(), 1);
     EXPECT_EQ(ds.FieldByName("ROK").AsInteger(), 2019);
@@ -396,7 +404,190 @@ TEST(DataPacket, HandWrittenFixtureReadFieldByField) {
     EXPECT_THROW(bad.LoadFromFile("/nonexistent/none.xml"), DataSetError);
 }
 
+TEST(DataPacket, TextsXmlCanCarryPassXmllintAndReadBackEqual) {
+    qz::test::TempFolder tmp;
+    ClientDataSet ds("cdsTexts");
+    ds.AddField("TXT", DataType::String, 80);
+    ds.AddField("M", DataType::Memo);
+    ds.CreateDataSet();
+    const std::vector<std::string> texts = {"kol1\tkol2", "linia\r\nnowa\nlf\rcr", "\"cudzysłów\" 'apostrof' <&>",
+                                            "Zażółć gęślą jaźń ŻÓŁĆ", "€ ✓ 𝄞"};
+    for (const auto& t : texts) ds.AppendRecord({t, t});
+    const std::string path = (tmp / "cdsTexts.xml").string();
+    ds.SaveToFile(path);
+    if (std::system("command -v xmllint >/dev/null 2>&1") == 0) {
+        EXPECT_EQ(std::system(("xmllint --noout '" + path + "'").c_str()), 0);
+    }
+    ClientDataSet back;
+    back.LoadFromFile(path);
+    back.First();
+    for (const auto& t : texts) {
+        EXPECT_EQ(back.FieldByName("TXT").AsString(), t);
+        EXPECT_EQ(back.FieldByName("M").AsString(), t);
+        back.Next();
+    }
+}
+
+TEST(DataPacket, ValuesXmlCannotCarryAreRefusedNamingTheField) {
+    struct Case {
+        const char* field;
+        Value value;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"TXT", Value(std::string("a\x01b")), "control character"},
+        {"TXT", Value(std::string("a\x1b[0m")), "control character"},
+        {"M", Value(std::string("form\x0c")), "control character"},
+        {"TXT", Value(std::string("\xff\xfe")), "not UTF-8"},
+        {"TXT", Value(std::string("Gda\xf1sk")), "not UTF-8"},  // Windows-1250 bytes
+        {"TXT", Value(std::string("\xc3")), "not UTF-8"},
+        {"KW", Value(std::nan("")), "not a finite number"},
+        {"KW", Value(HUGE_VAL), "not a finite number"},
+        {"D", Value("2019-1-5"), "not a date"},
+        {"D", Value("2019-02-30"), "not a date"},
+        {"D", Value("20190105"), "not a date"},
+        {"DT", Value("2019-01-05T25:00:00"), "not a date and time"},
+        {"DT", Value("2019-13-05T10:00:00"), "not a date and time"},
+    };
+    for (const auto& c : cases) {
+        ClientDataSet ds("cdsBad");
+        ds.AddField("TXT", DataType::String, 20);
+        ds.AddField("M", DataType::Memo);
+        ds.AddField("KW", DataType::Float);
+        ds.AddField("D", DataType::Date);
+        ds.AddField("DT", DataType::DateTime);
+        ds.CreateDataSet();
+        ds.AppendRecord({"dobry", Value(), 1.0, "2019-01-05", "2019-01-05T10:00:00"});
+        ds.Append();
+        ds.FieldByName(c.field).SetValue(c.value);
+        ds.Post();
+        qz::test::TempFolder tmp;
+        const std::string path = (tmp / "cdsBad.xml").string();
+        try {
+            ds.SaveToFile(path);
+            ADD_FAILURE() << c.field << " " << c.value.AsString() << " was written";
+        } catch (const DataSetError& e) {
+            const std::string what = e.what();
+            EXPECT_NE(what.find(std::string("'") + c.field + "'"), std::string::npos) << what;
+            EXPECT_NE(what.find(c.why), std::string::npos) << what;
+        }
+        EXPECT_FALSE(std::filesystem::exists(path));
+    }
+}
+
+TEST(DataPacket, AReadOnlyCopyIsNeverReplaced) {
+    qz::test::TempFolder tmp;
+    ClientDataSet ds("cdsKopia");
+    ds.AddField("TXT", DataType::String, 20);
+    ds.CreateDataSet();
+    ds.AppendRecord({"archiwalny"});
+    const std::string path = (tmp / "cdsKopia.xml").string();
+    ds.SaveToFile(path);
+    const std::string before = ds.SaveToString();
+    ASSERT_EQ(::chmod(tmp.Str().c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    ds.Edit();
+    ds.FieldByName("TXT").SetValue("nowy");
+    ds.Post();
+    {
+        const bool root = ::geteuid() == 0;
+        if (root) { ASSERT_EQ(::seteuid(65534), 0); }  // permissions as an ordinary user sees them
+        EXPECT_THROW(ds.SaveToFile(path), DataSetError);
+        if (root) { ASSERT_EQ(::seteuid(0), 0); }
+    }
+    std::ifstream in(path);
+    const std::string kept((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(kept, before);
+    ::chmod(path.c_str(), 0644);
+}
+
 // ---- Tables ---------------------------------------------------------------------------
+
+TEST(ClientDataSetTable, FailedCommitKeepsTheChangeLogAndTheNextApplyHasItsTransaction) {
+    qz::test::TempFolder tmp;
+    db::Table::Create(tmp.Str(), RegisterDef());
+    db::Table t;
+    t.Open(tmp.Str(), "Rejestrqz.db");
+    ClientDataSet ds("cdsNotyRejT");
+    ds.SetTable(&t);
+    ds.Open();
+    for (int i = 1; i <= 2000; ++i) ds.AppendRecord({i, "D" + std::to_string(i), 1.0 * i, "2019-01-02", std::string(50, 'x')});
+    {
+        qz::test::FileSizeLimit full(std::filesystem::file_size(t.Path() + "-wal"));
+        try {
+            ds.ApplyUpdates(-1);
+            ADD_FAILURE() << "the apply went through";
+        } catch (const std::exception& e) {
+            EXPECT_EQ(std::string(e.what()).find("rollback"), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_FALSE(t.InTransaction());
+    EXPECT_EQ(ds.ChangeCount(), 2000);
+    EXPECT_EQ(t.RecordCount(), 0);
+    // A refused row in the next apply rolls back within its own transaction.
+    ds.AppendRecord({2001, "D1", 1.0, "2019-01-02", "powtórzony"});
+    EXPECT_TRUE(ds.ApplyUpdates(0).rolledBack);
+    EXPECT_EQ(t.RecordCount(), 0);
+    EXPECT_EQ(ds.ApplyUpdates(-1).errorCount, 1);
+    EXPECT_EQ(t.RecordCount(), 2000);
+}
+
+TEST(ClientDataSetTable, ChangesNotAppliedSurviveInTheCopyAndApplyFromIt) {
+    qz::test::TempFolder tmp;
+    db::Table::Create(tmp.Str(), RegisterDef());
+    {
+        db::Table w;
+        w.Open(tmp.Str(), "Rejestrqz.db");
+        for (int i = 1; i <= 3; ++i) {
+            w.Append();
+            w.SetField("NRLP", i);
+            w.SetField("DOWOD", "10010" + std::to_string(i));
+            w.SetField("SUMAD", 10.0 * i);
+            w.SetField("TEKST", "stary");
+            w.Post();
+        }
+    }
+    const std::string copy = (tmp / "cdsNotyRejT.xml").string();
+    {
+        db::Table t;
+        t.Open(tmp.Str(), "Rejestrqz.db");
+        ClientDataSet ds("cdsNotyRejT");
+        ds.SetTable(&t);
+        ds.Open();
+        ds.First();
+        ds.Edit();
+        ds.FieldByName("TEKST").SetValue("nowy");
+        ds.Post();
+        ds.Next();
+        ds.Delete();
+        ds.AppendRecord({4, "100104", 40.0, "2019-01-04", "dopisany"});
+        ds.AppendRecord({5, "100101", 50.0, "2019-01-05", "powtórzony"});  // LSTDOWX refuses it
+        ASSERT_EQ(ds.ChangeCount(), 4);
+        ds.SaveToFile(copy);  // as a save whose apply failed as a whole
+    }
+    ClientDataSet back("cdsNotyRejT");
+    back.LoadFromFile(copy);
+    EXPECT_EQ(back.ChangeCount(), 4);
+    EXPECT_EQ(back.RecordCount(), 4);  // the deleted row is not shown
+    db::Table t;
+    t.Open(tmp.Str(), "Rejestrqz.db");
+    back.SetTable(&t);
+    ApplyResult r = back.ApplyUpdates(-1);
+    ASSERT_EQ(r.errorCount, 1);
+    EXPECT_EQ(back.ChangeCount(), 1);
+    std::map<std::string, std::string> rows;
+    t.First();
+    for (; !t.Eof(); t.Next()) rows[t.FieldByName("DOWOD").AsString()] = t.FieldByName("TEKST").AsString();
+    EXPECT_EQ(rows, (std::map<std::string, std::string>{{"100101", "nowy"}, {"100103", "stary"}, {"100104", "dopisany"}}));
+
+    // The refused row goes on in the next copy, and only it.
+    back.SaveToFile(copy);
+    ClientDataSet again;
+    again.LoadFromFile(copy);
+    EXPECT_EQ(again.ChangeCount(), 1);
+    EXPECT_EQ(again.RecordCount(), 4);
+}
+
 
 TEST(ClientDataSetTable, RefusedRowStaysInChangeLog) {
     qz::test::TempFolder tmp;

@@ -2,10 +2,15 @@
 // and the journal entries, searched and edited through each kind of index.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <fstream>
 
 #include "platform/db/Table.h"
 #include "platform/os/Text.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempFolder.h"
 
 using namespace qz::db;
@@ -295,6 +300,34 @@ TEST_F(TableTest, FailedWriteInsideTransactionRollsBackToTheOldTable) {
     EXPECT_TRUE(other.FindKey({12}));
 }
 
+TEST_F(TableTest, FailedCommitLeavesNoTransactionAndReportsTheEngineText) {
+    const std::string wal = reg.Path() + "-wal";
+    reg.StartTransaction();
+    for (int i = 0; i < 2000; ++i)
+        AddRow(reg, {{"NRLP", 100 + i}, {"DOWOD", "50-" + std::to_string(i)}, {"TEKST", std::string(50, 'x')}});
+    {
+        // The transaction's pages reach the file only at COMMIT: the disk is full then.
+        qz::test::FileSizeLimit full(std::filesystem::exists(wal) ? std::filesystem::file_size(wal) : 0);
+        try {
+            reg.Commit();
+            ADD_FAILURE() << "the commit went through";
+        } catch (const DbError& e) {
+            EXPECT_EQ(std::string(e.what()).find("cannot rollback"), std::string::npos) << e.what();
+            EXPECT_EQ(std::string(e.what()).find("no transaction"), std::string::npos) << e.what();
+        }
+        EXPECT_FALSE(reg.InTransaction());
+    }
+    EXPECT_EQ(reg.RecordCount(), 3);
+    // The next transaction is a real one: a failure in it leaves nothing behind.
+    reg.StartTransaction();
+    EXPECT_TRUE(reg.InTransaction());
+    AddRow(reg, {{"NRLP", 7}, {"DOWOD", "70-01-00001"}});
+    reg.Rollback();
+    Table other;
+    other.Open(dir.Str(), "Rejestrqz.db");
+    EXPECT_EQ(other.RecordCount(), 3);
+}
+
 TEST_F(TableTest, CreateReplacesAndDeleteRemovesTheFile) {
     reg.Close();
     Table::Create(dir.Str(), RegisterDef());
@@ -305,6 +338,67 @@ TEST_F(TableTest, CreateReplacesAndDeleteRemovesTheFile) {
     EXPECT_FALSE(Table::Exists(dir.Str(), "Rejestrqz.db"));
     EXPECT_THROW(reg.Open(dir.Str(), "Rejestrqz.db"), DbError);
     EXPECT_NO_THROW(Table::Delete(dir.Str(), "Rejestrqz.db"));
+}
+
+// File permissions as an ordinary user sees them (root passes every check).
+struct AsOrdinaryUser {
+    AsOrdinaryUser() {
+        if (::geteuid() == 0) switched = ::seteuid(65534) == 0;
+    }
+    ~AsOrdinaryUser() {
+        if (switched) { EXPECT_EQ(::seteuid(0), 0); }
+    }
+    bool switched = false;
+};
+
+TEST(TableFiles, ATableOnReadOnlyMediaIsReadAndNeverReplaced) {
+    TempFolder dir;
+    {
+        Table::Create(dir.Str(), RegisterDef());
+        Table t;
+        t.Open(dir.Str(), "Rejestrqz.db");
+        AddRow(t, {{"NRLP", 1}, {"DOWOD", "10-01-00001"}, {"TEKST", "zapisany"}});
+    }
+    const std::string file = dir.Str() + "/Rejestrqz.db";
+    ASSERT_EQ(::chmod(dir.Str().c_str(), 0555), 0);
+    ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+    {
+        AsOrdinaryUser user;
+        Table t;
+        ASSERT_NO_THROW(t.Open(dir.Str(), "Rejestrqz.db"));
+        EXPECT_EQ(t.RecordCount(), 1);
+        ASSERT_TRUE(t.FindKey({1}));
+        EXPECT_EQ(t.FieldByName("TEKST").AsString(), "zapisany");
+        EXPECT_THROW(AddRow(t, {{"NRLP", 2}, {"DOWOD", "x"}}), DbError);
+    }
+    // A read-only file in a writable folder is not replaced by a new table.
+    ASSERT_EQ(::chmod(dir.Str().c_str(), 0777), 0);
+    {
+        AsOrdinaryUser user;
+        EXPECT_THROW(Table::Create(dir.Str(), RegisterDef()), DbError);
+    }
+    Table t;
+    t.Open(dir.Str(), "Rejestrqz.db");
+    EXPECT_EQ(t.RecordCount(), 1);
+    t.Close();
+    ::chmod(file.c_str(), 0644);
+    ::chmod(dir.Str().c_str(), 0755);
+}
+
+TEST(TableFiles, AFailedReplacementReportsItsRealCause) {
+    TempFolder dir;
+    // Something that is no file stands where the table goes.
+    std::filesystem::create_directories(dir.Str() + "/Rejestrqz.db/inside");
+    try {
+        Table::Create(dir.Str(), RegisterDef());
+        ADD_FAILURE() << "created";
+    } catch (const DbError& e) {
+        const std::string what = e.what();
+        EXPECT_EQ(what.find("Success"), std::string::npos) << what;
+        EXPECT_NE(what.find("Cannot create table"), std::string::npos) << what;
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Str()))
+        EXPECT_EQ(entry.path().filename(), "Rejestrqz.db") << "no temporary file is left";
 }
 
 TEST(TableAutoInc, AutoIncrementKeyAndPlainIndexFieldNames) {
@@ -326,6 +420,40 @@ TEST(TableAutoInc, AutoIncrementKeyAndPlainIndexFieldNames) {
     t.SetIndexFieldNames("LP;DOWOD");  // no index: plain order
     EXPECT_EQ(Column(t, "DOWOD"), (std::vector<std::string>{"A", "b", "c"}));
     EXPECT_THROW(t.SetIndexName("NOSUCH"), DbError);
+}
+
+}  // namespace
+
+namespace {
+
+// A file whose pages were overwritten in the middle opens (its header is
+// intact) but fails the integrity check with the engine's findings.
+TEST(TableIntegrity, DamagedPagesFailTheCheck) {
+    TempFolder dir;
+    Table::Create(dir.Str(), RegisterDef());
+    {
+        Table t;
+        t.Open(dir.Str(), "Rejestrqz.db");
+        t.StartTransaction();
+        for (int i = 1; i <= 600; ++i)
+            AddRow(t, {{"NRLP", i}, {"DOWOD", "10-01-" + std::to_string(100000 + i)}, {"SUMAD", i * 1.0}});
+        t.Commit();
+        t.CheckIntegrity();
+    }
+    const std::string path = Table::FilePath(dir.Str(), "Rejestrqz.db");
+    const auto size = std::filesystem::file_size(path);
+    ASSERT_GT(size, 12u * 4096u);
+    {
+        std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+        for (std::uintmax_t page = 8; page * 4096 < size; page += 2) {
+            f.seekp(static_cast<std::streamoff>(page * 4096 + 8));
+            const std::string junk(600, '\x5a');
+            f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+        }
+    }
+    Table t;
+    t.Open(dir.Str(), "Rejestrqz.db");
+    EXPECT_THROW(t.CheckIntegrity(), DbError);
 }
 
 }  // namespace

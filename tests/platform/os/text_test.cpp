@@ -27,3 +27,15 @@ TEST(Text, CharactersCountedNotBytes) {
     EXPECT_EQ(LeftChars("łódź", 2), "łó");
     EXPECT_EQ(LeftChars("ab", 5), "ab");
 }
+
+TEST(AmountText, GroupedWithADecimalCommaAndReadBackFromEitherPoint) {
+    const std::vector<std::pair<double, std::string>> shown = {
+        {1230, "1 230,00"}, {1000.5, "1 000,50"}, {0, "0,00"}, {-0.004, "0,00"}, {-1234567.891, "-1 234 567,89"},
+        {999.995, "1 000,00"}, {12.3, "12,30"}};
+    for (const auto& [v, text] : shown) EXPECT_EQ(qz::os::FormatAmount(v), text) << v;
+    EXPECT_EQ(qz::os::FormatAmount(1234.5, 0), "1 235");
+    const std::vector<std::pair<std::string, std::optional<double>>> typed = {
+        {"1230,00", 1230.0}, {"1230.00", 1230.0}, {"1 230,50", 1230.5}, {" -12,5 ", -12.5}, {"+3", 3.0},
+        {"", std::nullopt}, {"12,3,4", std::nullopt}, {"abc", std::nullopt}, {"1\xC2\xA0" "000,00", 1000.0}};
+    for (const auto& [text, v] : typed) EXPECT_EQ(qz::os::ParseAmount(text), v) << text;
+}

@@ -2,11 +2,21 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QDialog>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTreeView>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
+#include "platform/os/Registry.h"
+#include "platform/ui/Captions.h"
 #include "platform/ui/InputRules.h"
+#include "platform/ui/WindowFit.h"
+#include "support/TempFolder.h"
 #include "UiTestSupport.h"
 
 using namespace qz::ui;
@@ -120,4 +130,128 @@ TEST(InputRules, RulesOfTheInputLineModes) {
         {DigitsRule(), "x1 2", "12"},
     };
     for (const Case& c : cases) EXPECT_EQ(ApplyRule(c.rule, c.in), c.out) << c.in;
+}
+
+// A form's own filter on an editor sees Enter before the general rules; a
+// focused button answers Enter; the standard dialogs keep Qt's own keys.
+TEST(KeyOrder, OwnFilterFirstButtonsAnswerEnterStandardDialogsUntouched) {
+    KeyboardRules::Install(qz::test::EnsureApplication());
+    QDialog dialog;
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* password = new QLineEdit(&dialog);
+    auto* other = new QLineEdit(&dialog);
+    auto* button = new QPushButton("&Dalej", &dialog);
+    button->setAutoDefault(false);
+    layout->addWidget(password);
+    layout->addWidget(other);
+    layout->addWidget(button);
+    int accepted = 0, clicked = 0;
+    struct EnterRuns : QObject {
+        int* count;
+        explicit EnterRuns(int* c) : count(c) {}
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Return) {
+                ++*count;
+                return true;
+            }
+            return false;
+        }
+    } own(&accepted);
+    password->installEventFilter(&own);
+    QObject::connect(button, &QPushButton::clicked, [&] { ++clicked; });
+    qz::test::ShowActive(dialog);
+    password->setFocus();
+    Press(Qt::Key_Return, "\r");
+    EXPECT_EQ(accepted, 1);
+    EXPECT_EQ(QApplication::focusWidget(), password) << "the form kept its Enter";
+    other->setFocus();
+    Press(Qt::Key_Return, "\r");
+    EXPECT_EQ(QApplication::focusWidget(), button) << "a plain editor still moves on";
+    Press(Qt::Key_Return, "\r");
+    EXPECT_EQ(clicked, 1) << "Enter on a focused button clicks it";
+    Press(Qt::Key_Space, " ");
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, " ");
+    QApplication::sendEvent(button, &release);
+    EXPECT_EQ(clicked, 2) << "so does Space";
+
+    QFileDialog files;
+    files.setOption(QFileDialog::DontUseNativeDialog);
+    files.setAcceptMode(QFileDialog::AcceptSave);
+    qz::test::ShowActive(files);
+    auto* name = files.findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_TRUE(name);
+    name->setFocus();
+    EXPECT_FALSE(KeyboardRules::IsEditField(name) && name->palette().color(QPalette::Base) == QColor(FocusColour))
+        << "a standard dialog's editor is not painted";
+    Type("plik.csv");
+    bool saved = false;
+    QObject::connect(&files, &QFileDialog::fileSelected, [&] { saved = true; });
+    Press(Qt::Key_Return, "\r");
+    EXPECT_TRUE(saved) << "Enter in the file name saves";
+    files.hide();
+}
+
+TEST(Captions, AcceleratorMarksAreNotShown) {
+    EXPECT_EQ(CaptionText("&Szukaj"), "Szukaj");
+    EXPECT_EQ(CaptionText("&20-  ZAKUPY VAT "), "20-  ZAKUPY VAT ");
+    EXPECT_EQ(CaptionText("Zysk && strata"), "Zysk & strata");
+    EXPECT_EQ(CaptionText("A & B"), "A & B");
+    EXPECT_TRUE(HasAcceleratorMark("&2 Data płatności"));
+    EXPECT_FALSE(HasAcceleratorMark("R&&D"));
+
+    qz::test::EnsureApplication();
+    QWidget window;
+    auto* layout = new QHBoxLayout(&window);
+    auto* search = new QLabel("&Szukaj", &window);
+    auto* edit = new QLineEdit(&window);
+    auto* alone = new QLabel("&Analiza", &window);
+    layout->addWidget(search);
+    layout->addWidget(edit);
+    window.setWindowTitle("&20-  ZAKUPY VAT ");
+    auto* inner = new QVBoxLayout;
+    inner->addWidget(alone);
+    layout->addLayout(inner);
+    window.show();
+    QApplication::processEvents();
+    EXPECT_EQ(search->buddy(), edit) << "Alt+S reaches the editor beside the label";
+    EXPECT_EQ(alone->text(), "Analiza") << "a label without an editor shows no mark";
+    EXPECT_EQ(window.windowTitle(), "20-  ZAKUPY VAT ");
+}
+
+TEST(WindowFit, GridWindowsOpenUsefulDialogsTakeTheirContentsSizesAreRemembered) {
+    qz::test::EnsureApplication();
+    qz::test::TempFolder folder;
+    qz::os::Registry::SetFile((folder / "registry.ini").string());
+    const QSize screen(1366, 768);
+    {
+        QDialog chart;
+        auto* layout = new QVBoxLayout(&chart);
+        layout->addWidget(new QTreeView(&chart));
+        const QSize s = OpeningSize(&chart, screen);
+        EXPECT_GE(s.height(), 600) << "a grid shows rows";
+        EXPECT_LE(s.width(), screen.width());
+
+        QDialog small;
+        auto* l2 = new QVBoxLayout(&small);
+        l2->addWidget(new QLineEdit(&small));
+        EXPECT_EQ(OpeningSize(&small, screen), small.sizeHint().expandedTo(small.minimumSizeHint()));
+    }
+    SetWindowMemory(true);
+    {
+        QDialog chart;
+        chart.setLayout(new QVBoxLayout);
+        chart.layout()->addWidget(new QTreeView(&chart));
+        chart.show();
+        chart.resize(900, 500);
+        chart.hide();
+    }
+    EXPECT_EQ(qz::os::Registry::ReadString(WindowSizeKey, "QDialog").value_or(""), "900x500");
+    {
+        QDialog chart;
+        chart.setLayout(new QVBoxLayout);
+        chart.layout()->addWidget(new QTreeView(&chart));
+        EXPECT_EQ(OpeningSize(&chart, screen), QSize(900, 500));
+        EXPECT_EQ(OpeningSize(&chart, QSize(800, 400)), QSize(800, 400)) << "never beyond the screen";
+    }
+    SetWindowMemory(false);
 }

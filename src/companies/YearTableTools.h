@@ -1,0 +1,39 @@
+#pragma once
+// The bookkeeping program's emergency reindex TOBrqidxH and archive copy
+// TOidxArchH of the open company year: the year's step lists for the shared
+// rebuild engine (shared/TableRebuild.h) and the two procedures, which do all
+// their work when they are created and are never shown.
+#include <functional>
+#include <string>
+
+#include "shared/TableRebuild.h"
+
+namespace qz::companies {
+
+// Register, entries, the check of entries without a header, accounts, contractors.
+qz::shared::RebuildPlan BookkeepingReindexPlan();
+// The nine main tables of the year, written into the archive folder.
+qz::shared::RebuildPlan BookkeepingArchivePlan(const std::string& archiveFolder, const std::string& yearFolder);
+
+// The emergency reindex of the working context's year: works only while
+// ListCaller is 0; sets DataEngineFailed when a table cannot be created, and
+// NextDocumentLp and DocumentCount when a placeholder header was added. An
+// error the steps do not handle ends it with the standard error box.
+class TOBrqidxH {
+public:
+    TOBrqidxH() { FormCreate(); }
+    void FormCreate();
+    // Tests inject failures through the run before the form is created.
+    static std::function<void(const std::string&, int)>& TestRowHook();
+};
+
+// The archive copy of the working context's year into
+// CompanyDataPath/ARCHIWUM/<year>/<TodayIso>: the folders always, the tables
+// only while ListCaller is 0. Never sets DataEngineFailed.
+class TOidxArchH {
+public:
+    TOidxArchH() { FormCreate(); }
+    void FormCreate();
+};
+
+}  // namespace qz::companies

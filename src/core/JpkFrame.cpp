@@ -1,0 +1,272 @@
+#include "core/JpkFrame.h"
+
+#include <cstdio>
+#include <filesystem>
+
+#include <QDateTime>
+
+#include "core/SharedProcedures.h"
+#include "core/WorkingContext.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/os/Text.h"
+
+namespace qz::core {
+
+namespace {
+
+const JpkKindHeader kVat{"JPK_VAT", "JPK_VAT (3)", "1-1", 3, 0,
+                         "   0- pierwszorazowa wysyłka  /  1,2,3.. numery dotyczące kolejnych korekt   ",
+                         "http://jpk.mf.gov.pl/wzor/2017/11/13/1113/"};
+const JpkKindHeader kKr{"JPK_KR", "JPK_KR (1)", "1-0", 1, 1,
+                        "   1- pierwszorazowa wysyłka  /  2,3,4.. numery dotyczące kolejnych korekt   ",
+                        "http://jpk.mf.gov.pl/wzor/2016/03/09/03091/"};
+const JpkKindHeader kMag{"JPK_MAG", "JPK_MAG (1)", "1-0", 1, 1,
+                         "   1- pierwszorazowa wysyłka  /  2,3,4.. numery dotyczące kolejnych korekt   ",
+                         "http://jpk.mf.gov.pl/wzor/2016/03/09/03093/"};
+
+std::string HandOffText(const qz::data::ClientDataSet& ds, std::string_view name) {
+    for (int i = 0; i < ds.FieldCount(); ++i)
+        if (qz::os::EqualNoCase(ds.Fields(i).FieldName(), name)) return ds.Fields(i).AsString();
+    return {};
+}
+
+bool Blank(const std::string& s) { return RemoveSpaces(s).empty(); }
+
+}  // namespace
+
+bool JpkHeaderOf(int jpkKind, JpkKindHeader& out) {
+    switch (jpkKind) {
+        case 1: out = kVat; return true;
+        case 3: out = kKr; return true;
+        case 6: out = kMag; return true;
+        default: return false;
+    }
+}
+
+const JpkKindHeader& JpkHeaderOf(JpkFormKind kind) {
+    switch (kind) {
+        case JpkFormKind::Vat: return kVat;
+        case JpkFormKind::Kr: return kKr;
+        case JpkFormKind::Mag: break;
+    }
+    return kMag;
+}
+
+int JpkPurposeInFile(JpkFormKind kind, int chosen) { return kind == JpkFormKind::Vat ? chosen : 1; }
+
+int JpkPurposeFromText(JpkFormKind kind, std::string_view typed) {
+    long long n = 0;
+    bool digits = false;
+    for (char ch : typed) {
+        if (ch == ' ') continue;
+        if (ch < '0' || ch > '9') return JpkHeaderOf(kind).defaultPurpose;
+        digits = true;
+        if (n < 1000) n = n * 10 + (ch - '0');
+    }
+    if (!digits) return JpkHeaderOf(kind).defaultPurpose;
+    return n > 255 ? 255 : static_cast<int>(n);
+}
+
+std::string JpkFileName(JpkFormKind kind, const std::string& companySymbol, int purpose, const std::string& dateFrom,
+                        const std::string& dateTo, const std::string& extension) {
+    return std::string(JpkHeaderOf(kind).kodFormularza) + "_" + companySymbol + "_" + std::to_string(purpose) + "_" +
+           RemoveThreeChars(dateFrom, "-", "", "") + "_" + RemoveThreeChars(dateTo, "-", "", "") + extension;
+}
+
+std::string JpkNumber(double value, int decimals) {
+    const double r = RoundAmount(-decimals, value);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, r);
+    std::string s = buf;
+    if (s.find('.') != std::string::npos) {
+        while (!s.empty() && s.back() == '0') s.pop_back();
+        if (!s.empty() && s.back() == '.') s.pop_back();
+    }
+    if (s == "-0") s = "0";
+    return s;
+}
+
+std::string JpkClean(std::string_view text) { return RemoveThreeChars(text, "&", "\"", ";"); }
+
+std::string JpkXmlEscape(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char ch : text) {
+        switch (ch) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            case '\'': out += "&apos;"; break;
+            default: out += ch;
+        }
+    }
+    return out;
+}
+
+std::string JpkTimestampNow() {
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toStdString();
+}
+
+std::string JpkElement(const std::string& tag, const std::string& text, bool indented) {
+    return (indented ? "  <" : "<") + tag + ">" + text + "</" + tag + ">";
+}
+
+JpkSubject JpkSubjectFromHandOff(const qz::data::ClientDataSet& handOff, const std::string& nipDigits) {
+    JpkSubject s;
+    s.nip = nipDigits;
+    s.fullName = HandOffText(handOff, "NAZWAU");
+    s.regon = HandOffText(handOff, "REGONU");
+    s.taxOffice = HandOffText(handOff, "KodusVAT");
+    s.province = HandOffText(handOff, "WOJEWU");
+    s.district = HandOffText(handOff, "POWIATU");
+    s.commune = HandOffText(handOff, "Gmina");
+    s.street = HandOffText(handOff, "Ulica");
+    s.houseNo = HandOffText(handOff, "Nrdom");
+    s.flatNo = HandOffText(handOff, "Nrlok");
+    s.town = HandOffText(handOff, "Miejsc");
+    s.postcode = HandOffText(handOff, "KODP");
+    s.postOffice = HandOffText(handOff, "POCZTAU");
+    return s;
+}
+
+bool IsJpkNip(std::string_view nip) {
+    if (nip.size() != 10) return false;
+    for (char ch : nip)
+        if (ch < '0' || ch > '9') return false;
+    return nip[0] != '0' && (nip[1] != '0' || nip[2] != '0');
+}
+
+std::vector<std::string> MissingJpkSubjectValues(JpkFormKind kind, const JpkSubject& s,
+                                                 const std::function<bool(const std::string&)>& knownTaxOffice) {
+    std::vector<std::string> missing;
+    if (!IsJpkNip(s.nip)) missing.push_back("NIP (10 cyfr) : " + s.nip);
+    if (Blank(JpkClean(s.fullName))) missing.push_back("Pełna nazwa");
+    if (kind == JpkFormKind::Vat) return missing;
+    if (s.taxOffice.empty() || (knownTaxOffice && !knownTaxOffice(s.taxOffice)))
+        missing.push_back("Kod urzędu skarbowego : " + s.taxOffice);
+    if (Blank(s.province)) missing.push_back("Województwo");
+    if (Blank(s.district)) missing.push_back("Powiat");
+    if (Blank(s.commune)) missing.push_back("Gmina");
+    if (Blank(s.houseNo)) missing.push_back("Numer domu");
+    if (Blank(s.town)) missing.push_back("Miejscowość");
+    if (Blank(s.postcode)) missing.push_back("Kod pocztowy");
+    if (Blank(s.postOffice)) missing.push_back("Poczta");
+    return missing;
+}
+
+bool CheckJpkSubject(JpkFormKind kind, const JpkSubject& subject,
+                     const std::function<bool(const std::string&)>& knownTaxOffice) {
+    const std::vector<std::string> missing = MissingJpkSubjectValues(kind, subject, knownTaxOffice);
+    if (missing.empty()) return true;
+    const std::string code = JpkHeaderOf(kind).kodFormularza;
+    std::string text = "Brak lub błędne dane Podmiotu :\r";
+    for (const auto& m : missing) text += "- " + m + "\r";
+    text += "co generuje błąd podczas weryfikowania pliku " + code + ".\r\rPlik nie został utworzony.\r\r"
+            "- Zakończ pracę tego modułu\r- W zakładce Firma -> Edytuj -> Dane adresowe\r"
+            "- Uzupełnij dane podmiotu\r\r- Ponownie uruchom funkcję generowania pliku " + code;
+    ShowWarning("Uwaga - Błędne dane Podmiotu !", text);
+    return false;
+}
+
+void AppendJpkHeaderAndSubject(std::vector<std::string>& lines, JpkFormKind kind, const JpkRunHeader& h,
+                               const JpkSubject& s) {
+    const JpkKindHeader& k = JpkHeaderOf(kind);
+    lines.push_back("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+    lines.push_back(std::string("<JPK xmlns=\"") + k.schemaNamespace + "\" ");
+    lines.push_back(std::string("xmlns:etd=\"") + JpkEtdNamespace + "\">");
+    lines.push_back("<Naglowek>");
+    lines.push_back(std::string("  <KodFormularza kodSystemowy=\"") + k.kodSystemowy + "\" wersjaSchemy=\"" +
+                    k.wersjaSchemy + "\">" + k.kodFormularza + "</KodFormularza>");
+    lines.push_back(JpkElement("WariantFormularza", std::to_string(k.wariantFormularza), true));
+    lines.push_back(JpkElement("CelZlozenia", std::to_string(h.purposeInFile), true));
+    lines.push_back(JpkElement("DataWytworzeniaJPK", h.timestamp, true));
+    lines.push_back(JpkElement("DataOd", h.dateFrom, true));
+    lines.push_back(JpkElement("DataDo", h.dateTo, true));
+    lines.push_back("  <DomyslnyKodWaluty>PLN</DomyslnyKodWaluty>");
+    lines.push_back(JpkElement("KodUrzedu", JpkXmlEscape(s.taxOffice), true));
+    lines.push_back("</Naglowek>");
+    lines.push_back("<Podmiot1>");
+    lines.push_back("<IdentyfikatorPodmiotu>");
+    lines.push_back(JpkElement("etd:NIP", JpkXmlEscape(s.nip), true));
+    lines.push_back(JpkElement("etd:PelnaNazwa", JpkXmlText(s.fullName), true));
+    if (!s.regon.empty()) lines.push_back(JpkElement("etd:REGON", JpkXmlEscape(s.regon), true));
+    lines.push_back("</IdentyfikatorPodmiotu>");
+    lines.push_back("<AdresPodmiotu>");
+    lines.push_back("  <etd:KodKraju>PL</etd:KodKraju>");
+    lines.push_back(JpkElement("etd:Wojewodztwo", JpkXmlEscape(s.province), true));
+    lines.push_back(JpkElement("etd:Powiat", JpkXmlEscape(s.district), true));
+    lines.push_back(JpkElement("etd:Gmina", JpkXmlEscape(s.commune), true));
+    if (!s.street.empty()) lines.push_back(JpkElement("etd:Ulica", JpkXmlEscape(s.street), true));
+    if (!s.houseNo.empty()) lines.push_back(JpkElement("etd:NrDomu", JpkXmlEscape(s.houseNo), true));
+    if (!s.flatNo.empty()) lines.push_back(JpkElement("etd:NrLokalu", JpkXmlEscape(s.flatNo), true));
+    lines.push_back(JpkElement("etd:Miejscowosc", JpkXmlEscape(s.town), true));
+    lines.push_back(JpkElement("etd:KodPocztowy", JpkXmlEscape(s.postcode), true));
+    lines.push_back(JpkElement("etd:Poczta", JpkXmlEscape(s.postOffice), true));
+    lines.push_back("</AdresPodmiotu>");
+    lines.push_back("</Podmiot1>");
+}
+
+std::string JpkJoinLines(const std::vector<std::string>& lines) {
+    std::size_t n = 0;
+    for (const auto& l : lines) n += l.size() + 2;
+    std::string out;
+    out.reserve(n);
+    for (const auto& l : lines) {
+        out += l;
+        out += "\r\n";
+    }
+    return out;
+}
+
+std::string WriteJpkFiles(const std::vector<JpkOutputFile>& files) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    std::vector<std::string> staged, backups;
+    auto cleanUp = [&] {
+        for (const auto& s : staged) fs::remove(s, ec);
+    };
+    // 1. Every new file written in full beside its target.
+    for (const auto& f : files) {
+        const std::string stage = f.path + ".new~";
+        if (!qz::os::WriteTextFile(stage, f.text, f.encoding)) {
+            cleanUp();
+            return "Nie można zapisać pliku " + f.path;
+        }
+        staged.push_back(stage);
+    }
+    // 2. The old files moved aside, 3. the new ones put in place; any failure puts
+    // the old ones back.
+    std::vector<bool> hadOld(files.size(), false);
+    std::size_t placed = 0;
+    auto rollBack = [&] {
+        std::error_code e2;
+        for (std::size_t i = 0; i < placed; ++i) fs::remove(files[i].path, e2);
+        for (std::size_t i = 0; i < files.size(); ++i)
+            if (hadOld[i]) fs::rename(files[i].path + ".old~", files[i].path, e2);
+        cleanUp();
+    };
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (!fs::exists(files[i].path, ec)) continue;
+        fs::rename(files[i].path, files[i].path + ".old~", ec);
+        if (ec) {
+            const std::string why = ec.message();
+            rollBack();
+            return "Nie można zastąpić pliku " + files[i].path + " (" + why + ")";
+        }
+        hadOld[i] = true;
+    }
+    for (; placed < files.size(); ++placed) {
+        fs::rename(staged[placed], files[placed].path, ec);
+        if (ec) {
+            const std::string why = ec.message();
+            rollBack();
+            return "Nie można zapisać pliku " + files[placed].path + " (" + why + ")";
+        }
+    }
+    for (std::size_t i = 0; i < files.size(); ++i)
+        if (hadOld[i]) fs::remove(files[i].path + ".old~", ec);
+    return {};
+}
+
+}  // namespace qz::core

@@ -1,0 +1,132 @@
+#pragma once
+// The frame the JPK audit files share (JPK_VAT and JPK_KR of the bookkeeping
+// program, JPK_MAG of the warehouse): header values of each kind, file names,
+// the number and text forms of the files, the check of the company's data the
+// schemas require, the header and subject blocks of JPK_KR and JPK_MAG, and the
+// writing of a run's files as one unit (all of them or none).
+//
+// Everything that differs between the programs comes in as arguments, so both
+// programs use this one implementation.
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/os/TextFile.h"
+
+namespace qz::data {
+class ClientDataSet;
+}
+
+namespace qz::core {
+
+// ---- Kinds --------------------------------------------------------------------
+// The values of JpkKind: 1 JPK_VAT, 3 JPK_KR (bookkeeping), 6 JPK_MAG (warehouse).
+enum class JpkFormKind { Vat = 1, Kr = 3, Mag = 6 };
+
+struct JpkKindHeader {
+    const char* kodFormularza;   // element text, file-name prefix, word of the messages
+    const char* kodSystemowy;
+    const char* wersjaSchemy;
+    int wariantFormularza;
+    int defaultPurpose;          // purpose number offered at "&Utwórz plik"
+    const char* purposeCaption;  // caption of the purpose group
+    const char* schemaNamespace; // the kind's target namespace
+};
+
+// Header values of a kind; false (and `out` untouched) for an unknown JpkKind.
+bool JpkHeaderOf(int jpkKind, JpkKindHeader& out);
+const JpkKindHeader& JpkHeaderOf(JpkFormKind kind);
+
+// The e-declaration type-definitions namespace the JPK schemas import.
+inline constexpr const char* JpkEtdNamespace = "http://crd.gov.pl/xml/schematy/dziedzinowe/mf/2016/01/25/eD/DefinicjeTypy/";
+
+// The purpose number written into the file: JPK_VAT(3) takes 0 to 255 as chosen;
+// JPK_KR(1) and JPK_MAG(1) know only 1, the chosen number goes only into the name.
+int JpkPurposeInFile(JpkFormKind kind, int chosen);
+// A typed purpose number limited to 0..255 (empty or not a number: the kind's default).
+int JpkPurposeFromText(JpkFormKind kind, std::string_view typed);
+
+// "JPK_VAT_WZOR_0_20190101_20190131" + extension (".xml", ".csv").
+std::string JpkFileName(JpkFormKind kind, const std::string& companySymbol, int purpose, const std::string& dateFrom,
+                        const std::string& dateTo, const std::string& extension = ".xml");
+
+// ---- Text and numbers of the files ----------------------------------------------
+// An amount in the schema's decimal form: rounded to 10^-decimals (halves away from
+// zero), at most `decimals` decimals, no trailing zeros, no exponent, never "-0":
+// 1234.5, 100, 0, 0.3.
+std::string JpkNumber(double value, int decimals = 2);
+// Every "&", double quote and ";" removed.
+std::string JpkClean(std::string_view text);
+// "&", "<", ">", double quote and apostrophe as XML entities.
+std::string JpkXmlEscape(std::string_view text);
+// A cleaned value ready for an element: cleaned, then escaped.
+inline std::string JpkXmlText(std::string_view text) { return JpkXmlEscape(JpkClean(text)); }
+// The creation timestamp "yyyy-mm-ddThh:mm:ss" of now (local time).
+std::string JpkTimestampNow();
+// One element on a line: <tag>text</tag> (the text as given).
+std::string JpkElement(const std::string& tag, const std::string& text, bool indented = false);
+
+// ---- The company (subject) ------------------------------------------------------
+struct JpkSubject {
+    std::string nip;         // NipDigits
+    std::string fullName;    // NAZWAU
+    std::string regon;       // REGONU
+    std::string taxOffice;   // KodusVAT
+    std::string province;    // WOJEWU
+    std::string district;    // POWIATU
+    std::string commune;     // Gmina
+    std::string street;      // Ulica
+    std::string houseNo;     // Nrdom
+    std::string flatNo;      // Nrlok
+    std::string town;        // Miejsc
+    std::string postcode;    // KODP
+    std::string postOffice;  // POCZTAU
+};
+
+// The subject from the hand-off record (field names regardless of letter case;
+// a missing field gives "") and the company's NIP digits of the working context.
+JpkSubject JpkSubjectFromHandOff(const qz::data::ClientDataSet& handOff, const std::string& nipDigits);
+
+// True for a NIP of the schemas' form: 10 digits, the first not 0, the second or
+// third not 0.
+bool IsJpkNip(std::string_view nip);
+
+// The company values the kind's schema requires that are missing or malformed, as
+// the operator knows them ("NIP", "Numer domu", ...), in the order of the file.
+// `knownTaxOffice` tells whether a tax-office code is in the official list (JPK_KR
+// and JPK_MAG); nullptr skips that test.
+std::vector<std::string> MissingJpkSubjectValues(JpkFormKind kind, const JpkSubject& subject,
+                                                 const std::function<bool(const std::string&)>& knownTaxOffice);
+// The same check with its message: every missing value named in one box; false
+// when anything is missing (the run then writes nothing).
+bool CheckJpkSubject(JpkFormKind kind, const JpkSubject& subject,
+                     const std::function<bool(const std::string&)>& knownTaxOffice);
+
+// ---- Header and subject blocks of JPK_KR and JPK_MAG -------------------------------
+struct JpkRunHeader {
+    int purposeInFile = 1;
+    std::string timestamp;  // DataWytworzeniaJPK
+    std::string dateFrom;
+    std::string dateTo;
+};
+// Appends the declaration, the opening JPK element, Naglowek and Podmiot1 (empty
+// optional values leave their lines out). The subject is expected checked.
+void AppendJpkHeaderAndSubject(std::vector<std::string>& lines, JpkFormKind kind, const JpkRunHeader& header,
+                               const JpkSubject& subject);
+
+// ---- Writing a run's files ------------------------------------------------------------
+struct JpkOutputFile {
+    std::string path;
+    std::string text;  // UTF-8, line ends included
+    qz::os::Encoding encoding = qz::os::Encoding::Utf8;
+};
+// Lines joined, each followed by CR LF.
+std::string JpkJoinLines(const std::vector<std::string>& lines);
+// Writes every file or none: each is first written beside its target, then the
+// old files are moved aside and the new ones put in place; when any step fails
+// the old files are put back and nothing new is left. Returns "" on success, or
+// the failure's text naming the file.
+std::string WriteJpkFiles(const std::vector<JpkOutputFile>& files);
+
+}  // namespace qz::core

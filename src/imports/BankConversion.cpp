@@ -1,0 +1,382 @@
+#include "imports/BankConversion.h"
+
+#include <cmath>
+#include <filesystem>
+#include <regex>
+#include <stdexcept>
+#include <system_error>
+
+#include "core/Launcher.h"
+#include "core/SharedProcedures.h"
+#include "core/WorkingContext.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/db/Table.h"
+#include "platform/os/Text.h"
+
+namespace qz::imports {
+
+namespace {
+
+using qz::db::Value;
+
+struct ReadingError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// An amount text reduced to digits, ",", "-" and ".". With a comma it must be a
+// number in the Polish form (comma as the decimal separator, no grouping); without
+// one a plain number with a decimal point. An empty text reads as 0.
+double ReadAmount(const std::string& cleaned) {
+    if (cleaned.empty()) return 0;
+    static const std::regex comma(R"(-?(\d+(,\d*)?|,\d+))");
+    static const std::regex point(R"(-?(\d+(\.\d*)?|\.\d+))");
+    const bool hasComma = cleaned.find(',') != std::string::npos;
+    if (!std::regex_match(cleaned, hasComma ? comma : point))
+        throw ReadingError("\"" + cleaned + "\" nie jest prawidłową liczbą");
+    std::string s = cleaned;
+    if (hasComma) s[s.find(',')] = '.';
+    if (s == "-." || s == ".") return 0;
+    return std::stod(s);
+}
+
+std::string Column(const std::vector<std::string>& row, int column) {
+    if (column < 1 || column > static_cast<int>(row.size())) return {};
+    return row[static_cast<std::size_t>(column) - 1];
+}
+
+std::string Trim(const std::string& s) {
+    const auto b = s.find_first_not_of(' ');
+    if (b == std::string::npos) return {};
+    return s.substr(b, s.find_last_not_of(' ') - b + 1);
+}
+
+const std::string kNumberAdvice =
+    "- Usuń rekord nagłówkowy\r- Usuń nieprawidłowy rekord\r- Zmień kolumnę odpowiadającą za kwotę transakcji\r"
+    "- Ponownie wykonaj operację przenoszenia danych do bazy banku";
+
+// One amount column read; `valid` when its text begins with "-" or a digit.
+struct AmountText {
+    bool present = false;  // the cleaned text is not empty
+    bool valid = false;
+    double value = 0;
+};
+
+AmountText ReadAmountColumn(const std::string& text, const BankConversionPorts& ports) {
+    AmountText a;
+    const std::string cleaned = qz::core::KeepNumberChars(text);
+    a.value = ReadAmount(cleaned);
+    a.present = !cleaned.empty();
+    if (!a.present) return a;
+    a.valid = cleaned[0] == '-' || (cleaned[0] >= '0' && cleaned[0] <= '9');
+    if (!a.valid && ports.warn)
+        ports.warn("Uwaga !", "Problem podczas zapisania pola tekstowego = " + cleaned + "\rw formacie liczbowym.\r\r" +
+                                  kNumberAdvice);
+    return a;
+}
+
+std::string Field(qz::data::ClientDataSet& ds, const char* name) { return ds.FieldByName(name).AsString(); }
+
+void ApplyContractors(qz::data::ClientDataSet* ds) {
+    if (ds && ds->ChangeCount() > 0) ds->ApplyUpdates(-1);
+}
+
+class RowConverter {
+public:
+    RowConverter(int templ, const BankLedgerAccounts& acc, qz::data::ClientDataSet* contractors,
+                 const BankConversionPorts& ports)
+        : templ_(templ), acc_(acc), cds_(contractors), ports_(ports),
+          bankSide_(IsPaymentService(templ) ? "240-" : acc.bank + "-") {}
+
+    // Sets the accounts of a row by the sign of its amount.
+    void SetSides(StagedBankLine& r, double a) const {
+        if (a < 0) {
+            r.wn = acc_.payables + "-";
+            r.ma = bankSide_;
+        } else {
+            r.wn = bankSide_;
+            r.ma = acc_.receivables + "-";
+        }
+    }
+
+    // The contractor's analytic account on the row's side; false when the operator
+    // stopped the conversion after this row.
+    bool MatchContractor(StagedBankLine& r, double a) {
+        if (!cds_ || r.rachBnk.empty() || a == 0) return true;
+        const bool payment = a < 0;
+        for (cds_->First(); !cds_->Eof(); cds_->Next()) {
+            if (Field(*cds_, "PRZELRACH") == r.rachBnk) {
+                LearnedSide(r, payment, true);
+                return true;
+            }
+        }
+        if (!ports_.searchContractor) return true;
+        BankSearchRequest q{r.opis1, r.opis2, r.opis3, r.rachBnk, qz::core::FormatAmountGrouped(a), !payment};
+        const std::string symbol = ports_.searchContractor(q);
+        if (symbol.empty()) {
+            const bool goOn = Ask("Uwaga ",
+                                  "Anulowano wczytywanie. \r\rCzy chcesz kontynuować ?\r\rTak- kontynuuj\r"
+                                  "Nie- zatrzymaj proces aby np usunąć błędne rekordy");
+            return goOn;
+        }
+        if (cds_->Locate("SYMBOLKL", {Value(symbol)}, {true, false})) {
+            if (Ask("Uwaga zmiana rachunku bankowego !", "Zapisać zmiany kontrahenta : \r" + Field(*cds_, "NAZWASKR") +
+                                                             " ? \r\rNowy rachunek bankowy : " + r.rachBnk +
+                                                             "\r\rCzy chcesz zapisać zmiany ?")) {
+                cds_->Edit();
+                cds_->FieldByName("PRZELRACH").SetAsString(r.rachBnk);
+                cds_->Post();
+            }
+            LearnedSide(r, payment, false);
+        }
+        ApplyContractors(cds_);
+        return true;
+    }
+
+private:
+    bool Ask(const std::string& caption, const std::string& text) const {
+        return ports_.ask ? ports_.ask(caption, text) : false;
+    }
+
+    // The current contractor's analytic account of the side; when it has none the
+    // bare prefix stays and a new analytic account may be created (asked first when
+    // the contractor was found by its account number).
+    void LearnedSide(StagedBankLine& r, bool payment, bool askFirst) {
+        const char* field = payment ? "KONTOFIRM" : "KONTODBIO";
+        const std::string prefix = payment ? acc_.payables : acc_.receivables;
+        std::string own = Field(*cds_, field);
+        if (!own.empty()) {
+            (payment ? r.wn : r.ma) = own;
+            return;
+        }
+        (payment ? r.wn : r.ma) = prefix + "-";
+        (payment ? r.ma : r.wn) = bankSide_;
+        const std::string proposed = prefix + "-" + qz::core::RemoveSpacesAndDashes(Field(*cds_, "SYMBOLKL"));
+        if (askFirst) {
+            const std::string who = payment ? "DOSTAWCA" : "ODBIORCA";
+            const std::string whose = payment ? "DOSTAWCY" : "ODBIORCY";
+            const std::string text = "Dla kontrahenta : \r" + Field(*cds_, "NAZWASKR") + "\r\rbrak zapisu konta " + whose +
+                                     ". \r\rPrzelew z rachunku : " + r.rachBnk +
+                                     "\ruzupełniono o zapis domyślny konta : " + prefix +
+                                     "-\r\rUzupełnij te zapisy w dowodzie oraz w bazie kontrahentów\rlub dodaj nowe "
+                                     "konto.\r\rCzy chcesz utworzyć nowe konto " + whose + " : " + proposed + " ?";
+            if (!Ask("Uwaga brak konta " + who + " !", text)) return;
+        }
+        if (!ports_.findOrCreateAccount) return;
+        const auto bookmarkSymbol = Field(*cds_, "SYMBOLKL");
+        const auto created = ports_.findOrCreateAccount(proposed, Field(*cds_, "NAZWASKR"));
+        if (!created) return;
+        // The account window may have moved the contractors: back to this one.
+        cds_->Locate("SYMBOLKL", {Value(bookmarkSymbol)});
+        if (!created->empty()) {
+            cds_->Edit();
+            cds_->FieldByName(field).SetAsString(*created);
+            cds_->Post();
+        }
+        (payment ? r.wn : r.ma) = Field(*cds_, field);
+        (payment ? r.ma : r.wn) = bankSide_;
+    }
+
+    int templ_;
+    BankLedgerAccounts acc_;
+    qz::data::ClientDataSet* cds_;
+    const BankConversionPorts& ports_;
+    std::string bankSide_;
+};
+
+}  // namespace
+
+std::string BankAccountFromColumn(std::string text, bool pkoMarks) {
+    text = Trim(text);
+    if (qz::os::CharCount(text) < 26) return {};
+    if (pkoMarks) {
+        const auto rk = text.find("[RK:]");
+        if (rk == std::string::npos) return {};
+        const auto nk = text.find("[NK:]");
+        if (nk != std::string::npos) {
+            const auto from = rk + 5;
+            text = nk > from ? text.substr(from, nk - from - 1) : std::string();
+        }
+    }
+    std::string kept;
+    for (char c : text)
+        if (c == ' ' || (c >= '0' && c <= '9')) kept.push_back(c);
+    kept = Trim(kept);
+    if (kept.size() == 26 && kept.find(' ') == std::string::npos) {
+        std::string spaced = kept.substr(0, 2);
+        for (int g = 0; g < 6; ++g) spaced += " " + kept.substr(2 + 4 * g, 4);
+        return spaced;
+    }
+    return kept.size() == 32 ? kept : std::string();
+}
+
+BankConversionResult ConvertBankRows(const std::vector<std::vector<std::string>>& rows, int templ,
+                                     const BankColumns& cols, const BankLedgerAccounts& accounts,
+                                     qz::data::ClientDataSet* contractors, const BankConversionPorts& ports) {
+    BankConversionResult result;
+    // The document form waiting behind keeps its place in the contractors.
+    const int contractorRec = contractors && contractors->Active() ? contractors->RecNo() : 0;
+    RowConverter conv(templ, accounts, contractors, ports);
+    for (const auto& row : rows) {
+        StagedBankLine r;
+        r.id = static_cast<int>(result.rows.size()) + 1;
+        r.dataTr = qz::os::LeftChars(Column(row, cols.date), 10);
+        std::string opis1 = Column(row, cols.opis1);
+        if (templ == kPkoBp) {
+            const auto nk = opis1.find("[NK:]");
+            if (nk != std::string::npos) opis1 = opis1.substr(nk + 5);
+        }
+        r.opis1 = qz::os::LeftChars(qz::os::UpperCase(opis1), 100);
+        r.opis2 = qz::os::LeftChars(qz::os::UpperCase(Column(row, cols.opis2)), 60);
+        r.opis3 = qz::os::LeftChars(qz::os::UpperCase(Column(row, cols.opis3)), 60);
+
+        double a = 0;
+        try {
+            const AmountText debit = ReadAmountColumn(Column(row, cols.amount), ports);
+            AmountText credit;
+            const std::string creditText = Column(row, cols.credited);
+            if (templ == kMillenium || !qz::core::KeepNumberChars(creditText).empty())
+                credit = ReadAmountColumn(creditText, ports);
+            // Millenium: the debited amount decides when it is not zero, else the
+            // credited one. Elsewhere a credited amount takes over the amount.
+            const bool creditDecides =
+                credit.valid && (templ != kMillenium || !(debit.valid && debit.value != 0));
+            if (creditDecides) {
+                a = credit.value;
+                r.kwota = std::fabs(a);
+                conv.SetSides(r, a);
+            } else if (debit.valid) {
+                a = debit.value;
+                r.kwota = std::fabs(a);
+                conv.SetSides(r, a);
+            }
+        } catch (const ReadingError& e) {
+            if (ports.warn)
+                ports.warn("Uwaga !", std::string(e.what()) +
+                                          "\r\rProblem podczas zamiany pola tekstowego na liczbę\r\r" + kNumberAdvice);
+            result.readingError = true;
+            break;
+        }
+        r.rachBnk = BankAccountFromColumn(Column(row, cols.account), templ == kPkoBp);
+        qz::core::Ctx().PartnerBankAccount = r.rachBnk;
+        const bool goOn = conv.MatchContractor(r, a);
+        result.rows.push_back(std::move(r));
+        if (!goOn) {
+            result.stoppedByOperator = true;
+            break;
+        }
+    }
+    ApplyContractors(contractors);
+    if (contractorRec > 0 && contractorRec <= contractors->RecordCount()) contractors->SetRecNo(contractorRec);
+    return result;
+}
+
+std::optional<std::string> FindAccountOrContractor(const std::string& proposed, const std::string& contractorName,
+                                                   qz::data::ClientDataSet& chart) {
+    auto& c = qz::core::Ctx();
+    std::string symbol;
+    for (char ch : qz::core::UpperAsciiFold(proposed))
+        if (ch == '-' || (ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'Z')) symbol.push_back(ch);
+    if (symbol.empty()) return std::nullopt;
+    c.SelectedAccountSymbol = symbol;
+    c.DialogConfirmed = false;
+    if (chart.Locate("SYMBOL", {Value(symbol)}, {true, false})) {
+        c.DialogConfirmed = true;
+        return chart.FieldByName("SYMBOL").AsString();
+    }
+    c.ProposedAccountSymbol = contractorName;
+    const int previous = c.ListCaller;
+    c.ListCaller = 2;
+    const bool ran = qz::core::Launch().OpenChartOfAccounts();
+    c.ListCaller = previous;
+    if (!ran || !c.DialogConfirmed) return std::nullopt;
+    return c.SelectedAccountSymbol;
+}
+
+namespace {
+
+void FillTable(qz::db::Table& t, const std::vector<StagedBankLine>& rows, bool renumber) {
+    t.StartTransaction();
+    try {
+        int id = 0;
+        for (const auto& r : rows) {
+            t.Append();
+            t.SetField("ID", renumber ? ++id : r.id);
+            t.SetField("Wyb", r.wyb);
+            t.SetField("RachBnk", r.rachBnk);
+            t.SetField("DataTr", r.dataTr);
+            t.SetField("Opis1", r.opis1);
+            t.SetField("Opis2", r.opis2);
+            t.SetField("Opis3", r.opis3);
+            t.SetField("Kwota", r.kwota);
+            t.SetField("Opis4", r.opis4);
+            t.SetField("WNPrzychod", r.wn);
+            t.SetField("MARozchod", r.ma);
+            t.Post();
+        }
+        t.Commit();
+    } catch (...) {
+        t.Rollback();
+        throw;
+    }
+}
+
+}  // namespace
+
+void WriteBankStaging(const std::string& folder, const std::vector<StagedBankLine>& rows) {
+    qz::db::Table::Create(folder, BankTransactionsLayout(false));
+    qz::db::Table t;
+    t.Open(folder, kBankStagingFile);
+    FillTable(t, rows, false);
+}
+
+void ExportBankLines(const std::string& folder, const std::vector<StagedBankLine>& rows) {
+    namespace fs = std::filesystem;
+    const fs::path side = fs::path(folder) / ".BankImp30.export";
+    std::error_code ec;
+    fs::remove_all(side, ec);
+    try {
+        fs::create_directories(side);
+        qz::db::Table::Create(side.string(), BankTransactionsLayout(true));
+        {
+            qz::db::Table t;
+            t.Open(side.string(), kBankConvertedFile);
+            FillTable(t, rows, true);
+        }
+        std::string target = qz::db::Table::FilePath(folder, kBankConvertedFile);
+        if (target.empty()) target = (fs::path(folder) / kBankConvertedFile).string();
+        fs::rename(side / kBankConvertedFile, target);
+    } catch (const fs::filesystem_error& e) {
+        fs::remove_all(side, ec);
+        throw qz::db::DbError(e.what());
+    } catch (...) {
+        fs::remove_all(side, ec);
+        throw;
+    }
+    fs::remove_all(side, ec);
+}
+
+std::vector<StagedBankLine> ReadBankLines(const std::string& folder, bool converted) {
+    std::vector<StagedBankLine> rows;
+    const char* file = converted ? kBankConvertedFile : kBankStagingFile;
+    if (!qz::db::Table::Exists(folder, file)) return rows;
+    qz::db::Table t;
+    t.Open(folder, file);
+    for (t.First(); !t.Eof(); t.Next()) {
+        StagedBankLine r;
+        r.id = static_cast<int>(t.FieldByName("ID").AsInt());
+        r.wyb = static_cast<int>(t.FieldByName("Wyb").AsInt());
+        r.rachBnk = t.FieldByName("RachBnk").AsString();
+        r.dataTr = t.FieldByName("DataTr").AsString();
+        r.opis1 = t.FieldByName("Opis1").AsString();
+        r.opis2 = t.FieldByName("Opis2").AsString();
+        r.opis3 = t.FieldByName("Opis3").AsString();
+        r.kwota = t.FieldByName("Kwota").AsDouble();
+        r.opis4 = t.FieldByName("Opis4").AsString();
+        r.wn = t.FieldByName("WNPrzychod").AsString();
+        r.ma = t.FieldByName("MARozchod").AsString();
+        rows.push_back(std::move(r));
+    }
+    return rows;
+}
+
+}  // namespace qz::imports

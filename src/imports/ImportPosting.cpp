@@ -1,0 +1,111 @@
+#include "imports/ImportPosting.h"
+
+#include <algorithm>
+
+#include "core/WorkingContext.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/db/Table.h"
+#include "platform/os/Text.h"
+
+namespace qz::imports {
+
+using qz::db::Value;
+
+std::string BankLineDate(const std::string& t) {
+    if (t.size() != 10) return {};
+    if (t[4] >= '0' && t[4] <= '9') return t.substr(6, 4) + "-" + t.substr(3, 2) + "-" + t.substr(0, 2);
+    return t;
+}
+
+std::vector<int> PostBankLines(const std::vector<StagedBankLine>& lines, qz::data::ClientDataSet& entries,
+                               const PostingPorts& ports) {
+    auto& c = qz::core::Ctx();
+    auto ask = [&](const std::string& caption, const std::string& text) { return ports.ask && ports.ask(caption, text); };
+    std::vector<int> posted;
+    bool checkDates = true;
+    bool askedKeepChecking = false;
+    for (const auto& r : lines) {
+        if (r.wyb != 1) continue;
+        std::string d;
+        if (r.dataTr.empty()) {
+            d = c.DocumentDate;
+            if (ports.warn)
+                ports.warn("Uwaga - brak daty !", "Brak daty importowanej transakcji\rProgram zapisze datę księgowania "
+                                                  "dowodu :" + c.DocumentDate);
+        } else {
+            d = BankLineDate(r.dataTr);
+        }
+        if (checkDates && d != c.DocumentDate) {
+            const bool add = ask("Uwaga różne daty !", "Data importowanej transakcji : " + d +
+                                                           "\rData księgowania dowodu :" + c.DocumentDate +
+                                                           "\rCzy chcesz dodać transakcję z innego dnia niż data "
+                                                           "księgowania ?");
+            if (!askedKeepChecking) {
+                askedKeepChecking = true;
+                checkDates = ask("Uwaga różne daty !",
+                                 "Czy sprawdzać daty importowanych transakcji\rz datą księgowania dowodu : " +
+                                     c.DocumentDate +
+                                     "\rw następnych wystąpieniach ?\r\r   TAK- sprawdzaj daty\r   NIE- zignoruj "
+                                     "różne daty- nie pokazuj tego komunikatu");
+            }
+            if (!add) continue;
+        }
+        ++c.LastEntryId;
+        const bool fillFirst = !entries.IsEmpty() &&
+                               entries.FieldByName("KONTO1").AsString().empty() &&
+                               entries.FieldByName("KONTO2").AsString().empty() && c.EntryLineCounter == 1;
+        if (fillFirst) {
+            entries.Edit();
+        } else {
+            entries.Append();
+            ++c.EntryLineCounter;
+        }
+        entries.FieldByName("IDNOTY").SetAsInteger(c.LastEntryId);
+        entries.FieldByName("DOWOD").SetAsString(c.CurrentDocumentNumber);
+        entries.FieldByName("DATA").SetAsString(c.DocumentDate);
+        entries.FieldByName("LP").SetAsInteger(c.EntryLineCounter);
+        entries.FieldByName("KONTO1").SetAsString(r.wn);
+        entries.FieldByName("KONTO2").SetAsString(r.ma);
+        entries.FieldByName("KWOTA").SetAsFloat(r.kwota);
+        entries.FieldByName("OPIS").SetAsString(qz::os::LeftChars(r.opis1 + " " + r.opis2 + " " + r.opis3, 80));
+        entries.Post();
+        posted.push_back(r.id);
+    }
+    return posted;
+}
+
+void DeleteBankLines(const std::string& folder, const std::vector<int>& ids) {
+    if (ids.empty() || !qz::db::Table::Exists(folder, kBankConvertedFile)) return;
+    qz::db::Table t;
+    t.Open(folder, kBankConvertedFile);
+    t.StartTransaction();
+    try {
+        for (int id : ids)
+            if (t.FindKey({Value(id)})) t.Delete();
+        t.Commit();
+    } catch (...) {
+        t.Rollback();
+        throw;
+    }
+}
+
+void TickBankLines(const std::string& folder, int id, int wyb) {
+    if (!qz::db::Table::Exists(folder, kBankConvertedFile)) return;
+    qz::db::Table t;
+    t.Open(folder, kBankConvertedFile);
+    t.StartTransaction();
+    try {
+        for (t.First(); !t.Eof(); t.Next()) {
+            if (id != 0 && t.FieldByName("ID").AsInt() != id) continue;
+            t.Edit();
+            t.SetField("Wyb", wyb);
+            t.Post();
+        }
+        t.Commit();
+    } catch (...) {
+        t.Rollback();
+        throw;
+    }
+}
+
+}  // namespace qz::imports

@@ -1,0 +1,38 @@
+#pragma once
+// Posting ticked import lines as journal entries of the document open in the
+// document form (the data module's cdsNotyT, kept on that document's entries).
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "imports/BankConversion.h"
+
+namespace qz::data {
+class ClientDataSet;
+}
+
+namespace qz::imports {
+
+struct PostingPorts {
+    std::function<void(const std::string& caption, const std::string& text)> warn;
+    std::function<bool(const std::string& caption, const std::string& text)> ask;
+};
+
+// The date of a bank line as "yyyy-mm-dd": day-first (15.01.2019) turned round,
+// year-first kept, both only at 10 characters; anything else gives "".
+std::string BankLineDate(const std::string& dataTr);
+
+// Posts the ticked lines, in their order, into the entries dataset with the next
+// entry ids and line numbers (LastEntryId, EntryLineCounter; the empty first line
+// of a new document is filled). A line whose date differs from the document's is
+// asked about; the operator may stop the asking for the rest of the posting.
+// Gives the ids of the lines posted (a line declined at the question is not).
+std::vector<int> PostBankLines(const std::vector<StagedBankLine>& lines, qz::data::ClientDataSet& entries,
+                               const PostingPorts& ports);
+
+// Deletes the lines of these ids from BankImp30.db.
+void DeleteBankLines(const std::string& companyFolder, const std::vector<int>& ids);
+// Sets the tick of one line, or of every line when id is 0.
+void TickBankLines(const std::string& companyFolder, int id, int wyb);
+
+}  // namespace qz::imports

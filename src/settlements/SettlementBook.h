@@ -1,0 +1,124 @@
+#pragma once
+// The settlements of a company year over its tables: creating Transroz.db and
+// Rozlicz.db, deriving transactions and clearings from the journal
+// (RefreshSettlementEntries), the balance and closing of a transaction, and the
+// operations of the settlements editor (link, unlink, deletions, conversion, due
+// date). The editor window TORozrach is a shell over this class.
+//
+// Every change is written at once together with the journal marks it implies,
+// rows first and marks right after. Should anything stop between the two, the
+// next derivation finds the row that already carries the entry's IDNOTY and
+// restores the entry's mark from it instead of placing the entry again.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "core/DataModule.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/db/Table.h"
+#include "settlements/SettlementRules.h"
+
+namespace qz::settlements {
+
+// The settlement rules of the working context's year.
+SettlementSettings ContextSettlementSettings();
+
+// Creates Transroz.db with its header row, or Rozlicz.db (declared layouts).
+void CreateTransactionTable(const std::string& yearFolder);
+void CreateClearingTable(const std::string& yearFolder);
+// LastTransactionNumber and LastClearingId from the last rows of the tables (0 when empty or missing).
+void ReadSettlementCounters(const std::string& yearFolder);
+
+// Starts the settlements over when Rozlicz.db was lost beside Transroz.db: the
+// transactions stay and are reopened, the entries they came from keep their
+// numbers, and every other placed entry of the journal copy goes back to -1 with
+// an empty ROZRACH (an empty NRTRANS stays empty). The journal copy's changes are
+// applied to its table.
+void RestartWithoutClearings(qz::data::ClientDataSet& journal, const std::string& yearFolder);
+
+// What the amount dialog is asked and answers.
+struct AmountRequest {
+    std::string transactionDowod, clearingDowod;
+    double saldoWn = 0, saldoMa = 0;  // the transaction's balance
+    double kwotaWn = 0, kwotaMa = 0;  // the unlinked clearing
+};
+struct AmountAnswer {
+    bool confirmed = false;
+    double wn = 0, ma = 0;  // the settled amounts
+};
+using AmountAsker = std::function<AmountAnswer(const AmountRequest&)>;
+
+class SettlementBook {
+public:
+    explicit SettlementBook(qz::core::TDM& dm);
+    ~SettlementBook();
+    SettlementBook(const SettlementBook&) = delete;
+    SettlementBook& operator=(const SettlementBook&) = delete;
+
+    const std::string& YearFolder() const { return yearFolder_; }
+
+    // Register and journal copies, tables, counters, the question and, on Yes, the
+    // two passes. Database errors after the tables exist propagate.
+    void RefreshSettlementEntries();
+    // Opens the transactions, their clearings and the unlinked clearings (a failure
+    // is reported and the others still open).
+    void OpenLists();
+    // Shows the transactions (open ones unless showAll) and unlinked clearings of an account.
+    void ShowAccount(const std::string& account, bool showAll);
+    const std::string& Account() const { return account_; }
+    bool ShowsAll() const { return showAll_; }
+
+    // The balance of the current transaction; closes it when settled and closing is allowed.
+    TransactionBalance RecalcTransactionBalance(bool closingAllowed);
+
+    // The editor's operations on the current rows. Each writes its rows and the
+    // journal marks at once. The return value tells whether anything changed.
+    bool Link(const AmountAsker& ask);
+    bool Unlink();
+    bool DeleteUnlinked();
+    bool ConvertToTransaction();
+    bool DeleteTransaction();
+    bool EditDueDate();
+
+    // Applies what is pending, saves cdsTransRozT.XML and cdsRozliczT.XML in the
+    // year folder and closes the datasets. False when a save failed (reported).
+    bool Close();
+
+    qz::data::ClientDataSet& Transactions() { return dm_.cdsTransRozT; }
+    qz::data::ClientDataSet& Clearings() { return dm_.cdsRozliczT; }
+    qz::data::ClientDataSet& Unlinked() { return unlinked_; }
+    qz::data::ClientDataSet& Journal() { return journal_; }
+
+    // Test hook: runs after settlement rows are written and before the journal
+    // marks that go with them are (a failure thrown here stops the derivation).
+    std::function<void()> AfterRowsWritten;
+
+private:
+    void OpenCopies();
+    void PassTransactions();
+    void PassClearings();
+    bool ApplyJournal();
+    bool ApplyTransactions();
+    bool ApplyClearings();
+    bool ApplyUnlinked();
+    // Finds the journal entry by IDNOTY in the copy; false when missing.
+    bool FindEntry(std::int64_t idnoty);
+    // Sets an entry's marks; a missing entry gives the message with `caption`.
+    void MarkEntry(std::int64_t idnoty, const std::string& dowod, const std::string& caption, qz::db::Value nrtrans,
+                   std::optional<std::string> rozrach);
+    // The entry's marks after one of its clearing rows went: those of the rows it
+    // still owns in Rozlicz.db, else -1. Returns whether it still owns rows.
+    bool FollowOwnedRows(std::int64_t idnoty, const std::string& dowod, const std::string& caption);
+    void ApplyListFilters();
+
+    qz::core::TDM& dm_;
+    std::string yearFolder_;
+    SettlementSettings settings_;
+    qz::db::Table journalTable_, registerTable_, unlinkedTable_;
+    qz::data::ClientDataSet journal_{"cds2NotyT"}, register_{"cds2NotyRejT"}, unlinked_{"cds0RozliczT"};
+    std::string account_;
+    bool showAll_ = false;
+    bool listsOpen_ = false;
+};
+
+}  // namespace qz::settlements

@@ -1,0 +1,371 @@
+#include "settlements/TOPrzelUSH.h"
+
+#include <cctype>
+#include <cstdio>
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include "core/HandOff.h"
+#include "core/SharedProcedures.h"
+#include "core/WorkingContext.h"
+#include "platform/os/Paths.h"
+#include "platform/os/Text.h"
+#include "platform/report/Report.h"
+#include "platform/ui/InputRules.h"
+
+namespace qz::settlements {
+
+using qz::data::ClientDataSet;
+using qz::data::DataType;
+using qz::db::Value;
+
+const char* const IdentifierTypes[5] = {"N-NIP", "R-REGON", "P-PESEL", "1-DOWÓD OS.", "2-PASZPORT"};
+const char* const PeriodTypes[5] = {"M-Miesiąc", "P-Półrocze", "R-Rok", "K-Kwartał", "D-Dekada"};
+const char* const PeriodNumbers[12] = {"01-STYCZEŃ", "02-LUTY",      "03-MARZEC",    "04-KWIECIEŃ",
+                                       "05-MAJ",     "06-CZERWIEC",  "07-LIPIEC",    "08-SIERPIEŃ",
+                                       "09-WRZESIEŃ", "10-PAŹDZIERNIK", "11-LISTOPAD", "12-GRUDZIEŃ"};
+
+namespace {
+
+struct SlipField {
+    const char* name;
+    int size;  // 0: the amount
+    const char* caption;
+};
+// In the order the operator moves through them (the lists stand between NIPZLEC and SYMBFORM).
+const SlipField kFields[] = {
+    {"NAZWAURZSK", 50, "1. Nazwa organu podatkowego"},
+    {"ADRESURZSK", 50, "2. Adres organu podatkowego"},
+    {"RACHURZSK", 35, "3. Numer rachunku bankowego organu podatkowego"},
+    {"KWOTARZEL", 0, "5. Kwota"},
+    {"RACHZLEC", 35, "6. Numer rachunku bankowego zleceniodawcy ( polecenie przelewu )  "},
+    {"NAZWAZLEC", 60, "7-8. Nazwa i adres zleceniodawcy"},
+    {"ADRESZLEC", 50, "7-8. Nazwa i adres zleceniodawcy"},
+    {"NIPZLEC", 14, "9. NIP lub identyfikator uzupełniający     "},
+    {"TYPIDENT", 15, "10. Typ identyfikatora"},
+    {"ROK", 4, "11. Okres (rok)    "},
+    {"TYPOKRESU", 10, "Typ okresu    "},
+    {"MIES", 2, " Nr okresu"},
+    {"SYMBFORM", 10, "12. Symbol formularza"},
+    {"OPISPRZEL", 50,
+     "13. Identyfikacja zobowiązania ( rodzaj dokumentu np.decyzja, tytuł wykonawczy, postanowienie )"},
+};
+
+const char* const kAccountMask = "99 9999 9999 9999 9999 9999 9999;_";
+
+std::string Field(const ClientDataSet& ds, const char* name) {
+    const qz::data::Field* f = const_cast<ClientDataSet&>(ds).FindField(name);
+    return f ? f->AsString() : std::string();
+}
+
+// Two decimals after a comma, thousands separated by blanks.
+std::string AmountText(double x) {
+    const std::string s = qz::core::FormatAmountGrouped(x);
+    return s.substr(std::min(s.find_first_not_of(' '), s.size()));
+}
+
+// Digits and the characters given; everything else is refused.
+qz::ui::CharRule DigitsAnd(std::string extra) {
+    return [extra](const std::string& ch) {
+        qz::ui::CharVerdict v;
+        v.refused = !(ch.size() == 1 && (std::isdigit(static_cast<unsigned char>(ch[0])) ||
+                                         extra.find(ch[0]) != std::string::npos));
+        if (!v.refused) v.text = ch;
+        return v;
+    };
+}
+
+}  // namespace
+
+std::string TaxTransferCaption(int reportCode) { return reportCode == 206 ? "Przelew PIT-5L" : "Przelew PIT-5"; }
+std::string TaxTransferFormSymbol(int reportCode) { return reportCode == 206 ? "PIT-5L" : "PIT-5"; }
+
+int FillTaxTransferRecord(ClientDataSet& record, const ClientDataSet& handOff, int reportCode,
+                          const std::string& yearText, double amount, int fallbackMonth) {
+    record.Close();
+    record.ClearFields();
+    for (const auto& f : kFields)
+        if (f.size) record.AddField(f.name, DataType::String, f.size);
+        else record.AddField(f.name, DataType::Float);
+    record.CreateDataSet();
+
+    int month = static_cast<int>(const_cast<ClientDataSet&>(handOff).FindField("NRMC")
+                                     ? const_cast<ClientDataSet&>(handOff).FieldByName("NRMC").AsInteger()
+                                     : 0);
+    if (month < 1 || month > 12) month = fallbackMonth;
+    if (month < 1 || month > 12) month = 1;
+    auto upper = [](const std::string& s) { return qz::os::UpperCase(s); };
+    char mies[3];
+    std::snprintf(mies, sizeof mies, "%02d", month);
+    record.Append();
+    auto set = [&](const char* name, const std::string& v) { record.FieldByName(name).SetValue(Value(v)); };
+    set("NAZWAURZSK", upper(Field(handOff, "URZSKCIT")));
+    set("ADRESURZSK", "");
+    set("RACHURZSK", Field(handOff, "URZSKCITRB"));
+    record.FieldByName("KWOTARZEL").SetValue(Value(amount));
+    set("RACHZLEC", Field(handOff, "RACHUNU"));
+    set("NAZWAZLEC", upper(Field(handOff, "NAZWAU")));
+    set("ADRESZLEC", upper(Field(handOff, "ADRESU")));
+    set("NIPZLEC", Field(handOff, "NIPU"));
+    set("TYPIDENT", IdentifierTypes[0]);
+    set("ROK", yearText.size() >= 4 ? yearText.substr(2, 2) : yearText);
+    set("TYPOKRESU", PeriodTypes[0]);
+    set("MIES", mies);
+    set("SYMBFORM", TaxTransferFormSymbol(reportCode));
+    set("OPISPRZEL", std::string("DEKLARACJA ZA ") + qz::core::MonthNames[month] + " " + yearText + " ROK");
+    record.Post();
+    return month;
+}
+
+bool TaxSlipReportValue(const ClientDataSet& record, const TaxSlipChoices& choices, std::string_view name,
+                        std::string& value) {
+    auto is = [&](const char* n) { return qz::os::EqualNoCase(name, n); };
+    if (is("TypIdent")) value = choices.identifierType;
+    else if (is("TypOkres")) value = choices.periodType;
+    else if (is("PrzelewPar")) value = choices.transfer ? "P" : " ";
+    else if (is("WplataPar")) value = choices.transfer ? " " : "W";
+    else if (is("BankSlowniePar")) {
+        const qz::data::Field* f = record.Active() && !record.IsEmpty()
+                                       ? const_cast<ClientDataSet&>(record).FindField("KWOTARZEL")
+                                       : nullptr;
+        value = choices.transfer ? choices.payerAccount : qz::core::AmountInWords("ZŁ", 0, f ? f->AsFloat() : 0.0);
+    } else {
+        for (const auto& f : kFields) {
+            if (!is(f.name)) continue;
+            const qz::data::Field* fld = record.Active() && !record.IsEmpty()
+                                             ? const_cast<ClientDataSet&>(record).FindField(f.name)
+                                             : nullptr;
+            value = !fld ? std::string() : f.size ? fld->AsString() : AmountText(fld->AsFloat());
+            return true;
+        }
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+// One part of the slip, its top edge at `y` of the band.
+void SlipPart(qz::report::Band& b, double y, const char* partCaption) {
+    using qz::report::kFrameAll;
+    b.Text(0, y, 120, 7, "Polecenie przelewu / wpłata gotówkowa").Bold().Size(11);
+    b.Text(120, y, 70, 7, partCaption).Right().Size(8);
+    auto box = [&](double x, double top, double w, const char* caption, const char* value) {
+        b.Text(x, top, w, 3.5, caption).Size(6);
+        b.Text(x, top + 3.5, w, 6, value).Frame(kFrameAll).Middle().Size(9);
+    };
+    double t = y + 8;
+    box(0, t, 190, "1. Nazwa organu podatkowego", "[NAZWAURZSK]");
+    box(0, t += 10, 190, "2. Adres organu podatkowego", "[ADRESURZSK]");
+    box(0, t += 10, 190, "3. Numer rachunku bankowego organu podatkowego", "[RACHURZSK]");
+    t += 10;
+    b.Text(0, t, 40, 3.5, "4. Wpłata/Przelew").Size(6);
+    b.Text(0, t + 3.5, 10, 6, "[WplataPar]").Frame(kFrameAll).Center().Middle().Size(9);
+    b.Text(10, t + 3.5, 10, 6, "[PrzelewPar]").Frame(kFrameAll).Center().Middle().Size(9);
+    box(90, t, 100, "5. Kwota", "[KWOTARZEL]");
+    box(0, t += 10, 190, "6. Numer rachunku bankowego zleceniodawcy / kwota słownie", "[BankSlowniePar]");
+    box(0, t += 10, 190, "7. Nazwa zleceniodawcy", "[NAZWAZLEC]");
+    box(0, t += 10, 190, "8. Adres zleceniodawcy", "[ADRESZLEC]");
+    t += 10;
+    box(0, t, 60, "9. NIP lub identyfikator uzupełniający", "[NIPZLEC]");
+    box(62, t, 40, "10. Typ identyfikatora", "[TypIdent]");
+    box(104, t, 20, "11. Rok", "[ROK]");
+    box(126, t, 30, "Typ okresu", "[TypOkres]");
+    box(158, t, 32, "Nr okresu", "[MIES]");
+    box(0, t += 10, 60, "12. Symbol formularza", "[SYMBFORM]");
+    box(62, t, 128, "13. Identyfikacja zobowiązania", "[OPISPRZEL]");
+    t += 10;
+    b.Text(0, t, 80, 3.5, "Pieczęć, data i podpis(y) zleceniodawcy").Size(6);
+    b.Text(0, t + 3.5, 80, 12, "").Frame(kFrameAll);
+}
+
+}  // namespace
+
+qz::report::ReportTemplate TaxSlipTemplate() {
+    qz::report::ReportTemplate t;
+    t.name = "Przelew do Urzędu Skarbowego";
+    t.page.left = t.page.top = t.page.right = t.page.bottom = 10;
+    auto& band = t.ReportTitle(277);
+    SlipPart(band, 0, "Odcinek dla banku / urzędu");
+    band.Line(0, 136, 190, 136, 0.1);  // where the sheet is cut
+    SlipPart(band, 139, "Odcinek dla zleceniodawcy");
+    return t;
+}
+
+TOPrzelUSH::TOPrzelUSH(QWidget* parent) : QDialog(parent), record_(std::make_unique<ClientDataSet>("dxMemPrzel")) {
+    setObjectName("OPrzelUSH");
+    auto& c = qz::core::Ctx();
+    setWindowTitle(QString::fromStdString(TaxTransferCaption(c.ReportCode)));
+    ClientDataSet handOff("cdsDll");
+    const std::string paramFolder = qz::os::JoinPath(c.RqRootFolder, "-PARAM-");
+    if (qz::core::ReadHandOffFile(handOff, paramFolder, true)) {
+        handOff.First();
+        FillTaxTransferRecord(*record_, handOff, c.ReportCode, c.CurrentYearText, c.TaxSlipAmount, c.CurrentMonth);
+        payerAccount_ = Field(handOff, "RACHUNU");
+        loaded_ = true;
+    }
+
+    auto* layout = new QVBoxLayout(this);
+    auto* grid = new QGridLayout;
+    layout->addLayout(grid);
+    auto addRow = [&](const char* caption, QWidget* w) {
+        const int r = grid->rowCount();
+        auto* label = new QLabel(QString::fromUtf8(caption), this);
+        label->setBuddy(w);
+        grid->addWidget(label, r, 0);
+        grid->addWidget(w, r, 1);
+    };
+    auto list = [&](const char* const* items, int n) {
+        auto* box = new QComboBox(this);
+        for (int i = 0; i < n; ++i) box->addItem(QString::fromUtf8(items[i]));
+        box->setEditable(false);
+        box->installEventFilter(this);
+        return box;
+    };
+    for (const auto& f : kFields) {
+        const std::string name = f.name;
+        if (name == "KWOTARZEL") {
+            // The choice deposit / transfer stands before the amount.
+            auto* radios = new QWidget(this);
+            auto* rl = new QHBoxLayout(radios);
+            rl->setContentsMargins(0, 0, 0, 0);
+            Deposit = new QRadioButton("W", radios);
+            Transfer = new QRadioButton("P", radios);
+            rl->addWidget(Deposit);
+            rl->addWidget(Transfer);
+            rl->addStretch();
+            auto* group = new QButtonGroup(this);
+            group->addButton(Deposit);
+            group->addButton(Transfer);
+            Transfer->setChecked(true);
+            addRow("4. Wpłata/Przelew", radios);
+        }
+        if (name == "TYPIDENT") {
+            IdentifierType = list(IdentifierTypes, 5);
+            addRow(f.caption, IdentifierType);
+            continue;
+        }
+        if (name == "TYPOKRESU") {
+            PeriodType = list(PeriodTypes, 5);
+            addRow(f.caption, PeriodType);
+            continue;
+        }
+        if (name == "MIES") {
+            PeriodNumber = list(PeriodNumbers, 12);
+            addRow(f.caption, PeriodNumber);
+            continue;
+        }
+        auto* e = new QLineEdit(this);
+        e->setObjectName(QString::fromUtf8(f.name));
+        if (f.size) e->setMaxLength(f.size);
+        if (name == "RACHURZSK" || name == "RACHZLEC") e->setInputMask(QString::fromUtf8(kAccountMask));
+        else if (name == "ROK") qz::ui::SetInputRule(e, DigitsAnd(""));
+        else if (name == "NIPZLEC") qz::ui::SetInputRule(e, DigitsAnd("-"));
+        else if (name == "KWOTARZEL") qz::ui::SetInputRule(e, DigitsAnd(",-"));
+        else qz::ui::SetCapitals(e);
+        edits_.push_back({name, e});
+        addRow(f.caption, e);
+    }
+    auto* buttons = new QHBoxLayout;
+    Drukuj = new QPushButton(QStringLiteral("&Drukuj"), this);
+    Zakoncz = new QPushButton(QString::fromUtf8("&Zakończ"), this);
+    buttons->addStretch();
+    buttons->addWidget(Drukuj);
+    buttons->addWidget(Zakoncz);
+    layout->addLayout(buttons);
+    connect(Drukuj, &QPushButton::clicked, this, &TOPrzelUSH::DrukujBtnClick);
+    connect(Zakoncz, &QPushButton::clicked, this, &QDialog::reject);
+    connect(Transfer, &QRadioButton::toggled, this, [this](bool on) { Edit("RACHZLEC")->setEnabled(on); });
+
+    if (!loaded_) return;
+    for (auto& [name, e] : edits_) {
+        if (name == "KWOTARZEL") e->setText(QString::fromStdString(AmountText(record_->FieldByName(name).AsFloat())));
+        else e->setText(QString::fromStdString(record_->FieldByName(name).AsString()));
+    }
+    IdentifierType->setCurrentIndex(0);
+    PeriodType->setCurrentIndex(0);
+    PeriodNumber->setCurrentIndex(std::stoi(record_->FieldByName("MIES").AsString()) - 1);
+}
+
+TOPrzelUSH::~TOPrzelUSH() = default;
+
+QLineEdit* TOPrzelUSH::Edit(std::string_view field) const {
+    for (const auto& [name, e] : edits_)
+        if (name == field) return e;
+    return nullptr;
+}
+
+TaxSlipChoices TOPrzelUSH::Choices() const {
+    TaxSlipChoices ch;
+    ch.transfer = Transfer->isChecked();
+    ch.identifierType = IdentifierType->currentText().toStdString();
+    ch.periodType = PeriodType->currentText().toStdString();
+    ch.payerAccount = payerAccount_;
+    return ch;
+}
+
+void TOPrzelUSH::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    if (!loaded_) {
+        QMetaObject::invokeMethod(this, &QDialog::reject, Qt::QueuedConnection);
+        return;
+    }
+    edits_.front().second->setFocus();
+}
+
+void TOPrzelUSH::PostEdits() {
+    ClientDataSet& r = *record_;
+    r.Edit();
+    for (const auto& [name, e] : edits_) {
+        if (name == "KWOTARZEL") {
+            QString t = e->text().trimmed();
+            t.remove(' ');
+            t.replace(',', '.');
+            r.FieldByName(name).SetValue(Value(qz::core::RoundAmount(-2, t.toDouble())));
+        } else {
+            r.FieldByName(name).SetValue(Value(e->text().toStdString()));
+        }
+    }
+    r.FieldByName("TYPIDENT").SetValue(Value(IdentifierType->currentText().toStdString()));
+    r.FieldByName("TYPOKRESU").SetValue(Value(PeriodType->currentText().toStdString()));
+    r.FieldByName("MIES").SetValue(Value(PeriodNumber->currentText().left(2).toStdString()));
+    r.Post();
+}
+
+void TOPrzelUSH::DrukujBtnClick() {
+    if (!loaded_) return;
+    PostEdits();
+    const TaxSlipChoices choices = Choices();
+    qz::report::Report report(TaxSlipTemplate());
+    report.SetValueHandler([this, choices](const std::string& name, Value& value) {
+        std::string text;
+        if (TaxSlipReportValue(*record_, choices, name, text)) value = Value(text);
+    });
+    report.ShowPreview(this);
+}
+
+bool TOPrzelUSH::eventFilter(QObject* watched, QEvent* event) {
+    auto* box = qobject_cast<QComboBox*>(watched);
+    if (box && event->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(event);
+        if (k->key() == Qt::Key_Delete) return true;  // a list keeps its item
+        if ((k->key() == Qt::Key_Up || k->key() == Qt::Key_Down) && (k->modifiers() & Qt::AltModifier)) {
+            box->showPopup();
+            return true;
+        }
+        // The lists take no typing.
+        if (!k->text().isEmpty() && k->text().at(0).isPrint()) return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+}  // namespace qz::settlements

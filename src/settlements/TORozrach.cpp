@@ -1,0 +1,561 @@
+#include "settlements/TORozrach.h"
+
+#include <cmath>
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QColor>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QResizeEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include "core/WebLinks.h"
+#include "core/WorkingContext.h"
+#include "platform/data/DataSetModel.h"
+#include "platform/ui/DialogPort.h"
+#include "platform/ui/Grid.h"
+
+namespace qz::settlements {
+
+using qz::core::Ctx;
+using qz::data::ClientDataSet;
+using qz::data::DataSetModel;
+using qz::ui::GridColumn;
+using qz::ui::GridView;
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+QString Amount(double x) { return QString::number(x, 'f', 2); }
+double ReadAmount(const QString& text) {
+    QString t = text.trimmed();
+    t.replace(',', '.');
+    t.remove(' ');
+    return t.toDouble();
+}
+
+constexpr const char* kHelpTopic = "rozrachunki";
+
+}  // namespace
+
+// --- TORozrach2 -------------------------------------------------------------------------------------------
+
+TORozrach2::TORozrach2(const AmountRequest& request, QWidget* parent) : QDialog(parent), request_(request) {
+    setObjectName("ORozrach2");
+    setWindowTitle(QString::fromUtf8("Rozliczenie transakcji"));
+    auto* layout = new QGridLayout(this);
+    LabTransakcja = new QLabel(Q(request.transactionDowod), this);
+    LabRozliczenie = new QLabel(Q(request.clearingDowod), this);
+    auto field = [this](double v, bool readOnly) {
+        auto* e = new QLineEdit(Amount(v), this);
+        e->setReadOnly(readOnly);
+        e->setAlignment(Qt::AlignRight);
+        return e;
+    };
+    cxSaldoWn = field(request.saldoWn, true);
+    cxSaldoMa = field(request.saldoMa, true);
+    cxKwotaWn = field(request.kwotaWn, false);
+    cxKwotaMa = field(request.kwotaMa, false);
+    layout->addWidget(new QLabel(QString::fromUtf8("Transakcja"), this), 0, 0);
+    layout->addWidget(LabTransakcja, 0, 1, 1, 2);
+    layout->addWidget(new QLabel(QString::fromUtf8("Rozliczenie"), this), 1, 0);
+    layout->addWidget(LabRozliczenie, 1, 1, 1, 2);
+    layout->addWidget(new QLabel(QString::fromUtf8("Saldo WN / MA"), this), 2, 0);
+    layout->addWidget(cxSaldoWn, 2, 1);
+    layout->addWidget(cxSaldoMa, 2, 2);
+    auto* group = new QGroupBox(QString::fromUtf8("Dopasuj kwoty rozliczeń"), this);
+    auto* g = new QHBoxLayout(group);
+    g->addWidget(cxKwotaWn);
+    g->addWidget(cxKwotaMa);
+    layout->addWidget(group, 3, 0, 1, 3);
+    ZapiszBtn = new QPushButton(QString::fromUtf8("&Zapisz    "), this);
+    AnulujBtn = new QPushButton(QString::fromUtf8("&Anuluj     "), this);
+    layout->addWidget(ZapiszBtn, 4, 1);
+    layout->addWidget(AnulujBtn, 4, 2);
+    // The dialog works on the clearing's side: the other amount field is skipped.
+    const bool wnZero = std::fabs(request.kwotaWn) < 0.001, maZero = std::fabs(request.kwotaMa) < 0.001;
+    if (wnZero) cxKwotaWn->setFocusPolicy(Qt::NoFocus);
+    else cxKwotaMa->setEnabled(false);
+    if (maZero) cxKwotaMa->setFocusPolicy(Qt::NoFocus);
+    else cxKwotaWn->setEnabled(false);
+    settledWn_ = request.kwotaWn;
+    settledMa_ = request.kwotaMa;
+    connect(cxKwotaWn, &QLineEdit::editingFinished, this, [this] { AmountExit(true); });
+    connect(cxKwotaMa, &QLineEdit::editingFinished, this, [this] { AmountExit(false); });
+    for (QLineEdit* e : {cxSaldoWn, cxSaldoMa, cxKwotaWn, cxKwotaMa}) e->installEventFilter(this);
+    connect(ZapiszBtn, &QPushButton::clicked, this, &TORozrach2::ZapiszBtnClick);
+    connect(AnulujBtn, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TORozrach2::AmountExit(bool debit) {
+    settledWn_ = settledMa_ = 0;
+    const bool debitSide = std::fabs(request_.kwotaWn) >= 0.001;
+    if (debit != debitSide) return;
+    QLineEdit* edit = debit ? cxKwotaWn : cxKwotaMa;
+    const double typed = ReadAmount(edit->text());
+    const double cap = debit ? request_.saldoMa : request_.saldoWn;
+    if (typed - cap > 0.001) {
+        refused_ = true;
+        edit->setText(Amount(debit ? request_.kwotaWn : request_.kwotaMa));
+        qz::core::ShowWarning("Uwaga !", debit ? " Kwota rozliczana nie może być większa od salda MA transakcji "
+                                               : " Kwota rozliczana nie może być większa od salda WN transakcji ");
+        return;
+    }
+    (debit ? settledWn_ : settledMa_) = typed;
+    edit->setText(Amount(typed));
+}
+
+bool TORozrach2::eventFilter(QObject* watched, QEvent* event) {
+    // Enter moves to the next field unless Alt alone is held.
+    if (event->type() == QEvent::KeyPress && qobject_cast<QLineEdit*>(watched)) {
+        auto* k = static_cast<QKeyEvent*>(event);
+        if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && k->modifiers() != Qt::AltModifier) {
+            focusNextChild();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TORozrach2::ZapiszBtnClick() {
+    if (refused_) reject();
+    else accept();
+}
+
+AmountAnswer TORozrach2::Answer() const {
+    AmountAnswer a;
+    a.confirmed = result() == QDialog::Accepted;
+    a.wn = settledWn_;
+    a.ma = settledMa_;
+    return a;
+}
+
+AmountAnswer AskSettledAmount(const AmountRequest& request, QWidget* parent) {
+    TORozrach2 dialog(request, parent);
+    const int r = qz::ui::Dialogs().RunModal(dialog);
+    AmountAnswer a = dialog.Answer();
+    a.confirmed = r == QDialog::Accepted;
+    Ctx().DialogConfirmed = a.confirmed;
+    return a;
+}
+
+// --- TORozrach --------------------------------------------------------------------------------------------
+
+TORozrach::TORozrach(qz::core::TDM& dm, QWidget* parent) : QDialog(parent), dm_(dm), book_(dm) {
+    setObjectName("ORozrach");
+    auto& c = Ctx();
+    setWindowTitle(Q(c.ProgramTitle + "  Edycja rozrachunków za rok : " + c.CurrentYearText + "   dla " +
+                     c.CompanyCaption));
+
+    // The derivation first; an engine error ends it but the editor still opens.
+    try {
+        book_.RefreshSettlementEntries();
+    } catch (const std::exception& e) {
+        qz::ui::Messages().Show(qz::ui::MessageKind::Error, "", e.what());
+    }
+    book_.OpenLists();
+
+    // The account list: the chart's settlement accounts, between the two prefixes.
+    accounts_ = dm.cdsKontaT.Active() ? dm.cdsKontaT.CloneCursor() : std::make_unique<ClientDataSet>();
+    FilterAccounts("");
+
+    auto* layout = new QHBoxLayout(this);
+    auto* left = new QGroupBox(QString::fromUtf8("Lista kont rozrachunkowych"), this);
+    auto* ll = new QVBoxLayout(left);
+    Szukaj = new QLineEdit(left);
+    Szukaj->setPlaceholderText(QString::fromUtf8("WPISZ  OPIS"));
+    ll->addWidget(new QLabel(QString::fromUtf8("&Szukaj..."), left));
+    ll->addWidget(Szukaj);
+    AccountGrid = new GridView(left);
+    accountModel_ = new DataSetModel(accounts_.get(), this);
+    if (accounts_->Active()) {
+        accountModel_->SetColumns({"SYMBOL", "NAZWA"});
+        accountModel_->SetCaption("SYMBOL", "Symbol");
+        accountModel_->SetCaption("NAZWA", "Nazwa konta");
+    }
+    AccountGrid->SetSource(accountModel_);
+    ll->addWidget(AccountGrid, 1);
+    layout->addWidget(left, 1);
+
+    auto* right = new QBoxLayout(QBoxLayout::TopToBottom);
+    rightLayout_ = right;
+    AktualneKonto = new QGroupBox(QString::fromUtf8("Aktualne konto"), this);
+    auto* al = new QVBoxLayout(AktualneKonto);
+    auto* transGroup = new QGroupBox(QString::fromUtf8(
+        "Transakcje: Zaznacz transakcję <Enter> przejdź do  Rozliczenie w tabeli (0) i kliknij <Rozlicz z transakcją> lub <Enter>"),
+        AktualneKonto);
+    auto* tl = new QVBoxLayout(transGroup);
+    TransGrid = new GridView(transGroup);
+    transModel_ = new DataSetModel(&book_.Transactions(), this);
+    if (book_.Transactions().Active()) {
+        transModel_->SetColumns({"NRTRANS", "DOWOD", "KWOTAWN", "KWOTAMA", "DATAD", "TERMINPL", "KONTO", "IDNOTY",
+                                 "CHECKROZL", "OPIS"});
+        for (auto [f, t] : {std::pair{"NRTRANS", "Nr Trans"}, {"DOWOD", "Dowód księgowy"}, {"KWOTAWN", "WN"},
+                            {"KWOTAMA", "MA"}, {"DATAD", "Data księg."}, {"TERMINPL", "Termin pł."}, {"CHECKROZL", "V"},
+                            {"OPIS", "Opis"}})
+            transModel_->SetCaption(f, t);
+    }
+    TransGrid->SetSource(transModel_);
+    if (book_.Transactions().Active()) {
+        std::vector<GridColumn> cols;
+        for (int i = 0; i < 10; ++i) cols.push_back(GridColumn{i});
+        cols[1].footer = qz::ui::FooterKind::Count;
+        cols[1].footerPrefix = QString::fromUtf8("Suma ");
+        cols[2].footer = cols[3].footer = qz::ui::FooterKind::Sum;
+        TransGrid->SetColumns(cols);
+    }
+    tl->addWidget(TransGrid, 1);
+    PokazWszystkie = new QCheckBox(QString::fromUtf8("&Pokaż wszystkie transakcje - także rozliczone "), transGroup);
+    tl->addWidget(PokazWszystkie);
+    al->addWidget(transGroup, 2);
+
+    auto* linkGroup = new QGroupBox(QString::fromUtf8("1 - Rozliczenia wybranej transakcji"), AktualneKonto);
+    auto* lk = new QVBoxLayout(linkGroup);
+    LinkGrid = new GridView(linkGroup);
+    linkModel_ = new DataSetModel(&book_.Clearings(), this);
+    if (book_.Clearings().Active()) {
+        linkModel_->SetColumns({"NRTRANS", "DOWOD", "KWOTAWN", "KWOTAMA", "DATAD", "OPIS", "CHECKROZL", "TERMINPL",
+                                "KONTO", "IDNOTY"});
+        for (auto [f, t] : {std::pair{"NRTRANS", "Nr trans."}, {"DOWOD", "Dowód księgowy"}, {"KWOTAWN", "WN"},
+                            {"KWOTAMA", "MA"}, {"DATAD", "Data księg."}, {"OPIS", "Opis"}})
+            linkModel_->SetCaption(f, t);
+    }
+    LinkGrid->SetSource(linkModel_);
+    lk->addWidget(LinkGrid, 1);
+    al->addWidget(linkGroup, 1);
+
+    auto* sums = new QHBoxLayout;
+    SumGroup = new QGroupBox(QString::fromUtf8("Suma Transakcji"), AktualneKonto);
+    auto* sg = new QHBoxLayout(SumGroup);
+    LabSumaWn = new QLabel(SumGroup);
+    LabSumaMa = new QLabel(SumGroup);
+    sg->addWidget(LabSumaWn);
+    sg->addWidget(LabSumaMa);
+    SaldoGroup = new QGroupBox(QString::fromUtf8("Saldo Transakcji i Rozliczeń"), AktualneKonto);
+    SaldoGroup->setToolTip(QString::fromUtf8("Zapisy transakcji i rozliczeń, dla których saldo jest zerowe znikają z listy."));
+    auto* dg = new QHBoxLayout(SaldoGroup);
+    LabSaldoWn = new QLabel(SaldoGroup);
+    LabSaldoMa = new QLabel(SaldoGroup);
+    dg->addWidget(LabSaldoWn);
+    dg->addWidget(LabSaldoMa);
+    LabNierozliczona = new QLabel(QString::fromUtf8("   TRANSAKCJA  NIEROZLICZONA "), AktualneKonto);
+    sums->addWidget(SumGroup);
+    sums->addWidget(SaldoGroup);
+    sums->addWidget(LabNierozliczona);
+    al->addLayout(sums);
+    right->addWidget(AktualneKonto, 3);
+
+    NierozliczoneGroup = new QGroupBox(
+        QString::fromUtf8("0 - Nierozliczone zapisy - dla wybranej transakcji wybierz nierozliczony zapis i kliknij <Rozlicz z transakcją> "),
+        this);
+    auto* nl = new QVBoxLayout(NierozliczoneGroup);
+    UnlinkedGrid = new GridView(NierozliczoneGroup);
+    unlinkedModel_ = new DataSetModel(&book_.Unlinked(), this);
+    if (book_.Unlinked().Active()) {
+        unlinkedModel_->SetColumns({"IDROZL", "NRTRANS", "CHECKROZL", "DATAD", "DOWOD", "TERMINPL", "KWOTAWN",
+                                    "KWOTAMA", "OPIS", "KONTO", "IDNOTY"});
+        for (auto [f, t] : {std::pair{"DATAD", "Data księg."}, {"DOWOD", "Dowód księg."}, {"KWOTAWN", "Rozl. WN"},
+                            {"KWOTAMA", "Rozl. MA"}, {"OPIS", "Opis"}})
+            unlinkedModel_->SetCaption(f, t);
+    }
+    UnlinkedGrid->SetSource(unlinkedModel_);
+    nl->addWidget(UnlinkedGrid, 1);
+    auto* buttons = new QHBoxLayout;
+    auto button = [&](QPushButton*& b, const char* caption, const char* name) {
+        b = new QPushButton(QString::fromUtf8(caption), NierozliczoneGroup);
+        b->setObjectName(name);
+        b->setAutoDefault(false);
+        buttons->addWidget(b);
+    };
+    button(DodajDoRozl, "&Rozlicz 0 z transakcją", "DodajDoRozl");
+    button(OdlaczBtn, "&Odłącz rozliczenie 1", "OdlaczBtn");
+    button(OdlaczTrBtn, "Usuń &Transakcje", "OdlaczTrBtn");
+    button(DodajDoTrans, "Zamień &Nierozliczone na transakcję", "DodajDoTrans");
+    button(KasujBtn, "&Usuń rozliczenie 0", "KasujBtn");
+    button(DrukujBtn, "&Drukuj", "DrukujBtn");
+    button(ZamknijBtn, "&Zamknij", "ZamknijBtn");
+    nl->addLayout(buttons);
+    right->addWidget(NierozliczoneGroup, 2);
+    layout->addLayout(right, 3);
+
+    // The printouts fill this menu; until they do, "&Drukuj" stays disabled.
+    PrintMenu = new QMenu(this);
+    DrukujBtn->setEnabled(false);
+    connect(DrukujBtn, &QPushButton::clicked, this, [this] {
+        if (PrintMenu->isEmpty()) return;
+        PrintMenu->popup(DrukujBtn->mapToGlobal(QPoint(DrukujBtn->width(), 0)));
+        TransGrid->View()->setFocus();
+    });
+
+    // Transaction context menu.
+    TerminItem1 = new QAction(QString::fromUtf8("&1   Edytuj termin płatności transakcji"), this);
+    TransGrid->View()->setContextMenuPolicy(Qt::ActionsContextMenu);
+    TransGrid->View()->addAction(TerminItem1);
+    connect(TerminItem1, &QAction::triggered, this, &TORozrach::TerminItem1Click);
+
+    connect(DodajDoRozl, &QPushButton::clicked, this, &TORozrach::DodajDoRozlClick);
+    connect(OdlaczBtn, &QPushButton::clicked, this, &TORozrach::OdlaczBtnClick);
+    connect(OdlaczTrBtn, &QPushButton::clicked, this, &TORozrach::OdlaczTrBtnClick);
+    connect(DodajDoTrans, &QPushButton::clicked, this, &TORozrach::DodajDoTransClick);
+    connect(KasujBtn, &QPushButton::clicked, this, &TORozrach::KasujBtnClick);
+    connect(ZamknijBtn, &QPushButton::clicked, this, &QDialog::reject);
+    connect(PokazWszystkie, &QCheckBox::toggled, this, &TORozrach::PokazWszystkieClick);
+    connect(TransGrid, &GridView::deleteRequested, this, &TORozrach::OdlaczTrBtnClick);
+    connect(UnlinkedGrid, &GridView::enterPressed, this, [this](int) { DodajDoRozlClick(); });
+    connect(UnlinkedGrid->View(), &QTreeView::doubleClicked, this, [this] { DodajDoRozlClick(); });
+    connect(AccountGrid, &GridView::enterPressed, this, [this](int) {
+        if (!book_.Transactions().IsEmpty()) TransGrid->View()->setFocus();
+    });
+    connect(TransGrid, &GridView::enterPressed, this, [this](int) {
+        if (book_.Unlinked().Active() && !book_.Unlinked().IsEmpty()) UnlinkedGrid->View()->setFocus();
+    });
+    for (GridView* g : {AccountGrid, TransGrid, UnlinkedGrid})
+        connect(g, &GridView::helpRequested, this, [] { qz::core::OpenHelpTopic(kHelpTopic); });
+    connect(AccountGrid, &GridView::currentRowChanged, this, [this](int row) {
+        if (row >= 0 && accounts_->Active()) accounts_->SetRecNo(row + 1);
+        ShowAccountSettlements();
+    });
+    connect(TransGrid, &GridView::currentRowChanged, this, [this](int row) {
+        auto& t = book_.Transactions();
+        if (row >= 0 && t.Active() && t.RecNo() != row + 1) t.SetRecNo(row + 1);
+        if (recalcAllowed_) Recalc(false);
+    });
+    connect(UnlinkedGrid, &GridView::currentRowChanged, this, [this](int row) {
+        auto& u = book_.Unlinked();
+        if (row >= 0 && u.Active() && u.RecNo() != row + 1) u.SetRecNo(row + 1);
+    });
+    connect(LinkGrid, &GridView::currentRowChanged, this, [this](int row) {
+        auto& l = book_.Clearings();
+        if (row >= 0 && l.Active() && l.RecNo() != row + 1) l.SetRecNo(row + 1);
+    });
+    connect(Szukaj, &QLineEdit::textEdited, this, [this](const QString& t) {
+        if (t != t.toUpper()) {
+            const int at = Szukaj->cursorPosition();
+            Szukaj->setText(t.toUpper());
+            Szukaj->setCursorPosition(at);
+        }
+        searchText_ = Szukaj->text().left(Szukaj->cursorPosition()).remove(' ').toStdString();
+        FilterAccounts(searchText_);
+    });
+    Szukaj->installEventFilter(this);
+    for (GridView* g : {AccountGrid, TransGrid, LinkGrid, UnlinkedGrid}) g->View()->installEventFilter(this);
+
+    Recalc(true);
+    recalcAllowed_ = true;
+    ListEntered(0);
+}
+
+TORozrach::~TORozrach() {
+    CloseEditor();
+    // The grids and models go before the account copy they read.
+    for (GridView* g : {AccountGrid, TransGrid, LinkGrid, UnlinkedGrid}) delete g;
+    for (DataSetModel* m : {accountModel_, transModel_, linkModel_, unlinkedModel_}) delete m;
+}
+
+void TORozrach::FilterAccounts(const std::string& text) {
+    if (!accounts_->Active()) return;
+    const auto& c = Ctx();
+    std::string lo = c.ReceivablesAccount, hi = c.PayablesAccount;
+    if (!(hi > lo)) std::swap(lo, hi);
+    hi += "-ZZZZZZZZZZZZZZZZ";
+    std::string needle = text;
+    accounts_->OnFilterRecord = [lo, hi, needle](ClientDataSet& d) {
+        const std::string s = d.FieldByName("SYMBOL").AsString();
+        if (s < lo || s > hi) return false;
+        if (needle.empty()) return true;
+        const QString n = QString::fromStdString(needle);
+        return QString::fromStdString(s).contains(n, Qt::CaseInsensitive) ||
+               QString::fromStdString(d.FieldByName("NAZWA").AsString()).contains(n, Qt::CaseInsensitive);
+    };
+    accounts_->SetFiltered(true);
+    accounts_->RefreshView();
+}
+
+void TORozrach::UpdateCaption() {
+    std::string name;
+    if (accounts_->Active() && !accounts_->IsEmpty()) name = accounts_->FieldByName("NAZWA").AsString();
+    AktualneKonto->setTitle(Q(Ctx().SelectedAccountSymbol + "     " + name + " "));
+}
+
+void TORozrach::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    if (accounts_->Active()) {
+        qz::data::LocateOptions o;
+        o.caseInsensitive = true;
+        if (accounts_->Locate("SYMBOL", {qz::db::Value(Ctx().SelectedAccountSymbol)}, o))
+            AccountGrid->SetCurrentSourceRow(accounts_->RecNo() - 1);
+    }
+    UpdateCaption();
+    AccountGrid->View()->setFocus();
+    ListEntered(0);
+}
+
+void TORozrach::ShowAccountSettlements() {
+    if (ignoreAccountChanges_ || closed_ || !accounts_->Active() || accounts_->IsEmpty()) return;
+    book_.ShowAccount(accounts_->FieldByName("SYMBOL").AsString(), PokazWszystkie->isChecked());
+    UpdateCaption();
+    Recalc(true);
+}
+
+void TORozrach::PokazWszystkieClick() {
+    ShowAccountSettlements();
+    AccountGrid->View()->setFocus();
+}
+
+void TORozrach::ListEntered(int list) {
+    if (list == 0) ignoreAccountChanges_ = false;
+    const bool trans = !book_.Transactions().IsEmpty();
+    for (QPushButton* b : {DodajDoRozl, OdlaczBtn, OdlaczTrBtn, DodajDoTrans, KasujBtn}) b->setEnabled(false);
+    switch (list) {
+    case 1: OdlaczTrBtn->setEnabled(trans); break;
+    case 2: OdlaczBtn->setEnabled(book_.Clearings().Active() && !book_.Clearings().IsEmpty()); break;
+    case 3:
+        if (book_.Unlinked().Active() && !book_.Unlinked().IsEmpty()) {
+            DodajDoTrans->setEnabled(true);
+            KasujBtn->setEnabled(true);
+            DodajDoRozl->setEnabled(trans);
+        }
+        break;
+    default: break;
+    }
+}
+
+void TORozrach::SyncCursors() {
+    auto& t = book_.Transactions();
+    if (t.Active() && !t.IsEmpty()) TransGrid->SetCurrentSourceRow(t.RecNo() - 1);
+}
+
+void TORozrach::Recalc(bool closingAllowed) {
+    balance_ = book_.RecalcTransactionBalance(closingAllowed);
+    auto& t = book_.Transactions();
+    const bool rows = t.Active() && !t.IsEmpty();
+    SumGroup->setVisible(rows);
+    SaldoGroup->setVisible(rows);
+    double wn = 0, ma = 0;
+    if (rows) {
+        wn = t.FieldByName("KWOTAWN").AsFloat();
+        ma = t.FieldByName("KWOTAMA").AsFloat();
+    }
+    LabSumaWn->setText(Amount(wn));
+    LabSumaMa->setText(Amount(ma));
+    LabSaldoWn->setText(Amount(balance_.saldoWn));
+    LabSaldoMa->setText(Amount(balance_.saldoMa));
+    const bool open = rows && !(std::fabs(balance_.saldoWn) < 0.001 && std::fabs(balance_.saldoMa) < 0.001);
+    const QString colour = open ? "color: red" : "color: black";
+    LabSaldoWn->setStyleSheet(colour);
+    LabSaldoMa->setStyleSheet(colour);
+    LabNierozliczona->setVisible(open);
+    SyncCursors();
+}
+
+void TORozrach::DodajDoRozlClick() {
+    book_.Link([this](const AmountRequest& q) { return AskSettledAmount(q, this); });
+    Recalc(true);
+    AccountGrid->View()->setFocus();
+    ListEntered(0);
+}
+
+void TORozrach::OdlaczBtnClick() {
+    book_.Unlink();
+    Recalc(true);
+    AccountGrid->View()->setFocus();
+    ListEntered(0);
+}
+
+void TORozrach::KasujBtnClick() {
+    book_.DeleteUnlinked();
+    AccountGrid->View()->setFocus();
+    ListEntered(0);
+}
+
+void TORozrach::DodajDoTransClick() {
+    book_.ConvertToTransaction();
+    Recalc(false);
+    if (!book_.Transactions().IsEmpty()) TransGrid->View()->setFocus();
+    else UnlinkedGrid->View()->setFocus();
+}
+
+void TORozrach::OdlaczTrBtnClick() {
+    book_.DeleteTransaction();
+    Recalc(false);
+    AccountGrid->View()->setFocus();
+    ListEntered(0);
+}
+
+void TORozrach::TerminItem1Click() {
+    book_.EditDueDate();
+    Recalc(false);
+}
+
+void TORozrach::ClearSearch() {
+    Szukaj->clear();
+    searchText_.clear();
+    FilterAccounts("");
+}
+
+void TORozrach::resizeEvent(QResizeEvent* e) {
+    QDialog::resizeEvent(e);
+    // The two right-hand groups stand side by side on a wide window.
+    if (rightLayout_)
+        rightLayout_->setDirection(width() >= 1600 ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+}
+
+bool TORozrach::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Szukaj) {
+        if (event->type() == QEvent::FocusIn) {
+            ClearSearch();
+            Szukaj->setPlaceholderText(QString::fromUtf8("WPISZ  OPIS"));
+        } else if (event->type() == QEvent::FocusOut) {
+            Szukaj->setPlaceholderText(QString::fromUtf8(searchText_.empty() ? "WPISZ  OPIS" : "USUŃ  FILTR"));
+        } else if (event->type() == QEvent::KeyPress) {
+            auto* k = static_cast<QKeyEvent*>(event);
+            if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+                if (accounts_->Active() && !accounts_->IsEmpty()) AccountGrid->View()->setFocus();
+                else ClearSearch();
+                return true;
+            }
+            if (k->key() == Qt::Key_Escape) {
+                Szukaj->clear();
+                AccountGrid->View()->setFocus();
+                return true;
+            }
+        }
+        return QDialog::eventFilter(watched, event);
+    }
+    if (event->type() == QEvent::FocusIn) {
+        if (watched == AccountGrid->View()) ListEntered(0);
+        else if (watched == TransGrid->View()) ListEntered(1);
+        else if (watched == LinkGrid->View()) ListEntered(2);
+        else if (watched == UnlinkedGrid->View()) ListEntered(3);
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TORozrach::CloseEditor() {
+    if (closed_) return;
+    closed_ = true;
+    ignoreAccountChanges_ = true;
+    recalcAllowed_ = false;
+    book_.Close();
+    if (accounts_) accounts_->OnFilterRecord = nullptr;
+}
+
+void TORozrach::done(int r) {
+    CloseEditor();
+    QDialog::done(r);
+}
+
+void TORozrach::closeEvent(QCloseEvent* e) {
+    CloseEditor();
+    QDialog::closeEvent(e);
+}
+
+}  // namespace qz::settlements

@@ -1,0 +1,268 @@
+#pragma once
+// The contractor register of both programs: TFirmyORAH in the bookkeeping
+// program (contractors of Klienciqz.db) and TFirmyM in the warehouse program
+// (Klienci.db). One window over the program's working copy of the year's
+// contractors: the list with its search, the edit panel, new contractors,
+// symbol changes and deletion.
+//
+// What differs between the programs is a profile: the declared layout (which
+// drives the columns and the edit lengths), whether the EU identifier and the
+// settlement accounts exist, and hooks for the program's own extra fields. The
+// working-context values go in and out through a ContractorContext the program
+// copies from and back into its own context; the openings of other subsystems
+// (chart of accounts, business-register lookup) are callbacks the program supplies.
+#include <QDialog>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/data/ClientDataSet.h"
+#include "platform/db/TableDef.h"
+#include "shared/YearList.h"
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QTableView;
+class QAction;
+
+namespace qz::data {
+class DataSetModel;
+}
+
+namespace qz::shared {
+
+class PhraseList;
+
+// The working-context values the register reads and writes.
+struct ContractorContext {
+    // Read.
+    int ListCaller = 0;  // 0 main window, 1 document form choosing a contractor
+    std::string DocumentContractorSymbol;
+    std::string ContractorSearchText;
+    int CurrentYear = 0;
+    std::string CurrentYearText;
+    std::string YearFolder;  // the open year's folder
+    std::string CompanyCity;
+    std::string CompanyPostcode;
+    std::string CurrentCompanySymbol;
+    std::string CompanyCaption;
+    std::string ProgramTitle;
+    std::string ReceivablesAccount;
+    std::string PayablesAccount;
+    // Read and written.
+    std::string CurrentContractorSymbol;
+    bool DialogConfirmed = false;
+    std::string DialogText;
+    bool DataEventsEnabled = false;
+    std::string ContractorNip;
+    std::string SelectedAccountSymbol;
+};
+
+class TFirmyORAH;
+
+// What differs between the programs' registers.
+struct ContractorProfile {
+    Program program = Program::Bookkeeping;
+    qz::db::TableDef layout;       // the contractor table's declared layout
+    bool euFields = true;          // KODDE/IDENTYFIK with their prompts
+    bool accountFields = true;     // KONTODBIO/KONTOFIRM with the add buttons
+    bool transferOrder = true;     // "P&rzelew"
+    bool supplierAnalysis = true;  // "&Obroty "
+    // Values of the program's own fields in a new contractor (the row is in insert state).
+    std::function<void(qz::data::ClientDataSet&)> newContractorFields;
+    // Runs after a contractor was saved and applied to its table.
+    std::function<void(qz::data::ClientDataSet&, const ContractorContext&)> afterSave;
+    // Adds the program's own controls to the edit panel (warehouse fields).
+    std::function<void(TFirmyORAH&, QGroupBox& otherGroup)> extraControls;
+
+    bool HasField(const std::string& name) const { return layout.FindField(name) != nullptr; }
+    // The edit length of a field: its declared width (0 when the layout lacks it).
+    int Length(const std::string& name) const;
+};
+
+// The profiles of the two programs, given the contractor table's declared layout.
+ContractorProfile BookkeepingContractorProfile(const qz::db::TableDef& klienciqzLayout);
+ContractorProfile WarehouseContractorProfile(const qz::db::TableDef& klienciLayout);
+
+// What the program supplies.
+struct ContractorHooks {
+    qz::data::ClientDataSet* contractors = nullptr;  // the working copy of the year's contractors
+    qz::data::ClientDataSet* accounts = nullptr;     // the chart of accounts (profiles with account fields)
+    // Applies the working copy's changes to its table; false when rows were
+    // refused (the hook tells the operator).
+    std::function<bool(qz::data::ClientDataSet&)> apply;
+    // The words of a default description that go to the phrase list.
+    std::function<std::vector<std::string>(const std::string&)> descriptionWords;
+    // Creates an analytic account through the chart of accounts (symbol and
+    // name proposed): true when the account exists afterwards; the symbol goes
+    // to SelectedAccountSymbol.
+    std::function<bool(ContractorContext&, const std::string& symbol, const std::string& name)> createAccount;
+    // Shows the business-register dialog for the values in GusState(): false
+    // when it did not run.
+    std::function<bool()> registerLookup;
+    // Opens a web page in the default browser.
+    std::function<void(const std::string& url)> openUrl;
+};
+
+// AddContractorAccount: the account symbol cleaned (Polish letters folded, only
+// "-", digits and A-Z); an account the chart has is taken at once, a missing one
+// is created through the hook. Result in SelectedAccountSymbol and DialogConfirmed.
+void AddContractorAccount(ContractorContext& c, const ContractorHooks& hooks, const std::string& symbol,
+                          const std::string& name);
+
+// The words of a default description that are new phrases, given the program's
+// word splitter; and the postal codes that get a row of their own.
+bool IsWellFormedPostcode(const std::string& kod);
+
+inline constexpr const char* HelpUrl = "https://www.qztek.pl/pomoc/ModKontrahenci.html";
+inline constexpr const char* VatStatusUrl = "https://www.podatki.gov.pl/wykaz-podatnikow-vat-wyszukiwarka";
+
+class TFirmyORAH : public QDialog {
+    Q_OBJECT
+public:
+    TFirmyORAH(const ContractorProfile& profile, ContractorContext& context, ContractorHooks hooks,
+               QWidget* parent = nullptr);
+    ~TFirmyORAH() override;
+
+    const ContractorProfile& Profile() const { return p_; }
+    bool Editing() const { return editing_; }
+    // True once the closing steps ran (the focused symbol was handed back).
+    bool Closed() const { return closing_; }
+    // The symbol of the focused row ("" when the list is empty).
+    std::string FocusedSymbol() const;
+    // Moves the list to a symbol (letter case ignored); false when missing.
+    bool FocusSymbol(const std::string& symbol);
+
+    // Ribbon and list.
+    QLineEdit* edtSzukaj = nullptr;
+    QTableView* cxGrid = nullptr;
+    QLabel* NavigatorInfo = nullptr;
+    QPushButton *WczytajBtn = nullptr, *NowyBtn = nullptr, *EdytujBtn = nullptr, *KasujBtn = nullptr,
+                *ObrotyBtn = nullptr, *DrukujBtn = nullptr, *PrzelewBtn = nullptr, *ZamknijBtn = nullptr,
+                *GusBtn = nullptr, *VatStatusBtn = nullptr;
+    QAction* ZmianaSymbolu = nullptr;
+    QCheckBox* cbPokazDane = nullptr;
+    QGroupBox* LayFirma = nullptr;  // the third ribbon group, captioned with the company
+    // Edit panel.
+    QWidget* Panel = nullptr;
+    QGroupBox *Lay1 = nullptr, *Lay2 = nullptr, *Lay3 = nullptr, *Lay4 = nullptr;
+    QLineEdit *edtSymbol = nullptr, *edtOstData = nullptr, *edtNip = nullptr, *edtKodDE = nullptr,
+              *edtIdentyfik = nullptr, *edtNazwa1 = nullptr, *edtNazwaSkr = nullptr, *edtKod = nullptr,
+              *edtMiasto = nullptr, *edtDom = nullptr, *edtLokal = nullptr, *edtDopisek = nullptr,
+              *edtDopisekRO = nullptr, *edtKontakt = nullptr, *edtRachunek = nullptr, *edtEmail = nullptr;
+    QComboBox *cbPoczta = nullptr, *cbUlica = nullptr, *cbOdbiorca = nullptr, *cbDostawca = nullptr;
+    QLabel* LabPoczta = nullptr;
+    QLabel *LabOdbiorca = nullptr, *LabDostawca = nullptr;
+    QPushButton *UlicaDodajBtn = nullptr, *OdbiorcaDodajBtn = nullptr, *DostawcaDodajBtn = nullptr,
+                *DopisekDodajBtn = nullptr, *ZapiszBtn = nullptr;
+    QListWidget* PhraseGrid = nullptr;
+
+public slots:
+    // The closing steps run whatever ends the window.
+    void done(int r) override;
+    void FormShow();
+    void WczytajClick();
+    void NowyClick();
+    void EdytujBtnClick();
+    void KasujClick();
+    void ZmianaSymboluClick();
+    void ZamknijClick();
+    void ZapiszBtnClick();
+    void GusBtnClick();
+    void VatStatusClick();
+    void HelpClick();
+    // Search edit.
+    void edtSzukajEnter();
+    void edtSzukajKeyUp();
+    void edtSzukajAccept();  // Enter
+    void edtSzukajEscape();
+    void edtSzukajExit();
+    // Field exits.
+    void edtNipExit();
+    void edtKodDEExit();
+    void edtIdentyfikExit();
+    void edtKodExit();
+    void cbPocztaExit();
+    void cbOdbiorcaExit();
+    void cbDostawcaExit();
+    void OdbiorcaDodajClick();
+    void DostawcaDodajClick();
+    void UlicaDodajClick();
+    void DopisekDodajClick();
+    void edtDopisekChanged();
+    void PhraseChosen();
+    void GridGotFocus();
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    qz::data::ClientDataSet& Ds() const { return *h_.contractors; }
+    void BuildControls();
+    void BuildPanel(QWidget* panel);
+    QLineEdit* FieldEdit(const char* field, bool upper = true);
+    void LoadEdits();
+    void WriteField(const char* field, const std::string& value);
+    std::string Field(const char* field) const;
+    void SyncGrid();
+    void RowChanged();
+    void UpdateNavigator();
+    void ClearContractorFilter();
+    void StartNew(const std::string& proposed);
+    void PrepareEditing();
+    void SyncPostOffice();
+    void EndEditingWithoutSave();
+    void SetEditGroupsEnabled(bool on);
+    void ReloadAccountLists();
+    std::string PostOfficeOf(const std::string& kod, bool* found = nullptr) const;
+    void SavePostOffice();
+    bool MoveByKey(QWidget* from, int key, Qt::KeyboardModifiers mods);
+
+    ContractorProfile p_;
+    ContractorContext& c_;
+    ContractorHooks h_;
+    std::unique_ptr<qz::data::DataSetModel> model_;
+    std::unique_ptr<PhraseList> phrases_;
+    std::vector<std::pair<QWidget*, const char*>> bound_;  // edits and their fields
+    bool shown_ = false;
+    bool editing_ = false;
+    bool syncing_ = false;
+    bool closing_ = false;
+    bool loading_ = false;
+    bool navigatorClicked_ = false;
+    bool checkTouched_ = false;
+    bool duplicateNip_ = false;
+    bool searchFiltered_ = false;
+    std::string heldKod_;
+    std::string heldDescription_;
+    // The postal code row the editing looks at: its code, post office, and
+    // whether it is new or changed (written by the save).
+    std::string postKod_, postOffice_;
+    bool postDirty_ = false;
+};
+
+// The warehouse program's contractor list: the same window.
+class TFirmyM : public TFirmyORAH {
+    Q_OBJECT
+public:
+    TFirmyM(const ContractorProfile& profile, ContractorContext& context, ContractorHooks hooks,
+            QWidget* parent = nullptr)
+        : TFirmyORAH(profile, context, std::move(hooks), parent) {}
+};
+
+// The contractor search edit's events as both contractor windows route them:
+// focus in and out, Enter accepts, Esc clears, any other released key narrows the
+// list. True when the event was taken.
+struct SearchEditHandlers {
+    std::function<void()> enter, exit, accept, escape, keyUp;
+};
+bool RouteSearchEditEvent(QEvent* event, const SearchEditHandlers& h);
+
+}  // namespace qz::shared

@@ -1,0 +1,299 @@
+#include "shared/TableRebuild.h"
+
+#include <filesystem>
+#include <memory>
+#include <random>
+
+#include "platform/data/ClientDataSet.h"
+#include "platform/db/Errors.h"
+#include "platform/db/Table.h"
+#include "platform/os/Paths.h"
+#include "platform/os/Text.h"
+#include "platform/ui/MessagePort.h"
+
+namespace qz::shared {
+
+namespace fs = std::filesystem;
+using qz::data::ClientDataSet;
+using qz::db::Table;
+using qz::db::Value;
+using qz::ui::MessageKind;
+
+namespace {
+
+void Warn(const std::string& caption, const std::string& text) {
+    qz::ui::Messages().Show(MessageKind::WarningOk, caption, text);
+}
+
+std::string InFolder(const std::string& folder, const std::string& name) { return qz::os::JoinPath(folder, name); }
+
+// The rows of a table step: the table, else its XML copy, else its backup.
+// Nothing when the step skips a missing table; throws when no source can be read.
+std::unique_ptr<ClientDataSet> ReadRows(const RebuildTableStep& step, const std::string& folder) {
+    const std::string& file = step.def.fileName;
+    if (!Table::Exists(folder, file)) {
+        if (step.whenMissing == WhenMissing::SkipSilently) return nullptr;
+        if (step.whenMissing == WhenMissing::SkipWithMessage) {
+            Warn("Uwaga !", "Brak zbioru " + file + "\r" + step.missingText);
+            return nullptr;
+        }
+    }
+    auto ds = std::make_unique<ClientDataSet>("CDS" + step.copyName);
+    try {
+        Table t;
+        t.Open(folder, file);
+        t.CheckIntegrity();
+        ds->SetTable(&t);
+        ds->Open();
+        ds->SetTable(nullptr);
+        return ds;
+    } catch (const std::exception& e) {
+        ds->SetTable(nullptr);
+        ds->Close();
+        Warn("Uwaga !", ReadFailureText(step, e.what()));
+    }
+    try {
+        ds->LoadFromFile(InFolder(folder, step.copyName + ".xml"));
+    } catch (const std::exception&) {
+        ds->Close();
+        ds->LoadFromFile(InFolder(folder, BackupFileName(step.Backup())));  // the run ends when this fails too
+    }
+    return ds;
+}
+
+// A temporary folder beside the target, removed with everything in it.
+class BuildFolder {
+public:
+    explicit BuildFolder(const std::string& target) {
+        std::mt19937_64 rng(std::random_device{}());
+        path_ = fs::path(target) / (".qzrebuild-" + std::to_string(rng() % 100000000));
+        fs::create_directories(path_);
+    }
+    ~BuildFolder() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    std::string Str() const { return path_.string(); }
+
+private:
+    fs::path path_;
+};
+
+// Moves a finished table file over the table of that name in the folder (any
+// letter case), with the old file's engine side files removed first so that
+// they are never applied to the new one.
+void ReplaceTableFile(const std::string& built, const std::string& folder, const std::string& fileName) {
+    const fs::path target = fs::path(folder) / fileName;
+    const std::string old = Table::FilePath(folder, fileName);
+    std::error_code ec;
+    for (const std::string& p : {target.string(), old}) {
+        if (p.empty()) continue;
+        for (const char* suffix : {"-wal", "-shm", "-journal"}) fs::remove(p + suffix, ec);
+    }
+    if (!old.empty() && old != target.string()) fs::remove(old, ec);
+    fs::rename(built, target, ec);
+    if (ec) throw qz::db::DbError("Cannot replace table " + target.string() + ": " + ec.message());
+}
+
+int FieldOf(const ClientDataSet& ds, const std::string& name) {
+    for (int i = 0; i < ds.FieldCount(); ++i)
+        if (qz::os::EqualNoCase(ds.Fields(i).FieldName(), name)) return i;
+    return -1;
+}
+
+bool IsEmptyText(const Value& v) { return v.IsNull() || v.AsString().empty(); }
+
+// Writes the rows into the new table under the step's rule; refused rows are
+// collected for one message. Throws on anything else (the table is then dropped).
+void WriteRows(const RebuildTableStep& step, ClientDataSet& ds, Table& t, RebuildRun& run) {
+    const auto& fields = t.Fields();
+    std::vector<int> from(fields.size(), -1);
+    for (std::size_t i = 0; i < fields.size(); ++i) from[i] = FieldOf(ds, fields[i].name);
+    const int required = step.requiredText.empty() ? -1 : FieldOf(ds, step.requiredText);
+    const int nonNegative = step.nonNegativeNumber.empty() ? -1 : FieldOf(ds, step.nonNegativeNumber);
+    const std::vector<std::string>& key = step.def.primaryKey;
+    std::vector<int> keyFrom;
+    for (const auto& k : key) keyFrom.push_back(FieldOf(ds, k));
+    const int keyAsEmpty = step.keyAsEmpty.empty() ? -1 : t.FieldIndex(step.keyAsEmpty);
+
+    std::vector<std::string> refused;
+    std::vector<std::pair<std::string, std::string>> badDates;
+    const int rows = ds.RecordCount();
+    for (int r = 1; r <= rows; ++r) {
+        auto cell = [&](int f) -> Value { return f < 0 ? Value() : ds.ValueAt(r, f); };
+        if (!step.requiredText.empty() && IsEmptyText(cell(required))) continue;
+        if (!step.nonNegativeNumber.empty()) {
+            const Value id = cell(nonNegative);
+            if (IsEmptyText(id) || id.AsDouble() < 0) continue;
+        }
+        std::vector<Value> keyValues;
+        for (int f : keyFrom) keyValues.push_back(cell(f));
+        if (step.firstOfKey && !key.empty() && t.FindKey(keyValues)) continue;
+        if (run.beforeRow) run.beforeRow(step.def.fileName, r - 1);
+        t.Append();
+        try {
+            for (std::size_t i = 0; i < fields.size(); ++i) {
+                const Value v = cell(from[i]);
+                if (!v.IsNull()) t.SetField(static_cast<int>(i), v);
+            }
+            if (keyAsEmpty >= 0 && !keyValues.empty() && IsEmptyText(t.Field(keyAsEmpty)))
+                t.SetField(keyAsEmpty, keyValues.front());
+            t.Post();
+        } catch (const qz::db::DbError& e) {
+            t.Cancel();
+            std::string what;
+            for (const Value& k : keyValues) what += (what.empty() ? "" : " ") + k.AsString();
+            if (!step.dateOwnerField.empty()) {
+                const std::string owner = cell(FieldOf(ds, step.dateOwnerField)).AsString();
+                if (!owner.empty() && owner != what) what += " " + owner;
+            }
+            refused.push_back(what + " : " + e.what());
+            continue;
+        }
+        if (!step.dateField.empty()) {
+            const std::string date = t.FieldByName(step.dateField).AsString();
+            if (!DocumentDateLooksValid(date))
+                badDates.emplace_back(step.dateOwnerField.empty() ? "" : t.FieldByName(step.dateOwnerField).AsString(),
+                                      date);
+        }
+    }
+    for (const auto& [owner, date] : badDates) Warn("Uwaga !", "Błędna data dowodu : " + owner + "  z dnia : " + date);
+    if (!refused.empty()) {
+        std::string text = "Pominięto wiersze zbioru " + step.def.fileName + ", których nie można zapisać (" +
+                           std::to_string(refused.size()) + "):";
+        for (std::size_t i = 0; i < refused.size() && i < 10; ++i) text += "\r- " + refused[i];
+        if (refused.size() > 10) text += "\r...";
+        Warn("Uwaga !", text);
+    }
+}
+
+// One table step. False when the step wrote nothing.
+bool RebuildTable(const RebuildTableStep& step, const RebuildPlan& plan, RebuildRun& run) {
+    std::unique_ptr<ClientDataSet> ds = ReadRows(step, run.sourceFolder);
+    if (!ds) return false;
+    const std::string& file = step.def.fileName;
+    {
+        BuildFolder build(run.targetFolder);
+        try {
+            Table::Create(build.Str(), step.def);
+        } catch (const std::exception& e) {
+            // The table in place (and its backup) stay as they were.
+            Warn("Uwaga !", std::string(e.what()) + "\r\rProblem podczas próby utworzenia zbioru : " + file);
+            if (plan.failureEndsProgram) run.engineFailed = true;
+            return false;
+        }
+        {
+            Table t;
+            t.Open(build.Str(), file);
+            t.StartTransaction();
+            WriteRows(step, *ds, t, run);  // an exception drops the new table
+            t.Commit();
+        }
+        ReplaceTableFile(Table::FilePath(build.Str(), file), run.targetFolder, file);
+    }
+    run.written.push_back(file);
+    // Only now, with the table written, does what was read become the backup.
+    const std::string backup = BackupFileName(step.Backup());
+    try {
+        ds->SaveToFile(InFolder(run.sourceFolder, backup));
+    } catch (const std::exception& e) {
+        Warn("Uwaga !", std::string(e.what()) + "\r\rWystąpił problem z zapisem do zbioru " + backup);
+    }
+    return true;
+}
+
+std::string OrphanQuestion(const OrphanCheckStep& s, const std::string& dowod) {
+    return "Program znalazł zapis w zbiorze " + s.lineFile + ", dla którego brak nagłówka z dziennika.\r" +
+           "Problem taki może powstać w sytuacjach awaryjnych lub przy niestabilnej pracy komputera \r" +
+           "podczas usuwania niezaksięgowanych dowodów.\r" + "Upewnij się, czy zapis w dowodzie < " + dowod +
+           " > pochodzi właśnie z usuwanego wcześniej dowodu.\r\r" + "Czy usunąć nadmiarowy rekord w bazie : " +
+           s.lineFile + "\r" + "<Tak>-kasuje rekord w bazie : " + s.lineFile + "\r" +
+           "<Nie>-dodaje brakujący rekord nagłówkowy w bazie : " + s.headerFile;
+}
+
+std::string SettlementWarning(const OrphanCheckStep& s, const std::string& nrtrans, const std::string& dowod) {
+    return "Program znalazł zapis w zbiorze " + s.lineFile + ", dla którego brak nagłówka z dziennika.\r" +
+           "W rekordzie istnieje zapis powiązania z rozrachunkami.\r" +
+           "Rekord ten może zostać usunięty po zatwierdzeniu \"TAK\" przy następnym komunikacie.\r\r" +
+           "Sprawdź rozrachunki dla nr transakcji: " + nrtrans + "  dowód: " + dowod + "\r\r" +
+           "Po wykonaniu indeksacji, odłącz i usuń zapis z rozrachunków";
+}
+
+void CheckOrphans(const OrphanCheckStep& s, RebuildRun& run) {
+    Table headers, lines;
+    headers.Open(run.targetFolder, s.headerFile);
+    headers.SetIndexName(s.headerIndex);
+    lines.Open(run.targetFolder, s.lineFile);
+    lines.SetIndexName(s.lineIndex);
+    std::string last;  // the last document whose header was found
+    lines.First();
+    while (!lines.IsEmpty() && !lines.Eof()) {
+        const std::string dowod = lines.FieldByName(s.documentField).AsString();
+        if (dowod == last || headers.FindKey({Value(dowod)})) {
+            last = dowod;
+            lines.Next();
+            continue;
+        }
+        if (!s.settlementField.empty()) {
+            const Value nrtrans = lines.FieldByName(s.settlementField);
+            if (!nrtrans.IsNull() && nrtrans.AsInt() > 0)
+                Warn("UWAGA BŁĄD !", SettlementWarning(s, nrtrans.AsString(), dowod));
+        }
+        if (qz::ui::Messages().Show(MessageKind::WarningYesNo, "Uwaga BŁĄD !", OrphanQuestion(s, dowod))) {
+            lines.Delete();  // on to the entry that followed
+            continue;
+        }
+        // A placeholder header after the last one by running number.
+        headers.SetIndexName("");
+        headers.Last();
+        const std::int64_t lastLp = headers.IsEmpty() ? 0 : headers.FieldByName(s.lpField).AsInt();
+        run.nextDocumentLp = static_cast<int>(lastLp + 1);
+        run.documentCount = static_cast<int>(headers.RecordCount());
+        run.headerAdded = true;
+        const std::string date = lines.FieldByName(s.lineDateField).AsString();
+        headers.Append();
+        headers.SetField(s.lpField, Value(run.nextDocumentLp));
+        headers.SetField(s.documentField, Value(dowod));
+        for (const auto& f : s.dateFields) headers.SetField(f, Value(date));
+        for (const auto& [f, v] : s.fixedValues) headers.SetField(f, v);
+        if (!s.operatorField.empty()) headers.SetField(s.operatorField, Value(run.operatorCode));
+        if (!s.countField.empty()) headers.SetField(s.countField, Value(run.documentCount));
+        headers.Post();
+        headers.SetIndexName(s.headerIndex);
+        lines.Next();
+    }
+}
+
+}  // namespace
+
+std::string BackupFileName(const std::string& copyName) { return "kopia" + copyName + ".xml"; }
+
+std::string ReadFailureText(const RebuildTableStep& step, const std::string& engineText) {
+    std::string t = engineText + "\r\rWystąpił poważny błąd.\r" +
+                    (step.basicTable ? "Brak lub uszkodzony podstawowy zbiór " : "Brak lub uszkodzony zbiór ") +
+                    step.def.fileName + "\rProgram spróbuje odtworzyć bazę z kopii zapasowej.\r" +
+                    "Jeżeli kopia nie jest aktualna możesz utracić część danych.\r\r";
+    if (step.restartNote) t += "Po zakończonej indeksacji - zakończ i uruchom program ponownie.\r";
+    return t + "Sprawdź poprawność zwłaszcza ostatnio wprowadzanych danych.";
+}
+
+bool DocumentDateLooksValid(const std::string& date) {
+    if (date.size() < 10) return false;
+    for (std::size_t i = 0; i < 10; ++i)
+        if (!((date[i] >= '0' && date[i] <= '9') || date[i] == '-')) return false;
+    return true;
+}
+
+void RunRebuild(const RebuildPlan& plan, RebuildRun& run) {
+    // Build folders left by a run that was killed half-way hold nothing of value.
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(run.targetFolder, ec))
+        if (e.is_directory() && e.path().filename().string().rfind(".qzrebuild-", 0) == 0) fs::remove_all(e.path(), ec);
+    for (const RebuildStep& step : plan.steps) {
+        if (step.table) RebuildTable(*step.table, plan, run);
+        if (step.orphans) CheckOrphans(*step.orphans, run);
+    }
+    if (!plan.doneText.empty()) qz::ui::Messages().Show(MessageKind::InformationOk, plan.doneCaption, plan.doneText);
+}
+
+}  // namespace qz::shared

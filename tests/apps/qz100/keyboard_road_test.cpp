@@ -1,0 +1,165 @@
+// A bookkeeper's road with the keyboard alone: the first start's password and
+// login, the period, the main window standing in the document list, Insert and
+// the register's key for a new purchase, its header by Enter and an entry typed
+// with the account mask's help.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QLocale>
+#include <QTreeView>
+
+#include "apps/qz100/QzLauncher.h"
+#include "apps/qz100/QzStartupServices.h"
+#include "companies/TOPaswH.h"
+#include "companies/TW_operHO.h"
+#include "core/DataModule.h"
+#include "core/MainWindow.h"
+#include "core/WorkingContext.h"
+#include "documents/TODowRRH.h"
+#include "platform/os/Paths.h"
+#include "platform/os/Registry.h"
+#include "shared/TORokH.h"
+#include "support/QtApp.h"
+#include "support/ScriptedUi.h"
+#include "support/TempFolder.h"
+
+using qz::ui::MessageKind;
+
+namespace {
+
+QWidget* Focused() { return QApplication::focusWidget(); }
+std::string FocusName() { return Focused() ? Focused()->objectName().toStdString() : std::string("(none)"); }
+
+// One key, pressed and released where the keyboard is: an open menu, else the
+// focused widget.
+void Key(Qt::Key key, const QString& text = {}, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QWidget* target = QApplication::activePopupWidget() ? QApplication::activePopupWidget() : Focused();
+    ASSERT_TRUE(target) << "no widget takes the key";
+    QKeyEvent press(QEvent::KeyPress, key, mods, text);
+    QApplication::sendEvent(target, &press);
+    QWidget* now = QApplication::activePopupWidget() ? QApplication::activePopupWidget() : Focused();
+    if (now) {
+        QKeyEvent release(QEvent::KeyRelease, key, mods, text);
+        QApplication::sendEvent(now, &release);
+    }
+    QApplication::processEvents();
+}
+void Enter() { Key(Qt::Key_Return, QStringLiteral("\r")); }
+void Type(const QString& text) {
+    for (QChar c : text) Key(Qt::Key(c.toUpper().unicode()), QString(c));
+}
+void ShowActive(QWidget& w) {
+    w.show();
+    QApplication::setActiveWindow(&w);
+    QApplication::processEvents();
+}
+
+class KeyboardRoad : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qz::test::EnsureApplication();
+        QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland));
+        qz::os::Registry::SetFile((folder / "registry.ini").string());
+        qz::os::SetProgramFolder(folder.Str());
+        qz::core::ResetContext();
+        qz::core::SetStartupServices(&services);
+        qz::core::SetLauncher(&launcher);
+    }
+    void TearDown() override {
+        qz::core::SetLauncher(nullptr);
+        qz::core::SetStartupServices(nullptr);
+        QLocale::setDefault(QLocale::c());
+    }
+    qz::test::TempFolder folder;
+    qz::apps::QzStartupServices services;
+    qz::apps::QzLauncher launcher;
+};
+
+TEST_F(KeyboardRoad, FirstStartToAPurchaseEntryByKeys) {
+    qz::test::ScriptedMessages messages;
+    qz::test::ScriptedDialogs dialogs;
+    // The first start: the administrator sets a password, then logs in with it.
+    dialogs.ExpectForm("qz::companies::TOPaswH", [](QDialog& dlg) {
+        ShowActive(dlg);   // its show opens the password dialog first
+        EXPECT_EQ(FocusName(), "Password");
+        Type("tajne1");
+        Enter();
+        return dlg.result();
+    });
+    dialogs.ExpectForm("qz::companies::TW_operHO", [](QDialog& dlg) {
+        ShowActive(dlg);
+        for (int i = 0; i < 6 && dlg.isVisible(); ++i) {
+            if (auto* edit = qobject_cast<QLineEdit*>(Focused()); edit && edit->text().isEmpty()) Type("tajne1");
+            Enter();
+        }
+        EXPECT_FALSE(dlg.isVisible()) << "the password dialog closes from the keyboard; focus on " << FocusName();
+        return dlg.result();
+    });
+    dialogs.ExpectForm("qz::shared::TORokH", [](QDialog& dlg) {
+        ShowActive(dlg);
+        for (int i = 0; i < 4 && dlg.isVisible(); ++i) Enter();
+        EXPECT_FALSE(dlg.isVisible()) << "the period is taken by Enter; focus on " << FocusName();
+        return dlg.result();
+    });
+    messages.ExpectContaining(MessageKind::WarningYesNo, "Wybierz systemowy plan kont", true);
+    messages.ExpectContaining(MessageKind::WarningOk, "Program wczyta domyślną firmę");
+    qz::core::TfrmMain window;
+    ASSERT_FALSE(window.TerminationRequested());
+    EXPECT_EQ(qz::core::Ctx().OperatorCode, "00");
+    ShowActive(window);
+    // The keyboard starts in the document list's grid, where Insert and Enter act.
+    EXPECT_TRUE(qobject_cast<QTreeView*>(Focused())) << FocusName();
+    dialogs.ExpectForm("qz::documents::TODowRR2H", [](QDialog& dlg) {
+        ShowActive(dlg);
+        for (int i = 0; i < 6 && dlg.isVisible(); ++i) {
+            Enter();
+        }
+        EXPECT_FALSE(dlg.isVisible()) << "the number is taken by Enter; focus on " << FocusName();
+        return dlg.result();
+    });
+    dialogs.ExpectForm("qz::documents::TODowRRH", [&](QDialog& dlg) -> int {
+        auto& form = dynamic_cast<qz::documents::TODowRRH&>(dlg);
+        ShowActive(dlg);
+        EXPECT_EQ(FocusName(), "cxMaskEdit1");
+        Enter();   // booking day
+        Enter();   // payment date
+        Enter();   // VAT date
+        EXPECT_EQ(FocusName(), "edtSymbKl");
+        Type("DOMYSLNY");  // a known symbol is taken without the contractor register
+        Enter();
+        EXPECT_EQ(FocusName(), "cxDBDFAKTZ");
+        Type("FV 1/01");
+        Enter();
+        EXPECT_EQ(FocusName(), "cxDBNetto22");
+        Type("1000,00");
+        Enter();
+        EXPECT_EQ(FocusName(), "cxDBVat22");
+        EXPECT_EQ(form.cxDBVat22->text().toStdString(), "230,00");
+        for (int i = 0; i < 4 && FocusName() != "CBWinien"; ++i) Enter();
+        EXPECT_EQ(FocusName(), "CBWinien");
+        Type("22301");
+        EXPECT_EQ(form.CBWinien->text().toStdString(), "223-01") << "the mask aid inserts the dash";
+        Enter();
+        EXPECT_EQ(FocusName(), "CBMa");
+        Type("201");
+        Enter();
+        EXPECT_EQ(FocusName(), "cxEKWOTA");
+        Type("1230,00");
+        EXPECT_EQ(form.cxEKWOTA->text().toStdString(), "1230,00") << "the comma is typed as it is";
+        // Saving and posting the document belong to the form's own rules; the
+        // road leaves it here without them.
+        dlg.hide();
+        return int(QDialog::Rejected);
+    });
+    Key(Qt::Key_Insert);
+    EXPECT_TRUE(QApplication::activePopupWidget()) << "Insert drops the list of registers down";
+    messages.ExpectContaining(MessageKind::WarningYesNo, "Otworzyć nowy miesiąc i dodać nowy dowód", true);
+    Key(Qt::Key_2, "2");
+
+    messages.AnswerNo(MessageKind::InformationYesNo);
+    window.close();
+}
+
+}  // namespace

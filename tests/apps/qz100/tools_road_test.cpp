@@ -1,0 +1,134 @@
+// The main window's data tools with the program's own forms: the settings from
+// the ribbon and F8, the emergency reindex, the archive copy and the archive
+// question at the program's close.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QLocale>
+
+#include "apps/qz100/QzLauncher.h"
+#include "apps/qz100/QzStartupServices.h"
+#include "companies/TOUstawaH.h"
+#include "core/DataModule.h"
+#include "core/DocumentListPanel.h"
+#include "core/MainTools.h"
+#include "core/MainWindow.h"
+#include "core/Startup.h"
+#include "core/Tables.h"
+#include "core/WorkingContext.h"
+#include "platform/os/Paths.h"
+#include "platform/os/Registry.h"
+#include "platform/ui/Grid.h"
+#include "shared/TORokH.h"
+#include "support/QtApp.h"
+#include "support/ScriptedUi.h"
+#include "support/TempFolder.h"
+
+namespace fs = std::filesystem;
+using qz::ui::MessageKind;
+
+namespace {
+
+class ToolsRoad : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qz::test::EnsureApplication();
+        QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland));
+        qz::os::Registry::SetFile((folder / "registry.ini").string());
+        qz::os::SetProgramFolder(folder.Str());
+        qz::core::ResetContext();
+        qz::core::ResetAppDataModule();
+        qz::core::SetStartupServices(&services);
+        qz::core::SetLauncher(&launcher);
+    }
+    void TearDown() override {
+        qz::core::SetLauncher(nullptr);
+        qz::core::SetStartupServices(nullptr);
+        QLocale::setDefault(QLocale::c());
+    }
+
+    qz::test::TempFolder folder;
+    qz::apps::QzStartupServices services;
+    qz::apps::QzLauncher launcher;
+};
+
+// A new year has no settlement tables yet: the archive says so and copies the rest.
+void ExpectArchive(qz::test::ScriptedMessages& messages) {
+    messages.ExpectContaining(MessageKind::WarningOk, "Brak zbioru Transroz.db");
+    messages.ExpectContaining(MessageKind::WarningOk, "Brak zbioru Rozlicz.db");
+    messages.ExpectContaining(MessageKind::InformationOk, "Archiwizacja zbiorów zakończona.");
+}
+
+TEST_F(ToolsRoad, SettingsReindexAndArchiveFromTheMainWindow) {
+    qz::test::ScriptedMessages messages;
+    qz::test::ScriptedDialogs dialogs;
+    dialogs.ExpectForm("qz::companies::TOPaswH", [](QDialog& dlg) {
+        qz::core::Ctx().OperatorCode = "00";
+        dlg.accept();
+        return 1;
+    });
+    dialogs.ExpectForm("qz::shared::TORokH", [](QDialog& dlg) {
+        auto& r = dynamic_cast<qz::shared::TORokH&>(dlg);
+        r.OKBtn->click();
+        return r.result();
+    });
+    messages.ExpectContaining(MessageKind::WarningYesNo, "Wybierz systemowy plan kont", true);
+    messages.Expect(MessageKind::WarningOk, "Pierwsze uruchomienie.");
+    qz::core::TfrmMain window;
+    ASSERT_FALSE(window.TerminationRequested());
+    auto& c = qz::core::Ctx();
+    for (const char* name : {"RibBtnUstawienia", "Paramprogr", "Awaryjneindeks", "LargeBtnNarzArchiwum"})
+        EXPECT_TRUE(window.Command(name)->isEnabled()) << name;
+
+    // The settings from the ribbon and from F8 of the document list.
+    int shown = 0;
+    auto closeSettings = [&shown](QDialog& dlg) {
+        auto& form = dynamic_cast<qz::companies::TOUstawaH&>(dlg);
+        ++shown;
+        form.edits["STCIT"]->setText("21");
+        emit form.edits["STCIT"]->editingFinished();
+        form.ZakonczBtn->click();
+        return form.result();
+    };
+    dialogs.ExpectForm("qz::companies::TOUstawaH", closeSettings);
+    window.Command("RibBtnUstawienia")->trigger();
+    EXPECT_EQ(c.CitRate, 21);
+    dialogs.ExpectForm("qz::companies::TOUstawaH", closeSettings);
+    auto* list = window.findChild<qz::core::DocumentListPanel*>();
+    ASSERT_NE(list, nullptr);
+    QKeyEvent f8(QEvent::KeyPress, Qt::Key_F8, Qt::NoModifier);
+    QApplication::sendEvent(list->GridMaster()->View(), &f8);
+    EXPECT_EQ(shown, 2);
+
+    // The reindex: the advice, the question, the closing box; the year reopened.
+    const std::string year = qz::os::JoinPath(c.CompanyDataPath, c.CurrentYearText);
+    messages.ExpectContaining(MessageKind::WarningOk, "Przed wykonaniem procedury");
+    messages.Expect(MessageKind::InformationYesNo, {}, {}, true);
+    messages.Expect(MessageKind::InformationOk, "Informacja",
+                    "Indeksacja zbiorów zakończona.\rWczytaj ponownie dane roczne dla wybranej firmy.");
+    window.Command("Awaryjneindeks")->trigger();
+    EXPECT_FALSE(c.DataEngineFailed);
+    EXPECT_TRUE(fs::exists(fs::path(year) / "kopiacdsNotyRejT.xml"));
+    EXPECT_TRUE(qz::core::AppDataModule().cdsNotyRejT.Active());
+
+    // The archive from the ribbon, then again at the close.
+    const std::string archive = qz::core::ArchiveFolder(c);
+    messages.Expect(MessageKind::InformationYesNo, "Uwaga !", {}, true);
+    ExpectArchive(messages);
+    window.Command("LargeBtnNarzArchiwum")->trigger();
+    EXPECT_TRUE(qz::db::Table::Exists(archive, qz::core::files::Register));
+    EXPECT_TRUE(qz::core::AppDataModule().cdsNotyRejT.Active());
+    fs::remove_all(archive);
+
+    messages.Expect(MessageKind::InformationYesNo, "Uwaga !", {}, true);
+    ExpectArchive(messages);
+    window.close();
+    EXPECT_TRUE(qz::db::Table::Exists(archive, qz::core::files::Entries));
+}
+
+}  // namespace

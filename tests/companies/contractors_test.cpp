@@ -1,0 +1,465 @@
+// The contractor register on a bookkeeping year and on a warehouse-layout
+// contractor table, and the contractor search of the bank statement lines.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <filesystem>
+
+#include "Helpers.h"
+#include "companies/Contractors.h"
+#include "core/DataModule.h"
+#include "core/Tables.h"
+#include "core/WorkingContext.h"
+#include "platform/data/DataSetModel.h"
+#include "shared/ContractorRegister.h"
+#include "shared/GusLookup.h"
+#include "support/QtApp.h"
+#include "support/ScriptedUi.h"
+
+using namespace qz::companies;
+using qz::db::Value;
+using qz::shared::TFirmyORAH;
+using qz::ui::MessageKind;
+
+namespace {
+
+using qz::test::Row;
+
+// A company year with every declared year table and the data module open on it.
+struct ContractorYear {
+    qz::test::TempFolder root;
+    std::string year;
+
+    explicit ContractorYear(const std::vector<Row>& contractors) {
+        qz::test::EnsureApplication();
+        qz::core::ResetContext();
+        qz::core::ResetAppDataModule();
+        year = (root.Path() / "FIRMA" / "2019").string();
+        std::filesystem::create_directories(year);
+        for (const auto* t : qz::core::TablesOfFolder(qz::core::TableFolder::Year))
+            qz::core::CreateDeclaredTable(year, t->def.fileName);
+        {
+            qz::db::Table t;
+            t.Open(year, qz::core::files::Contractors);
+            for (const auto& r : contractors) {
+                t.Append();
+                for (const auto& [f, v] : r) t.SetField(f, v);
+                t.Post();
+            }
+        }
+        auto& c = qz::core::Ctx();
+        c.CompanyDataPath = (root.Path() / "FIRMA").string();
+        c.YearFolderPath = year;
+        c.CurrentYear = 2019;
+        c.CurrentYearText = "2019";
+        c.CompanyCity = "RADOM";
+        c.CompanyPostcode = "26-600";
+        c.CurrentCompanySymbol = "FIRMA";
+        qz::core::AppDataModule().OpenYearDataSets(year);
+    }
+    ~ContractorYear() { qz::core::ResetAppDataModule(); }
+
+    // The stored contractor's field ("<none>" when the contractor is missing).
+    std::string Stored(const std::string& symbol, const std::string& field) const {
+        qz::db::Table t;
+        t.Open(year, qz::core::files::Contractors);
+        if (!t.FindKey({Value(symbol)})) return "<none>";
+        return t.FieldByName(field).AsString();
+    }
+};
+
+Row Contractor(const std::string& symbol, const std::string& ostdata = "", const std::string& account = "") {
+    return {{"SYMBOLKL", Value(symbol)}, {"NAZWASKR", Value("FIRMA " + symbol)}, {"OSTDATA", Value(ostdata)},
+            {"PRZELRACH", Value(account)}, {"MIASTO", Value("RADOM")}};
+}
+
+void Key(QWidget* w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QKeyEvent e(QEvent::KeyPress, key, mods);
+    QApplication::sendEvent(w, &e);
+}
+
+}  // namespace
+
+TEST(ContractorRegister, NewSymbolChangeAndDeletion) {
+    ContractorYear y({Contractor("DOMYSLNY"), Contractor("KOWAL1", "2014-05-01"), Contractor("NOWAK", "2019-02-01"),
+                      Contractor("STARY", "2018-02-01"), Contractor("WIDMO", "2015-01-10")});
+    qz::test::ScriptedMessages messages;
+    qz::test::ScriptedDialogs dialogs;
+    auto& dm = qz::core::AppDataModule();
+    qz::shared::ContractorContext x = ContractorContextFrom(qz::core::Ctx());
+    x.CurrentContractorSymbol = "nowak";
+    TFirmyORAH form(BookkeepingContractors(), x, BookkeepingContractorHooks(dm));
+    form.show();
+    EXPECT_EQ(form.FocusedSymbol(), "NOWAK");
+    EXPECT_FALSE(form.WczytajBtn->isVisibleTo(&form));
+    EXPECT_EQ(form.NavigatorInfo->text().toStdString(), "3 z 5");
+
+    // A new contractor (typed in lower case) takes the company's town and postal code.
+    dialogs.ExpectInputLine("lodz1");
+    form.NowyClick();
+    ASSERT_TRUE(form.Editing());
+    EXPECT_EQ(x.CurrentContractorSymbol, "LODZ1");
+    EXPECT_EQ(dialogs.InputRequests().back().caption, "Nowy kontrahent");
+    EXPECT_EQ(form.edtMiasto->text().toStdString(), "RADOM");
+    EXPECT_EQ(form.edtKod->text().toStdString(), "26-600");
+    EXPECT_EQ(y.Stored("LODZ1", "SYMBOLKL"), "<none>");  // reaches the table with the save
+    form.ZapiszBtnClick();
+    EXPECT_FALSE(form.Editing());
+    EXPECT_EQ(y.Stored("LODZ1", "NIP"), "LODZ1");
+    EXPECT_EQ(y.Stored("LODZ1", "NAZWA1"), "LODZ1");
+    EXPECT_EQ(y.Stored("LODZ1", "KOD"), "26-600");
+    // The well-formed postal code got its row in the postal-code table.
+    {
+        qz::db::Table m;
+        m.Open(y.year, qz::core::files::Postcodes);
+        ASSERT_TRUE(m.FindKey({Value("26-600")}));
+        EXPECT_EQ(m.FieldByName("POCZTA").AsString(), "RADOM");
+    }
+
+    // A symbol already there is refused; the list stands on it.
+    dialogs.ExpectInputLine("kowal1");
+    messages.Expect(MessageKind::InformationOk, "Informacja !", "Podany symbol już istnieje.");
+    form.NowyClick();
+    EXPECT_EQ(form.FocusedSymbol(), "KOWAL1");
+    EXPECT_FALSE(form.Editing());
+
+    // KOWAL1's last entry is from 2014: its symbol may change, the old one is gone.
+    messages.Expect(MessageKind::InformationYesNo, "Informacja !", "", true);
+    dialogs.ExpectInputLine("KOWAL2");
+    form.ZmianaSymboluClick();
+    ASSERT_TRUE(form.Editing());
+    form.ZapiszBtnClick();
+    EXPECT_EQ(y.Stored("KOWAL1", "SYMBOLKL"), "<none>");
+    EXPECT_EQ(y.Stored("KOWAL2", "OSTDATA"), "");
+    // WIDMO's (2015) may not; nor the default contractor's.
+    ASSERT_TRUE(form.FocusSymbol("WIDMO"));
+    messages.ExpectContaining(MessageKind::InformationOk, "Ostatni zapis z dnia : 2015-01-10");
+    form.ZmianaSymboluClick();
+    ASSERT_TRUE(form.FocusSymbol("DOMYSLNY"));
+    messages.Expect(MessageKind::InformationOk, "Informacja !", "Nie można zmieniać domyślnego symbolu.");
+    form.ZmianaSymboluClick();
+
+    // Deletion: refused for this year's entries, No keeps, Shift+Delete does nothing, Yes deletes.
+    ASSERT_TRUE(form.FocusSymbol("NOWAK"));
+    messages.ExpectContaining(MessageKind::WarningOk, "Ostatni zapis z dnia : 2019-02-01");
+    Key(form.cxGrid, Qt::Key_Delete);
+    ASSERT_TRUE(form.FocusSymbol("STARY"));
+    Key(form.cxGrid, Qt::Key_Delete, Qt::ShiftModifier);
+    messages.Expect(MessageKind::InformationYesNo, "Uwaga !", "Kasowanie pozycji w zbiorze klientów.\rCzy kasować rekord ?",
+                    false);
+    form.KasujClick();
+    EXPECT_EQ(y.Stored("STARY", "SYMBOLKL"), "STARY");
+    messages.Expect(MessageKind::InformationYesNo, "Uwaga !", "", true);
+    Key(form.cxGrid, Qt::Key_Delete);
+    EXPECT_EQ(y.Stored("STARY", "SYMBOLKL"), "<none>");
+    EXPECT_EQ(y.Stored("NOWAK", "SYMBOLKL"), "NOWAK");
+
+    // Closing hands back the focused contractor.
+    ASSERT_TRUE(form.FocusSymbol("WIDMO"));
+    form.close();
+    EXPECT_EQ(x.CurrentContractorSymbol, "WIDMO");
+}
+
+TEST(ContractorRegister, SearchNipWarningsAndDuplicateNip) {
+    Row a = Contractor("ALFA1");
+    a.push_back({"NIP", Value("5260001111")});
+    Row b = Contractor("BETA2");
+    b.push_back({"NAZWA1", Value("BETA HURT")});
+    ContractorYear y({a, b, Contractor("GAMMA")});
+    qz::test::ScriptedMessages messages;
+    qz::test::ScriptedDialogs dialogs;
+    qz::shared::ContractorContext x = ContractorContextFrom(qz::core::Ctx());
+    TFirmyORAH form(BookkeepingContractors(), x, BookkeepingContractorHooks(qz::core::AppDataModule()));
+    form.show();
+
+    // The text up to the caret, blanks removed, filters; blanks alone remove the filter.
+    form.edtSzukaj->setText("BE TA XYZ");
+    form.edtSzukaj->setCursorPosition(5);
+    form.edtSzukajKeyUp();
+    EXPECT_EQ(form.NavigatorInfo->text().toStdString(), "1 z 1");
+    EXPECT_EQ(form.FocusedSymbol(), "BETA2");
+    // Esc empties the edit and keeps the filter; leaving shows the filter prompt.
+    form.edtSzukajEscape();
+    EXPECT_TRUE(form.edtSzukaj->text().isEmpty());
+    form.edtSzukajExit();
+    EXPECT_EQ(form.edtSzukaj->placeholderText().toStdString(), "USUŃ  FILTR");
+    EXPECT_EQ(form.NavigatorInfo->text().toStdString(), "1 z 1");
+    form.edtSzukaj->setText("   ");
+    form.edtSzukaj->setCursorPosition(3);
+    form.edtSzukajKeyUp();
+    EXPECT_EQ(form.NavigatorInfo->text().toStdString(), "1 z 3");
+    form.edtSzukajExit();
+    EXPECT_EQ(form.edtSzukaj->placeholderText().toStdString(), "WPISZ  OPIS");
+    // Enter on a search that found nothing empties the edit and removes the filter.
+    form.edtSzukaj->setText("QQQ");
+    form.edtSzukaj->setCursorPosition(3);
+    form.edtSzukajKeyUp();
+    EXPECT_EQ(form.NavigatorInfo->text().toStdString(), "< Brak danych >");
+    form.edtSzukajAccept();
+    EXPECT_TRUE(form.edtSzukaj->text().isEmpty());
+    EXPECT_EQ(form.NavigatorInfo->text().toStdString().substr(1), " z 3");
+
+    // Editing GAMMA: a NIP of five digits warns, ten digits pass; the same NIP and
+    // town as ALFA1 warns on saving and the list stands on ALFA1, ordered by NIP.
+    ASSERT_TRUE(form.FocusSymbol("GAMMA"));
+    form.EdytujBtnClick();
+    ASSERT_TRUE(form.Editing());
+    form.edtNip->setText("12345");
+    messages.ExpectContaining(MessageKind::WarningOk, "- NIP musi zawierać 10 znaków cyfrowych (bez -). ");
+    form.edtNipExit();
+    form.edtNip->setText("");
+    messages.Expect(MessageKind::WarningOk, "Uwaga !", "Pole nie może by puste.");
+    form.edtNipExit();
+    EXPECT_EQ(form.edtNip->text().toStdString(), "GAMMA");
+    form.edtNip->setText("5260001111");
+    emit form.edtNip->textEdited(form.edtNip->text());
+    form.edtNipExit();
+    // EU code: "DE" fills the identifier and shows the format; a letter and a digit clear both.
+    form.edtKodDE->setText("DE");
+    messages.ExpectContaining(MessageKind::InformationOk, "NIEMCY");
+    form.edtKodDEExit();
+    EXPECT_EQ(form.edtIdentyfik->text().toStdString(), "DE");
+    form.edtKodDE->setText("D1");
+    form.edtIdentyfik->clear();
+    form.edtKodDEExit();
+    EXPECT_TRUE(form.edtKodDE->text().isEmpty());
+    // A receivables account out of its group is erased.
+    form.cbOdbiorca->setEditText("201-GAMMA");
+    messages.Expect(MessageKind::WarningOk, "Uwaga błąd !",
+                    "Konto odbiorcy musi być z grupy kont : 200\r\rBłędny zapis zostanie usunięty.");
+    form.cbOdbiorcaExit();
+    EXPECT_TRUE(form.cbOdbiorca->currentText().isEmpty());
+    messages.ExpectContaining(MessageKind::WarningOk, "Podany symbol NIP już istnieje dla firmy o symbolu < ALFA1> ");
+    form.ZapiszBtnClick();
+    EXPECT_EQ(y.Stored("GAMMA", "NIP"), "5260001111");
+    EXPECT_EQ(form.FocusedSymbol(), "ALFA1");
+    EXPECT_EQ(x.ContractorNip, "5260001111");
+    EXPECT_EQ(qz::core::AppDataModule().cdsKlienciT.IndexFieldNames(), "NIP");
+}
+
+TEST(ContractorRegister, DescriptionWordsGoToThePhraseList) {
+    EXPECT_EQ(DescriptionPhraseWords("KOMPUTER DRUKARKA 12/05/2019 MYSZ"),
+              (std::vector<std::string>{"KOMPUTER", "DRUKARKA"}));
+    EXPECT_EQ(DescriptionPhraseWords("PAPIER,TONERY"), (std::vector<std::string>{"PAPIER", "TONERY"}));
+}
+
+// The warehouse program's contractor table: no EU or account fields, a short
+// name of 40 characters and the housing-community fields.
+TEST(ContractorRegister, WarehouseLayout) {
+    qz::test::EnsureApplication();
+    qz::core::ResetContext();
+    qz::test::TempFolder root;
+    const std::string year = (root.Path() / "2019.MRQ").string();
+    using namespace qz::db;
+    TableDef layout;
+    layout.fileName = "Klienci.db";
+    layout.fields = {A("SYMBOLKL", 14), A("NAZWASKR", 40),  A("NIP", 13),       A("KOD", 6),         A("MIASTO", 26),
+                     A("ULICA", 30),    A("NRDOM", 5),      A("NRLOK", 5),      A("NAZWA1", 80),     A("OSTDATA", 10),
+                     I("GRUPA"),        A("PRZELNAZ1", 50), A("PRZELNAZ2", 50), A("PRZELRACH", 35),  A("DOPISEK", 40),
+                     A("WSPOLNOTA", 40), N("LICZKOSZT")};
+    layout.primaryKey = {"SYMBOLKL"};
+    qz::test::WriteTable(year, layout,
+                         {{{"SYMBOLKL", Value("MAGAZYN1")}, {"NAZWASKR", Value("HURTOWNIA")}},
+                          {{"SYMBOLKL", Value("SKLEP22")}, {"NAZWASKR", Value("SKLEP")}, {"MIASTO", Value("KIELCE")}}});
+    Table table;
+    table.Open(year, "Klienci.db");
+    qz::data::ClientDataSet ds("cdsKlienciT");
+    ds.SetTable(&table);
+    ds.Open();
+
+    qz::shared::ContractorContext x;
+    x.YearFolder = year;
+    x.CurrentYear = 2019;
+    x.CurrentYearText = "2019";
+    x.CompanyCity = "KIELCE";
+    x.CompanyPostcode = "25-001";
+    qz::shared::ContractorHooks h;
+    h.contractors = &ds;
+    h.apply = [](qz::data::ClientDataSet& d) { return d.ApplyUpdates().Ok(); };
+    h.descriptionWords = &DescriptionPhraseWords;
+    const auto profile = qz::shared::WarehouseContractorProfile(layout);
+    qz::test::ScriptedMessages messages;
+    qz::test::ScriptedDialogs dialogs;
+    qz::shared::TFirmyM form(profile, x, h);
+    form.show();
+
+    // No EU or account control, no such column; the short name takes 40 characters.
+    EXPECT_EQ(form.edtKodDE, nullptr);
+    EXPECT_EQ(form.edtIdentyfik, nullptr);
+    EXPECT_EQ(form.cbOdbiorca, nullptr);
+    EXPECT_EQ(form.cbDostawca, nullptr);
+    EXPECT_FALSE(form.PrzelewBtn->isVisibleTo(&form));
+    EXPECT_FALSE(form.ObrotyBtn->isVisibleTo(&form));
+    EXPECT_EQ(form.edtNazwaSkr->maxLength(), 40);
+    const auto* model = form.cxGrid->model();
+    for (int i = 0; i < model->columnCount(); ++i) {
+        const std::string h2 = model->headerData(i, Qt::Horizontal).toString().toStdString();
+        EXPECT_TRUE(h2 != "Kod UE" && h2 != "Identyfikator UE" && h2 != "Konto firm." && h2 != "Konto odb.") << h2;
+    }
+
+    // Search.
+    form.edtSzukaj->setText("KIEL");
+    form.edtSzukaj->setCursorPosition(4);
+    form.edtSzukajKeyUp();
+    EXPECT_EQ(form.FocusedSymbol(), "SKLEP22");
+    EXPECT_EQ(ds.RecordCount(), 1);
+
+    // New contractor with the warehouse's own defaults, saved.
+    dialogs.ExpectInputLine("NOWY-KLIENT");
+    form.NowyClick();
+    ASSERT_TRUE(form.Editing());
+    EXPECT_EQ(ds.RecordCount(), 3);  // the search filter went away
+    form.edtNazwaSkr->setText(QString(45, 'X'));
+    emit form.edtNazwaSkr->textEdited(form.edtNazwaSkr->text());
+    form.ZapiszBtnClick();
+    {
+        Table t;
+        t.Open(year, "Klienci.db");
+        ASSERT_TRUE(t.FindKey({Value("NOWY-KLIENT")}));
+        EXPECT_EQ(t.FieldByName("WSPOLNOTA").AsString(), "GRUPA DOMYŚLNA");
+        EXPECT_DOUBLE_EQ(t.FieldByName("LICZKOSZT").AsDouble(), 1.0);
+        EXPECT_EQ(t.FieldByName("NAZWASKR").AsString(), std::string(40, 'X'));
+        EXPECT_EQ(t.FieldByName("MIASTO").AsString(), "KIELCE");
+        EXPECT_EQ(t.FieldByName("NIP").AsString(), "NOWY-KLIENT");
+    }
+
+    // Delete.
+    ASSERT_TRUE(form.FocusSymbol("MAGAZYN1"));
+    messages.Expect(MessageKind::InformationYesNo, "Uwaga !", "", true);
+    form.KasujClick();
+    {
+        Table t;
+        t.Open(year, "Klienci.db");
+        EXPECT_FALSE(t.FindKey({Value("MAGAZYN1")}));
+    }
+    form.close();
+}
+
+TEST(ContractorSearchForBankLines, ChoosingAndClosing) {
+    ContractorYear y({Contractor("BEZKONTA"), Contractor("ZKONTEM", "", "11 2222 3333 4444 5555 6666 7777")});
+    auto& c = qz::core::Ctx();
+    c.PartnerBankAccount = "99 8888 7777 6666 5555 4444 3333";
+    c.DialogText = "-120,00";
+    c.BankLineIsCredit = false;
+    auto& dm = qz::core::AppDataModule();
+    qz::test::ScriptedMessages messages;
+
+    {   // Without an account: the double click only confirms, "&Zapisz" closes with it.
+        TOFirmySzuk form(dm);
+        form.show();
+        EXPECT_EQ(form.LabRachunek->text().toStdString(), "Na rachunek");
+        EXPECT_EQ(form.LabStrona->text().toStdString(), "Obciążenie");
+        EXPECT_EQ(form.edtKwota->text().toStdString(), "-120,00 PLN");
+        ASSERT_TRUE(form.FocusSymbol("BEZKONTA"));
+        form.Choose();
+        EXPECT_TRUE(c.DialogConfirmed);
+        EXPECT_FALSE(form.Closed());
+        form.ZapiszClick();
+        EXPECT_TRUE(form.Closed());
+        EXPECT_EQ(form.result(), QDialog::Accepted);
+        EXPECT_EQ(c.CurrentContractorSymbol, "BEZKONTA");
+    }
+    {   // With an account: the question names both accounts; No keeps the window open.
+        TOFirmySzuk form(dm);
+        form.show();
+        ASSERT_TRUE(form.FocusSymbol("ZKONTEM"));
+        messages.Expect(MessageKind::WarningYesNo, "Uwaga zmiana rachunku bankowego !",
+                        "Wybrany kontrahent : \rZKONTEM\rma już zapisany rachunek bankowy. \r\rCzy chcesz zmienić obecny "
+                        "zapis ?\r\rObecnie jest : 11 2222 3333 4444 5555 6666 7777\rPo zmianie   : 99 8888 7777 6666 "
+                        "5555 4444 3333",
+                        false);
+        form.ZapiszClick();
+        EXPECT_FALSE(form.Closed());
+        EXPECT_FALSE(c.DialogConfirmed);
+        messages.Expect(MessageKind::WarningYesNo, "", "", true);
+        Key(form.cxGrid, Qt::Key_Return);
+        EXPECT_TRUE(form.Closed());
+        EXPECT_TRUE(c.DialogConfirmed);
+        EXPECT_EQ(c.CurrentContractorSymbol, "ZKONTEM");
+    }
+    {   // The search: Esc empties the edit and keeps the filter.
+        TOFirmySzuk form(dm);
+        form.show();
+        form.edtSzukaj->setText("NTEM");
+        form.edtSzukaj->setCursorPosition(4);
+        form.edtSzukajKeyUp();
+        EXPECT_EQ(form.NavigatorInfo->text().toStdString(), "1 z 1");
+        form.edtSzukajEscape();
+        form.edtSzukajExit();
+        EXPECT_TRUE(form.edtSzukaj->text().isEmpty());
+        EXPECT_EQ(form.edtSzukaj->placeholderText().toStdString(), "USUŃ  FILTR");
+        EXPECT_EQ(dm.cdsKlienciT.RecordCount(), 1);
+        form.AnulujClick();
+        EXPECT_EQ(dm.cdsKlienciT.RecordCount(), 2);  // closing removes the filter
+        EXPECT_EQ(c.CurrentContractorSymbol, "");
+    }
+    {   // The close box hands back nothing.
+        c.BankLineIsCredit = true;
+        TOFirmySzuk form(dm);
+        form.show();
+        EXPECT_EQ(form.LabRachunek->text().toStdString(), "Z rachunku");
+        EXPECT_EQ(form.LabStrona->text().toStdString(), "Uznanie");
+        ASSERT_TRUE(form.FocusSymbol("BEZKONTA"));
+        form.close();
+        EXPECT_TRUE(form.Closed());
+        EXPECT_FALSE(c.DialogConfirmed);
+        EXPECT_EQ(c.CurrentContractorSymbol, "");
+    }
+}
+
+TEST(ContractorRegister, RegisterLookupTakesTheDifferingValues) {
+    Row r = Contractor("GUSIK");
+    r.push_back({"NIP", Value("526-000-11-11")});
+    r.push_back({"KOD", Value("26-600")});
+    r.push_back({"ULICA", Value("LIPOWA")});
+    ContractorYear y({r});
+    qz::test::ScriptedMessages messages;
+    auto hooks = BookkeepingContractorHooks(qz::core::AppDataModule());
+    std::string nipSeen;
+    int callerSeen = 0;
+    hooks.registerLookup = [&] {
+        auto& s = qz::shared::GusState();
+        nipSeen = s.NipDigits;
+        callerSeen = s.LookupCaller;
+        EXPECT_EQ(s.Held.Street, "LIPOWA");
+        s.Gus.Name = "GUSIK SP. Z O.O.";
+        s.Gus.Postcode = "26-601";
+        s.Gus.Locality = "RADOM";
+        s.Gus.Street = "LIPOWA";
+        s.Gus.Building = "7";
+        s.Gus.Flat = "";
+        s.Gus.City = "RADOM 2";
+        s.DialogConfirmed = true;  // "&Wstaw dane"
+        return true;
+    };
+    qz::shared::ContractorContext x = ContractorContextFrom(qz::core::Ctx());
+    TFirmyORAH form(BookkeepingContractors(), x, hooks);
+    form.show();
+    ASSERT_TRUE(form.FocusSymbol("GUSIK"));
+    form.EdytujBtnClick();
+    form.GusBtnClick();
+    EXPECT_EQ(nipSeen, "5260001111");
+    EXPECT_EQ(callerSeen, 2);
+    EXPECT_EQ(form.edtNazwaSkr->text().toStdString(), "GUSIK SP. Z O.O.");
+    EXPECT_EQ(form.edtNazwa1->text().toStdString(), "GUSIK SP. Z O.O.");
+    EXPECT_EQ(form.edtKod->text().toStdString(), "26-601");
+    EXPECT_EQ(form.edtDom->text().toStdString(), "7");
+    {  // the new code's post office is written at once
+        qz::db::Table m;
+        m.Open(y.year, qz::core::files::Postcodes);
+        ASSERT_TRUE(m.FindKey({Value("26-601")}));
+        EXPECT_EQ(m.FieldByName("POCZTA").AsString(), "RADOM 2");
+    }
+    form.ZapiszBtnClick();
+    EXPECT_EQ(y.Stored("GUSIK", "NAZWA1"), "GUSIK SP. Z O.O.");
+    EXPECT_EQ(y.Stored("GUSIK", "KOD"), "26-601");
+    EXPECT_EQ(y.Stored("GUSIK", "ULICA"), "LIPOWA");
+    EXPECT_EQ(y.Stored("GUSIK", "NRDOM"), "7");
+}

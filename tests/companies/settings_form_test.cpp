@@ -1,0 +1,269 @@
+// The settings of a company year: the rates repaired at opening, the exits of
+// the CIT rate and the first threshold, the journals and description words,
+// the account masks and the values handed back at closing.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+
+#include "Helpers.h"
+#include "companies/TOUstawaH.h"
+#include "companies/YearPrepTables.h"
+#include "core/Tables.h"
+#include "shared/JournalPages.h"
+#include "support/QtApp.h"
+#include "support/ScriptedUi.h"
+
+namespace {
+
+using qz::db::Table;
+using qz::db::Value;
+using qz::test::Row;
+using qz::ui::MessageKind;
+namespace files = qz::core::files;
+
+class Settings : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qz::test::EnsureApplication();
+        using qz::core::TableLayout;
+        qz::test::WriteTable(root.rq + "-PARAM-", qz::companies::FindYearPrepTable("Skalapodqz.db")->def,
+                             {{{"ROK", Value("2015")}, {"PROC1", Value(18.0)}, {"PROC2", Value(32.0)}},
+                              {{"ROK", Value("2007")}, {"PROC1", Value(19.0)}}});
+        Year(2019);
+        qz::test::WriteTable(root.system, TableLayout(files::Masks),
+                             {{{"NrMaski", Value(0)}, {"Maska", Value("999-XXXXXXXXXXXXXXXX")}},
+                              {{"NrMaski", Value(1)}, {"Maska", Value("999-99-XXXXXXXXXXXXX")}},
+                              {{"NrMaski", Value(2)}, {"Maska", Value("999-99-99-XXXXXXXXXX")}}});
+        qz::test::WriteTable(root.system, TableLayout(files::AccountTypes),
+                             {{{"GRP", Value("A")}, {"NazwaGRP", Value("Aktywa")}}});
+    }
+    // A year folder with its tables; the parameter row holds the given rates.
+    void Year(int year, std::vector<double> rates = {23, 8, 5, 0}, double cit = 19, bool withScale = true) {
+        auto& c = qz::core::Ctx();
+        if (withScale) {
+            Table s;
+            s.Open(root.rq + "-PARAM-", "Skalapodqz.db");
+            if (!s.FindKey({Value(std::to_string(year))})) {
+                s.Append();
+                s.SetField("ROK", Value(std::to_string(year)));
+                s.Post();
+            }
+        }
+        c.CompanyDataPath = root.rq + "FIRMA";
+        c.CurrentYear = year;
+        c.CurrentYearText = std::to_string(year);
+        folder = c.CompanyDataPath + "/" + c.CurrentYearText;
+        using qz::core::TableLayout;
+        qz::test::WriteTable(folder, TableLayout(files::YearParams),
+                             {{{"ROK", Value(c.CurrentYearText)}, {"STVAT22", Value(rates[0])},
+                               {"STVAT07", Value(rates[1])}, {"STVAT05", Value(rates[2])}, {"STVAT03", Value(rates[3])},
+                               {"STCIT", Value(cit)}, {"NrRejMc", Value("1")}}});
+        qz::test::WriteTable(folder, TableLayout(files::Journals),
+                             {{{"Numer", Value(0)}, {"Nazwadz", Value("OGÓLNY")}},
+                              {{"Numer", Value(1)}, {"Nazwadz", Value("KASA")}},
+                              {{"Numer", Value(3)}, {"Nazwadz", Value("BANK")}}});
+        qz::test::WriteTable(folder, TableLayout(files::Phrases), {{{"DOPISZ", Value("ZAKUP")}}});
+        std::vector<Row> groups;
+        for (int g = 0; g <= 9; ++g) groups.push_back({{"Grkont", Value(g)}, {"NrMaski", Value(0)}});
+        qz::test::WriteTable(folder, TableLayout(files::MaskGroups), groups);
+    }
+    std::vector<double> Rates() {
+        Table p;
+        p.Open(folder, files::YearParams);
+        std::vector<double> r;
+        for (const char* f : {"STVAT22", "STVAT07", "STVAT05", "STVAT03", "STVAT00", "STVATZW", "STCIT"})
+            r.push_back(p.FieldByName(f).AsDouble());
+        return r;
+    }
+    void OpenAndClose() {
+        qz::companies::SettingsTables t;
+        qz::companies::OpenSettings(t, qz::core::Ctx());
+        qz::companies::CloseSettings(t, qz::core::Ctx());
+    }
+
+    qz::test::DataRoot root;
+    std::string folder;
+};
+
+TEST(ZeroRates, RepairByYear) {
+    struct Case {
+        int year;
+        qz::shared::VatRates in, out;
+    };
+    const Case cases[] = {
+        {2012, {0, 0, 7, 5}, {23, 0, 7, 5}},  {2012, {23, 0, 7, 5}, {23, 8, 7, 5}}, {2024, {23, 8, 0, 0}, {23, 8, 7, 0}},
+        {2010, {0, 0, 0, 0}, {22, 7, 6, 3}},  {2009, {22, 0, 0, 3}, {22, 7, 6, 3}}, {2008, {0, 0, 0, 0}, {22, 7, 5, 3}},
+        {2011, {23, 8, 7, 5}, {23, 8, 7, 5}},
+    };
+    for (const Case& k : cases) {
+        const auto r = qz::shared::RepairZeroRates(k.in, k.year);
+        EXPECT_EQ((std::vector<double>{r.basic, r.reduced, r.extra1, r.extra2}),
+                  (std::vector<double>{k.out.basic, k.out.reduced, k.out.extra1, k.out.extra2}))
+            << k.year;
+    }
+}
+
+// The rates are repaired in the table, one per opening from 2011; STCIT 0 becomes 19.
+TEST_F(Settings, OpeningRepairsTheRowsRates) {
+    Year(2012, {0, 0, 7, 5}, 0);
+    OpenAndClose();
+    EXPECT_EQ(Rates(), (std::vector<double>{23, 0, 7, 5, 0, 0, 19}));
+    OpenAndClose();
+    EXPECT_EQ(Rates(), (std::vector<double>{23, 8, 7, 5, 0, 0, 19}));
+    Year(2010, {0, 0, 0, 0});
+    OpenAndClose();
+    EXPECT_EQ(Rates(), (std::vector<double>{22, 7, 6, 3, 0, 0, 19}));
+    Year(2008, {0, 0, 0, 0});
+    OpenAndClose();
+    EXPECT_EQ(Rates(), (std::vector<double>{22, 7, 5, 3, 0, 0, 19}));
+}
+
+// A year without its rows: the messages, then rows of its own, so that closing renames no other year's row.
+TEST_F(Settings, MissingYearRowsAreAdded) {
+    Year(2016, {23, 8, 5, 0}, 19, false);
+    qz::test::WriteTable(folder, qz::core::TableLayout(files::YearParams), {{{"ROK", Value("2015")}}});
+    {
+        qz::test::ScriptedMessages m;
+        m.Expect(MessageKind::WarningOk, "Uwaga !", "Brak danych w zbiorze : Skalapod.db");
+        m.Expect(MessageKind::InformationOk, "Uwaga !", "Brak danych w zb. Paramqz.db");
+        OpenAndClose();
+    }
+    Table p;
+    p.Open(folder, files::YearParams);
+    EXPECT_EQ(p.RecordCount(), 2);
+    EXPECT_TRUE(p.FindKey({Value("2015")}));
+    ASSERT_TRUE(p.FindKey({Value("2016")}));
+    EXPECT_EQ(p.FieldByName("STVAT22").AsDouble(), 23);
+    Table s;
+    s.Open(root.rq + "-PARAM-", "Skalapodqz.db");
+    ASSERT_TRUE(s.FindKey({Value("2016")}));
+    EXPECT_EQ(s.FieldByName("PROG1").AsDouble(), 85528);
+}
+
+TEST_F(Settings, CitRateAndFirstThresholdOnLeaving) {
+    qz::companies::SettingsTables t;
+    qz::companies::OpenSettings(t, qz::core::Ctx());
+    for (auto [typed, kept] : {std::pair{"150", 19.0}, std::pair{"99", 99.0}, std::pair{"17,5", 17.5}}) {
+        ASSERT_TRUE(qz::companies::SetNumberField(t.params, "STCIT", typed));
+        qz::companies::CitRateLeft(t.params);
+        EXPECT_EQ(t.params.FieldByName("STCIT").AsDouble(), kept) << typed;
+    }
+    {
+        qz::test::ScriptedMessages m;
+        m.ExpectContaining(MessageKind::WarningOk, "\"1O\" nie jest liczbą");
+        EXPECT_FALSE(qz::companies::SetNumberField(t.params, "STCIT", "1O"));
+    }
+    EXPECT_EQ(t.params.FieldByName("STCIT").AsDouble(), 17.5);
+    qz::companies::CloseSettings(t, qz::core::Ctx());
+
+    for (int year : {2015, 2007}) {
+        Year(year);
+        qz::companies::SettingsTables s;
+        qz::companies::OpenSettings(s, qz::core::Ctx());
+        ASSERT_TRUE(qz::companies::SetNumberField(s.scale, "PROG1", "90000"));
+        qz::companies::FirstThresholdLeft(s.scale, year);
+        EXPECT_EQ(s.scale.FieldByName("PROG1").AsDouble(), year == 2015 ? 85528 : 90000) << year;
+        EXPECT_EQ(s.scale.FieldByName("PROG2").AsDouble(), year == 2015 ? 999999 : 0) << year;
+        EXPECT_EQ(s.scale.FieldByName("ULGAPOD12X").AsDouble(), year == 2015 ? 556.02 : 0) << year;
+        qz::companies::CloseSettings(s, qz::core::Ctx());
+    }
+    EXPECT_FALSE(qz::companies::ScaleRowFor(2015).thirdRowShown);
+    EXPECT_TRUE(qz::companies::ScaleRowFor(2007).thirdRowShown);
+}
+
+TEST_F(Settings, JournalsAndWords) {
+    qz::data::ClientDataSet reg;
+    reg.DefineFrom(qz::core::TableLayout(files::Register));
+    reg.CreateDataSet();
+    reg.Append();
+    reg.FieldByName("NRLP").SetValue(Value(1));
+    reg.FieldByName("DOWOD").SetValue(Value("51-01-00004"));
+    reg.FieldByName("TRANSR").SetValue(Value(1));
+    reg.Post();
+
+    Table j;
+    j.Open(folder, files::Journals);
+    qz::shared::JournalProfile profile;
+    profile.usedBy = [&reg](int n) { return qz::companies::JournalUsedBy(reg, n); };
+    qz::shared::JournalList journals(j, profile);
+    EXPECT_EQ(journals.Add(), 2) << "journals 0, 1 and 3: the first free number";
+    {
+        qz::test::ScriptedMessages m;
+        ASSERT_TRUE(j.FindKey({Value(0)}));
+        m.Expect(MessageKind::WarningOk, "Uwaga !", "Nie można kasować domyślnego zapisu.\r");
+        m.Expect(MessageKind::WarningOk, "Uwaga !", "Nie można zmieniać domyślnego zapisu.\r");
+        EXPECT_FALSE(journals.Delete());
+        EXPECT_FALSE(journals.MayEdit());
+        journals.Save("INNY");
+        EXPECT_EQ(j.FieldByName("Nazwadz").AsString(), "OGÓLNY");
+
+        ASSERT_TRUE(j.FindKey({Value(1)}));
+        m.Expect(MessageKind::WarningOk, "Uwaga !",
+                 "Nie można kasować wybranego dziennika.\r\rIstnieje zapis tego dziennika w dowodzie : 51-01-00004\r"
+                 "Odksięguj i zmień numer dziennika w tym dowodzie i wówczas można\r"
+                 "kasować pozycję dziennika o ile nie występuje w innych dowodach.");
+        EXPECT_FALSE(journals.Delete());
+
+        ASSERT_TRUE(j.FindKey({Value(3)}));
+        m.Expect(MessageKind::WarningYesNo, "Uwaga !", "Kasowanie pozycji w zbiorze.\r\rOpis dziennika : BANK\rNumer : 3",
+                 false);
+        EXPECT_FALSE(journals.Delete());
+        m.Expect(MessageKind::WarningYesNo, "Uwaga !", {}, true);
+        EXPECT_TRUE(journals.Delete());
+    }
+    ASSERT_TRUE(j.FindKey({Value(2)}));
+    journals.Save("zakupy łąka");
+    EXPECT_EQ(j.FieldByName("Nazwadz").AsString(), "ZAKUPY ŁĄKA");
+    EXPECT_FALSE(j.FindKey({Value(3)}));
+
+    Table w;
+    w.Open(folder, files::Phrases);
+    qz::shared::WordList words(w);
+    {
+        qz::test::ScriptedMessages m;
+        m.Expect(MessageKind::WarningOk, "Uwaga !", "Nie można kasować zapisu.");
+        EXPECT_FALSE(words.Delete());
+    }
+    words.Add();
+    EXPECT_THROW(words.Add(), qz::db::DbError) << "a second empty word is refused by the key";
+    EXPECT_EQ(w.RecordCount(), 2);
+}
+
+// The form: the mask of class 2 cannot be changed, another class's can; closing
+// hands the three values back, also when nothing was changed.
+TEST_F(Settings, FormMasksAndValuesHandedBack) {
+    auto& c = qz::core::Ctx();
+    c.CitRate = 0;
+    c.LinearTaxRate = 0;
+    c.MonthlyRegisterNumbering = "0";
+    qz::test::ScriptedMessages m;
+    {
+        qz::companies::TOUstawaH form(nullptr);
+        form.show();
+        EXPECT_EQ(form.edits["STVAT22"]->text().toStdString(), "23");
+        EXPECT_EQ(form.edits["STVAT03"]->text().toStdString(), "5") << "the year's zero rate is filled";
+        auto* grid = form.gvMaskiKont;
+        ASSERT_EQ(grid->rowCount(), 10);
+        grid->setCurrentCell(2, 0);
+        EXPECT_FALSE(form.cxDBLookupComboBox1->isEnabled());
+        grid->setCurrentCell(3, 0);
+        ASSERT_TRUE(form.cxDBLookupComboBox1->isEnabled());
+        form.cxDBLookupComboBox1->setCurrentIndex(1);
+        emit form.cxDBLookupComboBox1->activated(1);
+        EXPECT_EQ(grid->item(3, 2)->text().toStdString(), "999-99-XXXXXXXXXXXXX");
+        form.ZakonczBtn->click();
+    }
+    EXPECT_EQ(c.CitRate, 19);
+    EXPECT_EQ(c.LinearTaxRate, 19);
+    EXPECT_EQ(c.MonthlyRegisterNumbering, "1");
+    Table g;
+    g.Open(folder, files::MaskGroups);
+    ASSERT_TRUE(g.FindKey({Value(3)}));
+    EXPECT_EQ(g.FieldByName("NrMaski").AsInt(), 1);
+    EXPECT_EQ(g.FieldByName("MaskaSchem").AsString(), "999-99-XXXXXXXXXXXXX");
+}
+
+}  // namespace

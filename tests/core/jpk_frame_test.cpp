@@ -1,0 +1,153 @@
+// The JPK frame shared by the audit files: number form, file names, purpose
+// numbers, the company check, the header and subject blocks, and the writing
+// of a run's files as one unit.
+#include <gtest/gtest.h>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "core/JpkFrame.h"
+#include "platform/os/TextFile.h"
+#include "support/ScriptedUi.h"
+#include "support/TempFolder.h"
+
+namespace {
+
+using namespace qz::core;
+using qz::ui::MessageKind;
+
+TEST(JpkFrame, NumberFormOfAmounts) {
+    const struct {
+        double value;
+        const char* text;
+    } cases[] = {{1234.5, "1234.5"}, {100, "100"},     {0, "0"},          {-0.0, "0"},
+                 {0.1 + 0.2, "0.3"}, {-0.004, "0"},   {-12.345, "-12.35"}, {1e12 + 0.005, "1000000000000.01"},
+                 {2.675, "2.68"},    {-1234.5, "-1234.5"}};
+    for (const auto& c : cases) EXPECT_EQ(JpkNumber(c.value), c.text) << c.value;
+    EXPECT_EQ(JpkNumber(1.23456, 4), "1.2346");
+}
+
+TEST(JpkFrame, CleaningAndEscaping) {
+    EXPECT_EQ(JpkClean("A&B \"C\"; D"), "AB C D");
+    EXPECT_EQ(JpkXmlText("Firma <X> & \"Y\" 'Z';"), "Firma &lt;X&gt;  Y &apos;Z&apos;");
+}
+
+TEST(JpkFrame, FileNamesAndPurposes) {
+    EXPECT_EQ(JpkFileName(JpkFormKind::Kr, "WZOR", 1, "2019-01-01", "2019-12-31"), "JPK_KR_WZOR_1_20190101_20191231.xml");
+    EXPECT_EQ(JpkFileName(JpkFormKind::Vat, "FIRMA", 0, "2019-01-01", "2019-03-31", ".csv"),
+              "JPK_VAT_FIRMA_0_20190101_20190331.csv");
+    EXPECT_EQ(JpkPurposeInFile(JpkFormKind::Vat, 7), 7);
+    EXPECT_EQ(JpkPurposeInFile(JpkFormKind::Kr, 0), 1);
+    EXPECT_EQ(JpkPurposeInFile(JpkFormKind::Mag, 3), 1);
+    EXPECT_EQ(JpkPurposeFromText(JpkFormKind::Vat, "300"), 255);
+    EXPECT_EQ(JpkPurposeFromText(JpkFormKind::Kr, ""), 1);
+    EXPECT_EQ(JpkPurposeFromText(JpkFormKind::Vat, "2x"), 0);
+    JpkKindHeader h{};
+    EXPECT_FALSE(JpkHeaderOf(2, h));
+    ASSERT_TRUE(JpkHeaderOf(6, h));
+    EXPECT_STREQ(h.kodSystemowy, "JPK_MAG (1)");
+}
+
+JpkSubject GoodSubject() {
+    JpkSubject s;
+    s.nip = "5261040828";
+    s.fullName = "FIRMA & SYN";
+    s.taxOffice = "1471";
+    s.province = "MAZOWIECKIE";
+    s.district = "WARSZAWA";
+    s.commune = "WARSZAWA";
+    s.houseNo = "5";
+    s.town = "WARSZAWA";
+    s.postcode = "00-950";
+    s.postOffice = "WARSZAWA";
+    return s;
+}
+
+TEST(JpkFrame, SubjectCheckNamesEveryMissingValue) {
+    EXPECT_TRUE(IsJpkNip("5261040828"));
+    for (const char* bad : {"0261040828", "5001040828", "526104082", "526-104-08", ""}) EXPECT_FALSE(IsJpkNip(bad)) << bad;
+    EXPECT_TRUE(IsJpkNip("5101040828"));  // second digit 0, third not
+
+    JpkSubject s = GoodSubject();
+    auto known = [](const std::string& code) { return code == "1471"; };
+    EXPECT_TRUE(MissingJpkSubjectValues(JpkFormKind::Kr, s, known).empty());
+    s.houseNo.clear();
+    s.postOffice = " ";
+    s.taxOffice = "9999";
+    const auto missing = MissingJpkSubjectValues(JpkFormKind::Kr, s, known);
+    ASSERT_EQ(missing.size(), 3u);
+    EXPECT_EQ(missing[0], "Kod urzędu skarbowego : 9999");
+    EXPECT_EQ(missing[1], "Numer domu");
+    EXPECT_EQ(missing[2], "Poczta");
+    // JPK_VAT asks only for the NIP and the name.
+    EXPECT_TRUE(MissingJpkSubjectValues(JpkFormKind::Vat, s, nullptr).empty());
+    s.nip = "12345";
+    qz::test::ScriptedMessages msgs;
+    msgs.ExpectContaining(MessageKind::WarningOk, "- NIP (10 cyfr) : 12345\r");
+    EXPECT_FALSE(CheckJpkSubject(JpkFormKind::Vat, s, nullptr));
+}
+
+TEST(JpkFrame, HeaderAndSubjectBlocks) {
+    JpkSubject s = GoodSubject();
+    s.flatNo = "2";
+    std::vector<std::string> lines;
+    AppendJpkHeaderAndSubject(lines, JpkFormKind::Kr, {1, "2019-11-15T10:23:45", "2019-01-01", "2019-12-31"}, s);
+    ASSERT_EQ(lines.size(), 30u);  // no REGON, no street
+    EXPECT_EQ(lines[1], "<JPK xmlns=\"http://jpk.mf.gov.pl/wzor/2016/03/09/03091/\" ");
+    EXPECT_EQ(lines[4], "  <KodFormularza kodSystemowy=\"JPK_KR (1)\" wersjaSchemy=\"1-0\">JPK_KR</KodFormularza>");
+    EXPECT_EQ(lines[6], "  <CelZlozenia>1</CelZlozenia>");
+    EXPECT_EQ(lines[16], "  <etd:PelnaNazwa>FIRMA  SYN</etd:PelnaNazwa>");
+    EXPECT_EQ(lines[23], "  <etd:NrDomu>5</etd:NrDomu>");
+    EXPECT_EQ(lines[24], "  <etd:NrLokalu>2</etd:NrLokalu>");
+    EXPECT_EQ(lines.back(), "</Podmiot1>");
+}
+
+// The blocks make a valid JPK_MAG(1) file with the one element its body requires.
+TEST(JpkFrame, HeaderAndSubjectValidateAgainstTheWarehouseSchema) {
+    const char* env = std::getenv("QZ_XSD_DIR");
+    const std::string xsdDir = env && *env ? env : QZ_XSD_DIR;
+    const std::string xsd = xsdDir + "/jpk_mag1/Schemat_JPK_MAG(1)_v1-0.xsd";
+    if (!std::filesystem::exists(xsd)) GTEST_SKIP() << "no schema folder " << xsdDir << " (set QZ_XSD_DIR)";
+    JpkSubject s = GoodSubject();
+    s.regon = "012345678";
+    s.street = "DŁUGA <A>";
+    s.flatNo = "2";
+    std::vector<std::string> lines;
+    AppendJpkHeaderAndSubject(lines, JpkFormKind::Mag,
+                              {JpkPurposeInFile(JpkFormKind::Mag, 3), "2019-11-15T10:23:45", "2019-12-01", "2019-12-31"},
+                              s);
+    lines.push_back("<Magazyn>MAGAZYN1</Magazyn>");
+    lines.push_back("</JPK>");
+    qz::test::TempFolder tmp;
+    const std::string file = tmp.Str() + "/JPK_MAG.xml";
+    ASSERT_EQ(WriteJpkFiles({{file, JpkJoinLines(lines)}}), "");
+    const std::string cmd = "xmllint --nonet --noout --schema \"" + xsd + "\" \"" + file + "\" 2>/dev/null";
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+}
+
+TEST(JpkFrame, RunFilesAreWrittenTogetherOrNotAtAll) {
+    qz::test::TempFolder tmp;
+    const std::string a = tmp.Str() + "/a.xml", b = tmp.Str() + "/b.csv";
+    ASSERT_EQ(WriteJpkFiles({{a, "old a\r\n"}, {b, "old b\r\n"}}), "");
+    EXPECT_EQ(WriteJpkFiles({{a, "zażółć\r\n", qz::os::Encoding::Utf8}, {b, "zażółć\r\n", qz::os::Encoding::Cp1250}}),
+              "");
+    EXPECT_EQ(*qz::os::ReadTextFile(a, qz::os::Encoding::Utf8), "zażółć\r\n");
+    std::ifstream raw(b, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(raw)), {});
+    EXPECT_EQ(bytes, "za\xbf\xf3\xb3\xe6\r\n");
+
+    // The second target cannot be written (its folder is missing): the first keeps
+    // its old content and no temporary file is left.
+    const std::string blocked = tmp.Str() + "/missing/c.csv";
+    const std::string failure = WriteJpkFiles({{a, "new a\r\n"}, {blocked, "new c\r\n"}});
+    EXPECT_NE(failure.find("c.csv"), std::string::npos) << failure;
+    EXPECT_EQ(*qz::os::ReadTextFile(a, qz::os::Encoding::Utf8), "zażółć\r\n");
+    int entries = 0;
+    for (const auto& e : std::filesystem::directory_iterator(tmp.Path())) {
+        (void)e;
+        ++entries;
+    }
+    EXPECT_EQ(entries, 2);  // a.xml and b.csv only
+}
+
+}  // namespace

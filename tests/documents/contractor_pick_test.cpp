@@ -1,0 +1,138 @@
+// The document form picks its contractor through the contractor register: a
+// typed symbol that matches nothing opens the register with the new-contractor
+// dialog proposing it; closing the register in any way hands back the focused
+// contractor.
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "DocumentYear.h"
+#include "apps/qz100/QzLauncher.h"
+#include "core/WorkingContext.h"
+#include "documents/TODowRRH.h"
+#include "platform/db/Table.h"
+#include "shared/ContractorRegister.h"
+#include "support/QtApp.h"
+#include "support/ScriptedUi.h"
+
+using namespace qz::documents;
+using qz::db::Value;
+using qz::shared::TFirmyORAH;
+
+namespace {
+
+const std::string Dowod = "20-05-00001";
+
+void Prepare(qz::test::DocumentYear& y) {
+    y.AddAccount("402", 0, 0);
+    y.AddAccount("201", 0, 0);
+    y.AddContractor("DOST1");
+    y.AddContractor("DOST2");
+    {
+        qz::db::Table p;
+        p.Open(y.year, "Paramqz.db");
+        p.Append();
+        p.SetField("ROK", Value("2019"));
+        p.SetField("STVAT22", Value(23.0));
+        p.Post();
+    }
+    y.AddDocument(1, Dowod, "2019-05-15");
+    y.AddEntries({{1, Dowod, "", "", 0.0}}, "2019-05-15");
+    auto& c = qz::core::Ctx();
+    c.CurrentDocumentNumber = Dowod;
+    c.DocumentGroupCode = 20;
+    c.DocumentDate = "2019-05-15";
+    c.DocumentVatDate = "2019-05-15";
+    c.DocumentPaymentDate = "2019-05-29";
+    c.EditMode = true;
+    c.NewDocument = true;
+    c.LastEntryId = 1;
+    c.CostSettlementAccount = "000";
+    c.CurrentContractorSymbol = "";
+}
+
+struct LauncherScope {
+    qz::apps::QzLauncher launcher;
+    LauncherScope() { qz::core::SetLauncher(&launcher); }
+    ~LauncherScope() { qz::core::SetLauncher(nullptr); }
+};
+
+}  // namespace
+
+TEST(ContractorPick, NewContractorTypedInTheDocument) {
+    qz::test::EnsureApplication();
+    qz::test::DocumentYear y;
+    Prepare(y);
+    auto& dm = y.Open(Dowod);
+    LauncherScope launch;
+    qz::test::ScriptedMessages messages;
+    qz::test::ScriptedDialogs dialogs;
+    TODowRRH form(dm);
+    form.show();
+    EXPECT_TRUE(form.KontrahentBtn->isEnabled());
+
+    bool registerShown = false;
+    dialogs.ExpectForm("FirmyORAH", [&](QDialog& d) {
+        auto& f = static_cast<TFirmyORAH&>(d);
+        f.show();  // opened in mode 1 with the typed text: the new-contractor dialog at once
+        registerShown = true;
+        EXPECT_TRUE(f.Editing());
+        EXPECT_EQ(f.FocusedSymbol(), "NOWAFIRMA");
+        f.ZapiszBtnClick();
+        f.WczytajClick();
+        return f.result();
+    });
+    dialogs.ExpectInputLine("NOWAFIRMA");
+    form.edtSymbKl->setText("NOWAFIRMA");
+    form.edtSymbKlExit();
+    ASSERT_TRUE(registerShown);
+    ASSERT_EQ(dialogs.InputRequests().size(), 1u);
+    EXPECT_EQ(dialogs.InputRequests()[0].text, "NOWAFIRMA");
+    EXPECT_EQ(form.edtSymbKl->text().toStdString(), "NOWAFIRMA");
+    EXPECT_EQ(dm.cdsNotyRejT.FieldByName("DSYMBOLKL").AsString(), "NOWAFIRMA");
+    EXPECT_TRUE(qz::core::Ctx().ContractorSearchText.empty());
+    qz::db::Table k;
+    k.Open(y.year, "Klienciqz.db");
+    EXPECT_TRUE(k.FindKey({Value("NOWAFIRMA")}));
+}
+
+TEST(ContractorPick, ClosedByTheCloseBoxTheFocusedContractorIsTaken) {
+    qz::test::EnsureApplication();
+    qz::test::DocumentYear y;
+    Prepare(y);
+    auto& dm = y.Open(Dowod);
+    LauncherScope launch;
+    qz::test::ScriptedMessages messages;
+    qz::test::ScriptedDialogs dialogs;
+    TODowRRH form(dm);
+    form.show();
+
+    dialogs.ExpectForm("FirmyORAH", [&](QDialog& d) {
+        auto& f = static_cast<TFirmyORAH&>(d);
+        f.show();
+        EXPECT_FALSE(f.Editing());  // the new-contractor dialog was cancelled
+        EXPECT_TRUE(f.FocusSymbol("DOST2"));
+        f.close();
+        return f.result();
+    });
+    dialogs.ExpectInputLine(std::nullopt);
+    form.edtSymbKl->setText("NIKT");
+    form.edtSymbKlExit();
+    EXPECT_EQ(form.edtSymbKl->text().toStdString(), "DOST2");
+    EXPECT_EQ(dm.cdsNotyRejT.FieldByName("DSYMBOLKL").AsString(), "DOST2");
+    qz::db::Table k;
+    k.Open(y.year, "Klienciqz.db");
+    EXPECT_FALSE(k.FindKey({Value("NIKT")}));
+
+    // The contractor button opens the register again, positioned on nothing typed.
+    dialogs.ExpectForm("FirmyORAH", [&](QDialog& d) {
+        auto& f = static_cast<TFirmyORAH&>(d);
+        f.show();
+        EXPECT_TRUE(f.FocusSymbol("DOST1"));
+        f.WczytajClick();
+        return f.result();
+    });
+    form.KontrahentBtn->click();
+    EXPECT_EQ(form.edtSymbKl->text().toStdString(), "DOST1");
+}

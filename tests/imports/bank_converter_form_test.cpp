@@ -1,0 +1,120 @@
+// The converter window offscreen: bad files are reported and leave BankImp30.db as
+// it was; the template choice steers the column combos.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <fstream>
+
+#include "DocumentYear.h"
+#include "core/WorkingContext.h"
+#include "imports/TBankImpObrobHO.h"
+#include "support/QtApp.h"
+#include "support/ScriptedUi.h"
+
+using namespace qz::imports;
+using qz::ui::MessageKind;
+
+namespace {
+
+struct Converter : ::testing::Test {
+    void SetUp() override {
+        qz::test::EnsureApplication();
+        dm = &year.Open();
+        folder = qz::core::Ctx().CompanyDataPath;
+        StagedBankLine old;
+        old.id = 1;
+        old.opis1 = "CZEKA";
+        ExportBankLines(folder, {old});
+    }
+    std::string File(const std::string& name, const std::string& bytes) {
+        const std::string path = (year.root.Path() / name).string();
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+    void ExpectOldListKept() {
+        const auto rows = ReadBankLines(folder, true);
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0].opis1, "CZEKA");
+    }
+    qz::test::DocumentYear year;
+    qz::core::TDM* dm = nullptr;
+    std::string folder;
+};
+
+}  // namespace
+
+TEST_F(Converter, BinaryFileIsRefusedBeforeTheWindowShows) {
+    qz::test::ScriptedMessages messages;
+    qz::test::ScriptedDialogs dialogs;
+    dialogs.ExpectOpenFile(File("wyciag.csv", std::string("PK\x03\x04\0\0;;;;;;\x01", 13)));
+    messages.ExpectContaining(MessageKind::WarningOk, "nie jest plikiem tekstowym");
+    TBankImpObrobHO w(*dm);
+    EXPECT_FALSE(w.FormCreate());
+    ExpectOldListKept();
+}
+
+TEST_F(Converter, CancelledDialogReadsNothing) {
+    qz::test::ScriptedDialogs dialogs;
+    dialogs.ExpectOpenFile(std::nullopt);
+    TBankImpObrobHO w(*dm);
+    EXPECT_FALSE(w.FormCreate());
+    EXPECT_EQ(w.result(), QDialog::Rejected);
+}
+
+TEST_F(Converter, NoSeparatorGivesNoRows) {
+    qz::test::ScriptedMessages messages;
+    qz::test::ScriptedDialogs dialogs;
+    dialogs.ExpectOpenFile(File("wyciag.csv", "ALA MA KOTA\r\n1;2;3\r\n"));
+    messages.ExpectContaining(MessageKind::WarningOk, "Program szuka w pierwszym wierszu")
+        .ExpectContaining(MessageKind::WarningOk, "Program nie znalazl znaku oddzielającego pola.")
+        .Expect(MessageKind::WarningOk, "Uwaga !", "Usuń zbędne zapisy oraz zapisy odbiegające od schematu.");
+    TBankImpObrobHO w(*dm);
+    ASSERT_TRUE(w.FormCreate());
+    w.FormShow();
+    EXPECT_TRUE(w.SplitRows().empty());
+    w.TemplateChosen(kAlior);
+    w.ConvertButton()->click();
+    EXPECT_TRUE(w.Staged().empty());
+    EXPECT_FALSE(w.ExportButton()->isEnabled());
+    ExpectOldListKept();
+}
+
+TEST_F(Converter, UnreadableAmountOnRowThreeStagesTwoAndExportsNothing) {
+    qz::test::ScriptedMessages messages;
+    qz::test::ScriptedDialogs dialogs;
+    dialogs.ExpectOpenFile(File("wyciag.csv",
+                                "2019-05-01;A;10,00;X;Y;Z\r\n2019-05-02;B;-5,00;X;Y;Z\r\n"
+                                "2019-05-03;C;1.234,56;X;Y;Z\r\n2019-05-04;D;1,00;X;Y;Z\r\n"));
+    messages.ExpectContaining(MessageKind::WarningOk, "Program szuka w pierwszym wierszu")
+        .Expect(MessageKind::WarningOk, "Uwaga !", "Usuń zbędne zapisy oraz zapisy odbiegające od schematu.")
+        .ExpectContaining(MessageKind::WarningOk, "Problem podczas zamiany pola tekstowego na liczbę");
+    TBankImpObrobHO w(*dm);
+    ASSERT_TRUE(w.FormCreate());
+    w.FormShow();
+    ASSERT_EQ(w.SplitRows().size(), 4u);
+
+    // Millenium shows the credited column and renames the amount; ALIOR hides it again.
+    w.TemplateChosen(kMillenium);
+    EXPECT_FALSE(w.ColumnCombo(5)->isHidden());
+    EXPECT_EQ(w.ColumnCombo(5)->currentIndex(), 9);
+    EXPECT_EQ(w.AmountLabel()->text().toStdString(), "Kwota obciążenia (-)");
+    w.TemplateChosen(kAlior);
+    EXPECT_TRUE(w.ColumnCombo(5)->isHidden());
+    EXPECT_EQ(w.ColumnCombo(4)->currentIndex(), 9);
+    w.TemplateChosen(kNoTemplate);
+    EXPECT_FALSE(w.ConvertButton()->isEnabled());
+    EXPECT_FALSE(w.ColumnCombo(0)->isEnabled());
+
+    w.TemplateChosen(kOtherBanks);
+    const int cols[7] = {1, 2, 0, 0, 3, 0, 0};
+    for (int i = 0; i < 7; ++i) w.ColumnCombo(i)->setCurrentIndex(cols[i]);
+    w.ConvertButton()->click();
+    EXPECT_EQ(w.Staged().size(), 2u);
+    EXPECT_EQ(ReadBankLines(folder, false).size(), 2u);
+    w.reject();  // "&Zakończ  "
+    ExpectOldListKept();
+    // The choices of "Inne banki" are kept for the next window.
+    EXPECT_EQ(LoadBankTemplate(folder, kOtherBanks).amount, 3);
+}

@@ -1,0 +1,90 @@
+// The bank list offscreen: ticking by keys, deleting ticked lines, posting with
+// Enter while unticked lines remain.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QTableView>
+#include <QApplication>
+
+#include "DocumentYear.h"
+#include "core/WorkingContext.h"
+#include "imports/TBankImpO.h"
+#include "support/QtApp.h"
+#include "support/ScriptedUi.h"
+
+using namespace qz::imports;
+using qz::ui::MessageKind;
+
+namespace {
+
+void Key(QWidget* w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QKeyEvent e(QEvent::KeyPress, key, mods);
+    QApplication::sendEvent(w, &e);
+}
+
+std::vector<int> Ticks(const TBankImpO& l) {
+    std::vector<int> t;
+    for (const auto& r : l.Lines()) t.push_back(r.wyb);
+    return t;
+}
+
+}  // namespace
+
+TEST(BankList, TicksDeletesAndPostsByKeys) {
+    qz::test::EnsureApplication();
+    qz::test::DocumentYear year;
+    year.AddDocument(1, "WB/1", "2019-05-15");
+    year.AddEntries({{1, "WB/1", "", "", 0.0}}, "2019-05-15");
+    auto& dm = year.Open("WB/1");
+    auto& c = qz::core::Ctx();
+    c.CurrentDocumentNumber = "WB/1";
+    c.DocumentDate = "2019-05-15";
+    c.LastEntryId = 1;
+    c.EntryLineCounter = 1;
+    std::vector<StagedBankLine> lines(4);
+    for (int i = 0; i < 4; ++i) {
+        lines[i].opis1 = "L" + std::to_string(i + 1);
+        lines[i].dataTr = "15.05.2019";
+        lines[i].kwota = i + 1;
+        lines[i].wn = "130-";
+        lines[i].ma = "200-";
+    }
+    ExportBankLines(c.CompanyDataPath, lines);
+
+    qz::test::ScriptedMessages messages;
+    TBankImpO list(dm);
+    ASSERT_EQ(list.Lines().size(), 4u);
+    list.Grid()->selectRow(0);
+    Key(list.Grid(), Qt::Key_Space, Qt::ControlModifier);  // tick line 1, move to 2
+    Key(list.Grid(), Qt::Key_Space);                        // tick line 2
+    EXPECT_EQ(Ticks(list), (std::vector<int>{1, 1, 0, 0}));
+    Key(list.Grid(), Qt::Key_Space, Qt::ShiftModifier);     // untick line 2, back to 1
+    EXPECT_EQ(Ticks(list), (std::vector<int>{1, 0, 0, 0}));
+
+    // "&Kasuj " with no ticked line deletes nothing.
+    list.AllBox()->click();  // tick all
+    list.AllBox()->click();  // untick all
+    messages.Expect(MessageKind::WarningYesNo, "Uwaga !", {}, true)
+        .Expect(MessageKind::WarningOk, "Uwaga - kasowanie anulowane!", "Brak zaznaczonych pozycji do skasowania ");
+    list.DeleteButton()->click();
+    EXPECT_EQ(list.Lines().size(), 4u);
+
+    // Delete removes the ticked line 4.
+    list.Grid()->selectRow(3);
+    list.TickButton()->click();
+    messages.Expect(MessageKind::WarningYesNo, "Uwaga !", {}, true);
+    Key(list.Grid(), Qt::Key_Delete);
+    ASSERT_EQ(list.Lines().size(), 3u);
+
+    // Enter posts line 1 and stays open on the other two.
+    list.Grid()->selectRow(0);
+    list.TickButton()->click();
+    Key(list.Grid(), Qt::Key_Return);
+    EXPECT_EQ(list.Lines().size(), 2u);
+    EXPECT_NE(list.result(), QDialog::Accepted);
+    EXPECT_EQ(c.LastEntryId, 2);
+    ASSERT_TRUE(dm.cdsNotyT.Locate("IDNOTY", {qz::db::Value(2)}));
+    EXPECT_EQ(dm.cdsNotyT.FieldByName("OPIS").AsString(), "L1  ");
+}

@@ -1,0 +1,165 @@
+// The road of a bank statement through the program, offscreen: a bank document of
+// group 30 -> "&Import Bank" -> "&Czytaj Bank" -> a statement file -> template ->
+// conversion -> export -> tick -> post -> the document closed.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QTableView>
+#include <filesystem>
+
+#include "DocumentYear.h"
+#include "apps/qz100/QzLauncher.h"
+#include "companies/Contractors.h"
+#include "core/WorkingContext.h"
+#include "documents/TODowRRH.h"
+#include "imports/TBankImpO.h"
+#include "imports/TBankImpObrobHO.h"
+#include "platform/db/Table.h"
+#include "support/QtApp.h"
+#include "support/ScriptedUi.h"
+
+using namespace qz::imports;
+using qz::db::Value;
+using qz::ui::MessageKind;
+
+namespace {
+
+const std::string Dowod = "30-05-00001";
+const std::string Fixture = std::string(QZ_FIXTURES_DIR) + "/imports/bank_statement_1250.csv";
+
+void Prepare(qz::test::DocumentYear& y) {
+    y.AddAccount("130-", 5000, 0);
+    y.AddAccount("201-15", 0, 300);
+    y.AddAccount("200-DUP", 400, 0);
+    y.AddContractor("KOW");
+    y.AddContractor("DUP");
+    {
+        qz::db::Table p;
+        p.Open(y.year, "Paramqz.db");
+        p.Append();
+        p.SetField("ROK", Value("2019"));
+        p.Post();
+    }
+    y.AddDocument(1, Dowod, "2019-05-15");
+    y.AddEntries({{1, Dowod, "", "", 0.0}}, "2019-05-15");
+    {
+        qz::db::Table k;
+        k.Open(y.year, "Klienciqz.db");
+        ASSERT_TRUE(k.FindKey({Value("KOW")}));
+        k.Edit();
+        k.SetField("PRZELRACH", Value("12 3456 7890 1234 5678 9012 3456"));
+        k.SetField("KONTOFIRM", Value("201-15"));
+        k.Post();
+        ASSERT_TRUE(k.FindKey({Value("DUP")}));
+        k.Edit();
+        k.SetField("PRZELRACH", Value("99 0000 0000 0000 0000 0000 0001"));
+        k.SetField("NAZWASKR", Value("DUP S.C."));
+        k.Post();
+    }
+    auto& c = qz::core::Ctx();
+    c.CurrentDocumentNumber = Dowod;
+    c.DocumentGroupCode = 30;
+    c.DocumentDate = "2019-05-15";
+    c.DocumentVatDate = "2019-05-15";
+    c.DocumentPaymentDate = "2019-05-15";
+    c.EditMode = true;
+    c.NewDocument = true;
+    c.LastEntryId = 1;
+    c.EntryLineCounter = 1;
+}
+
+// The converter as the operator drives it: the header row deleted, "Inne banki"
+// with its columns chosen, converted and exported.
+int DriveConverter(QDialog& d) {
+    auto& w = dynamic_cast<TBankImpObrobHO&>(d);
+    EXPECT_EQ(w.SplitRows().size(), 4u);
+    EXPECT_EQ(w.SplitRows()[1][1], "ZAPŁATA FV 1/05 ");
+    w.DeleteButton()->click();  // the current row: the title joined with the header
+    EXPECT_EQ(w.SplitRows().size(), 3u);
+    w.TemplateChosen(kOtherBanks);
+    const int cols[7] = {1, 2, 0, 0, 3, 0, 4};
+    for (int i = 0; i < 7; ++i) w.ColumnCombo(i)->setCurrentIndex(cols[i]);
+    w.ConvertButton()->click();
+    EXPECT_EQ(w.Staged().size(), 3u);
+    EXPECT_TRUE(w.ExportButton()->isEnabled());
+    w.ExportButton()->click();
+    return QDialog::Rejected;
+}
+
+}  // namespace
+
+TEST(BankRoad, StatementIntoTheOpenBankDocument) {
+    qz::test::EnsureApplication();
+    qz::test::DocumentYear y;
+    Prepare(y);
+    auto& dm = y.Open(Dowod);
+    qz::apps::QzLauncher launcher;
+    qz::core::SetLauncher(&launcher);
+    qz::test::ScriptedMessages messages;
+    qz::test::ScriptedDialogs dialogs;
+
+    qz::documents::TODowRRH form(dm);
+    form.show();
+    ASSERT_TRUE(form.LayImportBZ->isEnabled());
+    EXPECT_EQ(form.LayImportBZ->text().toStdString(), "&Import Bank");
+
+    messages.ExpectContaining(MessageKind::WarningOk, "Program szuka w pierwszym wierszu")
+        .Expect(MessageKind::WarningOk, "Uwaga !", "Usuń zbędne zapisy oraz zapisy odbiegające od schematu.")
+        .Expect(MessageKind::WarningYesNo, "Uwaga !", {}, true)                        // delete the header row
+        .Expect(MessageKind::WarningYesNo, "Uwaga brak konta ODBIORCA !", {}, true);   // DUP learns 200-DUP
+    dialogs.ExpectForm("TBankImpO", [&](QDialog& d) {
+        auto& list = dynamic_cast<TBankImpO&>(d);
+        EXPECT_FALSE(list.PostButton()->isEnabled());
+        list.ReadButton()->click();
+        EXPECT_EQ(list.Lines().size(), 3u);
+        for (int r : {0, 1}) {
+            list.Grid()->selectRow(r);
+            list.TickButton()->click();
+        }
+        list.PostButton()->click();
+        EXPECT_EQ(list.Lines().size(), 1u);  // the unticked line waits for the next time
+        return d.result();
+    });
+    dialogs.ExpectOpenFile(Fixture);
+    dialogs.ExpectForm("TBankImpObrobHO", DriveConverter);
+    // The line of an unknown account is searched; the operator leaves the search by
+    // its close box and goes on, so the line keeps the bare receivables prefix.
+    dialogs.ExpectForm("qz::companies::TOFirmySzuk", [&](QDialog& d) {
+        d.show();
+        EXPECT_TRUE(dynamic_cast<qz::companies::TOFirmySzuk&>(d).FocusSymbol("KOW"));
+        messages.ExpectContaining(MessageKind::WarningYesNo, "Anulowano wczytywanie.", true);
+        d.close();
+        return d.result();
+    });
+    form.ImportBZClick();
+    qz::core::SetLauncher(nullptr);
+
+    const auto waiting = ReadBankLines(qz::core::Ctx().CompanyDataPath, true);
+    ASSERT_EQ(waiting.size(), 1u);
+    EXPECT_EQ(waiting[0].opis1, "NIEZNANY ");
+    EXPECT_EQ(waiting[0].ma, "200-");
+
+    form.ZapisDowClick();
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_EQ(y.StoredEntryCount(Dowod), 2);
+    qz::db::Table n;
+    n.Open(y.year, "Notyqz.db");
+    ASSERT_TRUE(n.FindKey({Value(2)}));
+    EXPECT_EQ(n.FieldByName("KONTO1").AsString(), "201-15");
+    EXPECT_EQ(n.FieldByName("KONTO2").AsString(), "130-");
+    EXPECT_DOUBLE_EQ(n.FieldByName("KWOTA").AsDouble(), 100.5);
+    ASSERT_TRUE(n.FindKey({Value(3)}));
+    EXPECT_EQ(n.FieldByName("KONTO2").AsString(), "200-DUP");
+    EXPECT_EQ(n.FieldByName("LP").AsInt(), 2);
+
+    double wn = 0, ma = 0;
+    ASSERT_TRUE(y.StoredBalance("201-15", wn, ma));
+    EXPECT_DOUBLE_EQ(wn, 100.5);
+    ASSERT_TRUE(y.StoredBalance("200-DUP", wn, ma));
+    EXPECT_DOUBLE_EQ(ma, 250);
+    qz::db::Table k;
+    k.Open(y.year, "Klienciqz.db");
+    ASSERT_TRUE(k.FindKey({Value("DUP")}));
+    EXPECT_EQ(k.FieldByName("KONTODBIO").AsString(), "200-DUP");
+}

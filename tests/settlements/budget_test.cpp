@@ -1,0 +1,275 @@
+// The yearly income and expense plans: the plan table, the realisation of a
+// period over the year's entries, the print rows and storing a printed realisation.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <filesystem>
+
+#include "DocumentYear.h"
+#include "apps/qz100/QzLauncher.h"
+#include "core/MainWindow.h"
+#include "core/DataModule.h"
+#include "core/Tables.h"
+#include "core/WorkingContext.h"
+#include "platform/db/Table.h"
+#include "platform/os/Registry.h"
+#include "platform/report/Report.h"
+#include "settlements/BudgetPlan.h"
+#include "settlements/TOBudzet.h"
+#include "support/QtApp.h"
+#include "support/ScriptedUi.h"
+
+using namespace qz::settlements;
+using qz::db::Table;
+using qz::db::Value;
+using qz::ui::MessageKind;
+
+namespace {
+
+struct PlanRow {
+    const char* symbol;
+    double plan;
+};
+
+class Budget : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qz::test::EnsureApplication();
+        for (const char* f : {"Bdoch.db", "Bwyd.db"}) std::filesystem::remove(y.year + "/" + f);
+        auto& c = qz::core::Ctx();
+        c.DateFrom = "2019-01-01";
+        c.DateTo = "2019-03-31";
+        c.CompanyCaption = "FIRMA";
+    }
+    void Plan(const BudgetProfile& p, std::initializer_list<PlanRow> rows) {
+        qz::core::CreateDeclaredTable(y.year, p.file);
+        Table t;
+        t.Open(y.year, p.file);
+        for (const auto& r : rows) {
+            t.Append();
+            t.SetField("SYMBOL", Value(r.symbol));
+            t.SetField("KWOTAPLAN", Value(r.plan));
+            t.Post();
+        }
+    }
+    // The stored values of a plan row: KWOTAREAL, WN, MA.
+    std::vector<double> Stored(const BudgetProfile& p, const std::string& symbol) {
+        Table t;
+        t.Open(y.year, p.file);
+        if (!t.Locate("SYMBOL", {Value(symbol)})) return {};
+        return {t.FieldByName("KWOTAREAL").AsDouble(), t.FieldByName("WN").AsDouble(), t.FieldByName("MA").AsDouble()};
+    }
+    const BudgetLine* Line(const BudgetRealisation& r, const std::string& symbol) {
+        for (const auto& l : r.lines)
+            if (l.symbol == symbol) return &l;
+        return nullptr;
+    }
+    qz::test::DocumentYear y;
+};
+
+TEST_F(Budget, FirstOpeningCreatesTheTableWithTheSeedRow) {
+    EXPECT_TRUE(EnsureBudgetTable(y.year, IncomePlan()));
+    EXPECT_FALSE(EnsureBudgetTable(y.year, IncomePlan()));  // an existing table is left alone
+    Table t;
+    t.Open(y.year, "Bdoch.db");
+    ASSERT_EQ(t.RecordCount(), 1);
+    EXPECT_EQ(t.FieldByName("SYMBOL").AsString(), "100-");
+    EXPECT_EQ(t.FieldByName("KWOTAPLAN").AsDouble(), 0.0);
+    EXPECT_EQ(t.FieldByName("KWOTAREAL").AsDouble(), 0.0);
+    t.SetIndexName("SymbIdx");  // the case-insensitive symbol index exists
+    EXPECT_FALSE(qz::db::Table::Exists(y.year, "Bwyd.db"));
+}
+
+// Income on the credit side, expenses on the debit side; an entry on two plan
+// accounts counts once on each; "100-" matches only that symbol; entries outside
+// the period and on unplanned accounts are left out.
+TEST_F(Budget, RealisationSidesAndMatching) {
+    y.AddEntries({{1, "10-01-0001", "201-01", "700", 1000.0},
+                  {2, "10-01-0002", "201-01", "700", 230.10},
+                  {3, "20-02-0001", "400", "201-02", 300.0},
+                  {4, "30-02-0001", "400", "700", 50.0},  // both accounts planned
+                  {5, "30-02-0002", "100-01", "100-", 70.0}},
+                 "2019-02-10");
+    y.AddEntries({{6, "10-04-0001", "201-01", "700", 999.0}}, "2019-04-01");  // after the period
+    Plan(IncomePlan(), {{"700", 2000}, {"400", 0}, {"100-", 0}});
+    Plan(ExpensePlan(), {{"700", 0}, {"400", 700}, {"100-", 0}});
+
+    const auto in = RealiseBudget(y.year, IncomePlan(), "2019-01-01", "2019-03-31");
+    ASSERT_EQ(in.lines.size(), 3u);
+    EXPECT_EQ(in.lines[0].symbol, "100-");  // by symbol
+    const BudgetLine* l700 = Line(in, "700");
+    EXPECT_DOUBLE_EQ(l700->real, 1280.10);
+    EXPECT_DOUBLE_EQ(l700->ma, 1280.10);
+    EXPECT_DOUBLE_EQ(l700->wn, 0);
+    const BudgetLine* l400 = Line(in, "400");
+    EXPECT_DOUBLE_EQ(l400->wn, 350);
+    EXPECT_DOUBLE_EQ(l400->real, 0);
+    const BudgetLine* l100 = Line(in, "100-");
+    EXPECT_DOUBLE_EQ(l100->ma, 70);  // only the entry on exactly "100-"
+    EXPECT_DOUBLE_EQ(l100->wn, 0);
+    EXPECT_DOUBLE_EQ(in.realTotal, 1350.10);
+    EXPECT_DOUBLE_EQ(in.planTotal, 2000);
+    EXPECT_DOUBLE_EQ(in.percent, 67.51);
+
+    const auto out = RealiseBudget(y.year, ExpensePlan(), "2019-01-01", "2019-03-31");
+    EXPECT_DOUBLE_EQ(Line(out, "400")->real, 350);
+    EXPECT_DOUBLE_EQ(Line(out, "400")->wn, 350);
+    EXPECT_DOUBLE_EQ(Line(out, "700")->real, 0);
+    EXPECT_DOUBLE_EQ(Line(out, "700")->ma, 1280.10);
+    EXPECT_DOUBLE_EQ(out.realTotal, 350);
+    EXPECT_DOUBLE_EQ(out.percent, 50);
+}
+
+TEST_F(Budget, ZeroPlanTotalLeavesThePercentageAtZero) {
+    y.AddEntries({{1, "10-01-0001", "201-01", "700", 100.0}}, "2019-01-05");
+    Plan(IncomePlan(), {{"700", 0}});
+    const auto r = RealiseBudget(y.year, IncomePlan(), "2019-01-01", "2019-03-31");
+    EXPECT_DOUBLE_EQ(r.realTotal, 100);
+    EXPECT_EQ(r.percent, 0);
+}
+
+// A plan of 0.01 shows no percentage in the grid's rule but one in print.
+TEST_F(Budget, PercentageRulesOfGridAndPrint) {
+    EXPECT_FALSE(qz::core::BudgetExecutionPercent(0.01, 5).has_value());
+    ASSERT_TRUE(qz::core::BudgetPrintPercent(0.01, 5).has_value());
+    EXPECT_DOUBLE_EQ(*qz::core::BudgetPrintPercent(0.01, 5), 50000);
+    EXPECT_FALSE(qz::core::BudgetPrintPercent(0.005, 5).has_value());
+    EXPECT_DOUBLE_EQ(*qz::core::BudgetPrintPercent(-200, 50), -25);
+
+    y.AddAccount("700", 0, 0);
+    auto& dm = y.Open();
+    BudgetRealisation r;
+    r.lines = {{"700", 0.01, 5, 0, 5}, {"999", 100, 25, 0, 25}};
+    auto chart = dm.cdsKontaT.CloneCursor();
+    FillBudgetPrintRows(r, *chart, dm.MemBudzetDetailT);
+    auto& rows = dm.MemBudzetDetailT;
+    ASSERT_EQ(rows.RecordCount(), 2);
+    rows.First();
+    EXPECT_EQ(rows.FieldByName("NAZWA").AsString(), "Konto 700");
+    EXPECT_DOUBLE_EQ(rows.FieldByName("PROCWYK").AsFloat(), 50000);
+    rows.Next();
+    EXPECT_EQ(rows.FieldByName("NAZWA").AsString(), "< BRAK NAZWY >");
+    EXPECT_DOUBLE_EQ(rows.FieldByName("PROCWYK").AsFloat(), 25);
+}
+
+// The window: realising leaves the table as it was; printing stores the
+// realisation and returns to editing; a new row without an account is dropped.
+TEST_F(Budget, WindowRealisesPrintsAndStoresOnlyByPrinting) {
+    y.AddAccount("700", 0, 0);
+    y.AddAccount("701", 0, 0);
+    y.AddEntries({{1, "10-01-0001", "201-01", "700", 400.0}}, "2019-02-01");
+    Plan(IncomePlan(), {{"700", 800}});
+    y.Open();
+    qz::test::ScriptedMessages messages;
+    TOBudzetDoch form;
+    ASSERT_TRUE(form.Loaded());
+    EXPECT_TRUE(form.windowTitle().startsWith(
+        QString::fromUtf8("Plan roczny  - DOCHODY - realizacja zapisów po stronie MA  od 2019-01-01   do 2019-03-31")));
+
+    // A new plan row for 701 at 120,50.
+    messages.Expect(MessageKind::WarningOk, "UWAGA !").Expect(MessageKind::QuestionYesNo, "UWAGA !!! - Nowy paragraf ");
+    form.NoweKontoClick();
+    const int i701 = form.AccountLookup()->findData("701");
+    ASSERT_GE(i701, 0);
+    form.AccountChosen(i701);
+    form.PlannedAmount()->setText("120,50");
+    form.AmountExit();
+    EXPECT_EQ(Stored(IncomePlan(), "701"), (std::vector<double>{0, 0, 0}));
+    {
+        Table t;
+        t.Open(y.year, "Bdoch.db");
+        ASSERT_TRUE(t.Locate("SYMBOL", {Value("701")}));
+        EXPECT_DOUBLE_EQ(t.FieldByName("KWOTAPLAN").AsDouble(), 120.5);
+    }
+    // A new row left without an account is not kept.
+    messages.Expect(MessageKind::WarningOk).Expect(MessageKind::QuestionYesNo);
+    form.NoweKontoClick();
+    form.AmountExit();
+    EXPECT_EQ(form.Plan().RecordCount(), 2);
+
+    form.RealizujBtnClick();
+    EXPECT_TRUE(form.Realised());
+    EXPECT_FALSE(form.Realizuj->isEnabled());
+    EXPECT_FALSE(form.NoweKonto->isEnabled());
+    EXPECT_TRUE(form.Drukuj->isEnabled());
+    EXPECT_DOUBLE_EQ(qz::core::Ctx().BudgetPercent, 43.45);  // 400 of 920.50
+    EXPECT_EQ(Stored(IncomePlan(), "700"), (std::vector<double>{0, 0, 0}));
+
+    std::vector<qz::report::Document> shown;
+    qz::report::Report::SetPreviewHook([&](const qz::report::Document& d, QWidget*) { shown.push_back(d); });
+    form.DrukujBtnClick();
+    qz::report::Report::SetPreviewHook({});
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(qz::core::Ctx().ReportCode, 220);
+    EXPECT_EQ(Stored(IncomePlan(), "700"), (std::vector<double>{400, 0, 400}));
+    EXPECT_FALSE(form.Realised());
+    EXPECT_TRUE(form.Realizuj->isEnabled());
+    EXPECT_FALSE(form.Drukuj->isEnabled());
+    // The grid's dataset shows the stored realisation.
+    ASSERT_TRUE(form.Plan().Locate("SYMBOL", {Value("700")}));
+    EXPECT_DOUBLE_EQ(form.Plan().FieldByName("KWOTAREAL").AsFloat(), 400);
+    EXPECT_DOUBLE_EQ(form.Plan().FieldByName("PROCWYK").AsFloat(), 50);
+}
+
+TEST_F(Budget, ExpenseWindowNothingRealisedAndEmptyPlan) {
+    Plan(ExpensePlan(), {{"400", 100}});
+    y.Open();
+    qz::test::ScriptedMessages messages;
+    TOBudzetWyd form;
+    ASSERT_TRUE(form.Loaded());
+    messages.Expect(MessageKind::WarningOk, "Uwaga !", "Brak zapisów po stronie WN");
+    form.RealizujBtnClick();
+    EXPECT_EQ(qz::core::Ctx().BudgetPercent, 0);
+    // Deleting the last row leaves only a new account possible.
+    int previews = 0;
+    qz::report::Report::SetPreviewHook([&](const qz::report::Document&, QWidget*) { ++previews; });
+    form.DrukujBtnClick();  // prints the zero realisation
+    qz::report::Report::SetPreviewHook({});
+    EXPECT_EQ(previews, 1);
+    form.KasujClick();
+    EXPECT_TRUE(form.Plan().IsEmpty());
+    EXPECT_FALSE(form.Edytuj->isEnabled());
+    EXPECT_FALSE(form.Kasuj->isEnabled());
+    EXPECT_FALSE(form.Realizuj->isEnabled());
+    EXPECT_TRUE(form.NoweKonto->isEnabled());
+    Table t;
+    t.Open(y.year, "Bwyd.db");
+    EXPECT_EQ(t.RecordCount(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The print menu's two plan items are enabled, and the program's launcher opens
+// the plan of the document-group code.
+TEST_F(Budget, MenuItemsAndLauncherOpenThePlans) {
+    auto& c = qz::core::Ctx();
+    qz::os::Registry::SetFile((y.root / "registry.ini").string());
+    {
+        qz::core::TfrmMain frame(false);
+        for (const char* name : {"BudzDochMenu", "BudzWydMenu"}) {
+            QAction* a = frame.findChild<QAction*>(name);
+            ASSERT_NE(a, nullptr) << name;
+            EXPECT_TRUE(a->isEnabled()) << name;
+        }
+    }
+    y.Open();
+    qz::apps::QzLauncher launcher;
+    qz::test::ScriptedDialogs dialogs;
+    for (int group : {1, 2}) {
+        dialogs.ExpectForm(group == 1 ? "qz::settlements::TOBudzetDoch" : "qz::settlements::TOBudzetWyd",
+                           [](QDialog& d) {
+                               auto& f = dynamic_cast<TOBudzet&>(d);
+                               EXPECT_EQ(f.Plan().RecordCount(), 1);  // the seed row "100-"
+                               return 0;
+                           });
+        c.DocumentGroupCode = group;
+        EXPECT_TRUE(launcher.OpenBudgetPlan());
+    }
+}
+
+}  // namespace

@@ -1,0 +1,283 @@
+// The settlements editor as the program opens it: from the payment's entry in the
+// document form and from the main window's command, through the program's launcher.
+#include <gtest/gtest.h>
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QApplication>
+#include <QKeyEvent>
+
+#include "SettlementYear.h"
+#include "apps/qz100/QzLauncher.h"
+#include "core/WebLinks.h"
+#include "documents/TODowRRH.h"
+#include "platform/data/DataSetModel.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/os/Paths.h"
+#include "settlements/TORozrach.h"
+#include "support/QtApp.h"
+#include "support/ScriptedUi.h"
+
+using namespace qz::settlements;
+using qz::db::Value;
+using qz::test::SettlementYear;
+using qz::ui::MessageKind;
+
+namespace {
+
+class LauncherScope {
+public:
+    LauncherScope() { qz::core::SetLauncher(&launcher_); }
+    ~LauncherScope() { qz::core::SetLauncher(nullptr); }
+
+private:
+    qz::apps::QzLauncher launcher_;
+};
+
+void Seed(SettlementYear& y) {
+    y.Account("200-01");
+    y.Account("201-07");
+    y.Account("130");
+    y.Account("700");
+    {
+        qz::db::Table p;
+        p.Open(y.year, "Paramqz.db");
+        p.Append();
+        p.SetField("ROK", Value("2019"));
+        p.SetField("STVAT22", Value(23.0));
+        p.SetField("STVAT07", Value(8.0));
+        p.SetField("STVAT05", Value(5.0));
+        p.SetField("STVAT03", Value(0.0));
+        p.Post();
+    }
+    qz::test::RegisterRow sale{"10-05-00001", 1000, 230};
+    y.Register(sale, 1);
+    y.Register({"30-05-00001"}, 2);
+    y.Entries({{1, "10-05-00001", "200-01", "700", 1230}, {2, "30-05-00001", "130", "200-01", 1230}});
+    auto& c = qz::core::Ctx();
+    c.CompanyVatPayer = "0";
+}
+
+}  // namespace
+
+TEST(SettlementsEditor, FromThePaymentEntryLinkCloseAndSaveTheCopies) {
+    qz::test::EnsureApplication();
+    SettlementYear y;
+    Seed(y);
+    auto& c = qz::core::Ctx();
+    c.CurrentDocumentNumber = "30-05-00001";
+    c.DocumentGroupCode = 30;
+    c.DocumentDate = "2019-05-10";
+    c.EditMode = true;
+    c.LastEntryId = 2;
+    auto& dm = y.Open("30-05-00001");
+    LauncherScope launcher;
+    qz::test::ScriptedMessages m;
+    qz::test::ScriptedDialogs d;
+    qz::documents::TODowRRH doc(dm);
+    dm.cdsNotyT.First();
+
+    m.Expect(MessageKind::InformationYesNo, "Uwaga !", "", true);
+    bool ran = false;
+    d.ExpectForm("qz::settlements::TORozrach", [&](QDialog& dlg) {
+        ran = true;
+        auto& f = static_cast<TORozrach&>(dlg);
+        auto& b = f.Book();
+        EXPECT_EQ(b.Account(), "200-01");
+        EXPECT_EQ(b.Transactions().RecordCount(), 1);
+        EXPECT_DOUBLE_EQ(b.Transactions().FieldByName("KWOTAWN").AsFloat(), 1230);
+        EXPECT_EQ(b.Unlinked().RecordCount(), 1);
+        EXPECT_TRUE(f.LabNierozliczona->isVisibleTo(&f));
+        EXPECT_FALSE(f.DrukujBtn->isEnabled());  // no printouts yet
+        f.ListEntered(3);
+        EXPECT_TRUE(f.DodajDoRozl->isEnabled());
+        EXPECT_TRUE(f.LabSaldoWn->styleSheet().contains("red"));
+        EXPECT_EQ(f.LabSaldoWn->text().toStdString(), "1230.00");
+        f.DodajDoRozlClick();
+        EXPECT_FALSE(f.LabNierozliczona->isVisibleTo(&f));
+        EXPECT_EQ(b.Transactions().RecordCount(), 0);
+        f.reject();
+        return 0;
+    });
+    doc.RozrachBtnClick();
+    ASSERT_TRUE(ran);
+
+    // The marks are in the journal, the transaction closed and both copies saved.
+    EXPECT_EQ(y.Mark(1), Value(std::int64_t(1)));
+    EXPECT_EQ(y.Side(1), "1");
+    EXPECT_EQ(y.Mark(2), Value(std::int64_t(1)));
+    EXPECT_EQ(y.Side(2), "2");
+    ASSERT_EQ(y.Transactions().size(), 1u);
+    EXPECT_TRUE(y.Transactions()[0].checkrozl);
+    qz::data::ClientDataSet trans, clear;
+    trans.LoadFromFile(qz::os::JoinPath(y.year, "cdsTransRozT.XML"));
+    clear.LoadFromFile(qz::os::JoinPath(y.year, "cdsRozliczT.XML"));
+    EXPECT_EQ(trans.RecordCount(), 2);  // the header row and the transaction
+    ASSERT_TRUE(trans.Locate("NRTRANS", {Value(std::int64_t(1))}));
+    EXPECT_TRUE(trans.FieldByName("CHECKROZL").AsBoolean());
+    ASSERT_EQ(clear.RecordCount(), 1);
+    EXPECT_EQ(clear.FieldByName("NRTRANS").AsInteger(), 1);
+    EXPECT_DOUBLE_EQ(clear.FieldByName("KWOTAMA").AsFloat(), 1230);
+    // The document form took the marks back.
+    EXPECT_EQ(dm.cdsNotyT.FieldByName("NRTRANS").AsInteger(), 1);
+}
+
+TEST(SettlementsEditor, TheMainWindowCommandOpensItOnThePrefix) {
+    qz::test::EnsureApplication();
+    SettlementYear y;
+    Seed(y);
+    y.Open();
+    LauncherScope launcher;
+    qz::test::ScriptedMessages m;
+    qz::test::ScriptedDialogs d;
+    m.Expect(MessageKind::InformationYesNo, "Uwaga !", "", true);
+    d.ExpectForm("qz::settlements::TORozrach", [&](QDialog& dlg) {
+        auto& f = static_cast<TORozrach&>(dlg);
+        EXPECT_EQ(f.Book().Account(), "200-");
+        EXPECT_EQ(f.Book().Transactions().RecordCount(), 0);
+        EXPECT_EQ(f.Accounts().RecordCount(), 2);  // 200-01 and 201-07
+        // The search line filters the account list by symbol or name.
+        f.Szukaj->setText("201");
+        emit f.Szukaj->textEdited("201");
+        EXPECT_EQ(f.Accounts().RecordCount(), 1);
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(f.Szukaj, &escape);
+        EXPECT_TRUE(f.Szukaj->text().isEmpty());
+        f.reject();
+        return 0;
+    });
+    EXPECT_TRUE(qz::core::Rozrachunki1Click(qz::core::Ctx()));
+    EXPECT_EQ(y.Transactions().size(), 1u);
+    EXPECT_EQ(y.Mark(2), Value(std::int64_t(0)));
+}
+
+namespace {
+
+void NewDocument(qz::test::DocumentYear& y, int nrlp, const std::string& dowod, int group) {
+    y.AddDocument(nrlp, dowod, "2019-05-15");
+    y.AddEntries({{nrlp * 10, dowod, "", "", 0.0}}, "2019-05-15");
+    {
+        qz::db::Table r;
+        r.Open(y.year, "Rejestrqz.db");
+        r.Locate("DOWOD", {Value(dowod)});
+        r.Edit();
+        r.SetField("DSTRANSPOZ", Value("000"));
+        r.Post();
+    }
+    auto& c = qz::core::Ctx();
+    c.CurrentDocumentNumber = dowod;
+    c.DocumentGroupCode = group;
+    c.DocumentDate = "2019-05-15";
+    c.DocumentVatDate = "2019-05-15";
+    c.DocumentPaymentDate = "2019-05-29";
+    c.EditMode = true;
+    c.NewDocument = true;
+    c.LastEntryId = nrlp * 10;
+    c.CostSettlementAccount = "000";
+    c.CurrentContractorSymbol = "";
+}
+
+void SetEntry(qz::data::DataSetModel& m, int row, const char* k1, const char* k2, double kwota) {
+    ASSERT_TRUE(m.setData(m.index(row, 1), QString(k1)));
+    ASSERT_TRUE(m.setData(m.index(row, 2), QString(k2)));
+    ASSERT_TRUE(m.setData(m.index(row, 3), kwota));
+}
+
+}  // namespace
+
+TEST(SettlementsEditor, ASaleAndItsPaymentPostedInTheDocumentFormAreSettled) {
+    qz::test::EnsureApplication();
+    SettlementYear y;
+    for (const char* a : {"200-01", "700", "224", "130"}) y.Account(a);
+    y.AddContractor("ODB1");
+    {
+        qz::db::Table p;
+        p.Open(y.year, "Paramqz.db");
+        p.Append();
+        p.SetField("ROK", Value("2019"));
+        p.SetField("STVAT22", Value(23.0));
+        p.Post();
+    }
+    auto& c = qz::core::Ctx();
+    c.CompanyVatPayer = "0";
+    LauncherScope launcher;
+    qz::test::ScriptedMessages m;
+    qz::test::ScriptedDialogs d;
+
+    // The sales invoice.
+    NewDocument(y, 1, "10-05-00001", 10);
+    {
+        auto& dm = y.Open("10-05-00001");
+        qz::documents::TODowRRH form(dm);
+        form.show();
+        form.edtSymbKl->setText("ODB1");
+        form.cxDBDFAKTZ->setText("FS 1/2019");
+        form.edtSlowka->setText("Sprzedaż towarów");
+        form.cxDBNetto22->setText("1000,00");
+        form.cxDBVat22->setText("230,00");
+        auto& model = *form.EntriesModel();
+        SetEntry(model, 0, "200-01", "700", 1000.0);
+        form.NowyZapisClick();
+        SetEntry(model, 1, "200-01", "224", 230.0);
+        form.ZapisDowClick();
+        ASSERT_EQ(form.result(), QDialog::Accepted);
+    }
+    ASSERT_EQ(y.StoredHeaderField("10-05-00001", "KSIEGN").AsInt(), 1);
+
+    // The bank payment, and "&Rozrachunki" from its entry.
+    NewDocument(y, 2, "30-05-00001", 30);
+    auto& dm = y.Open("30-05-00001");
+    qz::documents::TODowRRH form(dm);
+    form.show();
+    form.edtSlowka->setText("Zapłata FS 1/2019");
+    auto& model = *form.EntriesModel();
+    SetEntry(model, 0, "130", "200-01", 1230.0);
+    dm.cdsNotyT.First();
+    m.Expect(MessageKind::InformationYesNo, "Uwaga !", "", true);
+    bool ran = false;
+    d.ExpectForm("qz::settlements::TORozrach", [&](QDialog& dlg) {
+        ran = true;
+        auto& f = static_cast<TORozrach&>(dlg);
+        auto& b = f.Book();
+        EXPECT_EQ(b.Account(), "200-01");
+        // Two receivable entries: each is a transaction of its own amount.
+        EXPECT_EQ(b.Transactions().RecordCount(), 2);
+        EXPECT_EQ(b.Unlinked().RecordCount(), 1);
+        // 1 000 of the payment to the first, the rest to the second.
+        d.ExpectForm("qz::settlements::TORozrach2", [&](QDialog& a) {
+            auto& amount = static_cast<TORozrach2&>(a);
+            amount.cxKwotaMa->setText("1000,00");
+            amount.AmountExit(false);
+            amount.ZapiszBtnClick();
+            return amount.result();
+        });
+        f.DodajDoRozlClick();
+        EXPECT_EQ(b.Transactions().RecordCount(), 1);
+        f.DodajDoRozlClick();
+        EXPECT_EQ(b.Transactions().RecordCount(), 0);
+        EXPECT_EQ(b.Unlinked().RecordCount(), 0);
+        f.reject();
+        return 0;
+    });
+    form.RozrachBtnClick();
+    ASSERT_TRUE(ran);
+    form.ZapisDowClick();
+
+    const auto t = y.Transactions();
+    ASSERT_EQ(t.size(), 2u);
+    EXPECT_TRUE(t[0].checkrozl && t[1].checkrozl);
+    EXPECT_EQ(y.Clearings().size(), 2u);
+    // The payment's entry carries the number of the transaction it settled last.
+    qz::db::Table n;
+    n.Open(y.year, "Notyqz.db");
+    ASSERT_TRUE(n.Locate("DOWOD", {Value("30-05-00001")}));
+    EXPECT_EQ(n.FieldByName("NRTRANS").AsInt(), 2);
+    EXPECT_EQ(n.FieldByName("ROZRACH").AsString(), "2");
+    ASSERT_TRUE(n.Locate("DOWOD", {Value("10-05-00001")}));
+    EXPECT_EQ(n.FieldByName("ROZRACH").AsString(), "1");
+    qz::data::ClientDataSet saved;
+    saved.LoadFromFile(qz::os::JoinPath(y.year, "cdsRozliczT.xml"));
+    EXPECT_EQ(saved.RecordCount(), 2);
+}

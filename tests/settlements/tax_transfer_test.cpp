@@ -1,0 +1,140 @@
+// The tax-office payment form of a partner's income-tax advance over a fixture
+// hand-off file: the record by report code, month and year, the deposit and
+// transfer choices, the operator's amount and the laid-out slip.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <algorithm>
+#include <filesystem>
+
+#include "DocumentYear.h"
+#include "core/HandOff.h"
+#include "core/SharedProcedures.h"
+#include "core/WorkingContext.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/report/Report.h"
+#include "settlements/TOPrzelUSH.h"
+#include "support/QtApp.h"
+#include "support/ScriptedUi.h"
+
+using namespace qz::settlements;
+using qz::data::ClientDataSet;
+using qz::data::DataType;
+using qz::db::Value;
+
+namespace {
+
+class TaxTransfer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qz::test::EnsureApplication();
+        auto& c = qz::core::Ctx();
+        c.ReportCode = 205;
+        c.TaxSlipAmount = 1234.5;
+        c.CurrentMonth = 7;
+    }
+    // Writes Par_dll.XML with the fields the form reads.
+    void WriteHandOff(int nrmc) {
+        ClientDataSet ds("cdsDll");
+        ds.AddField("NRMC", DataType::Integer);
+        for (const char* f : {"NAZWAU", "ADRESU", "RACHUNU", "NIPU", "URZSKCIT", "URZSKCITRB"})
+            ds.AddField(f, DataType::String, 60);
+        ds.AddField("KWOTA", DataType::Float);
+        ds.CreateDataSet();
+        ds.AppendRecord({Value(std::int64_t(nrmc)), Value("Spółka cywilna"), Value("ul. Długa 1 Warszawa"),
+                         Value("11 2222 3333 4444 5555 6666 7777"), Value("526-10-40-828"),
+                         Value("Drugi Urząd Skarbowy Warszawa"), Value("98 7654 3210 9876 5432 1098 7654"),
+                         Value(1234.5)});
+        ds.SaveToFile(qz::core::HandOffPath(y.rq + "-PARAM-"));
+    }
+    static std::string Text(const ClientDataSet& r, const char* f) {
+        return const_cast<ClientDataSet&>(r).FieldByName(f).AsString();
+    }
+    qz::test::DocumentYear y;
+};
+
+TEST_F(TaxTransfer, RecordByCodeMonthAndYear) {
+    WriteHandOff(3);
+    ClientDataSet hand;
+    ASSERT_TRUE(qz::core::ReadHandOffFile(hand, y.rq + "-PARAM-"));
+    struct Case {
+        int code;
+        const char* caption;
+        const char* symbol;
+    } cases[] = {{205, "Przelew PIT-5", "PIT-5"}, {206, "Przelew PIT-5L", "PIT-5L"}};
+    for (const auto& k : cases) {
+        ClientDataSet r;
+        EXPECT_EQ(FillTaxTransferRecord(r, hand, k.code, "2019", 99.99, 7), 3);
+        EXPECT_EQ(TaxTransferCaption(k.code), k.caption);
+        EXPECT_EQ(Text(r, "SYMBFORM"), k.symbol);
+        EXPECT_EQ(Text(r, "NAZWAURZSK"), "DRUGI URZĄD SKARBOWY WARSZAWA");  // the income-tax office
+        EXPECT_EQ(Text(r, "RACHURZSK"), "98 7654 3210 9876 5432 1098 7654");
+        EXPECT_EQ(Text(r, "MIES"), "03");
+        EXPECT_EQ(Text(r, "ROK"), "19");
+        EXPECT_EQ(Text(r, "OPISPRZEL"), "DEKLARACJA ZA MARZEC 2019 ROK");
+        EXPECT_EQ(Text(r, "TYPIDENT"), "N-NIP");
+        EXPECT_EQ(Text(r, "TYPOKRESU"), "M-Miesiąc");
+        EXPECT_EQ(Text(r, "NAZWAZLEC"), "SPÓŁKA CYWILNA");
+        EXPECT_EQ(Text(r, "NIPZLEC"), "526-10-40-828");
+        EXPECT_EQ(Text(r, "ADRESURZSK"), "");
+        EXPECT_DOUBLE_EQ(const_cast<ClientDataSet&>(r).FieldByName("KWOTARZEL").AsFloat(), 99.99);
+    }
+    // A month outside 1..12 takes the working month.
+    WriteHandOff(0);
+    ASSERT_TRUE(qz::core::ReadHandOffFile(hand, y.rq + "-PARAM-"));
+    ClientDataSet r;
+    EXPECT_EQ(FillTaxTransferRecord(r, hand, 205, "2019", 0, 7), 7);
+    EXPECT_EQ(Text(r, "MIES"), "07");
+}
+
+TEST_F(TaxTransfer, DepositPrintsTheAmountInWordsTransferThePayersAccount) {
+    WriteHandOff(3);
+    TOPrzelUSH form;
+    ASSERT_TRUE(form.Loaded());
+    EXPECT_EQ(form.windowTitle(), "Przelew PIT-5");
+    EXPECT_EQ(form.PeriodNumber->currentText(), QString::fromUtf8("03-MARZEC"));
+    EXPECT_EQ(form.PeriodType->currentText(), QString::fromUtf8("M-Miesiąc"));
+    EXPECT_TRUE(form.Transfer->isChecked());
+    EXPECT_EQ(form.Edit("KWOTARZEL")->text(), "1 234,50");
+
+    std::vector<qz::report::Document> shown;
+    qz::report::Report::SetPreviewHook([&](const qz::report::Document& d, QWidget*) { shown.push_back(d); });
+    form.DrukujBtnClick();
+    // The operator switches to a cash deposit and types another amount.
+    form.Deposit->setChecked(true);
+    EXPECT_FALSE(form.Edit("RACHZLEC")->isEnabled());
+    form.Edit("KWOTARZEL")->setText("200,00");
+    form.DrukujBtnClick();
+    qz::report::Report::SetPreviewHook({});
+    ASSERT_EQ(shown.size(), 2u);
+
+    auto count = [](const std::vector<std::string>& texts, const std::string& t) {
+        return std::count(texts.begin(), texts.end(), t);
+    };
+    const auto transfer = shown[0].pages.at(0).Texts();
+    EXPECT_EQ(count(transfer, "P"), 2);  // every field twice: two parts of the sheet
+    EXPECT_EQ(count(transfer, "1 234,50"), 2);
+    EXPECT_EQ(count(transfer, "11 2222 3333 4444 5555 6666 7777"), 2);
+    EXPECT_EQ(count(transfer, "PIT-5"), 2);
+    EXPECT_EQ(count(transfer, "DEKLARACJA ZA MARZEC 2019 ROK"), 2);
+    EXPECT_EQ(count(transfer, "DRUGI URZĄD SKARBOWY WARSZAWA"), 2);
+    EXPECT_EQ(count(transfer, "N-NIP"), 2);
+
+    const auto deposit = shown[1].pages.at(0).Texts();
+    EXPECT_EQ(count(deposit, "W"), 2);
+    EXPECT_EQ(count(deposit, "200,00"), 2);
+    EXPECT_EQ(count(deposit, qz::core::AmountInWords("ZŁ", 0, 200.0)), 2);
+    EXPECT_DOUBLE_EQ(form.Record().FieldByName("KWOTARZEL").AsFloat(), 200.0);
+}
+
+TEST_F(TaxTransfer, MissingHandOffFileClosesOnlyTheForm) {
+    std::filesystem::remove(qz::core::HandOffPath(y.rq + "-PARAM-"));
+    qz::test::ScriptedMessages messages;
+    messages.Expect(qz::ui::MessageKind::WarningOk, "Uwaga !", " Nie znaleziono zbioru Par_dll.XML ");
+    TOPrzelUSH form;
+    EXPECT_FALSE(form.Loaded());
+}
+
+}  // namespace

@@ -1,0 +1,422 @@
+// Partners' tax advances: the cumulative computation of both variants, the
+// turnovers and formulas of the import, the month carry-forward and the form's
+// road from the hand-off file to the hand-back.
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <filesystem>
+
+#include "DocumentYear.h"
+#include "core/HandOff.h"
+#include "core/WorkingContext.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/db/Table.h"
+#include "support/QtApp.h"
+#include "support/ScriptedUi.h"
+#include "taxfiles/Pit5.h"
+#include "taxfiles/TOPit5H.h"
+
+using namespace qz::taxfiles;
+using qz::data::ClientDataSet;
+using qz::db::Table;
+using qz::db::Value;
+using qz::ui::MessageKind;
+
+namespace {
+
+using Row = std::map<std::string, double>;
+StoredValue Of(const Row& r) {
+    return [r](std::string_view f) {
+        auto it = r.find(std::string(f));
+        return it == r.end() ? 0.0 : it->second;
+    };
+}
+
+const TaxScale kScale{1000, 2000, 10, 20, 30, 5};  // PROG1, PROG2, PROC1..3, ULGAPOD12X
+
+TEST(Pit5Compute, BandsAndBaseRounding) {
+    struct Case {
+        double income;
+        double base, tax;
+    } cases[] = {
+        {1000, 1000, 95},     // exactly PROG1: first band
+        {1001, 1001, 95.2},   // one zloty more: second band
+        {2000, 2000, 295},    // exactly PROG2: second band
+        {2001, 2001, 295.3},  // third band
+        {0.4, 0, 0},          // rounds to 0; never below 0 though ULGAPOD12X exceeds the tax
+        {0.5, 1, 0},
+    };
+    for (const auto& c : cases) {
+        const auto o = ComputePit5(Of({{"K1PRZYCH", c.income}}), kScale);
+        EXPECT_DOUBLE_EQ(o.at("I44PODST"), c.base) << c.income;
+        EXPECT_NEAR(o.at("J45PODAT"), c.tax, 1e-9) << c.income;
+    }
+}
+
+TEST(Pit5Compute, BaseBranchesOnBusinessIncome) {
+    // Income above 0: G41 + H42.
+    auto o = ComputePit5(Of({{"K1PRZYCH", 5000}, {"K1KOSZTY", 1000}, {"G41DOCHZW", 300}, {"E34UBSPMC", 100}}),
+                         kScale);
+    EXPECT_DOUBLE_EQ(o.at("H42DOCH"), 4000 - 400);
+    EXPECT_DOUBLE_EQ(o.at("I44PODST"), 3900);
+    // A loss of 200 smaller than G41 250: I43 + H42 - C22.
+    o = ComputePit5(Of({{"K1PRZYCH", 100}, {"K1KOSZTY", 300}, {"G41DOCHZW", 250}, {"I43KWZWPOD", 1000}}), kScale);
+    EXPECT_DOUBLE_EQ(o.at("C21DOCHOD"), 0);
+    EXPECT_DOUBLE_EQ(o.at("C22STRATA"), 200);
+    EXPECT_DOUBLE_EQ(o.at("K1STRATA"), 200);
+    EXPECT_DOUBLE_EQ(o.at("I44PODST"), 1000 - 250 - 200);
+    // A loss equal to G41: the base is H42 (negative, so 0).
+    o = ComputePit5(Of({{"K1PRZYCH", 100}, {"K1KOSZTY", 300}, {"G41DOCHZW", 200}, {"I43KWZWPOD", 1000}}), kScale);
+    EXPECT_DOUBLE_EQ(o.at("I44PODST"), 0);
+    // Rental sources add to the totals.
+    o = ComputePit5(Of({{"K1PRZYCH", 100}, {"M1PRZYCH", 50}, {"M2KOSZT", 80}}), kScale);
+    EXPECT_DOUBLE_EQ(o.at("C27RAZPRZ"), 150);
+    EXPECT_DOUBLE_EQ(o.at("C25DOCHOD"), 0);
+    EXPECT_DOUBLE_EQ(o.at("C26STRATA"), 30);
+    EXPECT_DOUBLE_EQ(o.at("M2STRATA"), 80);
+}
+
+TEST(Pit5Compute, AdvancesNeverNegativeAmountToPayMay) {
+    const auto o = ComputePit5(Of({{"K1PRZYCH", 1500},
+                                   {"J46ZDRMC", 10},
+                                   {"J46ZDRROK", 20},
+                                   {"J52ODPOCZR", 500},
+                                   {"J59KWDOZR", 60},
+                                   {"J61REMLIKW", 7}}),
+                               kScale);
+    EXPECT_DOUBLE_EQ(o.at("J45PODAT"), 195);
+    EXPECT_DOUBLE_EQ(o.at("CALCZDRROK"), 30);
+    EXPECT_DOUBLE_EQ(o.at("J51PODPOCZ"), 165);
+    EXPECT_DOUBLE_EQ(o.at("J53ZALMC"), 0);  // 165 - 500 is never below 0
+    EXPECT_DOUBLE_EQ(o.at("CALCZALROK"), 500);
+    EXPECT_DOUBLE_EQ(o.at("J60ZALPOOG"), -60);
+    EXPECT_DOUBLE_EQ(o.at("J62DOZAPL"), -53);
+    // The month's advance is rounded to whole zloty.
+    const auto r = ComputePit5(Of({{"K1PRZYCH", 1503}, {"J52ODPOCZR", 100}}), kScale);
+    EXPECT_DOUBLE_EQ(r.at("J45PODAT"), 195.6);
+    EXPECT_DOUBLE_EQ(r.at("J53ZALMC"), 96);
+}
+
+TEST(Pit5Compute, LinearVariant) {
+    auto o = ComputePit5L(Of({{"K1PRZYCH", 10000}, {"K1KOSZTY", 2000}, {"E34UBSPMC", 500}, {"J46ZDRMC", 100}}), 19);
+    EXPECT_DOUBLE_EQ(o.at("D33DOCHODL"), 7500);
+    EXPECT_DOUBLE_EQ(o.at("I44PODST"), 7500);
+    EXPECT_DOUBLE_EQ(o.at("J45PODAT"), 1425);
+    EXPECT_DOUBLE_EQ(o.at("J51PODPOCZ"), 1325);
+    EXPECT_DOUBLE_EQ(o.at("J62DOZAPL"), 1325);
+    EXPECT_EQ(o.count("H42DOCH"), 0u);
+    // Income 0: I43 - C22 when I43 covers the loss, else 0.
+    o = ComputePit5L(Of({{"K1KOSZTY", 100}, {"I43KWZWPOD", 100}}), 19);
+    EXPECT_DOUBLE_EQ(o.at("I44PODST"), 0);
+    o = ComputePit5L(Of({{"K1KOSZTY", 100}, {"I43KWZWPOD", 300}}), 19);
+    EXPECT_DOUBLE_EQ(o.at("I44PODST"), 200);
+    o = ComputePit5L(Of({{"K1KOSZTY", 100}, {"I43KWZWPOD", 50}}), 19);
+    EXPECT_DOUBLE_EQ(o.at("I44PODST"), 0);
+    EXPECT_DOUBLE_EQ(HealthContribution(1000), 77.5);
+    EXPECT_DOUBLE_EQ(HealthContribution(3554.89), 275.5);
+}
+
+// --- Import: turnovers and formulas ----------------------------------------------
+
+class Pit5Year : public ::testing::Test {
+protected:
+    void SetUp() override { qz::test::EnsureApplication(); }
+    qz::test::DocumentYear y;
+};
+
+TEST_F(Pit5Year, TurnoversAndFormulaCodes) {
+    y.AddEntries({{1, "10-01-0001", "201-01", "700", 1000.0},
+                  {2, "30-01-0001", "701", "130", 200.0},
+                  {3, "30-01-0002", "", "700-01", 50.0},   // only its credit side counts
+                  {4, "40-01-0001", "402", "201-01", 80.0}},
+                 "2019-01-15");
+    y.AddEntries({{5, "10-02-0001", "201-01", "700", 999.0}}, "2019-02-01");  // after the period
+    const auto t = CollectPeriodTurnovers(y.year, "2019-01-01", "2019-01-31");
+    auto value = [&](const char* formula) {
+        return EvaluatePit5Formulas({{1, formula}}, t).revenue;
+    };
+    EXPECT_DOUBLE_EQ(value("[+SAL700]"), 1050);
+    EXPECT_DOUBLE_EQ(value("[+SAL7]"), 850);
+    EXPECT_DOUBLE_EQ(value("[+SWN7]"), 0);
+    EXPECT_DOUBLE_EQ(value("[+SMA7]"), 850);
+    EXPECT_DOUBLE_EQ(value("[+OMA7]"), 1050);
+    EXPECT_DOUBLE_EQ(value("[-OWN4]"), -80);
+    EXPECT_DOUBLE_EQ(value("[OMA7][OMA7] reszta"), 2100);  // no sign is "+"; the same mask twice adds twice
+    const auto both = EvaluatePit5Formulas({{1, "[+OMA7]"}, {2, "[+OWN4]"}}, t);
+    EXPECT_DOUBLE_EQ(both.revenue, 1050);
+    EXPECT_DOUBLE_EQ(both.costs, 80);
+    EXPECT_DOUBLE_EQ(PartnerShareOf(1000.00, 33.333), 333.33);
+}
+
+TEST_F(Pit5Year, BracketErrorStopsTheLaterRows) {
+    y.AddEntries({{1, "10-01-0001", "201-01", "700", 1000.0}, {2, "40-01-0001", "402", "201-01", 80.0}},
+                 "2019-01-15");
+    const auto t = CollectPeriodTurnovers(y.year, "2019-01-01", "2019-01-31");
+    qz::test::ScriptedMessages messages;
+    messages.Expect(MessageKind::WarningOk, "Uwaga błąd !");
+    const auto r = EvaluatePit5Formulas({{1, "[+OMA7][+OMA7"}, {2, "[+OWN4]"}}, t);
+    EXPECT_TRUE(r.bracketError);
+    EXPECT_DOUBLE_EQ(r.revenue, 1000);
+    EXPECT_DOUBLE_EQ(r.costs, 0);  // never evaluated
+    EXPECT_FALSE(qz::core::Ctx().FormulaError);
+}
+
+// --- Saving a month --------------------------------------------------------------
+
+class Pit5Carry : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qz::test::EnsureApplication();
+        Table::Create(folder.Str(), Pit5MonthLayout(Pit5Scale()));
+        table.Open(folder.Str(), "Pit5w1W.db");
+        months.DefineFrom(table.Definition());
+        InstallPit5CalcFields(months, Pit5Scale(), &kScale, nullptr);
+        months.SetTable(&table);
+        months.Open();
+        st.folderNip = "FIRMA_111";
+        st.partnerNip = "111";
+        st.partnerRegon = "999";
+        st.handOffShare = 50;
+        st.monthLoaded = true;
+    }
+    void AddMonth(int m, double przych, double ubsp = 0) {
+        months.Append();
+        months.FieldByName("FOLDNIPMC").SetValue(Value(Pit5RowKey(st.folderNip, m)));
+        months.FieldByName("NRMC").SetValue(Value(std::int64_t(m)));
+        months.FieldByName("K1PRZYCH").SetValue(Value(przych));
+        months.FieldByName("E34UBSPMC").SetValue(Value(ubsp));
+        months.Post();
+    }
+    double Field(int m, const char* f) {
+        EXPECT_TRUE(months.Locate("FOLDNIPMC", {Value(Pit5RowKey(st.folderNip, m))})) << m;
+        return months.FieldByName(f).AsFloat();
+    }
+    void Save(int m) {
+        st.entryMonth = st.currentMonth = m;
+        st.currentRowKey = Pit5RowKey(st.folderNip, m);
+        CarryPit5MonthForward(months, st);
+    }
+    qz::test::TempFolder folder;
+    Table table;
+    ClientDataSet months;
+    Pit5RunState st;
+};
+
+TEST_F(Pit5Carry, JanuaryFillsFebruaryAndDecemberAddsNoRow) {
+    AddMonth(1, 1500, 40);
+    Save(1);
+    EXPECT_DOUBLE_EQ(st.amountToPay, 187);  // 1500 less 40 of contributions: 100 + 460 * 20 % - 5
+    EXPECT_EQ(months.RecordCount(), 2);
+    EXPECT_DOUBLE_EQ(Field(2, "J52ODPOCZR"), 187);  // January's advances since 1 January
+    EXPECT_DOUBLE_EQ(Field(2, "E34UBSPROK"), 40);
+    EXPECT_DOUBLE_EQ(Field(2, "K1UDZIAL"), 50);
+    EXPECT_DOUBLE_EQ(Field(1, "NRMC"), 1);
+    EXPECT_EQ(months.FieldByName("K1NIP").AsString(), "111");
+
+    AddMonth(12, 0);
+    qz::test::ScriptedMessages messages;
+    messages.Expect(MessageKind::WarningOk, "Uwaga !",
+                    "Podatek zerowy-DO ZAPŁATY.\r-Sprawdź ustawienia progów podatkowych.");
+    Save(12);
+    EXPECT_EQ(months.RecordCount(), 3);
+}
+
+TEST_F(Pit5Carry, ResavingTouchesOnlyTheNextMonthAndAnotherMonthSavesNothing) {
+    qz::test::ScriptedMessages messages;
+    AddMonth(1, 1500);
+    Save(1);
+    messages.ExpectContaining(MessageKind::WarningOk, "Podatek zerowy-DO ZAPŁATY.");
+    Save(2);  // February's own advance: its carried J52 195 is counted
+    EXPECT_DOUBLE_EQ(Field(3, "J52ODPOCZR"), 195);
+    months.Locate("FOLDNIPMC", {Value(Pit5RowKey(st.folderNip, 1))});
+    months.Edit();
+    months.FieldByName("K1PRZYCH").SetValue(Value(1600.0));
+    months.Post();
+    Save(1);
+    EXPECT_DOUBLE_EQ(Field(2, "J52ODPOCZR"), 215);
+    EXPECT_DOUBLE_EQ(Field(3, "J52ODPOCZR"), 195);  // March waits until February is saved again
+
+    messages.Expect(MessageKind::WarningOk, "Uwaga !", "Zmiana miesiąca.\rNie zapisano zmian za miesiąc : STYCZEŃ");
+    st.entryMonth = 1;
+    st.currentMonth = 2;
+    EXPECT_FALSE(CarryPit5MonthForward(months, st));
+    EXPECT_EQ(st.amountToPay, 0);
+    st.monthLoaded = false;
+    EXPECT_FALSE(CarryPit5MonthForward(months, st));  // nothing loaded: nothing at all
+}
+
+// --- The form --------------------------------------------------------------------
+
+class Pit5Form : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qz::test::EnsureApplication();
+        auto& c = qz::core::Ctx();
+        c.CurrentMonth = 2;
+        c.CurrentCompanySymbol = "FIRMA";
+        param = y.rq + "-PARAM-";
+        // The year's scale.
+        qz::db::TableDef scale;
+        scale.fileName = "Skalapodqz.db";
+        scale.fields = {qz::db::A("ROK", 4), qz::db::N("PROG1"), qz::db::N("PROG2"), qz::db::N("PROC1"),
+                        qz::db::N("PROC2"), qz::db::N("PROC3"), qz::db::N("ULGAPOD12X")};
+        scale.primaryKey = {"ROK"};
+        Table::Create(param, scale);
+        Table s;
+        s.Open(param, "Skalapodqz.db");
+        s.Append();
+        s.SetField("ROK", Value("2019"));
+        s.SetField("PROG1", Value(85528.0));
+        s.SetField("PROG2", Value(1e9));
+        s.SetField("PROC1", Value(18.0));
+        s.SetField("PROC2", Value(32.0));
+        s.SetField("PROC3", Value(32.0));
+        s.SetField("ULGAPOD12X", Value(0.0));
+        s.Post();
+        // Revenue on 7, costs on 4, over January and February.
+        y.AddEntries({{1, "10-01-0001", "201-01", "700", 10000.0}, {2, "40-01-0001", "402", "201-02", 2000.0}},
+                     "2019-01-10");
+        y.AddEntries({{3, "10-02-0001", "201-01", "700", 5000.0}}, "2019-02-10");
+    }
+    // As the dispatcher does: the hand-off's month is the working month.
+    void WriteHandOff(int month, const char* nip, double share, double rate = 19) {
+        qz::core::Ctx().CurrentMonth = month;
+        qz::core::WriteHandOffRecord(qz::core::HandOffPath(param), qz::core::HandOffLayout::Main,
+                                     [&](ClientDataSet& ds) {
+                                         ds.FieldByName("NRMC").SetValue(Value(std::int64_t(month)));
+                                         ds.FieldByName("KWOTA").SetValue(Value(0.0));
+                                         ds.FieldByName("NAZWWSP").SetValue(Value("KOWALSKI  JAN"));
+                                         ds.FieldByName("FOLDERNIP").SetValue(Value(std::string("FIRMA_") + nip));
+                                         ds.FieldByName("NIPWSP").SetValue(Value(nip));
+                                         ds.FieldByName("UDZIAL").SetValue(Value(share));
+                                         ds.FieldByName("STCIT").SetValue(Value(rate));
+                                         ds.FieldByName("NAZWAU").SetValue(Value("FIRMA SP J"));
+                                         ds.FieldByName("SCIEZKABAZ").SetValue(Value(y.year));
+                                     });
+    }
+    std::pair<std::int64_t, double> HandBack() {
+        ClientDataSet ds;
+        EXPECT_TRUE(qz::core::ReadHandOffFile(ds, param));
+        return {ds.FieldByName("NRMC").AsInteger(), ds.FieldByName("KWOTA").AsFloat()};
+    }
+    void SetFormulas(TOPit5Form& f, const char* revenue, const char* costs) {
+        auto& ds = f.Formulas();
+        for (ds.First(); !ds.Eof(); ds.Next()) {
+            ds.Edit();
+            ds.FieldByName("FORMULA").SetValue(Value(ds.FieldByName("WIERSZ").AsInteger() == 1 ? revenue : costs));
+            ds.Post();
+        }
+        ds.ApplyUpdates();
+    }
+    qz::test::DocumentYear y;
+    std::string param;
+};
+
+TEST_F(Pit5Form, LoadsTheEntryMonthSavesAndHandsBackTheAmount) {
+    WriteHandOff(1, "111", 50);
+    {
+        // January: the tables are made, the month loaded from the books and saved on closing.
+        TOPit5H form;
+        ASSERT_TRUE(form.Loaded());
+        EXPECT_EQ(qz::core::Ctx().CurrentMonth, 1);
+        EXPECT_EQ(form.Formulas().RecordCount(), 2);
+        EXPECT_EQ(form.Months().RecordCount(), 1);
+        SetFormulas(form, "[+SMA7]", "[+SWN4]");
+        qz::test::ScriptedMessages messages;
+        messages.Expect(MessageKind::InformationYesNo, "Uwaga ! ",
+                        "Wybór miesiąca.\rWczytać dane do PIT-5 za miesiąc : 2019 STYCZEŃ ?");
+        form.BtnWczytajClick();
+        EXPECT_TRUE(form.State().monthLoaded);
+        EXPECT_DOUBLE_EQ(form.Months().FieldByName("K1PRZYCH").AsFloat(), 5000);
+        EXPECT_DOUBLE_EQ(form.Months().FieldByName("K1KOSZTY").AsFloat(), 1000);
+        EXPECT_EQ(form.Months().FieldByName("K1NAZWA").AsString(), "FIRMA SP J");
+        EXPECT_TRUE(form.Pages()->isTabEnabled(1));
+        // The operator types the health base; leaving it fills the 7.75 % contribution.
+        form.Box("J46PODST")->setText("1000");
+        form.BoxExit("J46PODST");
+        EXPECT_DOUBLE_EQ(form.Months().FieldByName("J46ZDRMC").AsFloat(), 77.5);
+        form.reject();
+    }
+    // 4000 at 18 % = 720, less 77.50 of health contribution, rounded: 643.
+    EXPECT_EQ(HandBack(), std::make_pair(std::int64_t(1), 643.0));
+    EXPECT_EQ(qz::core::Ctx().CurrentMonth, 1);
+    {
+        Table t;
+        t.Open(y.year, "Pit5w1W.db");
+        ASSERT_TRUE(t.FindKey({Value("FIRMA_111_02")}));  // February carried forward
+        EXPECT_DOUBLE_EQ(t.FieldByName("J52ODPOCZR").AsDouble(), 643);
+        EXPECT_DOUBLE_EQ(t.FieldByName("J46ZDRROK").AsDouble(), 77.5);
+    }
+
+    // A second partner on the linear rate in the same year sees only its own rows
+    // and starts with a clear run state.
+    WriteHandOff(1, "222", 50, 19);
+    TOPit5LH linear;
+    ASSERT_TRUE(linear.Loaded());
+    EXPECT_EQ(linear.Months().RecordCount(), 1);
+    EXPECT_FALSE(linear.State().monthLoaded);
+    EXPECT_EQ(linear.State().amountToPay, 0);
+    linear.reject();
+    EXPECT_EQ(HandBack(), std::make_pair(std::int64_t(1), 0.0));  // no load: entry month, 0
+}
+
+TEST_F(Pit5Form, AnotherMonthIsShownNotStoredAndMissingPreviousMonthRefused) {
+    WriteHandOff(2, "111", 50);
+    {
+        // February without January's row: loading is refused.
+        TOPit5H form;
+        ASSERT_TRUE(form.Loaded());
+        qz::test::ScriptedMessages messages;
+        messages.Expect(MessageKind::InformationYesNo).ExpectContaining(MessageKind::WarningOk,
+                                                                         "Brak zapisu w PIT-5 za miesiąc poprzedzający : LUTY");
+        form.BtnWczytajClick();
+        EXPECT_FALSE(form.State().monthLoaded);
+        EXPECT_FALSE(form.Wczytaj->isEnabled());
+        form.reject();
+    }
+    EXPECT_EQ(HandBack(), std::make_pair(std::int64_t(2), 0.0));
+
+    // January saved first, then February opened and January loaded again: shown, not stored.
+    WriteHandOff(1, "111", 50);
+    {
+        TOPit5H form;
+        qz::test::ScriptedMessages messages;
+        messages.Expect(MessageKind::InformationYesNo).ExpectContaining(MessageKind::WarningOk, "Podatek zerowy");
+        form.BtnWczytajClick();
+        form.reject();
+    }
+    WriteHandOff(2, "111", 50);
+    TOPit5H form;
+    ASSERT_TRUE(form.Months().Locate("FOLDNIPMC", {Value("FIRMA_111_01")}));
+    const double januaryRevenue = form.Months().FieldByName("K1PRZYCH").AsFloat();
+    SetFormulas(form, "[+OMA7]", "");
+    qz::test::ScriptedMessages messages;
+    messages.Expect(MessageKind::InformationYesNo)
+        .ExpectContaining(MessageKind::WarningOk, "Wczytano dane za inny miesiąc niż pierwszorazowo za mc LUTY")
+        .Expect(MessageKind::WarningOk, "Uwaga !", "Zmiana miesiąca.\rNie zapisano zmian za miesiąc : LUTY");
+    ASSERT_TRUE(form.Months().Locate("FOLDNIPMC", {Value("FIRMA_111_01")}));
+    form.BtnWczytajClick();
+    EXPECT_EQ(form.Months().FieldByName("K1PRZYCH").AsFloat(), januaryRevenue);  // not rewritten
+    EXPECT_FALSE(form.Pages()->isTabEnabled(1));
+    form.reject();
+    EXPECT_EQ(HandBack(), std::make_pair(std::int64_t(1), 0.0));  // that month, 0
+    EXPECT_EQ(qz::core::Ctx().CurrentMonth, 2);
+}
+
+TEST_F(Pit5Form, WithoutTheYearsScaleNothingLoads) {
+    Table::Delete(param, "Skalapodqz.db");
+    WriteHandOff(1, "111", 50);
+    qz::test::ScriptedMessages messages;
+    messages.Expect(MessageKind::WarningOk, "Uwaga !", "Brak danych: Skalapod.db");
+    TOPit5H form;
+    ASSERT_TRUE(form.Loaded());
+    EXPECT_FALSE(form.Wczytaj->isEnabled());
+    EXPECT_FALSE(form.Import->isEnabled());
+    form.BtnWczytajClick();  // refused without a question
+    form.reject();
+    EXPECT_EQ(HandBack(), std::make_pair(std::int64_t(1), 0.0));
+}
+
+}  // namespace
