@@ -347,6 +347,22 @@ TEST_F(Pit5Outputs, PrintSavesTheMonthAndShowsOneRecordEachTime) {
     EXPECT_FALSE(form.Drukuj->isEnabled());
     EXPECT_FALSE(form.Pages()->isTabEnabled(1));
     form.reject();
+
+    // Opened for February, January loaded and printed: shown as it is, nothing saved.
+    WriteHandOff(2, y.year);
+    TOPit5H february;
+    ASSERT_TRUE(february.Months().Locate("FOLDNIPMC", {Value("FIRMA_1234567890_01")}));
+    messages.Expect(MessageKind::InformationYesNo)
+        .ExpectContaining(MessageKind::WarningOk, "Wczytano dane za inny miesiąc niż pierwszorazowo za mc LUTY");
+    february.BtnWczytajClick();
+    EXPECT_TRUE(february.Drukuj->isEnabled());
+    messages.Expect(MessageKind::InformationYesNo, "Wybierz wydruk ", question, true);
+    february.DrukujBtnClick();
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_NE(shown[2].pages[0].Dump().find("1    2019"), std::string::npos);
+    EXPECT_FALSE(february.State().declarationPrinted);
+    messages.Expect(MessageKind::WarningOk, "Uwaga !", "Zmiana miesiąca.\rNie zapisano zmian za miesiąc : LUTY");
+    february.reject();
 }
 
 TEST_F(Pit5Outputs, DecemberWritesTheDeclarationAndOffersTheForm) {
