@@ -1,5 +1,6 @@
 #include "statements/BalancePositions.h"
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 
