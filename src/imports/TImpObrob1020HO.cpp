@@ -10,6 +10,7 @@
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -98,6 +99,8 @@ TImpObrob1020HO::TImpObrob1020HO(qz::core::TDM& dm, QWidget* parent)
     });
     splitGrid_->installEventFilter(this);
     stagedGrid_->installEventFilter(this);
+    schemeCombo_->installEventFilter(this);
+    for (auto* cb : columnCombos_) cb->installEventFilter(this);
     resize(1300, 760);
 }
 
@@ -110,8 +113,10 @@ bool TImpObrob1020HO::eventFilter(QObject* watched, QEvent* event) {
         if (watched == stagedGrid_) deleteBtn_->setEnabled(false);
     }
     if (event->type() != QEvent::KeyPress) return QDialog::eventFilter(watched, event);
-    const int key = static_cast<QKeyEvent*>(event)->key();
+    auto* k = static_cast<QKeyEvent*>(event);
+    const int key = k->key();
     const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+    if (auto* combo = qobject_cast<QComboBox*>(watched)) return ComboKey(combo, k);
     if (watched == splitGrid_ && key == Qt::Key_Delete) {
         KasujBtnClick();
         return true;
@@ -126,6 +131,39 @@ bool TImpObrob1020HO::eventFilter(QObject* watched, QEvent* event) {
     }
     if (watched == stagedGrid_ && key == Qt::Key_Delete) return true;
     return QDialog::eventFilter(watched, event);
+}
+
+// The scheme and the column combos are drop-down lists in one row: nothing can be
+// typed into them; Enter or Down goes on to the next combo (from the scheme only
+// while the columns may be chosen, from "Kontakt" to the conversion), Up back;
+// Alt with Up or Down opens the combo's list.
+bool TImpObrob1020HO::ComboKey(QComboBox* combo, QKeyEvent* k) {
+    const int key = k->key();
+    const bool alt = k->modifiers() & Qt::AltModifier;
+    if (alt && (key == Qt::Key_Up || key == Qt::Key_Down)) {
+        combo->showPopup();
+        return true;
+    }
+    const int at = combo == schemeCombo_ ? -1
+                                         : static_cast<int>(std::find(columnCombos_.begin(), columnCombos_.end(), combo) -
+                                                            columnCombos_.begin());
+    if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Down) {
+        if (at == -1) {
+            if (columnCombos_[0]->isEnabled()) columnCombos_[0]->setFocus();
+        } else if (at + 1 < kVatFieldCount) {
+            columnCombos_[static_cast<std::size_t>(at + 1)]->setFocus();
+        } else if (convertBtn_->isEnabled()) {
+            convertBtn_->setFocus();
+        }
+        return true;
+    }
+    if (key == Qt::Key_Up) {
+        if (at == 0) schemeCombo_->setFocus();
+        if (at > 0) columnCombos_[static_cast<std::size_t>(at - 1)]->setFocus();
+        return true;
+    }
+    if (key == Qt::Key_Delete || (!k->text().isEmpty() && k->text()[0].isPrint())) return true;
+    return false;
 }
 
 bool TImpObrob1020HO::FormCreate() {

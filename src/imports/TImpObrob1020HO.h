@@ -14,6 +14,7 @@
 #include "imports/VatInvoiceCsv.h"
 
 class QComboBox;
+class QKeyEvent;
 class QLabel;
 class QPushButton;
 class QStandardItemModel;
@@ -58,6 +59,7 @@ private:
     void ShowStaged();
     VatColumns Chosen() const;
     void CreationFailed(const std::string& error, const std::string& table);
+    bool ComboKey(QComboBox* combo, QKeyEvent* event);
 
     qz::core::TDM& dm_;
     int group_ = 10;

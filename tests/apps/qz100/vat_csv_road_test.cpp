@@ -161,8 +161,9 @@ TEST_P(VatCsvRoad, FortyInvoicesBecomeUnpostedDocuments) {
         noty.Open(year, qz::core::files::Entries);
         for (noty.First(); !noty.Eof(); noty.Next()) {
             ++entries[noty.FieldByName("DOWOD").AsString()];
-            if (documents.count(noty.FieldByName("DOWOD").AsString()))
+            if (documents.count(noty.FieldByName("DOWOD").AsString())) {
                 EXPECT_DOUBLE_EQ(noty.FieldByName("KWOTA").AsDouble(), 0);
+            }
         }
     }
     for (const auto& d : documents) EXPECT_EQ(entries[d], 1) << d;
