@@ -269,3 +269,64 @@ TEST(VatImport, AFailedWriteKeepsTheDocumentsBeforeIt) {
     EXPECT_EQ(c.LastEntryId, 11);
     EXPECT_EQ(t.Listed(), (std::vector<int>{2, 3}));
 }
+
+TEST(VatExport, ListContractorsAndPostalCodes) {
+    qz::test::DocumentYear y;
+    y.AddContractor("5551112233");
+    auto& dm = y.Open();
+    auto staged = [](const std::string& symbol, const std::string& nip, const std::string& code,
+                     const std::string& town, const std::string& issue) {
+        VatInvoiceRow r;
+        r.symbolKl = symbol;
+        r.nip = nip;
+        r.nazwa1 = "FIRMA " + nip;
+        r.kodP = code;
+        r.miasto = town;
+        r.dataWyst = issue;
+        r.kontakt = "TEL 1";
+        return r;
+    };
+    std::vector<std::string> warnings;
+    auto warn = [&](const std::string& cap, const std::string&) { warnings.push_back(cap); };
+    const std::vector<VatInvoiceRow> first = {
+        staged("", "", "43-300", "BIELSKO-BIAŁA", "2019-03-01"),  // DOMYSLNY, a new code
+        staged("", "123", "", "", "2019-03-02"),                   // short NIP, no code
+        staged("", "5551112233", "99-999", "", "2019-03-03"),      // known contractor, unknown code without town
+        staged("ABCDE", "", "43-300", "BIELSKO-BIAŁA", ""),       // no issue date
+        staged("ABCDE", "", "43-300", "BIELSKO-BIAŁA", "2019-3-4"),
+    };
+    const auto out = ExportVatInvoices(first, y.company, y.year, &dm.cdsKlienciT, warn);
+    EXPECT_EQ(out.exported, 3);
+    EXPECT_EQ(out.contractorsAdded, 2);
+    EXPECT_EQ(out.postcodesAdded, 1);
+    EXPECT_EQ(warnings, std::vector<std::string>{"Uwaga brak daty wystawienia !"});  // once for both rows
+    const auto list = ReadVatInvoices(y.company);
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[0].id, 1);
+    EXPECT_EQ(list[0].symbolKl, "DOMYSLNY");
+    EXPECT_EQ(list[0].nip, "DOMYSLNY");
+    EXPECT_EQ(list[0].terminPlatn, "2019-03-01");
+    EXPECT_EQ(list[0].dataRozlVat, "2019-03-01");
+    EXPECT_EQ(list[1].symbolKl, "123--");
+    EXPECT_EQ(list[1].nip, "123");
+    EXPECT_EQ(list[1].kodP, "");
+    EXPECT_EQ(list[2].kodP, "34-500");
+    Table k;
+    k.Open(y.year, "Klienciqz.db");
+    ASSERT_TRUE(k.FindKey({Value("DOMYSLNY")}));
+    EXPECT_EQ(k.FieldByName("KOD").AsString(), "43-300");
+    EXPECT_EQ(k.FieldByName("PRZELNAZ1").AsString(), "TEL 1");
+    EXPECT_EQ(k.FieldByName("NAZWASKR").AsString(), "FIRMA ");
+    EXPECT_EQ(k.FieldByName("NIP").AsString(), "DOMYSLNY");
+    EXPECT_TRUE(k.FindKey({Value("123--")}));
+    EXPECT_EQ(k.RecordCount(), 3);
+    Table m;
+    m.Open(y.year, "Miastau.db");
+    ASSERT_TRUE(m.FindKey({Value("43-300")}));
+    EXPECT_EQ(m.FieldByName("POCZTA").AsString(), "BIELSKO-BIAŁA");
+    EXPECT_FALSE(m.FindKey({Value("99-999")}));
+    // A second export replaces the list.
+    ExportVatInvoices({first[1]}, y.company, y.year, &dm.cdsKlienciT, warn);
+    ASSERT_EQ(ReadVatInvoices(y.company).size(), 1u);
+    EXPECT_EQ(ReadVatInvoices(y.company)[0].symbolKl, "123--");
+}
