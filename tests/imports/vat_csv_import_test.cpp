@@ -167,6 +167,15 @@ TEST(VatImport, PurchasesUnderMonthlyNumbering) {
         EXPECT_EQ(t.y.StoredHeaderField("20-03- 0008-ZVX", "NRLP").AsInt(), 42);
     }
     {
+        // A taken number under the month numbering: the counter keeps it, the next row takes 0002.
+        ImportYear t(20, 3, "1");
+        t.y.AddDocument(7, "20-03- 0001-ZVX", "2019-03-01");
+        const auto r = t.Run({Invoice(1, "2019-03-15", 100, 23, 123), Invoice(2, "2019-03-15", 100, 23, 123)});
+        ASSERT_EQ(r.numbers, (std::vector<std::string>{"20-03- 0002-ZVX"}));
+        EXPECT_EQ(MonthCounter(t.y.year, 20, 3), 2);
+        EXPECT_EQ(t.Listed(), std::vector<int>{1});
+    }
+    {
         ImportYear t(10, 3, "1");  // the group has no counter row yet
         const auto r = t.Run({Invoice(1, "2019-03-15", 100, 23, 123)});
         ASSERT_EQ(r.numbers, (std::vector<std::string>{"10-03- 0001-SPX"}));
