@@ -209,7 +209,9 @@ void TImpObrob1020HO::FormShow() {
         cb->setEnabled(false);
     }
     Warn("Uwaga !", VatSeparatorRuleText());
+    auto progress = qz::ui::Dialogs().StartProgress(qz::ui::PleaseWait, 0);
     const auto split = SplitVatCsv(lines_);
+    progress->Finish();
     if (!split.separatorFound) Warn("Uwaga !", VatNoSeparatorText());
     rows_ = split.rows;
     ShowSplitRows();
@@ -293,7 +295,13 @@ void TImpObrob1020HO::WykonajBtnClick() {
     } catch (const qz::db::DbError& e) {
         Warn("Uwaga !", std::string(e.what()) + "\r\rProblem podczas zapisu schematu : " + VatSchemesFile(group_));
     }
-    auto result = ConvertVatRows(rows_, cols, Warn);
+    // The notice goes before the first warning of the conversion.
+    auto progress = qz::ui::Dialogs().StartProgress(qz::ui::PleaseWait, 0);
+    auto result = ConvertVatRows(rows_, cols, [&](const std::string& caption, const std::string& text) {
+        progress->Finish();
+        Warn(caption, text);
+    });
+    progress->Finish();
     staged_ = std::move(result.rows);
     try {
         WriteVatInvoices(c.CompanyDataPath, kVatStagingFile, staged_);
@@ -315,13 +323,20 @@ void TImpObrob1020HO::cxOKBtnClick() {
     if (staged_.empty()) return;
     const auto& c = qz::core::Ctx();
     auto& contractors = dm_.cdsKlienciT;
+    auto progress = qz::ui::Dialogs().StartProgress(qz::ui::PleaseWait, 0);
     try {
         ExportVatInvoices(staged_, c.CompanyDataPath, qz::core::CountersYearFolder(c),
-                          contractors.Active() ? &contractors : nullptr, Warn);
+                          contractors.Active() ? &contractors : nullptr,
+                          [&](const std::string& caption, const std::string& text) {
+                              progress->Finish();
+                              Warn(caption, text);
+                          });
     } catch (const std::exception& e) {
+        progress->Finish();
         CreationFailed(e.what(), kVatListFile);
         return;
     }
+    progress->Finish();
     reject();
 }
 
