@@ -497,10 +497,11 @@ VatExport ExportVatInvoices(const std::vector<VatInvoiceRow>& staged, const std:
 
     // The contractors are searched over the whole dataset, whatever the register
     // window left as its order or filter; both come back at the end.
-    std::string savedOrder;
+    std::string savedOrder, savedIndex;
     bool savedFiltered = false;
     if (contractors) {
         savedOrder = contractors->IndexFieldNames();
+        savedIndex = contractors->IndexName();
         savedFiltered = contractors->Filtered();
         contractors->DisableControls();
         contractors->SetFiltered(false);
@@ -510,6 +511,17 @@ VatExport ExportVatInvoices(const std::vector<VatInvoiceRow>& staged, const std:
     auto applyContractors = [&] {
         if (!contractors || contractors->ChangeCount() == 0) return;
         if (!qz::core::ApplyAndReport(*contractors, qz::core::files::Contractors)) out.contractorsApplied = false;
+    };
+    // The contractors added are written and the dataset's order and filter come back.
+    auto finishContractors = [&] {
+        if (!contractors) return;
+        applyContractors();
+        if (!savedIndex.empty())
+            contractors->SetIndexName(savedIndex);
+        else
+            contractors->SetIndexFieldNames(savedOrder);
+        contractors->SetFiltered(savedFiltered);
+        contractors->EnableControls();
     };
     try {
         for (VatInvoiceRow r : staged) {
@@ -575,21 +587,11 @@ VatExport ExportVatInvoices(const std::vector<VatInvoiceRow>& staged, const std:
         }
         WriteVatInvoices(companyFolder, kVatListFile, list);
     } catch (...) {
-        if (contractors) {
-            applyContractors();
-            contractors->SetIndexFieldNames(savedOrder);
-            contractors->SetFiltered(savedFiltered);
-            contractors->EnableControls();
-        }
+        finishContractors();
         throw;
     }
     out.exported = static_cast<int>(list.size());
-    if (contractors) {
-        applyContractors();
-        contractors->SetIndexFieldNames(savedOrder);
-        contractors->SetFiltered(savedFiltered);
-        contractors->EnableControls();
-    }
+    finishContractors();
     return out;
 }
 
