@@ -21,6 +21,7 @@
 #include "documents/TOWybdzH.h"
 #include "platform/ui/Application.h"
 #include "imports/TBankImpO.h"
+#include "imports/TImport1020HO.h"
 #include "platform/db/Table.h"
 #include "platform/ui/DialogPort.h"
 #include "settlements/TOBudzet.h"
@@ -202,6 +203,13 @@ public:
     bool HasArchiveCopy() const override { return true; }
     bool RunArchiveCopy() override {
         qz::companies::TOidxArchH form;
+        return true;
+    }
+    // The VAT invoice CSV import of DocumentGroupCode (10 sales, 20 purchases).
+    bool HasVatCsvImport() const override { return true; }
+    bool OpenVatCsvImport() override {
+        qz::imports::TImport1020HO list(qz::core::AppDataModule(), QApplication::activeWindow());
+        qz::ui::Dialogs().RunModal(list);
         return true;
     }
 };

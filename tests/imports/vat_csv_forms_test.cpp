@@ -1,0 +1,142 @@
+// The converter and list windows of the VAT invoice import, driven offscreen:
+// what an empty file says, the combos that take no typing, deleting from the
+// list and importing with Enter.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QTableView>
+#include <fstream>
+
+#include "DocumentYear.h"
+#include "core/WorkingContext.h"
+#include "imports/TImpObrob1020HO.h"
+#include "imports/TImport1020HO.h"
+#include "platform/db/Table.h"
+#include "support/QtApp.h"
+#include "support/ScriptedUi.h"
+
+using namespace qz::imports;
+using qz::ui::MessageKind;
+
+namespace {
+
+std::string WriteFile(const qz::test::DocumentYear& y, const std::string& name, const std::string& bytes) {
+    const std::string path = y.rq + "-PARAM-/" + name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+}
+
+void Key(QWidget* w, int key, const QString& text = {}) {
+    QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(w, &e);
+}
+
+}  // namespace
+
+TEST(VatConverterForm, AFileOfEmptyLinesSaysSoAndSplitsNothing) {
+    qz::test::EnsureApplication();
+    qz::test::DocumentYear y;
+    qz::core::Ctx().DocumentGroupCode = 10;
+    auto& dm = y.Open();
+    qz::test::ScriptedMessages messages;
+    qz::test::ScriptedDialogs dialogs;
+    {
+        dialogs.ExpectOpenFile(std::nullopt);
+        TImpObrob1020HO w(dm);
+        EXPECT_FALSE(w.FormCreate());  // cancelled: the window is not shown
+    }
+    dialogs.ExpectOpenFile(WriteFile(y, "PUSTY.CSV", "\r\n\r\n\n"));
+    messages.ExpectContaining(MessageKind::WarningOk, "Brak danych.\r-Brak zapisów w wybranym pliku. ")
+        .ExpectContaining(MessageKind::WarningOk, "Program szuka w pierwszym wierszu")
+        .ExpectContaining(MessageKind::WarningOk, "Program nie znalazl znaku oddzielającego pola.")
+        .Expect(MessageKind::WarningOk, "Uwaga !", "Usuń zbędne zapisy oraz zapisy odbiegające od schematu.");
+    TImpObrob1020HO w(dm);
+    ASSERT_TRUE(w.FormCreate());
+    w.FormShow();
+    EXPECT_TRUE(w.SplitRows().empty());
+    EXPECT_FALSE(w.ConvertButton()->isEnabled());
+    w.SchemeChosen(1);
+    w.ConvertButton()->click();
+    EXPECT_TRUE(w.Staged().empty());
+    EXPECT_FALSE(w.ExportButton()->isEnabled());
+    EXPECT_TRUE(qz::db::Table::Exists(y.company, "Imp10_szabl.db"));
+}
+
+TEST(VatConverterForm, CombosTakeNoTyping) {
+    qz::test::EnsureApplication();
+    qz::test::DocumentYear y;
+    qz::core::Ctx().DocumentGroupCode = 20;
+    auto& dm = y.Open();
+    qz::test::ScriptedMessages messages;
+    qz::test::ScriptedDialogs dialogs;
+    dialogs.ExpectOpenFile(WriteFile(y, "F.CSV", "A;B;C;D;E;F\r\n1;2;3;4;5;6\r\n"));
+    messages.ExpectContaining(MessageKind::WarningOk, "Program szuka w pierwszym wierszu")
+        .Expect(MessageKind::WarningOk, "Uwaga !", "Usuń zbędne zapisy oraz zapisy odbiegające od schematu.");
+    TImpObrob1020HO w(dm);
+    ASSERT_TRUE(w.FormCreate());
+    w.FormShow();
+    EXPECT_EQ(w.SplitRows().size(), 2u);
+    w.SchemeChosen(4);
+    w.ColumnCombo(kFName)->setCurrentIndex(3);
+    Key(w.ColumnCombo(kFName), Qt::Key_K, "K");
+    Key(w.ColumnCombo(kFName), Qt::Key_Delete);
+    EXPECT_EQ(w.ColumnCombo(kFName)->currentIndex(), 3);
+    Key(w.SchemeCombo(), Qt::Key_2, "2");
+    EXPECT_EQ(w.SchemeCombo()->currentIndex(), 0);
+    // The conversion remembers the choice in the purchase scheme.
+    w.ConvertButton()->click();
+    EXPECT_EQ(LoadVatScheme(y.company, 20, 4)[kFName], 3);
+}
+
+TEST(VatListForm, DeletingAndImportingWithEnter) {
+    qz::test::EnsureApplication();
+    qz::test::DocumentYear y;
+    auto& c = qz::core::Ctx();
+    c.DocumentGroupCode = 20;
+    c.CurrentMonth = 3;
+    c.CurrentMonthText = "03";
+    c.MonthlyRegisterNumbering = "0";
+    std::vector<VatInvoiceRow> rows;
+    for (int id = 1; id <= 3; ++id) {
+        VatInvoiceRow r;
+        r.id = id;
+        r.symbolKl = "DOSTAWCA" + std::to_string(id);
+        r.faktura = "F " + std::to_string(id);
+        r.dataWyst = r.terminPlatn = r.dataRozlVat = "2019-03-10";
+        r.netto = 10;
+        r.vat = 2.3;
+        r.brutto = 12.3;
+        rows.push_back(r);
+    }
+    WriteVatInvoices(y.company, kVatListFile, rows);
+    auto& dm = y.Open();
+    qz::test::ScriptedMessages messages;
+    TImport1020HO list(dm);
+    ASSERT_EQ(list.Rows().size(), 3u);
+    // Nothing ticked: the deletion is called off.
+    messages.Expect(MessageKind::WarningYesNo, "Uwaga !", "Kasowanie wybranych pozycji z listy ? \r\rCzy chcesz usunąć ?",
+                    true)
+        .Expect(MessageKind::WarningOk, "Uwaga - kasowanie anulowane!", "Brak zaznaczonych pozycji do skasowania ");
+    list.DeleteButton()->click();
+    EXPECT_EQ(list.Rows().size(), 3u);
+    // Row 1 ticked and deleted with Delete in the list.
+    list.Grid()->selectRow(0);
+    Key(list.Grid(), Qt::Key_Space, " ");
+    EXPECT_EQ(list.Rows()[0].wyb, 1);
+    messages.Expect(MessageKind::WarningYesNo, "Uwaga !", {}, true);
+    Key(list.Grid(), Qt::Key_Delete);
+    ASSERT_EQ(list.Rows().size(), 2u);
+    EXPECT_EQ(list.Rows()[0].id, 2);
+    // Row 2 ticked and imported with Enter: the window stays with row 3.
+    list.Grid()->selectRow(0);
+    list.TickButton()->click();
+    Key(list.Grid(), Qt::Key_Return);
+    ASSERT_EQ(list.Rows().size(), 1u);
+    EXPECT_EQ(list.Rows()[0].id, 3);
+    EXPECT_EQ(y.StoredHeaderField("20-03-00001-ZVX", "DSYMBOLKL").AsString(), "DOSTAWCA2");
+    EXPECT_EQ(y.StoredEntryCount("20-03-00001-ZVX"), 1);
+}

@@ -1,0 +1,341 @@
+// The ticked invoices of the list written as unposted documents: numbers and
+// counters, dates moved into the working month, the VAT columns, taken numbers,
+// and a write that fails half-way.
+#include <gtest/gtest.h>
+
+#include "DocumentYear.h"
+#include "core/WorkingContext.h"
+#include "imports/VatInvoiceImport.h"
+#include "platform/db/Table.h"
+
+using namespace qz::imports;
+using qz::db::Table;
+using qz::db::Value;
+
+namespace {
+
+struct ImportYear {
+    qz::test::DocumentYear y;
+    std::vector<std::string> warnings;
+    std::vector<bool> answers;  // the month questions, in order
+    int asked = 0;
+
+    explicit ImportYear(int group, int month = 3, const std::string& numbering = "0") {
+        Table p;
+        p.Open(y.year, "Paramqz.db");
+        p.Append();
+        p.SetField("ROK", Value("2019"));
+        p.SetField("STVAT22", 23.0);
+        p.SetField("STVAT07", 8.0);
+        p.SetField("STVAT05", 5.0);
+        p.SetField("STVAT03", 0.0);
+        p.Post();
+        auto& c = qz::core::Ctx();
+        c.DocumentGroupCode = group;
+        c.CurrentMonth = month;
+        c.CurrentMonthText = month < 10 ? "0" + std::to_string(month) : std::to_string(month);
+        c.MonthlyRegisterNumbering = numbering;
+        c.NextDocumentLp = 41;
+        c.DocumentCount = 50;
+        c.LastEntryId = 10;
+        c.OperatorCode = "07";
+    }
+
+    VatImportResult Run(const std::vector<VatInvoiceRow>& rows) {
+        WriteVatInvoices(y.company, kVatListFile, rows);
+        auto& dm = y.Open();
+        auto d = VatImportData::Of(dm);
+        VatImportPorts ports;
+        ports.warn = [this](const std::string& cap, const std::string& text) { warnings.push_back(cap + "|" + text); };
+        ports.ask = [this](const std::string&, const std::string&) {
+            return asked < static_cast<int>(answers.size()) ? answers[static_cast<std::size_t>(asked++)] : false;
+        };
+        return ImportVatInvoices(d, qz::core::Ctx(), ReadVatInvoices(y.company), ports);
+    }
+    std::string Header(const std::string& dowod, const std::string& field) const {
+        return y.StoredHeaderField(dowod, field).AsString();
+    }
+    double Amount(const std::string& dowod, const std::string& field) const {
+        return y.StoredHeaderField(dowod, field).AsDouble();
+    }
+    std::vector<int> Listed() const {
+        std::vector<int> ids;
+        for (const auto& r : ReadVatInvoices(y.company)) ids.push_back(r.id);
+        return ids;
+    }
+};
+
+VatInvoiceRow Invoice(int id, const std::string& date, double net, double vat, double gross,
+                      const std::string& invoice = "FV 1/03") {
+    VatInvoiceRow r;
+    r.id = id;
+    r.wyb = 1;
+    r.symbolKl = "KOWAL";
+    r.nip = "1234567890";
+    r.nazwa1 = "KOWALSKI JAN";
+    r.faktura = invoice;
+    r.dataWyst = date;
+    r.terminPlatn = "2019-04-15";
+    r.dataRozlVat = "2019-03-31";
+    r.netto = net;
+    r.vat = vat;
+    r.brutto = gross;
+    return r;
+}
+
+int MonthCounter(const std::string& year, int group, int month) {
+    Table t;
+    t.Open(year, "NrRejMc.db");
+    if (!t.Locate("GrDow", {Value(group)})) return -1;
+    char f[8];
+    std::snprintf(f, sizeof f, "GrDow%02d", month);
+    return static_cast<int>(t.FieldByName(f).AsInt());
+}
+
+}  // namespace
+
+TEST(VatImport, SalesUnderYearlyNumbering) {
+    ImportYear t(10);
+    const auto r = t.Run({Invoice(1, "2019-03-15", 100, 0, 123), Invoice(2, "2019-03-16", 100, 8, 108, "")});
+    ASSERT_EQ(r.numbers, (std::vector<std::string>{"10-03-00042-SPX", "10-03-00043-SPX"}));
+    EXPECT_TRUE(t.warnings.empty());
+    const std::string d = "10-03-00042-SPX";
+    EXPECT_EQ(t.y.StoredHeaderField(d, "NRLP").AsInt(), 42);
+    EXPECT_EQ(t.y.StoredHeaderField(d, "NRLPDATA").AsInt(), 51);
+    EXPECT_EQ(t.y.StoredHeaderField(d, "KSIEGN").AsInt(), 0);
+    EXPECT_EQ(t.Header(d, "DATAD"), "2019-03-15");
+    EXPECT_EQ(t.Header(d, "DATAR"), "2019-03-31");
+    EXPECT_EQ(t.Header(d, "DATAZ"), "2019-04-15");
+    EXPECT_EQ(t.Header(d, "TEKST"), "KOWALSKI JAN");
+    EXPECT_EQ(t.Header(d, "DFAKTZ"), "FV 1/03");
+    EXPECT_EQ(t.Header(d, "DSYMBOLKL"), "KOWAL");
+    EXPECT_EQ(t.Header(d, "DYSP"), "07");
+    EXPECT_EQ(t.Header(d, "DSTRANSPOZ"), "000");
+    EXPECT_EQ(t.Header(d, "DZTYP"), "");
+    EXPECT_DOUBLE_EQ(t.Amount(d, "D1NETTO22"), 100);
+    EXPECT_DOUBLE_EQ(t.Amount(d, "D1VAT22"), 23);
+    EXPECT_EQ(t.y.StoredEntryCount(d), 1);
+    // The 8 % invoice lands in the reduced-rate column; without an invoice number
+    // it has no invoice record.
+    const std::string e = "10-03-00043-SPX";
+    EXPECT_DOUBLE_EQ(t.Amount(e, "D1NETTO07"), 100);
+    EXPECT_DOUBLE_EQ(t.Amount(e, "D1VAT07"), 8);
+    EXPECT_TRUE(t.y.StoredHeaderField(e, "D1NETTO22").IsNull());
+    EXPECT_EQ(t.Header(e, "DFAKTZ"), "");
+    Table links;
+    links.Open(t.y.year, "Fakt_kontrahn.db");
+    EXPECT_EQ(links.RecordCount(), 1);
+    ASSERT_TRUE(links.FindKey({Value(d)}));
+    EXPECT_EQ(links.FieldByName("Faktura").AsString(), "FV 1/03");
+    Table entries;
+    entries.Open(t.y.year, "Notyqz.db");
+    ASSERT_TRUE(entries.FindKey({Value(11)}));
+    EXPECT_EQ(entries.FieldByName("DOWOD").AsString(), d);
+    EXPECT_EQ(entries.FieldByName("LP").AsInt(), 1);
+    EXPECT_DOUBLE_EQ(entries.FieldByName("KWOTA").AsDouble(), 0);
+    const auto& c = qz::core::Ctx();
+    EXPECT_EQ(c.NextDocumentLp, 43);
+    EXPECT_EQ(c.DocumentCount, 52);
+    EXPECT_EQ(c.LastEntryId, 12);
+    EXPECT_TRUE(t.Listed().empty());
+    // The main list shows the month with the last document current.
+    auto& reg = qz::core::AppDataModule().cdsNotyRejT;
+    EXPECT_TRUE(reg.Filtered());
+    EXPECT_EQ(reg.FieldByName("DOWOD").AsString(), e);
+}
+
+TEST(VatImport, PurchasesUnderMonthlyNumbering) {
+    {
+        ImportYear t(20, 3, "1");
+        {
+            Table n;
+            n.Open(t.y.year, "NrRejMc.db");
+            n.Append();
+            n.SetField("GrDow", 20);
+            for (int m = 1; m <= 12; ++m) {
+                char f[8];
+                std::snprintf(f, sizeof f, "GrDow%02d", m);
+                n.SetField(f, m == 3 ? 7 : 0);
+            }
+            n.Post();
+        }
+        const auto r = t.Run({Invoice(1, "2019-03-15", 100, 23, 123)});
+        ASSERT_EQ(r.numbers, (std::vector<std::string>{"20-03- 0008-ZVX"}));
+        EXPECT_EQ(MonthCounter(t.y.year, 20, 3), 8);
+        EXPECT_EQ(t.Header("20-03- 0008-ZVX", "DZTYP"), "2");
+        EXPECT_EQ(t.Header("20-03- 0008-ZVX", "DSTRANSPOZ"), "");
+        EXPECT_EQ(t.y.StoredHeaderField("20-03- 0008-ZVX", "NRLP").AsInt(), 42);
+    }
+    {
+        // A taken number under the month numbering: the counter keeps it, the next row takes 0002.
+        ImportYear t(20, 3, "1");
+        t.y.AddDocument(7, "20-03- 0001-ZVX", "2019-03-01");
+        const auto r = t.Run({Invoice(1, "2019-03-15", 100, 23, 123), Invoice(2, "2019-03-15", 100, 23, 123)});
+        ASSERT_EQ(r.numbers, (std::vector<std::string>{"20-03- 0002-ZVX"}));
+        EXPECT_EQ(MonthCounter(t.y.year, 20, 3), 2);
+        EXPECT_EQ(t.Listed(), std::vector<int>{1});
+    }
+    {
+        ImportYear t(10, 3, "1");  // the group has no counter row yet
+        const auto r = t.Run({Invoice(1, "2019-03-15", 100, 23, 123)});
+        ASSERT_EQ(r.numbers, (std::vector<std::string>{"10-03- 0001-SPX"}));
+        EXPECT_EQ(MonthCounter(t.y.year, 10, 3), 1);
+    }
+}
+
+TEST(VatImport, RowsOfAnotherMonth) {
+    struct Case {
+        int month;
+        std::string issue;
+        bool yes;
+        std::string date;  // "" when declined
+    };
+    for (const auto& c : std::vector<Case>{{3, "2019-02-28", true, "2019-03-28"},
+                                           {4, "2019-01-31", true, "2019-04-30"},
+                                           {3, "31-01-2019", true, "2019-03-31"},
+                                           {3, "2019-02-10", false, ""}}) {
+        ImportYear t(10, c.month);
+        t.answers = {c.yes};
+        const auto r = t.Run({Invoice(1, c.issue, 100, 23, 123)});
+        EXPECT_EQ(t.asked, 1) << c.issue;
+        if (c.date.empty()) {
+            EXPECT_TRUE(r.numbers.empty());
+            EXPECT_EQ(t.Listed(), std::vector<int>{1});  // declined: it stays, ticked
+            EXPECT_EQ(ReadVatInvoices(t.y.company)[0].wyb, 1);
+            continue;
+        }
+        ASSERT_EQ(r.numbers.size(), 1u) << c.issue;
+        for (const char* f : {"DATAD", "DATAR", "DATAZ"}) EXPECT_EQ(t.Header(r.numbers[0], f), c.date) << c.issue << f;
+    }
+}
+
+TEST(VatImport, VatColumns) {
+    const std::array<double, 4> rates{23, 8, 5, 0};
+    struct Case {
+        double net, vat, gross;
+        VatPlacement::Kind kind;
+        int column;
+        double outNet, outVat;
+    };
+    using K = VatPlacement::Kind;
+    const std::vector<Case> cases = {
+        {100, 0, 123, K::Rate, 0, 100, 23},       {100, 0, 0, K::Exempt, 0, 100, 0},
+        {100, 23.004, 123, K::Rate, 0, 100, 23},  {100, 8, 108, K::Rate, 1, 100, 8},
+        {100, 5, 0, K::Rate, 2, 100, 5},          {100, 7, 107, K::Rate, 0, 100, 7},
+        {-100, -23, -123, K::Rate, 0, -100, -23}, {0, 0, 123, K::GrossOnly, 0, 0, 0},
+        {33.33, 7.67, 41, K::Rate, 0, 33.33, 7.67}, {100.004, 0, 100.004, K::Exempt, 0, 100, 0},
+    };
+    for (const auto& c : cases) {
+        const auto p = PlaceVatAmounts(c.net, c.vat, c.gross, rates);
+        EXPECT_EQ(p.kind, c.kind) << c.net << "/" << c.vat << "/" << c.gross;
+        if (p.kind == K::GrossOnly) continue;
+        EXPECT_EQ(p.column, c.column) << c.net << "/" << c.vat;
+        EXPECT_DOUBLE_EQ(p.net, c.outNet);
+        EXPECT_DOUBLE_EQ(p.vat, c.outVat);
+    }
+    EXPECT_EQ(PlaceVatAmounts(100, 8, 108, std::nullopt).column, 0);  // no rates: the basic column
+}
+
+TEST(VatImport, TakenNumbersAndGrossOnlyRowsStayListed) {
+    ImportYear t(10);
+    t.y.AddDocument(7, "10-03-00042-spx", "2019-03-01");
+    auto gross = Invoice(2, "2019-03-15", 0, 0, 123, "FV 9");
+    const auto r = t.Run({Invoice(1, "2019-03-15", 100, 23, 123), gross, Invoice(3, "2019-03-15", 50, 0, 50)});
+    // The first row meets the taken number, the next one steps on to 00043.
+    ASSERT_EQ(r.numbers, (std::vector<std::string>{"10-03-00043-SPX"}));
+    EXPECT_EQ(t.y.StoredHeaderField("10-03-00043-SPX", "NRLPDATA").AsInt(), 51);  // no gap in the journal
+    EXPECT_EQ(t.y.StoredHeaderField("10-03-00043-SPX", "NRLP").AsInt(), 43);
+    ASSERT_EQ(t.warnings.size(), 2u);
+    EXPECT_EQ(t.warnings[0],
+              "UWAGA !|Podany symbol dokumentu <10-03-00042-SPX> już istnieje.\rWprowadź inny numer dokumentu. ");
+    EXPECT_NE(t.warnings[1].find("FV 9  KOWAL"), std::string::npos);
+    EXPECT_EQ(t.Listed(), (std::vector<int>{1, 2}));
+}
+
+TEST(VatImport, AFailedWriteKeepsTheDocumentsBeforeIt) {
+    ImportYear t(10);
+    t.y.AddEntries({{12, "10-01-00001-SPV", "", "", 0.0}});  // the second document's entry number is taken
+    const auto r = t.Run({Invoice(1, "2019-03-15", 100, 23, 123), Invoice(2, "2019-03-16", 10, 2.3, 12.3),
+                          Invoice(3, "2019-03-17", 10, 2.3, 12.3)});
+    EXPECT_TRUE(r.failed);
+    ASSERT_EQ(r.numbers, (std::vector<std::string>{"10-03-00042-SPX"}));
+    ASSERT_EQ(t.warnings.size(), 1u);
+    EXPECT_NE(t.warnings[0].find("Problem podczas zapisu dokumentu : 10-03-00043-SPX"), std::string::npos);
+    // Nothing of the second document is in the tables or the working copies.
+    EXPECT_TRUE(t.y.StoredHeaderField("10-03-00043-SPX", "DOWOD").IsNull());
+    Table links;
+    links.Open(t.y.year, "Fakt_kontrahn.db");
+    EXPECT_EQ(links.RecordCount(), 1);
+    auto& dm = qz::core::AppDataModule();
+    EXPECT_EQ(dm.cdsNotyRejT.ChangeCount(), 0);
+    EXPECT_EQ(dm.cdsNotyT.ChangeCount(), 0);
+    EXPECT_EQ(dm.cdsFakt_kontrahT.ChangeCount(), 0);
+    dm.cdsNotyRejT.SetFiltered(false);
+    EXPECT_FALSE(dm.cdsNotyRejT.Locate("DOWOD", {Value("10-03-00043-SPX")}));
+    const auto& c = qz::core::Ctx();
+    EXPECT_EQ(c.NextDocumentLp, 42);
+    EXPECT_EQ(c.DocumentCount, 51);
+    EXPECT_EQ(c.LastEntryId, 11);
+    EXPECT_EQ(t.Listed(), (std::vector<int>{2, 3}));
+}
+
+TEST(VatExport, ListContractorsAndPostalCodes) {
+    qz::test::DocumentYear y;
+    y.AddContractor("5551112233");
+    auto& dm = y.Open();
+    auto staged = [](const std::string& symbol, const std::string& nip, const std::string& code,
+                     const std::string& town, const std::string& issue) {
+        VatInvoiceRow r;
+        r.symbolKl = symbol;
+        r.nip = nip;
+        r.nazwa1 = "FIRMA " + nip;
+        r.kodP = code;
+        r.miasto = town;
+        r.dataWyst = issue;
+        r.kontakt = "TEL 1";
+        return r;
+    };
+    std::vector<std::string> warnings;
+    auto warn = [&](const std::string& cap, const std::string&) { warnings.push_back(cap); };
+    const std::vector<VatInvoiceRow> first = {
+        staged("", "", "43-300", "BIELSKO-BIAŁA", "2019-03-01"),  // DOMYSLNY, a new code
+        staged("", "123", "", "", "2019-03-02"),                   // short NIP, no code
+        staged("", "5551112233", "99-999", "", "2019-03-03"),      // known contractor, unknown code without town
+        staged("ABCDE", "", "43-300", "BIELSKO-BIAŁA", ""),       // no issue date
+        staged("ABCDE", "", "43-300", "BIELSKO-BIAŁA", "2019-3-4"),
+    };
+    const auto out = ExportVatInvoices(first, y.company, y.year, &dm.cdsKlienciT, warn);
+    EXPECT_EQ(out.exported, 3);
+    EXPECT_EQ(out.contractorsAdded, 2);
+    EXPECT_EQ(out.postcodesAdded, 1);
+    EXPECT_EQ(warnings, std::vector<std::string>{"Uwaga brak daty wystawienia !"});  // once for both rows
+    const auto list = ReadVatInvoices(y.company);
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[0].id, 1);
+    EXPECT_EQ(list[0].symbolKl, "DOMYSLNY");
+    EXPECT_EQ(list[0].nip, "DOMYSLNY");
+    EXPECT_EQ(list[0].terminPlatn, "2019-03-01");
+    EXPECT_EQ(list[0].dataRozlVat, "2019-03-01");
+    EXPECT_EQ(list[1].symbolKl, "123--");
+    EXPECT_EQ(list[1].nip, "123");
+    EXPECT_EQ(list[1].kodP, "");
+    EXPECT_EQ(list[2].kodP, "34-500");
+    Table k;
+    k.Open(y.year, "Klienciqz.db");
+    ASSERT_TRUE(k.FindKey({Value("DOMYSLNY")}));
+    EXPECT_EQ(k.FieldByName("KOD").AsString(), "43-300");
+    EXPECT_EQ(k.FieldByName("PRZELNAZ1").AsString(), "TEL 1");
+    EXPECT_EQ(k.FieldByName("NAZWASKR").AsString(), "FIRMA ");
+    EXPECT_EQ(k.FieldByName("NIP").AsString(), "DOMYSLNY");
+    EXPECT_TRUE(k.FindKey({Value("123--")}));
+    EXPECT_EQ(k.RecordCount(), 3);
+    Table m;
+    m.Open(y.year, "Miastau.db");
+    ASSERT_TRUE(m.FindKey({Value("43-300")}));
+    EXPECT_EQ(m.FieldByName("POCZTA").AsString(), "BIELSKO-BIAŁA");
+    EXPECT_FALSE(m.FindKey({Value("99-999")}));
+    // A second export replaces the list.
+    ExportVatInvoices({first[1]}, y.company, y.year, &dm.cdsKlienciT, warn);
+    ASSERT_EQ(ReadVatInvoices(y.company).size(), 1u);
+    EXPECT_EQ(ReadVatInvoices(y.company)[0].symbolKl, "123--");
+}
