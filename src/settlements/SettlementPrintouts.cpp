@@ -203,23 +203,23 @@ ReportTemplate SettlementTemplate140() {
     const char* m = TransMastSource;
     const char* d = RozliczDetSource;
     Band& ch = t.ColumnHeader(10);
-    ch.Row(0, 0, 10, {{14, "Trans"}, {60, "Treść"}, {34, "Dowód"}, {22, "Termin płatności"}}, qz::report::kFrameAll,
+    ch.Row(0, 0, 10, {{14, "Trans"}, {54, "Treść"}, {34, "Dowód"}, {28, "Termin płatności"}}, qz::report::kFrameAll,
            true);
     ch.Text(130, 0, 60, 5, "Rozrahunki").Center().Bold().Frame();
     ch.Row(130, 5, 5, {{30, "Winien"}, {30, "MA"}}, qz::report::kFrameAll, true);
     Band& mb = t.Master(m, 5);
     mb.Text(0, 0, 14, 5, F(m, "NRTRANS")).Right().Bold().Frame();
-    mb.Text(14, 0, 60, 5, F(m, "OPIS")).Frame();
-    mb.Text(74, 0, 34, 5, F(m, "DOWOD")).Frame();
-    mb.Text(108, 0, 22, 5, F(m, "TERMINPL")).Frame();
+    mb.Text(14, 0, 54, 5, F(m, "OPIS")).Frame();
+    mb.Text(68, 0, 34, 5, F(m, "DOWOD")).Frame();
+    mb.Text(102, 0, 28, 5, F(m, "TERMINPL")).Frame();
     mb.Text(130, 0, 30, 5, F(m, "KWOTAWN")).Number(kAmount).Right().Frame();
     mb.Text(160, 0, 30, 5, F(m, "KWOTAMA")).Number(kAmount).Right().Frame();
     auto& det = t.Detail(d, 4.5, "NRTRANS", "NRTRANS");
     Band& db = det.band;
     db.Text(0, 0, 14, 4.5, F(d, "NRTRANS")).Right().Size(8);
-    db.Text(14, 0, 60, 4.5, F(d, "OPIS")).Size(8);
-    db.Text(74, 0, 34, 4.5, F(d, "DOWOD")).Size(8);
-    db.Text(108, 0, 22, 4.5, F(d, "DATAD")).Size(8);
+    db.Text(14, 0, 54, 4.5, F(d, "OPIS")).Size(8);
+    db.Text(68, 0, 34, 4.5, F(d, "DOWOD")).Size(8);
+    db.Text(102, 0, 28, 4.5, F(d, "DATAD")).Size(8);
     db.Text(130, 0, 30, 4.5, F(d, "KWOTAWN")).Number(kAmount).Right().Size(8);
     db.Text(160, 0, 30, 4.5, F(d, "KWOTAMA")).Number(kAmount).Right().Size(8);
     SumLines(t.ReportSummary(24), 40, 90, 130, 30, "Razem WN-MA");
@@ -237,7 +237,7 @@ ReportTemplate SettlementTemplate145() {
     const char* m = TransMastSource;
     const char* d = RozliczDetSource;
     // Columns: LP, number, account, name, document, date, text, due date, debit, credit.
-    const double x[] = {0, 7, 20, 40, 70, 94, 110, 139, 156, 173, 190};
+    const double x[] = {0, 7, 19, 39, 65, 92, 109, 133, 150, 170, 190};
     auto w = [&](int i) { return x[i + 1] - x[i]; };
     t.ColumnHeader(6).Row(0, 0, 6,
                           {{w(0), "LP"}, {w(1), "Nr trans."}, {w(2), " Konto"}, {w(3), " Nazwa konta"}, {w(4), "Dowód"},
@@ -249,19 +249,19 @@ ReportTemplate SettlementTemplate145() {
     const char* fields[] = {nullptr, "NRTRANS", "KONTO", "NazwaKonta", "DOWOD", "DATAD", "OPIS", "TERMINPL",
                             "KWOTAWN", "KWOTAMA"};
     for (int i = 0; i < 10; ++i) {
-        auto& o = mb.Text(x[i], 0, w(i), 4.5, i == 0 ? std::string("[Line]") : F(m, fields[i])).Size(7).Frame();
+        auto& o = mb.Text(x[i], 0, w(i), 4.5, i == 0 ? std::string("[Line]") : F(m, fields[i])).Size(6.5).Frame();
         if (i <= 1) o.Right();
         if (i >= 8) o.Number(kAmount).Right();
     }
     auto& det = t.Detail(d, 4, "NRTRANS", "NRTRANS");
     Band& db = det.band;
-    db.Text(x[1], 0, w(1), 4, F(d, "NRTRANS")).Right().Size(7);
-    db.Text(x[4], 0, w(4), 4, F(d, "DOWOD")).Size(7);
-    db.Text(x[5], 0, w(5), 4, F(d, "DATAD")).Size(7);
-    db.Text(x[6], 0, w(6), 4, F(d, "OPIS")).Size(7);
-    db.Text(x[8], 0, w(8), 4, F(d, "KWOTAWN")).Number(kAmount).Right().Size(7);
-    db.Text(x[9], 0, w(9), 4, F(d, "KWOTAMA")).Number(kAmount).Right().Size(7);
-    SumLines(t.ReportSummary(24), 40, 116, 156, 17, "Do rozliczenia WN-MA");
+    db.Text(x[1], 0, w(1), 4, F(d, "NRTRANS")).Right().Size(6.5);
+    db.Text(x[4], 0, w(4), 4, F(d, "DOWOD")).Size(6.5);
+    db.Text(x[5], 0, w(5), 4, F(d, "DATAD")).Size(6.5);
+    db.Text(x[6], 0, w(6), 4, F(d, "OPIS")).Size(6.5);
+    db.Text(x[8], 0, w(8), 4, F(d, "KWOTAWN")).Number(kAmount).Right().Size(6.5);
+    db.Text(x[9], 0, w(9), 4, F(d, "KWOTAMA")).Number(kAmount).Right().Size(6.5);
+    SumLines(t.ReportSummary(24), 40, 110, 150, 20, "Do rozliczenia WN-MA");
     return t;
 }
 

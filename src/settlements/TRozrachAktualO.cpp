@@ -99,6 +99,7 @@ TRozrachAktualO::TRozrachAktualO(qz::core::TDM& dm, QWidget* parent)
         for (int i = 0; i < 8; ++i) cols.push_back(GridColumn{i});
         cols[0].footer = qz::ui::FooterKind::Count;
         cols[0].footerPrefix = QString::fromUtf8("Suma transakcji ");
+        cols[0].width = 150;
         cols[2].footer = qz::ui::FooterKind::Sum;
         TransGrid->SetColumns(cols);
     }
@@ -122,6 +123,7 @@ TRozrachAktualO::TRozrachAktualO(qz::core::TDM& dm, QWidget* parent)
         for (int i = 0; i < 6; ++i) cols.push_back(GridColumn{i});
         cols[0].footer = qz::ui::FooterKind::Count;
         cols[0].footerPrefix = QString::fromUtf8("Suma rozliczeń ");
+        cols[0].width = 150;
         cols[2].footer = qz::ui::FooterKind::Sum;
         RozlGrid->SetColumns(cols);
     }
