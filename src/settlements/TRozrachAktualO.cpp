@@ -11,6 +11,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include "core/DocumentList.h"
 #include "core/WebLinks.h"
 #include "core/WorkingContext.h"
 #include "platform/data/DataSetModel.h"
@@ -323,6 +324,8 @@ void TRozrachAktualO::CloseForm() {
         if (accounts_->Active()) accounts_->SetFiltered(false);
     }
     update_.Close();
+    // The main window's month view of the register, its last document focused.
+    qz::core::FilterDocumentsToMonth(dm_.cdsNotyRejT, Ctx());
 }
 
 void TRozrachAktualO::done(int r) {

@@ -86,7 +86,8 @@ TEST(SettlementUpdate, CustomersSidePairsASaleWithItsPaymentFromTheMainWindow) {
         t.Post();
     }
     auto& c = qz::core::Ctx();
-    y.Open();
+    auto& dm = y.Open();
+    dm.cdsNotyRejT.First();
     LauncherScope launcher;
     qz::test::ScriptedMessages m;
     qz::test::ScriptedDialogs d;
@@ -128,6 +129,9 @@ TEST(SettlementUpdate, CustomersSidePairsASaleWithItsPaymentFromTheMainWindow) {
     });
     EXPECT_TRUE(qz::core::SettlementUpdateClick(c, true));
     ASSERT_TRUE(ran);
+    // The main window's month view comes back on the month's last document.
+    EXPECT_EQ(dm.cdsNotyRejT.RecNo(), dm.cdsNotyRejT.RecordCount());
+    EXPECT_EQ(dm.cdsNotyRejT.FieldByName("DOWOD").AsString(), "10-05-00002");
 
     const auto t = y.Transactions();
     ASSERT_EQ(t.size(), 2u);
