@@ -375,6 +375,13 @@ bool SettlementBook::ApplyUnlinked() {
     return !unlinked_.Active() || qz::core::ApplyAndReport(unlinked_, files::Clearings);
 }
 
+bool SettlementBook::ApplyPending() {
+    const bool trans = ApplyTransactions();
+    const bool unlinked = ApplyUnlinked();
+    const bool links = ApplyClearings();
+    return trans && unlinked && links;
+}
+
 // --- The lists ---------------------------------------------------------------------------------------------
 
 void SettlementBook::OpenLists() {

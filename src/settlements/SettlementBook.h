@@ -80,6 +80,10 @@ public:
     bool DeleteTransaction();
     bool EditDueDate();
 
+    // Applies the pending changes of the transactions, the unlinked clearings and
+    // the linked clearings to their tables (before a printout selects from them).
+    bool ApplyPending();
+
     // Applies what is pending, saves cdsTransRozT.XML and cdsRozliczT.XML in the
     // year folder and closes the datasets. False when a save failed (reported).
     bool Close();

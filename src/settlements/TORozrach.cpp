@@ -22,6 +22,7 @@
 #include "platform/data/DataSetModel.h"
 #include "platform/ui/DialogPort.h"
 #include "platform/ui/Grid.h"
+#include "settlements/SettlementPrintouts.h"
 
 namespace qz::settlements {
 
@@ -286,9 +287,19 @@ TORozrach::TORozrach(qz::core::TDM& dm, QWidget* parent) : QDialog(parent), dm_(
     right->addWidget(NierozliczoneGroup, 2);
     layout->addLayout(right, 3);
 
-    // The printouts fill this menu; until they do, "&Drukuj" stays disabled.
+    // The printout menu.
     PrintMenu = new QMenu(this);
-    DrukujBtn->setEnabled(false);
+    PrintMenu->setObjectName("WDRMenu");
+    auto item = [this](QAction*& a, const char* caption, void (TORozrach::*slot)()) {
+        a = PrintMenu->addAction(QString::fromUtf8(caption));
+        connect(a, &QAction::triggered, this, slot);
+    };
+    item(Wdr1, "&1   140  Transakcje NIErozliczone - dla wybranego konta", &TORozrach::Wdr1Click);
+    item(Wdr2, "&2   141  Transakcje rozliczone - dla wybranego konta", &TORozrach::Wdr2Click);
+    item(Wdr3, "&3   142  Wszystkie transakcje - dla wybranego konta", &TORozrach::Wdr3Click);
+    PrintMenu->addSeparator();
+    item(Wdr4, "&4   145  Transakcje NIErozliczone - dla wszystkich kont od ... do", &TORozrach::Wdr4Click);
+    item(Wdr5, "&5   146  Transakcje NIErozliczone - Ilość dni od terminu płatności", &TORozrach::Wdr5Click);
     connect(DrukujBtn, &QPushButton::clicked, this, [this] {
         if (PrintMenu->isEmpty()) return;
         PrintMenu->popup(DrukujBtn->mapToGlobal(QPoint(DrukujBtn->width(), 0)));
@@ -493,6 +504,38 @@ void TORozrach::OdlaczTrBtnClick() {
 void TORozrach::TerminItem1Click() {
     book_.EditDueDate();
     Recalc(false);
+}
+
+void TORozrach::Wdr1Click() {
+    Ctx().ReportCode = 140;
+    PrepareSettlementPrintout();
+}
+void TORozrach::Wdr2Click() {
+    Ctx().ReportCode = 141;
+    PrepareSettlementPrintout();
+}
+void TORozrach::Wdr3Click() {
+    Ctx().ReportCode = 142;
+    PrepareSettlementPrintout();
+}
+void TORozrach::Wdr4Click() {
+    Ctx().ReportCode = 145;
+    PrepareSettlementPrintout();
+}
+void TORozrach::Wdr5Click() {
+    Ctx().ReportCode = 146;
+    PrepareSettlementPrintout();
+}
+
+void TORozrach::PrepareSettlementPrintout() {
+    // The selection reads the tables: what the editor shows goes there first.
+    book_.ApplyPending();
+    try {
+        RunSettlementPrintout(book_.YearFolder(), AktualneKonto->title().toStdString(), this);
+    } catch (const std::exception& e) {
+        qz::ui::Messages().Show(qz::ui::MessageKind::Error, "", e.what());
+    }
+    AccountGrid->View()->setFocus();
 }
 
 void TORozrach::ClearSearch() {

@@ -75,6 +75,8 @@ public:
     // The printout menu that "&Drukuj" opens; the settlement printouts add their items here.
     QMenu* PrintMenu = nullptr;
     QAction* TerminItem1 = nullptr;
+    // The printout menu's items (140, 141, 142, 145, 146).
+    QAction *Wdr1 = nullptr, *Wdr2 = nullptr, *Wdr3 = nullptr, *Wdr4 = nullptr, *Wdr5 = nullptr;
     qz::ui::GridView *AccountGrid = nullptr, *TransGrid = nullptr, *LinkGrid = nullptr, *UnlinkedGrid = nullptr;
 
     // The balance shown for the focused transaction.
@@ -87,6 +89,14 @@ public slots:
     void DodajDoTransClick();
     void OdlaczTrBtnClick();
     void TerminItem1Click();
+    void Wdr1Click();
+    void Wdr2Click();
+    void Wdr3Click();
+    void Wdr4Click();
+    void Wdr5Click();
+    // The printout of ReportCode: the pending changes applied, the rows selected
+    // and shown in the preview; the focus goes back to the account list.
+    void PrepareSettlementPrintout();
     // The focused account changed (row of the account list).
     void ShowAccountSettlements();
     void PokazWszystkieClick();

@@ -90,7 +90,7 @@ TEST(SettlementsEditor, FromThePaymentEntryLinkCloseAndSaveTheCopies) {
         EXPECT_DOUBLE_EQ(b.Transactions().FieldByName("KWOTAWN").AsFloat(), 1230);
         EXPECT_EQ(b.Unlinked().RecordCount(), 1);
         EXPECT_TRUE(f.LabNierozliczona->isVisibleTo(&f));
-        EXPECT_FALSE(f.DrukujBtn->isEnabled());  // no printouts yet
+        EXPECT_TRUE(f.DrukujBtn->isEnabled());
         f.ListEntered(3);
         EXPECT_TRUE(f.DodajDoRozl->isEnabled());
         EXPECT_TRUE(f.LabSaldoWn->styleSheet().contains("red"));

@@ -30,6 +30,7 @@
 #include "settlements/AccountAnalysis.h"
 #include "settlements/TOAnalitH.h"
 #include "settlements/TORozrach.h"
+#include "settlements/TRozrachAktualO.h"
 #include "shared/TQzGUSO.h"
 #include "taxfiles/TJPK_KR_O.h"
 
@@ -128,6 +129,12 @@ public:
     // The settlements editor for SelectedAccountSymbol.
     bool OpenSettlements() override {
         qz::settlements::TORozrach form(qz::core::AppDataModule(), QApplication::activeWindow());
+        qz::ui::Dialogs().RunModal(form);
+        return true;
+    }
+    // The settlement update for SelectedAccountSymbol on the side SettlementUpdateSide.
+    bool OpenSettlementUpdate() override {
+        qz::settlements::TRozrachAktualO form(qz::core::AppDataModule(), QApplication::activeWindow());
         qz::ui::Dialogs().RunModal(form);
         return true;
     }

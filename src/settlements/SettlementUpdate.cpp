@@ -1,0 +1,268 @@
+#include "settlements/SettlementUpdate.h"
+
+#include <cmath>
+#include <exception>
+
+#include "core/DataModule.h"
+#include "core/Tables.h"
+#include "core/WorkingContext.h"
+#include "platform/os/Paths.h"
+#include "settlements/SettlementBook.h"
+
+namespace qz::settlements {
+
+using qz::core::Ctx;
+using qz::core::MessageLines;
+using qz::core::ShowWarning;
+using qz::data::ClientDataSet;
+using qz::db::Table;
+using qz::db::Value;
+namespace files = qz::core::files;
+
+UpdateButtons UpdateButtonStates(bool transactionRows, bool clearingRows) {
+    UpdateButtons b;
+    if (transactionRows && clearingRows) {
+        b.pair = b.addTransaction = b.addClearing = true;
+    } else if (!transactionRows) {
+        b.addClearing = clearingRows;
+    } else {
+        b.addTransaction = true;
+    }
+    return b;
+}
+
+namespace {
+
+void CreationProblem(const std::exception& e, const char* table) {
+    ShowWarning("Uwaga !", std::string(e.what()) + "\r\rProblem podczas próby utworzenia zbioru : " + table);
+}
+
+std::int64_t LastOf(Table& t, const char* field) {
+    if (t.IsEmpty()) return 0;
+    t.Last();
+    return t.FieldByName(field).AsInt();
+}
+
+// The lists' queries. The document ranges compare as text: the transaction side
+// takes register groups 10 to 29 and 70 to 78, the clearing side 00 and 30 to 68.
+// Only entries not placed yet (NRTRANS empty or negative) are listed.
+std::string TransactionSql(bool customers) {
+    std::string s = customers ? "SELECT Rejestrqz.DFAKTZ, Rejestrqz.DATAR, Notyqz.DOWOD, Notyqz.DATA, Notyqz.KWOTA, "
+                                "Notyqz.OPIS,Notyqz.NRTRANS, Notyqz.IDNOTY, Notyqz.KONTO1, Notyqz.KONTO2 \n"
+                              : "SELECT Rejestrqz.DFAKTZ, Rejestrqz.DATAR, Notyqz.DOWOD, Notyqz.DATA , Notyqz.KONTO1, "
+                                "Notyqz.KONTO2,Notyqz.KWOTA, Notyqz.OPIS, Notyqz.NRTRANS, Notyqz.IDNOTY \n";
+    s += "FROM Notyqz INNER JOIN Rejestrqz \n"
+         "ON (Notyqz.DOWOD = Rejestrqz.DOWOD) AND \n";
+    s += customers ? "(Notyqz.KONTO1 = :acc) AND \n" : "(Notyqz.KONTO2 = :acc) AND \n";
+    s += "(((Notyqz.DOWOD >= '10-*') AND (Notyqz.DOWOD <= '30-*')) OR \n"
+         "((Notyqz.DOWOD >= '70-*') AND (Notyqz.DOWOD <= '79-*'))) AND \n"
+         "((Notyqz.NRTRANS < 0) OR Notyqz.NRTRANS IS NULL )\n"
+         "ORDER BY Notyqz.DOWOD,Notyqz.Lp";
+    return s;
+}
+
+std::string ClearingSql(bool customers) {
+    std::string s = "SELECT * FROM Notyqz where \n";
+    s += customers ? "(Notyqz.Konto2 = :acc) AND \n" : "(Notyqz.Konto1 = :acc) AND \n";
+    s += "(((Notyqz.DOWOD >= '00-*') AND (Notyqz.DOWOD <= '01-*')) OR \n"
+         "((Notyqz.DOWOD >= '30-*') AND (Notyqz.DOWOD <= '69-*'))) AND \n"
+         "((Notyqz.NRTRANS < 0) OR Notyqz.NRTRANS IS NULL )\n";
+    s += customers ? " ORDER BY Notyqz.DOWOD;" : " ORDER BY Notyqz.DOWOD,Notyqz.Lp;";
+    return s;
+}
+
+}  // namespace
+
+SettlementUpdate::SettlementUpdate(bool customers) : customers_(customers) {
+    const auto& c = Ctx();
+    yearFolder_ = qz::os::JoinPath(c.CompanyDataPath, c.CurrentYearText);
+    prefix_ = customers ? c.ReceivablesAccount : c.PayablesAccount;
+    transQuery_.SetFolder(yearFolder_);
+    rozlQuery_.SetFolder(yearFolder_);
+    transQuery_.SetSQL(TransactionSql(customers));
+    rozlQuery_.SetSQL(ClearingSql(customers));
+    qryTrans_.SetQuery(&transQuery_);
+    qryRozl_.SetQuery(&rozlQuery_);
+}
+
+SettlementUpdate::~SettlementUpdate() = default;
+
+void SettlementUpdate::OpenTransactionTable() {
+    if (!Table::Exists(yearFolder_, files::Transactions)) {
+        try {
+            CreateTransactionTable(yearFolder_);
+        } catch (const std::exception& e) {
+            CreationProblem(e, files::Transactions);
+        }
+    }
+    transTable_.Close();
+    transTable_.Open(yearFolder_, files::Transactions);
+    Ctx().LastTransactionNumber = static_cast<int>(LastOf(transTable_, "NRTRANS"));
+
+    try {
+        journal_.Close();
+        journalTable_.Close();
+        journalTable_.Open(yearFolder_, files::Entries);
+        journal_.SetTable(&journalTable_);
+        journal_.Open();
+        journal_.SetIndexFieldNames("IDNOTY");
+    } catch (const std::exception& e) {
+        ShowWarning("Uwaga !", std::string(e.what()) + "\r\rProblem podczas próby otwarcia zbioru : " + files::Entries +
+                                   "\rSprawdź poprawność, zwłaszcza ostatnio wprowadzanych danych.");
+    }
+}
+
+void SettlementUpdate::OpenSettlementTable() {
+    if (Table::Exists(yearFolder_, files::Clearings)) {
+        clearTable_.Close();
+        clearTable_.Open(yearFolder_, files::Clearings);
+        Ctx().LastClearingId = static_cast<int>(LastOf(clearTable_, "IDROZL"));
+        return;
+    }
+    try {
+        CreateClearingTable(yearFolder_);
+    } catch (const std::exception& e) {
+        CreationProblem(e, files::Clearings);
+    }
+    clearTable_.Close();
+    clearTable_.Open(yearFolder_, files::Clearings);
+    Ctx().LastClearingId = 0;
+    // Without clearings no entry may keep a mark that names one: the transactions
+    // stay (reopened) with their entries' numbers, every other entry is free again.
+    // This holds for every year, so that no entry drops out of the settlements.
+    if (journal_.Active()) {
+        RestartWithoutClearings(journal_, yearFolder_);
+        transTable_.Close();
+        transTable_.Open(yearFolder_, files::Transactions);
+    }
+}
+
+void SettlementUpdate::LoadUnsettledEntries(const std::string& account) {
+    account_ = account;
+    Ctx().SelectedAccountSymbol = account;
+    for (auto [ds, q] : {std::pair{&qryTrans_, &transQuery_}, std::pair{&qryRozl_, &rozlQuery_}}) {
+        ds->Close();
+        q->Close();
+        q->SetParam("acc", Value(account));
+        ds->Open();
+    }
+}
+
+UpdateButtons SettlementUpdate::Buttons() const {
+    return UpdateButtonStates(qryTrans_.Active() && !qryTrans_.IsEmpty(), qryRozl_.Active() && !qryRozl_.IsEmpty());
+}
+
+// --- Writing ------------------------------------------------------------------------------------------------
+
+std::int64_t SettlementUpdate::AppendTransaction(ClientDataSet& entry, bool settled) {
+    auto& c = Ctx();
+    const std::int64_t nr = c.LastTransactionNumber + 1;
+    const double kwota = entry.FieldByName("KWOTA").AsFloat();
+    transTable_.Append();
+    transTable_.SetField("NRTRANS", Value(nr));
+    transTable_.SetField("CHECKROZL", Value(settled));
+    transTable_.SetField("DOWOD", entry.FieldByName("DOWOD").Value());
+    transTable_.SetField("DATAD", entry.FieldByName("DATA").Value());
+    transTable_.SetField("TERMINPL", entry.FieldByName("DATA").Value());
+    transTable_.SetField("KWOTAWN", Value(customers_ ? kwota : 0.0));
+    transTable_.SetField("KWOTAMA", Value(customers_ ? 0.0 : kwota));
+    transTable_.SetField("OPIS", entry.FieldByName("OPIS").Value());
+    transTable_.SetField("KONTO", Value(account_));
+    transTable_.SetField("IDNOTY", entry.FieldByName("IDNOTY").Value());
+    try {
+        transTable_.Post();
+    } catch (...) {
+        transTable_.Cancel();
+        throw;
+    }
+    c.LastTransactionNumber = static_cast<int>(nr);
+    return nr;
+}
+
+void SettlementUpdate::AppendClearing(ClientDataSet& entry, bool settled, std::int64_t nrtrans) {
+    auto& c = Ctx();
+    const std::int64_t id = c.LastClearingId + 1;
+    const double kwota = entry.FieldByName("KWOTA").AsFloat();
+    clearTable_.Append();
+    clearTable_.SetField("IDROZL", Value(id));
+    clearTable_.SetField("NRTRANS", Value(nrtrans));
+    clearTable_.SetField("CHECKROZL", Value(settled));
+    clearTable_.SetField("DOWOD", entry.FieldByName("DOWOD").Value());
+    clearTable_.SetField("DATAD", entry.FieldByName("DATA").Value());
+    clearTable_.SetField("TERMINPL", entry.FieldByName("DATA").Value());
+    clearTable_.SetField("KWOTAWN", Value(customers_ ? 0.0 : kwota));
+    clearTable_.SetField("KWOTAMA", Value(customers_ ? kwota : 0.0));
+    clearTable_.SetField("OPIS", entry.FieldByName("OPIS").Value());
+    clearTable_.SetField("KONTO", Value(account_));
+    clearTable_.SetField("IDNOTY", entry.FieldByName("IDNOTY").Value());
+    try {
+        clearTable_.Post();
+    } catch (...) {
+        clearTable_.Cancel();
+        throw;
+    }
+    c.LastClearingId = static_cast<int>(id);
+}
+
+void SettlementUpdate::MarkEntry(std::int64_t idnoty, const std::string& dowod, std::int64_t nrtrans) {
+    if (!journal_.Active() || !journal_.Locate("IDNOTY", {Value(idnoty)})) {
+        ShowWarning("Uwaga !", MessageLines({"Nie można zapisać zmian w bazie Notyqz.db",
+                                             "Brak rekordu w zbiorze Notyqz.db dla dowodu: " + dowod,
+                                             "Dowód, po zmianie zapisów księgowych mógł zostać usunięty."}));
+        return;
+    }
+    journal_.Edit();
+    journal_.FieldByName("NRTRANS").SetAsInteger(nrtrans);
+    journal_.Post();
+}
+
+void SettlementUpdate::Finish() {
+    if (journal_.Active()) qz::core::ApplyAndReport(journal_, files::Entries);
+    LoadUnsettledEntries(account_);
+}
+
+bool SettlementUpdate::Pair() {
+    if (!qryTrans_.Active() || qryTrans_.IsEmpty() || !qryRozl_.Active() || qryRozl_.IsEmpty()) return false;
+    if (!(std::fabs(qryTrans_.FieldByName("KWOTA").AsFloat() - qryRozl_.FieldByName("KWOTA").AsFloat()) < 0.001)) {
+        ShowWarning("Uwaga !", "Nierówne kwoty");
+        return false;
+    }
+    const std::int64_t nr = AppendTransaction(qryTrans_, true);
+    AppendClearing(qryRozl_, true, nr);
+    MarkEntry(qryTrans_.FieldByName("IDNOTY").AsInteger(), qryTrans_.FieldByName("DOWOD").AsString(), nr);
+    MarkEntry(qryRozl_.FieldByName("IDNOTY").AsInteger(), qryRozl_.FieldByName("DOWOD").AsString(), nr);
+    Finish();
+    return true;
+}
+
+bool SettlementUpdate::AddTransaction() {
+    if (!qryTrans_.Active() || qryTrans_.IsEmpty()) return false;
+    const std::int64_t nr = AppendTransaction(qryTrans_, false);
+    MarkEntry(qryTrans_.FieldByName("IDNOTY").AsInteger(), qryTrans_.FieldByName("DOWOD").AsString(), nr);
+    Finish();
+    return true;
+}
+
+bool SettlementUpdate::AddClearing() {
+    if (!qryRozl_.Active() || qryRozl_.IsEmpty()) return false;
+    AppendClearing(qryRozl_, false, 0);
+    MarkEntry(qryRozl_.FieldByName("IDNOTY").AsInteger(), qryRozl_.FieldByName("DOWOD").AsString(), 0);
+    Finish();
+    return true;
+}
+
+void SettlementUpdate::Close() {
+    if (journal_.Active()) {
+        qz::core::ApplyAndReport(journal_, files::Entries);
+        journal_.Close();
+    }
+    journalTable_.Close();
+    qryTrans_.Close();
+    qryRozl_.Close();
+    transQuery_.Close();
+    rozlQuery_.Close();
+    clearTable_.Close();
+    transTable_.Close();
+}
+
+}  // namespace qz::settlements
