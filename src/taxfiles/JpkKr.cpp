@@ -122,7 +122,9 @@ std::vector<JpkKrAccount> CollectJpkKrAccounts(const std::vector<JpkKrTrialRow>&
             current.konto = konto;
             open = true;
         }
-        current.name = r.tekst1;
+        // Every summary row carries the account's name; a row without one (the
+        // ledger's balance rows) keeps the name already read.
+        if (!r.tekst1.empty() || current.name.empty()) current.name = r.tekst1;
         if (r.tekst1 == "(2)") ++current.placeholderNameRows;
         if (r.tekst3 == "B.O.") {
             current.openingDebit = r.liczba1;
