@@ -148,7 +148,9 @@ void BuildPrintMenu(TfrmMain& frame) {
     Item(menu, "BtnSubMenuESprawZal6",
          "&6  BILANS +  RZiS  ( ORGANIZACJE POZARZĄDOWE ) - wg. załącznika 6 ust.o rachunk. ",
          [] { ShowEReportCommand(6); }, later);
-    Item(menu, "dxBarLargeButtonOpcjeJPK_KR", "Księgi rachunkowe  JPK_KR (1)", [] { ShowJpkKrCommand(); }, later);
+    // The JPK_KR file is built from the trial balance of the account analysis.
+    KeepDisabledUnless(Item(menu, "dxBarLargeButtonOpcjeJPK_KR", "Księgi rachunkowe  JPK_KR (1)", [] { ShowJpkKrCommand(); }),
+                       analysis);
     button->setMenu(menu);
     button->setPopupMode(QToolButton::InstantPopup);
 

@@ -26,12 +26,16 @@ bool OpenJpkQueries(JpkFormKind kind, const std::string& zprogramu, const JpkQue
     qryRej.Open();
     if (kind == JpkFormKind::Kr && qryNoty && !qryRej.IsEmpty()) {
         qryNoty->SetFolder(scope.yearFolder);
+        // The entries of exactly the documents the journal query selected: every
+        // entry then names a journal record of the file, whatever its own date.
         qryNoty->SetSQL("SELECT Notyqz.DOWOD, Notyqz.DATA, Notyqz.LP, Notyqz.IDNOTY, Notyqz.KONTO1, Notyqz.KONTO2, Notyqz.OPIS, "
                         "Notyqz.KWOTA, Rejestrqz.Ksiegn, Rejestrqz.NRLPDATA, Rejestrqz.DATAD "
-                        "FROM Notyqz INNER JOIN Rejestrqz "
-                        "ON (Notyqz.Data >= :dfrom) AND (Notyqz.Data <= :dto) "
-                        "AND ((Rejestrqz.DOWOD = Notyqz.DOWOD) AND (Rejestrqz.Ksiegn = 1)) "
+                        "FROM Notyqz INNER JOIN Rejestrqz ON (Rejestrqz.DOWOD = Notyqz.DOWOD) "
+                        "WHERE ((Rejestrqz.DOWOD > :low) AND (Rejestrqz.DOWOD < :high)) AND "
+                        "(Rejestrqz.DATAD >= :dfrom) AND (Rejestrqz.DATAD <= :dto) AND (Rejestrqz.Ksiegn = 1) "
                         "ORDER BY Rejestrqz.NRLPDATA,Notyqz.Lp;");
+        qryNoty->SetParam("low", Value(scope.low));
+        qryNoty->SetParam("high", Value(scope.high));
         qryNoty->SetParam("dfrom", Value(scope.dateFrom));
         qryNoty->SetParam("dto", Value(scope.dateTo));
         qryNoty->Open();

@@ -17,7 +17,7 @@ struct JpkQueryScope {
 };
 
 // (Re)opens qryRej on the scope; for JPK_KR, when it holds rows, also qryNoty
-// (may be nullptr for JPK_VAT). Only for the hand-off's program "DUD"; for
+// (may be nullptr for JPK_VAT): the entries of those same documents. Only for the hand-off's program "DUD"; for
 // another program the queries are closed and false returned. Throws DbError.
 bool OpenJpkQueries(qz::core::JpkFormKind kind, const std::string& zprogramu, const JpkQueryScope& scope,
                     qz::db::Query& qryRej, qz::db::Query* qryNoty);

@@ -17,6 +17,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "core/CompanyPanelWindow.h"
 #include "core/HandOff.h"
 #include "core/SharedProcedures.h"
 #include "core/WorkingContext.h"
@@ -67,18 +68,22 @@ public:
 TJPK_KR_O::TJPK_KR_O(QWidget* parent)
     : QDialog(parent),
       cdsDll_(std::make_unique<qz::data::ClientDataSet>("cdsDll")),
-      memRejVat_(std::make_unique<qz::data::ClientDataSet>("MemRejVAT")) {
+      memRejVat_(std::make_unique<qz::data::ClientDataSet>("MemRejVAT")),
+      memRejKr_(std::make_unique<qz::data::ClientDataSet>("MemRejKR")) {
     setObjectName("JPK_KR_O");
     DefineMemRejVat(*memRejVat_);
+    DefineMemRejKr(*memRejKr_);
     BuildWidgets();
     FormCreate();
 }
 
 TJPK_KR_O::~TJPK_KR_O() {
-    // The grid's model listens to the check dataset, which goes before the form's
-    // children do: the model goes first.
+    // The grid's models listen to the check datasets, which go before the form's
+    // children do: the models go first.
     delete model_;
     model_ = nullptr;
+    delete krModel_;
+    krModel_ = nullptr;
     RestoreMonth();
 }
 
@@ -191,6 +196,12 @@ void TJPK_KR_O::FormCreate() {
     qz::core::JpkKindHeader header{};
     knownKind_ = qz::core::JpkHeaderOf(c.JpkKind, header);
     if (knownKind_) kind_ = static_cast<JpkFormKind>(c.JpkKind);
+    if (kind_ == JpkFormKind::Kr) {
+        // The JPK_KR level of the grid: its own check dataset; Enter leaves for "&Zakończ  ".
+        krModel_ = new qz::data::DataSetModel(memRejKr_.get(), this);
+        GridRejJPK->setModel(krModel_);
+        GridRejJPK->installEventFilter(this);
+    }
     const std::string name = HandOffText(*cdsDll_, "NAZWAU");
     const std::string from = qz::core::RemoveThreeChars(c.DateFrom, "-", "", "");
     const std::string to = qz::core::RemoveThreeChars(c.DateTo, "-", "", "");
@@ -241,6 +252,13 @@ bool TJPK_KR_O::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
     }
+    if (watched == GridRejJPK && kind_ == JpkFormKind::Kr && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            CancelBtn->setFocus();
+            return true;
+        }
+    }
     return QDialog::eventFilter(watched, event);
 }
 
@@ -270,11 +288,19 @@ void TJPK_KR_O::WykonajBtnClick() {
                                     "- 2. Wybierz kolejny numer celu złożenia i kliknij <Wykonaj>"}));
     }
     memRejVat_->Close();
+    memRejKr_->Close();
     LayUtworz->setTitle(QString());
     const bool written = RunWriter();
     if (written) {
-        if (kind_ == JpkFormKind::Vat) ShowVatTotals();
-        LayUtworz->setTitle(Q("W lokalizacji : " + folder + "       Utworzono pliki JPK_VAT_*.xml  oraz  JPK_VAT_*.csv"));
+        if (kind_ == JpkFormKind::Vat) {
+            ShowVatTotals();
+            LayUtworz->setTitle(
+                Q("W lokalizacji : " + folder + "       Utworzono pliki JPK_VAT_*.xml  oraz  JPK_VAT_*.csv"));
+        } else {
+            ShowKrTotals();
+            LayUtworz->setTitle(Q("W lokalizacji : " + folder + "       Utworzono plik " +
+                                  qz::core::JpkHeaderOf(kind_).kodFormularza + "_*.xml  "));
+        }
     }
     GridRejJPK->setVisible(true);
     GridRejJPK->resizeColumnsToContents();
@@ -303,10 +329,33 @@ bool TJPK_KR_O::RunWriter() {
             vatOutcome_ = WriteJpkVatFiles(in, memRejVat_.get());
             return vatOutcome_.written;
         }
-        case JpkFormKind::Kr:
-            // The JPK_KR writer (trial balance from Reja.db, journal and entries)
-            // belongs here, with its own check dataset and totals.
-            return false;
+        case JpkFormKind::Kr: {
+            JpkKrInput in;
+            in.companyDataPath = c.CompanyDataPath;
+            in.yearSuffix = rozsz_;
+            in.paramFolderPath = c.ParamFolderPath;
+            in.companySymbol = c.CurrentCompanySymbol;
+            in.zprogramu = zprogramu_;
+            in.subject = qz::core::JpkSubjectFromHandOff(*cdsDll_, c.NipDigits);
+            // The tax-office code must be one of the official list, when the program has it.
+            std::vector<qz::core::TaxOffice> offices = qz::core::TaxOfficeList();
+            if (!offices.empty()) {
+                in.knownTaxOffice = [offices = std::move(offices)](const std::string& code) {
+                    for (const auto& o : offices)
+                        if (o.code == code) return true;
+                    return false;
+                };
+            }
+            in.dateFrom = c.DateFrom;
+            in.dateTo = c.DateTo;
+            in.currentYear = c.CurrentYear;
+            in.purpose = cxLicznik->value();
+            in.timestamp = timestamp_;
+            in.receivablesPrefix = c.ReceivablesAccount;
+            in.payablesPrefix = c.PayablesAccount;
+            krOutcome_ = WriteJpkKrFile(in, memRejKr_.get());
+            return krOutcome_.written;
+        }
         case JpkFormKind::Mag:
             break;
     }
@@ -333,6 +382,33 @@ void TJPK_KR_O::ShowVatTotals() {
     LayFakturyJPK_FA->setVisible(false);
 }
 
+void TJPK_KR_O::ShowKrTotals() {
+    LayDanePodatnika->setVisible(false);
+    LaySprzedazRaz->setTitle(QStringLiteral("1. Obroty kont Narastająco"));
+    LayZakupyRaz->setTitle(QStringLiteral("2. Dziennik - lista dowodów"));
+    LayFakturyJPK_FA->setTitle(QStringLiteral("3. Dekrety dziennika JPK_KR"));
+    auto caption = [](QLineEdit* e, const char* text) {
+        if (auto* form = qobject_cast<QFormLayout*>(e->parentWidget()->layout()))
+            if (auto* label = qobject_cast<QLabel*>(form->labelForField(e))) label->setText(QString::fromUtf8(text));
+    };
+    auto amount = [](double v) { return Q(qz::core::FormatAmountGrouped(v)).trimmed(); };
+    caption(cxCalcEdit[0], "Winien");
+    caption(cxCalcEdit[1], "MA");
+    caption(cxCalcEdit[2], "Ilość pozycji");
+    caption(cxCalcEdit[3], "Suma dowodów");
+    caption(cxCalcEdit[4], "      Winien");
+    caption(cxCalcEdit[5], "MA");
+    cxCalcEdit[0]->setText(amount(krOutcome_.turnoverDebit));
+    cxCalcEdit[1]->setText(amount(krOutcome_.turnoverCredit));
+    cxCalcEdit[2]->setText(QString::number(krOutcome_.documents));
+    cxCalcEdit[3]->setText(amount(krOutcome_.documentSum));
+    cxCalcEdit[4]->setText(amount(krOutcome_.entryDebit));
+    cxCalcEdit[5]->setText(amount(krOutcome_.entryCredit));
+    LaySprzedazRaz->setVisible(true);
+    LayZakupyRaz->setVisible(true);
+    LayFakturyJPK_FA->setVisible(true);
+}
+
 void TJPK_KR_O::CancelBtnClick() { reject(); }
 
 void TJPK_KR_O::WeryfikBtnClick() { qz::os::OpenUrl(JpkVerificationUrl); }
@@ -346,6 +422,7 @@ void TJPK_KR_O::RestoreMonth() {
 void TJPK_KR_O::done(int result) {
     // FormClose: the datasets are closed and the program's month is given back.
     memRejVat_->Close();
+    memRejKr_->Close();
     cdsDll_->Close();
     RestoreMonth();
     QDialog::done(result);

@@ -1,7 +1,6 @@
 #pragma once
 // The JPK form: produces the audit files of one period for the kind in JpkKind
-// (1 JPK_VAT; 3 JPK_KR, whose writer is added beside the JPK_VAT one in
-// RunWriter). It reads the hand-off file, shows the taxpayer, lets the operator
+// (1 JPK_VAT, 3 JPK_KR). It reads the hand-off file, shows the taxpayer, lets the operator
 // choose the purpose number, warns before overwriting, runs the kind's writer and
 // shows its check grid and totals. While it is open the program's CurrentMonth is
 // the month of DateFrom; closing the form restores it.
@@ -11,6 +10,7 @@
 #include <QDialog>
 
 #include "core/JpkFrame.h"
+#include "taxfiles/JpkKr.h"
 #include "taxfiles/JpkVat.h"
 
 class QGroupBox;
@@ -44,7 +44,9 @@ public:
     const std::string& Timestamp() const { return timestamp_; }
     const std::string& JpkFileName() const { return fileName_; }
     const JpkVatOutcome& LastVatOutcome() const { return vatOutcome_; }
+    const JpkKrOutcome& LastKrOutcome() const { return krOutcome_; }
     qz::data::ClientDataSet& MemRejVAT() { return *memRejVat_; }
+    qz::data::ClientDataSet& MemRejKR() { return *memRejKr_; }
     qz::data::ClientDataSet& HandOff() { return *cdsDll_; }
 
     QGroupBox *LayDanePodatnika = nullptr, *LayUtworz = nullptr, *LayWykonaj = nullptr;
@@ -72,11 +74,14 @@ private:
     // Runs the writer of the form's kind; true when its files were written.
     bool RunWriter();
     void ShowVatTotals();
+    void ShowKrTotals();
     void RestoreMonth();
 
     std::unique_ptr<qz::data::ClientDataSet> cdsDll_;
     std::unique_ptr<qz::data::ClientDataSet> memRejVat_;
+    std::unique_ptr<qz::data::ClientDataSet> memRejKr_;
     qz::data::DataSetModel* model_ = nullptr;
+    qz::data::DataSetModel* krModel_ = nullptr;
     qz::core::JpkFormKind kind_ = qz::core::JpkFormKind::Vat;
     bool knownKind_ = false;
     bool loaded_ = false;
@@ -84,6 +89,7 @@ private:
     std::string fileName_;
     std::string zprogramu_, rozsz_;
     JpkVatOutcome vatOutcome_;
+    JpkKrOutcome krOutcome_;
     int savedMonth_ = 0;
     bool monthRestored_ = false;
 };

@@ -57,7 +57,8 @@ TEST(AnalysisRoad, CloseYearCommandRunsTheTrialBalance) {
         qz::core::TfrmMain window;
         ASSERT_FALSE(window.TerminationRequested());
 
-        for (const char* item : {"Wydr150", "Wydr152", "Wydr154", "Wydr158", "Wydr252", "Wydr253"}) {
+        for (const char* item :
+             {"Wydr150", "Wydr152", "Wydr154", "Wydr158", "Wydr252", "Wydr253", "dxBarLargeButtonOpcjeJPK_KR"}) {
             auto* a = window.findChild<QAction*>(item);
             ASSERT_TRUE(a) << item;
             EXPECT_TRUE(a->isEnabled()) << item;
