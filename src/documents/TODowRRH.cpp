@@ -241,6 +241,7 @@ void TODowRRH::FormCreate() {
     entriesModel_->SetCaption("OPIS", "Opis");
     entriesModel_->SetReadOnly("LP", true);
     cxGridNoty->setModel(entriesModel_.get());
+    ShowEntryInEditors();
 
     // 9. The journal.
     try {
@@ -448,7 +449,21 @@ void TODowRRH::NowyZapisClick() {
     data_.entries.FieldByName("KWOTA").SetAsFloat(0);
     data_.entries.FieldByName("OPIS").SetAsString(opis);
     data_.entries.Post();
+    ShowEntryInEditors();
     if (CBWinien && CBWinien->isVisible()) CBWinien->setFocus();
+}
+
+void TODowRRH::ShowEntryInEditors() {
+    // The editors show the current entry, never the one left before it; an editor
+    // being typed in keeps its text.
+    const auto& en = data_.entries;
+    const bool any = en.Active() && !en.IsEmpty();
+    auto show = [](QLineEdit* e, const QString& text) {
+        if (e && !e->hasFocus()) e->setText(text);
+    };
+    show(CBWinien, any ? Q(en.FieldByName("KONTO1").AsString()) : QString());
+    show(CBMa, any ? Q(en.FieldByName("KONTO2").AsString()) : QString());
+    show(cxEKWOTA, QString::fromStdString(qz::os::FormatAmount(any ? en.FieldByName("KWOTA").AsFloat() : 0.0)));
 }
 
 void TODowRRH::CommitEditors() {

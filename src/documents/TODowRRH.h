@@ -169,6 +169,7 @@ public slots:
     void ZapisDowClick();
     // Appends an entry to the document (the new-entry button).
     void NowyZapisClick();
+    void ShowEntryInEditors();
     void RefreshDocumentSums();
 
 protected:

@@ -4,6 +4,7 @@
 // the settlements, and the amount with its two-decimals check. The rules are in
 // Entries.h and AccountMasks.h.
 #include <QEvent>
+#include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QTableView>
@@ -17,6 +18,8 @@
 #include "documents/Entries.h"
 #include "documents/TKontaHO.h"
 #include "documents/TODowRRH.h"
+
+#include <QLabel>
 #include "platform/os/Paths.h"
 #include "platform/data/DataSetModel.h"
 #include "platform/os/Text.h"
@@ -103,9 +106,16 @@ void TODowRRH::BuildEntryEditors() {
     BtnOpis->setObjectName("BtnOpis");
     BtnOpis->setAutoDefault(false);
     if (LabEdycja && LabEdycja->layout()) {
-        LabEdycja->layout()->addWidget(CBWinien);
-        LabEdycja->layout()->addWidget(CBMa);
-        LabEdycja->layout()->addWidget(cxEKWOTA);
+        // Each editor with the caption of its column in the entry grid.
+        auto caption = [this](const char* text, QLineEdit* buddy) {
+            auto* label = new QLabel(QString::fromUtf8(text), LabEdycja);
+            label->setBuddy(buddy);
+            LabEdycja->layout()->addWidget(label);
+            LabEdycja->layout()->addWidget(buddy);
+        };
+        caption("WN", CBWinien);
+        caption("MA", CBMa);
+        caption("Kwota", cxEKWOTA);
         LabEdycja->layout()->addWidget(edtSlowka2);
         LabEdycja->layout()->addWidget(BtnOpis2);
     }

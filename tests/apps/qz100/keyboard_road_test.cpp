@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QLocale>
 #include <QTreeView>
 
@@ -18,8 +20,10 @@
 #include "core/MainWindow.h"
 #include "core/WorkingContext.h"
 #include "documents/TODowRRH.h"
+#include "platform/data/DataSetModel.h"
 #include "platform/os/Paths.h"
 #include "platform/os/Registry.h"
+#include "platform/os/Text.h"
 #include "shared/TORokH.h"
 #include "support/QtApp.h"
 #include "support/ScriptedUi.h"
@@ -32,11 +36,30 @@ namespace {
 QWidget* Focused() { return QApplication::focusWidget(); }
 std::string FocusName() { return Focused() ? Focused()->objectName().toStdString() : std::string("(none)"); }
 
+}  // namespace
+
+// Qt's own entry for a key press to reach the shortcut map first (accelerators
+// such as Alt+Z of "&Zapisz"), as a key from the window system does.
+Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
+                                               const QString& text, bool autorep, ushort count);
+
+namespace {
+
 // One key, pressed and released where the keyboard is: an open menu, else the
-// focused widget.
+// focused widget; a shortcut the key stands for acts instead.
 void Key(Qt::Key key, const QString& text = {}, Qt::KeyboardModifiers mods = Qt::NoModifier) {
     QWidget* target = QApplication::activePopupWidget() ? QApplication::activePopupWidget() : Focused();
     ASSERT_TRUE(target) << "no widget takes the key";
+    static ulong stamp = 0;
+    const bool shortcut = qt_sendShortcutOverrideEvent(target, ++stamp, key, mods, text, false, 1);
+    if (shortcut) {
+        // A button's accelerator clicks it a moment later, as a pressed and
+        // released button does.
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 250) QApplication::processEvents(QEventLoop::AllEvents, 20);
+        return;
+    }
     QKeyEvent press(QEvent::KeyPress, key, mods, text);
     QApplication::sendEvent(target, &press);
     QWidget* now = QApplication::activePopupWidget() ? QApplication::activePopupWidget() : Focused();
@@ -148,15 +171,33 @@ TEST_F(KeyboardRoad, FirstStartToAPurchaseEntryByKeys) {
         EXPECT_EQ(FocusName(), "cxEKWOTA");
         Type("1230,00");
         EXPECT_EQ(form.cxEKWOTA->text().toStdString(), "1230,00") << "the comma is typed as it is";
-        // Saving and posting the document belong to the form's own rules; the
-        // road leaves it here without them.
-        dlg.hide();
-        return int(QDialog::Rejected);
+        Enter();
+        EXPECT_EQ(FocusName(), "cxGridNoty") << "the amount hands over to the entry's description";
+        // Alt+Z is "&Zapisz": the document is saved and the form closes. The
+        // whole gross amount on the input-VAT account is reported, and posted.
+        messages.ExpectContaining(MessageKind::WarningOk, "Zapisy związane z VAT różnią się");
+        Key(Qt::Key_Z, QStringLiteral("z"), Qt::AltModifier);
+        EXPECT_FALSE(dlg.isVisible()) << "Alt+Z saves and closes; focus on " << FocusName();
+        return dlg.result();
     });
     Key(Qt::Key_Insert);
     EXPECT_TRUE(QApplication::activePopupWidget()) << "Insert drops the list of registers down";
     messages.ExpectContaining(MessageKind::WarningYesNo, "Otworzyć nowy miesiąc i dodać nowy dowód", true);
     Key(Qt::Key_2, "2");
+
+    // The saved purchase: its sum in the list, the account's balance in the chart.
+    auto& dm = qz::core::AppDataModule();
+    ASSERT_TRUE(dm.cdsNotyRejT.Active());
+    ASSERT_FALSE(dm.cdsNotyRejT.IsEmpty());
+    dm.cdsNotyRejT.Last();
+    EXPECT_EQ(qz::os::FormatAmount(dm.cdsNotyRejT.FieldByName("SUMAD").AsFloat()), "1 230,00");
+    {
+        qz::data::DataSetModel chart(&dm.cdsKontaT);
+        chart.SetColumns({"SYMBOL", "STANWN"});
+        ASSERT_TRUE(dm.cdsKontaT.Locate("SYMBOL", {qz::db::Value(std::string("223-01"))}));
+        const QModelIndex balance = chart.index(dm.cdsKontaT.RecNo() - 1, 1);
+        EXPECT_EQ(chart.data(balance, Qt::DisplayRole).toString().toStdString(), "1 230,00");
+    }
 
     messages.AnswerNo(MessageKind::InformationYesNo);
     window.close();
