@@ -54,8 +54,8 @@ void FillGrid(QTableWidget* grid, const qz::xport::GridTable& t) {
             const auto& cell = t.rows[std::size_t(row)][std::size_t(col)];
             auto* item = new QTableWidgetItem;
             if (cell.numeric) {
-                item->setData(Qt::EditRole, cell.integer ? QVariant(qlonglong(cell.number)) : QVariant(cell.number));
-                item->setData(Qt::DisplayRole, Q(cell.text));
+                item->setData(Qt::DisplayRole,
+                              cell.integer ? QVariant(qlonglong(cell.number)) : QVariant(cell.number));
                 item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
                 // Amounts of 0.001 or less are painted red.
                 if (!cell.integer && cell.number <= 0.001) item->setForeground(Qt::red);
