@@ -320,3 +320,51 @@ TEST(ContractorOutput, TransferOrderHandsThePayeeOver) {
     EXPECT_EQ(ds.FieldByName("KWOTA").AsFloat(), 0.0);
     EXPECT_FALSE(ds.FieldByName("KWOTA").IsNull());
 }
+
+namespace {
+// Records the account analysis the register asks for.
+struct AnalysisLauncher : qz::core::Launcher {
+    std::vector<std::string> runs;
+    bool HasAccountAnalysis() const override { return true; }
+    bool CreateAccountAnalysis() override {
+        const auto& c = qz::core::Ctx();
+        runs.push_back(std::to_string(c.ReportCode) + " " + c.AccountFrom + ".." + c.AccountTo + " " + c.DateFrom +
+                       ".." + c.DateTo + (c.RunAnalysisAtOnce ? " at once" : ""));
+        return true;
+    }
+};
+}  // namespace
+
+TEST(ContractorOutput, SupplierAccountAnalysedBeforeReport212) {
+    TwoYears y;
+    {
+        qz::db::Table t;
+        t.Open(y.year, qz::core::files::Contractors);
+        ASSERT_TRUE(t.FindKey({Value("ALFA")}));
+        t.Edit();
+        t.SetField("KONTOFIRM", Value("201-ALFA"));
+        t.Post();
+    }
+    auto& dm = qz::core::AppDataModule();
+    qz::core::OpenDataSetOnTable(dm.KlienciT, dm.cdsKlienciT, y.year, qz::core::files::Contractors, "");
+    qz::test::ScriptedMessages messages;
+    qz::test::ScriptedDialogs dialogs;
+    PreviewCapture preview;
+    AnalysisLauncher launcher;
+    qz::core::SetLauncher(&launcher);
+    {
+        Register r;
+        ASSERT_TRUE(r.form->FocusSymbol("ALFA"));
+        std::string first, second;
+        ExpectDates(dialogs, "2019-01-01", "2019-01-31", &first);
+        ExpectDates(dialogs, "2019-01-01", "2019-02-28", &second);
+        r.form->ObrotyClick();
+        EXPECT_EQ(first, "ANALITYKA za okres Od ... Do ");
+        EXPECT_EQ(second, "ZAPISY dla kontrahenta : ALFA za okres : ");
+    }
+    qz::core::SetLauncher(nullptr);
+    EXPECT_EQ(launcher.runs, std::vector<std::string>{"150 201-ALFA..201-ALFA 2019-01-01..2019-01-31 at once"});
+    EXPECT_FALSE(qz::core::Ctx().RunAnalysisAtOnce);
+    ASSERT_EQ(preview.shown.size(), 1u);
+    EXPECT_NE(preview.Text(0).find("10-02-00004"), std::string::npos);
+}
