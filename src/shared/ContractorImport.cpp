@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <unordered_set>
 
 #include "platform/db/Table.h"
 #include "platform/db/TableDef.h"
@@ -361,11 +362,35 @@ CsvWriteResult WriteCsvContractors(const std::vector<CsvContractorRow>& rows, qz
         qz::db::Table::Create(yearFolder, def);
     }
     postcodes.Open(yearFolder, postcodesFile);
+    // The new postal codes are written together at the end (also when a row fails).
+    postcodes.StartTransaction();
+    struct CommitAtEnd {
+        qz::db::Table& t;
+        ~CommitAtEnd() {
+            try {
+                if (t.InTransaction()) t.Commit();
+            } catch (...) {
+            }
+        }
+    } commitAtEnd{postcodes};
     auto applyNow = [&] {
         if (ds.ChangeCount() == 0) return;
         ++res.applies;
         if (apply) apply(ds);
     };
+    // The symbols the year has, letter case ignored.
+    std::unordered_set<std::string> known;
+    {
+        auto k = ds.CloneCursor();
+        k->SetFiltered(false);
+        for (k->First(); !k->Eof(); k->Next()) known.insert(qz::os::FoldCase(k->FieldByName("SYMBOLKL").AsString()));
+    }
+    // The list over the dataset is not redrawn row by row.
+    struct ControlsHeld {
+        qz::data::ClientDataSet& d;
+        explicit ControlsHeld(qz::data::ClientDataSet& x) : d(x) { d.DisableControls(); }
+        ~ControlsHeld() { d.EnableControls(); }
+    } held(ds);
     for (const auto& row : rows) {
         std::string symbol = row.symbol, nip = row.nip;
         if (symbol.empty()) {
@@ -393,9 +418,7 @@ CsvWriteResult WriteCsvContractors(const std::vector<CsvContractorRow>& rows, qz
         } else {
             kod = DefaultPostcode;
         }
-        qz::data::LocateOptions o;
-        o.caseInsensitive = true;
-        if (ds.Locate("SYMBOLKL", {Value(symbol)}, o)) {
+        if (!known.insert(qz::os::FoldCase(symbol)).second) {
             ++res.skippedExisting;
             continue;
         }
@@ -416,6 +439,7 @@ CsvWriteResult WriteCsvContractors(const std::vector<CsvContractorRow>& rows, qz
         if (res.added % 31 == 0) applyNow();
     }
     applyNow();
+    postcodes.Commit();
     return res;
 }
 

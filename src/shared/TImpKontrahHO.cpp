@@ -207,6 +207,14 @@ void TImpKontrahHO::FormShow() {
 }
 
 // Esc does not close the window: only "&Zakończ  " does.
+void TImpKontrahHO::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Escape) {
+        e->accept();
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}
+
 void TImpKontrahHO::CloseCancelled() { QDialog::done(QDialog::Rejected); }
 
 void TImpKontrahHO::ShowLines() {
