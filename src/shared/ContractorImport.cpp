@@ -90,6 +90,9 @@ TableImportResult ImportContractorsFromTable(const std::string& targetFolder, co
         stop(e.what());
         return r;
     }
+    // One transaction for speed; it is committed also after a failed row, so the
+    // rows written before it stay.
+    target.StartTransaction();
     for (src.First(); !src.Eof(); src.Next()) {
         try {
             const std::string original = src.FieldByName("SYMBOLKL").AsString();
@@ -113,6 +116,12 @@ TableImportResult ImportContractorsFromTable(const std::string& targetFolder, co
             stop(e.what());
             break;
         }
+    }
+    try {
+        target.Commit();
+    } catch (const std::exception& e) {
+        if (!r.failed) stop(e.what());
+        r.added = 0;
     }
     src.Close();
     target.Close();
