@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QToolButton>
 #include <filesystem>
 #include <fstream>
 
@@ -174,6 +175,10 @@ TEST(ContractorCsv, Windows1250FileWrittenToTheYear) {
     EXPECT_TRUE(window.cxOKBtn->isEnabled());
     EXPECT_EQ(window.cxGrid1->item(0, 0)->text().toStdString(), "LAKA1");
 
+    // After a navigator click Enter in the result grid writes nothing; the button still writes.
+    window.NavNext->click();
+    window.ResultGridEnter();
+    EXPECT_EQ(y.Stored("LAKA1", "SYMBOLKL"), "<none>");
     messages.ExpectContaining(MessageKind::WarningOk, "Skopiowano dane 2 nowych kontrahentów.");
     window.cxOKBtnClick();
     EXPECT_EQ(window.result(), QDialog::Rejected);
