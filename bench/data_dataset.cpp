@@ -1,8 +1,9 @@
 // Client datasets on a year of 100,000 register rows and 400,000 entries: loading
-// from the tables (against the bare table cursor), applying 10,000 edits, saving
-// both as XML packets (against writing the same bytes with a plain buffered
-// stream), loading them back, and sorting by a two-field index.
+// from the tables (against a bare sqlite3 step loop over the same files), applying
+// 10,000 edits, saving both as XML packets (against a single write of the same
+// bytes), loading them back, and sorting by a two-field index.
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -67,6 +68,8 @@ struct Year {
     std::string folder;
     Year() {
         folder = (std::filesystem::temp_directory_path() / "qzbench-data").string();
+        // Made once and kept for later runs.
+        if (std::filesystem::exists(folder + "/bench-ready")) return;
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
         auto rd = RegisterDef();
@@ -112,6 +115,8 @@ struct Year {
             t.Post();
         }
         t.Commit();
+        std::FILE* f = std::fopen((folder + "/bench-ready").c_str(), "w");
+        if (f) std::fclose(f);
     }
 };
 
@@ -120,16 +125,31 @@ Year& TheYear() {
     return y;
 }
 
-void BM_BareTableCursor(benchmark::State& st) {
+// Every column of every row of both tables with sqlite3 alone: the floor for a load.
+void BM_BareSqliteStep(benchmark::State& st) {
     auto& y = TheYear();
     for (auto _ : st) {
-        db::Table r, n;
-        r.Open(y.folder, "Rejestrqz.db");
-        n.Open(y.folder, "Notyqz.db");
-        std::size_t cells = 0;
-        r.ForEachRow([&](const std::vector<db::Value>& v) { cells += v.size(); });
-        n.ForEachRow([&](const std::vector<db::Value>& v) { cells += v.size(); });
-        benchmark::DoNotOptimize(cells);
+        long long sum = 0;
+        for (const char* name : {"Rejestrqz", "Notyqz"}) {
+            sqlite3* db = nullptr;
+            sqlite3_open_v2((y.folder + "/" + name + ".db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+            sqlite3_stmt* s = nullptr;
+            sqlite3_prepare_v2(db, (std::string("SELECT * FROM ") + name).c_str(), -1, &s, nullptr);
+            const int n = sqlite3_column_count(s);
+            while (sqlite3_step(s) == SQLITE_ROW) {
+                for (int i = 0; i < n; ++i) {
+                    switch (sqlite3_column_type(s, i)) {
+                    case SQLITE_INTEGER: sum += sqlite3_column_int64(s, i); break;
+                    case SQLITE_FLOAT: sum += static_cast<long long>(sqlite3_column_double(s, i)); break;
+                    case SQLITE_TEXT: sum += sqlite3_column_bytes(s, i) + *sqlite3_column_text(s, i); break;
+                    default: break;
+                    }
+                }
+            }
+            sqlite3_finalize(s);
+            sqlite3_close(db);
+        }
+        benchmark::DoNotOptimize(sum);
     }
 }
 
@@ -204,16 +224,16 @@ void BM_SaveBothAsXml(benchmark::State& st) {
     st.counters["MB"] = double(bytes) / 1e6;
 }
 
-// The same bytes through a plain buffered stream: the floor for saving.
-void BM_PlainBufferedWriteSameBytes(benchmark::State& st) {
+// The same bytes in a single write each: the floor for saving.
+void BM_SingleWriteSameBytes(benchmark::State& st) {
     auto& l = TheLoaded();
     auto& y = TheYear();
     std::string x1 = l.a.SaveToString(), x2 = l.b.SaveToString();
     for (auto _ : st) {
         for (auto* p : {&x1, &x2}) {
-            std::ofstream f(y.folder + "/plain.xml", std::ios::binary);
-            // Written in attribute-sized pieces, as a writer formatting fields would.
-            for (std::size_t i = 0; i < p->size(); i += 24) f.write(p->data() + i, std::min<std::size_t>(24, p->size() - i));
+            std::FILE* f = std::fopen((y.folder + "/plain.xml").c_str(), "wb");
+            std::fwrite(p->data(), 1, p->size(), f);
+            std::fclose(f);
         }
     }
 }
@@ -245,11 +265,11 @@ void BM_SortByTwoFieldIndex(benchmark::State& st) {
 
 }  // namespace
 
-BENCHMARK(BM_BareTableCursor)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BareSqliteStep)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_LoadBothFromTables)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Apply10000Edits)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_SaveBothAsXml)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_PlainBufferedWriteSameBytes)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SingleWriteSameBytes)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_LoadBothFromXml)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SortByTwoFieldIndex)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_MAIN();

@@ -83,7 +83,8 @@ void BuildFromCsv(const std::string& folder, const TableDef& def, const std::str
     t.InstallQuiet();
 }
 
-SystemDataResult Install(const std::string& root, const std::string& systemName, bool tables) {
+SystemDataResult Install(const std::string& root, const std::string& systemName, bool tables,
+                         const std::vector<ShippedTableSource>& moreTables = {}) {
     InitShippedDataResource();
     SystemDataResult result;
     const std::string system = qz::os::JoinPath(root, systemName);
@@ -101,6 +102,17 @@ SystemDataResult Install(const std::string& root, const std::string& systemName,
                 result.installed.push_back(s.file);
             } catch (const std::exception& e) {
                 result.failures.push_back(std::string(s.file) + ": " + e.what());
+            }
+        }
+        for (const auto& [csv, def] : moreTables) {
+            if (Table::Exists(system, def.fileName)) continue;
+            try {
+                auto text = ShippedDataText(csv);
+                if (!text) throw qz::db::DbError("no shipped data " + csv);
+                BuildFromCsv(system, def, *text);
+                result.installed.push_back(def.fileName);
+            } catch (const std::exception& e) {
+                result.failures.push_back(def.fileName + ": " + e.what());
             }
         }
     }
@@ -135,8 +147,9 @@ std::optional<std::string> ShippedDataText(const std::string& name) {
     return f.readAll().toStdString();
 }
 
-SystemDataResult InstallSystemData(const std::string& rqRootFolder, const std::string& systemFolderName) {
-    return Install(rqRootFolder, systemFolderName, true);
+SystemDataResult InstallSystemData(const std::string& rqRootFolder, const std::string& systemFolderName,
+                                   const std::vector<ShippedTableSource>& moreTables) {
+    return Install(rqRootFolder, systemFolderName, true, moreTables);
 }
 
 SystemDataResult InstallWarehouseSystemData(const std::string& magRootFolder, const std::string& systemFolderName) {

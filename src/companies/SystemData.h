@@ -8,7 +8,10 @@
 // tables are made from them on first start.
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "platform/db/TableDef.h"
 
 namespace qz::companies {
 
@@ -18,10 +21,16 @@ struct SystemDataResult {
     bool Succeeded() const { return failures.empty(); }
 };
 
+// A template table another subsystem ships: the name of its CSV file in data/
+// and the layout the table is built with (the file name is the layout's).
+using ShippedTableSource = std::pair<std::string, qz::db::TableDef>;
+
 // Installs into rqRootFolder + "SYSTEM" every shipped file that is missing
-// there (an existing file, in any letter case, is left as it is). The folder is
-// created when missing. Nothing is shown: the caller reports failures.
-SystemDataResult InstallSystemData(const std::string& rqRootFolder, const std::string& systemFolderName = "SYSTEM");
+// there (an existing file, in any letter case, is left as it is), together with
+// the further tables named. The folder is created when missing. Nothing is
+// shown: the caller reports failures.
+SystemDataResult InstallSystemData(const std::string& rqRootFolder, const std::string& systemFolderName = "SYSTEM",
+                                   const std::vector<ShippedTableSource>& moreTables = {});
 // The warehouse data root only needs the tax-office list.
 SystemDataResult InstallWarehouseSystemData(const std::string& magRootFolder,
                                             const std::string& systemFolderName = "SYSTEM");

@@ -265,16 +265,13 @@ void OpenCompanyYearData(MainWindowPort& w) {
     c.MainTablesFailed = false;
     dm.CloseYearDataSets();
     const bool registerOpen = TryOpen(
-        [&] {
-            OpenYearDataSet(dm.NotyRejT, dm.cdsNotyRejT, year, files::Register, "LSTDOWX");
-            dm.cdsNotyRejT.SetIndexFieldNames("NRLPDATA");
-            w.BindRegister(dm.cdsNotyRejT);
-        },
+        [&] { OpenYearDataSet(dm.NotyRejT, dm.cdsNotyRejT, year, files::Register, "LSTDOWX"); },
         [&](const std::string& e) { MainTableFailed(e, files::Register, true); });
     if (registerOpen) {
+        // The month's documents in the order of their numbers, with the date index
+        // defined for the list's tools: the rows are sorted and filtered once.
         ClientDataSet& r = dm.cdsNotyRejT;
         r.SetFilter("[DATAD] = '" + c.CurrentYearText + "-" + c.CurrentMonthText + "*'");
-        r.SetFiltered(true);
         if (r.HasIndex("DataDowodIdx")) {
             try {
                 r.DeleteIndex("DataDowodIdx");
@@ -284,8 +281,9 @@ void OpenCompanyYearData(MainWindowPort& w) {
         qz::data::IndexOptions ci;
         ci.caseInsensitive = true;
         r.AddIndex("DataDowodIdx", "DATAD;NRLP", ci);
-        r.SetIndexName("DataDowodIdx");
         r.SetIndexFieldNames("NRLPDATA");
+        r.SetFiltered(true);
+        w.BindRegister(r);
         r.First();
         TryOpen(
             [&] {
@@ -305,7 +303,7 @@ void OpenCompanyYearData(MainWindowPort& w) {
     if (dm.cdsKlonNotyRejT.Active()) {
         TryOpen(
             [&] {
-                OpenDataSetOnTable(dm.KlonNotyT, dm.cdsKlonNotyT, year, files::Entries, "DOWODX");
+                OpenCloneEntries(dm, year);
                 dm.cdsKlonNotyT.SetMasterSource(&dm.cdsKlonNotyRejT, "DOWOD", "DOWOD");
             },
             [&](const std::string& e) { ShowWarning("Uwaga !", e + "\r\rProblem z otwarciem pliku. " + files::Entries); });

@@ -1,5 +1,6 @@
 #include "core/DataModule.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -357,6 +358,38 @@ void OpenDataSetOnTable(qz::db::Table& table, ClientDataSet& ds, const std::stri
     ds.Open();
 }
 
+void OpenCloneEntries(TDM& dm, const std::string& yearFolder) {
+    if (!dm.cdsNotyT.Active()) {
+        OpenDataSetOnTable(dm.KlonNotyT, dm.cdsKlonNotyT, yearFolder, files::Entries, "DOWODX");
+        return;
+    }
+    dm.cdsKlonNotyT.Close();
+    dm.KlonNotyT.Close();
+    dm.KlonNotyT.Open(yearFolder, files::Entries);
+    dm.KlonNotyT.SetIndexName("DOWODX");
+    dm.cdsKlonNotyT.SetTable(&dm.KlonNotyT);
+    // The document numbers of the clone register (exactly, as the master link
+    // matches them), sorted for a binary search.
+    std::vector<std::string> clones;
+    bool cloneWithoutNumber = false;
+    ClientDataSet& reg = dm.cdsKlonNotyRejT;
+    if (reg.Active()) {
+        const int f = reg.FieldByName("DOWOD").Index();
+        for (int i = 1; i <= reg.RecordCount(); ++i) {
+            const Value& v = reg.ValueAt(i, f);
+            if (v.IsNull()) cloneWithoutNumber = true;
+            else clones.push_back(v.AsString());
+        }
+    }
+    std::sort(clones.begin(), clones.end());
+    const qz::data::Field& dowod = dm.cdsNotyT.FieldByName("DOWOD");
+    dm.cdsKlonNotyT.OpenCopyOf(dm.cdsNotyT, [&](ClientDataSet&) {
+        if (clones.empty() && !cloneWithoutNumber) return false;
+        const Value& v = dowod.Value();
+        return v.IsNull() ? cloneWithoutNumber : std::binary_search(clones.begin(), clones.end(), v.AsString());
+    });
+}
+
 YearTablesReleased::YearTablesReleased(TDM& dm) {
     const std::pair<qz::db::Table*, ClientDataSet*> pairs[] = {
         {&dm.NotyRejT, &dm.cdsNotyRejT},         {&dm.NotyT, &dm.cdsNotyT},
@@ -403,7 +436,7 @@ std::string TDM::OpenYearDataSets(const std::string& yearFolder) {
 
     if (optionalFailure.empty()) {
         try {
-            OpenDataSetOnTable(KlonNotyT, cdsKlonNotyT, yearFolder, files::Entries, "DOWODX");
+            OpenCloneEntries(*this, yearFolder);
             cdsKlonNotyT.SetMasterSource(&cdsKlonNotyRejT, "DOWOD", "DOWOD");
         } catch (const std::exception&) {
             optionalFailure = files::Entries;

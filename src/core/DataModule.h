@@ -138,6 +138,12 @@ private:
 void OpenDataSetOnTable(qz::db::Table& table, qz::data::ClientDataSet& ds, const std::string& folder,
                         const char* file, const std::string& index);
 
+// Opens the clone register's entries (cdsKlonNotyT on the entries table): the rows
+// of the year's entries (cdsNotyT, opened before) that belong to the clone
+// register's documents, taken as they are at the opening; read from the table when
+// the year's entries are not open.
+void OpenCloneEntries(TDM& dm, const std::string& yearFolder);
+
 // Applies a working dataset's change log to its table in one transaction. Rows the
 // table refuses stay in the change log and are reported in one warning with the
 // engine's texts, followed by `note` when given; an apply that fails as a whole is

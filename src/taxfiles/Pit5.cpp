@@ -270,32 +270,6 @@ bool CarryPit5MonthForward(ClientDataSet& months, Pit5RunState& st) {
     return true;
 }
 
-std::vector<qz::core::AccountTurnover> CollectPeriodTurnovers(const std::string& yearFolder,
-                                                              const std::string& dateFrom, const std::string& dateTo) {
-    qz::db::Query q(yearFolder);
-    q.SetSQL("SELECT KONTO1, KONTO2, KWOTA FROM Notyqz WHERE DATA >= :od AND DATA <= :do AND "
-             "((KONTO1 >= :k1 AND KONTO1 <= :k2) OR (KONTO2 >= :k1 AND KONTO2 <= :k2)) ORDER BY DOWOD");
-    q.SetParam("od", Value(dateFrom));
-    q.SetParam("do", Value(dateTo));
-    q.SetParam("k1", Value("000-"));
-    q.SetParam("k2", Value("999-ZZZZZZZZZZ"));
-    q.Open();
-    std::vector<qz::core::AccountTurnover> out;
-    std::map<std::string, std::size_t> rowOf;  // by the account folded to one letter case
-    auto row = [&](const std::string& account) -> qz::core::AccountTurnover& {
-        auto [it, added] = rowOf.emplace(qz::os::FoldCase(account), out.size());
-        if (added) out.push_back({account, 0, 0});
-        return out[it->second];
-    };
-    for (const auto& r : q.Rows()) {
-        const std::string k1 = r[0].AsString(), k2 = r[1].AsString();
-        const double kwota = r[2].AsDouble();
-        if (!k1.empty()) row(k1).wn += kwota;
-        row(k2).ma += kwota;
-    }
-    return out;
-}
-
 Pit5CompanyTotals EvaluatePit5Formulas(const std::vector<Pit5FormulaRow>& rows,
                                        const std::vector<qz::core::AccountTurnover>& turnovers) {
     auto& c = qz::core::Ctx();

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/Formula.h"
+#include "core/PeriodTurnovers.h"
 #include "platform/db/TableDef.h"
 
 namespace qz::data {
@@ -92,11 +93,8 @@ struct Pit5RunState {
 // the month was saved.
 bool CarryPit5MonthForward(qz::data::ClientDataSet& months, Pit5RunState& st);
 
-// The period turnovers of every account with entries dated from..to (every
-// entry, posted or not): an entry adds its amount to its debit account's WN and
-// its credit account's MA.
-std::vector<qz::core::AccountTurnover> CollectPeriodTurnovers(const std::string& yearFolder,
-                                                              const std::string& dateFrom, const std::string& dateTo);
+// The period turnovers are collected by the core, as for every statement.
+using qz::core::CollectPeriodTurnovers;
 
 struct Pit5FormulaRow {
     int wiersz = 0;

@@ -25,6 +25,7 @@
 #include "platform/os/Paths.h"
 #include "platform/ui/Grid.h"
 #include "platform/ui/InputRules.h"
+#include "taxfiles/Pit5Printouts.h"
 
 namespace qz::taxfiles {
 
@@ -185,6 +186,8 @@ TOPit5Form::TOPit5Form(const Pit5Variant& variant, QWidget* parent)
     auto& c = Ctx();
     st_.entryMonth = st_.currentMonth = c.CurrentMonth;
     BuildPages();
+    print_.SetName(Pit5PrintDataSetName(v_));
+    DefinePit5PrintFields(print_, v_);
     const std::string paramFolder = qz::os::JoinPath(c.RqRootFolder, "-PARAM-");
     if (!qz::core::ReadHandOffFile(*handOff_, paramFolder)) return;
     handOff_->First();
@@ -446,6 +449,7 @@ void TOPit5Form::BuildPages() {
         if (!st_.monthLoaded || index == 0 || index == formulaPage_) return;
         const bool sameMonth = months_.Active() && !months_.IsEmpty() &&
                                months_.FieldByName("NRMC").AsInteger() == st_.currentMonth;
+        if (!sameMonth) Drukuj->setEnabled(false);
         if (!sameMonth || !pages_->isTabEnabled(1)) {
             SetEditablePages(false);
             pages_->setCurrentIndex(0);
@@ -472,15 +476,16 @@ void TOPit5Form::BuildPages() {
     button(Import, v_.linear ? "&Import    " : "&Import     ", "cxImportBtn", "Import danych do formularza");
     button(Drukuj, v_.linear ? "&Drukuj   PIT-5L" : "&Drukuj  PIT-5", "cxDrukujBtn", "Wyświetl - Drukuj");
     button(EDeklar, v_.linear ? "&E-Deklar.-PIT-36L" : "&E-Deklar.-PIT-36", v_.linear ? "cxEDeklPIT36L" : "cxEDeklPIT36",
-           nullptr);
+           v_.linear ? "E-Deklaracja - PIT-36L" : "E-Deklaracja - PIT-36");
     button(Pomoc, "&Pomoc    ", "PomocBtn", nullptr);
     button(Zakoncz, "&Zakończ  ", "cxZakonczBtn", "Zakończenie procedury");
-    // The declaration's printout and e-declaration are not part of the program yet.
+    // Printing waits for a loaded month; the e-declaration refuses until December is loaded.
     Drukuj->setEnabled(false);
-    EDeklar->setEnabled(false);
     layout->addLayout(buttons);
     connect(Wczytaj, &QPushButton::clicked, this, &TOPit5Form::BtnWczytajClick);
     connect(Import, &QPushButton::clicked, this, &TOPit5Form::ImportBtnClick);
+    connect(Drukuj, &QPushButton::clicked, this, &TOPit5Form::DrukujBtnClick);
+    connect(EDeklar, &QPushButton::clicked, this, &TOPit5Form::EDeklarClick);
     connect(Pomoc, &QPushButton::clicked, this, [this] {
         qz::core::OpenHelpTopic("wydruki");
         if (pages_->currentIndex() == 0) monthGrid_->View()->setFocus();
@@ -554,10 +559,12 @@ void TOPit5Form::BtnWczytajClick() {
                                                   " za miesiąc : " + c.CurrentYearText + " " + MonthName(month) +
                                                   " ?")) {
         SetEditablePages(false);
+        Drukuj->setEnabled(false);
         pages_->setCurrentIndex(0);
         return;
     }
     SetEditablePages(true);
+    if (month == 12) EDeklar->setEnabled(true);
     c.CurrentMonth = st_.currentMonth = month;
     SetPeriod(month);
     SetCaption();
@@ -607,6 +614,7 @@ void TOPit5Form::ImportBtnClick() {
     if (!st_.monthLoaded) {
         SetEditablePages(false);
         Wczytaj->setEnabled(false);
+        Drukuj->setEnabled(false);
         pages_->setCurrentIndex(0);
         monthGrid_->View()->setFocus();
         const std::string name = MonthName(st_.currentMonth);
@@ -660,6 +668,8 @@ void TOPit5Form::ImportBtnClick() {
         qz::core::ShowWarning("Uwaga błąd !", "-Sprawdź poprawność wpisania formuły.\r-Sprawdź nawiasy klamrowe [ ] dla "
                                               "poszczególnych pozycji.");
     } else {
+        Drukuj->setEnabled(true);
+        if (st_.currentMonth == 12) EDeklar->setEnabled(true);
         monthGrid_->View()->setFocus();
     }
 }
@@ -726,6 +736,7 @@ void TOPit5Form::FormClose() {
         CarryPit5MonthForward(months_, st_);
         if (months_.ChangeCount() > 0) ApplyMonths();
     }
+    if (print_.Active()) print_.Close();
     if (handOff_->Active()) {
         // The hand-back: one record of the same fields with the month and the amount to pay.
         handOff_->EmptyDataSet();

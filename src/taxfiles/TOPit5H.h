@@ -40,6 +40,8 @@ public:
     // the form closes itself.
     bool Loaded() const { return loaded_; }
     const Pit5RunState& State() const { return st_; }
+    // The sum of the year's advances of the last e-declaration written.
+    double YearAdvanceTotal() const { return yearAdvanceTotal_; }
     qz::data::ClientDataSet& Months() { return months_; }
     qz::data::ClientDataSet& Formulas() { return formulas_; }
     QTabWidget* Pages() const { return pages_; }
@@ -58,6 +60,11 @@ public slots:
     // health contribution when the box is one of the health or section-K boxes).
     void BoxExit(const std::string& field);
     void FormulaExit();
+    // The month's printout (saves the entry month first) in the simplified or full form.
+    void DrukujBtnClick();
+    // The yearly e-declaration (PIT-36 / PIT-36L) once December is loaded, then the help.
+    void EDeklarClick();
+    void ShowPit36ImportHelp();
     void done(int r) override;
 
 protected:
@@ -75,6 +82,9 @@ private:
     void FormClose();
     bool ApplyMonths();
     std::string MonthName(int m) const;
+    std::string HandOffText(const char* field) const;
+    // Writes the e-declaration file baseName + ".xml"; false after reporting a failure.
+    bool WritePit36Xml(const std::string& baseName);
 
     const Pit5Variant& v_;
     Pit5RunState st_;
@@ -85,6 +95,11 @@ private:
     std::unique_ptr<qz::data::ClientDataSet> handOff_;
     qz::db::Table monthTable_, formulaTable_;
     qz::data::ClientDataSet months_{"cdsPit5T"}, formulas_{"cdsPit5FormT"};
+    qz::data::ClientDataSet print_;  // the printout's one record while a preview is open
+    // The e-declaration's run state.
+    int declarationYear_ = 0;
+    std::string interactiveFormName_, declarationFormCode_, declarationFile_;
+    double yearAdvanceTotal_ = 0;
     qz::data::DataSetModel *monthModel_ = nullptr, *formulaModel_ = nullptr;
     qz::ui::GridView *monthGrid_ = nullptr, *formulaGrid_ = nullptr;
     QTabWidget* pages_ = nullptr;

@@ -16,6 +16,7 @@
 #include "core/Tables.h"
 #include "core/WorkingContext.h"
 #include "shared/CompanyList.h"
+#include "statements/ShippedTemplates.h"
 
 namespace qz::apps {
 
@@ -23,7 +24,8 @@ class QzStartupServices : public qz::core::StartupServices {
 public:
     void InstallSystemData() override {
         const auto& c = qz::core::Ctx();
-        const auto r = qz::companies::InstallSystemData(c.RqRootFolder, c.SystemFolderName);
+        const auto r = qz::companies::InstallSystemData(c.RqRootFolder, c.SystemFolderName,
+                                                         qz::statements::ShippedTemplates());
         for (const std::string& f : r.failures) qz::core::ShowWarning("Uwaga !", f);
     }
 

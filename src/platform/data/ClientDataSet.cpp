@@ -176,12 +176,6 @@ std::string FindFileNoCase(const std::string& path) {
 // ---------------------------------------------------------------------------------
 // Internal structures
 
-struct ClientDataSet::KeyPart {
-    int field = 0;
-    bool desc = false;
-    bool noCase = false;
-};
-
 struct ClientDataSet::IndexSpec {
     std::string name;
     std::string fieldsText;
@@ -333,7 +327,7 @@ private:
 // ---------------------------------------------------------------------------------
 // Field
 
-const qz::db::Value& Field::Value() const { return ds_->ActiveCells()[index_]; }
+const qz::db::Value& Field::Value() const { return ds_->ActiveValue(index_, cache_); }
 std::string Field::AsString() const { return Value().AsString(); }
 std::int64_t Field::AsInteger() const { return Value().AsInt(); }
 double Field::AsFloat() const { return Value().AsDouble(); }
@@ -497,10 +491,8 @@ void ClientDataSet::Refresh() {
 std::vector<ClientDataSet::KeyPart> ClientDataSet::CurrentKeyParts() const { return cur_->parts; }
 
 int ClientDataSet::CompareRows(std::uint32_t a, std::uint32_t b, const std::vector<KeyPart>& parts) const {
-    const Value* ra = store_->Row(a);
-    const Value* rb = store_->Row(b);
     for (const auto& p : parts) {
-        int c = CompareValues(ra[p.field], rb[p.field], p.noCase);
+        int c = CompareCells(*store_, a, std::size_t(p.field), *store_, b, std::size_t(p.field), p.noCase);
         if (c) return p.desc ? -c : c;
     }
     return 0;
@@ -508,19 +500,20 @@ int ClientDataSet::CompareRows(std::uint32_t a, std::uint32_t b, const std::vect
 
 int ClientDataSet::CompareRowKey(std::uint32_t row, const std::vector<Value>& key, const std::vector<KeyPart>& parts,
                                  bool partialText) const {
-    const Value* r = store_->Row(row);
+    const auto& st = *store_;
     std::size_t n = std::min(key.size(), parts.size());
     for (std::size_t i = 0; i < n; ++i) {
         const auto& p = parts[i];
-        Value k = key[i].IsNull() ? key[i] : ConvertTo(key[i], store_->defs[p.field]);
+        const std::size_t f = std::size_t(p.field);
+        Value k = key[i].IsNull() ? key[i] : ConvertTo(key[i], st.defs[f]);
         int c;
-        if (partialText && i + 1 == n && k.IsText() && r[p.field].IsText()) {
-            const auto& s = std::get<std::string>(r[p.field].Raw());
+        if (partialText && i + 1 == n && k.IsText() && st.Kind(row, f) == CellKind::Text) {
+            const std::string_view s = st.Text(row, f);
             const auto& ks = std::get<std::string>(k.Raw());
             bool starts = p.noCase ? qz::os::StartsWithNoCase(s, ks) : s.compare(0, ks.size(), ks) == 0;
-            c = starts ? 0 : CompareValues(r[p.field], k, p.noCase);
+            c = starts ? 0 : CompareCellValue(st, row, f, k, p.noCase);
         } else {
-            c = CompareValues(r[p.field], k, p.noCase);
+            c = CompareCellValue(st, row, f, k, p.noCase);
         }
         if (c) return p.desc ? -c : c;
     }
@@ -535,161 +528,32 @@ bool ClientDataSet::PassesView(std::uint32_t row) const {
         if (!c.rangeEnd.empty() && CompareRowKey(row, c.rangeEnd, c.parts, false) > 0) return false;
     }
     if (master_ && !c.detailIdx.empty()) {
-        const Value* r = store_->Row(row);
         for (std::size_t i = 0; i < c.detailIdx.size(); ++i)
-            if (CompareValues(r[c.detailIdx[i]], c.masterKey[i], false) != 0) return false;
+            if (CompareCellValue(*store_, row, std::size_t(c.detailIdx[i]), c.masterKey[i], false) != 0) return false;
     }
     if (filtered_) {
-        const Value* r = store_->Row(row);
-        if (c.filter && !EvalFilter(*c.filter, r)) return false;
+        if (c.filter && !EvalFilter(*c.filter, row)) return false;
         if (OnFilterRecord) {
             auto self = const_cast<ClientDataSet*>(this);
             const Value* saved = self->peek_;
-            self->peek_ = r;
+            const std::uint32_t savedRow = self->peekRow_;
+            self->peek_ = nullptr;
+            self->peekRow_ = row;
             bool ok = false;
             try {
                 ok = self->OnFilterRecord(*self);
             } catch (...) {
                 self->peek_ = saved;
+                self->peekRow_ = savedRow;
                 throw;
             }
             self->peek_ = saved;
+            self->peekRow_ = savedRow;
             if (!ok) return false;
         }
     }
     return true;
 }
-
-namespace {
-
-// Sorting rows by an index. Every row gets, for each of its first key fields, a
-// 64-bit prefix whose order agrees with CompareValues: the first 8 bytes of a
-// text (ASCII letters folded for a case-insensitive field), or the bits of a
-// number arranged to sort as unsigned integers. Rows whose prefixes differ are
-// ordered without touching the rows; equal prefixes that may hide a difference
-// (longer texts, nulls, large integers) fall back to comparing the values. Equal
-// keys keep the row order, as before.
-enum class PrefixMode { None, Text, Number };
-
-// The 8-byte prefix of a text; exact when the prefix is the whole text.
-std::uint64_t TextPrefix(const std::string& t, bool noCase, bool& exact) {
-    std::uint64_t p = 0;
-    const std::size_t n = std::min<std::size_t>(t.size(), 8);
-    exact = t.size() <= 8;
-    for (std::size_t i = 0; i < n; ++i) {
-        unsigned char c = static_cast<unsigned char>(t[i]);
-        if (c == 0) exact = false;  // ties with the padding
-        if (noCase) {
-            if (c >= 0x80) {
-                // Any letter beyond ASCII folds to a code point above every ASCII one.
-                p |= std::uint64_t(0x80) << (8 * (7 - i));
-                exact = false;
-                break;
-            }
-            if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c + 32);
-        }
-        p |= std::uint64_t(c) << (8 * (7 - i));
-    }
-    return p;
-}
-
-// Lead bytes that a lenient UTF-8 decoder may read as a code point below 0x80.
-bool MayDecodeToAscii(const std::string& t) {
-    const std::size_t n = std::min<std::size_t>(t.size(), 8);
-    for (std::size_t i = 0; i < n; ++i) {
-        unsigned char c = static_cast<unsigned char>(t[i]);
-        if (c == 0xC0 || c == 0xC1 || c == 0xE0 || c >= 0xF0) return true;
-    }
-    return false;
-}
-
-std::uint64_t NumberPrefix(const Value& v, bool& exact) {
-    double d;
-    exact = true;
-    if (v.IsInt()) {
-        std::int64_t i = std::get<std::int64_t>(v.Raw());
-        exact = i >= -(std::int64_t(1) << 53) && i <= (std::int64_t(1) << 53);
-        d = double(i);
-    } else if (v.IsBool()) {
-        d = std::get<bool>(v.Raw()) ? 1.0 : 0.0;
-    } else {
-        d = std::get<double>(v.Raw());
-    }
-    if (std::isnan(d)) {
-        exact = false;
-        return 0;
-    }
-    if (d == 0) d = 0;  // -0 sorts as 0
-    std::uint64_t b;
-    std::memcpy(&b, &d, sizeof b);
-    return (b >> 63) ? ~b : (b | (std::uint64_t(1) << 63));
-}
-
-template <std::size_t K>
-struct SortKey {
-    std::uint64_t p[K];
-    std::uint32_t row;
-    std::uint32_t inexact;  // bit i: prefix i may tie with a different value
-};
-
-template <std::size_t K>
-void SortByKeys(const ClientDataSet::Store& s, std::vector<std::uint32_t>& rows,
-                const std::vector<ClientDataSet::KeyPart>& parts) {
-    PrefixMode mode[K];
-    for (std::size_t i = 0; i < K; ++i) {
-        const int f = parts[i].field;
-        bool text = true, number = true;
-        for (std::uint32_t r : rows) {
-            const Value& v = s.Row(r)[f];
-            if (v.IsNull()) continue;
-            if (v.IsText()) {
-                number = false;
-                if (parts[i].noCase && MayDecodeToAscii(std::get<std::string>(v.Raw()))) text = false;
-            } else {
-                text = false;
-            }
-            if (!text && !number) break;
-        }
-        mode[i] = text ? PrefixMode::Text : number ? PrefixMode::Number : PrefixMode::None;
-    }
-    std::vector<SortKey<K>> keys(rows.size());
-    for (std::size_t j = 0; j < rows.size(); ++j) {
-        auto& k = keys[j];
-        k.row = rows[j];
-        k.inexact = 0;
-        const Value* cells = s.Row(rows[j]);
-        for (std::size_t i = 0; i < K; ++i) {
-            const Value& v = cells[parts[i].field];
-            std::uint64_t p = 0;
-            bool exact = false;
-            if (v.IsNull() || mode[i] == PrefixMode::None) {
-                p = 0;
-            } else if (mode[i] == PrefixMode::Text) {
-                p = TextPrefix(std::get<std::string>(v.Raw()), parts[i].noCase, exact);
-            } else {
-                p = NumberPrefix(v, exact);
-            }
-            k.p[i] = parts[i].desc ? ~p : p;
-            if (!exact) k.inexact |= 1u << i;
-        }
-    }
-    const std::size_t np = parts.size();
-    std::sort(keys.begin(), keys.end(), [&](const SortKey<K>& a, const SortKey<K>& b) {
-        for (std::size_t i = 0; i < np; ++i) {
-            if (i < K) {
-                if (a.p[i] != b.p[i]) return a.p[i] < b.p[i];
-                if (!((a.inexact | b.inexact) & (1u << i))) continue;
-            }
-            const auto& part = parts[i];
-            int c = CompareValues(s.Row(a.row)[part.field], s.Row(b.row)[part.field], part.noCase);
-            if (c) return part.desc ? c > 0 : c < 0;
-        }
-        return a.row < b.row;
-    });
-    for (std::size_t j = 0; j < rows.size(); ++j) rows[j] = keys[j].row;
-}
-
-}  // namespace
 
 void ClientDataSet::BuildView() const {
     auto& c = *cur_;
@@ -702,13 +566,7 @@ void ClientDataSet::BuildView() const {
         v.reserve(n);
         for (std::uint32_t r = 0; r < n; ++r)
             if (s.alive[r]) v.push_back(r);
-        if (parts.empty()) return;
-        switch (std::min<std::size_t>(parts.size(), 4)) {
-        case 1: SortByKeys<1>(s, v, parts); break;
-        case 2: SortByKeys<2>(s, v, parts); break;
-        case 3: SortByKeys<3>(s, v, parts); break;
-        default: SortByKeys<4>(s, v, parts); break;
-        }
+        SortRows(s, v, parts);
     };
     const std::vector<std::uint32_t>* base;
     std::size_t from = 0, to = 0;
@@ -773,18 +631,25 @@ void ClientDataSet::RefreshView() {
     for (auto* d : details_) d->MasterMoved();
 }
 
-const Value* ClientDataSet::ActiveCells() const {
-    if (peek_) return peek_;
-    if (calcTarget_) return calcTarget_;
-    if (state_ == DataSetState::Edit || state_ == DataSetState::Insert) return buf_.data();
-    if (state_ == DataSetState::Inactive) {
-        if (store_->nullRow.size() < fields_.size()) store_->nullRow.assign(fields_.size(), Value());
-        return store_->nullRow.data();
+const Value& ClientDataSet::ActiveValue(int i, Value& cache) const {
+    if (peek_) return peek_[i];
+    if (peekRow_ != UINT32_MAX) {
+        store_->GetInto(peekRow_, std::size_t(i), cache);
+        return cache;
     }
+    if (calcTarget_) return calcTarget_[i];
+    if (calcRow_ != UINT32_MAX) {
+        store_->GetInto(calcRow_, std::size_t(i), cache);
+        return cache;
+    }
+    if (state_ == DataSetState::Edit || state_ == DataSetState::Insert) return buf_[i];
+    if (store_->nullRow.size() < fields_.size()) store_->nullRow.assign(fields_.size(), Value());
+    if (state_ == DataSetState::Inactive) return store_->nullRow[i];
     EnsureView();
     const auto& c = *cur_;
-    if (c.pos < 0 || c.pos >= int(c.view.size())) return store_->nullRow.data();
-    return store_->Row(c.view[c.pos]);
+    if (c.pos < 0 || c.pos >= int(c.view.size())) return store_->nullRow[i];
+    store_->GetInto(c.view[c.pos], std::size_t(i), cache);
+    return cache;
 }
 
 // ---------------------------------------------------------------------------------
@@ -915,25 +780,40 @@ void ClientDataSet::GotoBookmark(const Bookmark& b) {
 // ---------------------------------------------------------------------------------
 // Calculated fields
 
-void ClientDataSet::Calc(Value* cells, std::uint32_t) {
+void ClientDataSet::Calc(Value* values, std::uint32_t row) {
     if (!OnCalcFields) return;
     bool any = false;
     for (auto& f : fields_)
-        if (f->Calculated()) { cells[f->Index()] = Value(); any = true; }
+        if (f->Calculated()) {
+            if (values) values[f->Index()] = Value();
+            else store_->SetNull(row, std::size_t(f->Index()));
+            any = true;
+        }
     if (!any) return;
     DataSetState saved = state_;
     Value* savedTarget = calcTarget_;
+    const std::uint32_t savedRow = calcRow_;
     const Value* savedPeek = peek_;
+    const std::uint32_t savedPeekRow = peekRow_;
+    auto restore = [&] {
+        state_ = saved;
+        calcTarget_ = savedTarget;
+        calcRow_ = savedRow;
+        peek_ = savedPeek;
+        peekRow_ = savedPeekRow;
+    };
     state_ = DataSetState::CalcFields;
-    calcTarget_ = cells;
+    calcTarget_ = values;
+    calcRow_ = values ? UINT32_MAX : row;
     peek_ = nullptr;
+    peekRow_ = UINT32_MAX;
     try {
         OnCalcFields(*this);
     } catch (...) {
-        state_ = saved; calcTarget_ = savedTarget; peek_ = savedPeek;
+        restore();
         throw;
     }
-    state_ = saved; calcTarget_ = savedTarget; peek_ = savedPeek;
+    restore();
 }
 
 void ClientDataSet::CalcCurrent() {
@@ -943,14 +823,14 @@ void ClientDataSet::CalcCurrent() {
         return;
     }
     EnsureView();
-    if (cur_->pos >= 0 && cur_->pos < int(cur_->view.size())) Calc(store_->Row(cur_->view[cur_->pos]), cur_->view[cur_->pos]);
+    if (cur_->pos >= 0 && cur_->pos < int(cur_->view.size())) Calc(nullptr, cur_->view[cur_->pos]);
 }
 
 void ClientDataSet::RecalcAll() {
     CheckActive();
     if (!OnCalcFields) return;
     for (std::uint32_t r = 0; r < store_->Rows(); ++r)
-        if (store_->alive[r]) Calc(store_->Row(r), r);
+        if (store_->alive[r]) Calc(nullptr, r);
     Notify(DataEvent::DataSetChanged);
 }
 
@@ -961,6 +841,10 @@ void ClientDataSet::SetFieldValue(Field& f, Value v) {
     const int i = f.Index();
     if (state_ == DataSetState::CalcFields && calcTarget_) {
         calcTarget_[i] = ConvertTo(v, f.def_);
+        return;
+    }
+    if (state_ == DataSetState::CalcFields && calcRow_ != UINT32_MAX) {
+        store_->Set(calcRow_, std::size_t(i), ConvertTo(v, f.def_));
         return;
     }
     if (state_ != DataSetState::Edit && state_ != DataSetState::Insert)
@@ -991,8 +875,7 @@ void ClientDataSet::Edit() {
         return;
     }
     std::uint32_t r = cur_->view[cur_->pos];
-    const Value* row = store_->Row(r);
-    buf_.assign(row, row + store_->nf);
+    store_->RowInto(r, buf_);
     editRow_ = r;
     state_ = DataSetState::Edit;
     Notify(DataEvent::StateChanged);
@@ -1041,7 +924,7 @@ void ClientDataSet::Post() {
     std::uint32_t row;
     bool keyChanged = insert;
     if (insert) {
-        row = s.AddRow(std::move(buf_));
+        row = s.AddRow(buf_);
         if (logChanges_) {
             s.status[row] = std::uint8_t(UpdateStatus::Inserted);
             s.log.push_back(row);
@@ -1049,22 +932,23 @@ void ClientDataSet::Post() {
         }
     } else {
         row = editRow_;
-        Value* cells = s.Row(row);
         bool changed = false;
         for (std::size_t i = 0; i < s.nf; ++i)
-            if (IsStored(s.defs[i]) && !(cells[i] == buf_[i])) { changed = true; break; }
+            if (IsStored(s.defs[i]) && !s.Same(row, i, buf_[i])) { changed = true; break; }
         if (changed && logChanges_ && s.status[row] == std::uint8_t(UpdateStatus::Unmodified)) {
-            s.original[row].assign(cells, cells + s.nf);
+            s.RowInto(row, s.original[row]);
             s.status[row] = std::uint8_t(UpdateStatus::Modified);
             s.log.push_back(row);
             ++s.changeCount;
         }
         // Anything that orders or selects rows may move the record.
-        auto touches = [&](int f) { return !(cells[f] == buf_[f]); };
+        auto touches = [&](int f) { return !s.Same(row, std::size_t(f), buf_[f]); };
         for (auto& p : c.parts) keyChanged |= touches(p.field);
         for (int f : c.detailIdx) keyChanged |= touches(f);
         if (filtered_ || c.ranged) keyChanged |= changed;
-        for (std::size_t i = 0; i < s.nf; ++i) cells[i] = std::move(buf_[i]);
+        // Unchanged texts keep their place in the arena.
+        for (std::size_t i = 0; i < s.nf; ++i)
+            if (!s.Same(row, i, buf_[i])) s.Set(row, i, buf_[i]);
     }
     buf_.clear();
     editRow_ = UINT32_MAX;
@@ -1107,7 +991,7 @@ void ClientDataSet::Post() {
         auto it = std::find(c.view.begin(), c.view.end(), row);
         if (it != c.view.end()) c.pos = int(it - c.view.begin());
     }
-    if (OnCalcFields) Calc(s.Row(row), row);
+    if (OnCalcFields) Calc(nullptr, row);
     Notify(DataEvent::StateChanged);
     Notify(keyChanged ? DataEvent::DataSetChanged : DataEvent::RecordChanged);
     if (AfterPost) AfterPost(*this);
@@ -1181,8 +1065,11 @@ void ClientDataSet::AppendRecord(const std::vector<Value>& values) {
 }
 
 std::vector<Value> ClientDataSet::CurrentValues() const {
-    const Value* r = ActiveCells();
-    return std::vector<Value>(r, r + fields_.size());
+    std::vector<Value> out;
+    out.reserve(fields_.size());
+    Value cache;
+    for (std::size_t i = 0; i < fields_.size(); ++i) out.push_back(ActiveValue(int(i), cache));
+    return out;
 }
 
 // ---------------------------------------------------------------------------------
@@ -1203,7 +1090,7 @@ Value ClientDataSet::OldValue(std::string_view field) const {
     auto st = UpdateStatus(store_->status[b.row]);
     if (st == UpdateStatus::Inserted) return Value();
     if (st == UpdateStatus::Modified && !store_->original[b.row].empty()) return store_->original[b.row][i];
-    return store_->Row(b.row)[i];
+    return store_->Get(b.row, std::size_t(i));
 }
 
 void ClientDataSet::MergeChangeLog() {
@@ -1227,10 +1114,10 @@ void ClientDataSet::CancelUpdates() {
         switch (UpdateStatus(s.status[r])) {
         case UpdateStatus::Inserted: s.alive[r] = 0; break;
         case UpdateStatus::Modified:
-            if (!s.original[r].empty()) std::copy(s.original[r].begin(), s.original[r].end(), s.Row(r));
+            for (std::size_t i = 0; i < s.original[r].size() && i < s.nf; ++i) s.Set(r, i, s.original[r][i]);
             break;
         case UpdateStatus::Deleted:
-            if (!s.original[r].empty()) std::copy(s.original[r].begin(), s.original[r].end(), s.Row(r));
+            for (std::size_t i = 0; i < s.original[r].size() && i < s.nf; ++i) s.Set(r, i, s.original[r][i]);
             s.alive[r] = 1;
             break;
         default: break;
@@ -1271,10 +1158,9 @@ void ClientDataSet::SetIndexFieldNames(const std::string& fields) {
     cur_->ranged = false;
     cur_->orderSeen = cur_->linkSeen = 0;
     cur_->dirty = true;
-    if (Active()) {
-        EnsureView();
-        Notify(DataEvent::DataSetChanged);
-    }
+    // The view is built when next read, so that an index and a filter set one
+    // after the other sort and filter the rows once.
+    if (Active()) Notify(DataEvent::DataSetChanged);
 }
 
 void ClientDataSet::AddIndex(const std::string& name, const std::string& fields, IndexOptions options,
@@ -1335,10 +1221,7 @@ void ClientDataSet::SetIndexName(const std::string& name) {
             cur_->ranged = false;
             cur_->orderSeen = cur_->linkSeen = 0;
             cur_->dirty = true;
-            if (Active()) {
-                EnsureView();
-                Notify(DataEvent::DataSetChanged);
-            }
+            if (Active()) Notify(DataEvent::DataSetChanged);
             return;
         }
     }
@@ -1432,10 +1315,13 @@ bool ClientDataSet::Locate(const std::string& fields, const std::vector<Value>& 
     }
     EnsureView();
     auto& c = *cur_;
+    Value have;
     for (std::size_t i = 0; i < c.view.size(); ++i) {
-        const Value* r = store_->Row(c.view[i]);
         bool ok = true;
-        for (std::size_t k = 0; k < idx.size() && ok; ++k) ok = MatchLocate(r[idx[k]], want[k], options);
+        for (std::size_t k = 0; k < idx.size() && ok; ++k) {
+            store_->GetInto(c.view[i], std::size_t(idx[k]), have);
+            ok = MatchLocate(have, want[k], options);
+        }
         if (ok) {
             bof_ = eof_ = false;
             SetPos(int(i));
@@ -1450,11 +1336,14 @@ Value ClientDataSet::Lookup(const std::string& keyFields, const std::vector<Valu
     auto idx = ResolveFields(keyFields);
     int res = FieldByName(resultField).Index();
     EnsureView();
+    Value have;
     for (std::uint32_t r : cur_->view) {
-        const Value* cells = store_->Row(r);
         bool ok = idx.size() == values.size();
-        for (std::size_t k = 0; k < idx.size() && ok; ++k) ok = MatchLocate(cells[idx[k]], values[k], {});
-        if (ok) return cells[res];
+        for (std::size_t k = 0; k < idx.size() && ok; ++k) {
+            store_->GetInto(r, std::size_t(idx[k]), have);
+            ok = MatchLocate(have, values[k], {});
+        }
+        if (ok) return store_->Get(r, std::size_t(res));
     }
     return Value();
 }
@@ -1569,16 +1458,19 @@ void ClientDataSet::SetFiltered(bool on) {
     }
 }
 
-bool ClientDataSet::EvalFilter(const Expr& e, const Value* cells) const {
+bool ClientDataSet::EvalFilter(const Expr& e, std::uint32_t row) const {
     switch (e.kind) {
-    case Expr::And: return EvalFilter(*e.a, cells) && EvalFilter(*e.b, cells);
-    case Expr::Or: return EvalFilter(*e.a, cells) || EvalFilter(*e.b, cells);
-    case Expr::Not: return !EvalFilter(*e.a, cells);
+    case Expr::And: return EvalFilter(*e.a, row) && EvalFilter(*e.b, row);
+    case Expr::Or: return EvalFilter(*e.a, row) || EvalFilter(*e.b, row);
+    case Expr::Not: return !EvalFilter(*e.a, row);
     case Expr::Const: return true;
     case Expr::Cmp: break;
     }
-    const Value& l = e.lf >= 0 ? cells[e.lf] : e.lv;
-    const Value& r = e.rf >= 0 ? cells[e.rf] : e.rv;
+    Value lc, rc;
+    if (e.lf >= 0) store_->GetInto(row, std::size_t(e.lf), lc);
+    if (e.rf >= 0) store_->GetInto(row, std::size_t(e.rf), rc);
+    const Value& l = e.lf >= 0 ? lc : e.lv;
+    const Value& r = e.rf >= 0 ? rc : e.rv;
     const bool noCase = filterOptions_.caseInsensitive;
     // "X = NULL" / "X <> NULL"
     if ((e.lf < 0 && e.lv.IsNull()) || (e.rf < 0 && e.rv.IsNull())) {
@@ -1661,8 +1553,9 @@ void ClientDataSet::MasterMoved() {
     auto& c = *cur_;
     if (master_) {
         std::vector<Value> key;
-        const Value* m = master_->Active() ? master_->ActiveCells() : nullptr;
-        for (int i : c.masterIdx) key.push_back(m ? m[i] : Value());
+        const bool m = master_->Active();
+        Value cache;
+        for (int i : c.masterIdx) key.push_back(m ? master_->ActiveValue(i, cache) : Value());
         // A master without records shows no details: compare against a key no row has.
         if (!m || (master_->state_ == DataSetState::Browse && master_->RecordCount() == 0)) {
             key.assign(c.masterIdx.size(), Value());
@@ -1732,9 +1625,10 @@ Value ClientDataSet::AggregateValue(const std::string& name) const {
     Value best;
     bool allInt = true;
     std::int64_t isum = 0;
+    Value v;
     for (std::size_t i = lo; i < hi; ++i) {
         if (a->field < 0) { ++count; continue; }
-        const Value& v = store_->Row(c.view[i])[a->field];
+        store_->GetInto(c.view[i], std::size_t(a->field), v);
         if (v.IsNull()) continue;
         ++count;
         if (v.IsInt()) isum += std::get<std::int64_t>(v.Raw()); else allInt = false;
@@ -1769,6 +1663,49 @@ std::unique_ptr<ClientDataSet> ClientDataSet::CloneCursor() const {
     return c;
 }
 
+void ClientDataSet::OpenCopyOf(ClientDataSet& source, const std::function<bool(ClientDataSet&)>& keep) {
+    Close();
+    source.CheckActive();
+    std::vector<FieldDefinition> defs;
+    for (auto& f : fields_) defs.push_back(f->def_);
+    auto s = std::make_shared<Store>();
+    s->Reset(defs);
+    const Store& from = *source.store_;
+    // Source field of each stored field of this dataset.
+    std::vector<std::pair<std::size_t, std::size_t>> map;
+    for (std::size_t i = 0; i < defs.size(); ++i) {
+        if (!IsStored(defs[i])) continue;
+        const Field* f = source.FindField(defs[i].name);
+        if (f && !f->Calculated()) map.emplace_back(i, std::size_t(f->Index()));
+    }
+    const Value* savedPeek = source.peek_;
+    const std::uint32_t savedRow = source.peekRow_;
+    source.peek_ = nullptr;
+    try {
+        for (std::uint32_t r = 0; r < from.Rows(); ++r) {
+            if (!from.alive[r]) continue;
+            source.peekRow_ = r;
+            if (!keep(source)) continue;
+            const std::uint32_t t = s->AddNullRow(from.rowIds[r]);
+            for (const auto& [to, fr] : map) s->CopyCell(t, to, from, r, fr);
+        }
+    } catch (...) {
+        source.peek_ = savedPeek;
+        source.peekRow_ = savedRow;
+        throw;
+    }
+    source.peek_ = savedPeek;
+    source.peekRow_ = savedRow;
+    s->original.resize(s->Rows());
+    InstallStore(std::move(s));
+    state_ = DataSetState::Browse;
+    if (OnCalcFields)
+        for (std::uint32_t r = 0; r < store_->Rows(); ++r) Calc(nullptr, r);
+    First();
+    Notify(DataEvent::DataSetChanged);
+    for (auto* d : details_) d->MasterMoved();
+}
+
 // ---------------------------------------------------------------------------------
 // Notifications
 
@@ -1793,7 +1730,7 @@ void ClientDataSet::EnableControls() {
 }
 
 void ClientDataSet::Notify(DataEvent e) {
-    if (peek_) return;
+    if (peek_ || peekRow_ != UINT32_MAX) return;
     if (disableCount_ > 0) {
         pendingChange_ = true;
         return;
@@ -1810,16 +1747,21 @@ void ClientDataSet::WithRecord(int recNo, const std::function<void()>& fn) {
     EnsureView();
     if (recNo < 1 || recNo > int(cur_->view.size())) throw DataSetError("Record number out of range");
     const Value* saved = peek_;
+    const std::uint32_t savedRow = peekRow_;
     // The record being edited shows its edit buffer.
     std::uint32_t row = cur_->view[recNo - 1];
-    peek_ = (state_ == DataSetState::Edit && row == editRow_) ? buf_.data() : store_->Row(row);
+    const bool editing = state_ == DataSetState::Edit && row == editRow_;
+    peek_ = editing ? buf_.data() : nullptr;
+    peekRow_ = editing ? UINT32_MAX : row;
     try {
         fn();
     } catch (...) {
         peek_ = saved;
+        peekRow_ = savedRow;
         throw;
     }
     peek_ = saved;
+    peekRow_ = savedRow;
 }
 
 const Value& ClientDataSet::ValueAt(int recNo, int field) const {
@@ -1828,7 +1770,9 @@ const Value& ClientDataSet::ValueAt(int recNo, int field) const {
         throw DataSetError("Record number out of range");
     std::uint32_t row = cur_->view[recNo - 1];
     if (state_ == DataSetState::Edit && row == editRow_) return buf_[field];
-    return store_->Row(row)[field];
+    if (valueAtCache_.size() < store_->nf) valueAtCache_.resize(store_->nf);
+    store_->GetInto(row, std::size_t(field), valueAtCache_[field]);
+    return valueAtCache_[field];
 }
 
 }  // namespace qz::data

@@ -136,6 +136,7 @@ private:
     ClientDataSet* ds_;
     FieldDefinition def_;
     int index_;
+    mutable qz::db::Value cache_;  // the value last read from a stored row
 };
 
 // ---------------------------------------------------------------------------------
@@ -378,6 +379,13 @@ public:
     // A second cursor over the same rows (and change log) with its own position,
     // index, filter and range; changes through either are seen by both.
     std::unique_ptr<ClientDataSet> CloneCursor() const;
+    // Opens this dataset on a copy of the rows of `source` that `keep` accepts (it
+    // reads the candidate row through the source's fields), in the order the source
+    // loaded them, with their current values and table row ids; stored fields are
+    // matched by name, the others stay null. Saves fetching from the table rows the
+    // source holds already. A snapshot: later changes of either dataset are not seen
+    // by the other. The provider set with SetTable stays this dataset's own.
+    void OpenCopyOf(ClientDataSet& source, const std::function<bool(ClientDataSet&)>& keep);
 
     // ---- Notifications ---------------------------------------------------------
     int AddListener(std::function<void(DataEvent)> listener);
@@ -431,10 +439,13 @@ private:
     int CompareRows(std::uint32_t a, std::uint32_t b, const std::vector<KeyPart>& parts) const;
     int CompareRowKey(std::uint32_t row, const std::vector<Value>& key, const std::vector<KeyPart>& parts,
                       bool partialText) const;
-    const Value* ActiveCells() const;
-    Value* MutableActiveCells();
+    // The value of field i of the record the fields read; a value of a stored row
+    // is built in cache.
+    const Value& ActiveValue(int i, Value& cache) const;
     void SetFieldValue(Field& f, Value v);
-    void Calc(Value* cells, std::uint32_t row);
+    // Computes the calculated fields of a record: the values given, or when
+    // values is null, the stored row.
+    void Calc(Value* values, std::uint32_t row);
     void CalcCurrent();
     void Notify(DataEvent e);
     void Scrolled();
@@ -443,7 +454,7 @@ private:
     void InstallStore(std::shared_ptr<Store> s);
     std::vector<int> ResolveFields(const std::string& list) const;
     void LoadFromProvider();
-    bool EvalFilter(const Expr& e, const Value* cells) const;
+    bool EvalFilter(const Expr& e, std::uint32_t row) const;
 
     std::string name_;
     std::shared_ptr<Store> store_;
@@ -461,8 +472,13 @@ private:
     std::vector<Value> buf_;
     std::uint32_t editRow_ = UINT32_MAX;
     bool appendMode_ = false;
-    const Value* peek_ = nullptr;  // WithRecord / filtering / calculation
+    // The record the fields read instead of the current one (WithRecord, filtering,
+    // calculation): values, or a stored row.
+    const Value* peek_ = nullptr;
+    std::uint32_t peekRow_ = UINT32_MAX;
     Value* calcTarget_ = nullptr;
+    std::uint32_t calcRow_ = UINT32_MAX;
+    mutable std::vector<Value> valueAtCache_;  // ValueAt's values, one per field
 
     // indexes and filters
     std::string indexFieldNames_, indexName_;

@@ -455,8 +455,15 @@ void WritePacket(const ClientDataSet::Store& s, std::string& out, const std::fun
     // Rows of the change log carry their state; the others none.
     const bool withLog = withChangeLog && s.changeCount > 0;
     auto statusOf = [&](std::uint32_t r) { return withLog ? UpdateStatus(s.status[r]) : UpdateStatus::Unmodified; };
-    auto originalOf = [&](std::uint32_t r) {
-        return r < s.original.size() && !s.original[r].empty() ? s.original[r].data() : s.Row(r);
+    std::vector<Value> values, current;  // one row at a time, reusing the room of its texts
+    auto originalOf = [&](std::uint32_t r) -> const Value* {
+        if (r < s.original.size() && !s.original[r].empty()) return s.original[r].data();
+        s.RowInto(r, values);
+        return values.data();
+    };
+    auto rowOf = [&](std::uint32_t r) -> const Value* {
+        s.RowInto(r, current);
+        return current.data();
     };
     if (withLog) {
         // CHANGE_LOG: triples of ROW number (1-based), the number of the row it
@@ -504,9 +511,9 @@ void WritePacket(const ClientDataSet::Store& s, std::string& out, const std::fun
             if (st == UpdateStatus::Deleted) writeRow(originalOf(r), nullptr, "2");
         } else if (st == UpdateStatus::Modified) {
             writeRow(originalOf(r), nullptr, "1");
-            writeRow(s.Row(r), originalOf(r), "8");
+            writeRow(rowOf(r), originalOf(r), "8");
         } else {
-            writeRow(s.Row(r), nullptr, st == UpdateStatus::Inserted ? "4" : nullptr);
+            writeRow(rowOf(r), nullptr, st == UpdateStatus::Inserted ? "4" : nullptr);
         }
         if (flush && out.size() >= kChunk) flush(out);
     }
@@ -647,6 +654,7 @@ void ClientDataSet::LoadFromString(std::string_view xml) {
     const std::size_t npacket = defs.size();
     const std::size_t nf = s->nf;
     std::string text;
+    std::vector<Value> rowValues;
     std::int64_t prevState = -1;
     std::vector<std::pair<std::uint32_t, std::vector<Value>>> modified;  // row, its original values
     if (inRows) {
@@ -658,10 +666,9 @@ void ClientDataSet::LoadFromString(std::string_view xml) {
         while (sc.NextTag()) {
             if (sc.name == "ROWDATA" && sc.closing) break;
             if (sc.name != "ROW" || sc.closing) continue;
-            // The row is filled in place at the end of the store.
-            const std::size_t base = s->cells.size();
-            s->cells.resize(base + nf);
-            Value* row = s->cells.data() + base;
+            // The row's values, then the row at the end of the store.
+            rowValues.assign(nf, Value());
+            Value* row = rowValues.data();
             std::int64_t rowState = 0;
             std::size_t hint = 0;
             for (const auto& a : sc.attrs) {
@@ -690,26 +697,26 @@ void ClientDataSet::LoadFromString(std::string_view xml) {
             // change log.
             if ((rowState & 8) && !(rowState & 4) && prevState == 1 && s->Rows() > 0) {
                 const std::uint32_t target = s->Rows() - 1;
-                Value* values = s->Row(target);
-                modified.push_back({target, std::vector<Value>(values, values + nf)});
+                modified.push_back({target, s->RowValues(target)});
                 for (std::size_t k = 0; k < npacket; ++k)
-                    if (!row[k].IsNull()) values[k] = std::move(row[k]);
-                s->cells.resize(base);
+                    if (!row[k].IsNull()) s->Set(target, k, row[k]);
                 prevState = rowState;
                 continue;
             }
             prevState = rowState;
+            const std::uint32_t added = s->AddRow(rowValues);
             const bool deleted = rowState & 2;
-            s->alive.push_back(deleted ? 0 : 1);
-            s->status.push_back(std::uint8_t(deleted ? UpdateStatus::Deleted
-                                             : (rowState & 4) ? UpdateStatus::Inserted : UpdateStatus::Unmodified));
-            s->rowIds.push_back(0);
+            s->alive[added] = deleted ? 0 : 1;
+            s->status[added] = std::uint8_t(deleted ? UpdateStatus::Deleted
+                                            : (rowState & 4) ? UpdateStatus::Inserted : UpdateStatus::Unmodified);
         }
     }
     s->original.resize(s->Rows());
     for (auto& [r, values] : modified) {
         if (s->status[r] != std::uint8_t(UpdateStatus::Unmodified)) continue;
-        if (std::equal(values.begin(), values.end(), s->Row(r))) continue;  // nothing changed
+        bool same = true;
+        for (std::size_t f = 0; f < nf && same; ++f) same = s->Same(r, f, values[f]);
+        if (same) continue;  // nothing changed
         s->original[r] = std::move(values);
         s->status[r] = std::uint8_t(UpdateStatus::Modified);
     }
@@ -722,7 +729,7 @@ void ClientDataSet::LoadFromString(std::string_view xml) {
     InstallStore(std::move(s));
     state_ = DataSetState::Browse;
     if (OnCalcFields)
-        for (std::uint32_t r = 0; r < store_->Rows(); ++r) Calc(store_->Row(r), r);
+        for (std::uint32_t r = 0; r < store_->Rows(); ++r) Calc(nullptr, r);
     First();
     Notify(DataEvent::DataSetChanged);
     for (auto* d : details_) d->MasterMoved();

@@ -2,6 +2,7 @@
 // Internals shared by the dataset's source files: the row store and value helpers.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
@@ -39,13 +40,24 @@ struct BigAllocator {
     bool operator==(const BigAllocator<U>&) const { return true; }
 };
 
-// Rows of a dataset, shared by its clone cursors. Cells are row-major, FieldCount
-// values per row; a row id is the row's slot and never moves. Deleted rows keep
-// their slot (alive = 0) so that the change log can still reach their values.
+// The kind of value a cell holds.
+enum class CellKind : std::uint8_t { Null, Int, Real, Text, Bool };
+
+// Rows of a dataset, shared by its clone cursors. A row id is the row's slot and
+// never moves. Deleted rows keep their slot (alive = 0) so that the change log can
+// still reach their values.
+//
+// Cells are compact: eight bytes each (an integer, a real, a logical, or where a
+// text lies in the store's text arena) with the kind of value in a byte beside, row
+// by row, FieldCount cells per row. A null costs its nine bytes and nothing else. A
+// text changed later to a longer one is written anew at the end of the arena; the
+// old bytes stay unused until the store goes.
 struct ClientDataSet::Store {
     std::vector<FieldDefinition> defs;
     std::size_t nf = 0;
-    std::vector<Value, BigAllocator<Value>> cells;
+    std::vector<std::uint64_t, BigAllocator<std::uint64_t>> cells;
+    std::vector<CellKind, BigAllocator<CellKind>> kinds;
+    std::vector<char, BigAllocator<char>> arena;
     std::vector<std::uint8_t> alive;
     std::vector<std::uint8_t> status;     // UpdateStatus
     std::vector<std::int64_t> rowIds;     // row id in the provider table, 0 when none
@@ -55,9 +67,122 @@ struct ClientDataSet::Store {
     std::uint64_t version = 1;
     std::vector<Value> nullRow;
 
+    // A text's place: offset in the arena (40 bits) and length (24 bits); a text of
+    // kLongText bytes or more keeps its length in the eight bytes before it.
+    static constexpr std::uint64_t kLongText = 0xFFFFFF;
+
     std::uint32_t Rows() const { return static_cast<std::uint32_t>(alive.size()); }
-    Value* Row(std::uint32_t r) { return cells.data() + std::size_t(r) * nf; }
-    const Value* Row(std::uint32_t r) const { return cells.data() + std::size_t(r) * nf; }
+    std::size_t At(std::uint32_t r, std::size_t f) const { return std::size_t(r) * nf + f; }
+
+    CellKind Kind(std::uint32_t r, std::size_t f) const { return kinds[At(r, f)]; }
+    bool IsNull(std::uint32_t r, std::size_t f) const { return kinds[At(r, f)] == CellKind::Null; }
+    std::int64_t Int(std::uint32_t r, std::size_t f) const { return static_cast<std::int64_t>(cells[At(r, f)]); }
+    double Real(std::uint32_t r, std::size_t f) const {
+        double d;
+        std::memcpy(&d, &cells[At(r, f)], sizeof d);
+        return d;
+    }
+    bool Bool(std::uint32_t r, std::size_t f) const { return cells[At(r, f)] != 0; }
+    std::string_view Text(std::uint32_t r, std::size_t f) const { return TextOf(cells[At(r, f)]); }
+    std::string_view TextOf(std::uint64_t cell) const {
+        std::uint64_t off = cell >> 24, len = cell & kLongText;
+        if (len == kLongText) {
+            std::memcpy(&len, arena.data() + off, sizeof len);
+            off += sizeof len;
+        }
+        return std::string_view(arena.data() + off, len);
+    }
+
+    // The value of a cell, and the same into an existing value (keeping the room
+    // of a text it holds).
+    Value Get(std::uint32_t r, std::size_t f) const {
+        Value v;
+        GetInto(r, f, v);
+        return v;
+    }
+    void GetInto(std::uint32_t r, std::size_t f, Value& out) const {
+        switch (Kind(r, f)) {
+        case CellKind::Null: out = Value(); break;
+        case CellKind::Int: out = Value(Int(r, f)); break;
+        case CellKind::Real: out = Value(Real(r, f)); break;
+        case CellKind::Bool: out = Value(Bool(r, f)); break;
+        case CellKind::Text: out.AssignText(Text(r, f)); break;
+        }
+    }
+    // Every cell of a row into out (sized to nf).
+    void RowInto(std::uint32_t r, std::vector<Value>& out) const {
+        out.resize(nf);
+        for (std::size_t f = 0; f < nf; ++f) GetInto(r, f, out[f]);
+    }
+    std::vector<Value> RowValues(std::uint32_t r) const {
+        std::vector<Value> v;
+        RowInto(r, v);
+        return v;
+    }
+    // True when the cell holds exactly v.
+    bool Same(std::uint32_t r, std::size_t f, const Value& v) const {
+        switch (Kind(r, f)) {
+        case CellKind::Null: return v.IsNull();
+        case CellKind::Int: return v.IsInt() && std::get<std::int64_t>(v.Raw()) == Int(r, f);
+        case CellKind::Real: return v.IsDouble() && std::get<double>(v.Raw()) == Real(r, f);
+        case CellKind::Bool: return v.IsBool() && std::get<bool>(v.Raw()) == Bool(r, f);
+        case CellKind::Text: return v.IsText() && std::get<std::string>(v.Raw()) == Text(r, f);
+        }
+        return false;
+    }
+
+    void SetNull(std::uint32_t r, std::size_t f) { Put(At(r, f), CellKind::Null, 0); }
+    void SetInt(std::uint32_t r, std::size_t f, std::int64_t v) { Put(At(r, f), CellKind::Int, std::uint64_t(v)); }
+    void SetReal(std::uint32_t r, std::size_t f, double v) {
+        std::uint64_t b;
+        std::memcpy(&b, &v, sizeof b);
+        Put(At(r, f), CellKind::Real, b);
+    }
+    void SetBool(std::uint32_t r, std::size_t f, bool v) { Put(At(r, f), CellKind::Bool, v ? 1 : 0); }
+    // A text no longer than the one the cell holds takes its place (calculated
+    // fields are written again at every move of the cursor); a longer one goes to
+    // the end of the arena.
+    void SetText(std::uint32_t r, std::size_t f, std::string_view s) {
+        const std::size_t at = At(r, f);
+        if (kinds[at] == CellKind::Text) {
+            const std::uint64_t off = cells[at] >> 24, len = cells[at] & kLongText;
+            if (len != kLongText && s.size() <= len) {
+                if (!s.empty()) std::memmove(arena.data() + off, s.data(), s.size());
+                cells[at] = (off << 24) | s.size();
+                return;
+            }
+        }
+        Put(at, CellKind::Text, AddText(s));
+    }
+    void Set(std::uint32_t r, std::size_t f, const Value& v) {
+        switch (v.Raw().index()) {
+        case 0: SetNull(r, f); break;
+        case 1: SetInt(r, f, std::get<std::int64_t>(v.Raw())); break;
+        case 2: SetReal(r, f, std::get<double>(v.Raw())); break;
+        case 3: SetText(r, f, std::get<std::string>(v.Raw())); break;
+        case 4: SetBool(r, f, std::get<bool>(v.Raw())); break;
+        }
+    }
+    // Copies a cell of another store (or of this one).
+    void CopyCell(std::uint32_t r, std::size_t f, const Store& from, std::uint32_t fr, std::size_t ff) {
+        const CellKind k = from.Kind(fr, ff);
+        if (k == CellKind::Text) SetText(r, f, from.Text(fr, ff));
+        else Put(At(r, f), k, from.cells[from.At(fr, ff)]);
+    }
+
+    // The text's bytes at the end of the arena; returns its cell.
+    std::uint64_t AddText(std::string_view s) {
+        std::uint64_t off = arena.size();
+        if (s.size() >= kLongText) {
+            const std::uint64_t len = s.size();
+            arena.insert(arena.end(), reinterpret_cast<const char*>(&len), reinterpret_cast<const char*>(&len) + sizeof len);
+            arena.insert(arena.end(), s.begin(), s.end());
+            return (off << 24) | kLongText;
+        }
+        arena.insert(arena.end(), s.begin(), s.end());
+        return (off << 24) | s.size();
+    }
+
     void Reset(std::vector<FieldDefinition> d) {
         defs = std::move(d);
         nf = defs.size();
@@ -65,27 +190,69 @@ struct ClientDataSet::Store {
         nullRow.assign(nf, Value());
     }
     void Clear() {
-        cells.clear(); alive.clear(); status.clear(); rowIds.clear(); original.clear(); log.clear();
+        cells.clear(); kinds.clear(); arena.clear();
+        alive.clear(); status.clear(); rowIds.clear(); original.clear(); log.clear();
         changeCount = 0;
         ++version;
     }
-    std::uint32_t AddRow(std::vector<Value>&& values, std::int64_t rowId = 0) {
+    // A new row of nulls at the end.
+    std::uint32_t AddNullRow(std::int64_t rowId = 0) {
         std::uint32_t r = Rows();
-        for (auto& v : values) cells.push_back(std::move(v));
+        cells.resize(cells.size() + nf, 0);
+        kinds.resize(kinds.size() + nf, CellKind::Null);
         alive.push_back(1);
         status.push_back(0);
         rowIds.push_back(rowId);
-        if (original.size() < alive.size()) original.resize(alive.size());
+        while (original.size() < alive.size()) original.emplace_back();
         return r;
     }
-    void Reserve(std::size_t rows) {
-        cells.reserve(rows * nf); alive.reserve(rows); status.reserve(rows); rowIds.reserve(rows);
+    std::uint32_t AddRow(const std::vector<Value>& values, std::int64_t rowId = 0) {
+        std::uint32_t r = AddNullRow(rowId);
+        for (std::size_t f = 0; f < values.size() && f < nf; ++f) Set(r, f, values[f]);
+        return r;
+    }
+    // Drops the last row (one just added).
+    void DropLastRow() {
+        cells.resize(cells.size() - nf);
+        kinds.resize(kinds.size() - nf);
+        alive.pop_back(); status.pop_back(); rowIds.pop_back();
+        if (original.size() > alive.size()) original.resize(alive.size());
+    }
+    void Reserve(std::size_t rows, std::size_t textBytes = 0) {
+        cells.reserve(rows * nf); kinds.reserve(rows * nf);
+        alive.reserve(rows); status.reserve(rows); rowIds.reserve(rows); original.reserve(rows);
+        if (textBytes) arena.reserve(textBytes);
+    }
+    // Puts the rows in the order given (row i becomes the old row order[i]); only
+    // for a store without a change log, such as one just loaded.
+    void Permute(const std::vector<std::uint32_t>& order);
+
+private:
+    void Put(std::size_t at, CellKind k, std::uint64_t bits) {
+        kinds[at] = k;
+        cells[at] = bits;
     }
 };
+
+// One field of an index key.
+struct ClientDataSet::KeyPart {
+    int field = 0;
+    bool desc = false;
+    bool noCase = false;
+};
+
+// Sorts rows of a store by the key, equal keys in the order of their row ids.
+void SortRows(const ClientDataSet::Store& s, std::vector<std::uint32_t>& rows,
+              const std::vector<ClientDataSet::KeyPart>& parts);
 
 // Comparison of two values as an index orders them: null first, numbers by value,
 // texts by bytes or folded case.
 int CompareValues(const Value& a, const Value& b, bool noCase);
+// The same for two cells of stores (without building values for texts and numbers).
+int CompareCells(const ClientDataSet::Store& sa, std::uint32_t ra, std::size_t fa, const ClientDataSet::Store& sb,
+                 std::uint32_t rb, std::size_t fb, bool noCase);
+// The same for a cell against a value.
+int CompareCellValue(const ClientDataSet::Store& s, std::uint32_t r, std::size_t f, const Value& v, bool noCase);
 // The value converted to a field type (String cut to size); throws DataSetError
 // for a text that is no number.
 Value ConvertTo(const Value& v, const FieldDefinition& def);

@@ -19,6 +19,94 @@ void ClientDataSet::SetQuery(qz::db::Query* query) {
     table_ = nullptr;
 }
 
+namespace {
+
+// Reads every row of the table into the store (dataset fields in table order) in
+// the table's index order: fetched in row-id order, the order the file keeps them
+// in, and sorted here, which costs far less than a seek per row. Returns false,
+// with the store left to be cleared, where an index key holds values that the
+// engine orders otherwise than the dataset (a mix of numbers and texts, texts in a
+// number field, logicals); those tables are read in index order instead.
+bool LoadTableRows(const qz::db::Table& t, ClientDataSet::Store& s) {
+    using Stored = qz::db::Table::RowReader::Stored;
+    const auto& fields = t.Fields();
+    const std::size_t nt = std::min(fields.size(), s.nf);
+    const auto key = t.CurrentKey();
+    // Per key field: the storage class its values must have ("number" or "text").
+    enum class Need { Number, Integer, Text };
+    std::vector<std::pair<int, Need>> checks;
+    for (const auto& k : key) {
+        if (k.field < 0 || std::size_t(k.field) >= nt) return false;
+        switch (fields[k.field].type) {
+        case qz::db::FieldType::Integer:
+        case qz::db::FieldType::Short:
+        case qz::db::FieldType::AutoInc: checks.emplace_back(k.field, Need::Integer); break;
+        case qz::db::FieldType::Number: checks.emplace_back(k.field, Need::Number); break;
+        case qz::db::FieldType::Logical: return false;
+        default: checks.emplace_back(k.field, Need::Text); break;
+        }
+    }
+    enum Read { Int, Real, Logical, Text };
+    std::vector<Read> how(nt);
+    for (std::size_t i = 0; i < nt; ++i) {
+        switch (fields[i].type) {
+        case qz::db::FieldType::Integer:
+        case qz::db::FieldType::Short:
+        case qz::db::FieldType::AutoInc: how[i] = Int; break;
+        case qz::db::FieldType::Number: how[i] = Real; break;
+        case qz::db::FieldType::Logical: how[i] = Logical; break;
+        default: how[i] = Text; break;
+        }
+    }
+    // Room for the texts at their widest (two bytes a letter, a memo taken as 256):
+    // only the pages the texts fill are ever touched, and the arena never moves.
+    const std::size_t rows = std::size_t(t.RecordCount());
+    std::size_t widest = 0;
+    for (std::size_t i = 0; i < nt; ++i)
+        if (how[i] == Text) widest += fields[i].type == qz::db::FieldType::Alpha && fields[i].size > 0
+                                          ? 2 * std::size_t(fields[i].size) : 256;
+    s.Reserve(rows, rows * widest + 4096);
+    bool sameOrder = true;
+    t.ForEachRowByRowId([&](const qz::db::Table::RowReader& rd) {
+        if (!sameOrder) return;
+        for (const auto& [f, need] : checks) {
+            const Stored st = rd.StoredAs(f);
+            const bool ok = st == Stored::Null || (need == Need::Text ? st == Stored::Text
+                                                   : need == Need::Integer ? st == Stored::Integer
+                                                                           : (st == Stored::Integer || st == Stored::Real));
+            if (!ok) {
+                sameOrder = false;
+                return;
+            }
+        }
+        const std::uint32_t r = s.AddNullRow(rd.RowId());
+        for (std::size_t i = 0; i < nt; ++i) {
+            const int f = int(i);
+            if (rd.IsNull(f)) continue;
+            switch (how[i]) {
+            case Int: s.SetInt(r, i, rd.Int(f)); break;
+            case Real: s.SetReal(r, i, rd.Real(f)); break;
+            case Logical: s.SetBool(r, i, rd.Logical(f)); break;
+            case Text: s.SetText(r, i, rd.Text(f)); break;
+            }
+        }
+    });
+    if (!sameOrder) return false;
+    if (!key.empty()) {
+        std::vector<ClientDataSet::KeyPart> parts;
+        for (const auto& k : key) parts.push_back({k.field, k.descending, k.caseInsensitive});
+        std::vector<std::uint32_t> order(s.Rows());
+        for (std::uint32_t r = 0; r < s.Rows(); ++r) order[r] = r;
+        SortRows(s, order, parts);
+        bool moved = false;
+        for (std::uint32_t r = 0; r < s.Rows() && !moved; ++r) moved = order[r] != r;
+        if (moved) s.Permute(order);
+    }
+    return true;
+}
+
+}  // namespace
+
 void ClientDataSet::LoadFromProvider() {
     std::vector<qz::db::FieldDef> srcFields;
     if (table_) {
@@ -54,38 +142,30 @@ void ClientDataSet::LoadFromProvider() {
     for (std::size_t i = 0; i < srcFields.size(); ++i)
         if (map[i] >= 0 && FromTableField(srcFields[i]).type != defs[map[i]].type) convert[i] = 1;
     const bool plainCopy = identity && std::none_of(convert.begin(), convert.end(), [](char c) { return c; });
-    auto add = [&](std::int64_t rowId, const std::vector<Value>& src) {
-        if (plainCopy) {
-            // Straight into the store: no row vector in between.
-            s->cells.insert(s->cells.end(), src.begin(), src.end());
-            for (std::size_t i = src.size(); i < s->nf; ++i) s->cells.emplace_back();
-            s->alive.push_back(1);
-            s->status.push_back(0);
-            s->rowIds.push_back(rowId);
-            return;
-        }
-        std::vector<Value> row;
-        {
-            row.assign(s->nf, Value());
-            for (std::size_t i = 0; i < src.size() && i < map.size(); ++i)
-                if (map[i] >= 0) row[map[i]] = convert[i] ? ConvertTo(src[i], defs[map[i]]) : src[i];
-        }
-        s->AddRow(std::move(row), rowId);
-    };
-    if (table_) {
-        s->Reserve(std::size_t(table_->RecordCount()));
-        table_->ForEachRowWithId([&](std::int64_t id, const std::vector<Value>& r) { add(id, r); });
+    if (table_ && plainCopy && LoadTableRows(*table_, *s)) {
+        // Rows came straight into the store, in the table's index order.
     } else {
-        const auto& rows = query_->Rows();
-        s->Reserve(rows.size());
-        for (const auto& r : rows) add(0, r);
+        s->Clear();
+        auto add = [&](std::int64_t rowId, const std::vector<Value>& src) {
+            const std::uint32_t r = s->AddNullRow(rowId);
+            for (std::size_t i = 0; i < src.size() && i < map.size(); ++i)
+                if (map[i] >= 0) s->Set(r, std::size_t(map[i]), convert[i] ? ConvertTo(src[i], defs[map[i]]) : src[i]);
+        };
+        if (table_) {
+            s->Reserve(std::size_t(table_->RecordCount()));
+            table_->ForEachRowWithId([&](std::int64_t id, const std::vector<Value>& r) { add(id, r); });
+        } else {
+            const auto& rows = query_->Rows();
+            s->Reserve(rows.size());
+            for (const auto& r : rows) add(0, r);
+        }
     }
     s->original.resize(s->Rows());
     state_ = DataSetState::Inactive;
     InstallStore(std::move(s));
     state_ = DataSetState::Browse;
     if (OnCalcFields)
-        for (std::uint32_t r = 0; r < store_->Rows(); ++r) Calc(store_->Row(r), r);
+        for (std::uint32_t r = 0; r < store_->Rows(); ++r) Calc(nullptr, r);
     First();
     Notify(DataEvent::DataSetChanged);
     for (auto* d : details_) d->MasterMoved();
@@ -166,7 +246,8 @@ ApplyResult ClientDataSet::ApplyUpdates(int maxErrors) {
     try {
         for (std::uint32_t r : todo) {
             auto st = UpdateStatus(s.status[r]);
-            const Value* cells = s.Row(r);
+            const std::vector<Value> rowValues = s.RowValues(r);
+            const Value* cells = rowValues.data();
             const Value* orig = s.original[r].empty() ? cells : s.original[r].data();
             ApplyError err;
             err.kind = st == UpdateStatus::Inserted ? ApplyError::Kind::Insert
@@ -235,7 +316,7 @@ ApplyResult ClientDataSet::ApplyUpdates(int maxErrors) {
     for (auto& d : done) {
         auto st = UpdateStatus(s.status[d.row]);
         if (st == UpdateStatus::Inserted) s.rowIds[d.row] = d.rowId;
-        for (auto& [i, v] : d.readBack) s.Row(d.row)[i] = v;
+        for (auto& [i, v] : d.readBack) s.Set(d.row, std::size_t(i), v);
         s.status[d.row] = std::uint8_t(UpdateStatus::Unmodified);
         s.original[d.row].clear();
         --s.changeCount;

@@ -121,8 +121,10 @@ struct Query::Impl {
                 if (it != positional.end()) v = &it->second;
             }
             if (!v) {
+                // The name lives in the statement: copy it before the statement goes.
+                const std::string shown = pname ? std::string(pname + 1) : std::to_string(i);
                 sqlite3_finalize(st);
-                throw DbError(std::string("No value for parameter '") + (pname ? pname + 1 : std::to_string(i)) + "'");
+                throw DbError("No value for parameter '" + shown + "'");
             }
             engine::Bind(st, i, *v);
         }

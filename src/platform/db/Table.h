@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/db/Errors.h"
@@ -160,6 +161,39 @@ public:
     void ForEachRow(const std::function<void(const std::vector<Value>& row)>& row) const;
     // Same, with the row id of each row.
     void ForEachRowWithId(const std::function<void(std::int64_t rowId, const std::vector<Value>& row)>& row) const;
+
+    // For loaders that keep rows their own way: one row of a bulk read, each field
+    // read as the table reads it (I, S and + as integers, N as reals, L as logicals,
+    // the others as texts that stay valid until the next row).
+    class RowReader {
+    public:
+        std::int64_t RowId() const;
+        bool IsNull(int field) const;
+        // How the file keeps the field's value (an index orders by it: nulls,
+        // then numbers, then texts, whatever the field's type).
+        enum class Stored { Null, Integer, Real, Text, Blob };
+        Stored StoredAs(int field) const;
+        std::int64_t Int(int field) const;
+        double Real(int field) const;
+        bool Logical(int field) const;
+        std::string_view Text(int field) const;
+
+    private:
+        friend class Table;
+        explicit RowReader(void* st) : st_(st) {}
+        void* st_;
+    };
+    // The fields of the current index in key order; empty for the row-id order.
+    struct KeyField {
+        int field;
+        bool descending;
+        bool caseInsensitive;
+    };
+    std::vector<KeyField> CurrentKey() const;
+    // Calls `row` for every row of the current range in row-id order, the order in
+    // which the table file keeps them (much cheaper than the index order, which the
+    // caller then builds from CurrentKey(): equal keys in row-id order).
+    void ForEachRowByRowId(const std::function<void(const RowReader& row)>& row) const;
 
 private:
     struct Impl;

@@ -3,6 +3,7 @@
 // a real number, a text (UTF-8) or a logical. Null is kept apart from 0 and "".
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <variant>
 
 namespace qz::db {
@@ -33,6 +34,12 @@ public:
     bool operator==(const Value& o) const { return v_ == o.v_; }
 
     const auto& Raw() const { return v_; }
+
+    // Makes the value the text s, reusing the room of a text it already holds.
+    void AssignText(std::string_view s) {
+        if (auto* t = std::get_if<std::string>(&v_)) t->assign(s.data(), s.size());
+        else v_ = std::string(s);
+    }
 
 private:
     std::variant<std::monostate, std::int64_t, double, std::string, bool> v_;

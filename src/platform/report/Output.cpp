@@ -56,6 +56,9 @@ public:
             current_ = &e;
         }
     }
+    // The painter's restore() puts back the font it had before save(): the next
+    // text must set its own again.
+    void Forget() { current_ = nullptr; }
     void TextPen(QPainter& p) {
         if (!textPen_) {
             p.setPen(Qt::black);
@@ -150,6 +153,7 @@ void DrawText(QPainter& p, FontCache& fonts, const PlacedText& t, double k, doub
         start = end + 1;
     }
     p.restore();
+    fonts.Forget();
 }
 
 void PaintWith(QPainter& p, FontCache& fonts, const Page& page, double k, double ox, double oy) {

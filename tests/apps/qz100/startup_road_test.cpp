@@ -94,6 +94,8 @@ TEST_F(StartupRoad, FirstStartCloseAndNextStart) {
         EXPECT_EQ(year, qz::core::BuildYear) << "a new year list holds the program's year";
         EXPECT_TRUE(fs::is_directory(Rq() / "Dokumenty"));
         EXPECT_TRUE(fs::is_directory(Rq() / "-PARAM-"));
+        for (const char* t : {"Z1_Inne_Bil_Form.db", "Z4_Mikro_Bil_Form.db", "Z5_Male_Bil_Form.db", "Z6_OP_Bil_Form.db"})
+            EXPECT_TRUE(fs::exists(Rq() / "SYSTEM" / t)) << "the balance-sheet formula templates are installed: " << t;
         EXPECT_FALSE(fs::exists(Rq() / "-PARAM-" / "InitB.db")) << "the probe table is deleted again";
         EXPECT_EQ(c.CurrentCompanySymbol, "WZOR");
         EXPECT_EQ(c.CompanyDataPath, (Rq() / "WZOR").string());

@@ -1,0 +1,54 @@
+#include "core/PeriodTurnovers.h"
+
+#include <algorithm>
+#include <string_view>
+#include <unordered_map>
+
+#include "platform/db/Query.h"
+#include "platform/os/Text.h"
+
+namespace qz::core {
+
+std::vector<AccountTurnover> CollectPeriodTurnovers(const std::string& yearFolder, const std::string& dateFrom,
+                                                    const std::string& dateTo) {
+    qz::db::Query q(yearFolder);
+    q.SetSQL(
+        "SELECT KONTO1, KONTO2, KWOTA FROM Notyqz WHERE DATA >= :od AND DATA <= :do AND "
+        "((KONTO1 >= :k1 AND KONTO1 <= :k2) OR (KONTO2 >= :k1 AND KONTO2 <= :k2)) ORDER BY DOWOD");
+    q.SetParam("od", qz::db::Value(dateFrom));
+    q.SetParam("do", qz::db::Value(dateTo));
+    q.SetParam("k1", qz::db::Value("000-"));
+    q.SetParam("k2", qz::db::Value("999-ZZZZZZZZZZ"));
+
+    std::vector<AccountTurnover> out;
+    // Rows by the spelling met (fast path) and by the folded symbol (the merge).
+    std::unordered_map<std::string, std::size_t> bySpelling;
+    std::unordered_map<std::string, std::size_t> byFolded;
+    auto row = [&](std::string_view account) -> AccountTurnover& {
+        std::string key(account);
+        auto hit = bySpelling.find(key);
+        std::size_t index;
+        if (hit != bySpelling.end()) {
+            index = hit->second;
+        } else {
+            auto [it, added] = byFolded.emplace(qz::os::FoldCase(account), out.size());
+            if (added) out.push_back({key, 0, 0});
+            index = it->second;
+            bySpelling.emplace(key, index);
+        }
+        AccountTurnover& t = out[index];
+        if (t.account != account) t.account = key;
+        return t;
+    };
+    q.ForEachRow([&](const qz::db::StreamRow& r) {
+        const double kwota = r.Real(2);
+        const std::string_view k1 = r.Text(0);
+        if (!k1.empty()) row(k1).wn += kwota;
+        row(r.Text(1)).ma += kwota;
+    });
+    std::sort(out.begin(), out.end(),
+              [](const AccountTurnover& a, const AccountTurnover& b) { return a.account < b.account; });
+    return out;
+}
+
+}  // namespace qz::core
