@@ -10,15 +10,19 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <filesystem>
 
 #include "core/CompanyPanel.h"
 #include "core/DataModule.h"
+#include "core/HandOff.h"
+#include "core/RangeDialogs.h"
 #include "core/Launcher.h"
 #include "core/SharedProcedures.h"
 #include "core/Tables.h"
 #include "core/WorkingContext.h"
 #include "platform/data/DataSetModel.h"
 #include "platform/os/Launch.h"
+#include "platform/os/Paths.h"
 #include "platform/os/Text.h"
 #include "platform/ui/DialogPort.h"
 #include "platform/ui/InputRules.h"
@@ -58,6 +62,20 @@ ContractorContext ContractorContextFrom(const WorkingContext& c) {
     x.ProgramTitle = c.ProgramTitle;
     x.ReceivablesAccount = c.ReceivablesAccount;
     x.PayablesAccount = c.PayablesAccount;
+    x.CompanyDataPath = c.CompanyDataPath;
+    x.YearFolderSuffix = c.YearFolderSuffix;
+    x.RqRootFolder = c.RqRootFolder;
+    x.CurrentMonth = c.CurrentMonth;
+    x.CurrentMonthText = c.CurrentMonthText;
+    x.PrintDate = c.PrintDate;
+    x.CompanyName1 = c.CompanyName1;
+    x.CompanyName2 = c.CompanyName2;
+    x.CompanyAddress = c.CompanyAddress;
+    x.CompanyNip = c.CompanyNip;
+    x.CompanyBankAccount3 = c.CompanyBankAccount3;
+    x.DateFrom = c.DateFrom;
+    x.DateTo = c.DateTo;
+    x.ReportCode = c.ReportCode;
     x.CurrentContractorSymbol = c.CurrentContractorSymbol;
     x.DialogConfirmed = c.DialogConfirmed;
     x.DialogText = c.DialogText;
@@ -74,11 +92,17 @@ void ContractorContextBack(const ContractorContext& x, WorkingContext& c) {
     c.DataEventsEnabled = x.DataEventsEnabled;
     c.ContractorNip = x.ContractorNip;
     c.SelectedAccountSymbol = x.SelectedAccountSymbol;
+    c.DateFrom = x.DateFrom;
+    c.DateTo = x.DateTo;
+    c.ReportCode = x.ReportCode;
 }
 
 const qz::shared::ContractorProfile& BookkeepingContractors() {
-    static const qz::shared::ContractorProfile p =
-        qz::shared::BookkeepingContractorProfile(qz::core::TableLayout(qz::core::files::Contractors));
+    static const qz::shared::ContractorProfile p = [] {
+        auto profile = qz::shared::BookkeepingContractorProfile(qz::core::TableLayout(qz::core::files::Contractors));
+        profile.registerFile = qz::core::files::Register;
+        return profile;
+    }();
     return p;
 }
 
@@ -121,6 +145,78 @@ qz::shared::ContractorHooks BookkeepingContractorHooks(TDM& dm) {
             return qz::core::Launch().OpenRegisterLookup();
         };
     h.openUrl = [](const std::string& url) { qz::os::OpenUrl(url); };
+
+    h.documents = &dm.cdsNotyRejT;
+    // The shared date-range dialog of the working context; the register's copy
+    // of the values goes in and comes back.
+    h.dateRange = [](ContractorContext& x, const std::string& caption) {
+        WorkingContext& c = Ctx();
+        c.DateFrom = x.DateFrom;
+        qz::core::ShowDateRangeDialog(caption, 0, false);
+        x.DateFrom = c.DateFrom;
+        x.DateTo = c.DateTo;
+        x.DialogConfirmed = c.DialogConfirmed;
+        return c.DialogConfirmed;
+    };
+    if (qz::core::Launch().HasAccountAnalysis())
+        h.supplierAnalysis = [](ContractorContext& x) {
+            WorkingContext& c = Ctx();
+            c.SelectedAccountSymbol = x.SelectedAccountSymbol;
+            c.AccountFrom = x.SelectedAccountSymbol;
+            c.AccountTo = x.SelectedAccountSymbol;
+            c.DateFrom = x.DateFrom;
+            c.DateTo = x.DateTo;
+            c.ReportCode = 150;
+            c.RunAnalysisAtOnce = true;
+            qz::core::Launch().CreateAccountAnalysis();
+            c.RunAnalysisAtOnce = false;
+        };
+    h.transferOrder = [](ContractorContext& x, const qz::shared::TransferPayee& payee) {
+        WorkingContext& c = Ctx();
+        const std::string folder = qz::os::ResolvePath(c.RqRootFolder, "-PARAM-");
+        try {
+            std::filesystem::create_directories(folder);
+            qz::core::WriteHandOffRecord(qz::core::HandOffPath(folder), qz::core::HandOffLayout::TransferOrder,
+                                         [&](ClientDataSet& r) {
+                                             r.FieldByName("NRMC").SetAsInteger(c.CurrentMonth);
+                                             r.FieldByName("NAZWAODB").SetAsString(payee.name);
+                                             r.FieldByName("ADRESODB").SetAsString(payee.address);
+                                             r.FieldByName("RACHODB").SetAsString(payee.account);
+                                             r.FieldByName("NAZWAU").SetAsString(c.CompanyName1);
+                                             r.FieldByName("ADRESU").SetAsString(c.CompanyAddress);
+                                             r.FieldByName("RACHUNU").SetAsString(c.CompanyBankAccount3);
+                                             r.FieldByName("KWOTA").SetAsFloat(0);
+                                             for (const char* f : {"SCIEZKABAZ", "SCIEZKASYS", "SYMBOLU", "SYSTEM",
+                                                                   "MIASTOSYS", "Tytulem", "TytulemCd"})
+                                                 r.FieldByName(f).SetAsString("");
+                                         });
+        } catch (const std::exception& e) {
+            qz::ui::Messages().Show(MessageKind::WarningOk, "Uwaga !", e.what());
+            return;
+        }
+        (void)x;
+        qz::core::Launch().OpenTransferOrder();
+    };
+    h.loadRegisterCopy = [](ClientDataSet& copy, std::string& fileName) {
+        WorkingContext& c = Ctx();
+        fileName = std::string("cdsNotyRejT") + ".xml";
+        qz::core::InstallRegisterCalcFields(copy, true);
+        try {
+            const std::string path = qz::os::FindFileNoCase(qz::core::YearFolderOf(c), fileName);
+            if (path.empty()) return false;
+            copy.LoadFromFile(path);
+            copy.SetFilter("[DSYMBOLKL] <> ''");
+            copy.SetFiltered(true);
+            return true;
+        } catch (const std::exception&) {
+            copy.Close();
+            return false;
+        }
+    };
+    h.reloadContractors = [&dm] {
+        qz::core::OpenDataSetOnTable(dm.KlienciT, dm.cdsKlienciT, qz::core::YearFolderOf(Ctx()),
+                                     qz::core::files::Contractors, "");
+    };
     return h;
 }
 

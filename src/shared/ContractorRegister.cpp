@@ -141,10 +141,7 @@ void TFirmyORAH::BuildControls() {
     button(ObrotyBtn, "&Obroty ", "ObrotyBtn");
     button(DrukujBtn, "&Drukuj", "DrukujBtn");
     button(PrzelewBtn, "P&rzelew", "PrzelewBtn");
-    // The printouts, the entries analysis and the transfer order have no form yet.
-    ObrotyBtn->setEnabled(false);
-    DrukujBtn->setEnabled(false);
-    PrzelewBtn->setEnabled(false);
+    BuildOutputCommands(ribbon);
     ObrotyBtn->setVisible(p_.supplierAnalysis);
     PrzelewBtn->setVisible(p_.transferOrder);
     LayFirma = new QGroupBox;
@@ -200,6 +197,8 @@ void TFirmyORAH::BuildControls() {
     addAction("Kasuj", &TFirmyORAH::KasujClick);
     ZmianaSymbolu = addAction("Zmiana symbolu - dla nowych kontrahentów lub ost. zapis sprzed 5 lat",
                               &TFirmyORAH::ZmianaSymboluClick);
+    addAction("Eksportuj do Excela", [this] { ExportClick(false); });
+    addAction("Eksportuj do Excela 97 -2003", [this] { ExportClick(true); });
 
     if (h_.contractors) {
         model_ = std::make_unique<qz::data::DataSetModel>(h_.contractors);

@@ -30,6 +30,9 @@ class QListWidget;
 class QPushButton;
 class QTableView;
 class QAction;
+class QHBoxLayout;
+class QTabWidget;
+class QTableWidget;
 
 namespace qz::data {
 class DataSetModel;
@@ -55,7 +58,16 @@ struct ContractorContext {
     std::string ProgramTitle;
     std::string ReceivablesAccount;
     std::string PayablesAccount;
+    std::string CompanyDataPath;   // the company folder
+    std::string YearFolderSuffix;  // after the year in a year folder's name
+    std::string RqRootFolder;      // the data root
+    int CurrentMonth = 0;
+    std::string CurrentMonthText;
+    std::string PrintDate;
+    std::string CompanyName1, CompanyName2, CompanyAddress, CompanyNip, CompanyBankAccount3;
     // Read and written.
+    std::string DateFrom, DateTo;
+    int ReportCode = 0;
     std::string CurrentContractorSymbol;
     bool DialogConfirmed = false;
     std::string DialogText;
@@ -65,6 +77,13 @@ struct ContractorContext {
 };
 
 class TFirmyORAH;
+class TFirmyBackstage;
+struct ContractorReportValues;
+
+// The payee of a transfer order: the contractor's short name, address line and account.
+struct TransferPayee {
+    std::string name, address, account;
+};
 
 // What differs between the programs' registers.
 struct ContractorProfile {
@@ -74,6 +93,9 @@ struct ContractorProfile {
     bool accountFields = true;     // KONTODBIO/KONTOFIRM with the add buttons
     bool transferOrder = true;     // "P&rzelew"
     bool supplierAnalysis = true;  // "&Obroty "
+    // The register table of a year folder read by report 212 ("" when the program
+    // has no such printout).
+    std::string registerFile;
     // Values of the program's own fields in a new contractor (the row is in insert state).
     std::function<void(qz::data::ClientDataSet&)> newContractorFields;
     // Runs after a contractor was saved and applied to its table.
@@ -108,6 +130,23 @@ struct ContractorHooks {
     std::function<bool()> registerLookup;
     // Opens a web page in the default browser.
     std::function<void(const std::string& url)> openUrl;
+
+    // The year's register working copy (entries view; nullptr: no view).
+    qz::data::ClientDataSet* documents = nullptr;
+    // The date-range dialog with a caption: DateFrom/DateTo set, true when confirmed.
+    std::function<bool(ContractorContext&, const std::string& caption)> dateRange;
+    // The account analysis of SelectedAccountSymbol over DateFrom..DateTo (report 150,
+    // run at once); nullptr when the program has none.
+    std::function<void(ContractorContext&)> supplierAnalysis;
+    // Writes the transfer order's hand-off record for the payee and opens the
+    // transfer-order form; nullptr when the program has none.
+    std::function<void(ContractorContext&, const TransferPayee&)> transferOrder;
+    // Loads the register as saved at the last closing of the year (with its
+    // calculated fields) into `copy`; false when the file is missing or unreadable.
+    std::function<bool(qz::data::ClientDataSet& copy, std::string& fileName)> loadRegisterCopy;
+    // Closes the working copy of the contractors and opens it again from its
+    // table (after the table import wrote into the table).
+    std::function<void()> reloadContractors;
 };
 
 // AddContractorAccount: the account symbol cleaned (Polish letters folded, only
@@ -198,6 +237,16 @@ public slots:
     void edtDopisekChanged();
     void PhraseChosen();
     void GridGotFocus();
+    // Printouts, exports, backstage, imports and the transfer order.
+    void PrintListClick();         // report 211
+    void ObrotyClick();            // supplier account analysis, then report 212
+    void PrintContractorEntries(); // report 212
+    void ExportClick(bool xls);    // by the export source
+    void PrzelewClick();
+    // The backstage "Inne funkcje" on one of its tabs (see BackstageTab).
+    void OpenBackstage(int tab);
+    void ImportTableClick();
+    void ImportCsvClick();
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -224,6 +273,10 @@ private:
     std::string PostOfficeOf(const std::string& kod, bool* found = nullptr) const;
     void SavePostOffice();
     bool MoveByKey(QWidget* from, int key, Qt::KeyboardModifiers mods);
+    void BuildOutputCommands(QHBoxLayout* ribbon);
+    void BackstageTabChanged(int tab);
+    void ReturnToList(const std::string& symbol);
+    ContractorReportValues ReportValues(int code) const;
 
     ContractorProfile p_;
     ContractorContext& c_;
@@ -246,6 +299,31 @@ private:
     // whether it is new or changed (written by the save).
     std::string postKod_, postOffice_;
     bool postDirty_ = false;
+    // Exports: 0 the list, 1 the entries view, 2 the pivot; the save dialog's last
+    // filter and extension.
+    int exportSource_ = 0;
+    std::string exportFilter_ = "Nazwa pliku|*.xls", exportExtension_ = "XLS";
+
+public:
+    // The backstage while it is open (nullptr otherwise).
+    TFirmyBackstage* Backstage() const { return backstage_; }
+    int ExportSource() const { return exportSource_; }
+
+private:
+    TFirmyBackstage* backstage_ = nullptr;
+};
+
+// The register's backstage: the entries view of the focused contractor, the
+// pivot of the register's saved copy and the two contractor imports.
+enum BackstageTab { EntriesTab = 0, PivotTab = 1, TableImportTab = 2, CsvImportTab = 3 };
+class TFirmyBackstage : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFirmyBackstage(QWidget* parent = nullptr);
+    QTabWidget* Tabs = nullptr;
+    QLabel* EntriesCaption = nullptr;
+    QTableWidget *EntriesGrid = nullptr, *PivotGrid = nullptr;
+    QPushButton *ImportBtn = nullptr, *ImportCsvBtn = nullptr, *ExportBtn = nullptr, *ExportXlsBtn = nullptr;
 };
 
 // The warehouse program's contractor list: the same window.

@@ -12,6 +12,7 @@
 #include <QTableView>
 #include <filesystem>
 
+#include "ContractorYear.h"
 #include "Helpers.h"
 #include "companies/Contractors.h"
 #include "core/DataModule.h"
@@ -30,50 +31,8 @@ using qz::ui::MessageKind;
 
 namespace {
 
+using qz::test::ContractorYear;
 using qz::test::Row;
-
-// A company year with every declared year table and the data module open on it.
-struct ContractorYear {
-    qz::test::TempFolder root;
-    std::string year;
-
-    explicit ContractorYear(const std::vector<Row>& contractors) {
-        qz::test::EnsureApplication();
-        qz::core::ResetContext();
-        qz::core::ResetAppDataModule();
-        year = (root.Path() / "FIRMA" / "2019").string();
-        std::filesystem::create_directories(year);
-        for (const auto* t : qz::core::TablesOfFolder(qz::core::TableFolder::Year))
-            qz::core::CreateDeclaredTable(year, t->def.fileName);
-        {
-            qz::db::Table t;
-            t.Open(year, qz::core::files::Contractors);
-            for (const auto& r : contractors) {
-                t.Append();
-                for (const auto& [f, v] : r) t.SetField(f, v);
-                t.Post();
-            }
-        }
-        auto& c = qz::core::Ctx();
-        c.CompanyDataPath = (root.Path() / "FIRMA").string();
-        c.YearFolderPath = year;
-        c.CurrentYear = 2019;
-        c.CurrentYearText = "2019";
-        c.CompanyCity = "RADOM";
-        c.CompanyPostcode = "26-600";
-        c.CurrentCompanySymbol = "FIRMA";
-        qz::core::AppDataModule().OpenYearDataSets(year);
-    }
-    ~ContractorYear() { qz::core::ResetAppDataModule(); }
-
-    // The stored contractor's field ("<none>" when the contractor is missing).
-    std::string Stored(const std::string& symbol, const std::string& field) const {
-        qz::db::Table t;
-        t.Open(year, qz::core::files::Contractors);
-        if (!t.FindKey({Value(symbol)})) return "<none>";
-        return t.FieldByName(field).AsString();
-    }
-};
 
 Row Contractor(const std::string& symbol, const std::string& ostdata = "", const std::string& account = "") {
     return {{"SYMBOLKL", Value(symbol)}, {"NAZWASKR", Value("FIRMA " + symbol)}, {"OSTDATA", Value(ostdata)},
