@@ -22,7 +22,7 @@ struct SystemDataResult {
 // there (an existing file, in any letter case, is left as it is). The folder is
 // created when missing. Nothing is shown: the caller reports failures.
 SystemDataResult InstallSystemData(const std::string& rqRootFolder, const std::string& systemFolderName = "SYSTEM");
-// The warehouse data root only needs the tax-office list.
+// The warehouse data root needs the postal-code master and the tax-office list.
 SystemDataResult InstallWarehouseSystemData(const std::string& magRootFolder,
                                             const std::string& systemFolderName = "SYSTEM");
 

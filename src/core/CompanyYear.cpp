@@ -57,11 +57,10 @@ bool CopyHoldsChanges(const std::string& year, const std::string& name) {
     return head.substr(0, meta).find("<PARAMS CHANGE_LOG=") != std::string::npos;
 }
 
-// Opens a working dataset on its table; changes kept in its XML copy by a save
-// that could not apply them are applied first. Rows the table still refuses are
-// reported and stay in the working dataset's change log (and so in the next copy).
-void OpenYearDataSet(Table& table, ClientDataSet& ds, const std::string& year, const char* file,
-                     const std::string& index) {
+}  // namespace
+
+void OpenWorkingDataSet(Table& table, ClientDataSet& ds, const std::string& year, const char* file,
+                        const std::string& index) {
     OpenDataSetOnTable(table, ds, year, file, index);
     if (!CopyHoldsChanges(year, ds.Name())) return;
     const std::string copy = qz::os::FindFileNoCase(year, ds.Name() + ".xml");
@@ -92,6 +91,13 @@ void OpenYearDataSet(Table& table, ClientDataSet& ds, const std::string& year, c
     } catch (const std::exception&) {
         ShowWarning("Uwaga !", "Wystapił problem z zapisem do zbioru " + ds.Name() + ".xml");
     }
+}
+
+namespace {
+
+void OpenYearDataSet(Table& table, ClientDataSet& ds, const std::string& year, const char* file,
+                     const std::string& index) {
+    OpenWorkingDataSet(table, ds, year, file, index);
 }
 
 // Runs one opening step; a failure goes to the handler with the engine's text.
@@ -386,18 +392,13 @@ bool TakeCompanyLock(MainWindowPort& w) {
 // --- Saving ------------------------------------------------------------------------------
 
 namespace {
-
 void PostPending(ClientDataSet& ds) {
     if (ds.State() == DataSetState::Edit || ds.State() == DataSetState::Insert) ds.Post();
 }
+}  // namespace
 
-// Posts, applies, saves the XML copy and closes one dataset. Changes the table did
-// not take (refused rows, or all of them when the apply failed as a whole: the
-// table busy, a failed commit, a full disk) stay in the change log and go into
-// the copy with their row states; the next opening of the year applies them
-// first. The operator is told that changes were kept only when the copy was written.
-void SaveOne(ClientDataSet& ds, Table* table, const char* tableFile, const std::string& year,
-             const std::function<void(const std::string&)>& onCopyFailure) {
+void SaveWorkingDataSet(ClientDataSet& ds, Table* table, const char* tableFile, const std::string& year,
+                        const std::function<void(const std::string&)>& onCopyFailure, const std::string& mirrorFile) {
     if (!ds.Active()) {
         if (table) table->Close();
         return;
@@ -414,7 +415,7 @@ void SaveOne(ClientDataSet& ds, Table* table, const char* tableFile, const std::
     }
     bool copied = false;
     try {
-        ds.SaveToFile(qz::os::JoinPath(year, ds.Name() + ".xml"));
+        ds.SaveToFile(qz::os::JoinPath(year, mirrorFile.empty() ? ds.Name() + ".xml" : mirrorFile));
         copied = true;
     } catch (const std::exception& e) {
         onCopyFailure(e.what());
@@ -428,6 +429,33 @@ void SaveOne(ClientDataSet& ds, Table* table, const char* tableFile, const std::
     if (table) table->Close();
 }
 
+void WriteYearListCounters(const std::string& commonFolder, const char* listFile, int year, int documentCount,
+                           const std::string& lastNumber, const std::string& lastDate) {
+    if (!Table::Exists(commonFolder, listFile)) {
+        ShowWarning("Uwaga !", MessageLines({std::string("Wystąpił błąd przy zapisie do zbioru : ") + listFile,
+                                             "Przy następnym uruchomieniu programu wykonaj :",
+                                             "- przejdź do zakładki \"Firma\" ",
+                                             "- kliknij w przycisk \"Zmień Firmę/Rok/Mc\"", "aby odświeżyć zapisy. "}));
+        return;
+    }
+    Table years;
+    years.Open(commonFolder, listFile);
+    if (years.FindKey({Value(year)})) {
+        years.Edit();
+        years.SetField("Iloscdow", Value(documentCount));
+        years.SetField("Ostdow", Value(lastNumber));
+        // The date of the year's last document; a later stored date stays.
+        if (lastDate > years.FieldByName("Ostdata").AsString()) years.SetField("Ostdata", Value(lastDate));
+        years.Post();
+    }
+    years.Close();
+}
+
+namespace {
+void SaveOne(ClientDataSet& ds, Table* table, const char* tableFile, const std::string& year,
+             const std::function<void(const std::string&)>& onCopyFailure) {
+    SaveWorkingDataSet(ds, table, tableFile, year, onCopyFailure);
+}
 }  // namespace
 
 void SaveCompanyYearData() {
@@ -469,26 +497,8 @@ void SaveCompanyYearData() {
     }
 
     // The year's counters in the company's year list.
-    const std::string common = qz::os::JoinPath(c.CompanyDataPath, "WSPOLNY");
-    if (Table::Exists(common, files::YearList)) {
-        Table years;
-        years.Open(common, files::YearList);
-        if (years.FindKey({Value(c.CurrentYear)})) {
-            years.Edit();
-            years.SetField("Iloscdow", Value(c.DocumentCount));
-            years.SetField("Ostdow", Value(c.LastDocumentNumber));
-            // The date of the year's last document; a later stored date stays.
-            if (c.LastDocumentDate > years.FieldByName("Ostdata").AsString())
-                years.SetField("Ostdata", Value(c.LastDocumentDate));
-            years.Post();
-        }
-        years.Close();
-    } else {
-        ShowWarning("Uwaga !", MessageLines({std::string("Wystąpił błąd przy zapisie do zbioru : ") + files::YearList,
-                                      "Przy następnym uruchomieniu programu wykonaj :",
-                                      "- przejdź do zakładki \"Firma\" ", "- kliknij w przycisk \"Zmień Firmę/Rok/Mc\"",
-                                      "aby odświeżyć zapisy. "}));
-    }
+    WriteYearListCounters(qz::os::JoinPath(c.CompanyDataPath, "WSPOLNY"), files::YearList, c.CurrentYear,
+                          c.DocumentCount, c.LastDocumentNumber, c.LastDocumentDate);
 
     const std::string lockPath = LockFilePath(c.CompanyDataPath);
     CompanyLock::Write(lockPath, "CLOSE");
