@@ -184,3 +184,37 @@ TEST_F(MagRoad, CancelledPeriodAtFirstStartEndsTheProgram) {
     TfrmMain window;
     EXPECT_TRUE(window.TerminationRequested());
 }
+
+TEST_F(MagRoad, BackstageChangeRefusesAHeldWarehouseAndTheEngineFailureEndsTheProgram) {
+    struct Panel : qz::core::CompanyPanelPort {
+        int closeUps = 0, popups = 0;
+        bool BackstageViewCloseUp() override { return ++closeUps, true; }
+        void BackstageViewPopup() override { ++popups; }
+    } panel;
+    qz::core::MainWindowPort window;
+    UseWarehouse("WZOR", 2019);
+    auto& c = qz::warehouse::Mag();
+    c.PreviousCompanySymbol = "WZOR";
+    const fs::path lock = Mag() / "GAMMA" / "WSPOLNY" / "Openmag.log";
+    fs::create_directories(lock.parent_path());
+    std::ofstream(lock) << "CLOSE\r\n";
+    const int fd = ::open(lock.c_str(), O_RDWR);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    {
+        qz::test::ScriptedMessages messages;
+        messages.Expect(MessageKind::WarningOk, "Uwaga - Baza GAMMA jest już otwarta.");
+        EXPECT_FALSE(ZmienUzytkownikaExecute("GAMMA", "GAMMA SP", window, panel));
+    }
+    ::close(fd);
+    EXPECT_EQ(panel.closeUps, 0) << "nothing of the panel is taken over for a refused change";
+    EXPECT_EQ(panel.popups, 1);
+    EXPECT_EQ(c.CurrentCompanySymbol, "WZOR");
+
+    // The engine-failure box of the warehouse program carries its start-up hint.
+    qz::test::ScriptedMessages messages;
+    messages.Expect(MessageKind::Error);
+    messages.ExpectContaining(MessageKind::WarningOk, "np.z programu DUD, spróbuj uruchomić go bezpośrednio");
+    EXPECT_TRUE(HandleWarehouseException(qz::core::EKoniec()));
+    EXPECT_NE(c.MessageText.find("tworząc skrót na pulpicie do tego programu.\r\rJeśli próba się nie powiedzie - "),
+              std::string::npos);
+}
