@@ -95,11 +95,6 @@ void OpenWorkingDataSet(Table& table, ClientDataSet& ds, const std::string& year
 
 namespace {
 
-void OpenYearDataSet(Table& table, ClientDataSet& ds, const std::string& year, const char* file,
-                     const std::string& index) {
-    OpenWorkingDataSet(table, ds, year, file, index);
-}
-
 // Runs one opening step; a failure goes to the handler with the engine's text.
 bool TryOpen(const std::function<void()>& step, const std::function<void(const std::string&)>& onFailure) {
     try {
@@ -272,7 +267,7 @@ void OpenCompanyYearData(MainWindowPort& w) {
     dm.CloseYearDataSets();
     const bool registerOpen = TryOpen(
         [&] {
-            OpenYearDataSet(dm.NotyRejT, dm.cdsNotyRejT, year, files::Register, "LSTDOWX");
+            OpenWorkingDataSet(dm.NotyRejT, dm.cdsNotyRejT, year, files::Register, "LSTDOWX");
             dm.cdsNotyRejT.SetIndexFieldNames("NRLPDATA");
             w.BindRegister(dm.cdsNotyRejT);
         },
@@ -295,7 +290,7 @@ void OpenCompanyYearData(MainWindowPort& w) {
         r.First();
         TryOpen(
             [&] {
-                OpenYearDataSet(dm.KlonNotyRejT, dm.cdsKlonNotyRejT, year, files::CloneRegister, "LSTDOWX");
+                OpenWorkingDataSet(dm.KlonNotyRejT, dm.cdsKlonNotyRejT, year, files::CloneRegister, "LSTDOWX");
                 dm.cdsKlonNotyRejT.SetIndexFieldNames("DOWOD");
             },
             [&](const std::string& e) {
@@ -304,7 +299,7 @@ void OpenCompanyYearData(MainWindowPort& w) {
     }
     TryOpen(
         [&] {
-            OpenYearDataSet(dm.NotyT, dm.cdsNotyT, year, files::Entries, "DOWODX");
+            OpenWorkingDataSet(dm.NotyT, dm.cdsNotyT, year, files::Entries, "DOWODX");
             if (registerOpen) dm.cdsNotyT.SetMasterSource(&dm.cdsNotyRejT, "DOWOD", "DOWOD");
         },
         [&](const std::string& e) { MainTableFailed(e, files::Entries, true); });
@@ -316,13 +311,13 @@ void OpenCompanyYearData(MainWindowPort& w) {
             },
             [&](const std::string& e) { ShowWarning("Uwaga !", e + "\r\rProblem z otwarciem pliku. " + files::Entries); });
     }
-    TryOpen([&] { OpenYearDataSet(dm.KontaT, dm.cdsKontaT, year, files::Accounts, ""); },
+    TryOpen([&] { OpenWorkingDataSet(dm.KontaT, dm.cdsKontaT, year, files::Accounts, ""); },
             [&](const std::string& e) { MainTableFailed(e, files::Accounts, true); });
-    TryOpen([&] { OpenYearDataSet(dm.KlienciT, dm.cdsKlienciT, year, files::Contractors, ""); },
+    TryOpen([&] { OpenWorkingDataSet(dm.KlienciT, dm.cdsKlienciT, year, files::Contractors, ""); },
             [&](const std::string& e) { MainTableFailed(e, files::Contractors, true); });
-    TryOpen([&] { OpenYearDataSet(dm.Fakt_kontrahT, dm.cdsFakt_kontrahT, year, files::InvoiceLinks, ""); },
+    TryOpen([&] { OpenWorkingDataSet(dm.Fakt_kontrahT, dm.cdsFakt_kontrahT, year, files::InvoiceLinks, ""); },
             [&](const std::string& e) { MainTableFailed(e, files::InvoiceLinks, false); });
-    TryOpen([&] { OpenYearDataSet(dm.Dok_wewnT, dm.cdsDok_wewnT, year, files::InternalDocs, ""); },
+    TryOpen([&] { OpenWorkingDataSet(dm.Dok_wewnT, dm.cdsDok_wewnT, year, files::InternalDocs, ""); },
             [&](const std::string& e) { MainTableFailed(e, files::InternalDocs, false); });
 
     if (c.MainTablesFailed) {
@@ -451,13 +446,6 @@ void WriteYearListCounters(const std::string& commonFolder, const char* listFile
     years.Close();
 }
 
-namespace {
-void SaveOne(ClientDataSet& ds, Table* table, const char* tableFile, const std::string& year,
-             const std::function<void(const std::string&)>& onCopyFailure) {
-    SaveWorkingDataSet(ds, table, tableFile, year, onCopyFailure);
-}
-}  // namespace
-
 void SaveCompanyYearData() {
     WorkingContext& c = Ctx();
     if (c.DataEngineFailed) {
@@ -475,23 +463,23 @@ void SaveCompanyYearData() {
     dm.cdsNotyT.SetMasterSource(nullptr, "");
     dm.cdsKlonNotyT.SetMasterSource(nullptr, "");
     if (dm.cdsNotyRejT.Active()) dm.cdsNotyRejT.SetFiltered(false);
-    SaveOne(dm.cdsNotyRejT, &dm.NotyRejT, files::Register, year, copyFailed("cdsNotyRejT"));
-    SaveOne(dm.cdsKlonNotyRejT, &dm.KlonNotyRejT, files::CloneRegister, year, copyFailed("cdsKlonNotyRejT"));
+    SaveWorkingDataSet(dm.cdsNotyRejT, &dm.NotyRejT, files::Register, year, copyFailed("cdsNotyRejT"));
+    SaveWorkingDataSet(dm.cdsKlonNotyRejT, &dm.KlonNotyRejT, files::CloneRegister, year, copyFailed("cdsKlonNotyRejT"));
     if (dm.cdsNotyT.Active()) {
         dm.cdsNotyT.SetIndexFieldNames("");
         dm.cdsNotyT.SetFiltered(false);
     }
-    SaveOne(dm.cdsNotyT, &dm.NotyT, files::Entries, year, copyFailed("cdsNotyT"));
+    SaveWorkingDataSet(dm.cdsNotyT, &dm.NotyT, files::Entries, year, copyFailed("cdsNotyT"));
     dm.cdsKlonNotyT.Close();
     dm.KlonNotyT.Close();
-    SaveOne(dm.cdsKontaT, &dm.KontaT, files::Accounts, year,
+    SaveWorkingDataSet(dm.cdsKontaT, &dm.KontaT, files::Accounts, year,
             [](const std::string&) { ShowWarning("Uwaga !", "Wystąpił problem z zapisem zbioru kont."); });
-    SaveOne(dm.cdsKlienciT, &dm.KlienciT, files::Contractors, year,
+    SaveWorkingDataSet(dm.cdsKlienciT, &dm.KlienciT, files::Contractors, year,
             [](const std::string&) { ShowWarning("Uwaga !", "Wystąpił problem z zapisem zbioru klientów."); });
     for (auto [ds, table, file] : {std::tuple{&dm.cdsFakt_kontrahT, &dm.Fakt_kontrahT, files::InvoiceLinks},
                                    std::tuple{&dm.cdsDok_wewnT, &dm.Dok_wewnT, files::InternalDocs}}) {
         const std::string name = file;
-        SaveOne(*ds, table, file, year, [name](const std::string& e) {
+        SaveWorkingDataSet(*ds, table, file, year, [name](const std::string& e) {
             ShowWarning("Uwaga !", e + "\r\rWystąpił poważny błąd.\rBrak lub uszkodzony zbiór " + name);
         });
     }
