@@ -104,6 +104,15 @@ QAction* TfrmMain::Command(const std::string& name) const {
     return it == commands_.end() ? nullptr : it->second;
 }
 
+QAction* TfrmMain::ProvideCommand(const std::string& name, std::function<void()> work) {
+    QAction* a = Command(name);
+    if (!a) return nullptr;
+    a->setProperty("formReady", true);
+    a->setEnabled(!Mag().DataEngineFailed);
+    connect(a, &QAction::triggered, this, [work = std::move(work)] { qz::ui::GuardedRun(work); });
+    return a;
+}
+
 void TfrmMain::SetCommandEnabled(const std::string& name, bool enabled) {
     if (QAction* a = Command(name)) a->setEnabled(enabled && a->property("formReady").toBool());
 }

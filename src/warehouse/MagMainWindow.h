@@ -5,6 +5,7 @@
 // come with later work stay disabled). The exit command asks first; F2 and the
 // menu command change the warehouse and year.
 #include <QMainWindow>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -30,6 +31,9 @@ public:
 
     bool TerminationRequested() const { return terminate_; }
     QAction* Command(const std::string& name) const;
+    // A command whose form now exists: it runs `work` and is enabled (while the
+    // year's data are open); until a command is provided it stays disabled.
+    QAction* ProvideCommand(const std::string& name, std::function<void()> work);
     const std::map<std::string, std::string>& ColumnCaptions() const { return captions_; }
 
     // MainWindowPort

@@ -97,6 +97,10 @@ TEST_F(MagRoad, FirstStartShutdownNextStartAndChangeOfWarehouse) {
         // Commands whose forms come later are disabled; the change of warehouse and the exit work.
         EXPECT_FALSE(window.Command("RibBtnNowy")->isEnabled());
         EXPECT_TRUE(window.Command("RibBtnZmienFirme")->isEnabled());
+        int runs = 0;
+        EXPECT_TRUE(window.ProvideCommand("BtnTowary", [&] { ++runs; })->isEnabled());
+        window.Command("BtnTowary")->trigger();
+        EXPECT_EQ(runs, 1);
 
         qz::warehouse::Mag().DocumentCount = 2;
         qz::warehouse::Mag().LastDocumentNumber = "20-01-00002-ZKP";
