@@ -92,8 +92,10 @@ SystemDataResult Install(const std::string& root, const std::string& systemName,
         result.failures.push_back(system + ": cannot create the folder");
         return result;
     }
-    if (tables) {
+    {
         for (const auto& s : kTables) {
+            // The warehouse data root takes only the postal-code master.
+            if (!tables && std::string(s.file) != "Miastau.db") continue;
             if (Table::Exists(system, s.file)) continue;
             try {
                 auto text = ShippedDataText(s.csv);

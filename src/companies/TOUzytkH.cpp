@@ -1,225 +1,68 @@
 #include "companies/TOUzytkH.h"
 
-#include <QGroupBox>
-#include <QHBoxLayout>
-#include <QHeaderView>
-#include <QKeyEvent>
-#include <QLabel>
-#include <QPushButton>
-#include <QStatusBar>
-#include <QTableWidget>
-#include <QVBoxLayout>
-
 #include "companies/Postcodes.h"
-#include "platform/os/Launch.h"
-#include "platform/os/Paths.h"
 #include "platform/ui/DialogPort.h"
 
 namespace qz::companies {
 
 const char* const CompanyHelpUrl = "https://www.qztek.pl/pomoc/obsluga-firm";
 
-namespace {
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-std::string Field(const qz::shared::CompanyRow& r, const char* name) {
-    auto it = r.find(name);
-    return it == r.end() ? std::string() : it->second;
+qz::shared::PickerContext PickerFromContext(const qz::core::WorkingContext& c) {
+    qz::shared::PickerContext p;
+    p.RootFolder = c.RqRootFolder;
+    p.SystemFolderName = c.SystemFolderName;
+    p.ProgramTitle = c.ProgramTitle;
+    p.CompanyPickAtStart = c.CompanyPickAtStart;
+    p.CurrentYearText = c.CurrentYearText;
+    p.YearFolderSuffix.clear();
+    p.MakeYearFolder = true;
+    p.CompanyListFieldCount = c.CompanyListFieldCount;
+    p.CurrentCompanySymbol = c.CurrentCompanySymbol;
+    p.PreviousCompanySymbol = c.PreviousCompanySymbol;
+    p.OpenedCompanySymbol = c.OpenedCompanySymbol;
+    p.CompanyCaption = c.CompanyCaption;
+    p.CompanyDataPath = c.CompanyDataPath;
+    p.PreparedYear = c.PreparedYear;
+    p.DialogConfirmed = c.DialogConfirmed;
+    return p;
 }
-std::string SystemFolder(const qz::core::WorkingContext& c) { return qz::os::JoinPath(c.RqRootFolder, c.SystemFolderName); }
-}  // namespace
+
+void PickerToContext(const qz::shared::PickerContext& p, qz::core::WorkingContext& c) {
+    c.CompanyListFieldCount = p.CompanyListFieldCount;
+    c.CurrentCompanySymbol = p.CurrentCompanySymbol;
+    c.PreviousCompanySymbol = p.PreviousCompanySymbol;
+    c.OpenedCompanySymbol = p.OpenedCompanySymbol;
+    c.CompanyCaption = p.CompanyCaption;
+    c.CompanyDataPath = p.CompanyDataPath;
+    c.PreparedYear = p.PreparedYear;
+    c.DialogConfirmed = p.DialogConfirmed;
+}
+
+const qz::shared::PickerProfile& BookkeepingPicker() {
+    static const qz::shared::PickerProfile p{&CompanyListQz(), "Nazwa skrócona", CompanyHelpUrl};
+    return p;
+}
 
 void PickerCreate(qz::core::WorkingContext& c) {
-    qz::shared::CheckCompanyListLayout(CompanyListQz(), SystemFolder(c), c.CompanyListFieldCount);
-    c.PreviousCompanySymbol = c.CurrentCompanySymbol;
-}
-
-bool PickerCanChoose(const qz::shared::CompanyRow& row) {
-    const std::string folder = Field(row, "FOLDER");
-    if (qz::shared::IsValidCompanyFolder(folder)) return true;
-    qz::shared::ReportInvalidCompanyFolder(folder);
-    return false;
+    qz::shared::PickerContext p = PickerFromContext(c);
+    qz::shared::PickerCreate(BookkeepingPicker(), p);
+    PickerToContext(p, c);
 }
 
 void PickerChoose(const qz::shared::CompanyRow& row, qz::core::WorkingContext& c) {
-    const std::string symbol = Field(row, "FOLDER");
-    c.CurrentCompanySymbol = symbol;
-    c.CompanyCaption = symbol + " - " + Field(row, "NAZWASKR");
-    c.CompanyDataPath = qz::os::JoinPath(c.RqRootFolder, symbol);
-    // The company folder itself belongs to the company's registration; it is made
-    // here too when missing, so the year folder below it can always be created.
-    if (!c.CurrentYearText.empty()) qz::os::MakeFolders(qz::os::JoinPath(c.CompanyDataPath, c.CurrentYearText));
-    qz::os::MakeFolders(qz::os::JoinPath(c.CompanyDataPath, "WSPOLNY"));
-    if (c.PreviousCompanySymbol != c.CurrentCompanySymbol) {
-        c.PreparedYear = 0;
-        c.OpenedCompanySymbol = symbol;
-        c.CompanyCaption = symbol + " - " + Field(row, "NAZWASKR");
-    }
+    qz::shared::PickerContext p = PickerFromContext(c);
+    qz::shared::PickerChoose(row, p);
+    PickerToContext(p, c);
 }
 
-TOUzytkH::TOUzytkH(QWidget* parent) : QDialog(parent) {
-    setWindowTitle("Dostępne Firmy");
-    auto* layout = new QVBoxLayout(this);
-    LayFirmy = new QGroupBox("Lista obsługiwanych firm", this);
-    auto* gl = new QVBoxLayout(LayFirmy);
-    LayFirmyButton0 = new QPushButton("?", LayFirmy);
-    LayFirmyButton0->setObjectName("LayFirmyButton0");
-    LayFirmyButton0->setFocusPolicy(Qt::NoFocus);
-    gl->addWidget(LayFirmyButton0, 0, Qt::AlignRight);
-    GroupByBox = new QLabel("Przeciągnij tutaj nagłówek kolumny, aby grupować według tej kolumny", LayFirmy);
-    GroupByBox->setObjectName("GroupByBox");
-    gl->addWidget(GroupByBox);
-    gvUzytkow = new QTableWidget(0, 8, LayFirmy);
-    gvUzytkow->setObjectName("gvUzytkow");
-    gvUzytkow->setHorizontalHeaderLabels({"Folder", "Nazwa skrócona", "NIP", "Miasto", "Kod", "Ulica", "Dom", "Lok"});
-    gvUzytkow->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    gvUzytkow->setSelectionBehavior(QAbstractItemView::SelectRows);
-    gvUzytkow->setSelectionMode(QAbstractItemView::SingleSelection);
-    gvUzytkow->verticalHeader()->hide();
-    gvUzytkow->installEventFilter(this);
-    gvUzytkow->viewport()->installEventFilter(this);
-    gl->addWidget(gvUzytkow);
-    NavigatorInfo = new QLabel(LayFirmy);
-    NavigatorInfo->setObjectName("NavigatorInfo");
-    gl->addWidget(NavigatorInfo);
-    layout->addWidget(LayFirmy);
-    auto* buttons = new QHBoxLayout;
-    cxButton1 = new QPushButton("&Wybierz", this);
-    cxButton1->setObjectName("cxButton1");
-    CancelBtn = new QPushButton("&Anuluj ", this);
-    CancelBtn->setObjectName("CancelBtn");
-    cxButton1->setAutoDefault(false);
-    CancelBtn->setAutoDefault(false);
-    buttons->addWidget(cxButton1);
-    buttons->addWidget(CancelBtn);
-    layout->addLayout(buttons);
-    StatusBar = new QStatusBar(this);
-    StatusPanel1 = new QLabel(StatusBar);
-    StatusPanel1->setObjectName("StatusPanel1");
-    StatusPanel2 = new QLabel(StatusBar);
-    StatusPanel2->setObjectName("StatusPanel2");
-    StatusBar->addWidget(StatusPanel1);
-    StatusBar->addWidget(StatusPanel2, 1);
-    layout->addWidget(StatusBar);
-    connect(cxButton1, &QPushButton::clicked, this, &TOUzytkH::cxButton1Click);
-    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
-    connect(LayFirmyButton0, &QPushButton::clicked, this, &TOUzytkH::LayFirmyButton0Click);
-    connect(gvUzytkow, &QTableWidget::currentCellChanged, this, [this] { dsUzytkowTDataChange(); });
-    connect(gvUzytkow, &QTableWidget::cellDoubleClicked, this, [this] { gvUzytkowDblClick(); });
-    FormCreate();
+// The context goes in before the picker's creation runs and comes back after
+// it and whenever the picker closes.
+TOUzytkH::TOUzytkH(QWidget* parent)
+    : qz::shared::CompanyPicker(BookkeepingPicker(), PickerFromContext(qz::core::Ctx()), parent) {
+    PickerToContext(Context(), qz::core::Ctx());
 }
 
-void TOUzytkH::FormCreate() {
-    auto& c = qz::core::Ctx();
-    PickerCreate(c);
-    rows_ = qz::shared::ReadCompanyList(CompanyListQz(), SystemFolder(c));
-    gvUzytkow->setRowCount(static_cast<int>(rows_.size()));
-    const char* fields[] = {"FOLDER", "NAZWASKR", "NIP", "MIASTO", "KOD", "ULICA", "NRDOM", "NRLOK"};
-    for (std::size_t i = 0; i < rows_.size(); ++i)
-        for (int col = 0; col < 8; ++col)
-            gvUzytkow->setItem(static_cast<int>(i), col, new QTableWidgetItem(Q(Field(rows_[i], fields[col]))));
-    if (!rows_.empty()) {
-        gvUzytkow->setCurrentCell(0, 1);
-        FocusCompany(c.CurrentCompanySymbol);
-    }
-    dsUzytkowTDataChange();
-    setWindowTitle(Q(c.ProgramTitle + "  " + "Wybór użytkownika"));
-    if (c.CompanyPickAtStart) CancelBtn->setText("&Zakończ");
-}
-
-int TOUzytkH::FocusedRow() const {
-    const int r = gvUzytkow->currentRow();
-    return (r >= 0 && r < static_cast<int>(rows_.size())) ? r : -1;
-}
-
-void TOUzytkH::FocusCompany(const std::string& folder) {
-    for (std::size_t i = 0; i < rows_.size(); ++i)
-        if (Field(rows_[i], "FOLDER") == folder) gvUzytkow->setCurrentCell(static_cast<int>(i), 1);
-}
-
-void TOUzytkH::FormShow() {
-    // Typing in the list searches the short names: the search runs in the current column.
-    if (FocusedRow() >= 0) gvUzytkow->setCurrentCell(FocusedRow(), 1);
-    GroupByBox->setVisible(rows_.size() >= 20);
-    gvUzytkow->setFocus();
-}
-
-void TOUzytkH::showEvent(QShowEvent* e) {
-    QDialog::showEvent(e);
-    if (!e->spontaneous()) FormShow();
-}
-
-void TOUzytkH::dsUzytkowTDataChange() {
-    const int r = FocusedRow();
-    NavigatorInfo->setText(rows_.empty() ? "< Brak danych >"
-                                         : QString("%1 z %2").arg(r + 1).arg(static_cast<int>(rows_.size())));
-    if (r < 0) {
-        StatusPanel1->clear();
-        StatusPanel2->clear();
-        return;
-    }
-    StatusPanel1->setText(Q(Field(rows_[static_cast<std::size_t>(r)], "NIP")));
-    StatusPanel2->setText(Q(" " + Field(rows_[static_cast<std::size_t>(r)], "NAZWASKR")));
-}
-
-void TOUzytkH::cxButton1Click() {
-    const int r = FocusedRow();
-    if (r < 0) return;
-    if (!PickerCanChoose(rows_[static_cast<std::size_t>(r)])) return;
-    accept();
-}
-
-void TOUzytkH::gvUzytkowDblClick() { cxButton1Click(); }
-
-void TOUzytkH::gvUzytkowMouseWheelDown() {
-    const int r = FocusedRow();
-    if (r + 1 < static_cast<int>(rows_.size())) gvUzytkow->setCurrentCell(r + 1, gvUzytkow->currentColumn());
-}
-
-void TOUzytkH::gvUzytkowMouseWheelUp() {
-    const int r = FocusedRow();
-    if (r > 0) gvUzytkow->setCurrentCell(r - 1, gvUzytkow->currentColumn());
-}
-
-void TOUzytkH::LayFirmyButton0Click() {
-    qz::os::OpenUrl(CompanyHelpUrl);
-    gvUzytkow->setFocus();
-}
-
-void TOUzytkH::FormClose(int result) {
-    auto& c = qz::core::Ctx();
-    c.DialogConfirmed = result == QDialog::Accepted;
-    const int r = FocusedRow();
-    if (c.DialogConfirmed && r >= 0) PickerChoose(rows_[static_cast<std::size_t>(r)], c);
-}
-
-void TOUzytkH::done(int r) {
-    // A company whose folder name cannot be used is never opened, whichever way OK came.
-    if (r == QDialog::Accepted && (FocusedRow() < 0 || !qz::shared::IsValidCompanyFolder(
-                                                           Field(rows_[static_cast<std::size_t>(FocusedRow())], "FOLDER"))))
-        r = QDialog::Rejected;
-    FormClose(r);
-    QDialog::done(r);
-}
-
-bool TOUzytkH::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == gvUzytkow->viewport() && event->type() == QEvent::Wheel) {
-        if (static_cast<QWheelEvent*>(event)->angleDelta().y() < 0) gvUzytkowMouseWheelDown();
-        else gvUzytkowMouseWheelUp();
-        return true;
-    }
-    if (watched == gvUzytkow && event->type() == QEvent::KeyPress) {
-        auto* k = static_cast<QKeyEvent*>(event);
-        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
-            cxButton1Click();
-            return true;
-        }
-        if (k->key() == Qt::Key_F1) {
-            LayFirmyButton0Click();
-            return true;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
-}
+void TOUzytkH::Closed() { PickerToContext(Context(), qz::core::Ctx()); }
 
 bool RunCompanyPicker(QWidget* owner) {
     TOUzytkH dlg(owner);

@@ -27,35 +27,6 @@ YearFolders YearFolders::FromContext(const WorkingContext& c) {
     return f;
 }
 
-void PrepRun::Notice(const std::string& text, const std::string& caption) {
-    report.notices.push_back(text);
-    qz::core::ShowWarning(caption, text);
-}
-
-// ---- Messages ----------------------------------------------------------------
-
-std::string CreationMessage(const std::string& engineText, const std::string& table, bool registerTable) {
-    std::string s = engineText + "\r\r" + "Problem podczas próby utworzenia zbioru : " + table;
-    if (registerTable) s += "\rZakończ program i spróbuj ponownie uruchomić.";
-    return s;
-}
-
-std::string WideningMessage(const std::string& engineText, const std::string& table) {
-    return engineText + "\r" + "Wystąpił błąd przy tworzeniu zbioru : " + table;
-}
-
-std::string DeletionMessage(const std::string& engineText, const std::string& table) {
-    return engineText + "\r\r" + "Wystąpił błąd przy próbie usunięcia nieaktualnego pliku : " + table;
-}
-
-std::string OpeningMessage(const std::string& engineText, const std::string& table) {
-    return engineText + "\r\r" + "Problem podczas próby otwarcia zbioru : " + table;
-}
-
-std::string WritingMessage(const std::string& engineText, const std::string& table) {
-    return engineText + "\r\r" + "Problem podczas próby zapisu do zbioru : " + table;
-}
-
 // ---- Steps 2 and 3: the built-in stand-ins ----------------------------------
 
 namespace {
@@ -156,18 +127,9 @@ std::vector<YearPrepStep> YearPrepSteps() {
 }
 
 void RunSteps(PrepRun& run, const std::vector<YearPrepStep>& steps) {
-    for (const auto& step : steps) {
-        try {
-            step.run(run);
-        } catch (const StepFailed& e) {
-            run.report.failures.push_back({step.table, e.text});
-            if (!e.caption.empty()) qz::core::ShowWarning(e.caption, e.text);
-        } catch (const std::exception& e) {
-            std::string text = CreationMessage(e.what(), step.table, std::string(step.table) == cf::Register);
-            run.report.failures.push_back({step.table, text});
-            qz::core::ShowWarning("Uwaga !", text);
-        }
-    }
+    std::vector<qz::core::PrepStep> frame;
+    for (const auto& step : steps) frame.push_back({step.table, [&run, &step] { step.run(run); }});
+    qz::core::RunPrepSteps(run, frame, cf::Register);
 }
 
 YearPrepReport PrepareYearFolder(WorkingContext& ctx) {

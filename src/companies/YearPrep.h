@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/WorkingContext.h"
+#include "core/YearPrepFrame.h"
 
 namespace qz::companies {
 
@@ -35,50 +36,25 @@ struct YearFolders {
     static YearFolders FromContext(const qz::core::WorkingContext& c);
 };
 
-// One step that did not complete: the table and the text shown to the operator.
-struct StepFailure {
-    std::string table;
-    std::string text;
-};
-
-// What one preparation did.
-struct YearPrepReport {
-    bool alreadyPrepared = false;           // PreparedYear named the year: only the folders were checked
-    std::vector<StepFailure> failures;      // steps that did not complete
-    std::vector<std::string> notices;       // other messages shown (skipped duplicates, old tables not deleted)
-    bool Succeeded() const { return failures.empty(); }
-};
+using qz::core::StepFailure;
+using qz::core::YearPrepReport;
 
 // The running preparation, handed to every step: folders, working context and
 // the messages. Steps throw on failure; the frame reports and goes on.
-class PrepRun {
+class PrepRun : public qz::core::PrepReporter {
 public:
     PrepRun(qz::core::WorkingContext& ctx, YearFolders folders) : ctx(ctx), f(std::move(folders)) {}
 
     qz::core::WorkingContext& ctx;
     YearFolders f;
-    YearPrepReport report;
-
-    // Shows a warning box ("Uwaga !" unless given) that does not fail the step.
-    void Notice(const std::string& text, const std::string& caption = "Uwaga !");
 };
 
-// A step's failure with the message the operator is shown (an empty caption: the
-// failure was already shown by the code that met it); any other exception thrown
-// by a step is shown with the creation message of the step's table.
-struct StepFailed : std::runtime_error {
-    StepFailed(std::string caption, std::string text)
-        : std::runtime_error(text), caption(std::move(caption)), text(std::move(text)) {}
-    std::string caption;
-    std::string text;
-};
-
-// The messages of the preparation (line breaks are "\r").
-std::string CreationMessage(const std::string& engineText, const std::string& table, bool registerTable = false);
-std::string WideningMessage(const std::string& engineText, const std::string& table);
-std::string DeletionMessage(const std::string& engineText, const std::string& table);
-std::string OpeningMessage(const std::string& engineText, const std::string& table);
-std::string WritingMessage(const std::string& engineText, const std::string& table);
+using qz::core::CreationMessage;
+using qz::core::DeletionMessage;
+using qz::core::OpeningMessage;
+using qz::core::StepFailed;
+using qz::core::WideningMessage;
+using qz::core::WritingMessage;
 
 // The table steps, in their order. Each may be run on its own (tests do).
 void PrepareYearParams(PrepRun& run);       // 1  Paramqz.db

@@ -57,11 +57,10 @@ bool CopyHoldsChanges(const std::string& year, const std::string& name) {
     return head.substr(0, meta).find("<PARAMS CHANGE_LOG=") != std::string::npos;
 }
 
-// Opens a working dataset on its table; changes kept in its XML copy by a save
-// that could not apply them are applied first. Rows the table still refuses are
-// reported and stay in the working dataset's change log (and so in the next copy).
-void OpenYearDataSet(Table& table, ClientDataSet& ds, const std::string& year, const char* file,
-                     const std::string& index) {
+}  // namespace
+
+void OpenWorkingDataSet(Table& table, ClientDataSet& ds, const std::string& year, const char* file,
+                        const std::string& index) {
     OpenDataSetOnTable(table, ds, year, file, index);
     if (!CopyHoldsChanges(year, ds.Name())) return;
     const std::string copy = qz::os::FindFileNoCase(year, ds.Name() + ".xml");
@@ -93,6 +92,8 @@ void OpenYearDataSet(Table& table, ClientDataSet& ds, const std::string& year, c
         ShowWarning("Uwaga !", "Wystapił problem z zapisem do zbioru " + ds.Name() + ".xml");
     }
 }
+
+namespace {
 
 // Runs one opening step; a failure goes to the handler with the engine's text.
 bool TryOpen(const std::function<void()>& step, const std::function<void(const std::string&)>& onFailure) {
@@ -265,7 +266,7 @@ void OpenCompanyYearData(MainWindowPort& w) {
     c.MainTablesFailed = false;
     dm.CloseYearDataSets();
     const bool registerOpen = TryOpen(
-        [&] { OpenYearDataSet(dm.NotyRejT, dm.cdsNotyRejT, year, files::Register, "LSTDOWX"); },
+        [&] { OpenWorkingDataSet(dm.NotyRejT, dm.cdsNotyRejT, year, files::Register, "LSTDOWX"); },
         [&](const std::string& e) { MainTableFailed(e, files::Register, true); });
     if (registerOpen) {
         // The month's documents in the order of their numbers, with the date index
@@ -287,7 +288,7 @@ void OpenCompanyYearData(MainWindowPort& w) {
         r.First();
         TryOpen(
             [&] {
-                OpenYearDataSet(dm.KlonNotyRejT, dm.cdsKlonNotyRejT, year, files::CloneRegister, "LSTDOWX");
+                OpenWorkingDataSet(dm.KlonNotyRejT, dm.cdsKlonNotyRejT, year, files::CloneRegister, "LSTDOWX");
                 dm.cdsKlonNotyRejT.SetIndexFieldNames("DOWOD");
             },
             [&](const std::string& e) {
@@ -296,7 +297,7 @@ void OpenCompanyYearData(MainWindowPort& w) {
     }
     TryOpen(
         [&] {
-            OpenYearDataSet(dm.NotyT, dm.cdsNotyT, year, files::Entries, "DOWODX");
+            OpenWorkingDataSet(dm.NotyT, dm.cdsNotyT, year, files::Entries, "DOWODX");
             if (registerOpen) dm.cdsNotyT.SetMasterSource(&dm.cdsNotyRejT, "DOWOD", "DOWOD");
         },
         [&](const std::string& e) { MainTableFailed(e, files::Entries, true); });
@@ -308,13 +309,13 @@ void OpenCompanyYearData(MainWindowPort& w) {
             },
             [&](const std::string& e) { ShowWarning("Uwaga !", e + "\r\rProblem z otwarciem pliku. " + files::Entries); });
     }
-    TryOpen([&] { OpenYearDataSet(dm.KontaT, dm.cdsKontaT, year, files::Accounts, ""); },
+    TryOpen([&] { OpenWorkingDataSet(dm.KontaT, dm.cdsKontaT, year, files::Accounts, ""); },
             [&](const std::string& e) { MainTableFailed(e, files::Accounts, true); });
-    TryOpen([&] { OpenYearDataSet(dm.KlienciT, dm.cdsKlienciT, year, files::Contractors, ""); },
+    TryOpen([&] { OpenWorkingDataSet(dm.KlienciT, dm.cdsKlienciT, year, files::Contractors, ""); },
             [&](const std::string& e) { MainTableFailed(e, files::Contractors, true); });
-    TryOpen([&] { OpenYearDataSet(dm.Fakt_kontrahT, dm.cdsFakt_kontrahT, year, files::InvoiceLinks, ""); },
+    TryOpen([&] { OpenWorkingDataSet(dm.Fakt_kontrahT, dm.cdsFakt_kontrahT, year, files::InvoiceLinks, ""); },
             [&](const std::string& e) { MainTableFailed(e, files::InvoiceLinks, false); });
-    TryOpen([&] { OpenYearDataSet(dm.Dok_wewnT, dm.cdsDok_wewnT, year, files::InternalDocs, ""); },
+    TryOpen([&] { OpenWorkingDataSet(dm.Dok_wewnT, dm.cdsDok_wewnT, year, files::InternalDocs, ""); },
             [&](const std::string& e) { MainTableFailed(e, files::InternalDocs, false); });
 
     if (c.MainTablesFailed) {
@@ -384,18 +385,13 @@ bool TakeCompanyLock(MainWindowPort& w) {
 // --- Saving ------------------------------------------------------------------------------
 
 namespace {
-
 void PostPending(ClientDataSet& ds) {
     if (ds.State() == DataSetState::Edit || ds.State() == DataSetState::Insert) ds.Post();
 }
+}  // namespace
 
-// Posts, applies, saves the XML copy and closes one dataset. Changes the table did
-// not take (refused rows, or all of them when the apply failed as a whole: the
-// table busy, a failed commit, a full disk) stay in the change log and go into
-// the copy with their row states; the next opening of the year applies them
-// first. The operator is told that changes were kept only when the copy was written.
-void SaveOne(ClientDataSet& ds, Table* table, const char* tableFile, const std::string& year,
-             const std::function<void(const std::string&)>& onCopyFailure) {
+void SaveWorkingDataSet(ClientDataSet& ds, Table* table, const char* tableFile, const std::string& year,
+                        const std::function<void(const std::string&)>& onCopyFailure, const std::string& mirrorFile) {
     if (!ds.Active()) {
         if (table) table->Close();
         return;
@@ -412,7 +408,7 @@ void SaveOne(ClientDataSet& ds, Table* table, const char* tableFile, const std::
     }
     bool copied = false;
     try {
-        ds.SaveToFile(qz::os::JoinPath(year, ds.Name() + ".xml"));
+        ds.SaveToFile(qz::os::JoinPath(year, mirrorFile.empty() ? ds.Name() + ".xml" : mirrorFile));
         copied = true;
     } catch (const std::exception& e) {
         onCopyFailure(e.what());
@@ -426,7 +422,27 @@ void SaveOne(ClientDataSet& ds, Table* table, const char* tableFile, const std::
     if (table) table->Close();
 }
 
-}  // namespace
+void WriteYearListCounters(const std::string& commonFolder, const char* listFile, int year, int documentCount,
+                           const std::string& lastNumber, const std::string& lastDate) {
+    if (!Table::Exists(commonFolder, listFile)) {
+        ShowWarning("Uwaga !", MessageLines({std::string("Wystąpił błąd przy zapisie do zbioru : ") + listFile,
+                                             "Przy następnym uruchomieniu programu wykonaj :",
+                                             "- przejdź do zakładki \"Firma\" ",
+                                             "- kliknij w przycisk \"Zmień Firmę/Rok/Mc\"", "aby odświeżyć zapisy. "}));
+        return;
+    }
+    Table years;
+    years.Open(commonFolder, listFile);
+    if (years.FindKey({Value(year)})) {
+        years.Edit();
+        years.SetField("Iloscdow", Value(documentCount));
+        years.SetField("Ostdow", Value(lastNumber));
+        // The date of the year's last document; a later stored date stays.
+        if (lastDate > years.FieldByName("Ostdata").AsString()) years.SetField("Ostdata", Value(lastDate));
+        years.Post();
+    }
+    years.Close();
+}
 
 void SaveCompanyYearData() {
     WorkingContext& c = Ctx();
@@ -445,48 +461,30 @@ void SaveCompanyYearData() {
     dm.cdsNotyT.SetMasterSource(nullptr, "");
     dm.cdsKlonNotyT.SetMasterSource(nullptr, "");
     if (dm.cdsNotyRejT.Active()) dm.cdsNotyRejT.SetFiltered(false);
-    SaveOne(dm.cdsNotyRejT, &dm.NotyRejT, files::Register, year, copyFailed("cdsNotyRejT"));
-    SaveOne(dm.cdsKlonNotyRejT, &dm.KlonNotyRejT, files::CloneRegister, year, copyFailed("cdsKlonNotyRejT"));
+    SaveWorkingDataSet(dm.cdsNotyRejT, &dm.NotyRejT, files::Register, year, copyFailed("cdsNotyRejT"));
+    SaveWorkingDataSet(dm.cdsKlonNotyRejT, &dm.KlonNotyRejT, files::CloneRegister, year, copyFailed("cdsKlonNotyRejT"));
     if (dm.cdsNotyT.Active()) {
         dm.cdsNotyT.SetIndexFieldNames("");
         dm.cdsNotyT.SetFiltered(false);
     }
-    SaveOne(dm.cdsNotyT, &dm.NotyT, files::Entries, year, copyFailed("cdsNotyT"));
+    SaveWorkingDataSet(dm.cdsNotyT, &dm.NotyT, files::Entries, year, copyFailed("cdsNotyT"));
     dm.cdsKlonNotyT.Close();
     dm.KlonNotyT.Close();
-    SaveOne(dm.cdsKontaT, &dm.KontaT, files::Accounts, year,
+    SaveWorkingDataSet(dm.cdsKontaT, &dm.KontaT, files::Accounts, year,
             [](const std::string&) { ShowWarning("Uwaga !", "Wystąpił problem z zapisem zbioru kont."); });
-    SaveOne(dm.cdsKlienciT, &dm.KlienciT, files::Contractors, year,
+    SaveWorkingDataSet(dm.cdsKlienciT, &dm.KlienciT, files::Contractors, year,
             [](const std::string&) { ShowWarning("Uwaga !", "Wystąpił problem z zapisem zbioru klientów."); });
     for (auto [ds, table, file] : {std::tuple{&dm.cdsFakt_kontrahT, &dm.Fakt_kontrahT, files::InvoiceLinks},
                                    std::tuple{&dm.cdsDok_wewnT, &dm.Dok_wewnT, files::InternalDocs}}) {
         const std::string name = file;
-        SaveOne(*ds, table, file, year, [name](const std::string& e) {
+        SaveWorkingDataSet(*ds, table, file, year, [name](const std::string& e) {
             ShowWarning("Uwaga !", e + "\r\rWystąpił poważny błąd.\rBrak lub uszkodzony zbiór " + name);
         });
     }
 
     // The year's counters in the company's year list.
-    const std::string common = qz::os::JoinPath(c.CompanyDataPath, "WSPOLNY");
-    if (Table::Exists(common, files::YearList)) {
-        Table years;
-        years.Open(common, files::YearList);
-        if (years.FindKey({Value(c.CurrentYear)})) {
-            years.Edit();
-            years.SetField("Iloscdow", Value(c.DocumentCount));
-            years.SetField("Ostdow", Value(c.LastDocumentNumber));
-            // The date of the year's last document; a later stored date stays.
-            if (c.LastDocumentDate > years.FieldByName("Ostdata").AsString())
-                years.SetField("Ostdata", Value(c.LastDocumentDate));
-            years.Post();
-        }
-        years.Close();
-    } else {
-        ShowWarning("Uwaga !", MessageLines({std::string("Wystąpił błąd przy zapisie do zbioru : ") + files::YearList,
-                                      "Przy następnym uruchomieniu programu wykonaj :",
-                                      "- przejdź do zakładki \"Firma\" ", "- kliknij w przycisk \"Zmień Firmę/Rok/Mc\"",
-                                      "aby odświeżyć zapisy. "}));
-    }
+    WriteYearListCounters(qz::os::JoinPath(c.CompanyDataPath, "WSPOLNY"), files::YearList, c.CurrentYear,
+                          c.DocumentCount, c.LastDocumentNumber, c.LastDocumentDate);
 
     const std::string lockPath = LockFilePath(c.CompanyDataPath);
     CompanyLock::Write(lockPath, "CLOSE");

@@ -5,9 +5,11 @@
 // loaded and the company's lock is taken; saving applies every working
 // dataset to its table (one transaction per dataset), writes its XML copy,
 // records the year's counters in the year list and releases the lock.
+#include <functional>
 #include <string>
 
 #include "platform/data/ClientDataSet.h"
+#include "platform/db/Table.h"
 
 namespace qz::core {
 
@@ -57,6 +59,28 @@ bool YearRefusedForLock();
 // Applies and saves the open year and releases the lock; only beeps when
 // DataEngineFailed is set.
 void SaveCompanyYearData();
+
+// --- Pieces of the opening and the saving, shared with the warehouse program ---------
+
+// Opens a working dataset on its table in the year folder (on the named index,
+// "" = primary). Changes that a save could not apply, kept in the dataset's XML
+// mirror, are applied first; rows the table still refuses are reported and stay
+// in the change log (and so in the next mirror). Throws when the table cannot be opened.
+void OpenWorkingDataSet(qz::db::Table& table, qz::data::ClientDataSet& ds, const std::string& yearFolder,
+                        const char* file, const std::string& index);
+// Posts a pending edit, applies the change log, writes the XML mirror (the
+// dataset's name + ".xml" unless `mirrorFile` names it) into the year folder and
+// closes the dataset and its table. Changes the table did not take stay in the
+// mirror with their row states and are reported; a mirror that cannot be written
+// goes to `onCopyFailure` with the engine's text.
+void SaveWorkingDataSet(qz::data::ClientDataSet& ds, qz::db::Table* table, const char* tableFile,
+                        const std::string& yearFolder, const std::function<void(const std::string&)>& onCopyFailure,
+                        const std::string& mirrorFile = "");
+// The year's row of the company's year list gets the document count and last
+// document; its last date is replaced only by a later one. A missing list is
+// reported with the advice to refresh it.
+void WriteYearListCounters(const std::string& commonFolder, const char* listFile, int year, int documentCount,
+                           const std::string& lastNumber, const std::string& lastDate);
 
 // The commands disabled while the year's main tables have failed.
 extern const char* const kYearDataCommands[14];

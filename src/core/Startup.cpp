@@ -115,8 +115,8 @@ std::optional<std::string> ReadFirstLine(const std::string& path) {
 
 // --- Company lock -----------------------------------------------------------------------
 
-std::string LockFilePath(const std::string& companyDataPath) {
-    return qz::os::ResolvePath(companyDataPath, "WSPOLNY/Open.log");
+std::string LockFilePath(const std::string& companyDataPath, const std::string& lockFileName) {
+    return qz::os::ResolvePath(companyDataPath, "WSPOLNY/" + lockFileName);
 }
 
 bool LockFileHeld(const std::string& lockPath) {
@@ -241,15 +241,18 @@ void WriteStartFile(const std::string& path, const StartRecord& r) {
 
 // --- Errors ----------------------------------------------------------------------------------
 
-bool HandleApplicationException(const std::exception& error) {
+bool HandleApplicationException(const std::exception& error, const std::vector<std::string>& startupHint) {
     qz::ui::ReportUncaughtError(error);
     if (dynamic_cast<const EKoniec*>(&error)) {
+        std::string hint;
+        for (const std::string& line : startupHint) hint += line + "\r";
+        if (!hint.empty()) hint += "\r";
         ShowWarning("Uwaga !",
                     MessageLines({error.what(), "", "Błąd krytyczny.", "Problem podczas próby inicjowania obsługi baz danych.",
                           "", "Istnieje kolizja z innym uruchomionym programem.",
                           "Zamknij inne programy spróbuj uruchomić je w innej kolejności.", "",
                           "Program zostanie ZATRZYMANY.", "", "- zamknij wszystkie programy", "- zamknij komputer ",
-                          "- spróbuj ponownie uruchomić program.", "", "Jeśli próba się nie powiedzie - ",
+                          "- spróbuj ponownie uruchomić program.", "", hint + "Jeśli próba się nie powiedzie - ",
                           "skontaktuj się z autorem programu."}));
         return true;
     }

@@ -9,6 +9,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 class QDate;
 
@@ -51,7 +52,8 @@ std::optional<std::string> ReadFirstLine(const std::string& path);
 // opened. While a program has the year open it also holds an operating-system
 // lock on the file, so a second copy is refused on any day; a date written by a
 // run that no longer holds the lock (a crash) counts as stale.
-std::string LockFilePath(const std::string& companyDataPath);
+// The warehouse program keeps its lock in the same folder as "Openmag.log".
+std::string LockFilePath(const std::string& companyDataPath, const std::string& lockFileName = "Open.log");
 
 enum class LockStatus {
     Missing,  // no lock file: free
@@ -115,8 +117,9 @@ public:
 
 // The program-wide handler of uncaught errors: the standard error box first,
 // then, for the two start-up errors, the program's own box. Returns true when
-// the program must end.
-bool HandleApplicationException(const std::exception& error);
+// the program must end. `startupHint` are lines a program adds to the engine
+// failure's box before its closing advice (each line, then an empty line).
+bool HandleApplicationException(const std::exception& error, const std::vector<std::string>& startupHint = {});
 
 // --- Services of the companies subsystem -----------------------------------------------
 // The start-up, the shutdown and the change of company call the companies

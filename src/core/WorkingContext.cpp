@@ -64,15 +64,29 @@ std::string MessageLines(std::initializer_list<std::string> lines) {
     return out;
 }
 
+namespace {
+MessageBuffer (*&BufferSource())() {
+    static MessageBuffer (*source)() = nullptr;
+    return source;
+}
+MessageBuffer Buffer() {
+    if (BufferSource()) return BufferSource()();
+    return {&Ctx().MessageCaption, &Ctx().MessageText};
+}
+}  // namespace
+
+void SetMessageBuffer(MessageBuffer (*source)()) { BufferSource() = source; }
+
 bool ShowBufferedMessage(qz::ui::MessageKind kind) {
-    const WorkingContext& c = Ctx();
-    return qz::ui::Messages().Show(kind, c.MessageCaption, c.MessageText);
+    const MessageBuffer b = Buffer();
+    return qz::ui::Messages().Show(kind, *b.caption, *b.text);
 }
 
 namespace {
 bool Compose(qz::ui::MessageKind kind, const std::string& caption, const std::string& text) {
-    Ctx().MessageCaption = caption;
-    Ctx().MessageText = text;
+    const MessageBuffer b = Buffer();
+    *b.caption = caption;
+    *b.text = text;
     return ShowBufferedMessage(kind);
 }
 }  // namespace

@@ -264,6 +264,13 @@ bool ApplyOperatorRestrictions(WorkingContext& c);
 // Message boxes. Each composes the box in the message buffer (MessageCaption,
 // MessageText) and shows it through the message port; the buffer keeps the
 // last message. The Yes/No forms return true only for Yes.
+// The buffer is the bookkeeping context's unless the program installs another
+// (the warehouse program keeps it in its own working context).
+struct MessageBuffer {
+    std::string* caption;
+    std::string* text;
+};
+void SetMessageBuffer(MessageBuffer (*source)());
 bool ShowBufferedMessage(qz::ui::MessageKind kind);
 // The lines of a message text joined with "\r", the message box's line break.
 std::string MessageLines(std::initializer_list<std::string> lines);

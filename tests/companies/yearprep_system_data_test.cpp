@@ -51,7 +51,7 @@ TEST_F(YearPrepTest, ShippedDataIsInstalledOnceAndExistingFilesAreKept) {
 
 TEST_F(YearPrepTest, TaxOfficeListIsADataPacketOfTheOfficialOffices) {
     auto result = qz::companies::InstallWarehouseSystemData(rq);
-    EXPECT_EQ(result.installed, std::vector<std::string>{"cdsKodyUST.xml"});
+    EXPECT_EQ(result.installed, (std::vector<std::string>{"Miastau.db", "cdsKodyUST.xml"}));
     EXPECT_FALSE(qz::db::Table::Exists(system, "Kontaqz1.db"));
 
     qz::data::ClientDataSet cds;

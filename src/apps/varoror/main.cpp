@@ -1,6 +1,33 @@
-#include <QApplication>
+// The warehouse program Varoror: wiring only.
+#include "companies/SystemData.h"
+#include "core/WorkingContext.h"
+#include "platform/os/Paths.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/WindowFit.h"
+#include "warehouse/MagDataModule.h"
+#include "warehouse/MagMainWindow.h"
+#include "warehouse/MagStartup.h"
+#include "warehouse/MagTyp.h"
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    return 0;
+    qz::ui::Application app(argc, argv);
+    qz::os::InitProgramFolder(argc, argv);
+    qz::ui::SetWindowMemory(true);
+    QApplication::setApplicationDisplayName(QString::fromStdString(qz::warehouse::Mag().ProgramTitle));
+    qz::warehouse::UseWarehouseMessageBuffer();
+
+    qz::warehouse::WarehouseHooks hooks;
+    hooks.installSystemData = [] {
+        const auto& c = qz::warehouse::Mag();
+        const auto r = qz::companies::InstallWarehouseSystemData(c.MagRootFolder, c.SystemFolderName);
+        for (const std::string& f : r.failures) qz::core::ShowWarning("Uwaga !", f);
+    };
+    qz::warehouse::SetWarehouseHooks(std::move(hooks));
+
+    // The data module comes first, so that every handler of the main window finds it.
+    qz::warehouse::AppDataModule();
+    qz::warehouse::TfrmMain window;
+    if (window.TerminationRequested()) return 1;
+    window.show();
+    return app.exec();
 }

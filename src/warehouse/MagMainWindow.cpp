@@ -1,0 +1,218 @@
+#include "warehouse/MagMainWindow.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDate>
+#include <QHeaderView>
+#include <QLabel>
+#include <QShowEvent>
+#include <QSplitter>
+#include <QTableView>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include "core/Startup.h"
+#include "platform/data/DataSetModel.h"
+#include "platform/ui/Application.h"
+#include "warehouse/MagDataModule.h"
+#include "warehouse/MagStartup.h"
+#include "warehouse/MagTyp.h"
+#include "warehouse/WarehouseYear.h"
+
+namespace qz::warehouse {
+
+namespace {
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+}  // namespace
+
+TfrmMain::TfrmMain(bool runStartup, QWidget* parent) : QMainWindow(parent) {
+    setObjectName("frmMain");
+    auto* bar = addToolBar("Dokumenty");
+    bar->setObjectName("RibbonDokumenty");
+    // The document commands arrive with the document list and its forms.
+    AddCommand("RibBtnNowy", "&Nowy", false);
+    AddCommand("RibBtnPopraw", "&Popraw", false);
+    AddCommand("RibBtnUsun", "&Usuń", false);
+    AddCommand("RibBtnOdksieguj", "&Od/Księguj", false);
+    AddCommand("RenumeracjaLpdziennika", "Renumeracja Lp dziennika", false);
+    AddCommand("BtnKontrahenci", "&Kontrahenci < F3 >", false);
+    AddCommand("BtnTowary", "&Towary < F4 >", false);
+    AddCommand("RibBtnSubItemWydruki", "&Drukuj", false);
+    AddCommand("LargeBtnNarzArchiwum", "Archiwizacja", false);
+    AddCommand("dxBarLargeButtonOpcjeZamknijRok", "Zamknij rok", false);
+    AddCommand("dxBarLargeButJPK_MAG", "JPK_MAG", false);
+    AddCommand("FAKTEksport", "&Eksport do programu QZ..", false);
+    QAction* f2 = AddCommand("RibBtnZmienFirme", "Zmień varoror   <F2>", true);
+    f2->setShortcut(Qt::Key_F2);
+    connect(f2, &QAction::triggered, this, &TfrmMain::RibBtnZmienFirmeClick);
+    QAction* menu = AddCommand("WybrZmianauytkownika1", "&Wybór / Zmiana  firmy", true);
+    connect(menu, &QAction::triggered, this, &TfrmMain::WybrZmianauytkownika1Click);
+    QAction* exit = AddCommand("RibBtnZakoncz", "&Zakończ", true);
+    exit->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Q));
+    connect(exit, &QAction::triggered, this, &TfrmMain::FileExitItemClick);
+    for (const char* n : {"RibBtnNowy", "RibBtnPopraw", "RibBtnUsun", "RibBtnOdksieguj", "BtnKontrahenci", "BtnTowary",
+                          "RibBtnSubItemWydruki", "RibBtnZmienFirme", "RibBtnZakoncz"})
+        bar->addAction(commands_[n]);
+    companyGroupLabel_ = new QLabel(bar);
+    companyGroupLabel_->setObjectName("BarManagerFolder");
+    bar->addWidget(companyGroupLabel_);
+    auto* menuBar = addToolBar("Menu");
+    menuBar->addAction(menu);
+
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    auto* top = new QHBoxLayout;
+    monthCombo_ = new QComboBox(central);
+    monthCombo_->setObjectName("cxComboBoxMc");
+    for (int m = 1; m <= 12; ++m) monthCombo_->addItem(Q(MonthName(m)));
+    top->addWidget(monthCombo_);
+    folderLabel_ = new QLabel(central);
+    folderLabel_->setObjectName("cxLabelFolder");
+    top->addWidget(folderLabel_, 1);
+    layout->addLayout(top);
+    auto* split = new QSplitter(Qt::Vertical, central);
+    headersGrid_ = new QTableView(split);
+    headersGrid_->setObjectName("cxGridDBTableView1");
+    linesGrid_ = new QTableView(split);
+    linesGrid_->setObjectName("cxGridDBTableView2");
+    for (QTableView* g : {headersGrid_, linesGrid_}) {
+        g->setSelectionBehavior(QAbstractItemView::SelectRows);
+        g->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        g->verticalHeader()->hide();
+    }
+    layout->addWidget(split, 1);
+    setCentralWidget(central);
+    connect(monthCombo_, &QComboBox::currentIndexChanged, this, [this] { cxComboBoxMcChange(); });
+    resize(1100, 700);
+    if (runStartup) FormCreate();
+}
+
+TfrmMain::~TfrmMain() = default;
+
+QAction* TfrmMain::AddCommand(const char* name, const QString& caption, bool enabled) {
+    auto* a = new QAction(caption, this);
+    a->setObjectName(name);
+    a->setEnabled(enabled);
+    addAction(a);
+    commands_[name] = a;
+    return a;
+}
+
+QAction* TfrmMain::Command(const std::string& name) const {
+    auto it = commands_.find(name);
+    return it == commands_.end() ? nullptr : it->second;
+}
+
+QAction* TfrmMain::ProvideCommand(const std::string& name, std::function<void()> work) {
+    QAction* a = Command(name);
+    if (!a) return nullptr;
+    a->setProperty("formReady", true);
+    a->setEnabled(!Mag().DataEngineFailed);
+    connect(a, &QAction::triggered, this, [work = std::move(work)] { qz::ui::GuardedRun(work); });
+    return a;
+}
+
+void TfrmMain::SetCommandEnabled(const std::string& name, bool enabled) {
+    if (QAction* a = Command(name)) a->setEnabled(enabled && a->property("formReady").toBool());
+}
+void TfrmMain::SetCommandVisible(const std::string& name, bool visible) {
+    if (QAction* a = Command(name)) a->setVisible(visible);
+}
+void TfrmMain::SetCommandCaption(const std::string& name, const std::string& caption) {
+    if (QAction* a = Command(name)) a->setText(Q(caption));
+}
+
+void TfrmMain::SetColumnCaption(const std::string& field, const std::string& caption) {
+    captions_[field] = caption;
+    if (headersModel_ && field != "CENA") headersModel_->SetCaption(field, caption);
+    if (linesModel_ && field == "CENA") linesModel_->SetCaption(field, caption);
+}
+
+void TfrmMain::SelectMonth(int month) {
+    if (month >= 1 && month <= 12) monthCombo_->setCurrentIndex(month - 1);
+}
+
+void TfrmMain::SetWindowCaption(const std::string& caption) { setWindowTitle(Q(caption)); }
+
+void TfrmMain::BindRegister(qz::data::ClientDataSet& ds) {
+    if (!headersModel_) {
+        headersModel_ = new qz::data::DataSetModel(&ds, this);
+        headersModel_->SetColumns({"NRLPDATA", "DOWOD", "DATAD", "TEKST", "DSYMBOLKL", "DFAKTZ", "SUMAP", "SUMAR",
+                                   "D1NETTO22", "D1VAT22", "D1NETTO07", "D1VAT07", "D1NETTO05", "D1VAT05", "D1NETTO03",
+                                   "D1VAT03", "SUMBRUTTO"});
+        headersGrid_->setModel(headersModel_);
+        linesModel_ = new qz::data::DataSetModel(&AppDataModule().cdsNotyM, this);
+        linesModel_->SetColumns({"LP", "SYMBTOW", "NAZWA", "ILOSC", "JM", "CENA", "CNETTO", "CVAT", "CBRUTTO"});
+        linesGrid_->setModel(linesModel_);
+    }
+    for (const auto& [field, caption] : captions_) SetColumnCaption(field, caption);
+}
+
+void TfrmMain::ShowCompanyLabels() {
+    const WarehouseContext& c = Mag();
+    companyGroupLabel_->setText(Q(" " + c.CurrentCompanySymbol + " "));
+    folderLabel_->setText(Q(" " + c.CurrentYearText + "  " + c.CurrentCompanySymbol + "  " + c.CompanyShortName));
+}
+
+void TfrmMain::cxComboBoxMcChange() {
+    WarehouseContext& c = Mag();
+    if (!c.DataEventsEnabled) return;
+    const int month = monthCombo_->currentIndex() + 1;
+    c.CurrentMonth = month;
+    c.CurrentMonthText = (month < 10 ? "0" : "") + std::to_string(month);
+    c.CurrentMonthName = MonthName(month);
+    qz::data::ClientDataSet& h = AppDataModule().cdsKPRnagT;
+    if (!h.Active()) return;
+    h.SetFilter("[DATAD] = '" + c.CurrentYearText + "-" + c.CurrentMonthText + "*'");
+    h.SetFiltered(true);
+    h.First();
+}
+
+void TfrmMain::FormCreate() {
+    try {
+        TdmMain::UstawSkorke();
+        const QDate today = QDate::currentDate();
+        WarehouseStartup(*this, today, qz::core::SystemShortDate(today));
+    } catch (const std::exception& e) {
+        terminate_ = HandleWarehouseException(e);
+    }
+}
+
+void TfrmMain::FormShow() {
+    WarehouseContext& c = Mag();
+    c.NewDocument = false;
+    c.VatPanelExpanded = 1;
+    c.NotesPanelExpanded = 0;
+    if (QAction* exit = Command("RibBtnZakoncz")) exit->setText(QString::fromUtf8("&Zakończ Varoror"));
+    ShowCompanyLabels();
+    headersGrid_->setFocus();
+}
+
+void TfrmMain::showEvent(QShowEvent* e) {
+    QMainWindow::showEvent(e);
+    if (!e->spontaneous()) FormShow();
+}
+
+void TfrmMain::FileExitItemClick() {
+    if (ConfirmWarehouseExit()) close();
+}
+
+void TfrmMain::RibBtnZmienFirmeClick() {
+    qz::ui::GuardedRun([&] { qz::warehouse::RibBtnZmienFirmeClick(*this, this); });
+    headersGrid_->setFocus();
+}
+
+void TfrmMain::WybrZmianauytkownika1Click() {
+    qz::ui::GuardedRun([&] { qz::warehouse::WybrZmianauytkownika1Click(*this); });
+}
+
+void TfrmMain::closeEvent(QCloseEvent* e) {
+    if (!closed_ && !terminate_) {
+        closed_ = true;
+        qz::ui::GuardedRun([&] { WarehouseShutdown(*this); });
+    }
+    e->accept();
+}
+
+}  // namespace qz::warehouse

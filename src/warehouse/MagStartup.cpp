@@ -1,0 +1,488 @@
+#include "warehouse/MagStartup.h"
+
+#include <QDate>
+#include <cstdio>
+
+#include "core/SharedProcedures.h"
+#include "core/Startup.h"
+#include "core/WorkingContext.h"
+#include "platform/db/Table.h"
+#include "platform/os/Paths.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/DialogPort.h"
+#include "shared/DateRange.h"
+#include "shared/TORokH.h"
+#include "warehouse/MagDataModule.h"
+#include "warehouse/MagTyp.h"
+#include "warehouse/TOFRokZbM.h"
+#include "warehouse/TOUzytkM.h"
+#include "warehouse/WarehouseTables.h"
+#include "warehouse/WarehouseYear.h"
+
+namespace qz::warehouse {
+
+using qz::core::CompanyLock;
+using qz::core::EKoniec;
+using qz::core::EZakoncz;
+using qz::core::MessageLines;
+using qz::core::ShowWarning;
+
+const char* const WarehouseHelpUrl = "https://www.qztek.pl/pomoc/varoror/magazyny";
+
+namespace {
+std::string Two(int v) {
+    char b[8];
+    std::snprintf(b, sizeof b, "%02d", v);
+    return b;
+}
+}  // namespace
+
+void SetWarehouseHooks(WarehouseHooks hooks) { Hooks() = std::move(hooks); }
+WarehouseHooks& Hooks() {
+    static WarehouseHooks hooks;
+    return hooks;
+}
+
+// --- Today ----------------------------------------------------------------------------
+
+void TakeToday(const QDate& today, const std::string& systemDate) {
+    WarehouseContext& c = Mag();
+    c.CurrentYear = today.year();
+    c.CurrentYearText = std::to_string(today.year());
+    c.CurrentMonth = today.month();
+    c.CurrentMonthText = Two(today.month());
+    c.CurrentMonthName = MonthName(today.month());
+    c.TodayIso = today.toString("yyyy-MM-dd").toStdString();
+    c.DocumentDate = c.TodayIso;
+    const qz::core::ShortDateLayout l = qz::core::DetectShortDate(systemDate);
+    c.DateOrderIsYmd = l.yearFirst;
+    c.DateSeparator = l.separator;
+    if (!l.supported) ShowWarning(qz::core::kDateFormatWarningCaption, qz::core::DateFormatWarningText(systemDate));
+    c.PrintDate = qz::shared::DisplayDate(today.year(), today.month(), today.day(), {c.DateOrderIsYmd, c.DateSeparator});
+}
+
+// --- Period dialog --------------------------------------------------------------------
+
+qz::shared::PeriodContext PeriodFromMag() {
+    const WarehouseContext& c = Mag();
+    qz::shared::PeriodContext p;
+    p.BuildYear = BuildYear;
+    p.CompanyDataPath = c.CompanyDataPath;
+    p.CurrentCompanySymbol = c.CurrentCompanySymbol;
+    p.CompanyCaption = c.CompanyCaption;
+    p.ProgramTitle = c.ProgramTitle;
+    p.CurrentYear = c.CurrentYear;
+    p.CurrentYearText = c.CurrentYearText;
+    p.DateSeparator = c.DateSeparator;
+    p.PreparedYear = c.PreparedYear;
+    for (const char* m : MonthNames) p.MonthNames.emplace_back(m);
+    p.DataYearText = c.DataYearText;
+    p.TodayIso = c.TodayIso;
+    p.DataEventsEnabled = c.DataEventsEnabled;
+    p.DateOrderIsYmd = c.DateOrderIsYmd;
+    p.DialogConfirmed = c.DialogConfirmed;
+    p.DocumentCount = c.DocumentCount;
+    p.LastDocumentNumber = c.LastDocumentNumber;
+    p.LastDocumentDate = c.LastDocumentDate;
+    p.CurrentMonth = c.CurrentMonth;
+    p.CurrentMonthName = c.CurrentMonthName;
+    p.CurrentMonthText = c.CurrentMonthText;
+    p.PrintDate = c.PrintDate;
+    return p;
+}
+
+void PeriodToMag(const qz::shared::PeriodContext& p) {
+    WarehouseContext& c = Mag();
+    c.DataYearText = p.DataYearText;
+    c.TodayIso = p.TodayIso;
+    c.DataEventsEnabled = p.DataEventsEnabled;
+    c.DateOrderIsYmd = p.DateOrderIsYmd;
+    c.DialogConfirmed = p.DialogConfirmed;
+    c.CurrentYear = p.CurrentYear;
+    c.CurrentYearText = p.CurrentYearText;
+    c.DocumentCount = p.DocumentCount;
+    c.LastDocumentNumber = p.LastDocumentNumber;
+    c.LastDocumentDate = p.LastDocumentDate;
+    c.CurrentMonth = p.CurrentMonth;
+    c.CurrentMonthName = p.CurrentMonthName;
+    c.CurrentMonthText = p.CurrentMonthText;
+    c.PrintDate = p.PrintDate;
+}
+
+bool PickPeriod(QWidget* owner) {
+    qz::shared::PeriodContext p = PeriodFromMag();
+    {
+        qz::shared::TORokM dlg(p, owner);
+        qz::ui::Dialogs().RunModal(dlg);
+    }
+    PeriodToMag(p);
+    return Mag().DialogConfirmed;
+}
+
+// --- Picker ---------------------------------------------------------------------------
+
+qz::shared::PickerContext PickerFromMag() {
+    const WarehouseContext& c = Mag();
+    qz::shared::PickerContext p;
+    p.RootFolder = c.MagRootFolder;
+    p.SystemFolderName = c.SystemFolderName;
+    p.ProgramTitle = c.ProgramTitle;
+    p.CompanyPickAtStart = c.CompanyPickAtStart;
+    p.CurrentYearText = c.CurrentYearText;
+    p.YearFolderSuffix = ".MRQ";
+    p.MakeYearFolder = false;
+    p.CompanyListFieldCount = c.CompanyTableFieldCount;
+    p.CurrentCompanySymbol = c.CurrentCompanySymbol;
+    p.PreviousCompanySymbol = c.PreviousCompanySymbol;
+    p.OpenedCompanySymbol = c.OpenedCompanySymbol;
+    p.CompanyCaption = c.CompanyCaption;
+    p.CompanyDataPath = c.CompanyDataPath;
+    p.PreparedYear = c.PreparedYear;
+    p.DialogConfirmed = c.DialogConfirmed;
+    return p;
+}
+
+void PickerToMag(const qz::shared::PickerContext& p) {
+    WarehouseContext& c = Mag();
+    c.CompanyTableFieldCount = p.CompanyListFieldCount;
+    c.CurrentCompanySymbol = p.CurrentCompanySymbol;
+    c.PreviousCompanySymbol = p.PreviousCompanySymbol;
+    c.OpenedCompanySymbol = p.OpenedCompanySymbol;
+    c.CompanyCaption = p.CompanyCaption;
+    c.CompanyDataPath = p.CompanyDataPath;
+    c.PreparedYear = p.PreparedYear;
+    c.DialogConfirmed = p.DialogConfirmed;
+}
+
+const qz::shared::PickerProfile& WarehousePicker() {
+    static const qz::shared::CompanyListProfile list =
+        qz::shared::WarehouseCompanyList(WarehouseLayout(files::CompanyList));
+    static const qz::shared::PickerProfile p{&list, "Varoror-Nazwa skrócona", WarehouseHelpUrl};
+    return p;
+}
+
+TOUzytkM::TOUzytkM(QWidget* parent) : qz::shared::CompanyPicker(WarehousePicker(), PickerFromMag(), parent) {
+    PickerToMag(Context());
+}
+
+void TOUzytkM::Closed() { PickerToMag(Context()); }
+
+void PrepareWarehouseList() {
+    qz::shared::PickerContext p = PickerFromMag();
+    qz::shared::PickerCreate(WarehousePicker(), p);
+    PickerToMag(p);
+}
+
+bool PickWarehouse(QWidget* owner) {
+    TOUzytkM dlg(owner);
+    qz::ui::Dialogs().RunModal(dlg);
+    return Mag().DialogConfirmed;
+}
+
+// --- Errors ---------------------------------------------------------------------------
+
+const std::vector<std::string>& StartupHint() {
+    static const std::vector<std::string> hint = {"Jeśli problem pojawia się podczas uruchamiania programu ",
+                                                  "np.z programu DUD, spróbuj uruchomić go bezpośrednio",
+                                                  "tworząc skrót na pulpicie do tego programu."};
+    return hint;
+}
+
+bool HandleWarehouseException(const std::exception& error) {
+    return qz::core::HandleApplicationException(error, StartupHint());
+}
+
+// --- Start-up -------------------------------------------------------------------------
+
+namespace {
+
+void MakeCompanyFolders() { qz::os::MakeFolders(CommonFolder()); }
+
+void UseStarterCompany(bool withSuffix) {
+    WarehouseContext& c = Mag();
+    c.CurrentCompanySymbol = "WZOR";
+    c.CompanyDataPath = CompanyFolderOf("WZOR");
+    c.CompanyCaption = withSuffix ? std::string("WZOR - FIRMA STARTOWA") : std::string("WZOR");
+    c.YearFolderSuffix = ".MRQ";
+}
+
+// The starter warehouse's row in the list, added when missing.
+void EnsureStarterRow() {
+    const std::string system = SystemFolder();
+    qz::os::MakeFolders(system);
+    if (!qz::db::Table::Exists(system, files::CompanyList))
+        qz::db::Table::Create(system, WarehouseLayout(files::CompanyList));
+    qz::db::Table t;
+    t.Open(system, files::CompanyList);
+    if (!t.FindKey({qz::db::Value("WZOR")})) {
+        t.Append();
+        for (const auto& [f, v] : std::initializer_list<std::pair<const char*, const char*>>{
+                 {"FOLDER", "WZOR"}, {"NAZWASKR", "VAROROR STARTOWY"}, {"NIP", "0000000000"},
+                 {"KOD", "34-500"}, {"MIASTO", "ZAKOPANE"}, {"GMINA", "ZAKOPANE"}})
+            t.SetField(f, qz::db::Value(v));
+        t.Post();
+    }
+    t.Close();
+}
+
+void NextYearFromToday(bool january) {
+    WarehouseContext& c = Mag();
+    c.CurrentYear += 1;
+    c.CurrentYearText = std::to_string(c.CurrentYear);
+    if (january) {
+        c.CurrentMonth = 1;
+        c.CurrentMonthName = MonthName(1);
+        c.CurrentMonthText = "01";
+    }
+}
+
+}  // namespace
+
+void WarehouseStartup(MainWindowPort& window, const QDate& today, const std::string& systemDate) {
+    WarehouseContext& c = Mag();
+    std::string program = qz::os::ProgramFolder();
+    if (program.empty() || program.back() != '/') program += '/';
+    c.MagRootFolder = program;
+
+    // The bookkeeping program leaves its name in Startprg.log before it starts this one.
+    const std::string handOff = qz::os::FindFileNoCase(program, kProgramStartFile);
+    if (!handOff.empty()) std::remove(handOff.c_str());
+
+    c.DataEngineFailed = false;
+    TakeToday(today, systemDate);
+
+    c.CompanyDataPath = program;
+    c.ProgramFolder = program;
+    c.MagRootFolder = program + "MAG/";
+    c.SystemFolderName = "SYSTEM";
+    c.OperatorCode = "00";
+    c.ParamFolderPath = ParamFolder();
+    qz::os::MakeFolders(c.MagRootFolder + "Dokumenty");
+    qz::os::MakeFolders(ParamFolder());
+    if (Hooks().installSystemData) Hooks().installSystemData();
+
+    // The engine probe: the table InitB.db is created and deleted again.
+    qz::db::TableDef probe;
+    probe.fileName = "InitB.db";
+    probe.fields = {qz::db::I("ID")};
+    probe.primaryKey = {"ID"};
+    try {
+        qz::db::Table::Create(ParamFolder(), probe);
+    } catch (const std::exception&) {
+        c.DataEngineFailed = true;
+        UseStarterCompany(false);
+        throw EKoniec();
+    }
+    try {
+        qz::db::Table::Delete(ParamFolder(), probe.fileName);
+    } catch (const std::exception& e) {
+        ShowWarning("Uwaga !", std::string(e.what()) + "\r\rWystąpił błąd przy próbie usuwania nieaktualnego pliku : " +
+                                   probe.fileName);
+    }
+
+    c.FirstRun = false;
+    const auto start = qz::core::ReadStartFile(qz::os::JoinPath(ParamFolder(), kStartFileName));
+    if (!start) c.FirstRun = true;
+    if (!qz::db::Table::Exists(SystemFolder(), files::CompanyList)) c.FirstRun = true;
+
+    bool starterHeld = false;
+    if (c.FirstRun) {
+        UseStarterCompany(true);
+        MakeCompanyFolders();
+        c.DataYearText = c.CurrentYearText;
+        c.DataEventsEnabled = false;
+        if (!PickPeriod()) throw EZakoncz();
+        c.DataEventsEnabled = false;
+        TOFRokZbM prep;
+        ShowWarning("Pierwsze uruchomienie.",
+                    MessageLines({"Program wczyta domyślny varoror \"WZOR", "- Kliknij w zakładkę <Varoror> ",
+                                  "- <OBSŁUGA FIRMY> aby wybrać nową firmę",
+                                  "- <Esc> lub kliknij w dowolną zakładkę aby przejść do głównego okna."}));
+    } else {
+        // The warehouse's folder is its symbol under the data root, whatever path
+        // the start file holds; a symbol no folder may carry gives the starter.
+        c.CurrentCompanySymbol = start->symbolu;
+        if (!qz::shared::IsValidCompanyFolder(c.CurrentCompanySymbol)) c.CurrentCompanySymbol = "WZOR";
+        c.CompanyDataPath = CompanyFolderOf(c.CurrentCompanySymbol);
+        c.CompanyCaption = c.CurrentCompanySymbol;
+        c.YearFolderSuffix = ".MRQ";
+        c.DialogConfirmed = true;
+        if (c.CompanyTableFieldCount <= 24) {
+            c.CompanyPickAtStart = true;
+            PrepareWarehouseList();
+        }
+        // The list is shown at every start: the operator confirms or changes the warehouse.
+        c.CompanyPickAtStart = true;
+        PickWarehouse();
+        if (!c.DialogConfirmed) throw EZakoncz();
+        c.CompanyDataPath = CompanyFolderOf(c.CurrentCompanySymbol);
+        MakeCompanyFolders();
+
+        // The lock is taken before the period dialog and the year preparation, so
+        // nothing of a warehouse another running program holds is written.
+        const bool held = !CompanyLock::Acquire(WarehouseLockPath(c.CompanyDataPath), c.TodayIso);
+        if (held) {
+            const std::string symbol = c.CurrentCompanySymbol;
+            ShowWarning(qz::core::CompanyLockedCaption(symbol), qz::core::CompanyLockedText(symbol, true));
+            UseStarterCompany(true);
+            MakeCompanyFolders();
+            EnsureStarterRow();
+            starterHeld = !CompanyLock::Acquire(WarehouseLockPath(c.CompanyDataPath), c.TodayIso);
+            NextYearFromToday(true);
+        } else {
+            NextYearFromToday(false);
+        }
+    }
+
+    c.DataYearText = c.CurrentYearText;
+    if (!c.FirstRun && !starterHeld) {
+        c.DataEventsEnabled = false;
+        if (!PickPeriod()) throw EZakoncz();
+        c.DataEventsEnabled = false;
+        TOFRokZbM prep;
+    }
+
+    window.SelectMonth(c.CurrentMonth);
+    c.ProgramTitle = "  zept " + c.ProgramTitle;
+    OpenWarehouseYearData(window);
+    window.SetWindowCaption(WarehouseWindowCaption());
+    c.DataEventsEnabled = true;
+    window.ActivateBookkeepingTab();
+}
+
+bool ConfirmWarehouseExit() {
+    if (!qz::core::AskInformation("Informacja !",
+                                  "Koniec programu VAROROR\r\rCzy chcesz zakończyć pracę programu ?      "))
+        return false;
+    Mag().DataEventsEnabled = false;
+    return true;
+}
+
+void WarehouseShutdown(MainWindowPort& window) {
+    (void)window;
+    WarehouseContext& c = Mag();
+    if (!c.CurrentCompanySymbol.empty()) {
+        qz::core::StartRecord r;
+        r.rok = c.CurrentYear;
+        r.nrmc = c.CurrentMonth;
+        r.sciezkaBaz = c.CompanyDataPath;
+        r.symbolu = c.CurrentCompanySymbol;
+        try {
+            qz::core::WriteStartFile(qz::os::JoinPath(ParamFolder(), kStartFileName), r);
+        } catch (const std::exception& e) {
+            qz::ui::ReportUncaughtError(e);
+        }
+    }
+    SaveWarehouseYearData();
+    if (!c.DataEngineFailed && Hooks().archiveYear) {
+        if (qz::core::AskInformation("Uwaga !", "Wykonanie kopii głównych baz programu\r\rw folderze firmy : \r" +
+                                                    qz::os::JoinPath(c.CompanyDataPath, "ARCHIWUM/" + c.CurrentYearText +
+                                                                                            "/" + c.TodayIso) +
+                                                    "\r\rCzy chcesz wykonać archiwizowanie głównych baz danych ?")) {
+            c.CatalogueOpenMode = 0;
+            Hooks().archiveYear();
+        }
+    }
+}
+
+// --- Change of warehouse --------------------------------------------------------------
+
+bool WarehouseHeldElsewhere(const std::string& symbol) {
+    const std::string company = CompanyFolderOf(symbol);
+    qz::os::MakeFolders(qz::os::JoinPath(company, "WSPOLNY"));
+    const std::string lockPath = WarehouseLockPath(company);
+    if (!qz::core::ReadFirstLine(lockPath)) qz::core::WriteTextFileLine(lockPath, "CLOSE");
+    // This program's own lock never counts against it.
+    if (CompanyLock::Holding() && CompanyLock::HeldPath() == lockPath) return false;
+    return qz::core::CheckCompanyLock(lockPath).Locked();
+}
+
+bool WybrZmianauytkownika1Click(MainWindowPort& window) {
+    WarehouseContext& c = Mag();
+    const bool refusedForLock = YearRefusedForLock();
+    if (c.DataEngineFailed && !refusedForLock) {
+        qz::core::ErrorBeep();
+        return false;
+    }
+    // The symbol becomes a folder of the data root: it is checked whole, and a
+    // warehouse a running program holds is never opened a second time.
+    if (!qz::shared::IsValidCompanyFolder(c.OpenedCompanySymbol)) {
+        qz::shared::ReportInvalidCompanyFolder(c.OpenedCompanySymbol);
+        return false;
+    }
+    if (c.OpenedCompanySymbol != c.PreviousCompanySymbol && WarehouseHeldElsewhere(c.OpenedCompanySymbol)) {
+        ShowWarning(qz::core::CompanyLockedCaption(c.OpenedCompanySymbol),
+                    qz::core::CompanyLockedText(c.OpenedCompanySymbol, false));
+        return false;
+    }
+    c.DataEventsEnabled = false;
+    c.CurrentCompanySymbol = c.PreviousCompanySymbol;
+    c.CompanyDataPath = CompanyFolderOf(c.CurrentCompanySymbol);
+    if (!refusedForLock) SaveWarehouseYearData();
+    if (c.OpenedCompanySymbol != c.CurrentCompanySymbol) c.PreparedYear = 0;
+    c.CurrentCompanySymbol = c.OpenedCompanySymbol;
+    c.CompanyDataPath = CompanyFolderOf(c.CurrentCompanySymbol);
+    c.YearFolderSuffix = ".MRQ";
+    c.DataEngineFailed = false;
+    MakeCompanyFolders();
+
+    c.DataEventsEnabled = false;
+    PickPeriod();
+    TOFRokZbM prep;
+    c.DataYearText = c.CurrentYearText;
+    const std::string iso = qz::shared::DisplayToIso(c.PrintDate, {c.DateOrderIsYmd, c.DateSeparator});
+    c.DocumentDate = iso.empty() ? c.TodayIso : iso;
+    window.SetWindowCaption(WarehouseWindowCaption());
+
+    c.DataEventsEnabled = false;
+    const bool opened = OpenWarehouseYearData(window);
+    window.SelectMonth(c.CurrentMonth);
+    c.DataEventsEnabled = true;
+    if (opened) c.NewDocument = false;
+    window.SetWindowCaption(WarehouseWindowCaption());
+    window.ShowCompanyLabels();
+    return opened;
+}
+
+bool RibBtnZmienFirmeClick(MainWindowPort& window, QWidget* owner) {
+    WarehouseContext& c = Mag();
+    if (c.DataEngineFailed && !YearRefusedForLock()) return false;
+    c.CompanyPickAtStart = false;
+    if (!PickWarehouse(owner)) return false;
+    c.OpenedCompanySymbol = c.CurrentCompanySymbol;
+    if (c.OpenedCompanySymbol != c.PreviousCompanySymbol && WarehouseHeldElsewhere(c.OpenedCompanySymbol)) {
+        ShowWarning(qz::core::CompanyLockedCaption(c.OpenedCompanySymbol),
+                    qz::core::CompanyLockedText(c.OpenedCompanySymbol, false));
+        // The warehouse in use stays current.
+        c.CurrentCompanySymbol = c.PreviousCompanySymbol;
+        c.CompanyDataPath = CompanyFolderOf(c.CurrentCompanySymbol);
+        c.CompanyCaption = c.CurrentCompanySymbol + " - " + c.CompanyShortName;
+        return false;
+    }
+    return WybrZmianauytkownika1Click(window);
+}
+
+bool ZmienUzytkownikaExecute(const std::string& folder, const std::string& shortName, MainWindowPort& window,
+                             qz::core::CompanyPanelPort& panel) {
+    WarehouseContext& c = Mag();
+    if (c.DataEngineFailed && !YearRefusedForLock()) return false;
+    c.OpenedCompanySymbol = folder;
+    c.CurrentCompanySymbol = c.PreviousCompanySymbol;
+    bool reopened = false;
+    const bool held = folder != c.PreviousCompanySymbol && qz::shared::IsValidCompanyFolder(folder) &&
+                      WarehouseHeldElsewhere(folder);
+    if (held) {
+        ShowWarning(qz::core::CompanyLockedCaption(folder), qz::core::CompanyLockedText(folder, false));
+    } else if (panel.BackstageViewCloseUp()) {
+        c.CompanyCaption = folder + " - " + shortName;
+        panel.SetCompanyListVisible(false);
+        reopened = WybrZmianauytkownika1Click(window);
+    }
+    panel.SetCompanyListVisible(true);
+    panel.BackstageViewPopup();
+    panel.MarkLoadedCompany();
+    window.ShowCompanyLabels();
+    return reopened;
+}
+
+}  // namespace qz::warehouse

@@ -1,0 +1,287 @@
+#include "warehouse/WarehouseYear.h"
+
+#include <cstdio>
+
+#include "core/SharedProcedures.h"
+#include "core/Startup.h"
+#include "core/WorkingContext.h"
+#include "platform/db/Table.h"
+#include "platform/os/Paths.h"
+#include "warehouse/MagDataModule.h"
+#include "warehouse/MagTyp.h"
+#include "warehouse/WarehouseTables.h"
+
+namespace qz::warehouse {
+
+using qz::core::MessageLines;
+using qz::core::ShowWarning;
+using qz::data::ClientDataSet;
+using qz::db::Table;
+using qz::db::Value;
+
+const char* const kWarehouseYearCommands[12] = {
+    "RibBtnNowy",           "RibBtnOdksieguj",      "RibBtnPopraw",
+    "RibBtnUsun",           "BtnKontrahenci",       "BtnTowary",
+    "RibBtnSubItemWydruki", "RenumeracjaLpdziennika", "LargeBtnNarzArchiwum",
+    "dxBarLargeButtonOpcjeZamknijRok", "dxBarLargeButJPK_MAG", "FAKTEksport"};
+
+std::string WarehouseLockPath(const std::string& companyDataPath) {
+    return qz::core::LockFilePath(companyDataPath, kLockFileName);
+}
+
+namespace {
+
+// A rate as the captions show it: the shortest text of the number.
+std::string RateText(double rate) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%.15g", rate);
+    return b;
+}
+
+void Failed(MainWindowPort& w) {
+    Mag().DataEngineFailed = true;
+    for (const char* n : kWarehouseYearCommands) w.SetCommandEnabled(n, false);
+}
+
+std::string BasicFailureText(const std::string& engineText, const std::string& table) {
+    return MessageLines({engineText, "", "Wystąpił poważny błąd.", "Brak lub uszkodzony podstawowy zbiór " + table, "",
+                         "Uruchom awaryjne reindeksowanie lub zakończ program i",
+                         "skopiuj wszystkie zbiory z archiwum z dnia wcześniejszego.",
+                         "Grupa D -> Narzędzia -> Awaryjna reindeksacja głównych baz danych", "",
+                         "Po indeksowaniu program spróbuje odtworzyć bazę z kopii zapasowej."});
+}
+
+std::string PlainFailureText(const std::string& engineText, const std::string& table) {
+    return MessageLines({engineText, "", "Wystąpił poważny błąd.", "Brak lub uszkodzony zbiór " + table});
+}
+
+bool& LockRefused() {
+    static bool refused = false;
+    return refused;
+}
+
+std::string Text(const Table& t, const char* field) { return t.FieldByName(field).AsString(); }
+
+// The warehouse's header data from the warehouse list (and its post office from
+// the year's postcodes).
+void ReadCompanyRecord(const std::string& yearFolder) {
+    WarehouseContext& c = Mag();
+    Table list;
+    bool found = false;
+    try {
+        list.Open(SystemFolder(), files::CompanyList);
+        found = list.FindKey({Value(c.CurrentCompanySymbol)});
+    } catch (const std::exception&) {
+        found = false;
+    }
+    c.YearFolderSuffix = ".MRQ";
+    if (!found) {
+        ShowWarning("Uwaga !", "Brak użytkownika o symbolu " + c.CurrentCompanySymbol);
+        // Another warehouse's values must not stay in force.
+        c.CompanyShortName.clear();
+        c.CompanyNip.clear();
+        c.CompanyName1 = c.CurrentCompanySymbol;
+        c.CompanyName2.clear();
+        c.CompanyCity.clear();
+        c.CompanyPostcode.clear();
+        c.CompanyAddress.clear();
+        return;
+    }
+    c.CompanyShortName = Text(list, "NAZWASKR");
+    c.CompanyCaption = c.CurrentCompanySymbol + " - " + c.CompanyShortName;
+    c.CompanyNip = Text(list, "NIP");
+    c.CompanyName1 = Text(list, "NAZWA1").empty() ? c.CurrentCompanySymbol : Text(list, "NAZWA1");
+    c.CompanyName2 = Text(list, "NAZWA2");
+    c.CompanyCity = Text(list, "MIASTO");
+    c.CompanyPostcode = Text(list, "KOD");
+    std::string postOffice;
+    try {
+        Table towns;
+        towns.Open(yearFolder, files::Postcodes);
+        if (towns.FindKey({Value(c.CompanyPostcode)})) postOffice = Text(towns, "POCZTA");
+    } catch (const std::exception&) {
+        postOffice.clear();
+    }
+    if (postOffice == c.CompanyCity) postOffice.clear();
+    c.CompanyAddress = c.CompanyPostcode + " " + postOffice + " " + c.CompanyCity + " " + Text(list, "ULICA") + " " +
+                       Text(list, "NRDOM") + " ";
+    if (!Text(list, "NRLOK").empty()) c.CompanyAddress += "/ " + Text(list, "NRLOK");
+}
+
+}  // namespace
+
+void ReadWarehouseParameters(MainWindowPort& w) {
+    WarehouseContext& c = Mag();
+    Table p;
+    bool found = false;
+    try {
+        p.Open(YearFolder(), files::YearParams);
+        found = p.FindKey({Value(c.CurrentYearText)});
+    } catch (const std::exception&) {
+        found = false;
+    }
+    if (found) {
+        for (const char* rate : {"22", "07", "05", "03"}) {
+            const std::string r = RateText(p.FieldByName(std::string("STVAT") + rate).AsDouble());
+            w.SetColumnCaption(std::string("D1NETTO") + rate, " Netto " + r + " %");
+            w.SetColumnCaption(std::string("D1VAT") + rate, " VAT " + r + " %");
+        }
+        c.PrintCopies = static_cast<int>(p.FieldByName("Kopie").AsInt());
+        c.PricesGross = static_cast<int>(p.FieldByName("BrutNeto").AsInt());
+        c.CostPercent = p.FieldByName("PROCKOSZT").AsDouble();
+        c.BasicVatRate = RateText(p.FieldByName("STVAT22").AsDouble());
+        c.MonthlyRegisterNumbering = Text(p, "NrRejMc");
+    } else {
+        c.PrintCopies = 2;
+        c.PricesGross = 0;
+        c.CostPercent = 0;
+        c.MonthlyRegisterNumbering = "0";
+        c.BasicVatRate = c.CurrentYear > 2010 ? "23" : "22";
+        qz::core::ShowInformation("Uwaga !", "Brak danych w zb. Param.db");
+    }
+    p.Close();
+    w.SetColumnCaption("CENA", c.PricesGross != 0 ? "Cena Brutto" : "Cena Netto");
+    c.DataYearText = c.CurrentYearText;
+}
+
+bool OpenWarehouseYearData(MainWindowPort& w) {
+    WarehouseContext& c = Mag();
+    TdmMain& dm = AppDataModule();
+    c.DataEngineFailed = false;
+    LockRefused() = false;
+    dm.CloseYearData();
+    const std::string year = YearFolder();
+
+    // The lock first: a warehouse another running program holds is not opened a
+    // second time (its data would be written twice).
+    bool locked = false;
+    std::string failure;
+    try {
+        qz::os::MakeFolders(CommonFolder());
+        locked = !qz::core::CompanyLock::Acquire(WarehouseLockPath(c.CompanyDataPath), c.TodayIso);
+    } catch (const std::exception& e) {
+        failure = e.what();
+    }
+    if (locked || !failure.empty()) {
+        if (failure.empty())
+            ShowWarning(qz::core::CompanyLockedCaption(c.CurrentCompanySymbol),
+                        qz::core::CompanyLockedText(c.CurrentCompanySymbol, false));
+        else
+            ShowWarning("Uwaga !", failure);
+        Failed(w);
+        LockRefused() = locked;
+        return false;
+    }
+
+    ReadWarehouseParameters(w);
+
+    auto open = [&](Table& t, ClientDataSet& ds, const char* file, const char* index, bool basic) {
+        try {
+            qz::core::OpenWorkingDataSet(t, ds, year, file, index);
+            return true;
+        } catch (const std::exception& e) {
+            ShowWarning("Uwaga !", basic ? BasicFailureText(e.what(), file) : PlainFailureText(e.what(), file));
+            c.DataEngineFailed = true;
+            return false;
+        }
+    };
+    if (open(dm.KPRnagT, dm.cdsKPRnagT, files::Headers, "LSTDOWX", true)) {
+        ClientDataSet& h = dm.cdsKPRnagT;
+        h.SetIndexFieldNames("NRLPDATA");
+        w.BindRegister(h);
+        h.SetFilter("[DATAD] = '" + c.CurrentYearText + "-" + c.CurrentMonthText + "*'");
+        h.SetFiltered(true);
+        if (h.HasIndex("DataDowodIdx")) h.DeleteIndex("DataDowodIdx");
+        qz::data::IndexOptions ci;
+        ci.caseInsensitive = true;
+        h.AddIndex("DataDowodIdx", "DATAD;NRLP", ci);
+        h.SetIndexFieldNames("NRLPDATA");
+        h.First();
+    }
+    if (open(dm.NotyM, dm.cdsNotyM, files::Lines, "DOWODX", true) && dm.cdsKPRnagT.Active())
+        dm.cdsNotyM.SetMasterSource(&dm.cdsKPRnagT, "DOWOD", "DOWOD");
+    open(dm.KontaM, dm.cdsKontaM, files::Goods, "", true);
+    open(dm.KlienciT, dm.cdsKlienciT, files::Contractors, "", true);
+    open(dm.Fakt_kontrahT, dm.cdsFakt_kontrahT, files::InvoiceLinks, "", false);
+    if (c.DataEngineFailed) {
+        Failed(w);
+        return false;
+    }
+
+    ReadCompanyRecord(year);
+
+    try {
+        dm.NumerT.Open(year, files::LastNumbers);
+        if (dm.NumerT.FindKey({Value(c.CurrentYearText)})) {
+            c.LastNumber10 = static_cast<int>(dm.NumerT.FieldByName("OSTNR10").AsInt());
+            c.LastNumber20 = static_cast<int>(dm.NumerT.FieldByName("OSTNR20").AsInt());
+        }
+    } catch (const std::exception& e) {
+        ShowWarning("Uwaga !", PlainFailureText(e.what(), files::LastNumbers));
+    }
+
+    c.RunAnalysisAtOnce = false;
+    try {
+        dm.cdsKodyUST.Close();
+        dm.cdsKodyUST.LoadFromFile(qz::os::JoinPath(SystemFolder(), kTaxOfficeList));
+    } catch (const std::exception&) {
+        dm.cdsKodyUST.Close();
+        ShowWarning("Uwaga !", "Błąd bazy kodów Urzędów Skarbowych");
+    }
+    return true;
+}
+
+bool YearRefusedForLock() { return Mag().DataEngineFailed && LockRefused(); }
+
+void SaveWarehouseYearData() {
+    WarehouseContext& c = Mag();
+    if (c.DataEngineFailed) {
+        qz::core::ErrorBeep();
+        return;
+    }
+    TdmMain& dm = AppDataModule();
+    const std::string year = YearFolder();
+    dm.cdsKodyUST.Close();
+
+    auto copyFailed = [](const std::string& name) {
+        return [name](const std::string&) { ShowWarning("Uwaga !", "Wystąpił problem z zapisem do zbioru " + name + ".xml"); };
+    };
+    // The lines leave their master first, so that nothing follows a closed header set.
+    dm.cdsNotyM.SetMasterSource(nullptr, "");
+    if (dm.cdsKPRnagT.Active()) dm.cdsKPRnagT.SetFiltered(false);
+    qz::core::SaveWorkingDataSet(dm.cdsKPRnagT, &dm.KPRnagT, files::Headers, year, copyFailed("cdsKPRnagT"));
+    dm.cdsNotyRejAnaliza.Close();
+    if (dm.cdsNotyM.Active()) {
+        dm.cdsNotyM.SetIndexFieldNames("");
+        dm.cdsNotyM.SetFiltered(false);
+    }
+    qz::core::SaveWorkingDataSet(dm.cdsNotyM, &dm.NotyM, files::Lines, year, copyFailed("cdsNotyM"), "cdsNotyM.XML");
+    dm.cdsNotyAnaliza.Close();
+    qz::core::SaveWorkingDataSet(dm.cdsKontaM, &dm.KontaM, files::Goods, year,
+                                 [](const std::string&) { ShowWarning("Uwaga !", "Wystąpił problem z zapisem zbioru kont."); });
+    qz::core::SaveWorkingDataSet(dm.cdsKlienciT, &dm.KlienciT, files::Contractors, year, [](const std::string&) {
+        ShowWarning("Uwaga !", "Wystąpił problem z zapisem zbioru klientów.");
+    });
+    qz::core::SaveWorkingDataSet(dm.cdsFakt_kontrahT, &dm.Fakt_kontrahT, files::InvoiceLinks, year,
+                                 [](const std::string& e) { ShowWarning("Uwaga !", PlainFailureText(e, files::InvoiceLinks)); });
+
+    qz::core::WriteYearListCounters(CommonFolder(), files::YearList, c.CurrentYear, c.DocumentCount,
+                                    c.LastDocumentNumber, c.LastDocumentDate);
+    dm.NumerT.Close();
+
+    const std::string lockPath = WarehouseLockPath(c.CompanyDataPath);
+    try {
+        qz::core::CompanyLock::Write(lockPath, "CLOSE");
+    } catch (const std::exception& e) {
+        ShowWarning("Uwaga !", e.what());
+    }
+    qz::core::CompanyLock::Release(lockPath);
+}
+
+std::string WarehouseWindowCaption() {
+    const WarehouseContext& c = Mag();
+    return c.ProgramTitle + "     - Zapisy za : " + c.CurrentYearText + " r.      m-c rozliczeniowy : " +
+           MonthName(c.CurrentMonth) + "     dla: " + c.CompanyCaption;
+}
+
+}  // namespace qz::warehouse

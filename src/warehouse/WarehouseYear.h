@@ -1,0 +1,42 @@
+#pragma once
+// Opening and saving a warehouse year: the data module's client datasets are
+// opened on the year folder (headers filtered to the month, lines as their
+// detail, goods, contractors, invoice numbers), the year's parameters and the
+// warehouse's header data are read into the working context, the tax-office
+// list is loaded and the warehouse's lock is taken; saving applies every working
+// dataset to its table, writes its XML mirror, records the year's counters in
+// Lataks_m.db and releases the lock.
+#include <string>
+
+#include "core/CompanyYear.h"
+
+namespace qz::warehouse {
+
+using qz::core::MainWindowPort;
+
+// The main window's commands that need the year's data; disabled when a main
+// table of the year failed to open.
+extern const char* const kWarehouseYearCommands[12];
+
+// The lock file of a warehouse: CompanyDataPath + "/WSPOLNY/Openmag.log".
+std::string WarehouseLockPath(const std::string& companyDataPath);
+
+// The year's parameters read from Param.db (or the defaults of a year without
+// its row, with the information box "Brak danych w zb. Param.db").
+void ReadWarehouseParameters(MainWindowPort& window);
+
+// Opens the year of the working context. Returns false when it failed
+// (DataEngineFailed set, the year's commands disabled): the warehouse is held by
+// another running program, or a main table is missing or damaged.
+bool OpenWarehouseYearData(MainWindowPort& window);
+// True when the year stands closed because its warehouse's lock was refused: the
+// change of warehouse is then the way on.
+bool YearRefusedForLock();
+// Applies, saves and closes the year and releases the lock; only beeps when
+// DataEngineFailed is set.
+void SaveWarehouseYearData();
+
+// The window caption of the open warehouse year.
+std::string WarehouseWindowCaption();
+
+}  // namespace qz::warehouse

@@ -1,0 +1,224 @@
+// The whole road of the warehouse program through an empty program folder,
+// driven offscreen: first start, shutdown, the next start through the start
+// file, the picker and the period, F2 to another warehouse, and a warehouse that
+// another running program holds.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <QAction>
+#include <QPushButton>
+#include <QTableWidget>
+#include <filesystem>
+#include <fstream>
+
+#include "MagFixture.h"
+#include "core/Startup.h"
+#include "shared/TORokH.h"
+#include "support/ScriptedUi.h"
+#include "warehouse/MagMainWindow.h"
+#include "warehouse/TOUzytkM.h"
+#include "warehouse/WarehouseTables.h"
+
+namespace fs = std::filesystem;
+using namespace qz::warehouse;
+using qz::db::Table;
+using qz::db::Value;
+using qz::ui::MessageKind;
+
+namespace {
+
+void ExpectPeriod(qz::test::ScriptedDialogs& d) {
+    d.ExpectForm("qz::shared::TORokM", [](QDialog& dlg) {
+        auto& r = dynamic_cast<qz::shared::TORokM&>(dlg);
+        r.OKBtn->click();
+        return r.result();
+    });
+}
+// The picker takes the named warehouse (or the row it stands on).
+void ExpectPicker(qz::test::ScriptedDialogs& d, std::string folder = {}) {
+    d.ExpectForm("qz::warehouse::TOUzytkM", [folder](QDialog& dlg) {
+        auto& f = dynamic_cast<TOUzytkM&>(dlg);
+        f.show();
+        if (!folder.empty()) f.FocusCompany(folder);
+        f.cxButton1->click();
+        return f.result();
+    });
+}
+
+void AddWarehouse(const fs::path& system, const char* folder, const char* name) {
+    Table t;
+    t.Open(system.string(), "Maguzytk.db");
+    t.Append();
+    t.SetField("FOLDER", Value(folder));
+    t.SetField("NAZWASKR", Value(name));
+    t.Post();
+}
+
+class MagRoad : public qz::test::MagFixture {};
+
+}  // namespace
+
+TEST_F(MagRoad, FirstStartShutdownNextStartAndChangeOfWarehouse) {
+    const int year = qz::core::BuildYear;
+    const fs::path wzor = Mag() / "WZOR";
+    const fs::path wzorYear = wzor / (std::to_string(year) + ".MRQ");
+    std::ofstream(folder.Path() / "Startprg.log") << "QZ100.exe\r\n";
+    {
+        qz::test::ScriptedMessages messages;
+        qz::test::ScriptedDialogs dialogs;
+        ExpectPeriod(dialogs);
+        messages.Expect(MessageKind::WarningOk, "Pierwsze uruchomienie.",
+                        "Program wczyta domyślny varoror \"WZOR\r- Kliknij w zakładkę <Varoror> \r- <OBSŁUGA FIRMY> "
+                        "aby wybrać nową firmę\r- <Esc> lub kliknij w dowolną zakładkę aby przejść do głównego okna.");
+        TfrmMain window;
+        ASSERT_FALSE(window.TerminationRequested());
+        const auto& c = qz::warehouse::Mag();
+        EXPECT_FALSE(fs::exists(folder.Path() / "Startprg.log"));
+        EXPECT_TRUE(fs::is_directory(Mag() / "Dokumenty"));
+        EXPECT_FALSE(fs::exists(Mag() / "-PARAM-" / "InitB.db"));
+        EXPECT_EQ(c.CurrentCompanySymbol, "WZOR");
+        EXPECT_EQ(c.CurrentYear, year);
+        EXPECT_EQ(c.OperatorCode, "00");
+        EXPECT_FALSE(c.DataEngineFailed);
+        EXPECT_TRUE(c.DataEventsEnabled);
+        EXPECT_EQ(window.windowTitle().toStdString(), WarehouseWindowCaption());
+        EXPECT_NE(c.ProgramTitle.find("  zept  Varoror 19.11"), std::string::npos);
+        for (const auto& t : WarehouseTables()) {
+            if (t.folder == TableFolder::Year) {
+                EXPECT_TRUE(Table::Exists(wzorYear.string(), t.def.fileName)) << t.def.fileName;
+            }
+        }
+        EXPECT_TRUE(AppDataModule().cdsKPRnagT.Active());
+        EXPECT_EQ(qz::core::ReadFirstLine((wzor / "WSPOLNY" / "Openmag.log").string()).value_or("?"), c.TodayIso);
+        EXPECT_TRUE(qz::core::LockFileHeld((wzor / "WSPOLNY" / "Openmag.log").string()));
+        // Commands whose forms come later are disabled; the change of warehouse and the exit work.
+        EXPECT_FALSE(window.Command("RibBtnNowy")->isEnabled());
+        EXPECT_TRUE(window.Command("RibBtnZmienFirme")->isEnabled());
+        int runs = 0;
+        EXPECT_TRUE(window.ProvideCommand("BtnTowary", [&] { ++runs; })->isEnabled());
+        window.Command("BtnTowary")->trigger();
+        EXPECT_EQ(runs, 1);
+
+        qz::warehouse::Mag().DocumentCount = 2;
+        qz::warehouse::Mag().LastDocumentNumber = "20-01-00002-ZKP";
+        qz::warehouse::Mag().LastDocumentDate = std::to_string(year) + "-01-20";
+        window.close();  // no archive offered while the archive copy does not exist
+    }
+    for (const char* m : {"cdsKPRnagT.xml", "cdsNotyM.XML", "cdsKontaM.xml", "cdsKlienciT.xml", "cdsFakt_kontrahT.xml"})
+        EXPECT_TRUE(fs::exists(wzorYear / m)) << m;
+    EXPECT_EQ(qz::core::ReadFirstLine((wzor / "WSPOLNY" / "Openmag.log").string()).value_or("?"), "CLOSE");
+    {
+        Table years;
+        years.Open((wzor / "WSPOLNY").string(), "Lataks_m.db");
+        ASSERT_TRUE(years.FindKey({Value(year)}));
+        EXPECT_EQ(years.FieldByName("Iloscdow").AsInt(), 2);
+        EXPECT_EQ(years.FieldByName("Ostdow").AsString(), "20-01-00002-ZKP");
+    }
+    const auto start = qz::core::ReadStartFile((Mag() / "-PARAM-" / "Start_varoror.XML").string());
+    ASSERT_TRUE(start);
+    EXPECT_EQ(start->symbolu, "WZOR");
+    EXPECT_EQ(start->rok, year);
+
+    // The next start: start file, picker, period; then F2 to another warehouse and a held one.
+    qz::warehouse::ResetMag();
+    qz::warehouse::ResetAppDataModule();
+    qz::warehouse::UseWarehouseMessageBuffer();
+    AddWarehouse(Mag() / "SYSTEM", "ALFA", "ALFA MAGAZYN");
+    AddWarehouse(Mag() / "SYSTEM", "BETA", "BETA MAGAZYN");
+    qz::test::ScriptedMessages messages;
+    qz::test::ScriptedDialogs dialogs;
+    ExpectPicker(dialogs);
+    ExpectPeriod(dialogs);
+    TfrmMain window;
+    ASSERT_FALSE(window.TerminationRequested());
+    auto& c = qz::warehouse::Mag();
+    EXPECT_EQ(c.CurrentCompanySymbol, "WZOR");
+    EXPECT_EQ(c.CompanyTableFieldCount, 25) << "the picker measured the list once";
+    EXPECT_EQ(c.CurrentYear, year);
+    EXPECT_FALSE(c.DataEngineFailed);
+    ASSERT_EQ(c.CompanyDataPath, wzor.string());
+
+    // F2 to ALFA: WZOR saved and released, ALFA's year opened and locked.
+    ExpectPicker(dialogs, "ALFA");
+    ExpectPeriod(dialogs);
+    messages.ExpectContaining(MessageKind::WarningOk, "Program sprawdza istnienie folderów rocznych");
+    window.Command("RibBtnZmienFirme")->trigger();
+    EXPECT_EQ(c.CurrentCompanySymbol, "ALFA");
+    EXPECT_EQ(c.CompanyShortName, "ALFA MAGAZYN");
+    EXPECT_FALSE(c.DataEngineFailed);
+    EXPECT_EQ(qz::core::ReadFirstLine((wzor / "WSPOLNY" / "Openmag.log").string()).value_or("?"), "CLOSE");
+    EXPECT_FALSE(qz::core::LockFileHeld((wzor / "WSPOLNY" / "Openmag.log").string()));
+    const fs::path alfaLock = Mag() / "ALFA" / "WSPOLNY" / "Openmag.log";
+    EXPECT_TRUE(qz::core::LockFileHeld(alfaLock.string()));
+    EXPECT_TRUE(Table::Exists((Mag() / "ALFA" / (std::to_string(year) + ".MRQ")).string(), "Magnag.db"));
+    EXPECT_NE(window.windowTitle().toStdString().find("ALFA - ALFA MAGAZYN"), std::string::npos);
+
+    // BETA is held by another running program: refused, ALFA stays open.
+    const fs::path betaLock = Mag() / "BETA" / "WSPOLNY" / "Openmag.log";
+    fs::create_directories(betaLock.parent_path());
+    std::ofstream(betaLock) << "2000-01-01\r\n";
+    const int fd = ::open(betaLock.c_str(), O_RDWR);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    ExpectPicker(dialogs, "BETA");
+    messages.Expect(MessageKind::WarningOk, "Uwaga - Baza BETA jest już otwarta.");
+    window.Command("RibBtnZmienFirme")->trigger();
+    ::close(fd);
+    EXPECT_EQ(c.CurrentCompanySymbol, "ALFA");
+    EXPECT_EQ(c.CompanyDataPath, (Mag() / "ALFA").string());
+    EXPECT_TRUE(AppDataModule().cdsKPRnagT.Active());
+    EXPECT_TRUE(qz::core::LockFileHeld(alfaLock.string()));
+
+    window.close();
+    EXPECT_EQ(qz::core::ReadStartFile((Mag() / "-PARAM-" / "Start_varoror.XML").string())->symbolu, "ALFA");
+    EXPECT_EQ(qz::core::ReadFirstLine(alfaLock.string()).value_or("?"), "CLOSE");
+}
+
+TEST_F(MagRoad, CancelledPeriodAtFirstStartEndsTheProgram) {
+    qz::test::ScriptedMessages messages;
+    qz::test::ScriptedDialogs dialogs;
+    dialogs.ExpectForm("qz::shared::TORokM", [](QDialog& dlg) {
+        dlg.reject();
+        return 0;
+    });
+    messages.Expect(MessageKind::Error);
+    messages.Expect(MessageKind::WarningOk, "Uwaga !", "Program zostanie ZATRZYMANY.");
+    TfrmMain window;
+    EXPECT_TRUE(window.TerminationRequested());
+}
+
+TEST_F(MagRoad, BackstageChangeRefusesAHeldWarehouseAndTheEngineFailureEndsTheProgram) {
+    struct Panel : qz::core::CompanyPanelPort {
+        int closeUps = 0, popups = 0;
+        bool BackstageViewCloseUp() override { return ++closeUps, true; }
+        void BackstageViewPopup() override { ++popups; }
+    } panel;
+    qz::core::MainWindowPort window;
+    UseWarehouse("WZOR", 2019);
+    auto& c = qz::warehouse::Mag();
+    c.PreviousCompanySymbol = "WZOR";
+    const fs::path lock = Mag() / "GAMMA" / "WSPOLNY" / "Openmag.log";
+    fs::create_directories(lock.parent_path());
+    std::ofstream(lock) << "CLOSE\r\n";
+    const int fd = ::open(lock.c_str(), O_RDWR);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    {
+        qz::test::ScriptedMessages messages;
+        messages.Expect(MessageKind::WarningOk, "Uwaga - Baza GAMMA jest już otwarta.");
+        EXPECT_FALSE(ZmienUzytkownikaExecute("GAMMA", "GAMMA SP", window, panel));
+    }
+    ::close(fd);
+    EXPECT_EQ(panel.closeUps, 0) << "nothing of the panel is taken over for a refused change";
+    EXPECT_EQ(panel.popups, 1);
+    EXPECT_EQ(c.CurrentCompanySymbol, "WZOR");
+
+    // The engine-failure box of the warehouse program carries its start-up hint.
+    qz::test::ScriptedMessages messages;
+    messages.Expect(MessageKind::Error);
+    messages.ExpectContaining(MessageKind::WarningOk, "np.z programu DUD, spróbuj uruchomić go bezpośrednio");
+    EXPECT_TRUE(HandleWarehouseException(qz::core::EKoniec()));
+    EXPECT_NE(c.MessageText.find("tworząc skrót na pulpicie do tego programu.\r\rJeśli próba się nie powiedzie - "),
+              std::string::npos);
+}

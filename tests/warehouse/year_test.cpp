@@ -1,0 +1,216 @@
+// Opening and saving a warehouse year on a prepared folder: parameters, the
+// datasets and their calculated fields, the mirrors, the year list, the lock,
+// and a damaged main table.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "MagFixture.h"
+#include "core/SharedProcedures.h"
+#include "shared/YearList.h"
+#include "support/ScriptedUi.h"
+#include "warehouse/TOFRokZbM.h"
+#include "warehouse/WarehouseTables.h"
+#include "warehouse/WarehouseYear.h"
+
+namespace fs = std::filesystem;
+using namespace qz::warehouse;
+using qz::db::Table;
+using qz::db::Value;
+using qz::ui::MessageKind;
+
+namespace {
+
+struct RecordingWindow : qz::core::MainWindowPort {
+    std::set<std::string> disabled;
+    std::map<std::string, std::string> captions;
+    void SetCommandEnabled(const std::string& name, bool enabled) override {
+        if (!enabled) disabled.insert(name);
+    }
+    void SetColumnCaption(const std::string& field, const std::string& caption) override { captions[field] = caption; }
+};
+
+// A file lock taken as another running program takes it.
+struct OtherProgramLock {
+    explicit OtherProgramLock(const fs::path& path) {
+        fs::create_directories(path.parent_path());
+        std::ofstream(path) << "2019-11-15\r\n";
+        fd = ::open(path.c_str(), O_RDWR);
+        ::flock(fd, LOCK_EX | LOCK_NB);
+    }
+    ~OtherProgramLock() { ::close(fd); }
+    int fd = -1;
+};
+
+class MagYear : public qz::test::MagFixture {
+protected:
+    void Prepare(const std::string& symbol = "WZOR", int year = 2019, int month = 3) {
+        UseWarehouse(symbol, year, month);
+        Hooks().installSystemData();
+        qz::test::ScriptedMessages quiet;
+        TOFRokZbM prep;
+        ASSERT_TRUE(prep.Report().Succeeded());
+        const std::string common = (Mag() / symbol / "WSPOLNY").string();
+        if (Table::Exists(common, "Lataks_m.db")) return;
+        Table::Create(common, qz::shared::YearListLayout(qz::shared::WarehouseYears()));
+        Table years;
+        years.Open(common, "Lataks_m.db");
+        years.Append();
+        years.SetField("Rok", Value(year));
+        years.SetField("Ostdata", Value(std::to_string(year) + "-02-01"));
+        years.Post();
+    }
+    fs::path Lock(const std::string& symbol = "WZOR") const { return Mag() / symbol / "WSPOLNY" / "Openmag.log"; }
+};
+
+}  // namespace
+
+TEST_F(MagYear, OpenComputeAndSave) {
+    Prepare();
+    RecordingWindow w;
+    qz::test::ScriptedMessages messages;
+    ASSERT_TRUE(OpenWarehouseYearData(w));
+    auto& c = qz::warehouse::Mag();
+    EXPECT_FALSE(c.DataEngineFailed);
+    EXPECT_TRUE(w.disabled.empty());
+    EXPECT_EQ(w.captions["D1NETTO22"], " Netto 23 %");
+    EXPECT_EQ(w.captions["D1VAT05"], " VAT 7 %");
+    EXPECT_EQ(w.captions["CENA"], "Cena Netto");
+    EXPECT_EQ(c.BasicVatRate, "23");
+    EXPECT_EQ(c.PrintCopies, 2);
+    EXPECT_EQ(c.CostPercent, 14.9);
+    EXPECT_EQ(c.MonthlyRegisterNumbering, "1");
+    EXPECT_EQ(c.CompanyShortName, "VAROROR STARTOWY");
+    EXPECT_EQ(c.CompanyCaption, "WZOR - VAROROR STARTOWY");
+    EXPECT_EQ(c.CompanyAddress, "34-500  ZAKOPANE   ") << "the post office equal to the city is left out";
+    EXPECT_EQ(qz::core::ReadFirstLine(Lock().string()).value_or("?"), "2019-11-15");
+    EXPECT_TRUE(qz::core::LockFileHeld(Lock().string()));
+
+    TdmMain& dm = AppDataModule();
+    EXPECT_EQ(dm.cdsKPRnagT.RecordCount(), 0) << "filtered to March: the opening balance lies in January";
+    EXPECT_TRUE(dm.cdsKodyUST.Active());
+    // A receipt of March with one line of 3 × 10.00 at 23 %.
+    dm.cdsKPRnagT.Append();
+    dm.cdsKPRnagT.FieldByName("NRLP").SetValue(Value(1));
+    dm.cdsKPRnagT.FieldByName("DOWOD").SetValue(Value("20-03-00001-ZKP"));
+    dm.cdsKPRnagT.FieldByName("DATAD").SetValue(Value("2019-03-05"));
+    dm.cdsKPRnagT.FieldByName("D1NETTO22").SetValue(Value(30.0));
+    dm.cdsKPRnagT.FieldByName("D1VAT22").SetValue(Value(6.9));
+    dm.cdsKPRnagT.Post();
+    EXPECT_EQ(dm.cdsKPRnagT.FieldByName("MCREJ").AsString(), "03");
+    EXPECT_NEAR(dm.cdsKPRnagT.FieldByName("SUMBRUTTO").AsFloat(), 36.9, 1e-9);
+    dm.cdsNotyM.Append();
+    dm.cdsNotyM.FieldByName("IDNOTY").SetValue(Value(1));
+    dm.cdsNotyM.FieldByName("LP").SetValue(Value(1));
+    dm.cdsNotyM.FieldByName("ILOSC").SetValue(Value(3.0));
+    dm.cdsNotyM.FieldByName("CENA").SetValue(Value(10.0));
+    dm.cdsNotyM.FieldByName("STVAT").SetValue(Value(23.0));
+    dm.cdsNotyM.Post();
+    EXPECT_EQ(dm.cdsNotyM.FieldByName("DOWOD").AsString(), "20-03-00001-ZKP") << "the line follows its header";
+    EXPECT_NEAR(dm.cdsNotyM.FieldByName("CBRUTTO").AsFloat(), 36.9, 1e-9);
+    c.PricesGross = 1;
+    dm.cdsNotyM.RecalcAll();
+    EXPECT_NEAR(dm.cdsNotyM.FieldByName("CNETTO").AsFloat(), 24.39, 1e-9);
+    EXPECT_NEAR(dm.cdsNotyM.FieldByName("CVAT").AsFloat(), 5.61, 1e-9);
+
+    c.DocumentCount = 1;
+    c.LastDocumentNumber = "20-03-00001-ZKP";
+    c.LastDocumentDate = "2019-03-05";
+    SaveWarehouseYearData();
+    const fs::path y = Year("WZOR", 2019);
+    for (const char* m : {"cdsKPRnagT.xml", "cdsNotyM.XML", "cdsKontaM.xml", "cdsKlienciT.xml", "cdsFakt_kontrahT.xml"})
+        EXPECT_TRUE(fs::exists(y / m)) << m;
+    Table lines;
+    lines.Open(y.string(), "Notym.db");
+    EXPECT_EQ(lines.RecordCount(), 2) << "the new line was applied";
+    Table years;
+    years.Open((Mag() / "WZOR" / "WSPOLNY").string(), "Lataks_m.db");
+    ASSERT_TRUE(years.FindKey({Value(2019)}));
+    EXPECT_EQ(years.FieldByName("Iloscdow").AsInt(), 1);
+    EXPECT_EQ(years.FieldByName("Ostdow").AsString(), "20-03-00001-ZKP");
+    EXPECT_EQ(years.FieldByName("Ostdata").AsString(), "2019-03-05");
+    EXPECT_EQ(qz::core::ReadFirstLine(Lock().string()).value_or("?"), "CLOSE");
+    EXPECT_FALSE(qz::core::LockFileHeld(Lock().string()));
+    EXPECT_FALSE(dm.cdsKPRnagT.Active());
+}
+
+TEST_F(MagYear, YearWithoutParametersAndWithoutYearList) {
+    Prepare("WZOR", 2010, 1);
+    fs::remove(Year("WZOR", 2010) / "Param.db");
+    Table::Create(Year("WZOR", 2010).string(), WarehouseLayout("Param.db"));
+    fs::remove(Mag() / "WZOR" / "WSPOLNY" / "Lataks_m.db");
+    RecordingWindow w;
+    qz::test::ScriptedMessages messages;
+    messages.Expect(MessageKind::InformationOk, "Uwaga !", "Brak danych w zb. Param.db");
+    ASSERT_TRUE(OpenWarehouseYearData(w));
+    auto& c = qz::warehouse::Mag();
+    EXPECT_EQ(c.BasicVatRate, "22");
+    EXPECT_EQ(c.PrintCopies, 2);
+    EXPECT_EQ(c.MonthlyRegisterNumbering, "0");
+    EXPECT_TRUE(w.captions.count("D1NETTO22") == 0);
+    messages.ExpectContaining(MessageKind::WarningOk, "Wystąpił błąd przy zapisie do zbioru : Lataks_m.db");
+    SaveWarehouseYearData();
+    EXPECT_EQ(qz::core::ReadFirstLine(Lock().string()).value_or("?"), "CLOSE");
+}
+
+TEST_F(MagYear, DamagedLinesDisableTheCommandsAndNothingIsSaved) {
+    Prepare();
+    {
+        std::ofstream garbage(Year("WZOR", 2019) / "Notym.db", std::ios::trunc);
+        garbage << "this is not a table";
+    }
+    RecordingWindow w;
+    qz::test::ScriptedMessages messages;
+    messages.ExpectContaining(MessageKind::WarningOk, "Brak lub uszkodzony podstawowy zbiór Notym.db");
+    EXPECT_FALSE(OpenWarehouseYearData(w));
+    EXPECT_TRUE(qz::warehouse::Mag().DataEngineFailed);
+    EXPECT_FALSE(YearRefusedForLock());
+    EXPECT_EQ(w.disabled.size(), 12u);
+    for (const char* n : kWarehouseYearCommands) EXPECT_TRUE(w.disabled.count(n)) << n;
+    int beeps = 0;
+    qz::core::SetErrorBeepHandler([&] { ++beeps; });
+    SaveWarehouseYearData();
+    qz::core::SetErrorBeepHandler({});
+    EXPECT_EQ(beeps, 1);
+    EXPECT_FALSE(fs::exists(Year("WZOR", 2019) / "cdsKPRnagT.xml")) << "nothing is saved";
+    EXPECT_NE(qz::core::ReadFirstLine(Lock().string()).value_or("?"), "CLOSE");
+}
+
+TEST_F(MagYear, LockCases) {
+    struct Case {
+        const char* name;
+        const char* line;  // nullptr: no lock file
+        bool held;
+    } cases[] = {{"missing", nullptr, false},
+                 {"closed", "CLOSE", false},
+                 {"stale", "2019-11-14", false},
+                 {"today, left by a crash", "2019-11-15", false},
+                 {"held", "2019-11-15", true}};
+    for (const auto& k : cases) {
+        qz::warehouse::ResetAppDataModule();
+        Prepare();
+        fs::remove(Lock());
+        if (k.line && !k.held) std::ofstream(Lock()) << k.line << "\r\n";
+        std::optional<OtherProgramLock> other;
+        if (k.held) other.emplace(Lock());
+        RecordingWindow w;
+        qz::test::ScriptedMessages messages;
+        if (k.held) messages.Expect(MessageKind::WarningOk, "Uwaga - Baza WZOR jest już otwarta.");
+        EXPECT_EQ(OpenWarehouseYearData(w), !k.held) << k.name;
+        EXPECT_EQ(YearRefusedForLock(), k.held) << k.name;
+        if (k.held) {
+            EXPECT_EQ(w.disabled.size(), 12u);
+            EXPECT_EQ(qz::core::ReadFirstLine(Lock().string()).value_or("?"), "2019-11-15");
+            EXPECT_FALSE(AppDataModule().cdsKPRnagT.Active());
+        } else {
+            SaveWarehouseYearData();
+            EXPECT_EQ(qz::core::ReadFirstLine(Lock().string()).value_or("?"), "CLOSE") << k.name;
+        }
+    }
+}
