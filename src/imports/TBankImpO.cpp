@@ -181,8 +181,14 @@ bool TBankImpO::Post() {
         return Messages().Show(MessageKind::WarningYesNo, cap, text);
     };
     const auto posted = PostBankLines(lines_, dm_.cdsNotyT, ports, profile_.group);
+    // Once a line was posted, every ticked line leaves the list, also those the
+    // date question skipped.
+    std::vector<int> ticked;
+    if (!posted.empty())
+        for (const auto& r : lines_)
+            if (r.wyb == 1) ticked.push_back(r.id);
     try {
-        DeleteBankLines(folder_, posted, profile_.tableFile);
+        DeleteBankLines(folder_, ticked, profile_.tableFile);
     } catch (const qz::db::DbError& e) {
         Messages().Show(MessageKind::Error, "Uwaga !", e.what());
     }
