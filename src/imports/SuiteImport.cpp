@@ -26,24 +26,33 @@ void Warn(WorkingContext& c, const std::string& caption, const std::string& text
     qz::ui::Messages().Show(MessageKind::WarningOk, caption, text);
 }
 
-std::string LineRef(int number, const std::string& line) {
-    return "Linia nr " + std::to_string(number) + " : " + line;
+std::string BadLine(int number, const std::string& line) {
+    return "Błędny zapis w linii nr " + std::to_string(number) + " :\r" + line;
 }
 
 // The field record: slots 1..100 by tag, with the file's line of each value.
 struct Slots {
     std::array<std::string, 101> value;
     std::array<int, 101> line{};
+    std::array<std::string, 101> text;
     void Clear() {
         for (auto& v : value) v.clear();
+        for (auto& v : text) v.clear();
         line.fill(0);
     }
-    void Store(const ExchangeLine& x, int number) {
+    void Store(const ExchangeLine& x, int number, const std::string& raw) {
         if (x.tag < 1 || x.tag > 100) return;
-        value[static_cast<std::size_t>(x.tag)] = x.value;
-        line[static_cast<std::size_t>(x.tag)] = number;
+        const auto i = static_cast<std::size_t>(x.tag);
+        value[i] = x.value;
+        line[i] = number;
+        text[i] = raw;
     }
     const std::string& operator[](int tag) const { return value[static_cast<std::size_t>(tag)]; }
+    // "in line N :" and the line, for the messages about a tag's value.
+    std::string Where(int tag) const {
+        const auto i = static_cast<std::size_t>(tag);
+        return line[i] ? " w linii nr " + std::to_string(line[i]) + " :\r" + text[i] : std::string(" : brak");
+    }
 };
 
 // The five tables of the year, each written under its own transaction per block.
@@ -168,8 +177,8 @@ SuiteImportResult RunSuiteImport(const std::string& path, WorkingContext& c) {
     while (next()) {
         const ExchangeLine x = ParseExchangeLine(line);
         if (x.word == "KONIEC UZYTKOWNIK") break;
-        if (x.badTag) Warn(c, "Uwaga !", "Błędny znacznik w pliku.\r" + LineRef(number(), line) + "\r\rLinia zostanie pominięta.");
-        else if (x.tagLine) slots.Store(x, number());
+        if (x.badTag) Warn(c, "Uwaga !", BadLine(number(), line) + "\r\rLinia zostanie pominięta.");
+        else if (x.tagLine) slots.Store(x, number(), line);
     }
     const std::string nip = WithoutDashes(c.CompanyNip);
     const std::string intro = "Wczytana firma :\r" + c.CurrentCompanySymbol + "  NIP: " + nip + " za rok : " +
@@ -216,8 +225,8 @@ SuiteImportResult RunSuiteImport(const std::string& path, WorkingContext& c) {
                 closed = true;
                 break;
             }
-            if (x.badTag && fault.empty()) fault = "Błędny znacznik w pliku.\r" + LineRef(number(), line);
-            else if (x.tagLine && !x.badTag) slots.Store(x, number());
+            if (x.badTag && fault.empty()) fault = BadLine(number(), line);
+            else if (x.tagLine && !x.badTag) slots.Store(x, number(), line);
         }
         if (!closed) {
             Warn(c, "Uwaga !", "Błąd-pusta linia. ");
@@ -227,14 +236,10 @@ SuiteImportResult RunSuiteImport(const std::string& path, WorkingContext& c) {
         for (int tag = 60; tag <= 69 && fault.empty(); ++tag) {
             const auto a = GroszeAmount(slots[tag]);
             if (a) amounts[static_cast<std::size_t>(tag - 60)] = *a;
-            else
-                fault = "Niepoprawna kwota [" + std::to_string(tag) + "] : \"" + slots[tag] + "\"\r" +
-                        LineRef(slots.line[static_cast<std::size_t>(tag)], "");
+            else fault = "Niepoprawna kwota" + slots.Where(tag);
         }
         const auto date = ExchangeDate(slots[15]);
-        if (fault.empty() && !date)
-            fault = "Niepoprawna data dowodu [15] : \"" + slots[15] + "\"" +
-                    (slots.line[15] ? "\r" + LineRef(slots.line[15], "") : std::string());
+        if (fault.empty() && !date) fault = "Niepoprawna data dowodu" + slots.Where(15);
         if (!fault.empty()) {
             ++result.skipped;
             Warn(c, "Uwaga !", fault + "\r\rDokument zostanie pominięty.");

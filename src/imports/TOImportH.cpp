@@ -8,6 +8,8 @@
 #include <QVBoxLayout>
 
 #include "core/AddIns.h"
+#include "core/DataModule.h"
+#include "core/Tables.h"
 #include "core/WorkingContext.h"
 #include "platform/os/Paths.h"
 #include "platform/ui/DialogPort.h"
@@ -79,5 +81,27 @@ void TOImportH::ZrobImportBtnClick() {
 }
 
 void TOImportH::BitBtn1Click() { reject(); }
+
+void RunSuiteImportWindow(qz::core::TDM& dm, QWidget* parent) {
+    namespace files = qz::core::files;
+    const std::pair<qz::data::ClientDataSet*, const char*> sets[] = {{&dm.cdsNotyRejT, files::Register},
+                                                                     {&dm.cdsNotyT, files::Entries},
+                                                                     {&dm.cdsKontaT, files::Accounts},
+                                                                     {&dm.cdsKlienciT, files::Contractors}};
+    for (auto [ds, file] : sets)
+        if (ds->Active() && ds->ChangeCount() > 0) qz::core::ApplyAndReport(*ds, file);
+    {
+        TOImportH window(parent);
+        qz::ui::Dialogs().RunModal(window);
+    }
+    for (auto [ds, file] : sets) {
+        if (!ds->Active() || ds->ChangeCount() > 0) continue;
+        try {
+            ds->Refresh();
+        } catch (const std::exception& e) {
+            qz::ui::Messages().Show(qz::ui::MessageKind::WarningOk, "Uwaga !", e.what());
+        }
+    }
+}
 
 }  // namespace qz::imports

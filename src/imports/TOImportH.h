@@ -10,6 +10,10 @@
 class QPushButton;
 class QPlainTextEdit;
 
+namespace qz::core {
+class TDM;
+}
+
 namespace qz::imports {
 
 class TOImportH : public QDialog {
@@ -31,5 +35,12 @@ private:
     QPlainTextEdit* Memo = nullptr;
     SuiteImportResult last_;
 };
+
+// The window over the data module's open year, as the main window's import
+// command runs it: the working copies of the register, entries, chart and
+// contractors are applied first, so that the import sees every row, and
+// fetched again afterwards, so that the save and reopening that follow keep
+// the imported rows in the tables and in the XML copies.
+void RunSuiteImportWindow(qz::core::TDM& dm, QWidget* parent);
 
 }  // namespace qz::imports

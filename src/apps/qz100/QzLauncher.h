@@ -63,8 +63,7 @@ public:
     // The import of the suite programs' exchange files into the open year.
     bool HasSuiteImport() const override { return true; }
     bool OpenSuiteImport() override {
-        qz::imports::TOImportH window(QApplication::activeWindow());
-        qz::ui::Dialogs().RunModal(window);
+        qz::imports::RunSuiteImportWindow(qz::core::AppDataModule(), QApplication::activeWindow());
         return true;
     }
     // The chart of accounts in the mode of ListCaller; in mode 2 its creation adds
