@@ -33,6 +33,7 @@
 #include "taxfiles/TJPK_KR_O.h"
 #include "imports/ImportLists.h"
 #include "imports/TOImportH.h"
+#include "settlements/TODrukMH.h"
 
 namespace qz::apps {
 
@@ -58,6 +59,13 @@ public:
         qz::imports::TBankImpO list(qz::core::AppDataModule(), QApplication::activeWindow(), group);
         if (list.Failed()) return false;
         qz::ui::Dialogs().RunModal(list);
+        return true;
+    }
+    // The cash report (ReportCode 156) or the bank statement (157).
+    bool HasCashPrintout() const override { return true; }
+    bool OpenCashPrintout() override {
+        qz::settlements::TODrukMH window(QApplication::activeWindow());
+        qz::ui::Dialogs().RunModal(window);
         return true;
     }
     // The import of the suite programs' exchange files into the open year.
