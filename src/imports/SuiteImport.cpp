@@ -6,6 +6,7 @@
 #include "core/Tables.h"
 #include "platform/db/Table.h"
 #include "platform/os/Paths.h"
+#include "platform/os/Text.h"
 #include "platform/os/TextFile.h"
 #include "platform/ui/MessagePort.h"
 
@@ -247,7 +248,9 @@ SuiteImportResult RunSuiteImport(const std::string& path, WorkingContext& c) {
         }
 
         // Postal code and symbol, with their messages.
-        std::string code = slots[50];
+        // Keys are compared as the tables keep them, cut to their fields' sizes, so
+        // that a second run finds what the first one wrote.
+        std::string code = qz::os::LeftChars(slots[50], 6);
         bool addCode = false;
         if (code.empty()) {
             Warn(c, "Uwaga !", "Błąd - Brak lub niepoprawny kod pocztowy : " + code +
@@ -267,8 +270,10 @@ SuiteImportResult RunSuiteImport(const std::string& path, WorkingContext& c) {
                                        "\"\rprogram podstawi domyślny zapis : \"DOMYSLNY\"");
             symbol = "DOMYSLNY";
         }
-        const std::string number15 = slots[10] + "-" + date->substr(5, 2) + "-" +
-                                     qz::core::PadLeftWithChar(slots[12], 5, "0") + "-" + slots[13];
+        symbol = symbol.substr(0, 14);
+        const std::string number15 = qz::os::LeftChars(
+            slots[10] + "-" + date->substr(5, 2) + "-" + qz::core::PadLeftWithChar(slots[12], 5, "0") + "-" + slots[13],
+            15);
         c.CurrentContractorSymbol = symbol;
         c.DocumentDate = *date;
         c.CurrentDocumentNumber = number15;

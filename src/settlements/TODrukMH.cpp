@@ -49,12 +49,13 @@ std::string NormalizedEndDay(const std::string& day, int month, int year) {
 
 bool PrepareCashPrint(int code, const std::string& accountField, const std::string& numberField,
                       const std::string& startDay, const std::string& endDay, WorkingContext& c, CashReport& report,
-                      const std::function<void(int, int)>& progress) {
+                      const std::function<void(int, int)>& progress, const std::function<void()>& built) {
     c.AccountFrom = qz::core::RemoveSpaces(accountField);
     if (c.AccountFrom == "-" || c.AccountFrom.empty()) c.AccountFrom = CashReportPrefix(code, c) + "-";
     c.DateFrom = c.CurrentYearText + "-" + c.CurrentMonthText + "-" + startDay;
     c.DateTo = c.CurrentYearText + "-" + c.CurrentMonthText + "-" + endDay;
     report = BuildCashReport(code, c, progress);
+    if (built) built();
     if (!report.HasLines())
         Box(MessageKind::WarningOk, "Uwaga !",
             "Brak danych w wybranym okresie.\r\r- Uruchom procedurę ponownie.\r- Zmień miesiąc rozliczeniowy lub "
@@ -205,21 +206,28 @@ void TODrukMH::OKBtnClick() {
     }
     if (EdtDzienOd->text().size() == 1) EdtDzienOd->setText("0" + EdtDzienOd->text());
     LeaveEndDay();
+    bool waiting = true;
+    auto endWait = [&] {
+        if (!waiting) return;
+        waiting = false;
+        LabCzekaj->hide();
+        ProgressBar->hide();
+        QApplication::restoreOverrideCursor();
+    };
     bool print = false;
     try {
-        print = PrepareCashPrint(code_, account, S(EdtNumer->text()), S(EdtDzienOd->text()), S(EdtDzienDo->text()), c,
-                                 report_, [this](int done, int total) {
-                                     ProgressBar->setMaximum(std::max(total, 1));
-                                     ProgressBar->setValue(done);
-                                 });
+        print = PrepareCashPrint(
+            code_, account, S(EdtNumer->text()), S(EdtDzienOd->text()), S(EdtDzienDo->text()), c, report_,
+            [this](int done, int total) {
+                ProgressBar->setMaximum(std::max(total, 1));
+                ProgressBar->setValue(done);
+            },
+            endWait);
     } catch (const std::exception& e) {
-        QApplication::restoreOverrideCursor();
+        endWait();
         Box(MessageKind::WarningOk, "Uwaga !", e.what());
-        QApplication::setOverrideCursor(Qt::WaitCursor);
     }
-    LabCzekaj->hide();
-    ProgressBar->hide();
-    QApplication::restoreOverrideCursor();
+    endWait();
     if (print) PreviewCashReport(report_, code_, c);
     OKBtn->setEnabled(true);
 }

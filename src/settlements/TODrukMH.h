@@ -27,9 +27,12 @@ std::string NormalizedEndDay(const std::string& day, int month, int year);
 // DateFrom and DateTo from the days, the report built, the no-data box, the
 // question for a closing balance on the MA side, ReportTitle. True when the
 // printout is to be shown.
+// `built` runs once the report is built, before any message (the window ends
+// its wait display there).
 bool PrepareCashPrint(int reportCode, const std::string& accountField, const std::string& numberField,
                       const std::string& startDay, const std::string& endDay, qz::core::WorkingContext& c,
-                      CashReport& report, const std::function<void(int, int)>& progress = {});
+                      CashReport& report, const std::function<void(int, int)>& progress = {},
+                      const std::function<void()>& built = {});
 
 class TODrukMH : public QDialog {
     Q_OBJECT

@@ -239,6 +239,21 @@ TEST(SuiteImport, AnotherCompanyOrYearOrNoHeaderWritesNothing) {
     }
 }
 
+TEST(SuiteImport, LongSymbolAndNumberAreFoundAgainOnTheSecondRun) {
+    SuiteYear y;
+    const std::string path =
+        y.Fixture("FIRMA_M_IMP.TXT", {{"[30]kowal;", "[30]Kowalski-Nowak-Handel;"}, {"[12]00014;", "[12]1234567;"}});
+    for (int run = 0; run < 2; ++run) {
+        qz::test::ScriptedMessages m;
+        m.ExpectContaining(MessageKind::WarningOk, "Niepoprawna kwota")
+            .ExpectContaining(MessageKind::WarningOk, run == 0 ? "Import zakończony." : "Brak danych");
+        RunSuiteImport(path, qz::core::Ctx());
+    }
+    EXPECT_EQ(y.Rows(qz::core::files::Register), 2);
+    EXPECT_FALSE(y.Field(qz::core::files::Contractors, "KOWALSKI-NOWAK", "SYMBOLKL").IsNull());
+    EXPECT_FALSE(y.Field(qz::core::files::Register, "20-03-1234567-Z", "DOWOD", "LSTDOWX").IsNull());
+}
+
 TEST(SuiteImport, EndOfFileInsideABlockEndsTheRun) {
     SuiteYear y;
     // The file cut inside its third block: the first two documents stay.
