@@ -73,6 +73,7 @@ public:
     virtual bool OpenJournalChoice() { return false; }
     // The cash report / bank statement printout form TODrukMH (reads ReportCode).
     virtual bool OpenCashPrintout() { return false; }
+    virtual bool HasCashPrintout() const { return false; }
     // The statement form of a ReportCode (200, 201, 209, 212, 213), period in DateFrom..DateTo.
     virtual bool OpenStatement(int reportCode) { (void)reportCode; return false; }
     // The yearly plan of DocumentGroupCode 1 (income) or 2 (expenses).

@@ -102,8 +102,10 @@ void BuildPrintMenu(TfrmMain& frame) {
                        analysis);
     analysisItem("Wydr152", "&E    152-     SYNTETYKA - wybrany okres Od..Do..", 152);
     analysisItem("Wydr154", "&O   154-     Zestawienie Obrotów i Sald - wybrany okres Od..Do..", 154);
-    report("Wydr156", "&1     156-     Raport KASOWY", 156, later);
-    report("Wydr157", "&2     157-     Wyciąg BANKOWY", 157, later);
+    for (auto [name, caption, code] : {std::tuple{"Wydr156", "&1     156-     Raport KASOWY", 156},
+                                        std::tuple{"Wydr157", "&2     157-     Wyciąg BANKOWY", 157}})
+        KeepDisabledUnless(Item(menu, name, caption, [code] { RunReportItem(code); }),
+                           [] { return Launch().HasCashPrintout(); });
     analysisItem("Wydr158", "&B   158-     Bilans Otwarcia", 158);
     analysisItem("Wydr252", "&M  252a-   Obroty kont - MIESIĘCZNIE - wybrany okres Od..Do..", 252);
     analysisItem("Wydr253", "&N  252b-   Obroty kont - NARASTAJĄCO ( bez BO ) - wybrany okres Od..Do..", 253);

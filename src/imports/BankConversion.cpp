@@ -9,6 +9,7 @@
 #include "core/Launcher.h"
 #include "core/SharedProcedures.h"
 #include "core/WorkingContext.h"
+#include "imports/ImportLists.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/db/Table.h"
 #include "platform/os/Text.h"
@@ -330,29 +331,7 @@ void WriteBankStaging(const std::string& folder, const std::vector<StagedBankLin
 }
 
 void ExportBankLines(const std::string& folder, const std::vector<StagedBankLine>& rows) {
-    namespace fs = std::filesystem;
-    const fs::path side = fs::path(folder) / ".BankImp30.export";
-    std::error_code ec;
-    fs::remove_all(side, ec);
-    try {
-        fs::create_directories(side);
-        qz::db::Table::Create(side.string(), BankTransactionsLayout(true));
-        {
-            qz::db::Table t;
-            t.Open(side.string(), kBankConvertedFile);
-            FillTable(t, rows, true);
-        }
-        std::string target = qz::db::Table::FilePath(folder, kBankConvertedFile);
-        if (target.empty()) target = (fs::path(folder) / kBankConvertedFile).string();
-        fs::rename(side / kBankConvertedFile, target);
-    } catch (const fs::filesystem_error& e) {
-        fs::remove_all(side, ec);
-        throw qz::db::DbError(e.what());
-    } catch (...) {
-        fs::remove_all(side, ec);
-        throw;
-    }
-    fs::remove_all(side, ec);
+    ReplaceImportLines(folder, *ImportListOf(30), rows);
 }
 
 std::vector<StagedBankLine> ReadBankLines(const std::string& folder, bool converted) {

@@ -23,6 +23,7 @@ struct StagedBankLine {
     std::string rachBnk, dataTr, opis1, opis2, opis3, opis4;
     double kwota = 0;
     std::string wn, ma;
+    std::string document;  // the cash and exchange-difference lists' document (KP1, KURS)
     bool operator==(const StagedBankLine&) const = default;
 };
 

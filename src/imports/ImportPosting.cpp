@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/WorkingContext.h"
+#include "imports/ImportLists.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/db/Table.h"
 #include "platform/os/Text.h"
@@ -18,8 +19,10 @@ std::string BankLineDate(const std::string& t) {
 }
 
 std::vector<int> PostBankLines(const std::vector<StagedBankLine>& lines, qz::data::ClientDataSet& entries,
-                               const PostingPorts& ports) {
+                               const PostingPorts& ports, int group) {
     auto& c = qz::core::Ctx();
+    const ImportListProfile& profile = *(ImportListOf(group) ? ImportListOf(group) : ImportListOf(30));
+    const bool bank = profile.bank();
     auto ask = [&](const std::string& caption, const std::string& text) { return ports.ask && ports.ask(caption, text); };
     std::vector<int> posted;
     bool checkDates = true;
@@ -27,7 +30,9 @@ std::vector<int> PostBankLines(const std::vector<StagedBankLine>& lines, qz::dat
     for (const auto& r : lines) {
         if (r.wyb != 1) continue;
         std::string d;
-        if (r.dataTr.empty()) {
+        if (!bank) {
+            d = CashLineDate(r.dataTr);
+        } else if (r.dataTr.empty()) {
             d = c.DocumentDate;
             if (ports.warn)
                 ports.warn("Uwaga - brak daty !", "Brak daty importowanej transakcji\rProgram zapisze datę księgowania "
@@ -40,7 +45,7 @@ std::vector<int> PostBankLines(const std::vector<StagedBankLine>& lines, qz::dat
                                                            "\rData księgowania dowodu :" + c.DocumentDate +
                                                            "\rCzy chcesz dodać transakcję z innego dnia niż data "
                                                            "księgowania ?");
-            if (!askedKeepChecking) {
+            if (bank && !askedKeepChecking) {
                 askedKeepChecking = true;
                 checkDates = ask("Uwaga różne daty !",
                                  "Czy sprawdzać daty importowanych transakcji\rz datą księgowania dowodu : " +
@@ -67,17 +72,17 @@ std::vector<int> PostBankLines(const std::vector<StagedBankLine>& lines, qz::dat
         entries.FieldByName("KONTO1").SetAsString(r.wn);
         entries.FieldByName("KONTO2").SetAsString(r.ma);
         entries.FieldByName("KWOTA").SetAsFloat(r.kwota);
-        entries.FieldByName("OPIS").SetAsString(qz::os::LeftChars(r.opis1 + " " + r.opis2 + " " + r.opis3, 80));
+        entries.FieldByName("OPIS").SetAsString(qz::os::LeftChars(ImportLineDescription(profile, r), 80));
         entries.Post();
         posted.push_back(r.id);
     }
     return posted;
 }
 
-void DeleteBankLines(const std::string& folder, const std::vector<int>& ids) {
-    if (ids.empty() || !qz::db::Table::Exists(folder, kBankConvertedFile)) return;
+void DeleteBankLines(const std::string& folder, const std::vector<int>& ids, const std::string& file) {
+    if (ids.empty() || !qz::db::Table::Exists(folder, file)) return;
     qz::db::Table t;
-    t.Open(folder, kBankConvertedFile);
+    t.Open(folder, file);
     t.StartTransaction();
     try {
         for (int id : ids)
@@ -89,10 +94,10 @@ void DeleteBankLines(const std::string& folder, const std::vector<int>& ids) {
     }
 }
 
-void TickBankLines(const std::string& folder, int id, int wyb) {
-    if (!qz::db::Table::Exists(folder, kBankConvertedFile)) return;
+void TickBankLines(const std::string& folder, int id, int wyb, const std::string& file) {
+    if (!qz::db::Table::Exists(folder, file)) return;
     qz::db::Table t;
-    t.Open(folder, kBankConvertedFile);
+    t.Open(folder, file);
     t.StartTransaction();
     try {
         for (t.First(); !t.Eof(); t.Next()) {

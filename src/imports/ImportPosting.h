@@ -25,14 +25,18 @@ std::string BankLineDate(const std::string& dataTr);
 // Posts the ticked lines, in their order, into the entries dataset with the next
 // entry ids and line numbers (LastEntryId, EntryLineCounter; the empty first line
 // of a new document is filled). A line whose date differs from the document's is
-// asked about; the operator may stop the asking for the rest of the posting.
-// Gives the ids of the lines posted (a line declined at the question is not).
+// asked about; in the bank list (group 30) the operator may stop the asking for
+// the rest of the posting, the cash (60) and exchange-difference (40) lists ask
+// for every such line. Gives the ids of the lines posted (a line declined at the
+// question is not).
 std::vector<int> PostBankLines(const std::vector<StagedBankLine>& lines, qz::data::ClientDataSet& entries,
-                               const PostingPorts& ports);
+                               const PostingPorts& ports, int group = 30);
 
-// Deletes the lines of these ids from BankImp30.db.
-void DeleteBankLines(const std::string& companyFolder, const std::vector<int>& ids);
+// Deletes the lines of these ids from a list's table (BankImp30.db by default).
+void DeleteBankLines(const std::string& companyFolder, const std::vector<int>& ids,
+                     const std::string& tableFile = kBankConvertedFile);
 // Sets the tick of one line, or of every line when id is 0.
-void TickBankLines(const std::string& companyFolder, int id, int wyb);
+void TickBankLines(const std::string& companyFolder, int id, int wyb,
+                   const std::string& tableFile = kBankConvertedFile);
 
 }  // namespace qz::imports

@@ -11,10 +11,12 @@
 
 #include "core/DataModule.h"
 #include "core/WorkingContext.h"
+#include "imports/CashImport.h"
 #include "imports/ImportPosting.h"
 #include "imports/TBankImpObrobHO.h"
 #include "platform/db/Errors.h"
 #include "platform/db/Table.h"
+#include "platform/os/Text.h"
 #include "platform/ui/DialogPort.h"
 #include "platform/ui/MessagePort.h"
 
@@ -29,10 +31,13 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace
 
-TBankImpO::TBankImpO(qz::core::TDM& dm, QWidget* parent)
-    : QDialog(parent), dm_(dm), folder_(qz::core::Ctx().CompanyDataPath) {
-    setObjectName("TBankImpO");
-    setWindowTitle("Import BANK");
+TBankImpO::TBankImpO(qz::core::TDM& dm, QWidget* parent, int group)
+    : QDialog(parent),
+      dm_(dm),
+      profile_(ImportListOf(group) ? *ImportListOf(group) : *ImportListOf(30)),
+      folder_(qz::core::Ctx().CompanyDataPath) {
+    setObjectName(profile_.group == 30 ? "TBankImpO" : profile_.group == 40 ? "TNbpO" : "TKasaImpO");
+    setWindowTitle(QString::fromUtf8(profile_.caption));
     auto* main = new QVBoxLayout(this);
     grid_ = new QTableView(this);
     model_ = new QStandardItemModel(this);
@@ -42,10 +47,10 @@ TBankImpO::TBankImpO(qz::core::TDM& dm, QWidget* parent)
     main->addWidget(grid_);
     auto* buttons = new QHBoxLayout;
     postBtn_ = new QPushButton("&Importuj do dowodu", this);
-    readBtn_ = new QPushButton("&Czytaj Bank", this);
+    readBtn_ = new QPushButton(QString::fromUtf8(profile_.readCaption), this);
     deleteBtn_ = new QPushButton("&Kasuj ", this);
     tickBtn_ = new QPushButton("&Odznacz <spacja>", this);
-    allBox_ = new QCheckBox("Zaznacz   &Wszystko", this);
+    allBox_ = new QCheckBox(QString::fromUtf8(profile_.allCaption), this);
     closeBtn_ = new QPushButton("&Zakończ  ", this);
     for (QWidget* w : std::initializer_list<QWidget*>{postBtn_, readBtn_, deleteBtn_, tickBtn_, allBox_})
         buttons->addWidget(w);
@@ -66,12 +71,13 @@ TBankImpO::TBankImpO(qz::core::TDM& dm, QWidget* parent)
         if (Post()) accept();
     });
     try {
-        if (!qz::db::Table::Exists(folder_, kBankConvertedFile))
-            qz::db::Table::Create(folder_, BankTransactionsLayout(true));
+        if (!qz::db::Table::Exists(folder_, profile_.tableFile))
+            qz::db::Table::Create(folder_, ImportListLayout(profile_));
     } catch (const qz::db::DbError& e) {
         Messages().Show(MessageKind::WarningOk, "Uwaga !",
-                        std::string(e.what()) + "\r\rProblem podczas próby utworzenia zbioru : " + kBankConvertedFile);
+                        std::string(e.what()) + "\r\rProblem podczas próby utworzenia zbioru : " + profile_.tableFile);
         setResult(QDialog::Rejected);
+        failed_ = true;
     }
     Reload();
     if (!lines_.empty()) grid_->selectRow(static_cast<int>(lines_.size()) - 1);
@@ -80,18 +86,32 @@ TBankImpO::TBankImpO(qz::core::TDM& dm, QWidget* parent)
 
 void TBankImpO::Reload() {
     const int current = grid_->currentIndex().isValid() ? grid_->currentIndex().row() : 0;
-    lines_ = ReadBankLines(folder_, true);
+    try {
+        lines_ = ReadImportLines(folder_, profile_);
+    } catch (const qz::db::DbError& e) {
+        lines_.clear();
+        Messages().Show(MessageKind::WarningOk, "Uwaga !", e.what());
+    }
     model_->clear();
-    model_->setHorizontalHeaderLabels({"ID", "", "Data", "Opis1", "Opis2", "WN-Przychód", "MA-Rozchód", "Kwota",
-                                       " Rachunek kontrahenta", "Opis3"});
+    QStringList headers;
+    for (const auto& h : profile_.headers) headers << Q(h);
+    model_->setHorizontalHeaderLabels(headers);
     for (const auto& r : lines_) {
         auto* tick = new QStandardItem;
         tick->setCheckable(true);
         tick->setCheckState(r.wyb == 1 ? Qt::Checked : Qt::Unchecked);
-        model_->appendRow({new QStandardItem(QString::number(r.id)), tick, new QStandardItem(Q(r.dataTr)),
-                           new QStandardItem(Q(r.opis1)), new QStandardItem(Q(r.opis2)), new QStandardItem(Q(r.wn)),
-                           new QStandardItem(Q(r.ma)), new QStandardItem(QString::number(r.kwota, 'f', 2)),
-                           new QStandardItem(Q(r.rachBnk)), new QStandardItem(Q(r.opis3))});
+        auto* amount = new QStandardItem(Q(qz::os::FormatAmount(r.kwota) + " "));
+        amount->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        if (profile_.bank())
+            model_->appendRow({new QStandardItem(QString::number(r.id)), tick, new QStandardItem(Q(r.dataTr)),
+                               new QStandardItem(Q(r.opis1)), new QStandardItem(Q(r.opis2)), new QStandardItem(Q(r.wn)),
+                               new QStandardItem(Q(r.ma)), amount, new QStandardItem(Q(r.rachBnk)),
+                               new QStandardItem(Q(r.opis3))});
+        else
+            model_->appendRow({new QStandardItem(QString::number(r.id)), tick, new QStandardItem(Q(r.document)),
+                               new QStandardItem(Q(r.dataTr)), new QStandardItem(Q(r.opis1)),
+                               new QStandardItem(Q(r.wn)), new QStandardItem(Q(r.ma)), amount,
+                               new QStandardItem(Q(r.opis2))});
     }
     const bool any = !lines_.empty();
     postBtn_->setEnabled(any);
@@ -137,11 +157,16 @@ void TBankImpO::keyPressEvent(QKeyEvent* event) {
 }
 
 void TBankImpO::ZrobImportBtnClick() {
-    TBankImpObrobHO converter(dm_, this);
-    if (converter.FormCreate()) {
-        converter.FormShow();
-        qz::ui::Dialogs().RunModal(converter);
+    if (profile_.bank()) {
+        TBankImpObrobHO converter(dm_, this);
+        if (converter.FormCreate()) {
+            converter.FormShow();
+            qz::ui::Dialogs().RunModal(converter);
+        }
+    } else {
+        ReadCashFileIntoList(profile_.group);
     }
+    setResult(0);
     Reload();
     allBox_->setChecked(false);
     if (!lines_.empty()) grid_->selectRow(static_cast<int>(lines_.size()) - 1);
@@ -155,9 +180,15 @@ bool TBankImpO::Post() {
     ports.ask = [](const std::string& cap, const std::string& text) {
         return Messages().Show(MessageKind::WarningYesNo, cap, text);
     };
-    const auto posted = PostBankLines(lines_, dm_.cdsNotyT, ports);
+    const auto posted = PostBankLines(lines_, dm_.cdsNotyT, ports, profile_.group);
+    // Once a line was posted, every ticked line leaves the list, also those the
+    // date question skipped.
+    std::vector<int> ticked;
+    if (!posted.empty())
+        for (const auto& r : lines_)
+            if (r.wyb == 1) ticked.push_back(r.id);
     try {
-        DeleteBankLines(folder_, posted);
+        DeleteBankLines(folder_, ticked, profile_.tableFile);
     } catch (const qz::db::DbError& e) {
         Messages().Show(MessageKind::Error, "Uwaga !", e.what());
     }
@@ -173,12 +204,13 @@ void TBankImpO::cxOKBtnClick() {
 void TBankImpO::OdznaczBtnClick() {
     const int r = grid_->currentIndex().isValid() ? grid_->currentIndex().row() : -1;
     if (r < 0 || r >= static_cast<int>(lines_.size())) return;
-    TickBankLines(folder_, lines_[static_cast<std::size_t>(r)].id, lines_[static_cast<std::size_t>(r)].wyb == 1 ? 0 : 1);
+    TickBankLines(folder_, lines_[static_cast<std::size_t>(r)].id, lines_[static_cast<std::size_t>(r)].wyb == 1 ? 0 : 1,
+                  profile_.tableFile);
     Reload();
 }
 
 void TBankImpO::cxCheckBox1Click(bool checked) {
-    TickBankLines(folder_, 0, checked ? 1 : 0);
+    TickBankLines(folder_, 0, checked ? 1 : 0, profile_.tableFile);
     Reload();
     grid_->setFocus();
 }
@@ -194,7 +226,7 @@ void TBankImpO::UsunPozButClick() {
         Messages().Show(MessageKind::WarningOk, "Uwaga - kasowanie anulowane!", "Brak zaznaczonych pozycji do skasowania ");
         return;
     }
-    DeleteBankLines(folder_, ticked);
+    DeleteBankLines(folder_, ticked, profile_.tableFile);
     Reload();
     if (lines_.empty()) {
         allBox_->setChecked(false);

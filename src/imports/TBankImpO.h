@@ -2,12 +2,14 @@
 // The list of imported lines waiting in the company folder, opened from the
 // document form's import command: the operator reads a new file, ticks lines,
 // deletes lines and posts the ticked ones into the open document. One class for
-// the bank, cash and exchange-difference lists; the bank list is the one built.
+// the bank (group 30), exchange-difference (40) and cash (60) lists, each with
+// its profile (ImportLists.h).
 #include <QDialog>
 #include <string>
 #include <vector>
 
 #include "imports/BankConversion.h"
+#include "imports/ImportLists.h"
 
 class QCheckBox;
 class QKeyEvent;
@@ -24,7 +26,10 @@ namespace qz::imports {
 class TBankImpO : public QDialog {
     Q_OBJECT
 public:
-    TBankImpO(qz::core::TDM& dm, QWidget* parent = nullptr);
+    TBankImpO(qz::core::TDM& dm, QWidget* parent = nullptr, int group = 30);
+    // The list's table could not be created: the window is not shown.
+    bool Failed() const { return failed_; }
+    const ImportListProfile& Profile() const { return profile_; }
 
     QTableView* Grid() const { return grid_; }
     QPushButton* PostButton() const { return postBtn_; }
@@ -35,7 +40,7 @@ public:
     const std::vector<StagedBankLine>& Lines() const { return lines_; }
 
 public slots:
-    void ZrobImportBtnClick();  // "&Czytaj Bank"
+    void ZrobImportBtnClick();  // "&Czytaj Bank", "&Czytaj KP/KW", "&Czytaj NBP"
     void cxOKBtnClick();        // "&Importuj do dowodu"
     void OdznaczBtnClick();
     void UsunPozButClick();
@@ -52,6 +57,8 @@ private:
     bool Post();
 
     qz::core::TDM& dm_;
+    const ImportListProfile& profile_;
+    bool failed_ = false;
     std::string folder_;
     std::vector<StagedBankLine> lines_;
     QTableView* grid_ = nullptr;

@@ -231,20 +231,7 @@ public:
                     }
                 } else {
                     // No header: reported for every such entry, since it never becomes the remembered document.
-                    if (std::fabs(amount) > 0.005) {
-                        Box(MessageKind::Error, "Uwaga BŁĄD !",
-                            "W dzienniku brak nagłówka dowodu :" + doc + "\r" +
-                                "- Sprawdź poprawność zapisów bazy danych: Notyqz.db" + "\r" +
-                                "- Sprawdź poprawność zapisów bazy danych: Rejestrqz.db");
-                        Box(MessageKind::Error, "Uwaga BŁĄD !",
-                            "Program znalazł zapis w zbiorze Notyqz.db, dla którego brak nagłówka.\rProblem taki może "
-                            "powstać w sytuacjach awaryjnych lub przy niestabilnej pracy komputera \rpodczas usuwania "
-                            "niezaksięgowanych dowodów.\rUpewnij się, czy zapis w dowodzie < " +
-                                doc + " > pochodzi właśnie z usuwanego wcześniej dowodu." + "\r" +
-                                "Zapisy takie są pomijane do zestawień." + "\r\r" +
-                                "Prosimy o informowanie nas o zaistniałych tego typu problemach." + "\r" +
-                                "Informacje takie pomogą nam poprawić program zwiększając pewność jego działania. ");
-                    }
+                    if (std::fabs(amount) > 0.005) ReportEntryWithoutHeader(doc);
                     header = nullptr;
                     posted = false;
                     docDate = "9999-99-99";
@@ -450,6 +437,20 @@ SummaryColumns ComputeSummaryColumns(const SummarySums& s) {
     pair(13, s.p490Wn, s.p490Ma);
     pair(15, s.p5Wn, s.p5Ma);
     return r;
+}
+
+void ReportEntryWithoutHeader(const std::string& doc) {
+    Box(MessageKind::Error, "Uwaga BŁĄD !",
+        "W dzienniku brak nagłówka dowodu :" + doc + "\r" + "- Sprawdź poprawność zapisów bazy danych: Notyqz.db" +
+            "\r" + "- Sprawdź poprawność zapisów bazy danych: Rejestrqz.db");
+    Box(MessageKind::Error, "Uwaga BŁĄD !",
+        "Program znalazł zapis w zbiorze Notyqz.db, dla którego brak nagłówka.\rProblem taki może "
+        "powstać w sytuacjach awaryjnych lub przy niestabilnej pracy komputera \rpodczas usuwania "
+        "niezaksięgowanych dowodów.\rUpewnij się, czy zapis w dowodzie < " +
+            doc + " > pochodzi właśnie z usuwanego wcześniej dowodu." + "\r" +
+            "Zapisy takie są pomijane do zestawień." + "\r\r" +
+            "Prosimy o informowanie nas o zaistniałych tego typu problemach." + "\r" +
+            "Informacje takie pomogą nam poprawić program zwiększając pewność jego działania. ");
 }
 
 Collection CollectEntries(const CollectRequest& r, WorkingContext& c) {

@@ -126,6 +126,10 @@ Collection CollectOpeningBalance(const CollectRequest& r, qz::core::WorkingConte
 // month checked on its own. Only reports.
 void CheckDayBook(const Collection& col, qz::core::WorkingContext& c);
 
+// The two error boxes of an entry whose document header is missing (the analysis
+// and the cash report show them for an entry of more than 0.005).
+void ReportEntryWithoutHeader(const std::string& document);
+
 // The year folder of a year of the company.
 std::string YearFolderOf(const qz::core::WorkingContext& c, int year);
 

@@ -33,6 +33,9 @@
 #include "settlements/TRozrachAktualO.h"
 #include "shared/TQzGUSO.h"
 #include "taxfiles/TJPK_KR_O.h"
+#include "imports/ImportLists.h"
+#include "imports/TOImportH.h"
+#include "settlements/TODrukMH.h"
 
 namespace qz::apps {
 
@@ -50,16 +53,27 @@ public:
         return ran;
     }
     bool HasRegisterLookup() const override { return true; }
-    // The bank list of the open bank document (group 30); the cash and
-    // exchange-difference lists are not built yet.
-    bool HasDocumentImport(int group) const override { return group == 30; }
+    // The list of imported lines of the open document's group: bank (30),
+    // exchange differences (40) or cash (60).
+    bool HasDocumentImport(int group) const override { return qz::imports::ImportListOf(group) != nullptr; }
     bool OpenDocumentImport(int group) override {
-        if (group != 30) return false;
-        qz::imports::TBankImpO list(qz::core::AppDataModule(), QApplication::activeWindow());
-        if (list.result() == QDialog::Rejected && !qz::db::Table::Exists(qz::core::Ctx().CompanyDataPath,
-                                                                          qz::imports::kBankConvertedFile))
-            return false;
+        if (!qz::imports::ImportListOf(group)) return false;
+        qz::imports::TBankImpO list(qz::core::AppDataModule(), QApplication::activeWindow(), group);
+        if (list.Failed()) return false;
         qz::ui::Dialogs().RunModal(list);
+        return true;
+    }
+    // The cash report (ReportCode 156) or the bank statement (157).
+    bool HasCashPrintout() const override { return true; }
+    bool OpenCashPrintout() override {
+        qz::settlements::TODrukMH window(QApplication::activeWindow());
+        qz::ui::Dialogs().RunModal(window);
+        return true;
+    }
+    // The import of the suite programs' exchange files into the open year.
+    bool HasSuiteImport() const override { return true; }
+    bool OpenSuiteImport() override {
+        qz::imports::RunSuiteImportWindow(qz::core::AppDataModule(), QApplication::activeWindow());
         return true;
     }
     // The chart of accounts in the mode of ListCaller; in mode 2 its creation adds

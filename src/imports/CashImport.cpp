@@ -1,0 +1,139 @@
+#include "imports/CashImport.h"
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+
+#include "core/WorkingContext.h"
+#include "imports/ImportLists.h"
+#include "platform/db/Errors.h"
+#include "platform/os/Paths.h"
+#include "platform/os/Text.h"
+#include "platform/ui/DialogPort.h"
+#include "platform/ui/MessagePort.h"
+#include "shared/CsvSplit.h"
+
+namespace qz::imports {
+
+namespace {
+
+using qz::ui::MessageKind;
+using qz::ui::Messages;
+
+constexpr int kMaxFields = 10;
+
+std::string WithoutBlanks(std::string s) {
+    std::erase(s, ' ');
+    return s;
+}
+
+// The file's lines, empty ones kept so that lines are counted as in the file.
+std::vector<std::string> FileLines(const std::string& bytes) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] != '\r' && bytes[i] != '\n') continue;
+        lines.push_back(qz::shared::DecodeCsvLine(std::string_view(bytes).substr(start, i - start)));
+        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+        start = i + 1;
+    }
+    if (start < bytes.size()) lines.push_back(qz::shared::DecodeCsvLine(std::string_view(bytes).substr(start)));
+    if (!lines.empty() && lines.front().starts_with("\xEF\xBB\xBF")) lines.front().erase(0, 3);
+    return lines;
+}
+
+}  // namespace
+
+CashFileReading ReadCashLines(const std::vector<std::string>& lines, bool exchange, const std::string& cashAccount,
+                              const std::string& bankAccount) {
+    CashFileReading out;
+    int number = 0;
+    for (const std::string& line : lines) {
+        ++number;
+        if (line.empty()) continue;
+        const int terminated = std::min(qz::shared::CountSeparators(line, ';'), kMaxFields);
+        if (terminated == 0) continue;
+        std::vector<std::string> f = qz::shared::SplitRecord(line, ';', qz::shared::CsvVariant::Plain);
+        f.resize(kMaxFields);
+        for (int i = terminated; i < kMaxFields; ++i) f[static_cast<std::size_t>(i)].clear();
+        for (auto& s : f) s = qz::os::UpperCase(s);
+        StagedBankLine r;
+        r.document = WithoutBlanks(f[0]);
+        r.dataTr = WithoutBlanks(f[1]);
+        r.opis1 = f[2];
+        r.opis2 = f[4];
+        const std::string amountText = WithoutBlanks(f[3]);
+        if (!amountText.empty()) {
+            const auto x0 = qz::os::ParseAmount(amountText);
+            if (!x0) {
+                out.badLine = number;
+                out.badAmount = amountText;
+                out.rows.clear();
+                return out;
+            }
+            double x = *x0;
+            if (!exchange) {
+                if (r.document.starts_with("KW")) x = -x;
+                r.kwota = std::fabs(x);
+                if (x < 0.001) r.ma = cashAccount + "-";
+                else r.wn = cashAccount + "-";
+            } else if (x < 0.005) {
+                r.wn = bankAccount + "-05";
+                r.ma = "750-02";
+                r.kwota = std::fabs(x);
+            } else {
+                r.wn = "751-04";
+                r.ma = bankAccount + "-05";
+                r.kwota = x;
+            }
+        }
+        out.rows.push_back(std::move(r));
+    }
+    return out;
+}
+
+bool ReadCashFileIntoList(int group) {
+    const ImportListProfile* p = ImportListOf(group);
+    if (!p || p->bank()) return false;
+    auto& c = qz::core::Ctx();
+    const bool exchange = group == 40;
+    qz::ui::FileDialogRequest req;
+    req.initialFolder = qz::os::JoinPath(c.RqRootFolder, "-PARAM-");
+    req.filter = exchange ? "Nazwa pliku|*_NBP_IMP.csv" : "Nazwa pliku|*_KP_KW_IMP.csv";
+    req.fileName = exchange ? "*_NBP_IMP.CSV" : "*_KP_KW_IMP.CSV";
+    req.mustExist = true;
+    const auto path = qz::ui::Dialogs().OpenFile(req);
+    if (!path) return false;
+
+    std::ifstream in(*path, std::ios::binary);
+    if (!in) {
+        Messages().Show(MessageKind::WarningOk, "Uwaga !", "Nie można otworzyć pliku :\r" + *path);
+        return false;
+    }
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const CashFileReading reading = ReadCashLines(FileLines(bytes), exchange, c.CashAccount, c.BankAccount);
+    if (reading.badLine > 0) {
+        Messages().Show(MessageKind::Error, "Uwaga !",
+                        "\"" + reading.badAmount + "\" nie jest prawidłową kwotą.\r\rLinia nr " +
+                            std::to_string(reading.badLine) + " pliku :\r" + *path +
+                            "\r\rPlik nie został wczytany, lista pozostaje bez zmian.");
+        return false;
+    }
+    const std::string folder = c.CompanyDataPath;
+    try {
+        const auto waiting = ReadImportLines(folder, *p);
+        if (!waiting.empty() &&
+            !Messages().Show(MessageKind::WarningYesNo, "Uwaga !",
+                             "Na liście są pozycje nie zaimportowane do dowodu : " + std::to_string(waiting.size()) +
+                                 "\r\rWczytanie nowego pliku usunie je z listy.\rCzy wczytać nowy plik ?"))
+            return false;
+        ReplaceImportLines(folder, *p, reading.rows);
+    } catch (const std::exception& e) {
+        Messages().Show(MessageKind::WarningOk, "Uwaga !",
+                        std::string(e.what()) + "\r\rProblem podczas próby utworzenia zbioru : " + p->tableFile);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace qz::imports

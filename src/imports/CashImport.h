@@ -1,0 +1,37 @@
+#pragma once
+// Reading the files that the suite's cash program ("*_KP_KW_IMP.CSV", cash
+// receipts KP and payments KW) and its exchange-rate add-in ("*_NBP_IMP.CSV",
+// exchange-rate differences) leave in the data root's -PARAM- folder, into the
+// cash list's KasaImp60.db or the exchange-difference list's NBPimp40.db.
+//
+// A line is a record of ";"-terminated fields (text after the last ";" is
+// ignored, at most ten fields are read): the document, the date, a description,
+// the amount and a second description. The whole file is read and checked
+// before the list's table is replaced, so a bad amount leaves the old rows.
+#include <string>
+#include <vector>
+
+#include "imports/BankConversion.h"
+
+namespace qz::imports {
+
+struct CashFileReading {
+    std::vector<StagedBankLine> rows;
+    int badLine = 0;         // number of the file's line whose amount is not a number (0: none)
+    std::string badAmount;   // that amount as read
+};
+
+// Turns the file's lines into rows of the cash list (`exchange` false) or of the
+// exchange-difference list: the amount non-negative and the cash or bank side's
+// account set from the sign (cash: a KW document pays out). Empty lines and lines
+// without ";" give no row; lines are counted as in the file.
+CashFileReading ReadCashLines(const std::vector<std::string>& lines, bool exchange, const std::string& cashAccount,
+                              const std::string& bankAccount);
+
+// The read command of the cash list (group 60) or the exchange-difference list
+// (group 40): the file dialog in -PARAM-, the reading, the question before rows
+// not yet posted are replaced, and the new table. Reports every failure; true
+// when the table was replaced.
+bool ReadCashFileIntoList(int group);
+
+}  // namespace qz::imports

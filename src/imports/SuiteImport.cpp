@@ -1,0 +1,394 @@
+#include "imports/SuiteImport.h"
+
+#include <cctype>
+
+#include "core/SharedProcedures.h"
+#include "core/Tables.h"
+#include "platform/db/Table.h"
+#include "platform/os/Paths.h"
+#include "platform/os/Text.h"
+#include "platform/os/TextFile.h"
+#include "platform/ui/MessagePort.h"
+
+namespace qz::imports {
+
+using qz::core::WorkingContext;
+using qz::db::Table;
+using qz::db::Value;
+using qz::ui::MessageKind;
+
+namespace {
+
+bool IsDigit(char ch) { return ch >= '0' && ch <= '9'; }
+
+void Warn(WorkingContext& c, const std::string& caption, const std::string& text) {
+    c.MessageCaption = caption;
+    c.MessageText = text;
+    qz::ui::Messages().Show(MessageKind::WarningOk, caption, text);
+}
+
+std::string BadLine(int number, const std::string& line) {
+    return "Błędny zapis w linii nr " + std::to_string(number) + " :\r" + line;
+}
+
+// The field record: slots 1..100 by tag, with the file's line of each value.
+struct Slots {
+    std::array<std::string, 101> value;
+    std::array<int, 101> line{};
+    std::array<std::string, 101> text;
+    void Clear() {
+        for (auto& v : value) v.clear();
+        for (auto& v : text) v.clear();
+        line.fill(0);
+    }
+    void Store(const ExchangeLine& x, int number, const std::string& raw) {
+        if (x.tag < 1 || x.tag > 100) return;
+        const auto i = static_cast<std::size_t>(x.tag);
+        value[i] = x.value;
+        line[i] = number;
+        text[i] = raw;
+    }
+    const std::string& operator[](int tag) const { return value[static_cast<std::size_t>(tag)]; }
+    // "in line N :" and the line, for the messages about a tag's value.
+    std::string Where(int tag) const {
+        const auto i = static_cast<std::size_t>(tag);
+        return line[i] ? " w linii nr " + std::to_string(line[i]) + " :\r" + text[i] : std::string(" : brak");
+    }
+};
+
+// The five tables of the year, each written under its own transaction per block.
+struct YearTables {
+    Table postcodes, contractors, reg, entries, chart;
+    std::array<Table*, 5> All() { return {&chart, &entries, &reg, &contractors, &postcodes}; }
+    void Open(const std::string& year) {
+        postcodes.Open(year, qz::core::files::Postcodes);
+        contractors.Open(year, qz::core::files::Contractors);
+        reg.Open(year, qz::core::files::Register);
+        reg.SetIndexName("LSTDOWX");
+        entries.Open(year, qz::core::files::Entries);
+        chart.Open(year, qz::core::files::Accounts);
+    }
+    void Begin() {
+        for (Table* t : All()) t->StartTransaction();
+    }
+    void Commit() {
+        for (Table* t : All()) t->Commit();
+    }
+    void Rollback() {
+        for (Table* t : All()) {
+            if (t->GetState() != Table::State::Browse) t->Cancel();
+            if (t->InTransaction()) t->Rollback();
+        }
+    }
+    void Close() {
+        for (Table* t : All()) t->Close();
+    }
+};
+
+std::string WithoutDashes(std::string s) {
+    std::erase(s, '-');
+    return s;
+}
+
+}  // namespace
+
+ExchangeLine ParseExchangeLine(const std::string& line) {
+    ExchangeLine x;
+    const auto p1 = line.find('[');
+    if (p1 == std::string::npos) return x;
+    const auto p2 = line.find(']');
+    if (p2 == std::string::npos || p2 <= p1) return x;
+    x.word = line.substr(p1 + 1, p2 - p1 - 1);
+    if (x.word.empty()) return x;
+    // The words of the block lines are not tag lines.
+    if (x.word == "UZYTKOWNIK" || x.word == "KONIEC UZYTKOWNIK" || x.word == "NOWY" || x.word == "KONIEC NOWY" ||
+        x.word == "KONIEC")
+        return x;
+    x.tagLine = true;
+    if (x.word.size() < 2 || !IsDigit(x.word[0]) || !IsDigit(x.word[1])) {
+        x.badTag = true;
+        return x;
+    }
+    x.tag = (x.word[0] - '0') * 10 + (x.word[1] - '0');
+    const auto p3 = line.find(';');
+    if (p3 != std::string::npos && p3 > p2) x.value = line.substr(p2 + 1, p3 - p2 - 1);
+    return x;
+}
+
+std::optional<double> GroszeAmount(const std::string& text) {
+    std::size_t b = text.find_first_not_of(' ');
+    if (b == std::string::npos) return 0.0;
+    std::size_t e = text.find_last_not_of(' ');
+    std::string s = text.substr(b, e - b + 1);
+    bool negative = false;
+    if (s[0] == '-' || s[0] == '+') {
+        negative = s[0] == '-';
+        s.erase(0, 1);
+    }
+    if (s.empty() || s.size() > 15) return std::nullopt;
+    for (char ch : s)
+        if (!IsDigit(ch)) return std::nullopt;
+    const double grosze = static_cast<double>(std::stoll(s));
+    return (negative ? -grosze : grosze) / 100;
+}
+
+std::optional<std::string> ExchangeDate(const std::string& t) {
+    if (t.size() != 8) return std::nullopt;
+    for (char ch : t)
+        if (!IsDigit(ch)) return std::nullopt;
+    const int y = std::stoi(t.substr(0, 4)), m = std::stoi(t.substr(4, 2)), d = std::stoi(t.substr(6, 2));
+    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (y < 1900 || m < 1 || m > 12 || d < 1) return std::nullopt;
+    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    if (d > days[m - 1] + (m == 2 && leap ? 1 : 0)) return std::nullopt;
+    return t.substr(0, 4) + "-" + t.substr(4, 2) + "-" + t.substr(6, 2);
+}
+
+std::string ImportedContractorSymbol(const std::string& text) {
+    std::string kept;
+    for (char ch : qz::core::UpperAsciiFold(text))
+        if (ch == '-' || IsDigit(ch) || (ch >= 'A' && ch <= 'Z')) kept += ch;
+    if (kept.empty()) return kept;
+    return qz::core::PadRightWithChar(kept, 5, "-");
+}
+
+SuiteImportResult RunSuiteImport(const std::string& path, WorkingContext& c) {
+    SuiteImportResult result;
+    const auto lines = qz::os::ReadLines(path, qz::os::Encoding::Cp1250);
+    if (!lines) {
+        Warn(c, "Uwaga !", "Nie można odczytać pliku :\r" + path);
+        result.stopped = true;
+        return result;
+    }
+    std::size_t at = 0;
+    std::string line;
+    auto next = [&]() {
+        if (at >= lines->size()) return false;
+        line = (*lines)[at++];
+        return true;
+    };
+    auto number = [&]() { return static_cast<int>(at); };
+
+    if (!next() || line.substr(0, 12) != "[UZYTKOWNIK]") {
+        Warn(c, "Uwaga !", "Błąd-brak nagłówka użytkownika.  ");
+        result.stopped = true;
+        return result;
+    }
+    Slots slots;
+    while (next()) {
+        const ExchangeLine x = ParseExchangeLine(line);
+        if (x.word == "KONIEC UZYTKOWNIK") break;
+        if (x.badTag) Warn(c, "Uwaga !", BadLine(number(), line) + "\r\rLinia zostanie pominięta.");
+        else if (x.tagLine) slots.Store(x, number(), line);
+    }
+    const std::string nip = WithoutDashes(c.CompanyNip);
+    const std::string intro = "Wczytana firma :\r" + c.CurrentCompanySymbol + "  NIP: " + nip + " za rok : " +
+                              c.CurrentYearText + "\r\r- w importowanym pliku istnieją zapisy dla użytkownika :\r" +
+                              "    NIP : " + slots[1];
+    if (slots[1] != nip) {
+        Warn(c, "Uwaga !", intro + "\r\r- procedura zostanie przerwana\r- zmień folder lub inny napęd np.F: )\r" +
+                               "- powtórz wykonanie procedury eksportu.");
+        result.stopped = true;
+        return result;
+    }
+    if (slots[2] != c.CurrentYearText) {
+        Warn(c, "Uwaga !", intro + "\r za rok : " + slots[2] + "\r\r- procedura zostanie przerwana\r" +
+                               "- zmień folder lub inny napęd np.F:\r- powtórz wykonanie procedury eksportu. ");
+        result.stopped = true;
+        return result;
+    }
+
+    const std::string year = qz::os::JoinPath(c.CompanyDataPath, c.CurrentYearText);
+    YearTables t;
+    try {
+        t.Open(year);
+    } catch (const std::exception& e) {
+        Warn(c, "Uwaga !", e.what());
+        result.stopped = true;
+        return result;
+    }
+
+    for (;;) {
+        if (!next() || line.empty()) {
+            Warn(c, "Uwaga !", "Błąd-pusta linia. ");
+            break;
+        }
+        const ExchangeLine head = ParseExchangeLine(line);
+        if (head.word == "KONIEC") break;
+        if (head.word != "NOWY") continue;
+
+        slots.Clear();
+        bool closed = false;
+        std::string fault;
+        while (next()) {
+            const ExchangeLine x = ParseExchangeLine(line);
+            if (x.word == "KONIEC NOWY") {
+                closed = true;
+                break;
+            }
+            if (x.badTag && fault.empty()) fault = BadLine(number(), line);
+            else if (x.tagLine && !x.badTag) slots.Store(x, number(), line);
+        }
+        if (!closed) {
+            Warn(c, "Uwaga !", "Błąd-pusta linia. ");
+            break;
+        }
+        std::array<double, 10> amounts{};
+        for (int tag = 60; tag <= 69 && fault.empty(); ++tag) {
+            const auto a = GroszeAmount(slots[tag]);
+            if (a) amounts[static_cast<std::size_t>(tag - 60)] = *a;
+            else fault = "Niepoprawna kwota" + slots.Where(tag);
+        }
+        const auto date = ExchangeDate(slots[15]);
+        if (fault.empty() && !date) fault = "Niepoprawna data dowodu" + slots.Where(15);
+        if (!fault.empty()) {
+            ++result.skipped;
+            Warn(c, "Uwaga !", fault + "\r\rDokument zostanie pominięty.");
+            continue;
+        }
+
+        // Postal code and symbol, with their messages.
+        // Keys are compared as the tables keep them, cut to their fields' sizes, so
+        // that a second run finds what the first one wrote.
+        std::string code = qz::os::LeftChars(slots[50], 6);
+        bool addCode = false;
+        if (code.empty()) {
+            Warn(c, "Uwaga !", "Błąd - Brak lub niepoprawny kod pocztowy : " + code +
+                                   "\rprogram podstawi domyślny kod pocztowy.");
+            code = "34-500";
+        } else if (!t.postcodes.FindKey({Value(code)})) {
+            if (!slots[51].empty()) {
+                addCode = true;
+            } else {
+                Warn(c, "Uwaga !", "Błąd - Brak lub niepoprawna nazwa poczty\rprogram podstawi domyślną pocztę.");
+                code = "34-500";
+            }
+        }
+        std::string symbol = ImportedContractorSymbol(slots[30]);
+        if (symbol.empty()) {
+            Warn(c, "Uwaga błąd!", "Brak lub niepoprawny symbol kontrahenta : \"" + slots[30] +
+                                       "\"\rprogram podstawi domyślny zapis : \"DOMYSLNY\"");
+            symbol = "DOMYSLNY";
+        }
+        symbol = symbol.substr(0, 14);
+        const std::string number15 = qz::os::LeftChars(
+            slots[10] + "-" + date->substr(5, 2) + "-" + qz::core::PadLeftWithChar(slots[12], 5, "0") + "-" + slots[13],
+            15);
+        c.CurrentContractorSymbol = symbol;
+        c.DocumentDate = *date;
+        c.CurrentDocumentNumber = number15;
+
+        const int countBefore = c.DocumentCount, lpBefore = c.NextDocumentLp, entryBefore = c.LastEntryId;
+        bool added = false;
+        try {
+            t.Begin();
+            if (addCode) {
+                t.postcodes.Append();
+                t.postcodes.SetField("KOD", code);
+                t.postcodes.SetField("POCZTA", slots[51]);
+                t.postcodes.Post();
+            }
+            if (!t.contractors.FindKey({Value(symbol)})) {
+                const char group = slots[10].empty() ? ' ' : slots[10][0];
+                std::string account;
+                const char* accountField = nullptr;
+                if (group == '1' || group == '7') {
+                    account = c.ReceivablesAccount.substr(0, 3) + "-" + qz::core::RemoveSpacesAndDashes(symbol);
+                    accountField = "KONTODBIO";
+                } else if (group == '2') {
+                    account = c.PayablesAccount.substr(0, 3) + "-" + qz::core::RemoveSpacesAndDashes(symbol);
+                    accountField = "KONTOFIRM";
+                }
+                if (accountField) {
+                    c.SelectedAccountSymbol = account;
+                    if (!t.chart.FindKey({Value(account)})) {
+                        t.chart.Append();
+                        t.chart.SetField("SYMBOL", account);
+                        t.chart.SetField("NAZWA", slots[32]);
+                        t.chart.SetField("STANWN", 0.0);
+                        t.chart.SetField("STANMA", 0.0);
+                        t.chart.SetField("GRP", "00");
+                        t.chart.SetField("Nrmaski", 0);
+                        t.chart.Post();
+                    }
+                }
+                t.contractors.Append();
+                t.contractors.SetField("SYMBOLKL", symbol);
+                t.contractors.SetField("NAZWASKR", slots[32]);
+                t.contractors.SetField("NAZWA1", slots[33] + " " + slots[34]);
+                // A contractor without a NIP takes its symbol, as everywhere in the program.
+                t.contractors.SetField("NIP", slots[31].empty() ? symbol : slots[31]);
+                t.contractors.SetField("KOD", code);
+                t.contractors.SetField("MIASTO", slots[35]);
+                t.contractors.SetField("ULICA", slots[36]);
+                t.contractors.SetField("NRDOM", slots[37]);
+                t.contractors.SetField("NRLOK", slots[38]);
+                t.contractors.SetField("DOPISEK", slots[39]);
+                t.contractors.SetField("PRZELNAZ1", slots[40]);
+                t.contractors.SetField("PRZELNAZ2", slots[41]);
+                t.contractors.SetField("GRUPA", 0);
+                if (accountField) t.contractors.SetField(accountField, account);
+                t.contractors.SetField("TYPTRANS", 0);
+                t.contractors.SetField("TYPTRANZ", 0);
+                t.contractors.Post();
+            }
+            if (!t.reg.FindKey({Value(number15)})) {
+                ++c.DocumentCount;
+                ++c.NextDocumentLp;
+                t.reg.Append();
+                t.reg.SetField("NRLP", c.NextDocumentLp);
+                t.reg.SetField("NRLPDATA", c.DocumentCount);
+                t.reg.SetField("DOWOD", number15);
+                t.reg.SetField("KSIEGN", 0);
+                t.reg.SetField("DATAD", *date);
+                t.reg.SetField("SUMAD", 0.0);
+                t.reg.SetField("DYSP", c.OperatorCode);
+                t.reg.SetField("TEKST", slots[14] + "*" + slots[18]);
+                t.reg.SetField("DATAR", *date);
+                if (const auto pay = ExchangeDate(slots[17])) t.reg.SetField("DATAZ", *pay);
+                t.reg.SetField("DFAKTZ", slots[14]);
+                t.reg.SetField("DSYMBOLKL", symbol);
+                static const char* columns[10] = {"D1NETTO22", "D1VAT22", "D1NETTO07", "D1VAT07", "D1NETTO05",
+                                                  "D1VAT05",   "D1NETTO03", "D1VAT03", "D1NETTO00", "D1NETTOZW"};
+                for (std::size_t k = 0; k < 10; ++k) t.reg.SetField(columns[k], amounts[k]);
+                t.reg.SetField("DSPOZOSN", 0.0);
+                t.reg.SetField("DSPOZOSV", 0.0);
+                t.reg.Post();
+                ++c.LastEntryId;
+                t.entries.Append();
+                t.entries.SetField("IDNOTY", c.LastEntryId);
+                t.entries.SetField("DOWOD", number15);
+                t.entries.SetField("DATA", *date);
+                t.entries.SetField("KONTO1", "");
+                t.entries.SetField("KONTO2", "");
+                t.entries.SetField("LP", 1);
+                t.entries.Post();
+                added = true;
+            }
+            t.Commit();
+            if (added) ++result.added;
+        } catch (const std::exception& e) {
+            t.Rollback();
+            c.DocumentCount = countBefore;
+            c.NextDocumentLp = lpBefore;
+            c.LastEntryId = entryBefore;
+            ++result.skipped;
+            Warn(c, "Uwaga !", std::string(e.what()) + "\r\rDokument " + number15 + " nie został zapisany.");
+        }
+    }
+    t.Close();
+
+    const std::string skippedNote =
+        result.skipped > 0 ? "\r\rPominięte dokumenty z błędami : " + std::to_string(result.skipped) : std::string();
+    if (result.added > 0)
+        Warn(c, "Uwaga !", std::string("Import zakończony.\r\rSkopiowano tylko nagłówki dokumentów.\r") +
+                               "Należy uzupełnić dane księgowe.\rNowe dokumenty sprzedaży/zakupu są niezaksięgowane.\r" +
+                               "Należy wejść w każdy nowy dokument i uzupełnić dane." + skippedNote);
+    else
+        Warn(c, "Uwaga !", std::string("Brak danych lub zapisy już istnieją.\r\r") +
+                               "-Program kopiuje dane tylko w sytuacji braku dowodu.\r" +
+                               "-Program nie aktualizuje zmian w istniejących dowodach." + skippedNote);
+    return result;
+}
+
+}  // namespace qz::imports

@@ -1,0 +1,287 @@
+// The import of the suite programs' "*_IMP.TXT" exchange files into the open year.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <QPushButton>
+
+#include "DocumentYear.h"
+#include "core/Tables.h"
+#include "core/WorkingContext.h"
+#include "imports/SuiteImport.h"
+#include "imports/TOImportH.h"
+#include "platform/db/Table.h"
+#include "platform/os/Text.h"
+#include "support/QtApp.h"
+#include "support/ScriptedUi.h"
+
+using namespace qz::imports;
+using qz::db::Table;
+using qz::db::Value;
+using qz::ui::MessageKind;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kFixtures = std::string(QZ_FIXTURES_DIR) + "/imports/";
+
+struct SuiteYear : qz::test::DocumentYear {
+    SuiteYear() {
+        auto& c = qz::core::Ctx();
+        c.CompanyNip = "123-456-32-18";
+        c.CurrentMonth = 3;
+        c.NextDocumentLp = 4;
+        c.DocumentCount = 4;
+        c.LastEntryId = 10;
+    }
+    // A copy of a fixture in -PARAM-, optionally with lines replaced.
+    std::string Fixture(const std::string& name, const std::vector<std::pair<std::string, std::string>>& edits = {}) {
+        std::ifstream in(kFixtures + name, std::ios::binary);
+        std::string s((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (const auto& [from, to] : edits) {
+            const auto at = s.find(qz::os::ToCp1250(from));
+            EXPECT_NE(at, std::string::npos) << from;
+            if (at != std::string::npos) s.replace(at, qz::os::ToCp1250(from).size(), qz::os::ToCp1250(to));
+        }
+        const std::string path = rq + "-PARAM-/" + name;
+        std::ofstream(path, std::ios::binary) << s;
+        return path;
+    }
+    int Rows(const char* file) const {
+        Table t;
+        t.Open(year, file);
+        return static_cast<int>(t.RecordCount());
+    }
+    Value Field(const char* file, const std::string& key, const char* field, const std::string& index = "") const {
+        Table t;
+        t.Open(year, file);
+        if (!index.empty()) t.SetIndexName(index);
+        if (!t.FindKey({Value(key)})) return Value();
+        return t.FieldByName(field);
+    }
+};
+
+void ExpectThirdBlockMessages(qz::test::ScriptedMessages& m) {
+    m.Expect(MessageKind::WarningOk, "Uwaga !",
+             "Błąd - Brak lub niepoprawny kod pocztowy : \rprogram podstawi domyślny kod pocztowy.")
+        .Expect(MessageKind::WarningOk, "Uwaga błąd!",
+                "Brak lub niepoprawny symbol kontrahenta : \"...\"\rprogram podstawi domyślny zapis : \"DOMYSLNY\"");
+}
+
+}  // namespace
+
+TEST(SuiteImportRules, LinesAmountsDatesAndSymbols) {
+    const struct {
+        const char* line;
+        const char* word;
+        bool tag, bad;
+        int number;
+        const char* value;
+    } lines[] = {
+        {"[12]7;", "12", true, false, 12, "7"},
+        {"[60]   123456;", "60", true, false, 60, "   123456"},
+        {"[33]Jan; reszta", "33", true, false, 33, "Jan"},
+        {"[18]bez średnika", "18", true, false, 18, ""},
+        {"[NOWY]", "NOWY", false, false, 0, ""},
+        {"[KONIEC NOWY]", "KONIEC NOWY", false, false, 0, ""},
+        {"[A1]x;", "A1", true, true, 0, ""},
+        {"[5]x;", "5", true, true, 0, ""},
+        {"tekst bez nawiasu;", "", false, false, 0, ""},
+    };
+    for (const auto& k : lines) {
+        SCOPED_TRACE(k.line);
+        const auto x = ParseExchangeLine(k.line);
+        EXPECT_EQ(x.word, k.word);
+        EXPECT_EQ(x.tagLine, k.tag);
+        EXPECT_EQ(x.badTag, k.bad);
+        if (k.tag && !k.bad) {
+            EXPECT_EQ(x.tag, k.number);
+            EXPECT_EQ(x.value, k.value);
+        }
+    }
+    EXPECT_DOUBLE_EQ(*GroszeAmount(" 123456"), 1234.56);
+    EXPECT_DOUBLE_EQ(*GroszeAmount(""), 0);
+    EXPECT_DOUBLE_EQ(*GroszeAmount("-500"), -5);
+    EXPECT_FALSE(GroszeAmount("12,50"));
+    EXPECT_FALSE(GroszeAmount("12x00"));
+    EXPECT_FALSE(GroszeAmount("1.5"));
+    EXPECT_EQ(*ExchangeDate("20190315"), "2019-03-15");
+    EXPECT_EQ(*ExchangeDate("20200229"), "2020-02-29");
+    EXPECT_FALSE(ExchangeDate("20190229"));
+    EXPECT_FALSE(ExchangeDate("2019-03-15"));
+    EXPECT_FALSE(ExchangeDate(""));
+    EXPECT_EQ(ImportedContractorSymbol("ab"), "AB---");
+    EXPECT_EQ(ImportedContractorSymbol("Łódź 1"), "LODZ1");
+    EXPECT_EQ(ImportedContractorSymbol("..."), "");
+    EXPECT_EQ(ImportedContractorSymbol("kowal"), "KOWAL");
+}
+
+TEST(SuiteImport, InvoicingFileAddsHeadersContractorsAccountsAndCodesOnce) {
+    SuiteYear y;
+    auto& c = qz::core::Ctx();
+    const std::string path = y.Fixture("FIRMA_F_IMP.TXT");
+    {
+        qz::test::ScriptedMessages m;
+        ExpectThirdBlockMessages(m);
+        m.Expect(MessageKind::WarningOk, "Uwaga !",
+                 "Import zakończony.\r\rSkopiowano tylko nagłówki dokumentów.\rNależy uzupełnić dane księgowe.\r"
+                 "Nowe dokumenty sprzedaży/zakupu są niezaksięgowane.\rNależy wejść w każdy nowy dokument i "
+                 "uzupełnić dane.");
+        const auto r = RunSuiteImport(path, c);
+        EXPECT_EQ(r.added, 3);
+        EXPECT_EQ(r.skipped, 0);
+    }
+    namespace f = qz::core::files;
+    const std::string sale = "10-03-00007-SPI";
+    EXPECT_EQ(y.Field(f::Register, sale, "NRLP", "LSTDOWX").AsInt(), 5);
+    EXPECT_EQ(y.Field(f::Register, sale, "NRLPDATA", "LSTDOWX").AsInt(), 5);
+    EXPECT_EQ(y.Field(f::Register, sale, "KSIEGN", "LSTDOWX").AsInt(), 0);
+    EXPECT_TRUE(y.Field(f::Register, sale, "KSIEG", "LSTDOWX").AsString().empty());
+    EXPECT_EQ(y.Field(f::Register, sale, "DATAD", "LSTDOWX").AsString(), "2019-03-15");
+    EXPECT_EQ(y.Field(f::Register, sale, "DATAZ", "LSTDOWX").AsString(), "2019-03-29");
+    EXPECT_EQ(y.Field(f::Register, sale, "TEKST", "LSTDOWX").AsString(), "FV 7/2019*Sprzedaż towarów");
+    EXPECT_EQ(y.Field(f::Register, sale, "DFAKTZ", "LSTDOWX").AsString(), "FV 7/2019");
+    EXPECT_EQ(y.Field(f::Register, sale, "DSYMBOLKL", "LSTDOWX").AsString(), "AB---");
+    EXPECT_DOUBLE_EQ(y.Field(f::Register, sale, "D1NETTO22", "LSTDOWX").AsDouble(), 1234.56);
+    EXPECT_DOUBLE_EQ(y.Field(f::Register, sale, "D1VAT22", "LSTDOWX").AsDouble(), 283.95);
+    EXPECT_DOUBLE_EQ(y.Field(f::Register, sale, "D1NETTO00", "LSTDOWX").AsDouble(), 1);
+    EXPECT_DOUBLE_EQ(y.Field(f::Register, sale, "D1NETTOZW", "LSTDOWX").AsDouble(), 0);
+    EXPECT_EQ(y.Field(f::Register, "70-03-00008-NSI", "NRLP", "LSTDOWX").AsInt(), 6);
+    EXPECT_TRUE(y.Field(f::Register, "70-03-00008-NSI", "DATAZ", "LSTDOWX").AsString().empty());
+    EXPECT_EQ(y.Field(f::Register, "30-03-00009-BNK", "DSYMBOLKL", "LSTDOWX").AsString(), "DOMYSLNY");
+    EXPECT_EQ(c.DocumentCount, 7);
+    EXPECT_EQ(c.NextDocumentLp, 7);
+    EXPECT_EQ(c.LastEntryId, 13);
+    // One empty entry per document.
+    EXPECT_EQ(y.Rows(f::Entries), 3);
+    EXPECT_EQ(y.Field(f::Entries, "11", "DOWOD").AsString(), sale);
+    EXPECT_EQ(y.Field(f::Entries, "11", "LP").AsInt(), 1);
+    EXPECT_TRUE(y.Field(f::Entries, "11", "KONTO1").AsString().empty());
+    EXPECT_TRUE(y.Field(f::Entries, "11", "KWOTA").IsNull());
+    // Contractors with their settlement accounts, created in the chart.
+    EXPECT_EQ(y.Field(f::Contractors, "AB---", "KONTODBIO").AsString(), "200-AB");
+    EXPECT_EQ(y.Field(f::Contractors, "AB---", "NIP").AsString(), "111-222-33-44");
+    EXPECT_EQ(y.Field(f::Contractors, "AB---", "NAZWA1").AsString(), "AB Spółka z o.o. ");
+    EXPECT_EQ(y.Field(f::Contractors, "AB---", "MIASTO").AsString(), "Kraków");
+    EXPECT_EQ(y.Field(f::Contractors, "AB---", "PRZELNAZ2").AsString(), "biuro@ab.pl");
+    EXPECT_EQ(y.Field(f::Contractors, "AB---", "KOD").AsString(), "31-001");
+    EXPECT_EQ(y.Field(f::Contractors, "LODZ1", "KONTODBIO").AsString(), "200-LODZ1");
+    EXPECT_EQ(y.Field(f::Contractors, "LODZ1", "NAZWA1").AsString(), "Łódzka Firma Spółka Jawna");
+    EXPECT_EQ(y.Field(f::Contractors, "LODZ1", "NIP").AsString(), "LODZ1");
+    EXPECT_TRUE(y.Field(f::Contractors, "DOMYSLNY", "KONTODBIO").AsString().empty());
+    EXPECT_TRUE(y.Field(f::Contractors, "DOMYSLNY", "KONTOFIRM").AsString().empty());
+    EXPECT_EQ(y.Field(f::Contractors, "DOMYSLNY", "KOD").AsString(), "34-500");
+    EXPECT_EQ(y.Field(f::Accounts, "200-AB", "NAZWA").AsString(), "AB Sp. z o.o.");
+    EXPECT_EQ(y.Field(f::Accounts, "200-LODZ1", "Nrmaski").AsInt(), 0);
+    EXPECT_EQ(y.Rows(f::Accounts), 2);
+    EXPECT_EQ(y.Field(f::Postcodes, "90-001", "POCZTA").AsString(), "Łódź");
+    EXPECT_TRUE(y.Field(f::Postcodes, "34-500", "KOD").IsNull());
+    EXPECT_EQ(c.CurrentDocumentNumber, "30-03-00009-BNK");
+
+    // A second run adds nothing and says so; the third block's messages come again.
+    qz::test::ScriptedMessages m;
+    ExpectThirdBlockMessages(m);
+    m.Expect(MessageKind::WarningOk, "Uwaga !",
+             "Brak danych lub zapisy już istnieją.\r\r-Program kopiuje dane tylko w sytuacji braku dowodu.\r"
+             "-Program nie aktualizuje zmian w istniejących dowodach.");
+    EXPECT_EQ(RunSuiteImport(path, c).added, 0);
+    EXPECT_EQ(y.Rows(f::Register), 3);
+    EXPECT_EQ(y.Rows(f::Contractors), 3);
+    EXPECT_EQ(c.DocumentCount, 7);
+}
+
+TEST(SuiteImport, WarehouseFileSkipsABlockWithABadAmountAndGoesOn) {
+    SuiteYear y;
+    auto& c = qz::core::Ctx();
+    c.PayablesAccount = "201";
+    const std::string path = y.Fixture("FIRMA_M_IMP.TXT");
+    qz::test::ScriptedMessages m;
+    m.Expect(MessageKind::WarningOk, "Uwaga !",
+             "Niepoprawna kwota w linii nr 34 :\r[60]  12x00;\r\rDokument zostanie pominięty.")
+        .ExpectContaining(MessageKind::WarningOk, "Import zakończony.\r\r");
+    const auto r = RunSuiteImport(path, c);
+    EXPECT_EQ(r.added, 2);
+    EXPECT_EQ(r.skipped, 1);
+    EXPECT_NE(m.Shown().back().text.find("Pominięte dokumenty z błędami : 1"), std::string::npos);
+    namespace f = qz::core::files;
+    EXPECT_EQ(y.Rows(f::Register), 2);
+    EXPECT_TRUE(y.Field(f::Register, "20-03-00013-ZKP", "DOWOD", "LSTDOWX").IsNull());
+    EXPECT_FALSE(y.Field(f::Register, "20-03-00012-ZKP", "DOWOD", "LSTDOWX").IsNull());
+    EXPECT_TRUE(y.Field(f::Register, "20-03-00012-ZKP", "DATAZ", "LSTDOWX").AsString().empty());
+    EXPECT_DOUBLE_EQ(y.Field(f::Register, "20-03-00014-ZKP", "D1VAT22", "LSTDOWX").AsDouble(), 5.75);
+    EXPECT_EQ(y.Field(f::Contractors, "KOWAL", "KONTOFIRM").AsString(), "201-KOWAL");
+    EXPECT_TRUE(y.Field(f::Contractors, "NOWAK", "SYMBOLKL").IsNull());
+    EXPECT_EQ(y.Field(f::Accounts, "201-KOWAL", "NAZWA").AsString(), "Kowal Jan");
+    EXPECT_EQ(y.Rows(f::Postcodes), 1);
+}
+
+TEST(SuiteImport, AnotherCompanyOrYearOrNoHeaderWritesNothing) {
+    const struct {
+        std::vector<std::pair<std::string, std::string>> edits;
+        const char* text;
+    } cases[] = {
+        {{{"[01]1234563218;", "[01]9999999999;"}}, "    NIP : 9999999999\r\r- procedura zostanie przerwana"},
+        {{{"[02]2019;", "[02]2018;"}}, " za rok : 2018\r\r- procedura zostanie przerwana"},
+        {{{"[UZYTKOWNIK]\r\n[01]", "[UZYTK]\r\n[01]"}}, "Błąd-brak nagłówka użytkownika.  "},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.text);
+        SuiteYear y;
+        const std::string path = y.Fixture("FIRMA_F_IMP.TXT", k.edits);
+        qz::test::ScriptedMessages m;
+        m.ExpectContaining(MessageKind::WarningOk, k.text);
+        const auto r = RunSuiteImport(path, qz::core::Ctx());
+        EXPECT_TRUE(r.stopped);
+        EXPECT_EQ(y.Rows(qz::core::files::Register), 0);
+        EXPECT_EQ(y.Rows(qz::core::files::Contractors), 0);
+        EXPECT_EQ(y.Rows(qz::core::files::Postcodes), 0);
+    }
+}
+
+TEST(SuiteImport, LongSymbolAndNumberAreFoundAgainOnTheSecondRun) {
+    SuiteYear y;
+    const std::string path =
+        y.Fixture("FIRMA_M_IMP.TXT", {{"[30]kowal;", "[30]Kowalski-Nowak-Handel;"}, {"[12]00014;", "[12]1234567;"}});
+    for (int run = 0; run < 2; ++run) {
+        qz::test::ScriptedMessages m;
+        m.ExpectContaining(MessageKind::WarningOk, "Niepoprawna kwota")
+            .ExpectContaining(MessageKind::WarningOk, run == 0 ? "Import zakończony." : "Brak danych");
+        RunSuiteImport(path, qz::core::Ctx());
+    }
+    EXPECT_EQ(y.Rows(qz::core::files::Register), 2);
+    EXPECT_FALSE(y.Field(qz::core::files::Contractors, "KOWALSKI-NOWAK", "SYMBOLKL").IsNull());
+    EXPECT_FALSE(y.Field(qz::core::files::Register, "20-03-1234567-Z", "DOWOD", "LSTDOWX").IsNull());
+}
+
+TEST(SuiteImport, EndOfFileInsideABlockEndsTheRun) {
+    SuiteYear y;
+    // The file cut inside its third block: the first two documents stay.
+    std::string path = y.Fixture("FIRMA_F_IMP.TXT", {{"[32]Bez symbolu;\r\n[KONIEC NOWY]\r\n[KONIEC]\r\n", ""}});
+    qz::test::ScriptedMessages m;
+    m.Expect(MessageKind::WarningOk, "Uwaga !", "Błąd-pusta linia. ")
+        .ExpectContaining(MessageKind::WarningOk, "Import zakończony.");
+    EXPECT_EQ(RunSuiteImport(path, qz::core::Ctx()).added, 2);
+    EXPECT_EQ(y.Rows(qz::core::files::Register), 2);
+}
+
+TEST(SuiteImport, WindowRunsImportsUntilClosed) {
+    qz::test::EnsureApplication();
+    SuiteYear y;
+    const std::string path = y.Fixture("FIRMA_M_IMP.TXT");
+    qz::test::ScriptedDialogs dialogs;
+    qz::test::ScriptedMessages m;
+    TOImportH window;
+    EXPECT_EQ(window.windowTitle().toStdString(),
+              qz::core::Ctx().ProgramTitle + "  Import z programu FAKTURY / VAROROR za: 2019 r.  dla : FIRMA");
+    dialogs.ExpectOpenFile(std::nullopt);
+    window.ImportButton()->click();
+    EXPECT_EQ(dialogs.FileRequests().at(0).filter, "Nazwa pliku|*_IMP.TXT");
+    EXPECT_EQ(dialogs.FileRequests().at(0).fileName, "*_IMP.TXT");
+    dialogs.ExpectOpenFile(path);
+    m.ExpectContaining(MessageKind::WarningOk, "Niepoprawna kwota")
+        .ExpectContaining(MessageKind::WarningOk, "Import zakończony.");
+    window.ImportButton()->click();
+    EXPECT_EQ(window.LastResult().added, 2);
+    EXPECT_NE(window.result(), QDialog::Accepted);
+}
