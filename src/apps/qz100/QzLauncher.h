@@ -31,6 +31,7 @@
 #include "settlements/TOAnalitH.h"
 #include "settlements/TORozrach.h"
 #include "shared/TQzGUSO.h"
+#include "statements/TOrzis.h"
 #include "taxfiles/TJPK_KR_O.h"
 
 namespace qz::apps {
@@ -49,6 +50,9 @@ public:
         return ran;
     }
     bool HasRegisterLookup() const override { return true; }
+    // The standalone income statements of report codes 200, 201, 209, 212 and 213.
+    bool HasStatement() const override { return true; }
+    bool OpenStatement(int reportCode) override { return qz::statements::OpenIncomeStatement(reportCode); }
     // The bank list of the open bank document (group 30); the cash and
     // exchange-difference lists are not built yet.
     bool HasDocumentImport(int group) const override { return group == 30; }
