@@ -75,6 +75,7 @@ public:
     virtual bool OpenCashPrintout() { return false; }
     virtual bool HasCashPrintout() const { return false; }
     // The statement form of a ReportCode (200, 201, 209, 212, 213), period in DateFrom..DateTo.
+    virtual bool HasStatement() const { return false; }
     virtual bool OpenStatement(int reportCode) { (void)reportCode; return false; }
     // The yearly plan of DocumentGroupCode 1 (income) or 2 (expenses).
     virtual bool OpenBudgetPlan() { return false; }

@@ -110,11 +110,14 @@ void BuildPrintMenu(TfrmMain& frame) {
     analysisItem("Wydr252", "&M  252a-   Obroty kont - MIESIĘCZNIE - wybrany okres Od..Do..", 252);
     analysisItem("Wydr253", "&N  252b-   Obroty kont - NARASTAJĄCO ( bez BO ) - wybrany okres Od..Do..", 253);
     menu->addSeparator();
-    report("Wydr200", "&K   201-    RACHUNEK ZYSKÓW I STRAT (wariant kalkulacyjny)", 200, later);
-    report("Wydr201", "&P   203-    RACHUNEK ZYSKÓW I STRAT (wariant porównawczy", 201, later);
-    report("Wydr209", "&U   209-    RACHUNEK WYNIKÓW (uproszczony)", 209, later);
-    report("Wydr212", "&M  212-    RZiS dla Mikrojednostek prowadzących działalność gospodarczą", 212, later);
-    report("Wydr213", "&O  213-    RZiS dla Organizacji NIEprowadzących działalności gospodarczej", 213, later);
+    report("Wydr200", "&K   201-    RACHUNEK ZYSKÓW I STRAT (wariant kalkulacyjny)", 200);
+    report("Wydr201", "&P   203-    RACHUNEK ZYSKÓW I STRAT (wariant porównawczy", 201);
+    report("Wydr209", "&U   209-    RACHUNEK WYNIKÓW (uproszczony)", 209);
+    report("Wydr212", "&M  212-    RZiS dla Mikrojednostek prowadzących działalność gospodarczą", 212);
+    report("Wydr213", "&O  213-    RZiS dla Organizacji NIEprowadzących działalności gospodarczej", 213);
+    // The income statements, enabled when the program has their windows.
+    for (const char* name : {"Wydr200", "Wydr201", "Wydr209", "Wydr212", "Wydr213"})
+        KeepDisabledUnless(menu->findChild<QAction*>(name), [] { return Launch().HasStatement(); });
     Item(menu, "Wydr215", "&R   215-    RZiS (wariant kalkulacyjny) dla organizacji pozarządowych - wg załącznika 6 "
                           "ust.o rachunk.", [] {}, false);
     Item(menu, "Wydr218", "&S   218-    RZiS (wariant kalkulacyjny) dla Mikro  - wg załącznika 4 ust.o rachunk.",

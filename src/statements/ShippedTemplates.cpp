@@ -1,6 +1,7 @@
 #include "statements/ShippedTemplates.h"
 
 #include "statements/BalanceTables.h"
+#include "statements/IncomeTables.h"
 
 namespace qz::statements {
 
@@ -11,6 +12,11 @@ std::vector<std::pair<std::string, qz::db::TableDef>> ShippedTemplates() {
         std::string csv = def.fileName.substr(0, def.fileName.size() - 3) + ".csv";
         out.emplace_back(std::move(csv), std::move(def));
     }
+    for (IncomeStatement st : kIncomeStatements)
+        for (qz::db::TableDef def : {GroupTableLayout(st), SubgroupTableLayout(st)}) {
+            std::string csv = def.fileName.substr(0, def.fileName.size() - 3) + ".csv";
+            out.emplace_back(std::move(csv), std::move(def));
+        }
     return out;
 }
 

@@ -180,7 +180,7 @@ TEST(BalanceSubtotals, Annex5ParentCheck) {
 // descriptors give them, with formulas that read without an error.
 TEST(BalanceTemplates, MatchTheDescriptors) {
     const auto templates = ShippedTemplates();
-    ASSERT_EQ(templates.size(), 4u);
+    ASSERT_GE(templates.size(), 4u);  // the balance formula tables lead; other statements add theirs
     for (Annex annex : kAnnexes) {
         SCOPED_TRACE(static_cast<int>(annex));
         const std::string file = Names(annex).formulaTable;

@@ -32,6 +32,7 @@
 #include "settlements/TORozrach.h"
 #include "settlements/TRozrachAktualO.h"
 #include "shared/TQzGUSO.h"
+#include "statements/TOrzis.h"
 #include "taxfiles/TJPK_KR_O.h"
 #include "imports/ImportLists.h"
 #include "imports/TOImportH.h"
@@ -56,6 +57,9 @@ public:
     // The list of imported lines of the open document's group: bank (30),
     // exchange differences (40) or cash (60).
     bool HasDocumentImport(int group) const override { return qz::imports::ImportListOf(group) != nullptr; }
+    // The standalone income statements of report codes 200, 201, 209, 212 and 213.
+    bool HasStatement() const override { return true; }
+    bool OpenStatement(int reportCode) override { return qz::statements::OpenIncomeStatement(reportCode); }
     bool OpenDocumentImport(int group) override {
         if (!qz::imports::ImportListOf(group)) return false;
         qz::imports::TBankImpO list(qz::core::AppDataModule(), QApplication::activeWindow(), group);

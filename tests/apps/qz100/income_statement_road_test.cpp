@@ -1,0 +1,120 @@
+// The income statements reached from the main window's print menu: each of the
+// five items asks the period and opens its statement window; the calculation
+// variant, after Import, a typed amount and Oblicz, prints its title, period
+// and group amounts.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+
+#include "apps/qz100/QzLauncher.h"
+#include "apps/qz100/QzStartupServices.h"
+#include "core/MainWindow.h"
+#include "core/WorkingContext.h"
+#include "platform/os/Paths.h"
+#include "platform/os/Registry.h"
+#include "platform/report/Report.h"
+#include "shared/DateRangeDialog.h"
+#include "shared/TORokH.h"
+#include "statements/TOrzis.h"
+#include "support/QtApp.h"
+#include "support/ScriptedUi.h"
+#include "support/TempFolder.h"
+
+using qz::ui::MessageKind;
+
+TEST(IncomeStatementRoad, FiveCommandsOpenTheirStatements) {
+    qz::test::EnsureApplication();
+    qz::test::TempFolder folder;
+    QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland));
+    qz::os::Registry::SetFile((folder.Path() / "registry.ini").string());
+    qz::os::SetProgramFolder(folder.Str());
+    qz::core::ResetContext();
+    qz::apps::QzStartupServices services;
+    qz::core::SetStartupServices(&services);
+    qz::apps::QzLauncher launcher;
+    qz::core::SetLauncher(&launcher);
+    std::string printed;
+    qz::report::Report::SetPreviewHook([&](const qz::report::Document& d, QWidget*) {
+        for (const auto& p : d.pages) printed += p.Dump() + "\n";
+    });
+    {
+        qz::test::ScriptedMessages messages;
+        qz::test::ScriptedDialogs dialogs;
+        dialogs.ExpectForm("qz::companies::TOPaswH", [](QDialog& dlg) {
+            qz::core::Ctx().OperatorCode = "00";
+            dlg.accept();
+            return 1;
+        });
+        dialogs.ExpectForm("qz::shared::TORokH", [](QDialog& dlg) {
+            auto& r = dynamic_cast<qz::shared::TORokH&>(dlg);
+            r.OKBtn->click();
+            return r.result();
+        });
+        messages.ExpectContaining(MessageKind::WarningYesNo, "Wybierz systemowy plan kont", true);
+        messages.ExpectContaining(MessageKind::WarningOk, "Program wczyta domyślną firmę");
+        qz::core::TfrmMain window;
+        ASSERT_FALSE(window.TerminationRequested());
+        const std::string y = qz::core::Ctx().CurrentYearText;
+
+        struct Item {
+            const char* action;
+            const char* form;
+        } items[] = {{"Wydr200", "qz::statements::TOrzisKdr201d"},
+                     {"Wydr201", "qz::statements::TOrzisPdr201"},
+                     {"Wydr209", "qz::statements::TOrachwyn201c"},
+                     {"Wydr212", "qz::statements::TOrzisMDG"},
+                     {"Wydr213", "qz::statements::TOrzisOND"}};
+        for (const auto& item : items) {
+            SCOPED_TRACE(item.action);
+            QAction* a = window.findChild<QAction*>(item.action);
+            ASSERT_TRUE(a);
+            ASSERT_TRUE(a->isEnabled());
+            dialogs.ExpectForm("TDataQueryDlgH", [y](QDialog& d) {
+                auto& dlg = dynamic_cast<qz::shared::DateQueryDialog&>(d);
+                dlg.FromEdit()->setText(QString::fromStdString(y + "-01-01"));
+                dlg.ToEdit()->setText(QString::fromStdString(y + "-03-31"));
+                dlg.OkBtn()->click();
+                return dlg.result();
+            });
+            // The first opening seeds from the templates, which offer their line amounts.
+            messages.AnswerNo(MessageKind::WarningYesNo);
+            const bool calculation = std::string(item.action) == "Wydr200";
+            dialogs.ExpectForm(item.form, [calculation](QDialog& d) {
+                auto& form = dynamic_cast<qz::statements::TOrzisForm&>(d);
+                EXPECT_TRUE(form.Ready());
+                form.ImportBtnClick();
+                if (calculation) {
+                    EXPECT_TRUE(form.SelectGroup("A"));
+                    EXPECT_TRUE(form.SelectLine("A02"));
+                    form.BtnEdytujClick();
+                    form.cxDBEditROK->setText("1234,50");
+                    form.PostLineEdit();
+                }
+                form.ObliczBtnClick();
+                EXPECT_TRUE(form.DrukujBtn->isEnabled());
+                form.PrintItemClick(form.Profile().printMenu.at(0).code);
+                form.cxZakonczBtn->click();
+                return 0;
+            });
+            printed.clear();
+            a->trigger();
+            if (calculation) {
+                EXPECT_NE(printed.find("Rachunek zysków i strat - wariant kalkulacyjny za okres  :   od  " + y +
+                                       "-01-01   do  " + y + "-03-31"),
+                          std::string::npos)
+                    << printed;
+                EXPECT_NE(printed.find("1 234,50"), std::string::npos) << printed;
+            }
+            EXPECT_FALSE(printed.empty());
+        }
+        messages.AnswerNo(MessageKind::InformationYesNo);
+        window.close();
+    }
+    qz::report::Report::SetPreviewHook({});
+    qz::core::SetLauncher(nullptr);
+    qz::core::SetStartupServices(nullptr);
+    QLocale::setDefault(QLocale::c());
+}

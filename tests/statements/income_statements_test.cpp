@@ -1,0 +1,347 @@
+// The income statements' group arithmetic, the hand-over into the annexes'
+// income-statement records, the shipped templates and the statement windows
+// driven as a bookkeeper would.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+
+#include "StatementYear.h"
+#include "platform/db/Table.h"
+#include "platform/report/Report.h"
+#include "statements/AnnexIncomeRecords.h"
+#include "statements/IncomeArithmetic.h"
+#include "statements/IncomeForms.h"
+#include "statements/IncomeHandOver.h"
+#include "statements/IntroductionRecords.h"
+#include "statements/TOrzis.h"
+#include "support/ScriptedUi.h"
+
+#include <QGroupBox>
+#include <QMenu>
+#include <QPushButton>
+#include <QTreeWidget>
+
+using namespace qz::statements;
+using qz::db::Table;
+using qz::db::Value;
+using qz::ui::MessageKind;
+
+namespace {
+
+using Lines = std::vector<IncomeLine>;
+
+// Computes with every group of the statement present.
+IncomeCalculation Calc(IncomeStatement st, const Lines& lines) {
+    std::vector<std::string> symbols;
+    for (const auto& r : GroupRules(st)) symbols.push_back(r.symbol);
+    return CalculateGroups(st, symbols, lines);
+}
+double Cur(const IncomeCalculation& c, const char* g) { return c.Find(g)->current; }
+double Prev(const IncomeCalculation& c, const char* g) { return c.Find(g)->previous; }
+
+TEST(IncomeArithmetic, CalculationExample) {
+    const auto c = Calc(IncomeStatement::Calculation,
+                        {{"A01", "A", 70, 1}, {"A02", "A", 30, 0}, {"B01", "B", 60, 0}, {"D01", "D", 10, 0},
+                         {"E01", "E", 5, 0}, {"G05", "G", 3, 0}, {"H04", "H", 1, 0}, {"K04", "K", 2, 0},
+                         {"O01", "O", 4, 0}});
+    const std::pair<const char*, double> expected[] = {{"A", 100}, {"C", 40}, {"F", 25}, {"I", 27},
+                                                       {"L", 25},  {"N", 25}, {"R", 21}};
+    for (const auto& [g, v] : expected) EXPECT_DOUBLE_EQ(Cur(c, g), v) << g;
+    EXPECT_DOUBLE_EQ(Prev(c, "R"), 1);  // the previous column by the same rule
+}
+
+TEST(IncomeArithmetic, VariantsFormulas) {
+    const auto cmp = Calc(IncomeStatement::Comparative,
+                          {{"A10", "A", 100, 0}, {"B10", "B", 30, 0}, {"D10", "D", 7, 0}, {"E10", "E", 2, 0},
+                           {"J10", "J", 4, 0}, {"L10", "L", 10, 0}});
+    EXPECT_DOUBLE_EQ(Cur(cmp, "F"), 75);  // C + D - E
+    EXPECT_DOUBLE_EQ(Cur(cmp, "K"), 79);
+    EXPECT_DOUBLE_EQ(Cur(cmp, "N"), 69);
+
+    const auto s = Calc(IncomeStatement::Simplified,
+                        {{"A01", "A", 100, 0}, {"B01", "B", 40, 0}, {"D01", "D", 10, 0}, {"E01", "E", 5, 0},
+                         {"F01", "F", 3, 0}, {"G01", "G", 2, 0}, {"H01", "H", 1, 0}, {"J01", "J", 6, 0},
+                         {"L01", "L", 8, 0}, {"L02", "L", -2, 0}});
+    EXPECT_DOUBLE_EQ(Cur(s, "I"), 53);  // C - D + E - F + G - H
+    EXPECT_DOUBLE_EQ(Cur(s, "K"), 59);  // I + J
+    EXPECT_DOUBLE_EQ(Cur(s, "L"), 6);   // its own lines, after K
+
+    // A line whose group symbol is written in another case is not summed.
+    const auto lower = Calc(IncomeStatement::Calculation, {{"A01", "A", 10, 0}, {"A02", "a", 99, 0}});
+    EXPECT_DOUBLE_EQ(Cur(lower, "A"), 10);
+
+    const auto mdg = Calc(IncomeStatement::MicroBusiness,
+                          {{"AI1", "AI", 10, 0}, {"AII1", "AII", 5, 0}, {"BI1a", "BI1", 2, 0}, {"BI2a", "BI2", 3, 0},
+                           {"BII1", "BII", 1, 0}, {"C1", "C", 4, 0}, {"E1", "E", 1, 0}});
+    EXPECT_DOUBLE_EQ(Cur(mdg, "A"), 15);
+    EXPECT_DOUBLE_EQ(Cur(mdg, "BI"), 5);
+    EXPECT_DOUBLE_EQ(Cur(mdg, "B"), 6);
+    EXPECT_DOUBLE_EQ(Cur(mdg, "F"), 12);
+}
+
+TEST(IncomeArithmetic, NonProfitSurplusSplit) {
+    struct Case {
+        double e, ei, eii;
+    } cases[] = {{500, 500, 0}, {-200, 0, -200}, {0.01, 0, 0.01}, {0, 0, 0}};
+    for (const auto& k : cases) {
+        // The current column gets E, the previous column -E.
+        const auto c = Calc(IncomeStatement::NonProfit, {{"AI1", "AI", k.e, -k.e}});
+        EXPECT_DOUBLE_EQ(Cur(c, "E"), k.e);
+        EXPECT_DOUBLE_EQ(Cur(c, "EI"), k.ei) << k.e;
+        EXPECT_DOUBLE_EQ(Cur(c, "EII"), k.eii) << k.e;
+        const double pe = -k.e;
+        EXPECT_DOUBLE_EQ(Prev(c, "EI"), pe > 0.01 ? pe : 0) << k.e;
+        EXPECT_DOUBLE_EQ(Prev(c, "EII"), pe > 0.01 ? 0 : pe) << k.e;
+    }
+}
+
+TEST(IncomeArithmetic, EReportCountsComponentLinesOnly) {
+    // Annex 1 comparative: "AJ0" and "G1A" are "of which" lines.
+    const auto c = Calc(IncomeStatement::OtherComparative,
+                        {{"AJ0", "A", 100, 0}, {"A10", "A", 50, 0}, {"G10", "G", 20, 0}, {"G1A", "G", 100, 0},
+                         {"J10", "J", 5, 0}});
+    EXPECT_DOUBLE_EQ(Cur(c, "A"), 50);
+    EXPECT_DOUBLE_EQ(Cur(c, "G"), 20);
+    EXPECT_DOUBLE_EQ(Cur(c, "L"), 65);  // I - J - K with I = 70
+
+    // Each annex and variant: its computed groups.
+    struct Case {
+        IncomeStatement st;
+        Lines lines;
+        const char* group;
+        double expected;
+    } cases[] = {
+        {IncomeStatement::OtherCalculation,
+         {{"A10", "A", 100, 0}, {"BJ0", "B", 7, 0}, {"B10", "B", 30, 0}, {"D10", "D", 5, 0}, {"J1A", "J", 50, 0},
+          {"J20", "J", 4, 0}, {"M10", "M", 9, 0}},
+         "O", 60},
+        {IncomeStatement::SmallComparative,
+         {{"A10", "A", 100, 0}, {"B10", "B", 30, 0}, {"B51", "B", 9, 0}, {"D10", "D", 5, 0}, {"F10", "F", 2, 0},
+          {"F11", "F", 50, 0}, {"I10", "I", 7, 0}},
+         "J", 70},
+        {IncomeStatement::SmallCalculation,
+         {{"A10", "A", 100, 0}, {"B10", "B", 30, 0}, {"H10", "H", 4, 0}, {"H11", "H", 40, 0}, {"I30", "I", 1, 0},
+          {"K10", "K", 3, 0}},
+         "L", 70},
+        {IncomeStatement::NonProfitReport,
+         {{"A10", "A", 100, 0}, {"B20", "B", 30, 0}, {"D10", "D", 10, 0}, {"E10", "E", 4, 0}, {"G10", "G", 6, 0},
+          {"K10", "K", 2, 0}, {"N10", "N", 5, 0}},
+         "O", 67},
+    };
+    for (const auto& k : cases) EXPECT_DOUBLE_EQ(Cur(Calc(k.st, k.lines), k.group), k.expected) << k.group;
+}
+
+TEST(IncomeArithmetic, MicroNetResultSplit) {
+    struct Case {
+        double g, g10, g20;
+    } cases[] = {{1500, 1500, 0}, {-200, 0, -200}, {0.0005, 0, 0}};
+    for (const auto& k : cases) {
+        const auto c = Calc(IncomeStatement::MicroReport,
+                            {{"A00", "A", k.g, 0}, {"A01", "A", 999, 0}, {"G10", "G", 77, 77}, {"G20", "G", 88, 88}});
+        EXPECT_DOUBLE_EQ(Cur(c, "G"), k.g);
+        EXPECT_DOUBLE_EQ(Cur(c, "F"), k.g);
+        ASSERT_EQ(c.lines.size(), 2u);
+        EXPECT_DOUBLE_EQ(c.lines[0].current, k.g10) << k.g;
+        EXPECT_DOUBLE_EQ(c.lines[1].current, k.g20) << k.g;
+        // The previous column (G = 0): no stale value survives.
+        EXPECT_DOUBLE_EQ(c.lines[0].previous, 0);
+        EXPECT_DOUBLE_EQ(c.lines[1].previous, 0);
+    }
+}
+
+TEST(IncomeHandOver, PositionsAndComputedJI) {
+    const std::vector<GroupAmounts> groups = {{"A", 10, 1, true}, {"J", 140, 2, true}, {"X", 5, 5, true}};
+    const Lines lines = {{"J1A", "J", 100, 9}, {"J1B", "J", 40, 1}, {"J20", "J", 3, 0}, {"J99", "J", 1, 1}};
+    const auto a = HandOverAmounts(IncomeStatement::OtherCalculation, groups, lines);
+    EXPECT_DOUBLE_EQ(a.at("AJ_I_A"), 100);
+    EXPECT_DOUBLE_EQ(a.at("AJ_I_A_1"), 100);
+    EXPECT_DOUBLE_EQ(a.at("AJ_I_B"), 40);
+    EXPECT_DOUBLE_EQ(a.at("AJ_I_B_1"), 40);
+    EXPECT_DOUBLE_EQ(a.at("AJ_I"), 140);
+    EXPECT_DOUBLE_EQ(a.at("BJ_I"), 10);
+    EXPECT_DOUBLE_EQ(a.at("AJ_II_J"), 3);
+    EXPECT_DOUBLE_EQ(a.at("AA"), 10);
+    EXPECT_EQ(a.count("AX"), 0u);
+    EXPECT_EQ(a.count("AA_J"), 0u);  // no line fills it: the record keeps its value
+
+    const auto m = HandOverAmounts(IncomeStatement::MicroReport, {{"G", -5, 0, true}},
+                                   {{"G01", "G", 12, 0}, {"G02", "G", -17, 0}, {"G10", "G", 0, 0}});
+    EXPECT_DOUBLE_EQ(m.at("AG_I"), 12);
+    EXPECT_DOUBLE_EQ(m.at("AG_II"), -17);
+    const auto s = HandOverAmounts(IncomeStatement::SmallCalculation, {{"I", 1, 0, true}}, {{"I11", "I", 4, 2}});
+    EXPECT_DOUBLE_EQ(s.at("AI_I_1"), 4);
+}
+
+// Every position each list names is a field of its record, and every field of
+// the record is filled by a group or a line.
+TEST(IncomeHandOver, ListsCoverTheRecords) {
+    for (IncomeStatement st : kIncomeStatements) {
+        if (!IsEReport(st)) continue;
+        const auto& fields = AnnexIncomeFields(st);
+        std::set<std::string> filled;
+        for (const auto& g : HandOverList(st)) {
+            filled.insert(g.symbol);
+            for (const auto& l : g.lines)
+                for (const auto& p : l.positions) filled.insert(p);
+        }
+        filled.insert("J_I");  // computed
+        std::set<std::string> names;
+        for (const auto& f : fields) names.insert(f.substr(1));
+        for (const auto& p : filled) {
+            if (st != IncomeStatement::OtherCalculation && p == "J_I") continue;
+            EXPECT_TRUE(names.count(p)) << p;
+        }
+        for (const auto& n : names)
+            EXPECT_TRUE(filled.count(n)) << Tables(st).recordTable << " " << n;
+    }
+}
+
+// The shipped templates: every group the arithmetic needs, every line the
+// hand-over names, lines only under existing groups, and every summed e-report
+// group with a counting line.
+TEST(IncomeTemplates, FollowTheStatements) {
+    qz::test::StatementYear y;
+    y.InstallTemplates();
+    const std::string system = y.Folders().templates;
+    for (IncomeStatement st : kIncomeStatements) {
+        const auto groups = ReadAllRows(system, Tables(st).groupTable);
+        const auto lines = ReadIncomeLines(st, system);
+        std::set<std::string> g, l;
+        for (std::size_t i = 0; i < groups.size(); ++i) g.insert(groups[i].Text("GSYMB"));
+        for (const auto& line : lines) {
+            l.insert(line.symbol);
+            EXPECT_TRUE(g.count(line.group)) << Tables(st).subgroupTable << " " << line.symbol;
+        }
+        for (const auto& rule : GroupRules(st)) {
+            EXPECT_TRUE(g.count(rule.symbol)) << Tables(st).groupTable << " " << rule.symbol;
+            if (rule.kind != GroupRule::Kind::Lines) continue;
+            bool counted = false;
+            for (const auto& line : lines) counted = counted || LineCounts(st, rule.symbol, line);
+            EXPECT_TRUE(counted) << Tables(st).groupTable << " " << rule.symbol;
+        }
+        for (const auto& hg : HandOverList(st))
+            for (const auto& hl : hg.lines) EXPECT_TRUE(l.count(hl.symbol)) << Tables(st).subgroupTable << " " << hl.symbol;
+    }
+    // Annex 4 ships its split lines beside the handed-over ones.
+    const auto micro = ReadIncomeLines(IncomeStatement::MicroReport, system);
+    int gLines = 0;
+    for (const auto& line : micro) gLines += line.group == "G";
+    EXPECT_EQ(gLines, 4);
+}
+
+class IncomeWindow : public ::testing::Test {
+protected:
+    IncomeWindow() {
+        y.InstallTemplates();
+        qz::report::Report::SetPreviewHook([this](const qz::report::Document& d, QWidget*) {
+            pages.clear();
+            for (const auto& p : d.pages) pages += p.Dump() + "\n";
+        });
+    }
+    ~IncomeWindow() override { qz::report::Report::SetPreviewHook({}); }
+    void SetLine(IncomeStatement st, const char* symbol, double current, double previous = 0) {
+        ASSERT_TRUE(UpdateIncomeLine(st, y.year, symbol, previous, current, ""));
+    }
+    qz::test::StatementYear y;
+    qz::test::ScriptedMessages messages;
+    qz::test::ScriptedDialogs dialogs;
+    std::string pages;
+};
+
+TEST_F(IncomeWindow, CalculationStatementPrintsItsGroups) {
+    qz::core::Ctx().CompanyName1 = "Firma Testowa";
+    // The standalone statement asks about last year's line amounts (the templates' here).
+    messages.AnswerNo(MessageKind::WarningYesNo);
+    TOrzisKdr201d form;
+    ASSERT_TRUE(form.Ready());
+    EXPECT_FALSE(form.DrukujBtn->isEnabled());
+    EXPECT_EQ(form.cxGrid1->topLevelItemCount(), 17);
+    SetLine(IncomeStatement::Calculation, "A01", 100);
+    SetLine(IncomeStatement::Calculation, "B01", 60);
+    SetLine(IncomeStatement::Calculation, "O01", 4);
+    form.ObliczBtnClick();
+    ASSERT_TRUE(form.DrukujBtn->isEnabled());
+    ASSERT_TRUE(form.SelectGroup("R"));
+    EXPECT_EQ(form.cxGrid1->currentItem()->text(2).toStdString(), "36,00");
+    form.PrintItemClick(201);
+    EXPECT_NE(pages.find("Rachunek zysków i strat - wariant kalkulacyjny za okres  :   od  2019-01-01   do  2019-12-31"),
+              std::string::npos)
+        << pages;
+    EXPECT_NE(pages.find("Firma Testowa"), std::string::npos);
+    EXPECT_NE(pages.find("100,00"), std::string::npos) << pages;
+    EXPECT_NE(pages.find("36,00"), std::string::npos);
+    // The plan lists the formulas.
+    form.PrintItemClick(202);
+    EXPECT_NE(pages.find("RODZAJ / FORMUŁA"), std::string::npos);
+    EXPECT_NE(pages.find("[SMA730]"), std::string::npos) << pages;
+    EXPECT_FALSE(form.HandedOver());
+}
+
+TEST_F(IncomeWindow, StructureViewAndEditRights) {
+    messages.AnswerNo(MessageKind::WarningYesNo).AnswerNo(MessageKind::WarningYesNo);
+    TOrzisOND form;
+    form.StruktBtnClick();
+    EXPECT_FALSE(form.ImportBtn->isEnabled());
+    EXPECT_EQ(form.cxTreeView1->topLevelItemCount(), 5);
+    form.StruktBtnClick();
+    EXPECT_TRUE(form.ImportBtn->isEnabled());
+
+    qz::core::Ctx().OperatorCode = "01";
+    TOrzisMDG other;
+    EXPECT_FALSE(other.EditMode());
+    EXPECT_FALSE(other.Panel2->isEnabled());
+    qz::core::Ctx().OperatorCode = "00";
+}
+
+TEST_F(IncomeWindow, EReportHandsOverOnlyTheStatementPrintout) {
+    const auto st = IncomeStatement::OtherCalculation;
+    // Annex 1 with RZiS_v 1: the calculation tables.
+    CreateTableWithRows(y.year, IntroductionLayout(Annex::Other), [](Table& t) {
+        t.Append();
+        t.SetField("RZiS_v", Value(std::int64_t{1}));
+        t.Post();
+    });
+    TOrzisZ1P form(Annex::Other);
+    ASSERT_EQ(form.Statement(), st);
+    ASSERT_TRUE(form.Ready());
+    SetLine(st, "J1A", 100);
+    SetLine(st, "J1B", 40);
+    SetLine(st, "A10", 500);
+    form.ObliczBtnClick();
+    form.PrintItemClick(204);
+    EXPECT_FALSE(form.HandedOver());
+    EXPECT_DOUBLE_EQ(ReadAnnexIncomeRecord(y.year, st).at("AA"), 0);
+    form.PrintItemClick(203);
+    EXPECT_TRUE(form.HandedOver());
+    EXPECT_NE(pages.find("INNE - wariant kalkulacyjny"), std::string::npos) << pages;
+    const auto r = ReadAnnexIncomeRecord(y.year, st);
+    EXPECT_DOUBLE_EQ(r.at("AA"), 500);
+    EXPECT_DOUBLE_EQ(r.at("AJ_I"), 140);
+    EXPECT_DOUBLE_EQ(r.at("AJ_I_B_1"), 40);
+    EXPECT_DOUBLE_EQ(r.at("AJ"), 0);  // J1A and J1B are breakdown lines
+}
+
+TEST_F(IncomeWindow, EReportVariantAndRefusedWrite) {
+    // Annex 5 without a variant in its introduction: the comparative record only.
+    TOrzisZ1P form(Annex::Small);
+    ASSERT_EQ(form.Statement(), IncomeStatement::SmallComparative);
+    EXPECT_FALSE(Table::Exists(y.year, "Z5_Male_RZiS_K.db"));
+    form.ObliczBtnClick();
+    form.PrintItemClick(203);
+    EXPECT_TRUE(form.HandedOver());
+    EXPECT_FALSE(Table::Exists(y.year, "Z5_Male_RZiS_K.db"));
+
+    // A record table that refuses the write: reported, and no hand-over.
+    TOrzisZ1P micro(Annex::Micro);
+    Table::Delete(y.year, "Z4_Mikro_RZiS.db");
+    qz::db::TableDef narrow = AnnexIncomeLayout(IncomeStatement::MicroReport);
+    narrow.fields.resize(2);
+    CreateTableWithRows(y.year, narrow);
+    micro.ObliczBtnClick();
+    messages.Expect(MessageKind::Error);
+    micro.PrintItemClick(203);
+    EXPECT_FALSE(micro.HandedOver());
+}
+
+}  // namespace
