@@ -5,6 +5,9 @@
 #include <cstdio>
 
 #include "core/SharedProcedures.h"
+#include "statements/BalanceTables.h"
+#include "statements/IncomeTables.h"
+#include "statements/StatementTables.h"
 
 namespace qz::statements {
 
@@ -1027,6 +1030,13 @@ std::string WriteEReportXmlNonProfit(const EReportInput& in) {
     w.Close(2, "ns6:InformacjaDodatkowaJednostkaOp");
     w.Close(0, f.root);
     return w.Take();
+}
+
+void LoadEReportRecords(EReportInput& in, const std::string& yearFolder) {
+    in.yearEnd = ReadBalanceRecord(yearFolder, in.annex, BalanceRecord::YearEnd);
+    in.yearStart = ReadBalanceRecord(yearFolder, in.annex, BalanceRecord::YearStart);
+    in.intro = ReadFirstRecord(yearFolder, Names(in.annex).introTable);
+    in.income = ReadAnnexIncomeRecord(yearFolder, EReportStatement(in.annex, static_cast<int>(Int(in, "RZiS_v"))));
 }
 
 std::string WriteEReportXml(const EReportInput& in) {

@@ -54,6 +54,11 @@ struct EReportInput {
     std::map<std::string, qz::db::Value> intro;
 };
 
+// Fills the records of `in` (balance records, introduction record and the
+// income-statement record of the variant it names) from the annex's tables in
+// the year folder. Throws qz::db::DbError when a table cannot be read.
+void LoadEReportRecords(EReportInput& in, const std::string& yearFolder);
+
 // ---- The writers ---------------------------------------------------------------
 std::string WriteEReportXmlOther(const EReportInput& in);      // annex 1
 std::string WriteEReportXmlMicro(const EReportInput& in);      // annex 4

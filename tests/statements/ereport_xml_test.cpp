@@ -9,6 +9,9 @@
 #include <regex>
 #include <sstream>
 
+#include "StatementYear.h"
+#include "platform/db/Table.h"
+#include "statements/BalanceTables.h"
 #include "statements/EReportXml.h"
 #include "statements/IncomeTables.h"
 #include "statements/IntroductionRecords.h"
@@ -503,3 +506,38 @@ TEST(EReportXmlCheck, PkdList) {
 }
 
 }  // namespace
+
+// ---- Records from the year folder -----------------------------------------------------------
+
+TEST(EReportXmlRecords, LoadedFromTheYearsTablesByTheChosenVariant) {
+    qz::test::StatementYear y;
+    const Annex annex = Annex::Small;
+    for (BalanceRecord which : {BalanceRecord::YearEnd, BalanceRecord::YearStart})
+        qz::db::Table::Create(y.year, BalanceRecordLayout(annex, which));
+    WriteBalanceRecord(y.year, annex, BalanceRecord::YearEnd, {{"Aktywa_A_I", 700}, {"Aktywa_B_I", 50.5}});
+    WriteBalanceRecord(y.year, annex, BalanceRecord::YearStart, {{"Aktywa_A_I", 600}});
+    qz::db::Table::Create(y.year, IntroductionLayout(annex));
+    FieldValues intro;
+    for (const auto& [f, v] : FixtureIntro(annex, 1)) intro.emplace_back(f, v);
+    WriteFirstRecord(y.year, Names(annex).introTable, intro);
+    for (IncomeStatement s : {IncomeStatement::SmallComparative, IncomeStatement::SmallCalculation})
+        ASSERT_TRUE(Usable(EnsureAnnexIncomeRecord(s, y.year)));
+    WriteAnnexIncomeAmounts(y.year, IncomeStatement::SmallComparative, {{"AA", 1}});
+    WriteAnnexIncomeAmounts(y.year, IncomeStatement::SmallCalculation, {{"AA", 2}, {"AF_1", 3}});
+
+    EReportInput in = Base(annex, 1);
+    in.intro.clear();
+    LoadEReportRecords(in, y.year);
+    EXPECT_EQ(Amount(in.yearEnd, "CALCA"), 750.5);  // subtotals computed
+    EXPECT_EQ(Amount(in.yearStart, "CALCAA"), 600);
+    EXPECT_EQ(in.income.at("AA"), 2);  // the calculation record, as RZiS_v says
+    EXPECT_EQ(in.income.at("AF_1"), 3);
+    EXPECT_EQ(in.intro.at("ZasadyUproszczen").AsString(), "Bez rezerw na odroczony podatek.");
+    EXPECT_TRUE(EReportFaults(in).empty());
+    const std::string xml = WriteEReportXml(in);
+    EXPECT_NE(xml.find(" <ns9:RZiSKalk>\r\n  <ns9:A>\r\n      <ns8:KwotaA>2</ns8:KwotaA>\r\n"), std::string::npos);
+    EXPECT_NE(xml.find("  <ns9:Aktywa>\r\n      <ns8:KwotaA>750.5</ns8:KwotaA>\r\n      <ns8:KwotaB>600</ns8:KwotaB>\r\n"),
+              std::string::npos);
+    EXPECT_VALID(annex, xml);
+    SKIP_UNVALIDATED();
+}
