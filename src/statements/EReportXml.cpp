@@ -2,7 +2,7 @@
 
 #include <QString>
 #include <cmath>
-#include <cstdio>
+#include <charconv>
 
 #include "core/SharedProcedures.h"
 #include "statements/BalanceTables.h"
@@ -787,9 +787,11 @@ bool XmlCarries(char32_t c) {
 std::string EReportAmountText(double x) {
     double r = qz::core::RoundAmount(-2, x);
     if (!std::isfinite(r)) r = 0;
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.2f", r);
-    std::string s = buf;
+    // Formed without the locale, so a system whose decimal separator is ","
+    // writes the same text.
+    char buf[512];  // room for the largest double in fixed notation
+    const auto res = std::to_chars(buf, buf + sizeof buf, r, std::chars_format::fixed, 2);
+    std::string s(buf, res.ptr);
     while (!s.empty() && s.back() == '0') s.pop_back();
     if (!s.empty() && s.back() == '.') s.pop_back();
     if (s == "-0") s = "0";

@@ -252,10 +252,10 @@ TEST(EReportXml, FilesOfACompanyWithAllAmountsZeroValidate) {
     SKIP_UNVALIDATED();
 }
 
-// Every field the writers read exists in the records: with every amount
-// nonzero, every position of the tree is written, and the file validates.
+// Every field the writers read exists in the records: with every amount of
+// one column nonzero (the other all 0), every position of the tree is written
+// with a nonzero amount in that column, and the file validates.
 TEST(EReportXml, EveryPositionIsWrittenWhenEveryAmountIsNonzero) {
-    std::vector<std::pair<Annex, std::string>> files;
     struct Case {
         Annex annex;
         int variant;
@@ -266,19 +266,25 @@ TEST(EReportXml, EveryPositionIsWrittenWhenEveryAmountIsNonzero) {
         {Annex::Micro, 1, 13, 15},  {Annex::Small, 0, 46, 35},  {Annex::Small, 1, 46, 26},
         {Annex::NonProfit, 0, 24, 21},
     };
+    const std::regex zeroCurrent(":KwotaA>0</[^>]*>\r\n *<[^>]*:KwotaB>");
+    std::vector<std::pair<Annex, std::string>> files;
     for (const Case& c : cases) {
-        SCOPED_TRACE(static_cast<int>(c.annex) * 10 + c.variant);
-        EReportInput in = Base(c.annex, c.variant);
-        for (const std::string& f : StoredFields(c.annex)) {
-            in.yearEnd[f] = 2;
-            in.yearStart[f] = 1;
+        for (const bool current : {true, false}) {
+            SCOPED_TRACE(static_cast<int>(c.annex) * 10 + c.variant + (current ? 0 : 100));
+            EReportInput in = Base(c.annex, c.variant);
+            for (const std::string& f : StoredFields(c.annex)) (current ? in.yearEnd : in.yearStart)[f] = 2;
+            ComputeSubtotals(c.annex, in.yearEnd);
+            ComputeSubtotals(c.annex, in.yearStart);
+            for (const std::string& f : AnnexIncomeFields(EReportStatement(c.annex, c.variant)))
+                if ((f[0] == 'A') == current) in.income[f] = 3;
+            const std::string xml = WriteEReportXml(in);
+            EXPECT_EQ(PositionCount(xml), c.balance + c.income);
+            if (current)
+                EXPECT_FALSE(std::regex_search(xml, zeroCurrent));
+            else
+                EXPECT_EQ(Count(xml, ":KwotaB>0<"), 0);
+            files.emplace_back(c.annex, xml);
         }
-        ComputeSubtotals(c.annex, in.yearEnd);
-        ComputeSubtotals(c.annex, in.yearStart);
-        for (const std::string& f : AnnexIncomeFields(EReportStatement(c.annex, c.variant))) in.income[f] = 3;
-        const std::string xml = WriteEReportXml(in);
-        EXPECT_EQ(PositionCount(xml), c.balance + c.income);
-        files.emplace_back(c.annex, xml);
     }
     ExpectAllValid(files);
     SKIP_UNVALIDATED();
