@@ -5,6 +5,7 @@
 #include <charconv>
 
 #include "core/SharedProcedures.h"
+#include "platform/os/Text.h"
 #include "statements/BalanceTables.h"
 #include "statements/IncomeTables.h"
 #include "statements/StatementTables.h"
@@ -562,26 +563,11 @@ ReportFrame Frame(Annex annex) {
 }
 
 // ---- The introduction record -------------------------------------------------------
-std::string Text(const EReportInput& in, const char* field) {
-    auto it = in.intro.find(field);
-    return it == in.intro.end() ? std::string() : it->second.AsString();
-}
-long long Int(const EReportInput& in, const char* field) {
-    auto it = in.intro.find(field);
-    if (it == in.intro.end() || it->second.IsNull()) return 0;
-    if (it->second.IsText()) {
-        try {
-            return std::stoll(it->second.AsString());
-        } catch (const std::exception&) {
-            return 0;
-        }
-    }
-    return it->second.AsInt();
-}
+std::string Text(const EReportInput& in, const char* field) { return EReportIntroText(in, field); }
+long long Int(const EReportInput& in, const char* field) { return EReportIntroInt(in, field); }
 double Number(const EReportInput& in, const std::string& field) {
-    auto it = in.intro.find(field);
-    if (it == in.intro.end() || it->second.IsNull()) return 0;
-    return it->second.AsDouble();
+    const qz::db::Value* v = EReportIntroValue(in, field);
+    return v ? v->AsDouble() : 0;
 }
 const char* Flag(long long value) { return value == 0 ? "true" : "false"; }
 
@@ -781,6 +767,32 @@ bool XmlCarries(char32_t c) {
 }
 
 }  // namespace
+
+const qz::db::Value* EReportIntroValue(const EReportInput& in, std::string_view field) {
+    auto it = in.intro.find(std::string(field));
+    if (it != in.intro.end()) return &it->second;
+    for (const auto& [name, value] : in.intro)
+        if (qz::os::EqualNoCase(name, field)) return &value;
+    return nullptr;
+}
+
+std::string EReportIntroText(const EReportInput& in, std::string_view field) {
+    const qz::db::Value* v = EReportIntroValue(in, field);
+    return v ? v->AsString() : std::string();
+}
+
+long long EReportIntroInt(const EReportInput& in, std::string_view field) {
+    const qz::db::Value* v = EReportIntroValue(in, field);
+    if (!v || v->IsNull()) return 0;
+    if (v->IsText()) {
+        try {
+            return std::stoll(v->AsString());
+        } catch (const std::exception&) {
+            return 0;
+        }
+    }
+    return v->AsInt();
+}
 
 // ---- Value rules ---------------------------------------------------------------------
 

@@ -59,6 +59,12 @@ struct EReportInput {
 // the year folder. Throws qz::db::DbError when a table cannot be read.
 void LoadEReportRecords(EReportInput& in, const std::string& yearFolder);
 
+// The introduction record's value of a field (letter case disregarded), nullptr when missing.
+const qz::db::Value* EReportIntroValue(const EReportInput& in, std::string_view field);
+// Its text ("" when missing) and its whole number (0 when missing, empty or no number).
+std::string EReportIntroText(const EReportInput& in, std::string_view field);
+long long EReportIntroInt(const EReportInput& in, std::string_view field);
+
 // ---- The writers ---------------------------------------------------------------
 std::string WriteEReportXmlOther(const EReportInput& in);      // annex 1
 std::string WriteEReportXmlMicro(const EReportInput& in);      // annex 4

@@ -12,22 +12,8 @@ namespace qz::statements {
 
 namespace {
 
-std::string Field(const EReportInput& in, const char* field) {
-    auto it = in.intro.find(field);
-    return it == in.intro.end() ? std::string() : it->second.AsString();
-}
-long long Flag(const EReportInput& in, const char* field) {
-    auto it = in.intro.find(field);
-    if (it == in.intro.end() || it->second.IsNull()) return 0;
-    if (it->second.IsText()) {
-        try {
-            return std::stoll(it->second.AsString());
-        } catch (const std::exception&) {
-            return 0;
-        }
-    }
-    return it->second.AsInt();
-}
+std::string Field(const EReportInput& in, const char* field) { return EReportIntroText(in, field); }
+long long Flag(const EReportInput& in, const char* field) { return EReportIntroInt(in, field); }
 
 std::size_t Chars(const std::string& text) {
     return static_cast<std::size_t>(QString::fromStdString(text).toStdU32String().size());

@@ -240,7 +240,9 @@ TEST(EReportXml, FilesOfACompanyWithAllAmountsZeroValidate) {
     std::vector<std::pair<Annex, std::string>> files;
     for (const Variant& v : kVariants) {
         SCOPED_TRACE(v.golden);
-        const std::string xml = WriteEReportXml(Base(v.annex, v.variant));
+        EReportInput in = Base(v.annex, v.variant);
+        for (const std::string& f : IncomeTaxFields()) in.intro.erase(f);
+        const std::string xml = WriteEReportXml(in);
         files.emplace_back(v.annex, xml);
         // Only the positions the schema requires, each at zero.
         EXPECT_EQ(PositionCount(xml), v.annex == Annex::Micro ? 3 : 4) << xml;
@@ -412,6 +414,10 @@ TEST(EReportXml, IntroductionItemsByTheirConditions) {
     EXPECT_NE(xml.find("        <ns0:P_5B>true</ns0:P_5B>\r\n"), std::string::npos);
     EXPECT_NE(xml.find("    <ns0:P_2>\r\n        <ns7:DataOd>2015-05-01</ns7:DataOd>\r\n"), std::string::npos);
     EXPECT_NE(xml.find("<ns0:P_7B>Wariant porównawczy &amp; kalkulacyjny. </ns0:P_7B>\r\n"), std::string::npos);
+    // Field names are matched whatever their letter case.
+    in.intro["DODINFO"] = in.intro.at("DodInfo");
+    in.intro.erase("DodInfo");
+    EXPECT_EQ(WriteEReportXml(in), xml);
     EXPECT_VALID(Annex::Other, xml);
 
     EReportInput small = Fixture(Annex::Small, 0);
