@@ -3,6 +3,7 @@
 // trees and the check before writing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -229,7 +230,9 @@ TEST(EReportXml, FixtureFilesMatchTheGoldenFilesAndValidate) {
         const std::string xml = WriteEReportXml(Fixture(v.annex, v.variant));
         const fs::path golden = GoldenDir() / v.golden;
         if (update) std::ofstream(golden, std::ios::binary) << xml;
-        EXPECT_EQ(xml, ReadFile(golden));
+        const std::string expected = ReadFile(golden);
+        EXPECT_EQ(xml, expected) << "first difference at byte " << std::distance(
+            xml.begin(), std::mismatch(xml.begin(), xml.end(), expected.begin(), expected.end()).first);
         files.emplace_back(v.annex, xml);
     }
     ExpectAllValid(files);
