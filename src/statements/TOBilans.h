@@ -45,6 +45,8 @@ class TOBilansForm : public QDialog {
     Q_OBJECT
 public:
     ~TOBilansForm() override;
+    // Closing by any way runs FormClose first.
+    void done(int result) override;
 
     Annex FormAnnex() const { return annex_; }
     // False when the hand-off file was missing or the tables could not be
@@ -106,7 +108,6 @@ public slots:
 
 protected:
     TOBilansForm(Annex annex, QWidget* parent);
-    void done(int result) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

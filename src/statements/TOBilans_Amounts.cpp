@@ -46,7 +46,7 @@ bool ParseAmount(const QString& text, double& out) {
     errno = 0;
     const double v = std::strtod(s.c_str(), &end);
     if (errno != 0 || end != s.c_str() + s.size() || !std::isfinite(v)) return false;
-    out = qz::core::RoundAmount(2, v);
+    out = qz::core::RoundAmount(-2, v);
     return true;
 }
 
