@@ -110,6 +110,7 @@ void TOBilansForm::BuildAmountPage(QWidget* page) {
         caption->setText(QString::fromStdString(SectionGroupCaption(def->title)));
         caption->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         caption->setAutoRaise(true);
+        caption->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         caption->setFocusPolicy(Qt::NoFocus);
         caption->setArrowType(def->expandedAtStart ? Qt::DownArrow : Qt::RightArrow);
         bl->addWidget(caption);
@@ -137,6 +138,7 @@ void TOBilansForm::BuildAmountPage(QWidget* page) {
         auto* caption = new QLabel(QString::fromStdString(p.caption), line);
         caption->setToolTip(caption->text());
         caption->setMinimumWidth(60);
+        caption->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);  // long captions are cut, not scrolled
         l->addWidget(caption, 1);
         AmountEdits e;
         e.position = &p;

@@ -28,6 +28,8 @@ void TOBilansForm::BuildFormulaPage(QWidget* page) {
     cxGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     cxGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
     cxGrid1->verticalHeader()->hide();
+    cxGrid1->verticalHeader()->setDefaultSectionSize(20);
+    cxGrid1->setWordWrap(false);
     cxGrid1->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     cxGrid1->setColumnWidth(0, 40);
     cxGrid1->setColumnWidth(2, 260);
