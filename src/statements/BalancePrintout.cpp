@@ -100,14 +100,14 @@ ReportTemplate BalancePrintoutTemplate(Annex annex) {
     h.Text(102, y, 88, 4, "[MIESODDO]").Bold().Size(8);
 
     Band& c = t.ColumnHeader(8);
-    c.Text(0, 0, 130, 8, annex == Annex::Other ? "Treść" : "  Wiersz                                  Wyszczególnienie")
+    c.Text(0, 0, 136, 8, annex == Annex::Other ? "Treść" : "  Wiersz                                  Wyszczególnienie")
         .Middle()
         .Frame()
         .Bold()
         .Size(8);
-    c.Text(130, 0, 60, 4, texts.dayHeading ? "Stan na dzień:" : "Stan na").Center().Frame().Bold().Size(7);
-    c.Text(130, 4, 30, 4, "Początek roku").Center().Frame().Bold().Size(7);
-    c.Text(160, 4, 30, 4, "Koniec roku").Center().Frame().Bold().Size(7);
+    c.Text(136, 0, 54, 4, texts.dayHeading ? "Stan na dzień:" : "Stan na").Center().Frame().Bold().Size(7);
+    c.Text(136, 4, 27, 4, "Początek roku").Center().Frame().Bold().Size(7);
+    c.Text(163, 4, 27, 4, "Koniec roku").Center().Frame().Bold().Size(7);
 
     auto& g = t.Group(F("STRONA"), 5, 0);
     g.newPage = annex == Annex::Other;
@@ -115,9 +115,9 @@ ReportTemplate BalancePrintoutTemplate(Annex annex) {
 
     Band& m = t.Master(src, kRow);
     m.Text(0, 0, 10, kRow, F("NR")).Frame(qz::report::kFrameBottom).Size(6.5);
-    m.Text(10, 0, 120, kRow, F("OPIS")).Frame(qz::report::kFrameBottom).Size(6.5);
-    m.Text(130, 0, 30, kRow, F("POCZ")).Number("# ##0.00").Right().Frame(qz::report::kFrameBottom).Size(6.5);
-    m.Text(160, 0, 30, kRow, F("ROK")).Number("# ##0.00").Right().Frame(qz::report::kFrameBottom).Size(6.5);
+    m.Text(10, 0, 126, kRow, F("OPIS")).Frame(qz::report::kFrameBottom).Size(6);
+    m.Text(136, 0, 27, kRow, F("POCZ")).Number("# ##0.00").Right().Frame(qz::report::kFrameBottom).Size(6.5);
+    m.Text(163, 0, 27, kRow, F("ROK")).Number("# ##0.00").Right().Frame(qz::report::kFrameBottom).Size(6.5);
 
     Signatures(t.ReportSummary(18), annex);
 

@@ -252,6 +252,10 @@ TEST_F(BalanceWindow, PrintoutOfAnnex1HasThreePagesWithThePeriodAndAmounts) {
     EXPECT_EQ(p2.find("PASYWA"), std::string::npos);
     EXPECT_NE(p3.find("89 | PASYWA RAZEM | 0,00 | 80,00"), std::string::npos) << p3;
     EXPECT_NE(p3.find("148 |"), std::string::npos);
+    // Every caption prints whole, the longest too (the grand totals with the printout's own).
+    const std::string all = p1 + p2 + p3;
+    for (const BalancePosition& p : Positions(Annex::Other))
+        if (p.row > 1 && p.row != 89) EXPECT_NE(all.find(" | " + p.caption + " | "), std::string::npos) << p.row;
     EXPECT_NE(p3.find("Gdańsk"), std::string::npos);
     EXPECT_NE(p3.find("Strona 3 z 3"), std::string::npos);
     EXPECT_EQ(FormUnit(Annex::Other).PrintPeriodTo, "31-12-2019");
@@ -263,7 +267,10 @@ TEST_F(BalanceWindow, OtherAnnexesPrintOnOnePage) {
         ASSERT_TRUE(form->Loaded());
         form->DrukujBtnClick();
         ASSERT_EQ(shown.back().pages.size(), 1u) << static_cast<int>(a);
-        EXPECT_NE(shown.back().pages[0].Dump().find("PASYWA"), std::string::npos);
+        const std::string page = shown.back().pages[0].Dump();
+        EXPECT_NE(page.find("PASYWA"), std::string::npos);
+        for (const BalancePosition& p : Positions(a))
+            if (p.Stored()) EXPECT_NE(page.find(" | " + p.caption + " | "), std::string::npos) << p.row;
     }
 }
 
