@@ -339,6 +339,10 @@ bool TOBilansForm::eventFilter(QObject* watched, QEvent* event) {
             }
         } else if (event->type() == QEvent::FocusOut && watched == cxDBEditFormula && !closed_) {
             qz::ui::GuardedRun([&] { SaveFormula(); });
+            // Tabbing out goes back to the grid; a click elsewhere keeps its target.
+            const auto reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)
+                QTimer::singleShot(0, cxGrid1, [this] { cxGrid1->setFocus(); });
         }
     }
     return QDialog::eventFilter(watched, event);

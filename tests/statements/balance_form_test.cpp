@@ -162,6 +162,15 @@ TEST_F(BalanceWindow, MissingHandOffIsReportedAndTheWindowNotLoaded) {
     EXPECT_FALSE(Table::Exists(y.year, Names(Annex::Small).yearEndTable));
 }
 
+TEST_F(BalanceWindow, TablesThatCannotBePreparedKeepTheWindowClosed) {
+    Table::Delete(y.rq + "SYSTEM", Names(Annex::NonProfit).formulaTable);
+    messages.ExpectContaining(MessageKind::WarningOk, Names(Annex::NonProfit).formulaTable);
+    EXPECT_FALSE(RunBalanceForm(2, nullptr));  // no such annex
+    qz::test::ScriptedDialogs dialogs;  // and no window is run
+    EXPECT_TRUE(RunBalanceForm(6, nullptr));
+    EXPECT_FALSE(Table::Exists(y.year, Names(Annex::NonProfit).formulaTable));
+}
+
 TEST_F(BalanceWindow, ImportFillsTheYearEndFromTheFormulas) {
     // Row 3 stored; row 1 calculated (changes nothing); row 9 twice (the last wins).
     Formulas(Annex::Other, {{1, "[+OWN 131]"}, {3, "[+OWN 010] [-OMA 010-01]"}, {9, "[+OWN 010]"}, {9, "[+OWN 131]"}});
