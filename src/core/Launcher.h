@@ -93,6 +93,7 @@ public:
     // The JPK file form TJPK_KR_O for JpkKind.
     virtual bool OpenJpkForm() { return false; }
     // The financial e-report form of an annex (1, 4, 5, 6).
+    virtual bool HasEReport() const { return false; }
     virtual bool OpenEReport(int annex) { (void)annex; return false; }
     // The new-document number dialog TODowRR2H (numbering per register and month):
     // reads CurrentDocumentNumber, NextRegisterNumber, NewDocument; writes

@@ -141,18 +141,20 @@ void BuildPrintMenu(TfrmMain& frame) {
     Item(menu, "PlanRoczny215", "&K    215-    Plan roczny-Analiza kosztów rodzajowych - Wynik finansowy", [] {},
          false);
     menu->addSeparator();
-    Item(menu, "BtnSubMenuESprawZal1",
+    // The e-report windows, enabled when the program has them.
+    const auto eReport = [] { return Launch().HasEReport(); };
+    KeepDisabledUnless(Item(menu, "BtnSubMenuESprawZal1",
          "&1  BILANS +  RZiS  ( jednostki INNE )    - wg. załącznika 1 ustawy o rachunkowości ",
-         [] { ShowEReportCommand(1); }, later);
-    Item(menu, "BtnSubMenuESprawZal4",
+         [] { ShowEReportCommand(1); }), eReport);
+    KeepDisabledUnless(Item(menu, "BtnSubMenuESprawZal4",
          "&4  BILANS +  RZiS  ( jednostki MIKRO ) - wg. załącznika 4 ustawy o rachunkowości ",
-         [] { ShowEReportCommand(4); }, later);
-    Item(menu, "BtnSubMenuESprawZal5",
+         [] { ShowEReportCommand(4); }), eReport);
+    KeepDisabledUnless(Item(menu, "BtnSubMenuESprawZal5",
          "&5  BILANS +  RZiS  ( jednostki MAŁE )   - wg. załącznika 5 ustawy o rachunkowości ",
-         [] { ShowEReportCommand(5); }, later);
-    Item(menu, "BtnSubMenuESprawZal6",
+         [] { ShowEReportCommand(5); }), eReport);
+    KeepDisabledUnless(Item(menu, "BtnSubMenuESprawZal6",
          "&6  BILANS +  RZiS  ( ORGANIZACJE POZARZĄDOWE ) - wg. załącznika 6 ust.o rachunk. ",
-         [] { ShowEReportCommand(6); }, later);
+         [] { ShowEReportCommand(6); }), eReport);
     // The JPK_KR file is built from the trial balance of the account analysis.
     KeepDisabledUnless(Item(menu, "dxBarLargeButtonOpcjeJPK_KR", "Księgi rachunkowe  JPK_KR (1)", [] { ShowJpkKrCommand(); }),
                        analysis);

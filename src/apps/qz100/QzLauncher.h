@@ -32,6 +32,7 @@
 #include "settlements/TORozrach.h"
 #include "settlements/TRozrachAktualO.h"
 #include "shared/TQzGUSO.h"
+#include "statements/TOBilans.h"
 #include "statements/TOrzis.h"
 #include "taxfiles/TJPK_KR_O.h"
 #include "imports/ImportLists.h"
@@ -205,6 +206,12 @@ public:
     // The JPK form for JpkKind over Par_dll.XML; a missing file is reported and the
     // form is not shown.
     bool OpenJpkForm() override { return qz::taxfiles::RunJpkForm(QApplication::activeWindow()); }
+    // The balance-sheet and e-report window of an annex (1, 4, 5, 6) over the
+    // hand-off file; a missing file is reported and the window is not shown.
+    bool HasEReport() const override { return true; }
+    bool OpenEReport(int annex) override {
+        return qz::statements::RunBalanceForm(annex, QApplication::activeWindow());
+    }
     // The emergency reindex writes the year's main tables anew under the data
     // module; its handles let go of the files meanwhile and take up the new ones.
     bool HasEmergencyReindex() const override { return true; }

@@ -1,0 +1,169 @@
+// The e-report commands of the main window on the starter company: the period
+// dialog, the hand-off file and the annex-1 balance-sheet window, its import
+// from the year's entries, its printout and its amounts kept over reopening.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QRegularExpression>
+
+#include "apps/qz100/QzLauncher.h"
+#include "apps/qz100/QzStartupServices.h"
+#include "core/MainWindow.h"
+#include "core/Tables.h"
+#include "core/WorkingContext.h"
+#include "platform/db/Table.h"
+#include "platform/os/Paths.h"
+#include "platform/os/Registry.h"
+#include "platform/report/Report.h"
+#include "shared/DateRangeDialog.h"
+#include "shared/TORokH.h"
+#include "statements/BalanceFrame.h"
+#include "statements/BalanceTables.h"
+#include "statements/TOBilans.h"
+#include "support/QtApp.h"
+#include "support/ScriptedUi.h"
+#include "support/TempFolder.h"
+
+using qz::db::Table;
+using qz::db::Value;
+using qz::ui::MessageKind;
+
+namespace {
+
+void AddEntry(const std::string& year, int id, const char* debit, const char* credit, double amount) {
+    Table t;
+    t.Open(year, qz::core::files::Entries);
+    t.Append();
+    t.SetField("IDNOTY", Value(std::int64_t(id)));
+    t.SetField("DOWOD", Value("PK-" + std::to_string(id)));
+    t.SetField("LP", Value(std::int64_t(id)));
+    t.SetField("DATA", Value("2019-06-10"));
+    t.SetField("KONTO1", Value(debit));
+    t.SetField("KONTO2", Value(credit));
+    t.SetField("KWOTA", Value(amount));
+    t.Post();
+}
+
+TEST(EReportRoad, Annex1FromTheMainWindowImportsPrintsAndKeepsItsAmounts) {
+    qz::test::EnsureApplication();
+    QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland));
+    qz::test::TempFolder folder;
+    qz::os::Registry::SetFile((folder / "registry.ini").string());
+    qz::os::SetProgramFolder(folder.Str());
+    qz::core::ResetContext();
+    qz::statements::ResetFormUnits();
+    qz::apps::QzStartupServices services;
+    qz::core::SetStartupServices(&services);
+    qz::apps::QzLauncher launcher;
+    qz::core::SetLauncher(&launcher);
+    std::vector<qz::report::Document> shown;
+    qz::report::Report::SetPreviewHook([&](const qz::report::Document& d, QWidget*) { shown.push_back(d); });
+    {
+        qz::test::ScriptedMessages messages;
+        qz::test::ScriptedDialogs dialogs;
+        dialogs.ExpectForm("qz::companies::TOPaswH", [](QDialog& dlg) {
+            qz::core::Ctx().OperatorCode = "00";
+            dlg.accept();
+            return 1;
+        });
+        dialogs.ExpectForm("qz::shared::TORokH", [](QDialog& dlg) {
+            auto& r = dynamic_cast<qz::shared::TORokH&>(dlg);
+            r.OKBtn->click();
+            return r.result();
+        });
+        messages.ExpectContaining(MessageKind::WarningYesNo, "Wybierz systemowy plan kont", true);
+        messages.Expect(MessageKind::WarningOk, "Pierwsze uruchomienie.");
+        qz::core::TfrmMain window;
+        ASSERT_FALSE(window.TerminationRequested());
+        auto& c = qz::core::Ctx();
+        ASSERT_EQ(c.CurrentYearText, "2019");
+        const std::string year = qz::os::JoinPath(c.CompanyDataPath, c.CurrentYearText);
+        AddEntry(year, 1, "010-01", "860", 700.0);
+        AddEntry(year, 2, "131", "860", 45.5);
+
+        for (const char* name : {"BtnSubMenuESprawZal1", "BtnSubMenuESprawZal4", "BtnSubMenuESprawZal5",
+                                 "BtnSubMenuESprawZal6"}) {
+            QAction* a = window.findChild<QAction*>(name);
+            ASSERT_NE(a, nullptr) << name;
+            EXPECT_TRUE(a->isEnabled()) << name;
+        }
+        auto period = [&] {
+            dialogs.ExpectForm("", [&](QDialog& dlg) {
+                auto& d = dynamic_cast<qz::shared::DateQueryDialog&>(dlg);
+                // The whole year: the dialog proposes the working month.
+                QString to = d.ToEdit()->displayText();
+                to.replace("-01-31", "-12-31").replace(".01.31", ".12.31").replace("31-01-", "31-12-").replace("31.01.", "31.12.");
+                to.remove(QRegularExpression("[^0-9]"));  // the mask puts the separators back
+                d.ToEdit()->setText(to);
+                d.OkBtn()->click();
+                return d.result();
+            });
+        };
+
+        // First opening: the template's formulas are seeded; only rows 3 and 91 keep one, and the import runs.
+        period();
+        dialogs.ExpectForm("qz::statements::TOBilansInneZal1", [&](QDialog& dlg) {
+            auto& form = dynamic_cast<qz::statements::TOBilansForm&>(dlg);
+            EXPECT_TRUE(form.Loaded());
+            EXPECT_EQ(c.EReportAnnex, 1);
+            {
+                Table t;
+                t.Open(year, qz::statements::Names(qz::statements::Annex::Other).formulaTable);
+                t.SetIndexName("WIERSZX");
+                for (t.First(); !t.Eof(); t.Next()) {
+                    const auto row = t.FieldByName("WIERSZ").AsInt();
+                    t.Edit();
+                    t.SetField("FORMULA", Value(row == 3 ? "[+OWN 010]" : row == 91 ? "[+OWN 131]" : ""));
+                    t.Post();
+                }
+            }
+            messages.Expect(MessageKind::WarningOk, qz::statements::ImportCaption);
+            form.cxImportBtn->click();
+            EXPECT_EQ(form.AmountEditOfRow(3, true)->text(), "700.00");
+            EXPECT_EQ(form.AmountEditOfRow(1, true)->text(), "700.00");
+            EXPECT_EQ(form.AmountEditOfRow(89, true)->text(), "45.50");
+            form.cxDrukujBtn->click();
+            form.cxZakonczBtn->click();
+            return form.result();
+        });
+        window.findChild<QAction*>("BtnSubMenuESprawZal1")->trigger();
+        ASSERT_EQ(shown.size(), 1u);
+        ASSERT_EQ(shown[0].pages.size(), 3u);
+        EXPECT_NE(shown[0].pages[0].Dump().find("od 01-01-2019   do 31-12-2019"), std::string::npos)
+            << shown[0].pages[0].Dump();
+        EXPECT_NE(shown[0].pages[0].Dump().find("03 | I.  Wartości niematerialne i prawne | 0,00 | 700,00"),
+                  std::string::npos);
+
+        // Reopened: the amounts are there.
+        period();
+        dialogs.ExpectForm("qz::statements::TOBilansInneZal1", [&](QDialog& dlg) {
+            auto& form = dynamic_cast<qz::statements::TOBilansForm&>(dlg);
+            EXPECT_EQ(form.AmountEditOfRow(3, true)->text(), "700.00");
+            EXPECT_EQ(form.AmountEditOfRow(89, true)->text(), "45.50");
+            form.cxZakonczBtn->click();
+            return form.result();
+        });
+        window.findChild<QAction*>("BtnSubMenuESprawZal1")->trigger();
+
+        // The other annexes open their own windows.
+        period();
+        dialogs.ExpectForm("qz::statements::TOBilansOPZal6", [&](QDialog& dlg) {
+            dlg.done(QDialog::Accepted);
+            return 1;
+        });
+        window.findChild<QAction*>("BtnSubMenuESprawZal6")->trigger();
+        EXPECT_EQ(c.EReportAnnex, 6);
+
+        messages.AnswerNo(MessageKind::InformationYesNo);
+        window.close();
+    }
+    qz::report::Report::SetPreviewHook({});
+    qz::core::SetLauncher(nullptr);
+    qz::core::SetStartupServices(nullptr);
+    QLocale::setDefault(QLocale::c());
+}
+
+}  // namespace
