@@ -1,5 +1,7 @@
 #include "platform/ui/Ribbon.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -35,6 +37,23 @@ public:
         const int h = widget() ? widget()->minimumSizeHint().height() : 60;
         return {120, h + horizontalScrollBar()->sizeHint().height()};
     }
+};
+
+// A ribbon button never narrower than its caption (an explicit minimum width
+// would let the layout squeeze a long caption down to it); large ones at least
+// as wide as a large icon with its margins.
+class RibbonButton : public QToolButton {
+public:
+    explicit RibbonButton(bool large) : large_(large) {}
+    QSize sizeHint() const override {
+        QSize s = QToolButton::sizeHint();
+        if (large_) s.setWidth(std::max(s.width(), 56));
+        return s;
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+private:
+    bool large_;
 };
 
 constexpr int kLargeIcon = 32;
@@ -170,7 +189,7 @@ QToolButton* Ribbon::MakeButton(const RibbonCommand& c, bool large) {
     action->setToolTip(tip);
     addAction(action);   // the ribbon is always shown, so its shortcuts always act
 
-    auto* b = new QToolButton;
+    auto* b = new RibbonButton(large);
     b->setObjectName(c.name);
     b->setDefaultAction(action);
     b->setAutoRaise(true);
@@ -178,8 +197,7 @@ QToolButton* Ribbon::MakeButton(const RibbonCommand& c, bool large) {
     b->setIconSize(QSize(size, size));
     b->setToolButtonStyle(c.icon.isNull() ? Qt::ToolButtonTextOnly
                                           : (large ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonTextBesideIcon));
-    if (large) b->setMinimumWidth(56);
-    b->setSizePolicy(large ? QSizePolicy::Preferred : QSizePolicy::Expanding, QSizePolicy::Preferred);
+    b->setSizePolicy(large ? QSizePolicy::Minimum : QSizePolicy::Expanding, QSizePolicy::Preferred);
     return b;
 }
 
