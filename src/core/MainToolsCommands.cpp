@@ -108,7 +108,13 @@ void InstallMainTools(TfrmMain& frame) {
     auto csvItem = [&](const char* name, const char* caption, int group) {
         QAction* a = csv->addAction(QString::fromUtf8(caption));
         a->setObjectName(name);
-        QObject::connect(a, &QAction::triggered, &frame, [group] { VatCsvImport(group); });
+        QObject::connect(a, &QAction::triggered, &frame, [group, &frame] {
+            if (VatCsvImport(group) != ToolOutcome::Done) return;
+            // The list shows the month with the imported documents, the cursor's
+            // row highlighted.
+            if (auto* list = frame.findChild<DocumentListPanel*>()) list->FilterDocumentsToMonth();
+            FocusList(frame);
+        });
         KeepDisabledUnless(a, [] { return Launch().HasVatCsvImport(); });
     };
     csvItem("BtnSubMenuImpCSV1", "10 - SPRZEDAŻ  VAT  ", 10);
