@@ -16,6 +16,7 @@
 #include "platform/os/Registry.h"
 #include "shared/ContractorRegister.h"
 #include "shared/TORokH.h"
+#include "FirstStart.h"
 #include "support/QtApp.h"
 #include "support/ScriptedUi.h"
 #include "support/TempFolder.h"
@@ -36,18 +37,7 @@ TEST(ContractorsRoad, MainWindowCommandOpensTheRegister) {
     {
         qz::test::ScriptedMessages messages;
         qz::test::ScriptedDialogs dialogs;
-        dialogs.ExpectForm("qz::companies::TOPaswH", [](QDialog& dlg) {
-            qz::core::Ctx().OperatorCode = "00";
-            dlg.accept();
-            return 1;
-        });
-        dialogs.ExpectForm("qz::shared::TORokH", [](QDialog& dlg) {
-            auto& r = dynamic_cast<qz::shared::TORokH&>(dlg);
-            r.OKBtn->click();
-            return r.result();
-        });
-        messages.ExpectContaining(MessageKind::WarningYesNo, "Wybierz systemowy plan kont", true);
-        messages.ExpectContaining(MessageKind::WarningOk, "Program wczyta domyślną firmę");
+        qz::test::ExpectFirstStart(messages, dialogs);
         qz::core::TfrmMain window;
         ASSERT_FALSE(window.TerminationRequested());
         QAction* command = window.Command("Kontrahenci1");

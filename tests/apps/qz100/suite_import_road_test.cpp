@@ -21,6 +21,7 @@
 #include "platform/os/Registry.h"
 #include "platform/os/Text.h"
 #include "shared/TORokH.h"
+#include "FirstStart.h"
 #include "support/QtApp.h"
 #include "support/ScriptedUi.h"
 #include "support/TempFolder.h"
@@ -61,18 +62,7 @@ std::string ReadAll(const std::string& path) {
 TEST_F(SuiteImportRoad, ImportedDocumentsReachTheMonthsListAndTheXmlCopies) {
     qz::test::ScriptedMessages messages;
     qz::test::ScriptedDialogs dialogs;
-    dialogs.ExpectForm("qz::companies::TOPaswH", [](QDialog& dlg) {
-        qz::core::Ctx().OperatorCode = "00";
-        dlg.accept();
-        return 1;
-    });
-    dialogs.ExpectForm("qz::shared::TORokH", [](QDialog& dlg) {
-        auto& r = dynamic_cast<qz::shared::TORokH&>(dlg);
-        r.OKBtn->click();
-        return r.result();
-    });
-    messages.ExpectContaining(MessageKind::WarningYesNo, "Wybierz systemowy plan kont", true);
-    messages.Expect(MessageKind::WarningOk, "Pierwsze uruchomienie.");
+    qz::test::ExpectFirstStart(messages, dialogs);
     qz::core::TfrmMain window;
     ASSERT_FALSE(window.TerminationRequested());
     auto& c = qz::core::Ctx();

@@ -25,6 +25,7 @@
 #include "platform/os/Registry.h"
 #include "platform/ui/Grid.h"
 #include "shared/TORokH.h"
+#include "FirstStart.h"
 #include "support/QtApp.h"
 #include "support/ScriptedUi.h"
 #include "support/TempFolder.h"
@@ -67,18 +68,7 @@ void ExpectArchive(qz::test::ScriptedMessages& messages) {
 TEST_F(ToolsRoad, SettingsReindexAndArchiveFromTheMainWindow) {
     qz::test::ScriptedMessages messages;
     qz::test::ScriptedDialogs dialogs;
-    dialogs.ExpectForm("qz::companies::TOPaswH", [](QDialog& dlg) {
-        qz::core::Ctx().OperatorCode = "00";
-        dlg.accept();
-        return 1;
-    });
-    dialogs.ExpectForm("qz::shared::TORokH", [](QDialog& dlg) {
-        auto& r = dynamic_cast<qz::shared::TORokH&>(dlg);
-        r.OKBtn->click();
-        return r.result();
-    });
-    messages.ExpectContaining(MessageKind::WarningYesNo, "Wybierz systemowy plan kont", true);
-    messages.Expect(MessageKind::WarningOk, "Pierwsze uruchomienie.");
+    qz::test::ExpectFirstStart(messages, dialogs);
     qz::core::TfrmMain window;
     ASSERT_FALSE(window.TerminationRequested());
     auto& c = qz::core::Ctx();

@@ -1,0 +1,13 @@
+#pragma once
+// The first start of the program on an empty program folder, as the main window's
+// road tests need it before their own commands.
+#include "support/ScriptedUi.h"
+
+namespace qz::test {
+
+// Scripts the first start on the starter company: operator "00" logged in, the
+// period dialog accepted as offered, the extended chart of accounts chosen and
+// the notice that the default company is loaded.
+void ExpectFirstStart(ScriptedMessages& messages, ScriptedDialogs& dialogs);
+
+}  // namespace qz::test
