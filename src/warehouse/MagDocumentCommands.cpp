@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QTabBar>
 #include <QTableView>
+#include <QToolBar>
 
 #include "core/DocumentList.h"
 #include "platform/data/DataSetModel.h"
@@ -202,6 +203,13 @@ void WireDocumentCommands(TfrmMain& w, QTableView* grid) {
     if (QAction* settings = w.ProvideCommand("Paramprogr", [&w] { RunWarehouseSettings(&w); }))
         settings->setShortcut(Qt::Key_F8);
     SetSettingsCommandHook([&w] { RunWarehouseSettings(&w); });
+    if (auto* ribbon = w.findChild<QToolBar*>("RibbonDokumenty"))
+        for (const char* name : {"RenumeracjaLpdziennika", "Paramprogr"})
+            if (QAction* a = w.Command(name)) ribbon->addAction(a);
+    // The grid's pop-up menu repeats the document commands.
+    grid->setContextMenuPolicy(Qt::ActionsContextMenu);
+    for (const char* name : {"RibBtnPopraw", "RibBtnUsun", "RibBtnOdksieguj", "RenumeracjaLpdziennika"})
+        if (QAction* a = w.Command(name)) grid->addAction(a);
 
     // The new and edit commands need the document form.
     if (!DocumentFormAvailable()) return;

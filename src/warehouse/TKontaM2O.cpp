@@ -275,7 +275,6 @@ void TKontaM2O::SyncGridToCursor() {
 
 void TKontaM2O::WyborClick() {
     WarehouseContext& c = Mag();
-    SyncCursorToGrid();
     if (c.CatalogueOpenMode != 1) {
         EdytujClick();
         return;
@@ -346,7 +345,6 @@ bool TKontaM2O::NoweClick() {
 
 void TKontaM2O::EdytujClick() {
     ClientDataSet& g = Goods();
-    SyncCursorToGrid();
     if (!g.Active() || g.IsEmpty()) return;
     editing_ = true;
     DanePanel->setEnabled(true);
@@ -412,7 +410,6 @@ void TKontaM2O::ZapiszClick() {
 bool TKontaM2O::KasujClick() {
     WarehouseContext& c = Mag();
     ClientDataSet& g = Goods();
-    SyncCursorToGrid();
     if (!g.Active() || g.IsEmpty()) return false;
     const std::string symbol = g.FieldByName("SYMBOL").AsString();
     const double moved = std::abs(g.FieldByName("STANP").AsFloat()) + std::abs(g.FieldByName("STANR").AsFloat());

@@ -19,7 +19,8 @@ protected:
     struct Quiet : qz::core::MainWindowPort {};
 
     // Prepares the year and opens it in `month` with the numbering given.
-    void OpenYear(int month = 3, const std::string& numbering = "1", int year = 2019) {
+    void OpenYear(int month = 3, const std::string& numbering = "1", int year = 2019,
+                  qz::core::MainWindowPort* window = nullptr) {
         UseWarehouse("WZOR", year, month);
         auto& c = qz::warehouse::Mag();
         c.OperatorCode = "00";
@@ -39,7 +40,7 @@ protected:
         }
         Quiet w;
         ScriptedMessages messages;
-        ASSERT_TRUE(qz::warehouse::OpenWarehouseYearData(w));
+        ASSERT_TRUE(qz::warehouse::OpenWarehouseYearData(window ? *window : w));
     }
 
     qz::warehouse::TdmMain& Dm() { return qz::warehouse::AppDataModule(); }
