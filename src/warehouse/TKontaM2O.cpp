@@ -4,6 +4,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -182,6 +183,7 @@ TKontaM2O::TKontaM2O(QWidget* parent) : QDialog(parent) {
     connect(Szukaj, &QLineEdit::textEdited, this, &TKontaM2O::SearchChanged);
     connect(Lista, &QTableView::doubleClicked, this, [this] { qz::ui::GuardedRun([&] { WyborClick(); }); });
     connect(Lista->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { SyncCursorToGrid(); });
+    Lista->installEventFilter(this);
 
     ClientDataSet& g = Goods();
     if (g.Active()) g.SetIndexFieldNames("SYMBOL");
@@ -210,6 +212,29 @@ TKontaM2O::~TKontaM2O() {
     ClientDataSet& g = Goods();
     g.OnFilterRecord = nullptr;
     if (g.Active()) g.SetFiltered(false);
+}
+
+bool TKontaM2O::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Lista && event->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(event);
+        switch (k->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter: qz::ui::GuardedRun([&] { WyborClick(); }); return true;
+        case Qt::Key_Insert:
+            if (Nowe->isVisible()) qz::ui::GuardedRun([&] { NoweClick(); });
+            return true;
+        case Qt::Key_Plus:
+            if (!(k->modifiers() & Qt::KeypadModifier)) break;
+            if (Nowe->isVisible()) qz::ui::GuardedRun([&] { NoweClick(); });
+            return true;
+        case Qt::Key_Delete:
+            if (k->modifiers() & Qt::ShiftModifier) break;
+            qz::ui::GuardedRun([&] { KasujClick(); });
+            return true;
+        default: break;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TKontaM2O::ApplyFilter() {

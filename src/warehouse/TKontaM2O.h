@@ -71,6 +71,8 @@ public slots:
 
 protected:
     void done(int result) override;
+    // Enter chooses (mode 1) or edits, Ins and the keypad "+" add, Del deletes.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void ApplyFilter();

@@ -1,7 +1,10 @@
 // The goods catalogue and the settings window on an opened year.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
+#include <QTableView>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -135,7 +138,8 @@ TEST_F(MagCatalogue, ChoosingForAnIssueOrAReceipt) {
         EXPECT_EQ(Dm().cdsKontaM.RecordCount(), 1);
         EXPECT_FALSE(form.Nowe->isVisibleTo(&form));
         EXPECT_FALSE(form.NoweClick());
-        form.WyborClick();
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(form.Lista, &enter);
         EXPECT_EQ(form.result(), QDialog::Accepted);
         EXPECT_EQ(c.SelectedAccountSymbol, "INSTOCK");
         EXPECT_TRUE(c.DialogConfirmed);
