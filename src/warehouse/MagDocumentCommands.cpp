@@ -8,11 +8,15 @@
 #include <QEvent>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMenu>
 #include <QTabBar>
 #include <QTableView>
+#include <QStatusBar>
 #include <QToolBar>
+#include <cstdio>
 
 #include "core/DocumentList.h"
 #include "platform/data/DataSetModel.h"
@@ -30,6 +34,35 @@ namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
+// The five panels of the status bar for the focused header.
+void ShowStatus(QTableView* grid) {
+    auto* w = qobject_cast<QMainWindow*>(grid->window());
+    if (!w) return;
+    qz::data::ClientDataSet& h = AppDataModule().cdsKPRnagT;
+    if (!Mag().DataEventsEnabled || !h.Active()) return;
+    std::array<std::string, 5> texts{"Firma: " + Mag().CompanyShortName, "Dow.: ", "Data: ", "Suma: ", "Opis: "};
+    if (!h.IsEmpty()) {
+        char sum[32];
+        std::snprintf(sum, sizeof sum, "%12.2f", h.FieldByName("SUMAD").AsFloat());
+        texts[1] += h.FieldByName("DOWOD").AsString();
+        texts[2] += h.FieldByName("DATAD").AsString();
+        texts[3] += sum;
+        texts[4] += h.FieldByName("TEKST").AsString();
+    }
+    QStatusBar* bar = w->statusBar();
+    auto panels = bar->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+    if (panels.size() < 5) {
+        for (int i = 0; i < 5; ++i) {
+            auto* l = new QLabel(bar);
+            l->setObjectName(QString("StatusBar1Panel%1").arg(i));
+            bar->addWidget(l, i == 4 ? 1 : 0);
+        }
+        panels = bar->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+    }
+    for (int i = 0; i < 5; ++i)
+        if (auto* l = bar->findChild<QLabel*>(QString("StatusBar1Panel%1").arg(i))) l->setText(Q(texts[i]));
+}
+
 // Puts the grid's current row on the dataset's cursor.
 void SyncGrid(QTableView* grid) {
     qz::data::ClientDataSet& h = AppDataModule().cdsKPRnagT;
@@ -37,6 +70,7 @@ void SyncGrid(QTableView* grid) {
     if (h.IsEmpty()) return;
     const QSignalBlocker block(grid->selectionModel());
     grid->setCurrentIndex(grid->model()->index(h.RecNo() - 1, 0));
+    ShowStatus(grid);
 }
 
 // Puts the dataset's cursor on the grid's current row.
@@ -105,7 +139,10 @@ void AttachDocumentGrid(QTableView* grid) {
         return {};
     };
     QObject::connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, grid,
-                     [grid] { SyncCursor(grid); });
+                     [grid] {
+                         SyncCursor(grid);
+                         ShowStatus(grid);
+                     });
 }
 
 void WireDocumentCommands(TfrmMain& w, QTableView* grid) {

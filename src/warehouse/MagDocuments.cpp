@@ -310,7 +310,6 @@ bool StartNewDocument(int group) {
     bool created = false;
     if (c.DialogConfirmed) {
         c.NewDocument = true;
-        c.DocumentDate.clear();
         AskNewDocumentNumber();
         if (c.DocumentNumberAccepted) {
             created = true;

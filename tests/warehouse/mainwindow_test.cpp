@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -78,6 +79,9 @@ TEST_F(MagWindow, NewIssueBookingSearchDeleteAndRenumbering) {
     auto& h = Dm().cdsKPRnagT;
     ASSERT_EQ(h.RecordCount(), 1);
     EXPECT_EQ(grid->currentIndex().row(), 0);
+    auto* status = window.findChild<QLabel*>("StatusBar1Panel1");
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->text().toStdString(), "Dow.: 10-03- 0001-SPI");
 
     // Space books and unbooks the focused document.
     qz::test::ScriptedMessages messages;
