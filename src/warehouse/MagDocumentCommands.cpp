@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QTabBar>
 #include <QTableView>
+#include <functional>
 #include <QStatusBar>
 #include <QToolBar>
 #include <cstdio>
@@ -119,6 +120,30 @@ private:
     QTableView* grid_;
 };
 
+// The search edit's focus and Esc.
+class SearchKeys : public QObject {
+public:
+    SearchKeys(QLineEdit* edit, std::function<void()> entered, std::function<void()> left, QTableView* grid)
+        : QObject(edit), edit_(edit), entered_(std::move(entered)), left_(std::move(left)), grid_(grid) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::FocusIn) entered_();
+        if (e->type() == QEvent::FocusOut) left_();
+        if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape) {
+            edit_->clear();
+            grid_->setFocus();
+            return true;
+        }
+        return false;
+    }
+
+private:
+    QLineEdit* edit_;
+    std::function<void()> entered_, left_;
+    QTableView* grid_;
+};
+
 QTabBar* Tabs(QWidget* parent, const char* name, std::initializer_list<const char*> captions) {
     auto* t = new QTabBar(parent);
     t->setObjectName(name);
@@ -208,6 +233,33 @@ void WireDocumentCommands(TfrmMain& w, QTableView* grid) {
         monthTabs->setCurrentIndex(0);
         search->clear();
     };
+    // Entering the edit searches every month; leaving it without a search goes
+    // back to the month, with one it offers to remove it.
+    search->installEventFilter(new SearchKeys(
+        search,
+        [=] {
+            resetSearch();
+            qz::ui::GuardedRun([] { SearchDocuments(""); });
+            after();
+        },
+        [=] {
+            if (DocumentSearchActive()) {
+                const QSignalBlocker b(search);
+                search->setText(Q("USUŃ  FILTR"));
+            } else {
+                qz::ui::GuardedRun([] { ShowCurrentMonthDocuments(); });
+                after();
+            }
+        },
+        grid));
+    auto* removeFilter = new QAction(Q("Usuń Filtr"), grid);
+    removeFilter->setObjectName("PopUsunFiltr");
+    QObject::connect(removeFilter, &QAction::triggered, grid, [=] {
+        resetSearch();
+        qz::ui::GuardedRun([] { ShowCurrentMonthDocuments(); });
+        after();
+    });
+    grid->addAction(removeFilter);
     if (auto* combo = central ? central->findChild<QComboBox*>("cxComboBoxMc") : nullptr)
         QObject::connect(combo, &QComboBox::currentIndexChanged, grid, [=] {
             if (!Mag().DataEventsEnabled) return;

@@ -103,9 +103,13 @@ TEST_F(MagWindow, NewIssueBookingSearchDeleteAndRenumbering) {
     EXPECT_EQ(h.FieldByName("DOWOD").AsString(), "20-02- 0007-ZKP");
     EXPECT_EQ(grid->model()->rowCount(), 1);
 
+    // "Usuń Filtr" goes back to the accounting month.
+    auto* removeFilter = grid->findChild<QAction*>("PopUsunFiltr");
+    ASSERT_TRUE(removeFilter);
+    removeFilter->trigger();
+    EXPECT_FALSE(DocumentSearchActive());
+
     // Delete: the new issue has its one empty line; it is the journal's last.
-    window.SelectMonth(2);
-    window.SelectMonth(3);
     ASSERT_EQ(h.FieldByName("DOWOD").AsString(), "10-03- 0001-SPI");
     messages.AnswerYes(MessageKind::WarningYesNo);
     Key(grid, Qt::Key_Delete);
