@@ -148,6 +148,18 @@ bool DocumentSearch::Matches(const ClientDataSet& reg, int recNo) const {
     return false;
 }
 
+bool DocumentSearch::MatchesCurrent(const ClientDataSet& reg) const {
+    if (needle_.empty()) return true;
+    for (int f : fields_) {
+        const Value& v = reg.Fields(f).Value();
+        if (!v.IsText()) continue;
+        const std::string& hay = std::get<std::string>(v.Raw());
+        if (ascii_ ? ContainsAscii(hay, needle_) : qz::os::FoldCase(hay).find(needle_) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
 // --- Look of a row and the status line ---------------------------------------------------------
 
 bool IsUnpostedRow(const Value& ksiegn) {

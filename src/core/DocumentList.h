@@ -72,6 +72,8 @@ public:
     bool Empty() const { return needle_.empty(); }
     // The recNo-th visible record of the register (1-based), read without moving.
     bool Matches(const qz::data::ClientDataSet& reg, int recNo) const;
+    // The register's current record (or the candidate record of its filter handler).
+    bool MatchesCurrent(const qz::data::ClientDataSet& reg) const;
 
 private:
     std::string needle_;  // folded

@@ -231,7 +231,9 @@ void CancelDocumentCounters(WorkingContext& c) {
     --c.NextRegisterNumber;
 }
 
-void GiveBackDuplicateCount(WorkingContext& c) { --c.DocumentCount; }
+void GiveBackDuplicateCount(WorkingContext& c) { GiveBackDuplicateCount(c.DocumentCount); }
+
+void GiveBackDuplicateCount(int& documentCount) { --documentCount; }
 
 void GiveBackDeletedCounters(WorkingContext& c, int nrlp, int nrlpdata) {
     if (c.DocumentCount != nrlpdata) return;

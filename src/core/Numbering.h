@@ -115,6 +115,8 @@ void CancelDocumentCounters(WorkingContext& c);
 // back (no gap in NRLPDATA); NextDocumentLp stays raised so that the next attempt
 // proposes the following number.
 void GiveBackDuplicateCount(WorkingContext& c);
+// The same on a journal counter held elsewhere (the warehouse program's).
+void GiveBackDuplicateCount(int& documentCount);
 // After a register row was deleted: DocumentCount goes down when the row was the
 // journal's last (NRLPDATA = DocumentCount), and NextDocumentLp with it only when
 // the row's NRLP was the highest (= NextDocumentLp).

@@ -16,6 +16,7 @@
 #include "platform/data/DataSetModel.h"
 #include "platform/ui/Application.h"
 #include "warehouse/MagDataModule.h"
+#include "warehouse/MagDocumentCommands.h"
 #include "warehouse/MagStartup.h"
 #include "warehouse/MagTyp.h"
 #include "warehouse/WarehouseYear.h"
@@ -43,6 +44,9 @@ TfrmMain::TfrmMain(bool runStartup, QWidget* parent) : QMainWindow(parent) {
     AddCommand("dxBarLargeButtonOpcjeZamknijRok", "Zamknij rok", false);
     AddCommand("dxBarLargeButJPK_MAG", "JPK_MAG", false);
     AddCommand("FAKTEksport", "&Eksport do programu QZ..", false);
+    AddCommand("RibNowy10", QString::fromUtf8("&S   10- WZ - SPRZEDAŻ - ROZCHODY"), false);
+    AddCommand("RibNowy20", QString::fromUtf8("&Z   20- PZ - ZAKUPY - PRZYCHODY"), false);
+    AddCommand("Paramprogr", QString::fromUtf8("&Ustawienia < F8 >"), false);
     QAction* f2 = AddCommand("RibBtnZmienFirme", "Zmień varoror   <F2>", true);
     f2->setShortcut(Qt::Key_F2);
     connect(f2, &QAction::triggered, this, &TfrmMain::RibBtnZmienFirmeClick);
@@ -85,6 +89,7 @@ TfrmMain::TfrmMain(bool runStartup, QWidget* parent) : QMainWindow(parent) {
     setCentralWidget(central);
     connect(monthCombo_, &QComboBox::currentIndexChanged, this, [this] { cxComboBoxMcChange(); });
     resize(1100, 700);
+    WireDocumentCommands(*this, headersGrid_);
     if (runStartup) FormCreate();
 }
 
@@ -145,6 +150,7 @@ void TfrmMain::BindRegister(qz::data::ClientDataSet& ds) {
         linesModel_ = new qz::data::DataSetModel(&AppDataModule().cdsNotyM, this);
         linesModel_->SetColumns({"LP", "SYMBTOW", "NAZWA", "ILOSC", "JM", "CENA", "CNETTO", "CVAT", "CBRUTTO"});
         linesGrid_->setModel(linesModel_);
+        AttachDocumentGrid(headersGrid_);
     }
     for (const auto& [field, caption] : captions_) SetColumnCaption(field, caption);
 }

@@ -9,6 +9,7 @@
 #include "platform/os/Paths.h"
 #include "warehouse/MagDataModule.h"
 #include "warehouse/MagTyp.h"
+#include "warehouse/StockLayers.h"
 #include "warehouse/WarehouseTables.h"
 
 namespace qz::warehouse {
@@ -268,6 +269,7 @@ void SaveWarehouseYearData() {
     qz::core::WriteYearListCounters(CommonFolder(), files::YearList, c.CurrentYear, c.DocumentCount,
                                     c.LastDocumentNumber, c.LastDocumentDate);
     dm.NumerT.Close();
+    CloseStockLayers();
 
     const std::string lockPath = WarehouseLockPath(c.CompanyDataPath);
     try {

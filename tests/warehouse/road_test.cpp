@@ -97,10 +97,10 @@ TEST_F(MagRoad, FirstStartShutdownNextStartAndChangeOfWarehouse) {
         // Commands whose forms come later are disabled; the change of warehouse and the exit work.
         EXPECT_FALSE(window.Command("RibBtnNowy")->isEnabled());
         EXPECT_TRUE(window.Command("RibBtnZmienFirme")->isEnabled());
-        int runs = 0;
-        EXPECT_TRUE(window.ProvideCommand("BtnTowary", [&] { ++runs; })->isEnabled());
-        window.Command("BtnTowary")->trigger();
-        EXPECT_EQ(runs, 1);
+        // The goods and settings forms exist: their commands are enabled.
+        EXPECT_TRUE(window.Command("BtnTowary")->isEnabled());
+        EXPECT_TRUE(window.Command("Paramprogr")->isEnabled());
+        EXPECT_FALSE(window.Command("RibBtnPopraw")->isEnabled()) << "the document form does not exist yet";
 
         qz::warehouse::Mag().DocumentCount = 2;
         qz::warehouse::Mag().LastDocumentNumber = "20-01-00002-ZKP";

@@ -1,0 +1,498 @@
+#include "warehouse/MagDocuments.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "core/DocumentList.h"
+#include "core/Numbering.h"
+#include "core/SharedProcedures.h"
+#include "platform/db/Query.h"
+#include "platform/os/Text.h"
+#include "platform/ui/DialogPort.h"
+#include "warehouse/MagDataModule.h"
+#include "warehouse/MagTyp.h"
+#include "warehouse/StockLayers.h"
+#include "warehouse/TODowRR2M.h"
+#include "warehouse/WarehouseTables.h"
+
+namespace qz::warehouse {
+
+using qz::core::AskWarning;
+using qz::core::ShowInformation;
+using qz::core::ShowWarning;
+using qz::data::ClientDataSet;
+using qz::db::Value;
+
+namespace {
+
+DocumentFormHook& FormHook() {
+    static DocumentFormHook h;
+    return h;
+}
+std::function<void()>& SettingsHook() {
+    static std::function<void()> h;
+    return h;
+}
+
+// The search in force (kept alive while the dataset's filter handler uses it).
+std::shared_ptr<qz::core::DocumentSearch>& ActiveSearch() {
+    static std::shared_ptr<qz::core::DocumentSearch> s;
+    return s;
+}
+
+ClientDataSet& Headers() { return AppDataModule().cdsKPRnagT; }
+
+bool Monthly() { return qz::core::NumberingModeOf(Mag().MonthlyRegisterNumbering) == qz::core::NumberingMode::PerRegisterMonth; }
+
+// The group of a document number: its first two characters.
+int GroupOf(const std::string& number) {
+    if (number.size() < 2 || number[0] < '0' || number[0] > '9' || number[1] < '0' || number[1] > '9') return -1;
+    return (number[0] - '0') * 10 + (number[1] - '0');
+}
+
+int IntOf(const qz::data::Field& f) { return f.IsNull() ? 0 : static_cast<int>(f.AsInteger()); }
+
+// Writes a group's last number to Numer.db of the open year (OSTNR10/OSTNR20).
+void StoreLastNumber(int group) {
+    WarehouseContext& c = Mag();
+    qz::db::Table& t = AppDataModule().NumerT;
+    if (!t.Active()) return;
+    const int value = group == 10 ? c.LastNumber10 : c.LastNumber20;
+    if (t.FindKey({Value(c.CurrentYearText)})) {
+        t.Edit();
+    } else {
+        t.Append();
+        t.SetField("ROK", Value(c.CurrentYearText));
+    }
+    t.SetField(group == 10 ? "OSTNR10" : "OSTNR20", Value(std::int64_t(value)));
+    t.Post();
+}
+
+// The highest line id of the year: the saved lines, and those numbered since.
+int HighestEntryId() {
+    int highest = Mag().LastEntryId;
+    try {
+        qz::db::Query q(YearFolder());
+        q.SetSQL("SELECT MAX(IDNOTY) FROM Notym");
+        q.Open();
+        if (!q.IsEmpty() && !q.Field(0).IsNull()) highest = std::max(highest, static_cast<int>(q.Field(0).AsInt()));
+    } catch (const std::exception& e) {
+        ShowWarning("Uwaga !", std::string(e.what()) + "\r\r" + "Problem podczas próby otwarcia zbioru : " + files::Lines);
+    }
+    ClientDataSet& lines = AppDataModule().cdsNotyM;
+    if (lines.Active()) {
+        auto all = lines.CloneCursor();
+        all->SetMasterSource(nullptr, "", "");
+        all->SetFiltered(false);
+        const int f = all->FieldByName("IDNOTY").Index();
+        for (all->First(); !all->Eof(); all->Next())
+            if (!all->Fields(f).IsNull()) highest = std::max(highest, static_cast<int>(all->Fields(f).AsInteger()));
+    }
+    return highest;
+}
+
+bool LocateNumber(const std::string& number) {
+    return Headers().Active() && !number.empty() && Headers().Locate("DOWOD", {Value(number)});
+}
+
+void ResetFilterHandler(ClientDataSet& h) {
+    h.OnFilterRecord = nullptr;
+    ActiveSearch().reset();
+}
+
+}  // namespace
+
+void SetDocumentFormHook(DocumentFormHook hook) { FormHook() = std::move(hook); }
+bool DocumentFormAvailable() { return static_cast<bool>(FormHook()); }
+void SetSettingsCommandHook(std::function<void()> hook) { SettingsHook() = std::move(hook); }
+
+std::string WarehouseGroupSuffix(int group) {
+    if (group == 10) return "-SPI";
+    if (group == 20) return "-ZKP";
+    return "";
+}
+
+// --- The document list -----------------------------------------------------------
+
+void ShowCurrentMonthDocuments() {
+    ClientDataSet& h = Headers();
+    if (!h.Active()) return;
+    const WarehouseContext& c = Mag();
+    ResetFilterHandler(h);
+    h.SetFilter(qz::core::MonthFilterText(c.CurrentYearText, c.CurrentMonthText));
+    h.SetFiltered(true);
+    h.SetIndexFieldNames("NRLPDATA");
+    h.Last();
+    if (h.ControlsDisabled()) h.EnableControls();
+}
+
+void FilterDocumentsByTabs(const std::string& groupTab, const std::string& monthTab) {
+    ClientDataSet& h = Headers();
+    if (!h.Active()) return;
+    ResetFilterHandler(h);
+    h.SetFilter("");
+    const bool anyGroup = groupTab.empty() || groupTab == "*";
+    const bool anyMonth = monthTab.empty() || monthTab == "*";
+    if (anyGroup && anyMonth) {
+        h.SetFiltered(false);
+    } else {
+        const std::string datePrefix = Mag().CurrentYearText + "-" + monthTab;
+        const int dowod = h.FieldByName("DOWOD").Index(), datad = h.FieldByName("DATAD").Index();
+        h.OnFilterRecord = [=](ClientDataSet& ds) {
+            if (!anyGroup && ds.Fields(dowod).AsString().rfind(groupTab, 0) != 0) return false;
+            if (!anyMonth && ds.Fields(datad).AsString().rfind(datePrefix, 0) != 0) return false;
+            return true;
+        };
+        h.SetFiltered(false);
+        h.SetFiltered(true);
+    }
+    h.Last();
+}
+
+void SearchDocuments(const std::string& text) {
+    ClientDataSet& h = Headers();
+    if (!h.Active()) return;
+    const std::string needle = qz::core::RemoveSpaces(text);
+    ResetFilterHandler(h);
+    h.SetFilter("");
+    h.SetFiltered(false);
+    if (needle.empty()) return;
+    auto search = std::make_shared<qz::core::DocumentSearch>(h, needle);
+    ActiveSearch() = search;
+    h.OnFilterRecord = [search](ClientDataSet& ds) { return search->MatchesCurrent(ds); };
+    h.SetFiltered(true);
+    h.First();
+}
+
+bool DocumentSearchActive() { return ActiveSearch() != nullptr; }
+
+void ClearDocumentSearch() {
+    if (!DocumentSearchActive()) return;
+    ClientDataSet& h = Headers();
+    ResetFilterHandler(h);
+    if (h.Active()) h.SetFiltered(false);
+}
+
+// --- Numbers ------------------------------------------------------------------------
+
+void ReadCurrentDocumentHeader() {
+    ClientDataSet& h = Headers();
+    WarehouseContext& c = Mag();
+    if (!h.Active() || h.IsEmpty()) return;
+    c.CurrentDocumentNumber = h.FieldByName("DOWOD").AsString();
+    if (c.CurrentDocumentNumber.empty()) return;
+    c.DocumentText = h.FieldByName("TEKST").AsString();
+    c.DocumentDate = h.FieldByName("DATAD").AsString();
+    c.DataYearText = c.DocumentDate.substr(0, 4);
+    c.CurrentContractorSymbol = h.FieldByName("DSYMBOLKL").AsString();
+    c.EditMode = IntOf(h.FieldByName("KSIEGN")) == 0;
+    c.DocumentSum = h.FieldByName("SUMAD").AsFloat();
+    c.DocumentGross = h.FieldByName("BRUTTO").AsFloat();
+    c.DocumentVatDate = h.FieldByName("DATAR").AsString();
+}
+
+void ComputeDocumentCounter() {
+    WarehouseContext& c = Mag();
+    if (!Monthly()) {
+        c.DialogText = std::to_string(c.NextDocumentLp);
+        return;
+    }
+    c.NextRegisterNumber = qz::core::ReadMonthCounter(YearFolder(), c.DocumentGroupCode, c.CurrentMonth);
+    if (c.NextRegisterNumber > qz::core::MonthCounterLimit - 1) {
+        ShowWarning("Uwaga !", "Przekroczona maksymalna wartość nr rejestru w miesiącu : " +
+                                   std::to_string(c.NextRegisterNumber) + "\r" +
+                                   "Program blokuje możliwość wprowadzania większych liczb." + "\r\r" +
+                                   "Program zapamiętuje największy ostatnio wprowadzony numer." + "\r" +
+                                   "Jeśli liczba 9999 została wprowadzona przypadkowo " + "\r" +
+                                   "numery nowych dowodów należy wprowadzić \"ręcznie\".");
+    } else {
+        ++c.NextRegisterNumber;
+    }
+    c.DialogText = std::to_string(c.NextRegisterNumber);
+}
+
+void AskNewDocumentNumber() {
+    WarehouseContext& c = Mag();
+    TdmMain& dm = AppDataModule();
+    ++c.DocumentCount;
+    ++c.NextDocumentLp;
+    c.DialogText = std::to_string(c.NextDocumentLp);
+    c.DocumentNumberAccepted = true;
+    const int group = c.DocumentGroupCode;
+    if (group == 10) ++c.LastNumber10;
+    if (group == 20) ++c.LastNumber20;
+    if (group == 10 || group == 20) StoreLastNumber(group);
+    ComputeDocumentCounter();
+    const bool monthly = Monthly();
+    c.CurrentDocumentNumber = qz::core::BuildDocumentNumber(
+        group, c.CurrentMonthText, monthly ? qz::core::NumberingMode::PerRegisterMonth : qz::core::NumberingMode::Yearly,
+        c.DialogText, WarehouseGroupSuffix(group));
+    if (monthly) {
+        TODowRR2M dialog;
+        c.DialogConfirmed = qz::ui::Dialogs().RunModal(dialog) == QDialog::Accepted;
+    } else {
+        c.DialogConfirmed = true;
+    }
+    if (!c.DialogConfirmed) {
+        --c.DocumentCount;
+        --c.NextDocumentLp;
+        --c.NextRegisterNumber;
+        c.DocumentNumberAccepted = false;
+        return;
+    }
+    c.EditMode = true;
+    c.DocumentDate = qz::core::NewDocumentDate(c.DocumentDate, c.TodayIso, c.CurrentYear, c.CurrentMonth);
+    ClientDataSet& h = dm.cdsKPRnagT;
+    {
+        auto all = h.CloneCursor();
+        all->SetFiltered(false);
+        if (all->Locate("DOWOD", {Value(c.CurrentDocumentNumber)})) {
+            c.DocumentNumberAccepted = false;
+            qz::core::GiveBackDuplicateCount(c.DocumentCount);
+            ShowWarning("UWAGA !", "Podany symbol dokumentu <" + c.CurrentDocumentNumber + "> już istnieje." + "\r" +
+                                       "Wprowadź inny numer dokumentu. ");
+            return;
+        }
+    }
+    h.Append();
+    h.FieldByName("NRLP").SetAsInteger(c.NextDocumentLp);
+    h.FieldByName("DOWOD").SetAsString(c.CurrentDocumentNumber);
+    h.FieldByName("DATAD").SetAsString(c.DocumentDate);
+    h.FieldByName("DFAKTZ").SetAsString("");
+    for (const char* f : {"SUMAD", "BRUTTO", "SUMAP", "SUMAR"}) h.FieldByName(f).SetAsFloat(0);
+    h.FieldByName("DATAR").SetAsString(c.DocumentDate);
+    h.FieldByName("DYSP").SetAsString(c.OperatorCode);
+    h.FieldByName("DSYMBOLKL").SetAsString("");
+    h.FieldByName("NRLPDATA").SetAsInteger(c.DocumentCount);
+    h.FieldByName("KSIEGN").SetAsInteger(0);
+    h.FieldByName("DSTRANSPOZ").SetAsString("000");
+    h.FieldByName("TRANSR").SetAsInteger(0);
+    h.FieldByName("NRPZWZ").SetAsInteger(group == 10 ? c.LastNumber10 : c.LastNumber20);
+    h.Post();
+    LocateNumber(c.CurrentDocumentNumber);
+
+    c.LastEntryId = HighestEntryId();
+    c.EntryLineCounter = 1;
+    ClientDataSet& l = dm.cdsNotyM;
+    l.Append();
+    l.FieldByName("IDNOTY").SetAsInteger(++c.LastEntryId);
+    l.FieldByName("DOWOD").SetAsString(c.CurrentDocumentNumber);
+    l.FieldByName("DATA").SetAsString(c.DocumentDate);
+    l.FieldByName("LP").SetAsInteger(1);
+    l.FieldByName("SYMBTOW").SetAsString("");
+    l.FieldByName("ILOSC").SetAsFloat(1);
+    l.FieldByName("CENA").SetAsFloat(0);
+    l.FieldByName("STVAT").SetAsFloat(qz::os::ParseAmount(c.BasicVatRate).value_or(0));
+    l.FieldByName("JM").SetAsString("");
+    l.FieldByName("ILNAOPK").SetAsFloat(1);
+    l.FieldByName("SYMBVAT").SetAsString("A");
+    l.FieldByName("OPISVAT").SetAsString(c.BasicVatRate);
+    l.Post();
+}
+
+bool StartNewDocument(int group) {
+    WarehouseContext& c = Mag();
+    if (!DocumentFormAvailable() || c.DataEngineFailed || !Headers().Active()) return false;
+    c.DocumentGroupCode = group;
+    c.DocumentGroupCaption = group == 10 ? kNewIssueCaption : kNewReceiptCaption;
+    ClearDocumentSearch();
+    ShowCurrentMonthDocuments();
+    c.DialogConfirmed = true;
+    const std::string monthName = MonthName(c.CurrentMonth);
+    if (!Monthly() && qz::core::IsNewMonth(Headers().RecordCount(), c.CurrentMonth)) {
+        if (AskWarning("Uwaga !", qz::core::NewMonthSettingsText(monthName))) {
+            if (SettingsHook()) SettingsHook()();
+            c.DialogConfirmed = true;
+        }
+    }
+    if (qz::core::IsNewMonth(Headers().RecordCount(), c.CurrentMonth))
+        c.DialogConfirmed = AskWarning("Uwaga !", qz::core::NewMonthQuestionText(monthName, Monthly()));
+    bool created = false;
+    if (c.DialogConfirmed) {
+        c.NewDocument = true;
+        AskNewDocumentNumber();
+        if (c.DocumentNumberAccepted) {
+            created = true;
+            EditDocument();
+            if (LocateNumber(c.CurrentDocumentNumber)) {
+                const std::string date = Headers().FieldByName("DATAD").AsString();
+                if (date > c.LastDocumentDate) {
+                    c.LastDocumentNumber = c.CurrentDocumentNumber;
+                    c.LastDocumentDate = date;
+                }
+            }
+        }
+        c.NewDocument = false;
+    }
+    LocateNumber(c.CurrentDocumentNumber);
+    return created;
+}
+
+void EditDocument() {
+    WarehouseContext& c = Mag();
+    TdmMain& dm = AppDataModule();
+    ClientDataSet& h = dm.cdsKPRnagT;
+    if (c.DataEngineFailed || !h.Active()) return;
+    ReadCurrentDocumentHeader();
+    if (h.IsEmpty() || c.CurrentDocumentNumber.empty()) return;
+    const std::string number = c.CurrentDocumentNumber;
+    c.DocumentGroupCode = GroupOf(number);
+    if (h.FieldByName("TRANSR").IsNull()) {
+        h.Edit();
+        h.FieldByName("TRANSR").SetAsInteger(0);
+        h.Post();
+    }
+    c.VatPanelState = c.VatPanelExpanded;
+    c.NotesPanelState = c.NotesPanelExpanded;
+    // The layers lie in the company folder: those of another year, or none,
+    // are rebuilt before a document that may be edited opens.
+    if (c.EditMode) EnsureStockLayers();
+    ClientDataSet& links = dm.cdsFakt_kontrahT;
+    if (c.EditMode && links.Active()) {
+        auto all = links.CloneCursor();
+        all->SetFiltered(false);
+        if (!all->Locate("Dowod", {Value(number)})) {
+            links.Append();
+            links.FieldByName("Dowod").SetAsString(number);
+            links.FieldByName("DataD").SetAsString(c.DocumentDate);
+            links.Post();
+        }
+    }
+    if (FormHook()) FormHook()();
+    if (LocateNumber(number)) c.SelectedJournalNumber = IntOf(h.FieldByName("TRANSR"));
+    if (Monthly() && c.EditMode && c.NewDocument)
+        qz::core::StoreMonthCounter(YearFolder(), c.DocumentGroupCode, c.CurrentMonth, c.NextRegisterNumber);
+    ClearDocumentSearch();
+    h.DisableControls();
+    ShowCurrentMonthDocuments();
+    LocateNumber(number);
+    c.VatPanelExpanded = c.VatPanelState;
+    c.NotesPanelExpanded = c.NotesPanelState;
+    if (c.EditMode) RebuildStockLayers();
+    if (c.EditMode && c.NewDocument && LocateNumber(number)) {
+        const int nr = IntOf(h.FieldByName("NRPZWZ"));
+        if (c.DocumentGroupCode == 10 && nr != c.LastNumber10) {
+            c.LastNumber10 = nr;
+            StoreLastNumber(10);
+        } else if (c.DocumentGroupCode == 20 && nr != c.LastNumber20) {
+            c.LastNumber20 = nr;
+            StoreLastNumber(20);
+        }
+    }
+    c.NewDocument = false;
+}
+
+// --- Delete, book, renumber ---------------------------------------------------------
+
+DeleteOutcome DeleteDocument() {
+    WarehouseContext& c = Mag();
+    TdmMain& dm = AppDataModule();
+    ClientDataSet& h = dm.cdsKPRnagT;
+    if (c.DataEngineFailed || !h.Active() || h.IsEmpty()) return DeleteOutcome::Nothing;
+    ReadCurrentDocumentHeader();
+    const std::string number = h.FieldByName("DOWOD").AsString();
+    if (IntOf(h.FieldByName("KSIEGN")) != 0) {
+        ShowWarning("UWAGA !",
+                    "Kasowanie dowodu zaksięgowanego niemożliwe.\r\r- Odksięguj dowód\r- Ponownie uruchom procedurę "
+                    "usuwania dowodu.");
+        return DeleteOutcome::Booked;
+    }
+    if (TextPart(number, 4, 5) == "00") {
+        ShowWarning("UWAGA !", "Kasowanie dowodu Bilansu Otwarcia niemożliwe.");
+        return DeleteOutcome::OpeningBalance;
+    }
+    ClientDataSet& lines = dm.cdsNotyM;
+    const int lineCount = lines.Active() ? lines.RecordCount() : 0;
+    bool oneEmptyLine = false;
+    if (lineCount == 1) {
+        lines.First();
+        oneEmptyLine = std::abs(lines.FieldByName("CBRUTTO").AsFloat()) < 0.005;
+    }
+    if (lineCount > 0 && !oneEmptyLine) {
+        ShowWarning("UWAGA - Kasowanie anulowane!",
+                    "Zmiana funkcji kasowania dowodów.\rNie można usunąć nagłówka dowodu, gdy\ristnieją zapisy. "
+                    "Najpierw usuń zapisy w dowodzie.\r\r- Wczytaj dowód\r- Usuń wszystkie rekordy księgowań w "
+                    "dowodzie\r- Po zapisie można usunąć nagłówek dowodu.");
+        return DeleteOutcome::HasLines;
+    }
+    if (!AskWarning("UWAGA !", "Kasowanie dowodu ? \r\rUsunięcie nagłówka dowodu :\r Symbol: < " + number + " >" +
+                                   "\r\r" + "Czy chcesz usunąć dowód ?"))
+        return DeleteOutcome::Declined;
+    if (oneEmptyLine) {
+        lines.First();
+        lines.Delete();
+        lines.ApplyUpdates();
+    }
+    const int n = IntOf(h.FieldByName("NRLPDATA"));
+    const int group = GroupOf(number);
+    h.Delete();
+    if (n == c.DocumentCount) {
+        --c.DocumentCount;
+        --c.NextDocumentLp;
+        if (group == 10 && c.LastNumber10 > 0) {
+            --c.LastNumber10;
+            StoreLastNumber(10);
+        } else if (group == 20 && c.LastNumber20 > 0) {
+            --c.LastNumber20;
+            StoreLastNumber(20);
+        }
+    }
+    qz::core::ApplyRegister(h);
+    if (Monthly()) qz::core::GiveBackMonthCounter(YearFolder(), number);
+    ClientDataSet& links = dm.cdsFakt_kontrahT;
+    if (links.Active()) {
+        links.SetFiltered(false);
+        if (links.Locate("Dowod", {Value(number)})) links.Delete();
+    }
+    h.Locate("NRLPDATA", {Value(std::int64_t(n == 0 ? 0 : n - 1))});
+    if (n < c.DocumentCount)
+        ShowWarning("UWAGA !",
+                    "Po usunęiciu dowodu, który nie był ostatnim w dzienniku\rnależy uruchomić renumerację Lp "
+                    "dziennika.\r- wykonaj \"Narzędzia -> Renumeracja Lp dziennika\"");
+    return DeleteOutcome::Deleted;
+}
+
+BookOutcome ToggleBooked(bool applyNow) {
+    ClientDataSet& h = Headers();
+    if (!h.Active() || h.IsEmpty() || h.FieldByName("DOWOD").AsString().empty()) return BookOutcome::Nothing;
+    if (h.FieldByName("WYB").AsString() == "-") {
+        ShowWarning("UWAGA !",
+                    applyNow ? "Sprawdź dane dowodu, które mogą być nieprawidłowe.\r\r-Wczytaj odksięgowany "
+                               "dowód\r-Sprawdź czy wypełnione są wszystkie wymagane pola \r-Prawidłowy dowód, program "
+                               "automatycznie zaksięguje po zapisaniu zmian\r\rTylko dowody zaksięgowane brane są pod "
+                               "uwagę przy wydrukach."
+                             : "Sprawdź dane dowodu, które mogą być nieprawidłowe.\r\r-Wczytaj oksięgowany "
+                               "dowód\r-Sprawdź czy wypełnione są wszystkie wymagane pola \r-Prawidłowy dowód program "
+                               "automatycznie zaksięguje po zapisaniu zmian\r\rTylko dowody zaksięgowane brane są pod "
+                               "uwagę przy wydrukach.");
+        return BookOutcome::Refused;
+    }
+    const bool booked = !h.FieldByName("KSIEGN").IsNull() && h.FieldByName("KSIEGN").AsInteger() == 1;
+    h.Edit();
+    h.FieldByName("KSIEGN").SetAsInteger(booked ? 0 : 1);
+    h.Post();
+    if (applyNow) qz::core::ApplyRegister(h);
+    return booked ? BookOutcome::Unbooked : BookOutcome::Booked;
+}
+
+qz::core::RenumberResult RenumberDocuments() {
+    WarehouseContext& c = Mag();
+    ClientDataSet& h = Headers();
+    if (c.DataEngineFailed || !h.Active()) return {};
+    ClearDocumentSearch();
+    ResetFilterHandler(h);
+    // Core's renumbering reads these three values from a bookkeeping context.
+    qz::core::WorkingContext k;
+    k.DataEngineFailed = c.DataEngineFailed;
+    k.DocumentCount = c.DocumentCount;
+    k.CurrentMonth = c.CurrentMonth;
+    const qz::core::RenumberResult r = qz::core::RenumberJournal(h, k);
+    c.DocumentCount = k.DocumentCount;
+    c.CurrentMonth = 1;
+    c.CurrentMonthText = "01";
+    c.CurrentMonthName = MonthName(1);
+    ShowCurrentMonthDocuments();
+    return r;
+}
+
+}  // namespace qz::warehouse

@@ -1,0 +1,158 @@
+#include "warehouse/StockLayers.h"
+
+#include <QLocale>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <system_error>
+#include <utility>
+
+#include "core/WorkingContext.h"
+#include "platform/db/Query.h"
+#include "platform/os/Paths.h"
+#include "warehouse/MagTyp.h"
+#include "warehouse/WarehouseTables.h"
+
+namespace qz::warehouse {
+
+using qz::db::Value;
+
+namespace {
+
+// The company and year the layers on disk were built from in this run.
+std::string& BuiltFor() {
+    static std::string s;
+    return s;
+}
+
+std::string OpenYearTag() { return Mag().CompanyDataPath + "|" + Mag().CurrentYearText; }
+
+constexpr const char* kNewFile = "Stankont_new.db";
+
+}  // namespace
+
+const qz::db::TableDef& StockLayersLayout() {
+    static const qz::db::TableDef def = [] {
+        using namespace qz::db;
+        TableDef t;
+        t.fileName = files::StockLayers;
+        t.fields = {A("SYMBOLCEN", 40), A("DKONTO", 15), N("DCENA"),    N("DILOSCP"),
+                    N("DILOSCR"),       A("DATAP", 10),  N("Rozchtmp"), I("Lptmp")};
+        t.primaryKey = {"SYMBOLCEN"};
+        return t;
+    }();
+    return def;
+}
+
+std::string StockLayerKey(std::string_view symbol, double price) {
+    char b[40];
+    std::snprintf(b, sizeof b, "%.15g", price);
+    std::string text = b;
+    const QString point = QLocale().decimalPoint();
+    if (!point.isEmpty() && point != ".")
+        for (char& ch : text)
+            if (ch == '.') ch = point.toStdString().front();
+    return std::string(symbol) + "_" + text;
+}
+
+bool LineMakesLayer(std::string_view symbol, double quantity, double price) {
+    return !symbol.empty() && quantity > 0.00001 && price > 0.01;
+}
+
+qz::db::Table& StankontT() {
+    static qz::db::Table t;
+    return t;
+}
+
+void CloseStockLayers() { StankontT().Close(); }
+
+bool RebuildStockLayers() {
+    WarehouseContext& c = Mag();
+    const std::string folder = c.CompanyDataPath;
+    CloseStockLayers();
+    struct Layer {
+        std::string symbol;
+        double price = 0, received = 0, issued = 0;
+        std::string date;
+    };
+    // Lines come in symbol and price order, so a layer is complete when the key
+    // changes; the map only guards against two prices that print alike.
+    std::map<std::string, Layer> layers;
+    try {
+        qz::db::Query q(YearFolder());
+        q.SetSQL(
+            "SELECT SYMBTOW, CENA, ILOSC, DOWOD, DATA FROM Notym WHERE (Notym.SYMBTOW <> '') AND "
+            "(Notym.ILOSC > 0.00001) AND (Notym.CENA > 0.01) ORDER BY Notym.SYMBTOW, Notym.CENA");
+        q.ForEachRow([&](const qz::db::StreamRow& r) {
+            const std::string_view symbol = r.Text(0);
+            const double price = r.Real(1), quantity = r.Real(2);
+            if (!LineMakesLayer(symbol, quantity, price)) return;
+            const std::string_view dowod = r.Text(3);
+            const int group = dowod.size() >= 2 && dowod[0] >= '0' && dowod[0] <= '9' && dowod[1] >= '0' &&
+                                      dowod[1] <= '9'
+                                  ? (dowod[0] - '0') * 10 + (dowod[1] - '0')
+                                  : -1;
+            Layer& l = layers[StockLayerKey(symbol, price)];
+            if (l.symbol.empty()) {
+                l.symbol = std::string(symbol);
+                l.price = price;
+            }
+            if (group == 0 || group == 20) l.received += quantity;
+            else if (group == 10) l.issued += quantity;
+            l.date = std::string(r.Text(4));
+        });
+
+        qz::db::TableDef def = StockLayersLayout();
+        def.fileName = kNewFile;
+        std::filesystem::create_directories(folder);
+        if (qz::db::Table::Exists(folder, kNewFile)) qz::db::Table::Delete(folder, kNewFile);
+        qz::db::Table::Create(folder, def);
+        {
+            qz::db::Table t;
+            t.Open(folder, kNewFile);
+            t.StartTransaction();
+            for (const auto& [key, l] : layers) {
+                t.Append();
+                t.SetField(0, Value(key));
+                t.SetField(1, Value(l.symbol));
+                t.SetField(2, Value(l.price));
+                t.SetField(3, Value(l.received));
+                t.SetField(4, Value(l.issued));
+                t.SetField(5, Value(l.date));
+                t.Post();
+            }
+            t.Commit();
+            t.Close();
+        }
+        std::error_code ec;
+        std::string target = qz::db::Table::FilePath(folder, files::StockLayers);
+        if (target.empty()) target = qz::os::JoinPath(folder, files::StockLayers);
+        std::filesystem::rename(qz::db::Table::FilePath(folder, kNewFile), target, ec);
+        if (ec) throw std::runtime_error(ec.message());
+    } catch (const std::exception& e) {
+        std::error_code ignored;
+        std::filesystem::remove(qz::db::Table::FilePath(folder, kNewFile), ignored);
+        qz::core::ShowWarning("Uwaga !", std::string(e.what()) + "\r\r" +
+                                             "Problem podczas próby utworzenia zbioru : " + files::StockLayers);
+        BuiltFor().clear();
+        try {
+            if (qz::db::Table::Exists(folder, files::StockLayers)) StankontT().Open(folder, files::StockLayers);
+        } catch (const std::exception&) {
+            CloseStockLayers();
+        }
+        return false;
+    }
+    BuiltFor() = OpenYearTag();
+    StankontT().Open(folder, files::StockLayers);
+    return true;
+}
+
+bool StockLayersCurrent() {
+    return BuiltFor() == OpenYearTag() && qz::db::Table::Exists(Mag().CompanyDataPath, files::StockLayers);
+}
+
+bool EnsureStockLayers() { return StockLayersCurrent() || RebuildStockLayers(); }
+
+void ForgetStockLayersYear() { BuiltFor().clear(); }
+
+}  // namespace qz::warehouse

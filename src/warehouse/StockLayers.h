@@ -1,0 +1,53 @@
+#pragma once
+// Stock by price layers. A layer is the quantity of one goods symbol received
+// and issued at one unit price; issue lines must take their goods from a layer
+// that still holds stock. The layers live in Stankont.db of the company folder
+// (not the year folder) and are derived data: RebuildStockLayers writes them
+// anew from every saved line of the open year.
+#include <string>
+#include <string_view>
+
+#include "platform/db/Table.h"
+#include "platform/db/TableDef.h"
+
+namespace qz::warehouse {
+
+namespace files {
+inline constexpr const char* StockLayers = "Stankont.db";
+}
+
+// The layout of Stankont.db. The key SYMBOLCEN is wide enough for any symbol
+// and price text, so two prices never share a layer through a cut key.
+const qz::db::TableDef& StockLayersLayout();
+
+// The key of a layer: symbol, "_", the price in the general number format (up
+// to 15 significant digits, no trailing zeros) with the program's decimal
+// separator: ABC at 12.50 is "ABC_12,5" under a Polish setting.
+std::string StockLayerKey(std::string_view symbol, double price);
+
+// Whether a line of Notym.db makes a layer: a goods symbol, a quantity above
+// 0.00001 and a price above 0.01.
+bool LineMakesLayer(std::string_view symbol, double quantity, double price);
+
+// The layer table of the data module (StankontT); open after a rebuild.
+qz::db::Table& StankontT();
+// Closes it (the year's save does).
+void CloseStockLayers();
+
+// Rebuilds Stankont.db from Notym.db of the open year, in symbol and price
+// order: groups 00 and 20 add to the received quantity, group 10 to the issued
+// one. The new table is written beside the old one and replaces it only when
+// complete; a failure leaves the old table, shows "Uwaga !" with the engine's
+// text and "Problem podczas próby utworzenia zbioru : Stankont.db" and returns
+// false. StankontT is left open on the table.
+bool RebuildStockLayers();
+
+// True when Stankont.db holds the layers of the open company and year as built
+// in this run (a change of year makes them stale).
+bool StockLayersCurrent();
+// Rebuilds the layers unless they are current; false when a rebuild failed.
+bool EnsureStockLayers();
+// Forgets which year the layers were built from (tests, a change of company).
+void ForgetStockLayersYear();
+
+}  // namespace qz::warehouse

@@ -1,0 +1,93 @@
+#pragma once
+// The goods catalogue TKontaM2O of the open warehouse year (cdsKontaM over
+// Kontab.db): new goods with a cleaned symbol, editing of name, unit, VAT code,
+// goods/service group and PKWiU, deleting goods without stock movement, the
+// stock tabs and the search. Mode 0 (CatalogueOpenMode) browses and edits;
+// mode 1 chooses the goods of a document line and hands it back in
+// SelectedAccountSymbol with DialogConfirmed.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <QDialog>
+
+#include "platform/ui/InputRules.h"
+
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QTabBar;
+class QTableView;
+class QWidget;
+
+namespace qz::data {
+class DataSetModel;
+}
+
+namespace qz::warehouse {
+
+// --- Rules ---------------------------------------------------------------------
+
+// A typed symbol as the catalogue keeps it: upper case, Polish letters folded to
+// their base letters, everything but "-", 0-9 and A-Z dropped.
+std::string CleanGoodsSymbol(std::string_view typed);
+// The key filter of the new-goods dialog: digits and letters (upper-cased)
+// pass; any other key is refused (acts as Enter).
+qz::ui::CharRule GoodsSymbolKeyRule();
+// The VAT list of a year and the item a stored code selects (-1: none).
+std::vector<std::string> GoodsVatItems(int year);
+int GoodsVatItemOfCode(std::string_view code, int year);
+// The group label: "Grupa: 1-TOWAR   ", "Grupa: 2-USŁUGA " or "Grupa: Brak kodu".
+std::string GoodsGroupLabel(std::string_view code);
+
+class TKontaM2O : public QDialog {
+    Q_OBJECT
+public:
+    explicit TKontaM2O(QWidget* parent = nullptr);
+    ~TKontaM2O() override;
+
+    enum Tab { AllTab = 0, StockTab = 1, NoStockTab = 2 };
+
+    QTabBar* Grupa = nullptr;
+    QLineEdit* Szukaj = nullptr;
+    QTableView* Lista = nullptr;
+    QPushButton *Wybor = nullptr, *Nowe = nullptr, *Edytuj = nullptr, *Kasuj = nullptr, *Zapisz = nullptr,
+                *ZamknijKonta = nullptr;
+    QWidget* DanePanel = nullptr;
+    QLineEdit *Nazwa = nullptr, *NazwaCd = nullptr, *Jm = nullptr, *Pkwiu = nullptr;
+    QComboBox *GrTowUsl = nullptr, *Vat = nullptr;
+
+    bool Editing() const { return editing_; }
+
+public slots:
+    void WyborClick();   // mode 1 chooses, mode 0 edits
+    bool NoweClick();    // true when goods were added
+    void EdytujClick();
+    void ZapiszClick();
+    bool KasujClick();   // true when deleted
+    void ZamknijClick();
+    void SetTab(int tab);
+    void SearchChanged(const QString& text);
+
+protected:
+    void done(int result) override;
+    // Enter chooses (mode 1) or edits, Ins and the keypad "+" add, Del deletes.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void ApplyFilter();
+    void SyncCursorToGrid();
+    void SyncGridToCursor();
+    bool PositionOn(const std::string& symbol);
+
+    qz::data::DataSetModel* model_ = nullptr;
+    int tab_ = AllTab;
+    std::string search_;
+    bool editing_ = false;
+    std::string vatAtStart_, nameAtStart_;
+};
+
+// The goods command of the main window (mode 0).
+void RunGoodsCatalogue(QWidget* parent = nullptr);
+
+}  // namespace qz::warehouse

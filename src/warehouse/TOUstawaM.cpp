@@ -1,0 +1,244 @@
+#include "warehouse/TOUstawaM.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QTabWidget>
+#include <QVBoxLayout>
+#include <cmath>
+#include <cstdio>
+
+#include "platform/os/Text.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/DialogPort.h"
+#include "shared/JournalPages.h"
+#include "warehouse/MagDataModule.h"
+#include "warehouse/MagTyp.h"
+#include "warehouse/WarehouseTables.h"
+
+namespace qz::warehouse {
+
+using qz::db::Table;
+using qz::db::Value;
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+std::string NumberText(double v) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%.15g", v);
+    std::string s = b;
+    for (char& ch : s)
+        if (ch == '.') ch = ',';
+    return s;
+}
+
+bool IsRate(const std::string& f) { return f == "STVAT22" || f == "STVAT07" || f == "STVAT05" || f == "STVAT03"; }
+
+// The row in edit: the year's, or a new one when the table is empty.
+void EditRow(Table& p) {
+    if (p.IsEmpty()) {
+        p.Append();
+        p.SetField("ROK", Value(Mag().CurrentYearText));
+    } else {
+        p.Edit();
+    }
+}
+
+}  // namespace
+
+void OpenWarehouseSettings(WarehouseSettingsTables& t) {
+    const WarehouseContext& c = Mag();
+    const std::string year = YearFolder();
+    t.journals.Open(year, files::Journals);
+    t.words.Open(year, files::Phrases);
+    t.params.Open(year, files::YearParams);
+    t.journals.First();
+    t.words.First();
+    if (!t.params.FindKey({Value(c.CurrentYearText)})) {
+        qz::core::ShowInformation("Uwaga !", "Brak danych w zb. Param.db");
+        return;
+    }
+    t.params.Edit();
+    qz::shared::RepairZeroRatesOfRow(t.params, c.CurrentYear);
+    t.params.Post();
+}
+
+bool StoreSettingsField(WarehouseSettingsTables& t, const std::string& field, const std::string& text) {
+    const std::optional<double> v = qz::os::ParseAmount(text);
+    std::string refusal;
+    if (!v) {
+        refusal = "Wpisana wartość < " + text + " > nie jest liczbą.";
+    } else if (IsRate(field) && (*v < 0 || *v > 99)) {
+        refusal = "Stawka VAT musi mieścić się w przedziale od 0 do 99 [%].";
+    } else if (field == "Kopie" && (*v < 0 || *v != std::floor(*v))) {
+        refusal = "Ilość kopii musi być liczbą całkowitą nie mniejszą od 0.";
+    }
+    if (!refusal.empty()) {
+        qz::core::ShowWarning("Uwaga !", refusal + "\r\rPozostaje poprzednia wartość.");
+        return false;
+    }
+    EditRow(t.params);
+    if (field == "Kopie") t.params.SetField(field, Value(static_cast<std::int64_t>(*v)));
+    else t.params.SetField(field, Value(*v));
+    t.params.Post();
+    return true;
+}
+
+void StoreSettingsChoice(WarehouseSettingsTables& t, const std::string& field, const std::string& value) {
+    EditRow(t.params);
+    if (field == "BrutNeto") t.params.SetField(field, Value(static_cast<std::int64_t>(value == "1" ? 1 : 0)));
+    else t.params.SetField(field, Value(value));
+    t.params.Post();
+}
+
+void CloseWarehouseSettings(WarehouseSettingsTables& t) {
+    WarehouseContext& c = Mag();
+    if (t.params.Active()) {
+        EditRow(t.params);
+        t.params.SetField("ROK", Value(c.CurrentYearText));
+        t.params.Post();
+        c.PrintCopies = static_cast<int>(t.params.FieldByName("Kopie").AsInt());
+        c.PricesGross = static_cast<int>(t.params.FieldByName("BrutNeto").AsInt());
+        c.CostPercent = t.params.FieldByName("PROCKOSZT").AsDouble();
+        char b[32];
+        std::snprintf(b, sizeof b, "%.15g", t.params.FieldByName("STVAT22").AsDouble());
+        c.BasicVatRate = b;
+        c.MonthlyRegisterNumbering = t.params.FieldByName("NrRejMc").AsString();
+        if (c.MonthlyRegisterNumbering.empty()) c.MonthlyRegisterNumbering = "0";
+    }
+    t.params.Close();
+    t.words.Close();
+    t.journals.Close();
+}
+
+std::string WarehouseJournalUsedBy(int journal) {
+    qz::data::ClientDataSet& h = AppDataModule().cdsKPRnagT;
+    if (!h.Active()) return {};
+    auto all = h.CloneCursor();
+    all->SetFiltered(false);
+    if (!all->Locate("TRANSR", {Value(std::int64_t(journal))})) return {};
+    return all->FieldByName("DOWOD").AsString();
+}
+
+TOUstawaM::TOUstawaM(QWidget* parent) : QDialog(parent) {
+    setObjectName("OUstawaM");
+    const WarehouseContext& c = Mag();
+    OpenWarehouseSettings(t_);
+    setWindowTitle(Q(c.ProgramTitle + "    Dane stałe w: " + c.CurrentYearText + " r.     dla firmy : " +
+                     c.CurrentCompanySymbol + " - " + c.CompanyShortName));
+    auto* v = new QVBoxLayout(this);
+    GrupaZakladek = new QTabWidget(this);
+    GrupaZakladek->setObjectName("GrupaZakladek");
+    v->addWidget(GrupaZakladek, 1);
+
+    auto* page = new QWidget(GrupaZakladek);
+    auto* form = new QFormLayout(page);
+    auto* numeric = new QRegularExpressionValidator(QRegularExpression("[0-9,\\-]*"), page);
+    const std::pair<const char*, const char*> fields[] = {
+        {"Stawka podstawowa:", "STVAT22"}, {"Stawka obniżona", "STVAT07"},
+        {"Stawka dodatkowa 1 RR", "STVAT05"}, {"Stawka dodatkowa 2", "STVAT03"},
+        {"Stawka zerowa", "STVAT00"},      {"Zwolnione", "STVATZW"},
+        {"Procent kosztów zaopatrzenia ( dotyczy  Wdr 200 )", "PROCKOSZT"}, {"Ilość kopii", "Kopie"}};
+    QLineEdit* previous = nullptr;
+    for (const auto& [label, field] : fields) {
+        auto* e = new QLineEdit(page);
+        e->setObjectName(QString("cxE") + field);
+        e->setValidator(numeric);
+        e->setMaximumWidth(110);
+        const std::string f = field;
+        if (f == "STVAT00" || f == "STVATZW") {
+            e->setReadOnly(true);
+            e->setFocusPolicy(Qt::NoFocus);
+        } else {
+            connect(e, &QLineEdit::editingFinished, this, [this, f] { FieldLeft(f); });
+            if (previous) setTabOrder(previous, e);
+            previous = e;
+        }
+        edits[f] = e;
+        form->addRow(Q(label), e);
+    }
+    BrutNeto = new QComboBox(page);
+    BrutNeto->setObjectName("BrutNeto");
+    BrutNeto->addItems({Q("Ceny Netto"), Q("Ceny Brutto")});
+    form->addRow(Q("Ceny  Netto / Brutto"), BrutNeto);
+    NrRejMc = new QComboBox(page);
+    NrRejMc->setObjectName("NrRejMc");
+    NrRejMc->addItems({Q("0 - Numeracja rejestrów domyślna - narastająco"),
+                       Q("1 - Każdy rejestr za miesiąc od numeru 1   ( ZALECANE )")});
+    form->addRow(Q("Numeracja rejestrów dziennika"), NrRejMc);
+    form->addRow(new QLabel(Q("Przed pierwszym zapisem dowodu w roku zaleca się ustawienie cen Netto / Brutto."), page));
+    form->addRow(new QLabel(Q("Ewentualne zmiany parametru będą wiązać się z koniecznością edycji wszystkich dowodów."), page));
+    GrupaZakladek->addTab(page, Q("&1 Stałe podatkowe -Inne"));
+
+    qz::shared::JournalProfile journals;
+    journals.usedBy = [](int n) { return WarehouseJournalUsedBy(n); };
+    journalPage = new qz::shared::JournalPage(t_.journals, journals, GrupaZakladek);
+    GrupaZakladek->addTab(journalPage, Q("&2  Dzienniki  "));
+    wordPage = new qz::shared::WordPage(t_.words, {}, GrupaZakladek);
+    GrupaZakladek->addTab(wordPage, Q("&3  Podpowiedzi"));
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    Zamknij = new QPushButton(Q("&Zamknij"), this);
+    Zamknij->setObjectName("Zamknij");
+    Zamknij->setToolTip(Q("Zapisz zmiany i zamknij okno"));
+    Zamknij->setAutoDefault(false);
+    buttons->addWidget(Zamknij);
+    v->addLayout(buttons);
+    connect(Zamknij, &QPushButton::clicked, this, &QDialog::accept);
+    ShowValues();
+    connect(BrutNeto, &QComboBox::currentIndexChanged, this, [this](int i) {
+        qz::ui::GuardedRun([&] { StoreSettingsChoice(t_, "BrutNeto", i == 1 ? "1" : "0"); });
+    });
+    connect(NrRejMc, &QComboBox::currentIndexChanged, this, [this](int i) {
+        qz::ui::GuardedRun([&] { StoreSettingsChoice(t_, "NrRejMc", i == 1 ? "1" : "0"); });
+    });
+    GrupaZakladek->setCurrentIndex(0);
+    resize(760, 520);
+}
+
+TOUstawaM::~TOUstawaM() {
+    if (!closed_) {
+        closed_ = true;
+        qz::ui::GuardedRun([&] { CloseWarehouseSettings(t_); });
+    }
+}
+
+void TOUstawaM::ShowValues() {
+    Table& p = t_.params;
+    const bool row = p.Active() && !p.IsEmpty();
+    for (auto& [field, e] : edits)
+        e->setText(row ? Q(field == "Kopie" ? std::to_string(p.FieldByName(field).AsInt())
+                                            : NumberText(p.FieldByName(field).AsDouble()))
+                       : QString());
+    const QSignalBlocker b1(BrutNeto), b2(NrRejMc);
+    BrutNeto->setCurrentIndex(row && p.FieldByName("BrutNeto").AsInt() == 1 ? 1 : 0);
+    NrRejMc->setCurrentIndex(row && p.FieldByName("NrRejMc").AsString() == "1" ? 1 : 0);
+}
+
+void TOUstawaM::FieldLeft(const std::string& field) {
+    if (closed_) return;
+    qz::ui::GuardedRun([&] { StoreSettingsField(t_, field, edits[field]->text().toStdString()); });
+    ShowValues();
+}
+
+void TOUstawaM::done(int result) {
+    if (!closed_) {
+        closed_ = true;
+        qz::ui::GuardedRun([&] { CloseWarehouseSettings(t_); });
+    }
+    QDialog::done(result);
+}
+
+void RunWarehouseSettings(QWidget* parent) {
+    TOUstawaM form(parent);
+    qz::ui::Dialogs().RunModal(form);
+}
+
+}  // namespace qz::warehouse

@@ -1,0 +1,82 @@
+#pragma once
+// A prepared and opened warehouse year (WZOR, 2019) for the document commands,
+// the layers, the catalogue and the settings, with helpers that write headers
+// and lines the way the document form leaves them.
+#include <string>
+
+#include "MagFixture.h"
+#include "platform/db/Table.h"
+#include "support/ScriptedUi.h"
+#include "warehouse/MagDataModule.h"
+#include "warehouse/MagTyp.h"
+#include "warehouse/TOFRokZbM.h"
+#include "warehouse/WarehouseYear.h"
+
+namespace qz::test {
+
+class MagDocsFixture : public MagFixture {
+protected:
+    struct Quiet : qz::core::MainWindowPort {};
+
+    // Prepares the year and opens it in `month` with the numbering given.
+    void OpenYear(int month = 3, const std::string& numbering = "1", int year = 2019,
+                  qz::core::MainWindowPort* window = nullptr) {
+        UseWarehouse("WZOR", year, month);
+        auto& c = qz::warehouse::Mag();
+        c.OperatorCode = "00";
+        qz::warehouse::Hooks().installSystemData();
+        {
+            ScriptedMessages quiet;
+            qz::warehouse::TOFRokZbM prep;
+            ASSERT_TRUE(prep.Report().Succeeded());
+        }
+        {
+            qz::db::Table p;
+            p.Open(Year("WZOR", year).string(), "Param.db");
+            ASSERT_TRUE(p.FindKey({qz::db::Value(std::to_string(year))}));
+            p.Edit();
+            p.SetField("NrRejMc", qz::db::Value(numbering));
+            p.Post();
+        }
+        Quiet w;
+        ScriptedMessages messages;
+        ASSERT_TRUE(qz::warehouse::OpenWarehouseYearData(window ? *window : w));
+    }
+
+    qz::warehouse::TdmMain& Dm() { return qz::warehouse::AppDataModule(); }
+
+    // A header of the open year as the document form saves it (applied).
+    void AddHeader(const std::string& dowod, const std::string& date, int nrlp, int nrlpdata, int booked = 1,
+                   const std::string& text = "", const std::string& contractor = "") {
+        auto& h = Dm().cdsKPRnagT;
+        h.SetFiltered(false);
+        h.Append();
+        h.FieldByName("NRLP").SetAsInteger(nrlp);
+        h.FieldByName("DOWOD").SetAsString(dowod);
+        h.FieldByName("DATAD").SetAsString(date);
+        h.FieldByName("NRLPDATA").SetAsInteger(nrlpdata);
+        h.FieldByName("KSIEGN").SetAsInteger(booked);
+        h.FieldByName("TEKST").SetAsString(text);
+        h.FieldByName("DSYMBOLKL").SetAsString(contractor);
+        h.FieldByName("TRANSR").SetAsInteger(0);
+        h.Post();
+        h.ApplyUpdates();
+    }
+    // A line of a document written straight to Notym.db.
+    void AddLine(int id, const std::string& dowod, const std::string& symbol, double qty, double price,
+                 const std::string& date) {
+        qz::db::Table t;
+        t.Open(Year("WZOR", qz::warehouse::Mag().CurrentYear).string(), "Notym.db");
+        t.Append();
+        t.SetField("IDNOTY", qz::db::Value(id));
+        t.SetField("DOWOD", qz::db::Value(dowod));
+        t.SetField("LP", qz::db::Value(1));
+        t.SetField("SYMBTOW", qz::db::Value(symbol));
+        t.SetField("ILOSC", qz::db::Value(qty));
+        t.SetField("CENA", qz::db::Value(price));
+        t.SetField("DATA", qz::db::Value(date));
+        t.Post();
+    }
+};
+
+}  // namespace qz::test

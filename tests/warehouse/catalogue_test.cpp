@@ -1,0 +1,236 @@
+// The goods catalogue and the settings window on an opened year.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QTableView>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "MagDocsFixture.h"
+#include "shared/JournalPages.h"
+#include "warehouse/TKontaM2O.h"
+#include "warehouse/TOUstawaM.h"
+
+using namespace qz::warehouse;
+using qz::db::Table;
+using qz::db::Value;
+using qz::ui::MessageKind;
+
+namespace {
+
+class MagCatalogue : public qz::test::MagDocsFixture {
+protected:
+    void AddGoods(const std::string& symbol, double received, double issued) {
+        auto& g = Dm().cdsKontaM;
+        g.Append();
+        g.FieldByName("SYMBOL").SetAsString(symbol);
+        g.FieldByName("NAZWA").SetAsString(symbol);
+        g.FieldByName("STANP").SetAsFloat(received);
+        g.FieldByName("STANR").SetAsFloat(issued);
+        g.FieldByName("VAT").SetAsString("23");
+        g.Post();
+        g.ApplyUpdates();
+    }
+    bool SavedGoods(const std::string& symbol) {
+        Table t;
+        t.Open(Year("WZOR", 2019).string(), "Kontab.db");
+        return t.FindKey({Value(symbol)});
+    }
+    void SetRates(int year, double r22, double r07, double r05, double r03) {
+        Table p;
+        p.Open(Year("WZOR", year).string(), "Param.db");
+        ASSERT_TRUE(p.FindKey({Value(std::to_string(year))}));
+        p.Edit();
+        p.SetField("STVAT22", Value(r22));
+        p.SetField("STVAT07", Value(r07));
+        p.SetField("STVAT05", Value(r05));
+        p.SetField("STVAT03", Value(r03));
+        p.Post();
+    }
+    std::vector<double> Rates(int year) {
+        Table p;
+        p.Open(Year("WZOR", year).string(), "Param.db");
+        p.FindKey({Value(std::to_string(year))});
+        return {p.FieldByName("STVAT22").AsDouble(), p.FieldByName("STVAT07").AsDouble(),
+                p.FieldByName("STVAT05").AsDouble(), p.FieldByName("STVAT03").AsDouble()};
+    }
+};
+
+}  // namespace
+
+TEST(GoodsSymbol, CleanedAndVatItems) {
+    EXPECT_EQ(CleanGoodsSymbol("ŻÓŁW1"), "ZOLW1");
+    EXPECT_EQ(CleanGoodsSymbol("ab-c_d e.1"), "AB-CDE1");
+    EXPECT_EQ(GoodsVatItemOfCode("07", 2019), 2);
+    EXPECT_EQ(GoodsVatItemOfCode("07", 2010), 1);
+    EXPECT_EQ(GoodsVatItemOfCode("05", 2010), 2);
+    EXPECT_EQ(GoodsVatItemOfCode("ZW", 2019), 5);
+    EXPECT_EQ(GoodsVatItemOfCode("17", 2019), -1);
+    EXPECT_EQ(GoodsVatItems(2010)[2], "05 - Vat  6 [%] RR");
+}
+
+TEST_F(MagCatalogue, NewGoodsSymbolsAndDuplicates) {
+    OpenYear(3);
+    qz::warehouse::Mag().CatalogueOpenMode = 0;
+    AddGoods("DUPLO", 0, 0);
+    qz::test::ScriptedMessages messages;
+    qz::test::ScriptedDialogs dialogs;
+    TKontaM2O form;
+    // "ŻÓŁW 1": the blank is no symbol key; the Polish letters are folded after the question.
+    dialogs.ExpectInputLine("ŻÓŁW 1");
+    messages.Expect(MessageKind::QuestionYesNo, "Pytanie ?",
+                    "Program zmienił wpisany symbol pomijając polskie litery [Ą,Ę..Ź].\rDodanie nowej pozycji o "
+                    "symbolu <ZOLW1>.\rCzy chcesz wprowadzić NOWY rekord ?",
+                    true);
+    ASSERT_TRUE(form.NoweClick());
+    EXPECT_TRUE(SavedGoods("ZOLW1"));
+    auto& g = Dm().cdsKontaM;
+    EXPECT_EQ(g.FieldByName("NAZWA").AsString(), "ZOLW1");
+    EXPECT_EQ(g.FieldByName("JM").AsString(), "SZT");
+    EXPECT_EQ(g.FieldByName("VAT").AsString(), "23");
+    EXPECT_TRUE(form.Editing());
+    form.Nazwa->setText("ŻÓŁW ZIELONY OGRODOWY");
+    form.ZapiszClick();
+    EXPECT_EQ(g.FieldByName("NAZWA").AsString(), "ŻÓŁW ZIELONY OGRODOWY");
+
+    dialogs.ExpectInputLine("ABC");
+    messages.ExpectContaining(MessageKind::Error, "Zaleca się aby symbol składał się z minimum 5 znaków.");
+    EXPECT_FALSE(form.NoweClick());
+    dialogs.ExpectInputLine("duplo");
+    messages.Expect(MessageKind::WarningOk, "Uwaga !", " Pozycja o symbolu » DUPLO« już istnieje.");
+    EXPECT_FALSE(form.NoweClick());
+    form.reject();
+}
+
+TEST_F(MagCatalogue, DeleteOnlyWithoutMovement) {
+    OpenYear(3);
+    qz::warehouse::Mag().CatalogueOpenMode = 0;
+    AddGoods("MOVED", 1, 1);
+    AddGoods("STILL", 0, 0);
+    qz::test::ScriptedMessages messages;
+    TKontaM2O form;
+    auto& g = Dm().cdsKontaM;
+    ASSERT_TRUE(g.Locate("SYMBOL", {Value("MOVED")}));
+    messages.ExpectContaining(MessageKind::InformationOk, "Program pozwala usunąć tylko pozycję o stanie zerowym.");
+    EXPECT_FALSE(form.KasujClick());
+    ASSERT_TRUE(g.Locate("SYMBOL", {Value("STILL")}));
+    messages.AnswerYes(MessageKind::WarningYesNo);
+    EXPECT_TRUE(form.KasujClick());
+    EXPECT_FALSE(SavedGoods("STILL"));
+    EXPECT_TRUE(SavedGoods("MOVED"));
+    form.reject();
+}
+
+TEST_F(MagCatalogue, ChoosingForAnIssueOrAReceipt) {
+    OpenYear(3);
+    auto& c = qz::warehouse::Mag();
+    AddGoods("INSTOCK", 5, 2);
+    AddGoods("EMPTY1", 2, 2);
+    c.CatalogueOpenMode = 1;
+    {
+        // An issue: goods in stock only, no new goods.
+        c.DocumentGroupCode = 10;
+        c.SelectedAccountSymbol = "NOSUCH";
+        qz::test::ScriptedMessages messages;
+        TKontaM2O form;
+        EXPECT_EQ(Dm().cdsKontaM.RecordCount(), 1);
+        EXPECT_FALSE(form.Nowe->isVisibleTo(&form));
+        EXPECT_FALSE(form.NoweClick());
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(form.Lista, &enter);
+        EXPECT_EQ(form.result(), QDialog::Accepted);
+        EXPECT_EQ(c.SelectedAccountSymbol, "INSTOCK");
+        EXPECT_TRUE(c.DialogConfirmed);
+    }
+    EXPECT_FALSE(Dm().cdsKontaM.Filtered()) << "the list filter leaves with the window";
+    {
+        // A receipt: an unknown symbol opens the new-goods dialog at once.
+        c.DocumentGroupCode = 20;
+        c.SelectedAccountSymbol = " NOWY1 ";
+        qz::test::ScriptedMessages messages;
+        qz::test::ScriptedDialogs dialogs;
+        dialogs.ExpectInputLine(std::nullopt);
+        TKontaM2O form;
+        ASSERT_EQ(dialogs.InputRequests().size(), 1u);
+        EXPECT_EQ(dialogs.InputRequests()[0].text, "NOWY1");
+        EXPECT_EQ(dialogs.InputRequests()[0].caption, "Nowy Towar/Usługa ");
+        form.reject();
+    }
+    {
+        // Goods on a line of the open document are never deleted from it.
+        c.DocumentGroupCode = 20;
+        c.SelectedAccountSymbol = "EMPTY1";
+        AddHeader("20-03- 0001-ZKP", "2019-03-02", 1, 1, 0);
+        auto& l = Dm().cdsNotyM;
+        l.Append();
+        l.FieldByName("IDNOTY").SetAsInteger(1);
+        l.FieldByName("SYMBTOW").SetAsString("EMPTY1");
+        l.Post();
+        auto& g = Dm().cdsKontaM;
+        ASSERT_TRUE(g.Locate("SYMBOL", {Value("EMPTY1")}));
+        g.Edit();
+        g.FieldByName("STANP").SetAsFloat(0);
+        g.FieldByName("STANR").SetAsFloat(0);
+        g.Post();
+        qz::test::ScriptedMessages messages;
+        TKontaM2O form;
+        messages.ExpectContaining(MessageKind::InformationOk, "występuje w zapisach otwartego dowodu");
+        EXPECT_FALSE(form.KasujClick());
+        form.reject();
+    }
+}
+
+TEST_F(MagCatalogue, SettingsRepairRatesAndRefuseBadValues) {
+    struct Case {
+        int year;
+        double in[4];
+        double first[4];
+        double second[4];
+    } cases[] = {{2024, {0, 0, 7, 5}, {23, 0, 7, 5}, {23, 8, 7, 5}},
+                 {2010, {0, 0, 0, 0}, {22, 7, 6, 3}, {22, 7, 6, 3}},
+                 {2008, {22, 7, 0, 3}, {22, 7, 5, 3}, {22, 7, 5, 3}}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.year);
+        OpenYear(3, "1", k.year);
+        SetRates(k.year, k.in[0], k.in[1], k.in[2], k.in[3]);
+        for (const double* expected : {k.first, k.second}) {
+            qz::test::ScriptedMessages messages;
+            { TOUstawaM form; }
+            EXPECT_EQ(Rates(k.year), std::vector<double>(expected, expected + 4));
+        }
+        Dm().CloseYearData();
+    }
+}
+
+TEST_F(MagCatalogue, SettingsFieldsAndClosing) {
+    OpenYear(3, "1");
+    auto& c = qz::warehouse::Mag();
+    AddHeader("20-03- 0001-ZKP", "2019-03-02", 1, 1);
+    qz::test::ScriptedMessages messages;
+    {
+        TOUstawaM form;
+        for (auto [field, text] : {std::pair<const char*, const char*>{"STVAT22", "1-2"}, {"STVAT07", "100"},
+                                   {"Kopie", "1,5"}}) {
+            SCOPED_TRACE(field);
+            messages.ExpectContaining(MessageKind::WarningOk, "Pozostaje poprzednia wartość.");
+            EXPECT_FALSE(StoreSettingsField(form.Tables(), field, text));
+        }
+        EXPECT_TRUE(StoreSettingsField(form.Tables(), "STVAT22", "21"));
+        EXPECT_TRUE(StoreSettingsField(form.Tables(), "PROCKOSZT", "12,5"));
+        form.BrutNeto->setCurrentIndex(1);
+        form.NrRejMc->setCurrentIndex(0);
+        // Journal 0 and a journal in use stay.
+        qz::shared::JournalList journals(form.Tables().journals, {[](int n) { return WarehouseJournalUsedBy(n); }, {}});
+        form.Tables().journals.First();
+        messages.ExpectContaining(MessageKind::WarningOk, "");
+        EXPECT_FALSE(journals.Delete());
+        form.accept();
+    }
+    EXPECT_EQ(c.BasicVatRate, "21");
+    EXPECT_EQ(c.CostPercent, 12.5);
+    EXPECT_EQ(c.PricesGross, 1);
+    EXPECT_EQ(c.MonthlyRegisterNumbering, "0");
+    EXPECT_EQ(Rates(2019)[0], 21);
+}
