@@ -162,12 +162,6 @@ void ExportGridFile(QTableView* grid, const char* proposed, bool xlsx) {
 std::string WarehouseHelpAddress() { return Setting("Pomoc", "https://pomoc.qztek.pl/varoror/") + "wstep.html"; }
 std::string WarehouseHomeAddress() { return Setting("StronaGlowna", "https://www.qztek.pl/"); }
 
-std::string SetWarehouseSkin(const std::string& name) {
-    qz::ui::StoreSkin(qz::ui::WarehouseSkinSetting, name);
-    TdmMain::UstawSkorke(name);
-    return qz::ui::CurrentSkin();
-}
-
 void InstallWarehouseTools(TfrmMain& window) {
     auto* grid = window.findChild<QTableView*>("cxGridDBTableView1");
     auto showDocuments = [&window, grid] {
@@ -175,6 +169,7 @@ void InstallWarehouseTools(TfrmMain& window) {
         window.cxComboBoxMcChange();
         if (grid) grid->setFocus();
     };
+    window.addToolBarBreak();
     auto* tools = window.addToolBar(QString::fromUtf8("Narzędzia"));
     tools->setObjectName("RibbonNarzedzia");
     auto add = [&](const char* name, std::function<void()> work) {
@@ -216,9 +211,7 @@ void InstallWarehouseTools(TfrmMain& window) {
         if (a && grid) grid->addAction(a);
     };
     if (grid) grid->setContextMenuPolicy(Qt::ActionsContextMenu);
-    popup("PopEksportujdoExcelaCSV", [showDocuments] {
-        PopEksportujdoExcelaCSVClick();
-    });
+    popup("PopEksportujdoExcelaCSV", [] { PopEksportujdoExcelaCSVClick(); });
     popup("PopEksportujdoExcela", [grid] { ExportGridFile(grid, "Rejestry.xlsx", true); });
     popup("PopExcel", [grid] { ExportGridFile(grid, "Rejestry.xlsx", true); });
     popup("PopExcelOld", [grid] { ExportGridFile(grid, "Rejestry.xls", false); });

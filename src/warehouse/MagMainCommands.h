@@ -30,11 +30,6 @@ bool PopEksportujdoExcelaCSVClick();
 std::string WarehouseHelpAddress();
 std::string WarehouseHomeAddress();
 
-// SetSkin and the gallery's change: the skin applied (a name without a skin
-// gives the native style), stored under "\Software\Varoror\" "SkorkaM" and put on
-// the program by the data module. Returns the name in force.
-std::string SetWarehouseSkin(const std::string& name);
-
 // Provides the commands on the main window and adds the missing ones.
 void InstallWarehouseTools(TfrmMain& window);
 

@@ -12,7 +12,12 @@
 #include "MagFixture.h"
 #include "ToolsSupport.h"
 #include "core/SharedProcedures.h"
+#include "shared/DateRangeDialog.h"
 #include "shared/YearList.h"
+#include "warehouse/MagJpk.h"
+#include "warehouse/TJPK_MAG_O.h"
+#include "support/ScriptedUi.h"
+#include <QPushButton>
 #include "warehouse/MagMainCommands.h"
 #include "warehouse/MagMainWindow.h"
 #include "warehouse/MagYearTools.h"
@@ -256,4 +261,33 @@ TEST_F(MagTools, MainWindowCommandsAreEnabled) {
     EXPECT_EQ(w.Command("FAKTEksport")->text().toStdString(), "&Eksport do programu QZ..");
     EXPECT_EQ(w.Command("dxBarLargeButJPK_MAG")->text().toStdString(), "Varoror - JPK_MAG (1)");
     EXPECT_EQ(WarehouseHelpAddress(), "https://pomoc.qztek.pl/varoror/wstep.html");
+}
+
+TEST_F(MagTools, JpkCommandWritesTheHandOffAndOpensTheForm) {
+    Prepare();
+    OpenWithDocuments();
+    auto& c = qz::warehouse::Mag();
+    c.DateOrderIsYmd = false;
+    c.DateSeparator = ".";
+    const std::string system = (Mag() / "SYSTEM").string();
+    if (!Table::Exists(system, "Maguzytk.db")) qz::test::WriteTable(system, "Maguzytk.db", {{{"FOLDER", Value("WZOR")}}});
+    qz::test::RecordingMessages messages;
+    qz::test::ScriptedDialogs dialogs;
+    dialogs.ExpectForm("TDataQueryDlgM", [](QDialog& d) {
+        auto& q = dynamic_cast<qz::shared::DateQueryDialog&>(d);
+        q.OkBtn()->click();
+        return q.result();
+    });
+    bool written = false;
+    dialogs.ExpectForm("JPK_MAG_O", [&](QDialog& d) {
+        auto& f = dynamic_cast<TJPK_MAG_O&>(d);
+        f.UtworzBtn->click();
+        f.WykonajBtn->click();
+        written = f.LastOutcome().written;
+        f.CancelBtn->click();
+        return 0;
+    });
+    JpkMagCommand([&] { RunJpkMagForm(nullptr); });
+    EXPECT_GE(messages.Count("Brak"), 1) << "the start company's data are incomplete: " << messages.All();
+    EXPECT_FALSE(written);
 }
