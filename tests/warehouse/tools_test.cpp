@@ -17,7 +17,9 @@
 #include "warehouse/MagJpk.h"
 #include "warehouse/TJPK_MAG_O.h"
 #include "support/ScriptedUi.h"
+#include <QLineEdit>
 #include <QPushButton>
+#include "warehouse/MagExport.h"
 #include "warehouse/MagMainCommands.h"
 #include "warehouse/MagMainWindow.h"
 #include "warehouse/MagYearTools.h"
@@ -290,4 +292,45 @@ TEST_F(MagTools, JpkCommandWritesTheHandOffAndOpensTheForm) {
     JpkMagCommand([&] { RunJpkMagForm(nullptr); });
     EXPECT_GE(messages.Count("Brak"), 1) << "the start company's data are incomplete: " << messages.All();
     EXPECT_FALSE(written);
+}
+
+TEST_F(MagTools, ReindexAnsweredNoStillSavesAndReopensTheYear) {
+    Prepare();
+    OpenWithDocuments();
+    qz::test::RecordingMessages messages;
+    messages.answers = {false};
+    AwaryjneindeksClick(window);
+    EXPECT_EQ(messages.shown.size(), 2u) << messages.All();
+    EXPECT_EQ(Booked(Y(), "20-01-00001-ZKP"), 1) << "the pending documents were saved";
+    EXPECT_TRUE(AppDataModule().cdsKPRnagT.Active());
+    EXPECT_TRUE(qz::warehouse::Mag().DataEventsEnabled);
+}
+
+TEST_F(MagTools, ReceiptExportFormAsksThePeriodAndTheFile) {
+    Prepare();
+    OpenWithDocuments();
+    auto& c = qz::warehouse::Mag();
+    c.DateOrderIsYmd = true;
+    c.DateSeparator = "-";
+    qz::test::RecordingMessages messages;
+    qz::test::ScriptedDialogs dialogs;
+    dialogs.ExpectForm("TDataQueryDlgM", [](QDialog& d) {
+        auto& q = dynamic_cast<qz::shared::DateQueryDialog&>(d);
+        q.FromEdit()->setText("2019-01-01");
+        q.ToEdit()->setText("2019-01-31");
+        q.OkBtn()->click();
+        return q.result();
+    });
+    dialogs.ExpectSaveFile((folder.Path() / "wzor_m_imp.txt").string());
+    TOEksportM form;
+    EXPECT_EQ(form.windowTitle().toStdString(), c.ProgramTitle + "  Eksport z programu VAROROR za: 2019 r.  dla : WZOR");
+    form.ZrobExporttBtn->click();
+    ASSERT_EQ(dialogs.FileRequests().size(), 1u);
+    EXPECT_EQ(dialogs.FileRequests()[0].fileName, "WZOR_M_IMP.TXT");
+    EXPECT_EQ(dialogs.FileRequests()[0].initialFolder, folder.Str() + "/RQ/-PARAM-");
+    const std::string text = qz::test::ReadWhole((folder.Path() / "WZOR_M_IMP.txt").string());
+    EXPECT_NE(text.find("[12]00001;\r\n[13]ZKP;\r\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("10-01"), std::string::npos);
+    EXPECT_FALSE(c.ReportDataEmpty);
+    EXPECT_EQ(messages.Count("należy importować z programu QZ."), 1) << messages.All();
 }
