@@ -207,6 +207,21 @@ void AppendJpkHeaderAndSubject(std::vector<std::string>& lines, JpkFormKind kind
     lines.push_back("</Podmiot1>");
 }
 
+std::string JpkCreatedCaption(JpkFormKind kind) {
+    return std::string("Utworzono plik ") + JpkHeaderOf(kind).kodFormularza + "!";
+}
+
+std::string JpkCreatedText(const std::string& folder, const std::string& fileName) {
+    return MessageLines({"Lokalizacja : ", folder, "", "Plik o nazwie :  ", fileName, "",
+                         "Zapamiętaj lokalizację i nazwę tego pliku.", "",
+                         "Wczytaj ten plik do darmowej aplikacji MF - Klient JPK 2.0",
+                         "Prawidłowa weryfikacja umożliwia podpisanie i wysłanie.", "",
+                         "Prosimy o przesyłanie nam informacji o ewentualnych błędach po",
+                         "weryfikacji w celu poprawienia funkcjonalności programu.", "",
+                         "Aplikację Klient JPK 2.0 można pobrać korzystając z zakładki programu :",
+                         "Pomoc -> Przydatne Linki -> MF JPK", "", "Możliwe jest oczywiście korzystanie z innych aplikacji."});
+}
+
 std::string JpkJoinLines(const std::vector<std::string>& lines) {
     std::size_t n = 0;
     for (const auto& l : lines) n += l.size() + 2;

@@ -115,6 +115,10 @@ struct JpkRunHeader {
 void AppendJpkHeaderAndSubject(std::vector<std::string>& lines, JpkFormKind kind, const JpkRunHeader& header,
                                const JpkSubject& subject);
 
+// The closing box of a written file: caption "Utworzono plik <kind>!" and its text.
+std::string JpkCreatedCaption(JpkFormKind kind);
+std::string JpkCreatedText(const std::string& folder, const std::string& fileName);
+
 // ---- Writing a run's files ------------------------------------------------------------
 struct JpkOutputFile {
     std::string path;

@@ -25,7 +25,12 @@ void Warn(const std::string& caption, const std::string& text) {
     qz::ui::Messages().Show(MessageKind::WarningOk, caption, text);
 }
 
-std::string InFolder(const std::string& folder, const std::string& name) { return qz::os::JoinPath(folder, name); }
+// A file of the folder; an existing one in another letter case is taken (the
+// warehouse writes some mirrors as ".XML").
+std::string InFolder(const std::string& folder, const std::string& name) {
+    const std::string existing = qz::os::FindFileNoCase(folder, name);
+    return existing.empty() ? qz::os::JoinPath(folder, name) : existing;
+}
 
 // The rows of a table step: the table, else its XML copy, else its backup.
 // Nothing when the step skips a missing table; throws when no source can be read.

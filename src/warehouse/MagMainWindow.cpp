@@ -47,6 +47,18 @@ TfrmMain::TfrmMain(bool runStartup, QWidget* parent) : QMainWindow(parent) {
     AddCommand("RibNowy10", QString::fromUtf8("&S   10- WZ - SPRZEDAŻ - ROZCHODY"), false);
     AddCommand("RibNowy20", QString::fromUtf8("&Z   20- PZ - ZAKUPY - PRZYCHODY"), false);
     AddCommand("Paramprogr", QString::fromUtf8("&Ustawienia < F8 >"), false);
+    // Exports, tools, help and skins (provided by InstallWarehouseTools).
+    AddCommand("Awaryjneindeks", "&Awaryjne indeksowanie głównych baz danych", false);
+    AddCommand("PopEksportujdoExcela", "Eksportuj do Excela", false);
+    AddCommand("PopEksportujdoExcelaCSV", "Eksportuj do Excela plik *.CSV", false);
+    AddCommand("PopExcel", "Eksportuj do Excela", false);
+    AddCommand("PopExcelOld", "Eksportuj do Excela 97 -2003", false);
+    AddCommand("PopNotyExcel", "Eksportuj do Excela", false);
+    AddCommand("PopNotyExcelOld", "Eksportuj do Excela 97 -2003", false);
+    AddCommand("RibkaHelpButton", "Pomoc", false);
+    AddCommand("PomocOnline1", "Pomoc On-line", false);
+    AddCommand("StronaGlowna", "www.qztek.pl", false);
+    AddCommand("SkinChooserGaleriaSkorek", "Galeria skórek", false);
     QAction* f2 = AddCommand("RibBtnZmienFirme", "Zmień varoror   <F2>", true);
     f2->setShortcut(Qt::Key_F2);
     connect(f2, &QAction::triggered, this, &TfrmMain::RibBtnZmienFirmeClick);

@@ -5,9 +5,11 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/WindowFit.h"
 #include "warehouse/MagDataModule.h"
+#include "warehouse/MagMainCommands.h"
 #include "warehouse/MagMainWindow.h"
 #include "warehouse/MagStartup.h"
 #include "warehouse/MagTyp.h"
+#include "warehouse/MagYearTools.h"
 
 int main(int argc, char** argv) {
     qz::ui::Application app(argc, argv);
@@ -22,12 +24,14 @@ int main(int argc, char** argv) {
         const auto r = qz::companies::InstallWarehouseSystemData(c.MagRootFolder, c.SystemFolderName);
         for (const std::string& f : r.failures) qz::core::ShowWarning("Uwaga !", f);
     };
+    hooks.archiveYear = [] { qz::warehouse::TOidxArchM archive; };
     qz::warehouse::SetWarehouseHooks(std::move(hooks));
 
     // The data module comes first, so that every handler of the main window finds it.
     qz::warehouse::AppDataModule();
     qz::warehouse::TfrmMain window;
     if (window.TerminationRequested()) return 1;
+    qz::warehouse::InstallWarehouseTools(window);
     window.show();
     return app.exec();
 }
