@@ -26,19 +26,12 @@ struct SystemDataResult {
 using ShippedTableSource = std::pair<std::string, qz::db::TableDef>;
 
 // Installs into rqRootFolder + "SYSTEM" every shipped file that is missing
-<<<<<<< HEAD
 // there (an existing file, in any letter case, is left as it is), together with
 // the further tables named. The folder is created when missing. Nothing is
 // shown: the caller reports failures.
 SystemDataResult InstallSystemData(const std::string& rqRootFolder, const std::string& systemFolderName = "SYSTEM",
                                    const std::vector<ShippedTableSource>& moreTables = {});
-// The warehouse data root only needs the tax-office list.
-=======
-// there (an existing file, in any letter case, is left as it is). The folder is
-// created when missing. Nothing is shown: the caller reports failures.
-SystemDataResult InstallSystemData(const std::string& rqRootFolder, const std::string& systemFolderName = "SYSTEM");
 // The warehouse data root needs the postal-code master and the tax-office list.
->>>>>>> i44
 SystemDataResult InstallWarehouseSystemData(const std::string& magRootFolder,
                                             const std::string& systemFolderName = "SYSTEM");
 
