@@ -6,6 +6,7 @@
 #include "platform/ui/WindowFit.h"
 #include "warehouse/MagDataModule.h"
 #include "warehouse/MagMainWindow.h"
+#include "warehouse/MagServiceCommands.h"
 #include "warehouse/MagStartup.h"
 #include "warehouse/MagTyp.h"
 
@@ -28,6 +29,7 @@ int main(int argc, char** argv) {
     qz::warehouse::AppDataModule();
     qz::warehouse::TfrmMain window;
     if (window.TerminationRequested()) return 1;
+    qz::warehouse::ProvideServiceCommands(window);
     window.show();
     return app.exec();
 }
