@@ -11,6 +11,7 @@
 #include <QTableWidget>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 
 #include "MagFixture.h"
 #include "core/CompanyPanel.h"
@@ -21,7 +22,11 @@
 #include "shared/GusLookup.h"
 #include "support/ScriptedUi.h"
 #include "warehouse/GoodsExtras.h"
+#include "shared/DateRangeDialog.h"
+#include "shared/TORokH.h"
 #include "warehouse/MagBackstage.h"
+#include "warehouse/MagMainWindow.h"
+#include "warehouse/MagServiceCommands.h"
 #include "warehouse/MagReportCommon.h"
 #include "warehouse/TOMagRozlM.h"
 #include "warehouse/WarehouseContractors.h"
@@ -539,4 +544,60 @@ TEST_F(MagService, GoodsImportLinesReport180AndExport) {
         written + "'");
     for (const char* text : {"Ilość Przychód", "Rozchód", "20-01-00001-PZ", "10-01-00001-WZ"})
         EXPECT_NE(strings.find(text), std::string::npos) << text;
+}
+
+// --- The main window's commands ------------------------------------------------------------------------------
+
+TEST_F(MagService, MainWindowCommandsOpenTheirForms) {
+    std::ofstream(folder.Path() / "Startprg.log") << "QZ100.exe\r\n";
+    qz::test::ScriptedMessages messages;
+    qz::test::ScriptedDialogs dialogs;
+    dialogs.ExpectForm("qz::shared::TORokM", [](QDialog& dlg) {
+        auto& r = dynamic_cast<qz::shared::TORokM&>(dlg);
+        r.OKBtn->click();
+        return r.result();
+    });
+    messages.ExpectContaining(MessageKind::WarningOk, "Program wczyta domyślny varoror");
+    TfrmMain window;
+    ASSERT_FALSE(window.TerminationRequested());
+    EXPECT_FALSE(window.Command("BtnKontrahenci")->isEnabled());
+    ProvideServiceCommands(window);
+    QAction* contractors = window.Command("BtnKontrahenci");
+    EXPECT_TRUE(contractors->isEnabled());
+    EXPECT_EQ(contractors->shortcut(), QKeySequence(Qt::Key_F3));
+
+    bool sawRegister = false;
+    dialogs.ExpectForm("qz::shared::TFirmyM", [&](QDialog& dlg) {
+        sawRegister = dlg.findChild<QComboBox*>("cxDBLookupComboBox1") != nullptr;
+        return 0;
+    });
+    contractors->trigger();
+    EXPECT_TRUE(sawRegister);
+
+    QAction* backstage = window.findChild<QAction*>("BackstageView");
+    ASSERT_TRUE(backstage);
+    std::string shownList;
+    dialogs.ExpectForm("qz::warehouse::TMagBackstage", [&](QDialog& dlg) {
+        auto& b = dynamic_cast<TMagBackstage&>(dlg);
+        shownList = b.FocusedSymbol();
+        return 0;
+    });
+    backstage->trigger();
+    EXPECT_EQ(shownList, "WZOR");
+    EXPECT_EQ(qz::warehouse::Mag().CurrentCompanySymbol, "WZOR");
+
+    QAction* settlement = window.findChild<QAction*>("Wydruk200");
+    ASSERT_TRUE(settlement);
+    dialogs.ExpectForm("qz::shared::TDataQueryDlgM", [](QDialog& dlg) {
+        auto& d = dynamic_cast<qz::shared::DateQueryDialog&>(dlg);
+        d.OkBtn()->click();
+        return d.result();
+    });
+    dialogs.ExpectForm("qz::warehouse::TOMagRozlM", [](QDialog& dlg) {
+        dlg.show();  // the run starts when the window is shown
+        return 0;
+    });
+    messages.ExpectContaining(MessageKind::WarningOk, "Brak danych w wybranym okresie.");
+    settlement->trigger();
+    window.close();
 }
