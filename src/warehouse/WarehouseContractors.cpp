@@ -374,7 +374,9 @@ void RunContractorReport(TFirmyORAH& reg, int code) {
             r.ShowPreview(&reg);
         }
     }
+    // The search filter is cleared and the list returns to the contractor.
     reg.edtSzukaj->clear();
+    reg.edtSzukajKeyUp();
     reg.FocusSymbol(symbol);
     reg.cxGrid->setFocus();
 }

@@ -21,6 +21,7 @@
 #include "platform/report/Report.h"
 #include "shared/GusLookup.h"
 #include "support/ScriptedUi.h"
+#include "warehouse/GoodsBackstage.h"
 #include "warehouse/GoodsExtras.h"
 #include "shared/DateRangeDialog.h"
 #include "shared/TORokH.h"
@@ -494,6 +495,13 @@ TEST_F(MagService, GoodsImportLinesReport180AndExport) {
     EXPECT_DOUBLE_EQ(lines[1].valueOut, 10);
     EXPECT_DOUBLE_EQ(lines[1].valueIn, 0);
 
+    {
+        TKontaMBackstage view("CEGLA", "Cegła");
+        ASSERT_EQ(view.LinesGrid->rowCount(), 2);
+        EXPECT_EQ(view.LinesGrid->horizontalHeaderItem(8)->text().toStdString(), "Ilość Rozchód");
+        EXPECT_EQ(view.LinesGrid->item(1, 8)->text().toStdString(), "4.000");
+        EXPECT_EQ(view.ActiveTable().rows.size(), 2u);
+    }
     auto& dm = AppDataModule();
     dm.KontaM.Open(y, files::Goods);
     dm.cdsKontaM.SetTable(&dm.KontaM);
