@@ -277,6 +277,7 @@ TMagBackstage::TMagBackstage(qz::core::MainWindowPort& window, QWidget* parent)
         qz::os::OpenUrl(qz::shared::VatStatusUrl);
         edits["NIP"]->setFocus();
     });
+    gvUzytkow->installEventFilter(this);
     connect(gvUzytkow, &QTableWidget::currentCellChanged, this, [this] { gvUzytkowFocusedRecordChanged(); });
     connect(gvUzytkow, &QTableWidget::cellDoubleClicked, this, [this] { StartEditing(false); });
     connect(edits["NIP"], &QLineEdit::editingFinished, this, [this] {
@@ -316,6 +317,31 @@ TMagBackstage::TMagBackstage(qz::core::MainWindowPort& window, QWidget* parent)
         edits["URZSKARVAT"]->setText(Q(Trim(item.substr(std::min(item.size(), code.size())))));
     });
     BackstageViewPopup();
+}
+
+bool TMagBackstage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != gvUzytkow || event->type() != QEvent::KeyPress) return QDialog::eventFilter(watched, event);
+    auto* k = static_cast<QKeyEvent*>(event);
+    const auto mods = k->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    switch (k->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            StartEditing(false);
+            return true;
+        case Qt::Key_Insert:
+        case Qt::Key_Plus:
+            NowyBtnUClick();
+            return true;
+        case Qt::Key_Delete:
+            // With Shift, Ctrl or Alt held nothing is removed.
+            if (!mods) KasujBtnUClick();
+            return true;
+        case Qt::Key_F1:
+            qz::os::OpenUrl("https://www.qztek.pl/pomoc/ModFirmy.html");
+            return true;
+        default:
+            return QDialog::eventFilter(watched, event);
+    }
 }
 
 void TMagBackstage::BackstageViewPopup() {

@@ -89,6 +89,9 @@ public slots:
     void gvUzytkowFocusedRecordChanged();
     void done(int r) override;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void Reload(const std::string& focus);
     void LoadRow();

@@ -631,9 +631,9 @@ qz::shared::ContractorHooks WarehouseContractorHooks() {
     return h;
 }
 
-bool RunWarehouseContractors(QWidget* parent) {
+bool RunWarehouseContractors(QWidget* parent, int listCaller) {
     if (!AppDataModule().cdsKlienciT.Active()) return false;
-    Mag().CatalogueOpenMode = 0;
+    Mag().CatalogueOpenMode = listCaller;
     ContractorContext x = ContractorContextFromMag();
     {
         qz::shared::TFirmyM form(WarehouseContractors(), x, WarehouseContractorHooks(), parent);

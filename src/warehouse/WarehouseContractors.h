@@ -39,8 +39,9 @@ void ContractorContextBackToMag(const qz::shared::ContractorContext& x);
 // The warehouse profile with the community and cost controls and the report commands.
 const qz::shared::ContractorProfile& WarehouseContractors();
 qz::shared::ContractorHooks WarehouseContractorHooks();
-// Opens TFirmyM modally with ListCaller 0 (the main window's "&Kontrahenci < F3 >").
-bool RunWarehouseContractors(QWidget* parent = nullptr);
+// Opens TFirmyM modally: ListCaller 0 from the main window's "&Kontrahenci < F3 >",
+// 1 from the document form choosing a contractor (CurrentContractorSymbol comes back).
+bool RunWarehouseContractors(QWidget* parent = nullptr, int listCaller = 0);
 
 // --- Reports 151, 152a and 152b ---------------------------------------------------------
 
