@@ -434,6 +434,8 @@ public:
     }
 
     void Load() {
+        // The list follows the communities saved meanwhile.
+        ReloadList();
         ClientDataSet& k = AppDataModule().cdsKlienciT;
         loading_ = true;
         const bool has = k.Active() && !k.IsEmpty();

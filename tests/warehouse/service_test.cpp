@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -352,6 +354,17 @@ TEST_F(MagService, ContractorWindowAddsTheTypedCommunityOnSave) {
     EXPECT_EQ(t.FieldByName("WSPOLNOTA").AsString(), "OSIEDLE LAS");
     EXPECT_DOUBLE_EQ(t.FieldByName("LICZKOSZT").AsDouble(), 1);
     EXPECT_TRUE(form.ObrotyBtn->isEnabled());
+
+    // Ctrl+Del on the open list deletes the community from the list only.
+    ASSERT_EQ(community->currentText().toStdString(), "OSIEDLE LAS");
+    m.Expect(MessageKind::InformationOk, {}, "Wspólnota skasowana z listy");
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Delete, Qt::ControlModifier);
+    QCoreApplication::sendEvent(community->lineEdit(), &release);
+    EXPECT_EQ(ReadCommunities(y), (std::vector<std::string>{"GRUPA DOMYŚLNA"}));
+    Table again;
+    again.Open(y, files::Contractors);
+    ASSERT_TRUE(again.FindKey({Value("KOWAL")}));
+    EXPECT_EQ(again.FieldByName("WSPOLNOTA").AsString(), "OSIEDLE LAS");
     form.done(0);
 }
 
