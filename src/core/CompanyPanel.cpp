@@ -160,6 +160,60 @@ bool RemoveCompany(const std::string& symbol, WorkingContext& c) {
     return true;
 }
 
+NewCompanyResult AddCompany(const std::string& typed, const CompanyListPlace& place) {
+    const std::string symbol = qz::os::UpperCase(Trim(typed));
+    if (symbol.empty()) return NewCompanyResult::Cancelled;
+    if (symbol == "SYSTEM") {
+        ShowWarning("Uwaga !", "Nazwa zastrzeżona dla SYSTEMU");
+        return NewCompanyResult::Reserved;
+    }
+    // The symbol becomes a folder name: capitals and digits only.
+    if (!qz::shared::IsValidCompanyFolder(symbol) || symbol.find('-') != std::string::npos) {
+        qz::shared::ReportInvalidCompanyFolder(symbol);
+        return NewCompanyResult::Invalid;
+    }
+    const std::string systemFolder = FolderPath(place.rootFolder, place.systemFolderName);
+    qz::db::Table t;
+    t.Open(systemFolder, place.listFile);
+    if (t.FindKey({symbol})) {
+        ShowWarning("Uwaga !", "Podany symbol już istnieje.");
+        return NewCompanyResult::Exists;
+    }
+    t.Append();
+    for (const auto& [field, value] : place.starter)
+        if (t.FieldIndex(field) >= 0) t.SetField(field, value);
+    t.SetField("FOLDER", symbol);
+    t.SetField("NAZWASKR", symbol);
+    t.Post();
+    std::error_code ec;
+    std::filesystem::create_directories(FolderPath(FolderPath(place.rootFolder, symbol), "WSPOLNY"), ec);
+    return NewCompanyResult::Added;
+}
+
+bool RemoveCompany(const std::string& symbol, const std::string& loadedSymbol, const CompanyListPlace& place) {
+    if (symbol == loadedSymbol) {
+        ShowWarning("Uwaga !", "Nie można usunąć bieżącej firmy.");
+        return false;
+    }
+    if (symbol == "WZOR") {
+        ShowWarning("Uwaga !", "Nie można usunąć domyślnych zapisów.");
+        return false;
+    }
+    const std::string systemFolder = FolderPath(place.rootFolder, place.systemFolderName);
+    if (!qz::db::Table::Exists(systemFolder, place.listFile)) return false;
+    qz::db::Table t;
+    t.Open(systemFolder, place.listFile);
+    if (!t.FindKey({symbol})) return false;
+    const std::string name = t.FieldByName("NAZWASKR").AsString();
+    if (!AskWarning("Uwaga !",
+                    "Usuwany jest tylko zapis z listy.\r\rProcedura nie usuwa baz danych i jest przeznaczona do "
+                    "\rusunięcia np.błędnie dodanego symbolu firmy.\r\rCzy kasować wybraną pozycję listy dla : "
+                    "\rSymbol: " + symbol + "\r" + "Nazwa : " + name))
+        return false;
+    t.Delete();
+    return true;
+}
+
 // --- NIP -------------------------------------------------------------------------------
 
 std::optional<CompanyRow> FindDuplicateNip(const std::string& systemFolder, const std::string& nip,

@@ -63,6 +63,23 @@ NewCompanyResult AddCompany(const std::string& symbol, WorkingContext& c);
 // on Yes deletes the list entry only (the company's folders stay). True when deleted.
 bool RemoveCompany(const std::string& symbol, WorkingContext& c);
 
+// The same two rules on a company list of another program (the warehouse's
+// Maguzytk.db under MAG): where the list lies, what a new entry starts with,
+// and which symbols are the loaded ones.
+struct CompanyListPlace {
+    std::string rootFolder;        // the data root (with or without a trailing separator)
+    std::string systemFolderName;  // "SYSTEM"
+    std::string listFile;          // the list's file name
+    CompanyRow starter;            // the new entry's values besides FOLDER and NAZWASKR
+};
+// A typed symbol (upper-cased and trimmed): "SYSTEM" is reserved, a symbol that is
+// not 1-8 capitals and digits is refused, an existing one is refused; otherwise the
+// entry is appended and the company's folder with WSPOLNY is made.
+NewCompanyResult AddCompany(const std::string& typed, const CompanyListPlace& place);
+// Removing `symbol` from that list: the loaded company and "WZOR" are refused; the
+// rest asks as RemoveCompany does. True when deleted.
+bool RemoveCompany(const std::string& symbol, const std::string& loadedSymbol, const CompanyListPlace& place);
+
 // --- NIP -----------------------------------------------------------------------------
 
 // The company other than `currentSymbol` that pays VAT ("VATOWIEC" "0") and has this

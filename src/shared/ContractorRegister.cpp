@@ -563,6 +563,7 @@ void TFirmyORAH::LoadEdits() {
     if (cbDostawca) cbDostawca->setEditText(Q(Field("KONTOFIRM")));
     edtDopisekRO->setText(Q(Field("DOPISEK")));
     loading_ = false;
+    if (p_.afterLoad) p_.afterLoad(*this);
 }
 
 void TFirmyORAH::SetEditGroupsEnabled(bool on) {

@@ -102,6 +102,8 @@ struct ContractorProfile {
     std::function<void(qz::data::ClientDataSet&, const ContractorContext&)> afterSave;
     // Adds the program's own controls to the edit panel (warehouse fields).
     std::function<void(TFirmyORAH&, QGroupBox& otherGroup)> extraControls;
+    // Runs after the edits were loaded from the current row (the program's own controls follow).
+    std::function<void(TFirmyORAH&)> afterLoad;
 
     bool HasField(const std::string& name) const { return layout.FindField(name) != nullptr; }
     // The edit length of a field: its declared width (0 when the layout lacks it).

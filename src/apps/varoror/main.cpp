@@ -7,6 +7,7 @@
 #include "warehouse/MagDataModule.h"
 #include "warehouse/MagMainCommands.h"
 #include "warehouse/MagMainWindow.h"
+#include "warehouse/MagServiceCommands.h"
 #include "warehouse/MagStartup.h"
 #include "warehouse/MagTyp.h"
 #include "warehouse/MagYearTools.h"
@@ -32,6 +33,7 @@ int main(int argc, char** argv) {
     qz::warehouse::TfrmMain window;
     if (window.TerminationRequested()) return 1;
     qz::warehouse::InstallWarehouseTools(window);
+    qz::warehouse::ProvideServiceCommands(window);
     window.show();
     return app.exec();
 }

@@ -1,0 +1,571 @@
+#include "warehouse/MagBackstage.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "core/SharedProcedures.h"
+#include "core/WorkingContext.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/db/Table.h"
+#include "platform/os/Launch.h"
+#include "platform/os/Paths.h"
+#include "platform/os/Text.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/DialogPort.h"
+#include "platform/ui/InputRules.h"
+#include "shared/ContractorRegister.h"
+#include "shared/GusLookup.h"
+#include "shared/TQzGUSO.h"
+#include "warehouse/MagDataModule.h"
+#include "warehouse/MagStartup.h"
+#include "warehouse/MagTyp.h"
+#include "warehouse/WarehouseTables.h"
+
+namespace qz::warehouse {
+
+using qz::db::Value;
+
+namespace {
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+std::string S(const QString& s) { return s.toStdString(); }
+std::string Get(const CompanyRow& row, const std::string& f) {
+    const auto it = row.find(f);
+    return it == row.end() ? std::string() : it->second;
+}
+std::string Trim(const std::string& s) {
+    const auto b = s.find_first_not_of(' ');
+    return b == std::string::npos ? std::string() : s.substr(b, s.find_last_not_of(' ') - b + 1);
+}
+std::string ListFolder() { return qz::os::JoinPath(Mag().MagRootFolder, Mag().SystemFolderName); }
+}  // namespace
+
+qz::core::CompanyListPlace WarehouseListPlace() {
+    qz::core::CompanyListPlace p;
+    p.rootFolder = Mag().MagRootFolder;
+    p.systemFolderName = Mag().SystemFolderName;
+    p.listFile = files::CompanyList;
+    p.starter = {{"NIP", "000-000-00-00"}, {"KOD", "34-500"},  {"MIASTO", "ZAKOPANE"}, {"GMINA", "ZAKOPANE"},
+                 {"VATOWIEC", "0"},        {"FAKTDOM", "0"},   {"POKAZMEMO", "0"}};
+    return p;
+}
+
+std::vector<CompanyRow> ReadWarehouseList() {
+    std::vector<CompanyRow> rows;
+    if (!qz::db::Table::Exists(ListFolder(), files::CompanyList)) return rows;
+    qz::db::Table t;
+    t.Open(ListFolder(), files::CompanyList);
+    for (t.First(); !t.Eof(); t.Next()) {
+        CompanyRow r;
+        for (const auto& f : t.Fields()) r[f.name] = t.FieldByName(f.name).AsString();
+        rows.push_back(std::move(r));
+    }
+    return rows;
+}
+
+CompanyRow ReadWarehouse(const std::string& symbol) {
+    for (auto& r : ReadWarehouseList())
+        if (Get(r, "FOLDER") == symbol) return r;
+    return {};
+}
+
+bool SaveWarehouseRow(CompanyRow& row) {
+    WarehouseContext& c = Mag();
+    if (Trim(Get(row, "NIP")).empty()) {
+        qz::core::ShowWarning("UWAGA !", "Pole nie może byc puste.   ");
+        return false;
+    }
+    row["NIP"] = Trim(row["NIP"]);
+    row["VATOWIEC"] = "0";
+    if (Get(row, "KOD").empty()) {
+        row["KOD"] = "00-000";
+        row["MIASTO"] = "DOMYŚLNE MIASTO";
+    }
+    if (Get(row, "NAZWASKR").empty()) row["NAZWASKR"] = c.CurrentCompanySymbol;
+    row["FOLDER"] = c.PreviousCompanySymbol.empty() ? c.CurrentCompanySymbol : c.PreviousCompanySymbol;
+    c.YearFolderSuffix = ".MRQ";
+    qz::db::Table t;
+    t.Open(ListFolder(), files::CompanyList);
+    if (t.FindKey({Value(row["FOLDER"])})) t.Edit();
+    else t.Append();
+    for (const auto& [field, value] : row)
+        if (t.FieldIndex(field) >= 0) t.SetField(field, value);
+    t.Post();
+    return true;
+}
+
+void CopyWarehouseToMag(const CompanyRow& row, const std::string& postOffice) {
+    WarehouseContext& c = Mag();
+    c.CompanyShortName = Get(row, "NAZWASKR");
+    c.CompanyNip = Get(row, "NIP");
+    c.CompanyName1 = Get(row, "NAZWA1").empty() ? c.CurrentCompanySymbol : Get(row, "NAZWA1");
+    c.CompanyName2 = Get(row, "NAZWA2");
+    c.CompanyCity = Get(row, "MIASTO");
+    c.CompanyPostcode = Get(row, "KOD");
+    qz::core::PanelState().CompanyPostcodeKey = Get(row, "KOD");
+    const std::string p = postOffice == Get(row, "MIASTO") ? std::string() : postOffice;
+    c.CompanyAddress = Get(row, "KOD") + " " + p + " " + Get(row, "MIASTO") + " " + Get(row, "ULICA") + " " +
+                       Get(row, "NRDOM") + " ";
+    if (!Get(row, "NRLOK").empty()) c.CompanyAddress += "/" + Get(row, "NRLOK");
+}
+
+void CloseWarehouseBackstage() {
+    WarehouseContext& c = Mag();
+    const CompanyRow row = ReadWarehouse(c.PreviousCompanySymbol);
+    // The warehouse in use stays the one in use, whatever row was focused.
+    c.CurrentCompanySymbol = c.PreviousCompanySymbol;
+    c.CompanyDataPath = CompanyFolderOf(c.PreviousCompanySymbol);
+    if (!row.empty()) {
+        std::string office;
+        try {
+            office = qz::core::PostOfficeOf(YearFolder(), Get(row, "KOD"));
+        } catch (const std::exception&) {
+        }
+        CopyWarehouseToMag(row, office);
+    }
+}
+
+bool WarehouseRegisterLookup(CompanyRow& row, const std::function<bool()>& lookup) {
+    WarehouseContext& c = Mag();
+    const std::string yearFolder = YearFolder();
+    qz::core::PostcodeRow pc;
+    pc.KOD = Get(row, "KOD");
+    if (!pc.KOD.empty() && qz::db::Table::Exists(yearFolder, files::Postcodes)) {
+        qz::db::Table t;
+        t.Open(yearFolder, files::Postcodes);
+        if (t.FindKey({Value(pc.KOD)})) {
+            pc.POCZTA = t.FieldByName("POCZTA").AsString();
+            pc.POWIAT = t.FieldByName("POWIAT").AsString();
+            pc.WOJEW = t.FieldByName("WOJEW").AsString();
+        }
+    }
+    auto& s = qz::shared::GusState();
+    s.Held = qz::core::HeldFromCompany(row, pc);
+    c.LookupCaller = 0;
+    c.NipDigits = qz::core::RemoveThreeChars(Get(row, "NIP"), "-", " ", "");
+    s.LookupCaller = 0;
+    s.NipDigits = c.NipDigits;
+    s.DialogConfirmed = false;
+    c.DialogConfirmed = false;
+    if (!lookup || !lookup()) return false;
+    c.DialogConfirmed = s.DialogConfirmed;
+    if (!c.DialogConfirmed) return false;
+    if (qz::core::ApplyRegisterValues(s, row, pc)) qz::core::RegisterCompanyPostcode(yearFolder, Get(row, "KOD"));
+    if (!Get(row, "KOD").empty() && qz::db::Table::Exists(yearFolder, files::Postcodes)) {
+        qz::db::Table t;
+        t.Open(yearFolder, files::Postcodes);
+        if (t.FindKey({Value(Get(row, "KOD"))})) {
+            t.Edit();
+            t.SetField("POCZTA", pc.POCZTA);
+            t.SetField("POWIAT", pc.POWIAT);
+            t.SetField("WOJEW", pc.WOJEW);
+            t.Post();
+        }
+    }
+    return true;
+}
+
+std::vector<qz::core::TaxOffice> WarehouseTaxOffices() {
+    std::vector<qz::core::TaxOffice> out;
+    auto& ds = AppDataModule().cdsKodyUST;
+    if (!ds.Active()) return out;
+    auto k = ds.CloneCursor();
+    k->SetFiltered(false);
+    for (k->First(); !k->Eof(); k->Next())
+        out.push_back({k->FieldByName("Kodus").AsString(), k->FieldByName("Nazwaurzskarb").AsString()});
+    return out;
+}
+
+// --- The view -----------------------------------------------------------------------------
+
+namespace {
+// The address page's fields in their order; the last three are the postcode's.
+const std::vector<std::pair<const char*, const char*>> kFields{
+    {"FOLDER", "Symbol"},   {"NIP", "NIP"},         {"REGON", "REGON"},     {"NAZWASKR", "Varoror"},
+    {"NAZWA1", "Nazwa"},    {"NAZWA2", "Nazwa cd"}, {"KOD", "Kod"},         {"POCZTA", "Poczta"},
+    {"MIASTO", "Miejsc."},  {"ULICA", "Ulica"},     {"NRDOM", "Dom"},       {"NRLOK", "Lokal"},
+    {"GMINA", "Gmina"},     {"POWIAT", "Powiat"},   {"WOJEW", "Województwo"}, {"URZSKARVAT", "Urząd Skarbowy"}};
+}  // namespace
+
+TMagBackstage::TMagBackstage(qz::core::MainWindowPort& window, QWidget* parent)
+    : QDialog(parent), window_(window) {
+    setObjectName("BackstageView");
+    setWindowTitle(QString::fromUtf8("OBSŁUGA Varororu"));
+    auto* root = new QHBoxLayout(this);
+    auto* left = new QVBoxLayout;
+    LayGornyCaption = new QLabel;
+    left->addWidget(LayGornyCaption);
+    gvUzytkow = new QTableWidget(0, 2);
+    gvUzytkow->setObjectName("gvUzytkow");
+    gvUzytkow->setHorizontalHeaderLabels({"Symbol", "Nazwa"});
+    gvUzytkow->setSelectionBehavior(QAbstractItemView::SelectRows);
+    gvUzytkow->setSelectionMode(QAbstractItemView::SingleSelection);
+    gvUzytkow->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    gvUzytkow->verticalHeader()->hide();
+    left->addWidget(gvUzytkow, 1);
+    auto* lb = new QHBoxLayout;
+    auto button = [&](QPushButton*& b, const char* caption, const char* name, const char* hint, QHBoxLayout* l) {
+        b = new QPushButton(QString::fromUtf8(caption));
+        b->setObjectName(name);
+        b->setToolTip(QString::fromUtf8(hint));
+        b->setAutoDefault(false);
+        l->addWidget(b);
+    };
+    button(NowyBtnU, "&Nowy    ", "NowyBtnU", "Dodaj nową pozycję", lb);
+    button(KasujBtnU, "&Usuń", "KasujBtnU", "Usuń daną pozycję", lb);
+    button(ZmienBtn, "Zmień Varoror / Rok", "ZmienUzytkownika", "", lb);
+    left->addLayout(lb);
+    LabWersja = new QLabel(Q(Mag().ProgramTitle));
+    left->addWidget(LabWersja);
+    root->addLayout(left, 1);
+
+    auto* right = new QVBoxLayout;
+    auto* rb = new QHBoxLayout;
+    button(EdytujBtn, "&Edytuj    ", "LayGlownyAdrUzCaption", "Edytuj dane adresowe firmy / Zapisz zmiany", rb);
+    button(ButGUS, "&GUS", "ButGUS", "Sprawdź dane firmy z bazy GUS, MF i KRS", rb);
+    button(VatStatusBtn, "MF- Sprawdź status podmiotu w VAT - NIP - czy jest podmiotem czynnym", "PopVat2", "", rb);
+    right->addLayout(rb);
+    LayGlownyAdrUz = new QGroupBox(QString::fromUtf8("Dane adresowe"));
+    auto* g = new QGridLayout(LayGlownyAdrUz);
+    int r = 0;
+    for (const auto& [field, label] : kFields) {
+        g->addWidget(new QLabel(QString::fromUtf8(label)), r, 0);
+        if (std::string(field) == "URZSKARVAT") {
+            UrzadSkarbN = new QComboBox;
+            UrzadSkarbN->setObjectName("UrzadSkarbN");
+            UrzadSkarbN->setEditable(true);
+            g->addWidget(UrzadSkarbN, r, 1);
+        }
+        auto* e = new QLineEdit;
+        e->setObjectName(field);
+        edits[field] = e;
+        g->addWidget(e, r, std::string(field) == "URZSKARVAT" ? 2 : 1);
+        ++r;
+    }
+    edits["FOLDER"]->setReadOnly(true);
+    edits["URZSKARVAT"]->setReadOnly(true);
+    edits["FOLDER"]->setMaxLength(8);
+    edits["NIP"]->setMaxLength(13);
+    edits["REGON"]->setMaxLength(14);
+    edits["POCZTA"]->setMaxLength(30);
+    for (auto& [f, e] : edits)
+        connect(e, &QLineEdit::textEdited, e, [e](const QString& s) {
+            const int pos = e->cursorPosition();
+            e->setText(s.toUpper());
+            e->setCursorPosition(pos);
+        });
+    LabPoczta = new QLabel;
+    g->addWidget(LabPoczta, 7, 2);
+    right->addWidget(LayGlownyAdrUz);
+    right->addStretch();
+    root->addLayout(right, 1);
+
+    connect(NowyBtnU, &QPushButton::clicked, this, &TMagBackstage::NowyBtnUClick);
+    connect(KasujBtnU, &QPushButton::clicked, this, &TMagBackstage::KasujBtnUClick);
+    connect(EdytujBtn, &QPushButton::clicked, this, &TMagBackstage::LayGlownyAdrUzCaptionClick);
+    connect(ButGUS, &QPushButton::clicked, this, &TMagBackstage::ButGUSClick);
+    connect(ZmienBtn, &QPushButton::clicked, this, &TMagBackstage::ZmienUzytkownikaExecute);
+    connect(VatStatusBtn, &QPushButton::clicked, this, [this] {
+        qz::os::OpenUrl(qz::shared::VatStatusUrl);
+        edits["NIP"]->setFocus();
+    });
+    gvUzytkow->installEventFilter(this);
+    connect(gvUzytkow, &QTableWidget::currentCellChanged, this, [this] { gvUzytkowFocusedRecordChanged(); });
+    connect(gvUzytkow, &QTableWidget::cellDoubleClicked, this, [this] { StartEditing(false); });
+    connect(edits["NIP"], &QLineEdit::editingFinished, this, [this] {
+        if (editing_ && Trim(S(edits["NIP"]->text())).empty()) {
+            qz::core::ShowWarning("UWAGA !", "Pole nie może byc puste.   ");
+            edits["NIP"]->setText(Q(Mag().CurrentCompanySymbol));
+        }
+    });
+    connect(edits["KOD"], &QLineEdit::editingFinished, this, [this] {
+        if (!editing_) return;
+        const std::string kod = S(edits["KOD"]->text());
+        if (kod != qz::core::PanelState().CompanyPostcodeKey) {
+            edits["MIASTO"]->clear();
+            try {
+                qz::core::RegisterCompanyPostcode(YearFolder(), kod);
+            } catch (const std::exception&) {
+            }
+        }
+    });
+    connect(edits["POCZTA"], &QLineEdit::editingFinished, this, [this] {
+        if (editing_ && edits["MIASTO"]->text().isEmpty()) edits["MIASTO"]->setText(edits["POCZTA"]->text());
+    });
+    connect(edits["NAZWASKR"], &QLineEdit::editingFinished, this, [this] {
+        if (editing_ && edits["NAZWA1"]->text().isEmpty()) edits["NAZWA1"]->setText(edits["NAZWASKR"]->text());
+    });
+    connect(UrzadSkarbN->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& typed) {
+        const auto found = qz::core::TaxOfficesMatching(WarehouseTaxOffices(), S(typed.left(UrzadSkarbN->lineEdit()->cursorPosition())));
+        const QSignalBlocker block(UrzadSkarbN);
+        UrzadSkarbN->clear();
+        for (const auto& o : found) UrzadSkarbN->addItem(Q(o.code + "  " + o.name), Q(o.code));
+        UrzadSkarbN->setEditText(typed);
+    });
+    connect(UrzadSkarbN, &QComboBox::activated, this, [this](int i) {
+        const std::string item = S(UrzadSkarbN->itemText(i));
+        const std::string code = S(UrzadSkarbN->itemData(i).toString());
+        UrzadSkarbN->setEditText(Q(code));
+        edits["URZSKARVAT"]->setText(Q(Trim(item.substr(std::min(item.size(), code.size())))));
+    });
+    BackstageViewPopup();
+}
+
+bool TMagBackstage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != gvUzytkow || event->type() != QEvent::KeyPress) return QDialog::eventFilter(watched, event);
+    auto* k = static_cast<QKeyEvent*>(event);
+    const auto mods = k->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    switch (k->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            StartEditing(false);
+            return true;
+        case Qt::Key_Insert:
+        case Qt::Key_Plus:
+            NowyBtnUClick();
+            return true;
+        case Qt::Key_Delete:
+            // With Shift, Ctrl or Alt held nothing is removed.
+            if (!mods) KasujBtnUClick();
+            return true;
+        case Qt::Key_F1:
+            qz::os::OpenUrl("https://www.qztek.pl/pomoc/ModFirmy.html");
+            return true;
+        default:
+            return QDialog::eventFilter(watched, event);
+    }
+}
+
+void TMagBackstage::BackstageViewPopup() {
+    WarehouseContext& c = Mag();
+    c.PreviousCompanySymbol = c.CurrentCompanySymbol;
+    LayGornyCaption->setText(Q("< " + c.CurrentCompanySymbol + " >     za rok : " + c.CurrentYearText +
+                               "     - wczytany varoror"));
+    LabWersja->setText(Q(c.ProgramTitle));
+    editing_ = false;
+    LayGlownyAdrUz->setEnabled(false);
+    EdytujBtn->setText(QString::fromUtf8("&Edytuj    "));
+    Reload(c.CurrentCompanySymbol);
+}
+
+void TMagBackstage::Reload(const std::string& focus) {
+    rows_ = ReadWarehouseList();
+    const QSignalBlocker block(gvUzytkow);
+    gvUzytkow->setRowCount(static_cast<int>(rows_.size()));
+    int at = rows_.empty() ? -1 : 0;
+    for (int i = 0; i < static_cast<int>(rows_.size()); ++i) {
+        gvUzytkow->setItem(i, 0, new QTableWidgetItem(Q(Get(rows_[i], "FOLDER"))));
+        gvUzytkow->setItem(i, 1, new QTableWidgetItem(Q(Get(rows_[i], "NAZWASKR"))));
+        if (Get(rows_[i], "FOLDER") == focus) at = i;
+    }
+    if (at >= 0) gvUzytkow->setCurrentCell(at, 0);
+    LoadRow();
+}
+
+std::string TMagBackstage::FocusedSymbol() const {
+    const int r = gvUzytkow->currentRow();
+    return r >= 0 && r < static_cast<int>(rows_.size()) ? Get(rows_[static_cast<std::size_t>(r)], "FOLDER")
+                                                        : std::string();
+}
+
+bool TMagBackstage::FocusSymbol(const std::string& symbol) {
+    for (int i = 0; i < static_cast<int>(rows_.size()); ++i)
+        if (Get(rows_[static_cast<std::size_t>(i)], "FOLDER") == symbol) {
+            gvUzytkow->setCurrentCell(i, 0);
+            return true;
+        }
+    return false;
+}
+
+void TMagBackstage::LoadRow() {
+    const int r = gvUzytkow->currentRow();
+    CompanyRow row = r >= 0 && r < static_cast<int>(rows_.size()) ? rows_[static_cast<std::size_t>(r)] : CompanyRow{};
+    qz::core::PostcodeRow pc;
+    try {
+        const std::string year = YearFolder();
+        pc.KOD = Get(row, "KOD");
+        if (!pc.KOD.empty() && qz::db::Table::Exists(year, files::Postcodes)) {
+            qz::db::Table t;
+            t.Open(year, files::Postcodes);
+            if (t.FindKey({Value(pc.KOD)})) {
+                pc.POCZTA = t.FieldByName("POCZTA").AsString();
+                pc.POWIAT = t.FieldByName("POWIAT").AsString();
+                pc.WOJEW = t.FieldByName("WOJEW").AsString();
+            }
+        }
+    } catch (const std::exception&) {
+    }
+    for (auto& [f, e] : edits) {
+        if (f == "POCZTA") e->setText(Q(pc.POCZTA));
+        else if (f == "POWIAT") e->setText(Q(pc.POWIAT));
+        else if (f == "WOJEW") e->setText(Q(pc.WOJEW));
+        else e->setText(Q(Get(row, f)));
+    }
+    UrzadSkarbN->setEditText(Q(Get(row, "KodusVAT")));
+    LabPoczta->setText(Q(pc.POCZTA));
+}
+
+CompanyRow TMagBackstage::RowFromEdits() const {
+    const int r = gvUzytkow->currentRow();
+    CompanyRow row = r >= 0 && r < static_cast<int>(rows_.size()) ? rows_[static_cast<std::size_t>(r)] : CompanyRow{};
+    for (const auto& [f, e] : edits)
+        if (f != "POCZTA" && f != "POWIAT" && f != "WOJEW") row[f] = S(e->text());
+    row["KodusVAT"] = S(UrzadSkarbN->currentText()).substr(0, 4);
+    return row;
+}
+
+void TMagBackstage::gvUzytkowFocusedRecordChanged() {
+    const bool inUse = FocusedSymbol() == Mag().PreviousCompanySymbol;
+    EdytujBtn->setEnabled(inUse);
+    if (!inUse && editing_) {
+        editing_ = false;
+        LayGlownyAdrUz->setEnabled(false);
+        EdytujBtn->setText(QString::fromUtf8("&Edytuj    "));
+    }
+    if (!editing_) LoadRow();
+}
+
+bool TMagBackstage::StartEditing(bool fromButton) {
+    const WarehouseContext& c = Mag();
+    if (FocusedSymbol() != c.PreviousCompanySymbol) {
+        qz::core::ShowWarning("Uwaga ", "Program blokuje możliwość edytowania innych firm.\r- Ustaw się na wczytanej firmie " +
+                                            c.PreviousCompanySymbol +
+                                            (fromButton ? " i kliknij <Zapisz>" : " i kliknij <Edytuj>") + "\r" +
+                                            "  lub Wybierz inną firmę" + "\r" +
+                                            "  Kliknij przycisk <Zmień Firmę/Rok> aby wczytać nową firmę.");
+        return false;
+    }
+    if (fromButton) {
+        try {
+            qz::core::RegisterCompanyPostcode(YearFolder(), S(edits["KOD"]->text()));
+        } catch (const std::exception&) {
+        }
+    }
+    editing_ = true;
+    LayGlownyAdrUz->setEnabled(true);
+    EdytujBtn->setText(QString::fromUtf8("&Zapisz"));
+    edits["NIP"]->setFocus();
+    return true;
+}
+
+void TMagBackstage::EndEditing() {
+    CompanyRow row = RowFromEdits();
+    try {
+        qz::core::RegisterCompanyPostcode(YearFolder(), Get(row, "KOD"));
+        // The post office typed on the page belongs to the postcode.
+        if (!Get(row, "KOD").empty() && qz::db::Table::Exists(YearFolder(), files::Postcodes)) {
+            qz::db::Table t;
+            t.Open(YearFolder(), files::Postcodes);
+            if (t.FindKey({Value(Get(row, "KOD"))})) {
+                t.Edit();
+                t.SetField("POCZTA", S(edits["POCZTA"]->text()));
+                t.Post();
+            }
+        }
+    } catch (const std::exception&) {
+    }
+    if (!SaveWarehouseRow(row)) {
+        edits["NIP"]->setFocus();
+        return;  // still editing until the NIP is corrected
+    }
+    editing_ = false;
+    LayGlownyAdrUz->setEnabled(false);
+    EdytujBtn->setText(QString::fromUtf8("&Edytuj"));
+    Reload(Mag().PreviousCompanySymbol);
+    gvUzytkow->setFocus();
+}
+
+void TMagBackstage::LayGlownyAdrUzCaptionClick() {
+    if (editing_) EndEditing();
+    else StartEditing(true);
+}
+
+void TMagBackstage::NowyBtnUClick() {
+    qz::ui::InputLineRequest req;
+    req.caption = "Nowa firma";
+    req.label = "&Folder-Symbol";
+    req.width = 112;
+    req.maxLength = 8;
+    req.rule = qz::ui::SymbolRule();
+    const auto typed = qz::ui::Dialogs().InputLine(req);
+    if (typed) {
+        const std::string symbol = qz::os::UpperCase(Trim(qz::os::LeftChars(*typed, 8)));
+        if (qz::core::AddCompany(symbol, WarehouseListPlace()) == qz::core::NewCompanyResult::Added) {
+            ++Mag().CompanyCount;
+            Reload(symbol);
+        }
+    }
+    gvUzytkow->setFocus();
+}
+
+void TMagBackstage::KasujBtnUClick() {
+    const std::string symbol = FocusedSymbol();
+    if (!symbol.empty() && qz::core::RemoveCompany(symbol, Mag().PreviousCompanySymbol, WarehouseListPlace())) {
+        --Mag().CompanyCount;
+        Reload(Mag().PreviousCompanySymbol);
+    }
+    gvUzytkow->setFocus();
+}
+
+void TMagBackstage::ButGUSClick() {
+    if (!editing_ && !StartEditing(true)) return;
+    CompanyRow row = RowFromEdits();
+    if (WarehouseRegisterLookup(row, [this] { return qz::shared::RunGusLookupDialog(this, true); })) {
+        for (auto& [f, e] : edits)
+            if (row.count(f)) e->setText(Q(row[f]));
+        LoadRow();
+        for (auto& [f, e] : edits)
+            if (row.count(f) && f != "POCZTA" && f != "POWIAT" && f != "WOJEW") e->setText(Q(row[f]));
+    }
+    edits["NIP"]->setFocus();
+}
+
+void TMagBackstage::ZmienUzytkownikaExecute() {
+    const std::string symbol = FocusedSymbol();
+    if (symbol.empty()) return;
+    const int r = gvUzytkow->currentRow();
+    const std::string name = Get(rows_[static_cast<std::size_t>(r)], "NAZWASKR");
+    qz::warehouse::ZmienUzytkownikaExecute(symbol, name, window_, *this);
+}
+
+bool TMagBackstage::BackstageViewCloseUp() {
+    if (editing_) {
+        CompanyRow row = RowFromEdits();
+        if (!SaveWarehouseRow(row)) return false;
+        editing_ = false;
+    }
+    CloseWarehouseBackstage();
+    return true;
+}
+
+void TMagBackstage::SetCompanyListVisible(bool visible) { gvUzytkow->setVisible(visible); }
+
+void TMagBackstage::MarkLoadedCompany() {
+    LayGornyCaption->setStyleSheet("color: red");
+    gvUzytkow->setFocus();
+}
+
+void TMagBackstage::done(int r) {
+    if (!closed_) {
+        if (!BackstageViewCloseUp()) return;
+        closed_ = true;
+        window_.ShowCompanyLabels();
+    }
+    QDialog::done(r);
+}
+
+void RunWarehouseBackstage(qz::core::MainWindowPort& window, QWidget* parent) {
+    TMagBackstage view(window, parent);
+    qz::ui::Dialogs().RunModal(view);
+    view.done(QDialog::Rejected);
+}
+
+}  // namespace qz::warehouse

@@ -1,0 +1,43 @@
+#include "warehouse/MagServiceCommands.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QToolBar>
+
+#include "platform/ui/Application.h"
+#include "warehouse/MagBackstage.h"
+#include "warehouse/MagMainWindow.h"
+#include "warehouse/TOMagRozlM.h"
+#include "warehouse/WarehouseContractors.h"
+
+namespace qz::warehouse {
+
+void ProvideServiceCommands(TfrmMain& w) {
+    if (QAction* a = w.ProvideCommand("BtnKontrahenci", [&w] { RunWarehouseContractors(&w); }))
+        a->setShortcut(Qt::Key_F3);
+    // The application button: the backstage view with its tab "OBSŁUGA Varororu".
+    auto* backstage = new QAction(QString::fromUtf8("OBSŁUGA Varororu"), &w);
+    backstage->setObjectName("BackstageView");
+    QObject::connect(backstage, &QAction::triggered, &w,
+                     [&w] { qz::ui::GuardedRun([&w] { RunWarehouseBackstage(w, &w); }); });
+    w.addAction(backstage);
+    QToolBar* bar = w.findChild<QToolBar*>("RibbonDokumenty");
+    if (bar) bar->insertAction(bar->actions().isEmpty() ? nullptr : bar->actions().first(), backstage);
+    auto* menu = new QMenu(&w);
+    menu->setObjectName("MenuRaportyService");
+    AddMaterialSettlementItem(*menu, w);
+    auto* reports = new QAction(QString::fromUtf8("Rozliczenia"), &w);
+    reports->setObjectName("RibBtnRozliczenia");
+    reports->setMenu(menu);
+    w.addAction(reports);
+    if (bar) bar->addAction(reports);
+}
+
+QAction* AddMaterialSettlementItem(QMenu& menu, TfrmMain& w) {
+    QAction* a = menu.addAction(QString::fromUtf8("&200  Rozliczenie materiałowe - Od..Do"));
+    a->setObjectName("Wydruk200");
+    QObject::connect(a, &QAction::triggered, &w, [&w] { qz::ui::GuardedRun([&w] { RunMaterialSettlement(&w); }); });
+    return a;
+}
+
+}  // namespace qz::warehouse

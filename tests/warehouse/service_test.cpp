@@ -1,0 +1,624 @@
+// The warehouse's service pieces: the material settlement (report 200), the
+// contractor window's communities, cost flag and reports 151/152, the
+// backstage's warehouse list and company data, and the goods catalogue's
+// import, lines view, report 180 and export.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "MagFixture.h"
+#include "core/CompanyPanel.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/export/GridExport.h"
+#include "platform/os/Launch.h"
+#include "platform/report/Report.h"
+#include "shared/GusLookup.h"
+#include "support/ScriptedUi.h"
+#include "warehouse/GoodsBackstage.h"
+#include "warehouse/GoodsExtras.h"
+#include "shared/DateRangeDialog.h"
+#include "shared/TORokH.h"
+#include "warehouse/MagBackstage.h"
+#include "warehouse/MagMainWindow.h"
+#include "warehouse/MagServiceCommands.h"
+#include "warehouse/MagReportCommon.h"
+#include "warehouse/TOMagRozlM.h"
+#include "warehouse/WarehouseContractors.h"
+#include "warehouse/WarehouseTables.h"
+
+namespace fs = std::filesystem;
+using namespace qz::warehouse;
+using qz::db::Table;
+using qz::db::Value;
+using qz::ui::MessageKind;
+
+namespace {
+
+struct Header {
+    const char* dowod;
+    const char* date;
+    const char* contractor;
+    int booked;
+    double sumar;
+    double sumad = 0;
+};
+struct Line {
+    const char* dowod;
+    const char* date;
+    const char* goods;
+    double qty, price;
+};
+struct Contractor {
+    const char* symbol;
+    const char* community;
+    double cost;
+};
+
+class MagService : public qz::test::MagFixture {
+protected:
+    std::string YearDir(int year) {
+        const auto y = Year("FIRMA", year);
+        fs::create_directories(y);
+        return y.string();
+    }
+    void MakeTables(const std::string& dir) {
+        for (const char* f : {files::Headers, files::Lines, files::Contractors, files::YearParams, files::Goods,
+                              files::Communities, files::Postcodes})
+            if (!Table::Exists(dir, f)) Table::Create(dir, WarehouseLayout(f));
+    }
+    void Headers(const std::string& dir, const std::vector<Header>& rows) {
+        Table t;
+        t.Open(dir, files::Headers);
+        int n = static_cast<int>(t.RecordCount());
+        for (const auto& h : rows) {
+            t.Append();
+            t.SetField("NRLP", ++n);
+            t.SetField("DOWOD", h.dowod);
+            t.SetField("DATAD", h.date);
+            t.SetField("DSYMBOLKL", h.contractor);
+            t.SetField("KSIEGN", h.booked);
+            t.SetField("SUMAR", h.sumar);
+            t.SetField("SUMAD", h.sumad);
+            t.Post();
+        }
+    }
+    void Lines(const std::string& dir, const std::vector<Line>& rows) {
+        Table t;
+        t.Open(dir, files::Lines);
+        int n = static_cast<int>(t.RecordCount());
+        for (const auto& l : rows) {
+            t.Append();
+            t.SetField("IDNOTY", ++n);
+            t.SetField("LP", n);
+            t.SetField("DOWOD", l.dowod);
+            t.SetField("DATA", l.date);
+            t.SetField("SYMBTOW", l.goods);
+            t.SetField("NAZWA", std::string("Towar ") + l.goods);
+            t.SetField("ILOSC", l.qty);
+            t.SetField("CENA", l.price);
+            t.Post();
+        }
+    }
+    void Contractors(const std::string& dir, const std::vector<Contractor>& rows) {
+        Table t;
+        t.Open(dir, files::Contractors);
+        for (const auto& k : rows) {
+            t.Append();
+            t.SetField("SYMBOLKL", k.symbol);
+            t.SetField("NAZWASKR", std::string(k.symbol) + " SP");
+            t.SetField("KOD", "34-500");
+            t.SetField("MIASTO", "ZAKOPANE");
+            t.SetField("ULICA", "Długa");
+            t.SetField("NRDOM", "5");
+            t.SetField("NRLOK", "2");
+            t.SetField("NAZWA1", std::string(k.symbol) + " Spółka");
+            t.SetField("WSPOLNOTA", k.community);
+            t.SetField("LICZKOSZT", k.cost);
+            t.Post();
+        }
+    }
+    void Percent(const std::string& dir, int year, double p) {
+        Table t;
+        t.Open(dir, files::YearParams);
+        t.Append();
+        t.SetField("ROK", std::to_string(year));
+        t.SetField("PROCKOSZT", p);
+        t.Post();
+    }
+};
+
+// Captures previews instead of showing them.
+struct Previews {
+    Previews() {
+        qz::report::Report::SetPreviewHook([this](const qz::report::Document& d, QWidget*) { shown.push_back(d); });
+    }
+    ~Previews() { qz::report::Report::SetPreviewHook({}); }
+    std::vector<qz::report::Document> shown;
+};
+
+std::string AllText(const qz::report::Document& d) {
+    std::string s;
+    for (const auto& p : d.pages) s += p.Dump() + "\n";
+    return s;
+}
+
+std::string RunCommand(const std::string& cmd) {
+    std::string out;
+    if (FILE* f = popen(cmd.c_str(), "r")) {
+        char buf[4096];
+        while (std::size_t n = fread(buf, 1, sizeof buf, f)) out.append(buf, n);
+        pclose(f);
+    }
+    return out;
+}
+
+}  // namespace
+
+// --- Material settlement ---------------------------------------------------------------------------
+
+TEST_F(MagService, SettlementCountsOnlyBookedIssuesOfThePeriodWithTheirSurcharge) {
+    UseWarehouse("FIRMA", 2019, 3);
+    const std::string y = YearDir(2019);
+    MakeTables(y);
+    Contractors(y, {{"KOWAL", "WSP A", 1}, {"NOWAK", "WSP B", 0}});
+    Headers(y, {{"10-03-00001-WZ", "2019-03-05", "KOWAL", 1, 1000},
+                {"10-03-00002-WZ", "2019-03-06", "NOWAK", 1, 1000},
+                {"10-03-00003-WZ", "2019-03-07", "ZNIKL", 1, 50},
+                {"10-03-00004-WZ", "2019-03-08", "KOWAL", 0, 400},    // not booked
+                {"20-03-00001-PZ", "2019-03-08", "KOWAL", 1, 300},    // a receipt
+                {"10-04-00001-WZ", "2019-04-01", "KOWAL", 1, 700},    // after the period
+                {"10-03-00005-WZ", "2019-03-09", "KOWAL", 1, 0}});    // nothing issued
+    Table ht, kt;
+    ht.Open(y, files::Headers);
+    kt.Open(y, files::Contractors);
+    qz::data::ClientDataSet h("h"), k("k");
+    h.SetTable(&ht);
+    k.SetTable(&kt);
+    h.Open();
+    k.Open();
+    h.SetFilter("[DATAD] = '2019-04*'");  // the month shown does not limit the settlement
+    h.SetFiltered(true);
+    double total = 0;
+    const auto rows = CollectSettlementIssues(h, k, "2019-03-01", "2019-03-31", &total);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_DOUBLE_EQ(total, 2050);
+    EXPECT_EQ(rows[0].community, "WSP A");
+    EXPECT_EQ(rows[0].address, "KOWAL SP 34-500 ZAKOPANE Długa 5 /2");
+    EXPECT_EQ(rows[2].community, "BRAK");
+    EXPECT_DOUBLE_EQ(rows[2].costFlag, 0);
+
+    struct Case {
+        int row;
+        double issued, surcharge, total;
+    } cases[] = {{0, 1000, 100, 1100}, {1, 1000, 0, 1000}, {2, 50, 0, 50}};
+    for (const auto& c : cases) {
+        const auto p = SettlementPrint(rows[static_cast<std::size_t>(c.row)], 10);
+        EXPECT_DOUBLE_EQ(p.issued, c.issued) << c.row;
+        EXPECT_DOUBLE_EQ(p.surcharge, c.surcharge) << c.row;
+        EXPECT_DOUBLE_EQ(p.total, c.total) << c.row;
+    }
+}
+
+TEST_F(MagService, SettlementWindowPrintsGroupedByCommunityOrClosesWithoutData) {
+    UseWarehouse("FIRMA", 2019, 3);
+    const std::string y = YearDir(2019);
+    MakeTables(y);
+    Contractors(y, {{"KOWAL", "WSP A", 1}});
+    Percent(y, 2019, 10);
+    Headers(y, {{"10-03-00001-WZ", "2019-03-05", "KOWAL", 1, 1000}});
+    auto& dm = AppDataModule();
+    dm.KPRnagT.Open(y, files::Headers);
+    dm.KlienciT.Open(y, files::Contractors);
+    dm.cdsKPRnagT.SetTable(&dm.KPRnagT);
+    dm.cdsKlienciT.SetTable(&dm.KlienciT);
+    dm.cdsKPRnagT.Open();
+    dm.cdsKlienciT.Open();
+    auto& c = qz::warehouse::Mag();
+    c.DateFrom = "2019-03-01";
+    c.DateTo = "2019-03-31";
+    {
+        Previews previews;
+        TOMagRozlM form;
+        form.OKBtnClick();
+        EXPECT_TRUE(form.HadData());
+        ASSERT_EQ(previews.shown.size(), 1u);
+        const std::string text = AllText(previews.shown[0]);
+        EXPECT_NE(text.find("WSP A"), std::string::npos);
+        EXPECT_NE(text.find("1 100,00"), std::string::npos);
+        EXPECT_NE(text.find("ROZLICZENIE MATERIAŁOWE   Od 2019-03-01"), std::string::npos);
+        Table rozlm;
+        rozlm.Open(c.CompanyDataPath, "Rozlm.db");
+        ASSERT_EQ(rozlm.RecordCount(), 1);
+        rozlm.First();
+        EXPECT_DOUBLE_EQ(rozlm.FieldByName("LICZBA2").AsDouble(), 100);
+    }
+    c.DateFrom = "2019-05-01";
+    c.DateTo = "2019-05-31";
+    {
+        Previews previews;
+        qz::test::ScriptedMessages m;
+        m.ExpectContaining(MessageKind::WarningOk, "Brak danych w wybranym okresie.");
+        TOMagRozlM form;
+        form.OKBtnClick();
+        EXPECT_FALSE(form.HadData());
+        EXPECT_TRUE(previews.shown.empty());
+    }
+}
+
+// --- Contractors ---------------------------------------------------------------------------------------
+
+TEST_F(MagService, CommunitiesAndCostFlag) {
+    UseWarehouse("FIRMA", 2019);
+    const std::string y = YearDir(2019);
+    MakeTables(y);
+    EXPECT_TRUE(AddCommunity(y, "GRUPA DOMYŚLNA"));
+    EXPECT_TRUE(AddCommunity(y, "OSIEDLE LAS"));
+    EXPECT_FALSE(AddCommunity(y, "OSIEDLE LAS"));
+    EXPECT_FALSE(AddCommunity(y, ""));
+    EXPECT_EQ(ReadCommunities(y), (std::vector<std::string>{"GRUPA DOMYŚLNA", "OSIEDLE LAS"}));
+    EXPECT_TRUE(DeleteCommunity(y, "OSIEDLE LAS"));
+    EXPECT_EQ(ReadCommunities(y), (std::vector<std::string>{"GRUPA DOMYŚLNA"}));
+    EXPECT_EQ(CommunityOnExit("  "), "GRUPA DOMYŚLNA");
+    EXPECT_EQ(CommunityOnExit("las"), "LAS");
+    EXPECT_DOUBLE_EQ(CostFlagOnExit(5), 1);
+    EXPECT_DOUBLE_EQ(CostFlagOnExit(0), 0);
+    EXPECT_DOUBLE_EQ(CostFlagOnExit(1), 1);
+}
+
+TEST_F(MagService, ContractorReportsReadEveryYearOfThePeriodWithEachYearsPercentage) {
+    UseWarehouse("FIRMA", 2020);
+    const std::string y19 = YearDir(2019), y20 = YearDir(2020);
+    MakeTables(y19);
+    MakeTables(y20);
+    Percent(y19, 2019, 10);
+    Percent(y20, 2020, 20);
+    Headers(y19, {{"10-12-00001-WZ", "2019-12-20", "KOWAL", 1, 0, 123},
+                  {"10-12-00002-WZ", "2019-12-10", "KOWAL", 1, 0, 50},   // before the period
+                  {"10-12-00003-WZ", "2019-12-21", "NOWAK", 1, 0, 70}}); // another contractor
+    Headers(y20, {{"10-01-00001-WZ", "2020-01-05", "KOWAL", 1, 0, 200},
+                  {"10-01-00002-WZ", "2020-01-06", "KOWAL", 0, 0, 300}}); // not booked
+    Lines(y19, {{"10-12-00001-WZ", "2019-12-20", "CEGLA", 10, 10},
+                {"10-12-00001-WZ", "2019-12-20", "GRATIS", 1, 0},        // zero price: left out
+                {"10-12-00003-WZ", "2019-12-21", "CEGLA", 1, 10}});
+    Lines(y20, {{"10-01-00001-WZ", "2020-01-05", "PIASEK", 2, 50},
+                {"10-01-00002-WZ", "2020-01-06", "PIASEK", 3, 50},
+                {"10-01-00009-WZ", "2020-01-07", "PIASEK", 3, 50}});      // header missing
+
+    const auto docs = CollectContractorDocuments(qz::warehouse::Mag().CompanyDataPath, ".MRQ", "KOWAL", "2019-12-15", "2020-01-15");
+    ASSERT_EQ(docs.size(), 2u);
+    EXPECT_EQ(docs[0].dowod, "10-12-00001-WZ");
+    EXPECT_DOUBLE_EQ(docs[1].liczba1, 200);
+
+    std::vector<std::string> missing;
+    auto percent = [](const std::string& folder) {
+        return ReadCostPercent(folder, fs::path(folder).filename().string().substr(0, 4));
+    };
+    const auto lines = CollectContractorMaterials(qz::warehouse::Mag().CompanyDataPath, ".MRQ", "KOWAL", "2019-12-15", "2020-01-15",
+                                                  1, percent, [&](const std::string& d) { missing.push_back(d); });
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_DOUBLE_EQ(lines[0].liczba2, 100);
+    EXPECT_DOUBLE_EQ(lines[0].liczba3, 10);   // 2019: 10 %
+    EXPECT_DOUBLE_EQ(lines[1].liczba2, 100);
+    EXPECT_DOUBLE_EQ(lines[1].liczba3, 20);   // 2020: 20 %
+    EXPECT_DOUBLE_EQ(lines[1].liczba4, 120);
+    EXPECT_EQ(lines[1].symbData, "PIASEK2020-01-05");
+    EXPECT_EQ(missing, (std::vector<std::string>{"10-01-00009-WZ"}));
+
+    // A missing year adds nothing; a flag of 0 gives no surcharge.
+    fs::remove_all(y19);
+    const auto only20 =
+        CollectContractorMaterials(qz::warehouse::Mag().CompanyDataPath, ".MRQ", "KOWAL", "2019-12-15", "2020-01-15", 0, percent);
+    ASSERT_EQ(only20.size(), 1u);
+    EXPECT_DOUBLE_EQ(only20[0].liczba3, 0);
+}
+
+TEST_F(MagService, ContractorWindowAddsTheTypedCommunityOnSave) {
+    qz::test::ScriptedMessages m;
+    UseWarehouse("FIRMA", 2019);
+    const std::string y = YearDir(2019);
+    MakeTables(y);
+    AddCommunity(y, "GRUPA DOMYŚLNA");
+    Contractors(y, {{"KOWAL", "GRUPA DOMYŚLNA", 1}});
+    auto& dm = AppDataModule();
+    dm.KlienciT.Open(y, files::Contractors);
+    dm.cdsKlienciT.SetTable(&dm.KlienciT);
+    dm.cdsKlienciT.Open();
+    qz::shared::ContractorContext x = ContractorContextFromMag();
+    qz::shared::TFirmyM form(WarehouseContractors(), x, WarehouseContractorHooks());
+    form.show();
+    ASSERT_TRUE(form.FocusSymbol("KOWAL"));
+    auto* community = form.findChild<QComboBox*>("cxDBLookupComboBox1");
+    auto* cost = form.findChild<QLineEdit*>("cxDBLiczKoszt");
+    ASSERT_TRUE(community && cost);
+    EXPECT_EQ(community->currentText().toStdString(), "GRUPA DOMYŚLNA");
+    form.EdytujBtnClick();
+    community->lineEdit()->setText("OSIEDLE LAS");
+    emit community->lineEdit()->editingFinished();
+    cost->setText("5");
+    emit cost->editingFinished();
+    EXPECT_EQ(cost->text().toStdString(), "1");
+    form.ZapiszBtnClick();
+    EXPECT_EQ(ReadCommunities(y), (std::vector<std::string>{"GRUPA DOMYŚLNA", "OSIEDLE LAS"}));
+    Table t;
+    t.Open(y, files::Contractors);
+    ASSERT_TRUE(t.FindKey({Value("KOWAL")}));
+    EXPECT_EQ(t.FieldByName("WSPOLNOTA").AsString(), "OSIEDLE LAS");
+    EXPECT_DOUBLE_EQ(t.FieldByName("LICZKOSZT").AsDouble(), 1);
+    EXPECT_TRUE(form.ObrotyBtn->isEnabled());
+
+    // Ctrl+Del on the open list deletes the community from the list only.
+    ASSERT_EQ(community->currentText().toStdString(), "OSIEDLE LAS");
+    m.Expect(MessageKind::InformationOk, {}, "Wspólnota skasowana z listy");
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Delete, Qt::ControlModifier);
+    QCoreApplication::sendEvent(community->lineEdit(), &release);
+    EXPECT_EQ(ReadCommunities(y), (std::vector<std::string>{"GRUPA DOMYŚLNA"}));
+    Table again;
+    again.Open(y, files::Contractors);
+    ASSERT_TRUE(again.FindKey({Value("KOWAL")}));
+    EXPECT_EQ(again.FieldByName("WSPOLNOTA").AsString(), "OSIEDLE LAS");
+    form.done(0);
+}
+
+// --- Backstage -----------------------------------------------------------------------------------------
+
+TEST_F(MagService, WarehouseListAndCompanyData) {
+    UseWarehouse("FIRMA", 2019);
+    const std::string y = YearDir(2019);
+    MakeTables(y);
+    const fs::path system = Mag() / "SYSTEM";
+    fs::create_directories(system);
+    Table::Create(system.string(), WarehouseLayout(files::CompanyList));
+    auto& c = qz::warehouse::Mag();
+    c.PreviousCompanySymbol = "FIRMA";
+    const auto place = WarehouseListPlace();
+    {
+        qz::test::ScriptedMessages m;
+        EXPECT_EQ(qz::core::AddCompany("firma", place), qz::core::NewCompanyResult::Added);
+        EXPECT_EQ(qz::core::AddCompany("inny", place), qz::core::NewCompanyResult::Added);
+        m.Expect(MessageKind::WarningOk, "Uwaga !", "Nazwa zastrzeżona dla SYSTEMU");
+        EXPECT_EQ(qz::core::AddCompany("system", place), qz::core::NewCompanyResult::Reserved);
+        m.Expect(MessageKind::WarningOk, "Uwaga !", "Podany symbol już istnieje.");
+        EXPECT_EQ(qz::core::AddCompany("INNY", place), qz::core::NewCompanyResult::Exists);
+        for (const char* junk : {"A-B", "../X", "ZA DUŻO"}) {
+            m.ExpectContaining(MessageKind::WarningOk, "Nieprawidłowa nazwa folderu");
+            EXPECT_EQ(qz::core::AddCompany(junk, place), qz::core::NewCompanyResult::Invalid) << junk;
+        }
+    }
+    EXPECT_TRUE(fs::is_directory(Mag() / "INNY" / "WSPOLNY"));
+    CompanyRow inny = ReadWarehouse("INNY");
+    EXPECT_EQ(inny["NIP"], "000-000-00-00");
+    EXPECT_EQ(inny["FAKTDOM"], "0");
+    {
+        qz::test::ScriptedMessages m;
+        m.Expect(MessageKind::WarningOk, "Uwaga !", "Nie można usunąć bieżącej firmy.");
+        EXPECT_FALSE(qz::core::RemoveCompany("FIRMA", "FIRMA", place));
+        m.ExpectContaining(MessageKind::WarningYesNo, "Usuwany jest tylko zapis z listy.", true);
+        EXPECT_TRUE(qz::core::RemoveCompany("INNY", "FIRMA", place));
+    }
+    EXPECT_TRUE(ReadWarehouse("INNY").empty());
+    EXPECT_TRUE(fs::is_directory(Mag() / "INNY"));  // the folder stays
+
+    CompanyRow row = ReadWarehouse("FIRMA");
+    row["NIP"] = " ";
+    {
+        qz::test::ScriptedMessages m;
+        m.Expect(MessageKind::WarningOk, "UWAGA !", "Pole nie może byc puste.   ");
+        EXPECT_FALSE(SaveWarehouseRow(row));
+    }
+    row["NIP"] = "123-456-78-90";
+    row["KOD"] = "";
+    row["NAZWASKR"] = "";
+    ASSERT_TRUE(SaveWarehouseRow(row));
+    row = ReadWarehouse("FIRMA");
+    EXPECT_EQ(row["KOD"], "00-000");
+    EXPECT_EQ(row["MIASTO"], "DOMYŚLNE MIASTO");
+    EXPECT_EQ(row["NAZWASKR"], "FIRMA");
+    EXPECT_EQ(row["NIP"], "123-456-78-90");
+
+    // A postcode without its dash is not registered.
+    EXPECT_FALSE(qz::core::RegisterCompanyPostcode(y, "12345"));
+    EXPECT_TRUE(qz::core::RegisterCompanyPostcode(y, "31-000"));
+
+    // Closing with another warehouse focused keeps the one in use.
+    c.CurrentCompanySymbol = "INNY";
+    c.CompanyDataPath = CompanyFolderOf("INNY");
+    CloseWarehouseBackstage();
+    EXPECT_EQ(c.CurrentCompanySymbol, "FIRMA");
+    EXPECT_EQ(c.CompanyDataPath, CompanyFolderOf("FIRMA"));
+    EXPECT_EQ(c.CompanyNip, "123-456-78-90");
+    EXPECT_EQ(c.CompanyCity, "DOMYŚLNE MIASTO");
+
+    // The register's name of 75 characters: 60 in NAZWA1, 15 in NAZWA2.
+    const std::string name(75, 'X');
+    CompanyRow looked = ReadWarehouse("FIRMA");
+    EXPECT_TRUE(WarehouseRegisterLookup(looked, [&] {
+        auto& s = qz::shared::GusState();
+        s.Gus.Name = name;
+        s.Gus.Postcode = s.Held.Postcode;
+        s.Gus.Locality = s.Held.City;
+        s.DialogConfirmed = true;
+        return true;
+    }));
+    EXPECT_EQ(looked["NAZWA1"], std::string(60, 'X'));
+    EXPECT_EQ(looked["NAZWA2"], std::string(15, 'X'));
+    EXPECT_EQ(looked["NAZWASKR"], std::string(40, 'X'));
+}
+
+// --- Goods catalogue extras -------------------------------------------------------------------------------
+
+TEST_F(MagService, GoodsImportLinesReport180AndExport) {
+    UseWarehouse("FIRMA", 2019);
+    const std::string y = YearDir(2019);
+    MakeTables(y);
+    const std::string other = (Mag() / "INNA" / "2019.MRQ").string();
+    fs::create_directories(other);
+    Table::Create(other, WarehouseLayout(files::Goods));
+    {
+        Table t;
+        t.Open(other, files::Goods);
+        for (auto [s, n] : {std::pair{"ab", "Nowy"}, std::pair{"CEGLA", "Obca cegła"}}) {
+            t.Append();
+            t.SetField("SYMBOL", s);
+            t.SetField("NAZWA", n);
+            t.SetField("CENA", 2.5);
+            t.Post();
+        }
+        Table g;
+        g.Open(y, files::Goods);
+        g.Append();
+        g.SetField("SYMBOL", "CEGLA");
+        g.SetField("NAZWA", "Cegła");
+        g.Post();
+    }
+    EXPECT_EQ(ImportedGoodsSymbol("ab"), "AB---");
+    EXPECT_EQ(ImportedGoodsSymbol("żółw 1"), "ZOLW1");
+    EXPECT_EQ(ImportedGoodsSymbol("%%"), "");
+    const auto r = ImportGoods((fs::path(other) / "Kontab.db").string(), y);
+    EXPECT_EQ(r.added, 1);
+    {
+        Table g;
+        g.Open(y, files::Goods);
+        ASSERT_TRUE(g.FindKey({Value("AB---")}));
+        EXPECT_EQ(g.FieldByName("NAZWA").AsString(), "Nowy");
+        ASSERT_TRUE(g.FindKey({Value("CEGLA")}));
+        EXPECT_EQ(g.FieldByName("NAZWA").AsString(), "Cegła");
+    }
+    {
+        qz::test::ScriptedMessages m;
+        m.Expect(MessageKind::WarningOk, "Uwaga !", "Import z bieżącej tabeli niedozwolony.\rZmień folder");
+        EXPECT_TRUE(ImportGoods(y + "/./Kontab.db", y).refused);
+    }
+
+    Lines(y, {{"20-01-00001-PZ", "2019-01-02", "CEGLA", 10, 2}, {"10-01-00001-WZ", "2019-01-03", "CEGLA", 4, 2.5}});
+    const auto lines = GoodsLines(y, "CEGLA");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_DOUBLE_EQ(lines[0].qtyIn, 10);
+    EXPECT_DOUBLE_EQ(lines[0].valueIn, 20);
+    EXPECT_DOUBLE_EQ(lines[0].qtyOut, 0);
+    EXPECT_DOUBLE_EQ(lines[1].qtyOut, 4);
+    EXPECT_DOUBLE_EQ(lines[1].valueOut, 10);
+    EXPECT_DOUBLE_EQ(lines[1].valueIn, 0);
+
+    {
+        TKontaMBackstage view("CEGLA", "Cegła");
+        ASSERT_EQ(view.LinesGrid->rowCount(), 2);
+        EXPECT_EQ(view.LinesGrid->horizontalHeaderItem(8)->text().toStdString(), "Ilość Rozchód");
+        EXPECT_EQ(view.LinesGrid->item(1, 8)->text().toStdString(), "4.000");
+        EXPECT_EQ(view.ActiveTable().rows.size(), 2u);
+    }
+    auto& dm = AppDataModule();
+    dm.KontaM.Open(y, files::Goods);
+    dm.cdsKontaM.SetTable(&dm.KontaM);
+    dm.cdsKontaM.Open();
+    {
+        Previews previews;
+        qz::test::ScriptedMessages m;
+        m.Expect(MessageKind::InformationOk, "INFORMACJA");
+        m.ExpectContaining(MessageKind::WarningOk, "Brak danych do wydruku.");
+        EXPECT_FALSE(PrintGoodsStock180());
+        EXPECT_TRUE(previews.shown.empty());
+    }
+    dm.cdsKontaM.Locate("SYMBOL", {Value("CEGLA")});
+    dm.cdsKontaM.Edit();
+    dm.cdsKontaM.FieldByName("STANP").SetValue(Value(10.0));
+    dm.cdsKontaM.Post();
+    {
+        Previews previews;
+        qz::test::ScriptedMessages m;
+        m.Expect(MessageKind::InformationOk, "INFORMACJA");
+        EXPECT_TRUE(PrintGoodsStock180());
+        ASSERT_EQ(previews.shown.size(), 1u);
+        const std::string text = AllText(previews.shown[0]);
+        EXPECT_NE(text.find("STANY  BIEŻĄCE  za 2019 r."), std::string::npos);
+        EXPECT_NE(text.find("CEGLA"), std::string::npos);
+        EXPECT_EQ(text.find("AB---"), std::string::npos);
+    }
+
+    const std::string out = (Mag() / "Dokumenty" / "KontaMag.xlsx").string();
+    fs::create_directories(Mag() / "Dokumenty");
+    qz::test::ScriptedDialogs d;
+    d.ExpectSaveFile(out);
+    std::vector<std::string> opened;
+    const auto previous = qz::os::SetOpenHook([&](const std::string& url) {
+        opened.push_back(url);
+        return true;
+    });
+    const auto table = GoodsLinesTable(lines);
+    EXPECT_EQ(table.captions[7], "Ilość Przychód");
+    EXPECT_TRUE(ExportGoodsView(table, false));
+    qz::os::SetOpenHook(previous);
+    const std::string written = (Mag() / "Dokumenty" / "KONTAMAG.XLSX").string();
+    ASSERT_TRUE(fs::exists(written));
+    EXPECT_EQ(opened, std::vector<std::string>{"file://" + written});
+    EXPECT_EQ(d.FileRequests().at(0).fileName, "KontaMag.xlsx");
+    const std::string strings = RunCommand(
+        "python3 -c \"import zipfile,sys; print(zipfile.ZipFile(sys.argv[1]).read('xl/sharedStrings.xml').decode())\" '" +
+        written + "'");
+    for (const char* text : {"Ilość Przychód", "Rozchód", "20-01-00001-PZ", "10-01-00001-WZ"})
+        EXPECT_NE(strings.find(text), std::string::npos) << text;
+}
+
+// --- The main window's commands ------------------------------------------------------------------------------
+
+TEST_F(MagService, MainWindowCommandsOpenTheirForms) {
+    std::ofstream(folder.Path() / "Startprg.log") << "QZ100.exe\r\n";
+    qz::test::ScriptedMessages messages;
+    qz::test::ScriptedDialogs dialogs;
+    dialogs.ExpectForm("qz::shared::TORokM", [](QDialog& dlg) {
+        auto& r = dynamic_cast<qz::shared::TORokM&>(dlg);
+        r.OKBtn->click();
+        return r.result();
+    });
+    messages.ExpectContaining(MessageKind::WarningOk, "Program wczyta domyślny varoror");
+    TfrmMain window;
+    ASSERT_FALSE(window.TerminationRequested());
+    EXPECT_FALSE(window.Command("BtnKontrahenci")->isEnabled());
+    ProvideServiceCommands(window);
+    QAction* contractors = window.Command("BtnKontrahenci");
+    EXPECT_TRUE(contractors->isEnabled());
+    EXPECT_EQ(contractors->shortcut(), QKeySequence(Qt::Key_F3));
+
+    bool sawRegister = false;
+    dialogs.ExpectForm("qz::shared::TFirmyM", [&](QDialog& dlg) {
+        sawRegister = dlg.findChild<QComboBox*>("cxDBLookupComboBox1") != nullptr;
+        return 0;
+    });
+    contractors->trigger();
+    EXPECT_TRUE(sawRegister);
+
+    QAction* backstage = window.findChild<QAction*>("BackstageView");
+    ASSERT_TRUE(backstage);
+    std::string shownList;
+    dialogs.ExpectForm("qz::warehouse::TMagBackstage", [&](QDialog& dlg) {
+        auto& b = dynamic_cast<TMagBackstage&>(dlg);
+        shownList = b.FocusedSymbol();
+        return 0;
+    });
+    backstage->trigger();
+    EXPECT_EQ(shownList, "WZOR");
+    EXPECT_EQ(qz::warehouse::Mag().CurrentCompanySymbol, "WZOR");
+
+    QAction* settlement = window.findChild<QAction*>("Wydruk200");
+    ASSERT_TRUE(settlement);
+    dialogs.ExpectForm("qz::shared::TDataQueryDlgM", [](QDialog& dlg) {
+        auto& d = dynamic_cast<qz::shared::DateQueryDialog&>(dlg);
+        d.OkBtn()->click();
+        return d.result();
+    });
+    dialogs.ExpectForm("qz::warehouse::TOMagRozlM", [](QDialog& dlg) {
+        dlg.show();  // the run starts when the window is shown
+        return 0;
+    });
+    messages.ExpectContaining(MessageKind::WarningOk, "Brak danych w wybranym okresie.");
+    settlement->trigger();
+    window.close();
+}
