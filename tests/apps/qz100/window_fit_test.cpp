@@ -3,24 +3,33 @@
 // are made over a company year opened by a real first start.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 
 #include <QAbstractItemView>
+#include <QAbstractScrollArea>
 #include <QDialog>
+#include <QGroupBox>
+#include <QLayout>
 #include <QLocale>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QTableView>
 
 #include "apps/qz100/QzStartupServices.h"
+#include "companies/Contractors.h"
 #include "companies/Partners.h"
 #include "companies/PeriodDialog.h"
 #include "companies/TOPaswH.h"
 #include "companies/TORokTransH.h"
+#include "companies/TOUstawaH.h"
 #include "companies/TOUzytkH.h"
 #include "companies/TW_operHO.h"
 #include "core/CompanyPanelWindow.h"
 #include "core/DataModule.h"
+#include "core/HandOff.h"
 #include "core/MainWindow.h"
 #include "core/RangeDialogs.h"
 #include "core/WorkingContext.h"
@@ -32,13 +41,31 @@
 #include "documents/TOPrzelNewH.h"
 #include "documents/TOSzablH.h"
 #include "documents/TOWybdzH.h"
+#include "imports/TBankImpO.h"
+#include "imports/TBankImpObrobHO.h"
+#include "imports/TImpObrob1020HO.h"
+#include "imports/TImport1020HO.h"
+#include "imports/TOImportH.h"
 #include "platform/os/Paths.h"
 #include "platform/os/Registry.h"
 #include "platform/report/PreviewDialog.h"
 #include "platform/ui/WindowFit.h"
+#include "settlements/BudgetPlan.h"
+#include "settlements/TOAnalitH.h"
+#include "settlements/TOBudzet.h"
+#include "settlements/TODrukMH.h"
+#include "settlements/TOPrzelUSH.h"
+#include "settlements/TORozrach.h"
+#include "settlements/TRozrachAktualO.h"
+#include "shared/ContractorRegister.h"
 #include "shared/DateRangeDialog.h"
+#include "shared/TImpKontrahHO.h"
 #include "shared/TORokH.h"
 #include "shared/TQzGUSO.h"
+#include "statements/TOBilans.h"
+#include "statements/TOrzis.h"
+#include "taxfiles/TJPK_KR_O.h"
+#include "taxfiles/TOPit5H.h"
 #include "support/QtApp.h"
 #include "support/ScriptedUi.h"
 #include "support/TempFolder.h"
@@ -54,6 +81,33 @@ struct FormCase {
     std::function<std::unique_ptr<QWidget>(qz::core::TfrmMain&)> make;
 };
 
+// Lays a hidden window out at its current size, parents before their parts.
+void LayOut(QWidget& w) {
+    if (QLayout* layout = w.layout()) {
+        layout->invalidate();
+        layout->activate();
+    }
+    for (QWidget* part : w.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (!part->isWindow()) LayOut(*part);
+    }
+}
+
+// Every shown part of `w` lies inside it: a part placed by hand past the
+// layout would be off screen though the minimum size does not tell. Only the
+// parts of laid out containers are followed (a control places its own inner
+// parts as it is shown), and what scrolls inside a scroll area may run past it.
+void ExpectPartsInside(const QWidget& w, const QWidget& parent, const char* name) {
+    for (const QWidget* part : parent.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (part->isWindow() || !part->isVisibleTo(&w)) continue;
+        const QRect placed(part->mapTo(&w, QPoint(0, 0)), part->size());
+        EXPECT_TRUE(w.rect().contains(placed))
+            << name << ": " << part->metaObject()->className() << " " << part->objectName().toStdString() << " at "
+            << placed.x() << "," << placed.y() << " " << placed.width() << "x" << placed.height() << " outside "
+            << w.width() << "x" << w.height();
+        if (part->layout() && !qobject_cast<const QAbstractScrollArea*>(part)) ExpectPartsInside(w, *part, name);
+    }
+}
+
 void ExpectFits(QWidget& w, const char* name) {
     w.ensurePolished();
     const QSize minimum = w.minimumSizeHint().expandedTo(w.minimumSize());
@@ -66,6 +120,13 @@ void ExpectFits(QWidget& w, const char* name) {
     EXPECT_GE(opening.height(), minimum.height()) << name;
     // A window that holds a grid opens large enough to show rows.
     if (w.findChild<QAbstractItemView*>()) { EXPECT_GE(opening.height(), 480) << name; }
+    // It can be resized, and at the size it opens at its parts are inside it.
+    EXPECT_GT(w.maximumSize().width(), minimum.width()) << name << " cannot be widened";
+    EXPECT_GT(w.maximumSize().height(), minimum.height()) << name << " cannot be made taller";
+    if (w.layout()) { EXPECT_NE(w.layout()->sizeConstraint(), QLayout::SetFixedSize) << name << " has a fixed size"; }
+    w.resize(opening);
+    LayOut(w);
+    ExpectPartsInside(w, w, name);
 }
 
 TEST(WindowFit, EveryFormFitsA1366x768Screen) {
@@ -106,6 +167,12 @@ TEST(WindowFit, EveryFormFitsA1366x768Screen) {
         qz::report::Document doc;
         doc.title = "Wydruk";
         doc.pages.emplace_back();
+        qz::shared::ContractorContext contractors = qz::companies::ContractorContextFrom(qz::core::Ctx());
+        qz::shared::CsvImportSetup csv;
+        csv.paramFolder = folder.Str();
+        csv.companyFolder = qz::core::Ctx().CompanyDataPath;
+        csv.yearFolder = qz::core::Ctx().YearFolderPath;
+        csv.contractors = &dm.cdsKlienciT;
         const std::vector<FormCase> forms = {
             {"TOPaswH", [](auto&) { return std::make_unique<qz::companies::TOPaswH>(); }},
             {"TW_operHO", [](auto&) { return std::make_unique<qz::companies::TW_operHO>(); }},
@@ -133,6 +200,104 @@ TEST(WindowFit, EveryFormFitsA1366x768Screen) {
         messages.Expect(MessageKind::WarningOk, "Uwaga !", "Nie znaleziono zbioru Par_dll.XML");
         for (const auto& f : forms) {
             SCOPED_TRACE(f.name);
+            std::unique_ptr<QWidget> form = f.make(window);
+            ExpectFits(*form, f.name);
+        }
+
+        // The forms of the later subsystems read the hand-off file the program
+        // writes just before it opens each of them (some hand a record back in
+        // it); each is measured loaded, as it opens.
+        const std::filesystem::path csvFile = folder / "kontrahenci.csv";
+        std::ofstream(csvFile) << "Symbol;NIP;Nazwa;Kod;Miasto;Ulica\r\nKOWAL;;Kowalski;26-600;Radom;Polna 5\r\n";
+        const std::vector<FormCase> loaded = {
+            {"TOUstawaH", [](auto&) { return std::make_unique<qz::companies::TOUstawaH>(nullptr); }},
+            {"TOFirmySzuk", [&](auto&) { return std::make_unique<qz::companies::TOFirmySzuk>(dm); }},
+            {"TFirmyORAH",
+             [&](auto&) {
+                 return std::make_unique<qz::shared::TFirmyORAH>(qz::companies::BookkeepingContractors(), contractors,
+                                                                 qz::companies::BookkeepingContractorHooks(dm));
+             }},
+            {"TFirmyBackstage", [](auto&) { return std::make_unique<qz::shared::TFirmyBackstage>(); }},
+            {"TImpKontrahHO",
+             [&](auto&) {
+                 dialogs.ExpectOpenFile(csvFile.string());
+                 return std::make_unique<qz::shared::TImpKontrahHO>(csv);
+             }},
+            {"TBankImpO 30", [&](auto&) { return std::make_unique<qz::imports::TBankImpO>(dm, nullptr, 30); }},
+            {"TBankImpO 40", [&](auto&) { return std::make_unique<qz::imports::TBankImpO>(dm, nullptr, 40); }},
+            {"TBankImpO 60", [&](auto&) { return std::make_unique<qz::imports::TBankImpO>(dm, nullptr, 60); }},
+            {"TBankImpObrobHO", [&](auto&) { return std::make_unique<qz::imports::TBankImpObrobHO>(dm); }},
+            {"TImport1020HO", [&](auto&) { return std::make_unique<qz::imports::TImport1020HO>(dm); }},
+            {"TImpObrob1020HO", [&](auto&) { return std::make_unique<qz::imports::TImpObrob1020HO>(dm); }},
+            {"TOImportH", [](auto&) { return std::make_unique<qz::imports::TOImportH>(); }},
+            {"TORozrach",
+             [&](auto&) {
+                 messages.AnswerNo(MessageKind::InformationYesNo);  // no refresh of the settlement entries
+                 return std::make_unique<qz::settlements::TORozrach>(dm);
+             }},
+            {"TORozrach2",
+             [](auto&) { return std::make_unique<qz::settlements::TORozrach2>(qz::settlements::AmountRequest{}); }},
+            {"TRozrachAktualO", [&](auto&) { return std::make_unique<qz::settlements::TRozrachAktualO>(dm); }},
+            {"TODrukMH", [](auto&) { return std::make_unique<qz::settlements::TODrukMH>(); }},
+            {"TOAnalitH",
+             [&](auto&) {
+                 // The notes on the period of the analysis.
+                 for (int i = 0; i < 3; ++i) messages.Expect(MessageKind::WarningOk);
+                 return std::make_unique<qz::settlements::TOAnalitH>(dm);
+             }},
+            {"TOBudzetDoch",
+             [](auto&) { return std::make_unique<qz::settlements::TOBudzet>(qz::settlements::IncomePlan()); }},
+            {"TOBudzetWyd",
+             [](auto&) { return std::make_unique<qz::settlements::TOBudzet>(qz::settlements::ExpensePlan()); }},
+            {"TOPrzelUSH", [](auto&) { return std::make_unique<qz::settlements::TOPrzelUSH>(); }},
+            {"TJPK_KR_O",
+             [](auto&) {
+                 // Measured with every group shown, as after "Utwórz plik" of a JPK_VAT file.
+                 auto form = std::make_unique<qz::taxfiles::TJPK_KR_O>();
+                 for (QWidget* part : std::initializer_list<QWidget*>{
+                          form->LayDanePodatnika, form->LayUtworz, form->LayWykonaj, form->LaySprzedazRaz,
+                          form->LayZakupyRaz, form->LayFakturyJPK_FA, form->GridRejJPK}) {
+                     part->setVisible(true);
+                 }
+                 return form;
+             }},
+            {"TOPit5H", [](auto&) { return std::make_unique<qz::taxfiles::TOPit5H>(); }},
+            {"TOPit5LH", [](auto&) { return std::make_unique<qz::taxfiles::TOPit5LH>(); }},
+            {"TOBilansInneZal1", [](auto&) { return std::make_unique<qz::statements::TOBilansInneZal1>(); }},
+            {"TOBilansMikroZal4", [](auto&) { return std::make_unique<qz::statements::TOBilansMikroZal4>(); }},
+            {"TOBilansMaleZ5", [](auto&) { return std::make_unique<qz::statements::TOBilansMaleZ5>(); }},
+            {"TOBilansOPZal6", [](auto&) { return std::make_unique<qz::statements::TOBilansOPZal6>(); }},
+            {"TOrzisKdr201d",
+             [&](auto&) {
+                 messages.AnswerNo(MessageKind::WarningYesNo);  // keep the opening amounts
+                 return std::make_unique<qz::statements::TOrzisKdr201d>();
+             }},
+            {"TOrzisPdr201",
+             [&](auto&) {
+                 messages.AnswerNo(MessageKind::WarningYesNo);  // keep the opening amounts
+                 return std::make_unique<qz::statements::TOrzisPdr201>();
+             }},
+            {"TOrachwyn201c",
+             [&](auto&) {
+                 messages.AnswerNo(MessageKind::WarningYesNo);  // keep the opening amounts
+                 return std::make_unique<qz::statements::TOrachwyn201c>();
+             }},
+            {"TOrzisMDG",
+             [&](auto&) {
+                 messages.AnswerNo(MessageKind::WarningYesNo);  // keep the opening amounts
+                 return std::make_unique<qz::statements::TOrzisMDG>();
+             }},
+            {"TOrzisOND",
+             [&](auto&) {
+                 messages.AnswerNo(MessageKind::WarningYesNo);  // keep the opening amounts
+                 return std::make_unique<qz::statements::TOrzisOND>();
+             }},
+            {"TOrzisZ1P",
+             [](auto&) { return std::make_unique<qz::statements::TOrzisZ1P>(qz::statements::Annex::Other); }},
+        };
+        for (const auto& f : loaded) {
+            SCOPED_TRACE(f.name);
+            ASSERT_TRUE(qz::core::WriteAddInParameters());
             std::unique_ptr<QWidget> form = f.make(window);
             ExpectFits(*form, f.name);
         }
