@@ -8,6 +8,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTableView>
@@ -17,11 +18,14 @@
 
 #include "core/SharedProcedures.h"
 #include "platform/data/DataSetModel.h"
+#include "platform/export/GridExport.h"
 #include "platform/os/Text.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DialogPort.h"
 #include "platform/ui/MessagePort.h"
 #include "shared/Phrases.h"
+#include "warehouse/GoodsBackstage.h"
+#include "warehouse/GoodsExtras.h"
 #include "warehouse/MagDataModule.h"
 #include "warehouse/MagTyp.h"
 
@@ -118,6 +122,7 @@ TKontaM2O::TKontaM2O(QWidget* parent) : QDialog(parent) {
         b->setAutoDefault(false);
         bar->addWidget(b);
     }
+    if (!choosing) BuildExtraCommands(bar);
     bar->addStretch();
     v->addLayout(bar);
     auto* filters = new QHBoxLayout;
@@ -485,6 +490,54 @@ void RunGoodsCatalogue(QWidget* parent) {
     Mag().CatalogueOpenMode = 0;
     TKontaM2O form(parent);
     qz::ui::Dialogs().RunModal(form);
+}
+
+void TKontaM2O::BuildExtraCommands(QHBoxLayout* bar) {
+    // The stock commands run through the analytics; they wait for it.
+    Aktualizuj = new QPushButton(Q("&Aktualizuj stany kont"), this);
+    Obroty = new QPushButton(Q("&Obroty konta"), this);
+    for (QPushButton* b : {Aktualizuj, Obroty}) b->setEnabled(GoodsAnalyticsAvailable());
+    connect(Aktualizuj, &QPushButton::clicked, this, [this] { qz::ui::GuardedRun([&] { RefreshAllStock(); }); });
+    connect(Obroty, &QPushButton::clicked, this, [this] {
+        qz::ui::GuardedRun([&] {
+            if (Goods().Active() && !Goods().IsEmpty()) GoodsTurnover(Goods().FieldByName("SYMBOL").AsString());
+        });
+    });
+
+    Drukuj = new QPushButton(Q("&Drukuj"), this);
+    auto* print = new QMenu(Drukuj);
+    QAction* a150 = print->addAction(Q("&1   150  Analityka - wybrany miesiąc - odświeżanie stanów kont"));
+    a150->setEnabled(GoodsAnalyticsAvailable());
+    connect(a150, &QAction::triggered, this, [] { qz::ui::GuardedRun([] { OpenAnalytics150(); }); });
+    connect(print->addAction(Q("&2   180  Stany kont")), &QAction::triggered, this,
+            [this] { qz::ui::GuardedRun([&] { PrintGoodsStock180(this); }); });
+    connect(print->addAction(Q("&3   185  Plan kont")), &QAction::triggered, this,
+            [this] { qz::ui::GuardedRun([&] { PrintGoodsList185(this); }); });
+    connect(print->addAction(Q("&4   Eksportuj do Excela")), &QAction::triggered, this,
+            [this] { qz::ui::GuardedRun([&] { ExportGoodsView(qz::xport::TableFromView(*Lista), false); }); });
+    Drukuj->setMenu(print);
+
+    // The backstage: the goods' lines, the analysis of all lines, the import.
+    InneFunkcje = new QPushButton(Q("Inne funkcje"), this);
+    auto* more = new QMenu(InneFunkcje);
+    auto backstage = [this](int tab) {
+        qz::ui::GuardedRun([&] {
+            const bool any = Goods().Active() && !Goods().IsEmpty();
+            OpenGoodsBackstage(any ? Goods().FieldByName("SYMBOL").AsString() : std::string(),
+                               any ? Goods().FieldByName("NAZWA").AsString() : std::string(), tab, this);
+        });
+    };
+    connect(more->addAction(Q("ZAPISY konta ")), &QAction::triggered, this, [backstage] { backstage(GoodsLinesTab); });
+    connect(more->addAction(Q("ANALIZA zapisów kont")), &QAction::triggered, this,
+            [backstage] { backstage(GoodsPivotTab); });
+    connect(more->addAction(Q("Importuj konta")), &QAction::triggered, this,
+            [backstage] { backstage(GoodsImportTab); });
+    InneFunkcje->setMenu(more);
+
+    for (QPushButton* b : {Aktualizuj, Obroty, Drukuj, InneFunkcje}) {
+        b->setAutoDefault(false);
+        bar->addWidget(b);
+    }
 }
 
 }  // namespace qz::warehouse

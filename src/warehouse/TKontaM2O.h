@@ -16,6 +16,7 @@
 class QComboBox;
 class QLineEdit;
 class QPushButton;
+class QHBoxLayout;
 class QTabBar;
 class QTableView;
 class QWidget;
@@ -53,6 +54,9 @@ public:
     QTableView* Lista = nullptr;
     QPushButton *Wybor = nullptr, *Nowe = nullptr, *Edytuj = nullptr, *Kasuj = nullptr, *Zapisz = nullptr,
                 *ZamknijKonta = nullptr;
+    // Beyond the list (the main window's catalogue only): stock commands, printouts
+    // and export, and the backstage with the goods' lines, the analysis and the import.
+    QPushButton *Aktualizuj = nullptr, *Obroty = nullptr, *Drukuj = nullptr, *InneFunkcje = nullptr;
     QWidget* DanePanel = nullptr;
     QLineEdit *Nazwa = nullptr, *NazwaCd = nullptr, *Jm = nullptr, *Pkwiu = nullptr;
     QComboBox *GrTowUsl = nullptr, *Vat = nullptr;
@@ -75,6 +79,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void BuildExtraCommands(QHBoxLayout* bar);
     void ApplyFilter();
     void SyncCursorToGrid();
     void SyncGridToCursor();

@@ -6,10 +6,12 @@
 #include <QKeyEvent>
 #include <QTableView>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 
 #include "MagDocsFixture.h"
 #include "shared/JournalPages.h"
+#include "warehouse/GoodsExtras.h"
 #include "warehouse/TKontaM2O.h"
 #include "warehouse/TOUstawaM.h"
 
@@ -233,4 +235,34 @@ TEST_F(MagCatalogue, SettingsFieldsAndClosing) {
     EXPECT_EQ(c.PricesGross, 1);
     EXPECT_EQ(c.MonthlyRegisterNumbering, "0");
     EXPECT_EQ(Rates(2019)[0], 21);
+}
+
+TEST_F(MagCatalogue, ExtraCommandsOnlyFromTheMainWindowAndStockCommandsWaitForTheAnalytics) {
+    OpenYear(3);
+    qz::warehouse::Mag().CatalogueOpenMode = 1;
+    {
+        TKontaM2O choosing;
+        EXPECT_EQ(choosing.Drukuj, nullptr) << "choosing for a document line shows the list only";
+        choosing.reject();
+    }
+    qz::warehouse::Mag().CatalogueOpenMode = 0;
+    qz::warehouse::SetGoodsAnalytics({});
+    {
+        TKontaM2O form;
+        ASSERT_NE(form.Drukuj, nullptr);
+        ASSERT_NE(form.Drukuj->menu(), nullptr);
+        EXPECT_EQ(form.Drukuj->menu()->actions().size(), 4);
+        EXPECT_FALSE(form.Aktualizuj->isEnabled());
+        EXPECT_FALSE(form.Obroty->isEnabled());
+        EXPECT_TRUE(form.InneFunkcje->isEnabled());
+        form.reject();
+    }
+    qz::warehouse::SetGoodsAnalytics([] {});
+    {
+        TKontaM2O form;
+        EXPECT_TRUE(form.Aktualizuj->isEnabled());
+        EXPECT_TRUE(form.Obroty->isEnabled());
+        form.reject();
+    }
+    qz::warehouse::SetGoodsAnalytics({});
 }
