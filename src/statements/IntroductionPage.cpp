@@ -912,7 +912,12 @@ void CreateEReportFile(TOBilansForm& form) {
     in.dateTo = c.DateTo;
     in.nipDigits = c.NipDigits;
     in.reportDate = FormUnit(annex).EReportDate;
-    LoadEReportRecords(in, form.YearFolder());
+    try {
+        LoadEReportRecords(in, form.YearFolder());
+    } catch (const std::exception& e) {
+        qz::ui::ReportUncaughtError(e);
+        return;
+    }
     std::vector<EReportFault> faults = EReportFaults(in);
     faults.erase(std::remove_if(faults.begin(), faults.end(), [](const EReportFault& f) { return f.warningOnly; }),
                  faults.end());
