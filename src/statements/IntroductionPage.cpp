@@ -14,7 +14,6 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QTabWidget>
-#include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cctype>
@@ -242,7 +241,7 @@ public:
     std::map<std::string, QPlainTextEdit*> memos_;  // by field
     std::map<std::string, QLineEdit*> edits_;       // PKD, KRS and the income-tax amounts, by field
     std::map<std::string, QButtonGroup*> radios_;   // by field
-    std::map<std::string, std::pair<QToolButton*, QWidget*>> sections_;
+    std::map<std::string, std::pair<QPushButton*, QWidget*>> sections_;
     QCheckBox* box_ = nullptr;
     QLineEdit* from_ = nullptr;
     QLineEdit* to_ = nullptr;
@@ -307,6 +306,7 @@ public:
     void Collapse(const std::string& name) { sections_.at(name).second->setVisible(false); }
     void SetCaption(const std::string& name, const std::string& caption) {
         sections_.at(name).first->setText(Q(caption));
+        sections_.at(name).first->setToolTip(Q(caption));
     }
 
     void AfterToggle(const std::string& name) {
@@ -511,11 +511,13 @@ QLineEdit* AddEdit(IntroPage& s, QFormLayout* form, const char* name, const char
 void BuildSection(IntroPage& s, QVBoxLayout* page, const SectionDef& def) {
     const Annex annex = s.annex_;
     auto& c = qz::core::Ctx();
-    auto* caption = new QToolButton;
+    auto* caption = new QPushButton;
     caption->setObjectName(def.name);
-    caption->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    caption->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    caption->setStyleSheet("text-align: left; font-weight: bold;");
+    caption->setAutoDefault(false);
+    // Long captions are cut at the page's width rather than widening it.
+    caption->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    caption->setMinimumWidth(80);
+    caption->setStyleSheet("text-align: left; font-weight: bold; padding: 3px 6px;");
     auto* bodyWidget = new QWidget;
     bodyWidget->setObjectName(Q(std::string(def.name) + "Body"));
     auto* body = new QVBoxLayout(bodyWidget);
@@ -546,7 +548,7 @@ void BuildSection(IntroPage& s, QVBoxLayout* page, const SectionDef& def) {
         }
         case SectionKind::Identification: {
             caption->setText("P_1    Dane identyfikacyjne jednostki");
-            caption->setEnabled(false);  // always open
+            caption->setFocusPolicy(Qt::NoFocus);  // always open: the caption does nothing
             auto* name1 = new QLabel(Q(c.CompanyName1.empty() ? HandOffField(s.form_, "NAZWAU") : c.CompanyName1));
             name1->setObjectName("cxLabelNazwa");
             body->addWidget(name1);
@@ -697,9 +699,10 @@ void BuildSection(IntroPage& s, QVBoxLayout* page, const SectionDef& def) {
             break;
         }
     }
+    caption->setToolTip(caption->text());  // the whole caption where the page cuts it
     if (def.kind != SectionKind::Identification) {
         bodyWidget->setVisible(false);
-        QObject::connect(caption, &QToolButton::clicked, &s, [&s, name] { qz::ui::GuardedRun([&] { s.Toggle(name); }); });
+        QObject::connect(caption, &QPushButton::clicked, &s, [&s, name] { qz::ui::GuardedRun([&] { s.Toggle(name); }); });
     }
 }
 
@@ -715,6 +718,7 @@ void Build(TOBilansForm& form) {
     outer->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea(host);
     scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     outer->addWidget(scroll);
     auto* inner = new QWidget;
     scroll->setWidget(inner);

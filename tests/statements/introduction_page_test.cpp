@@ -16,7 +16,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
-#include <QToolButton>
+#include <QAbstractButton>
 
 #include "StatementYear.h"
 #include "core/HandOff.h"
@@ -298,7 +298,7 @@ TEST_F(IntroductionPage, FirstOpeningOfAnnex1ShowsTheDefaults) {
     const auto rec = Stored(Annex::Other);
     EXPECT_EQ(rec.at("PKD").AsString(), "00000");
     EXPECT_EQ(rec.at("KRS").AsString(), "0000000000");
-    auto caption = [&](const char* name) { return form.findChild<QToolButton*>(name)->text().toStdString(); };
+    auto caption = [&](const char* name) { return form.findChild<QAbstractButton*>(name)->text().toStdString(); };
     EXPECT_NE(caption("LayRZiS").find("wariant PORÓWNAWCZY"), std::string::npos);
     EXPECT_NE(caption("LayP_2").find("BRAK ograniczenia"), std::string::npos);
     EXPECT_NE(caption("LayP_4").find("TAK- zawiera dane łączne"), std::string::npos);
@@ -344,14 +344,14 @@ TEST_F(IntroductionPage, ThreatAnswerShowsAndFocusesItsDescription) {
     Record(Annex::Small, {});
     TOBilansMaleZ5 form;
     qz::test::ShowActive(form);
-    form.findChild<QToolButton*>("LayP_5")->click();
+    form.findChild<QAbstractButton*>("LayP_5")->click();
     auto* item = form.findChild<QWidget*>("LaycxDBMemoOpisZagrKontDzial");
     EXPECT_FALSE(item->isVisibleTo(&form));
     form.findChild<QRadioButton*>("cxDBRadioGroup2_1")->click();
     EXPECT_TRUE(item->isVisibleTo(&form));
     EXPECT_EQ(Focused(), "cxDBMemoOpisZagrKontDzial");
     EXPECT_EQ(Stored(Annex::Small).at("ZagrKontDzial").AsInt(), 1);
-    EXPECT_NE(form.findChild<QToolButton*>("LayP_5")->text().toStdString().find("P_5B NIE (ZAGROŻENIE"),
+    EXPECT_NE(form.findChild<QAbstractButton*>("LayP_5")->text().toStdString().find("P_5B NIE (ZAGROŻENIE"),
               std::string::npos);
     qz::test::Type(QString::fromUtf8("Spór sądowy"));
     form.findChild<QRadioButton*>("cxDBRadioGroup2_0")->click();
@@ -372,7 +372,7 @@ TEST_F(IntroductionPage, DatesFollowTheSystemOrderAndAreStoredYearFirst) {
         auto* from = form.findChild<QLineEdit*>("cxDataOd");
         auto* to = form.findChild<QLineEdit*>("cxDataDo");
         EXPECT_EQ(to->text().toStdString(), ymd ? "2019-12-31" : "31.12.2019");
-        form.findChild<QToolButton*>("LayP_2")->click();
+        form.findChild<QAbstractButton*>("LayP_2")->click();
         form.findChild<QCheckBox*>("cxCheckBox1")->click();
         EXPECT_TRUE(to->isVisibleTo(&form));
         from->setText(ymd ? "2019-02-01" : "01.02.2019");
@@ -394,7 +394,7 @@ TEST_F(IntroductionPage, DatesFollowTheSystemOrderAndAreStoredYearFirst) {
         EXPECT_EQ(rec.at("DataDoOgr").AsString(), "2019-12-31");
     }
     TOBilansMaleZ5 again;
-    EXPECT_NE(again.findChild<QToolButton*>("LayP_2")->text().toStdString().find("ograniczony od 2019-02-01 do 2019-12-31"),
+    EXPECT_NE(again.findChild<QAbstractButton*>("LayP_2")->text().toStdString().find("ograniczony od 2019-02-01 do 2019-12-31"),
               std::string::npos);
 }
 
