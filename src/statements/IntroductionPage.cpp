@@ -222,6 +222,15 @@ bool ValidStoredDate(const std::string& iso) {
            iso.size() == 10;
 }
 
+// An amount as the income-tax edits show it ("# ### ### ##0.00") and edit it ("0.00").
+QString ShownAmount(double v) {
+    QString t = QString::number(v, 'f', 2);
+    const int sign = t.startsWith('-') ? 1 : 0;
+    for (int i = t.indexOf('.') - 3; i > sign; i -= 3) t.insert(i, ' ');
+    return t;
+}
+QString EditedAmount(const QString& shown) { return QString(shown).remove(' '); }
+
 std::string HandOffField(TOBilansForm& form, std::string_view name) {
     const auto* f = form.HandOff().FindField(name);
     return f ? f->AsString() : std::string();
@@ -392,6 +401,16 @@ public:
             } else if (event->type() == QEvent::FocusOut) {
                 memo->setFixedHeight(form_.isMaximized() ? FrameTexts(annex_).maximisedMemoHeight : 25);
                 qz::ui::GuardedRun([&] { Post(); });
+            }
+            return false;
+        }
+        if (auto* amount = qobject_cast<QLineEdit*>(watched); amount && amount->property("incomeTax").toBool()) {
+            if (event->type() == QEvent::FocusIn) {
+                amount->setText(EditedAmount(amount->text()));
+            } else if (event->type() == QEvent::FocusOut) {
+                bool ok = false;
+                const double v = EditedAmount(amount->text()).replace(',', '.').toDouble(&ok);
+                if (ok) amount->setText(ShownAmount(v));
             }
             return false;
         }
@@ -686,8 +705,10 @@ void BuildSection(IntroPage& s, QVBoxLayout* page, const SectionDef& def) {
             for (const std::string& f : IncomeTaxFields()) {
                 auto it = s.rec_.find(f);
                 std::string text;
-                if (it != s.rec_.end() && !it->second.IsNull()) text = QString::number(it->second.AsDouble(), 'f', 2).toStdString();
+                if (it != s.rec_.end() && !it->second.IsNull()) text = ShownAmount(it->second.AsDouble()).toStdString();
                 auto* e = AddEdit(s, form, ("cx" + f).c_str(), f.c_str(), labels.at(f), text);
+                e->setProperty("incomeTax", true);
+                e->installEventFilter(&s);
                 s.edits_[f] = e;
                 s.form_.AddMovingEdit(e);
             }

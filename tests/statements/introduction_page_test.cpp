@@ -359,6 +359,24 @@ TEST_F(IntroductionPage, ThreatAnswerShowsAndFocusesItsDescription) {
     EXPECT_EQ(Stored(Annex::Small).at("OpisZagrKontDzial").AsString(), "Spór sądowy");
 }
 
+TEST_F(IntroductionPage, IncomeTaxAmountsAreShownGroupedAndStored) {
+    Record(Annex::Micro, {{"P_ID_2", Value(-98765.4)}});
+    TOBilansMikroZal4 form;
+    qz::test::ShowActive(form);
+    auto* item2 = form.findChild<QLineEdit*>("cxP_ID_2");
+    EXPECT_EQ(item2->text().toStdString(), "-98 765.40");
+    form.findChild<QAbstractButton*>("LayPodDoch")->click();
+    EXPECT_EQ(Focused(), "cxP_ID_1A");
+    auto* first = form.findChild<QLineEdit*>("cxP_ID_1A");
+    first->setText("1234567,5");
+    item2->setFocus();
+    EXPECT_EQ(first->text().toStdString(), "1 234 567.50");
+    EXPECT_EQ(item2->text().toStdString(), "-98765.40");
+    form.done(QDialog::Accepted);
+    EXPECT_DOUBLE_EQ(Stored(Annex::Micro).at("P_ID_1A").AsDouble(), 1234567.5);
+    EXPECT_DOUBLE_EQ(Stored(Annex::Micro).at("P_ID_2").AsDouble(), -98765.4);
+}
+
 TEST_F(IntroductionPage, DatesFollowTheSystemOrderAndAreStoredYearFirst) {
     for (bool ymd : {true, false}) {
         SCOPED_TRACE(ymd);
