@@ -25,6 +25,7 @@
 #include "statements/BalancePrintout.h"
 #include "statements/BalanceTables.h"
 #include "statements/FormulaImport.h"
+#include "statements/IntroductionPage.h"
 
 namespace qz::statements {
 
@@ -79,6 +80,7 @@ void TOBilansForm::FormCreate() {
         return;
     }
     BuildFrame();
+    InstallIntroductionPage(*this);
     LoadFormulaRows();
     ShowRecords();
     setWindowTitle(Q(c.ProgramTitle + FrameTexts(annex_).captionText + c.DateFrom + "  do dnia  " + c.DateTo +

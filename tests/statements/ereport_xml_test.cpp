@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "StatementYear.h"
+#include "statements/EReportSchema.h"
 #include "platform/db/Table.h"
 #include "statements/BalanceTables.h"
 #include "statements/EReportXml.h"
@@ -22,58 +23,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace qz::statements;
+using namespace qz::test::ereport;
 using qz::db::Value;
 
-// ---- Schema validation ---------------------------------------------------------------
-
-std::string XsdDir() {
-    const char* env = std::getenv("QZ_XSD_DIR");
-    return env && *env ? env : QZ_XSD_DIR;
-}
-bool HaveSchemas() { return fs::exists(XsdDir() + "/sf_1_2"); }
-
-std::string SchemaOf(Annex annex) {
-    switch (annex) {
-        case Annex::Other: return "JednostkaInnaWZlotych(1)_v1-2.xsd";
-        case Annex::Micro: return "JednostkaMikroWZlotych(1)_v1-2.xsd";
-        case Annex::Small: return "JednostkaMalaWZlotych(1)_v1-2.xsd";
-        case Annex::NonProfit: break;
-    }
-    return "JednostkaOpWZlotych(1)_v1-2.xsd";
-}
-
-std::string ReadFile(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-// For each text: "" when xmllint accepts it against the annex's schema, else
-// its report. One run of xmllint checks them all (compiling the schema is the
-// slow part).
-std::vector<std::string> ValidateAll(Annex annex, const std::vector<std::string>& xmls) {
-    qz::test::TempFolder tmp;
-    std::string files;
-    for (std::size_t i = 0; i < xmls.size(); ++i) {
-        const fs::path file = tmp / ("report" + std::to_string(i) + ".xml");
-        std::ofstream(file, std::ios::binary) << xmls[i];
-        files += " \"" + file.string() + "\"";
-    }
-    const fs::path log = tmp / "lint.txt";
-    const std::string cmd = "xmllint --nonet --noout --schema \"" + XsdDir() + "/sf_1_2/" + SchemaOf(annex) + "\"" +
-                            files + " >\"" + log.string() + "\" 2>&1";
-    const int rc = std::system(cmd.c_str());
-    const std::string out = ReadFile(log);
-    std::vector<std::string> results;
-    for (std::size_t i = 0; i < xmls.size(); ++i) {
-        const std::string file = (tmp / ("report" + std::to_string(i) + ".xml")).string();
-        const bool valid = out.find(file + " validates") != std::string::npos;
-        results.push_back(valid ? "" : "rc " + std::to_string(rc) + ": " + out);
-    }
-    return results;
-}
-std::string Validate(Annex annex, const std::string& xml) { return ValidateAll(annex, {xml}).front(); }
 
 #define EXPECT_VALID(annex, xml)                    \
     do {                                            \

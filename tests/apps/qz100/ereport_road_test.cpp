@@ -1,9 +1,14 @@
 // The e-report commands of the main window on the starter company: the period
 // dialog, the hand-off file and the annex-1 balance-sheet window, its import
-// from the year's entries, its printout and its amounts kept over reopening.
+// from the year's entries, its printout and its amounts kept over reopening;
+// and the whole road of an e-report file for annexes 1 and 4: the command,
+// the import, the e-report income statement and "Utwórz *.XML".
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTabWidget>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
@@ -22,6 +27,9 @@
 #include "shared/TORokH.h"
 #include "statements/BalanceFrame.h"
 #include "statements/BalanceTables.h"
+#include "statements/EReportSchema.h"
+#include "statements/IntroductionPage.h"
+#include "statements/TOrzis.h"
 #include "statements/TOBilans.h"
 #include "support/QtApp.h"
 #include "support/ScriptedUi.h"
@@ -157,6 +165,144 @@ TEST(EReportRoad, Annex1FromTheMainWindowImportsPrintsAndKeepsItsAmounts) {
         window.findChild<QAction*>("BtnSubMenuESprawZal6")->trigger();
         EXPECT_EQ(c.EReportAnnex, 6);
 
+        messages.AnswerNo(MessageKind::InformationYesNo);
+        window.close();
+    }
+    qz::report::Report::SetPreviewHook({});
+    qz::core::SetLauncher(nullptr);
+    qz::core::SetStartupServices(nullptr);
+    QLocale::setDefault(QLocale::c());
+}
+
+// The company's identification and address as the e-report needs them.
+void CompleteCompany(const std::string& year) {
+    auto& c = qz::core::Ctx();
+    {
+        Table t;
+        t.Open(qz::os::JoinPath(c.RqRootFolder, c.SystemFolderName), qz::core::files::CompanyList);
+        ASSERT_TRUE(t.FindKey({Value(c.CurrentCompanySymbol)}));
+        t.Edit();
+        auto set = [&](const char* f, const char* v) { t.SetField(f, Value(v)); };
+        set("NIP", "526-104-08-28");
+        set("GMINA", "Gdańsk");
+        set("ULICA", "Długa");
+        set("NRDOM", "12");
+        set("MIASTO", "Gdańsk");
+        set("KOD", "80-831");
+        set("RODZPLAT", "0");
+        t.Post();
+    }
+    Table p;
+    p.Open(year, qz::core::files::Postcodes);
+    if (!p.FindKey({Value("80-831")})) {
+        p.Append();
+        p.SetField("KOD", Value("80-831"));
+    } else {
+        p.Edit();
+    }
+    p.SetField("POCZTA", Value("Gdańsk"));
+    p.SetField("WOJEW", Value("POMORSKIE"));
+    p.SetField("POWIAT", Value("Gdańsk"));
+    p.Post();
+}
+
+TEST(EReportRoad, Annexes1And4WriteValidFilesFromTheMainWindow) {
+    qz::test::EnsureApplication();
+    QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland));
+    qz::test::TempFolder folder;
+    qz::os::Registry::SetFile((folder / "registry.ini").string());
+    qz::os::SetProgramFolder(folder.Str());
+    qz::core::ResetContext();
+    qz::statements::ResetFormUnits();
+    qz::apps::QzStartupServices services;
+    qz::core::SetStartupServices(&services);
+    qz::apps::QzLauncher launcher;
+    qz::core::SetLauncher(&launcher);
+    int printed = 0;
+    qz::report::Report::SetPreviewHook([&](const qz::report::Document&, QWidget*) { ++printed; });
+    {
+        qz::test::ScriptedMessages messages;
+        qz::test::ScriptedDialogs dialogs;
+        dialogs.ExpectForm("qz::companies::TOPaswH", [](QDialog& dlg) {
+            qz::core::Ctx().OperatorCode = "00";
+            dlg.accept();
+            return 1;
+        });
+        dialogs.ExpectForm("qz::shared::TORokH", [](QDialog& dlg) {
+            auto& r = dynamic_cast<qz::shared::TORokH&>(dlg);
+            r.OKBtn->click();
+            return r.result();
+        });
+        messages.ExpectContaining(MessageKind::WarningYesNo, "Wybierz systemowy plan kont", true);
+        messages.Expect(MessageKind::WarningOk, "Pierwsze uruchomienie.");
+        qz::core::TfrmMain window;
+        ASSERT_FALSE(window.TerminationRequested());
+        auto& c = qz::core::Ctx();
+        const std::string year = qz::os::JoinPath(c.CompanyDataPath, c.CurrentYearText);
+        AddEntry(year, 1, "010-01", "860", 700.0);
+        CompleteCompany(year);
+
+        struct Road {
+            const char* action;
+            const char* form;
+            qz::statements::Annex annex;
+            const char* prefix;
+        } roads[] = {{"BtnSubMenuESprawZal1", "qz::statements::TOBilansInneZal1", qz::statements::Annex::Other, "INNE_Z1_"},
+                     {"BtnSubMenuESprawZal4", "qz::statements::TOBilansMikroZal4", qz::statements::Annex::Micro, "MIKRO_Z4_"}};
+        for (const Road& road : roads) {
+            SCOPED_TRACE(road.action);
+            dialogs.ExpectForm("", [&](QDialog& dlg) {
+                auto& d = dynamic_cast<qz::shared::DateQueryDialog&>(dlg);
+                d.FromEdit()->setText(QString::fromStdString(c.CurrentYearText + "0101"));
+                d.ToEdit()->setText(QString::fromStdString(c.CurrentYearText + "1231"));
+                d.OkBtn()->click();
+                return d.result();
+            });
+            std::string xml;
+            dialogs.ExpectForm(road.form, [&](QDialog& dlg) {
+                auto& form = dynamic_cast<qz::statements::TOBilansForm&>(dlg);
+                EXPECT_TRUE(form.Loaded());
+                // The introduction page: register numbers and the descriptions.
+                if (auto* pkd = form.findChild<QLineEdit*>("cxPKD")) pkd->setText("6920Z");
+                form.findChild<QLineEdit*>("cxKRS")->setText("0000123456");
+                for (const auto& m : qz::statements::RequiredMemos(road.annex))
+                    form.findChild<QPlainTextEdit*>(m.memo)->setPlainText(QString::fromUtf8("Zasady zgodne z ustawą – opis"));
+                messages.Expect(MessageKind::WarningOk, qz::statements::ImportCaption);
+                form.cxImportBtn->click();
+                form.cxDrukujBtn->click();
+                EXPECT_FALSE(form.UtworzBtn->isEnabled());
+                dialogs.ExpectForm("qz::statements::TOrzisZ1P", [&](QDialog& d) {
+                    auto& rzis = dynamic_cast<qz::statements::TOrzisForm&>(d);
+                    rzis.ImportBtnClick();
+                    rzis.ObliczBtnClick();
+                    rzis.PrintItemClick(rzis.Profile().printMenu.at(0).code);
+                    rzis.cxZakonczBtn->click();
+                    return 0;
+                });
+                form.cxRZiSBtn->click();
+                EXPECT_TRUE(form.UtworzBtn->isEnabled());
+                messages.Expect(MessageKind::InformationOk, qz::statements::CompletionCaption(road.annex, false));
+                form.UtworzBtn->click();
+                EXPECT_EQ(form.PageControl1->currentIndex(), 3);
+                xml = form.cxMemo1->toPlainText().toStdString();
+                form.cxZakonczBtn->click();
+                return form.result();
+            });
+            window.findChild<QAction*>(road.action)->trigger();
+            EXPECT_TRUE(messages.Verify());
+            const std::string name = std::string(road.prefix) + c.CurrentCompanySymbol + "_" + c.CurrentYearText +
+                                     "0101_" + c.CurrentYearText + "1231.xml";
+            const std::string file = qz::os::JoinPath(c.ParamFolderPath, "eSprawozdania/" + name);
+            ASSERT_TRUE(std::filesystem::exists(file)) << file;
+            const std::string written = qz::test::ereport::ReadFile(file);
+            if (qz::test::ereport::HaveSchemas()) {
+                EXPECT_EQ(qz::test::ereport::Validate(road.annex, written), "");
+            }
+            // The preview shows the file's lines with their Polish letters.
+            EXPECT_NE(xml.find("Zasady zgodne z ustawą – opis"), std::string::npos) << xml;
+            EXPECT_NE(xml.find("Gdańsk"), std::string::npos);
+        }
+        EXPECT_GE(printed, 4);
         messages.AnswerNo(MessageKind::InformationYesNo);
         window.close();
     }
