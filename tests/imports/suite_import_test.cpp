@@ -285,3 +285,36 @@ TEST(SuiteImport, WindowRunsImportsUntilClosed) {
     EXPECT_EQ(window.LastResult().added, 2);
     EXPECT_NE(window.result(), QDialog::Accepted);
 }
+
+// The receipts file the warehouse program writes for this company is read back
+// into documents with their amounts, contractor and postal code.
+TEST(SuiteImport, WarehouseExportReadsBackIntoDocuments) {
+    SuiteYear y;
+    auto& c = qz::core::Ctx();
+    c.CompanyNip = "123-456-78-90";  // the warehouse file's [01]
+    c.PayablesAccount = "201";
+    const std::string path = y.rq + "-PARAM-/WZOR_M_IMP.TXT";
+    fs::copy_file(std::string(QZ_FIXTURES_DIR) + "/warehouse/WZOR_M_IMP.TXT", path, fs::copy_options::overwrite_existing);
+    struct Lenient : qz::ui::MessagePort {
+        Lenient() { qz::ui::SetMessagePort(this); }
+        ~Lenient() override { qz::ui::SetMessagePort(nullptr); }
+        bool Show(qz::ui::MessageKind, const std::string& caption, const std::string& text) override {
+            all += "[" + caption + "] " + text + "\n";
+            return true;
+        }
+        std::string all;
+    } m;
+    const auto r = RunSuiteImport(path, c);
+    EXPECT_FALSE(r.stopped) << m.all;
+    EXPECT_EQ(r.added, 2) << m.all;
+    EXPECT_EQ(r.skipped, 0) << m.all;
+    namespace f = qz::core::files;
+    // Both go into the working month (March) under the file's numbers.
+    EXPECT_DOUBLE_EQ(y.Field(f::Register, "20-03-00001-ZKP", "D1NETTO22", "LSTDOWX").AsDouble(), -10.0);
+    EXPECT_DOUBLE_EQ(y.Field(f::Register, "20-03-00001-ZKP", "D1NETTO07", "LSTDOWX").AsDouble(), 1234.56);
+    EXPECT_EQ(y.Field(f::Register, "20-03-00001-ZKP", "TEKST", "LSTDOWX").AsString(), "FV 7*A,B");
+    EXPECT_EQ(y.Field(f::Register, "20-03-00001-ZKP", "DFAKTZ", "LSTDOWX").AsString(), "FV 7");
+    EXPECT_EQ(y.Field(f::Register, "20-03-00001-ZKP", "DSYMBOLKL", "LSTDOWX").AsString(), "ALFA-");
+    EXPECT_DOUBLE_EQ(y.Field(f::Register, "20-03-00002-ZKP", "D1NETTOZW", "LSTDOWX").AsDouble(), 1.0);
+    EXPECT_EQ(y.Field(f::Contractors, "ALFA-", "NAZWASKR").AsString(), "Łódź");
+}

@@ -351,18 +351,8 @@ TEST_F(JpkMag, ReceiptsExchangeFileGoldenBytes) {
     ASSERT_TRUE(ExportReceiptsToFile(path, headers, contractors));
     EXPECT_EQ(messages.Count("Brak danych kontrahenta o symbolu : NIKT"), 1);
     EXPECT_EQ(messages.Count("należy importować z programu QZ."), 1);
-    const std::string expected =
-        "[UZYTKOWNIK]\r\n[01]1234567890;\r\n[02]2019;\r\n[03]WZOR;\r\n[KONIEC UZYTKOWNIK]\r\n"
-        "[NOWY]\r\n[10]20;\r\n[11]01;\r\n[12]00001;\r\n[13]ZKP;\r\n[14]FV 7;\r\n[15]20190305;\r\n[16]20190304;\r\n"
-        "[18]A,B;\r\n[30]ALFA;\r\n[31]111;\r\n[32]\xA3\xF3" "d\x9F;\r\n[33];\r\n[35];\r\n[36];\r\n[37];\r\n[38];\r\n"
-        "[39];\r\n[40];\r\n[41];\r\n[50]34-500;\r\n[51]ZAKOPANE;\r\n[60]       -1000;\r\n[62]      123456;\r\n"
-        "[KONIEC NOWY]\r\n"
-        "[NOWY]\r\n[10]20;\r\n[11]03;\r\n[12]00002;\r\n[13]ZKP;\r\n[14]FV 8;\r\n[15]20190302;\r\n[16]20190302;\r\n"
-        "[18]Dostawa;\r\n[50]00-001;\r\n[51]Warszawa;\r\n[69]         100;\r\n[KONIEC NOWY]\r\n"
-        "[KONIEC]\r\n";
+    // The same file is read back by the bookkeeping program's suite import in its tests.
+    const std::string expected = qz::test::ReadWhole(std::string(QZ_FIXTURES_DIR) + "/warehouse/WZOR_M_IMP.TXT");
+    ASSERT_FALSE(expected.empty());
     EXPECT_EQ(qz::test::ReadWhole(path), expected);
-}
-
-TEST(ExchangeFile, RoundTripThroughTheSuiteImport) {
-    GTEST_SKIP() << "the bookkeeping program's import of the suite's TXT exports does not exist yet";
 }
