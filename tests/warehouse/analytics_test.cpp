@@ -1,0 +1,123 @@
+// The goods analytics: booked lines to the end of the period grouped into price
+// layers with their summary rows, the goods' stock and price figures, and the
+// layers that go into the closing balance.
+#include <gtest/gtest.h>
+
+#include "MagDocsFixture.h"
+#include "warehouse/GoodsAnalytics.h"
+
+using namespace qz::warehouse;
+using qz::db::Value;
+
+namespace {
+
+GoodsInfo Known(const std::string& symbol) { return {true, "TOWAR " + symbol, "KG", "23"}; }
+
+std::vector<std::string> Labels(const AnalyticsResult& r, const std::string& key) {
+    std::vector<std::string> out;
+    for (const auto& row : r.rows)
+        if (row.key == key) out.push_back(row.label);
+    return out;
+}
+
+const AnalyticsRow& Row(const AnalyticsResult& r, const std::string& key, const std::string& label) {
+    for (const auto& row : r.rows)
+        if (row.key == key && row.label == label) return row;
+    static AnalyticsRow none;
+    ADD_FAILURE() << key << " " << label;
+    return none;
+}
+
+class MagAnalytics : public qz::test::MagDocsFixture {};
+
+TEST_F(MagAnalytics, LayersOfBookedLinesWithTheirRowsAndTheClosingBalance) {
+    OpenYear(3);
+    AddHeader("20-01-00001-PZ", "2019-01-10", 1, 1, 1);
+    AddHeader("10-03-00001-WZ", "2019-03-05", 2, 2, 1);
+    AddHeader("20-03-00002-PZ", "2019-03-06", 3, 3, 0);  // not booked
+    AddHeader("20-04-00001-PZ", "2019-04-02", 4, 4, 1);  // after the period
+    AddLine(1, "20-01-00001-PZ", "ABC", 5, 12, "2019-01-10");
+    AddLine(2, "20-01-00001-PZ", "ABC", 10, 7.5, "2019-01-10");
+    AddLine(3, "10-03-00001-WZ", "ABC", 10, 7.5, "2019-03-05");
+    AddLine(4, "20-03-00002-PZ", "ABC", 3, 9, "2019-03-06");
+    AddLine(5, "20-04-00001-PZ", "ABC", 3, 9, "2019-04-02");
+    AddLine(6, "20-01-00001-PZ", "XYZ", 1, 1, "2019-01-10");
+
+    const auto all = ReadBookedLines(YearFolder(), "2019", "2019-03-31", "", AllGoodsTo);
+    ASSERT_EQ(all.size(), 4u);
+    const auto lines = ReadBookedLines(YearFolder(), "2019", "2019-03-31", "ABC", "ABC");
+    ASSERT_EQ(lines.size(), 3u);
+    const AnalyticsResult r = ComputeAnalytics(lines, "2019-03-01", "2019-03-31", Known);
+
+    const std::string low = "ABC        7.50", high = "ABC       12.00";
+    EXPECT_EQ(LayerKey("ABC", 7.5), low);
+    ASSERT_FALSE(r.rows.empty());
+    EXPECT_EQ(r.rows.front().key, low);  // 7.50 before 12.00
+    EXPECT_EQ(r.rows.back().key, high);
+    EXPECT_EQ(Labels(r, low), (std::vector<std::string>{"2019-03-05", "Pocz.m-ca", "MIESIĄC", "ROK", "B.Z."}));
+    // Lines only before the period: "ROK" and "B.Z." only.
+    EXPECT_EQ(Labels(r, high), (std::vector<std::string>{"ROK", "B.Z."}));
+    const AnalyticsRow& detail = Row(r, low, "2019-03-05");
+    EXPECT_EQ(detail.text1, "10-03-00001-WZ");
+    EXPECT_DOUBLE_EQ(detail.l3, 10);
+    EXPECT_DOUBLE_EQ(detail.l5, 75);
+    // The fully issued layer closes at 0 and stays out of the closing balance.
+    EXPECT_DOUBLE_EQ(Row(r, low, "B.Z.").l6, 0);
+    const AnalyticsRow& bz = Row(r, high, "B.Z.");
+    EXPECT_DOUBLE_EQ(bz.l6, 5);
+    EXPECT_DOUBLE_EQ(bz.l1, 12);
+    EXPECT_EQ(bz.text1, "KG");
+    EXPECT_EQ(bz.text3, "23");
+    const auto closing = ClosingBalanceRows(r);
+    ASSERT_EQ(closing.size(), 1u);
+    EXPECT_EQ(closing[0].symbol, "ABC");
+    EXPECT_DOUBLE_EQ(closing[0].price, 12);
+    EXPECT_DOUBLE_EQ(closing[0].quantity, 5);
+    // Value sums per class.
+    EXPECT_DOUBLE_EQ(r.beforeIn, 135);
+    EXPECT_DOUBLE_EQ(r.periodOut, 75);
+    ASSERT_EQ(r.goods.size(), 1u);
+    EXPECT_DOUBLE_EQ(r.goods[0].received, 15);
+    EXPECT_DOUBLE_EQ(r.goods[0].issued, 10);
+    EXPECT_DOUBLE_EQ(r.goods[0].minPrice, 7.5);
+    EXPECT_DOUBLE_EQ(r.goods[0].maxPrice, 12);
+}
+
+TEST_F(MagAnalytics, LowestAndHighestPriceAndTheStockRefreshOfOneOrAllGoods) {
+    std::vector<AnalyticsLine> lines;
+    for (double p : {4.0, 5.0, 6.0}) lines.push_back({"20-01-00001-PZ", "ABC", "2019-01-10", p, 1, 1});
+    const AnalyticsResult r = ComputeAnalytics(lines, "2019-01-01", "2019-01-31", Known);
+    ASSERT_EQ(r.goods.size(), 1u);
+    EXPECT_DOUBLE_EQ(r.goods[0].minPrice, 4);
+    EXPECT_DOUBLE_EQ(r.goods[0].maxPrice, 6);
+    EXPECT_DOUBLE_EQ(r.goods[0].received, 3);
+
+    OpenYear(1);
+    auto& goods = Dm().cdsKontaM;
+    ASSERT_TRUE(goods.Active());
+    for (const char* s : {"ABC", "OLD"}) {
+        goods.Append();
+        goods.FieldByName("SYMBOL").SetAsString(s);
+        goods.FieldByName("STANP").SetAsFloat(99);
+        goods.Post();
+    }
+    goods.ApplyUpdates();
+    auto stock = [&](const char* s) {
+        EXPECT_TRUE(goods.Locate("SYMBOL", {Value(std::string(s))}));
+        return goods.FieldByName("STANP").AsFloat();
+    };
+    ApplyGoodsFigures(goods, r, false);  // one symbol: only that goods changes
+    EXPECT_DOUBLE_EQ(stock("ABC"), 3);
+    EXPECT_DOUBLE_EQ(stock("OLD"), 99);
+    ApplyGoodsFigures(goods, r, true);  // a full run zeroes goods without lines
+    EXPECT_DOUBLE_EQ(stock("ABC"), 3);
+    EXPECT_DOUBLE_EQ(stock("OLD"), 0);
+    qz::db::Table t;
+    t.Open(YearFolder(), "Kontab.db");
+    double stored = -1;  // the figures reach Kontab.db
+    for (t.First(); !t.Eof(); t.Next())
+        if (t.FieldByName("SYMBOL").AsString() == "ABC") stored = t.FieldByName("STANP").AsDouble();
+    EXPECT_DOUBLE_EQ(stored, 3);
+}
+
+}  // namespace
