@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
 #include <map>
 #include <tuple>
 
@@ -188,6 +191,66 @@ std::vector<ClosingBalanceRow> ClosingBalanceRows(const AnalyticsResult& result)
         return std::tie(a.symbol, a.price) < std::tie(b.symbol, b.price);
     });
     return out;
+}
+
+std::string ClosingBalanceFileName(int year) { return "BZ_" + std::to_string(year) + ".XML"; }
+
+namespace {
+
+void DefineClosingBalance(qz::data::ClientDataSet& ds) {
+    using qz::data::DataType;
+    ds.AddField("RSYMBTOW", DataType::String, 15);
+    ds.AddField("Liczba1", DataType::Float);
+    ds.AddField("Liczba6", DataType::Float);
+    ds.AddField("Tekst1", DataType::String, 45);
+    ds.AddField("Tekst2", DataType::String, 95);
+    ds.AddField("Tekst3", DataType::String, 20);
+    ds.AddField("RNAZWA", DataType::String, 90);
+}
+
+}  // namespace
+
+void WriteClosingBalanceFile(const std::string& yearFolder, int year, const std::vector<ClosingBalanceRow>& rows) {
+    qz::data::ClientDataSet ds("cdsBZ");
+    DefineClosingBalance(ds);
+    ds.CreateDataSet();
+    for (const ClosingBalanceRow& r : rows) {
+        ds.Append();
+        ds.FieldByName("RSYMBTOW").SetAsString(r.symbol);
+        ds.FieldByName("Liczba1").SetAsFloat(r.price);
+        ds.FieldByName("Liczba6").SetAsFloat(r.quantity);
+        ds.FieldByName("Tekst1").SetAsString(r.unit);
+        ds.FieldByName("Tekst2").SetAsString("B.Z.");
+        ds.FieldByName("Tekst3").SetAsString(r.vat);
+        ds.FieldByName("RNAZWA").SetAsString(r.name);
+        ds.Post();
+    }
+    const std::string xml = ds.SaveToString();
+    namespace fs = std::filesystem;
+    const fs::path target = fs::path(yearFolder) / ClosingBalanceFileName(year);
+    const fs::path temp = fs::path(yearFolder) / (ClosingBalanceFileName(year) + ".tmp");
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out << xml;
+        out.flush();
+        if (!out) {
+            std::error_code ec;
+            fs::remove(temp, ec);
+            throw std::runtime_error("Nie można zapisać pliku " + target.string());
+        }
+    }
+    fs::rename(temp, target);
+}
+
+std::vector<ClosingBalanceRow> ReadClosingBalanceFile(const std::string& path) {
+    qz::data::ClientDataSet ds("cdsBZ");
+    ds.LoadFromFile(path);
+    std::vector<ClosingBalanceRow> rows;
+    for (ds.First(); !ds.Eof(); ds.Next())
+        rows.push_back({ds.FieldByName("RSYMBTOW").AsString(), ds.FieldByName("Tekst1").AsString(),
+                        ds.FieldByName("Tekst3").AsString(), ds.FieldByName("RNAZWA").AsString(),
+                        ds.FieldByName("Liczba1").AsFloat(), ds.FieldByName("Liczba6").AsFloat()});
+    return rows;
 }
 
 }  // namespace qz::warehouse

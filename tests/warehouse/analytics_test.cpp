@@ -3,6 +3,8 @@
 // layers that go into the closing balance.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "MagDocsFixture.h"
 #include "warehouse/GoodsAnalytics.h"
 
@@ -73,6 +75,19 @@ TEST_F(MagAnalytics, LayersOfBookedLinesWithTheirRowsAndTheClosingBalance) {
     EXPECT_EQ(closing[0].symbol, "ABC");
     EXPECT_DOUBLE_EQ(closing[0].price, 12);
     EXPECT_DOUBLE_EQ(closing[0].quantity, 5);
+    // The closing-balance file carries the layer exactly and replaces an earlier one.
+    WriteClosingBalanceFile(YearFolder(), 2019, {{"OLD", "SZT", "08", "STARY", 1, 1}});
+    WriteClosingBalanceFile(YearFolder(), 2019, closing);
+    const auto file = YearFolder() + "/BZ_2019.XML";
+    const auto back = ReadClosingBalanceFile(file);
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back[0].symbol, "ABC");
+    EXPECT_EQ(back[0].unit, "KG");
+    EXPECT_EQ(back[0].vat, "23");
+    EXPECT_EQ(back[0].name, "TOWAR ABC");
+    EXPECT_DOUBLE_EQ(back[0].price, 12);
+    EXPECT_DOUBLE_EQ(back[0].quantity, 5);
+    EXPECT_FALSE(std::filesystem::exists(file + ".tmp"));
     // Value sums per class.
     EXPECT_DOUBLE_EQ(r.beforeIn, 135);
     EXPECT_DOUBLE_EQ(r.periodOut, 75);
