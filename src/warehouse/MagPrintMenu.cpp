@@ -27,6 +27,8 @@
 #include "warehouse/MagReportCommon.h"
 #include "warehouse/MagServiceCommands.h"
 #include "warehouse/MagTyp.h"
+#include "warehouse/GoodsExtras.h"
+#include "warehouse/TOAnalitM.h"
 #include "warehouse/WarehouseTables.h"
 
 namespace qz::warehouse {
@@ -300,12 +302,19 @@ void RunWarehouseReport(QWidget* parent) {
     WarehouseContext& c = Mag();
     c.CurrentMonthName = MonthName(c.CurrentMonth);
     ClientDataSet& h = AppDataModule().cdsKPRnagT;
-    if (!h.Active()) return;
+    if (!h.Active()) {
+        c.YearClosingMode = false;
+        return;
+    }
     h.DisableControls();
     try {
         switch (c.ReportCode) {
             case 125: RunMonthJournal(h, parent); break;
             case 127: RunChosenJournal(h, parent); break;
+            case 150:
+                ClearDocumentSearch();
+                RunAnalytics150(parent);
+                break;
             default: break;
         }
     } catch (...) {
@@ -335,7 +344,16 @@ QMenu* ProvidePrintMenu(TfrmMain& w) {
     };
     item("Wdr125a", "&D   125      DZIENNIK - wybrany miesiąc", 125);
     item("Wdr125c", "&W  125c    WYBRANY DZIENNIK", 127);
+    item("Wdr150", "&A   150       ANALITYKA - odświeżanie stanów", 150);
     AddMaterialSettlementItem(*menu, w);
+    // The year closing: the analytics of December writes the closing balance.
+    w.ProvideCommand("dxBarLargeButtonOpcjeZamknijRok", [&w] {
+        Mag().YearClosingMode = true;
+        Mag().ReportCode = 150;
+        RunWarehouseReport(&w);
+    });
+    w.SetCommandCaption("dxBarLargeButtonOpcjeZamknijRok", "&Zamknij rok-utwórz bilans zamknięcia roku za m-c grudzień");
+    SetGoodsAnalytics([&w] { OpenGoodsAnalytics(&w); });
     QAction* print = w.ProvideCommand("RibBtnSubItemWydruki", [] {});
     if (print) print->setMenu(menu);
     return menu;

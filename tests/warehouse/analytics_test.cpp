@@ -6,7 +6,10 @@
 #include <filesystem>
 
 #include "MagDocsFixture.h"
+#include "platform/report/Report.h"
+#include "support/ScriptedUi.h"
 #include "warehouse/GoodsAnalytics.h"
+#include "warehouse/TOAnalitM.h"
 
 using namespace qz::warehouse;
 using qz::db::Value;
@@ -133,6 +136,87 @@ TEST_F(MagAnalytics, LowestAndHighestPriceAndTheStockRefreshOfOneOrAllGoods) {
     for (t.First(); !t.Eof(); t.Next())
         if (t.FieldByName("SYMBOL").AsString() == "ABC") stored = t.FieldByName("STANP").AsDouble();
     EXPECT_DOUBLE_EQ(stored, 3);
+}
+
+}  // namespace
+
+namespace {
+
+struct Previews150 {
+    Previews150() {
+        qz::report::Report::SetPreviewHook([this](const qz::report::Document& d, QWidget*) { shown.push_back(d); });
+    }
+    ~Previews150() { qz::report::Report::SetPreviewHook({}); }
+    std::vector<qz::report::Document> shown;
+};
+
+class MagAnalyticsWindow : public qz::test::MagDocsFixture {
+protected:
+    void Run(int month, const std::function<void(qz::test::ScriptedMessages&)>& expect, Previews150& previews) {
+        auto& c = qz::warehouse::Mag();
+        c.ReportCode = 150;
+        c.YearClosingMode = true;
+        c.AccountFrom.clear();
+        c.AccountTo = AllGoodsTo;
+        c.DateFrom = "2019-" + std::string(month < 10 ? "0" : "") + std::to_string(month) + "-01";
+        c.DateTo = month == 12 ? "2019-12-31" : "2019-03-31";
+        c.LastDayOfMonth = "31";
+        qz::test::ScriptedMessages m;
+        expect(m);
+        TOAnalitM form;
+        form.OKBtnClick();
+        EXPECT_FALSE(c.YearClosingMode);
+        (void)previews;
+    }
+};
+
+TEST_F(MagAnalyticsWindow, DecemberClosingWritesTheClosingBalanceAndAddsMissingGoods) {
+    OpenYear(12);
+    auto& c = qz::warehouse::Mag();
+    c.BasicVatRate = "23";
+    AddHeader("20-12-00001-PZ", "2019-12-02", 1, 1, 1);
+    AddHeader("10-12-00001-WZ", "2019-12-03", 2, 2, 1);
+    AddLine(1, "20-12-00001-PZ", "NOWY", 4, 2.5, "2019-12-02");
+    AddLine(2, "20-12-00001-PZ", "NOWY", 6, 3, "2019-12-02");
+    AddLine(3, "10-12-00001-WZ", "NOWY", 6, 3, "2019-12-03");
+    Previews150 previews;
+    Run(12, [](qz::test::ScriptedMessages& m) {
+        m.ExpectContaining(qz::ui::MessageKind::WarningYesNo, "Dodanie symbolu : NOWY  Cena :            2,50", true);
+        m.ExpectContaining(qz::ui::MessageKind::InformationOk, "-Otwórz nowy rok : 2020");
+    }, previews);
+    const auto rows = ReadClosingBalanceFile(YearFolder() + "/BZ_2019.XML");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].symbol, "NOWY");
+    EXPECT_DOUBLE_EQ(rows[0].price, 2.5);
+    EXPECT_DOUBLE_EQ(rows[0].quantity, 4);
+    EXPECT_EQ(rows[0].unit, "SZT");
+    EXPECT_EQ(rows[0].vat, "23");
+    auto& goods = Dm().cdsKontaM;
+    ASSERT_TRUE(goods.Locate("SYMBOL", {Value(std::string("NOWY"))}));
+    EXPECT_EQ(goods.FieldByName("NAZWA").AsString(), "(2)NOWY");
+    EXPECT_DOUBLE_EQ(goods.FieldByName("STANP").AsFloat(), 10);
+    EXPECT_DOUBLE_EQ(goods.FieldByName("STANR").AsFloat(), 6);
+    ASSERT_EQ(previews.shown.size(), 1u);
+    std::string text;
+    for (const auto& p : previews.shown[0].pages) text += p.Dump() + "\n";
+    EXPECT_NE(text.find(" OBROTY - ANALITYKA   od : 2019-12-01  do : 2019-12-31"), std::string::npos) << text;
+    EXPECT_NE(text.find("B.Z."), std::string::npos);
+    EXPECT_NE(text.find("20-12-00001-PZ"), std::string::npos);
+}
+
+TEST_F(MagAnalyticsWindow, ClosingOutsideDecemberWritesNoFile) {
+    OpenYear(3);
+    AddHeader("20-03-00001-PZ", "2019-03-02", 1, 1, 1);
+    AddLine(1, "20-03-00001-PZ", "NOWY", 4, 2.5, "2019-03-02");
+    Previews150 previews;
+    Run(3, [](qz::test::ScriptedMessages& m) {
+        // Declined, the question returns at each look-up of the goods (its line and its summary).
+        m.ExpectContaining(qz::ui::MessageKind::WarningYesNo, "Dodanie symbolu : NOWY", false);
+        m.ExpectContaining(qz::ui::MessageKind::WarningYesNo, "Dodanie symbolu : NOWY", false);
+        m.ExpectContaining(qz::ui::MessageKind::WarningOk, "Program wymaga wybrania miesiąca grudnia.");
+    }, previews);
+    EXPECT_FALSE(std::filesystem::exists(YearFolder() + "/BZ_2019.XML"));
+    EXPECT_EQ(previews.shown.size(), 1u);
 }
 
 }  // namespace
