@@ -5,6 +5,8 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <cstdio>
 #include <exception>
@@ -355,7 +357,15 @@ QMenu* ProvidePrintMenu(TfrmMain& w) {
     w.SetCommandCaption("dxBarLargeButtonOpcjeZamknijRok", "&Zamknij rok-utwórz bilans zamknięcia roku za m-c grudzień");
     SetGoodsAnalytics([&w] { OpenGoodsAnalytics(&w); });
     QAction* print = w.ProvideCommand("RibBtnSubItemWydruki", [] {});
-    if (print) print->setMenu(menu);
+    if (print) {
+        print->setMenu(menu);
+        // The tool bar's button of "&Drukuj" opens the drop-down at once.
+        for (QToolBar* bar : w.findChildren<QToolBar*>())
+            if (auto* b = qobject_cast<QToolButton*>(bar->widgetForAction(print))) {
+                b->setMenu(menu);
+                b->setPopupMode(QToolButton::InstantPopup);
+            }
+    }
     return menu;
 }
 
