@@ -7,6 +7,7 @@
 #include "platform/ui/Application.h"
 #include "warehouse/MagBackstage.h"
 #include "warehouse/MagMainWindow.h"
+#include "warehouse/MagPrintMenu.h"
 #include "warehouse/TOMagRozlM.h"
 #include "warehouse/WarehouseContractors.h"
 
@@ -23,14 +24,7 @@ void ProvideServiceCommands(TfrmMain& w) {
     w.addAction(backstage);
     QToolBar* bar = w.findChild<QToolBar*>("RibbonDokumenty");
     if (bar) bar->insertAction(bar->actions().isEmpty() ? nullptr : bar->actions().first(), backstage);
-    auto* menu = new QMenu(&w);
-    menu->setObjectName("MenuRaportyService");
-    AddMaterialSettlementItem(*menu, w);
-    auto* reports = new QAction(QString::fromUtf8("Rozliczenia"), &w);
-    reports->setObjectName("RibBtnRozliczenia");
-    reports->setMenu(menu);
-    w.addAction(reports);
-    if (bar) bar->addAction(reports);
+    ProvidePrintMenu(w);
 }
 
 QAction* AddMaterialSettlementItem(QMenu& menu, TfrmMain& w) {

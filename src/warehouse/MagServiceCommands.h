@@ -1,7 +1,7 @@
 #pragma once
 // Wires the warehouse main window's commands whose forms live beside it: the
 // contractor window "&Kontrahenci < F3 >", the backstage tab "OBSŁUGA Varororu"
-// and the material settlement (report 200).
+// and the print menu "&Drukuj" with the material settlement (report 200).
 class QAction;
 class QMenu;
 

@@ -609,6 +609,14 @@ TEST_F(MagService, MainWindowCommandsOpenTheirForms) {
 
     QAction* settlement = window.findChild<QAction*>("Wydruk200");
     ASSERT_TRUE(settlement);
+    // The print menu's reports and the year closing are enabled.
+    for (const char* n : {"Wdr125a", "Wdr125c", "Wdr150"}) {
+        QAction* a = window.findChild<QAction*>(n);
+        ASSERT_TRUE(a) << n;
+        EXPECT_TRUE(a->isEnabled()) << n;
+    }
+    EXPECT_TRUE(window.Command("RibBtnSubItemWydruki")->isEnabled());
+    EXPECT_TRUE(window.Command("dxBarLargeButtonOpcjeZamknijRok")->isEnabled());
     dialogs.ExpectForm("qz::shared::TDataQueryDlgM", [](QDialog& dlg) {
         auto& d = dynamic_cast<qz::shared::DateQueryDialog&>(dlg);
         d.OkBtn()->click();

@@ -1,0 +1,86 @@
+// The goods analytics over a year of 100,000 booked documents and 400,000 lines
+// (2,000 goods at a few prices each, receipts and issues): reading the booked
+// lines and grouping them into price layers with their rows.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "platform/db/Table.h"
+#include "platform/os/Paths.h"
+#include "warehouse/GoodsAnalytics.h"
+#include "warehouse/MagTyp.h"
+#include "warehouse/WarehouseTables.h"
+
+namespace {
+
+using namespace qz::warehouse;
+using qz::db::Value;
+
+void PrepareYear() {
+    static bool done = [] {
+        const std::string root = (std::filesystem::temp_directory_path() / "qz_bench_mag_analytics").string();
+        std::filesystem::remove_all(root);
+        WarehouseContext& c = Mag();
+        c.MagRootFolder = root + "/MAG/";
+        c.SystemFolderName = "SYSTEM";
+        c.CurrentCompanySymbol = "BENCH";
+        c.CompanyDataPath = c.MagRootFolder + "BENCH";
+        c.YearFolderSuffix = ".MRQ";
+        c.CurrentYear = 2019;
+        c.CurrentYearText = "2019";
+        const std::string y = YearFolder();
+        qz::os::MakeFolders(y);
+        qz::db::Table::Create(y, WarehouseLayout(files::Lines));
+        qz::db::Table::Create(y, WarehouseLayout(files::Headers));
+        qz::db::Table lines, headers;
+        lines.Open(y, files::Lines);
+        headers.Open(y, files::Headers);
+        lines.StartTransaction();
+        headers.StartTransaction();
+        for (int d = 1; d <= 100000; ++d) {
+            const bool issue = d % 3 == 0;
+            char dowod[16], date[16];
+            std::snprintf(dowod, sizeof dowod, "%s-%02d-%05d", issue ? "10" : "20", d % 12 + 1, d);
+            std::snprintf(date, sizeof date, "2019-%02d-%02d", d % 12 + 1, d % 28 + 1);
+            headers.Append();
+            headers.SetField("NRLP", Value(d));
+            headers.SetField("DOWOD", Value(dowod));
+            headers.SetField("DATAD", Value(date));
+            headers.SetField("KSIEGN", Value(1));
+            headers.Post();
+            for (int e = 0; e < 4; ++e) {
+                char symbol[16];
+                std::snprintf(symbol, sizeof symbol, "TOWAR%04d", (d * 7 + e * 13) % 2000);
+                lines.Append();
+                lines.SetField("IDNOTY", Value((d - 1) * 4 + e + 1));
+                lines.SetField("DOWOD", Value(dowod));
+                lines.SetField("LP", Value(e + 1));
+                lines.SetField("SYMBTOW", Value(symbol));
+                lines.SetField("ILOSC", Value(issue ? 1.0 : 3.0));
+                lines.SetField("CENA", Value(10.0 + (d % 5) * 0.25));
+                lines.SetField("DATA", Value(date));
+                lines.Post();
+            }
+        }
+        headers.Commit();
+        lines.Commit();
+        return true;
+    }();
+    (void)done;
+}
+
+void BM_GoodsAnalytics(benchmark::State& state) {
+    PrepareYear();
+    for (auto _ : state) {
+        const auto lines = ReadBookedLines(YearFolder(), "2019", "2019-12-31", "", AllGoodsTo);
+        const auto r = ComputeAnalytics(lines, "2019-12-01", "2019-12-31",
+                                        [](const std::string&) { return GoodsInfo{true, "TOWAR", "SZT", "23"}; });
+        benchmark::DoNotOptimize(ClosingBalanceRows(r));
+    }
+}
+
+}  // namespace
+
+BENCHMARK(BM_GoodsAnalytics)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_MAIN();

@@ -1,0 +1,256 @@
+#include "warehouse/GoodsAnalytics.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <map>
+#include <tuple>
+
+#include "core/SharedProcedures.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/db/Table.h"
+#include "platform/db/Value.h"
+#include "warehouse/WarehouseTables.h"
+
+namespace qz::warehouse {
+
+using qz::db::Value;
+
+namespace {
+
+constexpr const char* kOpeningBalance = "00-00-00000-BO";
+
+struct Sums {
+    double inQ = 0, outQ = 0, inV = 0, outV = 0;
+    void Add(const Sums& s) {
+        inQ += s.inQ;
+        outQ += s.outQ;
+        inV += s.inV;
+        outV += s.outV;
+    }
+    bool NotZero() const { return std::fabs(inQ) + std::fabs(outQ) > 0.00005; }
+};
+
+}  // namespace
+
+std::vector<AnalyticsLine> ReadBookedLines(const std::string& yearFolder, const std::string& yearText,
+                                           const std::string& dateTo, const std::string& from, const std::string& to) {
+    std::map<std::string, std::string> booked;  // DOWOD -> DATAD of booked documents
+    {
+        qz::db::Table h;
+        h.Open(yearFolder, files::Headers);
+        for (h.First(); !h.Eof(); h.Next())
+            if (h.FieldByName("KSIEGN").AsInt() == 1)
+                booked[h.FieldByName("DOWOD").AsString()] = h.FieldByName("DATAD").AsString();
+    }
+    const std::string yearStart = yearText + "-01-01";
+    std::vector<AnalyticsLine> lines;
+    qz::db::Table n;
+    n.Open(yearFolder, files::Lines);
+    for (n.First(); !n.Eof(); n.Next()) {
+        const std::string symbol = n.FieldByName("SYMBTOW").AsString();
+        const std::string date = n.FieldByName("DATA").AsString();
+        if (symbol.empty() || symbol < from || symbol > to || date < yearStart || date > dateTo) continue;
+        auto it = booked.find(n.FieldByName("DOWOD").AsString());
+        if (it == booked.end()) continue;
+        lines.push_back({it->first, symbol, it->second, n.FieldByName("CENA").AsDouble(),
+                         n.FieldByName("ILOSC").AsDouble(), static_cast<int>(n.FieldByName("LP").AsInt())});
+    }
+    std::stable_sort(lines.begin(), lines.end(), [](const AnalyticsLine& a, const AnalyticsLine& b) {
+        return std::tie(a.symbol, a.price, a.date, a.lp) < std::tie(b.symbol, b.price, b.date, b.lp);
+    });
+    return lines;
+}
+
+std::string LayerKey(const std::string& symbol, double price) {
+    return symbol + qz::core::FloatToStrFixed(price, 12, 2);
+}
+
+AnalyticsResult ComputeAnalytics(const std::vector<AnalyticsLine>& lines, const std::string& dateFrom,
+                                 const std::string& dateTo, const std::function<GoodsInfo(const std::string&)>& lookup) {
+    AnalyticsResult r;
+    std::map<std::string, GoodsInfo> infos;
+    auto info = [&](const std::string& symbol) -> const GoodsInfo& {
+        auto it = infos.find(symbol);
+        if (it == infos.end() || !it->second.found) it = infos.insert_or_assign(symbol, lookup(symbol)).first;
+        return it->second;
+    };
+    std::size_t i = 0;
+    while (i < lines.size()) {
+        // One goods.
+        const std::string symbol = lines[i].symbol;
+        GoodsFigures g;
+        g.symbol = symbol;
+        while (i < lines.size() && lines[i].symbol == symbol) {
+            // One layer.
+            const double price = lines[i].price;
+            const std::string key = LayerKey(symbol, price);
+            Sums bo, before, period;
+            while (i < lines.size() && lines[i].symbol == symbol && LayerKey(symbol, lines[i].price) == key) {
+                const AnalyticsLine& l = lines[i];
+                const std::string group = l.dowod.substr(0, 2);
+                Sums s;
+                if (group == "00" || group == "20") s.inQ = l.quantity;
+                else if (group == "10") s.outQ = l.quantity;
+                s.inV = qz::core::RoundAmount(-2, l.price * s.inQ);
+                s.outV = qz::core::RoundAmount(-2, l.price * s.outQ);
+                g.received += s.inQ;
+                g.issued += s.outQ;
+                if (l.dowod == kOpeningBalance) {
+                    bo.Add(s);
+                } else if (l.date < dateFrom) {
+                    before.Add(s);
+                } else if (l.date <= dateTo) {
+                    period.Add(s);
+                    AnalyticsRow d;
+                    d.key = key;
+                    d.symbol = symbol;
+                    d.name = info(symbol).name;
+                    d.price = price;
+                    d.text1 = l.dowod;
+                    d.lps = std::to_string(l.lp);
+                    d.label = l.date;
+                    d.l2 = s.inQ, d.l3 = s.outQ, d.l4 = s.inV, d.l5 = s.outV;
+                    r.rows.push_back(std::move(d));
+                }
+                ++i;
+            }
+            r.boIn += bo.inV, r.boOut += bo.outV;
+            r.beforeIn += before.inV, r.beforeOut += before.outV;
+            r.periodIn += period.inV, r.periodOut += period.outV;
+            // The layer's summary rows.
+            const GoodsInfo& gi = info(symbol);
+            auto summary = [&](const char* label, const Sums& s) -> AnalyticsRow& {
+                AnalyticsRow row;
+                row.key = key;
+                row.symbol = symbol;
+                row.name = gi.name;
+                row.label = label;
+                row.l2 = s.inQ, row.l3 = s.outQ, row.l4 = s.inV, row.l5 = s.outV;
+                r.rows.push_back(std::move(row));
+                return r.rows.back();
+            };
+            if (bo.NotZero()) summary("B.O.", bo);
+            if (period.NotZero() && before.NotZero()) summary("Pocz.m-ca", before);
+            if (period.NotZero()) summary("MIESIĄC", period);
+            Sums year = before;
+            year.Add(period);
+            if (year.NotZero()) summary("ROK", year);
+            Sums closing = bo;
+            closing.Add(year);
+            AnalyticsRow& bz = summary("B.Z.", closing);
+            bz.text1 = gi.unit;
+            bz.text3 = gi.vat;
+            bz.l1 = price;
+            bz.l6 = closing.inQ - closing.outQ;
+            // The goods' lowest and highest layer price, layers in ascending order.
+            if (g.minPrice == 0 || g.minPrice > price + 0.001) g.minPrice = price;
+            if (g.maxPrice == 0 || g.maxPrice < price + 0.001) g.maxPrice = price;
+        }
+        r.goods.push_back(g);
+    }
+    return r;
+}
+
+void ApplyGoodsFigures(qz::data::ClientDataSet& goods, const AnalyticsResult& result, bool fullRun) {
+    int posts = 0;
+    auto posted = [&] {
+        if (++posts % 31 == 0 && goods.ChangeCount() > 0) goods.ApplyUpdates();
+    };
+    if (fullRun) {
+        for (goods.First(); !goods.Eof(); goods.Next()) {
+            goods.Edit();
+            for (const char* f : {"STANP", "STANR", "Mincena", "Maxcena"}) goods.FieldByName(f).SetAsFloat(0);
+            goods.Post();
+            posted();
+        }
+    }
+    qz::data::LocateOptions o;
+    o.caseInsensitive = true;
+    for (const GoodsFigures& g : result.goods) {
+        if (!goods.Locate("SYMBOL", {Value(g.symbol)}, o)) continue;
+        goods.Edit();
+        goods.FieldByName("STANP").SetAsFloat(g.received);
+        goods.FieldByName("STANR").SetAsFloat(g.issued);
+        goods.FieldByName("Mincena").SetAsFloat(g.minPrice);
+        goods.FieldByName("Maxcena").SetAsFloat(g.maxPrice);
+        goods.Post();
+        posted();
+    }
+    if (goods.ChangeCount() > 0) goods.ApplyUpdates();
+}
+
+std::vector<ClosingBalanceRow> ClosingBalanceRows(const AnalyticsResult& result) {
+    std::vector<ClosingBalanceRow> out;
+    for (const AnalyticsRow& r : result.rows)
+        if (r.label == "B.Z." && r.l6 > 0.00001 && r.l2 - r.l3 > 0.00001)
+            out.push_back({r.symbol, r.text1, r.text3, r.name, r.l1, r.l6});
+    std::stable_sort(out.begin(), out.end(), [](const ClosingBalanceRow& a, const ClosingBalanceRow& b) {
+        return std::tie(a.symbol, a.price) < std::tie(b.symbol, b.price);
+    });
+    return out;
+}
+
+std::string ClosingBalanceFileName(int year) { return "BZ_" + std::to_string(year) + ".XML"; }
+
+namespace {
+
+void DefineClosingBalance(qz::data::ClientDataSet& ds) {
+    using qz::data::DataType;
+    ds.AddField("RSYMBTOW", DataType::String, 15);
+    ds.AddField("Liczba1", DataType::Float);
+    ds.AddField("Liczba6", DataType::Float);
+    ds.AddField("Tekst1", DataType::String, 45);
+    ds.AddField("Tekst2", DataType::String, 95);
+    ds.AddField("Tekst3", DataType::String, 20);
+    ds.AddField("RNAZWA", DataType::String, 90);
+}
+
+}  // namespace
+
+void WriteClosingBalanceFile(const std::string& yearFolder, int year, const std::vector<ClosingBalanceRow>& rows) {
+    qz::data::ClientDataSet ds("cdsBZ");
+    DefineClosingBalance(ds);
+    ds.CreateDataSet();
+    for (const ClosingBalanceRow& r : rows) {
+        ds.Append();
+        ds.FieldByName("RSYMBTOW").SetAsString(r.symbol);
+        ds.FieldByName("Liczba1").SetAsFloat(r.price);
+        ds.FieldByName("Liczba6").SetAsFloat(r.quantity);
+        ds.FieldByName("Tekst1").SetAsString(r.unit);
+        ds.FieldByName("Tekst2").SetAsString("B.Z.");
+        ds.FieldByName("Tekst3").SetAsString(r.vat);
+        ds.FieldByName("RNAZWA").SetAsString(r.name);
+        ds.Post();
+    }
+    const std::string xml = ds.SaveToString();
+    namespace fs = std::filesystem;
+    const fs::path target = fs::path(yearFolder) / ClosingBalanceFileName(year);
+    const fs::path temp = fs::path(yearFolder) / (ClosingBalanceFileName(year) + ".tmp");
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out << xml;
+        out.flush();
+        if (!out) {
+            std::error_code ec;
+            fs::remove(temp, ec);
+            throw std::runtime_error("Nie można zapisać pliku " + target.string());
+        }
+    }
+    fs::rename(temp, target);
+}
+
+std::vector<ClosingBalanceRow> ReadClosingBalanceFile(const std::string& path) {
+    qz::data::ClientDataSet ds("cdsBZ");
+    ds.LoadFromFile(path);
+    std::vector<ClosingBalanceRow> rows;
+    for (ds.First(); !ds.Eof(); ds.Next())
+        rows.push_back({ds.FieldByName("RSYMBTOW").AsString(), ds.FieldByName("Tekst1").AsString(),
+                        ds.FieldByName("Tekst3").AsString(), ds.FieldByName("RNAZWA").AsString(),
+                        ds.FieldByName("Liczba1").AsFloat(), ds.FieldByName("Liczba6").AsFloat()});
+    return rows;
+}
+
+}  // namespace qz::warehouse

@@ -1,0 +1,86 @@
+#pragma once
+// The goods analytics behind report 150 and the stock refresh: the booked lines
+// of the year up to the end of a period, grouped per goods and price layer
+// (symbol + the price as a 12-wide fixed text), with the rows of each layer
+// ("B.O.", "Pocz.m-ca", "MIESIĄC", "ROK", "B.Z."), the received and issued
+// quantities and the lowest and highest layer prices of each goods, and the
+// layers still in stock that the year's closing balance carries.
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace qz::data {
+class ClientDataSet;
+}
+
+namespace qz::warehouse {
+
+inline constexpr const char* AllGoodsTo = "ZZZZZZZZZZZZZZZ";
+
+struct AnalyticsLine {
+    std::string dowod, symbol, date;  // date: the document's DATAD
+    double price = 0, quantity = 0;
+    int lp = 0;
+};
+
+// The booked lines of the year folder dated from January 1 to dateTo with a
+// symbol in from..to (a blank symbol never), ordered by symbol, price, date and LP.
+std::vector<AnalyticsLine> ReadBookedLines(const std::string& yearFolder, const std::string& yearText,
+                                           const std::string& dateTo, const std::string& from, const std::string& to);
+
+// The layer key: the symbol followed by the price as FloatToStrFixed(12, 2).
+std::string LayerKey(const std::string& symbol, double price);
+
+struct GoodsInfo {
+    bool found = false;
+    std::string name, unit, vat;
+};
+
+// One row of the work table Reja.db.
+struct AnalyticsRow {
+    std::string key, symbol, name, lps, text1, label, text3;
+    double price = 0;  // RCENA, detail rows
+    double l1 = 0, l2 = 0, l3 = 0, l4 = 0, l5 = 0, l6 = 0;
+};
+
+struct GoodsFigures {
+    std::string symbol;
+    double received = 0, issued = 0, minPrice = 0, maxPrice = 0;
+};
+
+struct AnalyticsResult {
+    std::vector<AnalyticsRow> rows;     // in the order the report reads them
+    std::vector<GoodsFigures> goods;    // one per goods with lines
+    // Value sums: opening balance, before the period, the period (received, issued).
+    double boIn = 0, boOut = 0, beforeIn = 0, beforeOut = 0, periodIn = 0, periodOut = 0;
+};
+
+// The layers and their rows. `lines` come as ReadBookedLines gives them;
+// `lookup` answers the goods' name, unit and VAT code.
+AnalyticsResult ComputeAnalytics(const std::vector<AnalyticsLine>& lines, const std::string& dateFrom,
+                                 const std::string& dateTo, const std::function<GoodsInfo(const std::string&)>& lookup);
+
+// Writes STANP, STANR, Mincena and Maxcena into the goods dataset (applied every
+// 31 posts and at the end). A full run first zeroes every goods, so that goods
+// without booked lines show no stock; a narrower run changes only its goods.
+void ApplyGoodsFigures(qz::data::ClientDataSet& goods, const AnalyticsResult& result, bool fullRun);
+
+// One line of the closing balance.
+struct ClosingBalanceRow {
+    std::string symbol, unit, vat, name;
+    double price = 0, quantity = 0;
+};
+// The "B.Z." rows with a closing quantity above 0.00001, by symbol and price.
+std::vector<ClosingBalanceRow> ClosingBalanceRows(const AnalyticsResult& result);
+
+// "BZ_" + year + ".XML".
+std::string ClosingBalanceFileName(int year);
+// Writes the closing balance into the year folder as an XML data packet with the
+// fields RSYMBTOW, Liczba1, Liczba6, Tekst1, Tekst2 ("B.Z."), Tekst3, RNAZWA;
+// the file is written whole under a temporary name and then replaces an earlier
+// one. Throws when it cannot be written (the earlier file stays).
+void WriteClosingBalanceFile(const std::string& yearFolder, int year, const std::vector<ClosingBalanceRow>& rows);
+// The rows of a closing-balance file as they were written.
+std::vector<ClosingBalanceRow> ReadClosingBalanceFile(const std::string& path);
+
+}  // namespace qz::warehouse

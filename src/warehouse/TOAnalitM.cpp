@@ -1,0 +1,317 @@
+#include "warehouse/TOAnalitM.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <exception>
+#include <map>
+
+#include "core/SharedProcedures.h"
+#include "core/WorkingContext.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/db/Table.h"
+#include "platform/os/Text.h"
+#include "platform/report/DataSource.h"
+#include "platform/report/Report.h"
+#include "platform/ui/DialogPort.h"
+#include "shared/DateRange.h"
+#include "warehouse/MagDataModule.h"
+#include "warehouse/MagReportCommon.h"
+#include "warehouse/MagTyp.h"
+
+namespace qz::warehouse {
+
+using qz::db::Value;
+
+namespace {
+
+constexpr const char* kSource = "tblRejA";
+constexpr const char* kAmount = "# ##0.00";
+constexpr const char* kQuantity = "# ##0.000";
+
+std::string NoBlanks(std::string s) {
+    s.erase(std::remove(s.begin(), s.end(), ' '), s.end());
+    return s;
+}
+
+const char* kLine3 =
+    "\"Obroty MIESIĄC\" dotyczą zapisów z okresu Od..Do, który może obejmować kilka miesięcy.";
+const char* kLine4 = "Zapisy dowodów o dacie \"większej\" niż data DO są pomijane.";
+
+// The period checks of report 150, each with its warning.
+void CheckPeriod() {
+    WarehouseContext& c = Mag();
+    if (c.DateFrom.size() >= 10 && c.DateFrom.substr(8, 2) != "01")
+        qz::core::ShowWarning("Uwaga !", std::string("Jeżeli data OD jest różna od 1-go dnia miesiąca przyjmuje się, że :\r") +
+                                             "\"Stan początkowy m-ca\" obejmuje zapisy do tego dnia.\r" + kLine3 + "\r" +
+                                             kLine4);
+    if (c.DateFrom.substr(0, 4) < c.CurrentYearText) {
+        c.DateFrom = c.CurrentYearText + "-01-01";
+        qz::core::ShowWarning("Uwaga !", "Dane mogą obejmować tylko wybrany rok rozrachunkowy\rProgram domyślnie zmieni datę na :" +
+                                             c.DateFrom);
+    }
+    if (c.DateTo.size() >= 10 && c.DateTo.substr(8, 2) != c.LastDayOfMonth)
+        qz::core::ShowWarning("Uwaga !", std::string("Jeżeli data DO jest różna od ostatniego dnia miesiąca przyjmuje się, że:\r") +
+                                             "\"Obroty ROK\" obejmuje zapisy do tego dnia.\r" + kLine3 + "\r" + kLine4);
+    if (c.DateTo.substr(0, 4) > c.CurrentYearText) {
+        c.DateTo = c.CurrentYearText + "-12-31";
+        qz::core::ShowWarning("Uwaga !", "Dane mogą obejmować tylko wybrany rok rozrachunkowy\rProgram domyślnie zmieni datę na :" +
+                                             c.DateTo);
+    }
+}
+
+// The goods' name, unit and VAT code; a missing goods may be added as "(2)" + symbol.
+GoodsInfo LookupGoods(qz::data::ClientDataSet& goods, const std::string& symbol, double price) {
+    GoodsInfo g;
+    qz::data::LocateOptions o;
+    o.caseInsensitive = true;
+    if (goods.Active() && goods.Locate("SYMBOL", {Value(symbol)}, o)) {
+        g.found = true;
+        g.name = goods.FieldByName("NAZWA").AsString() + " " + goods.FieldByName("NAZWA_CD").AsString();
+        g.unit = goods.FieldByName("JM").AsString();
+        g.vat = goods.FieldByName("VAT").AsString();
+        return g;
+    }
+    if (!goods.Active() ||
+        !qz::core::AskWarning("Uwaga BŁĄD !", "Dodanie symbolu : " + symbol + "  Cena : " + qz::core::FormatAmountGrouped(price)))
+        return g;
+    const WarehouseContext& c = Mag();
+    goods.Append();
+    goods.FieldByName("SYMBOL").SetAsString(symbol);
+    goods.FieldByName("NAZWA").SetAsString("(2)" + symbol);
+    goods.FieldByName("CENA").SetAsFloat(price);
+    goods.FieldByName("OSTDATAP").SetAsString("");
+    goods.FieldByName("OSTDATAR").SetAsString("");
+    goods.FieldByName("GRTOWUSL").SetAsString("1");
+    goods.FieldByName("VAT").SetAsString(c.BasicVatRate);
+    goods.FieldByName("NAOPAK").SetAsFloat(1);
+    goods.FieldByName("JM").SetAsString("SZT");
+    goods.Post();
+    goods.ApplyUpdates();
+    return {true, "(2)", "SZT", c.BasicVatRate};
+}
+
+}  // namespace
+
+const qz::db::TableDef& AnalyticsWorkTable() {
+    static const qz::db::TableDef def = [] {
+        using namespace qz::db;
+        TableDef d;
+        d.fileName = "Reja.db";
+        d.fields = {AutoInc("ID"), A("RSYMBCEN", 27), A("RSYMBTOW", 15), A("RNAZWA", 90), N("RCENA"), A("RDOWOD", 15),
+                    A("RLPS", 5),  A("TEKST1", 45),   A("TEKST2", 95),   A("TEKST3", 50), A("TEKST4", 20), N("LICZBA1"),
+                    N("LICZBA2"),  N("LICZBA3"),      N("LICZBA4"),      N("LICZBA5"),    N("LICZBA6")};
+        d.primaryKey = {"ID"};
+        IndexDef x;
+        x.name = "RSYMBCENX";
+        x.fields = {"RSYMBCEN"};
+        x.caseInsensitive = true;
+        d.indexes = {x};
+        return d;
+    }();
+    return def;
+}
+
+qz::report::ReportTemplate AnalyticsTemplate150() {
+    qz::report::ReportTemplate t;
+    t.name = "frxReport150";
+    auto& h = t.PageHeader(26);
+    h.Text(0, 0, 95, 5, "NIP : [NIPUPar]");
+    h.Text(95, 0, 95, 5, "[MiastoWDR], [DataWydr]").Right();
+    h.Text(0, 5, 190, 5, "[NazwaUPar1]").Bold();
+    h.Text(0, 10, 190, 5, "[AdresUPar]");
+    h.Text(0, 16, 15, 6, "[NrWDR]").Bold().Size(10);
+    h.Text(15, 16, 175, 6, "[OPISWDR]   Symbole: [OdKonto] - [DoKonto]   [NettoBrutto]").Size(9);
+    t.ColumnHeader(6).Row(0, 0, 6,
+                          {{30, "Dowód / Wiersz"}, {22, "Data"}, {12, "Lp"}, {24, "Przychód"}, {24, "Rozchód"},
+                           {26, "Wartość przych."}, {26, "Wartość rozch."}, {26, "Stan"}},
+                          qz::report::kFrameAll, true);
+    auto& g = t.Group(std::string("[") + kSource + ".\"RSYMBCEN\"]", 6, 1);
+    g.header.Text(0, 0, 190, 6, std::string("[") + kSource + ".\"RSYMBTOW\"]  [" + kSource + ".\"RNAZWA\"]  cena: [" +
+                                    kSource + ".\"RCENA\"]")
+        .Bold();
+    auto f = [](const char* n) { return std::string("[") + kSource + ".\"" + n + "\"]"; };
+    auto& m = t.Master(kSource, 5);
+    m.Text(0, 0, 30, 5, f("TEKST1")).Frame();
+    m.Text(30, 0, 22, 5, f("TEKST2")).Frame();
+    m.Text(52, 0, 12, 5, f("RLPS")).Frame();
+    m.Text(64, 0, 24, 5, f("LICZBA2")).Number(kQuantity).Right().Frame();
+    m.Text(88, 0, 24, 5, f("LICZBA3")).Number(kQuantity).Right().Frame();
+    m.Text(112, 0, 26, 5, f("LICZBA4")).Number(kAmount).Right().Frame();
+    m.Text(138, 0, 26, 5, f("LICZBA5")).Number(kAmount).Right().Frame();
+    m.Text(164, 0, 26, 5, f("LICZBA6")).Number(kQuantity).Right().Frame();
+    auto& pf = t.PageFooter(6);
+    pf.Text(0, 1, 120, 5, " Druk : [DataWydr]  [SystemPar]");
+    pf.Text(120, 1, 70, 5, "Strona [Page] z [TotalPages]").Right();
+    return t;
+}
+
+bool AnalyticsReportValue(std::string_view name, Value& value) {
+    const WarehouseContext& c = Mag();
+    if (MagCommonReportValue(name, value)) return true;
+    if (c.ReportCode != 150) return false;
+    using qz::os::EqualNoCase;
+    if (EqualNoCase(name, "NrWDR")) value = Value(std::string("150"));
+    else if (EqualNoCase(name, "OPISWDR")) value = Value(" OBROTY - ANALITYKA   od : " + c.DateFrom + "  do : " + c.DateTo);
+    else if (EqualNoCase(name, "OdKonto")) value = Value(c.AccountFrom);
+    else if (EqualNoCase(name, "DoKonto")) value = Value(c.AccountTo);
+    else if (EqualNoCase(name, "NettoBrutto")) value = Value(std::string(c.PricesGross ? "BRUTTO" : "NETTO"));
+    else return false;
+    return true;
+}
+
+TOAnalitM::TOAnalitM(QWidget* parent) : QDialog(parent) {
+    WarehouseContext& c = Mag();
+    setObjectName("OAnalitM");
+    if (c.ReportCode == 150) CheckPeriod();
+    setWindowTitle(QString::fromStdString("  ANALITYKA  za okres  Od  " + c.DateFrom + "  Do  " + c.DateTo));
+    auto* lay = new QVBoxLayout(this);
+    auto* range = new QHBoxLayout;
+    cxEdit1 = new QLineEdit(QString::fromStdString(c.AccountFrom), this);
+    cxEdit1->setObjectName("cxEdit1");
+    cxEdit2 = new QLineEdit(QString::fromStdString(c.AccountTo), this);
+    cxEdit2->setObjectName("cxEdit2");
+    range->addWidget(new QLabel("&1 Od", this));
+    range->addWidget(cxEdit1);
+    range->addWidget(new QLabel("&2 Do", this));
+    range->addWidget(cxEdit2);
+    lay->addLayout(range);
+    lay->addWidget(new QLabel(c.PricesGross ? "Obroty-(BRUTTO)" : "Obroty-(NETTO)", this));
+    auto* buttons = new QHBoxLayout;
+    OKBtn = new QPushButton("&Drukuj", this);
+    OKBtn->setObjectName("OKBtn");
+    CancelBtn = new QPushButton(QString::fromUtf8("&Zakończ"), this);
+    CancelBtn->setObjectName("CancelBtn");
+    buttons->addStretch();
+    buttons->addWidget(OKBtn);
+    buttons->addWidget(CancelBtn);
+    lay->addLayout(buttons);
+    connect(OKBtn, &QPushButton::clicked, this, &TOAnalitM::OKBtnClick);
+    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+    if (c.RunAnalysisAtOnce) {
+        cxEdit1->setEnabled(false);
+        cxEdit2->setEnabled(false);
+        c.RunAnalysisAtOnce = false;
+        runAtOnce_ = true;
+    }
+}
+
+TOAnalitM::~TOAnalitM() {
+    // A closing asked for but never reached lapses with the window.
+    Mag().YearClosingMode = false;
+}
+
+void TOAnalitM::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    if (runAtOnce_ && !started_) {
+        started_ = true;
+        OKBtnClick();
+    }
+}
+
+void TOAnalitM::OKBtnClick() {
+    WarehouseContext& c = Mag();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    OKBtn->setEnabled(false);
+    struct Restore {
+        QPushButton* b;
+        ~Restore() {
+            b->setEnabled(true);
+            QApplication::restoreOverrideCursor();
+        }
+    } restore{OKBtn};
+    c.AccountFrom = NoBlanks(cxEdit1->text().toStdString());
+    c.AccountTo = NoBlanks(cxEdit2->text().toStdString());
+    if (c.AccountTo.empty() || c.AccountTo < c.AccountFrom) c.AccountTo = AllGoodsTo;
+    auto& goods = AppDataModule().cdsKontaM;
+    const std::string companyFolder = c.CompanyDataPath;
+    if (!RecreateWorkTable(companyFolder, AnalyticsWorkTable())) return;
+    const std::vector<AnalyticsLine> lines =
+        ReadBookedLines(YearFolder(), c.CurrentYearText, c.DateTo, c.AccountFrom, c.AccountTo);
+    if (lines.empty()) {
+        qz::core::ShowWarning("Uwaga !", "Brak danych. ");
+        return;
+    }
+    std::map<std::string, double> firstPrice;
+    for (const AnalyticsLine& l : lines) firstPrice.emplace(l.symbol, l.price);
+    result_ = ComputeAnalytics(lines, c.DateFrom, c.DateTo, [&](const std::string& s) {
+        return LookupGoods(goods, s, firstPrice[s]);
+    });
+    if (goods.Active()) ApplyGoodsFigures(goods, result_, c.AccountFrom.empty() && c.AccountTo == AllGoodsTo);
+    // The work table as the report reads it.
+    qz::report::TableDataSource source({"RSYMBCEN", "RSYMBTOW", "RNAZWA", "RCENA", "RLPS", "TEKST1", "TEKST2",
+                                        "TEKST3", "LICZBA1", "LICZBA2", "LICZBA3", "LICZBA4", "LICZBA5", "LICZBA6"});
+    try {
+        qz::db::Table t;
+        t.Open(companyFolder, AnalyticsWorkTable().fileName);
+        for (const AnalyticsRow& r : result_.rows) {
+            t.Append();
+            t.SetField("RSYMBCEN", Value(r.key));
+            t.SetField("RSYMBTOW", Value(r.symbol));
+            t.SetField("RNAZWA", Value(r.name));
+            t.SetField("RCENA", Value(r.price));
+            t.SetField("RLPS", Value(r.lps));
+            t.SetField("TEKST1", Value(r.text1));
+            t.SetField("TEKST2", Value(r.label));
+            t.SetField("TEKST3", Value(r.text3));
+            for (auto [f, v] : {std::pair{"LICZBA1", r.l1}, {"LICZBA2", r.l2}, {"LICZBA3", r.l3}, {"LICZBA4", r.l4},
+                                {"LICZBA5", r.l5}, {"LICZBA6", r.l6}})
+                t.SetField(f, Value(v));
+            t.Post();
+            source.AddRow({Value(r.key), Value(r.symbol), Value(r.name), Value(r.price), Value(r.lps), Value(r.text1),
+                           Value(r.label), Value(r.text3), Value(r.l1), Value(r.l2), Value(r.l3), Value(r.l4),
+                           Value(r.l5), Value(r.l6)});
+        }
+    } catch (const std::exception& e) {
+        qz::core::ShowWarning("Uwaga !", std::string(e.what()) + "\r\r" + "Problem podczas próby zapisu do zbioru : " +
+                                             AnalyticsWorkTable().fileName);
+        return;
+    }
+    if (c.YearClosingMode) {
+        c.YearClosingMode = false;
+        if (c.CurrentMonth == 12) {
+            WriteClosingBalanceFile(YearFolder(), c.CurrentYear, ClosingBalanceRows(result_));
+            qz::core::ShowInformation("Koniec zapisu BZ za rok : " + c.CurrentYearText,
+                                      "-Otwórz nowy rok : " + std::to_string(c.CurrentYear + 1) + "\r" +
+                                          "-Otwórz i wczytaj dokument BO." + "\r" +
+                                          "-Kliknij w przycisk <ImportBZ> " + "\r" +
+                                          "aby wczytać dane z bilansu zamknięcia bieżącego roku.");
+        } else {
+            qz::core::ShowWarning("Uwaga !", "Program wymaga wybrania miesiąca grudnia.\r-procedura zamknięcia roku nie została wykonana.");
+        }
+    }
+    qz::report::Report r(AnalyticsTemplate150());
+    r.SetDataSource(kSource, &source);
+    r.SetValueHandler([](const std::string& name, Value& v) { AnalyticsReportValue(name, v); });
+    r.ShowPreview(this);
+}
+
+bool RunAnalytics150(QWidget* parent) {
+    WarehouseContext& c = Mag();
+    c.AccountFrom.clear();
+    c.AccountTo = AllGoodsTo;
+    if (!AskMagPeriod("OBROTY za okres Od ... Do")) {
+        c.YearClosingMode = false;
+        return false;
+    }
+    c.RunAnalysisAtOnce = false;
+    {
+        TOAnalitM form(parent);
+        qz::ui::Dialogs().RunModal(form);
+    }
+    c.RunAnalysisAtOnce = false;
+    return true;
+}
+
+void OpenGoodsAnalytics(QWidget* parent) {
+    TOAnalitM form(parent);
+    qz::ui::Dialogs().RunModal(form);
+}
+
+}  // namespace qz::warehouse

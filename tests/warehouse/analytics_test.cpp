@@ -1,0 +1,222 @@
+// The goods analytics: booked lines to the end of the period grouped into price
+// layers with their summary rows, the goods' stock and price figures, and the
+// layers that go into the closing balance.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "MagDocsFixture.h"
+#include "platform/report/Report.h"
+#include "support/ScriptedUi.h"
+#include "warehouse/GoodsAnalytics.h"
+#include "warehouse/TOAnalitM.h"
+
+using namespace qz::warehouse;
+using qz::db::Value;
+
+namespace {
+
+GoodsInfo Known(const std::string& symbol) { return {true, "TOWAR " + symbol, "KG", "23"}; }
+
+std::vector<std::string> Labels(const AnalyticsResult& r, const std::string& key) {
+    std::vector<std::string> out;
+    for (const auto& row : r.rows)
+        if (row.key == key) out.push_back(row.label);
+    return out;
+}
+
+const AnalyticsRow& Row(const AnalyticsResult& r, const std::string& key, const std::string& label) {
+    for (const auto& row : r.rows)
+        if (row.key == key && row.label == label) return row;
+    static AnalyticsRow none;
+    ADD_FAILURE() << key << " " << label;
+    return none;
+}
+
+class MagAnalytics : public qz::test::MagDocsFixture {};
+
+TEST_F(MagAnalytics, LayersOfBookedLinesWithTheirRowsAndTheClosingBalance) {
+    OpenYear(3);
+    AddHeader("20-01-00001-PZ", "2019-01-10", 1, 1, 1);
+    AddHeader("10-03-00001-WZ", "2019-03-05", 2, 2, 1);
+    AddHeader("20-03-00002-PZ", "2019-03-06", 3, 3, 0);  // not booked
+    AddHeader("20-04-00001-PZ", "2019-04-02", 4, 4, 1);  // after the period
+    AddLine(1, "20-01-00001-PZ", "ABC", 5, 12, "2019-01-10");
+    AddLine(2, "20-01-00001-PZ", "ABC", 10, 7.5, "2019-01-10");
+    AddLine(3, "10-03-00001-WZ", "ABC", 10, 7.5, "2019-03-05");
+    AddLine(4, "20-03-00002-PZ", "ABC", 3, 9, "2019-03-06");
+    AddLine(5, "20-04-00001-PZ", "ABC", 3, 9, "2019-04-02");
+    AddLine(6, "20-01-00001-PZ", "XYZ", 1, 1, "2019-01-10");
+
+    const auto all = ReadBookedLines(YearFolder(), "2019", "2019-03-31", "", AllGoodsTo);
+    ASSERT_EQ(all.size(), 4u);
+    const auto lines = ReadBookedLines(YearFolder(), "2019", "2019-03-31", "ABC", "ABC");
+    ASSERT_EQ(lines.size(), 3u);
+    const AnalyticsResult r = ComputeAnalytics(lines, "2019-03-01", "2019-03-31", Known);
+
+    const std::string low = "ABC        7.50", high = "ABC       12.00";
+    EXPECT_EQ(LayerKey("ABC", 7.5), low);
+    ASSERT_FALSE(r.rows.empty());
+    EXPECT_EQ(r.rows.front().key, low);  // 7.50 before 12.00
+    EXPECT_EQ(r.rows.back().key, high);
+    EXPECT_EQ(Labels(r, low), (std::vector<std::string>{"2019-03-05", "Pocz.m-ca", "MIESIĄC", "ROK", "B.Z."}));
+    // Lines only before the period: "ROK" and "B.Z." only.
+    EXPECT_EQ(Labels(r, high), (std::vector<std::string>{"ROK", "B.Z."}));
+    const AnalyticsRow& detail = Row(r, low, "2019-03-05");
+    EXPECT_EQ(detail.text1, "10-03-00001-WZ");
+    EXPECT_DOUBLE_EQ(detail.l3, 10);
+    EXPECT_DOUBLE_EQ(detail.l5, 75);
+    // The fully issued layer closes at 0 and stays out of the closing balance.
+    EXPECT_DOUBLE_EQ(Row(r, low, "B.Z.").l6, 0);
+    const AnalyticsRow& bz = Row(r, high, "B.Z.");
+    EXPECT_DOUBLE_EQ(bz.l6, 5);
+    EXPECT_DOUBLE_EQ(bz.l1, 12);
+    EXPECT_EQ(bz.text1, "KG");
+    EXPECT_EQ(bz.text3, "23");
+    const auto closing = ClosingBalanceRows(r);
+    ASSERT_EQ(closing.size(), 1u);
+    EXPECT_EQ(closing[0].symbol, "ABC");
+    EXPECT_DOUBLE_EQ(closing[0].price, 12);
+    EXPECT_DOUBLE_EQ(closing[0].quantity, 5);
+    // The closing-balance file carries the layer exactly and replaces an earlier one.
+    WriteClosingBalanceFile(YearFolder(), 2019, {{"OLD", "SZT", "08", "STARY", 1, 1}});
+    WriteClosingBalanceFile(YearFolder(), 2019, closing);
+    const auto file = YearFolder() + "/BZ_2019.XML";
+    const auto back = ReadClosingBalanceFile(file);
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back[0].symbol, "ABC");
+    EXPECT_EQ(back[0].unit, "KG");
+    EXPECT_EQ(back[0].vat, "23");
+    EXPECT_EQ(back[0].name, "TOWAR ABC");
+    EXPECT_DOUBLE_EQ(back[0].price, 12);
+    EXPECT_DOUBLE_EQ(back[0].quantity, 5);
+    EXPECT_FALSE(std::filesystem::exists(file + ".tmp"));
+    // Value sums per class.
+    EXPECT_DOUBLE_EQ(r.beforeIn, 135);
+    EXPECT_DOUBLE_EQ(r.periodOut, 75);
+    ASSERT_EQ(r.goods.size(), 1u);
+    EXPECT_DOUBLE_EQ(r.goods[0].received, 15);
+    EXPECT_DOUBLE_EQ(r.goods[0].issued, 10);
+    EXPECT_DOUBLE_EQ(r.goods[0].minPrice, 7.5);
+    EXPECT_DOUBLE_EQ(r.goods[0].maxPrice, 12);
+}
+
+TEST_F(MagAnalytics, LowestAndHighestPriceAndTheStockRefreshOfOneOrAllGoods) {
+    std::vector<AnalyticsLine> lines;
+    for (double p : {4.0, 5.0, 6.0}) lines.push_back({"20-01-00001-PZ", "ABC", "2019-01-10", p, 1, 1});
+    const AnalyticsResult r = ComputeAnalytics(lines, "2019-01-01", "2019-01-31", Known);
+    ASSERT_EQ(r.goods.size(), 1u);
+    EXPECT_DOUBLE_EQ(r.goods[0].minPrice, 4);
+    EXPECT_DOUBLE_EQ(r.goods[0].maxPrice, 6);
+    EXPECT_DOUBLE_EQ(r.goods[0].received, 3);
+
+    OpenYear(1);
+    auto& goods = Dm().cdsKontaM;
+    ASSERT_TRUE(goods.Active());
+    for (const char* s : {"ABC", "OLD"}) {
+        goods.Append();
+        goods.FieldByName("SYMBOL").SetAsString(s);
+        goods.FieldByName("STANP").SetAsFloat(99);
+        goods.Post();
+    }
+    goods.ApplyUpdates();
+    auto stock = [&](const char* s) {
+        EXPECT_TRUE(goods.Locate("SYMBOL", {Value(std::string(s))}));
+        return goods.FieldByName("STANP").AsFloat();
+    };
+    ApplyGoodsFigures(goods, r, false);  // one symbol: only that goods changes
+    EXPECT_DOUBLE_EQ(stock("ABC"), 3);
+    EXPECT_DOUBLE_EQ(stock("OLD"), 99);
+    ApplyGoodsFigures(goods, r, true);  // a full run zeroes goods without lines
+    EXPECT_DOUBLE_EQ(stock("ABC"), 3);
+    EXPECT_DOUBLE_EQ(stock("OLD"), 0);
+    qz::db::Table t;
+    t.Open(YearFolder(), "Kontab.db");
+    double stored = -1;  // the figures reach Kontab.db
+    for (t.First(); !t.Eof(); t.Next())
+        if (t.FieldByName("SYMBOL").AsString() == "ABC") stored = t.FieldByName("STANP").AsDouble();
+    EXPECT_DOUBLE_EQ(stored, 3);
+}
+
+}  // namespace
+
+namespace {
+
+struct Previews150 {
+    Previews150() {
+        qz::report::Report::SetPreviewHook([this](const qz::report::Document& d, QWidget*) { shown.push_back(d); });
+    }
+    ~Previews150() { qz::report::Report::SetPreviewHook({}); }
+    std::vector<qz::report::Document> shown;
+};
+
+class MagAnalyticsWindow : public qz::test::MagDocsFixture {
+protected:
+    void Run(int month, const std::function<void(qz::test::ScriptedMessages&)>& expect, Previews150& previews) {
+        auto& c = qz::warehouse::Mag();
+        c.ReportCode = 150;
+        c.YearClosingMode = true;
+        c.AccountFrom.clear();
+        c.AccountTo = AllGoodsTo;
+        c.DateFrom = "2019-" + std::string(month < 10 ? "0" : "") + std::to_string(month) + "-01";
+        c.DateTo = month == 12 ? "2019-12-31" : "2019-03-31";
+        c.LastDayOfMonth = "31";
+        qz::test::ScriptedMessages m;
+        expect(m);
+        TOAnalitM form;
+        form.OKBtnClick();
+        EXPECT_FALSE(c.YearClosingMode);
+        (void)previews;
+    }
+};
+
+TEST_F(MagAnalyticsWindow, DecemberClosingWritesTheClosingBalanceAndAddsMissingGoods) {
+    OpenYear(12);
+    auto& c = qz::warehouse::Mag();
+    c.BasicVatRate = "23";
+    AddHeader("20-12-00001-PZ", "2019-12-02", 1, 1, 1);
+    AddHeader("10-12-00001-WZ", "2019-12-03", 2, 2, 1);
+    AddLine(1, "20-12-00001-PZ", "NOWY", 4, 2.5, "2019-12-02");
+    AddLine(2, "20-12-00001-PZ", "NOWY", 6, 3, "2019-12-02");
+    AddLine(3, "10-12-00001-WZ", "NOWY", 6, 3, "2019-12-03");
+    Previews150 previews;
+    Run(12, [](qz::test::ScriptedMessages& m) {
+        m.ExpectContaining(qz::ui::MessageKind::WarningYesNo, "Dodanie symbolu : NOWY  Cena :            2,50", true);
+        m.ExpectContaining(qz::ui::MessageKind::InformationOk, "-Otwórz nowy rok : 2020");
+    }, previews);
+    const auto rows = ReadClosingBalanceFile(YearFolder() + "/BZ_2019.XML");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].symbol, "NOWY");
+    EXPECT_DOUBLE_EQ(rows[0].price, 2.5);
+    EXPECT_DOUBLE_EQ(rows[0].quantity, 4);
+    EXPECT_EQ(rows[0].unit, "SZT");
+    EXPECT_EQ(rows[0].vat, "23");
+    auto& goods = Dm().cdsKontaM;
+    ASSERT_TRUE(goods.Locate("SYMBOL", {Value(std::string("NOWY"))}));
+    EXPECT_EQ(goods.FieldByName("NAZWA").AsString(), "(2)NOWY");
+    EXPECT_DOUBLE_EQ(goods.FieldByName("STANP").AsFloat(), 10);
+    EXPECT_DOUBLE_EQ(goods.FieldByName("STANR").AsFloat(), 6);
+    ASSERT_EQ(previews.shown.size(), 1u);
+    std::string text;
+    for (const auto& p : previews.shown[0].pages) text += p.Dump() + "\n";
+    EXPECT_NE(text.find(" OBROTY - ANALITYKA   od : 2019-12-01  do : 2019-12-31"), std::string::npos) << text;
+    EXPECT_NE(text.find("B.Z."), std::string::npos);
+    EXPECT_NE(text.find("20-12-00001-PZ"), std::string::npos);
+}
+
+TEST_F(MagAnalyticsWindow, ClosingOutsideDecemberWritesNoFile) {
+    OpenYear(3);
+    AddHeader("20-03-00001-PZ", "2019-03-02", 1, 1, 1);
+    AddLine(1, "20-03-00001-PZ", "NOWY", 4, 2.5, "2019-03-02");
+    Previews150 previews;
+    Run(3, [](qz::test::ScriptedMessages& m) {
+        // Declined, the question returns at each look-up of the goods (its line and its summary).
+        m.ExpectContaining(qz::ui::MessageKind::WarningYesNo, "Dodanie symbolu : NOWY", false);
+        m.ExpectContaining(qz::ui::MessageKind::WarningYesNo, "Dodanie symbolu : NOWY", false);
+        m.ExpectContaining(qz::ui::MessageKind::WarningOk, "Program wymaga wybrania miesiąca grudnia.");
+    }, previews);
+    EXPECT_FALSE(std::filesystem::exists(YearFolder() + "/BZ_2019.XML"));
+    EXPECT_EQ(previews.shown.size(), 1u);
+}
+
+}  // namespace
