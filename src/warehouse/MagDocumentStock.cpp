@@ -1,0 +1,217 @@
+#include "warehouse/MagDocumentStock.h"
+
+#include <memory>
+
+#include "core/SharedProcedures.h"
+#include "core/WorkingContext.h"
+#include "platform/db/Table.h"
+#include "warehouse/MagDataModule.h"
+#include "warehouse/MagTyp.h"
+#include "warehouse/WarehouseTables.h"
+
+namespace qz::warehouse {
+
+using qz::core::RoundAmount;
+using qz::core::ShowWarning;
+using qz::data::ClientDataSet;
+using qz::db::Value;
+
+namespace {
+
+// An unfiltered cursor over every line of the year.
+std::unique_ptr<ClientDataSet> AllLines() {
+    auto all = AppDataModule().cdsNotyM.CloneCursor();
+    all->SetMasterSource(nullptr, "", "");
+    all->SetFiltered(false);
+    return all;
+}
+
+bool IsOwnLine(ClientDataSet& l) { return l.FieldByName("DOWOD").AsString() == Mag().CurrentDocumentNumber; }
+
+// The goods row of a symbol (letter case ignored) on an unfiltered cursor.
+std::unique_ptr<ClientDataSet> AllGoods() {
+    auto g = AppDataModule().cdsKontaM.CloneCursor();
+    g->SetMasterSource(nullptr, "", "");
+    g->SetFiltered(false);
+    return g;
+}
+bool FindGoods(ClientDataSet& g, const std::string& symbol) {
+    return !symbol.empty() && g.Locate("SYMBOL", {Value(symbol)}, {true, false});
+}
+
+bool IsService(ClientDataSet& g) {
+    const std::string kind = g.FieldByName("GRTOWUSL").AsString();
+    return !kind.empty() && kind != "1";
+}
+
+int Group() {
+    const int g = Mag().DocumentGroupCode;
+    return g == 10 || g == 20 ? g : 0;
+}
+
+}  // namespace
+
+YearVatRates OpenYearVatRates() {
+    YearVatRates r;
+    if (Mag().CurrentYear < 2011) r = {22, 7, 6, 3};
+    try {
+        qz::db::Table p;
+        p.Open(YearFolder(), files::YearParams);
+        if (p.FindKey({Value(Mag().CurrentYearText)})) {
+            r.r22 = p.FieldByName("STVAT22").AsDouble();
+            r.r07 = p.FieldByName("STVAT07").AsDouble();
+            r.r05 = p.FieldByName("STVAT05").AsDouble();
+            r.r03 = p.FieldByName("STVAT03").AsDouble();
+        }
+    } catch (const std::exception&) {
+    }
+    return r;
+}
+
+DocumentTotals ComputeDocumentTotals() {
+    std::vector<DocumentLineValues> lines;
+    auto all = AllLines();
+    for (all->First(); !all->Eof(); all->Next()) {
+        if (!IsOwnLine(*all)) continue;
+        // The line values as the data module computes them, from the stored
+        // quantity, price and rate (never a calculated field left from before a cut).
+        const LineValues v = ComputeLineValues(all->FieldByName("ILOSC").AsFloat(), all->FieldByName("CENA").AsFloat(),
+                                               all->FieldByName("STVAT").AsFloat(), Mag().PricesGross != 0);
+        lines.push_back({all->FieldByName("SYMBTOW").AsString(), all->FieldByName("OPISVAT").AsString(), v.net, v.vat,
+                         v.gross});
+    }
+    const DocumentTotals t = SumDocumentLines(lines, Mag().CurrentYear);
+    if (t.linesWithoutColumn > 0) ShowWarning("Uwaga !", kMissingVatRateText);
+
+    ClientDataSet& h = AppDataModule().cdsKPRnagT;
+    if (h.Active() && !h.IsEmpty() && h.FieldByName("DOWOD").AsString() == Mag().CurrentDocumentNumber) {
+        if (h.State() == qz::data::DataSetState::Browse) h.Edit();
+        for (std::size_t i = 0; i < kNetColumnNames.size(); ++i) h.FieldByName(kNetColumnNames[i]).SetAsFloat(t.net[i]);
+        for (std::size_t i = 0; i < kVatColumnNames.size(); ++i) h.FieldByName(kVatColumnNames[i]).SetAsFloat(t.vat[i]);
+        h.FieldByName("SUMAD").SetAsFloat(t.sum);
+        h.FieldByName("BRUTTO").SetAsFloat(t.gross);
+        h.Post();
+    }
+    Mag().DocumentSum = t.sum;
+    Mag().DocumentGross = t.gross;
+    return t;
+}
+
+int TakeBackStock() {
+    WarehouseContext& c = Mag();
+    const int group = Group();
+    const YearVatRates rates = OpenYearVatRates();
+    auto all = AllLines();
+    auto goods = AllGoods();
+    c.EntryLineCounter = 0;
+    int lp = 0;
+    for (all->First(); !all->Eof(); all->Next()) {
+        if (!IsOwnLine(*all)) continue;
+        ++lp;
+        ++c.EntryLineCounter;
+        const std::string symbol = all->FieldByName("SYMBTOW").AsString();
+        c.SelectedAccountSymbol = symbol;
+        all->Edit();
+        all->FieldByName("LP").SetAsInteger(lp);
+        all->FieldByName("DATA").SetAsString(c.DocumentDate);
+        if (FindGoods(*goods, symbol)) {
+            all->FieldByName("NAZWA").SetAsString(goods->FieldByName("NAZWA").AsString() +
+                                                  goods->FieldByName("NAZWA_CD").AsString());
+            GoodsStockRow row{goods->FieldByName("STANP").AsFloat(), goods->FieldByName("STANR").AsFloat(),
+                              IsService(*goods)};
+            TakeBackLine(row, group, all->FieldByName("ILOSC").AsFloat());
+            goods->Edit();
+            goods->FieldByName(group == 10 ? "STANR" : "STANP").SetAsFloat(group == 10 ? row.issued : row.received);
+            if (goods->FieldByName("GRTOWUSL").AsString().empty()) goods->FieldByName("GRTOWUSL").SetAsString("1");
+            goods->Post();
+            const std::string code = goods->FieldByName("VAT").AsString();
+            if (all->FieldByName("OPISVAT").AsString() != code) {
+                const VatCodeRate r = RateForCode(code, c.CurrentYear, rates);
+                if (!r.known) ShowWarning("Uwaga !", kMissingVatRateText);
+                c.LineVatRate = r.rate;
+                all->FieldByName("STVAT").SetAsFloat(r.rate);
+                all->FieldByName("OPISVAT").SetAsString(code);
+            }
+        } else if (!symbol.empty() && symbol.size() <= 4) {
+            ShowWarning("Uwaga !", "Błędny symbol : " + symbol + "\r" + "Popraw błędny zapis.");
+        }
+        all->Post();
+    }
+    return lp;
+}
+
+std::string FirstLineWithMissingGoods() {
+    auto all = AllLines();
+    auto goods = AllGoods();
+    for (all->First(); !all->Eof(); all->Next()) {
+        if (!IsOwnLine(*all)) continue;
+        const std::string symbol = all->FieldByName("SYMBTOW").AsString();
+        if (!symbol.empty() && !FindGoods(*goods, symbol)) return symbol;
+    }
+    return {};
+}
+
+StockSaveResult BookDocumentStock() {
+    WarehouseContext& c = Mag();
+    const int group = Group();
+    StockSaveResult res;
+    auto all = AllLines();
+    auto goods = AllGoods();
+    int lp = 0;
+    for (all->First(); !all->Eof(); all->Next()) {
+        if (!IsOwnLine(*all)) continue;
+        ++res.lineCount;
+        const std::string symbol = all->FieldByName("SYMBTOW").AsString();
+        c.SelectedAccountSymbol = symbol;
+        all->Edit();
+        ++lp;
+        all->FieldByName("LP").SetAsInteger(lp);
+        all->FieldByName("DATA").SetAsString(c.DocumentDate);
+        if (!symbol.empty()) ++res.goodsLineCount;
+        if (FindGoods(*goods, symbol)) {
+            const double quantity = all->FieldByName("ILOSC").AsFloat();
+            const double price = all->FieldByName("CENA").AsFloat();
+            c.LinePrice = price;
+            GoodsStockRow row{goods->FieldByName("STANP").AsFloat(), goods->FieldByName("STANR").AsFloat(),
+                              IsService(*goods)};
+            const StockBooking b = BookLine(row, group, quantity);
+            goods->Edit();
+            if (group == 10) {
+                goods->FieldByName("STANR").SetAsFloat(row.issued);
+                if (b.cut) {
+                    all->FieldByName("ILOSC").SetAsFloat(b.quantity);
+                    ++res.cutLines;
+                    ShowWarning("Uwaga !", "-Przekroczenie lub zerowy stan varororowy.\r-Sprawdź zapis w pozycji Lp= " +
+                                               std::to_string(lp) + "  " + "\r" + "-Nazwa : " +
+                                               all->FieldByName("NAZWA").AsString() + "\r\r" +
+                                               "-Odśwież zapisy w planie kont - WDR 150 Analityka" + "\r" +
+                                               " i ponownie wejdź do dowodu.");
+                }
+                if (b.negativeStock) res.negativeStock = true;
+                if (goods->FieldByName("OSTDATAR").AsString() < c.DocumentDate)
+                    goods->FieldByName("OSTDATAR").SetAsString(c.DocumentDate);
+            } else {
+                goods->FieldByName("STANP").SetAsFloat(row.received);
+                if (goods->FieldByName("OSTDATAP").AsString() < c.DocumentDate)
+                    goods->FieldByName("OSTDATAP").SetAsString(c.DocumentDate);
+                goods->FieldByName("CENA").SetAsFloat(price);
+                double minPrice = goods->FieldByName("Mincena").AsFloat();
+                double maxPrice = goods->FieldByName("Maxcena").AsFloat();
+                if (price > 0.001) {
+                    if (minPrice == 0 || minPrice > price + 0.001) minPrice = price;
+                    if (price > maxPrice - 0.001) maxPrice = price;
+                }
+                goods->FieldByName("Mincena").SetAsFloat(minPrice);
+                goods->FieldByName("Maxcena").SetAsFloat(maxPrice);
+            }
+            goods->FieldByName("OSTDOW").SetAsString(c.CurrentDocumentNumber);
+            goods->Post();
+        }
+        all->Post();
+    }
+    // The header's columns and sums follow the quantities as saved.
+    ComputeDocumentTotals();
+    return res;
+}
+
+}  // namespace qz::warehouse
