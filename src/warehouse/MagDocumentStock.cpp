@@ -1,5 +1,6 @@
 #include "warehouse/MagDocumentStock.h"
 
+#include <cstdlib>
 #include <memory>
 
 #include "core/SharedProcedures.h"
@@ -212,6 +213,159 @@ StockSaveResult BookDocumentStock() {
     // The header's columns and sums follow the quantities as saved.
     ComputeDocumentTotals();
     return res;
+}
+
+}  // namespace qz::warehouse
+
+namespace qz::warehouse {
+
+namespace {
+std::string Trimmed(const std::string& s) {
+    const auto b = s.find_first_not_of(' ');
+    if (b == std::string::npos) return {};
+    return s.substr(b, s.find_last_not_of(' ') - b + 1);
+}
+std::string DisplayDate(const std::string& iso) {
+    if (Mag().DateOrderIsYmd || iso.size() < 10) return iso;
+    const std::string sep = Mag().DateSeparator.empty() ? "-" : Mag().DateSeparator;
+    return iso.substr(8, 2) + sep + iso.substr(5, 2) + sep + iso.substr(0, 4);
+}
+}  // namespace
+
+DocumentCheck CheckDocument(DocumentEntry& e) {
+    WarehouseContext& c = Mag();
+    DocumentCheck r;
+    // Day of issue.
+    if (e.dayText.empty() || e.dayText[0] == ' ') e.dayText = c.DocumentDate.size() >= 10 ? c.DocumentDate.substr(8, 2) : "";
+    const int day = e.dayText.size() >= 2 && e.dayText[1] != ' ' ? std::atoi(e.dayText.c_str()) : 0;
+    const int year = std::atoi(c.DataYearText.c_str());
+    const int month = c.DocumentDate.size() >= 7 ? std::atoi(c.DocumentDate.substr(5, 2).c_str()) : 0;
+    if (day < 1 || !DayExists(year, month, day)) {
+        if (e.dayText.size() < 2 || e.dayText[1] == ' ') e.dayText = "01";
+        r.refused = true;
+        ShowWarning("Uwaga BŁĄD !", "Brak pola lub błędnie wprowadzone : DZIEŃ KSIĘGOWANIA DOWODU.");
+        return r;
+    }
+    // The VAT (settlement) date.
+    if (e.vatDateField.empty() || e.vatDateField[0] == ' ') e.vatDateField = DisplayDate(c.DocumentDate);
+    r.vatDateIso = VatDateFromField(e.vatDateField, c.DateOrderIsYmd);
+    if (!VatDateAccepted(r.vatDateIso, year, month)) {
+        const std::string typed = e.vatDateField;
+        e.vatDateField = DisplayDate(c.DocumentDate);
+        r.refused = true;
+        ShowWarning("UWAGA !", "Błędna data : " + typed + " w polu : DATA ROZLICZENIA VAT" + "\r\r" +
+                                   "Jeśli data rozliczenia jest wcześniejsza niż data wystwienia dokumentu," + "\r" +
+                                   "możliwe jest wprowadzenie daty mniejszej tylko o jeden miesiąc." + "\r\r" +
+                                   "Program zmieni datę rozliczenia na datę wystwienia : " + c.DocumentDate);
+        return r;
+    }
+    // The contractor's invoice number in another document.
+    const std::string contractor = Trimmed(e.contractor), invoice = Trimmed(e.invoice);
+    ClientDataSet& links = AppDataModule().cdsFakt_kontrahT;
+    if (!contractor.empty() && !invoice.empty() && links.Active()) {
+        auto all = links.CloneCursor();
+        all->SetFiltered(false);
+        for (all->First(); !all->Eof(); all->Next()) {
+            if (all->FieldByName("Symbolkl").AsString() != contractor || all->FieldByName("Faktura").AsString() != invoice ||
+                all->FieldByName("Dowod").AsString() == c.CurrentDocumentNumber)
+                continue;
+            r.duplicateInvoice = true;
+            if (c.DocumentSum != 0)
+                ShowWarning("UWAGA !", "Podany symbol faktury dla kontrahenta <" + contractor + "> już istnieje." + "\r" +
+                                           "Sprawdź dowód : " + all->FieldByName("Dowod").AsString() + "\r" +
+                                           "Z dnia: " + all->FieldByName("DataD").AsString() + "\r" +
+                                           "Wprowadź inny symbol faktury lub zapisz ponownie.");
+            break;
+        }
+    }
+    // Goods that left the catalogue: reported before any stock changes.
+    r.missingGoods = FirstLineWithMissingGoods();
+    if (!r.missingGoods.empty()) {
+        r.refused = true;
+        ShowWarning("UWAGA !", std::string("Brak towaru o symbolu : ") + "\r" + r.missingGoods);
+    }
+    return r;
+}
+
+bool SaveDocument(DocumentEntry& e) {
+    WarehouseContext& c = Mag();
+    const DocumentCheck check = CheckDocument(e);
+    if (check.refused) return false;
+    const int group = Group();
+    const StockSaveResult stock = BookDocumentStock();
+    const DocumentTotals totals = ComputeDocumentTotals();
+
+    BookingFacts facts;
+    facts.group = group;
+    facts.invoiceFieldEnabled = e.invoiceFieldEnabled;
+    facts.contractor = Trimmed(e.contractor);
+    facts.invoice = Trimmed(e.invoice);
+    facts.duplicateInvoice = check.duplicateInvoice;
+    facts.documentSum = totals.sum;
+    facts.lineCount = stock.lineCount;
+    facts.goodsLineCount = stock.goodsLineCount;
+    facts.stockCutBelowZero = stock.negativeStock;
+    const BookingDecision booking = DecideBooking(facts);
+    if (booking.warnMissingData)
+        ShowWarning("Uwaga !!! ", booking.missingDataText + "\r\r" + "Dokument nie zostanie zaksięgowany.");
+    if (booking.warnNoEntries)
+        ShowWarning("UWAGA !", "Brak zapisów księgowych.\rDokument nie zostanie zaksięgowany.\r\rPonownie wczytaj aby "
+                               "uzupełnić brakujące zapisy \rlub usuń z listy dokumentów.");
+
+    TdmMain& dm = AppDataModule();
+    ClientDataSet& h = dm.cdsKPRnagT;
+    if (!h.Locate("DOWOD", {Value(c.CurrentDocumentNumber)})) return false;
+    h.Edit();
+    c.DocumentText = e.description;
+    h.FieldByName("TEKST").SetAsString(e.description);
+    h.FieldByName("KSIEGN").SetAsInteger(booking.booked ? 1 : 0);
+    h.FieldByName("WYB").SetAsString(booking.booked ? "+" : "-");
+    h.FieldByName("SUMAD").SetAsFloat(totals.sum);
+    h.FieldByName("BRUTTO").SetAsFloat(totals.gross);
+    h.FieldByName("DATAD").SetAsString(c.DocumentDate);
+    c.DocumentVatDate = check.vatDateIso;
+    h.FieldByName("DATAR").SetAsString(check.vatDateIso);
+    h.FieldByName("DYSP").SetAsString(c.OperatorCode);
+    const bool own = h.FieldByName("DSTRANSPOZ").AsString() == "000";
+    h.FieldByName("DSPOZOSN").SetAsFloat(own ? totals.sum : 0);
+    h.FieldByName("DSPOZOSV").SetAsFloat(own ? totals.vatSum : 0);
+    const std::string invoice = Trimmed(e.invoice);
+    h.FieldByName("DFAKTZ").SetAsString(invoice.empty() ? std::to_string(h.FieldByName("NRPZWZ").AsInteger()) : invoice);
+    h.FieldByName("SUMAP").SetAsFloat(group == 10 ? 0 : totals.sum);
+    h.FieldByName("SUMAR").SetAsFloat(group == 10 ? totals.sum : 0);
+    h.FieldByName("DSYMBOLKL").SetAsString(group == 0 ? "" : Trimmed(e.contractor));
+    h.Post();
+    c.CurrentContractorSymbol = group == 0 ? "" : Trimmed(e.contractor);
+
+    if (group != 0 && !c.CurrentContractorSymbol.empty() && dm.cdsKlienciT.Active()) {
+        auto k = dm.cdsKlienciT.CloneCursor();
+        k->SetFiltered(false);
+        if (k->Locate("SYMBOLKL", {Value(c.CurrentContractorSymbol)})) {
+            k->Edit();
+            k->FieldByName("OSTDATA").SetAsString(c.DocumentDate);
+            k->Post();
+        }
+    }
+    // The invoice link of the document (the duplicate check reads it).
+    if (group != 0 && dm.cdsFakt_kontrahT.Active()) {
+        auto l = dm.cdsFakt_kontrahT.CloneCursor();
+        l->SetFiltered(false);
+        if (l->Locate("Dowod", {Value(c.CurrentDocumentNumber)}))
+            l->Edit();
+        else {
+            l->Append();
+            l->FieldByName("Dowod").SetAsString(c.CurrentDocumentNumber);
+        }
+        l->FieldByName("DataD").SetAsString(c.DocumentDate);
+        l->FieldByName("Symbolkl").SetAsString(c.CurrentContractorSymbol);
+        l->FieldByName("Faktura").SetAsString(invoice);
+        l->Post();
+    }
+    for (ClientDataSet* ds : {&dm.cdsKPRnagT, &dm.cdsNotyM, &dm.cdsKontaM, &dm.cdsKlienciT, &dm.cdsFakt_kontrahT})
+        if (ds->Active() && ds->ChangeCount() > 0) ds->ApplyUpdates();
+    c.DocumentSum = totals.sum;
+    c.DocumentGross = totals.gross;
+    return true;
 }
 
 }  // namespace qz::warehouse

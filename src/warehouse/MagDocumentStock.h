@@ -42,3 +42,37 @@ StockSaveResult BookDocumentStock();
 std::string FirstLineWithMissingGoods();
 
 }  // namespace qz::warehouse
+
+namespace qz::warehouse {
+
+// What the form's header fields hold when the document is checked and saved.
+struct DocumentEntry {
+    std::string dayText;        // the day of issue as typed ("05")
+    std::string vatDateField;   // cxData2 in the display order
+    std::string contractor;     // the contractor symbol
+    std::string invoice;        // the invoice number (DFAKTZ)
+    std::string description;    // TEKST
+    bool invoiceFieldEnabled = true;
+};
+
+// The checks run before saving and before the printout. `refused` keeps the
+// form open (a missing day, a VAT date out of range: the entry's date fields
+// are put back as the messages say); `duplicateInvoice` tells that the
+// contractor's invoice number belongs to another document; `missingGoods`
+// names a line whose goods has left the catalogue (reported, form kept open).
+struct DocumentCheck {
+    bool refused = false;
+    bool duplicateInvoice = false;
+    std::string missingGoods;
+    std::string vatDateIso;
+};
+DocumentCheck CheckDocument(DocumentEntry& entry);
+
+// Saves the editable document in hand: the check (refused: nothing saved),
+// stock booked, the header written (text, booked flag, sums, dates, operator,
+// counters, contractor columns by group), the contractor's last date, the
+// invoice link, then every changed dataset applied. Returns false when the
+// document stays open.
+bool SaveDocument(DocumentEntry& entry);
+
+}  // namespace qz::warehouse

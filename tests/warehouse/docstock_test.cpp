@@ -96,4 +96,82 @@ TEST_F(MagDocumentStock, NegativeStockGivesZeroAndAnUnchangedReceiptKeepsItsStoc
     EXPECT_EQ(FirstLineWithMissingGoods(), "ZNIKNAL");
 }
 
+TEST_F(MagDocumentStock, SavingWritesTheHeaderAndDecidesBooking) {
+    OpenYear();
+    auto& c = qz::warehouse::Mag();
+    c.DataYearText = "2019";
+    c.DateOrderIsYmd = false;
+    c.DateSeparator = "-";
+    qz::test::ScriptedMessages messages;
+    AddGoods("TOWAR1", 0, 0);
+    StartDocument("20-03-00001-ZKP", 20);
+    Line(1, "TOWAR1", 3, 9.99);
+    Line(2, "TOWAR1", 2, 5);
+    DocumentEntry e{"10", "10-03-2019", "KL1", "F/1", "Dostawa", true};
+    ASSERT_TRUE(SaveDocument(e));
+    EXPECT_EQ(Dm().cdsKPRnagT.FieldByName("KSIEGN").AsInteger(), 1);
+    EXPECT_EQ(Dm().cdsKPRnagT.FieldByName("WYB").AsString(), "+");
+    EXPECT_NEAR(Header("SUMAD"), 39.97, 1e-9);
+    EXPECT_NEAR(Header("SUMAP"), 39.97, 1e-9);
+    EXPECT_NEAR(Header("SUMAR"), 0, 1e-9);
+    EXPECT_EQ(Dm().cdsKPRnagT.FieldByName("DSYMBOLKL").AsString(), "KL1");
+    EXPECT_EQ(Dm().cdsKPRnagT.FieldByName("DATAR").AsString(), "2019-03-10");
+    EXPECT_NEAR(Goods("TOWAR1", "STANP"), 5, 1e-9);
+    EXPECT_EQ(Dm().cdsNotyM.ChangeCount(), 0) << "applied";
+
+    // The same invoice of the same contractor in a second receipt: a warning,
+    // still booked (one invoice may cover several receipts).
+    StartDocument("20-03-00002-ZKP", 20);
+    Line(3, "TOWAR1", 1, 1);
+    DocumentEntry dup{"10", "10-03-2019", "KL1", "F/1", "", true};
+    messages.ExpectContaining(qz::ui::MessageKind::WarningOk, "już istnieje");
+    ASSERT_TRUE(SaveDocument(dup));
+    EXPECT_EQ(Dm().cdsKPRnagT.FieldByName("KSIEGN").AsInteger(), 1);
+
+    // No contractor: saved, not booked, with the missing-data warning.
+    StartDocument("20-03-00003-ZKP", 20);
+    Line(4, "TOWAR1", 1, 1);
+    DocumentEntry none{"10", "10-03-2019", "", "F/1", "", true};
+    messages.ExpectContaining(qz::ui::MessageKind::WarningOk, "Kontrahent");
+    ASSERT_TRUE(SaveDocument(none));
+    EXPECT_EQ(Dm().cdsKPRnagT.FieldByName("KSIEGN").AsInteger(), 0);
+    EXPECT_EQ(Dm().cdsKPRnagT.FieldByName("WYB").AsString(), "-");
+}
+
+TEST_F(MagDocumentStock, RefusedChecksKeepTheDocumentOpen) {
+    OpenYear();
+    auto& c = qz::warehouse::Mag();
+    c.DataYearText = "2019";
+    c.DateOrderIsYmd = false;
+    qz::test::ScriptedMessages messages;
+    AddGoods("TOWAR1", 0, 0);
+    StartDocument("20-03-00001-ZKP", 20);
+    Line(1, "TOWAR1", 1, 1);
+    struct Case {
+        const char* day;
+        const char* vatDate;
+        const char* message;
+    } cases[] = {
+        {"1", "10-03-2019", "DZIEŃ KSIĘGOWANIA"},
+        {"32", "10-03-2019", "DZIEŃ KSIĘGOWANIA"},
+        {"10", "30-11-2018", "DATA ROZLICZENIA VAT"},
+        {"10", "31-01-2019", "DATA ROZLICZENIA VAT"},
+    };
+    for (const auto& k : cases) {
+        DocumentEntry e{k.day, k.vatDate, "KL1", "F/1", "", true};
+        messages.ExpectContaining(qz::ui::MessageKind::WarningOk, k.message);
+        EXPECT_FALSE(SaveDocument(e)) << k.day << " " << k.vatDate;
+        EXPECT_NEAR(Goods("TOWAR1", "STANP"), 0, 1e-9) << "nothing booked";
+    }
+    DocumentEntry december{"10", "15-12-2018", "KL1", "F/1", "", true};
+    EXPECT_FALSE(CheckDocument(december).refused);
+    // A line whose goods left the catalogue is reported and kept.
+    Line(2, "ZNIKNAL", 2, 1);
+    DocumentEntry e{"10", "10-03-2019", "KL1", "F/1", "", true};
+    messages.ExpectContaining(qz::ui::MessageKind::WarningOk, "ZNIKNAL");
+    EXPECT_FALSE(SaveDocument(e));
+    EXPECT_TRUE(Dm().cdsNotyM.Locate("SYMBTOW", {qz::db::Value("ZNIKNAL")}));
+    EXPECT_NEAR(Dm().cdsNotyM.FieldByName("ILOSC").AsFloat(), 2, 1e-9);
+}
+
 }  // namespace
