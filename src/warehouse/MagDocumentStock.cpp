@@ -291,6 +291,8 @@ bool SaveDocument(DocumentEntry& e) {
     WarehouseContext& c = Mag();
     const DocumentCheck check = CheckDocument(e);
     if (check.refused) return false;
+    // The day typed in the header dates the document.
+    if (c.DocumentDate.size() >= 10 && e.dayText.size() == 2) c.DocumentDate = c.DocumentDate.substr(0, 8) + e.dayText;
     const int group = Group();
     const StockSaveResult stock = BookDocumentStock();
     const DocumentTotals totals = ComputeDocumentTotals();
