@@ -186,14 +186,19 @@ bool TODowMag::AddLine() {
         return false;
     }
     if (c.DocumentGroupCode != 10 && std::abs(p) < 0.001) p = goods->FieldByName("CENA").AsFloat();
-    int lp = 0;
+    // A line still without goods (a new document starts with one) takes the
+    // entry; otherwise a line is added after the last.
+    int lp = 0, emptyLp = 0;
     {
         auto all = OwnLines();
         for (all->First(); !all->Eof(); all->Next())
-            if (all->FieldByName("DOWOD").AsString() == c.CurrentDocumentNumber)
+            if (all->FieldByName("DOWOD").AsString() == c.CurrentDocumentNumber) {
                 lp = std::max(lp, static_cast<int>(all->FieldByName("LP").AsInteger()));
+                if (emptyLp == 0 && all->FieldByName("SYMBTOW").AsString().empty())
+                    emptyLp = static_cast<int>(all->FieldByName("LP").AsInteger());
+            }
     }
-    ++lp;
+    lp = emptyLp > 0 ? emptyLp : lp + 1;
     const std::string stored = goods->FieldByName("SYMBOL").AsString();
     const std::string kind = goods->FieldByName("GRTOWUSL").AsString();
     if (c.DocumentGroupCode == 10 && (kind.empty() || kind == "1")) {
@@ -214,15 +219,24 @@ bool TODowMag::AddLine() {
     const std::string code = goods->FieldByName("VAT").AsString();
     const VatCodeRate rate = RateForCode(code, c.CurrentYear, OpenYearVatRates());
     if (!rate.known) ShowWarning("Uwaga !", kMissingVatRateText);
-    ClientDataSet& l = AppDataModule().cdsNotyM;
-    l.Append();
-    int highest = 0;
-    {
-        auto all = OwnLines();
-        for (all->First(); !all->Eof(); all->Next()) highest = std::max(highest, static_cast<int>(all->FieldByName("IDNOTY").AsInteger()));
+    auto lines = OwnLines();
+    ClientDataSet& l = *lines;
+    bool reuse = false;
+    if (emptyLp > 0)
+        for (l.First(); !l.Eof(); l.Next())
+            if (l.FieldByName("DOWOD").AsString() == c.CurrentDocumentNumber && l.FieldByName("LP").AsInteger() == emptyLp) {
+                reuse = true;
+                break;
+            }
+    if (reuse) {
+        l.Edit();
+    } else {
+        int highest = 0;
+        for (l.First(); !l.Eof(); l.Next()) highest = std::max(highest, static_cast<int>(l.FieldByName("IDNOTY").AsInteger()));
+        l.Append();
+        c.LastEntryId = std::max(highest, c.LastEntryId) + 1;
+        l.FieldByName("IDNOTY").SetAsInteger(c.LastEntryId);
     }
-    l.FieldByName("IDNOTY").SetAsInteger(std::max(highest, c.LastEntryId) + 1);
-    c.LastEntryId = std::max(highest, c.LastEntryId) + 1;
     l.FieldByName("DOWOD").SetAsString(c.CurrentDocumentNumber);
     l.FieldByName("LP").SetAsInteger(lp);
     l.FieldByName("DATA").SetAsString(c.DocumentDate);

@@ -108,4 +108,31 @@ TEST_F(MagDocumentForm, ReceiptThenIssueFromItsLayer) {
     EXPECT_NEAR(Goods("TOWAR2", "STANR"), 6, 1e-9);
 }
 
+TEST_F(MagDocumentForm, TheEmptyFirstLineOfANewDocumentTakesTheEntry) {
+    OpenYear();
+    qz::warehouse::Mag().DataYearText = "2019";
+    qz::test::ScriptedMessages messages;
+    AddGoods("TOWAR1");
+    StartDocument("20-03-00001-ZKP", 20);
+    auto& l = Dm().cdsNotyM;
+    l.Append();
+    l.FieldByName("IDNOTY").SetAsInteger(900);
+    l.FieldByName("DOWOD").SetAsString("20-03-00001-ZKP");
+    l.FieldByName("LP").SetAsInteger(1);
+    l.FieldByName("SYMBTOW").SetAsString("");
+    l.Post();
+    TODowMag f;
+    Enter(f, "TOWAR1", "2", "1.5");
+    ASSERT_EQ(f.GridNoty->rowCount(), 1);
+    EXPECT_EQ(f.GridNoty->item(0, 1)->text(), "TOWAR1");
+    EXPECT_EQ(f.GridNoty->item(0, 4)->text(), "3.00");
+    // A price with three decimals is refused and adds nothing.
+    messages.ExpectContaining(qz::ui::MessageKind::WarningOk, "nie może przekroczyć 2");
+    Enter(f, "TOWAR1", "2.345", "1");
+    EXPECT_EQ(f.GridNoty->rowCount(), 1);
+    f.Kontrahent->setText("KL1");
+    f.Faktura->setText("F/9");
+    ASSERT_TRUE(f.Save());
+}
+
 }  // namespace
