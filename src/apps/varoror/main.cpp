@@ -5,12 +5,14 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/WindowFit.h"
 #include "warehouse/MagDataModule.h"
+#include "warehouse/MagDocuments.h"
 #include "warehouse/MagMainCommands.h"
 #include "warehouse/MagMainWindow.h"
 #include "warehouse/MagServiceCommands.h"
 #include "warehouse/MagStartup.h"
 #include "warehouse/MagTyp.h"
 #include "warehouse/MagYearTools.h"
+#include "warehouse/TODowMag.h"
 
 int main(int argc, char** argv) {
     qz::ui::Application app(argc, argv);
@@ -27,6 +29,7 @@ int main(int argc, char** argv) {
     };
     hooks.archiveYear = [] { qz::warehouse::TOidxArchM archive; };
     qz::warehouse::SetWarehouseHooks(std::move(hooks));
+    qz::warehouse::SetDocumentFormHook(qz::warehouse::ShowDocumentForm);
 
     // The data module comes first, so that every handler of the main window finds it.
     qz::warehouse::AppDataModule();

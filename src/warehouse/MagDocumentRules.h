@@ -1,0 +1,165 @@
+#pragma once
+// The bookkeeping rules of the warehouse document form, apart from its widgets
+// and datasets: VAT codes (rate, letter, rate column by year), the document's
+// totals per rate column, the day and VAT-date checks, the booked flag, the
+// catalogue stock taken back on opening and booked again on saving, and the
+// reservation of price layers by issue lines. The form feeds them plain values
+// and writes the results into its datasets, so the tests reach every rule
+// without a window.
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qz::warehouse {
+
+// --- VAT codes ---------------------------------------------------------------------
+
+// The year's four VAT-bearing rates from Param.db (STVAT22, STVAT07, STVAT05,
+// STVAT03): 23, 8, 7, 5 from 2011, 22, 7, 6, 3 before.
+struct YearVatRates {
+    double r22 = 23, r07 = 8, r05 = 7, r03 = 5;
+};
+
+// The rate columns of a header: six net columns, then the four VAT columns.
+enum class RateColumn { Net22, Net07, Net05, Net03, Net00, NetZw, None };
+inline constexpr std::array<const char*, 6> kNetColumnNames = {"D1NETTO22", "D1NETTO07", "D1NETTO05",
+                                                               "D1NETTO03", "D1NETTO00", "D1NETTOZW"};
+inline constexpr std::array<const char*, 4> kVatColumnNames = {"D1VAT22", "D1VAT07", "D1VAT05", "D1VAT03"};
+
+// The column a line of the code goes to in the year (the codes keep historical
+// names: "07" is the 7 % rate, which sits in the third pair from 2011).
+RateColumn RateColumnFor(std::string_view vatCode, int year);
+
+// Rate and letter of a VAT code. `known` is false for a code outside the table:
+// the rate is then 0, the letter "0", and the caller shows "Brak stawki VAT w
+// bazie kont.". "03" is known only before 2011 (the rate of its column).
+struct VatCodeRate {
+    double rate = 0;
+    std::string letter;
+    bool known = false;
+};
+VatCodeRate RateForCode(std::string_view vatCode, int year, const YearVatRates& rates);
+inline constexpr const char* kMissingVatRateText = "Brak stawki VAT w bazie kont.";
+
+// --- Totals ----------------------------------------------------------------------------
+
+struct DocumentLineValues {
+    std::string symbol;   // SYMBTOW; a line without goods counts only as a line
+    std::string vatCode;  // OPISVAT
+    double net = 0, vat = 0, gross = 0;  // CNETTO, CVAT, CBRUTTO (already rounded)
+};
+struct DocumentTotals {
+    std::array<double, 6> net{};  // by RateColumn Net22..NetZw
+    std::array<double, 4> vat{};  // D1VAT22..D1VAT03
+    double sum = 0;               // SUMAD
+    double vatSum = 0;
+    double gross = 0;             // BRUTTO (exactly 0 when below half a grosz)
+    int lineCount = 0;
+    int linesWithoutColumn = 0;   // goods lines whose code has no column
+};
+// Plain sums of the rounded line values; each goods line's net (and for the
+// four VAT-bearing pairs its VAT) also goes to the column of its code.
+DocumentTotals SumDocumentLines(const std::vector<DocumentLineValues>& lines, int year);
+
+// --- Dates ------------------------------------------------------------------------------
+
+// Whether the day exists in the month of the year (29 February only in leap years).
+bool DayExists(int year, int month, int day);
+// Whether a VAT (settlement) date "yyyy-mm-dd" is accepted for a document of
+// `documentMonth` in the data year: within the year at most one month earlier
+// than the document's month (and any later day), any day of the next year, any
+// December day of the previous year. An impossible date is refused.
+bool VatDateAccepted(std::string_view vatDateIso, int dataYear, int documentMonth);
+// The ISO date from the VAT-date field in the display order (dd-mm-yyyy or yyyy-mm-dd).
+std::string VatDateFromField(std::string_view fieldText, bool dateOrderIsYmd);
+
+// --- Decimals ----------------------------------------------------------------------------
+
+// True when the value has at most `decimals` decimal places (checked on the value:
+// 12.3401 has four).
+bool HasAtMostDecimals(double value, int decimals);
+
+// --- Booking --------------------------------------------------------------------------------
+
+struct BookingFacts {
+    int group = 0;                    // 0, 10 or 20
+    bool invoiceFieldEnabled = true;
+    std::string contractor, invoice;  // trimmed
+    bool duplicateInvoice = false;    // the pair belongs to another document
+    double documentSum = 0;
+    int lineCount = 0;
+    int goodsLineCount = 0;             // lines with a goods symbol
+    bool stockCutBelowZero = false;     // an issue line met a negative stock
+};
+struct BookingDecision {
+    bool booked = true;
+    bool warnMissingData = false;   // "Uzupełnij wymagane dane..." (sum not 0)
+    bool warnDuplicateInvoice = false;
+    bool warnNoEntries = false;
+    std::string missingDataText;    // the text of the missing-data warning
+};
+// Whether a saved document is booked, and which warnings it gets. A missing
+// contractor or invoice, a document without goods lines or a negative stock
+// leaves it unbooked (lines without any goods also warn); a duplicate invoice warns (when the contractor and
+// invoice are filled in) and unbooks only a document whose sum is 0.
+BookingDecision DecideBooking(const BookingFacts& facts);
+
+// --- Catalogue stock ------------------------------------------------------------------------
+
+struct GoodsStockRow {
+    double received = 0;   // STANP
+    double issued = 0;     // STANR
+    bool service = false;  // GRTOWUSL not "1"
+};
+// Takes a saved line back out of the goods' stock when its document is opened
+// for editing: receipts (groups 0, 20) from STANP, issues (10) from STANR; a
+// result below 0.0001 becomes 0.
+void TakeBackLine(GoodsStockRow& goods, int group, double quantity);
+
+// Books a line into the goods' stock on saving and returns the quantity saved
+// in the line. Receipts add to STANP. Issues of a service add to STANR
+// unchecked; issues of goods are cut to the stock on hand (received − issued at
+// 4 decimals), to 0 when the stock is negative.
+struct StockBooking {
+    double quantity = 0;  // the line's quantity after the check
+    bool cut = false;     // above the stock: the message is shown
+    bool negativeStock = false;
+};
+StockBooking BookLine(GoodsStockRow& goods, int group, double quantity);
+
+// --- Price layers ------------------------------------------------------------------------------
+
+struct LayerState {
+    std::string key;       // StockLayerKey of symbol and price
+    double available = 0;  // Roznica: received − issued of the layer
+    double reserved = 0;   // Rozchtmp
+    int holderLp = 0;      // Lptmp; below 1 free
+};
+// An editable issue opens with its own lines counted back into their layers and
+// reserved there: the layer's available quantity grows by the line's quantity
+// and the line holds it. `lines` are (layer key, LP, quantity).
+struct OwnLine {
+    std::string key;
+    int lp = 0;
+    double quantity = 0;
+};
+void ReserveOwnLines(std::vector<LayerState>& layers, const std::vector<OwnLine>& lines);
+
+enum class LayerOutcome { Taken, Cut, HeldByOther, NoLayer };
+struct LayerTake {
+    double quantity = 0;
+    LayerOutcome outcome = LayerOutcome::Taken;
+    int holderLp = 0;  // the other line's LP for HeldByOther
+};
+// An issue line of LP asks for a quantity at a layer: a free layer or one held
+// by this line gives up to its available quantity and is reserved for the line;
+// a layer held by another line gives 0. Without a layer the quantity is kept
+// (the catalogue check on saving still holds it to the stock).
+LayerTake TakeFromLayer(LayerState* layer, int lp, double quantity);
+// A deleted line frees the layer it held.
+void FreeLayerOf(std::vector<LayerState>& layers, int lp);
+LayerState* FindLayer(std::vector<LayerState>& layers, std::string_view key);
+
+}  // namespace qz::warehouse

@@ -1,0 +1,373 @@
+#include "warehouse/MagDocumentStock.h"
+
+#include <cstdlib>
+#include <memory>
+
+#include "core/SharedProcedures.h"
+#include "core/WorkingContext.h"
+#include "platform/db/Table.h"
+#include "warehouse/MagDataModule.h"
+#include "warehouse/MagTyp.h"
+#include "warehouse/WarehouseTables.h"
+
+namespace qz::warehouse {
+
+using qz::core::RoundAmount;
+using qz::core::ShowWarning;
+using qz::data::ClientDataSet;
+using qz::db::Value;
+
+namespace {
+
+// An unfiltered cursor over every line of the year.
+std::unique_ptr<ClientDataSet> AllLines() {
+    auto all = AppDataModule().cdsNotyM.CloneCursor();
+    all->SetMasterSource(nullptr, "", "");
+    all->SetFiltered(false);
+    return all;
+}
+
+bool IsOwnLine(ClientDataSet& l) { return l.FieldByName("DOWOD").AsString() == Mag().CurrentDocumentNumber; }
+
+// The goods row of a symbol (letter case ignored) on an unfiltered cursor.
+std::unique_ptr<ClientDataSet> AllGoods() {
+    auto g = AppDataModule().cdsKontaM.CloneCursor();
+    g->SetMasterSource(nullptr, "", "");
+    g->SetFiltered(false);
+    return g;
+}
+bool FindGoods(ClientDataSet& g, const std::string& symbol) {
+    return !symbol.empty() && g.Locate("SYMBOL", {Value(symbol)}, {true, false});
+}
+
+bool IsService(ClientDataSet& g) {
+    const std::string kind = g.FieldByName("GRTOWUSL").AsString();
+    return !kind.empty() && kind != "1";
+}
+
+int Group() {
+    const int g = Mag().DocumentGroupCode;
+    return g == 10 || g == 20 ? g : 0;
+}
+
+}  // namespace
+
+YearVatRates OpenYearVatRates() {
+    YearVatRates r;
+    if (Mag().CurrentYear < 2011) r = {22, 7, 6, 3};
+    try {
+        qz::db::Table p;
+        p.Open(YearFolder(), files::YearParams);
+        if (p.FindKey({Value(Mag().CurrentYearText)})) {
+            r.r22 = p.FieldByName("STVAT22").AsDouble();
+            r.r07 = p.FieldByName("STVAT07").AsDouble();
+            r.r05 = p.FieldByName("STVAT05").AsDouble();
+            r.r03 = p.FieldByName("STVAT03").AsDouble();
+        }
+    } catch (const std::exception&) {
+    }
+    return r;
+}
+
+DocumentTotals ComputeDocumentTotals() {
+    std::vector<DocumentLineValues> lines;
+    auto all = AllLines();
+    for (all->First(); !all->Eof(); all->Next()) {
+        if (!IsOwnLine(*all)) continue;
+        // The line values as the data module computes them, from the stored
+        // quantity, price and rate (never a calculated field left from before a cut).
+        const LineValues v = ComputeLineValues(all->FieldByName("ILOSC").AsFloat(), all->FieldByName("CENA").AsFloat(),
+                                               all->FieldByName("STVAT").AsFloat(), Mag().PricesGross != 0);
+        lines.push_back({all->FieldByName("SYMBTOW").AsString(), all->FieldByName("OPISVAT").AsString(), v.net, v.vat,
+                         v.gross});
+    }
+    const DocumentTotals t = SumDocumentLines(lines, Mag().CurrentYear);
+    if (t.linesWithoutColumn > 0) ShowWarning("Uwaga !", kMissingVatRateText);
+
+    ClientDataSet& h = AppDataModule().cdsKPRnagT;
+    if (h.Active() && !h.IsEmpty() && h.FieldByName("DOWOD").AsString() == Mag().CurrentDocumentNumber) {
+        if (h.State() == qz::data::DataSetState::Browse) h.Edit();
+        for (std::size_t i = 0; i < kNetColumnNames.size(); ++i) h.FieldByName(kNetColumnNames[i]).SetAsFloat(t.net[i]);
+        for (std::size_t i = 0; i < kVatColumnNames.size(); ++i) h.FieldByName(kVatColumnNames[i]).SetAsFloat(t.vat[i]);
+        h.FieldByName("SUMAD").SetAsFloat(t.sum);
+        h.FieldByName("BRUTTO").SetAsFloat(t.gross);
+        h.Post();
+    }
+    Mag().DocumentSum = t.sum;
+    Mag().DocumentGross = t.gross;
+    return t;
+}
+
+int TakeBackStock() {
+    WarehouseContext& c = Mag();
+    const int group = Group();
+    const YearVatRates rates = OpenYearVatRates();
+    auto all = AllLines();
+    auto goods = AllGoods();
+    c.EntryLineCounter = 0;
+    int lp = 0;
+    for (all->First(); !all->Eof(); all->Next()) {
+        if (!IsOwnLine(*all)) continue;
+        ++lp;
+        ++c.EntryLineCounter;
+        const std::string symbol = all->FieldByName("SYMBTOW").AsString();
+        c.SelectedAccountSymbol = symbol;
+        all->Edit();
+        all->FieldByName("LP").SetAsInteger(lp);
+        all->FieldByName("DATA").SetAsString(c.DocumentDate);
+        if (FindGoods(*goods, symbol)) {
+            all->FieldByName("NAZWA").SetAsString(goods->FieldByName("NAZWA").AsString() +
+                                                  goods->FieldByName("NAZWA_CD").AsString());
+            GoodsStockRow row{goods->FieldByName("STANP").AsFloat(), goods->FieldByName("STANR").AsFloat(),
+                              IsService(*goods)};
+            TakeBackLine(row, group, all->FieldByName("ILOSC").AsFloat());
+            goods->Edit();
+            goods->FieldByName(group == 10 ? "STANR" : "STANP").SetAsFloat(group == 10 ? row.issued : row.received);
+            if (goods->FieldByName("GRTOWUSL").AsString().empty()) goods->FieldByName("GRTOWUSL").SetAsString("1");
+            goods->Post();
+            const std::string code = goods->FieldByName("VAT").AsString();
+            if (all->FieldByName("OPISVAT").AsString() != code) {
+                const VatCodeRate r = RateForCode(code, c.CurrentYear, rates);
+                if (!r.known) ShowWarning("Uwaga !", kMissingVatRateText);
+                c.LineVatRate = r.rate;
+                all->FieldByName("STVAT").SetAsFloat(r.rate);
+                all->FieldByName("OPISVAT").SetAsString(code);
+            }
+        } else if (!symbol.empty() && symbol.size() <= 4) {
+            ShowWarning("Uwaga !", "Błędny symbol : " + symbol + "\r" + "Popraw błędny zapis.");
+        }
+        all->Post();
+    }
+    return lp;
+}
+
+std::string FirstLineWithMissingGoods() {
+    auto all = AllLines();
+    auto goods = AllGoods();
+    for (all->First(); !all->Eof(); all->Next()) {
+        if (!IsOwnLine(*all)) continue;
+        const std::string symbol = all->FieldByName("SYMBTOW").AsString();
+        if (!symbol.empty() && !FindGoods(*goods, symbol)) return symbol;
+    }
+    return {};
+}
+
+StockSaveResult BookDocumentStock() {
+    WarehouseContext& c = Mag();
+    const int group = Group();
+    StockSaveResult res;
+    auto all = AllLines();
+    auto goods = AllGoods();
+    int lp = 0;
+    for (all->First(); !all->Eof(); all->Next()) {
+        if (!IsOwnLine(*all)) continue;
+        ++res.lineCount;
+        const std::string symbol = all->FieldByName("SYMBTOW").AsString();
+        c.SelectedAccountSymbol = symbol;
+        all->Edit();
+        ++lp;
+        all->FieldByName("LP").SetAsInteger(lp);
+        all->FieldByName("DATA").SetAsString(c.DocumentDate);
+        if (!symbol.empty()) ++res.goodsLineCount;
+        if (FindGoods(*goods, symbol)) {
+            const double quantity = all->FieldByName("ILOSC").AsFloat();
+            const double price = all->FieldByName("CENA").AsFloat();
+            c.LinePrice = price;
+            GoodsStockRow row{goods->FieldByName("STANP").AsFloat(), goods->FieldByName("STANR").AsFloat(),
+                              IsService(*goods)};
+            const StockBooking b = BookLine(row, group, quantity);
+            goods->Edit();
+            if (group == 10) {
+                goods->FieldByName("STANR").SetAsFloat(row.issued);
+                if (b.cut) {
+                    all->FieldByName("ILOSC").SetAsFloat(b.quantity);
+                    ++res.cutLines;
+                    ShowWarning("Uwaga !", "-Przekroczenie lub zerowy stan varororowy.\r-Sprawdź zapis w pozycji Lp= " +
+                                               std::to_string(lp) + "  " + "\r" + "-Nazwa : " +
+                                               all->FieldByName("NAZWA").AsString() + "\r\r" +
+                                               "-Odśwież zapisy w planie kont - WDR 150 Analityka" + "\r" +
+                                               " i ponownie wejdź do dowodu.");
+                }
+                if (b.negativeStock) res.negativeStock = true;
+                if (goods->FieldByName("OSTDATAR").AsString() < c.DocumentDate)
+                    goods->FieldByName("OSTDATAR").SetAsString(c.DocumentDate);
+            } else {
+                goods->FieldByName("STANP").SetAsFloat(row.received);
+                if (goods->FieldByName("OSTDATAP").AsString() < c.DocumentDate)
+                    goods->FieldByName("OSTDATAP").SetAsString(c.DocumentDate);
+                goods->FieldByName("CENA").SetAsFloat(price);
+                double minPrice = goods->FieldByName("Mincena").AsFloat();
+                double maxPrice = goods->FieldByName("Maxcena").AsFloat();
+                if (price > 0.001) {
+                    if (minPrice == 0 || minPrice > price + 0.001) minPrice = price;
+                    if (price > maxPrice - 0.001) maxPrice = price;
+                }
+                goods->FieldByName("Mincena").SetAsFloat(minPrice);
+                goods->FieldByName("Maxcena").SetAsFloat(maxPrice);
+            }
+            goods->FieldByName("OSTDOW").SetAsString(c.CurrentDocumentNumber);
+            goods->Post();
+        }
+        all->Post();
+    }
+    // The header's columns and sums follow the quantities as saved.
+    ComputeDocumentTotals();
+    return res;
+}
+
+}  // namespace qz::warehouse
+
+namespace qz::warehouse {
+
+namespace {
+std::string Trimmed(const std::string& s) {
+    const auto b = s.find_first_not_of(' ');
+    if (b == std::string::npos) return {};
+    return s.substr(b, s.find_last_not_of(' ') - b + 1);
+}
+std::string DisplayDate(const std::string& iso) {
+    if (Mag().DateOrderIsYmd || iso.size() < 10) return iso;
+    const std::string sep = Mag().DateSeparator.empty() ? "-" : Mag().DateSeparator;
+    return iso.substr(8, 2) + sep + iso.substr(5, 2) + sep + iso.substr(0, 4);
+}
+}  // namespace
+
+DocumentCheck CheckDocument(DocumentEntry& e) {
+    WarehouseContext& c = Mag();
+    DocumentCheck r;
+    // Day of issue.
+    if (e.dayText.empty() || e.dayText[0] == ' ') e.dayText = c.DocumentDate.size() >= 10 ? c.DocumentDate.substr(8, 2) : "";
+    const int day = e.dayText.size() >= 2 && e.dayText[1] != ' ' ? std::atoi(e.dayText.c_str()) : 0;
+    const int year = std::atoi(c.DataYearText.c_str());
+    const int month = c.DocumentDate.size() >= 7 ? std::atoi(c.DocumentDate.substr(5, 2).c_str()) : 0;
+    if (day < 1 || !DayExists(year, month, day)) {
+        if (e.dayText.size() < 2 || e.dayText[1] == ' ') e.dayText = "01";
+        r.refused = true;
+        ShowWarning("Uwaga BŁĄD !", "Brak pola lub błędnie wprowadzone : DZIEŃ KSIĘGOWANIA DOWODU.");
+        return r;
+    }
+    // The VAT (settlement) date.
+    if (e.vatDateField.empty() || e.vatDateField[0] == ' ') e.vatDateField = DisplayDate(c.DocumentDate);
+    r.vatDateIso = VatDateFromField(e.vatDateField, c.DateOrderIsYmd);
+    if (!VatDateAccepted(r.vatDateIso, year, month)) {
+        const std::string typed = e.vatDateField;
+        e.vatDateField = DisplayDate(c.DocumentDate);
+        r.refused = true;
+        ShowWarning("UWAGA !", "Błędna data : " + typed + " w polu : DATA ROZLICZENIA VAT" + "\r\r" +
+                                   "Jeśli data rozliczenia jest wcześniejsza niż data wystwienia dokumentu," + "\r" +
+                                   "możliwe jest wprowadzenie daty mniejszej tylko o jeden miesiąc." + "\r\r" +
+                                   "Program zmieni datę rozliczenia na datę wystwienia : " + c.DocumentDate);
+        return r;
+    }
+    // The contractor's invoice number in another document.
+    const std::string contractor = Trimmed(e.contractor), invoice = Trimmed(e.invoice);
+    ClientDataSet& links = AppDataModule().cdsFakt_kontrahT;
+    if (!contractor.empty() && !invoice.empty() && links.Active()) {
+        auto all = links.CloneCursor();
+        all->SetFiltered(false);
+        for (all->First(); !all->Eof(); all->Next()) {
+            if (all->FieldByName("Symbolkl").AsString() != contractor || all->FieldByName("Faktura").AsString() != invoice ||
+                all->FieldByName("Dowod").AsString() == c.CurrentDocumentNumber)
+                continue;
+            r.duplicateInvoice = true;
+            if (c.DocumentSum != 0)
+                ShowWarning("UWAGA !", "Podany symbol faktury dla kontrahenta <" + contractor + "> już istnieje." + "\r" +
+                                           "Sprawdź dowód : " + all->FieldByName("Dowod").AsString() + "\r" +
+                                           "Z dnia: " + all->FieldByName("DataD").AsString() + "\r" +
+                                           "Wprowadź inny symbol faktury lub zapisz ponownie.");
+            break;
+        }
+    }
+    // Goods that left the catalogue: reported before any stock changes.
+    r.missingGoods = FirstLineWithMissingGoods();
+    if (!r.missingGoods.empty()) {
+        r.refused = true;
+        ShowWarning("UWAGA !", std::string("Brak towaru o symbolu : ") + "\r" + r.missingGoods);
+    }
+    return r;
+}
+
+bool SaveDocument(DocumentEntry& e) {
+    WarehouseContext& c = Mag();
+    const DocumentCheck check = CheckDocument(e);
+    if (check.refused) return false;
+    // The day typed in the header dates the document.
+    if (c.DocumentDate.size() >= 10 && e.dayText.size() == 2) c.DocumentDate = c.DocumentDate.substr(0, 8) + e.dayText;
+    const int group = Group();
+    const StockSaveResult stock = BookDocumentStock();
+    const DocumentTotals totals = ComputeDocumentTotals();
+
+    BookingFacts facts;
+    facts.group = group;
+    facts.invoiceFieldEnabled = e.invoiceFieldEnabled;
+    facts.contractor = Trimmed(e.contractor);
+    facts.invoice = Trimmed(e.invoice);
+    facts.duplicateInvoice = check.duplicateInvoice;
+    facts.documentSum = totals.sum;
+    facts.lineCount = stock.lineCount;
+    facts.goodsLineCount = stock.goodsLineCount;
+    facts.stockCutBelowZero = stock.negativeStock;
+    const BookingDecision booking = DecideBooking(facts);
+    if (booking.warnMissingData)
+        ShowWarning("Uwaga !!! ", booking.missingDataText + "\r\r" + "Dokument nie zostanie zaksięgowany.");
+    if (booking.warnNoEntries)
+        ShowWarning("UWAGA !", "Brak zapisów księgowych.\rDokument nie zostanie zaksięgowany.\r\rPonownie wczytaj aby "
+                               "uzupełnić brakujące zapisy \rlub usuń z listy dokumentów.");
+
+    TdmMain& dm = AppDataModule();
+    ClientDataSet& h = dm.cdsKPRnagT;
+    if (!h.Locate("DOWOD", {Value(c.CurrentDocumentNumber)})) return false;
+    h.Edit();
+    c.DocumentText = e.description;
+    h.FieldByName("TEKST").SetAsString(e.description);
+    h.FieldByName("KSIEGN").SetAsInteger(booking.booked ? 1 : 0);
+    h.FieldByName("WYB").SetAsString(booking.booked ? "+" : "-");
+    h.FieldByName("SUMAD").SetAsFloat(totals.sum);
+    h.FieldByName("BRUTTO").SetAsFloat(totals.gross);
+    h.FieldByName("DATAD").SetAsString(c.DocumentDate);
+    c.DocumentVatDate = check.vatDateIso;
+    h.FieldByName("DATAR").SetAsString(check.vatDateIso);
+    h.FieldByName("DYSP").SetAsString(c.OperatorCode);
+    const bool own = h.FieldByName("DSTRANSPOZ").AsString() == "000";
+    h.FieldByName("DSPOZOSN").SetAsFloat(own ? totals.sum : 0);
+    h.FieldByName("DSPOZOSV").SetAsFloat(own ? totals.vatSum : 0);
+    const std::string invoice = Trimmed(e.invoice);
+    h.FieldByName("DFAKTZ").SetAsString(invoice.empty() ? std::to_string(h.FieldByName("NRPZWZ").AsInteger()) : invoice);
+    h.FieldByName("SUMAP").SetAsFloat(group == 10 ? 0 : totals.sum);
+    h.FieldByName("SUMAR").SetAsFloat(group == 10 ? totals.sum : 0);
+    h.FieldByName("DSYMBOLKL").SetAsString(group == 0 ? "" : Trimmed(e.contractor));
+    h.Post();
+    c.CurrentContractorSymbol = group == 0 ? "" : Trimmed(e.contractor);
+
+    if (group != 0 && !c.CurrentContractorSymbol.empty() && dm.cdsKlienciT.Active()) {
+        auto k = dm.cdsKlienciT.CloneCursor();
+        k->SetFiltered(false);
+        if (k->Locate("SYMBOLKL", {Value(c.CurrentContractorSymbol)})) {
+            k->Edit();
+            k->FieldByName("OSTDATA").SetAsString(c.DocumentDate);
+            k->Post();
+        }
+    }
+    // The invoice link of the document (the duplicate check reads it).
+    if (group != 0 && dm.cdsFakt_kontrahT.Active()) {
+        auto l = dm.cdsFakt_kontrahT.CloneCursor();
+        l->SetFiltered(false);
+        if (l->Locate("Dowod", {Value(c.CurrentDocumentNumber)}))
+            l->Edit();
+        else {
+            l->Append();
+            l->FieldByName("Dowod").SetAsString(c.CurrentDocumentNumber);
+        }
+        l->FieldByName("DataD").SetAsString(c.DocumentDate);
+        l->FieldByName("Symbolkl").SetAsString(c.CurrentContractorSymbol);
+        l->FieldByName("Faktura").SetAsString(invoice);
+        l->Post();
+    }
+    for (ClientDataSet* ds : {&dm.cdsKPRnagT, &dm.cdsNotyM, &dm.cdsKontaM, &dm.cdsKlienciT, &dm.cdsFakt_kontrahT})
+        if (ds->Active() && ds->ChangeCount() > 0) ds->ApplyUpdates();
+    c.DocumentSum = totals.sum;
+    c.DocumentGross = totals.gross;
+    return true;
+}
+
+}  // namespace qz::warehouse

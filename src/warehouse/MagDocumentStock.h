@@ -1,0 +1,78 @@
+#pragma once
+// The document rules applied to the data module's datasets for the document in
+// hand (CurrentDocumentNumber): the header's totals recomputed from its lines,
+// its own quantities taken out of the goods catalogue while it is edited, and
+// booked back (issues cut to the stock) when it is saved.
+#include <string>
+
+#include "warehouse/MagDocumentRules.h"
+
+namespace qz::warehouse {
+
+// The rates of the open year from Param.db (the defaults of the year when the
+// row cannot be read).
+YearVatRates OpenYearVatRates();
+
+// Sums the lines of the document in hand into the focused header: the ten rate
+// columns, SUMAD and BRUTTO (posted); DocumentSum and DocumentGross follow.
+// "Brak stawki VAT w bazie kont." is shown once when a code has no column.
+DocumentTotals ComputeDocumentTotals();
+
+// Opening an editable document: numbers its lines from 1, dates them with the
+// document date, takes their quantities out of the goods' STANP (receipts) or
+// STANR (issues) and gives each line the name and VAT code of its goods.
+// Returns the number of lines.
+int TakeBackStock();
+
+// Saving: books the lines' quantities into the catalogue (issues of goods cut
+// to the stock with the stock message), numbers the lines, then recomputes the
+// header's totals from the saved quantities. `negativeStock` is set when an
+// issue met a negative stock. Lines whose goods has left the catalogue are not
+// touched (CheckDocument reports them before this runs).
+struct StockSaveResult {
+    int lineCount = 0;
+    int goodsLineCount = 0;
+    bool negativeStock = false;
+    int cutLines = 0;
+};
+StockSaveResult BookDocumentStock();
+
+// The first line of the document whose goods symbol is not in the catalogue
+// (empty when every goods line is found).
+std::string FirstLineWithMissingGoods();
+
+}  // namespace qz::warehouse
+
+namespace qz::warehouse {
+
+// What the form's header fields hold when the document is checked and saved.
+struct DocumentEntry {
+    std::string dayText;        // the day of issue as typed ("05")
+    std::string vatDateField;   // cxData2 in the display order
+    std::string contractor;     // the contractor symbol
+    std::string invoice;        // the invoice number (DFAKTZ)
+    std::string description;    // TEKST
+    bool invoiceFieldEnabled = true;
+};
+
+// The checks run before saving and before the printout. `refused` keeps the
+// form open (a missing day, a VAT date out of range: the entry's date fields
+// are put back as the messages say); `duplicateInvoice` tells that the
+// contractor's invoice number belongs to another document; `missingGoods`
+// names a line whose goods has left the catalogue (reported, form kept open).
+struct DocumentCheck {
+    bool refused = false;
+    bool duplicateInvoice = false;
+    std::string missingGoods;
+    std::string vatDateIso;
+};
+DocumentCheck CheckDocument(DocumentEntry& entry);
+
+// Saves the editable document in hand: the check (refused: nothing saved),
+// stock booked, the header written (text, booked flag, sums, dates, operator,
+// counters, contractor columns by group), the contractor's last date, the
+// invoice link, then every changed dataset applied. Returns false when the
+// document stays open.
+bool SaveDocument(DocumentEntry& entry);
+
+}  // namespace qz::warehouse

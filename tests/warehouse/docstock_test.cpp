@@ -1,0 +1,177 @@
+// The document rules over the opened year's datasets: totals written into the
+// header, stock taken back on opening and booked again on saving.
+#include <gtest/gtest.h>
+
+#include "MagDocsFixture.h"
+#include "warehouse/MagDocumentStock.h"
+
+using namespace qz::warehouse;
+
+namespace {
+
+class MagDocumentStock : public qz::test::MagDocsFixture {
+protected:
+    void AddGoods(const std::string& symbol, double received, double issued, const char* kind = "1") {
+        auto& g = Dm().cdsKontaM;
+        g.Append();
+        g.FieldByName("SYMBOL").SetAsString(symbol);
+        g.FieldByName("NAZWA").SetAsString(symbol);
+        g.FieldByName("STANP").SetAsFloat(received);
+        g.FieldByName("STANR").SetAsFloat(issued);
+        g.FieldByName("VAT").SetAsString("23");
+        g.FieldByName("GRTOWUSL").SetAsString(kind);
+        g.Post();
+    }
+    void StartDocument(const std::string& number, int group) {
+        AddHeader(number, "2019-03-10", 1, 1, 0);
+        ASSERT_TRUE(Dm().cdsKPRnagT.Locate("DOWOD", {qz::db::Value(number)}));
+        qz::warehouse::Mag().CurrentDocumentNumber = number;
+        qz::warehouse::Mag().DocumentGroupCode = group;
+        qz::warehouse::Mag().DocumentDate = "2019-03-10";
+    }
+    void Line(int id, const std::string& symbol, double qty, double price, const char* code = "23") {
+        auto& l = Dm().cdsNotyM;
+        l.Append();
+        l.FieldByName("IDNOTY").SetAsInteger(id);
+        l.FieldByName("DOWOD").SetAsString(qz::warehouse::Mag().CurrentDocumentNumber);
+        l.FieldByName("SYMBTOW").SetAsString(symbol);
+        l.FieldByName("ILOSC").SetAsFloat(qty);
+        l.FieldByName("CENA").SetAsFloat(price);
+        l.FieldByName("STVAT").SetAsFloat(23);
+        l.FieldByName("OPISVAT").SetAsString(code);
+        l.Post();
+    }
+    double Goods(const std::string& symbol, const char* field) {
+        return Dm().cdsKontaM.Lookup("SYMBOL", {qz::db::Value(symbol)}, field).AsDouble();
+    }
+    double Header(const char* field) { return Dm().cdsKPRnagT.FieldByName(field).AsFloat(); }
+};
+
+TEST_F(MagDocumentStock, IssueAboveStockIsCutAndTheHeaderFollows) {
+    OpenYear();
+    qz::test::ScriptedMessages messages;
+    AddGoods("TOWAR1", 7.5, 0);
+    AddGoods("USLUGA", 0, 0, "2");
+    StartDocument("10-03-00001-SPI", 10);
+    Line(1, "TOWAR1", 10, 2);
+    Line(2, "USLUGA", 4, 1);
+    Line(3, "", 0, 0);
+    messages.ExpectContaining(qz::ui::MessageKind::WarningOk, "Sprawdź zapis w pozycji Lp= 1");
+    const StockSaveResult r = BookDocumentStock();
+    EXPECT_EQ(r.lineCount, 3);
+    EXPECT_EQ(r.goodsLineCount, 2);
+    EXPECT_EQ(r.cutLines, 1);
+    EXPECT_FALSE(r.negativeStock);
+    EXPECT_NEAR(Goods("TOWAR1", "STANR"), 7.5, 1e-9);
+    EXPECT_NEAR(Goods("USLUGA", "STANR"), 4, 1e-9);
+    EXPECT_NEAR(Header("SUMAD"), 19, 1e-9);
+    EXPECT_NEAR(Header("D1NETTO22"), 19, 1e-9);
+    EXPECT_NEAR(Header("D1VAT22"), 4.37, 1e-9);
+    EXPECT_NEAR(Header("BRUTTO"), 23.37, 1e-9);
+    EXPECT_NEAR(qz::warehouse::Mag().DocumentSum, 19, 1e-9);
+}
+
+TEST_F(MagDocumentStock, NegativeStockGivesZeroAndAnUnchangedReceiptKeepsItsStock) {
+    OpenYear();
+    qz::test::ScriptedMessages messages;
+    AddGoods("MINUS", 1, 2);
+    AddGoods("PRZYJ", 6, 0);
+    StartDocument("10-03-00001-SPI", 10);
+    Line(1, "MINUS", 3, 5);
+    messages.ExpectContaining(qz::ui::MessageKind::WarningOk, "zerowy stan");
+    const StockSaveResult r = BookDocumentStock();
+    EXPECT_TRUE(r.negativeStock);
+    EXPECT_NEAR(Goods("MINUS", "STANR"), 2, 1e-9);
+    EXPECT_NEAR(Header("SUMAD"), 0, 1e-9);
+
+    StartDocument("20-03-00001-ZKP", 20);
+    Line(2, "przyj", 6, 3);  // the catalogue is searched without regard to case
+    EXPECT_EQ(TakeBackStock(), 1);
+    EXPECT_NEAR(Goods("PRZYJ", "STANP"), 0, 1e-9);
+    BookDocumentStock();
+    EXPECT_NEAR(Goods("PRZYJ", "STANP"), 6, 1e-9);
+    EXPECT_NEAR(Goods("PRZYJ", "Maxcena"), 3, 1e-9);
+    EXPECT_EQ(FirstLineWithMissingGoods(), "");
+    Line(3, "ZNIKNAL", 1, 1);
+    EXPECT_EQ(FirstLineWithMissingGoods(), "ZNIKNAL");
+}
+
+TEST_F(MagDocumentStock, SavingWritesTheHeaderAndDecidesBooking) {
+    OpenYear();
+    auto& c = qz::warehouse::Mag();
+    c.DataYearText = "2019";
+    c.DateOrderIsYmd = false;
+    c.DateSeparator = "-";
+    qz::test::ScriptedMessages messages;
+    AddGoods("TOWAR1", 0, 0);
+    StartDocument("20-03-00001-ZKP", 20);
+    Line(1, "TOWAR1", 3, 9.99);
+    Line(2, "TOWAR1", 2, 5);
+    DocumentEntry e{"10", "10-03-2019", "KL1", "F/1", "Dostawa", true};
+    ASSERT_TRUE(SaveDocument(e));
+    EXPECT_EQ(Dm().cdsKPRnagT.FieldByName("KSIEGN").AsInteger(), 1);
+    EXPECT_EQ(Dm().cdsKPRnagT.FieldByName("WYB").AsString(), "+");
+    EXPECT_NEAR(Header("SUMAD"), 39.97, 1e-9);
+    EXPECT_NEAR(Header("SUMAP"), 39.97, 1e-9);
+    EXPECT_NEAR(Header("SUMAR"), 0, 1e-9);
+    EXPECT_EQ(Dm().cdsKPRnagT.FieldByName("DSYMBOLKL").AsString(), "KL1");
+    EXPECT_EQ(Dm().cdsKPRnagT.FieldByName("DATAR").AsString(), "2019-03-10");
+    EXPECT_NEAR(Goods("TOWAR1", "STANP"), 5, 1e-9);
+    EXPECT_EQ(Dm().cdsNotyM.ChangeCount(), 0) << "applied";
+
+    // The same invoice of the same contractor in a second receipt: a warning,
+    // still booked (one invoice may cover several receipts).
+    StartDocument("20-03-00002-ZKP", 20);
+    Line(3, "TOWAR1", 1, 1);
+    DocumentEntry dup{"10", "10-03-2019", "KL1", "F/1", "", true};
+    messages.ExpectContaining(qz::ui::MessageKind::WarningOk, "już istnieje");
+    ASSERT_TRUE(SaveDocument(dup));
+    EXPECT_EQ(Dm().cdsKPRnagT.FieldByName("KSIEGN").AsInteger(), 1);
+
+    // No contractor: saved, not booked, with the missing-data warning.
+    StartDocument("20-03-00003-ZKP", 20);
+    Line(4, "TOWAR1", 1, 1);
+    DocumentEntry none{"10", "10-03-2019", "", "F/1", "", true};
+    messages.ExpectContaining(qz::ui::MessageKind::WarningOk, "Kontrahent");
+    ASSERT_TRUE(SaveDocument(none));
+    EXPECT_EQ(Dm().cdsKPRnagT.FieldByName("KSIEGN").AsInteger(), 0);
+    EXPECT_EQ(Dm().cdsKPRnagT.FieldByName("WYB").AsString(), "-");
+}
+
+TEST_F(MagDocumentStock, RefusedChecksKeepTheDocumentOpen) {
+    OpenYear();
+    auto& c = qz::warehouse::Mag();
+    c.DataYearText = "2019";
+    c.DateOrderIsYmd = false;
+    qz::test::ScriptedMessages messages;
+    AddGoods("TOWAR1", 0, 0);
+    StartDocument("20-03-00001-ZKP", 20);
+    Line(1, "TOWAR1", 1, 1);
+    struct Case {
+        const char* day;
+        const char* vatDate;
+        const char* message;
+    } cases[] = {
+        {"1", "10-03-2019", "DZIEŃ KSIĘGOWANIA"},
+        {"32", "10-03-2019", "DZIEŃ KSIĘGOWANIA"},
+        {"10", "30-11-2018", "DATA ROZLICZENIA VAT"},
+        {"10", "31-01-2019", "DATA ROZLICZENIA VAT"},
+    };
+    for (const auto& k : cases) {
+        DocumentEntry e{k.day, k.vatDate, "KL1", "F/1", "", true};
+        messages.ExpectContaining(qz::ui::MessageKind::WarningOk, k.message);
+        EXPECT_FALSE(SaveDocument(e)) << k.day << " " << k.vatDate;
+        EXPECT_NEAR(Goods("TOWAR1", "STANP"), 0, 1e-9) << "nothing booked";
+    }
+    DocumentEntry december{"10", "15-12-2018", "KL1", "F/1", "", true};
+    EXPECT_FALSE(CheckDocument(december).refused);
+    // A line whose goods left the catalogue is reported and kept.
+    Line(2, "ZNIKNAL", 2, 1);
+    DocumentEntry e{"10", "10-03-2019", "KL1", "F/1", "", true};
+    messages.ExpectContaining(qz::ui::MessageKind::WarningOk, "ZNIKNAL");
+    EXPECT_FALSE(SaveDocument(e));
+    EXPECT_TRUE(Dm().cdsNotyM.Locate("SYMBTOW", {qz::db::Value("ZNIKNAL")}));
+    EXPECT_NEAR(Dm().cdsNotyM.FieldByName("ILOSC").AsFloat(), 2, 1e-9);
+}
+
+}  // namespace
