@@ -41,7 +41,7 @@ QRect AvailableFor(const QWidget* w) {
 }
 
 std::optional<QSize> Remembered(const QWidget* w) {
-    if (!g_memory) return std::nullopt;
+    if (!g_memory || WindowSizeName(w).isEmpty()) return std::nullopt;
     const auto text = qz::os::Registry::ReadString(WindowSizeKey, WindowSizeName(w).toStdString());
     if (!text) return std::nullopt;
     const QStringList parts = QString::fromStdString(*text).split(QLatin1Char('x'));
@@ -60,6 +60,13 @@ bool WindowMemory() { return g_memory; }
 QString WindowSizeName(const QWidget* window) {
     QString name = QString::fromLatin1(window->metaObject()->className());
     if (int colon = name.lastIndexOf(QLatin1Char(':')); colon >= 0) name = name.mid(colon + 1);
+    // Windows built from Qt's own classes (small views and entry boxes) are told
+    // apart by their object name; without one they have no size to remember, so
+    // that one of them never opens at another's size.
+    if (name.startsWith(QLatin1Char('Q'))) {
+        if (window->objectName().isEmpty()) return {};
+        name += QLatin1Char('.') + window->objectName();
+    }
     return name;
 }
 
@@ -98,7 +105,7 @@ void FitWindow(QWidget* w) {
 }
 
 void RememberWindow(QWidget* w) {
-    if (!g_memory || !IsForm(w) || w->isMaximized() || w->isFullScreen()) return;
+    if (!g_memory || !IsForm(w) || w->isMaximized() || w->isFullScreen() || WindowSizeName(w).isEmpty()) return;
     qz::os::Registry::WriteString(WindowSizeKey, WindowSizeName(w).toStdString(),
                                   QString("%1x%2").arg(w->width()).arg(w->height()).toStdString());
 }

@@ -239,15 +239,26 @@ TEST(WindowFit, GridWindowsOpenUsefulDialogsTakeTheirContentsSizesAreRemembered)
     SetWindowMemory(true);
     {
         QDialog chart;
+        chart.setObjectName("chart");
         chart.setLayout(new QVBoxLayout);
         chart.layout()->addWidget(new QTreeView(&chart));
         chart.show();
         chart.resize(900, 500);
         chart.hide();
+        // A plain dialog without a name of its own keeps no size: it would be
+        // every other plain dialog's size too.
+        QDialog entry;
+        entry.setLayout(new QVBoxLayout);
+        entry.layout()->addWidget(new QLineEdit(&entry));
+        entry.show();
+        entry.resize(700, 300);
+        entry.hide();
     }
-    EXPECT_EQ(qz::os::Registry::ReadString(WindowSizeKey, "QDialog").value_or(""), "900x500");
+    EXPECT_EQ(qz::os::Registry::ReadString(WindowSizeKey, "QDialog.chart").value_or(""), "900x500");
+    EXPECT_FALSE(qz::os::Registry::ReadString(WindowSizeKey, "QDialog").has_value());
     {
         QDialog chart;
+        chart.setObjectName("chart");
         chart.setLayout(new QVBoxLayout);
         chart.layout()->addWidget(new QTreeView(&chart));
         EXPECT_EQ(OpeningSize(&chart, screen), QSize(900, 500));
