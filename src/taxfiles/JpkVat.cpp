@@ -405,16 +405,8 @@ JpkVatOutcome VatRun::Run() {
                                              "- Zmień zakres dat od ... do."}));
     } else {
         const std::string fileName = std::filesystem::path(out.xmlPath).filename().string();
-        qz::core::ShowInformation(
-            std::string("Utworzono plik ") + kKod + "!",
-            MessageLines({"Lokalizacja : ", folder, "", "Plik o nazwie :  ", fileName, "",
-                          "Zapamiętaj lokalizację i nazwę tego pliku.", "",
-                          "Wczytaj ten plik do darmowej aplikacji MF - Klient JPK 2.0",
-                          "Prawidłowa weryfikacja umożliwia podpisanie i wysłanie.", "",
-                          "Prosimy o przesyłanie nam informacji o ewentualnych błędach po",
-                          "weryfikacji w celu poprawienia funkcjonalności programu.", "",
-                          "Aplikację Klient JPK 2.0 można pobrać korzystając z zakładki programu :",
-                          "Pomoc -> Przydatne Linki -> MF JPK", "", "Możliwe jest oczywiście korzystanie z innych aplikacji."}));
+        qz::core::ShowInformation(qz::core::JpkCreatedCaption(qz::core::JpkFormKind::Vat),
+                              qz::core::JpkCreatedText(folder, fileName));
     }
     return out;
 }
