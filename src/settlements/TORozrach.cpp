@@ -22,6 +22,7 @@
 #include "platform/data/DataSetModel.h"
 #include "platform/ui/DialogPort.h"
 #include "platform/ui/Grid.h"
+#include "settlements/SettlementWindows.h"
 #include "settlements/SettlementPrintouts.h"
 
 namespace qz::settlements {
@@ -335,25 +336,17 @@ TORozrach::TORozrach(qz::core::TDM& dm, QWidget* parent) : QDialog(parent), dm_(
         ShowAccountSettlements();
     });
     connect(TransGrid, &GridView::currentRowChanged, this, [this](int row) {
-        auto& t = book_.Transactions();
-        if (row >= 0 && t.Active() && t.RecNo() != row + 1) t.SetRecNo(row + 1);
+        MoveToGridRow(book_.Transactions(), row);
         if (recalcAllowed_) Recalc(false);
     });
     connect(UnlinkedGrid, &GridView::currentRowChanged, this, [this](int row) {
-        auto& u = book_.Unlinked();
-        if (row >= 0 && u.Active() && u.RecNo() != row + 1) u.SetRecNo(row + 1);
+        MoveToGridRow(book_.Unlinked(), row);
     });
     connect(LinkGrid, &GridView::currentRowChanged, this, [this](int row) {
-        auto& l = book_.Clearings();
-        if (row >= 0 && l.Active() && l.RecNo() != row + 1) l.SetRecNo(row + 1);
+        MoveToGridRow(book_.Clearings(), row);
     });
-    connect(Szukaj, &QLineEdit::textEdited, this, [this](const QString& t) {
-        if (t != t.toUpper()) {
-            const int at = Szukaj->cursorPosition();
-            Szukaj->setText(t.toUpper());
-            Szukaj->setCursorPosition(at);
-        }
-        searchText_ = Szukaj->text().left(Szukaj->cursorPosition()).remove(' ').toStdString();
+    connect(Szukaj, &QLineEdit::textEdited, this, [this] {
+        searchText_ = UpperCaseSearchPrefix(Szukaj);
         FilterAccounts(searchText_);
     });
     Szukaj->installEventFilter(this);

@@ -17,6 +17,7 @@
 #include "platform/data/DataSetModel.h"
 #include "platform/ui/Grid.h"
 #include "platform/ui/MessagePort.h"
+#include "settlements/SettlementWindows.h"
 
 namespace qz::settlements {
 
@@ -157,24 +158,17 @@ TRozrachAktualO::TRozrachAktualO(qz::core::TDM& dm, QWidget* parent)
         reject();
     });
     connect(AccountGrid, &GridView::currentRowChanged, this, [this](int row) {
-        if (row >= 0 && accounts_->Active() && accounts_->RecNo() != row + 1) accounts_->SetRecNo(row + 1);
+        MoveToGridRow(*accounts_, row);
         LoadUnsettledEntries();
     });
     connect(TransGrid, &GridView::currentRowChanged, this, [this](int row) {
-        auto& t = update_.TransactionSide();
-        if (row >= 0 && t.Active() && t.RecNo() != row + 1) t.SetRecNo(row + 1);
+        MoveToGridRow(update_.TransactionSide(), row);
     });
     connect(RozlGrid, &GridView::currentRowChanged, this, [this](int row) {
-        auto& r = update_.ClearingSide();
-        if (row >= 0 && r.Active() && r.RecNo() != row + 1) r.SetRecNo(row + 1);
+        MoveToGridRow(update_.ClearingSide(), row);
     });
-    connect(Szukaj, &QLineEdit::textEdited, this, [this](const QString& t) {
-        if (t != t.toUpper()) {
-            const int at = Szukaj->cursorPosition();
-            Szukaj->setText(t.toUpper());
-            Szukaj->setCursorPosition(at);
-        }
-        searchText_ = Szukaj->text().left(Szukaj->cursorPosition()).remove(' ').toStdString();
+    connect(Szukaj, &QLineEdit::textEdited, this, [this] {
+        searchText_ = UpperCaseSearchPrefix(Szukaj);
         FilterAccounts(searchText_);
     });
     Szukaj->installEventFilter(this);
