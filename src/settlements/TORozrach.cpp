@@ -359,7 +359,10 @@ TORozrach::TORozrach(qz::core::TDM& dm, QWidget* parent) : QDialog(parent), dm_(
 
 TORozrach::~TORozrach() {
     CloseEditor();
-    // The grids and models go before the account copy they read.
+    // The grids and models go before the account copy they read; their views must
+    // not reach the key filter while they die.
+    Szukaj->removeEventFilter(this);
+    for (GridView* g : {AccountGrid, TransGrid, LinkGrid, UnlinkedGrid}) g->View()->removeEventFilter(this);
     for (GridView* g : {AccountGrid, TransGrid, LinkGrid, UnlinkedGrid}) delete g;
     for (DataSetModel* m : {accountModel_, transModel_, linkModel_, unlinkedModel_}) delete m;
 }

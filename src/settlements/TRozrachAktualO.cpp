@@ -182,6 +182,9 @@ TRozrachAktualO::TRozrachAktualO(qz::core::TDM& dm, QWidget* parent)
 
 TRozrachAktualO::~TRozrachAktualO() {
     CloseForm();
+    // The grids go first: their views must not reach the key filter while they die.
+    Szukaj->removeEventFilter(this);
+    AccountGrid->View()->removeEventFilter(this);
     for (GridView* g : {AccountGrid, TransGrid, RozlGrid}) delete g;
     for (DataSetModel* m : {accountModel_, transModel_, rozlModel_}) delete m;
 }
