@@ -14,6 +14,7 @@
 #include "platform/os/Text.h"
 #include "platform/ui/DialogPort.h"
 #include "warehouse/MagDataModule.h"
+#include "warehouse/MagDocumentPrint.h"
 #include "warehouse/MagDocumentStock.h"
 #include "warehouse/MagTyp.h"
 #include "warehouse/StockLayers.h"
@@ -95,8 +96,15 @@ TODowMag::TODowMag(QWidget* parent) : QDialog(parent) {
     line->addWidget(Dodaj);
     line->addWidget(Usun);
     top->addLayout(line);
+    Drukuj = new QPushButton("&Drukuj");
+    Drukuj->setToolTip("Drukuj bieżący raport");
     Zapisz = new QPushButton("&Zapisz");
-    top->addWidget(Zapisz, 0, Qt::AlignRight);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(Drukuj);
+    buttons->addWidget(Zapisz);
+    top->addLayout(buttons);
+    connect(Drukuj, &QPushButton::clicked, this, [this] { PrintDocument(); });
     connect(Dodaj, &QPushButton::clicked, this, [this] { AddLine(); });
     connect(Usun, &QPushButton::clicked, this, [this] { DeleteSelectedLine(); });
     connect(Zapisz, &QPushButton::clicked, this, [this] { Save(); });
@@ -289,6 +297,15 @@ bool TODowMag::Save() {
     Mag().DialogConfirmed = false;
     accept();
     return true;
+}
+
+void TODowMag::PrintDocument() {
+    DocumentEntry e{Dzien->text().toStdString(), cxData2->text().toStdString(), Std(Kontrahent), Std(Faktura),
+                    Std(Opis), true};
+    PrintWarehouseDocument(e, this);
+    Dzien->setText(QString::fromStdString(e.dayText));
+    cxData2->setText(QString::fromStdString(e.vatDateField));
+    GridNoty->setFocus();
 }
 
 void TODowMag::reject() {

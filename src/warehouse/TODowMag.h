@@ -24,7 +24,7 @@ public:
 
     QLineEdit *Dzien = nullptr, *cxData2 = nullptr, *Kontrahent = nullptr, *Faktura = nullptr, *Opis = nullptr;
     QLineEdit *CBWinien = nullptr, *cxEKWOTA = nullptr, *cxDBIlosc = nullptr;
-    QPushButton *Dodaj = nullptr, *Usun = nullptr, *Zapisz = nullptr;
+    QPushButton *Dodaj = nullptr, *Usun = nullptr, *Zapisz = nullptr, *Drukuj = nullptr;
     QTableWidget* GridNoty = nullptr;
 
     // Adds a line from the line fields; false (with the message) when refused.
@@ -33,6 +33,8 @@ public:
     void DeleteSelectedLine();
     // Saves and closes; false when a check keeps the form open.
     bool Save();
+    // "&Drukuj": the document as a delivery note in the preview; the form stays open.
+    void PrintDocument();
     // The lines grid follows the dataset.
     void ShowLines();
 
