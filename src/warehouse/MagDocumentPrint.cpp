@@ -142,10 +142,12 @@ ReportTemplate DocumentTemplate100(const DocumentPrintData& d) {
 
     // The document's heading, the parties and the column captions open every page.
     Band& h = t.PageHeader(58);
-    h.Text(0, 0, 105, 8, "[OPISWDR][FAKTURA]").Bold().Size(14);
-    h.Text(105, 1, 85, 6, "Data  i miejsce wystawienia <b>" + LineField("DATA") + "</b>  [MiastoWDR]")
+    h.Text(0, 0, 95, 8, "[OPISWDR][FAKTURA]").Bold().Size(12);
+    // A long town name wraps onto a second line rather than being cut.
+    h.Text(95, 1, 95, 8, "Data  i miejsce wystawienia <b>" + LineField("DATA") + "</b>  [MiastoWDR]")
         .Html()
         .Right()
+        .Wrap(false)
         .Date(DatePattern(d));
     auto party = [&h](double x, const char* caption, const char* name, const char* address, const std::string& nip) {
         h.Text(x, 10, 93, 35, "").Frame();
