@@ -378,10 +378,12 @@ qz::report::ReportTemplate StockTemplate140() {
     h.Text(0, 10, 190, 5, "[AdresUPar]");
     h.Text(0, 16, 15, 6, "[NrWDR]").Bold().Size(10);
     h.Text(15, 16, 175, 6, "[OPISWDR]   Symbole: [OdKonto] - [DoKonto]   Ceny: [NettoBrutto]").Size(9);
-    t.ColumnHeader(10).Row(0, 0, 10,
-                           {{8, "Lp"}, {24, "Symbol"}, {50, "Nazwa towaru"}, {18, "Cena"}, {17, "Stan\npocz."},
-                            {17, "Przychód"}, {17, "Rozchód"}, {17, "Stan\nkońcowy"}, {22, "Wartość"}},
-                           kFrameAll, true);
+    auto& ch = t.ColumnHeader(10);
+    ch.Row(0, 0, 10,
+           {{8, "Lp"}, {24, "Symbol"}, {50, "Nazwa towaru"}, {18, "Cena"}, {17, "Stan\npocz."}, {17, "Przychód"},
+            {17, "Rozchód"}, {17, "Stan\nkońcowy"}, {22, "Wartość"}},
+           kFrameAll, true);
+    for (auto& text : ch.texts) text.fontSize = 8;
     auto& m = t.Master(kSource, 5);
     m.Text(0, 0, 8, 5, "[Line]").Right().Frame().Size(8);
     m.Text(8, 0, 24, 5, f("RSYMBTOW")).Frame().Size(8);

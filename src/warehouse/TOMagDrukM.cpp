@@ -106,14 +106,18 @@ TOMagDrukM::TOMagDrukM(QWidget* parent) : QDialog(parent) {
     total(RokWn, RokMa, "Rok", "Razem od początku roku", 3);
     v->addWidget(ObrotyGroup);
 
+    // The progress items keep their place while hidden, so the window does not jump.
     WaitLabel = new QLabel(Q(qz::ui::PleaseWait), this);
     WaitLabel->setObjectName("WaitLabel");
-    WaitLabel->setVisible(false);
     ProgressBar1 = new QProgressBar(this);
     ProgressBar1->setObjectName("ProgressBar1");
-    ProgressBar1->setVisible(false);
-    v->addWidget(WaitLabel);
-    v->addWidget(ProgressBar1);
+    for (QWidget* w : {static_cast<QWidget*>(WaitLabel), static_cast<QWidget*>(ProgressBar1)}) {
+        QSizePolicy p = w->sizePolicy();
+        p.setRetainSizeWhenHidden(true);
+        w->setSizePolicy(p);
+        w->setVisible(false);
+        v->addWidget(w);
+    }
 
     auto* b = new QHBoxLayout;
     PomocBtn = new QPushButton(Q("&Pomoc"), this);
