@@ -175,3 +175,29 @@ TEST_F(MagDocumentStock, RefusedChecksKeepTheDocumentOpen) {
 }
 
 }  // namespace
+
+namespace {
+TEST_F(MagDocumentStock, TakeBackAddsALongUnknownSymbolToTheCatalogue) {
+    OpenYear();
+    qz::test::ScriptedMessages messages;
+    StartDocument("20-03-00001-ZKP", 20);
+    Line(1, "NOWYTOWAR", 2, 7.5, "08");
+    Line(2, "ABC", 1, 1);
+    messages.Expect(qz::ui::MessageKind::InformationOk, "Informacja",
+                    "Dopisanie brakującego symbolu : \rNOWYTOWAR\rNazwę i inne ustawienia należy uzupełnić w module "
+                    "kont towarów.");
+    messages.Expect(qz::ui::MessageKind::WarningOk, "Uwaga !", "Błędny symbol : ABC\rPopraw błędny zapis.");
+    EXPECT_EQ(TakeBackStock(), 2);
+    auto& g = Dm().cdsKontaM;
+    ASSERT_TRUE(g.Locate("SYMBOL", {qz::db::Value("NOWYTOWAR")}));
+    EXPECT_EQ(g.FieldByName("NAZWA").AsString(), "(2)NOWYTOWAR");
+    EXPECT_EQ(g.FieldByName("VAT").AsString(), "08");
+    EXPECT_NEAR(g.FieldByName("CENA").AsFloat(), 7.5, 1e-9);
+    EXPECT_EQ(g.FieldByName("OSTDATAP").AsString(), "2019-03-10");
+    EXPECT_EQ(g.FieldByName("GRTOWUSL").AsString(), "1");
+    EXPECT_EQ(Dm().cdsNotyM.ChangeCount(), 0) << "the lines are applied";
+    // Saved again, the receipt books its quantity into the new row.
+    BookDocumentStock();
+    EXPECT_NEAR(Goods("NOWYTOWAR", "STANP"), 2, 1e-9);
+}
+}  // namespace
