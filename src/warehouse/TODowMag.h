@@ -175,6 +175,10 @@ public:
     // Key handling of the watched editors (TODowMag_Keys.cpp); true: the key was taken.
     bool FormKeyEvent(QObject* watched, QKeyEvent* e);
     bool FormFocusOut(QObject* watched);
+    // A field taking the focus again forgets that a key ran its exit handler.
+    void FieldEntered(QObject* w) {
+        if (exitDone_ == w) exitDone_ = nullptr;
+    }
 
 public slots:
     void ZapisDowClick();
@@ -205,6 +209,13 @@ private:
     std::string YearFolderPath() const;
     bool Editable() const;
 
+    // An exit handler keeps the focus (or sends it elsewhere): the key that left
+    // the field does not move on.
+    void KeepFocus(QWidget* w);
+    // Runs the exit handler of a field left by a key; false when it kept the focus.
+    bool LeaveField(QObject* w);
+    bool keepFocus_ = false;
+    QObject* exitDone_ = nullptr;
     bool shown_ = false;
     bool closing_ = false;
     bool inExit_ = false;

@@ -68,7 +68,7 @@ void TODowMag::cxMaskEdit1Exit() {
     c.DocumentDate = out.documentDate;
     if (out.redateLines) RedateLines();
     if (!out.valid) {
-        cxMaskEdit1->setFocus();
+        KeepFocus(cxMaskEdit1);
         ShowWarning("Uwaga BŁĄD !", "Błędna data. ");
         return;
     }
@@ -195,6 +195,7 @@ void TODowMag::edtSymbKlExit() {
         c.CatalogueOpenMode = 1;
         c.DataEventsEnabled = false;
         RunWarehouseContractors(this, 1);
+        activateWindow();
         c.DataEventsEnabled = true;
         c.ContractorSearchText.clear();
         if (!c.CurrentContractorSymbol.empty()) {
@@ -224,6 +225,7 @@ void TODowMag::GusClick() {
     g.LookupCaller = 1;
     g.NipDigits = c.NipDigits;
     qz::shared::RunGusLookupDialog(this, true);
+    activateWindow();
     edtSymbKl->setFocus();
 }
 
@@ -238,7 +240,7 @@ void TODowMag::cxDBDFAKTZExit() {
     const std::string invoice = S(cxDBDFAKTZ->text().trimmed());
     if (invoice.empty()) {
         SaveRefused = true;
-        cxDBDFAKTZ->setFocus();
+        KeepFocus(cxDBDFAKTZ);
         ShowWarning("UWAGA !", "Podany symbol faktury jest nieprawidłowy.\rWprowadź inny symbol faktury. ");
         return;
     }

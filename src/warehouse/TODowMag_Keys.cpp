@@ -41,6 +41,7 @@ protected:
             case QEvent::KeyRelease:
                 return form_.FormKeyEvent(watched, static_cast<QKeyEvent*>(event));
             case QEvent::FocusIn: {
+                form_.FieldEntered(watched);
                 if (watched == form_.edtSymbKl) form_.edtSymbKlEnter();
                 else if (watched == form_.CBWinien) form_.CBWinienEnter();
                 else if (watched == form_.cxEKWOTA) form_.cxEKWOTAEnter();
@@ -174,8 +175,26 @@ void TODowMag::BuildKeys() {
     krs->setEnabled(false);
 }
 
+void TODowMag::KeepFocus(QWidget* w) {
+    keepFocus_ = true;
+    w->setFocus();
+}
+
+bool TODowMag::LeaveField(QObject* w) {
+    keepFocus_ = false;
+    exitDone_ = nullptr;
+    FormFocusOut(w);
+    exitDone_ = w;
+    return !keepFocus_;
+}
+
 bool TODowMag::FormFocusOut(QObject* w) {
     if (closing_) return false;
+    // The key that left the field ran its handler already.
+    if (exitDone_ == w) {
+        exitDone_ = nullptr;
+        return false;
+    }
     QWidget* to = QApplication::focusWidget();
     if (w == cxMaskEdit1) cxMaskEdit1Exit();
     else if (w == edtSymbKl && to != gvKontrahenci) edtSymbKlExit();
@@ -216,6 +235,7 @@ bool TODowMag::FormKeyEvent(QObject* watched, QKeyEvent* e) {
     if (watched == cxMaskEdit1) {
         if (!press) return false;
         if (enter || down) {
+            if (!LeaveField(watched)) return true;
             if (enter && shown(cxData2)) go(cxData2);
             else if (shown(edtSymbKl)) go(edtSymbKl);
             else go(cxDBDFAKTZ);
@@ -270,24 +290,15 @@ bool TODowMag::FormKeyEvent(QObject* watched, QKeyEvent* e) {
             if (open && enter) {
                 edtSymbKl->setText(gvKontrahenci->currentIndex().siblingAtColumn(0).data().toString());
                 gvKontrahenci->setVisible(false);
-                KeyDownSeen = true;
-                go(cxDBDFAKTZ);
+                if (LeaveField(watched)) go(cxDBDFAKTZ);
                 return true;
             }
             if (open && key == Qt::Key_Escape) {
                 gvKontrahenci->setVisible(false);
                 return true;
             }
-            if (up) {
-                go(cxMaskEdit1);
-                return true;
-            }
-            if (down) {
-                go(cxDBDFAKTZ);
-                return true;
-            }
-            if (enter) {
-                go(cxDBDFAKTZ);
+            if (up || down || enter) {
+                if (LeaveField(watched)) go(up ? static_cast<QWidget*>(cxMaskEdit1) : cxDBDFAKTZ);
                 return true;
             }
             KeyDownSeen = true;
@@ -299,11 +310,11 @@ bool TODowMag::FormKeyEvent(QObject* watched, QKeyEvent* e) {
     if (watched == cxDBDFAKTZ) {
         if (!press) return false;
         if ((enter || down) && !alt) {
-            go(BtnSzabl);
+            if (LeaveField(watched)) go(BtnSzabl);
             return true;
         }
         if (up) {
-            go(shown(edtSymbKl) ? static_cast<QWidget*>(edtSymbKl) : cxMaskEdit1);
+            if (LeaveField(watched)) go(shown(edtSymbKl) ? static_cast<QWidget*>(edtSymbKl) : cxMaskEdit1);
             return true;
         }
         return false;
@@ -323,6 +334,7 @@ bool TODowMag::FormKeyEvent(QObject* watched, QKeyEvent* e) {
         if (digit || t == "," || key == Qt::Key_Backspace || key == Qt::Key_Left || key == Qt::Key_Right ||
             key == Qt::Key_Tab || key == Qt::Key_Backtab)
             return false;
+        LeaveField(watched);
         if (up) {
             go(cxDBDFAKTZ);
             return true;
@@ -356,6 +368,7 @@ bool TODowMag::FormKeyEvent(QObject* watched, QKeyEvent* e) {
         auto* edit = static_cast<QLineEdit*>(watched);
         const bool gridShown = DBGridSlowka->isVisible();
         auto onward = [&] {
+            LeaveField(watched);
             if (watched == edtSlowka2) go(GridNoty);
             else if (shown(cxDBLookupComboBoxDz) && LayDziennik->isVisibleTo(this)) go(cxDBLookupComboBoxDz);
             else go(GridNoty);
@@ -479,7 +492,7 @@ bool TODowMag::FormKeyEvent(QObject* watched, QKeyEvent* e) {
             }
             gvKonta->setVisible(false);
             if (!KeyDownSeen && !open) {
-                go(cxEKWOTA);
+                if (LeaveField(watched)) go(cxEKWOTA);
                 return true;
             }
             KeyDownSeen = false;
@@ -488,16 +501,17 @@ bool TODowMag::FormKeyEvent(QObject* watched, QKeyEvent* e) {
                 qz::core::ShowWarning("UWAGA !", "Brak towaru \rNowe symbole można wprowadzać tylko z grup dowodów 20 i 0");
                 return true;
             }
-            go(cxEKWOTA);
+            if (LeaveField(watched)) go(cxEKWOTA);
             return true;
         }
         if (up) {
+            if (!LeaveField(watched)) return true;
             if (shown(cxDBLookupComboBoxDz) && LayDziennik->isVisibleTo(this)) go(cxDBLookupComboBoxDz);
             else go(edtSlowka);
             return true;
         }
         if (down) {
-            go(cxEKWOTA);
+            if (LeaveField(watched)) go(cxEKWOTA);
             return true;
         }
         KeyDownSeen = true;
@@ -506,14 +520,13 @@ bool TODowMag::FormKeyEvent(QObject* watched, QKeyEvent* e) {
     // Price and quantity: the checks run when the field is left.
     if (watched == cxEKWOTA) {
         if (!press) return false;
-        if (enter || down) go(cxDBIlosc);
-        else if (up) go(CBWinien);
+        if ((enter || down || up) && LeaveField(watched)) go(up ? static_cast<QWidget*>(CBWinien) : cxDBIlosc);
         return enter || up || down;
     }
     if (watched == cxDBIlosc) {
         if (!press) return false;
-        if (enter || down) go(edtSlowka2->isVisible() ? static_cast<QWidget*>(edtSlowka2) : GridNoty);
-        else if (up) go(cxEKWOTA);
+        if ((enter || down || up) && LeaveField(watched))
+            go(up ? static_cast<QWidget*>(cxEKWOTA) : edtSlowka2->isVisible() ? static_cast<QWidget*>(edtSlowka2) : GridNoty);
         return enter || up || down;
     }
     // The note display turns every key into Enter (back to the grid).

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTimer>
 #include <QToolButton>
 
 #include "core/DataModule.h"
@@ -268,6 +269,7 @@ void TODowMag::AcceptGoods() {
         }
         c.CatalogueOpenMode = 0;
         c.DataEventsEnabled = true;
+        activateWindow();
         CBWinien->setText(Q(c.SelectedAccountSymbol));
         goods = GoodsCursor();
         found = goods->Locate("SYMBOL", {Value(c.SelectedAccountSymbol)}, {true, false});
@@ -294,6 +296,10 @@ void TODowMag::AcceptGoods() {
         l.FieldByName("PKWIU").SetAsString(goods->FieldByName("PKWIU").AsString());
         l.Post();
         cxEKWOTA->setText(Q(qz::os::FormatAmount(c.LinePrice)));
+        // The price is typed over once the focus has settled (a modal catalogue may have taken it).
+        QTimer::singleShot(0, this, [this] {
+            if (cxEKWOTA->hasFocus()) cxEKWOTA->selectAll();
+        });
     } else {
         CBWinien->setFocus();
         ShowWarning("UWAGA !", std::string("Brak towaru o symbolu : ") + "\r" + typed);
@@ -308,7 +314,7 @@ void TODowMag::cxEKWOTAEnter() {
     WarehouseContext& c = Mag();
     ClientDataSet& l = Lines();
     if (l.IsEmpty() || l.FieldByName("SYMBTOW").AsString().empty()) {
-        CBWinien->setFocus();
+        KeepFocus(CBWinien);
         return;
     }
     cxEKWOTA->selectAll();
@@ -370,13 +376,13 @@ bool TODowMag::cxEKWOTAExit() {
         l.FieldByName("CENA").SetAsFloat(0);
         l.Post();
         cxEKWOTA->setText(Q(qz::os::FormatAmount(0)));
-        CBWinien->setFocus();
+        KeepFocus(CBWinien);
         ShowWarning("UWAGA BŁĄD!", "BŁĄD ! \rBrak symbolu towaru/usługi.");
         return true;
     }
     const double price = qz::os::ParseAmount(S(cxEKWOTA->text())).value_or(0);
     if (!HasAtMostDecimals(price, 2)) {
-        cxEKWOTA->setFocus();
+        KeepFocus(cxEKWOTA);
         ShowWarning("UWAGA BŁĄD!", "Sprawdź wprowadzoną kwotę : " + qz::core::FloatToStrFixed(price, 15, 3) + "\r" +
                                        "Maksymalna liczba cyfr po przecinku nie może przekroczyć 2" + "\r" +
                                        "Program wyświetla liczby z dwoma miejscami po przecinku." + "\r\r" +
@@ -429,14 +435,14 @@ bool TODowMag::cxDBIloscExit() {
         l.FieldByName("ILOSC").SetAsFloat(0);
         l.Post();
         cxDBIlosc->setText(Q(qz::os::FormatAmount(0, 4)));
-        CBWinien->setFocus();
+        KeepFocus(CBWinien);
         ShowWarning("Uwaga !", "Brak symbolu towaru/usługi.");
         return true;
     }
     double q = qz::os::ParseAmount(S(cxDBIlosc->text())).value_or(0);
     if (!HasAtMostDecimals(q, 4)) {
         qz::core::ErrorBeep();
-        cxDBIlosc->setFocus();
+        KeepFocus(cxDBIlosc);
         ShowWarning("UWAGA BŁĄD!", "Sprawdź wprowadzaną kwotę : " + qz::core::FloatToStrFixed(q, 15, 5) + "\r" +
                                        "Maksymalna liczba cyfr po przecinku(kropce) nie może przekroczyć 4" + "\r" +
                                        "Program wyświetla liczby z czterema miejscami po przecinku." + "\r\r" +
@@ -459,7 +465,7 @@ bool TODowMag::cxDBIloscExit() {
         if (!layer) {
             if (q > LineQuantityLimit + 0.00009) {
                 q = LineQuantityLimit;
-                cxDBIlosc->setFocus();
+                KeepFocus(cxDBIlosc);
                 ShowWarning("Uwaga !", "Przekroczenie stanu varororowego.");
             }
         } else {
@@ -472,7 +478,7 @@ bool TODowMag::cxDBIloscExit() {
             const LayerTake t = TakeFromLayer(layer, lp, q);
             q = t.quantity;
             if (t.outcome == LayerOutcome::Cut) {
-                cxDBIlosc->setFocus();
+                KeepFocus(cxDBIlosc);
                 ShowWarning("Uwaga !", "Przekroczenie stanu varororowego.");
             } else if (t.outcome == LayerOutcome::HeldByOther) {
                 ShowWarning("Uwaga !", "Symbol towaru : " + symbol +
