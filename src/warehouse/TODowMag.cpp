@@ -710,8 +710,10 @@ void TODowMag::FormShow() {
         resize(1260, 680);
         Lines().First();
     } else {
+        // "&Księguj" opens the lines: the line commands and the status bar.
         NowyRekBtn->setEnabled(false);
         KasujBtn->setEnabled(false);
+        for (QLabel* p : StatusPanels) p->setVisible(false);
     }
     // 6. The totals once.
     edtSymbKl->setCursorPosition(edtSymbKl->text().size());

@@ -330,6 +330,7 @@ void TODowMag::cxEKWOTAEnter() {
                 l.Post();
                 cxEKWOTA->setText(Q(qz::os::FormatAmount(shownLayers_.front()->price)));
                 cxDBIlosc->setText(Q(qz::os::FormatAmount(1, 4)));
+                ShowLineInEditors();
                 cxEKWOTA->selectAll();
             }
             ShowLayerGrid(true);
