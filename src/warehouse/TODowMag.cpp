@@ -329,6 +329,7 @@ void TODowMag::BuildLines(QWidget* host) {
     auto* e = new QGridLayout(LabEdycja);
     cxDBEditLP = new QLineEdit(LabEdycja);
     cxDBEditLP->setReadOnly(true);
+    cxDBEditLP->setFocusPolicy(Qt::NoFocus);
     cxDBEditLP->setMaximumWidth(50);
     CBWinien = new QLineEdit(LabEdycja);
     CBWinien->setObjectName("CBWinien");
@@ -759,11 +760,13 @@ bool TODowMag::CloseDocument() {
     WarehouseContext& c = Mag();
     const int g = c.DocumentGroupCode;
     if (Editable()) {
-        // The editors' last values go to the line before the checks read it.
+        // The editors' last values go to the line before the checks read it (a
+        // shortcut closes the form without a focus change).
         if (!inExit_) {
-            if (CBWinien->hasFocus()) CBWinienExit();
-            if (cxEKWOTA->hasFocus() && !cxEKWOTAExit()) return false;
-            if (cxDBIlosc->hasFocus() && !cxDBIloscExit()) return false;
+            QWidget* at = focusWidget();
+            if (at == CBWinien && exitDone_ != at) CBWinienExit();
+            if (at == cxEKWOTA && exitDone_ != at && !cxEKWOTAExit()) return false;
+            if (at == cxDBIlosc && exitDone_ != at && !cxDBIloscExit()) return false;
             if (edtSlowka2->isVisible()) edtSlowka2Exit();
         }
         DocumentEntry e;

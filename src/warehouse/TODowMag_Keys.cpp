@@ -184,7 +184,8 @@ bool TODowMag::LeaveField(QObject* w) {
     keepFocus_ = false;
     exitDone_ = nullptr;
     FormFocusOut(w);
-    exitDone_ = w;
+    // A field that kept the focus runs its handler again when it is left next.
+    exitDone_ = keepFocus_ && focusWidget() == w ? nullptr : w;
     return !keepFocus_;
 }
 

@@ -3,7 +3,9 @@
 // header handlers with their messages.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QTableWidget>
 #include <QLineEdit>
@@ -352,6 +354,60 @@ TEST_F(MagDocumentForm, DayFieldDescriptionPhrasesAndTheReadOnlyView) {
         EXPECT_TRUE(f.Closed());
     }
     EXPECT_NEAR(Goods("TOWAR1", "STANP"), stock, 1e-9);
+}
+
+// A key as the keyboard gives it: down and up on the widget, through every filter.
+void Key(QWidget* w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = {}) {
+    QKeyEvent down(QEvent::KeyPress, key, mods, text);
+    QKeyEvent up(QEvent::KeyRelease, key, mods, text);
+    QApplication::sendEvent(w, &down);
+    QApplication::sendEvent(w, &up);
+}
+
+TEST_F(MagDocumentForm, AReceiptEnteredWithTheKeyboardAndClosedWithEscape) {
+    Open();
+    qz::test::ScriptedMessages messages;
+    AddGoods("TOWAR1");
+    AddGoods("TOWAR2");
+    AddContractor("KL1", "Kraków", "30-001");
+    StartDocument("20-03-00001-ZKP", 20);
+    qz::warehouse::Mag().NewDocument = true;
+    qz::warehouse::Mag().LastNumber20 = 4;
+    {
+        TODowMag f;
+        f.show();
+        f.cxMaskEdit1->setText("20");
+        Key(f.cxMaskEdit1, Qt::Key_Return);
+        EXPECT_EQ(f.cxDBDFAKTZ->text(), "4/19") << "the counter proposes the invoice number";
+        f.edtSymbKl->setText("KL1");
+        Key(f.edtSymbKl, Qt::Key_Return);
+        EXPECT_EQ(f.LabAdres->text(), " 30-001 Kraków Długa 5 ");
+        Key(f.cxDBDFAKTZ, Qt::Key_Return);
+        f.BtnSzabl->click();
+        for (const char* goods : {"TOWAR1", "TOWAR2"}) {
+            Key(f.GridNoty, Qt::Key_Insert);
+            f.CBWinien->setText(goods);
+            Key(f.CBWinien, Qt::Key_Return);
+            f.cxEKWOTA->setText("2,5");
+            Key(f.cxEKWOTA, Qt::Key_Return);
+            f.cxDBIlosc->setText("4");
+            Key(f.cxDBIlosc, Qt::Key_Return);
+        }
+        // A second goods-less line is not made: Insert goes to the empty one.
+        Key(f.GridNoty, Qt::Key_Insert);
+        Key(f.GridNoty, Qt::Key_Insert);
+        EXPECT_EQ(f.GridNoty->model()->rowCount(), 3);
+        f.reject();
+        EXPECT_TRUE(f.Closed()) << "every close saves";
+    }
+    const std::string pz = "20-03-00001-ZKP";
+    EXPECT_EQ(H(pz, "KSIEGN"), 1);
+    EXPECT_EQ(H(pz, "NRPZWZ"), 4);
+    EXPECT_NEAR(H(pz, "SUMAD"), 20, 1e-9);
+    EXPECT_EQ(Dm().cdsKPRnagT.Lookup("DOWOD", {qz::db::Value(pz)}, "DATAD").AsString(), "2019-03-20");
+    EXPECT_EQ(Dm().cdsKPRnagT.Lookup("DOWOD", {qz::db::Value(pz)}, "DFAKTZ").AsString(), "4/19");
+    EXPECT_EQ(Quantities(pz), (std::vector<double>{4, 4, 1}));
+    EXPECT_NEAR(Goods("TOWAR2", "STANP"), 4, 1e-9);
 }
 
 TEST_F(MagDocumentForm, AMissingDocumentLineIsAddedWithTheWarning) {
