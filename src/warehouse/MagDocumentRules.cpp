@@ -163,10 +163,12 @@ void ReserveOwnLines(std::vector<LayerState>& layers, const std::vector<OwnLine>
     for (const auto& line : lines) {
         LayerState* l = FindLayer(layers, line.key);
         if (!l) {
-            layers.push_back({line.key, 0, 0, 0});
+            LayerState added;
+            added.key = line.key;
+            added.symbol = line.symbol;
+            added.price = line.price;
+            layers.push_back(added);
             l = &layers.back();
-            l->symbol = line.symbol;
-            l->price = line.price;
         }
         l->available = RoundAmount(-4, l->available + line.quantity);
         l->issued = RoundAmount(-4, l->issued - line.quantity);

@@ -756,9 +756,19 @@ void TODowMag::RefreshTotals() {
 
 void TODowMag::ZapisDowClick() { accept(); }
 
+DocumentEntry TODowMag::CurrentEntry() const {
+    DocumentEntry e;
+    e.dayText = S(cxMaskEdit1->text());
+    e.vatDateField = S(cxData2->text());
+    e.contractor = Mag().DocumentGroupCode == 0 ? std::string() : S(edtSymbKl->text().trimmed());
+    e.invoice = S(cxDBDFAKTZ->text().trimmed());
+    e.description = S(edtSlowka->text());
+    e.invoiceFieldEnabled = cxDBDFAKTZ->isEnabled();
+    e.counter = cxLicznik->value();
+    return e;
+}
+
 bool TODowMag::CloseDocument() {
-    WarehouseContext& c = Mag();
-    const int g = c.DocumentGroupCode;
     if (Editable()) {
         // The editors' last values go to the line before the checks read it (a
         // shortcut closes the form without a focus change).
@@ -769,14 +779,7 @@ bool TODowMag::CloseDocument() {
             if (at == cxDBIlosc && exitDone_ != at && !cxDBIloscExit()) return false;
             if (edtSlowka2->isVisible()) edtSlowka2Exit();
         }
-        DocumentEntry e;
-        e.dayText = S(cxMaskEdit1->text());
-        e.vatDateField = S(cxData2->text());
-        e.contractor = g == 0 ? std::string() : S(edtSymbKl->text().trimmed());
-        e.invoice = S(cxDBDFAKTZ->text().trimmed());
-        e.description = S(edtSlowka->text());
-        e.invoiceFieldEnabled = cxDBDFAKTZ->isEnabled();
-        e.counter = cxLicznik->value();
+        DocumentEntry e = CurrentEntry();
         DocumentCheck check;
         const bool saved = SaveDocument(e, &check);
         cxMaskEdit1->setText(Q(e.dayText));

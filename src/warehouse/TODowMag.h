@@ -18,6 +18,7 @@
 #include <QDialog>
 
 #include "warehouse/MagDocumentRules.h"
+#include "warehouse/MagDocumentStock.h"
 
 class QCalendarWidget;
 class QCheckBox;
@@ -167,6 +168,9 @@ public:
 
     // The stock layers of an issue, as the form holds them.
     const std::vector<LayerState>& Layers() const { return layers_; }
+    // The header fields as the checks and the saving read them (also for a check
+    // before a printout).
+    DocumentEntry CurrentEntry() const;
     // True once the form has saved and closed.
     bool Closed() const { return closing_; }
     // The lines dataset of the document.

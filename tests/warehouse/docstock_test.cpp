@@ -201,3 +201,25 @@ TEST_F(MagDocumentStock, TakeBackAddsALongUnknownSymbolToTheCatalogue) {
     EXPECT_NEAR(Goods("NOWYTOWAR", "STANP"), 2, 1e-9);
 }
 }  // namespace
+
+namespace {
+TEST_F(MagDocumentStock, AnIssueOverANegativeStockIsSavedWithZeroAndUnbooked) {
+    OpenYear();
+    auto& c = qz::warehouse::Mag();
+    c.DataYearText = "2019";
+    c.DateOrderIsYmd = false;
+    qz::test::ScriptedMessages messages;
+    AddGoods("MINUS", 1, 2);
+    StartDocument("10-03-00001-SPI", 10);
+    Line(1, "MINUS", 3, 5);
+    DocumentEntry e{"10", "10-03-2019", "KL1", "S/1", "", true};
+    messages.ExpectContaining(qz::ui::MessageKind::WarningOk, "zerowy stan");
+    ASSERT_TRUE(SaveDocument(e));
+    EXPECT_EQ(Dm().cdsKPRnagT.FieldByName("KSIEGN").AsInteger(), 0);
+    EXPECT_EQ(Dm().cdsKPRnagT.FieldByName("WYB").AsString(), "-");
+    EXPECT_NEAR(Header("SUMAR"), 0, 1e-9);
+    EXPECT_NEAR(Goods("MINUS", "STANR"), 2, 1e-9);
+    ASSERT_TRUE(Dm().cdsNotyM.Locate("SYMBTOW", {qz::db::Value("MINUS")}));
+    EXPECT_EQ(Dm().cdsNotyM.FieldByName("ILOSC").AsFloat(), 0);
+}
+}  // namespace
