@@ -410,6 +410,56 @@ TEST_F(MagDocumentForm, AReceiptEnteredWithTheKeyboardAndClosedWithEscape) {
     EXPECT_NEAR(Goods("TOWAR2", "STANP"), 4, 1e-9);
 }
 
+TEST_F(MagDocumentForm, ContractorWindowInvoiceListAndPhraseGrid) {
+    Open();
+    qz::test::ScriptedMessages messages;
+    AddGoods("TOWAR1");
+    AddContractor("KL1", "Kraków", "30-001");
+    StartDocument("20-03-00001-ZKP", 20);
+    {
+        TODowMag f;
+        f.show();
+        Header(f, "KL1", "F/1");
+        f.edtSlowka->setText("Dostawa cementu");
+        messages.ExpectContaining(MessageKind::WarningOk, "Brak zapisów księgowych.");
+        f.ZapisDowClick();
+        ASSERT_TRUE(f.Closed());
+    }
+    StartDocument("20-03-00002-ZKP", 20);
+    TODowMag f;
+    f.show();
+    // An unknown contractor opens the contractor window with the typed text as its search.
+    qz::test::ScriptedDialogs dialogs;
+    std::string searched;
+    dialogs.ExpectForm("qz::shared::TFirmyM", [&](QDialog&) {
+        searched = qz::warehouse::Mag().ContractorSearchText;
+        return 0;
+    });
+    f.edtSymbKl->setText("NIEMA");
+    f.edtSymbKlExit();
+    EXPECT_EQ(searched, "NIEMA");
+    EXPECT_EQ(f.edtSymbKl->text().toStdString(), qz::warehouse::Mag().CurrentContractorSymbol)
+        << "the field shows what the contractor window handed back";
+    // The month's invoices of the group, on the typed number.
+    f.cxDBDFAKTZ->setText("f/1");
+    f.FakturyClick();
+    ASSERT_TRUE(f.cxGrid3->isVisible());
+    EXPECT_EQ(f.cxGrid3->model()->rowCount(), 1) << "the saved receipt of March";
+    EXPECT_EQ(f.cxGrid3->currentIndex().siblingAtColumn(0).data().toString(), "F/1");
+    Key(f.cxGrid3, Qt::Key_Escape);
+    EXPECT_FALSE(f.cxGrid3->isVisible());
+    // Typing three letters of a learnt word shows the phrase grid; Enter takes the phrase.
+    f.edtSlowka->clear();
+    f.edtSlowka->setFocus();
+    qz::warehouse::Mag().SearchPending = true;
+    for (const QString ch : {"d", "o", "s"}) Key(f.edtSlowka, ch.at(0).toUpper().unicode(), Qt::NoModifier, ch);
+    EXPECT_EQ(f.edtSlowka->text(), "dos");
+    ASSERT_TRUE(f.DBGridSlowka->isVisible());
+    Key(f.edtSlowka, Qt::Key_Return);
+    EXPECT_EQ(f.edtSlowka->text(), "Dostawa ");
+    EXPECT_FALSE(f.DBGridSlowka->isVisible());
+}
+
 TEST_F(MagDocumentForm, AMissingDocumentLineIsAddedWithTheWarning) {
     Open();
     qz::test::ScriptedMessages messages;
