@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "core/SharedProcedures.h"
+#include "platform/os/Text.h"
+#include "shared/DateRange.h"
 
 namespace qz::warehouse {
 
@@ -56,10 +59,7 @@ DocumentTotals SumDocumentLines(const std::vector<DocumentLineValues>& lines, in
 
 bool DayExists(int year, int month, int day) {
     if (month < 1 || month > 12 || day < 1) return false;
-    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    const int last = month == 2 && leap ? 29 : days[month - 1];
-    return day <= last;
+    return day <= std::atoi(qz::shared::LastDayOfMonthText(month, year).c_str());
 }
 
 namespace {
@@ -163,10 +163,15 @@ void ReserveOwnLines(std::vector<LayerState>& layers, const std::vector<OwnLine>
     for (const auto& line : lines) {
         LayerState* l = FindLayer(layers, line.key);
         if (!l) {
-            layers.push_back({line.key, 0, 0, 0});
+            LayerState added;
+            added.key = line.key;
+            added.symbol = line.symbol;
+            added.price = line.price;
+            layers.push_back(added);
             l = &layers.back();
         }
         l->available = RoundAmount(-4, l->available + line.quantity);
+        l->issued = RoundAmount(-4, l->issued - line.quantity);
         if (l->holderLp < 1 || l->holderLp == line.lp) {
             l->reserved = line.quantity;
             l->holderLp = line.lp;
@@ -199,6 +204,88 @@ void FreeLayerOf(std::vector<LayerState>& layers, int lp) {
             l.reserved = 0;
             l.holderLp = 0;
         }
+}
+
+double LayerState::Left() const { return RoundAmount(-4, available - reserved); }
+
+std::vector<const LayerState*> LayersWithStock(const std::vector<LayerState>& layers, std::string_view symbol) {
+    std::vector<const LayerState*> out;
+    const std::string wanted = qz::os::UpperCase(symbol);
+    for (const auto& l : layers)
+        if (qz::os::UpperCase(l.symbol) == wanted && l.received > l.issued && l.available > 0) out.push_back(&l);
+    std::sort(out.begin(), out.end(), [](const LayerState* a, const LayerState* b) { return a->key < b->key; });
+    return out;
+}
+
+std::string DisplayOrder(const std::string& iso, bool ymd, const std::string& separator) {
+    if (iso.size() < 10) return iso;
+    qz::shared::ShortDate f{ymd, separator.empty() ? "-" : separator};
+    return qz::shared::DisplayDate(std::atoi(iso.substr(0, 4).c_str()), std::atoi(iso.substr(5, 2).c_str()),
+                                   std::atoi(iso.substr(8, 2).c_str()), f);
+}
+
+std::string ProposedInvoiceNumber(int counter, const std::string& yearText) {
+    return std::to_string(counter) + "/" + (yearText.size() >= 2 ? yearText.substr(yearText.size() - 2) : yearText);
+}
+
+DayFieldOutcome LeaveDayField(const DayFieldInput& in) {
+    DayFieldOutcome out;
+    out.dayText = in.dayText;
+    out.monthText = in.monthText;
+    out.documentDate = in.documentDate;
+    const std::string year = in.documentDate.size() >= 4 ? in.documentDate.substr(0, 4) : in.yearText;
+    if (out.dayText.empty() || out.dayText[0] == ' ')
+        out.dayText = in.documentDate.size() >= 10 ? in.documentDate.substr(8, 2) : "01";
+    if (out.dayText.size() < 2 || out.dayText[1] == ' ') out.dayText = "01";
+    std::string built = year + "-" + out.monthText + "-" + out.dayText;
+    if (in.documentNumber.rfind("00-00", 0) == 0) {
+        out.monthText = "01";
+        out.dayText = "01";
+        built = year + "-01-01";
+    }
+    int day = 0;
+    for (char ch : out.dayText) day = ch >= '0' && ch <= '9' ? day * 10 + (ch - '0') : -1000;
+    const int month = std::atoi(out.monthText.c_str());
+    if (!DayExists(std::atoi(year.c_str()), month, day)) {
+        out.valid = false;
+        out.monthText = in.documentNumber.size() >= 5 ? in.documentNumber.substr(3, 2) : out.monthText;
+        out.dayText = "01";
+        built = year + "-" + out.monthText + "-01";
+    }
+    if (built != in.documentDate) {
+        out.documentDate = built;
+        out.redateLines = true;
+    }
+    if (!out.valid) return out;
+    const std::string shown = DisplayOrder(out.documentDate, in.dateOrderIsYmd, in.dateSeparator);
+    if (in.documentVatDate.empty()) out.vatDateText = shown;
+    if (in.newWithoutContractor) {
+        out.vatDateText = shown;
+        if (in.invoiceShownEmpty) out.invoiceNumber = ProposedInvoiceNumber(in.counter, in.yearText);
+    }
+    return out;
+}
+
+std::string ContractorAddressWithPostOffice(const std::string& kod, const std::string& postOffice,
+                                            const std::string& miasto, const std::string& ulica,
+                                            const std::string& nrdom, const std::string& nrlok) {
+    std::string s = kod + " ";
+    if (!postOffice.empty() && postOffice != miasto) s += postOffice + " ";
+    s += miasto + " " + ulica + " " + nrdom + " ";
+    if (!nrlok.empty()) s += "/" + nrlok;
+    return s;
+}
+
+bool ContainsTyped(std::string_view text, std::string_view typed) {
+    const std::string needle = qz::os::UpperCase(qz::core::RemoveSpaces(typed));
+    if (needle.empty()) return true;
+    return qz::os::UpperCase(text).find(needle) != std::string::npos;
+}
+
+std::string InvoiceListPrefix(int group, const std::string& monthText) {
+    std::string g = std::to_string(group);
+    if (g.size() < 2) g = "0" + g;
+    return g + "-" + monthText;
 }
 
 }  // namespace qz::warehouse

@@ -136,6 +136,13 @@ struct LayerState {
     double available = 0;  // Roznica: received − issued of the layer
     double reserved = 0;   // Rozchtmp
     int holderLp = 0;      // Lptmp; below 1 free
+    // As the layer grid shows them (DKONTO, DCENA, DATAP, DILOSCP, DILOSCR).
+    std::string symbol;
+    double price = 0;
+    std::string date;
+    double received = 0, issued = 0;
+    // Stan bież. (RoznicaCalc): the stock left after this document's line.
+    double Left() const;
 };
 // An editable issue opens with its own lines counted back into their layers and
 // reserved there: the layer's available quantity grows by the line's quantity
@@ -144,6 +151,8 @@ struct OwnLine {
     std::string key;
     int lp = 0;
     double quantity = 0;
+    std::string symbol;  // for a layer the table lacks
+    double price = 0;
 };
 void ReserveOwnLines(std::vector<LayerState>& layers, const std::vector<OwnLine>& lines);
 
@@ -161,5 +170,52 @@ LayerTake TakeFromLayer(LayerState* layer, int lp, double quantity);
 // A deleted line frees the layer it held.
 void FreeLayerOf(std::vector<LayerState>& layers, int lp);
 LayerState* FindLayer(std::vector<LayerState>& layers, std::string_view key);
+// The layers of goods an issue line may take from: the goods' own layers (symbol
+// compared without regard to case) with stock left, in key order.
+std::vector<const LayerState*> LayersWithStock(const std::vector<LayerState>& layers, std::string_view symbol);
+
+// --- Header fields ---------------------------------------------------------------------------
+
+// Leaving the day field of the header.
+struct DayFieldInput {
+    std::string dayText;         // as typed
+    std::string monthText;       // the month field
+    std::string documentDate;    // DocumentDate "yyyy-mm-dd"
+    std::string documentNumber;  // CurrentDocumentNumber
+    std::string documentVatDate; // DocumentVatDate
+    bool newWithoutContractor = false;  // a new document with no contractor yet
+    bool invoiceShownEmpty = false;     // the invoice field is visible and empty
+    int counter = 0;                    // the counter's position
+    std::string yearText;               // CurrentYearText
+    bool dateOrderIsYmd = false;
+    std::string dateSeparator = "-";
+};
+struct DayFieldOutcome {
+    std::string dayText, monthText, documentDate;
+    bool redateLines = false;  // every line of the document takes the new date
+    bool valid = true;         // false: "Błędna data. ", the day field keeps the focus
+    std::optional<std::string> vatDateText;    // the VAT-date field's new text
+    std::optional<std::string> invoiceNumber;  // DFAKTZ proposed for an empty invoice
+};
+// The day is put back from the document date when empty, becomes "01" without a
+// second digit, must exist in the real calendar (29 February only in leap years);
+// the opening balance stays on 1 January. An impossible day resets the date to the
+// 1st of the number's month.
+DayFieldOutcome LeaveDayField(const DayFieldInput& in);
+
+// A date "yyyy-mm-dd" in the display order of the system's short date.
+std::string DisplayOrder(const std::string& iso, bool dateOrderIsYmd, const std::string& separator);
+// The invoice number proposed for a new document: counter "/" the year's last two digits ("17/24").
+std::string ProposedInvoiceNumber(int counter, const std::string& yearText);
+// The address line of a contractor: KOD, the post office (dropped when empty or
+// equal to the city), MIASTO, ULICA, NRDOM and "/" NRLOK when there is a flat.
+std::string ContractorAddressWithPostOffice(const std::string& kod, const std::string& postOffice,
+                                            const std::string& miasto, const std::string& ulica,
+                                            const std::string& nrdom, const std::string& nrlok);
+// Whether `text` contains `typed` (blanks removed from `typed`), letter case ignored
+// (the LIKE '%typed%' of the drop-down lists, built in code from the typed text).
+bool ContainsTyped(std::string_view text, std::string_view typed);
+// The start of the document numbers the invoice list shows: group, "-", month ("20-03").
+std::string InvoiceListPrefix(int group, const std::string& monthText);
 
 }  // namespace qz::warehouse

@@ -4,7 +4,9 @@
 #include <memory>
 
 #include "core/SharedProcedures.h"
+#include "core/DataModule.h"
 #include "core/WorkingContext.h"
+#include "platform/os/Text.h"
 #include "platform/db/Table.h"
 #include "warehouse/MagDataModule.h"
 #include "warehouse/MagTyp.h"
@@ -43,6 +45,12 @@ bool FindGoods(ClientDataSet& g, const std::string& symbol) {
 bool IsService(ClientDataSet& g) {
     const std::string kind = g.FieldByName("GRTOWUSL").AsString();
     return !kind.empty() && kind != "1";
+}
+
+// The lines' changes written to Notym.db (a refusal is reported and kept).
+void ApplyLines() {
+    ClientDataSet& l = AppDataModule().cdsNotyM;
+    if (l.Active() && l.ChangeCount() > 0) qz::core::ApplyAndReport(l, files::Lines);
 }
 
 int Group() {
@@ -133,11 +141,32 @@ int TakeBackStock() {
                 all->FieldByName("STVAT").SetAsFloat(r.rate);
                 all->FieldByName("OPISVAT").SetAsString(code);
             }
-        } else if (!symbol.empty() && symbol.size() <= 4) {
+        } else if (qz::os::CharCount(symbol) > 4) {
+            qz::core::ShowInformation("Informacja", "Dopisanie brakującego symbolu : " + std::string("\r") + symbol +
+                                                        "\r" +
+                                                        "Nazwę i inne ustawienia należy uzupełnić w module kont towarów.");
+            const std::string code = all->FieldByName("OPISVAT").AsString();
+            goods->Append();
+            goods->FieldByName("SYMBOL").SetAsString(symbol);
+            goods->FieldByName("CENA").SetAsFloat(all->FieldByName("CENA").AsFloat());
+            goods->FieldByName("NAZWA").SetAsString("(2)" + symbol);
+            goods->FieldByName("NAZWA_CD").SetAsString("");
+            goods->FieldByName("JM").SetAsString(all->FieldByName("JM").AsString());
+            goods->FieldByName("VAT").SetAsString(code.empty() ? "00" : code);
+            goods->FieldByName("STANP").SetAsFloat(0);
+            goods->FieldByName("STANR").SetAsFloat(0);
+            goods->FieldByName(group == 10 ? "OSTDATAR" : "OSTDATAP").SetAsString(c.DocumentDate);
+            goods->FieldByName("OSTDOW").SetAsString(c.CurrentDocumentNumber);
+            goods->FieldByName("GRTOWUSL").SetAsString("1");
+            goods->FieldByName("NAOPAK").SetAsFloat(all->FieldByName("ILNAOPK").AsFloat());
+            goods->Post();
+        } else if (!symbol.empty()) {
             ShowWarning("Uwaga !", "Błędny symbol : " + symbol + "\r" + "Popraw błędny zapis.");
         }
         all->Post();
+        if (lp % 31 == 0) ApplyLines();
     }
+    ApplyLines();
     return lp;
 }
 
@@ -243,6 +272,7 @@ DocumentCheck CheckDocument(DocumentEntry& e) {
     if (day < 1 || !DayExists(year, month, day)) {
         if (e.dayText.size() < 2 || e.dayText[1] == ' ') e.dayText = "01";
         r.refused = true;
+        r.focus = DocumentCheck::Focus::Day;
         ShowWarning("Uwaga BŁĄD !", "Brak pola lub błędnie wprowadzone : DZIEŃ KSIĘGOWANIA DOWODU.");
         return r;
     }
@@ -253,6 +283,7 @@ DocumentCheck CheckDocument(DocumentEntry& e) {
         const std::string typed = e.vatDateField;
         e.vatDateField = DisplayDate(c.DocumentDate);
         r.refused = true;
+        r.focus = DocumentCheck::Focus::VatDate;
         ShowWarning("UWAGA !", "Błędna data : " + typed + " w polu : DATA ROZLICZENIA VAT" + "\r\r" +
                                    "Jeśli data rozliczenia jest wcześniejsza niż data wystwienia dokumentu," + "\r" +
                                    "możliwe jest wprowadzenie daty mniejszej tylko o jeden miesiąc." + "\r\r" +
@@ -282,14 +313,16 @@ DocumentCheck CheckDocument(DocumentEntry& e) {
     r.missingGoods = FirstLineWithMissingGoods();
     if (!r.missingGoods.empty()) {
         r.refused = true;
+        r.focus = DocumentCheck::Focus::Lines;
         ShowWarning("UWAGA !", std::string("Brak towaru o symbolu : ") + "\r" + r.missingGoods);
     }
     return r;
 }
 
-bool SaveDocument(DocumentEntry& e) {
+bool SaveDocument(DocumentEntry& e, DocumentCheck* result) {
     WarehouseContext& c = Mag();
     const DocumentCheck check = CheckDocument(e);
+    if (result) *result = check;
     if (check.refused) return false;
     // The day typed in the header dates the document.
     if (c.DocumentDate.size() >= 10 && e.dayText.size() == 2) c.DocumentDate = c.DocumentDate.substr(0, 8) + e.dayText;
@@ -331,6 +364,7 @@ bool SaveDocument(DocumentEntry& e) {
     const bool own = h.FieldByName("DSTRANSPOZ").AsString() == "000";
     h.FieldByName("DSPOZOSN").SetAsFloat(own ? totals.sum : 0);
     h.FieldByName("DSPOZOSV").SetAsFloat(own ? totals.vatSum : 0);
+    if (e.counter) h.FieldByName("NRPZWZ").SetAsInteger(*e.counter);
     const std::string invoice = Trimmed(e.invoice);
     h.FieldByName("DFAKTZ").SetAsString(invoice.empty() ? std::to_string(h.FieldByName("NRPZWZ").AsInteger()) : invoice);
     h.FieldByName("SUMAP").SetAsFloat(group == 10 ? 0 : totals.sum);

@@ -3,6 +3,7 @@
 // hand (CurrentDocumentNumber): the header's totals recomputed from its lines,
 // its own quantities taken out of the goods catalogue while it is edited, and
 // booked back (issues cut to the stock) when it is saved.
+#include <optional>
 #include <string>
 
 #include "warehouse/MagDocumentRules.h"
@@ -20,8 +21,10 @@ DocumentTotals ComputeDocumentTotals();
 
 // Opening an editable document: numbers its lines from 1, dates them with the
 // document date, takes their quantities out of the goods' STANP (receipts) or
-// STANR (issues) and gives each line the name and VAT code of its goods.
-// Returns the number of lines.
+// STANR (issues) and gives each line the name and VAT code of its goods. A
+// symbol of more than 4 characters missing from the catalogue gets a goods row
+// (told with "Informacja"); a shorter one is reported as wrong. The lines are
+// applied after every 31 and at the end. Returns the number of lines.
 int TakeBackStock();
 
 // Saving: books the lines' quantities into the catalogue (issues of goods cut
@@ -53,6 +56,7 @@ struct DocumentEntry {
     std::string invoice;        // the invoice number (DFAKTZ)
     std::string description;    // TEKST
     bool invoiceFieldEnabled = true;
+    std::optional<int> counter; // the counter's position: NRPZWZ
 };
 
 // The checks run before saving and before the printout. `refused` keeps the
@@ -61,7 +65,9 @@ struct DocumentEntry {
 // contractor's invoice number belongs to another document; `missingGoods`
 // names a line whose goods has left the catalogue (reported, form kept open).
 struct DocumentCheck {
+    enum class Focus { None, Day, VatDate, Lines };
     bool refused = false;
+    Focus focus = Focus::None;  // where a refusal leaves the focus
     bool duplicateInvoice = false;
     std::string missingGoods;
     std::string vatDateIso;
@@ -73,6 +79,6 @@ DocumentCheck CheckDocument(DocumentEntry& entry);
 // counters, contractor columns by group), the contractor's last date, the
 // invoice link, then every changed dataset applied. Returns false when the
 // document stays open.
-bool SaveDocument(DocumentEntry& entry);
+bool SaveDocument(DocumentEntry& entry, DocumentCheck* check = nullptr);
 
 }  // namespace qz::warehouse

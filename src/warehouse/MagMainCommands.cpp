@@ -159,7 +159,10 @@ void ExportGridFile(QTableView* grid, const char* proposed, bool xlsx) {
 
 }  // namespace
 
-std::string WarehouseHelpAddress() { return Setting("Pomoc", "https://pomoc.qztek.pl/varoror/") + "wstep.html"; }
+std::string WarehouseHelpAddress() { return WarehouseHelpTopicAddress("wstep.html"); }
+std::string WarehouseHelpTopicAddress(const std::string& topic) {
+    return Setting("Pomoc", "https://pomoc.qztek.pl/varoror/") + topic;
+}
 std::string WarehouseHomeAddress() { return Setting("StronaGlowna", "https://www.qztek.pl/"); }
 
 void InstallWarehouseTools(TfrmMain& window) {

@@ -28,6 +28,8 @@ bool PopEksportujdoExcelaCSVClick();
 
 // The addresses of the help and home pages (settings under "\Software\Varoror\Linki\").
 std::string WarehouseHelpAddress();
+// The online help page of a topic ("Dowody.html").
+std::string WarehouseHelpTopicAddress(const std::string& topic);
 std::string WarehouseHomeAddress();
 
 // Provides the commands on the main window and adds the missing ones.

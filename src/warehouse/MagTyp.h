@@ -100,6 +100,7 @@ struct WarehouseContext {
     // Incremental word search of description edits.
     std::string SearchWord, SearchRest, SearchMatch, SearchPrefix;
     bool SearchPending = false;
+    int SearchWordStart = 0, SearchCaret = 0, SearchBlankPos = 0;
 };
 
 // The one warehouse working context of the process.

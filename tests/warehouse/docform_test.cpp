@@ -1,138 +1,474 @@
-// The document form offscreen: a receipt of two lines, then an issue from one
-// of its price layers.
+// The document form offscreen: a receipt of two lines with contractor and
+// invoice, then an issue from one of its price layers, re-edited; the line and
+// header handlers with their messages.
 #include <gtest/gtest.h>
 
-#include <QLineEdit>
+#include <QApplication>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QTableWidget>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
 
 #include "MagDocsFixture.h"
+#include "platform/db/Table.h"
+#include "warehouse/MagDocumentStock.h"
 #include "warehouse/StockLayers.h"
 #include "warehouse/TODowMag.h"
 
 using namespace qz::warehouse;
+using qz::ui::MessageKind;
 
 namespace {
 
 class MagDocumentForm : public qz::test::MagDocsFixture {
 protected:
-    void AddGoods(const std::string& symbol) {
+    void Open() {
+        OpenYear();
+        auto& c = qz::warehouse::Mag();
+        c.DataYearText = "2019";
+        c.DateOrderIsYmd = false;
+        c.DateSeparator = "-";
+        c.CompanyShortName = "Wzór";
+    }
+    void AddGoods(const std::string& symbol, const char* kind = "1") {
         auto& g = Dm().cdsKontaM;
         g.Append();
         g.FieldByName("SYMBOL").SetAsString(symbol);
-        g.FieldByName("NAZWA").SetAsString(symbol);
+        g.FieldByName("NAZWA").SetAsString("Nazwa " + symbol);
         g.FieldByName("STANP").SetAsFloat(0);
         g.FieldByName("STANR").SetAsFloat(0);
         g.FieldByName("VAT").SetAsString("23");
-        g.FieldByName("GRTOWUSL").SetAsString("1");
+        g.FieldByName("CENA").SetAsFloat(4);
+        g.FieldByName("GRTOWUSL").SetAsString(kind);
         g.Post();
         g.ApplyUpdates();
     }
-    void StartDocument(const std::string& number, int group) {
+    void AddContractor(const std::string& symbol, const std::string& city, const std::string& kod) {
+        auto& k = Dm().cdsKlienciT;
+        k.Append();
+        k.FieldByName("SYMBOLKL").SetAsString(symbol);
+        k.FieldByName("NAZWASKR").SetAsString("Firma " + symbol);
+        k.FieldByName("KOD").SetAsString(kod);
+        k.FieldByName("MIASTO").SetAsString(city);
+        k.FieldByName("ULICA").SetAsString("Długa");
+        k.FieldByName("NRDOM").SetAsString("5");
+        k.FieldByName("DOPISEK").SetAsString("SPRZEDAŻ");
+        k.Post();
+        k.ApplyUpdates();
+    }
+    // A document as the new-document command leaves it: the header and one empty line.
+    void StartDocument(const std::string& number, int group, bool fresh = true) {
         if (!Dm().cdsKPRnagT.Locate("DOWOD", {qz::db::Value(number)})) AddHeader(number, "2019-03-10", 1, 1, 0);
         ASSERT_TRUE(Dm().cdsKPRnagT.Locate("DOWOD", {qz::db::Value(number)}));
         auto& c = qz::warehouse::Mag();
         c.CurrentDocumentNumber = number;
         c.DocumentGroupCode = group;
         c.DocumentDate = "2019-03-10";
-        c.DocumentVatDate = "";
-        c.CurrentContractorSymbol = "";
+        c.DocumentVatDate = "2019-03-10";
+        c.CurrentContractorSymbol = Dm().cdsKPRnagT.FieldByName("DSYMBOLKL").AsString();
         c.EditMode = true;
+        c.NewDocument = false;
+        if (!fresh) return;
+        auto& l = Dm().cdsNotyM;
+        nextId_ = std::max(nextId_, qz::warehouse::Mag().LastEntryId) + 1;
+        qz::warehouse::Mag().LastEntryId = nextId_;
+        l.Append();
+        l.FieldByName("IDNOTY").SetAsInteger(nextId_);
+        l.FieldByName("DOWOD").SetAsString(number);
+        l.FieldByName("LP").SetAsInteger(1);
+        l.FieldByName("SYMBTOW").SetAsString("");
+        l.FieldByName("ILOSC").SetAsFloat(1);
+        l.Post();
     }
+    // A line typed as the operator does: goods, price, quantity.
     void Enter(TODowMag& f, const char* symbol, const char* price, const char* qty) {
-        f.CBWinien->setText(symbol);
-        f.cxEKWOTA->setText(price);
-        f.cxDBIlosc->setText(qty);
         f.AddLine();
+        f.CBWinien->setText(symbol);
+        f.CBWinienExit();
+        f.cxEKWOTAEnter();
+        f.cxEKWOTA->setText(price);
+        ASSERT_TRUE(f.cxEKWOTAExit());
+        f.cxDBIlosc->setText(qty);
+        ASSERT_TRUE(f.cxDBIloscExit());
+    }
+    void Header(TODowMag& f, const char* contractor, const char* invoice) {
+        f.edtSymbKl->setText(contractor);
+        f.edtSymbKlExit();
+        f.cxDBDFAKTZ->setText(invoice);
+        f.cxDBDFAKTZExit();
     }
     double Goods(const std::string& symbol, const char* field) {
         return Dm().cdsKontaM.Lookup("SYMBOL", {qz::db::Value(symbol)}, field).AsDouble();
     }
-    double Header(const char* field) { return Dm().cdsKPRnagT.FieldByName(field).AsFloat(); }
+    double H(const std::string& number, const char* field) {
+        return Dm().cdsKPRnagT.Lookup("DOWOD", {qz::db::Value(number)}, field).AsDouble();
+    }
+    // The saved quantities of a document's lines, by LP.
+    std::vector<double> Quantities(const std::string& number) {
+        std::vector<std::pair<int, double>> rows;
+        auto all = Dm().cdsNotyM.CloneCursor();
+        all->SetMasterSource(nullptr, "");
+        for (all->First(); !all->Eof(); all->Next())
+            if (all->FieldByName("DOWOD").AsString() == number)
+                rows.push_back({static_cast<int>(all->FieldByName("LP").AsInteger()), all->FieldByName("ILOSC").AsFloat()});
+        std::sort(rows.begin(), rows.end());
+        std::vector<double> q;
+        for (auto& r : rows) q.push_back(r.second);
+        return q;
+    }
+    int nextId_ = 100;
 };
 
-TEST_F(MagDocumentForm, ReceiptThenIssueFromItsLayer) {
-    OpenYear();
-    auto& c = qz::warehouse::Mag();
-    c.DataYearText = "2019";
+TEST_F(MagDocumentForm, ReceiptThenIssueFromItsLayerThenReEdited) {
+    Open();
     qz::test::ScriptedMessages messages;
     AddGoods("TOWAR1");
     AddGoods("TOWAR2");
+    AddContractor("KL1", "Kraków", "30-001");
+    AddContractor("KL2", "Zakopane", "34-500");
     StartDocument("20-03-00001-ZKP", 20);
     {
         TODowMag f;
+        f.show();
+        f.BtnSzablClick();
         Enter(f, "towar1", "9,99", "3");
-        Enter(f, "TOWAR2", "5", "6");
-        EXPECT_EQ(f.GridNoty->rowCount(), 2);
-        f.Kontrahent->setText("KL1");
-        f.Faktura->setText("F/1");
-        ASSERT_TRUE(f.Save());
+        Enter(f, "TOWAR2", "5", "8");
+        EXPECT_EQ(f.GridNoty->model()->rowCount(), 2);
+        Header(f, "KL1", "F/1");
+        EXPECT_EQ(f.LabNazwa->text(), " Firma KL1");
+        EXPECT_EQ(f.edtSlowka->text(), "ZAKUPY") << "the empty description takes the default";
+        f.ZapisDowClick();
+        EXPECT_TRUE(f.Closed());
     }
-    ASSERT_TRUE(Dm().cdsKPRnagT.Locate("DOWOD", {qz::db::Value("20-03-00001-ZKP")}));
-    EXPECT_EQ(Dm().cdsKPRnagT.FieldByName("KSIEGN").AsInteger(), 1);
-    EXPECT_NEAR(Header("SUMAD"), 59.97, 1e-9);
-    EXPECT_NEAR(Header("SUMAP"), 59.97, 1e-9);
-    EXPECT_NEAR(Goods("TOWAR2", "STANP"), 6, 1e-9);
-    ASSERT_TRUE(RebuildStockLayers());
-
-    StartDocument("10-03-00001-SPI", 10);
-    {
-        TODowMag f;
-        messages.Expect(qz::ui::MessageKind::WarningOk, "Uwaga !", "Przekroczenie stanu varororowego.");
-        Enter(f, "TOWAR2", "5", "7");
-        ASSERT_EQ(f.GridNoty->rowCount(), 1);
-        EXPECT_EQ(f.GridNoty->item(0, 3)->text(), "6.0000");
-        messages.ExpectContaining(qz::ui::MessageKind::WarningOk, "już wprowadzony w poz.LP= 1");
-        Enter(f, "TOWAR2", "5", "1");
-        EXPECT_EQ(f.GridNoty->item(1, 3)->text(), "0.0000");
-        f.GridNoty->setCurrentCell(1, 0);
-        f.DeleteSelectedLine();
-        f.Kontrahent->setText("KL2");
-        f.Faktura->setText("S/1");
-        ASSERT_TRUE(f.Save());
-    }
-    ASSERT_TRUE(Dm().cdsKPRnagT.Locate("DOWOD", {qz::db::Value("10-03-00001-SPI")}));
-    EXPECT_EQ(Dm().cdsKPRnagT.FieldByName("KSIEGN").AsInteger(), 1);
-    EXPECT_NEAR(Header("SUMAR"), 30, 1e-9);
-    EXPECT_NEAR(Goods("TOWAR2", "STANR"), 6, 1e-9);
+    const std::string pz = "20-03-00001-ZKP";
+    EXPECT_EQ(H(pz, "KSIEGN"), 1);
+    EXPECT_NEAR(H(pz, "SUMAD"), 69.97, 1e-9);
+    EXPECT_NEAR(H(pz, "SUMAP"), 69.97, 1e-9);
+    EXPECT_NEAR(H(pz, "D1NETTO22"), 69.97, 1e-9);
+    EXPECT_NEAR(H(pz, "D1VAT22"), 6.89 + 9.2, 1e-9);
+    EXPECT_EQ(Dm().cdsKPRnagT.Lookup("DOWOD", {qz::db::Value(pz)}, "DSYMBOLKL").AsString(), "KL1");
     EXPECT_NEAR(Goods("TOWAR1", "STANP"), 3, 1e-9);
-
-    // Re-opening the issue unchanged: the line keeps its 6 and the stock returns.
+    EXPECT_NEAR(Goods("TOWAR2", "STANP"), 8, 1e-9);
+    EXPECT_NEAR(Goods("TOWAR1", "CENA"), 9.99, 1e-9);
     ASSERT_TRUE(RebuildStockLayers());
-    StartDocument("10-03-00001-SPI", 10);
+
+    // The issue: 7 of a layer of 8 is taken whole, a second line at that price gets 0.
+    const std::string wz = "10-03-00001-SPI";
+    StartDocument(wz, 10);
     {
         TODowMag f;
-        EXPECT_NEAR(Goods("TOWAR2", "STANR"), 0, 1e-9);
-        ASSERT_FALSE(f.Layers().empty());
-        ASSERT_TRUE(f.Save());
+        f.show();
+        f.BtnSzablClick();
+        Enter(f, "TOWAR2", "5", "6");
+        messages.ExpectContaining(MessageKind::WarningOk, "już wprowadzony w poz.LP= 1");
+        Enter(f, "TOWAR2", "5", "1");
+        EXPECT_EQ(Quantities(wz), (std::vector<double>{6, 0}));
+        messages.Expect(MessageKind::InformationYesNo, "Informacja !", "", true);
+        f.DeleteLine();
+        Header(f, "KL2", "S/1");
+        EXPECT_EQ(f.edtSlowka->text(), "SPRZEDAŻ");
+        f.ZapisDowClick();
+        EXPECT_TRUE(f.Closed());
     }
+    EXPECT_EQ(H(wz, "KSIEGN"), 1);
+    EXPECT_NEAR(H(wz, "SUMAR"), 30, 1e-9);
     EXPECT_NEAR(Goods("TOWAR2", "STANR"), 6, 1e-9);
+
+    // Re-edited: the saved line of 6 (2 left in the layer) keeps its 6; a new line
+    // at that price gets 0; once the old line is deleted the new one takes 8.
+    ASSERT_TRUE(RebuildStockLayers());
+    StartDocument(wz, 10, false);
+    {
+        TODowMag f;
+        f.show();
+        EXPECT_NEAR(Goods("TOWAR2", "STANR"), 0, 1e-9) << "taken back while open";
+        f.BtnSzablClick();
+        messages.ExpectContaining(MessageKind::WarningOk, "już wprowadzony w poz.LP= 1");
+        Enter(f, "TOWAR2", "5", "1");
+        EXPECT_EQ(Quantities(wz), (std::vector<double>{6, 0}));
+        Dm().cdsNotyM.First();
+        messages.Expect(MessageKind::InformationYesNo, "Informacja !", "", true);
+        f.DeleteLine();
+        Dm().cdsNotyM.First();
+        f.ShowLineInEditors();
+        f.cxEKWOTAEnter();
+        ASSERT_TRUE(f.cxEKWOTAExit());
+        f.cxDBIlosc->setText("9");
+        messages.Expect(MessageKind::WarningOk, "Uwaga !", "Przekroczenie stanu varororowego.");
+        ASSERT_TRUE(f.cxDBIloscExit());
+        f.ZapisDowClick();
+        EXPECT_TRUE(f.Closed());
+    }
+    EXPECT_EQ(Quantities(wz), (std::vector<double>{8}));
+    EXPECT_NEAR(Goods("TOWAR2", "STANR"), 8, 1e-9);
+    EXPECT_NEAR(H(wz, "SUMAR"), 40, 1e-9);
+    EXPECT_NEAR(H(wz, "BRUTTO"), 49.2, 1e-9);
 }
 
-TEST_F(MagDocumentForm, TheEmptyFirstLineOfANewDocumentTakesTheEntry) {
-    OpenYear();
-    qz::warehouse::Mag().DataYearText = "2019";
+TEST_F(MagDocumentForm, LineFieldsRefuseAndCorrect) {
+    Open();
     qz::test::ScriptedMessages messages;
     AddGoods("TOWAR1");
+    AddGoods("USLUGA", "2");
     StartDocument("20-03-00001-ZKP", 20);
-    auto& l = Dm().cdsNotyM;
-    l.Append();
-    l.FieldByName("IDNOTY").SetAsInteger(900);
-    l.FieldByName("DOWOD").SetAsString("20-03-00001-ZKP");
-    l.FieldByName("LP").SetAsInteger(1);
-    l.FieldByName("SYMBTOW").SetAsString("");
-    l.Post();
     TODowMag f;
-    Enter(f, "TOWAR1", "2", "1.5");
-    ASSERT_EQ(f.GridNoty->rowCount(), 1);
-    EXPECT_EQ(f.GridNoty->item(0, 1)->text(), "TOWAR1");
-    EXPECT_EQ(f.GridNoty->item(0, 4)->text(), "3.00");
-    // A price with three decimals is refused and adds nothing.
-    messages.ExpectContaining(qz::ui::MessageKind::WarningOk, "nie może przekroczyć 2");
-    Enter(f, "TOWAR1", "2.345", "1");
-    EXPECT_EQ(f.GridNoty->rowCount(), 1);
-    f.Kontrahent->setText("KL1");
-    f.Faktura->setText("F/9");
-    ASSERT_TRUE(f.Save());
+    f.show();
+    f.BtnSzablClick();
+    // A receipt line takes the catalogue's last price when none is typed.
+    f.AddLine();
+    f.CBWinien->setText("TOWAR1");
+    f.CBWinienExit();
+    EXPECT_NEAR(Dm().cdsNotyM.FieldByName("CENA").AsFloat(), 4, 1e-9);
+    // Decimals are checked on the value.
+    struct Case {
+        QLineEdit* field;
+        const char* text;
+        bool ok;
+    } cases[] = {{f.cxEKWOTA, "12,345", false}, {f.cxEKWOTA, "12,3401", false}, {f.cxEKWOTA, "12,34", true},
+                 {f.cxDBIlosc, "1,23456", false}, {f.cxDBIlosc, "1,00004", false}, {f.cxDBIlosc, "1,2345", true}};
+    for (const auto& k : cases) {
+        k.field->setText(k.text);
+        if (!k.ok) messages.ExpectContaining(MessageKind::WarningOk, "Maksymalna liczba cyfr");
+        const bool accepted = k.field == f.cxEKWOTA ? f.cxEKWOTAExit() : f.cxDBIloscExit();
+        EXPECT_EQ(accepted, k.ok) << k.text;
+    }
+    EXPECT_NEAR(Dm().cdsNotyM.FieldByName("CENA").AsFloat(), 12.34, 1e-9);
+    EXPECT_NEAR(Dm().cdsNotyM.FieldByName("ILOSC").AsFloat(), 1.2345, 1e-9);
+    // A new line repeats the previous line's note.
+    f.edtSlowka2->setText("Na budowę");
+    f.edtSlowka2Exit();
+    f.AddLine();
+    EXPECT_EQ(Dm().cdsNotyM.FieldByName("OPIS").AsString(), "Na budowę");
+    // Price and quantity without goods.
+    messages.Expect(MessageKind::WarningOk, "UWAGA BŁĄD!", "BŁĄD ! \rBrak symbolu towaru/usługi.");
+    f.cxEKWOTA->setText("3");
+    f.cxEKWOTAExit();
+    messages.Expect(MessageKind::WarningOk, "Uwaga !", "Brak symbolu towaru/usługi.");
+    f.cxDBIlosc->setText("3");
+    f.cxDBIloscExit();
+    EXPECT_EQ(Dm().cdsNotyM.FieldByName("ILOSC").AsFloat(), 0);
+    messages.Expect(MessageKind::WarningOk, "Uwaga !!! ",
+                    "Uzupełnij wymagane dane dla pola: \rFaktura\rKontrahent\r\rDokument nie zostanie zaksięgowany.");
+    f.ZapisDowClick();
+    EXPECT_TRUE(f.Closed());
+}
+
+TEST_F(MagDocumentForm, IssueRefusesUnknownGoodsAndTakesTheFirstLayerPrice) {
+    Open();
+    qz::test::ScriptedMessages messages;
+    AddGoods("TOWAR1");
+    AddGoods("USLUGA", "2");
+    StartDocument("20-03-00001-ZKP", 20);
+    AddLine(900, "20-03-00001-ZKP", "TOWAR1", 5, 2.5, "2019-03-01");
+    AddLine(901, "20-03-00001-ZKP", "TOWAR1", 5, 3, "2019-03-02");
+    ASSERT_TRUE(RebuildStockLayers());
+    StartDocument("10-03-00001-SPI", 10);
+    TODowMag f;
+    f.show();
+    f.BtnSzablClick();
+    f.AddLine();
+    f.CBWinien->setText("NIEMA");
+    messages.Expect(MessageKind::InformationOk, "Uwaga !");
+    messages.Expect(MessageKind::WarningOk, "UWAGA !", "Brak towaru o symbolu : \rNIEMA");
+    f.CBWinienExit();
+    EXPECT_EQ(Dm().cdsNotyM.FieldByName("SYMBTOW").AsString(), "");
+    f.CBWinien->setText("towar1");
+    f.CBWinienExit();
+    f.cxEKWOTAEnter();
+    EXPECT_TRUE(f.DBGridCeny->isVisible());
+    EXPECT_EQ(f.DBGridCeny->rowCount(), 2);
+    EXPECT_NEAR(Dm().cdsNotyM.FieldByName("CENA").AsFloat(), 2.5, 1e-9) << "the first layer in key order";
+    EXPECT_NEAR(Dm().cdsNotyM.FieldByName("ILOSC").AsFloat(), 1, 1e-9);
+    // A price without a layer.
+    f.cxEKWOTA->setText("7");
+    messages.ExpectContaining(MessageKind::WarningOk, "Nie znaleziono symolu o podanej cenie");
+    EXPECT_TRUE(f.cxEKWOTAExit());
+    // A service is issued without any layer or stock check.
+    f.cxDBIlosc->setText("1");
+    f.cxDBIloscExit();
+    f.AddLine();
+    f.CBWinien->setText("USLUGA");
+    f.CBWinienExit();
+    f.cxEKWOTAEnter();
+    f.cxEKWOTA->setText("10");
+    f.cxEKWOTAExit();
+    f.cxDBIlosc->setText("50");
+    EXPECT_TRUE(f.cxDBIloscExit());
+    EXPECT_NEAR(Dm().cdsNotyM.FieldByName("ILOSC").AsFloat(), 50, 1e-9);
+}
+
+TEST_F(MagDocumentForm, DayFieldDescriptionPhrasesAndTheReadOnlyView) {
+    Open();
+    qz::test::ScriptedMessages messages;
+    AddGoods("TOWAR1");
+    AddContractor("KL1", "Kraków", "30-001");
+    StartDocument("20-03-00001-ZKP", 20);
+    {
+        TODowMag f;
+        f.show();
+        f.BtnSzablClick();
+        Enter(f, "TOWAR1", "2", "1");
+        // An impossible day goes back to the 1st of the document's month.
+        f.cxMaskEdit1->setText("30");
+        f.cxMaskEdit1Exit();
+        EXPECT_EQ(Dm().cdsNotyM.FieldByName("DATA").AsString(), "2019-03-30") << "lines follow the day";
+        qz::warehouse::Mag().DocumentDate = "2019-02-10";
+        f.cxMaskEMc->setText("02");
+        f.cxMaskEdit1->setText("29");
+        messages.Expect(MessageKind::WarningOk, "Uwaga BŁĄD !", "Błędna data. ");
+        f.cxMaskEdit1Exit();
+        EXPECT_EQ(qz::warehouse::Mag().DocumentDate, "2019-03-01");
+        EXPECT_EQ(f.cxMaskEdit1->text(), "01");
+        f.cxMaskEdit1->setText("12");
+        f.cxMaskEdit1Exit();
+        Header(f, "KL1", "F/7");
+        f.edtSlowka->setText("Dostawa materiałów budowlanych");
+        f.edtSlowkaExit();
+        f.ZapisDowClick();
+        EXPECT_TRUE(f.Closed());
+    }
+    EXPECT_EQ(Dm().cdsKPRnagT.Lookup("DOWOD", {qz::db::Value("20-03-00001-ZKP")}, "DATAD").AsString(), "2019-03-12");
+    std::vector<std::string> phrases;
+    {
+        qz::db::Table t;
+        t.Open(Year("WZOR", 2019).string(), "Dopisz.db");
+        for (t.First(); !t.Eof(); t.Next()) phrases.push_back(t.FieldByName("DOPISZ").AsString());
+    }
+    for (const char* w : {"Dostawa", "materiałów", "budowlanych"})
+        EXPECT_NE(std::find(phrases.begin(), phrases.end(), w), phrases.end()) << w;
+
+    // A booked document opens read-only: Enter in the grid closes it and nothing changes.
+    qz::warehouse::Mag().EditMode = false;
+    qz::warehouse::Mag().CurrentContractorSymbol = "KL1";
+    const double stock = Goods("TOWAR1", "STANP");
+    {
+        TODowMag f;
+        f.show();
+        EXPECT_FALSE(f.NowyRekBtn->isVisible());
+        EXPECT_FALSE(f.cxMaskEdit1->isEnabled());
+        EXPECT_EQ(f.LabEdycja->title(), "Pozycja dowodu");
+        f.ZapisDowClick();
+        EXPECT_TRUE(f.Closed());
+    }
+    EXPECT_NEAR(Goods("TOWAR1", "STANP"), stock, 1e-9);
+}
+
+// A key as the keyboard gives it: down and up on the widget, through every filter.
+void Key(QWidget* w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = {}) {
+    QKeyEvent down(QEvent::KeyPress, key, mods, text);
+    QKeyEvent up(QEvent::KeyRelease, key, mods, text);
+    QApplication::sendEvent(w, &down);
+    QApplication::sendEvent(w, &up);
+}
+
+TEST_F(MagDocumentForm, AReceiptEnteredWithTheKeyboardAndClosedWithEscape) {
+    Open();
+    qz::test::ScriptedMessages messages;
+    AddGoods("TOWAR1");
+    AddGoods("TOWAR2");
+    AddContractor("KL1", "Kraków", "30-001");
+    StartDocument("20-03-00001-ZKP", 20);
+    qz::warehouse::Mag().NewDocument = true;
+    qz::warehouse::Mag().LastNumber20 = 4;
+    {
+        TODowMag f;
+        f.show();
+        f.cxMaskEdit1->setText("20");
+        Key(f.cxMaskEdit1, Qt::Key_Return);
+        EXPECT_EQ(f.cxDBDFAKTZ->text(), "4/19") << "the counter proposes the invoice number";
+        f.edtSymbKl->setText("KL1");
+        Key(f.edtSymbKl, Qt::Key_Return);
+        EXPECT_EQ(f.LabAdres->text(), " 30-001 Kraków Długa 5 ");
+        Key(f.cxDBDFAKTZ, Qt::Key_Return);
+        f.BtnSzabl->click();
+        for (const char* goods : {"TOWAR1", "TOWAR2"}) {
+            Key(f.GridNoty, Qt::Key_Insert);
+            f.CBWinien->setText(goods);
+            Key(f.CBWinien, Qt::Key_Return);
+            f.cxEKWOTA->setText("2,5");
+            Key(f.cxEKWOTA, Qt::Key_Return);
+            f.cxDBIlosc->setText("4");
+            Key(f.cxDBIlosc, Qt::Key_Return);
+        }
+        // A second goods-less line is not made: Insert goes to the empty one.
+        Key(f.GridNoty, Qt::Key_Insert);
+        Key(f.GridNoty, Qt::Key_Insert);
+        EXPECT_EQ(f.GridNoty->model()->rowCount(), 3);
+        f.reject();
+        EXPECT_TRUE(f.Closed()) << "every close saves";
+    }
+    const std::string pz = "20-03-00001-ZKP";
+    EXPECT_EQ(H(pz, "KSIEGN"), 1);
+    EXPECT_EQ(H(pz, "NRPZWZ"), 4);
+    EXPECT_NEAR(H(pz, "SUMAD"), 20, 1e-9);
+    EXPECT_EQ(Dm().cdsKPRnagT.Lookup("DOWOD", {qz::db::Value(pz)}, "DATAD").AsString(), "2019-03-20");
+    EXPECT_EQ(Dm().cdsKPRnagT.Lookup("DOWOD", {qz::db::Value(pz)}, "DFAKTZ").AsString(), "4/19");
+    EXPECT_EQ(Quantities(pz), (std::vector<double>{4, 4, 1}));
+    EXPECT_NEAR(Goods("TOWAR2", "STANP"), 4, 1e-9);
+}
+
+TEST_F(MagDocumentForm, ContractorWindowInvoiceListAndPhraseGrid) {
+    Open();
+    qz::test::ScriptedMessages messages;
+    AddGoods("TOWAR1");
+    AddContractor("KL1", "Kraków", "30-001");
+    StartDocument("20-03-00001-ZKP", 20);
+    {
+        TODowMag f;
+        f.show();
+        Header(f, "KL1", "F/1");
+        f.edtSlowka->setText("Dostawa cementu");
+        messages.ExpectContaining(MessageKind::WarningOk, "Brak zapisów księgowych.");
+        f.ZapisDowClick();
+        ASSERT_TRUE(f.Closed());
+    }
+    StartDocument("20-03-00002-ZKP", 20);
+    TODowMag f;
+    f.show();
+    // An unknown contractor opens the contractor window with the typed text as its search.
+    qz::test::ScriptedDialogs dialogs;
+    std::string searched;
+    dialogs.ExpectForm("qz::shared::TFirmyM", [&](QDialog&) {
+        searched = qz::warehouse::Mag().ContractorSearchText;
+        return 0;
+    });
+    f.edtSymbKl->setText("NIEMA");
+    f.edtSymbKlExit();
+    EXPECT_EQ(searched, "NIEMA");
+    EXPECT_EQ(f.edtSymbKl->text().toStdString(), qz::warehouse::Mag().CurrentContractorSymbol)
+        << "the field shows what the contractor window handed back";
+    // The month's invoices of the group, on the typed number.
+    f.cxDBDFAKTZ->setText("f/1");
+    f.FakturyClick();
+    ASSERT_TRUE(f.cxGrid3->isVisible());
+    EXPECT_EQ(f.cxGrid3->model()->rowCount(), 1) << "the saved receipt of March";
+    EXPECT_EQ(f.cxGrid3->currentIndex().siblingAtColumn(0).data().toString(), "F/1");
+    Key(f.cxGrid3, Qt::Key_Escape);
+    EXPECT_FALSE(f.cxGrid3->isVisible());
+    // Typing three letters of a learnt word shows the phrase grid; Enter takes the phrase.
+    f.edtSlowka->clear();
+    f.edtSlowka->setFocus();
+    qz::warehouse::Mag().SearchPending = true;
+    for (const QString ch : {"d", "o", "s"}) Key(f.edtSlowka, ch.at(0).toUpper().unicode(), Qt::NoModifier, ch);
+    EXPECT_EQ(f.edtSlowka->text(), "dos");
+    ASSERT_TRUE(f.DBGridSlowka->isVisible());
+    Key(f.edtSlowka, Qt::Key_Return);
+    EXPECT_EQ(f.edtSlowka->text(), "Dostawa ");
+    EXPECT_FALSE(f.DBGridSlowka->isVisible());
+}
+
+TEST_F(MagDocumentForm, AMissingDocumentLineIsAddedWithTheWarning) {
+    Open();
+    qz::test::ScriptedMessages messages;
+    StartDocument("20-03-00001-ZKP", 20, false);
+    messages.Expect(MessageKind::WarningOk, "Uwaga błąd !");
+    TODowMag f;
+    EXPECT_EQ(Dm().cdsNotyM.RecordCount(), 1);
+    EXPECT_EQ(Dm().cdsNotyM.FieldByName("SYMBVAT").AsString(), "A");
+    EXPECT_EQ(Dm().cdsNotyM.FieldByName("OPISVAT").AsString(), "23");
 }
 
 }  // namespace

@@ -275,12 +275,33 @@ protected:
         c.CompanyAddress = "00-950 Łódź Źródlana 3";
         c.CompanyNip = "725-000-00-11";
         c.EditMode = true;
+        c.NewDocument = false;
+        // The new-document command leaves the header with one empty line.
+        auto& l = qz::warehouse::AppDataModule().cdsNotyM;
+        c.LastEntryId += 1;
+        l.Append();
+        l.FieldByName("IDNOTY").SetAsInteger(c.LastEntryId);
+        l.FieldByName("DOWOD").SetAsString(c.CurrentDocumentNumber);
+        l.FieldByName("LP").SetAsInteger(1);
+        l.FieldByName("SYMBTOW").SetAsString("");
+        l.FieldByName("ILOSC").SetAsFloat(1);
+        l.Post();
     }
     void Enter(TODowMag& f, const char* symbol, const char* price, const char* qty) {
+        f.AddLine();
         f.CBWinien->setText(symbol);
+        f.CBWinienExit();
+        f.cxEKWOTAEnter();
         f.cxEKWOTA->setText(price);
+        ASSERT_TRUE(f.cxEKWOTAExit());
         f.cxDBIlosc->setText(qty);
-        ASSERT_TRUE(f.AddLine());
+        ASSERT_TRUE(f.cxDBIloscExit());
+    }
+    void Header(TODowMag& f, const char* contractor, const char* invoice) {
+        f.edtSymbKl->setText(contractor);
+        f.edtSymbKlExit();
+        f.cxDBDFAKTZ->setText(invoice);
+        f.cxDBDFAKTZExit();
     }
     std::vector<RateRow> RateTable() {
         std::vector<RateRow> rows;
@@ -313,12 +334,14 @@ TEST_F(MagDocumentPrintForm, DrukujFillsTheRateTableAnewAndShowsTheReceipt) {
         t.Post();
     }
     TODowMag f;
+    f.show();
+    EXPECT_FALSE(f.Drukuj->isEnabled()) << "printing waits for \"&Księguj\"";
+    f.BtnSzablClick();
     Enter(f, "MAKA", "2,50", "4");
     Enter(f, "CUKIER", "3", "10");
     Enter(f, "CUKIER", "1,11", "1");
-    f.Kontrahent->setText("KL1");
-    f.Faktura->setText("F/1");
-    ASSERT_NE(f.Drukuj, nullptr);
+    Header(f, "KL1", "F/1");
+    ASSERT_TRUE(f.Drukuj->isEnabled());
     EXPECT_EQ(f.Drukuj->text(), "&Drukuj");
     EXPECT_EQ(f.Drukuj->toolTip(), "Drukuj bieżący raport");
     Previews previews;
@@ -349,29 +372,32 @@ TEST_F(MagDocumentPrintForm, DrukujFillsTheRateTableAnewAndShowsTheReceipt) {
     EXPECT_EQ(RowWith(page, " Suma w tym"), (std::vector<std::string>{"41,11", " Suma w tym"}));
     // The form stays open with its lines; saving afterwards still works.
     EXPECT_EQ(f.result(), 0);
-    EXPECT_EQ(f.GridNoty->rowCount(), 3);
-    ASSERT_TRUE(f.Save());
+    EXPECT_EQ(f.GridNoty->model()->rowCount(), 3);
+    f.ZapisDowClick();
+    EXPECT_TRUE(f.Closed());
 }
 
 TEST_F(MagDocumentPrintForm, ARefusedCheckOrATableThatCannotBeMadePrintsNothing) {
     OpenYear();
     qz::test::ScriptedMessages messages;
     AddGoods("CUKIER", "Cukier", "23");
+    AddContractor();
     StartReceipt();
     TODowMag f;
+    f.show();
+    f.BtnSzablClick();
     Enter(f, "CUKIER", "3", "1");
-    f.Kontrahent->setText("KL1");
-    f.Faktura->setText("F/1");
+    Header(f, "KL1", "F/1");
     Previews previews;
 
-    f.Dzien->setText("32");
+    f.cxMaskEdit1->setText("32");
     messages.Expect(qz::ui::MessageKind::WarningOk, "Uwaga BŁĄD !",
                     "Brak pola lub błędnie wprowadzone : DZIEŃ KSIĘGOWANIA DOWODU.");
     f.Drukuj->click();
     EXPECT_TRUE(previews.shown.empty());
 
     // Something in Rejkp.db's place that cannot be replaced by a table.
-    f.Dzien->setText("10");
+    f.cxMaskEdit1->setText("10");
     const auto blocked = std::filesystem::path(qz::warehouse::Mag().CompanyDataPath) / "Rejkp.db";
     std::filesystem::create_directories(blocked);
     std::ofstream(blocked / "x") << "x";

@@ -5,6 +5,9 @@
 
 #include "warehouse/MagDataModule.h"
 #include "warehouse/MagDocumentRules.h"
+#include "warehouse/MagSearch.h"
+#include "warehouse/MagTyp.h"
+#include "core/WorkingContext.h"
 
 using namespace qz::warehouse;
 
@@ -231,4 +234,100 @@ TEST(WarehouseDocumentRules, PriceLayersTakenByIssueLines) {
         EXPECT_NEAR(TakeFromLayer(FindLayer(layers, "B_1"), 3, 4).quantity, 4, 1e-9);
     }
     EXPECT_EQ(TakeFromLayer(nullptr, 1, 3).outcome, LayerOutcome::NoLayer);
+}
+
+TEST(WarehouseDocumentRules, LeavingTheDayField) {
+    struct Case {
+        const char* name;
+        const char* day;
+        const char* month;
+        const char* date;
+        const char* number;
+        bool valid;
+        const char* dayAfter;
+        const char* dateAfter;
+    } cases[] = {
+        {"30 February", "30", "02", "2024-02-10", "20-02-00001-ZKP", false, "01", "2024-02-01"},
+        {"29 February 2023", "29", "02", "2023-02-10", "20-02-00001-ZKP", false, "01", "2023-02-01"},
+        {"29 February 2024", "29", "02", "2024-02-10", "20-02-00001-ZKP", true, "29", "2024-02-29"},
+        {"31 April", "31", "04", "2024-04-10", "20-04-00001-ZKP", false, "01", "2024-04-01"},
+        {"empty day kept", "", "04", "2024-04-10", "20-04-00001-ZKP", true, "10", "2024-04-10"},
+        {"one digit", "5", "04", "2024-04-10", "20-04-00001-ZKP", true, "01", "2024-04-01"},
+        {"opening balance", "15", "01", "2024-01-01", "00-00-00000-BO", true, "01", "2024-01-01"},
+    };
+    for (const auto& k : cases) {
+        DayFieldInput in;
+        in.dayText = k.day;
+        in.monthText = k.month;
+        in.documentDate = k.date;
+        in.documentNumber = k.number;
+        in.documentVatDate = "2024-01-05";
+        in.yearText = "2024";
+        const DayFieldOutcome out = LeaveDayField(in);
+        EXPECT_EQ(out.valid, k.valid) << k.name;
+        EXPECT_EQ(out.dayText, k.dayAfter) << k.name;
+        EXPECT_EQ(out.documentDate, k.dateAfter) << k.name;
+        EXPECT_EQ(out.redateLines, std::string(k.dateAfter) != k.date) << k.name;
+    }
+    // A new receipt without a contractor: the VAT date follows, the invoice is proposed.
+    DayFieldInput in;
+    in.dayText = "12";
+    in.monthText = "03";
+    in.documentDate = "2024-03-10";
+    in.documentNumber = "20-03-00017-ZKP";
+    in.newWithoutContractor = true;
+    in.invoiceShownEmpty = true;
+    in.counter = 17;
+    in.yearText = "2024";
+    in.dateSeparator = ".";
+    const DayFieldOutcome out = LeaveDayField(in);
+    ASSERT_TRUE(out.vatDateText && out.invoiceNumber);
+    EXPECT_EQ(*out.vatDateText, "12.03.2024");
+    EXPECT_EQ(*out.invoiceNumber, "17/24");
+}
+
+TEST(WarehouseDocumentRules, ContractorAddressAndListSearch) {
+    EXPECT_EQ(ContractorAddressWithPostOffice("34-500", "ZAKOPANE", "ZAKOPANE", "Długa", "5", ""),
+              "34-500 ZAKOPANE Długa 5 ");
+    EXPECT_EQ(ContractorAddressWithPostOffice("32-020", "Wieliczka", "Grabówki", "Polna", "1", "2"),
+              "32-020 Wieliczka Grabówki Polna 1 /2");
+    EXPECT_TRUE(ContainsTyped("Kraków Główny", " gŁówny "));
+    EXPECT_FALSE(ContainsTyped("Kraków Główny", "ków g")) << "blanks are taken out of the typed text only";
+    EXPECT_TRUE(ContainsTyped("anything", ""));
+    EXPECT_FALSE(ContainsTyped("TOWAR1", "x'%"));
+    EXPECT_EQ(InvoiceListPrefix(20, "03"), "20-03");
+}
+
+TEST(WarehouseDocumentRules, IssueLayersOfGoodsInKeyOrder) {
+    std::vector<LayerState> layers{{"B_5", 2, 0, 0, "B", 5, "", 2, 0},
+                                   {"A_3", 1, 0, 0, "A", 3, "", 4, 3},
+                                   {"A_2,5", 2, 0, 0, "A", 2.5, "", 2, 0},
+                                   {"A_9", 0, 0, 0, "A", 9, "", 1, 1}};
+    const auto shown = LayersWithStock(layers, "a");
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0]->key, "A_2,5");
+    EXPECT_EQ(shown[1]->key, "A_3");
+}
+
+TEST(WarehouseDocumentRules, DescriptionWordsForThePhraseList) {
+    qz::warehouse::ResetMag();
+    qz::core::Ctx().SearchRest = "bookkeeping";
+    struct Case {
+        const char* text;
+        std::vector<std::string> words;
+    } cases[] = {
+        {"Dostawa materiałów budowlanych", {"Dostawa", "materiałów", "budowlanych"}},
+        {"Farby i lakiery", {"lakiery"}},
+        {"Farby, kleje.", {}},
+        {"", {}},
+        {"  Zakupy   hurtowe", {"Zakupy", "hurtowe"}},
+    };
+    for (const auto& k : cases) EXPECT_EQ(DescriptionPhraseWords(k.text), k.words) << k.text;
+    EXPECT_EQ(qz::core::Ctx().SearchRest, "bookkeeping") << "the bookkeeping context is left alone";
+    // The word search of a description edit keeps its state in the warehouse context.
+    qz::core::SearchEdit e{"Dos", 3, 50, false, true};
+    MagSearchEditKeyPress(e, U't');
+    EXPECT_EQ(qz::warehouse::Mag().SearchPrefix, "DOST");
+    MagSearchEditAccept(e, "Dostawa");
+    EXPECT_EQ(e.text, "Dostawa ");
 }

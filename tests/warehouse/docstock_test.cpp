@@ -175,3 +175,51 @@ TEST_F(MagDocumentStock, RefusedChecksKeepTheDocumentOpen) {
 }
 
 }  // namespace
+
+namespace {
+TEST_F(MagDocumentStock, TakeBackAddsALongUnknownSymbolToTheCatalogue) {
+    OpenYear();
+    qz::test::ScriptedMessages messages;
+    StartDocument("20-03-00001-ZKP", 20);
+    Line(1, "NOWYTOWAR", 2, 7.5, "08");
+    Line(2, "ABC", 1, 1);
+    messages.Expect(qz::ui::MessageKind::InformationOk, "Informacja",
+                    "Dopisanie brakującego symbolu : \rNOWYTOWAR\rNazwę i inne ustawienia należy uzupełnić w module "
+                    "kont towarów.");
+    messages.Expect(qz::ui::MessageKind::WarningOk, "Uwaga !", "Błędny symbol : ABC\rPopraw błędny zapis.");
+    EXPECT_EQ(TakeBackStock(), 2);
+    auto& g = Dm().cdsKontaM;
+    ASSERT_TRUE(g.Locate("SYMBOL", {qz::db::Value("NOWYTOWAR")}));
+    EXPECT_EQ(g.FieldByName("NAZWA").AsString(), "(2)NOWYTOWAR");
+    EXPECT_EQ(g.FieldByName("VAT").AsString(), "08");
+    EXPECT_NEAR(g.FieldByName("CENA").AsFloat(), 7.5, 1e-9);
+    EXPECT_EQ(g.FieldByName("OSTDATAP").AsString(), "2019-03-10");
+    EXPECT_EQ(g.FieldByName("GRTOWUSL").AsString(), "1");
+    EXPECT_EQ(Dm().cdsNotyM.ChangeCount(), 0) << "the lines are applied";
+    // Saved again, the receipt books its quantity into the new row.
+    BookDocumentStock();
+    EXPECT_NEAR(Goods("NOWYTOWAR", "STANP"), 2, 1e-9);
+}
+}  // namespace
+
+namespace {
+TEST_F(MagDocumentStock, AnIssueOverANegativeStockIsSavedWithZeroAndUnbooked) {
+    OpenYear();
+    auto& c = qz::warehouse::Mag();
+    c.DataYearText = "2019";
+    c.DateOrderIsYmd = false;
+    qz::test::ScriptedMessages messages;
+    AddGoods("MINUS", 1, 2);
+    StartDocument("10-03-00001-SPI", 10);
+    Line(1, "MINUS", 3, 5);
+    DocumentEntry e{"10", "10-03-2019", "KL1", "S/1", "", true};
+    messages.ExpectContaining(qz::ui::MessageKind::WarningOk, "zerowy stan");
+    ASSERT_TRUE(SaveDocument(e));
+    EXPECT_EQ(Dm().cdsKPRnagT.FieldByName("KSIEGN").AsInteger(), 0);
+    EXPECT_EQ(Dm().cdsKPRnagT.FieldByName("WYB").AsString(), "-");
+    EXPECT_NEAR(Header("SUMAR"), 0, 1e-9);
+    EXPECT_NEAR(Goods("MINUS", "STANR"), 2, 1e-9);
+    ASSERT_TRUE(Dm().cdsNotyM.Locate("SYMBTOW", {qz::db::Value("MINUS")}));
+    EXPECT_EQ(Dm().cdsNotyM.FieldByName("ILOSC").AsFloat(), 0);
+}
+}  // namespace

@@ -1,0 +1,540 @@
+// The document form's lines: adding and deleting, the goods field with its list
+// and the goods catalogue, the price with the stock-layer grid, the
+// quantity with its stock and decimals checks, the line note, the grid and the
+// status bar.
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolButton>
+
+#include "core/DataModule.h"
+#include "core/SharedProcedures.h"
+#include "core/WorkingContext.h"
+#include "platform/data/DataSetModel.h"
+#include "platform/os/Text.h"
+#include "platform/ui/DialogPort.h"
+#include "warehouse/MagDataModule.h"
+#include "warehouse/MagDocumentStock.h"
+#include "warehouse/MagTyp.h"
+#include "warehouse/StockLayers.h"
+#include "warehouse/TKontaM2O.h"
+#include "warehouse/TODowMag.h"
+#include "warehouse/WarehouseTables.h"
+
+namespace qz::warehouse {
+
+using qz::core::ShowWarning;
+using qz::data::ClientDataSet;
+using qz::db::Value;
+
+namespace {
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+std::string S(const QString& s) { return s.toStdString(); }
+
+void PostLine(ClientDataSet& l) {
+    if (l.State() != qz::data::DataSetState::Browse) l.Post();
+}
+void EditLine(ClientDataSet& l) {
+    if (l.State() == qz::data::DataSetState::Browse) l.Edit();
+}
+
+// The goods row of a symbol (letter case ignored) on a cursor of its own.
+std::unique_ptr<ClientDataSet> GoodsCursor() {
+    auto g = AppDataModule().cdsKontaM.CloneCursor();
+    g->SetMasterSource(nullptr, "");
+    g->SetFiltered(false);
+    return g;
+}
+
+// A guard against an exit handler running inside another (a message box or a
+// modal form moves the focus while a handler runs).
+struct Reentry {
+    explicit Reentry(bool& flag) : flag_(flag), busy_(flag) { flag_ = true; }
+    ~Reentry() {
+        if (!busy_) flag_ = false;
+    }
+    bool Busy() const { return busy_; }
+    bool& flag_;
+    bool busy_;
+};
+}  // namespace
+
+// --- The line in hand -----------------------------------------------------------------------
+
+void TODowMag::LineFromGrid() {
+    ClientDataSet& l = Lines();
+    const int row = GridNoty->currentIndex().row();
+    if (row >= 0 && row < l.RecordCount() && l.RecNo() != row + 1) {
+        PostLine(l);
+        l.SetRecNo(row + 1);
+    }
+    ShowLineInEditors();
+}
+
+void TODowMag::ShowLineInEditors() {
+    ClientDataSet& l = Lines();
+    const bool any = l.Active() && !l.IsEmpty();
+    auto show = [](QLineEdit* e, const QString& text) {
+        if (!e->hasFocus()) e->setText(text);
+    };
+    auto f = [&](const char* n) { return any ? l.FieldByName(n).AsString() : std::string(); };
+    cxDBEditLP->setText(any ? QString::number(l.FieldByName("LP").AsInteger()) : QString());
+    show(CBWinien, Q(f("SYMBTOW")));
+    show(cxEKWOTA, any ? Q(qz::os::FormatAmount(l.FieldByName("CENA").AsFloat())) : QString());
+    show(cxDBIlosc, any ? Q(qz::os::FormatAmount(l.FieldByName("ILOSC").AsFloat(), 4)) : QString());
+    cxNetto->setText(any ? Q(qz::os::FormatAmount(l.FieldByName("CNETTO").AsFloat())) : QString());
+    cxVat->setText(any ? Q(qz::os::FormatAmount(l.FieldByName("CVAT").AsFloat())) : QString());
+    cxBrutto->setText(any ? Q(qz::os::FormatAmount(l.FieldByName("CBRUTTO").AsFloat())) : QString());
+    cxDBDopisek->setText(Q(f("OPIS")));
+    // The status bar: LP, VAT code, unit and the goods' name.
+    std::string name;
+    if (any) {
+        auto g = GoodsCursor();
+        if (!f("SYMBTOW").empty() && g->Locate("SYMBOL", {Value(f("SYMBTOW"))}, {true, false}))
+            name = g->FieldByName("NAZWA").AsString() + " " + g->FieldByName("NAZWA_CD").AsString();
+    }
+    StatusPanels[1]->setText(cxDBEditLP->text());
+    StatusPanels[3]->setText(Q(f("OPISVAT")));
+    StatusPanels[4]->setText(Q(f("JM")));
+    StatusPanels[5]->setText(Q(name));
+    if (any && linesModel_ && GridNoty->currentIndex().row() != l.RecNo() - 1) {
+        const int col = std::max(1, GridNoty->currentIndex().column());
+        GridNoty->selectionModel()->blockSignals(true);
+        GridNoty->setCurrentIndex(linesModel_->index(l.RecNo() - 1, col));
+        GridNoty->selectionModel()->blockSignals(false);
+    }
+}
+
+// --- Adding and deleting ----------------------------------------------------------------------
+
+void TODowMag::AddLine() {
+    if (!NowyRekBtn->isEnabled() || !Editable()) return;
+    WarehouseContext& c = Mag();
+    ClientDataSet& l = Lines();
+    PostLine(l);
+    if (l.IsEmpty()) LabEdycja->setEnabled(true);
+    if (!l.IsEmpty()) {
+        l.Last();
+        if (l.FieldByName("SYMBTOW").AsString().empty()) {
+            ShowLineInEditors();
+            CBWinien->setFocus();
+            return;
+        }
+        LineNoteText = l.FieldByName("OPIS").AsString();
+    } else {
+        LineNoteText.clear();
+    }
+    ++c.EntryLineCounter;
+    ++c.LastEntryId;
+    l.Append();
+    l.FieldByName("IDNOTY").SetAsInteger(c.LastEntryId);
+    l.FieldByName("DOWOD").SetAsString(c.CurrentDocumentNumber);
+    l.FieldByName("DATA").SetAsString(c.DocumentDate);
+    l.FieldByName("LP").SetAsInteger(c.EntryLineCounter);
+    l.FieldByName("SYMBTOW").SetAsString("");
+    l.FieldByName("ILOSC").SetAsFloat(1);
+    l.FieldByName("CENA").SetAsFloat(0);
+    l.FieldByName("STVAT").SetAsFloat(rate22_);
+    l.FieldByName("OPISVAT").SetAsString(S(QString::number(rate22_)));
+    l.FieldByName("SYMBVAT").SetAsString("A");
+    l.FieldByName("OPIS").SetAsString(LineNoteText);
+    l.FieldByName("JM").SetAsString("");
+    l.FieldByName("NAZWA").SetAsString("");
+    l.FieldByName("PKWIU").SetAsString("");
+    l.FieldByName("ILNAOPK").SetAsFloat(1);
+    l.Post();
+    l.Last();
+    CBWinien->clear();
+    ShowLineInEditors();
+    CBWinien->setFocus();
+}
+
+void TODowMag::DeleteLine() {
+    if (!Editable()) return;
+    WarehouseContext& c = Mag();
+    ClientDataSet& l = Lines();
+    PostLine(l);
+    if (l.IsEmpty()) {
+        LabEdycja->setEnabled(false);
+        ZapisDow->setFocus();
+        return;
+    }
+    if (qz::core::AskInformation(
+            "Informacja !",
+            "Kasujesz rekord: \r- Po zapisaniu dowodu, sprawdź kolejne zapisy LP od nr 1.\r- Jeżeli LP zapisu NIE są "
+            "uporządkowane, ponownie odksięguj i wczytaj\r  aby program zaktualizował liczbę porządkową.")) {
+        const int lp = static_cast<int>(l.FieldByName("LP").AsInteger());
+        // A deleted line's layer serves the other lines again.
+        FreeLayerOf(layers_, lp);
+        if (l.RecordCount() < 2) {
+            l.Edit();
+            l.FieldByName("LP").SetAsInteger(1);
+            l.FieldByName("SYMBTOW").SetAsString("");
+            l.FieldByName("ILOSC").SetAsFloat(1);
+            l.FieldByName("CENA").SetAsFloat(0);
+            l.FieldByName("STVAT").SetAsFloat(rate22_);
+            l.FieldByName("OPISVAT").SetAsString(S(QString::number(rate22_)));
+            l.FieldByName("SYMBVAT").SetAsString("A");
+            for (const char* f : {"OPIS", "JM", "NAZWA", "PKWIU"}) l.FieldByName(f).SetAsString("");
+            l.FieldByName("ILNAOPK").SetAsFloat(1);
+            l.Post();
+            qz::core::ApplyAndReport(l, files::Lines);
+        } else {
+            l.Delete();
+            --DocumentLineCount;
+            if (lp == c.EntryLineCounter) --c.EntryLineCounter;
+            qz::core::ApplyAndReport(l, files::Lines);
+            if (l.IsEmpty()) {
+                LabEdycja->setEnabled(false);
+                NowyRekBtn->setEnabled(false);
+            }
+        }
+    }
+    RefreshTotals();
+    ShowLineInEditors();
+    GridNoty->setFocus();
+}
+
+// --- Goods ---------------------------------------------------------------------------------------
+
+void TODowMag::CBWinienEnter() {
+    KeyDownSeen = false;
+    ShowLayerGrid(false);
+    Mag().GoodsSearchText = S(CBWinien->text());
+    if (cdsSymbolWN_) cdsSymbolWN_->Locate("SYMBOL", {Value(Mag().GoodsSearchText)}, {true, true});
+    CBWinien->deselect();
+    CBWinien->setCursorPosition(CBWinien->text().size());
+    if (!edtSlowka2->isVisible()) ShowLineNoteEditor();
+}
+
+void TODowMag::FilterGoodsList() {
+    if (!cdsSymbolWN_) return;
+    goodsTyped_ = qz::core::RemoveSpaces(S(CBWinien->text().left(CBWinien->cursorPosition())));
+    cdsSymbolWN_->SetFiltered(!goodsTyped_.empty());
+    cdsSymbolWN_->RefreshView();
+    if (cdsSymbolWN_->Filtered() && cdsSymbolWN_->RecordCount() > 0) {
+        gvKonta->setMinimumWidth(560);
+        PlaceBelow(gvKonta, CBWinien, 180);
+        gvKonta->setCurrentIndex(goodsModel_->index(0, 0));
+    } else {
+        gvKonta->setVisible(false);
+    }
+}
+
+void TODowMag::CBWinienExit() {
+    if (closing_ || !Editable()) return;
+    Reentry guard(inExit_);
+    if (guard.Busy()) return;
+    gvKonta->setVisible(false);
+    if (cdsSymbolWN_) {
+        goodsTyped_.clear();
+        cdsSymbolWN_->SetFiltered(false);
+    }
+    AcceptGoods();
+}
+
+void TODowMag::AcceptGoods() {
+    WarehouseContext& c = Mag();
+    ClientDataSet& l = Lines();
+    const int g = c.DocumentGroupCode;
+    c.SelectedAccountSymbol = qz::core::RemoveSpaces(S(CBWinien->text()));
+    auto finish = [&] {
+        KeyDownSeen = false;
+        LineQuantityLimit = l.IsEmpty() ? 0 : l.FieldByName("ILOSC").AsFloat();
+        ShowLineInEditors();
+    };
+    if (c.SelectedAccountSymbol.empty() || l.IsEmpty()) return finish();
+    auto goods = GoodsCursor();
+    bool found = goods->Locate("SYMBOL", {Value(c.SelectedAccountSymbol)}, {true, false});
+    const std::string typed = c.SelectedAccountSymbol;
+    if (!found && g == 10) {
+        EditLine(l);
+        l.FieldByName("SYMBTOW").SetAsString("");
+        l.Post();
+        qz::core::ShowInformation("Uwaga !", "Brak konta o symbolu : " + typed + "  " + "\r" +
+                                                 "Nowe konta można wprowadzać tylko z dokumentów grup 20 i 0. ");
+    } else if (!found) {
+        // Goods not in the catalogue: chosen or created there.
+        c.CatalogueOpenMode = 1;
+        c.DataEventsEnabled = false;
+        c.GoodsSearchText = typed;
+        {
+            TKontaM2O catalogue(this);
+            qz::ui::Dialogs().RunModal(catalogue);
+        }
+        c.CatalogueOpenMode = 0;
+        c.DataEventsEnabled = true;
+        activateWindow();
+        CBWinien->setText(Q(c.SelectedAccountSymbol));
+        goods = GoodsCursor();
+        found = goods->Locate("SYMBOL", {Value(c.SelectedAccountSymbol)}, {true, false});
+    }
+    if (found) {
+        c.SelectedAccountSymbol = goods->FieldByName("SYMBOL").AsString();
+        CBWinien->setText(Q(c.SelectedAccountSymbol));
+        c.LinePrice = l.FieldByName("CENA").AsFloat();
+        if (g != 10 && std::abs(c.LinePrice) < 0.001) c.LinePrice = goods->FieldByName("CENA").AsFloat();
+        const std::string code = goods->FieldByName("VAT").AsString();
+        const VatCodeRate rate = RateForCode(code, c.CurrentYear, OpenYearVatRates());
+        if (!rate.known) ShowWarning("Uwaga !", kMissingVatRateText);
+        c.LineVatRate = rate.rate;
+        EditLine(l);
+        l.FieldByName("DATA").SetAsString(c.DocumentDate);
+        l.FieldByName("SYMBTOW").SetAsString(c.SelectedAccountSymbol);
+        l.FieldByName("CENA").SetAsFloat(c.LinePrice);
+        l.FieldByName("STVAT").SetAsFloat(c.LineVatRate);
+        l.FieldByName("JM").SetAsString(goods->FieldByName("JM").AsString());
+        l.FieldByName("SYMBVAT").SetAsString(rate.letter);
+        l.FieldByName("OPISVAT").SetAsString(code);
+        l.FieldByName("NAZWA").SetAsString(goods->FieldByName("NAZWA").AsString() +
+                                           goods->FieldByName("NAZWA_CD").AsString());
+        l.FieldByName("PKWIU").SetAsString(goods->FieldByName("PKWIU").AsString());
+        l.Post();
+        cxEKWOTA->setText(Q(qz::os::FormatAmount(c.LinePrice)));
+        // The price is typed over once the focus has settled (a modal catalogue may have taken it).
+        QTimer::singleShot(0, this, [this] {
+            if (cxEKWOTA->hasFocus()) cxEKWOTA->selectAll();
+        });
+    } else {
+        CBWinien->setFocus();
+        ShowWarning("UWAGA !", std::string("Brak towaru o symbolu : ") + "\r" + typed);
+        if (g == 10) CBWinien->clear();
+    }
+    finish();
+}
+
+// --- Price and layers ----------------------------------------------------------------------------
+
+void TODowMag::cxEKWOTAEnter() {
+    WarehouseContext& c = Mag();
+    ClientDataSet& l = Lines();
+    if (l.IsEmpty() || l.FieldByName("SYMBTOW").AsString().empty()) {
+        KeepFocus(CBWinien);
+        return;
+    }
+    cxEKWOTA->selectAll();
+    if (c.DocumentGroupCode == 10) {
+        c.SelectedAccountSymbol = l.FieldByName("SYMBTOW").AsString();
+        shownLayers_ = LayersWithStock(layers_, c.SelectedAccountSymbol);
+        if (!shownLayers_.empty()) {
+            if (l.FieldByName("CENA").AsFloat() == 0) {
+                // A new line takes the first layer's price and a quantity of 1.
+                EditLine(l);
+                l.FieldByName("CENA").SetAsFloat(shownLayers_.front()->price);
+                l.FieldByName("ILOSC").SetAsFloat(1);
+                l.Post();
+                cxEKWOTA->setText(Q(qz::os::FormatAmount(shownLayers_.front()->price)));
+                cxDBIlosc->setText(Q(qz::os::FormatAmount(1, 4)));
+                ShowLineInEditors();
+                cxEKWOTA->selectAll();
+            }
+            ShowLayerGrid(true);
+        } else {
+            ShowLayerGrid(false);
+        }
+    } else {
+        ShowLayerGrid(false);
+    }
+    if (!edtSlowka2->isVisible()) ShowLineNoteEditor();
+}
+
+void TODowMag::FillLayerGrid() {
+    DBGridCeny->setRowCount(0);
+    for (const LayerState* s : shownLayers_) {
+        const int r = DBGridCeny->rowCount();
+        DBGridCeny->insertRow(r);
+        const QString cells[] = {Q(qz::os::FormatAmount(s->price)), Q(s->date),
+                                 Q(qz::os::FormatAmount(s->available, 4)),
+                                 Q(qz::os::FormatAmount(s->reserved, 4)),
+                                 s->holderLp >= 1 ? QString::number(s->holderLp) : QString(),
+                                 Q(qz::os::FormatAmount(s->Left(), 4))};
+        for (int i = 0; i < 6; ++i) DBGridCeny->setItem(r, i, new QTableWidgetItem(cells[i]));
+    }
+}
+
+void TODowMag::ShowLayerGrid(bool show) {
+    if (!show) {
+        DBGridCeny->setVisible(false);
+        return;
+    }
+    FillLayerGrid();
+    DBGridCeny->setMinimumWidth(520);
+    PlaceBelow(DBGridCeny, cxEKWOTA, 140);
+}
+
+bool TODowMag::cxEKWOTAExit() {
+    if (closing_ || !Editable()) return true;
+    WarehouseContext& c = Mag();
+    ClientDataSet& l = Lines();
+    if (l.IsEmpty()) return true;
+    if (l.FieldByName("SYMBTOW").AsString().empty()) {
+        EditLine(l);
+        l.FieldByName("CENA").SetAsFloat(0);
+        l.Post();
+        cxEKWOTA->setText(Q(qz::os::FormatAmount(0)));
+        KeepFocus(CBWinien);
+        ShowWarning("UWAGA BŁĄD!", "BŁĄD ! \rBrak symbolu towaru/usługi.");
+        return true;
+    }
+    const double price = qz::os::ParseAmount(S(cxEKWOTA->text())).value_or(0);
+    if (!HasAtMostDecimals(price, 2)) {
+        KeepFocus(cxEKWOTA);
+        ShowWarning("UWAGA BŁĄD!", "Sprawdź wprowadzoną kwotę : " + qz::core::FloatToStrFixed(price, 15, 3) + "\r" +
+                                       "Maksymalna liczba cyfr po przecinku nie może przekroczyć 2" + "\r" +
+                                       "Program wyświetla liczby z dwoma miejscami po przecinku." + "\r\r" +
+                                       "Wpisz ponownie wprowadzaną kwotę,nawet gdy widzisz poprawną wartość.");
+        return false;
+    }
+    EditLine(l);
+    if (l.FieldByName("OPIS").AsString().empty()) {
+        l.FieldByName("OPIS").SetAsString(c.DocumentText);
+        edtSlowka2->setText(Q(c.DocumentText));
+    }
+    l.FieldByName("CENA").SetAsFloat(price);
+    if (c.DocumentGroupCode == 10) {
+        if (shownLayers_.empty()) {
+            LineQuantityLimit = l.FieldByName("ILOSC").AsFloat();
+        } else {
+            c.LineGoodsSymbol = l.FieldByName("SYMBTOW").AsString();
+            const LayerState* layer = FindLayer(layers_, StockLayerKey(c.LineGoodsSymbol, price));
+            if (layer) {
+                LineQuantityLimit = layer->Left() <= 0.00005 ? l.FieldByName("ILOSC").AsFloat() : layer->available;
+            } else {
+                LineQuantityLimit = l.FieldByName("ILOSC").AsFloat();
+                l.Post();
+                ShowWarning("UWAGA BŁĄD !", "Nie znaleziono symolu o podanej cenie \rlub towar w tej cennie został już "
+                                           "całkowicie rozchodowany.");
+            }
+        }
+    }
+    PostLine(l);
+    cxEKWOTA->setText(Q(qz::os::FormatAmount(price)));
+    ShowLineInEditors();
+    return true;
+}
+
+// --- Quantity ---------------------------------------------------------------------------------------
+
+void TODowMag::cxDBIloscEnter() {
+    ClientDataSet& l = Lines();
+    if (l.IsEmpty() || l.FieldByName("SYMBTOW").AsString().empty()) CBWinien->setFocus();
+    else cxDBIlosc->selectAll();
+}
+
+bool TODowMag::cxDBIloscExit() {
+    if (closing_ || !Editable()) return true;
+    WarehouseContext& c = Mag();
+    ClientDataSet& l = Lines();
+    if (l.IsEmpty()) return true;
+    if (l.FieldByName("SYMBTOW").AsString().empty()) {
+        EditLine(l);
+        l.FieldByName("ILOSC").SetAsFloat(0);
+        l.Post();
+        cxDBIlosc->setText(Q(qz::os::FormatAmount(0, 4)));
+        KeepFocus(CBWinien);
+        ShowWarning("Uwaga !", "Brak symbolu towaru/usługi.");
+        return true;
+    }
+    double q = qz::os::ParseAmount(S(cxDBIlosc->text())).value_or(0);
+    if (!HasAtMostDecimals(q, 4)) {
+        qz::core::ErrorBeep();
+        KeepFocus(cxDBIlosc);
+        ShowWarning("UWAGA BŁĄD!", "Sprawdź wprowadzaną kwotę : " + qz::core::FloatToStrFixed(q, 15, 5) + "\r" +
+                                       "Maksymalna liczba cyfr po przecinku(kropce) nie może przekroczyć 4" + "\r" +
+                                       "Program wyświetla liczby z czterema miejscami po przecinku." + "\r\r" +
+                                       "Wpisz ponownie wprowadzaną kwotę,nawet gdy widzisz poprawną wartość.");
+        return false;
+    }
+    const std::string symbol = l.FieldByName("SYMBTOW").AsString();
+    bool goodsLine = false;
+    {
+        auto g = GoodsCursor();
+        if (g->Locate("SYMBOL", {Value(symbol)}, {true, false})) {
+            const std::string kind = g->FieldByName("GRTOWUSL").AsString();
+            goodsLine = kind.empty() || kind == "1";
+        }
+    }
+    if (c.DocumentGroupCode == 10 && goodsLine) {
+        const int lp = static_cast<int>(l.FieldByName("LP").AsInteger());
+        c.LineGoodsSymbol = symbol;
+        LayerState* layer = FindLayer(layers_, StockLayerKey(symbol, l.FieldByName("CENA").AsFloat()));
+        if (!layer) {
+            if (q > LineQuantityLimit + 0.00009) {
+                q = LineQuantityLimit;
+                KeepFocus(cxDBIlosc);
+                ShowWarning("Uwaga !", "Przekroczenie stanu varororowego.");
+            }
+        } else {
+            // The line gives up a layer it held at another price.
+            for (auto& s : layers_)
+                if (s.holderLp == lp && &s != layer) {
+                    s.holderLp = 0;
+                    s.reserved = 0;
+                }
+            const LayerTake t = TakeFromLayer(layer, lp, q);
+            q = t.quantity;
+            if (t.outcome == LayerOutcome::Cut) {
+                KeepFocus(cxDBIlosc);
+                ShowWarning("Uwaga !", "Przekroczenie stanu varororowego.");
+            } else if (t.outcome == LayerOutcome::HeldByOther) {
+                ShowWarning("Uwaga !", "Symbol towaru : " + symbol +
+                                           " o wybranej cenie został już wprowadzony w poz.LP= " +
+                                           std::to_string(t.holderLp) + "\r" +
+                                           "Nie można wprowadzać symbolu o identycznej cenie w kilku pozycjach.");
+            }
+        }
+    }
+    EditLine(l);
+    l.FieldByName("DATA").SetAsString(c.DocumentDate);
+    l.FieldByName("ILOSC").SetAsFloat(q);
+    if (l.FieldByName("OPIS").AsString().empty()) {
+        l.FieldByName("OPIS").SetAsString(c.DocumentText);
+        edtSlowka2->setText(Q(c.DocumentText));
+    }
+    l.Post();
+    cxDBIlosc->setText(Q(qz::os::FormatAmount(q, 4)));
+    RefreshTotals();
+    ShowLineInEditors();
+    ShowLayerGrid(false);
+    return true;
+}
+
+// --- Line note --------------------------------------------------------------------------------------
+
+void TODowMag::ShowLineNoteEditor() {
+    if (!Editable()) return;
+    ClientDataSet& l = Lines();
+    const std::string note = l.IsEmpty() ? std::string() : l.FieldByName("OPIS").AsString();
+    edtSlowka2->setText(Q(note.empty() ? S(edtSlowka->text()) : note));
+    cxDBDopisek->setVisible(false);
+    edtSlowka2->setVisible(true);
+    BtnOpis2->setVisible(true);
+}
+
+void TODowMag::edtSlowka2Exit() {
+    if (!Editable()) return;
+    ClientDataSet& l = Lines();
+    LineNoteText = S(edtSlowka2->text());
+    if (l.IsEmpty() || LineNoteText == l.FieldByName("OPIS").AsString()) return;
+    EditLine(l);
+    l.FieldByName("OPIS").SetAsString(LineNoteText);
+    l.Post();
+    cxDBDopisek->setText(Q(LineNoteText));
+}
+
+void TODowMag::GridNotyEnter() {
+    if (!Editable()) return;
+    DBGridSlowka->setVisible(false);
+    ShowLayerGrid(false);
+    PhraseTarget = PhraseTargetKind::None;
+    edtSlowka2->setVisible(false);
+    BtnOpis2->setVisible(false);
+    cxDBDopisek->setVisible(true);
+}
+
+}  // namespace qz::warehouse
