@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QComboBox>
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -164,12 +165,58 @@ protected:
                 nowy->menu()->popup(grid_->viewport()->mapToGlobal(grid_->visualRect(grid_->currentIndex()).center()));
             return true;
         case Qt::Key_F1: Run(w_, "PomocOnline1"); return true;
-        default: return false;
+        default: break;
         }
+        // Typed characters search the document numbers from the top.
+        const QString text = k->text();
+        if (text.isEmpty() || !text.at(0).isPrint() || (k->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            typed_.clear();
+            return false;
+        }
+        if (!since_.isValid() || since_.elapsed() > 1500) typed_.clear();
+        since_.restart();
+        const std::string wanted = qz::os::UpperCase((typed_ + text).toStdString());
+        qz::data::ClientDataSet& h = Headers();
+        if (!h.Active()) return true;
+        const int dowod = h.FieldByName("DOWOD").Index();
+        for (int rec = 1; rec <= h.RecordCount(); ++rec) {
+            if (qz::os::UpperCase(h.ValueAt(rec, dowod).AsString()).rfind(wanted, 0) == 0) {
+                typed_ += text;
+                h.SetRecNo(rec);
+                SyncGrid(grid_);
+                return true;
+            }
+        }
+        qz::core::ErrorBeep();
+        return true;
     }
 
 private:
     TfrmMain& w_;
+    QTableView* grid_;
+    QString typed_;
+    QElapsedTimer since_;
+};
+
+// The month combo: Enter (list closed, no Alt) and Delete go on to the list;
+// typed characters are ignored, a month is only picked.
+class MonthComboKeys : public QObject {
+public:
+    MonthComboKeys(QComboBox* combo, QTableView* grid) : QObject(combo), grid_(grid) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() != QEvent::KeyPress) return false;
+        auto* k = static_cast<QKeyEvent*>(e);
+        const int key = k->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Delete) {
+            if (!(k->modifiers() & Qt::AltModifier)) grid_->setFocus();
+            return true;
+        }
+        return !k->text().isEmpty() && k->text().at(0).isPrint();
+    }
+
+private:
     QTableView* grid_;
 };
 
@@ -476,6 +523,8 @@ void WireDocumentCommands(TfrmMain& w, QTableView* grid) {
             after();
         });
         combo->setToolTip(Q("Wybór miesiąca rozliczeniowego. "));
+        combo->installEventFilter(new MonthComboKeys(combo, grid));
+        combo->setStyleSheet(QStringLiteral("QComboBox:focus { background: yellow; }"));
     }
 
     // The analysis view: the year's saved headers and lines in two more levels.

@@ -216,6 +216,14 @@ TEST_F(MagWindow, ColumnsFooterNavigatorAndTheBookingCell) {
     EXPECT_GT(h.ChangeCount(), 0) << "not applied yet";
     emit grid->clicked(model->index(1, p));
     EXPECT_EQ(h.FieldByName("KSIEGN").AsInteger(), 0) << "another column does not book";
+
+    // Typing in the grid looks for the document number from the top.
+    for (QString typed : {"1", "0", "-"}) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, typed);
+        QApplication::sendEvent(grid, &press);
+    }
+    EXPECT_EQ(h.FieldByName("DOWOD").AsString(), "10-03- 0001-SPI");
+    EXPECT_EQ(grid->currentIndex().row(), h.RecNo() - 1);
 }
 
 TEST_F(MagWindow, SearchEditKeysAndTheGoodsAndSettingsCommands) {
