@@ -51,7 +51,7 @@ void BindGrid(GridView* grid, DataSetModel* model, const std::vector<Column>& co
     for (const Column& c : cols) fields.push_back(c.field);
     model->SetColumns(fields);
     for (const Column& c : cols) model->SetCaption(c.field, c.caption);
-    grid->SetSource(new qz::core::ListDisplayModel(model));
+    grid->SetSource(new DocumentListDisplay(model));
     std::vector<GridColumn> gc;
     for (std::size_t i = 0; i < cols.size(); ++i) {
         GridColumn g;
@@ -77,6 +77,17 @@ std::vector<Column> LineColumns(const std::map<std::string, std::string>& captio
         cols.push_back(col);
     }
     return cols;
+}
+
+// A group row's caption runs across the whole row.
+void SpanGroupRows(GridView* grid, const QModelIndex& parent = {}) {
+    qz::ui::GridModel& m = grid->Model();
+    for (int r = 0; r < m.rowCount(parent); ++r) {
+        const QModelIndex i = m.index(r, 0, parent);
+        if (!m.IsGroupRow(i)) continue;
+        grid->View()->setFirstColumnSpanned(r, parent, true);
+        SpanGroupRows(grid, i);
+    }
 }
 
 }  // namespace
@@ -143,6 +154,7 @@ void DocumentAnalysisLevels::Bind(const std::map<std::string, std::string>& capt
     journals_->SetGroupColumns({month, group});
     journals_->View()->setColumnHidden(group, true);
     journals_->View()->expandAll();
+    SpanGroupRows(journals_);
 
     // The lines of the focused header.
     linesModel_ = new DataSetModel(&dm.cdsNotyAnaliza, this);
@@ -162,6 +174,9 @@ void DocumentAnalysisLevels::Bind(const std::map<std::string, std::string>& capt
     for (const Column& c : LineColumns(captions)) all.push_back(c);
     allLinesModel_ = new DataSetModel(&dm.cdsNotyAnaliza, this);
     BindGrid(lines_, allLinesModel_, all);
+    // The lines of the first document show at once.
+    const auto& rows = journals_->Model().VisibleSourceRows();
+    if (!rows.empty()) journals_->SetCurrentSourceRow(rows.front());
 }
 
 void DocumentAnalysisLevels::Unbind() {

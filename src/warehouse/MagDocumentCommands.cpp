@@ -397,6 +397,7 @@ void WireDocumentCommands(TfrmMain& w, QTableView* grid) {
         row->addWidget(strip);
         row->addStretch();
         auto* label = new QLabel(Q("&Szukaj"), central);
+        label->setObjectName("LabSzukaj");
         label->setBuddy(search);
         row->addWidget(label);
         row->addWidget(search);
@@ -533,6 +534,7 @@ void WireDocumentCommands(TfrmMain& w, QTableView* grid) {
         if (combo) combo->setVisible(!on);
         if (lines) lines->setVisible(!on);
         search->setVisible(!on);
+        if (auto* label = central->findChild<QLabel*>("LabSzukaj")) label->setVisible(!on);
         levels->tabBar()->setVisible(on);
         analysisBox->setText(Q(on ? "&Zamknij" : "Analiza"));
     };

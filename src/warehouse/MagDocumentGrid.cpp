@@ -84,6 +84,15 @@ DocumentListDisplay::DocumentListDisplay(qz::data::DataSetModel* source)
     : qz::core::ListDisplayModel(source), source_(source) {}
 
 QVariant DocumentListDisplay::data(const QModelIndex& index, int role) const {
+    if (role == Qt::DisplayRole && index.isValid()) {
+        // Quantities keep their four decimals.
+        ClientDataSet* ds = source_->DataSet();
+        const int f = source_->FieldOfColumn(index.column());
+        if (ds && f >= 0 && f < ds->FieldCount() && qz::os::EqualNoCase(ds->Fields(f).FieldName(), "ILOSC")) {
+            const QVariant v = sourceModel()->data(mapToSource(index), Qt::EditRole);
+            return v.isValid() ? QString::fromStdString(qz::os::FormatAmount(v.toDouble(), 4)) : QString();
+        }
+    }
     if (role == Qt::ForegroundRole && index.isValid()) {
         ClientDataSet* ds = source_->DataSet();
         const int f = source_->FieldOfColumn(index.column());
