@@ -235,6 +235,21 @@ TEST_F(MagCatalogue, SettingsFieldsAndClosing) {
         form.Tables().journals.First();
         messages.ExpectContaining(MessageKind::WarningOk, "");
         EXPECT_FALSE(journals.Delete());
+        // A journal a document uses stays too; an unused one goes after the question.
+        const int used = journals.Add();
+        const int unused = journals.Add();
+        auto& h = Dm().cdsKPRnagT;
+        ASSERT_TRUE(h.Locate("DOWOD", {Value("20-03- 0001-ZKP")}));
+        h.Edit();
+        h.FieldByName("TRANSR").SetAsInteger(used);
+        h.Post();
+        ASSERT_TRUE(form.Tables().journals.Locate("Numer", {Value(used)}));
+        messages.ExpectContaining(MessageKind::WarningOk, "20-03- 0001-ZKP");
+        EXPECT_FALSE(journals.Delete());
+        EXPECT_EQ(journals.CurrentNumber(), used);
+        ASSERT_TRUE(form.Tables().journals.Locate("Numer", {Value(unused)}));
+        messages.AnswerYes(MessageKind::WarningYesNo);
+        EXPECT_TRUE(journals.Delete());
         form.accept();
     }
     EXPECT_EQ(c.BasicVatRate, "21");
