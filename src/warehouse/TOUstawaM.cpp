@@ -15,11 +15,13 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/os/Launch.h"
 #include "platform/os/Text.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DialogPort.h"
 #include "shared/JournalPages.h"
 #include "warehouse/MagDataModule.h"
+#include "warehouse/MagMainCommands.h"
 #include "warehouse/MagTyp.h"
 #include "warehouse/WarehouseTables.h"
 
@@ -190,6 +192,11 @@ TOUstawaM::TOUstawaM(QWidget* parent) : QDialog(parent) {
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
+    auto* pomoc = new QPushButton(Q("&Pomoc  "), this);
+    pomoc->setObjectName("Pomoc");
+    pomoc->setAutoDefault(false);
+    connect(pomoc, &QPushButton::clicked, this, [] { qz::os::OpenUrl(WarehouseHelpAddress()); });
+    buttons->addWidget(pomoc);
     Zamknij = new QPushButton(Q("&Zamknij"), this);
     Zamknij->setObjectName("Zamknij");
     Zamknij->setToolTip(Q("Zapisz zmiany i zamknij okno"));
