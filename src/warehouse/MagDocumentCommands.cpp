@@ -238,6 +238,8 @@ private:
     QTableView* headers_;
 };
 
+bool WithinWindow(Qt::FocusReason r) { return r != Qt::ActiveWindowFocusReason && r != Qt::PopupFocusReason; }
+
 // The search edit: entering, leaving, Enter, Esc and Delete.
 class SearchKeys : public QObject {
 public:
@@ -249,9 +251,12 @@ public:
 protected:
     bool eventFilter(QObject*, QEvent* e) override {
         switch (e->type()) {
-        case QEvent::FocusIn: h_.entered(); return false;
+        // Focus moving with the window's activation or a pop-up is no entering or leaving.
+        case QEvent::FocusIn:
+            if (WithinWindow(static_cast<QFocusEvent*>(e)->reason())) h_.entered();
+            return false;
         case QEvent::FocusOut:
-            if (static_cast<QFocusEvent*>(e)->reason() != Qt::PopupFocusReason) h_.left();
+            if (WithinWindow(static_cast<QFocusEvent*>(e)->reason())) h_.left();
             return false;
         case QEvent::KeyPress: {
             const int key = static_cast<QKeyEvent*>(e)->key();

@@ -125,6 +125,8 @@ bool IsGoodsValueRed(double value) { return value <= 0.00005; }
 
 namespace {
 
+bool WithinWindow(Qt::FocusReason r) { return r != Qt::ActiveWindowFocusReason && r != Qt::PopupFocusReason; }
+
 // The list's values of price and stock drawn red when 0.00005 or less.
 class GoodsListDisplay : public qz::core::ListDisplayModel {
 public:
@@ -314,7 +316,9 @@ TKontaM2O::~TKontaM2O() {
 
 bool TKontaM2O::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type t = event->type();
-    if (watched == Lista && t == QEvent::FocusIn && editing_) EndEditing();
+    // Entering the list ends the editing (not the focus coming back with the window).
+    if (watched == Lista && t == QEvent::FocusIn && editing_ && WithinWindow(static_cast<QFocusEvent*>(event)->reason()))
+        EndEditing();
     if (watched == Lista && t == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(event);
         switch (k->key()) {
@@ -366,6 +370,9 @@ bool TKontaM2O::eventFilter(QObject* watched, QEvent* event) {
 // when nothing matches), Esc clears it and goes to the list, leaving it with a
 // filter on shows "USUŃ  FILTR".
 bool TKontaM2O::SearchEvent(QEvent* event) {
+    if ((event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) &&
+        !WithinWindow(static_cast<QFocusEvent*>(event)->reason()))
+        return false;
     switch (event->type()) {
     case QEvent::FocusIn:
         if (!search_.empty() || !Szukaj->text().isEmpty()) {
