@@ -305,6 +305,8 @@ TKontaM2O::TKontaM2O(QWidget* parent) : QDialog(parent) {
         }
     }
     SyncGridToCursor();
+    // The list takes the keys (Ins, Enter, Del) unless the new goods' editing started.
+    if (!editing_) Lista->setFocus();
     resize(1000, 640);
 }
 
