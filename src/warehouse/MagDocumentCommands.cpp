@@ -1,10 +1,13 @@
 #include "warehouse/MagDocumentCommands.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QBoxLayout>
+#include <QCheckBox>
 #include <QColor>
 #include <QComboBox>
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -12,22 +15,34 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
-#include <QTabBar>
-#include <QTableView>
-#include <functional>
+#include <QPointer>
+#include <QSplitter>
 #include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTimer>
 #include <QToolBar>
+#include <QTreeView>
+#include <QWheelEvent>
 #include <cstdio>
+#include <functional>
 
 #include "core/DocumentList.h"
+#include "core/SharedProcedures.h"
 #include "platform/data/DataSetModel.h"
+#include "platform/os/Text.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Grid.h"
 #include "warehouse/MagDataModule.h"
+#include "warehouse/MagDocumentAnalysis.h"
+#include "warehouse/MagDocumentGrid.h"
 #include "warehouse/MagDocuments.h"
 #include "warehouse/MagMainWindow.h"
 #include "warehouse/MagTyp.h"
 #include "warehouse/TKontaM2O.h"
 #include "warehouse/TOUstawaM.h"
+#include "warehouse/WarehouseYear.h"
 
 namespace qz::warehouse {
 
@@ -35,11 +50,20 @@ namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
+qz::data::ClientDataSet& Headers() { return AppDataModule().cdsKPRnagT; }
+
+// The list's own state: a navigator button was the last click (a double click
+// then does not edit).
+bool& NavigatorClicked() {
+    static bool clicked = false;
+    return clicked;
+}
+
 // The five panels of the status bar for the focused header.
 void ShowStatus(QTableView* grid) {
     auto* w = qobject_cast<QMainWindow*>(grid->window());
     if (!w) return;
-    qz::data::ClientDataSet& h = AppDataModule().cdsKPRnagT;
+    qz::data::ClientDataSet& h = Headers();
     if (!Mag().DataEventsEnabled || !h.Active()) return;
     std::array<std::string, 5> texts{"Firma: " + Mag().CompanyShortName, "Dow.: ", "Data: ", "Suma: ", "Opis: "};
     if (!h.IsEmpty()) {
@@ -51,57 +75,84 @@ void ShowStatus(QTableView* grid) {
         texts[4] += h.FieldByName("TEKST").AsString();
     }
     QStatusBar* bar = w->statusBar();
-    auto panels = bar->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
-    if (panels.size() < 5) {
+    if (!bar->findChild<QLabel*>("StatusBar1Panel0")) {
         for (int i = 0; i < 5; ++i) {
             auto* l = new QLabel(bar);
             l->setObjectName(QString("StatusBar1Panel%1").arg(i));
             bar->addWidget(l, i == 4 ? 1 : 0);
         }
-        panels = bar->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
     }
     for (int i = 0; i < 5; ++i)
         if (auto* l = bar->findChild<QLabel*>(QString("StatusBar1Panel%1").arg(i))) l->setText(Q(texts[i]));
 }
 
+DocumentGridNavigator* NavigatorOf(QTableView* grid) {
+    QWidget* page = grid ? grid->parentWidget() : nullptr;
+    return page ? page->findChild<DocumentGridNavigator*>() : nullptr;
+}
+DocumentGridFooter* FooterOf(QTableView* grid) {
+    QWidget* page = grid ? grid->parentWidget() : nullptr;
+    return page ? page->findChild<DocumentGridFooter*>() : nullptr;
+}
+
 // Puts the grid's current row on the dataset's cursor.
 void SyncGrid(QTableView* grid) {
-    qz::data::ClientDataSet& h = AppDataModule().cdsKPRnagT;
+    qz::data::ClientDataSet& h = Headers();
     if (!grid || !grid->model() || !h.Active()) return;
+    if (auto* nav = NavigatorOf(grid)) nav->Refresh();
+    if (auto* removeFilter = grid->findChild<QAction*>("PopUsunFiltr")) removeFilter->setEnabled(DocumentSearchActive());
     if (h.IsEmpty()) return;
     const QSignalBlocker block(grid->selectionModel());
-    grid->setCurrentIndex(grid->model()->index(h.RecNo() - 1, 0));
+    const int column = std::max(0, grid->currentIndex().column());
+    grid->setCurrentIndex(grid->model()->index(h.RecNo() - 1, column));
+    grid->scrollTo(grid->currentIndex());
     ShowStatus(grid);
 }
 
 // Puts the dataset's cursor on the grid's current row.
 void SyncCursor(QTableView* grid) {
-    qz::data::ClientDataSet& h = AppDataModule().cdsKPRnagT;
+    qz::data::ClientDataSet& h = Headers();
     const QModelIndex i = grid->currentIndex();
     if (i.isValid() && h.Active() && i.row() < h.RecordCount() && h.RecNo() != i.row() + 1) h.SetRecNo(i.row() + 1);
 }
 
+void Run(TfrmMain& w, const char* name) {
+    if (QAction* a = w.Command(name); a && a->isEnabled()) a->trigger();
+}
+
+// The document grid's keys, mouse wheel and clicks.
 class GridKeys : public QObject {
 public:
     GridKeys(TfrmMain& w, QTableView* grid) : QObject(grid), w_(w), grid_(grid) {}
 
 protected:
-    bool eventFilter(QObject*, QEvent* e) override {
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (watched == grid_->viewport()) {
+            if (e->type() == QEvent::MouseButtonPress) NavigatorClicked() = false;
+            if (e->type() == QEvent::Wheel) {
+                // The wheel moves the list one document.
+                qz::data::ClientDataSet& h = Headers();
+                if (!h.Active() || h.IsEmpty()) return true;
+                if (static_cast<QWheelEvent*>(e)->angleDelta().y() < 0) h.Next();
+                else h.Prior();
+                SyncGrid(grid_);
+                return true;
+            }
+            return false;
+        }
         if (e->type() != QEvent::KeyPress) return false;
         auto* k = static_cast<QKeyEvent*>(e);
-        auto run = [&](const char* name) {
-            if (QAction* a = w_.Command(name); a && a->isEnabled()) a->trigger();
-            return true;
-        };
         switch (k->key()) {
         case Qt::Key_Return:
-        case Qt::Key_Enter: return run("RibBtnPopraw");
+        case Qt::Key_Enter: Run(w_, "RibBtnPopraw"); return true;
         case Qt::Key_Delete:
             if (k->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) return false;
-            return run("RibBtnUsun");
+            Run(w_, "RibBtnUsun");
+            return true;
         case Qt::Key_Space: {
-            run("RibBtnOdksieguj");
-            qz::data::ClientDataSet& h = AppDataModule().cdsKPRnagT;
+            qz::data::ClientDataSet& h = Headers();
+            SyncCursor(grid_);
+            if (h.Active() && !h.IsEmpty()) Run(w_, "RibBtnOdksieguj");
             if (h.Active() && (k->modifiers() & Qt::ControlModifier)) h.Next();
             if (h.Active() && (k->modifiers() & Qt::ShiftModifier)) h.Prior();
             SyncGrid(grid_);
@@ -110,43 +161,123 @@ protected:
         case Qt::Key_Insert:
         case Qt::Key_Plus:
             if (k->key() == Qt::Key_Plus && !(k->modifiers() & Qt::KeypadModifier)) return false;
-            return run("RibBtnNowy");
-        default: return false;
+            if (QAction* nowy = w_.Command("RibBtnNowy"); nowy && nowy->isEnabled() && nowy->menu())
+                nowy->menu()->popup(grid_->viewport()->mapToGlobal(grid_->visualRect(grid_->currentIndex()).center()));
+            return true;
+        case Qt::Key_F1: Run(w_, "PomocOnline1"); return true;
+        default: break;
         }
+        // Typed characters search the document numbers from the top.
+        const QString text = k->text();
+        if (text.isEmpty() || !text.at(0).isPrint() || (k->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            typed_.clear();
+            return false;
+        }
+        if (!since_.isValid() || since_.elapsed() > 1500) typed_.clear();
+        since_.restart();
+        const std::string wanted = qz::os::UpperCase((typed_ + text).toStdString());
+        qz::data::ClientDataSet& h = Headers();
+        if (!h.Active()) return true;
+        const int dowod = h.FieldByName("DOWOD").Index();
+        for (int rec = 1; rec <= h.RecordCount(); ++rec) {
+            if (qz::os::UpperCase(h.ValueAt(rec, dowod).AsString()).rfind(wanted, 0) == 0) {
+                typed_ += text;
+                h.SetRecNo(rec);
+                SyncGrid(grid_);
+                return true;
+            }
+        }
+        qz::core::ErrorBeep();
+        return true;
     }
 
 private:
     TfrmMain& w_;
     QTableView* grid_;
+    QString typed_;
+    QElapsedTimer since_;
 };
 
-// The search edit's focus and Esc.
-class SearchKeys : public QObject {
+// The month combo: Enter (list closed, no Alt) and Delete go on to the list;
+// typed characters are ignored, a month is only picked.
+class MonthComboKeys : public QObject {
 public:
-    SearchKeys(QLineEdit* edit, std::function<void()> entered, std::function<void()> left, QTableView* grid)
-        : QObject(edit), edit_(edit), entered_(std::move(entered)), left_(std::move(left)), grid_(grid) {}
+    MonthComboKeys(QComboBox* combo, QTableView* grid) : QObject(combo), grid_(grid) {}
 
 protected:
     bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::FocusIn) entered_();
-        if (e->type() == QEvent::FocusOut) left_();
-        if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape) {
-            edit_->clear();
-            grid_->setFocus();
+        if (e->type() != QEvent::KeyPress) return false;
+        auto* k = static_cast<QKeyEvent*>(e);
+        const int key = k->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Delete) {
+            if (!(k->modifiers() & Qt::AltModifier)) grid_->setFocus();
             return true;
         }
-        return false;
+        return !k->text().isEmpty() && k->text().at(0).isPrint();
     }
 
 private:
-    QLineEdit* edit_;
-    std::function<void()> entered_, left_;
     QTableView* grid_;
+};
+
+// Enter in the line grid gives the focus back to the documents.
+class LineGridKeys : public QObject {
+public:
+    LineGridKeys(QTableView* lines, QTableView* headers) : QObject(lines), headers_(headers) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() != QEvent::KeyPress) return false;
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
+        headers_->setFocus();
+        return true;
+    }
+
+private:
+    QTableView* headers_;
+};
+
+bool WithinWindow(Qt::FocusReason r) { return r != Qt::ActiveWindowFocusReason && r != Qt::PopupFocusReason; }
+
+// The search edit: entering, leaving, Enter, Esc and Delete.
+class SearchKeys : public QObject {
+public:
+    struct Handlers {
+        std::function<void()> entered, left, accepted, escaped, cleared;
+    };
+    SearchKeys(QLineEdit* edit, Handlers h) : QObject(edit), h_(std::move(h)) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        switch (e->type()) {
+        // Focus moving with the window's activation or a pop-up is no entering or leaving.
+        case QEvent::FocusIn:
+            if (WithinWindow(static_cast<QFocusEvent*>(e)->reason())) h_.entered();
+            return false;
+        case QEvent::FocusOut:
+            if (WithinWindow(static_cast<QFocusEvent*>(e)->reason())) h_.left();
+            return false;
+        case QEvent::KeyPress: {
+            const int key = static_cast<QKeyEvent*>(e)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) h_.accepted();
+            else if (key == Qt::Key_Escape) h_.escaped();
+            else if (key == Qt::Key_Delete) h_.cleared();
+            else return false;
+            return true;
+        }
+        default: return false;
+        }
+    }
+
+private:
+    Handlers h_;
 };
 
 QTabBar* Tabs(QWidget* parent, const char* name, std::initializer_list<const char*> captions) {
     auto* t = new QTabBar(parent);
     t->setObjectName(name);
+    t->setFocusPolicy(Qt::NoFocus);
     for (const char* c : captions) t->addTab(Q(c));
     return t;
 }
@@ -163,35 +294,127 @@ void AttachDocumentGrid(QTableView* grid) {
             return QColor(Qt::red);
         return {};
     };
-    QObject::connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, grid,
-                     [grid] {
-                         SyncCursor(grid);
-                         ShowStatus(grid);
-                     });
+    grid->setModel(new DocumentListDisplay(model));
+    // The footer and the navigator follow the list (the footer once per burst of changes).
+    auto* footer = FooterOf(grid);
+    auto* nav = NavigatorOf(grid);
+    auto* empty = grid->viewport()->findChild<QLabel*>("EmptyText");
+    QPointer<QTableView> guard(grid);
+    auto pending = std::make_shared<bool>(false);
+    auto refresh = [guard, footer, nav, empty, pending] {
+        if (*pending) return;
+        *pending = true;
+        QTimer::singleShot(0, guard.data(), [guard, footer, nav, empty, pending] {
+            *pending = false;
+            if (!guard) return;
+            if (footer) footer->Refresh();
+            if (nav) nav->Refresh();
+            if (empty) empty->setVisible(guard->model()->rowCount() == 0);
+        });
+    };
+    QAbstractItemModel* shown = grid->model();
+    QObject::connect(shown, &QAbstractItemModel::modelReset, grid, refresh);
+    QObject::connect(shown, &QAbstractItemModel::rowsInserted, grid, refresh);
+    QObject::connect(shown, &QAbstractItemModel::rowsRemoved, grid, refresh);
+    QObject::connect(shown, &QAbstractItemModel::dataChanged, grid, refresh);
+    QObject::connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, grid, [grid, nav] {
+        SyncCursor(grid);
+        ShowStatus(grid);
+        if (nav) nav->Refresh();
+    });
+    // A click in the "K" cell books or unbooks the document (applied when saved).
+    const int k = ColumnOfField(*model, "KSIEGN");
+    QObject::connect(grid, &QTableView::clicked, grid, [grid, k](const QModelIndex& index) {
+        if (k < 0 || index.column() != k) return;
+        SyncCursor(grid);
+        qz::ui::GuardedRun([] { ToggleBooked(false); });
+        SyncGrid(grid);
+    });
+    refresh();
 }
 
 void WireDocumentCommands(TfrmMain& w, QTableView* grid) {
-    grid->installEventFilter(new GridKeys(w, grid));
+    auto* keys = new GridKeys(w, grid);
+    grid->installEventFilter(keys);
+    grid->viewport()->installEventFilter(keys);
     auto after = [grid] { SyncGrid(grid); };
-
-    // The filters above the list: group tabs, month tabs and the search edit.
     QWidget* central = w.centralWidget();
     auto* column = central ? qobject_cast<QBoxLayout*>(central->layout()) : nullptr;
-    auto* groupTabs = Tabs(central, "TabControl1", {"*", "10", "20"});
-    auto* monthTabs = Tabs(central, "TabControl2", {"*", "01", "02", "03", "04", "05", "06", "07", "08", "09", "10",
-                                                    "11", "12"});
+    auto* lines = central ? central->findChild<QTableView*>("cxGridDBTableView2") : nullptr;
+    auto* combo = central ? central->findChild<QComboBox*>("cxComboBoxMc") : nullptr;
+    auto* folder = central ? central->findChild<QLabel*>("cxLabelFolder") : nullptr;
+
+    // The grid's levels: the main panel (the grid, its footer and navigator); the
+    // analysis levels are added below and show their tabs only in the analysis view.
+    auto* split = qobject_cast<QSplitter*>(grid->parentWidget());
+    auto* levels = new QTabWidget(central);
+    levels->setObjectName("GridMaster");
+    auto* page = new QWidget(levels);
+    page->setObjectName("glGridMaster");
+    auto* pageLayout = new QVBoxLayout(page);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    pageLayout->setSpacing(0);
+    pageLayout->addWidget(grid, 1);
+    auto* footer = new DocumentGridFooter(grid, page);
+    pageLayout->addWidget(footer);
+    auto* nav = new DocumentGridNavigator(grid, page);
+    pageLayout->addWidget(nav);
+    levels->addTab(page, Q(" Panel główny "));
+    levels->tabBar()->hide();
+    if (split) split->insertWidget(0, levels);
+    auto* emptyText = new QLabel(Q("< Brak danych >"), grid->viewport());
+    emptyText->setObjectName("EmptyText");
+    emptyText->setAlignment(Qt::AlignCenter);
+    emptyText->setAttribute(Qt::WA_TransparentForMouseEvents);
+    emptyText->resize(300, 40);
+    emptyText->move(20, 30);
+    QObject::connect(nav, &DocumentGridNavigator::buttonClicked, grid, [grid] {
+        NavigatorClicked() = true;
+        SyncGrid(grid);
+        grid->setFocus();
+    });
+    auto* analysis = new DocumentAnalysisLevels(levels);
+
+    // Above the list: the search panel (group and month tabs), the search edit and
+    // the analysis box.
+    auto* strip = new QWidget(central);
+    strip->setObjectName("dxLayGrzebien");
+    auto* stripRow = new QHBoxLayout(strip);
+    stripRow->setContentsMargins(0, 0, 0, 0);
+    auto* groupTabs = Tabs(strip, "TabControl1", {"*", "10", "20"});
+    auto* monthTabs = Tabs(strip, "TabControl2", {"*", "01", "02", "03", "04", "05", "06", "07", "08", "09", "10",
+                                                  "11", "12"});
     monthTabs->setToolTip(Q("Filtruj dane za miesiąc.\r\nZmiana filtru na inny miesiąc nie powoduje zmiany miesiąca "
                             "rozliczeniowego.\r\nNowe dowody wprowadzane są do wybranego miesiąca rozliczeniowego."));
+    stripRow->addWidget(groupTabs);
+    stripRow->addWidget(monthTabs);
+    strip->hide();
     auto* search = new QLineEdit(central);
     search->setObjectName("edtSzukaj");
     search->setPlaceholderText(Q("WPISZ  OPIS"));
+    search->setToolTip(Q("Szukaj: Dowód, Data dowodu, Symbol kontrahenta,  Nr faktury, Tekst nagłówka"));
+    search->setMinimumWidth(220);
+    auto* analysisBox = new QCheckBox(Q("Analiza "), central);
+    analysisBox->setObjectName("cxCheckBox1");
+    analysisBox->setToolTip(Q("Analiza głównych baz danych. Export wyników do Excela."));
     if (column) {
         auto* row = new QHBoxLayout;
-        row->addWidget(groupTabs);
-        row->addWidget(monthTabs);
-        row->addWidget(search, 1);
+        row->addWidget(strip);
+        row->addStretch();
+        auto* label = new QLabel(Q("&Szukaj"), central);
+        label->setObjectName("LabSzukaj");
+        label->setBuddy(search);
+        row->addWidget(label);
+        row->addWidget(search);
+        row->addWidget(analysisBox);
         column->insertLayout(1, row);
     }
+    auto folderText = [](bool searching) {
+        const WarehouseContext& c = Mag();
+        return Q(" " + c.CurrentYearText + "  " + c.CurrentCompanySymbol +
+                 (searching ? std::string() : "  " + c.CompanyShortName));
+    };
+
     auto tabsChanged = [=] {
         qz::ui::GuardedRun([&] {
             ClearDocumentSearch();
@@ -200,7 +423,10 @@ void WireDocumentCommands(TfrmMain& w, QTableView* grid) {
         });
         after();
     };
+    // A tab clicked by the operator filters; the other tab control is moved back
+    // to "*" without filtering.
     QObject::connect(groupTabs, &QTabBar::tabBarClicked, groupTabs, [=](int i) {
+        if (i < 0) return;
         groupTabs->setCurrentIndex(i);
         if (i == 0) {
             const QSignalBlocker b(monthTabs);
@@ -209,6 +435,7 @@ void WireDocumentCommands(TfrmMain& w, QTableView* grid) {
         tabsChanged();
     });
     QObject::connect(monthTabs, &QTabBar::tabBarClicked, monthTabs, [=](int i) {
+        if (i < 0) return;
         monthTabs->setCurrentIndex(i);
         {
             const QSignalBlocker b(groupTabs);
@@ -216,58 +443,148 @@ void WireDocumentCommands(TfrmMain& w, QTableView* grid) {
         }
         tabsChanged();
     });
-    QObject::connect(search, &QLineEdit::textEdited, search, [=](const QString& text) {
-        {
-            const QSignalBlocker b1(groupTabs), b2(monthTabs);
-            groupTabs->setCurrentIndex(0);
-            monthTabs->setCurrentIndex(0);
-        }
-        const int caret = search->cursorPosition();
-        qz::ui::GuardedRun([&] { SearchDocuments(qz::core::SearchTextOf(text.toStdString(), caret)); });
-        after();
-    });
-    QObject::connect(search, &QLineEdit::returnPressed, grid, [grid] { grid->setFocus(); });
-    auto resetSearch = [=] {
-        const QSignalBlocker b1(groupTabs), b2(monthTabs), b3(search);
+    auto resetTabs = [=] {
+        const QSignalBlocker b1(groupTabs), b2(monthTabs);
         groupTabs->setCurrentIndex(0);
         monthTabs->setCurrentIndex(0);
+    };
+    auto resetSearch = [=] {
+        resetTabs();
+        const QSignalBlocker b(search);
         search->clear();
     };
-    // Entering the edit searches every month; leaving it without a search goes
-    // back to the month, with one it offers to remove it.
-    search->installEventFilter(new SearchKeys(
-        search,
-        [=] {
-            resetSearch();
-            qz::ui::GuardedRun([] { SearchDocuments(""); });
-            after();
-        },
-        [=] {
-            if (DocumentSearchActive()) {
-                const QSignalBlocker b(search);
-                search->setText(Q("USUŃ  FILTR"));
-            } else {
-                qz::ui::GuardedRun([] { ShowCurrentMonthDocuments(); });
-                after();
-            }
-        },
-        grid));
-    auto* removeFilter = new QAction(Q("Usuń Filtr"), grid);
-    removeFilter->setObjectName("PopUsunFiltr");
-    QObject::connect(removeFilter, &QAction::triggered, grid, [=] {
+    // Entering the edit searches every month.
+    auto enterSearch = [=] {
+        if (folder) folder->setText(folderText(true));
         resetSearch();
+        qz::ui::GuardedRun([] { SearchDocuments(""); });
+        strip->show();
+        after();
+    };
+    auto leaveToMonth = [=] {
+        resetSearch();
+        strip->hide();
+        if (folder) folder->setText(folderText(false));
         qz::ui::GuardedRun([] { ShowCurrentMonthDocuments(); });
         after();
+    };
+    QObject::connect(search, &QLineEdit::textEdited, search, [=](const QString& typed) {
+        const QString upper = Q(qz::os::UpperCase(typed.toStdString()));
+        if (upper != typed) {
+            const int pos = search->cursorPosition();
+            const QSignalBlocker b(search);
+            search->setText(upper);
+            search->setCursorPosition(pos);
+        }
+        resetTabs();
+        const int caret = search->cursorPosition();
+        qz::ui::GuardedRun([&] { SearchDocuments(qz::core::SearchTextOf(upper.toStdString(), caret)); });
+        after();
     });
-    grid->addAction(removeFilter);
-    if (auto* combo = central ? central->findChild<QComboBox*>("cxComboBoxMc") : nullptr)
-        QObject::connect(combo, &QComboBox::currentIndexChanged, grid, [=] {
+    search->installEventFilter(new SearchKeys(
+        search, {enterSearch,
+                 // Leaving with a search offers to remove it; without one the month comes back.
+                 [=] {
+                     if (analysisBox->isChecked()) return;
+                     if (DocumentSearchActive()) {
+                         const QSignalBlocker b(search);
+                         search->setText(Q("USUŃ  FILTR"));
+                     } else {
+                         leaveToMonth();
+                     }
+                 },
+                 // Enter: to the list, or a fresh search when nothing is found.
+                 [=] {
+                     if (grid->model() && grid->model()->rowCount() > 0) grid->setFocus();
+                     else enterSearch();
+                 },
+                 [=] {
+                     {
+                         const QSignalBlocker b(search);
+                         search->clear();
+                     }
+                     grid->setFocus();
+                 },
+                 [=] {
+                     {
+                         const QSignalBlocker b(search);
+                         search->clear();
+                     }
+                     qz::ui::GuardedRun([] { SearchDocuments(""); });
+                     after();
+                 }}));
+    auto* removeFilter = new QAction(Q("Usuń Filtr"), grid);
+    removeFilter->setObjectName("PopUsunFiltr");
+    removeFilter->setEnabled(false);
+    QObject::connect(removeFilter, &QAction::triggered, grid, [=] {
+        qz::ui::GuardedRun([] { ClearDocumentSearch(); });
+        leaveToMonth();
+    });
+    if (combo) {
+        QObject::connect(combo, &QComboBox::currentIndexChanged, grid, [=, &w] {
             if (!Mag().DataEventsEnabled) return;
             resetSearch();
             qz::ui::GuardedRun([] { ShowCurrentMonthDocuments(); });
+            w.SetWindowCaption(WarehouseWindowCaption());
             after();
         });
+        combo->setToolTip(Q("Wybór miesiąca rozliczeniowego. "));
+        combo->installEventFilter(new MonthComboKeys(combo, grid));
+        combo->setStyleSheet(QStringLiteral("QComboBox:focus { background: yellow; }"));
+    }
 
+    // The analysis view: the year's saved headers and lines in two more levels.
+    auto analysisOn = [=, &w](bool on) {
+        for (QToolBar* bar : w.findChildren<QToolBar*>()) bar->setVisible(!on);
+        if (combo) combo->setVisible(!on);
+        if (lines) lines->setVisible(!on);
+        search->setVisible(!on);
+        if (auto* label = central->findChild<QLabel*>("LabSzukaj")) label->setVisible(!on);
+        levels->tabBar()->setVisible(on);
+        analysisBox->setText(Q(on ? "&Zamknij" : "Analiza"));
+    };
+    QObject::connect(analysisBox, &QCheckBox::clicked, analysisBox, [=, &w](bool checked) {
+        if (Mag().DataEngineFailed) {
+            const QSignalBlocker b(analysisBox);
+            analysisBox->setChecked(!checked);
+            return;
+        }
+        if (checked) {
+            bool loaded = false;
+            qz::ui::GuardedRun([&] { loaded = LoadDocumentAnalysis(); });
+            if (!loaded) {
+                const QSignalBlocker b(analysisBox);
+                analysisBox->setChecked(false);
+                grid->setFocus();
+                return;
+            }
+            analysis->Bind(w.ColumnCaptions());
+            enterSearch();
+            strip->hide();
+            analysisOn(true);
+            levels->setCurrentIndex(DocumentAnalysisLevels::JournalsLevel);
+        } else {
+            analysis->Unbind();
+            CloseDocumentAnalysis();
+            analysisOn(false);
+            qz::ui::GuardedRun([] { ClearDocumentSearch(); });
+            leaveToMonth();
+            levels->setCurrentIndex(DocumentAnalysisLevels::MainPanel);
+            grid->setFocus();
+        }
+    });
+    QObject::connect(levels, &QTabWidget::currentChanged, levels, [=](int level) {
+        if (analysisBox->isChecked()) strip->setVisible(level == DocumentAnalysisLevels::MainPanel);
+    });
+
+    // The document commands.
+    w.SetCommandCaption("RibBtnPopraw", "&Edytuj <Enter>");
+    w.SetCommandCaption("RibBtnUsun", "&Usuń  < Del > ");
+    w.SetCommandCaption("RibBtnOdksieguj", "&Od/Księguj <Spacja>");
+    w.SetCommandCaption("RenumeracjaLpdziennika", "&Renumeracja  Lp ( Liczby porządkowej ) dziennika");
+    if (QAction* a = w.Command("RibBtnPopraw")) a->setShortcut(QKeySequence(Qt::ALT | Qt::Key_P));
+    if (QAction* a = w.Command("RibBtnUsun")) a->setShortcut(QKeySequence(Qt::ALT | Qt::Key_U));
+    if (QAction* a = w.Command("RibBtnOdksieguj")) a->setShortcut(QKeySequence(Qt::ALT | Qt::Key_O));
     w.ProvideCommand("RibBtnUsun", [=] {
         SyncCursor(grid);
         DeleteDocument();
@@ -280,16 +597,33 @@ void WireDocumentCommands(TfrmMain& w, QTableView* grid) {
     });
     w.ProvideCommand("RenumeracjaLpdziennika", [=, &w] {
         resetSearch();
+        strip->hide();
+        QApplication::setOverrideCursor(Qt::WaitCursor);
         const bool events = Mag().DataEventsEnabled;
-        RenumberDocuments();
+        try {
+            RenumberDocuments();
+        } catch (...) {
+            QApplication::restoreOverrideCursor();
+            throw;
+        }
+        QApplication::restoreOverrideCursor();
         Mag().DataEventsEnabled = false;  // the combo follows without filtering again
         w.SelectMonth(1);
         Mag().DataEventsEnabled = events;
+        w.SetWindowCaption(WarehouseWindowCaption());
         after();
+        grid->setFocus();
     });
-    if (QAction* goods = w.ProvideCommand("BtnTowary", [&w] { RunGoodsCatalogue(&w); }))
+    if (QAction* goods = w.ProvideCommand("BtnTowary", [=, &w] {
+            RunGoodsCatalogue(&w);
+            after();
+            grid->setFocus();
+        }))
         goods->setShortcut(Qt::Key_F4);
-    if (QAction* settings = w.ProvideCommand("Paramprogr", [&w] { RunWarehouseSettings(&w); }))
+    if (QAction* settings = w.ProvideCommand("Paramprogr", [=, &w] {
+            RunWarehouseSettings(&w);
+            grid->setFocus();
+        }))
         settings->setShortcut(Qt::Key_F8);
     SetSettingsCommandHook([&w] { RunWarehouseSettings(&w); });
     if (auto* ribbon = w.findChild<QToolBar*>("RibbonDokumenty"))
@@ -299,6 +633,18 @@ void WireDocumentCommands(TfrmMain& w, QTableView* grid) {
     grid->setContextMenuPolicy(Qt::ActionsContextMenu);
     for (const char* name : {"RibBtnPopraw", "RibBtnUsun", "RibBtnOdksieguj", "RenumeracjaLpdziennika"})
         if (QAction* a = w.Command(name)) grid->addAction(a);
+    grid->addAction(removeFilter);
+
+    // A double click edits (after a navigator button it only beeps); the line
+    // grid gives the focus back.
+    QObject::connect(grid, &QTableView::doubleClicked, grid, [&w] {
+        if (NavigatorClicked()) qz::core::ErrorBeep();
+        else Run(w, "RibBtnPopraw");
+    });
+    if (lines) {
+        lines->installEventFilter(new LineGridKeys(lines, grid));
+        QObject::connect(lines, &QTableView::doubleClicked, grid, [grid] { grid->setFocus(); });
+    }
 
     // The new and edit commands need the document form.
     if (!DocumentFormAvailable()) return;
@@ -316,6 +662,7 @@ void WireDocumentCommands(TfrmMain& w, QTableView* grid) {
             if (QAction* a = w.Command("RibBtnNowy"); a && a->menu()) a->menu()->popup(QCursor::pos());
         })) {
         auto* menu = new QMenu(&w);
+        menu->setObjectName("RibBtnNowyMenu");
         menu->addAction(w.Command("RibNowy10"));
         menu->addAction(w.Command("RibNowy20"));
         nowy->setMenu(menu);

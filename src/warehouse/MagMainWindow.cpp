@@ -17,6 +17,7 @@
 #include "platform/ui/Application.h"
 #include "warehouse/MagDataModule.h"
 #include "warehouse/MagDocumentCommands.h"
+#include "warehouse/MagDocumentGrid.h"
 #include "warehouse/MagStartup.h"
 #include "warehouse/MagTyp.h"
 #include "warehouse/WarehouseYear.h"
@@ -143,7 +144,7 @@ void TfrmMain::SetCommandCaption(const std::string& name, const std::string& cap
 void TfrmMain::SetColumnCaption(const std::string& field, const std::string& caption) {
     captions_[field] = caption;
     if (headersModel_ && field != "CENA") headersModel_->SetCaption(field, caption);
-    if (linesModel_ && field == "CENA") linesModel_->SetCaption(field, caption);
+    if (linesModel_ && field == "CENA") linesModel_->SetCaption("CalcCena", caption);
 }
 
 void TfrmMain::SelectMonth(int month) {
@@ -155,13 +156,17 @@ void TfrmMain::SetWindowCaption(const std::string& caption) { setWindowTitle(Q(c
 void TfrmMain::BindRegister(qz::data::ClientDataSet& ds) {
     if (!headersModel_) {
         headersModel_ = new qz::data::DataSetModel(&ds, this);
-        headersModel_->SetColumns({"NRLPDATA", "DOWOD", "DATAD", "TEKST", "DSYMBOLKL", "DFAKTZ", "SUMAP", "SUMAR",
-                                   "D1NETTO22", "D1VAT22", "D1NETTO07", "D1VAT07", "D1NETTO05", "D1VAT05", "D1NETTO03",
-                                   "D1VAT03", "SUMBRUTTO"});
+        auto bind = [](qz::data::DataSetModel* m, const std::vector<DocumentListColumn>& cols) {
+            std::vector<std::string> fields;
+            for (const auto& col : cols) fields.push_back(col.field);
+            m->SetColumns(fields);
+            for (const auto& col : cols) m->SetCaption(col.field, col.caption);
+        };
+        bind(headersModel_, DocumentListColumns());
         headersGrid_->setModel(headersModel_);
         linesModel_ = new qz::data::DataSetModel(&AppDataModule().cdsNotyM, this);
-        linesModel_->SetColumns({"LP", "SYMBTOW", "NAZWA", "ILOSC", "JM", "CENA", "CNETTO", "CVAT", "CBRUTTO"});
-        linesGrid_->setModel(linesModel_);
+        bind(linesModel_, DocumentLineColumns());
+        linesGrid_->setModel(new DocumentListDisplay(linesModel_));
         AttachDocumentGrid(headersGrid_);
     }
     for (const auto& [field, caption] : captions_) SetColumnCaption(field, caption);

@@ -1,7 +1,11 @@
 #include "warehouse/TKontaM2O.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
+#include <QAction>
+#include <QListWidget>
+#include <QWheelEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -14,11 +18,15 @@
 #include <QTableView>
 #include <QVBoxLayout>
 #include <cmath>
+#include <cstdio>
+#include <functional>
 #include <sstream>
 
+#include "core/MainToolsDisplay.h"
 #include "core/SharedProcedures.h"
 #include "platform/data/DataSetModel.h"
 #include "platform/export/GridExport.h"
+#include "platform/os/Launch.h"
 #include "platform/os/Text.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DialogPort.h"
@@ -27,6 +35,7 @@
 #include "warehouse/GoodsBackstage.h"
 #include "warehouse/GoodsExtras.h"
 #include "warehouse/MagDataModule.h"
+#include "warehouse/MagMainCommands.h"
 #include "warehouse/MagTyp.h"
 
 namespace qz::warehouse {
@@ -99,6 +108,49 @@ std::string GoodsGroupLabel(std::string_view code) {
     return "Grupa: Brak kodu";
 }
 
+std::string CostPercentLabel(double percent) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%5.2f", percent);
+    return std::string(b) + " [%]";
+}
+
+std::string NameWithPhrase(std::string_view name, std::string_view phrase, int maxLength) {
+    const QString text = QString::fromStdString(std::string(name));
+    const int start = qz::core::LastWordStart(name);
+    const QString out = text.left(start) + QString::fromStdString(std::string(phrase)) + " ";
+    return out.left(maxLength).toStdString();
+}
+
+bool IsGoodsValueRed(double value) { return value <= 0.00005; }
+
+namespace {
+
+bool WithinWindow(Qt::FocusReason r) { return r != Qt::ActiveWindowFocusReason && r != Qt::PopupFocusReason; }
+
+// The list's values of price and stock drawn red when 0.00005 or less.
+class GoodsListDisplay : public qz::core::ListDisplayModel {
+public:
+    explicit GoodsListDisplay(qz::data::DataSetModel* source) : ListDisplayModel(source), source_(source) {}
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (role == Qt::ForegroundRole && index.isValid()) {
+            ClientDataSet* ds = source_->DataSet();
+            const int f = source_->FieldOfColumn(index.column());
+            if (ds && ds->Active() && f >= 0 && index.row() < ds->RecordCount()) {
+                const std::string& name = ds->Fields(f).FieldName();
+                if ((name == "CENA" || name == "ROZNICA" || name == "STANP" || name == "STANR") &&
+                    IsGoodsValueRed(ds->ValueAt(index.row() + 1, f).AsDouble()))
+                    return QColor(Qt::red);
+            }
+        }
+        return ListDisplayModel::data(index, role);
+    }
+
+private:
+    qz::data::DataSetModel* source_;
+};
+
+}  // namespace
+
 // --- The window ------------------------------------------------------------------
 
 TKontaM2O::TKontaM2O(QWidget* parent) : QDialog(parent) {
@@ -150,7 +202,7 @@ TKontaM2O::TKontaM2O(QWidget* parent) : QDialog(parent) {
         for (const char* f : {"Mincena", "Mincenar", "Maxcena", "Maxcenar"}) columns.push_back(f);
     model_->SetColumns(columns);
     model_->SetCaption("ROZNICA", " Stan");
-    Lista->setModel(model_);
+    Lista->setModel(new GoodsListDisplay(model_));
     v->addWidget(Lista, 1);
 
     DanePanel = new QWidget(this);
@@ -168,15 +220,58 @@ TKontaM2O::TKontaM2O(QWidget* parent) : QDialog(parent) {
     Jm->setMaxLength(7);
     Pkwiu = new QLineEdit(DanePanel);
     Pkwiu->setMaxLength(15);
-    form->addRow(Q("Nazwa towaru"), Nazwa);
+    DodajNazwe = new QPushButton(Q("+"), DanePanel);
+    DodajNazwe->setObjectName("DodajNazwe");
+    DodajNazwe->setToolTip(Q("Dodaj nową nazwę do listy podpowiadanych zdań"));
+    DodajNazwe->setAutoDefault(false);
+    DodajNazwe->setFocusPolicy(Qt::NoFocus);
+    auto* nameRow = new QHBoxLayout;
+    nameRow->addWidget(Nazwa, 1);
+    nameRow->addWidget(DodajNazwe);
+    GrupaLabel = new QLabel(Q(GoodsGroupLabel("")), DanePanel);
+    GrupaLabel->setObjectName("GrupaLabel");
+    KosztLabel = new QLabel(Q(CostPercentLabel(c.CostPercent)), DanePanel);
+    KosztLabel->setObjectName("KosztLabel");
+    form->addRow(Q("Nazwa towaru"), nameRow);
     form->addRow(Q("Nazwa towaru cd"), NazwaCd);
-    form->addRow(Q("Grupa"), GrTowUsl);
+    form->addRow(GrupaLabel, GrTowUsl);
     form->addRow(Q("VAT"), Vat);
     form->addRow(Q("J.m."), Jm);
     form->addRow(Q("PKWiU"), Pkwiu);
+    form->addRow(Q("Zwiększenie ceny zakupu o [%]  :"), KosztLabel);
     DanePanel->setEnabled(false);
     Zapisz->setEnabled(false);
+    PokazOknoDanych = new QCheckBox(Q("&Pokaż okno danych "), this);
+    PokazOknoDanych->setObjectName("PokazOknoDanych");
+    PokazOknoDanych->setChecked(true);
+    connect(PokazOknoDanych, &QCheckBox::toggled, DanePanel, &QWidget::setVisible);
+    v->addWidget(PokazOknoDanych);
     v->addWidget(DanePanel);
+    // The phrase list pops up under the name editor.
+    Podpowiedzi = new QListWidget(this);
+    Podpowiedzi->setObjectName("cxGridSlowa");
+    Podpowiedzi->hide();
+    connect(Nazwa, &QLineEdit::textEdited, this, &TKontaM2O::NazwaChanged);
+    connect(Podpowiedzi, &QListWidget::itemDoubleClicked, this, [this] { PhraseChosen(); });
+    connect(DodajNazwe, &QPushButton::clicked, this, [this] { qz::ui::GuardedRun([&] { DodajNazweClick(); }); });
+    connect(GrTowUsl, &QComboBox::currentIndexChanged, this,
+            [this] { GrupaLabel->setText(Q(GoodsGroupLabel(GrTowUsl->currentText().left(1).toStdString()))); });
+    for (QWidget* w : std::initializer_list<QWidget*>{Nazwa, NazwaCd, GrTowUsl, Vat, Jm, Pkwiu, Podpowiedzi})
+        w->installEventFilter(this);
+    Szukaj->installEventFilter(this);
+    Lista->viewport()->installEventFilter(this);
+
+    // The list's pop-up menu.
+    Lista->setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto popup = [this](const char* caption, std::function<void()> work) {
+        auto* a = new QAction(Q(caption), Lista);
+        connect(a, &QAction::triggered, this, [work = std::move(work)] { qz::ui::GuardedRun(work); });
+        Lista->addAction(a);
+    };
+    popup("Edytuj", [this] { EdytujClick(); });
+    popup("Kasuj", [this] { KasujClick(); });
+    popup("Eksportuj do Excela", [this] { ExportGoodsView(qz::xport::TableFromView(*Lista), false); });
+    popup("Eksportuj do Excela 97 -2003", [this] { ExportGoodsView(qz::xport::TableFromView(*Lista), true); });
 
     connect(Wybor, &QPushButton::clicked, this, [this] { qz::ui::GuardedRun([&] { WyborClick(); }); });
     connect(Nowe, &QPushButton::clicked, this, [this] { qz::ui::GuardedRun([&] { NoweClick(); }); });
@@ -210,6 +305,8 @@ TKontaM2O::TKontaM2O(QWidget* parent) : QDialog(parent) {
         }
     }
     SyncGridToCursor();
+    // The list takes the keys (Ins, Enter, Del) unless the new goods' editing started.
+    if (!editing_) Lista->setFocus();
     resize(1000, 640);
 }
 
@@ -220,7 +317,11 @@ TKontaM2O::~TKontaM2O() {
 }
 
 bool TKontaM2O::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == Lista && event->type() == QEvent::KeyPress) {
+    const QEvent::Type t = event->type();
+    // Entering the list ends the editing (not the focus coming back with the window).
+    if (watched == Lista && t == QEvent::FocusIn && editing_ && WithinWindow(static_cast<QFocusEvent*>(event)->reason()))
+        EndEditing();
+    if (watched == Lista && t == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(event);
         switch (k->key()) {
         case Qt::Key_Return:
@@ -236,10 +337,171 @@ bool TKontaM2O::eventFilter(QObject* watched, QEvent* event) {
             if (k->modifiers() & Qt::ShiftModifier) break;
             qz::ui::GuardedRun([&] { KasujClick(); });
             return true;
+        case Qt::Key_F1: qz::os::OpenUrl(WarehouseHelpAddress()); return true;
         default: break;
         }
     }
+    if (watched == Lista->viewport() && t == QEvent::Wheel) {
+        // The wheel moves to the next or the previous goods.
+        ClientDataSet& g = Goods();
+        if (g.Active() && !g.IsEmpty()) {
+            if (static_cast<QWheelEvent*>(event)->angleDelta().y() < 0) g.Next();
+            else g.Prior();
+            SyncGridToCursor();
+        }
+        return true;
+    }
+    if (watched == Szukaj && SearchEvent(event)) return true;
+    if (watched == Podpowiedzi && t == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            PhraseChosen();
+            return true;
+        }
+        if (key == Qt::Key_Escape) {
+            PhraseListClosed();
+            return true;
+        }
+    }
+    if (t == QEvent::KeyPress && FieldKey(qobject_cast<QWidget*>(watched), static_cast<QKeyEvent*>(event)))
+        return true;
     return QDialog::eventFilter(watched, event);
+}
+
+// The search box: entering clears it, Enter goes to the list (or clears the box
+// when nothing matches), Esc clears it and goes to the list, leaving it with a
+// filter on shows "USUŃ  FILTR".
+bool TKontaM2O::SearchEvent(QEvent* event) {
+    if ((event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) &&
+        !WithinWindow(static_cast<QFocusEvent*>(event)->reason()))
+        return false;
+    switch (event->type()) {
+    case QEvent::FocusIn:
+        if (!search_.empty() || !Szukaj->text().isEmpty()) {
+            Szukaj->clear();
+            search_.clear();
+            ApplyFilter();
+            SyncGridToCursor();
+        }
+        return false;
+    case QEvent::FocusOut:
+        if (!search_.empty()) {
+            const QSignalBlocker b(Szukaj);
+            Szukaj->setText(Q("USUŃ  FILTR"));
+        }
+        return false;
+    case QEvent::KeyPress: {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (Goods().Active() && Goods().RecordCount() > 0) {
+                Lista->setFocus();
+            } else {
+                Szukaj->clear();
+                SearchChanged(QString());
+            }
+            return true;
+        }
+        if (key == Qt::Key_Escape) {
+            Szukaj->clear();
+            SearchChanged(QString());
+            Lista->setFocus();
+            return true;
+        }
+        return false;
+    }
+    default: return false;
+    }
+}
+
+// The data fields: Enter and Down (without Alt) go on, Up goes back; the two
+// lists open with Alt+Up or Alt+Down, ignore Delete and take no typed characters.
+bool TKontaM2O::FieldKey(QWidget* field, QKeyEvent* k) {
+    const std::vector<QWidget*> order{Nazwa, NazwaCd, GrTowUsl, Vat, Jm, Pkwiu};
+    const auto at = std::find(order.begin(), order.end(), field);
+    if (!field || at == order.end()) return false;
+    const int key = k->key();
+    const bool alt = k->modifiers() & Qt::AltModifier;
+    auto* list = qobject_cast<QComboBox*>(field);
+    if (field == Nazwa) {
+        // With the phrases shown Enter takes the first, Up and Down move into them.
+        if (Podpowiedzi->isVisible()) {
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                if (!Podpowiedzi->currentItem()) Podpowiedzi->setCurrentRow(0);
+                PhraseChosen();
+                return true;
+            }
+            if (key == Qt::Key_Up || key == Qt::Key_Down) {
+                if (!Podpowiedzi->currentItem()) Podpowiedzi->setCurrentRow(0);
+                Podpowiedzi->setFocus();
+                return true;
+            }
+            if (key == Qt::Key_Escape) {
+                PhraseListClosed();
+                return true;
+            }
+        }
+    }
+    if (list && alt && (key == Qt::Key_Up || key == Qt::Key_Down)) {
+        list->showPopup();
+        return true;
+    }
+    if (!alt && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Down)) {
+        if (at + 1 != order.end()) (*(at + 1))->setFocus(Qt::TabFocusReason);
+        return true;
+    }
+    if (!alt && key == Qt::Key_Up) {
+        if (at != order.begin()) (*(at - 1))->setFocus(Qt::BacktabFocusReason);
+        return true;
+    }
+    if (list) {
+        if (key == Qt::Key_Delete) return true;
+        if (!k->text().isEmpty() && k->text().at(0).isPrint()) return true;
+    }
+    return false;
+}
+
+void TKontaM2O::NazwaChanged(const QString& text) {
+    if (!phrases_) return;
+    const std::string word = text.mid(qz::core::LastWordStart(text.toStdString())).toUpper().toStdString();
+    const qz::shared::PhraseList::Outcome o = phrases_->Filter(word);
+    if (!o.filtered || !o.show) {
+        Podpowiedzi->hide();
+        return;
+    }
+    Podpowiedzi->clear();
+    for (const std::string& p : phrases_->Visible()) Podpowiedzi->addItem(Q(p));
+    Podpowiedzi->setCurrentRow(0);
+    const QPoint at = Nazwa->mapTo(this, QPoint(0, Nazwa->height() + 3));
+    Podpowiedzi->setGeometry(at.x(), at.y(), Nazwa->width(), 130);
+    Podpowiedzi->raise();
+    Podpowiedzi->show();
+}
+
+void TKontaM2O::PhraseChosen() {
+    if (QListWidgetItem* item = Podpowiedzi->currentItem()) {
+        Nazwa->setText(Q(NameWithPhrase(Nazwa->text().toStdString(), item->text().toStdString(), Nazwa->maxLength())));
+        Nazwa->end(false);
+    }
+    PhraseListClosed();
+}
+
+void TKontaM2O::PhraseListClosed() {
+    Podpowiedzi->hide();
+    Nazwa->end(false);
+    Nazwa->setFocus();
+}
+
+void TKontaM2O::DodajNazweClick() {
+    if (!editing_ || !phrases_) return;
+    if (phrases_->Add(Nazwa->text().toUpper().toStdString())) phrases_->Save(YearFolder());
+    Nazwa->setFocus();
+}
+
+void TKontaM2O::EndEditing() {
+    editing_ = false;
+    Podpowiedzi->hide();
+    DanePanel->setEnabled(false);
+    Zapisz->setEnabled(false);
 }
 
 void TKontaM2O::ApplyFilter() {
@@ -377,8 +639,12 @@ void TKontaM2O::EdytujClick() {
     ClientDataSet& g = Goods();
     if (!g.Active() || g.IsEmpty()) return;
     editing_ = true;
+    PokazOknoDanych->setChecked(true);
     DanePanel->setEnabled(true);
     Zapisz->setEnabled(true);
+    KosztLabel->setText(Q(CostPercentLabel(Mag().CostPercent)));
+    if (!phrases_) phrases_ = std::make_unique<qz::shared::PhraseList>();
+    phrases_->Open(YearFolder());
     vatAtStart_ = g.FieldByName("VAT").AsString();
     const int item = GoodsVatItemOfCode(vatAtStart_, Mag().CurrentYear);
     if (item >= 0) Vat->setCurrentIndex(item);
@@ -386,7 +652,9 @@ void TKontaM2O::EdytujClick() {
     nameAtStart_ = g.FieldByName("NAZWA").AsString();
     Nazwa->setText(Q(nameAtStart_));
     NazwaCd->setText(Q(g.FieldByName("NAZWA_CD").AsString()));
-    GrTowUsl->setCurrentIndex(g.FieldByName("GRTOWUSL").AsString() == "2" ? 1 : 0);
+    const std::string group = g.FieldByName("GRTOWUSL").AsString();
+    GrTowUsl->setCurrentIndex(group == "2" ? 1 : 0);
+    GrupaLabel->setText(Q(GoodsGroupLabel(group)));
     Jm->setText(Q(g.FieldByName("JM").AsString()));
     Pkwiu->setText(Q(g.FieldByName("PKWIU").AsString()));
     Nazwa->setFocus();
@@ -421,18 +689,18 @@ void TKontaM2O::ZapiszClick() {
     g.Post();
     if (g.ChangeCount() > 0) g.ApplyUpdates();
     if (name != nameAtStart_) {
-        qz::shared::PhraseList phrases;
-        phrases.Open(YearFolder());
+        if (!phrases_) {
+            phrases_ = std::make_unique<qz::shared::PhraseList>();
+            phrases_->Open(YearFolder());
+        }
         std::istringstream words(qz::core::BlankOutCharSet(name));
         std::string word;
         bool added = false;
         while (words >> word)
-            if (QString::fromStdString(word).size() > 5) added |= phrases.Add(word);
-        if (added) phrases.Save(YearFolder());
+            if (QString::fromStdString(word).size() > 5) added |= phrases_->Add(word);
+        if (added) phrases_->Save(YearFolder());
     }
-    editing_ = false;
-    DanePanel->setEnabled(false);
-    Zapisz->setEnabled(false);
+    EndEditing();
     SyncGridToCursor();
     Lista->setFocus();
 }

@@ -5,6 +5,7 @@
 // stock tabs and the search. Mode 0 (CatalogueOpenMode) browses and edits;
 // mode 1 chooses the goods of a document line and hands it back in
 // SelectedAccountSymbol with DialogConfirmed.
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,8 +14,11 @@
 
 #include "platform/ui/InputRules.h"
 
+class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
+class QListWidget;
 class QPushButton;
 class QHBoxLayout;
 class QTabBar;
@@ -23,6 +27,9 @@ class QWidget;
 
 namespace qz::data {
 class DataSetModel;
+}
+namespace qz::shared {
+class PhraseList;
 }
 
 namespace qz::warehouse {
@@ -40,6 +47,13 @@ std::vector<std::string> GoodsVatItems(int year);
 int GoodsVatItemOfCode(std::string_view code, int year);
 // The group label: "Grupa: 1-TOWAR   ", "Grupa: 2-USŁUGA " or "Grupa: Brak kodu".
 std::string GoodsGroupLabel(std::string_view code);
+// The cost-percent label: the percent fixed, width 5, 2 decimals, then " [%]".
+std::string CostPercentLabel(double percent);
+// The name with its last word (the one being typed) replaced by a phrase and a
+// blank, cut to `maxLength` characters.
+std::string NameWithPhrase(std::string_view name, std::string_view phrase, int maxLength = 80);
+// The list draws a price or a stock value of 0.00005 or less in red.
+bool IsGoodsValueRed(double value);
 
 class TKontaM2O : public QDialog {
     Q_OBJECT
@@ -58,8 +72,13 @@ public:
     // and export, and the backstage with the goods' lines, the analysis and the import.
     QPushButton *Aktualizuj = nullptr, *Obroty = nullptr, *Drukuj = nullptr, *InneFunkcje = nullptr;
     QWidget* DanePanel = nullptr;
+    QCheckBox* PokazOknoDanych = nullptr;  // "&Pokaż okno danych "
     QLineEdit *Nazwa = nullptr, *NazwaCd = nullptr, *Jm = nullptr, *Pkwiu = nullptr;
     QComboBox *GrTowUsl = nullptr, *Vat = nullptr;
+    QLabel *GrupaLabel = nullptr, *KosztLabel = nullptr;
+    // The phrases proposed while the name is typed, and the button that adds the name.
+    QListWidget* Podpowiedzi = nullptr;
+    QPushButton* DodajNazwe = nullptr;
 
     bool Editing() const { return editing_; }
 
@@ -72,6 +91,11 @@ public slots:
     void ZamknijClick();
     void SetTab(int tab);
     void SearchChanged(const QString& text);
+    // The name editor: the phrases that contain the word being typed.
+    void NazwaChanged(const QString& text);
+    void PhraseChosen();
+    void PhraseListClosed();
+    void DodajNazweClick();
 
 protected:
     void done(int result) override;
@@ -80,6 +104,9 @@ protected:
 
 private:
     void BuildExtraCommands(QHBoxLayout* bar);
+    void EndEditing();
+    bool FieldKey(QWidget* field, QKeyEvent* key);
+    bool SearchEvent(QEvent* event);
     void ApplyFilter();
     void SyncCursorToGrid();
     void SyncGridToCursor();
@@ -90,6 +117,7 @@ private:
     std::string search_;
     bool editing_ = false;
     std::string vatAtStart_, nameAtStart_;
+    std::unique_ptr<qz::shared::PhraseList> phrases_;
 };
 
 // The goods command of the main window (mode 0).

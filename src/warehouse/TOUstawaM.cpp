@@ -1,22 +1,27 @@
 #include "warehouse/TOUstawaM.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
+#include "platform/os/Launch.h"
 #include "platform/os/Text.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DialogPort.h"
 #include "shared/JournalPages.h"
 #include "warehouse/MagDataModule.h"
+#include "warehouse/MagMainCommands.h"
 #include "warehouse/MagTyp.h"
 #include "warehouse/WarehouseTables.h"
 
@@ -159,6 +164,8 @@ TOUstawaM::TOUstawaM(QWidget* parent) : QDialog(parent) {
             connect(e, &QLineEdit::editingFinished, this, [this, f] { FieldLeft(f); });
             if (previous) setTabOrder(previous, e);
             previous = e;
+            order_.push_back(e);
+            e->installEventFilter(this);
         }
         edits[f] = e;
         form->addRow(Q(label), e);
@@ -185,6 +192,11 @@ TOUstawaM::TOUstawaM(QWidget* parent) : QDialog(parent) {
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
+    auto* pomoc = new QPushButton(Q("&Pomoc  "), this);
+    pomoc->setObjectName("Pomoc");
+    pomoc->setAutoDefault(false);
+    connect(pomoc, &QPushButton::clicked, this, [] { qz::os::OpenUrl(WarehouseHelpAddress()); });
+    buttons->addWidget(pomoc);
     Zamknij = new QPushButton(Q("&Zamknij"), this);
     Zamknij->setObjectName("Zamknij");
     Zamknij->setToolTip(Q("Zapisz zmiany i zamknij okno"));
@@ -199,8 +211,34 @@ TOUstawaM::TOUstawaM(QWidget* parent) : QDialog(parent) {
     connect(NrRejMc, &QComboBox::currentIndexChanged, this, [this](int i) {
         qz::ui::GuardedRun([&] { StoreSettingsChoice(t_, "NrRejMc", i == 1 ? "1" : "0"); });
     });
+    // The list pages give their list the focus.
+    connect(GrupaZakladek, &QTabWidget::currentChanged, this, [this](int tab) {
+        QWidget* page = tab == 1 ? static_cast<QWidget*>(journalPage) : tab == 2 ? wordPage : nullptr;
+        if (!page) return;
+        if (auto* list = page->findChild<QAbstractItemView*>()) list->setFocus();
+    });
     GrupaZakladek->setCurrentIndex(0);
     resize(760, 520);
+}
+
+bool TOUstawaM::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        const auto at = std::find(order_.begin(), order_.end(), watched);
+        auto* k = static_cast<QKeyEvent*>(event);
+        if (at != order_.end() && !(k->modifiers() & Qt::AltModifier)) {
+            const int key = k->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Down) {
+                if (at + 1 != order_.end()) (*(at + 1))->setFocus(Qt::TabFocusReason);
+                else (*at)->editingFinished();
+                return true;
+            }
+            if (key == Qt::Key_Up) {
+                if (at != order_.begin()) (*(at - 1))->setFocus(Qt::BacktabFocusReason);
+                return true;
+            }
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 TOUstawaM::~TOUstawaM() {

@@ -5,6 +5,7 @@
 // (the pages shared with the bookkeeping program). Fields are written as they
 // are left; closing hands the values to the working context.
 #include <map>
+#include <vector>
 #include <string>
 
 #include <QDialog>
@@ -63,11 +64,18 @@ public:
 
     void FieldLeft(const std::string& field);
 
+    // The editable number fields in their order (basic rate .. copies).
+    std::vector<QLineEdit*> NumberFields() const { return order_; }
+
 protected:
     void done(int result) override;
+    // In the number fields Enter and Down (without Alt) go to the next field, Up
+    // to the previous one.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void ShowValues();
+    std::vector<QLineEdit*> order_;
     WarehouseSettingsTables t_;
     bool closed_ = false;
 };

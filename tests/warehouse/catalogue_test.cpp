@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
 #include <QTableView>
 #include <QLineEdit>
 #include <QMenu>
@@ -11,6 +13,7 @@
 
 #include "MagDocsFixture.h"
 #include "shared/JournalPages.h"
+#include "shared/Phrases.h"
 #include "warehouse/GoodsExtras.h"
 #include "warehouse/TKontaM2O.h"
 #include "warehouse/TOUstawaM.h"
@@ -24,6 +27,10 @@ namespace {
 
 class MagCatalogue : public qz::test::MagDocsFixture {
 protected:
+    static void Key(QWidget* w, int key) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(w, &press);
+    }
     void AddGoods(const std::string& symbol, double received, double issued) {
         auto& g = Dm().cdsKontaM;
         g.Append();
@@ -228,6 +235,21 @@ TEST_F(MagCatalogue, SettingsFieldsAndClosing) {
         form.Tables().journals.First();
         messages.ExpectContaining(MessageKind::WarningOk, "");
         EXPECT_FALSE(journals.Delete());
+        // A journal a document uses stays too; an unused one goes after the question.
+        const int used = journals.Add();
+        const int unused = journals.Add();
+        auto& h = Dm().cdsKPRnagT;
+        ASSERT_TRUE(h.Locate("DOWOD", {Value("20-03- 0001-ZKP")}));
+        h.Edit();
+        h.FieldByName("TRANSR").SetAsInteger(used);
+        h.Post();
+        ASSERT_TRUE(form.Tables().journals.Locate("Numer", {Value(used)}));
+        messages.ExpectContaining(MessageKind::WarningOk, "20-03- 0001-ZKP");
+        EXPECT_FALSE(journals.Delete());
+        EXPECT_EQ(journals.CurrentNumber(), used);
+        ASSERT_TRUE(form.Tables().journals.Locate("Numer", {Value(unused)}));
+        messages.AnswerYes(MessageKind::WarningYesNo);
+        EXPECT_TRUE(journals.Delete());
         form.accept();
     }
     EXPECT_EQ(c.BasicVatRate, "21");
@@ -265,4 +287,64 @@ TEST_F(MagCatalogue, ExtraCommandsOnlyFromTheMainWindowAndStockCommandsWaitForTh
         form.reject();
     }
     qz::warehouse::SetGoodsAnalytics({});
+}
+
+TEST(GoodsCatalogueRules, PhraseCostAndRedValues) {
+    EXPECT_EQ(NameWithPhrase("ŻÓŁW OGR", "OGRODOWY"), "ŻÓŁW OGRODOWY ");
+    EXPECT_EQ(NameWithPhrase("OGR", "OGRODOWY"), "OGRODOWY ");
+    EXPECT_EQ(NameWithPhrase("ABC DEF", "DEFINITYWNY", 10), "ABC DEFINI");
+    EXPECT_EQ(CostPercentLabel(5), " 5.00 [%]");
+    EXPECT_EQ(CostPercentLabel(12.5), "12.50 [%]");
+    EXPECT_TRUE(IsGoodsValueRed(0.00005));
+    EXPECT_FALSE(IsGoodsValueRed(0.0001));
+    EXPECT_EQ(GoodsGroupLabel("2"), "Grupa: 2-USŁUGA ");
+    EXPECT_EQ(GoodsGroupLabel("7"), "Grupa: Brak kodu");
+}
+
+TEST_F(MagCatalogue, NamePhrasesWhileTypingAndTheAddButton) {
+    OpenYear(3);
+    auto& c = qz::warehouse::Mag();
+    c.CatalogueOpenMode = 0;
+    c.CostPercent = 7.5;
+    AddGoods("ZOLW1", 0, 0);
+    {
+        qz::shared::PhraseList seed;
+        seed.Open(Year("WZOR", 2019).string());
+        for (const char* p : {"OGRODOWY", "OGRODNICZY", "ZIELONY"}) seed.Add(p);
+        seed.Save(Year("WZOR", 2019).string());
+    }
+    qz::test::ScriptedMessages messages;
+    TKontaM2O form;
+    ASSERT_TRUE(Dm().cdsKontaM.Locate("SYMBOL", {Value("ZOLW1")}));
+    form.EdytujClick();
+    EXPECT_EQ(form.KosztLabel->text().toStdString(), " 7.50 [%]");
+    EXPECT_EQ(form.GrupaLabel->text().toStdString(), "Grupa: Brak kodu") << "the test goods has no group";
+
+    // Two letters propose nothing; "OGR" proposes the two phrases that contain it.
+    form.Nazwa->setText("ŻÓŁW OG");
+    emit form.Nazwa->textEdited(form.Nazwa->text());
+    EXPECT_FALSE(form.Podpowiedzi->isVisibleTo(&form));
+    form.Nazwa->setText("ŻÓŁW ogr");
+    emit form.Nazwa->textEdited(form.Nazwa->text());
+    ASSERT_TRUE(form.Podpowiedzi->isVisibleTo(&form));
+    ASSERT_EQ(form.Podpowiedzi->count(), 2);
+    EXPECT_EQ(form.Podpowiedzi->item(0)->text().toStdString(), "OGRODNICZY");
+    form.Podpowiedzi->setCurrentRow(1);
+    Key(form.Podpowiedzi, Qt::Key_Return);
+    EXPECT_EQ(form.Nazwa->text().toStdString(), "ŻÓŁW OGRODOWY ");
+    EXPECT_FALSE(form.Podpowiedzi->isVisibleTo(&form));
+    form.Nazwa->setText("ŻÓŁW RZECZNY");
+    emit form.Nazwa->textEdited(form.Nazwa->text());
+    EXPECT_FALSE(form.Podpowiedzi->isVisibleTo(&form)) << "no phrase holds RZECZNY";
+
+    // The button keeps the whole name as a phrase; the save adds its long words.
+    form.DodajNazwe->click();
+    form.ZapiszClick();
+    qz::shared::PhraseList saved;
+    saved.Open(Year("WZOR", 2019).string());
+    const auto all = saved.Visible();
+    for (const char* p : {"ŻÓŁW RZECZNY", "RZECZNY"})
+        EXPECT_NE(std::find(all.begin(), all.end(), p), all.end()) << p;
+    EXPECT_EQ(std::find(all.begin(), all.end(), "ŻÓŁW"), all.end()) << "a word of 5 characters or fewer stays out";
+    form.reject();
 }

@@ -5,6 +5,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QTreeView>
+#include <QToolButton>
+#include <QAbstractProxyModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,8 +19,15 @@
 
 #include "MagDocsFixture.h"
 #include "core/Numbering.h"
+#include "platform/data/DataSetModel.h"
+#include "platform/ui/Grid.h"
+#include "warehouse/MagDocumentAnalysis.h"
+#include "warehouse/MagDocumentGrid.h"
 #include "warehouse/MagDocuments.h"
 #include "warehouse/MagMainWindow.h"
+#include "warehouse/TKontaM2O.h"
+#include "warehouse/TOUstawaM.h"
+#include "warehouse/WarehouseYear.h"
 #include "warehouse/StockLayers.h"
 #include "warehouse/TODowRR2M.h"
 
@@ -36,6 +49,22 @@ protected:
     static void Key(QWidget* w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
         QKeyEvent press(QEvent::KeyPress, key, mods);
         QApplication::sendEvent(w, &press);
+    }
+    // A header of March with its purchase and sale sums (applied).
+    void AddSums(const std::string& dowod, const std::string& date, int lp, double purchases, double sales,
+                 int booked = 1) {
+        AddHeader(dowod, date, lp, lp, booked);
+        auto& h = Dm().cdsKPRnagT;
+        ASSERT_TRUE(h.Locate("DOWOD", {Value(dowod)}));
+        h.Edit();
+        h.FieldByName("SUMAP").SetAsFloat(purchases);
+        h.FieldByName("SUMAR").SetAsFloat(sales);
+        h.Post();
+        h.ApplyUpdates();
+    }
+    static int ColumnOf(QTableView* grid, const char* field) {
+        auto* proxy = qobject_cast<QAbstractProxyModel*>(grid->model());
+        return ColumnOfField(*qobject_cast<qz::data::DataSetModel*>(proxy->sourceModel()), field);
     }
 };
 
@@ -124,4 +153,227 @@ TEST_F(MagWindow, NewIssueBookingSearchDeleteAndRenumbering) {
     EXPECT_EQ(c.CurrentMonth, 1);
     EXPECT_EQ(h.RecordCount(), 1) << "January shows the opening balance";
     EXPECT_EQ(h.FieldByName("NRLPDATA").AsInteger(), 0);
+}
+
+TEST(DocumentListRules, FooterNavigatorAndRedCells) {
+    EXPECT_EQ(FooterAmountText(1234567.5), "1 234 567,50");
+    EXPECT_EQ(FooterAmountText(0), "0,00");
+    EXPECT_EQ(NavigatorInfoText(3, 12), "3 z 12");
+    EXPECT_EQ(NavigatorInfoText(0, 0), "< Brak danych >");
+    EXPECT_TRUE(IsAmountCellRed(Value(0.0)));
+    EXPECT_TRUE(IsAmountCellRed(Value(-5.0)));
+    EXPECT_FALSE(IsAmountCellRed(Value(0.005)));
+    EXPECT_FALSE(IsAmountCellRed(Value())) << "an empty cell stays black";
+}
+
+TEST_F(MagWindow, ColumnsFooterNavigatorAndTheBookingCell) {
+    TfrmMain window(false);
+    OpenYear(3, "1", 2019, &window);
+    auto& c = qz::warehouse::Mag();
+    c.DataEventsEnabled = true;
+    auto* grid = window.findChild<QTableView*>("cxGridDBTableView1");
+    ASSERT_TRUE(grid);
+    // The columns in the list's order, with the year's rate captions.
+    const auto* model = grid->model();
+    std::vector<std::string> captions;
+    for (int i = 0; i < 5; ++i) captions.push_back(model->headerData(i, Qt::Horizontal).toString().toStdString());
+    EXPECT_EQ(captions, (std::vector<std::string>{"Lp", "K", "Dowód ", "Mc", "Data"}));
+    EXPECT_EQ(model->headerData(ColumnOf(grid, "D1NETTO22"), Qt::Horizontal).toString().toStdString(), " Netto 23 %");
+    EXPECT_EQ(model->headerData(ColumnOf(grid, "D1NETTOZW"), Qt::Horizontal).toString().toStdString(), " Netto zw");
+
+    auto* footer = window.findChild<DocumentGridFooter*>();
+    auto* nav = window.findChild<DocumentGridNavigator*>();
+    ASSERT_TRUE(footer && nav);
+    QApplication::processEvents();
+    EXPECT_EQ(nav->InfoText().toStdString(), "< Brak danych >");
+
+    AddSums("20-03- 0001-ZKP", "2019-03-02", 1, 1500.25, 0);
+    AddSums("10-03- 0001-SPI", "2019-03-05", 2, 0, 999.99, 0);
+    AddSums("20-02- 0001-ZKP", "2019-02-01", 3, 70, 0);
+    ShowCurrentMonthDocuments();
+    QApplication::processEvents();
+    EXPECT_EQ(footer->TextOf("DFAKTZ").toStdString(), "RAZEM");
+    EXPECT_EQ(footer->TextOf("SUMAP").toStdString(), "1 500,25") << "February stays out of March's sums";
+    EXPECT_EQ(footer->TextOf("SUMAR").toStdString(), "999,99");
+    EXPECT_EQ(nav->InfoText().toStdString(), "2 z 2");
+    nav->ButtonAt(DocumentGridNavigator::First)->click();
+    EXPECT_EQ(nav->InfoText().toStdString(), "1 z 2");
+    EXPECT_EQ(grid->currentIndex().row(), 0);
+
+    // An unbooked row is red; a purchase of 0 is red in its cell only.
+    const int p = ColumnOf(grid, "SUMAP"), k = ColumnOf(grid, "KSIEGN");
+    EXPECT_NE(model->index(0, p).data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
+    EXPECT_EQ(model->index(1, p).data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
+    EXPECT_EQ(model->index(1, 0).data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::red)) << "unbooked";
+    EXPECT_NE(model->index(0, 0).data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
+    EXPECT_EQ(model->index(0, k).data(Qt::CheckStateRole).toInt(), Qt::Checked);
+
+    // A click in the "K" cell unbooks the document; it is applied with the next save.
+    auto& h = Dm().cdsKPRnagT;
+    emit grid->clicked(model->index(0, k));
+    EXPECT_EQ(h.FieldByName("DOWOD").AsString(), "20-03- 0001-ZKP");
+    EXPECT_EQ(h.FieldByName("KSIEGN").AsInteger(), 0);
+    EXPECT_GT(h.ChangeCount(), 0) << "not applied yet";
+    emit grid->clicked(model->index(1, p));
+    EXPECT_EQ(h.FieldByName("KSIEGN").AsInteger(), 0) << "another column does not book";
+
+    // Typing in the grid looks for the document number from the top.
+    for (QString typed : {"1", "0", "-"}) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, typed);
+        QApplication::sendEvent(grid, &press);
+    }
+    EXPECT_EQ(h.FieldByName("DOWOD").AsString(), "10-03- 0001-SPI");
+    EXPECT_EQ(grid->currentIndex().row(), h.RecNo() - 1);
+}
+
+TEST_F(MagWindow, SearchEditKeysAndTheGoodsAndSettingsCommands) {
+    TfrmMain window(false);
+    OpenYear(3, "1", 2019, &window);
+    auto& c = qz::warehouse::Mag();
+    c.DataEventsEnabled = true;
+    AddSums("20-03- 0001-ZKP", "2019-03-02", 1, 10, 0);
+    AddSums("20-01- 0007-ZKP", "2019-01-09", 2, 10, 0);
+    ShowCurrentMonthDocuments();
+    auto* grid = window.findChild<QTableView*>("cxGridDBTableView1");
+    auto* search = window.findChild<QLineEdit*>("edtSzukaj");
+    ASSERT_TRUE(grid && search);
+    auto& h = Dm().cdsKPRnagT;
+
+    QFocusEvent in(QEvent::FocusIn);
+    QApplication::sendEvent(search, &in);
+    EXPECT_EQ(h.RecordCount(), 3) << "entering the search shows every month";
+    search->setText("ZZZ");
+    emit search->textEdited("ZZZ");
+    EXPECT_EQ(h.RecordCount(), 0);
+    Key(search, Qt::Key_Return);
+    EXPECT_TRUE(search->text().isEmpty()) << "nothing found: a fresh search";
+    EXPECT_FALSE(DocumentSearchActive());
+    search->setText("0007");
+    emit search->textEdited("0007");
+    EXPECT_EQ(h.RecordCount(), 1);
+    Key(search, Qt::Key_Delete);
+    EXPECT_TRUE(search->text().isEmpty());
+    EXPECT_EQ(h.RecordCount(), 3);
+    search->setText("0007");
+    emit search->textEdited("0007");
+    QFocusEvent out(QEvent::FocusOut);
+    QApplication::sendEvent(search, &out);
+    EXPECT_EQ(search->text().toStdString(), "USUŃ  FILTR");
+    auto* removeFilter = grid->findChild<QAction*>("PopUsunFiltr");
+    ASSERT_TRUE(removeFilter);
+    EXPECT_TRUE(removeFilter->isEnabled());
+    removeFilter->trigger();
+    EXPECT_FALSE(removeFilter->isEnabled());
+    EXPECT_EQ(h.RecordCount(), 1) << "back to March";
+
+    // "&Towary" and "&Ustawienia" open their forms.
+    qz::test::ScriptedMessages messages;
+    qz::test::ScriptedDialogs dialogs;
+    bool goods = false, settings = false;
+    dialogs.ExpectForm("KontaM2O", [&](QDialog& d) {
+        goods = qz::warehouse::Mag().CatalogueOpenMode == 0;
+        return static_cast<int>(QDialog::Rejected);
+    });
+    window.Command("BtnTowary")->trigger();
+    EXPECT_TRUE(goods);
+    dialogs.ExpectForm("OUstawaM", [&](QDialog& d) {
+        settings = true;
+        d.reject();
+        return static_cast<int>(QDialog::Rejected);
+    });
+    window.Command("Paramprogr")->trigger();
+    EXPECT_TRUE(settings);
+}
+
+TEST_F(MagWindow, AnalysisViewOfTheSavedYear) {
+    TfrmMain window(false);
+    OpenYear(3, "1", 2019, &window);
+    auto& c = qz::warehouse::Mag();
+    c.DataEventsEnabled = true;
+    auto* box = window.findChild<QCheckBox*>("cxCheckBox1");
+    auto* levels = window.findChild<QTabWidget*>("GridMaster");
+    ASSERT_TRUE(box && levels);
+
+    // Without the copies of the last save the view does not open.
+    {
+        qz::test::ScriptedMessages messages;
+        messages.Expect(MessageKind::InformationOk, "Uwaga !",
+                        "Brak zbioru : cdsKPRnagT.xml\rZamknij program i uruchom ponownie aby utworzyć szukany plik.");
+        box->click();
+        EXPECT_FALSE(box->isChecked());
+        EXPECT_FALSE(levels->tabBar()->isVisibleTo(&window));
+    }
+
+    // Two receipts of March and an issue of April with their lines, saved.
+    auto& h = Dm().cdsKPRnagT;
+    auto& l = Dm().cdsNotyM;
+    int id = 0;
+    for (auto [dowod, date, lines] : {std::tuple<const char*, const char*, int>{"20-03- 0001-ZKP", "2019-03-02", 2},
+                                      {"20-03- 0002-ZKP", "2019-03-09", 1},
+                                      {"10-04- 0001-SPI", "2019-04-02", 1}}) {
+        AddHeader(dowod, date, id + 1, id + 1);
+        ASSERT_TRUE(h.Locate("DOWOD", {Value(dowod)}));
+        for (int lp = 1; lp <= lines; ++lp) {
+            l.Append();
+            l.FieldByName("IDNOTY").SetAsInteger(++id + 100);
+            l.FieldByName("LP").SetAsInteger(lp);
+            l.FieldByName("SYMBTOW").SetAsString("ABCDE");
+            l.FieldByName("ILOSC").SetAsFloat(2);
+            l.FieldByName("CENA").SetAsFloat(10);
+            l.FieldByName("STVAT").SetAsFloat(23);
+            l.Post();
+        }
+    }
+    {
+        qz::test::ScriptedMessages messages;
+        messages.ExpectContaining(MessageKind::WarningOk, "Lataks_m.db");  // the fixture keeps no year list
+        SaveWarehouseYearData();
+        ASSERT_TRUE(OpenWarehouseYearData(window));
+    }
+    ShowCurrentMonthDocuments();
+
+    box->click();
+    ASSERT_TRUE(box->isChecked());
+    EXPECT_EQ(box->text().toStdString(), "&Zamknij");
+    EXPECT_TRUE(levels->tabBar()->isVisibleTo(&window));
+    EXPECT_EQ(levels->currentIndex(), DocumentAnalysisLevels::JournalsLevel);
+    EXPECT_EQ(levels->tabText(1).toStdString(), " Analiza dzienników ");
+    for (QToolBar* bar : window.findChildren<QToolBar*>()) EXPECT_FALSE(bar->isVisibleTo(&window));
+    EXPECT_FALSE(window.findChild<QTableView*>("cxGridDBTableView2")->isVisibleTo(&window));
+
+    auto* journals = window.findChild<qz::ui::GridView*>("gvGridMasterGroupBox");
+    auto* detail = window.findChild<qz::ui::GridView*>("gvDetailGroupBox");
+    auto* notes = window.findChild<qz::ui::GridView*>("gvDetail");
+    ASSERT_TRUE(journals && detail && notes);
+    // Grouped by month, then by group: "03" holds one group "20" with two receipts.
+    auto& jm = journals->Model();
+    ASSERT_EQ(jm.VisibleSourceRows().size(), 4u) << "the opening balance and the three documents";
+    std::vector<std::string> months;
+    for (int r = 0; r < jm.rowCount(); ++r) months.push_back(jm.index(r, 0).data().toString().toStdString());
+    EXPECT_EQ(months.size(), 3u);
+    const QModelIndex march = jm.index(1, 0);
+    EXPECT_NE(march.data().toString().indexOf("03"), -1);
+    ASSERT_EQ(jm.rowCount(march), 1);
+    EXPECT_EQ(jm.rowCount(jm.index(0, 0, march)), 2);
+    // The lines under follow the focused header.
+    const auto& rows = jm.VisibleSourceRows();
+    auto& snapshot = Dm().cdsNotyRejAnaliza;
+    const int dowod = snapshot.FieldByName("DOWOD").Index();
+    for (int r : rows) {
+        const std::string number = snapshot.ValueAt(r + 1, dowod).AsString();
+        journals->SetCurrentSourceRow(r);
+        if (number.rfind("00-", 0) == 0) continue;  // the opening balance's own lines
+        const std::size_t expected = number == "20-03- 0001-ZKP" ? 2 : 1;
+        EXPECT_EQ(detail->Model().VisibleSourceRows().size(), expected) << number;
+    }
+    EXPECT_EQ(notes->Model().VisibleSourceRows().size(), 5u) << "every line of the year, the opening balance's too";
+    EXPECT_EQ(notes->FooterText(notes->Model().Columns().size() - 5).toStdString(), "98,40") << "gross of 4 × 2 × 10.00";
+
+    box->click();
+    EXPECT_FALSE(box->isChecked());
+    EXPECT_EQ(box->text().toStdString(), "Analiza");
+    EXPECT_FALSE(levels->tabBar()->isVisibleTo(&window));
+    EXPECT_EQ(levels->currentIndex(), DocumentAnalysisLevels::MainPanel);
+    EXPECT_FALSE(Dm().cdsNotyRejAnaliza.Active());
+    EXPECT_EQ(h.RecordCount(), 2) << "the accounting month again";
 }
