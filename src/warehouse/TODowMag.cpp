@@ -15,6 +15,7 @@
 #include "platform/ui/DialogPort.h"
 #include "warehouse/MagDataModule.h"
 #include "warehouse/MagDocumentStock.h"
+#include "warehouse/MagOpeningBalance.h"
 #include "warehouse/MagTyp.h"
 #include "warehouse/StockLayers.h"
 
@@ -96,6 +97,12 @@ TODowMag::TODowMag(QWidget* parent) : QDialog(parent) {
     line->addWidget(Usun);
     top->addLayout(line);
     Zapisz = new QPushButton("&Zapisz");
+    ImportBZ = new QPushButton("&ImportBZ");
+    ImportBZ->setObjectName("ImportBZ");
+    ImportBZ->setToolTip("Import BO");
+    ImportBZ->setVisible(editable_ && c.DocumentGroupCode == 0);  // an editable opening balance only
+    connect(ImportBZ, &QPushButton::clicked, this, [this] { ImportBZClick(); });
+    top->addWidget(ImportBZ, 0, Qt::AlignRight);
     top->addWidget(Zapisz, 0, Qt::AlignRight);
     connect(Dodaj, &QPushButton::clicked, this, [this] { AddLine(); });
     connect(Usun, &QPushButton::clicked, this, [this] { DeleteSelectedLine(); });
@@ -156,6 +163,12 @@ void TODowMag::ShowLines() {
                                      all->FieldByName("OPISVAT").AsString()};
         for (int i = 0; i < 8; ++i) GridNoty->setItem(row, i, new QTableWidgetItem(QString::fromStdString(cells[i])));
     }
+}
+
+void TODowMag::ImportBZClick() {
+    ImportOpeningBalance();
+    ShowLines();
+    GridNoty->setFocus();
 }
 
 bool TODowMag::AddLine() {

@@ -25,6 +25,7 @@ public:
     QLineEdit *Dzien = nullptr, *cxData2 = nullptr, *Kontrahent = nullptr, *Faktura = nullptr, *Opis = nullptr;
     QLineEdit *CBWinien = nullptr, *cxEKWOTA = nullptr, *cxDBIlosc = nullptr;
     QPushButton *Dodaj = nullptr, *Usun = nullptr, *Zapisz = nullptr;
+    QPushButton* ImportBZ = nullptr;  // "&ImportBZ": the opening balance from the last year's closing
     QTableWidget* GridNoty = nullptr;
 
     // Adds a line from the line fields; false (with the message) when refused.
@@ -35,6 +36,8 @@ public:
     bool Save();
     // The lines grid follows the dataset.
     void ShowLines();
+    // Fills the opening-balance document from the previous year's closing balance.
+    void ImportBZClick();
 
     const std::vector<LayerState>& Layers() const { return layers_; }
 
