@@ -4,17 +4,22 @@
 // after saving the catalogue's received quantities are the imported ones.
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 
 #include "MagDocsFixture.h"
 #include "platform/report/Report.h"
 #include "support/ScriptedUi.h"
 #include "warehouse/GoodsAnalytics.h"
+#include "shared/DateRangeDialog.h"
 #include "warehouse/MagDocuments.h"
+#include "warehouse/MagPrintMenu.h"
 #include "warehouse/MagOpeningBalance.h"
 #include "warehouse/TOAnalitM.h"
 #include "warehouse/TODowMag.h"
@@ -135,6 +140,24 @@ TEST_F(MagOpeningBalance, DecemberClosingThenTheNextYearsOpeningBalance) {
     EXPECT_EQ(closing[1].symbol, "G001");
     EXPECT_EQ(closing.back().symbol, "G068");
     EXPECT_DOUBLE_EQ(closing.back().price, 2.5);
+    {
+        std::ifstream in(file, std::ios::binary);
+        const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(xml.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>", 0), 0u) << xml.substr(0, 200);
+        EXPECT_NE(xml.find("<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+                           "<FIELD attrname=\"RSYMBTOW\" fieldtype=\"string\" WIDTH=\"15\"/>"
+                           "<FIELD attrname=\"Liczba1\" fieldtype=\"r8\"/><FIELD attrname=\"Liczba6\" fieldtype=\"r8\"/>"
+                           "<FIELD attrname=\"Tekst1\" fieldtype=\"string\" WIDTH=\"45\"/>"
+                           "<FIELD attrname=\"Tekst2\" fieldtype=\"string\" WIDTH=\"95\"/>"
+                           "<FIELD attrname=\"Tekst3\" fieldtype=\"string\" WIDTH=\"20\"/>"
+                           "<FIELD attrname=\"RNAZWA\" fieldtype=\"string\" WIDTH=\"90\"/></FIELDS>"),
+                  std::string::npos)
+            << xml.substr(0, 600);
+        EXPECT_NE(xml.find("<ROW RSYMBTOW=\"G068\" Liczba1=\"2.5\" Liczba6=\"3\" Tekst1=\"KG\" Tekst2=\"B.Z.\" "
+                           "Tekst3=\"23\" RNAZWA=\"TOWAR G068 \"/></ROWDATA></DATAPACKET>"),
+                  std::string::npos)
+            << xml.substr(xml.size() > 300 ? xml.size() - 300 : 0);
+    }
 
     OpenYear2020();
     ASSERT_FALSE(Dm().cdsKontaM.Locate("SYMBOL", {Value(std::string("BRAK"))}));
@@ -187,6 +210,57 @@ TEST_F(MagOpeningBalance, DecemberClosingThenTheNextYearsOpeningBalance) {
     EXPECT_DOUBLE_EQ(Goods("G067", "STANP"), 67);
     EXPECT_DOUBLE_EQ(Goods("G068", "STANP"), 5);  // two layers, two lines
     EXPECT_NEAR(Dm().cdsKPRnagT.FieldByName("SUMAD").AsFloat(), 1.25 * (67 * 68 / 2) + 3 + 7.5 + 35, 1e-6);
+}
+
+// The year-closing command goes through the dispatcher: a cancelled period or a
+// run without data lets the request lapse, so that a later plain report 150
+// never writes a closing balance unasked.
+TEST_F(MagOpeningBalance, ClosingRequestLapsesUnlessARunReachesIt) {
+    OpenYear(12);
+    auto& c = qz::warehouse::Mag();
+    c.DateOrderIsYmd = true;
+    const std::string file = YearFolder() + "/BZ_2019.XML";
+    auto closeYear = [&](bool confirm, const std::function<void(qz::test::ScriptedMessages&)>& expect) {
+        qz::test::ScriptedDialogs dialogs;
+        qz::test::ScriptedMessages m;
+        dialogs.ExpectForm("TDataQueryDlgM", [confirm](QDialog& d) {
+            auto& q = dynamic_cast<qz::shared::DateQueryDialog&>(d);
+            if (!confirm) {
+                q.CancelBtn()->click();
+                return q.result();
+            }
+            q.FromEdit()->setText("2019-12-01");
+            q.ToEdit()->setText("2019-12-31");
+            q.OkBtn()->click();
+            return q.result();
+        });
+        if (confirm)
+            dialogs.ExpectForm("qz::warehouse::TOAnalitM", [](QDialog& d) {
+                dynamic_cast<TOAnalitM&>(d).OKBtn->click();
+                return 0;
+            });
+        expect(m);
+        c.YearClosingMode = true;  // what "Zamknij rok" sets before the dispatcher
+        c.ReportCode = 150;
+        RunWarehouseReport();
+        EXPECT_FALSE(c.YearClosingMode);
+    };
+    closeYear(false, [](qz::test::ScriptedMessages&) {});
+    closeYear(true, [](qz::test::ScriptedMessages& m) { m.ExpectContaining(MessageKind::WarningOk, "Brak danych. "); });
+    EXPECT_FALSE(std::filesystem::exists(file));
+
+    AddGoods("ABC", 2);
+    Dm().cdsKontaM.ApplyUpdates();
+    AddHeader("20-12-00001-PZ", "2019-12-02", 1, 1, 1);
+    AddLine(1, "20-12-00001-PZ", "ABC", 4, 2, "2019-12-02");
+    qz::report::Report::SetPreviewHook([](const qz::report::Document&, QWidget*) {});
+    closeYear(true, [](qz::test::ScriptedMessages& m) {
+        m.ExpectContaining(MessageKind::InformationOk, "-Kliknij w przycisk <ImportBZ>");
+    });
+    qz::report::Report::SetPreviewHook({});
+    const auto rows = ReadClosingBalanceFile(file);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_DOUBLE_EQ(rows[0].quantity, 4);
 }
 
 }  // namespace
