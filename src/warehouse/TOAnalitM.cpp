@@ -152,7 +152,7 @@ qz::report::ReportTemplate AnalyticsTemplate150() {
     h.Text(15, 16, 175, 6, "[OPISWDR]   Symbole: [OdKonto] - [DoKonto]   [NettoBrutto]").Size(9);
     t.ColumnHeader(6).Row(0, 0, 6,
                           {{30, "Dowód / Wiersz"}, {22, "Data"}, {12, "Lp"}, {24, "Przychód"}, {24, "Rozchód"},
-                           {26, "Wartość przych."}, {26, "Wartość rozch."}, {26, "Stan"}},
+                           {26, "Wart. przych."}, {26, "Wart. rozch."}, {26, "Stan"}},
                           qz::report::kFrameAll, true);
     auto& g = t.Group(std::string("[") + kSource + ".\"RSYMBCEN\"]", 6, 1);
     g.header.Text(0, 0, 190, 6, std::string("[") + kSource + ".\"RSYMBTOW\"]  [" + kSource + ".\"RNAZWA\"]  cena: [" +
