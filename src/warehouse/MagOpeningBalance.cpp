@@ -162,6 +162,10 @@ OpeningBalanceImport ImportOpeningBalance() {
         ++r.importedLines;
     }
     ApplyLines();
+    // Rows posted through a second cursor have no calculated values yet (line
+    // values, the goods' stock on hand): the grids show them computed.
+    dm.cdsNotyM.RecalcAll();
+    if (r.createdGoods > 0) dm.cdsKontaM.RecalcAll();
     ComputeDocumentTotals();
     r.outcome = Outcome::Imported;
     return r;

@@ -203,6 +203,14 @@ TEST_F(MagOpeningBalance, DecemberClosingThenTheNextYearsOpeningBalance) {
     EXPECT_EQ(lines.at(1).first, "BRAK");
     EXPECT_EQ(lines.at(70).first, "G068");
     EXPECT_DOUBLE_EQ(lines.at(70).second, 3);
+    {
+        // The grids show the imported lines' values.
+        auto all = Dm().cdsNotyM.CloneCursor();
+        all->SetMasterSource(nullptr, "", "");
+        all->SetFiltered(false);
+        ASSERT_TRUE(all->Locate("DOWOD;LP", {Value(std::string(kOpeningBalanceNumber)), Value(70)}));
+        EXPECT_DOUBLE_EQ(all->FieldByName("CNETTO").AsFloat(), 7.5);
+    }
 
     ASSERT_TRUE(form.Save());
     EXPECT_DOUBLE_EQ(Goods("BRAK", "STANP"), 7);
