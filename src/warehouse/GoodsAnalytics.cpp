@@ -110,6 +110,7 @@ AnalyticsResult ComputeAnalytics(const std::vector<AnalyticsLine>& lines, const 
                     d.symbol = symbol;
                     d.name = info(symbol, price).name;
                     d.price = price;
+                    d.layerPrice = price;
                     d.text1 = l.dowod;
                     d.lps = std::to_string(l.lp);
                     d.label = l.date;
@@ -127,6 +128,7 @@ AnalyticsResult ComputeAnalytics(const std::vector<AnalyticsLine>& lines, const 
             auto summary = [&](const char* label, const Sums& s) -> AnalyticsRow& {
                 AnalyticsRow row;
                 row.key = key;
+                row.layerPrice = price;
                 row.symbol = symbol;
                 row.name = gi.name;
                 row.label = label;

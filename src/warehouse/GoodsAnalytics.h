@@ -39,7 +39,8 @@ struct GoodsInfo {
 // One row of the work table Reja.db.
 struct AnalyticsRow {
     std::string key, symbol, name, lps, text1, label, text3;
-    double price = 0;  // RCENA, detail rows
+    double price = 0;       // RCENA, detail rows
+    double layerPrice = 0;  // the layer's price, every row
     double l1 = 0, l2 = 0, l3 = 0, l4 = 0, l5 = 0, l6 = 0;
 };
 

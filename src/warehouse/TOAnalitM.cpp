@@ -155,9 +155,9 @@ qz::report::ReportTemplate AnalyticsTemplate150() {
                            {26, "Wart. przych."}, {26, "Wart. rozch."}, {26, "Stan"}},
                           qz::report::kFrameAll, true);
     auto& g = t.Group(std::string("[") + kSource + ".\"RSYMBCEN\"]", 6, 1);
-    g.header.Text(0, 0, 190, 6, std::string("[") + kSource + ".\"RSYMBTOW\"]  [" + kSource + ".\"RNAZWA\"]  cena: [" +
-                                    kSource + ".\"RCENA\"]")
-        .Bold();
+    g.header.Text(0, 0, 150, 6, std::string("[") + kSource + ".\"RSYMBTOW\"]  [" + kSource + ".\"RNAZWA\"]").Bold();
+    // The source gives every row its layer's price (the table keeps it on detail rows only).
+    g.header.Text(150, 0, 40, 6, std::string("cena: [") + kSource + ".\"RCENA\"]").Number(kAmount).Right().Bold();
     auto f = [](const char* n) { return std::string("[") + kSource + ".\"" + n + "\"]"; };
     auto& m = t.Master(kSource, 5);
     m.Text(0, 0, 30, 5, f("TEKST1")).Frame();
@@ -397,7 +397,7 @@ void TOAnalitM::OKBtnClick() {
                                     {"LICZBA4", r.l4}, {"LICZBA5", r.l5}, {"LICZBA6", r.l6}})
                     t.SetField(f, Value(v));
                 t.Post();
-                source.AddRow({Value(r.key), Value(r.symbol), Value(r.name), Value(r.price), Value(r.lps),
+                source.AddRow({Value(r.key), Value(r.symbol), Value(r.name), Value(r.layerPrice), Value(r.lps),
                                Value(r.text1), Value(r.label), Value(r.text3), Value(r.l1), Value(r.l2), Value(r.l3),
                                Value(r.l4), Value(r.l5), Value(r.l6)});
             }

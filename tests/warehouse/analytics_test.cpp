@@ -236,10 +236,12 @@ TEST_F(MagAnalyticsWindow, SummaryPanelAndReportTotalsByClass) {
     h.Post();
     h.ApplyUpdates();
     auto& goods = Dm().cdsKontaM;
-    goods.Append();
-    goods.FieldByName("SYMBOL").SetAsString("ABC");
-    goods.FieldByName("NAZWA").SetAsString("CEGŁA");
-    goods.Post();
+    for (const char* g : {"ABC", "XYZ"}) {
+        goods.Append();
+        goods.FieldByName("SYMBOL").SetAsString(g);
+        goods.FieldByName("NAZWA").SetAsString("CEGŁA");
+        goods.Post();
+    }
     goods.ApplyUpdates();
     AddHeader("20-02-00001-PZ", "2019-02-10", 1, 1, 1);
     AddHeader("10-02-00001-WZ", "2019-02-11", 2, 2, 1);
@@ -250,6 +252,7 @@ TEST_F(MagAnalyticsWindow, SummaryPanelAndReportTotalsByClass) {
     AddLine(13, "10-02-00001-WZ", "ABC", 2, 2, "2019-02-11");   // before: 4.00 issued
     AddLine(14, "10-03-00001-WZ", "ABC", 4, 3, "2019-03-05");   // period: 12.00 issued
     AddLine(15, "20-03-00001-PZ", "ABC", 1, 2, "2019-03-06");   // period: 2.00 received
+    AddLine(16, "20-02-00001-PZ", "XYZ", 1, 9, "2019-02-10");   // before: 9.00 received (no period lines)
     auto& c = qz::warehouse::Mag();
     c.YearClosingMode = false;
     c.ReportCode = 150;
@@ -272,11 +275,11 @@ TEST_F(MagAnalyticsWindow, SummaryPanelAndReportTotalsByClass) {
     auto& sum = form.MemSumujAT;
     ASSERT_EQ(sum.RecordCount(), 1);
     for (const Case& k : {Case{"PBOWN", 20, "20,00"}, Case{"PBOMA", 0, "0,00"}, Case{"C01", 20, "20,00"},
-                          Case{"C02", 0, "0,00"}, Case{"PPOCZWN", 15, "15,00"}, Case{"PPOCZMA", 4, "4,00"},
-                          Case{"C03", 11, "11,00"}, Case{"C04", 0, "0,00"}, Case{"PMCWN", 2, "2,00"},
+                          Case{"C02", 0, "0,00"}, Case{"PPOCZWN", 24, "24,00"}, Case{"PPOCZMA", 4, "4,00"},
+                          Case{"C03", 20, "20,00"}, Case{"C04", 0, "0,00"}, Case{"PMCWN", 2, "2,00"},
                           Case{"PMCMA", 12, "12,00"}, Case{"C05", 0, "0,00"}, Case{"C06", 10, "10,00"},
-                          Case{"CROKWN", 17, ""}, Case{"CROKMA", 16, ""}, Case{"C07", 1, ""}, Case{"C08", 0, ""},
-                          Case{"CNARWN", 37, "37,00"}, Case{"CNARMA", 16, "16,00"}, Case{"C09", 21, "21,00"},
+                          Case{"CROKWN", 26, ""}, Case{"CROKMA", 16, ""}, Case{"C07", 10, ""}, Case{"C08", 0, ""},
+                          Case{"CNARWN", 46, "46,00"}, Case{"CNARMA", 16, "16,00"}, Case{"C09", 30, "30,00"},
                           Case{"C10", 0, "0,00"}}) {
         SCOPED_TRACE(k.field);
         EXPECT_NEAR(sum.FieldByName(k.field).AsFloat(), k.value, 1e-9);
@@ -285,11 +288,14 @@ TEST_F(MagAnalyticsWindow, SummaryPanelAndReportTotalsByClass) {
     ASSERT_EQ(previews.shown.size(), 1u);
     std::string text;
     for (const auto& p : previews.shown[0].pages) text += p.Dump();
-    for (const char* line : {"BO | 20,00 | 0,00 | 20,00 | 0,00", "Początek miesiąca | 15,00 | 4,00 | 11,00 | 0,00",
-                             "Miesiąc | 2,00 | 12,00 | 0,00 | 10,00", "ROK | 17,00 | 16,00 | 1,00 | 0,00",
-                             "NARASTAJĄCO | 37,00 | 16,00 | 21,00 | 0,00"})
+    for (const char* line : {"BO | 20,00 | 0,00 | 20,00 | 0,00", "Początek miesiąca | 24,00 | 4,00 | 20,00 | 0,00",
+                             "Miesiąc | 2,00 | 12,00 | 0,00 | 10,00", "ROK | 26,00 | 16,00 | 10,00 | 0,00",
+                             "NARASTAJĄCO | 46,00 | 16,00 | 30,00 | 0,00"})
         EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
     EXPECT_NE(text.find("PODSUMOWANIE   Obroty-(NETTO)"), std::string::npos);
+    // Each layer's heading carries its price, also a layer without rows in the period.
+    for (const char* heading : {"ABC  CEGŁA  | cena: 2,00", "ABC  CEGŁA  | cena: 3,00", "XYZ  CEGŁA  | cena: 9,00"})
+        EXPECT_NE(text.find(heading), std::string::npos) << heading << "\n" << text;
 }
 
 // The symbol range: leaving "Od" fills a "Do" that is empty or sorts below it,
