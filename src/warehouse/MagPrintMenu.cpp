@@ -31,6 +31,7 @@
 #include "warehouse/MagTyp.h"
 #include "warehouse/GoodsExtras.h"
 #include "warehouse/TOAnalitM.h"
+#include "warehouse/TOMagDrukM.h"
 #include "warehouse/WarehouseTables.h"
 
 namespace qz::warehouse {
@@ -313,6 +314,7 @@ void RunWarehouseReport(QWidget* parent) {
         switch (c.ReportCode) {
             case 125: RunMonthJournal(h, parent); break;
             case 127: RunChosenJournal(h, parent); break;
+            case 140: RunStockReport140(parent); break;
             case 150:
                 ClearDocumentSearch();
                 RunAnalytics150(parent);
@@ -346,6 +348,7 @@ QMenu* ProvidePrintMenu(TfrmMain& w) {
     };
     item("Wdr125a", "&D   125      DZIENNIK - wybrany miesiąc", 125);
     item("Wdr125c", "&W  125c    WYBRANY DZIENNIK", 127);
+    item("WDR140", "&T   140       STANY TOWARÓW", 140);
     item("Wdr150", "&A   150       ANALITYKA - odświeżanie stanów", 150);
     AddMaterialSettlementItem(*menu, w);
     // The year closing: the analytics of December writes the closing balance.

@@ -78,4 +78,28 @@ bool AskMagPeriod(const std::string& caption) {
     return a.confirmed;
 }
 
+void CheckMagReportPeriod() {
+    WarehouseContext& c = Mag();
+    const std::string line3 =
+        "\"Obroty MIESIĄC\" dotyczą zapisów z okresu Od..Do, który może obejmować kilka miesięcy.";
+    const std::string line4 = "Zapisy dowodów o dacie \"większej\" niż data DO są pomijane.";
+    const std::string yearOnly = "Dane mogą obejmować tylko wybrany rok rozrachunkowy\rProgram domyślnie zmieni datę na :";
+    if (c.DateFrom.size() >= 10 && c.DateFrom.substr(8, 2) != "01")
+        qz::core::ShowWarning("Uwaga !", "Jeżeli data OD jest różna od 1-go dnia miesiąca przyjmuje się, że :\r"
+                                         "\"Stan początkowy m-ca\" obejmuje zapisy do tego dnia.\r" +
+                                             line3 + "\r" + line4);
+    if (c.DateFrom.substr(0, 4) < c.CurrentYearText) {
+        c.DateFrom = c.CurrentYearText + "-01-01";
+        qz::core::ShowWarning("Uwaga !", yearOnly + c.DateFrom);
+    }
+    if (c.DateTo.size() >= 10 && c.DateTo.substr(8, 2) != c.LastDayOfMonth)
+        qz::core::ShowWarning("Uwaga !", "Jeżeli data DO jest różna od ostatniego dnia miesiąca przyjmuje się, że:\r"
+                                         "\"Obroty ROK\" obejmuje zapisy do tego dnia.\r" +
+                                             line3 + "\r" + line4);
+    if (c.DateTo.substr(0, 4) > c.CurrentYearText) {
+        c.DateTo = c.CurrentYearText + "-12-31";
+        qz::core::ShowWarning("Uwaga !", yearOnly + c.DateTo);
+    }
+}
+
 }  // namespace qz::warehouse

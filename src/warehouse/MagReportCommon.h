@@ -35,4 +35,10 @@ double ReadCostPercent(const std::string& yearFolder, const std::string& yearTex
 // DialogConfirmed, DateFrom and DateTo of the working context; true when confirmed.
 bool AskMagPeriod(const std::string& caption);
 
+// The period checks of the stock and analytics windows, each finding shown as a
+// warning ("Uwaga !"): a start other than the 1st and an end other than
+// LastDayOfMonth are explained; a start before the open year becomes January 1
+// and an end after it December 31 (DateFrom / DateTo corrected).
+void CheckMagReportPeriod();
+
 }  // namespace qz::warehouse

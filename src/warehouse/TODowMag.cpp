@@ -14,6 +14,7 @@
 #include "platform/os/Text.h"
 #include "platform/ui/DialogPort.h"
 #include "warehouse/MagDataModule.h"
+#include "warehouse/MagDocumentPrint.h"
 #include "warehouse/MagDocumentStock.h"
 #include "warehouse/MagOpeningBalance.h"
 #include "warehouse/MagTyp.h"
@@ -96,14 +97,21 @@ TODowMag::TODowMag(QWidget* parent) : QDialog(parent) {
     line->addWidget(Dodaj);
     line->addWidget(Usun);
     top->addLayout(line);
+    Drukuj = new QPushButton("&Drukuj");
+    Drukuj->setToolTip("Drukuj bieżący raport");
     Zapisz = new QPushButton("&Zapisz");
     ImportBZ = new QPushButton("&ImportBZ");
     ImportBZ->setObjectName("ImportBZ");
     ImportBZ->setToolTip("Import BO");
     ImportBZ->setVisible(editable_ && c.DocumentGroupCode == 0);  // an editable opening balance only
     connect(ImportBZ, &QPushButton::clicked, this, [this] { ImportBZClick(); });
-    top->addWidget(ImportBZ, 0, Qt::AlignRight);
-    top->addWidget(Zapisz, 0, Qt::AlignRight);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(ImportBZ);
+    buttons->addWidget(Drukuj);
+    buttons->addWidget(Zapisz);
+    top->addLayout(buttons);
+    connect(Drukuj, &QPushButton::clicked, this, [this] { PrintDocument(); });
     connect(Dodaj, &QPushButton::clicked, this, [this] { AddLine(); });
     connect(Usun, &QPushButton::clicked, this, [this] { DeleteSelectedLine(); });
     connect(Zapisz, &QPushButton::clicked, this, [this] { Save(); });
@@ -302,6 +310,15 @@ bool TODowMag::Save() {
     Mag().DialogConfirmed = false;
     accept();
     return true;
+}
+
+void TODowMag::PrintDocument() {
+    DocumentEntry e{Dzien->text().toStdString(), cxData2->text().toStdString(), Std(Kontrahent), Std(Faktura),
+                    Std(Opis), true};
+    PrintWarehouseDocument(e, this);
+    Dzien->setText(QString::fromStdString(e.dayText));
+    cxData2->setText(QString::fromStdString(e.vatDateField));
+    GridNoty->setFocus();
 }
 
 void TODowMag::reject() {

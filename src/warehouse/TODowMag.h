@@ -24,7 +24,7 @@ public:
 
     QLineEdit *Dzien = nullptr, *cxData2 = nullptr, *Kontrahent = nullptr, *Faktura = nullptr, *Opis = nullptr;
     QLineEdit *CBWinien = nullptr, *cxEKWOTA = nullptr, *cxDBIlosc = nullptr;
-    QPushButton *Dodaj = nullptr, *Usun = nullptr, *Zapisz = nullptr;
+    QPushButton *Dodaj = nullptr, *Usun = nullptr, *Zapisz = nullptr, *Drukuj = nullptr;
     QPushButton* ImportBZ = nullptr;  // "&ImportBZ": the opening balance from the last year's closing
     QTableWidget* GridNoty = nullptr;
 
@@ -34,6 +34,8 @@ public:
     void DeleteSelectedLine();
     // Saves and closes; false when a check keeps the form open.
     bool Save();
+    // "&Drukuj": the document as a delivery note in the preview; the form stays open.
+    void PrintDocument();
     // The lines grid follows the dataset.
     void ShowLines();
     // Fills the opening-balance document from the previous year's closing balance.

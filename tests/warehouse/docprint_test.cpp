@@ -45,3 +45,345 @@ TEST(WarehouseDocumentPrint, PartiesTitleAndWords) {
     EXPECT_EQ(DocumentSumInWords(0), "- " + qz::core::AmountInWords("zł", 0, 0));
     EXPECT_EQ(DocumentSumInWords(12.5), qz::core::AmountInWords("zł", 0, 12.5));
 }
+
+// --- The laid-out printout ------------------------------------------------------------
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+
+#include <algorithm>
+#include <functional>
+#include <filesystem>
+#include <fstream>
+
+#include "MagDocsFixture.h"
+#include "platform/report/Report.h"
+#include "warehouse/MagDocumentStock.h"
+#include "warehouse/MagReportCommon.h"
+#include "warehouse/TODowMag.h"
+
+namespace {
+
+struct Previews {
+    std::vector<qz::report::Document> shown;
+    Previews() {
+        qz::report::Report::SetPreviewHook([this](const qz::report::Document& d, QWidget*) { shown.push_back(d); });
+    }
+    ~Previews() { qz::report::Report::SetPreviewHook({}); }
+};
+
+DocumentPrintLine Line(int lp, const std::string& name, double price, double qty, double rate, const char* code,
+                       const char* letter, bool gross) {
+    DocumentPrintLine l;
+    l.lp = lp;
+    l.name = name;
+    l.unit = "szt";
+    l.price = price;
+    l.quantity = qty;
+    const LineValues v = ComputeLineValues(qty, price, rate, gross);
+    l.net = v.net;
+    l.vat = v.vat;
+    l.gross = v.gross;
+    l.vatCode = code;
+    l.letter = letter;
+    l.date = "2019-03-10";
+    return l;
+}
+
+DocumentPrintData Sample(const std::string& number, bool gross) {
+    DocumentPrintData d;
+    d.documentNumber = number;
+    d.invoice = "F/7";
+    d.parties = {"PRZEDSIĘBIORSTWO ŻÓŁW", "00-950 Łódź Źródlana 3", "725-000-00-11",
+                 "HURTOWNIA GĘŚ", "30-001 Kraków Śląska 9", "676-000-00-22"};
+    d.lines = {Line(1, "Śruba ocynkowana", 1234.5, 2, 23, "23", "A", gross),
+               Line(2, "Mąka pszenna", 3.33, 3, 8, "08", "C", gross),
+               Line(3, "Nakrętka", 10, 1, 23, "23", "A", gross)};
+    std::vector<PrintLine> letters;
+    for (const auto& l : d.lines) letters.push_back({l.letter, l.net, l.vat, l.gross});
+    d.rateRows = RateRowsOf(letters, YearVatRates{23, 8, 7, 5});
+    d.pricesGross = gross;
+    d.programTitle = " Varoror 19.11";
+    d.companyCity = "Łódź";
+    d.printDate = "2019-11-15";
+    return d;
+}
+
+qz::report::Document Lay(const DocumentPrintData& d) {
+    Previews p;
+    ShowDocumentPrintout(d, nullptr);
+    EXPECT_EQ(p.shown.size(), 1u);
+    return p.shown.empty() ? qz::report::Document{} : p.shown.front();
+}
+
+// The row of the page that holds `cell` exactly.
+std::vector<std::string> RowWith(const qz::report::Page& page, const std::string& cell) {
+    for (const auto& row : page.Rows())
+        if (std::find(row.begin(), row.end(), cell) != row.end()) return row;
+    return {};
+}
+
+bool HasRow(const qz::report::Page& page, const std::vector<std::string>& cells) {
+    const auto rows = page.Rows();
+    return std::find(rows.begin(), rows.end(), cells) != rows.end();
+}
+
+}  // namespace
+
+TEST(WarehouseDocumentPrintout, ReceiptAndIssueInNetAndGrossMode) {
+    struct Case {
+        const char* number;
+        bool gross;
+        const char* title;
+        const char* seller;
+        const char* buyer;
+        // Values of lines 1 and 2, the sum, the rate rows A and C.
+        const char* line1;
+        const char* line2;
+        const char* sum;
+        const char* rowA;
+        const char* rowC;
+        double words;
+    } cases[] = {
+        {"20-03-00001-ZKP", false, "PZ nr F/7", "HURTOWNIA GĘŚ", "PRZEDSIĘBIORSTWO ŻÓŁW", "2 469,00", "9,99",
+         "2 488,99", "2 479,00", "9,99", 2488.99},
+        {"10-03-00001-SPI", false, "WZ nr F/7", "PRZEDSIĘBIORSTWO ŻÓŁW", "HURTOWNIA GĘŚ", "2 469,00", "9,99",
+         "2 488,99", "2 479,00", "9,99", 2488.99},
+        // Gross prices: the values are the gross amounts, so are the sums and rows.
+        {"10-03-00001-SPI", true, "WZ nr F/7", "PRZEDSIĘBIORSTWO ŻÓŁW", "HURTOWNIA GĘŚ", "2 469,00", "9,99",
+         "2 488,99", "2 479,00", "9,99", 2488.99},
+        {"00-00-00000-BO", true, "PZ nr F/7", "HURTOWNIA GĘŚ", "PRZEDSIĘBIORSTWO ŻÓŁW", "2 469,00", "9,99",
+         "2 488,99", "2 479,00", "9,99", 2488.99},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.number) + (k.gross ? " gross" : " net"));
+        const qz::report::Document doc = Lay(Sample(k.number, k.gross));
+        ASSERT_EQ(doc.pages.size(), 1u);
+        const qz::report::Page& page = doc.pages[0];
+        EXPECT_EQ(doc.title, k.title);
+        const std::string mode = k.gross ? "BRUTTO" : "NETTO";
+        const auto parties = RowWith(page, "SPRZEDAWCA :");
+        ASSERT_EQ(parties, (std::vector<std::string>{"SPRZEDAWCA :", "NABYWCA :"}));
+        const auto nameRow = RowWith(page, k.seller);
+        ASSERT_EQ(nameRow.size(), 2u);
+        EXPECT_EQ(nameRow[1], k.buyer);
+        EXPECT_FALSE(RowWith(page, "Cena jedn.\n" + mode).empty()) << page.Dump();
+        EXPECT_FALSE(RowWith(page, "Wartość \n" + mode).empty()) << page.Dump();
+        EXPECT_EQ(RowWith(page, "Śruba ocynkowana"),
+                  (std::vector<std::string>{"1", "Śruba ocynkowana", "szt", "1 234,50", "2,0000", k.line1, "23"}));
+        EXPECT_EQ(RowWith(page, "Mąka pszenna"),
+                  (std::vector<std::string>{"2", "Mąka pszenna", "szt", "3,33", "3,0000", k.line2, "08"}));
+        EXPECT_EQ(RowWith(page, " Suma w tym"), (std::vector<std::string>{k.sum, " Suma w tym"}));
+        EXPECT_TRUE(HasRow(page, {k.rowA, "23"})) << page.Dump();
+        EXPECT_TRUE(HasRow(page, {k.rowC, "8"})) << page.Dump();
+        EXPECT_EQ(RowWith(page, " Suma " + mode + " :"), (std::vector<std::string>{" Suma " + mode + " :", k.sum}));
+        const std::string dump = page.Dump();
+        EXPECT_NE(dump.find(" Słownie : " + qz::core::AmountInWords("zł", 0, k.words)), std::string::npos) << dump;
+        EXPECT_NE(dump.find("Data  i miejsce wystawienia 10-03-2019  Łódź"), std::string::npos) << dump;
+        EXPECT_NE(dump.find("Druk : 2019-11-15   Varoror 19.11 | Strona 1 z 1"), std::string::npos) << dump;
+    }
+}
+
+TEST(WarehouseDocumentPrintout, ALongNameWrapsInsideItsColumnAndAZeroSumGetsADash) {
+    DocumentPrintData d = Sample("20-03-00001-ZKP", false);
+    const std::string longName =
+        "Żółta farba akrylowa do ścian wewnętrznych, odporna na szorowanie, opakowanie zbiorcze dwanaście sztuk";
+    d.lines = {Line(1, longName, 0, 5, 23, "23", "A", false), Line(2, "Pędzel", 0, 1, 23, "23", "A", false)};
+    d.rateRows = RateRowsOf({{"A", 0, 0, 0}}, YearVatRates{});
+    const qz::report::Document doc = Lay(d);
+    ASSERT_EQ(doc.pages.size(), 1u);
+    const auto& texts = doc.pages[0].texts;
+    auto find = [&](const std::function<bool(const std::string&)>& match) -> const qz::report::PlacedText* {
+        for (const auto& t : texts)
+            if (match(t.text)) return &t;
+        return nullptr;
+    };
+    const qz::report::PlacedText* name = find([](const std::string& s) { return s.rfind("Żółta", 0) == 0; });
+    ASSERT_NE(name, nullptr);
+    // Every word is kept, over several lines of the column, none wider than it.
+    std::string joined = name->text;
+    std::replace(joined.begin(), joined.end(), '\n', ' ');
+    EXPECT_EQ(joined, longName);
+    EXPECT_GE(std::count(name->text.begin(), name->text.end(), '\n'), 1);
+    EXPECT_NEAR(name->w, 62, 1e-3);
+    auto measurer = qz::report::MakeTextMeasurer(doc.fontFamily);
+    std::size_t start = 0;
+    while (start <= name->text.size()) {
+        std::size_t end = name->text.find('\n', start);
+        if (end == std::string::npos) end = name->text.size();
+        EXPECT_LE(measurer->WidthMm(name->text.substr(start, end - start), name->fontSize, false), name->w);
+        start = end + 1;
+    }
+    // The next line starts below the wrapped name.
+    const qz::report::PlacedText* next = find([](const std::string& s) { return s == "Pędzel"; });
+    ASSERT_NE(next, nullptr);
+    EXPECT_GE(next->y + 1e-3, name->y + name->h);
+    // A sum of 0 reads "- " before the words.
+    const std::string dump = doc.pages[0].Dump();
+    EXPECT_NE(dump.find(" Słownie : - " + qz::core::AmountInWords("zł", 0, 0)), std::string::npos) << dump;
+}
+
+namespace {
+
+class MagDocumentPrintForm : public qz::test::MagDocsFixture {
+protected:
+    void AddGoods(const std::string& symbol, const std::string& name, const char* vat) {
+        auto& g = Dm().cdsKontaM;
+        g.Append();
+        g.FieldByName("SYMBOL").SetAsString(symbol);
+        g.FieldByName("NAZWA").SetAsString(name);
+        g.FieldByName("JM").SetAsString("kg");
+        g.FieldByName("STANP").SetAsFloat(0);
+        g.FieldByName("STANR").SetAsFloat(0);
+        g.FieldByName("VAT").SetAsString(vat);
+        g.FieldByName("GRTOWUSL").SetAsString("1");
+        g.Post();
+        g.ApplyUpdates();
+    }
+    void AddContractor() {
+        auto& k = Dm().cdsKlienciT;
+        k.Append();
+        k.FieldByName("SYMBOLKL").SetAsString("KL1");
+        k.FieldByName("NAZWASKR").SetAsString("GĘŚ");
+        k.FieldByName("NAZWA1").SetAsString("HURTOWNIA GĘŚ SPÓŁKA JAWNA");
+        k.FieldByName("NIP").SetAsString("676-000-00-22");
+        k.FieldByName("KOD").SetAsString("30-001");
+        k.FieldByName("MIASTO").SetAsString("Kraków");
+        k.FieldByName("ULICA").SetAsString("Śląska");
+        k.FieldByName("NRDOM").SetAsString("9");
+        k.Post();
+        k.ApplyUpdates();
+    }
+    void SetRate07(double rate) {
+        qz::db::Table p;
+        p.Open(Year("WZOR", 2019).string(), "Param.db");
+        ASSERT_TRUE(p.FindKey({qz::db::Value("2019")}));
+        p.Edit();
+        p.SetField("STVAT07", qz::db::Value(rate));
+        p.Post();
+    }
+    void StartReceipt() {
+        AddHeader("20-03-00001-ZKP", "2019-03-10", 1, 1, 0);
+        ASSERT_TRUE(Dm().cdsKPRnagT.Locate("DOWOD", {qz::db::Value("20-03-00001-ZKP")}));
+        auto& c = qz::warehouse::Mag();
+        c.DataYearText = "2019";
+        c.CurrentDocumentNumber = "20-03-00001-ZKP";
+        c.DocumentGroupCode = 20;
+        c.DocumentDate = "2019-03-10";
+        c.CompanyName1 = "PRZEDSIĘBIORSTWO ŻÓŁW";
+        c.CompanyAddress = "00-950 Łódź Źródlana 3";
+        c.CompanyNip = "725-000-00-11";
+        c.EditMode = true;
+    }
+    void Enter(TODowMag& f, const char* symbol, const char* price, const char* qty) {
+        f.CBWinien->setText(symbol);
+        f.cxEKWOTA->setText(price);
+        f.cxDBIlosc->setText(qty);
+        ASSERT_TRUE(f.AddLine());
+    }
+    std::vector<RateRow> RateTable() {
+        std::vector<RateRow> rows;
+        qz::db::Table t;
+        t.Open(qz::warehouse::Mag().CompanyDataPath, "Rejkp.db");
+        for (t.First(); !t.Eof(); t.Next())
+            rows.push_back({t.FieldByName("SYMBOL").AsString(), t.FieldByName("LICZBA1").AsDouble(),
+                            t.FieldByName("LICZBA2").AsDouble(), t.FieldByName("LICZBA3").AsDouble(),
+                            t.FieldByName("TEKST1").AsString()});
+        return rows;
+    }
+};
+
+TEST_F(MagDocumentPrintForm, DrukujFillsTheRateTableAnewAndShowsTheReceipt) {
+    OpenYear();
+    SetRate07(7);
+    qz::test::ScriptedMessages messages;
+    AddGoods("MAKA", "Mąka żytnia", "08");
+    AddGoods("CUKIER", "Cukier biały", "23");
+    AddContractor();
+    StartReceipt();
+    // An earlier printout's table: its rows are never summed again.
+    {
+        ASSERT_TRUE(RecreateWorkTable(qz::warehouse::Mag().CompanyDataPath, RateWorkLayout()));
+        qz::db::Table t;
+        t.Open(qz::warehouse::Mag().CompanyDataPath, "Rejkp.db");
+        t.Append();
+        t.SetField("SYMBOL", qz::db::Value("A"));
+        t.SetField("LICZBA1", qz::db::Value(999.0));
+        t.Post();
+    }
+    TODowMag f;
+    Enter(f, "MAKA", "2,50", "4");
+    Enter(f, "CUKIER", "3", "10");
+    Enter(f, "CUKIER", "1,11", "1");
+    f.Kontrahent->setText("KL1");
+    f.Faktura->setText("F/1");
+    ASSERT_NE(f.Drukuj, nullptr);
+    EXPECT_EQ(f.Drukuj->text(), "&Drukuj");
+    EXPECT_EQ(f.Drukuj->toolTip(), "Drukuj bieżący raport");
+    Previews previews;
+    f.Drukuj->click();
+    ASSERT_EQ(previews.shown.size(), 1u);
+    EXPECT_EQ(qz::warehouse::Mag().ReportCode, 100);
+    const auto rates = RateTable();
+    ASSERT_EQ(rates.size(), 2u);
+    const double expected[2][3] = {{31.11, 7.16, 38.27}, {10, 0.7, 10.7}};
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(rates[i].letter, i == 0 ? "A" : "C");
+        EXPECT_EQ(rates[i].rateText, i == 0 ? "23" : "7");
+        EXPECT_NEAR(rates[i].net, expected[i][0], 1e-9);
+        EXPECT_NEAR(rates[i].vat, expected[i][1], 1e-9);
+        EXPECT_NEAR(rates[i].gross, expected[i][2], 1e-9);
+    }
+    const qz::report::Document& doc = previews.shown[0];
+    EXPECT_EQ(doc.title, "PZ nr F/1");
+    const qz::report::Page& page = doc.pages.at(0);
+    EXPECT_EQ(RowWith(page, "HURTOWNIA GĘŚ SPÓŁKA JAWNA"),
+              (std::vector<std::string>{"HURTOWNIA GĘŚ SPÓŁKA JAWNA", "PRZEDSIĘBIORSTWO ŻÓŁW"}));
+    EXPECT_EQ(RowWith(page, "NIP :  676-000-00-22"),
+              (std::vector<std::string>{"NIP :  676-000-00-22", "NIP : 725-000-00-11"}));
+    EXPECT_EQ(RowWith(page, "Mąka żytnia"),
+              (std::vector<std::string>{"1", "Mąka żytnia", "kg", "2,50", "4,0000", "10,00", "08"}));
+    EXPECT_TRUE(HasRow(page, {"31,11", "23"})) << page.Dump();
+    EXPECT_TRUE(HasRow(page, {"10,00", "7"})) << page.Dump();
+    EXPECT_EQ(RowWith(page, " Suma w tym"), (std::vector<std::string>{"41,11", " Suma w tym"}));
+    // The form stays open with its lines; saving afterwards still works.
+    EXPECT_EQ(f.result(), 0);
+    EXPECT_EQ(f.GridNoty->rowCount(), 3);
+    ASSERT_TRUE(f.Save());
+}
+
+TEST_F(MagDocumentPrintForm, ARefusedCheckOrATableThatCannotBeMadePrintsNothing) {
+    OpenYear();
+    qz::test::ScriptedMessages messages;
+    AddGoods("CUKIER", "Cukier", "23");
+    StartReceipt();
+    TODowMag f;
+    Enter(f, "CUKIER", "3", "1");
+    f.Kontrahent->setText("KL1");
+    f.Faktura->setText("F/1");
+    Previews previews;
+
+    f.Dzien->setText("32");
+    messages.Expect(qz::ui::MessageKind::WarningOk, "Uwaga BŁĄD !",
+                    "Brak pola lub błędnie wprowadzone : DZIEŃ KSIĘGOWANIA DOWODU.");
+    f.Drukuj->click();
+    EXPECT_TRUE(previews.shown.empty());
+
+    // Something in Rejkp.db's place that cannot be replaced by a table.
+    f.Dzien->setText("10");
+    const auto blocked = std::filesystem::path(qz::warehouse::Mag().CompanyDataPath) / "Rejkp.db";
+    std::filesystem::create_directories(blocked);
+    std::ofstream(blocked / "x") << "x";
+    messages.ExpectContaining(qz::ui::MessageKind::WarningOk, "Problem podczas próby utworzenia zbioru : Rejkp.db");
+    messages.Expect(qz::ui::MessageKind::WarningOk, "Uwaga !",
+                    "Błąd przy tworzeniu zbioru roboczego.\rZakończ pracę programu i jeśli błąd się powtórzy zaleca "
+                    "się \rponowne uruchomienie komputera.");
+    f.Drukuj->click();
+    EXPECT_TRUE(previews.shown.empty());
+    std::filesystem::remove_all(blocked);
+    f.Drukuj->click();
+    EXPECT_EQ(previews.shown.size(), 1u);
+}
+
+}  // namespace

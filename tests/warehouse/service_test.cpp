@@ -610,7 +610,7 @@ TEST_F(MagService, MainWindowCommandsOpenTheirForms) {
     QAction* settlement = window.findChild<QAction*>("Wydruk200");
     ASSERT_TRUE(settlement);
     // The print menu's reports and the year closing are enabled.
-    for (const char* n : {"Wdr125a", "Wdr125c", "Wdr150"}) {
+    for (const char* n : {"Wdr125a", "Wdr125c", "WDR140", "Wdr150"}) {
         QAction* a = window.findChild<QAction*>(n);
         ASSERT_TRUE(a) << n;
         EXPECT_TRUE(a->isEnabled()) << n;
