@@ -75,7 +75,7 @@ void BM_GoodsAnalytics(benchmark::State& state) {
     for (auto _ : state) {
         const auto lines = ReadBookedLines(YearFolder(), "2019", "2019-12-31", "", AllGoodsTo);
         const auto r = ComputeAnalytics(lines, "2019-12-01", "2019-12-31",
-                                        [](const std::string&) { return GoodsInfo{true, "TOWAR", "SZT", "23"}; });
+                                        [](const std::string&, double) { return GoodsInfo{true, "TOWAR", "SZT", "23"}; });
         benchmark::DoNotOptimize(ClosingBalanceRows(r));
     }
 }

@@ -69,12 +69,13 @@ std::string LayerKey(const std::string& symbol, double price) {
 }
 
 AnalyticsResult ComputeAnalytics(const std::vector<AnalyticsLine>& lines, const std::string& dateFrom,
-                                 const std::string& dateTo, const std::function<GoodsInfo(const std::string&)>& lookup) {
+                                 const std::string& dateTo, const GoodsLookup& lookup,
+                                 const std::function<void(std::size_t)>& progress) {
     AnalyticsResult r;
     std::map<std::string, GoodsInfo> infos;
-    auto info = [&](const std::string& symbol) -> const GoodsInfo& {
+    auto info = [&](const std::string& symbol, double price) -> const GoodsInfo& {
         auto it = infos.find(symbol);
-        if (it == infos.end() || !it->second.found) it = infos.insert_or_assign(symbol, lookup(symbol)).first;
+        if (it == infos.end() || !it->second.found) it = infos.insert_or_assign(symbol, lookup(symbol, price)).first;
         return it->second;
     };
     std::size_t i = 0;
@@ -107,8 +108,9 @@ AnalyticsResult ComputeAnalytics(const std::vector<AnalyticsLine>& lines, const 
                     AnalyticsRow d;
                     d.key = key;
                     d.symbol = symbol;
-                    d.name = info(symbol).name;
+                    d.name = info(symbol, price).name;
                     d.price = price;
+                    d.layerPrice = price;
                     d.text1 = l.dowod;
                     d.lps = std::to_string(l.lp);
                     d.label = l.date;
@@ -116,15 +118,17 @@ AnalyticsResult ComputeAnalytics(const std::vector<AnalyticsLine>& lines, const 
                     r.rows.push_back(std::move(d));
                 }
                 ++i;
+                if (progress && i % 100 == 0) progress(i);
             }
             r.boIn += bo.inV, r.boOut += bo.outV;
             r.beforeIn += before.inV, r.beforeOut += before.outV;
             r.periodIn += period.inV, r.periodOut += period.outV;
             // The layer's summary rows.
-            const GoodsInfo& gi = info(symbol);
+            const GoodsInfo& gi = info(symbol, price);
             auto summary = [&](const char* label, const Sums& s) -> AnalyticsRow& {
                 AnalyticsRow row;
                 row.key = key;
+                row.layerPrice = price;
                 row.symbol = symbol;
                 row.name = gi.name;
                 row.label = label;
@@ -180,6 +184,53 @@ void ApplyGoodsFigures(qz::data::ClientDataSet& goods, const AnalyticsResult& re
         posted();
     }
     if (goods.ChangeCount() > 0) goods.ApplyUpdates();
+}
+
+void DefineAnalyticsSummary(qz::data::ClientDataSet& ds) {
+    using qz::data::DataType;
+    for (const char* f : {"PBOWN", "PBOMA", "PPOCZWN", "PPOCZMA", "PMCWN", "PMCMA", "POST"})
+        ds.AddField(f, DataType::Float);
+    for (const char* f : {"C01", "C02", "C03", "C04", "C05", "C06", "C07", "C08", "C09", "C10", "CROKWN", "CROKMA",
+                          "CNARWN", "CNARMA"})
+        ds.AddCalcField(f, DataType::Float);
+    ds.OnCalcFields = AnalyticsSummaryCalcFields;
+}
+
+void AnalyticsSummaryCalcFields(qz::data::ClientDataSet& ds) {
+    auto v = [&](const char* f) { return ds.FieldByName(f).AsFloat(); };
+    auto split = [&](const char* wnField, const char* maField, double wn, double ma) {
+        const qz::core::BalanceSides b = qz::core::SplitBalance(-2, wn, ma);
+        ds.FieldByName(wnField).SetAsFloat(b.wn);
+        ds.FieldByName(maField).SetAsFloat(b.ma);
+    };
+    split("C01", "C02", v("PBOWN"), v("PBOMA"));
+    split("C03", "C04", v("PPOCZWN"), v("PPOCZMA"));
+    split("C05", "C06", v("PMCWN"), v("PMCMA"));
+    const double yearWn = v("PPOCZWN") + v("PMCWN"), yearMa = v("PPOCZMA") + v("PMCMA");
+    ds.FieldByName("CROKWN").SetAsFloat(yearWn);
+    ds.FieldByName("CROKMA").SetAsFloat(yearMa);
+    split("C07", "C08", yearWn, yearMa);
+    const double allWn = v("PBOWN") + yearWn, allMa = v("PBOMA") + yearMa;
+    ds.FieldByName("CNARWN").SetAsFloat(allWn);
+    ds.FieldByName("CNARMA").SetAsFloat(allMa);
+    split("C09", "C10", allWn, allMa);
+}
+
+void FillAnalyticsSummary(qz::data::ClientDataSet& ds, const AnalyticsResult* result) {
+    if (!ds.Active()) ds.CreateDataSet();
+    if (ds.IsEmpty()) ds.Append();
+    else {
+        ds.First();
+        ds.Edit();
+    }
+    const AnalyticsResult none;
+    const AnalyticsResult& r = result ? *result : none;
+    const std::pair<const char*, double> values[] = {{"PBOWN", r.boIn},       {"PBOMA", r.boOut},
+                                                     {"PPOCZWN", r.beforeIn}, {"PPOCZMA", r.beforeOut},
+                                                     {"PMCWN", r.periodIn},   {"PMCMA", r.periodOut},
+                                                     {"POST", 0.0}};
+    for (const auto& [f, x] : values) ds.FieldByName(f).SetAsFloat(x);
+    ds.Post();
 }
 
 std::vector<ClosingBalanceRow> ClosingBalanceRows(const AnalyticsResult& result) {

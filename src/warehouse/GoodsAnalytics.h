@@ -39,7 +39,8 @@ struct GoodsInfo {
 // One row of the work table Reja.db.
 struct AnalyticsRow {
     std::string key, symbol, name, lps, text1, label, text3;
-    double price = 0;  // RCENA, detail rows
+    double price = 0;       // RCENA, detail rows
+    double layerPrice = 0;  // the layer's price, every row
     double l1 = 0, l2 = 0, l3 = 0, l4 = 0, l5 = 0, l6 = 0;
 };
 
@@ -56,9 +57,26 @@ struct AnalyticsResult {
 };
 
 // The layers and their rows. `lines` come as ReadBookedLines gives them;
-// `lookup` answers the goods' name, unit and VAT code.
+// `lookup` answers the goods' name, unit and VAT code (given the symbol and the
+// price of the layer in hand). A goods not found is asked for again at its next row.
+using GoodsLookup = std::function<GoodsInfo(const std::string& symbol, double layerPrice)>;
+// `progress`, when given, hears the number of lines walked every 100 lines.
 AnalyticsResult ComputeAnalytics(const std::vector<AnalyticsLine>& lines, const std::string& dateFrom,
-                                 const std::string& dateTo, const std::function<GoodsInfo(const std::string&)>& lookup);
+                                 const std::string& dateTo, const GoodsLookup& lookup,
+                                 const std::function<void(std::size_t)>& progress = {});
+
+// The summary record of the run (MemSumujAT): the stored value sums PBOWN,
+// PBOMA (opening balance), PPOCZWN, PPOCZMA (before the period), PMCWN, PMCMA
+// (the period) and POST, and the calculated fields: C01..C06 the balance of
+// each pair on its own side, CROKWN/CROKMA the year (before the period plus the
+// period) with C07/C08, CNARWN/CNARMA everything so far with C09/C10. WN is
+// received (purchases), MA issued (sales).
+void DefineAnalyticsSummary(qz::data::ClientDataSet& ds);
+// The calculated fields of the current record (the dataset's OnCalcFields).
+void AnalyticsSummaryCalcFields(qz::data::ClientDataSet& ds);
+// Opens the summary with one record of zeros when needed and writes the sums
+// of the result into it (posted).
+void FillAnalyticsSummary(qz::data::ClientDataSet& ds, const AnalyticsResult* result);
 
 // Writes STANP, STANR, Mincena and Maxcena into the goods dataset (applied every
 // 31 posts and at the end). A full run first zeroes every goods, so that goods

@@ -207,6 +207,8 @@ void InstallWarehouseTools(TfrmMain& window) {
         LargeBtnNarzArchiwumClick(window);
         showDocuments();
     });
+    // The year closing sits with the tools; the print menu gives it its work.
+    if (QAction* closing = window.Command("dxBarLargeButtonOpcjeZamknijRok")) tools->addAction(closing);
 
     // The document grid's pop-up menu.
     auto popup = [&](const char* name, std::function<void()> work) {

@@ -29,6 +29,7 @@
 #include "warehouse/MagDataModule.h"
 #include "warehouse/MagDocumentPrint.h"
 #include "warehouse/MagDocumentStock.h"
+#include "warehouse/MagOpeningBalance.h"
 #include "warehouse/MagSearch.h"
 #include "warehouse/MagTyp.h"
 #include "warehouse/StockLayers.h"
@@ -110,12 +111,19 @@ void TODowMag::BuildLayout() {
     Drukuj = new QPushButton("&Drukuj", this);
     Drukuj->setObjectName("DrukujBtn");
     Drukuj->setToolTip(Q("Drukuj bieżący raport"));
-    for (QPushButton* b : {NowyRekBtn, KasujBtn, BtnSzabl, HelpBtn, Drukuj, ZapisDow}) b->setAutoDefault(false);
+    ImportBZ = new QPushButton("&ImportBZ", this);
+    ImportBZ->setObjectName("ImportBZ");
+    ImportBZ->setToolTip("Import BO");
+    // Only an editable opening balance imports the last year's closing.
+    ImportBZ->setVisible(Editable() && Mag().DocumentGroupCode == 0);
+    for (QPushButton* b : {NowyRekBtn, KasujBtn, BtnSzabl, HelpBtn, ImportBZ, Drukuj, ZapisDow})
+        b->setAutoDefault(false);
     ButtonRow->addWidget(BtnSzabl);
     ButtonRow->addWidget(NowyRekBtn);
     ButtonRow->addWidget(KasujBtn);
     ButtonRow->addWidget(HelpBtn);
     ButtonRow->addStretch();
+    ButtonRow->addWidget(ImportBZ);
     ButtonRow->addWidget(Drukuj);
     ButtonRow->addWidget(ZapisDow);
     root->addLayout(ButtonRow);
@@ -134,6 +142,7 @@ void TODowMag::BuildLayout() {
     connect(KasujBtn, &QPushButton::clicked, this, [this] { DeleteLine(); });
     connect(BtnSzabl, &QPushButton::clicked, this, [this] { BtnSzablClick(); });
     connect(Drukuj, &QPushButton::clicked, this, [this] { PrintDocument(); });
+    connect(ImportBZ, &QPushButton::clicked, this, [this] { ImportBZClick(); });
     connect(HelpBtn, &QPushButton::clicked, this, [this] { HelpBtnClick(); });
     connect(ZapisDow, &QPushButton::clicked, this, &TODowMag::ZapisDowClick);
     BuildKeys();
@@ -762,6 +771,14 @@ void TODowMag::RefreshTotals() {
 }
 
 void TODowMag::ZapisDowClick() { accept(); }
+
+void TODowMag::ImportBZClick() {
+    ImportOpeningBalance();
+    RefreshTotals();
+    Lines().First();
+    ShowLineInEditors();
+    GridNoty->setFocus();
+}
 
 void TODowMag::PrintDocument() {
     DocumentEntry e = CurrentEntry();

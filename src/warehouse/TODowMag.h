@@ -104,6 +104,7 @@ public:
     QHBoxLayout* ButtonRow = nullptr;
     QPushButton *NowyRekBtn = nullptr, *BtnSzabl = nullptr, *ZapisDow = nullptr, *KasujBtn = nullptr,
                 *HelpBtn = nullptr, *Drukuj = nullptr;
+    QPushButton* ImportBZ = nullptr;  // "&ImportBZ": the opening balance from the last year's closing
 
     // --- Lines ---------------------------------------------------------------------
     QTableView* GridNoty = nullptr;
@@ -144,6 +145,8 @@ public:
     void HelpBtnClick();
     // "&Drukuj": the document as a delivery note in the preview; the form stays open.
     void PrintDocument();
+    // Fills the opening-balance document from the previous year's closing balance.
+    void ImportBZClick();
     void SetVatPanelExpanded(bool expanded);
     void SetNotesPanelExpanded(bool expanded);
     void FilterContractorList();

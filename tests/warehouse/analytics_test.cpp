@@ -3,6 +3,10 @@
 // layers that go into the closing balance.
 #include <gtest/gtest.h>
 
+#include <QLabel>
+#include <QLineEdit>
+#include <QApplication>
+#include <QKeyEvent>
 #include <filesystem>
 
 #include "MagDocsFixture.h"
@@ -16,7 +20,7 @@ using qz::db::Value;
 
 namespace {
 
-GoodsInfo Known(const std::string& symbol) { return {true, "TOWAR " + symbol, "KG", "23"}; }
+GoodsInfo Known(const std::string& symbol, double) { return {true, "TOWAR " + symbol, "KG", "23"}; }
 
 std::vector<std::string> Labels(const AnalyticsResult& r, const std::string& key) {
     std::vector<std::string> out;
@@ -217,6 +221,110 @@ TEST_F(MagAnalyticsWindow, ClosingOutsideDecemberWritesNoFile) {
     }, previews);
     EXPECT_FALSE(std::filesystem::exists(YearFolder() + "/BZ_2019.XML"));
     EXPECT_EQ(previews.shown.size(), 1u);
+}
+
+// The summary record and panel: value sums of the opening balance, the time
+// before the period and the period, each balanced on its own side, the year and
+// everything so far; report 150 ends with the same figures.
+TEST_F(MagAnalyticsWindow, SummaryPanelAndReportTotalsByClass) {
+    OpenYear(3);
+    auto& h = Dm().cdsKPRnagT;
+    h.SetFiltered(false);
+    ASSERT_TRUE(h.Locate("DOWOD", {Value(std::string("00-00-00000-BO"))}));
+    h.Edit();
+    h.FieldByName("KSIEGN").SetAsInteger(1);
+    h.Post();
+    h.ApplyUpdates();
+    auto& goods = Dm().cdsKontaM;
+    for (const char* g : {"ABC", "XYZ"}) {
+        goods.Append();
+        goods.FieldByName("SYMBOL").SetAsString(g);
+        goods.FieldByName("NAZWA").SetAsString("CEGŁA");
+        goods.Post();
+    }
+    goods.ApplyUpdates();
+    AddHeader("20-02-00001-PZ", "2019-02-10", 1, 1, 1);
+    AddHeader("10-02-00001-WZ", "2019-02-11", 2, 2, 1);
+    AddHeader("10-03-00001-WZ", "2019-03-05", 3, 3, 1);
+    AddHeader("20-03-00001-PZ", "2019-03-06", 4, 4, 1);
+    AddLine(11, "00-00-00000-BO", "ABC", 10, 2, "2019-01-01");  // B.O.: 20.00 received
+    AddLine(12, "20-02-00001-PZ", "ABC", 5, 3, "2019-02-10");   // before: 15.00 received
+    AddLine(13, "10-02-00001-WZ", "ABC", 2, 2, "2019-02-11");   // before: 4.00 issued
+    AddLine(14, "10-03-00001-WZ", "ABC", 4, 3, "2019-03-05");   // period: 12.00 issued
+    AddLine(15, "20-03-00001-PZ", "ABC", 1, 2, "2019-03-06");   // period: 2.00 received
+    AddLine(16, "20-02-00001-PZ", "XYZ", 1, 9, "2019-02-10");   // before: 9.00 received (no period lines)
+    auto& c = qz::warehouse::Mag();
+    c.YearClosingMode = false;
+    c.ReportCode = 150;
+    c.AccountFrom.clear();
+    c.AccountTo = AllGoodsTo;
+    c.DateFrom = "2019-03-01";
+    c.DateTo = "2019-03-31";
+    c.LastDayOfMonth = "31";
+    Previews150 previews;
+    qz::test::ScriptedMessages m;
+    TOAnalitM form;
+    EXPECT_EQ(form.SummaryText("PBOWN"), "0,00");  // the panel starts at zero
+    form.OKBtnClick();
+
+    struct Case {
+        const char* field;
+        double value;
+        const char* shown;  // on the panel ("" for a field the panel does not show)
+    };
+    auto& sum = form.MemSumujAT;
+    ASSERT_EQ(sum.RecordCount(), 1);
+    for (const Case& k : {Case{"PBOWN", 20, "20,00"}, Case{"PBOMA", 0, "0,00"}, Case{"C01", 20, "20,00"},
+                          Case{"C02", 0, "0,00"}, Case{"PPOCZWN", 24, "24,00"}, Case{"PPOCZMA", 4, "4,00"},
+                          Case{"C03", 20, "20,00"}, Case{"C04", 0, "0,00"}, Case{"PMCWN", 2, "2,00"},
+                          Case{"PMCMA", 12, "12,00"}, Case{"C05", 0, "0,00"}, Case{"C06", 10, "10,00"},
+                          Case{"CROKWN", 26, ""}, Case{"CROKMA", 16, ""}, Case{"C07", 10, ""}, Case{"C08", 0, ""},
+                          Case{"CNARWN", 46, "46,00"}, Case{"CNARMA", 16, "16,00"}, Case{"C09", 30, "30,00"},
+                          Case{"C10", 0, "0,00"}}) {
+        SCOPED_TRACE(k.field);
+        EXPECT_NEAR(sum.FieldByName(k.field).AsFloat(), k.value, 1e-9);
+        EXPECT_EQ(form.SummaryText(k.field).toStdString(), k.shown);
+    }
+    ASSERT_EQ(previews.shown.size(), 1u);
+    std::string text;
+    for (const auto& p : previews.shown[0].pages) text += p.Dump();
+    for (const char* line : {"BO | 20,00 | 0,00 | 20,00 | 0,00", "Początek miesiąca | 24,00 | 4,00 | 20,00 | 0,00",
+                             "Miesiąc | 2,00 | 12,00 | 0,00 | 10,00", "ROK | 26,00 | 16,00 | 10,00 | 0,00",
+                             "NARASTAJĄCO | 46,00 | 16,00 | 30,00 | 0,00"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+    EXPECT_NE(text.find("PODSUMOWANIE   Obroty-(NETTO)"), std::string::npos);
+    // Each layer's heading carries its price, also a layer without rows in the period.
+    for (const char* heading : {"ABC  CEGŁA  | cena: 2,00", "ABC  CEGŁA  | cena: 3,00", "XYZ  CEGŁA  | cena: 9,00"})
+        EXPECT_NE(text.find(heading), std::string::npos) << heading << "\n" << text;
+}
+
+// The symbol range: leaving "Od" fills a "Do" that is empty or sorts below it,
+// Enter in "Do" fills it and runs.
+TEST_F(MagAnalyticsWindow, SymbolRangeEdits) {
+    OpenYear(3);
+    auto& c = qz::warehouse::Mag();
+    c.ReportCode = 150;
+    c.DateFrom = "2019-03-01";
+    c.DateTo = "2019-03-31";
+    c.LastDayOfMonth = "31";
+    c.AccountFrom = "K";
+    c.AccountTo = "B";
+    TOAnalitM form;
+    form.show();
+    form.cxEdit1->setFocus();
+    auto enter = [](QWidget* w) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(w, &press);
+    };
+    enter(form.cxEdit1);  // acts as Tab: "Do" sorted below "Od"
+    EXPECT_EQ(form.cxEdit2->text(), AllGoodsTo);
+    form.cxEdit2->clear();
+    qz::test::ScriptedMessages m;
+    m.ExpectContaining(qz::ui::MessageKind::WarningOk, "Brak danych.");
+    enter(form.cxEdit2);
+    EXPECT_EQ(form.cxEdit2->text(), AllGoodsTo);
+    EXPECT_EQ(c.AccountFrom, "K");
+    EXPECT_EQ(c.AccountTo, AllGoodsTo);
 }
 
 }  // namespace

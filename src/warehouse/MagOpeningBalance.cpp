@@ -1,0 +1,174 @@
+#include "warehouse/MagOpeningBalance.h"
+
+#include <algorithm>
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "core/WorkingContext.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/os/Paths.h"
+#include "warehouse/GoodsAnalytics.h"
+#include "warehouse/MagDataModule.h"
+#include "warehouse/MagDocumentStock.h"
+#include "warehouse/MagTyp.h"
+
+namespace qz::warehouse {
+
+using qz::core::ShowWarning;
+using qz::data::ClientDataSet;
+using qz::db::Value;
+using Outcome = OpeningBalanceImport::Outcome;
+
+namespace {
+
+// Lines are applied in batches of this many changes.
+constexpr int kApplyBatch = 31;
+
+std::unique_ptr<ClientDataSet> Unfiltered(const ClientDataSet& ds) {
+    auto all = ds.CloneCursor();
+    all->SetMasterSource(nullptr, "", "");
+    all->SetFiltered(false);
+    return all;
+}
+
+void ApplyLines() {
+    ClientDataSet& lines = AppDataModule().cdsNotyM;
+    if (lines.ChangeCount() > 0) lines.ApplyUpdates();
+}
+
+bool IsOwnLine(ClientDataSet& l) { return l.FieldByName("DOWOD").AsString() == Mag().CurrentDocumentNumber; }
+
+}  // namespace
+
+std::string OpeningBalanceSourceFile() {
+    const WarehouseContext& c = Mag();
+    const std::string year = std::to_string(c.CurrentYear - 1);
+    const std::string suffix = c.YearFolderSuffix.empty() ? std::string(".MRQ") : c.YearFolderSuffix;
+    return qz::os::ResolvePath(c.CompanyDataPath, year + suffix + "\\" + ClosingBalanceFileName(c.CurrentYear - 1));
+}
+
+OpeningBalanceImport ImportOpeningBalance() {
+    WarehouseContext& c = Mag();
+    OpeningBalanceImport r;
+    r.file = OpeningBalanceSourceFile();
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(r.file, ec)) {
+        ShowWarning("Uwaga !", "Brak zbioru : " + r.file + "\r\r" +
+                                   "- wczytaj dane z poprzedniego roku za miesiąc grudzień" + "\r" +
+                                   "- uruchom procedurę : grupa C -> Narzędzia -> Zamknij rok-utwórz bilans zamknięcia "
+                                   "roku za m-c grudzień");
+        return r;
+    }
+    std::vector<ClosingBalanceRow> rows;
+    try {
+        rows = ReadClosingBalanceFile(r.file);
+    } catch (const std::exception& e) {
+        // A damaged file imports nothing rather than part of the balance.
+        r.outcome = Outcome::Unreadable;
+        ShowWarning("Uwaga !", "Błąd odczytu zbioru : " + r.file + "\r" + e.what());
+        return r;
+    }
+    if (rows.empty()) {
+        r.outcome = Outcome::NoRows;
+        qz::core::ShowInformation("Uwaga !", "Brak danych do importu");
+        return r;
+    }
+
+    TdmMain& dm = AppDataModule();
+    auto lines = Unfiltered(dm.cdsNotyM);
+    ClientDataSet& l = *lines;
+    int own = 0, highestId = 0;
+    for (l.First(); !l.Eof(); l.Next()) {
+        highestId = std::max(highestId, static_cast<int>(l.FieldByName("IDNOTY").AsInteger()));
+        if (IsOwnLine(l)) ++own;
+    }
+    c.EntryLineCounter = own;
+    if (c.EntryLineCounter >= 1) {
+        if (!qz::core::AskWarning("Uwaga !",
+                                  "W dowodzie BO istnieją już zapisy.\rPonowny import związany jest z koniecznością "
+                                  "usunięcia bieżących zapisów.\r\rCzy usunąć zapisy z bieżacego dowodu BO ?")) {
+            r.outcome = Outcome::Declined;
+            return r;
+        }
+        // From the last line backwards, applied every 31 deletions and at the end.
+        std::vector<qz::data::Bookmark> marks;
+        for (l.First(); !l.Eof(); l.Next())
+            if (IsOwnLine(l)) marks.push_back(l.GetBookmark());
+        int sinceApply = 0;
+        for (auto it = marks.rbegin(); it != marks.rend(); ++it) {
+            l.GotoBookmark(*it);
+            l.Delete();
+            ++r.deletedLines;
+            if (++sinceApply == kApplyBatch) {
+                ApplyLines();
+                sinceApply = 0;
+            }
+        }
+        ApplyLines();
+    }
+    qz::core::ShowInformation("Informacja !",
+                              "Program importuje zapisy z BZ poprzedniego roku.\r\rW zbiorze pomijane są konta z saldem 0");
+    c.EntryLineCounter = 0;
+    c.LastEntryId = std::max(c.LastEntryId, highestId);
+
+    const YearVatRates rates = OpenYearVatRates();
+    auto goods = Unfiltered(dm.cdsKontaM);
+    for (const ClosingBalanceRow& row : rows) {
+        ++c.EntryLineCounter;
+        ++c.LastEntryId;
+        if (c.EntryLineCounter % kApplyBatch == 0) ApplyLines();
+        l.Append();
+        l.FieldByName("IDNOTY").SetAsInteger(c.LastEntryId);
+        l.FieldByName("DOWOD").SetAsString(c.CurrentDocumentNumber);
+        l.FieldByName("LP").SetAsInteger(c.EntryLineCounter);
+        l.FieldByName("SYMBTOW").SetAsString(row.symbol);
+        l.FieldByName("ILOSC").SetAsFloat(row.quantity);
+        l.FieldByName("CENA").SetAsFloat(row.price);
+        l.FieldByName("DATA").SetAsString(c.DocumentDate);
+        const VatCodeRate vat = RateForCode(row.vat, c.CurrentYear, rates);
+        if (!vat.known) ShowWarning("Uwaga !", kMissingVatRateText);
+        l.FieldByName("STVAT").SetAsFloat(vat.known ? vat.rate : 0.0);
+        l.FieldByName("SYMBVAT").SetAsString(vat.letter);
+        l.FieldByName("OPISVAT").SetAsString(row.vat);
+        l.FieldByName("JM").SetAsString(row.unit);
+        l.FieldByName("ILNAOPK").SetAsFloat(1);
+        l.FieldByName("NAZWA").SetAsString(row.name);
+        l.FieldByName("PKWIU").SetAsString("");
+        if (!row.symbol.empty() && goods->Locate("SYMBOL", {Value(row.symbol)}, {true, false})) {
+            l.FieldByName("OPIS").SetAsString("BO - " + goods->FieldByName("NAZWA").AsString());
+        } else {
+            l.FieldByName("OPIS").SetAsString("BO - (?) brak konta : " + row.symbol + " " + row.name);
+            ShowWarning("Uwaga !", "Brak konta : " + row.symbol + "\r\r" + "- dodaję konto w bazie kont");
+            // The new goods holds no stock yet: saving the document books it.
+            goods->Append();
+            goods->FieldByName("SYMBOL").SetAsString(row.symbol);
+            goods->FieldByName("CENA").SetAsFloat(row.price);
+            goods->FieldByName("NAZWA").SetAsString("(2)" + row.name);
+            goods->FieldByName("JM").SetAsString("SZT");
+            goods->FieldByName("VAT").SetAsString(row.vat.empty() ? std::string("00") : row.vat);
+            goods->FieldByName("NAZWA_CD").SetAsString("");
+            goods->FieldByName("STANP").SetAsFloat(0);
+            goods->FieldByName("STANR").SetAsFloat(0);
+            goods->FieldByName("OSTDATAP").SetAsString(c.DocumentDate);
+            goods->FieldByName("OSTDOW").SetAsString(c.CurrentDocumentNumber);
+            goods->FieldByName("GRTOWUSL").SetAsString("1");
+            goods->FieldByName("NAOPAK").SetAsFloat(1);
+            goods->Post();
+            ++r.createdGoods;
+        }
+        l.Post();
+        ++r.importedLines;
+    }
+    ApplyLines();
+    // Rows posted through a second cursor have no calculated values yet (line
+    // values, the goods' stock on hand): the grids show them computed.
+    dm.cdsNotyM.RecalcAll();
+    if (r.createdGoods > 0) dm.cdsKontaM.RecalcAll();
+    ComputeDocumentTotals();
+    r.outcome = Outcome::Imported;
+    return r;
+}
+
+}  // namespace qz::warehouse

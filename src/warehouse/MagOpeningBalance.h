@@ -1,0 +1,31 @@
+#pragma once
+// The opening-balance document of a year ("00-00-00000-BO") filled from the
+// previous year's closing balance BZ_<year-1>.XML: one line per price layer left
+// in stock, with its goods, price, quantity, unit and VAT code. Goods the
+// catalogue lacks are added as "(2)" + name with no stock; every quantity reaches
+// the catalogue when the document is saved, like a receipt.
+#include <string>
+
+namespace qz::warehouse {
+
+// The previous year's closing-balance file of the open year:
+// CompanyDataPath/<year-1><suffix>/BZ_<year-1>.XML, folder and file found
+// regardless of letter case.
+std::string OpeningBalanceSourceFile();
+
+struct OpeningBalanceImport {
+    enum class Outcome { NoFile, Unreadable, NoRows, Declined, Imported };
+    Outcome outcome = Outcome::NoFile;
+    std::string file;
+    int deletedLines = 0;   // lines of the document removed before the import
+    int importedLines = 0;
+    int createdGoods = 0;   // goods added to the catalogue
+};
+
+// "&ImportBZ" on the document in hand (CurrentDocumentNumber, DocumentDate):
+// the file read, the document's lines replaced on the operator's Yes when it has
+// any, one line per row of the file numbered from 1 (the lines applied before
+// every 31st and at the end), then the document's totals.
+OpeningBalanceImport ImportOpeningBalance();
+
+}  // namespace qz::warehouse

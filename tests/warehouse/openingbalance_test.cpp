@@ -1,0 +1,275 @@
+// The year's closing and the next year's opening: the December analytics run as
+// the closing writes BZ_2019.XML; the opening balance of 2020 imports one line
+// per layer through "&ImportBZ", creates the goods the new catalogue lacks, and
+// after saving the catalogue's received quantities are the imported ones.
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+
+#include "MagDocsFixture.h"
+#include "platform/report/Report.h"
+#include "support/ScriptedUi.h"
+#include "warehouse/GoodsAnalytics.h"
+#include "shared/DateRangeDialog.h"
+#include "warehouse/MagDocuments.h"
+#include "warehouse/MagPrintMenu.h"
+#include "warehouse/MagOpeningBalance.h"
+#include "warehouse/TOAnalitM.h"
+#include "warehouse/TODowMag.h"
+#include "warehouse/WarehouseTables.h"
+
+using namespace qz::warehouse;
+using qz::db::Value;
+using qz::ui::MessageKind;
+
+namespace {
+
+class MagOpeningBalance : public qz::test::MagDocsFixture {
+protected:
+    void AddGoods(const std::string& symbol, double price, const std::string& vat = "23") {
+        auto& g = Dm().cdsKontaM;
+        g.Append();
+        g.FieldByName("SYMBOL").SetAsString(symbol);
+        g.FieldByName("NAZWA").SetAsString("TOWAR " + symbol);
+        g.FieldByName("CENA").SetAsFloat(price);
+        g.FieldByName("VAT").SetAsString(vat);
+        g.FieldByName("JM").SetAsString("KG");
+        g.FieldByName("GRTOWUSL").SetAsString("1");
+        g.Post();
+    }
+
+    // 2019: 67 goods with one layer, G068 with two, BRAK (no catalogue price, so
+    // not carried into 2020) with one: 70 layers in stock; PUSTY fully issued.
+    void CloseYear2019() {
+        OpenYear(12);
+        for (int i = 1; i <= 68; ++i) AddGoods(Symbol(i), 1);
+        AddGoods("BRAK", 0, "08");
+        AddGoods("PUSTY", 4);
+        Dm().cdsKontaM.ApplyUpdates();
+        AddHeader("20-12-00001-PZ", "2019-12-02", 1, 1, 1);
+        AddHeader("10-12-00001-WZ", "2019-12-03", 2, 2, 1);
+        int id = 1;
+        for (int i = 1; i <= 67; ++i) AddLine(id++, "20-12-00001-PZ", Symbol(i), i, 1.25, "2019-12-02");
+        AddLine(id++, "20-12-00001-PZ", "G068", 2, 1.5, "2019-12-02");
+        AddLine(id++, "20-12-00001-PZ", "G068", 3, 2.5, "2019-12-02");
+        AddLine(id++, "20-12-00001-PZ", "BRAK", 7, 5, "2019-12-02");
+        AddLine(id++, "20-12-00001-PZ", "PUSTY", 3, 4, "2019-12-02");
+        AddLine(id++, "10-12-00001-WZ", "PUSTY", 3, 4, "2019-12-03");
+
+        auto& c = qz::warehouse::Mag();
+        c.ReportCode = 150;
+        c.YearClosingMode = true;
+        c.AccountFrom.clear();
+        c.AccountTo = AllGoodsTo;
+        c.DateFrom = "2019-12-01";
+        c.DateTo = "2019-12-31";
+        c.LastDayOfMonth = "31";
+        qz::report::Report::SetPreviewHook([](const qz::report::Document&, QWidget*) {});
+        {
+            qz::test::ScriptedMessages m;
+            m.ExpectContaining(MessageKind::InformationOk, "-Otwórz nowy rok : 2020");
+            TOAnalitM form;
+            form.OKBtnClick();
+        }
+        qz::report::Report::SetPreviewHook({});
+        EXPECT_FALSE(c.YearClosingMode);
+    }
+
+    // 2020 prepared from 2019 (goods with stock carried) and opened in January.
+    void OpenYear2020() {
+        Dm().CloseYearData();
+        UseWarehouse("WZOR", 2020, 1);
+        auto& c = qz::warehouse::Mag();
+        c.OperatorCode = "00";
+        {
+            qz::test::ScriptedMessages m;
+            m.ExpectContaining(MessageKind::QuestionYesNo, "Czy przenosić towary na nowy rok ?", true);
+            TOFRokZbM prep;
+            ASSERT_TRUE(prep.Report().Succeeded());
+        }
+        Quiet w;
+        qz::test::ScriptedMessages m;
+        ASSERT_TRUE(OpenWarehouseYearData(w));
+    }
+
+    // The opening balance in hand, as the edit command leaves it for the form.
+    void StartOpeningBalance() {
+        auto& h = Dm().cdsKPRnagT;
+        h.SetFiltered(false);
+        ASSERT_TRUE(h.Locate("DOWOD", {Value(std::string(kOpeningBalanceNumber))}));
+        ReadCurrentDocumentHeader();
+        qz::warehouse::Mag().DocumentGroupCode = 0;
+    }
+
+    static std::string Symbol(int i) {
+        char s[8];
+        std::snprintf(s, sizeof s, "G%03d", i);
+        return s;
+    }
+
+    // The opening balance's lines as saved in Notym.db, by LP.
+    std::map<int, std::pair<std::string, double>> SavedLines() {
+        std::map<int, std::pair<std::string, double>> out;
+        qz::db::Table t;
+        t.Open(YearFolder(), "Notym.db");
+        for (t.First(); !t.Eof(); t.Next())
+            if (t.FieldByName("DOWOD").AsString() == kOpeningBalanceNumber)
+                out[static_cast<int>(t.FieldByName("LP").AsInt())] = {t.FieldByName("SYMBTOW").AsString(),
+                                                                      t.FieldByName("ILOSC").AsDouble()};
+        return out;
+    }
+
+    double Goods(const std::string& symbol, const char* field) {
+        return Dm().cdsKontaM.Lookup("SYMBOL", {Value(symbol)}, field).AsDouble();
+    }
+};
+
+TEST_F(MagOpeningBalance, DecemberClosingThenTheNextYearsOpeningBalance) {
+    CloseYear2019();
+    const std::string file = YearFolderOf(2019) + "/BZ_2019.XML";
+    const auto closing = ReadClosingBalanceFile(file);
+    ASSERT_EQ(closing.size(), 70u);
+    EXPECT_EQ(closing.front().symbol, "BRAK");  // by symbol, then price
+    EXPECT_EQ(closing[1].symbol, "G001");
+    EXPECT_EQ(closing.back().symbol, "G068");
+    EXPECT_DOUBLE_EQ(closing.back().price, 2.5);
+    {
+        std::ifstream in(file, std::ios::binary);
+        const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(xml.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>", 0), 0u) << xml.substr(0, 200);
+        EXPECT_NE(xml.find("<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+                           "<FIELD attrname=\"RSYMBTOW\" fieldtype=\"string\" WIDTH=\"15\"/>"
+                           "<FIELD attrname=\"Liczba1\" fieldtype=\"r8\"/><FIELD attrname=\"Liczba6\" fieldtype=\"r8\"/>"
+                           "<FIELD attrname=\"Tekst1\" fieldtype=\"string\" WIDTH=\"45\"/>"
+                           "<FIELD attrname=\"Tekst2\" fieldtype=\"string\" WIDTH=\"95\"/>"
+                           "<FIELD attrname=\"Tekst3\" fieldtype=\"string\" WIDTH=\"20\"/>"
+                           "<FIELD attrname=\"RNAZWA\" fieldtype=\"string\" WIDTH=\"90\"/></FIELDS>"),
+                  std::string::npos)
+            << xml.substr(0, 600);
+        EXPECT_NE(xml.find("<ROW RSYMBTOW=\"G068\" Liczba1=\"2.5\" Liczba6=\"3\" Tekst1=\"KG\" Tekst2=\"B.Z.\" "
+                           "Tekst3=\"23\" RNAZWA=\"TOWAR G068 \"/></ROWDATA></DATAPACKET>"),
+                  std::string::npos)
+            << xml.substr(xml.size() > 300 ? xml.size() - 300 : 0);
+    }
+
+    OpenYear2020();
+    ASSERT_FALSE(Dm().cdsKontaM.Locate("SYMBOL", {Value(std::string("BRAK"))}));
+    StartOpeningBalance();
+    ASSERT_TRUE(qz::warehouse::Mag().EditMode);
+    qz::test::ScriptedMessages m;
+    TODowMag form;
+    form.show();
+    ASSERT_TRUE(form.ImportBZ->isVisibleTo(&form));
+
+    // Without the file nothing happens.
+    std::filesystem::rename(file, file + ".keep");
+    m.ExpectContaining(MessageKind::WarningOk, "BZ_2019.XML\r\r- wczytaj dane z poprzedniego roku za miesiąc grudzień");
+    form.ImportBZ->click();
+    std::filesystem::rename(file + ".keep", file);
+
+    // The new year's document holds its empty first line: the question comes first.
+    auto import = [&](bool withMissingGoods) {
+        m.ExpectContaining(MessageKind::WarningYesNo, "W dowodzie BO istnieją już zapisy.", true);
+        m.ExpectContaining(MessageKind::InformationOk, "Program importuje zapisy z BZ poprzedniego roku.");
+        if (withMissingGoods)
+            m.ExpectContaining(MessageKind::WarningOk, "Brak konta : BRAK\r\r- dodaję konto w bazie kont");
+        const OpeningBalanceImport r = ImportOpeningBalance();
+        EXPECT_EQ(r.outcome, OpeningBalanceImport::Outcome::Imported);
+        EXPECT_EQ(r.importedLines, 70);
+    };
+    import(true);
+    ASSERT_TRUE(Dm().cdsKontaM.Locate("SYMBOL", {Value(std::string("BRAK"))}));
+    EXPECT_EQ(Dm().cdsKontaM.FieldByName("NAZWA").AsString(), "(2)TOWAR BRAK ");
+    EXPECT_EQ(Dm().cdsKontaM.FieldByName("JM").AsString(), "SZT");
+    EXPECT_EQ(Dm().cdsKontaM.FieldByName("VAT").AsString(), "08");
+    EXPECT_DOUBLE_EQ(Dm().cdsKontaM.FieldByName("STANP").AsFloat(), 0);
+
+    // A second import answered Yes replaces the lines; No leaves them.
+    import(false);
+    m.ExpectContaining(MessageKind::WarningYesNo, "W dowodzie BO istnieją już zapisy.", false);
+    EXPECT_EQ(ImportOpeningBalance().outcome, OpeningBalanceImport::Outcome::Declined);
+    EXPECT_EQ(form.GridNoty->model()->rowCount(), 70);
+    const auto lines = SavedLines();  // the lines were applied across the batches of 31
+    ASSERT_EQ(lines.size(), 70u);
+    EXPECT_EQ(lines.begin()->first, 1);
+    EXPECT_EQ(lines.rbegin()->first, 70);
+    EXPECT_EQ(lines.at(1).first, "BRAK");
+    EXPECT_EQ(lines.at(70).first, "G068");
+    EXPECT_DOUBLE_EQ(lines.at(70).second, 3);
+    {
+        // The grids show the imported lines' values.
+        auto all = Dm().cdsNotyM.CloneCursor();
+        all->SetMasterSource(nullptr, "", "");
+        all->SetFiltered(false);
+        ASSERT_TRUE(all->Locate("DOWOD;LP", {Value(std::string(kOpeningBalanceNumber)), Value(70)}));
+        EXPECT_DOUBLE_EQ(all->FieldByName("CNETTO").AsFloat(), 7.5);
+    }
+
+    form.ZapisDowClick();
+    ASSERT_TRUE(form.Closed());
+    EXPECT_DOUBLE_EQ(Goods("BRAK", "STANP"), 7);
+    EXPECT_DOUBLE_EQ(Goods("G001", "STANP"), 1);
+    EXPECT_DOUBLE_EQ(Goods("G067", "STANP"), 67);
+    EXPECT_DOUBLE_EQ(Goods("G068", "STANP"), 5);  // two layers, two lines
+    EXPECT_NEAR(Dm().cdsKPRnagT.FieldByName("SUMAD").AsFloat(), 1.25 * (67 * 68 / 2) + 3 + 7.5 + 35, 1e-6);
+}
+
+// The year-closing command goes through the dispatcher: a cancelled period or a
+// run without data lets the request lapse, so that a later plain report 150
+// never writes a closing balance unasked.
+TEST_F(MagOpeningBalance, ClosingRequestLapsesUnlessARunReachesIt) {
+    OpenYear(12);
+    auto& c = qz::warehouse::Mag();
+    c.DateOrderIsYmd = true;
+    const std::string file = YearFolder() + "/BZ_2019.XML";
+    auto closeYear = [&](bool confirm, const std::function<void(qz::test::ScriptedMessages&)>& expect) {
+        qz::test::ScriptedDialogs dialogs;
+        qz::test::ScriptedMessages m;
+        dialogs.ExpectForm("TDataQueryDlgM", [confirm](QDialog& d) {
+            auto& q = dynamic_cast<qz::shared::DateQueryDialog&>(d);
+            if (!confirm) {
+                q.CancelBtn()->click();
+                return q.result();
+            }
+            q.FromEdit()->setText("2019-12-01");
+            q.ToEdit()->setText("2019-12-31");
+            q.OkBtn()->click();
+            return q.result();
+        });
+        if (confirm)
+            dialogs.ExpectForm("qz::warehouse::TOAnalitM", [](QDialog& d) {
+                dynamic_cast<TOAnalitM&>(d).OKBtn->click();
+                return 0;
+            });
+        expect(m);
+        c.YearClosingMode = true;  // what "Zamknij rok" sets before the dispatcher
+        c.ReportCode = 150;
+        RunWarehouseReport();
+        EXPECT_FALSE(c.YearClosingMode);
+    };
+    closeYear(false, [](qz::test::ScriptedMessages&) {});
+    closeYear(true, [](qz::test::ScriptedMessages& m) { m.ExpectContaining(MessageKind::WarningOk, "Brak danych. "); });
+    EXPECT_FALSE(std::filesystem::exists(file));
+
+    AddGoods("ABC", 2);
+    Dm().cdsKontaM.ApplyUpdates();
+    AddHeader("20-12-00001-PZ", "2019-12-02", 1, 1, 1);
+    AddLine(1, "20-12-00001-PZ", "ABC", 4, 2, "2019-12-02");
+    qz::report::Report::SetPreviewHook([](const qz::report::Document&, QWidget*) {});
+    closeYear(true, [](qz::test::ScriptedMessages& m) {
+        m.ExpectContaining(MessageKind::InformationOk, "-Kliknij w przycisk <ImportBZ>");
+    });
+    qz::report::Report::SetPreviewHook({});
+    const auto rows = ReadClosingBalanceFile(file);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_DOUBLE_EQ(rows[0].quantity, 4);
+}
+
+}  // namespace
