@@ -47,12 +47,15 @@ std::vector<AnalyticsLine> ReadBookedLines(const std::string& yearFolder, const 
     }
     const std::string yearStart = yearText + "-01-01";
     std::vector<AnalyticsLine> lines;
+    // The last symbol of the range sets no upper bound: symbols beginning with a
+    // Polish or a small letter sort after it and would be lost from a full run.
+    const bool toLast = to == AllGoodsTo;
     qz::db::Table n;
     n.Open(yearFolder, files::Lines);
     for (n.First(); !n.Eof(); n.Next()) {
         const std::string symbol = n.FieldByName("SYMBTOW").AsString();
         const std::string date = n.FieldByName("DATA").AsString();
-        if (symbol.empty() || symbol < from || symbol > to || date < yearStart || date > dateTo) continue;
+        if (symbol.empty() || symbol < from || (!toLast && symbol > to) || date < yearStart || date > dateTo) continue;
         auto it = booked.find(n.FieldByName("DOWOD").AsString());
         if (it == booked.end()) continue;
         lines.push_back({it->first, symbol, it->second, n.FieldByName("CENA").AsDouble(),

@@ -62,32 +62,6 @@ std::string NoBlanks(std::string s) {
     return s;
 }
 
-const char* kLine3 =
-    "\"Obroty MIESIĄC\" dotyczą zapisów z okresu Od..Do, który może obejmować kilka miesięcy.";
-const char* kLine4 = "Zapisy dowodów o dacie \"większej\" niż data DO są pomijane.";
-
-// The period checks of report 150, each with its warning.
-void CheckPeriod() {
-    WarehouseContext& c = Mag();
-    if (c.DateFrom.size() >= 10 && c.DateFrom.substr(8, 2) != "01")
-        qz::core::ShowWarning("Uwaga !", std::string("Jeżeli data OD jest różna od 1-go dnia miesiąca przyjmuje się, że :\r") +
-                                             "\"Stan początkowy m-ca\" obejmuje zapisy do tego dnia.\r" + kLine3 + "\r" +
-                                             kLine4);
-    if (c.DateFrom.substr(0, 4) < c.CurrentYearText) {
-        c.DateFrom = c.CurrentYearText + "-01-01";
-        qz::core::ShowWarning("Uwaga !", "Dane mogą obejmować tylko wybrany rok rozrachunkowy\rProgram domyślnie zmieni datę na :" +
-                                             c.DateFrom);
-    }
-    if (c.DateTo.size() >= 10 && c.DateTo.substr(8, 2) != c.LastDayOfMonth)
-        qz::core::ShowWarning("Uwaga !", std::string("Jeżeli data DO jest różna od ostatniego dnia miesiąca przyjmuje się, że:\r") +
-                                             "\"Obroty ROK\" obejmuje zapisy do tego dnia.\r" + kLine3 + "\r" + kLine4);
-    if (c.DateTo.substr(0, 4) > c.CurrentYearText) {
-        c.DateTo = c.CurrentYearText + "-12-31";
-        qz::core::ShowWarning("Uwaga !", "Dane mogą obejmować tylko wybrany rok rozrachunkowy\rProgram domyślnie zmieni datę na :" +
-                                             c.DateTo);
-    }
-}
-
 // The goods' name, unit and VAT code; a missing goods may be added as "(2)" + symbol.
 GoodsInfo LookupGoods(qz::data::ClientDataSet& goods, const std::string& symbol, double price) {
     GoodsInfo g;
@@ -207,7 +181,7 @@ bool AnalyticsReportValue(std::string_view name, Value& value) {
 TOAnalitM::TOAnalitM(QWidget* parent) : QDialog(parent) {
     WarehouseContext& c = Mag();
     setObjectName("OAnalitM");
-    if (c.ReportCode == 150) CheckPeriod();
+    if (c.ReportCode == 150) CheckMagReportPeriod();
     setWindowTitle(QString::fromStdString("  ANALITYKA  za okres  Od  " + c.DateFrom + "  Do  " + c.DateTo));
     auto* lay = new QVBoxLayout(this);
     auto* range = new QHBoxLayout;

@@ -51,9 +51,11 @@ TEST_F(MagAnalytics, LayersOfBookedLinesWithTheirRowsAndTheClosingBalance) {
     AddLine(4, "20-03-00002-PZ", "ABC", 3, 9, "2019-03-06");
     AddLine(5, "20-04-00001-PZ", "ABC", 3, 9, "2019-04-02");
     AddLine(6, "20-01-00001-PZ", "XYZ", 1, 1, "2019-01-10");
+    AddLine(7, "20-01-00001-PZ", "ŚRUBA", 1, 1, "2019-01-10");  // sorts after "ZZZ…"
 
     const auto all = ReadBookedLines(YearFolder(), "2019", "2019-03-31", "", AllGoodsTo);
-    ASSERT_EQ(all.size(), 4u);
+    ASSERT_EQ(all.size(), 5u);
+    EXPECT_EQ(ReadBookedLines(YearFolder(), "2019", "2019-03-31", "", "XYZ").size(), 4u);
     const auto lines = ReadBookedLines(YearFolder(), "2019", "2019-03-31", "ABC", "ABC");
     ASSERT_EQ(lines.size(), 3u);
     const AnalyticsResult r = ComputeAnalytics(lines, "2019-03-01", "2019-03-31", Known);
