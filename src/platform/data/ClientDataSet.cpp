@@ -1653,6 +1653,9 @@ std::unique_ptr<ClientDataSet> ClientDataSet::CloneCursor() const {
     }
     c->table_ = table_;
     c->logChanges_ = logChanges_;
+    // The clone shares the rows and their calculated cells: a row it posts is
+    // calculated as the dataset's own would be, never left with empty values.
+    c->OnCalcFields = OnCalcFields;
     c->cur_->indexes = cur_->indexes;
     if (Active()) {
         c->store_ = store_;

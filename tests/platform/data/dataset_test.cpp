@@ -282,6 +282,24 @@ TEST(ClientDataSet, CloneCursorAndNotifications) {
     EXPECT_EQ(ds.FieldByName("SUMAD").AsFloat(), 1000.0);
     EXPECT_EQ(ds.ChangeCount(), 1);
 
+    // A row appended through a clone gets the calculated fields of the dataset.
+    ClientDataSet lines;
+    lines.AddField("ILOSC", DataType::Float);
+    lines.AddField("CENA", DataType::Float);
+    lines.AddCalcField("CNETTO", DataType::Float);
+    lines.OnCalcFields = [](ClientDataSet& d) {
+        d.FieldByName("CNETTO").SetValue(d.FieldByName("ILOSC").AsFloat() * d.FieldByName("CENA").AsFloat());
+    };
+    lines.CreateDataSet();
+    auto adder = lines.CloneCursor();
+    adder->Append();
+    adder->FieldByName("ILOSC").SetValue(3.0);
+    adder->FieldByName("CENA").SetValue(2.5);
+    adder->Post();
+    EXPECT_EQ(adder->FieldByName("CNETTO").AsFloat(), 7.5);
+    lines.First();
+    EXPECT_EQ(lines.FieldByName("CNETTO").AsFloat(), 7.5);
+
     int changed = 0, all = 0;
     ds.AddListener([&](DataEvent e) {
         ++all;
