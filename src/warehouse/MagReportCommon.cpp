@@ -25,6 +25,20 @@ bool MagCommonReportValue(std::string_view name, qz::db::Value& value) {
     return true;
 }
 
+bool MagGoodsRangeReportValue(std::string_view name, qz::db::Value& value, int code, const std::string& title) {
+    const WarehouseContext& c = Mag();
+    if (MagCommonReportValue(name, value)) return true;
+    if (c.ReportCode != code) return false;
+    auto is = [&](const char* n) { return qz::os::EqualNoCase(name, n); };
+    if (is("NrWDR")) value = qz::db::Value(std::to_string(code));
+    else if (is("OPISWDR")) value = qz::db::Value(title + " od : " + c.DateFrom + "  do : " + c.DateTo);
+    else if (is("OdKonto")) value = qz::db::Value(c.AccountFrom);
+    else if (is("DoKonto")) value = qz::db::Value(c.AccountTo);
+    else if (is("NettoBrutto")) value = qz::db::Value(std::string(c.PricesGross ? "BRUTTO" : "NETTO"));
+    else return false;
+    return true;
+}
+
 std::string MagContractorAddress(qz::data::ClientDataSet& k) {
     auto f = [&](const char* n) {
         const auto* x = k.FindField(n);

@@ -19,6 +19,11 @@ namespace qz::warehouse {
 // (letter case ignored) from the working context; false for another name.
 bool MagCommonReportValue(std::string_view name, qz::db::Value& value);
 
+// The values of a goods report over a symbol range while ReportCode is `code`:
+// the common ones, "NrWDR", "OPISWDR" (`title` + " od : " DateFrom "  do : "
+// DateTo), "OdKonto", "DoKonto" and "NettoBrutto"; false otherwise.
+bool MagGoodsRangeReportValue(std::string_view name, qz::db::Value& value, int code, const std::string& title);
+
 // KOD MIASTO ULICA NRDOM and, with a flat number, "/" NRLOK ("34-500 ZAKOPANE Długa 5 /2").
 std::string MagContractorAddress(qz::data::ClientDataSet& contractors);
 

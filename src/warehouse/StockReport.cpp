@@ -424,17 +424,7 @@ qz::report::ReportTemplate StockTemplate140() {
 }
 
 bool StockReportValue(std::string_view name, Value& value) {
-    const WarehouseContext& c = Mag();
-    if (MagCommonReportValue(name, value)) return true;
-    if (c.ReportCode != 140) return false;
-    using qz::os::EqualNoCase;
-    if (EqualNoCase(name, "NrWDR")) value = Value(std::string("140"));
-    else if (EqualNoCase(name, "OPISWDR")) value = Value(" STAN TOWARÓW od : " + c.DateFrom + "  do : " + c.DateTo);
-    else if (EqualNoCase(name, "OdKonto")) value = Value(c.AccountFrom);
-    else if (EqualNoCase(name, "DoKonto")) value = Value(c.AccountTo);
-    else if (EqualNoCase(name, "NettoBrutto")) value = Value(std::string(c.PricesGross ? "BRUTTO" : "NETTO"));
-    else return false;
-    return true;
+    return MagGoodsRangeReportValue(name, value, 140, " STAN TOWARÓW");
 }
 
 }  // namespace qz::warehouse
