@@ -3,6 +3,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
+#include <QGroupBox>
+#include <QMouseEvent>
+#include <QStyle>
+#include <QStyleOptionGroupBox>
 #include <QAction>
 #include <QListWidget>
 #include <QWheelEvent>
@@ -244,9 +248,17 @@ TKontaM2O::TKontaM2O(QWidget* parent) : QDialog(parent) {
     PokazOknoDanych = new QCheckBox(Q("&Pokaż okno danych "), this);
     PokazOknoDanych->setObjectName("PokazOknoDanych");
     PokazOknoDanych->setChecked(true);
-    connect(PokazOknoDanych, &QCheckBox::toggled, DanePanel, &QWidget::setVisible);
+    // The data group: its caption starts editing; its fields stay disabled until then.
+    DaneGrupa = new QGroupBox(Q("Dane towaru / usługi"), this);
+    DaneGrupa->setObjectName("DaneGrupa");
+    DaneGrupa->setToolTip(Q("Kliknij w nagłówek aby edytować dane"));
+    auto* groupLayout = new QVBoxLayout(DaneGrupa);
+    groupLayout->setContentsMargins(4, 4, 4, 4);
+    groupLayout->addWidget(DanePanel);
+    DaneGrupa->installEventFilter(this);
+    connect(PokazOknoDanych, &QCheckBox::toggled, DaneGrupa, &QWidget::setVisible);
     v->addWidget(PokazOknoDanych);
-    v->addWidget(DanePanel);
+    v->addWidget(DaneGrupa);
     // The phrase list pops up under the name editor.
     Podpowiedzi = new QListWidget(this);
     Podpowiedzi->setObjectName("cxGridSlowa");
@@ -318,6 +330,14 @@ TKontaM2O::~TKontaM2O() {
 
 bool TKontaM2O::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type t = event->type();
+    if (watched == DaneGrupa && t == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
+        DataGroupCaptionRect().contains(static_cast<QMouseEvent*>(event)->position().toPoint())) {
+        // Editing already: the caption only takes the operator back to the name.
+        if (editing_) Nazwa->setFocus();
+        else qz::ui::GuardedRun([&] { EdytujClick(); });
+        return true;
+    }
     // Entering the list ends the editing (not the focus coming back with the window).
     if (watched == Lista && t == QEvent::FocusIn && editing_ && WithinWindow(static_cast<QFocusEvent*>(event)->reason()))
         EndEditing();
@@ -633,6 +653,17 @@ bool TKontaM2O::NoweClick() {
     SyncGridToCursor();
     EdytujClick();
     return true;
+}
+
+QRect TKontaM2O::DataGroupCaptionRect() const {
+    QStyleOptionGroupBox option;
+    option.initFrom(DaneGrupa);
+    option.text = DaneGrupa->title();
+    option.lineWidth = 1;
+    option.midLineWidth = 0;
+    option.textAlignment = DaneGrupa->alignment();
+    option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+    return DaneGrupa->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, DaneGrupa);
 }
 
 void TKontaM2O::EdytujClick() {

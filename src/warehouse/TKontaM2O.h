@@ -11,11 +11,13 @@
 #include <vector>
 
 #include <QDialog>
+#include <QRect>
 
 #include "platform/ui/InputRules.h"
 
 class QCheckBox;
 class QComboBox;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -72,6 +74,7 @@ public:
     // and export, and the backstage with the goods' lines, the analysis and the import.
     QPushButton *Aktualizuj = nullptr, *Obroty = nullptr, *Drukuj = nullptr, *InneFunkcje = nullptr;
     QWidget* DanePanel = nullptr;
+    QGroupBox* DaneGrupa = nullptr;  // the data group around DanePanel; a click on its caption edits
     QCheckBox* PokazOknoDanych = nullptr;  // "&Pokaż okno danych "
     QLineEdit *Nazwa = nullptr, *NazwaCd = nullptr, *Jm = nullptr, *Pkwiu = nullptr;
     QComboBox *GrTowUsl = nullptr, *Vat = nullptr;
@@ -104,6 +107,7 @@ protected:
 
 private:
     void BuildExtraCommands(QHBoxLayout* bar);
+    QRect DataGroupCaptionRect() const;
     void EndEditing();
     bool FieldKey(QWidget* field, QKeyEvent* key);
     bool SearchEvent(QEvent* event);

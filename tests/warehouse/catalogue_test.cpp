@@ -16,6 +16,8 @@
 #include "shared/Phrases.h"
 #include "warehouse/GoodsExtras.h"
 #include "warehouse/TKontaM2O.h"
+#include <QGroupBox>
+#include <QMouseEvent>
 #include "warehouse/TOUstawaM.h"
 
 using namespace qz::warehouse;
@@ -129,6 +131,39 @@ TEST_F(MagCatalogue, DeleteOnlyWithoutMovement) {
     EXPECT_TRUE(form.KasujClick());
     EXPECT_FALSE(SavedGoods("STILL"));
     EXPECT_TRUE(SavedGoods("MOVED"));
+    form.reject();
+}
+
+TEST_F(MagCatalogue, DataGroupCaptionStartsEditingAndShiftDeleteKeeps) {
+    OpenYear(3);
+    qz::warehouse::Mag().CatalogueOpenMode = 0;
+    AddGoods("STILL", 0, 0);
+    qz::test::ScriptedMessages messages;
+    TKontaM2O form;
+    form.show();
+    ASSERT_TRUE(form.DaneGrupa);
+    auto click = [&](QPoint at) {
+        QMouseEvent press(QEvent::MouseButtonPress, at, form.DaneGrupa->mapToGlobal(at), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, form.DaneGrupa->mapToGlobal(at), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(form.DaneGrupa, &press);
+        QApplication::sendEvent(form.DaneGrupa, &release);
+    };
+    // A click inside the group, away from its caption, does not edit.
+    click(QPoint(form.DaneGrupa->width() / 2, form.DaneGrupa->height() - 3));
+    EXPECT_FALSE(form.Editing());
+    EXPECT_FALSE(form.DanePanel->isEnabled());
+    // Shift+Del is no delete.
+    QKeyEvent shiftDelete(QEvent::KeyPress, Qt::Key_Delete, Qt::ShiftModifier);
+    QApplication::sendEvent(form.Lista, &shiftDelete);
+    EXPECT_TRUE(SavedGoods("STILL"));
+    // The caption starts editing the goods in view.
+    const QFontMetrics fm(form.DaneGrupa->font());
+    click(QPoint(12 + fm.horizontalAdvance(form.DaneGrupa->title()) / 2, fm.height() / 2 + 1));
+    EXPECT_TRUE(form.Editing());
+    EXPECT_TRUE(form.DanePanel->isEnabled());
+    EXPECT_EQ(form.Nazwa->text().toStdString(), "STILL");
     form.reject();
 }
 
