@@ -219,6 +219,8 @@ DocumentAnalysisLevels::DocumentAnalysisLevels(QTabWidget* levels) : QObject(lev
     lines_->setObjectName("gvDetail");
     levels->addTab(lines_, Q(" Noty "));
     connect(journals_, &GridView::currentRowChanged, this, &DocumentAnalysisLevels::FollowJournal);
+    // The group rows are rebuilt with every filter: their captions span the row again.
+    connect(&journals_->Model(), &QAbstractItemModel::modelReset, this, [this] { SpanGroupRows(journals_); });
 }
 
 void DocumentAnalysisLevels::Bind(const std::map<std::string, std::string>& captions) {

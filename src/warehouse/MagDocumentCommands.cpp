@@ -543,6 +543,8 @@ void WireDocumentCommands(TfrmMain& w, QTableView* grid) {
         });
         combo->setToolTip(Q("Wybór miesiąca rozliczeniowego. "));
         combo->installEventFilter(new MonthComboKeys(combo, grid));
+        // A month picked from the list: the list takes the focus again.
+        QObject::connect(combo, &QComboBox::activated, grid, [grid] { grid->setFocus(); });
         combo->setStyleSheet(QStringLiteral("QComboBox:focus { background: yellow; }"));
     }
 

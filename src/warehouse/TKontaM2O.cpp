@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTabBar>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -155,6 +156,10 @@ private:
 
 }  // namespace
 
+std::string GoodsCatalogueHelpAddress() { return WarehouseHelpTopicAddress("Towary.html"); }
+
+void OpenGoodsCatalogueHelp() { qz::os::OpenUrl(GoodsCatalogueHelpAddress()); }
+
 // --- The window ------------------------------------------------------------------
 
 TKontaM2O::TKontaM2O(QWidget* parent) : QDialog(parent) {
@@ -170,7 +175,8 @@ TKontaM2O::TKontaM2O(QWidget* parent) : QDialog(parent) {
     auto* bar = new QHBoxLayout;
     Wybor = new QPushButton(Q(choosing ? "&Wczytaj <Enter>" : "&Wybór"), this);
     Nowe = new QPushButton(Q("&Nowe <Ins>"), this);
-    Edytuj = new QPushButton(Q("&Edytuj <Enter>"), this);
+    // Enter edits only while browsing; when choosing it takes the goods.
+    Edytuj = new QPushButton(Q(choosing ? "&Edytuj" : "&Edytuj <Enter>"), this);
     Kasuj = new QPushButton(Q("&Kasuj <Del>"), this);
     Zapisz = new QPushButton(Q("&Zapisz      "), this);
     ZamknijKonta = new QPushButton(Q("&Zamknij Konta"), this);
@@ -180,6 +186,14 @@ TKontaM2O::TKontaM2O(QWidget* parent) : QDialog(parent) {
     }
     if (!choosing) BuildExtraCommands(bar);
     bar->addStretch();
+    Pomoc = new QPushButton(Q("Pomoc"), this);
+    Pomoc->setObjectName("RibbonHelpButton");
+    Pomoc->setAutoDefault(false);
+    Pomoc->setFocusPolicy(Qt::NoFocus);
+    bar->addWidget(Pomoc);
+    connect(Pomoc, &QPushButton::clicked, this, [] { OpenGoodsCatalogueHelp(); });
+    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(help, &QShortcut::activated, this, [] { OpenGoodsCatalogueHelp(); });
     v->addLayout(bar);
     auto* filters = new QHBoxLayout;
     filters->addWidget(new QLabel(Q("&Grupa:"), this));
@@ -357,7 +371,7 @@ bool TKontaM2O::eventFilter(QObject* watched, QEvent* event) {
             if (k->modifiers() & Qt::ShiftModifier) break;
             qz::ui::GuardedRun([&] { KasujClick(); });
             return true;
-        case Qt::Key_F1: qz::os::OpenUrl(WarehouseHelpAddress()); return true;
+        case Qt::Key_F1: OpenGoodsCatalogueHelp(); return true;
         default: break;
         }
     }

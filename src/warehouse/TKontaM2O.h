@@ -70,6 +70,7 @@ public:
     QTableView* Lista = nullptr;
     QPushButton *Wybor = nullptr, *Nowe = nullptr, *Edytuj = nullptr, *Kasuj = nullptr, *Zapisz = nullptr,
                 *ZamknijKonta = nullptr;
+    QPushButton* Pomoc = nullptr;  // the catalogue's help page (F1 too)
     // Beyond the list (the main window's catalogue only): stock commands, printouts
     // and export, and the backstage with the goods' lines, the analysis and the import.
     QPushButton *Aktualizuj = nullptr, *Obroty = nullptr, *Drukuj = nullptr, *InneFunkcje = nullptr;
@@ -123,6 +124,10 @@ private:
     std::string vatAtStart_, nameAtStart_;
     std::unique_ptr<qz::shared::PhraseList> phrases_;
 };
+
+// The catalogue's own help page, and opening it in the browser.
+std::string GoodsCatalogueHelpAddress();
+void OpenGoodsCatalogueHelp();
 
 // The goods command of the main window (mode 0).
 void RunGoodsCatalogue(QWidget* parent = nullptr);

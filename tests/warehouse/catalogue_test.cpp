@@ -16,6 +16,7 @@
 #include "shared/Phrases.h"
 #include "warehouse/GoodsExtras.h"
 #include "warehouse/TKontaM2O.h"
+#include "platform/os/Launch.h"
 #include <QGroupBox>
 #include <QMouseEvent>
 #include "warehouse/TOUstawaM.h"
@@ -164,6 +165,19 @@ TEST_F(MagCatalogue, DataGroupCaptionStartsEditingAndShiftDeleteKeeps) {
     EXPECT_TRUE(form.Editing());
     EXPECT_TRUE(form.DanePanel->isEnabled());
     EXPECT_EQ(form.Nazwa->text().toStdString(), "STILL");
+
+    // The help button and F1 open the catalogue's own help page.
+    std::vector<std::string> opened;
+    const auto previous = qz::os::SetOpenHook([&](const std::string& url) {
+        opened.push_back(url);
+        return true;
+    });
+    form.Pomoc->click();
+    QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+    QApplication::sendEvent(form.Lista, &f1);
+    qz::os::SetOpenHook(previous);
+    EXPECT_EQ(opened, std::vector<std::string>(2, GoodsCatalogueHelpAddress()));
+    EXPECT_NE(GoodsCatalogueHelpAddress().find("Towary.html"), std::string::npos);
     form.reject();
 }
 
@@ -181,6 +195,7 @@ TEST_F(MagCatalogue, ChoosingForAnIssueOrAReceipt) {
         TKontaM2O form;
         EXPECT_EQ(Dm().cdsKontaM.RecordCount(), 1);
         EXPECT_FALSE(form.Nowe->isVisibleTo(&form));
+        EXPECT_EQ(form.Edytuj->text().toStdString(), "&Edytuj") << "Enter chooses here";
         EXPECT_FALSE(form.NoweClick());
         QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
         QApplication::sendEvent(form.Lista, &enter);

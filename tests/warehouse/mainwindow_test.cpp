@@ -430,6 +430,7 @@ TEST_F(MagWindow, AnalysisViewOfTheSavedYear) {
     ASSERT_TRUE(pick(values.get(), "03"));
     pick(values.get(), "03")->trigger();
     EXPECT_EQ(jm.VisibleSourceRows().size(), 2u);
+    EXPECT_TRUE(journals->View()->isFirstColumnSpanned(0, {})) << "the month's caption spans its row";
     emit menu2->aboutToShow();
     EXPECT_TRUE(removeJournals->isEnabled());
     std::vector<std::string> opened;
