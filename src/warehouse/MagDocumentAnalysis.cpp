@@ -1,7 +1,10 @@
 #include "warehouse/MagDocumentAnalysis.h"
 
+#include <QAction>
 #include <QHeaderView>
+#include <QMenu>
 #include <QSplitter>
+#include <QTableView>
 #include <QTabWidget>
 #include <QTreeView>
 
@@ -90,7 +93,93 @@ void SpanGroupRows(GridView* grid, const QModelIndex& parent = {}) {
     }
 }
 
+bool IsBlankValue(const QVariant& v) { return v.isNull() || v.toString().trimmed().isEmpty(); }
+
 }  // namespace
+
+qz::xport::GridTable AnalysisGridTable(const GridView& grid) {
+    const qz::ui::GridModel& m = grid.Model();
+    if (!m.Source()) return {};
+    std::vector<int> columns;
+    const auto& cols = m.Columns();
+    for (int c = 0; c < static_cast<int>(cols.size()); ++c)
+        if (!grid.View()->isColumnHidden(c)) columns.push_back(cols[c].source);
+    // The rows come out in source order; they are put back in the order shown.
+    const std::vector<int>& shown = m.VisibleSourceRows();
+    std::vector<char> visible(m.Source()->rowCount(), 0);
+    for (int r : shown)
+        if (r >= 0 && r < static_cast<int>(visible.size())) visible[r] = 1;
+    qz::xport::GridTable inSourceOrder = qz::xport::TableFromModel(
+        *m.Source(), columns, [&](int row) { return row < static_cast<int>(visible.size()) && visible[row]; });
+    std::vector<int> position(visible.size(), -1);
+    int next = 0;
+    for (int r = 0; r < static_cast<int>(visible.size()); ++r)
+        if (visible[r]) position[r] = next++;
+    qz::xport::GridTable table;
+    table.captions = std::move(inSourceOrder.captions);
+    table.rows.reserve(shown.size());
+    for (int r : shown)
+        if (r >= 0 && r < static_cast<int>(position.size()) && position[r] >= 0)
+            table.rows.push_back(std::move(inSourceOrder.rows[position[r]]));
+    return table;
+}
+
+qz::xport::GridTable ShownDocumentGridTable(const QWidget& window) {
+    if (auto* levels = window.findChild<QTabWidget*>("GridMaster")) {
+        QWidget* page = levels->currentWidget();
+        if (auto* grid = qobject_cast<GridView*>(page)) return AnalysisGridTable(*grid);
+        if (page && page->objectName() == "glGroupBox")
+            if (auto* grid = page->findChild<GridView*>("gvGridMasterGroupBox")) return AnalysisGridTable(*grid);
+    }
+    auto* list = window.findChild<QTableView*>("cxGridDBTableView1");
+    return list ? qz::xport::TableFromView(*list) : qz::xport::GridTable{};
+}
+
+std::vector<std::pair<QString, QVariant>> AnalysisColumnValues(const GridView& grid, int column, int limit) {
+    std::vector<std::pair<QString, QVariant>> values;
+    const qz::ui::GridModel& m = grid.Model();
+    QAbstractItemModel* source = m.Source();
+    if (!source || column < 0 || column >= static_cast<int>(m.Columns().size())) return values;
+    const int sc = m.Columns()[column].source;
+    std::map<QString, QVariant> seen;  // by the shown text
+    for (int r = 0; r < source->rowCount(); ++r) {
+        const QModelIndex i = source->index(r, sc);
+        QVariant v = i.data(Qt::EditRole);
+        const QString text = IsBlankValue(v) ? QString() : i.data(Qt::DisplayRole).toString();
+        if (IsBlankValue(v)) v = QVariant();
+        seen.emplace(text, v);
+    }
+    for (auto& [text, v] : seen) values.emplace_back(text, v);
+    std::stable_sort(values.begin(), values.end(), [](const auto& a, const auto& b) {
+        if (IsBlankValue(a.second) != IsBlankValue(b.second)) return IsBlankValue(a.second);
+        return QVariant::compare(a.second, b.second) == QPartialOrdering::Less;
+    });
+    if (static_cast<int>(values.size()) > limit) values.resize(limit);
+    return values;
+}
+
+void FilterAnalysisColumn(GridView& grid, int column, const QVariant& value) {
+    qz::ui::GridModel& m = grid.Model();
+    std::vector<qz::ui::FilterCriterion> criteria;
+    for (const auto& c : m.Filter())
+        if (c.column != column) criteria.push_back(c);
+    qz::ui::FilterCriterion c;
+    c.column = column;
+    if (IsBlankValue(value)) {
+        c.op = qz::ui::FilterCriterion::Op::IsBlank;
+    } else {
+        c.op = qz::ui::FilterCriterion::Op::Equal;
+        c.value = value;
+    }
+    criteria.push_back(c);
+    m.SetFilter(std::move(criteria));
+    m.SetFilterActive(true);
+    if (!m.GroupColumns().empty()) grid.View()->expandAll();
+}
+
+bool AnalysisGridFiltered(const GridView& grid) {
+    return grid.Model().FilterActive() && !grid.Model().Filter().empty();
+}
 
 bool LoadDocumentAnalysis() {
     TdmMain& dm = AppDataModule();
@@ -130,6 +219,8 @@ DocumentAnalysisLevels::DocumentAnalysisLevels(QTabWidget* levels) : QObject(lev
     lines_->setObjectName("gvDetail");
     levels->addTab(lines_, Q(" Noty "));
     connect(journals_, &GridView::currentRowChanged, this, &DocumentAnalysisLevels::FollowJournal);
+    // The group rows are rebuilt with every filter: their captions span the row again.
+    connect(&journals_->Model(), &QAbstractItemModel::modelReset, this, [this] { SpanGroupRows(journals_); });
 }
 
 void DocumentAnalysisLevels::Bind(const std::map<std::string, std::string>& captions) {
@@ -181,6 +272,7 @@ void DocumentAnalysisLevels::Bind(const std::map<std::string, std::string>& capt
 
 void DocumentAnalysisLevels::Unbind() {
     for (GridView* g : {journals_, journalLines_, lines_}) {
+        g->Model().ClearFilter();
         g->Model().SetRowFilter({});
         g->SetGroupColumns({});
         g->SetSource(nullptr);
@@ -191,6 +283,95 @@ void DocumentAnalysisLevels::Unbind() {
     headersModel_ = linesModel_ = allLinesModel_ = nullptr;
     lineNumbers_.clear();
     followed_.clear();
+    RefreshMenus();
+}
+
+void DocumentAnalysisLevels::BuildMenus(std::function<QAction*(const char*)> command) {
+    if (journalsMenu_) return;
+    auto exports = [command](QMenu* menu, const char* xlsx, const char* xls) {
+        for (const char* name : {xlsx, xls})
+            if (QAction* a = command(name)) menu->addAction(a);
+    };
+    journalsMenu_ = new QMenu(journals_);
+    journalsMenu_->setObjectName("PopupMenu2");
+    exports(journalsMenu_, "PopExcel", "PopExcelOld");
+    QAction* expand = journalsMenu_->addAction(Q("Rozwin wszystko"));
+    expand->setObjectName("PopRozwinWszystko");
+    connect(expand, &QAction::triggered, this, [this] { journals_->View()->expandAll(); });
+    QAction* collapse = journalsMenu_->addAction(Q("Zwiń wszystko"));
+    collapse->setObjectName("PopZwinWszystko");
+    connect(collapse, &QAction::triggered, this, [this] { journals_->View()->collapseAll(); });
+    journalsRemoveFilter_ = journalsMenu_->addAction(Q("Usuń Filtr"));
+    journalsRemoveFilter_->setObjectName("PopUsunFiltrAnaliza");
+    connect(journalsRemoveFilter_, &QAction::triggered, this, [this] {
+        journals_->Model().ClearFilter();
+        journals_->View()->expandAll();
+        RefreshMenus();
+    });
+
+    linesMenu_ = new QMenu(lines_);
+    linesMenu_->setObjectName("PopupMenu3");
+    exports(linesMenu_, "PopNotyExcel", "PopNotyExcelOld");
+    linesRemoveFilter_ = linesMenu_->addAction(Q("Usuń Filtr"));
+    linesRemoveFilter_->setObjectName("PopUsunFiltrNoty");
+    connect(linesRemoveFilter_, &QAction::triggered, this, [this] {
+        lines_->Model().ClearFilter();
+        RefreshMenus();
+    });
+    for (QMenu* m : {journalsMenu_, linesMenu_}) connect(m, &QMenu::aboutToShow, this, [this] { RefreshMenus(); });
+
+    // Right click: the grid's own menu on the rows, the values of a column on its caption.
+    auto attach = [this](GridView* grid, QMenu* menu, bool columnFilter) {
+        QTreeView* view = grid->View();
+        view->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(view, &QWidget::customContextMenuRequested, this,
+                [view, menu](const QPoint& p) { menu->popup(view->viewport()->mapToGlobal(p)); });
+        if (!columnFilter) return;
+        QHeaderView* header = view->header();
+        header->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(header, &QWidget::customContextMenuRequested, this, [this, grid, header](const QPoint& p) {
+            const int column = header->logicalIndexAt(p);
+            if (column < 0) return;
+            if (QMenu* values = ColumnFilterMenu(grid, column)) {
+                values->setAttribute(Qt::WA_DeleteOnClose);
+                values->popup(header->mapToGlobal(p));
+            }
+        });
+    };
+    attach(journals_, journalsMenu_, true);
+    attach(journalLines_, journalsMenu_, false);  // the lines follow the journals' filter
+    attach(lines_, linesMenu_, true);
+    RefreshMenus();
+}
+
+QMenu* DocumentAnalysisLevels::ColumnFilterMenu(GridView* grid, int column) {
+    if (!grid || !grid->Model().Source()) return nullptr;
+    auto* menu = new QMenu(grid);
+    menu->setObjectName("ColumnFilterMenu");
+    QAction* all = menu->addAction(Q("(Wszystkie)"));
+    connect(all, &QAction::triggered, this, [this, grid, column] {
+        qz::ui::GridModel& m = grid->Model();
+        std::vector<qz::ui::FilterCriterion> criteria;
+        for (const auto& c : m.Filter())
+            if (c.column != column) criteria.push_back(c);
+        m.SetFilter(std::move(criteria));
+        if (!m.GroupColumns().empty()) grid->View()->expandAll();
+        RefreshMenus();
+    });
+    menu->addSeparator();
+    for (const auto& [text, value] : AnalysisColumnValues(*grid, column)) {
+        QAction* a = menu->addAction(text.isEmpty() ? Q("(Puste)") : text);
+        connect(a, &QAction::triggered, this, [this, grid, column, value = value] {
+            FilterAnalysisColumn(*grid, column, value);
+            RefreshMenus();
+        });
+    }
+    return menu;
+}
+
+void DocumentAnalysisLevels::RefreshMenus() {
+    if (journalsRemoveFilter_) journalsRemoveFilter_->setEnabled(AnalysisGridFiltered(*journals_));
+    if (linesRemoveFilter_) linesRemoveFilter_->setEnabled(AnalysisGridFiltered(*lines_));
 }
 
 void DocumentAnalysisLevels::FollowJournal(int sourceRow) {

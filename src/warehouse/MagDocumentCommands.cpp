@@ -140,13 +140,24 @@ protected:
             }
             return false;
         }
-        if (e->type() != QEvent::KeyPress) return false;
+        if (e->type() != QEvent::KeyPress || passThrough_) return false;
         auto* k = static_cast<QKeyEvent*>(e);
         switch (k->key()) {
         case Qt::Key_Return:
-        case Qt::Key_Enter: Run(w_, "RibBtnPopraw"); return true;
+        case Qt::Key_Enter:
+            w_.ActivateDocumentsTab();
+            Run(w_, "RibBtnPopraw");
+            return true;
         case Qt::Key_Delete:
-            if (k->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) return false;
+            if (k->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) {
+                // With a modifier held the key does not delete: the grid gets it as
+                // its own Enter (which neither edits nor deletes).
+                QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+                passThrough_ = true;
+                QApplication::sendEvent(grid_, &enter);
+                passThrough_ = false;
+                return true;
+            }
             Run(w_, "RibBtnUsun");
             return true;
         case Qt::Key_Space: {
@@ -196,6 +207,7 @@ private:
     QTableView* grid_;
     QString typed_;
     QElapsedTimer since_;
+    bool passThrough_ = false;  // a key handed to the grid's own handling
 };
 
 // The month combo: Enter (list closed, no Alt) and Delete go on to the list;
@@ -374,6 +386,7 @@ void WireDocumentCommands(TfrmMain& w, QTableView* grid) {
         grid->setFocus();
     });
     auto* analysis = new DocumentAnalysisLevels(levels);
+    analysis->BuildMenus([&w](const char* name) { return w.Command(name); });
 
     // Above the list: the search panel (group and month tabs), the search edit and
     // the analysis box.
@@ -530,6 +543,8 @@ void WireDocumentCommands(TfrmMain& w, QTableView* grid) {
         });
         combo->setToolTip(Q("Wybór miesiąca rozliczeniowego. "));
         combo->installEventFilter(new MonthComboKeys(combo, grid));
+        // A month picked from the list: the list takes the focus again.
+        QObject::connect(combo, &QComboBox::activated, grid, [grid] { grid->setFocus(); });
         combo->setStyleSheet(QStringLiteral("QComboBox:focus { background: yellow; }"));
     }
 
@@ -622,6 +637,7 @@ void WireDocumentCommands(TfrmMain& w, QTableView* grid) {
         goods->setShortcut(Qt::Key_F4);
     if (QAction* settings = w.ProvideCommand("Paramprogr", [=, &w] {
             RunWarehouseSettings(&w);
+            w.ActivateDocumentsTab();
             grid->setFocus();
         }))
         settings->setShortcut(Qt::Key_F8);

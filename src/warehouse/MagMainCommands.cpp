@@ -21,6 +21,7 @@
 #include "platform/ui/DialogPort.h"
 #include "platform/ui/Skins.h"
 #include "warehouse/MagDataModule.h"
+#include "warehouse/MagDocumentAnalysis.h"
 #include "warehouse/MagExport.h"
 #include "warehouse/MagJpk.h"
 #include "warehouse/MagMainWindow.h"
@@ -137,9 +138,9 @@ std::string Setting(const char* name, const char* fallback) {
     return qz::os::Registry::ReadString(kLinksKey, name).value_or(fallback);
 }
 
-// The spreadsheet export of the document grid as shown.
-void ExportGridFile(QTableView* grid, const char* proposed, bool xlsx) {
-    if (Mag().DataEngineFailed || !grid) return;
+// The spreadsheet export of the document grid's level in view.
+void ExportGridFile(QWidget* window, const char* proposed, bool xlsx) {
+    if (Mag().DataEngineFailed || !window) return;
     qz::ui::FileDialogRequest r;
     r.fileName = proposed;
     r.initialFolder = qz::os::JoinPath(Mag().MagRootFolder, "Dokumenty");
@@ -152,7 +153,7 @@ void ExportGridFile(QTableView* grid, const char* proposed, bool xlsx) {
     if (!chosen) return;
     const std::string path = qz::core::UpperCaseBaseName(*chosen);
     std::string error;
-    if (!qz::xport::ExportGrid(qz::xport::TableFromView(*grid), path,
+    if (!qz::xport::ExportGrid(ShownDocumentGridTable(*window), path,
                                xlsx ? qz::xport::GridFormat::Xlsx : qz::xport::GridFormat::Xls, {}, &error))
         ShowInformation("Uwaga !", "Wystąpił błąd przy tworzeniu zbioru : " + path);
 }
@@ -170,6 +171,7 @@ void InstallWarehouseTools(TfrmMain& window) {
     auto showDocuments = [&window, grid] {
         window.SelectMonth(Mag().CurrentMonth);
         window.cxComboBoxMcChange();
+        window.ActivateDocumentsTab();
         if (grid) grid->setFocus();
     };
     window.addToolBarBreak();
@@ -217,11 +219,12 @@ void InstallWarehouseTools(TfrmMain& window) {
     };
     if (grid) grid->setContextMenuPolicy(Qt::ActionsContextMenu);
     popup("PopEksportujdoExcelaCSV", [] { PopEksportujdoExcelaCSVClick(); });
-    popup("PopEksportujdoExcela", [grid] { ExportGridFile(grid, "Rejestry.xlsx", true); });
-    popup("PopExcel", [grid] { ExportGridFile(grid, "Rejestry.xlsx", true); });
-    popup("PopExcelOld", [grid] { ExportGridFile(grid, "Rejestry.xls", false); });
-    popup("PopNotyExcel", [grid] { ExportGridFile(grid, "Noty.xlsx", true); });
-    popup("PopNotyExcelOld", [grid] { ExportGridFile(grid, "Noty.xls", false); });
+    popup("PopEksportujdoExcela", [&window] { ExportGridFile(&window, "Rejestry.xlsx", true); });
+    // The analysis levels' exports sit in those levels' own pop-up menus.
+    window.ProvideCommand("PopExcel", [&window] { ExportGridFile(&window, "Rejestry.xlsx", true); });
+    window.ProvideCommand("PopExcelOld", [&window] { ExportGridFile(&window, "Rejestry.xls", false); });
+    window.ProvideCommand("PopNotyExcel", [&window] { ExportGridFile(&window, "Noty.xlsx", true); });
+    window.ProvideCommand("PopNotyExcelOld", [&window] { ExportGridFile(&window, "Noty.xls", false); });
 
     // Help, home page and skins need no year.
     for (const char* help : {"RibkaHelpButton", "PomocOnline1"}) {

@@ -1,6 +1,7 @@
 #include "warehouse/MagMainWindow.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDate>
@@ -129,6 +130,11 @@ QAction* TfrmMain::ProvideCommand(const std::string& name, std::function<void()>
     a->setEnabled(!Mag().DataEngineFailed);
     connect(a, &QAction::triggered, this, [work = std::move(work)] { qz::ui::GuardedRun(work); });
     return a;
+}
+
+void TfrmMain::ActivateDocumentsTab() {
+    if (auto* analysis = findChild<QCheckBox*>("cxCheckBox1"); analysis && analysis->isChecked()) return;
+    if (auto* bar = findChild<QToolBar*>("RibbonDokumenty")) bar->setVisible(true);
 }
 
 void TfrmMain::SetCommandEnabled(const std::string& name, bool enabled) {

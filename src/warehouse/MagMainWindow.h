@@ -35,6 +35,10 @@ public:
     // year's data are open); until a command is provided it stays disabled.
     QAction* ProvideCommand(const std::string& name, std::function<void()> work);
     const std::map<std::string, std::string>& ColumnCaptions() const { return captions_; }
+    // Brings the document commands into view: their toolbar stands for the
+    // "Dokumenty" tab and is shown again when the operator had hidden it (the
+    // analysis view keeps its toolbars hidden).
+    void ActivateDocumentsTab();
 
     // MainWindowPort
     void SetCommandEnabled(const std::string& name, bool enabled) override;

@@ -3,6 +3,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
+#include <QGroupBox>
+#include <QMouseEvent>
+#include <QStyle>
+#include <QStyleOptionGroupBox>
 #include <QAction>
 #include <QListWidget>
 #include <QWheelEvent>
@@ -14,6 +18,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTabBar>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -151,6 +156,10 @@ private:
 
 }  // namespace
 
+std::string GoodsCatalogueHelpAddress() { return WarehouseHelpTopicAddress("Towary.html"); }
+
+void OpenGoodsCatalogueHelp() { qz::os::OpenUrl(GoodsCatalogueHelpAddress()); }
+
 // --- The window ------------------------------------------------------------------
 
 TKontaM2O::TKontaM2O(QWidget* parent) : QDialog(parent) {
@@ -166,7 +175,8 @@ TKontaM2O::TKontaM2O(QWidget* parent) : QDialog(parent) {
     auto* bar = new QHBoxLayout;
     Wybor = new QPushButton(Q(choosing ? "&Wczytaj <Enter>" : "&Wybór"), this);
     Nowe = new QPushButton(Q("&Nowe <Ins>"), this);
-    Edytuj = new QPushButton(Q("&Edytuj <Enter>"), this);
+    // Enter edits only while browsing; when choosing it takes the goods.
+    Edytuj = new QPushButton(Q(choosing ? "&Edytuj" : "&Edytuj <Enter>"), this);
     Kasuj = new QPushButton(Q("&Kasuj <Del>"), this);
     Zapisz = new QPushButton(Q("&Zapisz      "), this);
     ZamknijKonta = new QPushButton(Q("&Zamknij Konta"), this);
@@ -176,6 +186,14 @@ TKontaM2O::TKontaM2O(QWidget* parent) : QDialog(parent) {
     }
     if (!choosing) BuildExtraCommands(bar);
     bar->addStretch();
+    Pomoc = new QPushButton(Q("Pomoc"), this);
+    Pomoc->setObjectName("RibbonHelpButton");
+    Pomoc->setAutoDefault(false);
+    Pomoc->setFocusPolicy(Qt::NoFocus);
+    bar->addWidget(Pomoc);
+    connect(Pomoc, &QPushButton::clicked, this, [] { OpenGoodsCatalogueHelp(); });
+    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(help, &QShortcut::activated, this, [] { OpenGoodsCatalogueHelp(); });
     v->addLayout(bar);
     auto* filters = new QHBoxLayout;
     filters->addWidget(new QLabel(Q("&Grupa:"), this));
@@ -244,9 +262,17 @@ TKontaM2O::TKontaM2O(QWidget* parent) : QDialog(parent) {
     PokazOknoDanych = new QCheckBox(Q("&Pokaż okno danych "), this);
     PokazOknoDanych->setObjectName("PokazOknoDanych");
     PokazOknoDanych->setChecked(true);
-    connect(PokazOknoDanych, &QCheckBox::toggled, DanePanel, &QWidget::setVisible);
+    // The data group: its caption starts editing; its fields stay disabled until then.
+    DaneGrupa = new QGroupBox(Q("Dane towaru / usługi"), this);
+    DaneGrupa->setObjectName("DaneGrupa");
+    DaneGrupa->setToolTip(Q("Kliknij w nagłówek aby edytować dane"));
+    auto* groupLayout = new QVBoxLayout(DaneGrupa);
+    groupLayout->setContentsMargins(4, 4, 4, 4);
+    groupLayout->addWidget(DanePanel);
+    DaneGrupa->installEventFilter(this);
+    connect(PokazOknoDanych, &QCheckBox::toggled, DaneGrupa, &QWidget::setVisible);
     v->addWidget(PokazOknoDanych);
-    v->addWidget(DanePanel);
+    v->addWidget(DaneGrupa);
     // The phrase list pops up under the name editor.
     Podpowiedzi = new QListWidget(this);
     Podpowiedzi->setObjectName("cxGridSlowa");
@@ -318,6 +344,14 @@ TKontaM2O::~TKontaM2O() {
 
 bool TKontaM2O::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type t = event->type();
+    if (watched == DaneGrupa && t == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
+        DataGroupCaptionRect().contains(static_cast<QMouseEvent*>(event)->position().toPoint())) {
+        // Editing already: the caption only takes the operator back to the name.
+        if (editing_) Nazwa->setFocus();
+        else qz::ui::GuardedRun([&] { EdytujClick(); });
+        return true;
+    }
     // Entering the list ends the editing (not the focus coming back with the window).
     if (watched == Lista && t == QEvent::FocusIn && editing_ && WithinWindow(static_cast<QFocusEvent*>(event)->reason()))
         EndEditing();
@@ -337,7 +371,7 @@ bool TKontaM2O::eventFilter(QObject* watched, QEvent* event) {
             if (k->modifiers() & Qt::ShiftModifier) break;
             qz::ui::GuardedRun([&] { KasujClick(); });
             return true;
-        case Qt::Key_F1: qz::os::OpenUrl(WarehouseHelpAddress()); return true;
+        case Qt::Key_F1: OpenGoodsCatalogueHelp(); return true;
         default: break;
         }
     }
@@ -633,6 +667,17 @@ bool TKontaM2O::NoweClick() {
     SyncGridToCursor();
     EdytujClick();
     return true;
+}
+
+QRect TKontaM2O::DataGroupCaptionRect() const {
+    QStyleOptionGroupBox option;
+    option.initFrom(DaneGrupa);
+    option.text = DaneGrupa->title();
+    option.lineWidth = 1;
+    option.midLineWidth = 0;
+    option.textAlignment = DaneGrupa->alignment();
+    option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+    return DaneGrupa->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, DaneGrupa);
 }
 
 void TKontaM2O::EdytujClick() {

@@ -11,11 +11,13 @@
 #include <vector>
 
 #include <QDialog>
+#include <QRect>
 
 #include "platform/ui/InputRules.h"
 
 class QCheckBox;
 class QComboBox;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -68,10 +70,12 @@ public:
     QTableView* Lista = nullptr;
     QPushButton *Wybor = nullptr, *Nowe = nullptr, *Edytuj = nullptr, *Kasuj = nullptr, *Zapisz = nullptr,
                 *ZamknijKonta = nullptr;
+    QPushButton* Pomoc = nullptr;  // the catalogue's help page (F1 too)
     // Beyond the list (the main window's catalogue only): stock commands, printouts
     // and export, and the backstage with the goods' lines, the analysis and the import.
     QPushButton *Aktualizuj = nullptr, *Obroty = nullptr, *Drukuj = nullptr, *InneFunkcje = nullptr;
     QWidget* DanePanel = nullptr;
+    QGroupBox* DaneGrupa = nullptr;  // the data group around DanePanel; a click on its caption edits
     QCheckBox* PokazOknoDanych = nullptr;  // "&Pokaż okno danych "
     QLineEdit *Nazwa = nullptr, *NazwaCd = nullptr, *Jm = nullptr, *Pkwiu = nullptr;
     QComboBox *GrTowUsl = nullptr, *Vat = nullptr;
@@ -104,6 +108,7 @@ protected:
 
 private:
     void BuildExtraCommands(QHBoxLayout* bar);
+    QRect DataGroupCaptionRect() const;
     void EndEditing();
     bool FieldKey(QWidget* field, QKeyEvent* key);
     bool SearchEvent(QEvent* event);
@@ -119,6 +124,10 @@ private:
     std::string vatAtStart_, nameAtStart_;
     std::unique_ptr<qz::shared::PhraseList> phrases_;
 };
+
+// The catalogue's own help page, and opening it in the browser.
+std::string GoodsCatalogueHelpAddress();
+void OpenGoodsCatalogueHelp();
 
 // The goods command of the main window (mode 0).
 void RunGoodsCatalogue(QWidget* parent = nullptr);

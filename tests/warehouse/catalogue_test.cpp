@@ -16,6 +16,9 @@
 #include "shared/Phrases.h"
 #include "warehouse/GoodsExtras.h"
 #include "warehouse/TKontaM2O.h"
+#include "platform/os/Launch.h"
+#include <QGroupBox>
+#include <QMouseEvent>
 #include "warehouse/TOUstawaM.h"
 
 using namespace qz::warehouse;
@@ -132,6 +135,52 @@ TEST_F(MagCatalogue, DeleteOnlyWithoutMovement) {
     form.reject();
 }
 
+TEST_F(MagCatalogue, DataGroupCaptionStartsEditingAndShiftDeleteKeeps) {
+    OpenYear(3);
+    qz::warehouse::Mag().CatalogueOpenMode = 0;
+    AddGoods("STILL", 0, 0);
+    qz::test::ScriptedMessages messages;
+    TKontaM2O form;
+    form.show();
+    ASSERT_TRUE(form.DaneGrupa);
+    auto click = [&](QPoint at) {
+        QMouseEvent press(QEvent::MouseButtonPress, at, form.DaneGrupa->mapToGlobal(at), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, form.DaneGrupa->mapToGlobal(at), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(form.DaneGrupa, &press);
+        QApplication::sendEvent(form.DaneGrupa, &release);
+    };
+    // A click inside the group, away from its caption, does not edit.
+    click(QPoint(form.DaneGrupa->width() / 2, form.DaneGrupa->height() - 3));
+    EXPECT_FALSE(form.Editing());
+    EXPECT_FALSE(form.DanePanel->isEnabled());
+    // Shift+Del is no delete.
+    QKeyEvent shiftDelete(QEvent::KeyPress, Qt::Key_Delete, Qt::ShiftModifier);
+    QApplication::sendEvent(form.Lista, &shiftDelete);
+    EXPECT_TRUE(SavedGoods("STILL"));
+    // The caption starts editing the goods in view.
+    const QFontMetrics fm(form.DaneGrupa->font());
+    click(QPoint(12 + fm.horizontalAdvance(form.DaneGrupa->title()) / 2, fm.height() / 2 + 1));
+    EXPECT_TRUE(form.Editing());
+    EXPECT_TRUE(form.DanePanel->isEnabled());
+    EXPECT_EQ(form.Nazwa->text().toStdString(), "STILL");
+
+    // The help button and F1 open the catalogue's own help page.
+    std::vector<std::string> opened;
+    const auto previous = qz::os::SetOpenHook([&](const std::string& url) {
+        opened.push_back(url);
+        return true;
+    });
+    form.Pomoc->click();
+    QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+    QApplication::sendEvent(form.Lista, &f1);
+    qz::os::SetOpenHook(previous);
+    EXPECT_EQ(opened, std::vector<std::string>(2, GoodsCatalogueHelpAddress()));
+    EXPECT_NE(GoodsCatalogueHelpAddress().find("Towary.html"), std::string::npos);
+    form.reject();
+}
+
 TEST_F(MagCatalogue, ChoosingForAnIssueOrAReceipt) {
     OpenYear(3);
     auto& c = qz::warehouse::Mag();
@@ -146,6 +195,7 @@ TEST_F(MagCatalogue, ChoosingForAnIssueOrAReceipt) {
         TKontaM2O form;
         EXPECT_EQ(Dm().cdsKontaM.RecordCount(), 1);
         EXPECT_FALSE(form.Nowe->isVisibleTo(&form));
+        EXPECT_EQ(form.Edytuj->text().toStdString(), "&Edytuj") << "Enter chooses here";
         EXPECT_FALSE(form.NoweClick());
         QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
         QApplication::sendEvent(form.Lista, &enter);

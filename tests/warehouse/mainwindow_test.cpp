@@ -24,7 +24,11 @@
 #include "warehouse/MagDocumentAnalysis.h"
 #include "warehouse/MagDocumentGrid.h"
 #include "warehouse/MagDocuments.h"
+#include "warehouse/MagMainCommands.h"
 #include "warehouse/MagMainWindow.h"
+#include "platform/os/Launch.h"
+#include <QMenu>
+#include <filesystem>
 #include "warehouse/TKontaM2O.h"
 #include "warehouse/TOUstawaM.h"
 #include "warehouse/WarehouseYear.h"
@@ -119,9 +123,20 @@ TEST_F(MagWindow, NewIssueBookingSearchDeleteAndRenumbering) {
     Key(grid, Qt::Key_Space);
     EXPECT_EQ(h.FieldByName("KSIEGN").AsInteger(), 0);
 
-    // Enter edits through the form.
+    // Enter brings the document commands back into view and edits through the form.
+    auto* documentsBar = window.findChild<QToolBar*>("RibbonDokumenty");
+    ASSERT_TRUE(documentsBar);
+    documentsBar->hide();
     Key(grid, Qt::Key_Return);
     EXPECT_EQ(opened.size(), 2u);
+    EXPECT_TRUE(documentsBar->isVisibleTo(&window));
+
+    // Delete with a modifier held neither deletes nor edits.
+    for (auto mods : {Qt::ShiftModifier, Qt::ControlModifier, Qt::AltModifier}) {
+        Key(grid, Qt::Key_Delete, mods);
+        EXPECT_EQ(h.RecordCount(), 1);
+        EXPECT_EQ(opened.size(), 2u);
+    }
 
     // "0007" finds documents in every month.
     auto* search = window.findChild<QLineEdit*>("edtSzukaj");
@@ -288,6 +303,7 @@ TEST_F(MagWindow, SearchEditKeysAndTheGoodsAndSettingsCommands) {
 TEST_F(MagWindow, AnalysisViewOfTheSavedYear) {
     TfrmMain window(false);
     OpenYear(3, "1", 2019, &window);
+    InstallWarehouseTools(window);
     auto& c = qz::warehouse::Mag();
     c.DataEventsEnabled = true;
     auto* box = window.findChild<QCheckBox*>("cxCheckBox1");
@@ -368,6 +384,96 @@ TEST_F(MagWindow, AnalysisViewOfTheSavedYear) {
     }
     EXPECT_EQ(notes->Model().VisibleSourceRows().size(), 5u) << "every line of the year, the opening balance's too";
     EXPECT_EQ(notes->FooterText(notes->Model().Columns().size() - 5).toStdString(), "98,40") << "gross of 4 × 2 × 10.00";
+
+    // The analysis grids have pop-up menus of their own; the document list's
+    // menu keeps only its own exports.
+    auto captionsOf = [](const QList<QAction*>& actions) {
+        std::vector<std::string> out;
+        for (QAction* a : actions)
+            if (!a->isSeparator()) out.push_back(a->text().toStdString());
+        return out;
+    };
+    auto* menu2 = window.findChild<QMenu*>("PopupMenu2");
+    auto* menu3 = window.findChild<QMenu*>("PopupMenu3");
+    ASSERT_TRUE(menu2 && menu3);
+    EXPECT_EQ(captionsOf(menu2->actions()),
+              (std::vector<std::string>{"Eksportuj do Excela", "Eksportuj do Excela 97 -2003", "Rozwin wszystko",
+                                        "Zwiń wszystko", "Usuń Filtr"}));
+    EXPECT_EQ(captionsOf(menu3->actions()),
+              (std::vector<std::string>{"Eksportuj do Excela", "Eksportuj do Excela 97 -2003", "Usuń Filtr"}));
+    auto* list = window.findChild<QTableView*>("cxGridDBTableView1");
+    for (const char* name : {"PopExcel", "PopExcelOld", "PopNotyExcel", "PopNotyExcelOld"})
+        EXPECT_FALSE(list->actions().contains(window.Command(name))) << name;
+    EXPECT_TRUE(list->actions().contains(window.Command("PopEksportujdoExcela")));
+    auto* removeJournals = menu2->findChild<QAction*>("PopUsunFiltrAnaliza");
+    auto* removeLines = menu3->findChild<QAction*>("PopUsunFiltrNoty");
+    ASSERT_TRUE(removeJournals && removeLines);
+    EXPECT_FALSE(removeJournals->isEnabled()) << "nothing filtered yet";
+
+    // Collapse and expand all groups.
+    menu2->findChild<QAction*>("PopZwinWszystko")->trigger();
+    EXPECT_FALSE(journals->View()->isExpanded(march));
+    menu2->findChild<QAction*>("PopRozwinWszystko")->trigger();
+    EXPECT_TRUE(journals->View()->isExpanded(march));
+
+    // A right click on the "Mc" caption filters the journals to March; the
+    // export writes what is shown and "Usuń Filtr" brings every month back.
+    auto levelsOf = window.findChild<DocumentAnalysisLevels*>();
+    ASSERT_TRUE(levelsOf);
+    auto pick = [](QMenu* m, const char* text) {
+        for (QAction* a : m->actions())
+            if (a->text() == QString::fromUtf8(text)) return a;
+        return static_cast<QAction*>(nullptr);
+    };
+    std::unique_ptr<QMenu> values(levelsOf->ColumnFilterMenu(journals, 3));
+    ASSERT_TRUE(values);
+    ASSERT_TRUE(pick(values.get(), "03"));
+    pick(values.get(), "03")->trigger();
+    EXPECT_EQ(jm.VisibleSourceRows().size(), 2u);
+    EXPECT_TRUE(journals->View()->isFirstColumnSpanned(0, {})) << "the month's caption spans its row";
+    emit menu2->aboutToShow();
+    EXPECT_TRUE(removeJournals->isEnabled());
+    std::vector<std::string> opened;
+    const auto previous = qz::os::SetOpenHook([&](const std::string& url) {
+        opened.push_back(url);
+        return true;
+    });
+    const std::string folder = qz::warehouse::Mag().MagRootFolder + "Dokumenty";
+    {
+        qz::test::ScriptedDialogs dialogs;
+        dialogs.ExpectSaveFile(folder + "/Rejestry.xlsx");
+        window.Command("PopExcel")->trigger();
+        EXPECT_EQ(dialogs.FileRequests().at(0).fileName, "Rejestry.xlsx");
+    }
+    const auto shown = ShownDocumentGridTable(window);
+    ASSERT_EQ(shown.rows.size(), 2u);
+    EXPECT_EQ(shown.rows[0][2].text, "20-03- 0001-ZKP") << "in the order shown";
+    EXPECT_TRUE(std::filesystem::exists(folder + "/REJESTRY.xlsx"));
+    removeJournals->trigger();
+    EXPECT_EQ(jm.VisibleSourceRows().size(), 4u);
+    EXPECT_FALSE(removeJournals->isEnabled());
+
+    // The year's lines: filtered by document, exported from their own menu.
+    levels->setCurrentIndex(DocumentAnalysisLevels::LinesLevel);
+    std::unique_ptr<QMenu> numbers(levelsOf->ColumnFilterMenu(notes, 2));
+    ASSERT_TRUE(pick(numbers.get(), "20-03- 0001-ZKP"));
+    pick(numbers.get(), "20-03- 0001-ZKP")->trigger();
+    EXPECT_EQ(notes->Model().VisibleSourceRows().size(), 2u);
+    emit menu3->aboutToShow();
+    EXPECT_TRUE(removeLines->isEnabled());
+    EXPECT_FALSE(removeJournals->isEnabled());
+    {
+        qz::test::ScriptedDialogs dialogs;
+        dialogs.ExpectSaveFile(folder + "/Noty.xls");
+        window.Command("PopNotyExcelOld")->trigger();
+        EXPECT_EQ(dialogs.FileRequests().at(0).fileName, "Noty.xls");
+    }
+    EXPECT_EQ(ShownDocumentGridTable(window).rows.size(), 2u);
+    EXPECT_TRUE(std::filesystem::exists(folder + "/NOTY.xls"));
+    qz::os::SetOpenHook(previous);
+    EXPECT_EQ(opened.size(), 2u);
+    removeLines->trigger();
+    EXPECT_EQ(notes->Model().VisibleSourceRows().size(), 5u);
 
     box->click();
     EXPECT_FALSE(box->isChecked());
