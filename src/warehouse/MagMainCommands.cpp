@@ -4,7 +4,10 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QHeaderView>
+#include <QTabWidget>
 #include <QTableView>
+#include <QTreeView>
 #include <QTimer>
 #include <QToolBar>
 
@@ -19,8 +22,10 @@
 #include "platform/os/Registry.h"
 #include "platform/os/TextFile.h"
 #include "platform/ui/DialogPort.h"
+#include "platform/ui/Grid.h"
 #include "platform/ui/Skins.h"
 #include "warehouse/MagDataModule.h"
+#include "warehouse/MagDocumentAnalysis.h"
 #include "warehouse/MagExport.h"
 #include "warehouse/MagJpk.h"
 #include "warehouse/MagMainWindow.h"
@@ -137,9 +142,33 @@ std::string Setting(const char* name, const char* fallback) {
     return qz::os::Registry::ReadString(kLinksKey, name).value_or(fallback);
 }
 
-// The spreadsheet export of the document grid as shown.
-void ExportGridFile(QTableView* grid, const char* proposed, bool xlsx) {
-    if (Mag().DataEngineFailed || !grid) return;
+// What a level grid shows: the columns its header shows, in their order, and the
+// data rows in view in display order (group rows left out).
+qz::xport::GridTable TableOfLevel(const qz::ui::GridView& level) {
+    qz::xport::GridTable t;
+    const qz::ui::GridModel& m = level.Model();
+    const QHeaderView* header = level.View()->header();
+    std::vector<int> cols;
+    for (int visual = 0; visual < m.columnCount(); ++visual) {
+        const int logical = header->logicalIndex(visual);
+        if (logical < 0 || header->isSectionHidden(logical)) continue;
+        cols.push_back(logical);
+        t.captions.push_back(m.headerData(logical, Qt::Horizontal).toString().toStdString());
+    }
+    for (int source : m.VisibleSourceRows()) {
+        std::vector<qz::xport::GridCell> row;
+        for (int c : cols) {
+            row.push_back(qz::xport::CellAt(m, m.IndexOfSourceRow(source, c)));
+        }
+        t.rows.push_back(std::move(row));
+    }
+    return t;
+}
+
+// The spreadsheet export of the document grid's active level as shown.
+void ExportGridFile(TfrmMain& window, const char* proposed, bool xlsx) {
+    if (Mag().DataEngineFailed) return;
+    qz::xport::GridTable table = ActiveLevelTable(window);
     qz::ui::FileDialogRequest r;
     r.fileName = proposed;
     r.initialFolder = qz::os::JoinPath(Mag().MagRootFolder, "Dokumenty");
@@ -152,12 +181,26 @@ void ExportGridFile(QTableView* grid, const char* proposed, bool xlsx) {
     if (!chosen) return;
     const std::string path = qz::core::UpperCaseBaseName(*chosen);
     std::string error;
-    if (!qz::xport::ExportGrid(qz::xport::TableFromView(*grid), path,
-                               xlsx ? qz::xport::GridFormat::Xlsx : qz::xport::GridFormat::Xls, {}, &error))
-        ShowInformation("Uwaga !", "Wystąpił błąd przy tworzeniu zbioru : " + path);
+    const bool written = qz::xport::ExportGrid(table, path, xlsx ? qz::xport::GridFormat::Xlsx : qz::xport::GridFormat::Xls,
+                                               {}, &error);
+    // The file is handed to the shell either way; a failure is told after it.
+    qz::os::OpenDocument(path);
+    if (!written) ShowInformation("Uwaga !", "Wystąpił błąd przy tworzeniu zbioru : " + path);
 }
 
 }  // namespace
+
+qz::xport::GridTable ActiveLevelTable(TfrmMain& window) {
+    auto* levels = window.findChild<QTabWidget*>("GridMaster");
+    const int level = levels ? levels->currentIndex() : DocumentAnalysisLevels::MainPanel;
+    const char* name = level == DocumentAnalysisLevels::JournalsLevel ? "gvGridMasterGroupBox"
+                       : level == DocumentAnalysisLevels::LinesLevel  ? "gvDetail"
+                                                                      : nullptr;
+    if (name)
+        if (auto* g = window.findChild<qz::ui::GridView*>(name)) return TableOfLevel(*g);
+    if (auto* grid = window.findChild<QTableView*>("cxGridDBTableView1")) return qz::xport::TableFromView(*grid);
+    return {};
+}
 
 std::string WarehouseHelpAddress() { return WarehouseHelpTopicAddress("wstep.html"); }
 std::string WarehouseHelpTopicAddress(const std::string& topic) {
@@ -210,18 +253,26 @@ void InstallWarehouseTools(TfrmMain& window) {
     // The year closing sits with the tools; the print menu gives it its work.
     if (QAction* closing = window.Command("dxBarLargeButtonOpcjeZamknijRok")) tools->addAction(closing);
 
-    // The document grid's pop-up menu.
-    auto popup = [&](const char* name, std::function<void()> work) {
+    // The pop-up menus: the document grid's, the analysis headers' and the analysis
+    // lines'. Each exports the level in view.
+    auto popup = [&](QAbstractItemView* view, const char* name, std::function<void()> work) {
         QAction* a = window.ProvideCommand(name, std::move(work));
-        if (a && grid) grid->addAction(a);
+        if (a && view) {
+            view->addAction(a);
+            view->setContextMenuPolicy(Qt::ActionsContextMenu);
+        }
     };
-    if (grid) grid->setContextMenuPolicy(Qt::ActionsContextMenu);
-    popup("PopEksportujdoExcelaCSV", [] { PopEksportujdoExcelaCSVClick(); });
-    popup("PopEksportujdoExcela", [grid] { ExportGridFile(grid, "Rejestry.xlsx", true); });
-    popup("PopExcel", [grid] { ExportGridFile(grid, "Rejestry.xlsx", true); });
-    popup("PopExcelOld", [grid] { ExportGridFile(grid, "Rejestry.xls", false); });
-    popup("PopNotyExcel", [grid] { ExportGridFile(grid, "Noty.xlsx", true); });
-    popup("PopNotyExcelOld", [grid] { ExportGridFile(grid, "Noty.xls", false); });
+    auto* journals = window.findChild<qz::ui::GridView*>("gvGridMasterGroupBox");
+    auto* notes = window.findChild<qz::ui::GridView*>("gvDetail");
+    QAbstractItemView* journalsView = journals ? journals->View() : nullptr;
+    QAbstractItemView* notesView = notes ? notes->View() : nullptr;
+    TfrmMain* w = &window;
+    popup(grid, "PopEksportujdoExcelaCSV", [] { PopEksportujdoExcelaCSVClick(); });
+    popup(grid, "PopEksportujdoExcela", [w] { ExportGridFile(*w, "Rejestry.xlsx", true); });
+    popup(journalsView, "PopExcel", [w] { ExportGridFile(*w, "Rejestry.xlsx", true); });
+    popup(journalsView, "PopExcelOld", [w] { ExportGridFile(*w, "Rejestry.xls", false); });
+    popup(notesView, "PopNotyExcel", [w] { ExportGridFile(*w, "Noty.xlsx", true); });
+    popup(notesView, "PopNotyExcelOld", [w] { ExportGridFile(*w, "Noty.xls", false); });
 
     // Help, home page and skins need no year.
     for (const char* help : {"RibkaHelpButton", "PomocOnline1"}) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/export/GridExport.h"
+
 namespace qz::data {
 class ClientDataSet;
 }
@@ -31,6 +33,10 @@ std::string WarehouseHelpAddress();
 // The online help page of a topic ("Dowody.html").
 std::string WarehouseHelpTopicAddress(const std::string& topic);
 std::string WarehouseHomeAddress();
+
+// What the spreadsheet exports write: the document grid's active level as it is
+// shown (the document list, the analysis headers or every line of the year).
+qz::xport::GridTable ActiveLevelTable(TfrmMain& window);
 
 // Provides the commands on the main window and adds the missing ones.
 void InstallWarehouseTools(TfrmMain& window);
