@@ -243,6 +243,9 @@ void TORokH::NowyBtnClick() {
     cxRok1->setText(Q(c_.CurrentYearText));
     LayRok->show();
     cxRok1->setFocus();
+    // The proposed year is selected, so a typed year replaces it (the four-digit
+    // mask would otherwise refuse every key with the caret at its end).
+    cxRok1->selectAll();
 }
 
 void TORokH::cxRok1Exit() {

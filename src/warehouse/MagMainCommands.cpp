@@ -4,7 +4,10 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QHeaderView>
+#include <QTabWidget>
 #include <QTableView>
+#include <QTreeView>
 #include <QTimer>
 #include <QToolBar>
 
@@ -19,6 +22,7 @@
 #include "platform/os/Registry.h"
 #include "platform/os/TextFile.h"
 #include "platform/ui/DialogPort.h"
+#include "platform/ui/Grid.h"
 #include "platform/ui/Skins.h"
 #include "warehouse/MagDataModule.h"
 #include "warehouse/MagDocumentAnalysis.h"
@@ -153,9 +157,14 @@ void ExportGridFile(QWidget* window, const char* proposed, bool xlsx) {
     if (!chosen) return;
     const std::string path = qz::core::UpperCaseBaseName(*chosen);
     std::string error;
-    if (!qz::xport::ExportGrid(ShownDocumentGridTable(*window), path,
-                               xlsx ? qz::xport::GridFormat::Xlsx : qz::xport::GridFormat::Xls, {}, &error))
-        ShowInformation("Uwaga !", "Wystąpił błąd przy tworzeniu zbioru : " + path);
+    qz::xport::ExportOptions options;
+    options.openAfter = false;  // opened below, written or not
+    const bool written = qz::xport::ExportGrid(ShownDocumentGridTable(*window), path,
+                                               xlsx ? qz::xport::GridFormat::Xlsx : qz::xport::GridFormat::Xls, options,
+                                               &error);
+    // The file is handed to the shell either way; a failure is told after it.
+    qz::os::OpenDocument(path);
+    if (!written) ShowInformation("Uwaga !", "Wystąpił błąd przy tworzeniu zbioru : " + path);
 }
 
 }  // namespace
@@ -212,7 +221,7 @@ void InstallWarehouseTools(TfrmMain& window) {
     // The year closing sits with the tools; the print menu gives it its work.
     if (QAction* closing = window.Command("dxBarLargeButtonOpcjeZamknijRok")) tools->addAction(closing);
 
-    // The document grid's pop-up menu.
+    // The document grid's pop-up menu. Each export writes the level in view.
     auto popup = [&](const char* name, std::function<void()> work) {
         QAction* a = window.ProvideCommand(name, std::move(work));
         if (a && grid) grid->addAction(a);

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/export/GridExport.h"
+
 namespace qz::data {
 class ClientDataSet;
 }

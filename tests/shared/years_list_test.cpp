@@ -2,7 +2,9 @@
 // period written when the dialog closes, and the dialog itself offscreen.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
@@ -310,6 +312,32 @@ TEST(TORokHForm, PeriodChangeHidesTheEndButtonAndShowsTheLastDocumentMonth) {
     EXPECT_FALSE(dlg.CancelBtn->isVisible());
     EXPECT_EQ(dlg.cxCombMcKsieg->currentText(), QString("LISTOPAD"));
     EXPECT_EQ(co.c.LastDocumentMonth, 11);
+}
+
+// A year typed over the proposed one replaces it: the box comes up selected, as
+// the bookkeeper expects after "&Nowy rok", and Enter adds the typed year.
+TEST(TORokHForm, TypedYearReplacesTheProposedOne) {
+    qz::test::EnsureApplication();
+    Company wh("WZOR");
+    wh.c.CurrentYear = 2026;
+    wh.c.CurrentYearText = "2026";
+    qz::test::ScriptedMessages msgs;
+    TORokM dlg(wh.c);
+    dlg.show();
+    dlg.NowyBtn->click();
+    EXPECT_EQ(dlg.cxRok1->text(), QString("2026"));
+    msgs.AnswerYes(MessageKind::InformationYesNo);
+    for (char ch : std::string("2018")) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_0 + (ch - '0'), Qt::NoModifier, QString(QChar(ch)));
+        QApplication::sendEvent(dlg.cxRok1, &press);
+    }
+    EXPECT_EQ(dlg.cxRok1->text(), QString("2018"));
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(dlg.cxRok1, &enter);
+    EXPECT_FALSE(dlg.LayRok->isVisible());
+    const auto years = wh.Years(WarehouseYears());
+    EXPECT_NE(std::find(years.begin(), years.end(), 2018), years.end());
+    EXPECT_EQ(dlg.Rows()[static_cast<std::size_t>(dlg.FocusedRow())].Rok, 2018);
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ int main(int argc, char** argv) {
     qz::ui::Application app(argc, argv);
     qz::os::InitProgramFolder(argc, argv);
     qz::ui::SetWindowMemory(true);   // each form opens at its last size
-    QApplication::setApplicationDisplayName(QString::fromStdString(qz::core::Ctx().ProgramTitle));
+    qz::ui::SetProgramTitle(qz::core::Ctx().ProgramTitle);
 
     qz::apps::QzStartupServices services;
     qz::core::SetStartupServices(&services);

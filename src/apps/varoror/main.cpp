@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
     qz::ui::Application app(argc, argv);
     qz::os::InitProgramFolder(argc, argv);
     qz::ui::SetWindowMemory(true);
-    QApplication::setApplicationDisplayName(QString::fromStdString(qz::warehouse::Mag().ProgramTitle));
+    qz::ui::SetProgramTitle(qz::warehouse::Mag().ProgramTitle);
     qz::warehouse::UseWarehouseMessageBuffer();
 
     qz::warehouse::WarehouseHooks hooks;

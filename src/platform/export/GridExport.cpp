@@ -18,9 +18,7 @@
 
 namespace qz::xport {
 
-namespace {
-
-GridCell CellOf(const QAbstractItemModel& model, const QModelIndex& index) {
+GridCell CellAt(const QAbstractItemModel& model, const QModelIndex& index) {
     GridCell cell;
     cell.text = model.data(index, Qt::DisplayRole).toString().toStdString();
     const QVariant v = model.data(index, Qt::EditRole);
@@ -46,6 +44,8 @@ GridCell CellOf(const QAbstractItemModel& model, const QModelIndex& index) {
     return cell;
 }
 
+namespace {
+
 bool Fail(std::string* error, std::string message) {
     if (error) *error = std::move(message);
     return false;
@@ -65,7 +65,7 @@ GridTable TableFromModel(const QAbstractItemModel& model, const std::vector<int>
         if (rowVisible && !rowVisible(r)) continue;
         std::vector<GridCell> row;
         row.reserve(cols.size());
-        for (int c : cols) row.push_back(CellOf(model, model.index(r, c)));
+        for (int c : cols) row.push_back(CellAt(model, model.index(r, c)));
         t.rows.push_back(std::move(row));
     }
     return t;

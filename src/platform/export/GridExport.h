@@ -8,6 +8,7 @@
 #include <vector>
 
 class QAbstractItemModel;
+class QModelIndex;
 class QAbstractItemView;
 
 namespace qz::xport {
@@ -23,6 +24,9 @@ struct GridTable {
     std::vector<std::string> captions;
     std::vector<std::vector<GridCell>> rows;
 };
+
+// One cell of a model: its display text, and its number when EditRole holds one.
+GridCell CellAt(const QAbstractItemModel& model, const QModelIndex& index);
 
 // Columns in the given order (empty: all) and the rows `rowVisible` accepts
 // (empty: all). A cell is numeric when the model's EditRole holds a number.

@@ -9,7 +9,17 @@
 
 namespace qz::ui {
 
+namespace {
+std::string& ProgramTitleStore() {
+    static std::string title;
+    return title;
+}
+}  // namespace
+
+void SetProgramTitle(const std::string& title) { ProgramTitleStore() = title; }
+
 std::string ErrorBoxCaption() {
+    if (!ProgramTitleStore().empty()) return ProgramTitleStore();
     const QString title = QGuiApplication::applicationDisplayName();
     // Without a title of its own Qt gives the executable's name; that is no caption.
     if (title.isEmpty() || title == QCoreApplication::applicationName()) return "Błąd";

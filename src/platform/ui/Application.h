@@ -13,8 +13,12 @@ namespace qz::ui {
 // Shows the error box for an uncaught error (through the message port).
 void ReportUncaughtError(const std::exception& error);
 void ReportUncaughtError(const std::string& text);
-// The caption of the standard error box: the application's display name
-// (the program's title) when set, otherwise "Błąd".
+// The program's title for the standard error box. It is kept here rather than
+// as the application's display name, which the window system would append to
+// every window caption.
+void SetProgramTitle(const std::string& title);
+// The caption of the standard error box: the program's title when set, else the
+// application's display name when set, otherwise "Błąd".
 std::string ErrorBoxCaption();
 
 // Loads Qt's own Polish translations; false when none is installed.

@@ -213,3 +213,13 @@ TEST(Application, UncaughtErrorShowsTheErrorBoxWithItsTextAndWorkGoesOn) {
     ASSERT_EQ(messages.Shown().size(), 1u);
     EXPECT_EQ(messages.Shown()[0].caption, ErrorBoxCaption());
 }
+
+// The program's title captions the error box without becoming the application's
+// display name, which the window system would append to every window caption.
+TEST(Application, ProgramTitleCaptionsTheErrorBoxButNotTheWindows) {
+    const QString before = QGuiApplication::applicationDisplayName();
+    SetProgramTitle(" Varoror 19.11");
+    EXPECT_EQ(ErrorBoxCaption(), " Varoror 19.11");
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), before);
+    SetProgramTitle("");
+}
