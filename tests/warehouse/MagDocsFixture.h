@@ -2,6 +2,7 @@
 // A prepared and opened warehouse year (WZOR, 2019) for the document commands,
 // the layers, the catalogue and the settings, with helpers that write headers
 // and lines the way the document form leaves them.
+#include <initializer_list>
 #include <string>
 
 #include "MagFixture.h"
@@ -76,6 +77,36 @@ protected:
         t.SetField("CENA", qz::db::Value(price));
         t.SetField("DATA", qz::db::Value(date));
         t.Post();
+    }
+    // Documents of the open year, each with `lines` lines of 2 × ABCDE at 10.00 and
+    // 23 %, saved and the year opened again in `window` (as the list reads them).
+    struct SavedDocument {
+        const char* dowod;
+        const char* date;
+        int lines;
+    };
+    void SaveDocumentsWithLines(std::initializer_list<SavedDocument> documents, qz::core::MainWindowPort& window) {
+        auto& h = Dm().cdsKPRnagT;
+        auto& l = Dm().cdsNotyM;
+        int id = 0;
+        for (const SavedDocument& d : documents) {
+            AddHeader(d.dowod, d.date, id + 1, id + 1);
+            ASSERT_TRUE(h.Locate("DOWOD", {qz::db::Value(d.dowod)}));
+            for (int lp = 1; lp <= d.lines; ++lp) {
+                l.Append();
+                l.FieldByName("IDNOTY").SetAsInteger(++id + 100);
+                l.FieldByName("LP").SetAsInteger(lp);
+                l.FieldByName("SYMBTOW").SetAsString("ABCDE");
+                l.FieldByName("ILOSC").SetAsFloat(2);
+                l.FieldByName("CENA").SetAsFloat(10);
+                l.FieldByName("STVAT").SetAsFloat(23);
+                l.Post();
+            }
+        }
+        ScriptedMessages messages;
+        messages.ExpectContaining(qz::ui::MessageKind::WarningOk, "Lataks_m.db");  // the fixture keeps no year list
+        qz::warehouse::SaveWarehouseYearData();
+        ASSERT_TRUE(qz::warehouse::OpenWarehouseYearData(window));
     }
 };
 

@@ -40,30 +40,7 @@ TEST_F(MagExports, NotesExportWritesTheLinesOfTheYear) {
     OpenYear(3, "1", 2019, &window);
     InstallWarehouseTools(window);
     qz::warehouse::Mag().DataEventsEnabled = true;
-    auto& h = Dm().cdsKPRnagT;
-    auto& l = Dm().cdsNotyM;
-    int id = 0;
-    for (auto [dowod, date, lines] : {std::tuple<const char*, const char*, int>{"20-03- 0001-ZKP", "2019-03-02", 2},
-                                      {"10-03- 0001-SPI", "2019-03-05", 1}}) {
-        AddHeader(dowod, date, id + 1, id + 1);
-        ASSERT_TRUE(h.Locate("DOWOD", {Value(dowod)}));
-        for (int lp = 1; lp <= lines; ++lp) {
-            l.Append();
-            l.FieldByName("IDNOTY").SetAsInteger(++id + 100);
-            l.FieldByName("LP").SetAsInteger(lp);
-            l.FieldByName("SYMBTOW").SetAsString("ABCDE");
-            l.FieldByName("ILOSC").SetAsFloat(2);
-            l.FieldByName("CENA").SetAsFloat(10);
-            l.FieldByName("STVAT").SetAsFloat(23);
-            l.Post();
-        }
-    }
-    {
-        qz::test::ScriptedMessages messages;
-        messages.ExpectContaining(MessageKind::WarningOk, "Lataks_m.db");  // the fixture keeps no year list
-        SaveWarehouseYearData();
-        ASSERT_TRUE(OpenWarehouseYearData(window));
-    }
+    SaveDocumentsWithLines({{"20-03- 0001-ZKP", "2019-03-02", 2}, {"10-03- 0001-SPI", "2019-03-05", 1}}, window);
     ShowCurrentMonthDocuments();
     const std::size_t documents = ShownDocumentGridTable(window).rows.size();
     EXPECT_EQ(documents, 2u) << "the list shows the month's documents";

@@ -285,7 +285,7 @@ TEST_F(MagWindow, SearchEditKeysAndTheGoodsAndSettingsCommands) {
     qz::test::ScriptedMessages messages;
     qz::test::ScriptedDialogs dialogs;
     bool goods = false, settings = false;
-    dialogs.ExpectForm("KontaM2O", [&](QDialog& d) {
+    dialogs.ExpectForm("KontaM2O", [&](QDialog&) {
         goods = qz::warehouse::Mag().CatalogueOpenMode == 0;
         return static_cast<int>(QDialog::Rejected);
     });
@@ -321,31 +321,9 @@ TEST_F(MagWindow, AnalysisViewOfTheSavedYear) {
     }
 
     // Two receipts of March and an issue of April with their lines, saved.
-    auto& h = Dm().cdsKPRnagT;
-    auto& l = Dm().cdsNotyM;
-    int id = 0;
-    for (auto [dowod, date, lines] : {std::tuple<const char*, const char*, int>{"20-03- 0001-ZKP", "2019-03-02", 2},
-                                      {"20-03- 0002-ZKP", "2019-03-09", 1},
-                                      {"10-04- 0001-SPI", "2019-04-02", 1}}) {
-        AddHeader(dowod, date, id + 1, id + 1);
-        ASSERT_TRUE(h.Locate("DOWOD", {Value(dowod)}));
-        for (int lp = 1; lp <= lines; ++lp) {
-            l.Append();
-            l.FieldByName("IDNOTY").SetAsInteger(++id + 100);
-            l.FieldByName("LP").SetAsInteger(lp);
-            l.FieldByName("SYMBTOW").SetAsString("ABCDE");
-            l.FieldByName("ILOSC").SetAsFloat(2);
-            l.FieldByName("CENA").SetAsFloat(10);
-            l.FieldByName("STVAT").SetAsFloat(23);
-            l.Post();
-        }
-    }
-    {
-        qz::test::ScriptedMessages messages;
-        messages.ExpectContaining(MessageKind::WarningOk, "Lataks_m.db");  // the fixture keeps no year list
-        SaveWarehouseYearData();
-        ASSERT_TRUE(OpenWarehouseYearData(window));
-    }
+    SaveDocumentsWithLines(
+        {{"20-03- 0001-ZKP", "2019-03-02", 2}, {"20-03- 0002-ZKP", "2019-03-09", 1}, {"10-04- 0001-SPI", "2019-04-02", 1}},
+        window);
     ShowCurrentMonthDocuments();
 
     box->click();
@@ -481,5 +459,5 @@ TEST_F(MagWindow, AnalysisViewOfTheSavedYear) {
     EXPECT_FALSE(levels->tabBar()->isVisibleTo(&window));
     EXPECT_EQ(levels->currentIndex(), DocumentAnalysisLevels::MainPanel);
     EXPECT_FALSE(Dm().cdsNotyRejAnaliza.Active());
-    EXPECT_EQ(h.RecordCount(), 2) << "the accounting month again";
+    EXPECT_EQ(Dm().cdsKPRnagT.RecordCount(), 2) << "the accounting month again";
 }
