@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTableView>
 
+#include "DocFormInput.h"
 #include "MagDocsFixture.h"
 #include "platform/db/Table.h"
 #include "warehouse/MagDocumentStock.h"
@@ -83,22 +84,11 @@ protected:
         l.FieldByName("ILOSC").SetAsFloat(1);
         l.Post();
     }
-    // A line typed as the operator does: goods, price, quantity.
     void Enter(TODowMag& f, const char* symbol, const char* price, const char* qty) {
-        f.AddLine();
-        f.CBWinien->setText(symbol);
-        f.CBWinienExit();
-        f.cxEKWOTAEnter();
-        f.cxEKWOTA->setText(price);
-        ASSERT_TRUE(f.cxEKWOTAExit());
-        f.cxDBIlosc->setText(qty);
-        ASSERT_TRUE(f.cxDBIloscExit());
+        qz::test::EnterDocumentLine(f, symbol, price, qty);
     }
     void Header(TODowMag& f, const char* contractor, const char* invoice) {
-        f.edtSymbKl->setText(contractor);
-        f.edtSymbKlExit();
-        f.cxDBDFAKTZ->setText(invoice);
-        f.cxDBDFAKTZExit();
+        qz::test::EnterDocumentHeader(f, contractor, invoice);
     }
     double Goods(const std::string& symbol, const char* field) {
         return Dm().cdsKontaM.Lookup("SYMBOL", {qz::db::Value(symbol)}, field).AsDouble();

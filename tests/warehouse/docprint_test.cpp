@@ -57,6 +57,7 @@ TEST(WarehouseDocumentPrint, PartiesTitleAndWords) {
 #include <filesystem>
 #include <fstream>
 
+#include "DocFormInput.h"
 #include "MagDocsFixture.h"
 #include "platform/report/Report.h"
 #include "warehouse/MagDocumentStock.h"
@@ -288,20 +289,10 @@ protected:
         l.Post();
     }
     void Enter(TODowMag& f, const char* symbol, const char* price, const char* qty) {
-        f.AddLine();
-        f.CBWinien->setText(symbol);
-        f.CBWinienExit();
-        f.cxEKWOTAEnter();
-        f.cxEKWOTA->setText(price);
-        ASSERT_TRUE(f.cxEKWOTAExit());
-        f.cxDBIlosc->setText(qty);
-        ASSERT_TRUE(f.cxDBIloscExit());
+        qz::test::EnterDocumentLine(f, symbol, price, qty);
     }
     void Header(TODowMag& f, const char* contractor, const char* invoice) {
-        f.edtSymbKl->setText(contractor);
-        f.edtSymbKlExit();
-        f.cxDBDFAKTZ->setText(invoice);
-        f.cxDBDFAKTZExit();
+        qz::test::EnterDocumentHeader(f, contractor, invoice);
     }
     std::vector<RateRow> RateTable() {
         std::vector<RateRow> rows;
