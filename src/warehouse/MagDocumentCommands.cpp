@@ -123,11 +123,13 @@ void Run(TfrmMain& w, const char* name) {
 // The document grid's keys, mouse wheel and clicks.
 class GridKeys : public QObject {
 public:
-    GridKeys(TfrmMain& w, QTableView* grid) : QObject(grid), w_(w), grid_(grid) {}
+    GridKeys(TfrmMain& w, QTableView* grid) : QObject(grid), w_(w), grid_(grid), viewport_(grid->viewport()) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override {
-        if (watched == grid_->viewport()) {
+        // The viewport is remembered: a grid being deleted still sends events here
+        // after it has stopped being a table view.
+        if (watched == viewport_) {
             if (e->type() == QEvent::MouseButtonPress) NavigatorClicked() = false;
             if (e->type() == QEvent::Wheel) {
                 // The wheel moves the list one document.
@@ -205,6 +207,7 @@ protected:
 private:
     TfrmMain& w_;
     QTableView* grid_;
+    QWidget* viewport_;
     QString typed_;
     QElapsedTimer since_;
     bool passThrough_ = false;  // a key handed to the grid's own handling
