@@ -31,7 +31,7 @@ namespace {
 // the dataset (a mix of numbers and texts, texts in a number field, logicals);
 // those tables are read in index order instead.
 bool ReadTableRows(const qz::db::Table& t, ClientDataSet::Store& s, std::int64_t first = INT64_MIN,
-                   std::int64_t last = INT64_MAX) {
+                   std::int64_t last = INT64_MAX, std::size_t roomRows = 0) {
     using Stored = qz::db::Table::RowReader::Stored;
     const auto& fields = t.Fields();
     const std::size_t nt = std::min(fields.size(), s.nf);
@@ -63,8 +63,12 @@ bool ReadTableRows(const qz::db::Table& t, ClientDataSet::Store& s, std::int64_t
         }
     }
     // Room for the texts at their widest (two bytes a letter, a memo taken as 256):
-    // only the pages the texts fill are ever touched, and the arena never moves.
-    const std::size_t rows = std::size_t(t.RecordCount());
+    // only the pages the texts fill are ever touched, and the arena never moves. A
+    // part of row ids holds at most as many rows as it spans (counting the rows
+    // would read the whole table into the connection's page cache).
+    constexpr std::int64_t kCountedSpan = std::int64_t(1) << 24;
+    const bool part = first != INT64_MIN && last != INT64_MAX && last >= first && last - first < kCountedSpan;
+    const std::size_t rows = roomRows ? roomRows : part ? std::size_t(last - first + 1) : std::size_t(t.RecordCount());
     std::size_t widest = 0;
     for (std::size_t i = 0; i < nt; ++i)
         if (how[i] == Text) widest += fields[i].type == qz::db::FieldType::Alpha && fields[i].size > 0
@@ -159,6 +163,7 @@ struct TableReadAhead::State {
         std::shared_ptr<ClientDataSet::Store> store;
         std::int64_t version = 0;
         std::int64_t first = INT64_MIN, last = INT64_MAX;
+        std::size_t roomRows = 0;  // the first part makes room for the rows of all
         bool ok = false;
     };
     std::vector<Part> parts;
@@ -177,7 +182,7 @@ struct TableReadAhead::State {
     }
     static void ReadPart(Part& p) {
         try {
-            p.ok = ReadTableRows(p.table, *p.store, p.first, p.last);
+            p.ok = ReadTableRows(p.table, *p.store, p.first, p.last, p.roomRows);
         } catch (const std::exception&) {
             p.ok = false;
         }
@@ -202,6 +207,7 @@ struct TableReadAhead::State {
                 p.first = lo + span * i / n;
                 p.last = lo + span * (i + 1) / n - 1;
             }
+            if (any && n > 1 && hi - lo < (std::int64_t(1) << 24)) parts[0].roomRows = std::size_t(hi - lo + 1);
             for (Part& p : parts) p.version = p.table.DataVersion();
             std::vector<std::thread> helpers;
             for (std::size_t i = 1; i < parts.size(); ++i) {
@@ -237,8 +243,8 @@ struct TableReadAhead::State {
         if (worker.joinable()) worker.join();
     }
     // True when no other connection has written the file since the parts were read.
-    bool Unchanged() const {
-        for (const Part& p : parts)
+    bool Unchanged() {
+        for (Part& p : parts)
             if (p.table.DataVersion() != p.version) return false;
         return true;
     }

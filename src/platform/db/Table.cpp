@@ -807,8 +807,9 @@ bool Table::Eof() const { return d_->eof; }
 bool Table::Bof() const { return d_->bof; }
 bool Table::IsEmpty() const { return RecordCount() == 0; }
 
-std::int64_t Table::DataVersion() const {
+std::int64_t Table::DataVersion() {
     d_->RequireOpen();
+    d_->Park();
     return d_->DataVersion();
 }
 

@@ -103,8 +103,10 @@ public:
     // Rows in the current range.
     std::int64_t RecordCount() const;
     // A number that changes whenever another connection commits a change to the
-    // file (this one's own writes leave it as it is).
-    std::int64_t DataVersion() const;
+    // file (this one's own writes leave it as it is). The read the cursor holds open
+    // is let go first (the cursor keeps its row), so that the number counts every
+    // commit up to now, not only those the cursor's read could see.
+    std::int64_t DataVersion();
 
     // ---- Fields of the current row (or of the row being edited) ---------------
     Value FieldByName(const std::string& name) const;  // DbError for an unknown field
