@@ -10,6 +10,8 @@
 #include <fstream>
 #include <memory>
 
+#include <unistd.h>
+
 #include "platform/data/ClientDataSet.h"
 #include "platform/db/Table.h"
 
@@ -238,6 +240,25 @@ void BM_SingleWriteSameBytes(benchmark::State& st) {
     }
 }
 
+// The same bytes in a single write each, synced to the disk and renamed into place
+// as the save does with its copies: the floor for a save that survives a power cut.
+void BM_SingleDurableWriteSameBytes(benchmark::State& st) {
+    auto& l = TheLoaded();
+    auto& y = TheYear();
+    std::string x1 = l.a.SaveToString(), x2 = l.b.SaveToString();
+    for (auto _ : st) {
+        for (auto* p : {&x1, &x2}) {
+            const std::string tmp = y.folder + "/plain.xml.tmp";
+            std::FILE* f = std::fopen(tmp.c_str(), "wb");
+            std::fwrite(p->data(), 1, p->size(), f);
+            std::fflush(f);
+            ::fsync(::fileno(f));
+            std::fclose(f);
+            std::rename(tmp.c_str(), (y.folder + "/plain.xml").c_str());
+        }
+    }
+}
+
 void BM_LoadBothFromXml(benchmark::State& st) {
     auto& y = TheYear();
     TheLoaded().a.SaveToFile(y.folder + "/cdsNotyRejT.xml");
@@ -270,6 +291,7 @@ BENCHMARK(BM_LoadBothFromTables)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Apply10000Edits)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_SaveBothAsXml)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SingleWriteSameBytes)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SingleDurableWriteSameBytes)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_LoadBothFromXml)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SortByTwoFieldIndex)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_MAIN();

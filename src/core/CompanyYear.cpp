@@ -60,8 +60,8 @@ bool CopyHoldsChanges(const std::string& year, const std::string& name) {
 }  // namespace
 
 void OpenWorkingDataSet(Table& table, ClientDataSet& ds, const std::string& year, const char* file,
-                        const std::string& index) {
-    OpenDataSetOnTable(table, ds, year, file, index);
+                        const std::string& index, qz::data::TableReadAhead* ahead) {
+    OpenDataSetOnTable(table, ds, year, file, index, ahead);
     if (!CopyHoldsChanges(year, ds.Name())) return;
     const std::string copy = qz::os::FindFileNoCase(year, ds.Name() + ".xml");
     try {
@@ -265,8 +265,15 @@ void OpenCompanyYearData(MainWindowPort& w) {
 
     c.MainTablesFailed = false;
     dm.CloseYearDataSets();
+    // The register and the entries, the year's largest tables, are read at once on
+    // connections of their own, with their calculated fields, which read nothing
+    // but the row; each dataset takes its rows below, at its turn, and everything
+    // else happens as it always does. (Reading each in parts would be quicker still
+    // on an idle machine, but the parts' copy into one store costs about 100 MB.)
+    qz::data::TableReadAhead registerAhead(dm.cdsNotyRejT, year, files::Register, "LSTDOWX", 1, true);
+    qz::data::TableReadAhead entriesAhead(dm.cdsNotyT, year, files::Entries, "DOWODX", 1, true);
     const bool registerOpen = TryOpen(
-        [&] { OpenWorkingDataSet(dm.NotyRejT, dm.cdsNotyRejT, year, files::Register, "LSTDOWX"); },
+        [&] { OpenWorkingDataSet(dm.NotyRejT, dm.cdsNotyRejT, year, files::Register, "LSTDOWX", &registerAhead); },
         [&](const std::string& e) { MainTableFailed(e, files::Register, true); });
     if (registerOpen) {
         // The month's documents in the order of their numbers, with the date index
@@ -297,7 +304,7 @@ void OpenCompanyYearData(MainWindowPort& w) {
     }
     TryOpen(
         [&] {
-            OpenWorkingDataSet(dm.NotyT, dm.cdsNotyT, year, files::Entries, "DOWODX");
+            OpenWorkingDataSet(dm.NotyT, dm.cdsNotyT, year, files::Entries, "DOWODX", &entriesAhead);
             if (registerOpen) dm.cdsNotyT.SetMasterSource(&dm.cdsNotyRejT, "DOWOD", "DOWOD");
         },
         [&](const std::string& e) { MainTableFailed(e, files::Entries, true); });

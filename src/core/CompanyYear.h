@@ -66,8 +66,9 @@ void SaveCompanyYearData();
 // "" = primary). Changes that a save could not apply, kept in the dataset's XML
 // mirror, are applied first; rows the table still refuses are reported and stay
 // in the change log (and so in the next mirror). Throws when the table cannot be opened.
+// Rows `ahead` read are taken when they fit (see ClientDataSet::OpenTaking).
 void OpenWorkingDataSet(qz::db::Table& table, qz::data::ClientDataSet& ds, const std::string& yearFolder,
-                        const char* file, const std::string& index);
+                        const char* file, const std::string& index, qz::data::TableReadAhead* ahead = nullptr);
 // Posts a pending edit, applies the change log, writes the XML mirror (the
 // dataset's name + ".xml" unless `mirrorFile` names it) into the year folder and
 // closes the dataset and its table. Changes the table did not take stay in the

@@ -349,13 +349,14 @@ std::string RefusedRowsText(const qz::data::ApplyResult& r, const std::string& t
 }
 
 void OpenDataSetOnTable(qz::db::Table& table, ClientDataSet& ds, const std::string& folder, const char* file,
-                        const std::string& index) {
+                        const std::string& index, qz::data::TableReadAhead* ahead) {
     ds.Close();
     table.Close();
     table.Open(folder, file);
     if (!index.empty()) table.SetIndexName(index);
     ds.SetTable(&table);
-    ds.Open();
+    if (ahead) ds.OpenTaking(*ahead);
+    else ds.Open();
 }
 
 void OpenCloneEntries(TDM& dm, const std::string& yearFolder) {

@@ -134,9 +134,10 @@ private:
 };
 
 // The one data module of the process (created on first use).
-// Opens a working dataset on its table in `folder` (on the named index, "" = primary).
+// Opens a working dataset on its table in `folder` (on the named index, "" = primary),
+// taking the rows `ahead` read when they fit (see ClientDataSet::OpenTaking).
 void OpenDataSetOnTable(qz::db::Table& table, qz::data::ClientDataSet& ds, const std::string& folder,
-                        const char* file, const std::string& index);
+                        const char* file, const std::string& index, qz::data::TableReadAhead* ahead = nullptr);
 
 // Opens the clone register's entries (cdsKlonNotyT on the entries table): the rows
 // of the year's entries (cdsNotyT, opened before) that belong to the clone

@@ -81,6 +81,7 @@ struct FieldDefinition {
 FieldDefinition FromTableField(const qz::db::FieldDef& f);
 
 class ClientDataSet;
+class TableReadAhead;
 
 // ---------------------------------------------------------------------------------
 // Field: a typed accessor of one column of the dataset's current record.
@@ -233,6 +234,11 @@ public:
     // Fetches all rows from the provider; without one, opens an empty dataset on the
     // declared fields (CreateDataSet).
     void Open();
+    // Open() taking the rows `ahead` read, when they were read from this dataset's
+    // table file on its current index for the same fields and no other connection
+    // has written the file since; otherwise (or when the read failed) a plain
+    // Open(), which meets any failure of the table itself. The rows are taken once.
+    void OpenTaking(TableReadAhead& ahead);
     void CreateDataSet();
     void Close();  // drops rows and the change log (apply or save first)
     bool Active() const { return state_ != DataSetState::Inactive; }
@@ -425,6 +431,11 @@ public:
 
 private:
     friend class Field;
+    friend class TableReadAhead;
+
+    // Runs `calc` as OnCalcFields over every row of a store no dataset holds (on a
+    // dataset of its own, which nothing else sees).
+    static void CalcDetached(const std::shared_ptr<Store>& s, const std::function<void(ClientDataSet&)>& calc);
 
     void Init();
     void Rebind();
@@ -453,7 +464,7 @@ private:
     void SetPos(int pos);
     void InstallStore(std::shared_ptr<Store> s);
     std::vector<int> ResolveFields(const std::string& list) const;
-    void LoadFromProvider();
+    void LoadFromProvider(TableReadAhead* ahead = nullptr);
     bool EvalFilter(const Expr& e, std::uint32_t row) const;
 
     std::string name_;
@@ -502,6 +513,33 @@ private:
     bool pendingChange_ = false;
 
     std::vector<ApplyError> lastErrors_;
+};
+
+// ---------------------------------------------------------------------------------
+// The rows of a table read on a thread and a connection of their own while the
+// program does other work, for a dataset opening on that table (OpenTaking) to take
+// instead of reading the table again. Nothing of any dataset is touched by the
+// thread: it fills a row store of its own, which the dataset installs on its own
+// thread.
+class TableReadAhead {
+public:
+    // Starts reading `file` in `folder` in the order of `index` ("" the primary
+    // key) for a dataset with the fields of `like` (closed, fields declared); a large
+    // table in up to `pieces` parts at once, each on a connection of its own.
+    // `calculate`: the calculated fields are computed on the thread too, by a copy
+    // of like's OnCalcFields over a dataset of the thread's own; only for a handler
+    // that reads nothing but the row, and only `like` itself then takes the rows as
+    // they are (any other dataset computes them again).
+    TableReadAhead(const ClientDataSet& like, std::string folder, std::string file, std::string index,
+                   int pieces = 1, bool calculate = false);
+    ~TableReadAhead();  // waits for the thread
+    TableReadAhead(const TableReadAhead&) = delete;
+    TableReadAhead& operator=(const TableReadAhead&) = delete;
+
+private:
+    friend class ClientDataSet;
+    struct State;
+    std::unique_ptr<State> s_;
 };
 
 }  // namespace qz::data

@@ -19,6 +19,8 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <system_error>
+#include <thread>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -192,6 +194,57 @@ void AppendValue(std::string& out, const Value& v, DataType t, const std::string
         }
         return;
     }
+}
+
+// A stored cell written as AppendValue writes its value, without building the value
+// for the common kinds (a text in the text field, a number in the number field...).
+void AppendCell(std::string& out, const ClientDataSet::Store& s, std::uint32_t r, std::size_t f, DataType t) {
+    const CellKind k = s.Kind(r, f);
+    char buf[64];
+    switch (t) {
+    case DataType::Short:
+    case DataType::Integer:
+    case DataType::AutoInc:
+        if (k == CellKind::Int) {
+            auto res = std::to_chars(buf, buf + sizeof buf, s.Int(r, f));
+            out.append(buf, res.ptr);
+            return;
+        }
+        break;
+    case DataType::Float:
+        if (k == CellKind::Real) {
+            const double d = s.Real(r, f);
+            if (!std::isfinite(d)) Refuse(s.defs[f].name, "the value is not a finite number");
+            auto res = std::to_chars(buf, buf + sizeof buf, d);
+            out.append(buf, res.ptr);
+            return;
+        }
+        break;
+    case DataType::Boolean:
+        if (k == CellKind::Bool) {
+            out.append(s.Bool(r, f) ? "TRUE" : "FALSE");
+            return;
+        }
+        break;
+    case DataType::Date:
+        if (k == CellKind::Text) {
+            const std::string_view v = s.Text(r, f);
+            if (!ValidDate(v)) Refuse(s.defs[f].name, "'" + std::string(v) + "' is not a date yyyy-mm-dd");
+            out.append(v.data(), 4).append(v.data() + 5, 2).append(v.data() + 8, 2);
+            return;
+        }
+        break;
+    case DataType::DateTime: break;
+    default:
+        if (k == CellKind::Text) {
+            const std::string_view v = s.Text(r, f);
+            CheckText(v, s.defs[f].name);
+            AppendEscaped(out, v);
+            return;
+        }
+        break;
+    }
+    AppendValue(out, s.Get(r, f), t, s.defs[f].name);
 }
 
 // ---- reader --------------------------------------------------------------------
@@ -455,16 +508,6 @@ void WritePacket(const ClientDataSet::Store& s, std::string& out, const std::fun
     // Rows of the change log carry their state; the others none.
     const bool withLog = withChangeLog && s.changeCount > 0;
     auto statusOf = [&](std::uint32_t r) { return withLog ? UpdateStatus(s.status[r]) : UpdateStatus::Unmodified; };
-    std::vector<Value> values, current;  // one row at a time, reusing the room of its texts
-    auto originalOf = [&](std::uint32_t r) -> const Value* {
-        if (r < s.original.size() && !s.original[r].empty()) return s.original[r].data();
-        s.RowInto(r, values);
-        return values.data();
-    };
-    auto rowOf = [&](std::uint32_t r) -> const Value* {
-        s.RowInto(r, current);
-        return current.data();
-    };
     if (withLog) {
         // CHANGE_LOG: triples of ROW number (1-based), the number of the row it
         // changes (0 none) and the state, as other readers of the format expect.
@@ -490,32 +533,109 @@ void WritePacket(const ClientDataSet::Store& s, std::string& out, const std::fun
     }
     std::vector<DataType> types;
     for (std::size_t i : stored) types.push_back(s.defs[i].type);
-    // changedFrom: only the fields that differ from it (the changed values of a
-    // modified row).
-    auto writeRow = [&](const Value* row, const Value* changedFrom, const char* state) {
-        out.append("<ROW", 4);
-        if (state) out.append(" RowState=\"").append(state).append("\"");
-        for (std::size_t k = 0; k < stored.size(); ++k) {
-            const Value& v = row[stored[k]];
-            if (v.IsNull()) continue;
-            if (changedFrom && v == changedFrom[stored[k]]) continue;
-            out.append(attrPrefix[k]);
-            AppendValue(out, v, types[k], s.defs[stored[k]].name);
-            out.push_back('"');
+
+    // The rows from `begin` to `end` appended to `to`.
+    auto formatRows = [&](std::uint32_t begin, std::uint32_t end, std::string& to) {
+        std::vector<Value> values, current;  // one row at a time, reusing the room of its texts
+        auto originalOf = [&](std::uint32_t r) -> const Value* {
+            if (r < s.original.size() && !s.original[r].empty()) return s.original[r].data();
+            s.RowInto(r, values);
+            return values.data();
+        };
+        auto rowOf = [&](std::uint32_t r) -> const Value* {
+            s.RowInto(r, current);
+            return current.data();
+        };
+        // changedFrom: only the fields that differ from it (the changed values of a
+        // modified row).
+        auto writeRow = [&](const Value* row, const Value* changedFrom, const char* state) {
+            to.append("<ROW", 4);
+            if (state) to.append(" RowState=\"").append(state).append("\"");
+            for (std::size_t k = 0; k < stored.size(); ++k) {
+                const Value& v = row[stored[k]];
+                if (v.IsNull()) continue;
+                if (changedFrom && v == changedFrom[stored[k]]) continue;
+                to.append(attrPrefix[k]);
+                AppendValue(to, v, types[k], s.defs[stored[k]].name);
+                to.push_back('"');
+            }
+            to.append("/>", 2);
+        };
+        for (std::uint32_t r = begin; r < end; ++r) {
+            const UpdateStatus st = statusOf(r);
+            if (!s.alive[r]) {
+                if (st == UpdateStatus::Deleted) writeRow(originalOf(r), nullptr, "2");
+            } else if (st == UpdateStatus::Modified) {
+                writeRow(originalOf(r), nullptr, "1");
+                writeRow(rowOf(r), originalOf(r), "8");
+            } else if (st == UpdateStatus::Inserted) {
+                writeRow(rowOf(r), nullptr, "4");
+            } else {
+                // A row as it was loaded: straight from its cells.
+                to.append("<ROW", 4);
+                for (std::size_t k = 0; k < stored.size(); ++k) {
+                    if (s.IsNull(r, stored[k])) continue;
+                    to.append(attrPrefix[k]);
+                    AppendCell(to, s, r, stored[k], types[k]);
+                    to.push_back('"');
+                }
+                to.append("/>", 2);
+            }
         }
-        out.append("/>", 2);
     };
-    for (std::uint32_t r = 0; r < s.Rows(); ++r) {
-        const UpdateStatus st = statusOf(r);
-        if (!s.alive[r]) {
-            if (st == UpdateStatus::Deleted) writeRow(originalOf(r), nullptr, "2");
-        } else if (st == UpdateStatus::Modified) {
-            writeRow(originalOf(r), nullptr, "1");
-            writeRow(rowOf(r), originalOf(r), "8");
-        } else {
-            writeRow(rowOf(r), nullptr, st == UpdateStatus::Inserted ? "4" : nullptr);
+
+    // Large packets are formatted by a few threads at once, block by block, and the
+    // blocks go out in row order; a value refused in a block is reported as it would
+    // be row by row (the first refused row of the first block that has one).
+    const std::uint32_t rows = s.Rows();
+    const unsigned hw = std::thread::hardware_concurrency();
+    const std::uint32_t threads = rows < 20000 || hw < 2 ? 1 : std::min(4u, hw);
+    if (threads == 1) {
+        constexpr std::uint32_t kStep = 256;
+        for (std::uint32_t r = 0; r < rows; r += kStep) {
+            formatRows(r, std::min(rows, r + kStep), out);
+            if (flush && out.size() >= kChunk) flush(out);
         }
-        if (flush && out.size() >= kChunk) flush(out);
+    } else {
+        // About a megabyte of text per block.
+        const std::size_t perRow = std::max<std::size_t>(16, 16 + stored.size() * 12);
+        const std::uint32_t blockRows = std::uint32_t(std::max<std::size_t>(1024, kChunk / perRow));
+        std::vector<std::string> blocks(threads);
+        std::vector<std::exception_ptr> failed(threads);
+        for (std::uint32_t r = 0; r < rows; r += blockRows * threads) {
+            auto work = [&](std::uint32_t t) {
+                const std::uint32_t b = std::uint32_t(std::min<std::uint64_t>(rows, std::uint64_t(r) + std::uint64_t(t) * blockRows));
+                const std::uint32_t e = std::uint32_t(std::min<std::uint64_t>(rows, std::uint64_t(b) + blockRows));
+                blocks[t].clear();
+                try {
+                    formatRows(b, e, blocks[t]);
+                } catch (...) {
+                    failed[t] = std::current_exception();
+                }
+            };
+            std::vector<std::thread> helpers;
+            std::uint32_t started = 1;
+            for (std::uint32_t t = 1; t < threads; ++t) {
+                try {
+                    helpers.emplace_back(work, t);
+                    started = t + 1;
+                } catch (const std::system_error&) {
+                    break;  // no more threads to be had: the rest on this one
+                }
+            }
+            work(0);
+            for (auto& h : helpers) h.join();
+            for (std::uint32_t t = started; t < threads; ++t) work(t);
+            for (std::uint32_t t = 0; t < threads; ++t) {
+                if (failed[t]) std::rethrow_exception(failed[t]);
+                if (flush) {
+                    if (!out.empty()) flush(out);
+                    flush(blocks[t]);
+                } else {
+                    out.append(blocks[t]);
+                }
+            }
+        }
     }
     out.append("</ROWDATA></DATAPACKET>");
     if (flush) flush(out);
@@ -550,9 +670,18 @@ void ClientDataSet::SaveToFile(const std::string& path) {
     bool ok = true;
     std::string chunk;
     chunk.reserve((std::size_t(1) << 20) + 4096);
+    off_t written = 0;
     try {
         WritePacket(*store_, chunk, [&](std::string& out) {
-            if (ok && !out.empty()) ok = std::fwrite(out.data(), 1, out.size(), f.get()) == out.size();
+            if (ok && !out.empty()) {
+                ok = std::fwrite(out.data(), 1, out.size(), f.get()) == out.size();
+#ifdef __linux__
+                // The disk starts writing what is written while the rest is being
+                // formatted, so that the sync below has little left to wait for.
+                if (ok) ::sync_file_range(::fileno(f.get()), written, off_t(out.size()), SYNC_FILE_RANGE_WRITE);
+#endif
+                written += off_t(out.size());
+            }
             out.clear();
         }, table_ != nullptr);
     } catch (...) {

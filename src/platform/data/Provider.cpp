@@ -1,5 +1,7 @@
 // Loading a dataset from a table or a query, and applying its change log back.
 #include <algorithm>
+#include <system_error>
+#include <thread>
 
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Internal.h"
@@ -21,13 +23,15 @@ void ClientDataSet::SetQuery(qz::db::Query* query) {
 
 namespace {
 
-// Reads every row of the table into the store (dataset fields in table order) in
-// the table's index order: fetched in row-id order, the order the file keeps them
-// in, and sorted here, which costs far less than a seek per row. Returns false,
-// with the store left to be cleared, where an index key holds values that the
-// engine orders otherwise than the dataset (a mix of numbers and texts, texts in a
-// number field, logicals); those tables are read in index order instead.
-bool LoadTableRows(const qz::db::Table& t, ClientDataSet::Store& s) {
+// Reads the rows of the table whose row ids lie between `first` and `last` (every
+// row by default) into the store (dataset fields in table order) in row-id order:
+// the order the file keeps them in, far cheaper than a seek per row of the index
+// order, which SortLoadedRows then builds. Returns false, with the store left to be
+// cleared, where an index key holds values that the engine orders otherwise than
+// the dataset (a mix of numbers and texts, texts in a number field, logicals);
+// those tables are read in index order instead.
+bool ReadTableRows(const qz::db::Table& t, ClientDataSet::Store& s, std::int64_t first = INT64_MIN,
+                   std::int64_t last = INT64_MAX, std::size_t roomRows = 0) {
     using Stored = qz::db::Table::RowReader::Stored;
     const auto& fields = t.Fields();
     const std::size_t nt = std::min(fields.size(), s.nf);
@@ -59,8 +63,12 @@ bool LoadTableRows(const qz::db::Table& t, ClientDataSet::Store& s) {
         }
     }
     // Room for the texts at their widest (two bytes a letter, a memo taken as 256):
-    // only the pages the texts fill are ever touched, and the arena never moves.
-    const std::size_t rows = std::size_t(t.RecordCount());
+    // only the pages the texts fill are ever touched, and the arena never moves. A
+    // part of row ids holds at most as many rows as it spans (counting the rows
+    // would read the whole table into the connection's page cache).
+    constexpr std::int64_t kCountedSpan = std::int64_t(1) << 24;
+    const bool part = first != INT64_MIN && last != INT64_MAX && last >= first && last - first < kCountedSpan;
+    const std::size_t rows = roomRows ? roomRows : part ? std::size_t(last - first + 1) : std::size_t(t.RecordCount());
     std::size_t widest = 0;
     for (std::size_t i = 0; i < nt; ++i)
         if (how[i] == Text) widest += fields[i].type == qz::db::FieldType::Alpha && fields[i].size > 0
@@ -90,24 +98,209 @@ bool LoadTableRows(const qz::db::Table& t, ClientDataSet::Store& s) {
             case Text: s.SetText(r, i, rd.Text(f)); break;
             }
         }
-    });
-    if (!sameOrder) return false;
-    if (!key.empty()) {
-        std::vector<ClientDataSet::KeyPart> parts;
-        for (const auto& k : key) parts.push_back({k.field, k.descending, k.caseInsensitive});
-        std::vector<std::uint32_t> order(s.Rows());
-        for (std::uint32_t r = 0; r < s.Rows(); ++r) order[r] = r;
-        SortRows(s, order, parts);
-        bool moved = false;
-        for (std::uint32_t r = 0; r < s.Rows() && !moved; ++r) moved = order[r] != r;
-        if (moved) s.Permute(order);
+    }, first, last);
+    return sameOrder;
+}
+
+// Puts rows read in row-id order into the order of the table's current index (equal
+// keys in row-id order).
+void SortLoadedRows(const qz::db::Table& t, ClientDataSet::Store& s) {
+    const auto key = t.CurrentKey();
+    if (key.empty()) return;
+    std::vector<ClientDataSet::KeyPart> parts;
+    for (const auto& k : key) parts.push_back({k.field, k.descending, k.caseInsensitive});
+    std::vector<std::uint32_t> order(s.Rows());
+    for (std::uint32_t r = 0; r < s.Rows(); ++r) order[r] = r;
+    SortRows(s, order, parts);
+    bool moved = false;
+    for (std::uint32_t r = 0; r < s.Rows() && !moved; ++r) moved = order[r] != r;
+    if (moved) s.Permute(order);
+}
+
+// Every row of the table, in the order of its current index (see ReadTableRows).
+bool LoadTableRows(const qz::db::Table& t, ClientDataSet::Store& s) {
+    if (!ReadTableRows(t, s)) return false;
+    SortLoadedRows(t, s);
+    return true;
+}
+
+// True when the table's fields are the dataset's first fields, in the same order and
+// of the same types, so that rows go into the store as the table gives them.
+bool SameLeadingFields(const std::vector<qz::db::FieldDef>& src, const std::vector<FieldDefinition>& defs) {
+    if (src.size() > defs.size()) return false;
+    for (std::size_t i = 0; i < src.size(); ++i) {
+        // The field a name finds: written as declared first, then regardless of case.
+        std::size_t found = defs.size();
+        for (std::size_t j = 0; j < defs.size() && found == defs.size(); ++j)
+            if (defs[j].name == src[i].name) found = j;
+        for (std::size_t j = 0; j < defs.size() && found == defs.size(); ++j)
+            if (defs[j].name.size() == src[i].name.size() && qz::os::EqualNoCase(defs[j].name, src[i].name)) found = j;
+        if (found != i || defs[i].calculated || FromTableField(src[i]).type != defs[i].type) return false;
     }
+    return true;
+}
+
+bool SameDefinitions(const std::vector<FieldDefinition>& a, const std::vector<FieldDefinition>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i].name != b[i].name || a[i].type != b[i].type || a[i].size != b[i].size ||
+            a[i].calculated != b[i].calculated)
+            return false;
     return true;
 }
 
 }  // namespace
 
-void ClientDataSet::LoadFromProvider() {
+struct TableReadAhead::State {
+    std::string folder, file, index;
+    std::vector<FieldDefinition> defs;
+    int pieces = 1;
+    std::thread worker;
+    // Filled by the worker; read after joining it. One connection per part of the
+    // table, each with the file's data version taken before any part was read.
+    struct Part {
+        qz::db::Table table;
+        std::shared_ptr<ClientDataSet::Store> store;
+        std::int64_t version = 0;
+        std::int64_t first = INT64_MIN, last = INT64_MAX;
+        std::size_t roomRows = 0;  // the first part makes room for the rows of all
+        bool ok = false;
+    };
+    std::vector<Part> parts;
+    std::shared_ptr<ClientDataSet::Store> store;
+    bool ok = false;
+    bool taken = false;
+    const ClientDataSet* like = nullptr;
+    std::function<void(ClientDataSet&)> calc;  // run on the thread when set
+    bool calculated = false;
+
+    void OpenPart(Part& p) {
+        p.table.Open(folder, file);
+        if (!index.empty()) p.table.SetIndexName(index);
+        p.store = std::make_shared<ClientDataSet::Store>();
+        p.store->Reset(defs);
+    }
+    static void ReadPart(Part& p) {
+        try {
+            p.ok = ReadTableRows(p.table, *p.store, p.first, p.last, p.roomRows);
+        } catch (const std::exception&) {
+            p.ok = false;
+        }
+    }
+    void Read() {
+        try {
+            parts.reserve(std::size_t(pieces));
+            parts.resize(1);
+            OpenPart(parts[0]);
+            if (!SameLeadingFields(parts[0].table.Fields(), defs)) return;
+            std::int64_t lo = 0, hi = -1;
+            const bool any = parts[0].table.RowIdBounds(lo, hi);
+            // A large table in parts of row ids, each read on its own connection.
+            constexpr std::int64_t kLeastPerPart = 50000;
+            int n = 1;
+            if (any && pieces > 1) n = int(std::min<std::int64_t>(pieces, std::max<std::int64_t>(1, (hi - lo + 1) / kLeastPerPart)));
+            parts.resize(std::size_t(n));
+            for (int i = 1; i < n; ++i) OpenPart(parts[std::size_t(i)]);
+            for (int i = 0; i < n && any; ++i) {
+                Part& p = parts[std::size_t(i)];
+                const std::int64_t span = hi - lo + 1;
+                p.first = lo + span * i / n;
+                p.last = lo + span * (i + 1) / n - 1;
+            }
+            if (any && n > 1 && hi - lo < (std::int64_t(1) << 24)) parts[0].roomRows = std::size_t(hi - lo + 1);
+            for (Part& p : parts) p.version = p.table.DataVersion();
+            std::vector<std::thread> helpers;
+            for (std::size_t i = 1; i < parts.size(); ++i) {
+                try {
+                    helpers.emplace_back(&State::ReadPart, std::ref(parts[i]));
+                } catch (const std::system_error&) {
+                    break;
+                }
+            }
+            ReadPart(parts[0]);
+            for (auto& h : helpers) h.join();
+            for (std::size_t i = 1 + helpers.size(); i < parts.size(); ++i) ReadPart(parts[i]);
+            for (const Part& p : parts)
+                if (!p.ok) return;
+            auto s = std::move(parts[0].store);
+            for (std::size_t i = 1; i < parts.size(); ++i) {
+                s->AppendRows(*parts[i].store);
+                parts[i].store.reset();
+            }
+            SortLoadedRows(parts[0].table, *s);
+            if (calc) {
+                ClientDataSet::CalcDetached(s, calc);
+                calculated = true;
+            }
+            store = std::move(s);
+            ok = true;
+        } catch (const std::exception&) {
+            // The dataset reads the table itself, and meets the same failure there.
+            store.reset();
+        }
+    }
+    void Wait() {
+        if (worker.joinable()) worker.join();
+    }
+    // True when no other connection has written the file since the parts were read.
+    bool Unchanged() {
+        for (Part& p : parts)
+            if (p.table.DataVersion() != p.version) return false;
+        return true;
+    }
+    void Release() {
+        taken = true;
+        store.reset();
+        parts.clear();
+    }
+};
+
+TableReadAhead::TableReadAhead(const ClientDataSet& like, std::string folder, std::string file, std::string index,
+                               int pieces, bool calculate)
+    : s_(std::make_unique<State>()) {
+    s_->like = &like;
+    if (calculate) s_->calc = like.OnCalcFields;
+    s_->folder = std::move(folder);
+    s_->file = std::move(file);
+    s_->index = std::move(index);
+    s_->pieces = std::max(1, pieces);
+    bool declared = false;
+    for (int i = 0; i < like.FieldCount(); ++i) {
+        s_->defs.push_back(like.Fields(i).Definition());
+        if (!like.Fields(i).Calculated()) declared = true;
+    }
+    if (!declared) return;  // fields come from the table when it opens: read then
+    try {
+        s_->worker = std::thread([st = s_.get()] { st->Read(); });
+    } catch (const std::system_error&) {
+        // No thread to be had: the dataset reads the table itself.
+    }
+}
+
+TableReadAhead::~TableReadAhead() { s_->Wait(); }
+
+void ClientDataSet::CalcDetached(const std::shared_ptr<Store>& s, const std::function<void(ClientDataSet&)>& calc) {
+    ClientDataSet d;
+    for (std::size_t i = 0; i < s->defs.size(); ++i)
+        d.fields_.push_back(std::unique_ptr<Field>(new Field(&d, s->defs[i], int(i))));
+    d.OnCalcFields = calc;
+    d.InstallStore(s);
+    d.state_ = DataSetState::Browse;
+    for (std::uint32_t r = 0; r < s->Rows(); ++r) d.Calc(nullptr, r);
+    d.state_ = DataSetState::Inactive;
+    d.InstallStore(std::make_shared<Store>());
+}
+
+void ClientDataSet::OpenTaking(TableReadAhead& ahead) {
+    if (Active()) return;
+    if (table_) {
+        LoadFromProvider(&ahead);
+        return;
+    }
+    Open();
+}
+
+void ClientDataSet::LoadFromProvider(TableReadAhead* ahead) {
     std::vector<qz::db::FieldDef> srcFields;
     if (table_) {
         if (!table_->Active()) throw DataSetError("Table is not open");
@@ -142,7 +335,22 @@ void ClientDataSet::LoadFromProvider() {
     for (std::size_t i = 0; i < srcFields.size(); ++i)
         if (map[i] >= 0 && FromTableField(srcFields[i]).type != defs[map[i]].type) convert[i] = 1;
     const bool plainCopy = identity && std::none_of(convert.begin(), convert.end(), [](char c) { return c; });
-    if (table_ && plainCopy && LoadTableRows(*table_, *s)) {
+    std::shared_ptr<Store> early;
+    bool calculated = false;
+    if (ahead && table_ && plainCopy) {
+        TableReadAhead::State& a = *ahead->s_;
+        a.Wait();
+        if (a.ok && !a.taken && a.parts[0].table.Path() == table_->Path() &&
+            a.parts[0].table.IndexName() == table_->IndexName() && SameDefinitions(a.defs, defs) && a.Unchanged()) {
+            early = std::move(a.store);
+            calculated = a.calculated && a.like == this;
+        }
+        a.Release();
+    }
+    if (early) {
+        // Rows read ahead, in the table's index order.
+        s = std::move(early);
+    } else if (table_ && plainCopy && LoadTableRows(*table_, *s)) {
         // Rows came straight into the store, in the table's index order.
     } else {
         s->Clear();
@@ -164,7 +372,7 @@ void ClientDataSet::LoadFromProvider() {
     state_ = DataSetState::Inactive;
     InstallStore(std::move(s));
     state_ = DataSetState::Browse;
-    if (OnCalcFields)
+    if (OnCalcFields && !calculated)
         for (std::uint32_t r = 0; r < store_->Rows(); ++r) Calc(nullptr, r);
     First();
     Notify(DataEvent::DataSetChanged);

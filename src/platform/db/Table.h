@@ -102,6 +102,11 @@ public:
     bool IsEmpty() const;  // no row in the current range
     // Rows in the current range.
     std::int64_t RecordCount() const;
+    // A number that changes whenever another connection commits a change to the
+    // file (this one's own writes leave it as it is). The read the cursor holds open
+    // is let go first (the cursor keeps its row), so that the number counts every
+    // commit up to now, not only those the cursor's read could see.
+    std::int64_t DataVersion();
 
     // ---- Fields of the current row (or of the row being edited) ---------------
     Value FieldByName(const std::string& name) const;  // DbError for an unknown field
@@ -193,7 +198,12 @@ public:
     // Calls `row` for every row of the current range in row-id order, the order in
     // which the table file keeps them (much cheaper than the index order, which the
     // caller then builds from CurrentKey(): equal keys in row-id order).
-    void ForEachRowByRowId(const std::function<void(const RowReader& row)>& row) const;
+    // Only the rows whose row ids lie between `firstRowId` and `lastRowId` when given
+    // (a part of the table for one of several readers).
+    void ForEachRowByRowId(const std::function<void(const RowReader& row)>& row,
+                           std::int64_t firstRowId = INT64_MIN, std::int64_t lastRowId = INT64_MAX) const;
+    // The lowest and highest row id of the current range; false when it holds no row.
+    bool RowIdBounds(std::int64_t& first, std::int64_t& last) const;
 
 private:
     struct Impl;
