@@ -193,6 +193,9 @@ struct TableReadAhead::State {
             parts.resize(1);
             OpenPart(parts[0]);
             if (!SameLeadingFields(parts[0].table.Fields(), defs)) return;
+            // The first part's version is taken before the row-id bounds: a row written
+            // after it, even outside the bounds, changes the version and is read again.
+            parts[0].version = parts[0].table.DataVersion();
             std::int64_t lo = 0, hi = -1;
             const bool any = parts[0].table.RowIdBounds(lo, hi);
             // A large table in parts of row ids, each read on its own connection.
@@ -208,7 +211,7 @@ struct TableReadAhead::State {
                 p.last = lo + span * (i + 1) / n - 1;
             }
             if (any && n > 1 && hi - lo < (std::int64_t(1) << 24)) parts[0].roomRows = std::size_t(hi - lo + 1);
-            for (Part& p : parts) p.version = p.table.DataVersion();
+            for (std::size_t i = 1; i < parts.size(); ++i) parts[i].version = parts[i].table.DataVersion();
             std::vector<std::thread> helpers;
             for (std::size_t i = 1; i < parts.size(); ++i) {
                 try {
