@@ -2,6 +2,8 @@
 // (2,000 goods at a few prices each, receipts and issues).
 #include <benchmark/benchmark.h>
 
+#include "MagBenchYear.h"
+
 #include <cstdio>
 #include <filesystem>
 
@@ -18,18 +20,7 @@ using qz::db::Value;
 
 void PrepareYear() {
     static bool done = [] {
-        const std::string root = (std::filesystem::temp_directory_path() / "qz_bench_mag_layers").string();
-        std::filesystem::remove_all(root);
-        WarehouseContext& c = Mag();
-        c.MagRootFolder = root + "/MAG/";
-        c.SystemFolderName = "SYSTEM";
-        c.CurrentCompanySymbol = "BENCH";
-        c.CompanyDataPath = c.MagRootFolder + "BENCH";
-        c.YearFolderSuffix = ".MRQ";
-        c.CurrentYear = 2019;
-        c.CurrentYearText = "2019";
-        const std::string y = YearFolder();
-        qz::os::MakeFolders(y);
+        const std::string y = MagBenchYear("qz_bench_mag_layers");
         qz::db::Table::Create(y, WarehouseLayout(files::Lines));
         qz::db::Table lines;
         lines.Open(y, files::Lines);

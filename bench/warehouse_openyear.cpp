@@ -2,6 +2,8 @@
 // (the headers filtered to a month, the lines as their detail, the mirrors written).
 #include <benchmark/benchmark.h>
 
+#include "MagBenchYear.h"
+
 #include <filesystem>
 
 #include "core/Startup.h"
@@ -26,21 +28,11 @@ std::string Month(int d) { return (d % 12 + 1 < 10 ? "0" : "") + std::to_string(
 
 const std::string& Year() {
     static std::string year = [] {
-        const std::string root = (std::filesystem::temp_directory_path() / "qz_bench_mag_openyear").string();
-        std::filesystem::remove_all(root);
+        const std::string y = MagBenchYear("qz_bench_mag_openyear");
         WarehouseContext& c = Mag();
-        c.MagRootFolder = root + "/MAG/";
-        c.SystemFolderName = "SYSTEM";
-        c.CurrentCompanySymbol = "BENCH";
-        c.CompanyDataPath = c.MagRootFolder + "BENCH";
-        c.YearFolderSuffix = ".MRQ";
-        c.CurrentYear = 2019;
-        c.CurrentYearText = "2019";
         c.CurrentMonth = 3;
         c.CurrentMonthText = "03";
         c.TodayIso = "2019-11-15";
-        const std::string y = YearFolder();
-        qz::os::MakeFolders(y);
         qz::os::MakeFolders(CommonFolder());
         for (const auto& t : WarehouseTables())
             if (t.folder == TableFolder::Year) qz::db::Table::Create(y, t.def);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "core/DataModule.h"
 #include "core/DocumentList.h"
 #include "core/Numbering.h"
 #include "core/SharedProcedures.h"
@@ -421,7 +422,7 @@ DeleteOutcome DeleteDocument() {
     if (oneEmptyLine) {
         lines.First();
         lines.Delete();
-        lines.ApplyUpdates();
+        qz::core::ApplyAndReport(lines, files::Lines);
     }
     const int n = IntOf(h.FieldByName("NRLPDATA"));
     const int group = GroupOf(number);

@@ -27,6 +27,7 @@
 #include <functional>
 #include <sstream>
 
+#include "core/DataModule.h"
 #include "core/MainToolsDisplay.h"
 #include "core/SharedProcedures.h"
 #include "platform/data/DataSetModel.h"
@@ -42,6 +43,7 @@
 #include "warehouse/MagDataModule.h"
 #include "warehouse/MagMainCommands.h"
 #include "warehouse/MagTyp.h"
+#include "warehouse/WarehouseTables.h"
 
 namespace qz::warehouse {
 
@@ -661,7 +663,7 @@ bool TKontaM2O::NoweClick() {
     for (const char* f : {"OSTDATAP", "OSTDATAR", "OSTDOW"}) g.FieldByName(f).SetAsString("");
     g.FieldByName("NAOPAK").SetAsFloat(1);
     g.Post();
-    g.ApplyUpdates();
+    qz::core::ApplyAndReport(g, files::Goods);
     PositionOn(symbol);
     c.SelectedAccountSymbol = symbol;
     SyncGridToCursor();
@@ -776,7 +778,7 @@ bool TKontaM2O::KasujClick() {
                                   " Czy chcesz skasować wybraną pozycję ?"))
         return false;
     g.Delete();
-    g.ApplyUpdates();
+    qz::core::ApplyAndReport(g, files::Goods);
     SyncGridToCursor();
     return true;
 }

@@ -15,6 +15,7 @@
 #include <exception>
 #include <map>
 
+#include "core/DataModule.h"
 #include "core/SharedProcedures.h"
 #include "core/WorkingContext.h"
 #include "platform/data/ClientDataSet.h"
@@ -30,6 +31,7 @@
 #include "warehouse/MagMainCommands.h"
 #include "warehouse/MagReportCommon.h"
 #include "warehouse/MagTyp.h"
+#include "warehouse/WarehouseTables.h"
 
 namespace qz::warehouse {
 
@@ -89,7 +91,7 @@ GoodsInfo LookupGoods(qz::data::ClientDataSet& goods, const std::string& symbol,
     goods.FieldByName("NAOPAK").SetAsFloat(1);
     goods.FieldByName("JM").SetAsString("SZT");
     goods.Post();
-    goods.ApplyUpdates();
+    qz::core::ApplyAndReport(goods, files::Goods);
     return {true, "(2)", "SZT", c.BasicVatRate};
 }
 
