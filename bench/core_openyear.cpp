@@ -183,19 +183,21 @@ void BM_OpenYear(benchmark::State& state) {
     }
 }
 
-// The save alone (one document edited), after an untimed open.
+// The save alone (one document edited, so that the register's copy is written
+// again), after an untimed open.
 void BM_SaveYear(benchmark::State& state) {
     Year();
     Quiet quiet;
     qz::ui::MessagePortScope scope(quiet);
     MainWindowPort window;
+    static int edits = 0;
     for (auto _ : state) {
         state.PauseTiming();
         OpenCompanyYearData(window);
         TDM& dm = AppDataModule();
         dm.cdsNotyRejT.First();
         dm.cdsNotyRejT.Edit();
-        dm.cdsNotyRejT.FieldByName("TEKST").SetAsString("zmiana");
+        dm.cdsNotyRejT.FieldByName("TEKST").SetAsString("zmiana " + std::to_string(++edits));
         dm.cdsNotyRejT.Post();
         state.ResumeTiming();
         SaveCompanyYearData();

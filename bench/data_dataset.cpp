@@ -1,7 +1,8 @@
 // Client datasets on a year of 100,000 register rows and 400,000 entries: loading
 // from the tables (against a bare sqlite3 step loop over the same files), applying
 // 10,000 edits, saving both as XML packets (against a single write of the same
-// bytes), loading them back, and sorting by a two-field index.
+// bytes; and again unchanged, when the copies stay as they are), loading them back,
+// and sorting by a two-field index.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -214,16 +215,47 @@ Loaded& TheLoaded() {
     return l;
 }
 
+// One row of each changed before every save (untimed), so that both copies are
+// written whole.
 void BM_SaveBothAsXml(benchmark::State& st) {
     auto& l = TheLoaded();
     auto& y = TheYear();
     std::size_t bytes = 0;
+    static int edits = 0;
     for (auto _ : st) {
+        st.PauseTiming();
+        ++edits;
+        for (ClientDataSet* ds : {&l.a, &l.b}) {
+            ds->First();
+            ds->Edit();
+            ds->FieldByName("DOWOD").SetAsString("Z" + std::to_string(edits));
+            ds->Post();
+            ds->MergeChangeLog();
+        }
+        st.ResumeTiming();
         l.a.SaveToFile(y.folder + "/cdsNotyRejT.xml");
         l.b.SaveToFile(y.folder + "/cdsNotyT.xml");
         bytes = std::filesystem::file_size(y.folder + "/cdsNotyRejT.xml") + std::filesystem::file_size(y.folder + "/cdsNotyT.xml");
     }
     st.counters["MB"] = double(bytes) / 1e6;
+}
+
+// Saved again with nothing changed: the copies already hold these rows and stay.
+void BM_SaveBothAsXmlUnchanged(benchmark::State& st) {
+    auto& l = TheLoaded();
+    auto& y = TheYear();
+    l.a.SaveToFile(y.folder + "/cdsNotyRejT.xml");
+    l.b.SaveToFile(y.folder + "/cdsNotyT.xml");
+    for (auto _ : st) {
+        l.a.SaveToFile(y.folder + "/cdsNotyRejT.xml");
+        l.b.SaveToFile(y.folder + "/cdsNotyT.xml");
+    }
+}
+
+// The packets formatted in memory, no file.
+void BM_FormatBothAsXml(benchmark::State& st) {
+    auto& l = TheLoaded();
+    for (auto _ : st) benchmark::DoNotOptimize(l.a.SaveToString().size() + l.b.SaveToString().size());
 }
 
 // The same bytes in a single write each: the floor for saving.
@@ -290,6 +322,8 @@ BENCHMARK(BM_BareSqliteStep)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_LoadBothFromTables)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Apply10000Edits)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_SaveBothAsXml)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SaveBothAsXmlUnchanged)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FormatBothAsXml)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SingleWriteSameBytes)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SingleDurableWriteSameBytes)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_LoadBothFromXml)->Unit(benchmark::kMillisecond)->Iterations(3);

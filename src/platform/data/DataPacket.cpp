@@ -12,17 +12,24 @@
 // the change log, so that changes a table refused survive in the copy until they
 // can be applied.
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cerrno>
 #include <cstdio>
+#include <condition_variable>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include "platform/data/ClientDataSet.h"
@@ -477,18 +484,14 @@ Value ParseAttr(std::string_view raw, const FieldDefinition& d, std::string& scr
 
 namespace {
 
-// Writes the packet of a store into out; when flush is given, it is called with
-// out whenever out has grown past a chunk (and at the end), and is to empty it.
-// withChangeLog: rows of the change log carry their RowState (a dataset whose
-// changes are still owed to its table); otherwise every row is written plain.
-void WritePacket(const ClientDataSet::Store& s, std::string& out, const std::function<void(std::string&)>& flush,
-                 bool withChangeLog) {
-    constexpr std::size_t kChunk = std::size_t(1) << 20;
+// The packet up to its field list: the declaration and a FIELD per stored field
+// (whose indexes go into stored, and their attribute openings ' NAME="' into
+// attrPrefix when asked).
+void AppendPacketFields(const ClientDataSet::Store& s, std::string& out, std::vector<std::size_t>& stored,
+                        std::vector<std::string>* attrPrefix) {
     out.append("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n");
     out.append("<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>");
     std::string extra;
-    std::vector<std::size_t> stored;
-    std::vector<std::string> attrPrefix;  // ' NAME="'
     for (std::size_t i = 0; i < s.nf; ++i) {
         const auto& d = s.defs[i];
         if (!IsStored(d)) continue;
@@ -500,11 +503,25 @@ void WritePacket(const ClientDataSet::Store& s, std::string& out, const std::fun
         out.append("\"");
         out.append(extra);
         out.append("/>");
-        std::string pre = " ";
-        AppendEscaped(pre, d.name);
-        pre += "=\"";
-        attrPrefix.push_back(std::move(pre));
+        if (attrPrefix) {
+            std::string pre = " ";
+            AppendEscaped(pre, d.name);
+            pre += "=\"";
+            attrPrefix->push_back(std::move(pre));
+        }
     }
+}
+
+// Writes the packet of a store into out; when flush is given, it is called with
+// out whenever out has grown past a chunk (and at the end), and is to empty it.
+// withChangeLog: rows of the change log carry their RowState (a dataset whose
+// changes are still owed to its table); otherwise every row is written plain.
+void WritePacket(const ClientDataSet::Store& s, std::string& out, const std::function<void(std::string&)>& flush,
+                 bool withChangeLog) {
+    constexpr std::size_t kChunk = std::size_t(1) << 20;
+    std::vector<std::size_t> stored;
+    std::vector<std::string> attrPrefix;  // ' NAME="'
+    AppendPacketFields(s, out, stored, &attrPrefix);
     // Rows of the change log carry their state; the others none.
     const bool withLog = withChangeLog && s.changeCount > 0;
     auto statusOf = [&](std::uint32_t r) { return withLog ? UpdateStatus(s.status[r]) : UpdateStatus::Unmodified; };
@@ -597,48 +614,226 @@ void WritePacket(const ClientDataSet::Store& s, std::string& out, const std::fun
             if (flush && out.size() >= kChunk) flush(out);
         }
     } else {
-        // About a megabyte of text per block.
+        // About a megabyte of text per block. The formatting threads take blocks in
+        // turn, at most `slots` blocks ahead of the one going out, while this thread
+        // hands the finished blocks out in row order (writing one while the next are
+        // formatted).
         const std::size_t perRow = std::max<std::size_t>(16, 16 + stored.size() * 12);
         const std::uint32_t blockRows = std::uint32_t(std::max<std::size_t>(1024, kChunk / perRow));
-        std::vector<std::string> blocks(threads);
-        std::vector<std::exception_ptr> failed(threads);
-        for (std::uint32_t r = 0; r < rows; r += blockRows * threads) {
-            auto work = [&](std::uint32_t t) {
-                const std::uint32_t b = std::uint32_t(std::min<std::uint64_t>(rows, std::uint64_t(r) + std::uint64_t(t) * blockRows));
-                const std::uint32_t e = std::uint32_t(std::min<std::uint64_t>(rows, std::uint64_t(b) + blockRows));
-                blocks[t].clear();
-                try {
-                    formatRows(b, e, blocks[t]);
-                } catch (...) {
-                    failed[t] = std::current_exception();
-                }
-            };
-            std::vector<std::thread> helpers;
-            std::uint32_t started = 1;
-            for (std::uint32_t t = 1; t < threads; ++t) {
-                try {
-                    helpers.emplace_back(work, t);
-                    started = t + 1;
-                } catch (const std::system_error&) {
-                    break;  // no more threads to be had: the rest on this one
-                }
+        const std::uint32_t blocks = std::uint32_t((std::uint64_t(rows) + blockRows - 1) / blockRows);
+        const std::uint32_t slots = threads * 2;
+        struct Slot {
+            std::string text;
+            std::exception_ptr failed;
+            std::uint32_t done = UINT32_MAX;  // the block the slot holds, once formatted
+        };
+        std::vector<Slot> slot(slots);
+        std::mutex m;
+        std::condition_variable formatted, freed;
+        std::uint32_t next = 0;     // the next block to format
+        std::uint32_t handed = 0;   // blocks handed out
+        bool stop = false;
+        auto format = [&](std::uint32_t i) {
+            Slot& sl = slot[i % slots];
+            sl.text.clear();
+            sl.failed = nullptr;
+            const std::uint32_t b = i * blockRows;
+            try {
+                formatRows(b, std::min(rows, b + blockRows), sl.text);
+            } catch (...) {
+                sl.failed = std::current_exception();
             }
-            work(0);
-            for (auto& h : helpers) h.join();
-            for (std::uint32_t t = started; t < threads; ++t) work(t);
-            for (std::uint32_t t = 0; t < threads; ++t) {
-                if (failed[t]) std::rethrow_exception(failed[t]);
-                if (flush) {
-                    if (!out.empty()) flush(out);
-                    flush(blocks[t]);
-                } else {
-                    out.append(blocks[t]);
+        };
+        auto worker = [&] {
+            for (;;) {
+                std::uint32_t i;
+                {
+                    std::unique_lock lk(m);
+                    freed.wait(lk, [&] { return stop || next >= blocks || next < handed + slots; });
+                    if (stop || next >= blocks) return;
+                    i = next++;
                 }
+                format(i);
+                {
+                    std::lock_guard lk(m);
+                    slot[i % slots].done = i;
+                }
+                formatted.notify_all();
+            }
+        };
+        std::vector<std::thread> helpers;
+        for (std::uint32_t t = 0; t < threads; ++t) {
+            try {
+                helpers.emplace_back(worker);
+            } catch (const std::system_error&) {
+                break;  // no more threads to be had
             }
         }
+        auto finish = [&] {
+            {
+                std::lock_guard lk(m);
+                stop = true;
+            }
+            freed.notify_all();
+            for (auto& h : helpers) h.join();
+        };
+        try {
+            for (std::uint32_t i = 0; i < blocks; ++i) {
+                Slot& sl = slot[i % slots];
+                if (helpers.empty()) {
+                    format(i);  // no thread to be had at all: each block on this one
+                } else {
+                    std::unique_lock lk(m);
+                    formatted.wait(lk, [&] { return sl.done == i; });
+                }
+                if (sl.failed) std::rethrow_exception(sl.failed);
+                if (flush) {
+                    if (!out.empty()) flush(out);
+                    flush(sl.text);
+                } else {
+                    out.append(sl.text);
+                }
+                {
+                    std::lock_guard lk(m);
+                    ++handed;
+                }
+                freed.notify_all();
+            }
+        } catch (...) {
+            finish();
+            throw;
+        }
+        finish();
     }
     out.append("</ROWDATA></DATAPACKET>");
     if (flush) flush(out);
+}
+
+// ---- copies left as they are ---------------------------------------------------
+//
+// A copy of a dataset without pending changes is written again only when its bytes
+// would differ from the file already there: the year's copies run to a hundred
+// megabytes and more, and most of them are unchanged at most saves. The file
+// carries, in an extended attribute, a fingerprint of the rows it was written from
+// beside its size and modification time; while these still describe the file and
+// the rows give the same fingerprint, the file holds exactly what would be written.
+// Where the file system keeps no such attribute, every save writes the copy.
+
+// Changes whenever the writer formats anything differently, so that a copy from an
+// older writer is written again.
+constexpr std::string_view kCopyTag = "qzpacket1";
+constexpr const char* kCopyAttr = "user.qz.packet";
+
+inline std::uint64_t Mum(std::uint64_t x, std::uint64_t k) {
+    const unsigned __int128 m = static_cast<unsigned __int128>(x) * k;
+    return static_cast<std::uint64_t>(m >> 64) ^ static_cast<std::uint64_t>(m);
+}
+
+// Two multiply-mix lanes, 128 bits: made to tell contents apart, not to resist an
+// adversary.
+struct ContentHash {
+    std::uint64_t a = 0x243F6A8885A308D3ull, b = 0x13198A2E03707344ull;
+    void Word(std::uint64_t w, std::uint64_t kind) {
+        a = Mum(a ^ w, 0xA0761D6478BD642Full ^ kind);
+        b = Mum(b ^ (w + (kind + 1) * 0x9E3779B97F4A7C15ull), 0xE7037ED1A0B428DBull);
+    }
+    void Bytes(std::string_view t) {
+        Word(t.size(), 16);
+        const char* p = t.data();
+        std::size_t n = t.size();
+        for (; n >= 8; p += 8, n -= 8) {
+            std::uint64_t w;
+            std::memcpy(&w, p, 8);
+            Word(w, 17);
+        }
+        if (n) {
+            std::uint64_t w = 0;
+            std::memcpy(&w, p, n);
+            Word(w, 18);
+        }
+    }
+};
+
+// The fingerprint of the packet a store writes: its field list and every stored
+// cell of every row it writes, rows hashed in fixed blocks (by up to four threads)
+// combined in row order. None for a packet carrying a change log: such a copy is
+// always written.
+std::optional<std::array<std::uint64_t, 2>> CopyFingerprint(const ClientDataSet::Store& s, bool withChangeLog) {
+    if (withChangeLog && s.changeCount > 0) return std::nullopt;
+    std::string head;
+    std::vector<std::size_t> stored;
+    AppendPacketFields(s, head, stored, nullptr);
+    constexpr std::uint32_t kBlock = 8192;
+    const std::uint32_t rows = s.Rows();
+    const std::uint32_t blocks = (rows + kBlock - 1) / kBlock;
+    std::vector<std::array<std::uint64_t, 2>> blockHash(blocks);
+    std::atomic<std::uint32_t> next{0};
+    auto work = [&] {
+        for (std::uint32_t i; (i = next.fetch_add(1)) < blocks;) {
+            ContentHash h;
+            const std::uint32_t end = std::min(rows, (i + 1) * kBlock);
+            for (std::uint32_t r = i * kBlock; r < end; ++r) {
+                if (!s.alive[r]) continue;  // a row no packet without a change log writes
+                for (std::size_t f : stored) {
+                    const CellKind k = s.Kind(r, f);
+                    if (k == CellKind::Text) h.Bytes(s.Text(r, f));
+                    else h.Word(k == CellKind::Null ? 0 : s.cells[s.At(r, f)], std::uint64_t(k));
+                }
+            }
+            blockHash[i] = {h.a, h.b};
+        }
+    };
+    const unsigned hw = std::thread::hardware_concurrency();
+    const unsigned threads = rows < 20000 || hw < 2 ? 1 : std::min(4u, hw);
+    std::vector<std::thread> helpers;
+    for (unsigned t = 1; t < threads; ++t) {
+        try {
+            helpers.emplace_back(work);
+        } catch (const std::system_error&) {
+            break;  // the rest on this thread
+        }
+    }
+    work();
+    for (auto& t : helpers) t.join();
+    ContentHash total;
+    total.Bytes(kCopyTag);
+    total.Bytes(head);
+    total.Word(rows, 19);
+    for (const auto& [a, b] : blockHash) {
+        total.Word(a, 20);
+        total.Word(b, 21);
+    }
+    return std::array<std::uint64_t, 2>{total.a, total.b};
+}
+
+// What the attribute of a copy holds: the fingerprint, the file's size and its
+// modification time.
+std::string CopyStamp(const std::array<std::uint64_t, 2>& fp, const struct stat& st) {
+    char b[128];
+    std::snprintf(b, sizeof b, "%s %016llx%016llx %lld %lld.%09ld", kCopyTag.data(),
+                  static_cast<unsigned long long>(fp[0]), static_cast<unsigned long long>(fp[1]),
+                  static_cast<long long>(st.st_size), static_cast<long long>(st.st_mtim.tv_sec),
+                  static_cast<long>(st.st_mtim.tv_nsec));
+    return b;
+}
+
+// True when the file at path was written from rows of this fingerprint and has not
+// been touched since.
+bool CopyIsCurrent(const std::string& path, const std::array<std::uint64_t, 2>& fp) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    char b[128];
+    const ssize_t n = ::getxattr(path.c_str(), kCopyAttr, b, sizeof b);
+    return n > 0 && std::string_view(b, std::size_t(n)) == CopyStamp(fp, st);
+}
+
+// Marks a copy just written (and synced) with the fingerprint of its rows; a file
+// system without the attribute leaves it unmarked.
+void StampCopy(int fd, const std::array<std::uint64_t, 2>& fp) {
+    struct stat st;
+    if (::fstat(fd, &st) != 0) return;
+    const std::string stamp = CopyStamp(fp, st);
+    ::fsetxattr(fd, kCopyAttr, stamp.data(), stamp.size(), 0);
 }
 
 }  // namespace
@@ -664,6 +859,9 @@ void ClientDataSet::SaveToFile(const std::string& path) {
     if (const std::string existing = FindFileNoCase(path);
         ::faccessat(AT_FDCWD, existing.c_str(), F_OK, AT_EACCESS) == 0 && ::faccessat(AT_FDCWD, existing.c_str(), W_OK, AT_EACCESS) != 0)
         throw DataSetError("Cannot write file \"" + path + "\": the file is read-only");
+    // A copy that already holds exactly these rows stays as it is.
+    const auto fingerprint = CopyFingerprint(*store_, table_ != nullptr);
+    if (fingerprint && CopyIsCurrent(path, *fingerprint)) return;
     std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(tmp.c_str(), "wb"), &std::fclose);
     if (!f) throw DataSetError("Cannot create file \"" + path + "\"");
     std::setvbuf(f.get(), nullptr, _IONBF, 0);  // chunks are written whole: no second buffer
@@ -693,6 +891,7 @@ void ClientDataSet::SaveToFile(const std::string& path) {
     std::string why;
     if (ok && ::fsync(::fileno(f.get())) != 0) ok = false;
     if (!ok) why = std::strerror(errno);
+    if (ok && fingerprint) StampCopy(::fileno(f.get()), *fingerprint);
     if (std::fclose(f.release()) != 0 && ok) {
         ok = false;
         why = std::strerror(errno);

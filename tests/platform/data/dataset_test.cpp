@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 
 #include "platform/data/ClientDataSet.h"
@@ -517,6 +521,78 @@ TEST(DataPacket, AReadOnlyCopyIsNeverReplaced) {
     const std::string kept((std::istreambuf_iterator<char>(in)), {});
     EXPECT_EQ(kept, before);
     ::chmod(path.c_str(), 0644);
+}
+
+// A save leaves a copy that already holds exactly its rows as it is (the year's
+// copies run to a hundred megabytes), and writes it again after any change of the
+// rows or of the file.
+TEST(DataPacket, ACopyHoldingTheseRowsStaysAndAnyChangeWritesItAgain) {
+    qz::test::TempFolder tmp;
+    const std::string path = (tmp / "cdsKopia.xml").string();
+    ClientDataSet ds("cdsKopia");
+    ds.AddField("TXT", DataType::String, 40);
+    ds.AddField("KW", DataType::Float);
+    ds.AddField("NR", DataType::Integer);
+    ds.CreateDataSet();
+    ds.AppendRecord({"Łódź – faktura", 12.5, 1});
+    ds.AppendRecord({Value(), 0.0, 2});
+    ds.AppendRecord({"trzeci", -3.25, 3});
+    ds.SaveToFile(path);
+    if (::getxattr(path.c_str(), "user.qz.packet", nullptr, 0) < 0) GTEST_SKIP() << "no extended attributes here";
+
+    auto inode = [&] {
+        struct stat st {};
+        ::stat(path.c_str(), &st);
+        return st.st_ino;
+    };
+    auto setText = [&](int recNo, Value v) {
+        ds.SetRecNo(recNo);
+        ds.Edit();
+        ds.FieldByName("TXT").SetValue(std::move(v));
+        ds.Post();
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        bool written;
+    };
+    const Step steps[] = {
+        {"nothing changed", [] {}, false},
+        {"a text changed", [&] { setText(1, "Łódź – korekta"); }, true},
+        {"changed and changed back", [&] { setText(3, "inny"); setText(3, "trzeci"); }, false},
+        {"a null became an empty text", [&] { setText(2, ""); }, true},
+        {"an empty text became a null", [&] { setText(2, Value()); }, true},
+        {"a number's sign", [&] {
+             ds.SetRecNo(3);
+             ds.Edit();
+             ds.FieldByName("KW").SetValue(3.25);
+             ds.Post();
+         }, true},
+        {"a row deleted", [&] { ds.SetRecNo(2); ds.Delete(); }, true},
+        {"a row added", [&] { ds.AppendRecord({"nowy", 1.0, 4}); }, true},
+        {"the file edited in place, same size", [&] {
+             std::string bytes;
+             {
+                 std::ifstream in(path, std::ios::binary);
+                 bytes.assign(std::istreambuf_iterator<char>(in), {});
+             }
+             bytes[bytes.find("nowy")] = 'N';
+             std::fstream out(path, std::ios::in | std::ios::out | std::ios::binary);
+             out.write(bytes.data(), std::streamsize(bytes.size()));
+             out.close();
+             const timespec later[2] = {{0, UTIME_OMIT}, {std::time(nullptr) + 5, 0}};
+             ::utimensat(AT_FDCWD, path.c_str(), later, 0);
+         }, true},
+        {"the file's mark removed", [&] { ::removexattr(path.c_str(), "user.qz.packet"); }, true},
+    };
+    for (const auto& step : steps) {
+        const ino_t before = inode();
+        step.change();
+        ds.SaveToFile(path);
+        EXPECT_EQ(inode() != before, step.written) << step.what;
+        std::ifstream in(path, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), ds.SaveToString()) << step.what;
+    }
 }
 
 // ---- Tables ---------------------------------------------------------------------------
