@@ -268,10 +268,9 @@ void OpenCompanyYearData(MainWindowPort& w) {
     // The register and the entries, the year's largest tables, are read at once on
     // connections of their own, with their calculated fields, which read nothing
     // but the row; each dataset takes its rows below, at its turn, and everything
-    // else happens as it always does. (Reading each in parts would be quicker still
-    // on an idle machine, but the parts' copy into one store costs about 100 MB.)
-    qz::data::TableReadAhead registerAhead(dm.cdsNotyRejT, year, files::Register, "LSTDOWX", 1, true);
-    qz::data::TableReadAhead entriesAhead(dm.cdsNotyT, year, files::Entries, "DOWODX", 1, true);
+    // else happens as it always does.
+    qz::data::TableReadAhead registerAhead(dm.cdsNotyRejT, year, files::Register, "LSTDOWX", true);
+    qz::data::TableReadAhead entriesAhead(dm.cdsNotyT, year, files::Entries, "DOWODX", true);
     const bool registerOpen = TryOpen(
         [&] { OpenWorkingDataSet(dm.NotyRejT, dm.cdsNotyRejT, year, files::Register, "LSTDOWX", &registerAhead); },
         [&](const std::string& e) { MainTableFailed(e, files::Register, true); });

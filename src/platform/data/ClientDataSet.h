@@ -524,14 +524,13 @@ private:
 class TableReadAhead {
 public:
     // Starts reading `file` in `folder` in the order of `index` ("" the primary
-    // key) for a dataset with the fields of `like` (closed, fields declared); a large
-    // table in up to `pieces` parts at once, each on a connection of its own.
+    // key) for a dataset with the fields of `like` (closed, fields declared).
     // `calculate`: the calculated fields are computed on the thread too, by a copy
     // of like's OnCalcFields over a dataset of the thread's own; only for a handler
     // that reads nothing but the row, and only `like` itself then takes the rows as
     // they are (any other dataset computes them again).
     TableReadAhead(const ClientDataSet& like, std::string folder, std::string file, std::string index,
-                   int pieces = 1, bool calculate = false);
+                   bool calculate = false);
     ~TableReadAhead();  // waits for the thread
     TableReadAhead(const TableReadAhead&) = delete;
     TableReadAhead& operator=(const TableReadAhead&) = delete;

@@ -484,6 +484,26 @@ Value ParseAttr(std::string_view raw, const FieldDefinition& d, std::string& scr
 
 namespace {
 
+// Threads that format or hash a packet of this many rows: one for a small packet,
+// else up to four.
+unsigned PacketThreads(std::uint32_t rows) {
+    const unsigned hw = std::thread::hardware_concurrency();
+    return rows < 20000 || hw < 2 ? 1 : std::min(4u, hw);
+}
+
+// Up to n threads running fn; fewer when the system has no more to give.
+std::vector<std::thread> StartThreads(unsigned n, const std::function<void()>& fn) {
+    std::vector<std::thread> started;
+    for (unsigned t = 0; t < n; ++t) {
+        try {
+            started.emplace_back(fn);
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    return started;
+}
+
 // The packet up to its field list: the declaration and a FIELD per stored field
 // (whose indexes go into stored, and their attribute openings ' NAME="' into
 // attrPrefix when asked).
@@ -605,8 +625,7 @@ void WritePacket(const ClientDataSet::Store& s, std::string& out, const std::fun
     // blocks go out in row order; a value refused in a block is reported as it would
     // be row by row (the first refused row of the first block that has one).
     const std::uint32_t rows = s.Rows();
-    const unsigned hw = std::thread::hardware_concurrency();
-    const std::uint32_t threads = rows < 20000 || hw < 2 ? 1 : std::min(4u, hw);
+    const std::uint32_t threads = PacketThreads(rows);
     if (threads == 1) {
         constexpr std::uint32_t kStep = 256;
         for (std::uint32_t r = 0; r < rows; r += kStep) {
@@ -661,14 +680,7 @@ void WritePacket(const ClientDataSet::Store& s, std::string& out, const std::fun
                 formatted.notify_all();
             }
         };
-        std::vector<std::thread> helpers;
-        for (std::uint32_t t = 0; t < threads; ++t) {
-            try {
-                helpers.emplace_back(worker);
-            } catch (const std::system_error&) {
-                break;  // no more threads to be had
-            }
-        }
+        std::vector<std::thread> helpers = StartThreads(threads, worker);
         auto finish = [&] {
             {
                 std::lock_guard lk(m);
@@ -783,17 +795,8 @@ std::optional<std::array<std::uint64_t, 2>> CopyFingerprint(const ClientDataSet:
             blockHash[i] = {h.a, h.b};
         }
     };
-    const unsigned hw = std::thread::hardware_concurrency();
-    const unsigned threads = rows < 20000 || hw < 2 ? 1 : std::min(4u, hw);
-    std::vector<std::thread> helpers;
-    for (unsigned t = 1; t < threads; ++t) {
-        try {
-            helpers.emplace_back(work);
-        } catch (const std::system_error&) {
-            break;  // the rest on this thread
-        }
-    }
-    work();
+    std::vector<std::thread> helpers = StartThreads(PacketThreads(rows) - 1, work);
+    work();  // and the rest on this thread
     for (auto& t : helpers) t.join();
     ContentHash total;
     total.Bytes(kCopyTag);

@@ -223,22 +223,6 @@ struct ClientDataSet::Store {
         alive.reserve(rows); status.reserve(rows); rowIds.reserve(rows); original.reserve(rows);
         if (textBytes) arena.reserve(textBytes);
     }
-    // Appends the rows of a store of the same fields without a change log (a part of
-    // a table read apart), its texts after this store's.
-    void AppendRows(const Store& from) {
-        const std::uint64_t base = arena.size();
-        arena.insert(arena.end(), from.arena.begin(), from.arena.end());
-        const std::size_t at = cells.size();
-        cells.insert(cells.end(), from.cells.begin(), from.cells.end());
-        kinds.insert(kinds.end(), from.kinds.begin(), from.kinds.end());
-        for (std::size_t i = at; i < cells.size(); ++i)
-            if (kinds[i] == CellKind::Text) cells[i] += base << 24;
-        alive.insert(alive.end(), from.alive.begin(), from.alive.end());
-        status.insert(status.end(), from.status.begin(), from.status.end());
-        rowIds.insert(rowIds.end(), from.rowIds.begin(), from.rowIds.end());
-        original.resize(alive.size());
-        ++version;
-    }
     // Puts the rows in the order given (row i becomes the old row order[i]); only
     // for a store without a change log, such as one just loaded.
     void Permute(const std::vector<std::uint32_t>& order);

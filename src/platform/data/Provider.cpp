@@ -23,15 +23,13 @@ void ClientDataSet::SetQuery(qz::db::Query* query) {
 
 namespace {
 
-// Reads the rows of the table whose row ids lie between `first` and `last` (every
-// row by default) into the store (dataset fields in table order) in row-id order:
-// the order the file keeps them in, far cheaper than a seek per row of the index
-// order, which SortLoadedRows then builds. Returns false, with the store left to be
+// Reads every row of the table into the store (dataset fields in table order) in
+// row-id order: the order the file keeps them in, far cheaper than a seek per row of
+// the index order, which SortLoadedRows then builds. Returns false, with the store left to be
 // cleared, where an index key holds values that the engine orders otherwise than
 // the dataset (a mix of numbers and texts, texts in a number field, logicals);
 // those tables are read in index order instead.
-bool ReadTableRows(const qz::db::Table& t, ClientDataSet::Store& s, std::int64_t first = INT64_MIN,
-                   std::int64_t last = INT64_MAX, std::size_t roomRows = 0) {
+bool ReadTableRows(const qz::db::Table& t, ClientDataSet::Store& s) {
     using Stored = qz::db::Table::RowReader::Stored;
     const auto& fields = t.Fields();
     const std::size_t nt = std::min(fields.size(), s.nf);
@@ -63,12 +61,8 @@ bool ReadTableRows(const qz::db::Table& t, ClientDataSet::Store& s, std::int64_t
         }
     }
     // Room for the texts at their widest (two bytes a letter, a memo taken as 256):
-    // only the pages the texts fill are ever touched, and the arena never moves. A
-    // part of row ids holds at most as many rows as it spans (counting the rows
-    // would read the whole table into the connection's page cache).
-    constexpr std::int64_t kCountedSpan = std::int64_t(1) << 24;
-    const bool part = first != INT64_MIN && last != INT64_MAX && last >= first && last - first < kCountedSpan;
-    const std::size_t rows = roomRows ? roomRows : part ? std::size_t(last - first + 1) : std::size_t(t.RecordCount());
+    // only the pages the texts fill are ever touched, and the arena never moves.
+    const std::size_t rows = std::size_t(t.RecordCount());
     std::size_t widest = 0;
     for (std::size_t i = 0; i < nt; ++i)
         if (how[i] == Text) widest += fields[i].type == qz::db::FieldType::Alpha && fields[i].size > 0
@@ -98,7 +92,7 @@ bool ReadTableRows(const qz::db::Table& t, ClientDataSet::Store& s, std::int64_t
             case Text: s.SetText(r, i, rd.Text(f)); break;
             }
         }
-    }, first, last);
+    });
     return sameOrder;
 }
 
@@ -154,19 +148,11 @@ bool SameDefinitions(const std::vector<FieldDefinition>& a, const std::vector<Fi
 struct TableReadAhead::State {
     std::string folder, file, index;
     std::vector<FieldDefinition> defs;
-    int pieces = 1;
     std::thread worker;
-    // Filled by the worker; read after joining it. One connection per part of the
-    // table, each with the file's data version taken before any part was read.
-    struct Part {
-        qz::db::Table table;
-        std::shared_ptr<ClientDataSet::Store> store;
-        std::int64_t version = 0;
-        std::int64_t first = INT64_MIN, last = INT64_MAX;
-        std::size_t roomRows = 0;  // the first part makes room for the rows of all
-        bool ok = false;
-    };
-    std::vector<Part> parts;
+    // Filled by the worker; read after joining it: the table on a connection of its
+    // own, with the file's data version taken before any row was read.
+    qz::db::Table table;
+    std::int64_t version = 0;
     std::shared_ptr<ClientDataSet::Store> store;
     bool ok = false;
     bool taken = false;
@@ -174,63 +160,16 @@ struct TableReadAhead::State {
     std::function<void(ClientDataSet&)> calc;  // run on the thread when set
     bool calculated = false;
 
-    void OpenPart(Part& p) {
-        p.table.Open(folder, file);
-        if (!index.empty()) p.table.SetIndexName(index);
-        p.store = std::make_shared<ClientDataSet::Store>();
-        p.store->Reset(defs);
-    }
-    static void ReadPart(Part& p) {
-        try {
-            p.ok = ReadTableRows(p.table, *p.store, p.first, p.last, p.roomRows);
-        } catch (const std::exception&) {
-            p.ok = false;
-        }
-    }
     void Read() {
         try {
-            parts.reserve(std::size_t(pieces));
-            parts.resize(1);
-            OpenPart(parts[0]);
-            if (!SameLeadingFields(parts[0].table.Fields(), defs)) return;
-            // The first part's version is taken before the row-id bounds: a row written
-            // after it, even outside the bounds, changes the version and is read again.
-            parts[0].version = parts[0].table.DataVersion();
-            std::int64_t lo = 0, hi = -1;
-            const bool any = parts[0].table.RowIdBounds(lo, hi);
-            // A large table in parts of row ids, each read on its own connection.
-            constexpr std::int64_t kLeastPerPart = 50000;
-            int n = 1;
-            if (any && pieces > 1) n = int(std::min<std::int64_t>(pieces, std::max<std::int64_t>(1, (hi - lo + 1) / kLeastPerPart)));
-            parts.resize(std::size_t(n));
-            for (int i = 1; i < n; ++i) OpenPart(parts[std::size_t(i)]);
-            for (int i = 0; i < n && any; ++i) {
-                Part& p = parts[std::size_t(i)];
-                const std::int64_t span = hi - lo + 1;
-                p.first = lo + span * i / n;
-                p.last = lo + span * (i + 1) / n - 1;
-            }
-            if (any && n > 1 && hi - lo < (std::int64_t(1) << 24)) parts[0].roomRows = std::size_t(hi - lo + 1);
-            for (std::size_t i = 1; i < parts.size(); ++i) parts[i].version = parts[i].table.DataVersion();
-            std::vector<std::thread> helpers;
-            for (std::size_t i = 1; i < parts.size(); ++i) {
-                try {
-                    helpers.emplace_back(&State::ReadPart, std::ref(parts[i]));
-                } catch (const std::system_error&) {
-                    break;
-                }
-            }
-            ReadPart(parts[0]);
-            for (auto& h : helpers) h.join();
-            for (std::size_t i = 1 + helpers.size(); i < parts.size(); ++i) ReadPart(parts[i]);
-            for (const Part& p : parts)
-                if (!p.ok) return;
-            auto s = std::move(parts[0].store);
-            for (std::size_t i = 1; i < parts.size(); ++i) {
-                s->AppendRows(*parts[i].store);
-                parts[i].store.reset();
-            }
-            SortLoadedRows(parts[0].table, *s);
+            table.Open(folder, file);
+            if (!index.empty()) table.SetIndexName(index);
+            if (!SameLeadingFields(table.Fields(), defs)) return;
+            version = table.DataVersion();
+            auto s = std::make_shared<ClientDataSet::Store>();
+            s->Reset(defs);
+            if (!ReadTableRows(table, *s)) return;
+            SortLoadedRows(table, *s);
             if (calc) {
                 ClientDataSet::CalcDetached(s, calc);
                 calculated = true;
@@ -245,28 +184,23 @@ struct TableReadAhead::State {
     void Wait() {
         if (worker.joinable()) worker.join();
     }
-    // True when no other connection has written the file since the parts were read.
-    bool Unchanged() {
-        for (Part& p : parts)
-            if (p.table.DataVersion() != p.version) return false;
-        return true;
-    }
+    // True when no other connection has written the file since the rows were read.
+    bool Unchanged() { return table.DataVersion() == version; }
     void Release() {
         taken = true;
         store.reset();
-        parts.clear();
+        table.Close();
     }
 };
 
 TableReadAhead::TableReadAhead(const ClientDataSet& like, std::string folder, std::string file, std::string index,
-                               int pieces, bool calculate)
+                               bool calculate)
     : s_(std::make_unique<State>()) {
     s_->like = &like;
     if (calculate) s_->calc = like.OnCalcFields;
     s_->folder = std::move(folder);
     s_->file = std::move(file);
     s_->index = std::move(index);
-    s_->pieces = std::max(1, pieces);
     bool declared = false;
     for (int i = 0; i < like.FieldCount(); ++i) {
         s_->defs.push_back(like.Fields(i).Definition());
@@ -343,8 +277,7 @@ void ClientDataSet::LoadFromProvider(TableReadAhead* ahead) {
     if (ahead && table_ && plainCopy) {
         TableReadAhead::State& a = *ahead->s_;
         a.Wait();
-        if (a.ok && !a.taken && a.parts[0].table.Path() == table_->Path() &&
-            a.parts[0].table.IndexName() == table_->IndexName() && SameDefinitions(a.defs, defs) && a.Unchanged()) {
+        if (a.ok && !a.taken && a.table.Path() == table_->Path() && a.table.IndexName() == table_->IndexName() && SameDefinitions(a.defs, defs) && a.Unchanged()) {
             early = std::move(a.store);
             calculated = a.calculated && a.like == this;
         }

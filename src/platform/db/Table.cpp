@@ -1209,35 +1209,11 @@ std::vector<Table::KeyField> Table::CurrentKey() const {
     return out;
 }
 
-bool Table::RowIdBounds(std::int64_t& first, std::int64_t& last) const {
+void Table::ForEachRowByRowId(const std::function<void(const RowReader&)>& fn) const {
     const Impl& d = *d_;
     d.RequireOpen();
     std::vector<Value> binds;
     std::string where = d.RangeWhere(binds);
-    sqlite3_stmt* st = d.db->Prepare("SELECT min(rowid), max(rowid) FROM " + d.qname + (where.empty() ? "" : " WHERE " + where));
-    for (std::size_t i = 0; i < binds.size(); ++i) engine::Bind(st, static_cast<int>(i + 1), binds[i]);
-    const int rc = sqlite3_step(st);
-    const bool found = rc == SQLITE_ROW && sqlite3_column_type(st, 0) != SQLITE_NULL;
-    if (found) {
-        first = sqlite3_column_int64(st, 0);
-        last = sqlite3_column_int64(st, 1);
-    }
-    sqlite3_reset(st);
-    if (rc != SQLITE_ROW) d.db->Check(rc);
-    return found;
-}
-
-void Table::ForEachRowByRowId(const std::function<void(const RowReader&)>& fn, std::int64_t firstRowId,
-                              std::int64_t lastRowId) const {
-    const Impl& d = *d_;
-    d.RequireOpen();
-    std::vector<Value> binds;
-    std::string where = d.RangeWhere(binds);
-    if (firstRowId != INT64_MIN || lastRowId != INT64_MAX) {
-        where += (where.empty() ? "" : " AND ") + std::string("rowid BETWEEN ? AND ?");
-        binds.push_back(Value(firstRowId));
-        binds.push_back(Value(lastRowId));
-    }
     sqlite3_stmt* st = d.db->Prepare("SELECT /*bulk by rowid*/ " + d.columns + " FROM " + d.qname +
                                      (where.empty() ? "" : " WHERE " + where) + " ORDER BY rowid");
     for (std::size_t i = 0; i < binds.size(); ++i) engine::Bind(st, static_cast<int>(i + 1), binds[i]);

@@ -198,12 +198,7 @@ public:
     // Calls `row` for every row of the current range in row-id order, the order in
     // which the table file keeps them (much cheaper than the index order, which the
     // caller then builds from CurrentKey(): equal keys in row-id order).
-    // Only the rows whose row ids lie between `firstRowId` and `lastRowId` when given
-    // (a part of the table for one of several readers).
-    void ForEachRowByRowId(const std::function<void(const RowReader& row)>& row,
-                           std::int64_t firstRowId = INT64_MIN, std::int64_t lastRowId = INT64_MAX) const;
-    // The lowest and highest row id of the current range; false when it holds no row.
-    bool RowIdBounds(std::int64_t& first, std::int64_t& last) const;
+    void ForEachRowByRowId(const std::function<void(const RowReader& row)>& row) const;
 
 private:
     struct Impl;

@@ -1,5 +1,5 @@
-// Rows read ahead on other threads and connections (in parts of row ids, with their
-// calculated fields) open a dataset exactly as a plain open does; a file written in
+// Rows read ahead on another thread and connection (with their calculated fields)
+// open a dataset exactly as a plain open does; a file written in
 // between is read again; and packets formatted by several threads keep every row,
 // its order, its change-log state and the first refused value.
 #include <gtest/gtest.h>
@@ -24,8 +24,8 @@ std::vector<std::vector<Value>> Rows(ClientDataSet& ds) {
     return out;
 }
 
-// 600 rows whose ids (the row ids) are spread over 150,000, so that a read ahead
-// splits them into parts; texts with Polish letters and nulls.
+// 600 rows whose ids (the row ids) are spread over 150,000, in an order the index
+// puts otherwise; texts with Polish letters and nulls.
 struct Noty {
     qz::test::TempFolder tmp;
     Noty() {
@@ -68,7 +68,7 @@ struct Noty {
 
 }  // namespace
 
-TEST(ClientDataSetReadAhead, PartsReadAheadOpenAsAPlainOpenAndApplyToTheirRows) {
+TEST(ClientDataSetReadAhead, RowsReadAheadOpenAsAPlainOpenAndApplyToTheirRows) {
     Noty n;
     db::Table plainTable, aheadTable;
     ClientDataSet plain, ahead;
@@ -80,27 +80,25 @@ TEST(ClientDataSetReadAhead, PartsReadAheadOpenAsAPlainOpenAndApplyToTheirRows) 
     const auto expected = Rows(plain);
     ASSERT_EQ(expected.size(), 600u);
 
-    for (int pieces : {1, 3}) {
-        for (bool calculate : {false, true}) {
-            SCOPED_TRACE(std::to_string(pieces) + (calculate ? " calculated" : ""));
-            ahead.Close();
-            aheadTable.Close();
-            Noty::Declare(ahead, plainTable);
-            TableReadAhead read(ahead, n.tmp.Str(), "Noty.db", "DOWODX", pieces, calculate);
-            aheadTable.Open(n.tmp.Str(), "Noty.db");
-            aheadTable.SetIndexName("DOWODX");
-            ahead.SetTable(&aheadTable);
-            ahead.OpenTaking(read);
-            EXPECT_EQ(Rows(ahead), expected);
-            ahead.Close();
-            ahead.ClearFields();
-        }
+    for (bool calculate : {false, true}) {
+        SCOPED_TRACE(calculate ? "calculated" : "plain");
+        ahead.Close();
+        aheadTable.Close();
+        Noty::Declare(ahead, plainTable);
+        TableReadAhead read(ahead, n.tmp.Str(), "Noty.db", "DOWODX", calculate);
+        aheadTable.Open(n.tmp.Str(), "Noty.db");
+        aheadTable.SetIndexName("DOWODX");
+        ahead.SetTable(&aheadTable);
+        ahead.OpenTaking(read);
+        EXPECT_EQ(Rows(ahead), expected);
+        ahead.Close();
+        ahead.ClearFields();
     }
 
-    // The rows keep their row ids: an edit of the last part's row reaches its row.
+    // The rows keep their row ids: an edit of the last row reaches its row.
     Noty::Declare(ahead, plainTable);
     {
-        TableReadAhead read(ahead, n.tmp.Str(), "Noty.db", "DOWODX", 3, true);
+        TableReadAhead read(ahead, n.tmp.Str(), "Noty.db", "DOWODX", true);
         aheadTable.Close();
         aheadTable.Open(n.tmp.Str(), "Noty.db");
         aheadTable.SetIndexName("DOWODX");
@@ -125,7 +123,7 @@ TEST(ClientDataSetReadAhead, FileWrittenMeanwhileIsReadAgainAndFailuresAreThePla
     t.Open(n.tmp.Str(), "Noty.db");
     Noty::Declare(ds, t);
     {
-        TableReadAhead read(ds, n.tmp.Str(), "Noty.db", "DOWODX", 3, true);
+        TableReadAhead read(ds, n.tmp.Str(), "Noty.db", "DOWODX", true);
         // Another connection adds a row, before or after the rows were read ahead.
         db::Table other;
         other.Open(n.tmp.Str(), "Noty.db");
@@ -143,7 +141,7 @@ TEST(ClientDataSetReadAhead, FileWrittenMeanwhileIsReadAgainAndFailuresAreThePla
     // A read ahead that failed (no such file) leaves the dataset to read its own table.
     ds.Close();
     {
-        TableReadAhead read(ds, n.tmp.Str(), "Brak.db", "DOWODX", 2, true);
+        TableReadAhead read(ds, n.tmp.Str(), "Brak.db", "DOWODX", true);
         ds.OpenTaking(read);
     }
     EXPECT_EQ(ds.RecordCount(), 601);
