@@ -99,28 +99,25 @@ bool IsBlankValue(const QVariant& v) { return v.isNull() || v.toString().trimmed
 
 qz::xport::GridTable AnalysisGridTable(const GridView& grid) {
     const qz::ui::GridModel& m = grid.Model();
-    if (!m.Source()) return {};
+    const QAbstractItemModel* source = m.Source();
+    if (!source) return {};
     std::vector<int> columns;
     const auto& cols = m.Columns();
     for (int c = 0; c < static_cast<int>(cols.size()); ++c)
         if (!grid.View()->isColumnHidden(c)) columns.push_back(cols[c].source);
-    // The rows come out in source order; they are put back in the order shown.
-    const std::vector<int>& shown = m.VisibleSourceRows();
-    std::vector<char> visible(m.Source()->rowCount(), 0);
-    for (int r : shown)
-        if (r >= 0 && r < static_cast<int>(visible.size())) visible[r] = 1;
-    qz::xport::GridTable inSourceOrder = qz::xport::TableFromModel(
-        *m.Source(), columns, [&](int row) { return row < static_cast<int>(visible.size()) && visible[row]; });
-    std::vector<int> position(visible.size(), -1);
-    int next = 0;
-    for (int r = 0; r < static_cast<int>(visible.size()); ++r)
-        if (visible[r]) position[r] = next++;
     qz::xport::GridTable table;
-    table.captions = std::move(inSourceOrder.captions);
-    table.rows.reserve(shown.size());
-    for (int r : shown)
-        if (r >= 0 && r < static_cast<int>(position.size()) && position[r] >= 0)
-            table.rows.push_back(std::move(inSourceOrder.rows[position[r]]));
+    for (int c : columns)
+        table.captions.push_back(source->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString().toStdString());
+    // The source rows in the order shown (group rows have none).
+    const int count = source->rowCount();
+    table.rows.reserve(m.VisibleSourceRows().size());
+    for (int r : m.VisibleSourceRows()) {
+        if (r < 0 || r >= count) continue;
+        std::vector<qz::xport::GridCell> row;
+        row.reserve(columns.size());
+        for (int c : columns) row.push_back(qz::xport::CellAt(*source, source->index(r, c)));
+        table.rows.push_back(std::move(row));
+    }
     return table;
 }
 

@@ -4,10 +4,7 @@
 
 #include <QAction>
 #include <QMenu>
-#include <QHeaderView>
-#include <QTabWidget>
 #include <QTableView>
-#include <QTreeView>
 #include <QTimer>
 #include <QToolBar>
 
@@ -22,7 +19,6 @@
 #include "platform/os/Registry.h"
 #include "platform/os/TextFile.h"
 #include "platform/ui/DialogPort.h"
-#include "platform/ui/Grid.h"
 #include "platform/ui/Skins.h"
 #include "warehouse/MagDataModule.h"
 #include "warehouse/MagDocumentAnalysis.h"

@@ -7,8 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/export/GridExport.h"
-
 namespace qz::data {
 class ClientDataSet;
 }

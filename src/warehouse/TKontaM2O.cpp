@@ -25,7 +25,6 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
-#include <sstream>
 
 #include "core/DataModule.h"
 #include "core/MainToolsDisplay.h"
@@ -42,6 +41,7 @@
 #include "warehouse/GoodsExtras.h"
 #include "warehouse/MagDataModule.h"
 #include "warehouse/MagMainCommands.h"
+#include "warehouse/MagSearch.h"
 #include "warehouse/MagTyp.h"
 #include "warehouse/WarehouseTables.h"
 
@@ -714,8 +714,7 @@ void TKontaM2O::ZapiszClick() {
     const std::string symbol = g.FieldByName("SYMBOL").AsString();
     Szukaj->clear();
     search_.clear();
-    SetTab(tab_ == AllTab ? AllTab : tab_);
-    ApplyFilter();
+    SetTab(tab_);
     PositionOn(symbol);
     std::string vat = Vat->currentText().left(2).toStdString();
     if (vat.empty()) vat = "00";
@@ -734,17 +733,15 @@ void TKontaM2O::ZapiszClick() {
     g.FieldByName("JM").SetAsString(Jm->text().toStdString());
     g.FieldByName("PKWIU").SetAsString(Pkwiu->text().toStdString());
     g.Post();
-    if (g.ChangeCount() > 0) g.ApplyUpdates();
+    // A row the table refuses is told and stays in the change log.
+    qz::core::ApplyAndReport(g, files::Goods);
     if (name != nameAtStart_) {
         if (!phrases_) {
             phrases_ = std::make_unique<qz::shared::PhraseList>();
             phrases_->Open(YearFolder());
         }
-        std::istringstream words(qz::core::BlankOutCharSet(name));
-        std::string word;
         bool added = false;
-        while (words >> word)
-            if (QString::fromStdString(word).size() > 5) added |= phrases_->Add(word);
+        for (const std::string& word : DescriptionPhraseWords(name)) added |= phrases_->Add(word);
         if (added) phrases_->Save(YearFolder());
     }
     EndEditing();

@@ -398,3 +398,39 @@ TEST_F(MagCatalogue, NamePhrasesWhileTypingAndTheAddButton) {
     EXPECT_EQ(std::find(all.begin(), all.end(), "ŻÓŁW"), all.end()) << "a word of 5 characters or fewer stays out";
     form.reject();
 }
+
+// An edit or a deletion the table refuses (the goods went from the file behind the
+// catalogue's back) is told, and the change stays in the change log.
+TEST_F(MagCatalogue, RefusedSaveAndDeletionAreReported) {
+    OpenYear(3);
+    qz::warehouse::Mag().CatalogueOpenMode = 0;
+    AddGoods("ZOLW1", 0, 0);
+    AddGoods("ZOLW2", 0, 0);
+    auto removeBehind = [&](const char* symbol) {
+        Table t;
+        t.Open(Year("WZOR", 2019).string(), "Kontab.db");
+        ASSERT_TRUE(t.FindKey({Value(symbol)}));
+        t.Delete();
+    };
+    auto& g = Dm().cdsKontaM;
+    qz::test::ScriptedMessages messages;
+    TKontaM2O form;
+
+    ASSERT_TRUE(g.Locate("SYMBOL", {Value("ZOLW1")}));
+    form.EdytujClick();
+    removeBehind("ZOLW1");
+    form.Nazwa->setText("ŻÓŁW ZIELONY");
+    messages.ExpectContaining(MessageKind::WarningOk, "Nie zapisano w zbiorze Kontab.db zmian w 1 wierszach");
+    form.ZapiszClick();
+    EXPECT_EQ(g.ChangeCount(), 1) << "the refused edit stays to be mended";
+    EXPECT_FALSE(form.Editing());
+
+    ASSERT_TRUE(g.Locate("SYMBOL", {Value("ZOLW2")}));
+    removeBehind("ZOLW2");
+    messages.AnswerYes(MessageKind::WarningYesNo);
+    messages.ExpectContaining(MessageKind::WarningOk, "Nie zapisano w zbiorze Kontab.db zmian w 2 wierszach");
+    EXPECT_TRUE(form.KasujClick());
+    EXPECT_EQ(g.ChangeCount(), 2);
+    g.CancelUpdates();
+    form.reject();
+}
