@@ -20,11 +20,13 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <optional>
 
 #include "core/SharedProcedures.h"
 #include "core/WorkingContext.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/os/Paths.h"
+#include "platform/os/Text.h"
 #include "platform/os/TextFile.h"
 #include "platform/ui/Application.h"
 #include "shared/DateRange.h"
@@ -49,8 +51,8 @@ enum class SectionKind { Variant, Identification, Limited, Combined, Memos, Goin
 
 struct MemoDef {
     const char* field;
-    const char* name;  // after "cxDBMemo"
-    const char* label;
+    const char* memo;  // the editor's object name
+    std::string label;
 };
 struct SectionDef {
     const char* name;
@@ -64,70 +66,55 @@ struct PageDef {
     const char* item;          // "P_5", annex 6 "P_4"
 };
 
-const MemoDef kOpis{"OpisZagrKontDzial", "OpisZagrKontDzial", "C  Opis okoliczności zagrażających kontynuacji działalności"};
-const MemoDef kDodInfo{"DodInfo", "DodInfo", "Dodatkowe informacje i objaśnienia"};
+// The threat's description; its label takes the going-concern item in front ("P_5" + "C  ...").
+const MemoDef kOpis{"OpisZagrKontDzial", "cxDBMemoOpisZagrKontDzial", "C  Opis okoliczności zagrażających kontynuacji działalności"};
+const MemoDef kDodInfo{"DodInfo", "cxDBMemoDodInfo", "Dodatkowe informacje i objaśnienia"};
 
-std::vector<MemoDef> PolicyMemos(const char* p) {
-    const std::string x = p;
-    static std::map<std::string, std::vector<std::string>> labels;  // keeps the texts alive
-    auto& l = labels[x];
-    if (l.empty()) {
-        l = {x + "A  Metody wyceny aktywów i pasywów (także amortyzacji)",
-             x + "B  Ustalenie wyniku finansowego",
-             x + "C  Sposób sporządzenia sprawozdania finansowego",
-             x + "D  Pozostałe zasady (polityki) rachunkowości"};
-    }
-    return {{"MetodaWycen", "MetodaWycen", l[0].c_str()},
-            {"UstWynFinans", "UstWynFinans", l[1].c_str()},
-            {"SposSporzSpraw", "SposSporzSpraw", l[2].c_str()},
-            {"POolitRach", "POolitRach", l[3].c_str()}};
+std::vector<MemoDef> PolicyMemos(const std::string& p) {
+    return {{"MetodaWycen", "cxDBMemoMetodaWycen", p + "A  Metody wyceny aktywów i pasywów (także amortyzacji)"},
+            {"UstWynFinans", "cxDBMemoUstWynFinans", p + "B  Ustalenie wyniku finansowego"},
+            {"SposSporzSpraw", "cxDBMemoSposSporzSpraw", p + "C  Sposób sporządzenia sprawozdania finansowego"},
+            {"POolitRach", "cxDBMemoPOolitRach", p + "D  Pozostałe zasady (polityki) rachunkowości"}};
 }
 
 const PageDef& PageOf(Annex annex) {
-    static const PageDef other{{{"LayRZiS", SectionKind::Variant, "", {}},
-                                {"LayP_1", SectionKind::Identification, "", {}},
-                                {"LayP_2", SectionKind::Limited, "", {}},
+    // Every page opens with the variant, the identification and the limited existence.
+    static const SectionDef variant{"LayRZiS", SectionKind::Variant, "", {}};
+    static const SectionDef identification{"LayP_1", SectionKind::Identification, "", {}};
+    static const SectionDef limited{"LayP_2", SectionKind::Limited, "", {}};
+    static const SectionDef goingConcern5{"LayP_5", SectionKind::GoingConcern, "", {kOpis}};
+    static const SectionDef notes{"Lay_DodInfo", SectionKind::Notes, "Dodatkowe informacje i objaśnienia", {kDodInfo}};
+    static const SectionDef incomeTax{"LayPodDoch", SectionKind::IncomeTax, "Rozliczenie podatku dochodowego", {}};
+    // Annexes 4 and 5 differ only in their P_4 section.
+    auto microOrSmall = [&](SectionDef p4) {
+        return PageDef{{variant, identification, limited, std::move(p4), goingConcern5,
+                        {"LayP_6", SectionKind::Memos, "P_6    Zasady (polityka) rachunkowości", PolicyMemos("P_6")},
+                        notes, incomeTax},
+                       "LayP_5", "P_5"};
+    };
+    static const PageDef other{{variant, identification, limited,
                                 {"LayP_4", SectionKind::Combined, "", {}},
-                                {"LayP_5", SectionKind::GoingConcern, "", {kOpis}},
+                                goingConcern5,
                                 {"LayP_6", SectionKind::Merger, "",
-                                 {{"MetRozlPolacz", "MetRozlPolacz", "P_6B  Metoda rozliczenia połączenia"}}},
+                                 {{"MetRozlPolacz", "cxDBMemoMetRozlPolacz", "P_6B  Metoda rozliczenia połączenia"}}},
                                 {"LayP_7", SectionKind::Memos, "P_7    Zasady (polityka) rachunkowości", PolicyMemos("P_7")},
-                                {"Lay_DodInfo", SectionKind::Notes, "Dodatkowe informacje i objaśnienia", {kDodInfo}}},
+                                notes},
                                "LayP_5", "P_5"};
-    static const PageDef micro{
-        {{"LayRZiS", SectionKind::Variant, "", {}},
-         {"LayP_1", SectionKind::Identification, "", {}},
-         {"LayP_2", SectionKind::Limited, "", {}},
-         {"LayP_4", SectionKind::Memos, "P_4    Zasady rachunkowości jednostki mikro i wybrane uproszczenia",
-          {{"ZasadyRach", "ZasadyRach", "P_4  Zasady rachunkowości i wybrane uproszczenia"}}},
-         {"LayP_5", SectionKind::GoingConcern, "", {kOpis}},
-         {"LayP_6", SectionKind::Memos, "P_6    Zasady (polityka) rachunkowości", PolicyMemos("P_6")},
-         {"Lay_DodInfo", SectionKind::Notes, "Dodatkowe informacje i objaśnienia", {kDodInfo}},
-         {"LayPodDoch", SectionKind::IncomeTax, "Rozliczenie podatku dochodowego", {}}},
-        "LayP_5", "P_5"};
-    static const PageDef small{
-        {{"LayRZiS", SectionKind::Variant, "", {}},
-         {"LayP_1", SectionKind::Identification, "", {}},
-         {"LayP_2", SectionKind::Limited, "", {}},
-         {"LayP_4", SectionKind::Memos, "P_4    Uproszczenia stosowane przez jednostkę małą",
-          {{"ZasadyUproszczen", "ZastUproszczen", "P_4  Zastosowane uproszczenia"}}},
-         {"LayP_5", SectionKind::GoingConcern, "", {kOpis}},
-         {"LayP_6", SectionKind::Memos, "P_6    Zasady (polityka) rachunkowości", PolicyMemos("P_6")},
-         {"Lay_DodInfo", SectionKind::Notes, "Dodatkowe informacje i objaśnienia", {kDodInfo}},
-         {"LayPodDoch", SectionKind::IncomeTax, "Rozliczenie podatku dochodowego", {}}},
-        "LayP_5", "P_5"};
+    static const PageDef micro = microOrSmall(
+        {"LayP_4", SectionKind::Memos, "P_4    Zasady rachunkowości jednostki mikro i wybrane uproszczenia",
+         {{"ZasadyRach", "cxDBMemoZasadyRach", "P_4  Zasady rachunkowości i wybrane uproszczenia"}}});
+    static const PageDef small = microOrSmall(
+        {"LayP_4", SectionKind::Memos, "P_4    Uproszczenia stosowane przez jednostkę małą",
+         {{"ZasadyUproszczen", "cxDBMemoZastUproszczen", "P_4  Zastosowane uproszczenia"}}});
     static const PageDef nonProfit{
-        {{"LayRZiS", SectionKind::Variant, "", {}},
-         {"LayP_1", SectionKind::Identification, "", {}},
-         {"LayP_2", SectionKind::Limited, "", {}},
+        {variant, identification, limited,
          {"LayP_4", SectionKind::GoingConcern, "", {kOpis}},
          {"LayP_5", SectionKind::Memos, "P_5    Zasady (polityka) rachunkowości",
-          {{"ZasadyRachunk", "ZasadyRachunk", "P_5A  Zasady rachunkowości, gdy ustawa pozostawia wybór"},
-           {"MetodaWycen", "MetodaWycen", "P_5B  Metody wyceny aktywów i pasywów (także amortyzacji)"},
-           {"SposSporzSpraw", "SposSporzSpraw", "P_5C  Sposób sporządzenia sprawozdania finansowego"},
-           {"POolitRach", "POolitRach", "P_5D  Pozostałe zasady (polityki) rachunkowości"}}},
-         {"Lay_DodInfo", SectionKind::Notes, "Dodatkowe informacje i objaśnienia", {kDodInfo}},
-         {"LayPodDoch", SectionKind::IncomeTax, "Rozliczenie podatku dochodowego", {}}},
+          {{"ZasadyRachunk", "cxDBMemoZasadyRachunk", "P_5A  Zasady rachunkowości, gdy ustawa pozostawia wybór"},
+           {"MetodaWycen", "cxDBMemoMetodaWycen", "P_5B  Metody wyceny aktywów i pasywów (także amortyzacji)"},
+           {"SposSporzSpraw", "cxDBMemoSposSporzSpraw", "P_5C  Sposób sporządzenia sprawozdania finansowego"},
+           {"POolitRach", "cxDBMemoPOolitRach", "P_5D  Pozostałe zasady (polityki) rachunkowości"}}},
+         notes, incomeTax},
         "LayP_4", "P_4"};
     switch (annex) {
         case Annex::Other: return other;
@@ -283,14 +270,9 @@ public:
                 rec_[field] = Value(t);
                 continue;
             }
-            std::string n = t;
-            for (char& ch : n)
-                if (ch == ',') ch = '.';
-            n.erase(std::remove(n.begin(), n.end(), ' '), n.end());
-            try {
-                rec_[field] = n.empty() ? Value() : Value(std::stod(n));
-            } catch (const std::exception&) {
-            }
+            // An unreadable amount leaves the stored one (leaving the edit shows it again).
+            if (t.empty()) rec_[field] = Value();
+            else if (const auto v = qz::os::ParseAmount(t)) rec_[field] = Value(*v);
         }
         for (auto& [field, group] : radios_)
             if (group->checkedId() >= 0) rec_[field] = Value(group->checkedId());
@@ -407,10 +389,15 @@ public:
         if (auto* amount = qobject_cast<QLineEdit*>(watched); amount && amount->property("incomeTax").toBool()) {
             if (event->type() == QEvent::FocusIn) {
                 amount->setText(EditedAmount(amount->text()));
+                amount->setProperty("enteredText", amount->text());
             } else if (event->type() == QEvent::FocusOut) {
-                bool ok = false;
-                const double v = EditedAmount(amount->text()).replace(',', '.').toDouble(&ok);
-                if (ok) amount->setText(ShownAmount(v));
+                std::optional<double> v = qz::os::ParseAmount(amount->text().toStdString());
+                // An unreadable amount gets back the one the edit held when it was entered.
+                if (!v && !amount->text().trimmed().isEmpty()) {
+                    amount->setText(amount->property("enteredText").toString());
+                    v = qz::os::ParseAmount(amount->text().toStdString());
+                }
+                if (v) amount->setText(ShownAmount(*v));
             }
             return false;
         }
@@ -476,7 +463,7 @@ QPlainTextEdit* AddMemo(IntroPage& s, QVBoxLayout* body, const MemoDef& m) {
     auto* label = new QLabel(Q(m.label));
     body->addWidget(label);
     auto* memo = new QPlainTextEdit;
-    memo->setObjectName(Q(std::string("cxDBMemo") + m.name));
+    memo->setObjectName(m.memo);
     memo->setTabChangesFocus(true);
     memo->setPlainText(Q(s.Text(m.field)));
     if (std::string(m.field) == "UstWynFinans" || std::string(m.field) == "ZasadyRach")
@@ -525,6 +512,15 @@ QLineEdit* AddEdit(IntroPage& s, QFormLayout* form, const char* name, const char
     form->addRow(Q(label), e);
     if (field) s.edits_[field] = e;
     return e;
+}
+
+// What is typed into a register-number edit turns upper case, the caret kept.
+void KeepUpperCase(QLineEdit* e) {
+    QObject::connect(e, &QLineEdit::textEdited, e, [e](const QString& t) {
+        const int pos = e->cursorPosition();
+        e->setText(t.toUpper());
+        e->setCursorPosition(pos);
+    });
 }
 
 void BuildSection(IntroPage& s, QVBoxLayout* page, const SectionDef& def) {
@@ -580,11 +576,7 @@ void BuildSection(IntroPage& s, QVBoxLayout* page, const SectionDef& def) {
             if (annex == Annex::Other) {
                 auto* pkd = AddEdit(s, form, "cxPKD", "PKD", "P_1C  Kod PKD działalności podstawowej", s.Text("PKD"));
                 pkd->setMaxLength(5);
-                QObject::connect(pkd, &QLineEdit::textEdited, pkd, [pkd](const QString& t) {
-                    const int pos = pkd->cursorPosition();
-                    pkd->setText(t.toUpper());
-                    pkd->setCursorPosition(pos);
-                });
+                KeepUpperCase(pkd);
                 nip = AddEdit(s, form, "cxNIP", nullptr, "P_1D  NIP", c.NipDigits);
             } else {
                 nip = AddEdit(s, form, "cxNIP", nullptr,
@@ -596,11 +588,7 @@ void BuildSection(IntroPage& s, QVBoxLayout* page, const SectionDef& def) {
                                                                  : "P_1D  Numer KRS";
             auto* krs = AddEdit(s, form, "cxKRS", "KRS", krsLabel, s.Text("KRS"));
             krs->setMaxLength(12);
-            QObject::connect(krs, &QLineEdit::textEdited, krs, [krs](const QString& t) {
-                const int pos = krs->cursorPosition();
-                krs->setText(t.toUpper());
-                krs->setCursorPosition(pos);
-            });
+            KeepUpperCase(krs);
             if (annex != Annex::Other) s.form_.AddMovingEdit(krs);
             break;
         }
@@ -662,9 +650,7 @@ void BuildSection(IntroPage& s, QVBoxLayout* page, const SectionDef& def) {
             auto* opis = new QVBoxLayout(s.opisItem_);
             opis->setContentsMargins(0, 0, 0, 0);
             MemoDef m = def.memos.front();
-            static const std::string labels[2] = {"P_5C  Opis okoliczności zagrażających kontynuacji działalności",
-                                                  "P_4C  Opis okoliczności zagrażających kontynuacji działalności"};
-            m.label = labels[p == "P_4" ? 1 : 0].c_str();
+            m.label = p + m.label;
             AddMemo(s, opis, m);
             body->addWidget(s.opisItem_);
             s.opisItem_->setVisible(s.Int("ZagrKontDzial") != 0);
@@ -709,7 +695,6 @@ void BuildSection(IntroPage& s, QVBoxLayout* page, const SectionDef& def) {
                 auto* e = AddEdit(s, form, ("cx" + f).c_str(), f.c_str(), labels.at(f), text);
                 e->setProperty("incomeTax", true);
                 e->installEventFilter(&s);
-                s.edits_[f] = e;
                 s.form_.AddMovingEdit(e);
             }
             // Leaving the last amount closes the section.
@@ -764,36 +749,17 @@ std::string ParamEReportFolder() { return qz::os::JoinPath(qz::core::Ctx().Param
 }  // namespace
 
 const std::vector<RequiredMemo>& RequiredMemos(Annex annex) {
-    static const std::vector<RequiredMemo> other = {{"MetRozlPolacz", "cxDBMemoMetRozlPolacz", "LayP_6"},
-                                                    {"MetodaWycen", "cxDBMemoMetodaWycen", "LayP_7"},
-                                                    {"UstWynFinans", "cxDBMemoUstWynFinans", "LayP_7"},
-                                                    {"SposSporzSpraw", "cxDBMemoSposSporzSpraw", "LayP_7"},
-                                                    {"POolitRach", "cxDBMemoPOolitRach", "LayP_7"},
-                                                    {"DodInfo", "cxDBMemoDodInfo", "Lay_DodInfo"}};
-    static const std::vector<RequiredMemo> micro = {{"ZasadyRach", "cxDBMemoZasadyRach", "LayP_4"},
-                                                    {"MetodaWycen", "cxDBMemoMetodaWycen", "LayP_6"},
-                                                    {"UstWynFinans", "cxDBMemoUstWynFinans", "LayP_6"},
-                                                    {"SposSporzSpraw", "cxDBMemoSposSporzSpraw", "LayP_6"},
-                                                    {"POolitRach", "cxDBMemoPOolitRach", "LayP_6"},
-                                                    {"DodInfo", "cxDBMemoDodInfo", "Lay_DodInfo"}};
-    static const std::vector<RequiredMemo> small = {{"ZasadyUproszczen", "cxDBMemoZastUproszczen", "LayP_4"},
-                                                    {"MetodaWycen", "cxDBMemoMetodaWycen", "LayP_6"},
-                                                    {"UstWynFinans", "cxDBMemoUstWynFinans", "LayP_6"},
-                                                    {"SposSporzSpraw", "cxDBMemoSposSporzSpraw", "LayP_6"},
-                                                    {"POolitRach", "cxDBMemoPOolitRach", "LayP_6"},
-                                                    {"DodInfo", "cxDBMemoDodInfo", "Lay_DodInfo"}};
-    static const std::vector<RequiredMemo> nonProfit = {{"ZasadyRachunk", "cxDBMemoZasadyRachunk", "LayP_5"},
-                                                        {"MetodaWycen", "cxDBMemoMetodaWycen", "LayP_5"},
-                                                        {"SposSporzSpraw", "cxDBMemoSposSporzSpraw", "LayP_5"},
-                                                        {"POolitRach", "cxDBMemoPOolitRach", "LayP_5"},
-                                                        {"DodInfo", "cxDBMemoDodInfo", "Lay_DodInfo"}};
-    switch (annex) {
-        case Annex::Other: return other;
-        case Annex::Micro: return micro;
-        case Annex::Small: return small;
-        case Annex::NonProfit: break;
-    }
-    return nonProfit;
+    // Every description memo of the page in its order, but the threat's
+    // description, which the creation does not require.
+    static const auto byAnnex = [] {
+        std::map<Annex, std::vector<RequiredMemo>> out;
+        for (Annex a : kAnnexes)
+            for (const SectionDef& section : PageOf(a).sections)
+                if (section.kind != SectionKind::GoingConcern)
+                    for (const MemoDef& m : section.memos) out[a].push_back({m.field, m.memo, section.name});
+        return out;
+    }();
+    return byAnnex.at(annex);
 }
 
 std::string EReportFileNameOf(Annex annex, const std::string& symbol, const std::string& dateFrom,

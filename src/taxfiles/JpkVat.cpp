@@ -406,7 +406,7 @@ JpkVatOutcome VatRun::Run() {
     } else {
         const std::string fileName = std::filesystem::path(out.xmlPath).filename().string();
         qz::core::ShowInformation(qz::core::JpkCreatedCaption(qz::core::JpkFormKind::Vat),
-                              qz::core::JpkCreatedText(folder, fileName));
+                                  qz::core::JpkCreatedText(folder, fileName));
     }
     return out;
 }

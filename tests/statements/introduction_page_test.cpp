@@ -377,6 +377,23 @@ TEST_F(IntroductionPage, IncomeTaxAmountsAreShownGroupedAndStored) {
     EXPECT_DOUBLE_EQ(Stored(Annex::Micro).at("P_ID_2").AsDouble(), -98765.4);
 }
 
+TEST_F(IntroductionPage, UnreadableIncomeTaxAmountKeepsTheStoredOne) {
+    Record(Annex::Small, {{"P_ID_3", Value(250.0)}});
+    TOBilansMaleZ5 form;
+    qz::test::ShowActive(form);
+    form.findChild<QAbstractButton*>("LayPodDoch")->click();
+    auto* item3 = form.findChild<QLineEdit*>("cxP_ID_3");
+    item3->setFocus();
+    item3->setText("12abc");
+    form.findChild<QLineEdit*>("cxP_ID_4")->setFocus();
+    EXPECT_EQ(item3->text().toStdString(), "250.00");
+    // Still in the edit when the window closes: neither "7" nor anything else is stored.
+    item3->setFocus();
+    item3->setText("7x");
+    form.done(QDialog::Accepted);
+    EXPECT_DOUBLE_EQ(Stored(Annex::Small).at("P_ID_3").AsDouble(), 250.0);
+}
+
 TEST_F(IntroductionPage, DatesFollowTheSystemOrderAndAreStoredYearFirst) {
     for (bool ymd : {true, false}) {
         SCOPED_TRACE(ymd);

@@ -24,13 +24,13 @@
 #include "platform/os/Registry.h"
 #include "platform/report/Report.h"
 #include "shared/DateRangeDialog.h"
-#include "shared/TORokH.h"
 #include "statements/BalanceFrame.h"
 #include "statements/BalanceTables.h"
 #include "statements/EReportSchema.h"
 #include "statements/IntroductionPage.h"
 #include "statements/TOrzis.h"
 #include "statements/TOBilans.h"
+#include "FirstStart.h"
 #include "support/QtApp.h"
 #include "support/ScriptedUi.h"
 #include "support/TempFolder.h"
@@ -55,35 +55,38 @@ void AddEntry(const std::string& year, int id, const char* debit, const char* cr
     t.Post();
 }
 
-TEST(EReportRoad, Annex1FromTheMainWindowImportsPrintsAndKeepsItsAmounts) {
-    qz::test::EnsureApplication();
-    QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland));
+// The program on an empty program folder; the printouts are kept instead of previewed.
+class EReportRoad : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qz::test::EnsureApplication();
+        QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland));
+        qz::os::Registry::SetFile((folder / "registry.ini").string());
+        qz::os::SetProgramFolder(folder.Str());
+        qz::core::ResetContext();
+        qz::statements::ResetFormUnits();
+        qz::core::SetStartupServices(&services);
+        qz::core::SetLauncher(&launcher);
+        qz::report::Report::SetPreviewHook([this](const qz::report::Document& d, QWidget*) { shown.push_back(d); });
+    }
+    void TearDown() override {
+        qz::report::Report::SetPreviewHook({});
+        qz::core::SetLauncher(nullptr);
+        qz::core::SetStartupServices(nullptr);
+        QLocale::setDefault(QLocale::c());
+    }
+
     qz::test::TempFolder folder;
-    qz::os::Registry::SetFile((folder / "registry.ini").string());
-    qz::os::SetProgramFolder(folder.Str());
-    qz::core::ResetContext();
-    qz::statements::ResetFormUnits();
     qz::apps::QzStartupServices services;
-    qz::core::SetStartupServices(&services);
     qz::apps::QzLauncher launcher;
-    qz::core::SetLauncher(&launcher);
     std::vector<qz::report::Document> shown;
-    qz::report::Report::SetPreviewHook([&](const qz::report::Document& d, QWidget*) { shown.push_back(d); });
+};
+
+TEST_F(EReportRoad, Annex1FromTheMainWindowImportsPrintsAndKeepsItsAmounts) {
     {
         qz::test::ScriptedMessages messages;
         qz::test::ScriptedDialogs dialogs;
-        dialogs.ExpectForm("qz::companies::TOPaswH", [](QDialog& dlg) {
-            qz::core::Ctx().OperatorCode = "00";
-            dlg.accept();
-            return 1;
-        });
-        dialogs.ExpectForm("qz::shared::TORokH", [](QDialog& dlg) {
-            auto& r = dynamic_cast<qz::shared::TORokH&>(dlg);
-            r.OKBtn->click();
-            return r.result();
-        });
-        messages.ExpectContaining(MessageKind::WarningYesNo, "Wybierz systemowy plan kont", true);
-        messages.Expect(MessageKind::WarningOk, "Pierwsze uruchomienie.");
+        qz::test::ExpectFirstStart(messages, dialogs);
         qz::core::TfrmMain window;
         ASSERT_FALSE(window.TerminationRequested());
         auto& c = qz::core::Ctx();
@@ -168,10 +171,6 @@ TEST(EReportRoad, Annex1FromTheMainWindowImportsPrintsAndKeepsItsAmounts) {
         messages.AnswerNo(MessageKind::InformationYesNo);
         window.close();
     }
-    qz::report::Report::SetPreviewHook({});
-    qz::core::SetLauncher(nullptr);
-    qz::core::SetStartupServices(nullptr);
-    QLocale::setDefault(QLocale::c());
 }
 
 // The company's identification and address as the e-report needs them.
@@ -206,35 +205,11 @@ void CompleteCompany(const std::string& year) {
     p.Post();
 }
 
-TEST(EReportRoad, Annexes1And4WriteValidFilesFromTheMainWindow) {
-    qz::test::EnsureApplication();
-    QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland));
-    qz::test::TempFolder folder;
-    qz::os::Registry::SetFile((folder / "registry.ini").string());
-    qz::os::SetProgramFolder(folder.Str());
-    qz::core::ResetContext();
-    qz::statements::ResetFormUnits();
-    qz::apps::QzStartupServices services;
-    qz::core::SetStartupServices(&services);
-    qz::apps::QzLauncher launcher;
-    qz::core::SetLauncher(&launcher);
-    int printed = 0;
-    qz::report::Report::SetPreviewHook([&](const qz::report::Document&, QWidget*) { ++printed; });
+TEST_F(EReportRoad, Annexes1And4WriteValidFilesFromTheMainWindow) {
     {
         qz::test::ScriptedMessages messages;
         qz::test::ScriptedDialogs dialogs;
-        dialogs.ExpectForm("qz::companies::TOPaswH", [](QDialog& dlg) {
-            qz::core::Ctx().OperatorCode = "00";
-            dlg.accept();
-            return 1;
-        });
-        dialogs.ExpectForm("qz::shared::TORokH", [](QDialog& dlg) {
-            auto& r = dynamic_cast<qz::shared::TORokH&>(dlg);
-            r.OKBtn->click();
-            return r.result();
-        });
-        messages.ExpectContaining(MessageKind::WarningYesNo, "Wybierz systemowy plan kont", true);
-        messages.Expect(MessageKind::WarningOk, "Pierwsze uruchomienie.");
+        qz::test::ExpectFirstStart(messages, dialogs);
         qz::core::TfrmMain window;
         ASSERT_FALSE(window.TerminationRequested());
         auto& c = qz::core::Ctx();
@@ -302,14 +277,10 @@ TEST(EReportRoad, Annexes1And4WriteValidFilesFromTheMainWindow) {
             EXPECT_NE(xml.find("Zasady zgodne z ustawą – opis"), std::string::npos) << xml;
             EXPECT_NE(xml.find("Gdańsk"), std::string::npos);
         }
-        EXPECT_GE(printed, 4);
+        EXPECT_GE(shown.size(), 4u);
         messages.AnswerNo(MessageKind::InformationYesNo);
         window.close();
     }
-    qz::report::Report::SetPreviewHook({});
-    qz::core::SetLauncher(nullptr);
-    qz::core::SetStartupServices(nullptr);
-    QLocale::setDefault(QLocale::c());
 }
 
 }  // namespace

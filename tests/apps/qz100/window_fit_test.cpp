@@ -66,6 +66,7 @@
 #include "statements/TOrzis.h"
 #include "taxfiles/TJPK_KR_O.h"
 #include "taxfiles/TOPit5H.h"
+#include "FirstStart.h"
 #include "support/QtApp.h"
 #include "support/ScriptedUi.h"
 #include "support/TempFolder.h"
@@ -140,18 +141,7 @@ TEST(WindowFit, EveryFormFitsA1366x768Screen) {
     qz::core::SetStartupServices(&services);
     qz::test::ScriptedMessages messages;
     qz::test::ScriptedDialogs dialogs;
-    dialogs.ExpectForm("qz::companies::TOPaswH", [](QDialog& dlg) {
-        qz::core::Ctx().OperatorCode = "00";
-        dlg.accept();
-        return 1;
-    });
-    dialogs.ExpectForm("qz::shared::TORokH", [](QDialog& dlg) {
-        auto& r = dynamic_cast<qz::shared::TORokH&>(dlg);
-        r.OKBtn->click();
-        return r.result();
-    });
-    messages.ExpectContaining(MessageKind::WarningYesNo, "Wybierz systemowy plan kont", true);
-    messages.ExpectContaining(MessageKind::WarningOk, "Program wczyta domyślną firmę");
+    qz::test::ExpectFirstStart(messages, dialogs);
     {
         qz::core::TfrmMain window;
         ASSERT_FALSE(window.TerminationRequested());
