@@ -59,11 +59,6 @@ constexpr SummaryLine kSummaryLines[] = {
 constexpr const char* kAmount = "# ##0.00";
 constexpr const char* kQuantity = "# ##0.000";
 
-std::string NoBlanks(std::string s) {
-    s.erase(std::remove(s.begin(), s.end(), ' '), s.end());
-    return s;
-}
-
 // The goods' name, unit and VAT code; a missing goods may be added as "(2)" + symbol.
 GoodsInfo LookupGoods(qz::data::ClientDataSet& goods, const std::string& symbol, double price) {
     GoodsInfo g;
@@ -314,8 +309,8 @@ void TOAnalitM::OKBtnClick() {
             QApplication::restoreOverrideCursor();
         }
     } restore{this, nullptr};
-    c.AccountFrom = NoBlanks(cxEdit1->text().toStdString());
-    c.AccountTo = NoBlanks(cxEdit2->text().toStdString());
+    c.AccountFrom = qz::core::RemoveSpaces(cxEdit1->text().toStdString());
+    c.AccountTo = qz::core::RemoveSpaces(cxEdit2->text().toStdString());
     if (c.AccountTo.empty() || c.AccountTo < c.AccountFrom) c.AccountTo = AllGoodsTo;
     if (goodsOpen) {
         goods.DisableControls();
