@@ -176,10 +176,13 @@ TOAnalitM::TOAnalitM(QWidget* parent) : QDialog(parent) {
     cxEdit1->setObjectName("cxEdit1");
     cxEdit2 = new QLineEdit(QString::fromStdString(c.AccountTo), this);
     cxEdit2->setObjectName("cxEdit2");
-    range->addWidget(new QLabel("&1 Od", this));
-    range->addWidget(cxEdit1);
-    range->addWidget(new QLabel("&2 Do", this));
-    range->addWidget(cxEdit2);
+    // Alt+1 and Alt+2 reach the two edits.
+    for (auto [caption, edit] : {std::pair{"&1 Od", cxEdit1}, {"&2 Do", cxEdit2}}) {
+        auto* label = new QLabel(caption, this);
+        label->setBuddy(edit);
+        range->addWidget(label);
+        range->addWidget(edit);
+    }
     lay->addLayout(range);
     // The turnover group: the summary's sums and balances.
     auto* turnover = new QGroupBox(c.PricesGross ? "Obroty-(BRUTTO)" : "Obroty-(NETTO)", this);

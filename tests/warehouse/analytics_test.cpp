@@ -362,6 +362,11 @@ TEST_F(MagAnalyticsWindow, SymbolRangeEdits) {
     EXPECT_EQ(form.cxEdit2->text(), AllGoodsTo);
     EXPECT_EQ(c.AccountFrom, "K");
     EXPECT_EQ(c.AccountTo, AllGoodsTo);
+    // The labels' Alt+1 and Alt+2 lead to the edits.
+    std::map<QString, QWidget*> buddies;
+    for (QLabel* l : form.findChildren<QLabel*>()) buddies[l->text()] = l->buddy();
+    EXPECT_EQ(buddies["&1 Od"], form.cxEdit1);
+    EXPECT_EQ(buddies["&2 Do"], form.cxEdit2);
 }
 
 }  // namespace
