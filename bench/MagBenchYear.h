@@ -1,9 +1,12 @@
 #pragma once
 // The warehouse year the benchmarks work in: a fresh company BENCH, year 2019,
 // under the temporary folder `rootName`; returns the year folder, made.
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
+#include "platform/db/Table.h"
+#include "platform/db/Value.h"
 #include "platform/os/Paths.h"
 #include "warehouse/MagTyp.h"
 
@@ -21,4 +24,33 @@ inline std::string MagBenchYear(const char* rootName) {
     const std::string y = qz::warehouse::YearFolder();
     qz::os::MakeFolders(y);
     return y;
+}
+
+// The number of benchmark document d (1-based): every third an issue ("10-"), the
+// others receipts ("20-"), spread over the twelve months.
+inline std::string MagBenchDocument(int d) {
+    char dowod[16];
+    std::snprintf(dowod, sizeof dowod, "%s-%02d-%05d", d % 3 == 0 ? "10" : "20", d % 12 + 1, d);
+    return dowod;
+}
+
+// Appends the four lines of document d dated `date` (a transaction open on
+// `lines`): 2,000 goods at five prices, 3 received or 1 issued of each.
+inline void AppendMagBenchLines(qz::db::Table& lines, int d, const std::string& date) {
+    using qz::db::Value;
+    const bool issue = d % 3 == 0;
+    const std::string dowod = MagBenchDocument(d);
+    for (int e = 0; e < 4; ++e) {
+        char symbol[16];
+        std::snprintf(symbol, sizeof symbol, "TOWAR%04d", (d * 7 + e * 13) % 2000);
+        lines.Append();
+        lines.SetField("IDNOTY", Value((d - 1) * 4 + e + 1));
+        lines.SetField("DOWOD", Value(dowod));
+        lines.SetField("LP", Value(e + 1));
+        lines.SetField("SYMBTOW", Value(symbol));
+        lines.SetField("ILOSC", Value(issue ? 1.0 : 3.0));
+        lines.SetField("CENA", Value(10.0 + (d % 5) * 0.25));
+        lines.SetField("DATA", Value(date));
+        lines.Post();
+    }
 }

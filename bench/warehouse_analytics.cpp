@@ -30,29 +30,15 @@ void PrepareYear() {
         lines.StartTransaction();
         headers.StartTransaction();
         for (int d = 1; d <= 100000; ++d) {
-            const bool issue = d % 3 == 0;
-            char dowod[16], date[16];
-            std::snprintf(dowod, sizeof dowod, "%s-%02d-%05d", issue ? "10" : "20", d % 12 + 1, d);
+            char date[16];
             std::snprintf(date, sizeof date, "2019-%02d-%02d", d % 12 + 1, d % 28 + 1);
             headers.Append();
             headers.SetField("NRLP", Value(d));
-            headers.SetField("DOWOD", Value(dowod));
+            headers.SetField("DOWOD", Value(MagBenchDocument(d)));
             headers.SetField("DATAD", Value(date));
             headers.SetField("KSIEGN", Value(1));
             headers.Post();
-            for (int e = 0; e < 4; ++e) {
-                char symbol[16];
-                std::snprintf(symbol, sizeof symbol, "TOWAR%04d", (d * 7 + e * 13) % 2000);
-                lines.Append();
-                lines.SetField("IDNOTY", Value((d - 1) * 4 + e + 1));
-                lines.SetField("DOWOD", Value(dowod));
-                lines.SetField("LP", Value(e + 1));
-                lines.SetField("SYMBTOW", Value(symbol));
-                lines.SetField("ILOSC", Value(issue ? 1.0 : 3.0));
-                lines.SetField("CENA", Value(10.0 + (d % 5) * 0.25));
-                lines.SetField("DATA", Value(date));
-                lines.Post();
-            }
+            AppendMagBenchLines(lines, d, date);
         }
         headers.Commit();
         lines.Commit();

@@ -4,7 +4,6 @@
 
 #include "MagBenchYear.h"
 
-#include <cstdio>
 #include <filesystem>
 
 #include "platform/db/Table.h"
@@ -16,7 +15,6 @@
 namespace {
 
 using namespace qz::warehouse;
-using qz::db::Value;
 
 void PrepareYear() {
     static bool done = [] {
@@ -25,24 +23,7 @@ void PrepareYear() {
         qz::db::Table lines;
         lines.Open(y, files::Lines);
         lines.StartTransaction();
-        for (int d = 1; d <= 100000; ++d) {
-            const bool issue = d % 3 == 0;
-            char dowod[16];
-            std::snprintf(dowod, sizeof dowod, "%s-%02d-%05d", issue ? "10" : "20", d % 12 + 1, d);
-            for (int e = 0; e < 4; ++e) {
-                char symbol[16];
-                std::snprintf(symbol, sizeof symbol, "TOWAR%04d", (d * 7 + e * 13) % 2000);
-                lines.Append();
-                lines.SetField("IDNOTY", Value((d - 1) * 4 + e + 1));
-                lines.SetField("DOWOD", Value(dowod));
-                lines.SetField("LP", Value(e + 1));
-                lines.SetField("SYMBTOW", Value(symbol));
-                lines.SetField("ILOSC", Value(issue ? 1.0 : 3.0));
-                lines.SetField("CENA", Value(10.0 + (d % 5) * 0.25));
-                lines.SetField("DATA", Value("2019-01-15"));
-                lines.Post();
-            }
-        }
+        for (int d = 1; d <= 100000; ++d) AppendMagBenchLines(lines, d, "2019-01-15");
         lines.Commit();
         return true;
     }();

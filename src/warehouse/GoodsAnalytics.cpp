@@ -8,6 +8,7 @@
 #include <map>
 #include <tuple>
 
+#include "core/DataModule.h"
 #include "core/SharedProcedures.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/db/Table.h"
@@ -161,7 +162,9 @@ AnalyticsResult ComputeAnalytics(const std::vector<AnalyticsLine>& lines, const 
     return r;
 }
 
-void ApplyGoodsFigures(qz::data::ClientDataSet& goods, const AnalyticsResult& result, bool fullRun) {
+bool ApplyGoodsFigures(qz::data::ClientDataSet& goods, const AnalyticsResult& result, bool fullRun) {
+    // Rows a batch's apply refuses stay in the change log and are tried again by
+    // the next one; the last apply reports what is still refused.
     int posts = 0;
     auto posted = [&] {
         if (++posts % 31 == 0 && goods.ChangeCount() > 0) goods.ApplyUpdates();
@@ -186,7 +189,7 @@ void ApplyGoodsFigures(qz::data::ClientDataSet& goods, const AnalyticsResult& re
         goods.Post();
         posted();
     }
-    if (goods.ChangeCount() > 0) goods.ApplyUpdates();
+    return qz::core::ApplyAndReport(goods, files::Goods);
 }
 
 void DefineAnalyticsSummary(qz::data::ClientDataSet& ds) {

@@ -81,7 +81,9 @@ void FillAnalyticsSummary(qz::data::ClientDataSet& ds, const AnalyticsResult* re
 // Writes STANP, STANR, Mincena and Maxcena into the goods dataset (applied every
 // 31 posts and at the end). A full run first zeroes every goods, so that goods
 // without booked lines show no stock; a narrower run changes only its goods.
-void ApplyGoodsFigures(qz::data::ClientDataSet& goods, const AnalyticsResult& result, bool fullRun);
+// Rows the table refuses stay in the change log and are reported in one warning;
+// false then.
+bool ApplyGoodsFigures(qz::data::ClientDataSet& goods, const AnalyticsResult& result, bool fullRun);
 
 // One line of the closing balance.
 struct ClosingBalanceRow {

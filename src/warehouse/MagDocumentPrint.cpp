@@ -20,10 +20,6 @@ namespace qz::warehouse {
 
 namespace {
 std::string RateText(double r) { return QString::number(r, 'g', 15).toStdString(); }
-bool Same(std::string_view a, std::string_view b) {
-    return QString::fromUtf8(a.data(), static_cast<int>(a.size()))
-               .compare(QString::fromUtf8(b.data(), static_cast<int>(b.size())), Qt::CaseInsensitive) == 0;
-}
 }  // namespace
 
 std::string RateTextOfLetter(std::string_view letter, const YearVatRates& r) {
@@ -61,16 +57,16 @@ std::string DocumentSumInWords(double sum) {
 bool DocumentPrintValue(std::string_view name, const std::string& number, const PrintParties& p,
                         const std::string& invoice, double sum, bool pricesGross, std::string& out) {
     const bool issue = number.rfind("10", 0) == 0;
-    if (Same(name, "OPISWDR")) out = issue ? "WZ nr " : "PZ nr ";
-    else if (Same(name, "NazwaUPar1")) out = issue ? p.companyName : p.contractorName;
-    else if (Same(name, "AdresUPar")) out = issue ? p.companyAddress : p.contractorAddress;
-    else if (Same(name, "NIPUPar")) out = issue ? p.companyNip : p.contractorNip;
-    else if (Same(name, "NAZWAFPAR1")) out = issue ? p.contractorName : p.companyName;
-    else if (Same(name, "ADRESFPAR")) out = issue ? p.contractorAddress : p.companyAddress;
-    else if (Same(name, "NIPFirmyPar")) out = issue ? p.contractorNip : p.companyNip;
-    else if (Same(name, "FAKTURA")) out = invoice;
-    else if (Same(name, "Slownie")) out = DocumentSumInWords(sum);
-    else if (Same(name, "NettoBrutto")) out = pricesGross ? "BRUTTO" : "NETTO";
+    if (qz::os::EqualNoCase(name, "OPISWDR")) out = issue ? "WZ nr " : "PZ nr ";
+    else if (qz::os::EqualNoCase(name, "NazwaUPar1")) out = issue ? p.companyName : p.contractorName;
+    else if (qz::os::EqualNoCase(name, "AdresUPar")) out = issue ? p.companyAddress : p.contractorAddress;
+    else if (qz::os::EqualNoCase(name, "NIPUPar")) out = issue ? p.companyNip : p.contractorNip;
+    else if (qz::os::EqualNoCase(name, "NAZWAFPAR1")) out = issue ? p.contractorName : p.companyName;
+    else if (qz::os::EqualNoCase(name, "ADRESFPAR")) out = issue ? p.contractorAddress : p.companyAddress;
+    else if (qz::os::EqualNoCase(name, "NIPFirmyPar")) out = issue ? p.contractorNip : p.companyNip;
+    else if (qz::os::EqualNoCase(name, "FAKTURA")) out = invoice;
+    else if (qz::os::EqualNoCase(name, "Slownie")) out = DocumentSumInWords(sum);
+    else if (qz::os::EqualNoCase(name, "NettoBrutto")) out = pricesGross ? "BRUTTO" : "NETTO";
     else return false;
     return true;
 }

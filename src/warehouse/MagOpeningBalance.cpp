@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/DataModule.h"
 #include "core/WorkingContext.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/os/Paths.h"
@@ -13,6 +14,7 @@
 #include "warehouse/MagDataModule.h"
 #include "warehouse/MagDocumentStock.h"
 #include "warehouse/MagTyp.h"
+#include "warehouse/WarehouseTables.h"
 
 namespace qz::warehouse {
 
@@ -33,6 +35,8 @@ std::unique_ptr<ClientDataSet> Unfiltered(const ClientDataSet& ds) {
     return all;
 }
 
+// A batch: rows the table refuses stay in the change log and are tried again by
+// the next apply.
 void ApplyLines() {
     ClientDataSet& lines = AppDataModule().cdsNotyM;
     if (lines.ChangeCount() > 0) lines.ApplyUpdates();
@@ -161,13 +165,15 @@ OpeningBalanceImport ImportOpeningBalance() {
         l.Post();
         ++r.importedLines;
     }
-    ApplyLines();
+    // The last apply reports the rows still refused: they stay in the document
+    // to be mended, and the import does not count as done.
+    const bool saved = qz::core::ApplyAndReport(dm.cdsNotyM, files::Lines);
     // Rows posted through a second cursor have no calculated values yet (line
     // values, the goods' stock on hand): the grids show them computed.
     dm.cdsNotyM.RecalcAll();
     if (r.createdGoods > 0) dm.cdsKontaM.RecalcAll();
     ComputeDocumentTotals();
-    r.outcome = Outcome::Imported;
+    r.outcome = saved ? Outcome::Imported : Outcome::NotSaved;
     return r;
 }
 

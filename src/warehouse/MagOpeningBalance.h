@@ -14,7 +14,8 @@ namespace qz::warehouse {
 std::string OpeningBalanceSourceFile();
 
 struct OpeningBalanceImport {
-    enum class Outcome { NoFile, Unreadable, NoRows, Declined, Imported };
+    // NotSaved: imported, but the table refused lines (reported; they stay in the document).
+    enum class Outcome { NoFile, Unreadable, NoRows, Declined, Imported, NotSaved };
     Outcome outcome = Outcome::NoFile;
     std::string file;
     int deletedLines = 0;   // lines of the document removed before the import

@@ -359,15 +359,23 @@ QMenu* ProvidePrintMenu(TfrmMain& w) {
     });
     w.SetCommandCaption("dxBarLargeButtonOpcjeZamknijRok", "&Zamknij rok-utwórz bilans zamknięcia roku za m-c grudzień");
     SetGoodsAnalytics([&w] { OpenGoodsAnalytics(&w); });
-    QAction* print = w.ProvideCommand("RibBtnSubItemWydruki", [] {});
-    if (print) {
-        print->setMenu(menu);
-        // The tool bar's button of "&Drukuj" opens the drop-down at once.
+    // The tool bar's button of "&Drukuj" opens the drop-down at once; Alt+D (the
+    // command run from the keyboard) opens it under that button.
+    QAction* print = w.ProvideCommand("RibBtnSubItemWydruki", [&w, menu] {
+        QPoint at = w.mapToGlobal(w.rect().center());
         for (QToolBar* bar : w.findChildren<QToolBar*>())
-            if (auto* b = qobject_cast<QToolButton*>(bar->widgetForAction(print))) {
-                b->setMenu(menu);
+            if (QWidget* b = bar->widgetForAction(w.Command("RibBtnSubItemWydruki")); b && b->isVisible())
+                at = b->mapToGlobal(QPoint(0, b->height()));
+        menu->popup(at);
+    });
+    if (print) {
+        // The button shows the action's own menu: giving the button the menu as
+        // well would take the action off it and leave a one-item menu "Drukuj".
+        print->setMenu(menu);
+        print->setShortcut(QKeySequence(Qt::ALT | Qt::Key_D));
+        for (QToolBar* bar : w.findChildren<QToolBar*>())
+            if (auto* b = qobject_cast<QToolButton*>(bar->widgetForAction(print)))
                 b->setPopupMode(QToolButton::InstantPopup);
-            }
     }
     return menu;
 }

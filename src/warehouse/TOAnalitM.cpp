@@ -59,11 +59,6 @@ constexpr SummaryLine kSummaryLines[] = {
 constexpr const char* kAmount = "# ##0.00";
 constexpr const char* kQuantity = "# ##0.000";
 
-std::string NoBlanks(std::string s) {
-    s.erase(std::remove(s.begin(), s.end(), ' '), s.end());
-    return s;
-}
-
 // The goods' name, unit and VAT code; a missing goods may be added as "(2)" + symbol.
 GoodsInfo LookupGoods(qz::data::ClientDataSet& goods, const std::string& symbol, double price) {
     GoodsInfo g;
@@ -181,10 +176,13 @@ TOAnalitM::TOAnalitM(QWidget* parent) : QDialog(parent) {
     cxEdit1->setObjectName("cxEdit1");
     cxEdit2 = new QLineEdit(QString::fromStdString(c.AccountTo), this);
     cxEdit2->setObjectName("cxEdit2");
-    range->addWidget(new QLabel("&1 Od", this));
-    range->addWidget(cxEdit1);
-    range->addWidget(new QLabel("&2 Do", this));
-    range->addWidget(cxEdit2);
+    // Alt+1 and Alt+2 reach the two edits.
+    for (auto [caption, edit] : {std::pair{"&1 Od", cxEdit1}, {"&2 Do", cxEdit2}}) {
+        auto* label = new QLabel(caption, this);
+        label->setBuddy(edit);
+        range->addWidget(label);
+        range->addWidget(edit);
+    }
     lay->addLayout(range);
     // The turnover group: the summary's sums and balances.
     auto* turnover = new QGroupBox(c.PricesGross ? "Obroty-(BRUTTO)" : "Obroty-(NETTO)", this);
@@ -314,8 +312,8 @@ void TOAnalitM::OKBtnClick() {
             QApplication::restoreOverrideCursor();
         }
     } restore{this, nullptr};
-    c.AccountFrom = NoBlanks(cxEdit1->text().toStdString());
-    c.AccountTo = NoBlanks(cxEdit2->text().toStdString());
+    c.AccountFrom = qz::core::RemoveSpaces(cxEdit1->text().toStdString());
+    c.AccountTo = qz::core::RemoveSpaces(cxEdit2->text().toStdString());
     if (c.AccountTo.empty() || c.AccountTo < c.AccountFrom) c.AccountTo = AllGoodsTo;
     if (goodsOpen) {
         goods.DisableControls();

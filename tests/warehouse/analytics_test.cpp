@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <filesystem>
+#include <map>
 
 #include "MagDocsFixture.h"
 #include "platform/report/Report.h"
@@ -142,6 +143,40 @@ TEST_F(MagAnalytics, LowestAndHighestPriceAndTheStockRefreshOfOneOrAllGoods) {
     for (t.First(); !t.Eof(); t.Next())
         if (t.FieldByName("SYMBOL").AsString() == "ABC") stored = t.FieldByName("STANP").AsDouble();
     EXPECT_DOUBLE_EQ(stored, 3);
+}
+
+// A goods deleted from Kontab.db behind the open catalogue: the refresh writes
+// the other goods across its batches and reports the refused row, kept to be mended.
+TEST_F(MagAnalytics, StockFiguresTheTableRefusesAreReportedAndKept) {
+    OpenYear(1);
+    auto& goods = Dm().cdsKontaM;
+    ASSERT_TRUE(goods.Active());
+    for (int i = 1; i <= 40; ++i) {
+        goods.Append();
+        goods.FieldByName("SYMBOL").SetAsString("G" + std::to_string(100 + i));
+        goods.FieldByName("STANP").SetAsFloat(99);
+        goods.Post();
+    }
+    ASSERT_TRUE(goods.ApplyUpdates().Ok());
+    {
+        qz::db::Table t;
+        t.Open(YearFolder(), "Kontab.db");
+        ASSERT_TRUE(t.Locate("SYMBOL", {Value(std::string("G101"))}));
+        t.Delete();
+    }
+    const AnalyticsResult r =
+        ComputeAnalytics({{"20-01-00001-PZ", "G140", "2019-01-10", 4, 3, 1}}, "2019-01-01", "2019-01-31", Known);
+    qz::test::ScriptedMessages m;
+    m.ExpectContaining(qz::ui::MessageKind::WarningOk, "Nie zapisano w zbiorze Kontab.db zmian w 1 wierszach");
+    EXPECT_FALSE(ApplyGoodsFigures(goods, r, true));
+    EXPECT_EQ(goods.ChangeCount(), 1) << "the refused goods stays in the change log";
+    std::map<std::string, double> stored;
+    qz::db::Table t;
+    t.Open(YearFolder(), "Kontab.db");
+    for (t.First(); !t.Eof(); t.Next()) stored[t.FieldByName("SYMBOL").AsString()] = t.FieldByName("STANP").AsDouble();
+    EXPECT_EQ(stored.size(), 39u);
+    EXPECT_DOUBLE_EQ(stored["G102"], 0);
+    EXPECT_DOUBLE_EQ(stored["G140"], 3);
 }
 
 }  // namespace
@@ -327,6 +362,11 @@ TEST_F(MagAnalyticsWindow, SymbolRangeEdits) {
     EXPECT_EQ(form.cxEdit2->text(), AllGoodsTo);
     EXPECT_EQ(c.AccountFrom, "K");
     EXPECT_EQ(c.AccountTo, AllGoodsTo);
+    // The labels' Alt+1 and Alt+2 lead to the edits.
+    std::map<QString, QWidget*> buddies;
+    for (QLabel* l : form.findChildren<QLabel*>()) buddies[l->text()] = l->buddy();
+    EXPECT_EQ(buddies["&1 Od"], form.cxEdit1);
+    EXPECT_EQ(buddies["&2 Do"], form.cxEdit2);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -219,6 +220,36 @@ TEST_F(MagOpeningBalance, DecemberClosingThenTheNextYearsOpeningBalance) {
     EXPECT_DOUBLE_EQ(Goods("G067", "STANP"), 67);
     EXPECT_DOUBLE_EQ(Goods("G068", "STANP"), 5);  // two layers, two lines
     EXPECT_NEAR(Dm().cdsKPRnagT.FieldByName("SUMAD").AsFloat(), 1.25 * (67 * 68 / 2) + 3 + 7.5 + 35, 1e-6);
+}
+
+// A line another workstation wrote under an IDNOTY the import takes: the table
+// refuses that line, the import writes the rest across its batches, reports the
+// refused one and does not count as done; the line stays to be mended.
+TEST_F(MagOpeningBalance, ALineTheTableRefusesIsReportedAndKept) {
+    CloseYear2019();
+    OpenYear2020();
+    StartOpeningBalance();
+    int taken = qz::warehouse::Mag().LastEntryId;
+    {
+        qz::db::Table t;
+        t.Open(YearFolder(), "Notym.db");
+        for (t.First(); !t.Eof(); t.Next()) taken = std::max(taken, static_cast<int>(t.FieldByName("IDNOTY").AsInt()));
+        t.Append();
+        t.SetField("IDNOTY", Value(taken + 5));
+        t.SetField("DOWOD", Value(std::string("20-01-00009-PZ")));
+        t.SetField("SYMBTOW", Value(std::string("OBCY")));
+        t.Post();
+    }
+    qz::test::ScriptedMessages m;
+    m.ExpectContaining(MessageKind::WarningYesNo, "W dowodzie BO istnieją już zapisy.", true);
+    m.ExpectContaining(MessageKind::InformationOk, "Program importuje zapisy z BZ poprzedniego roku.");
+    m.ExpectContaining(MessageKind::WarningOk, "Brak konta : BRAK");
+    m.ExpectContaining(MessageKind::WarningOk, "Nie zapisano w zbiorze Notym.db zmian w 1 wierszach");
+    const OpeningBalanceImport r = ImportOpeningBalance();
+    EXPECT_EQ(r.outcome, OpeningBalanceImport::Outcome::NotSaved);
+    EXPECT_EQ(r.importedLines, 70);
+    EXPECT_EQ(SavedLines().size(), 69u);
+    EXPECT_EQ(Dm().cdsNotyM.ChangeCount(), 1) << "the refused line stays in the change log";
 }
 
 // The year-closing command goes through the dispatcher: a cancelled period or a

@@ -9,8 +9,11 @@
 #include <QKeyEvent>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QToolBar>
+#include <QToolButton>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -616,6 +619,23 @@ TEST_F(MagService, MainWindowCommandsOpenTheirForms) {
         EXPECT_TRUE(a->isEnabled()) << n;
     }
     EXPECT_TRUE(window.Command("RibBtnSubItemWydruki")->isEnabled());
+    {
+        // The tool bar's "&Drukuj" opens the print menu itself (not a menu holding
+        // "Drukuj"), and Alt+D opens it from the keyboard.
+        QAction* print = window.Command("RibBtnSubItemWydruki");
+        auto* printMenu = window.findChild<QMenu*>("MenuWydruki");
+        ASSERT_TRUE(printMenu);
+        auto* printButton =
+            qobject_cast<QToolButton*>(window.findChild<QToolBar*>("RibbonDokumenty")->widgetForAction(print));
+        ASSERT_TRUE(printButton);
+        EXPECT_EQ(printButton->defaultAction(), print);
+        EXPECT_EQ(print->menu<QMenu*>(), printMenu);
+        EXPECT_EQ(printButton->popupMode(), QToolButton::InstantPopup);
+        EXPECT_EQ(print->shortcut(), QKeySequence(Qt::ALT | Qt::Key_D));
+        print->trigger();
+        EXPECT_TRUE(printMenu->isVisible());
+        printMenu->hide();
+    }
     EXPECT_TRUE(window.Command("dxBarLargeButtonOpcjeZamknijRok")->isEnabled());
     dialogs.ExpectForm("qz::shared::TDataQueryDlgM", [](QDialog& dlg) {
         auto& d = dynamic_cast<qz::shared::DateQueryDialog&>(dlg);
