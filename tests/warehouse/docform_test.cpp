@@ -62,7 +62,7 @@ protected:
     }
     // A document as the new-document command leaves it: the header and one empty line.
     void StartDocument(const std::string& number, int group, bool fresh = true) {
-        if (!Dm().cdsKPRnagT.Locate("DOWOD", {qz::db::Value(number)})) AddHeader(number, "2019-03-10", 1, 1, 0);
+        if (!Dm().cdsKPRnagT.Locate("DOWOD", {qz::db::Value(number)})) AddHeader(number, "2019-03-10", NextNrlp(), 1, 0);
         ASSERT_TRUE(Dm().cdsKPRnagT.Locate("DOWOD", {qz::db::Value(number)}));
         auto& c = qz::warehouse::Mag();
         c.CurrentDocumentNumber = number;
