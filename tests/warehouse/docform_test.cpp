@@ -270,6 +270,7 @@ TEST_F(MagDocumentForm, IssueRefusesUnknownGoodsAndTakesTheFirstLayerPrice) {
     f.cxEKWOTAEnter();
     EXPECT_TRUE(f.DBGridCeny->isVisible());
     EXPECT_EQ(f.DBGridCeny->rowCount(), 2);
+    EXPECT_TRUE(f.rect().contains(f.DBGridCeny->geometry())) << "the layer grid is shown whole, above the price";
     EXPECT_NEAR(Dm().cdsNotyM.FieldByName("CENA").AsFloat(), 2.5, 1e-9) << "the first layer in key order";
     EXPECT_NEAR(Dm().cdsNotyM.FieldByName("ILOSC").AsFloat(), 1, 1e-9);
     // A price without a layer.
