@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QTableWidget>
@@ -271,6 +272,8 @@ TEST_F(MagDocumentForm, IssueRefusesUnknownGoodsAndTakesTheFirstLayerPrice) {
     EXPECT_TRUE(f.DBGridCeny->isVisible());
     EXPECT_EQ(f.DBGridCeny->rowCount(), 2);
     EXPECT_TRUE(f.rect().contains(f.DBGridCeny->geometry())) << "the layer grid is shown whole, above the price";
+    EXPECT_LE(f.DBGridCeny->horizontalHeader()->length(), f.DBGridCeny->viewport()->width())
+        << "every column of the layers, the stock left too, is in view";
     EXPECT_NEAR(Dm().cdsNotyM.FieldByName("CENA").AsFloat(), 2.5, 1e-9) << "the first layer in key order";
     EXPECT_NEAR(Dm().cdsNotyM.FieldByName("ILOSC").AsFloat(), 1, 1e-9);
     // A price without a layer.
