@@ -240,7 +240,7 @@ StockSaveResult BookDocumentStock() {
         all->Post();
     }
     // The header's columns and sums follow the quantities as saved.
-    ComputeDocumentTotals();
+    res.totals = ComputeDocumentTotals();
     return res;
 }
 
@@ -255,9 +255,7 @@ std::string Trimmed(const std::string& s) {
     return s.substr(b, s.find_last_not_of(' ') - b + 1);
 }
 std::string DisplayDate(const std::string& iso) {
-    if (Mag().DateOrderIsYmd || iso.size() < 10) return iso;
-    const std::string sep = Mag().DateSeparator.empty() ? "-" : Mag().DateSeparator;
-    return iso.substr(8, 2) + sep + iso.substr(5, 2) + sep + iso.substr(0, 4);
+    return DisplayOrder(iso, Mag().DateOrderIsYmd, Mag().DateSeparator);
 }
 }  // namespace
 
@@ -328,7 +326,7 @@ bool SaveDocument(DocumentEntry& e, DocumentCheck* result) {
     if (c.DocumentDate.size() >= 10 && e.dayText.size() == 2) c.DocumentDate = c.DocumentDate.substr(0, 8) + e.dayText;
     const int group = Group();
     const StockSaveResult stock = BookDocumentStock();
-    const DocumentTotals totals = ComputeDocumentTotals();
+    const DocumentTotals& totals = stock.totals;
 
     BookingFacts facts;
     facts.group = group;
@@ -397,8 +395,15 @@ bool SaveDocument(DocumentEntry& e, DocumentCheck* result) {
         l->FieldByName("Faktura").SetAsString(invoice);
         l->Post();
     }
-    for (ClientDataSet* ds : {&dm.cdsKPRnagT, &dm.cdsNotyM, &dm.cdsKontaM, &dm.cdsKlienciT, &dm.cdsFakt_kontrahT})
-        if (ds->Active() && ds->ChangeCount() > 0) ds->ApplyUpdates();
+    // Rows a table refuses are reported and stay in the change log (written with
+    // the year's data); the document is saved all the same, its stock already booked.
+    const std::pair<ClientDataSet*, const char*> written[] = {{&dm.cdsKPRnagT, files::Headers},
+                                                              {&dm.cdsNotyM, files::Lines},
+                                                              {&dm.cdsKontaM, files::Goods},
+                                                              {&dm.cdsKlienciT, files::Contractors},
+                                                              {&dm.cdsFakt_kontrahT, files::InvoiceLinks}};
+    for (const auto& [ds, table] : written)
+        if (ds->Active()) qz::core::ApplyAndReport(*ds, table);
     c.DocumentSum = totals.sum;
     c.DocumentGross = totals.gross;
     return true;

@@ -29,14 +29,16 @@ int TakeBackStock();
 
 // Saving: books the lines' quantities into the catalogue (issues of goods cut
 // to the stock with the stock message), numbers the lines, then recomputes the
-// header's totals from the saved quantities. `negativeStock` is set when an
-// issue met a negative stock. Lines whose goods has left the catalogue are not
-// touched (CheckDocument reports them before this runs).
+// header's totals from the saved quantities (returned in `totals`).
+// `negativeStock` is set when an issue met a negative stock. Lines whose goods
+// has left the catalogue are not touched (CheckDocument reports them before
+// this runs).
 struct StockSaveResult {
     int lineCount = 0;
     int goodsLineCount = 0;
     bool negativeStock = false;
     int cutLines = 0;
+    DocumentTotals totals;
 };
 StockSaveResult BookDocumentStock();
 

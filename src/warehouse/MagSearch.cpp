@@ -1,6 +1,7 @@
 #include "warehouse/MagSearch.h"
 
 #include <functional>
+#include <utility>
 
 #include "core/WorkingContext.h"
 #include "platform/os/Text.h"
@@ -11,36 +12,28 @@ namespace qz::warehouse {
 namespace {
 
 // Hands the warehouse's search state to the shared procedures for one call and
-// takes it back, leaving the bookkeeping context as it was.
+// takes it back, leaving the bookkeeping context's own search state as it was
+// (the state is swapped in and out, also when the call throws).
 void OnMagSearchState(const std::function<void()>& run) {
     qz::core::WorkingContext& b = qz::core::Ctx();
     WarehouseContext& m = Mag();
-    const qz::core::WorkingContext saved = b;
-    b.SearchWord = m.SearchWord;
-    b.SearchRest = m.SearchRest;
-    b.SearchMatch = m.SearchMatch;
-    b.SearchPrefix = m.SearchPrefix;
-    b.SearchPending = m.SearchPending;
-    b.SearchWordStart = m.SearchWordStart;
-    b.SearchCaret = m.SearchCaret;
-    b.SearchBlankPos = m.SearchBlankPos;
+    auto swap = [&] {
+        std::swap(b.SearchWord, m.SearchWord);
+        std::swap(b.SearchRest, m.SearchRest);
+        std::swap(b.SearchMatch, m.SearchMatch);
+        std::swap(b.SearchPrefix, m.SearchPrefix);
+        std::swap(b.SearchPending, m.SearchPending);
+        std::swap(b.SearchWordStart, m.SearchWordStart);
+        std::swap(b.SearchCaret, m.SearchCaret);
+        std::swap(b.SearchBlankPos, m.SearchBlankPos);
+    };
+    struct SwapBack {
+        decltype(swap)& back;
+        ~SwapBack() { back(); }
+    };
+    swap();
+    const SwapBack guard{swap};
     run();
-    m.SearchWord = b.SearchWord;
-    m.SearchRest = b.SearchRest;
-    m.SearchMatch = b.SearchMatch;
-    m.SearchPrefix = b.SearchPrefix;
-    m.SearchPending = b.SearchPending;
-    m.SearchWordStart = b.SearchWordStart;
-    m.SearchCaret = b.SearchCaret;
-    m.SearchBlankPos = b.SearchBlankPos;
-    b.SearchWord = saved.SearchWord;
-    b.SearchRest = saved.SearchRest;
-    b.SearchMatch = saved.SearchMatch;
-    b.SearchPrefix = saved.SearchPrefix;
-    b.SearchPending = saved.SearchPending;
-    b.SearchWordStart = saved.SearchWordStart;
-    b.SearchCaret = saved.SearchCaret;
-    b.SearchBlankPos = saved.SearchBlankPos;
 }
 
 }  // namespace
@@ -59,14 +52,16 @@ void MagSearchEditFinish(qz::core::SearchEdit& edit) {
 
 std::vector<std::string> DescriptionPhraseWords(std::string_view description) {
     std::vector<std::string> words;
-    WarehouseContext& m = Mag();
-    m.SearchRest = qz::core::BlankOutCharSet(description) + " ]";
-    // Each round cuts one word off; the text bounds the rounds.
-    for (std::size_t round = 0; round <= description.size() + 2; ++round) {
-        OnMagSearchState([] { qz::core::TakeSearchWord(); });
-        if (qz::os::CharCount(m.SearchWord) > 5) words.push_back(m.SearchWord);
-        if (m.SearchRest == "]" || m.SearchBlankPos == 0) break;
-    }
+    OnMagSearchState([&] {
+        qz::core::WorkingContext& c = qz::core::Ctx();
+        c.SearchRest = qz::core::BlankOutCharSet(description) + " ]";
+        // Each round cuts one word off; the text bounds the rounds.
+        for (std::size_t round = 0; round <= description.size() + 2; ++round) {
+            qz::core::TakeSearchWord();
+            if (qz::os::CharCount(c.SearchWord) > 5) words.push_back(c.SearchWord);
+            if (c.SearchRest == "]" || c.SearchBlankPos == 0) break;
+        }
+    });
     return words;
 }
 

@@ -405,8 +405,11 @@ void TODowMag::SetNotesPanelExpanded(bool expanded) {
 }
 
 void TODowMag::PlaceBelow(QWidget* popup, QWidget* field, int height) {
-    const QPoint at = field->mapTo(this, QPoint(0, field->height() + 3));
-    popup->setGeometry(at.x(), at.y(), std::max(field->width(), popup->minimumWidth()), height);
+    const QPoint top = field->mapTo(this, QPoint(0, 0));
+    int y = top.y() + field->height() + 3;
+    // The line fields sit at the form's foot: a list without room below opens above its field.
+    if (y + height > this->height() && top.y() - 3 - height >= 0) y = top.y() - 3 - height;
+    popup->setGeometry(top.x(), y, std::max(field->width(), popup->minimumWidth()), height);
     popup->raise();
     popup->setVisible(true);
 }

@@ -355,6 +355,7 @@ void TODowMag::FillLayerGrid() {
                                  Q(qz::os::FormatAmount(s->Left(), 4))};
         for (int i = 0; i < 6; ++i) DBGridCeny->setItem(r, i, new QTableWidgetItem(cells[i]));
     }
+    DBGridCeny->resizeColumnsToContents();
 }
 
 void TODowMag::ShowLayerGrid(bool show) {
@@ -363,7 +364,9 @@ void TODowMag::ShowLayerGrid(bool show) {
         return;
     }
     FillLayerGrid();
-    DBGridCeny->setMinimumWidth(520);
+    // Wide enough for every column: the stock left is the last one.
+    DBGridCeny->setMinimumWidth(
+        std::max(520, DBGridCeny->horizontalHeader()->length() + 2 * DBGridCeny->frameWidth()));
     PlaceBelow(DBGridCeny, cxEKWOTA, 140);
 }
 

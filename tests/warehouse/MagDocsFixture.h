@@ -2,6 +2,7 @@
 // A prepared and opened warehouse year (WZOR, 2019) for the document commands,
 // the layers, the catalogue and the settings, with helpers that write headers
 // and lines the way the document form leaves them.
+#include <algorithm>
 #include <initializer_list>
 #include <string>
 
@@ -61,7 +62,16 @@ protected:
         h.FieldByName("DSYMBOLKL").SetAsString(contractor);
         h.FieldByName("TRANSR").SetAsInteger(0);
         h.Post();
-        h.ApplyUpdates();
+        EXPECT_EQ(h.ApplyUpdates().errorCount, 0) << "header " << dowod << " written";
+    }
+    // The next free header number NRLP of the open year (the table keys the headers by it).
+    int NextNrlp() {
+        auto all = Dm().cdsKPRnagT.CloneCursor();
+        all->SetFiltered(false);
+        int highest = 0;
+        for (all->First(); !all->Eof(); all->Next())
+            highest = std::max(highest, static_cast<int>(all->FieldByName("NRLP").AsInteger()));
+        return highest + 1;
     }
     // A line of a document written straight to Notym.db.
     void AddLine(int id, const std::string& dowod, const std::string& symbol, double qty, double price,

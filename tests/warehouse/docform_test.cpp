@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QTableWidget>
@@ -62,7 +63,7 @@ protected:
     }
     // A document as the new-document command leaves it: the header and one empty line.
     void StartDocument(const std::string& number, int group, bool fresh = true) {
-        if (!Dm().cdsKPRnagT.Locate("DOWOD", {qz::db::Value(number)})) AddHeader(number, "2019-03-10", 1, 1, 0);
+        if (!Dm().cdsKPRnagT.Locate("DOWOD", {qz::db::Value(number)})) AddHeader(number, "2019-03-10", NextNrlp(), 1, 0);
         ASSERT_TRUE(Dm().cdsKPRnagT.Locate("DOWOD", {qz::db::Value(number)}));
         auto& c = qz::warehouse::Mag();
         c.CurrentDocumentNumber = number;
@@ -270,6 +271,9 @@ TEST_F(MagDocumentForm, IssueRefusesUnknownGoodsAndTakesTheFirstLayerPrice) {
     f.cxEKWOTAEnter();
     EXPECT_TRUE(f.DBGridCeny->isVisible());
     EXPECT_EQ(f.DBGridCeny->rowCount(), 2);
+    EXPECT_TRUE(f.rect().contains(f.DBGridCeny->geometry())) << "the layer grid is shown whole, above the price";
+    EXPECT_LE(f.DBGridCeny->horizontalHeader()->length(), f.DBGridCeny->viewport()->width())
+        << "every column of the layers, the stock left too, is in view";
     EXPECT_NEAR(Dm().cdsNotyM.FieldByName("CENA").AsFloat(), 2.5, 1e-9) << "the first layer in key order";
     EXPECT_NEAR(Dm().cdsNotyM.FieldByName("ILOSC").AsFloat(), 1, 1e-9);
     // A price without a layer.

@@ -23,7 +23,7 @@ protected:
         g.Post();
     }
     void StartDocument(const std::string& number, int group) {
-        AddHeader(number, "2019-03-10", 1, 1, 0);
+        AddHeader(number, "2019-03-10", NextNrlp(), 1, 0);
         ASSERT_TRUE(Dm().cdsKPRnagT.Locate("DOWOD", {qz::db::Value(number)}));
         qz::warehouse::Mag().CurrentDocumentNumber = number;
         qz::warehouse::Mag().DocumentGroupCode = group;
@@ -45,6 +45,14 @@ protected:
         return Dm().cdsKontaM.Lookup("SYMBOL", {qz::db::Value(symbol)}, field).AsDouble();
     }
     double Header(const char* field) { return Dm().cdsKPRnagT.FieldByName(field).AsFloat(); }
+    // The year opened for saving documents, dates shown day first ("10-03-2019").
+    void OpenYearForSaving() {
+        OpenYear();
+        auto& c = qz::warehouse::Mag();
+        c.DataYearText = "2019";
+        c.DateOrderIsYmd = false;
+        c.DateSeparator = "-";
+    }
 };
 
 TEST_F(MagDocumentStock, IssueAboveStockIsCutAndTheHeaderFollows) {
@@ -97,11 +105,7 @@ TEST_F(MagDocumentStock, NegativeStockGivesZeroAndAnUnchangedReceiptKeepsItsStoc
 }
 
 TEST_F(MagDocumentStock, SavingWritesTheHeaderAndDecidesBooking) {
-    OpenYear();
-    auto& c = qz::warehouse::Mag();
-    c.DataYearText = "2019";
-    c.DateOrderIsYmd = false;
-    c.DateSeparator = "-";
+    OpenYearForSaving();
     qz::test::ScriptedMessages messages;
     AddGoods("TOWAR1", 0, 0);
     StartDocument("20-03-00001-ZKP", 20);
@@ -139,10 +143,7 @@ TEST_F(MagDocumentStock, SavingWritesTheHeaderAndDecidesBooking) {
 }
 
 TEST_F(MagDocumentStock, RefusedChecksKeepTheDocumentOpen) {
-    OpenYear();
-    auto& c = qz::warehouse::Mag();
-    c.DataYearText = "2019";
-    c.DateOrderIsYmd = false;
+    OpenYearForSaving();
     qz::test::ScriptedMessages messages;
     AddGoods("TOWAR1", 0, 0);
     StartDocument("20-03-00001-ZKP", 20);
@@ -204,10 +205,7 @@ TEST_F(MagDocumentStock, TakeBackAddsALongUnknownSymbolToTheCatalogue) {
 
 namespace {
 TEST_F(MagDocumentStock, AnIssueOverANegativeStockIsSavedWithZeroAndUnbooked) {
-    OpenYear();
-    auto& c = qz::warehouse::Mag();
-    c.DataYearText = "2019";
-    c.DateOrderIsYmd = false;
+    OpenYearForSaving();
     qz::test::ScriptedMessages messages;
     AddGoods("MINUS", 1, 2);
     StartDocument("10-03-00001-SPI", 10);
@@ -221,5 +219,33 @@ TEST_F(MagDocumentStock, AnIssueOverANegativeStockIsSavedWithZeroAndUnbooked) {
     EXPECT_NEAR(Goods("MINUS", "STANR"), 2, 1e-9);
     ASSERT_TRUE(Dm().cdsNotyM.Locate("SYMBTOW", {qz::db::Value("MINUS")}));
     EXPECT_EQ(Dm().cdsNotyM.FieldByName("ILOSC").AsFloat(), 0);
+}
+}  // namespace
+
+namespace {
+// The missing-rate warning comes once per save, and rows a table refuses are
+// reported: the document is saved and the refused row waits in the change log.
+TEST_F(MagDocumentStock, SavingWarnsOnceOfAMissingRateAndReportsRefusedRows) {
+    OpenYearForSaving();
+    qz::test::ScriptedMessages messages;
+    AddGoods("TOWAR1", 0, 0);
+    AddGoods("TOWAR2", 0, 0);
+    ASSERT_EQ(Dm().cdsKontaM.ApplyUpdates().errorCount, 0);
+    AddGoods("TOWAR2", 5, 0);  // the catalogue's key again: Kontab.db refuses it
+    StartDocument("20-03-00001-ZKP", 20);
+    Line(1, "TOWAR1", 2, 3, "99");
+    DocumentEntry e{"10", "10-03-2019", "KL1", "F/1", "", true};
+    messages.Expect(qz::ui::MessageKind::WarningOk, "Uwaga !", "Brak stawki VAT w bazie kont.");
+    messages.ExpectContaining(qz::ui::MessageKind::WarningOk, "Nie zapisano w zbiorze Kontab.db zmian w 1 wierszach");
+    EXPECT_TRUE(SaveDocument(e));
+    EXPECT_TRUE(messages.Verify());
+    EXPECT_NEAR(Header("SUMAD"), 6, 1e-9);
+    EXPECT_EQ(Dm().cdsKPRnagT.ChangeCount(), 0) << "the header is written";
+    EXPECT_EQ(Dm().cdsNotyM.ChangeCount(), 0) << "the lines are written";
+    EXPECT_EQ(Dm().cdsKontaM.ChangeCount(), 1) << "the refused goods row is kept";
+    qz::db::Table goods;
+    goods.Open(Year("WZOR", 2019).string(), "Kontab.db");
+    ASSERT_TRUE(goods.FindKey({qz::db::Value("TOWAR1")}));
+    EXPECT_NEAR(goods.FieldByName("STANP").AsDouble(), 2, 1e-9);
 }
 }  // namespace
