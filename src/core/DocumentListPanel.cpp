@@ -551,17 +551,7 @@ void DocumentListPanel::SpreadsheetExport(bool notes, bool xlsx) {
     // The level in view, all its rows in the order shown.
     GridView* grid = notes ? gridNotes_ : qobject_cast<GridView*>(levels_->currentWidget());
     if (!grid) grid = gridMaster_;
-    std::vector<int> sourceColumns;
-    for (const auto& col : grid->Model().Columns())
-        if (!grid->View()->isColumnHidden(int(sourceColumns.size()))) sourceColumns.push_back(col.source);
-        else sourceColumns.push_back(-1);
-    std::erase(sourceColumns, -1);
-    std::vector<char> visible(grid->Model().Source() ? grid->Model().Source()->rowCount() : 0, 0);
-    for (int r : grid->Model().VisibleSourceRows()) visible[r] = 1;
-    const auto table = grid->Model().Source()
-                           ? qz::xport::TableFromModel(*grid->Model().Source(), sourceColumns,
-                                                       [&](int row) { return row < int(visible.size()) && visible[row]; })
-                           : qz::xport::GridTable{};
+    const auto table = qz::xport::TableFromGrid(*grid);
     std::string error;
     if (!qz::xport::ExportGrid(table, name, xlsx ? qz::xport::GridFormat::Xlsx : qz::xport::GridFormat::Xls, {},
                                &error))

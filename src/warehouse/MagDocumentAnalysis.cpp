@@ -97,36 +97,12 @@ bool IsBlankValue(const QVariant& v) { return v.isNull() || v.toString().trimmed
 
 }  // namespace
 
-qz::xport::GridTable AnalysisGridTable(const GridView& grid) {
-    const qz::ui::GridModel& m = grid.Model();
-    const QAbstractItemModel* source = m.Source();
-    if (!source) return {};
-    std::vector<int> columns;
-    const auto& cols = m.Columns();
-    for (int c = 0; c < static_cast<int>(cols.size()); ++c)
-        if (!grid.View()->isColumnHidden(c)) columns.push_back(cols[c].source);
-    qz::xport::GridTable table;
-    for (int c : columns)
-        table.captions.push_back(source->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString().toStdString());
-    // The source rows in the order shown (group rows have none).
-    const int count = source->rowCount();
-    table.rows.reserve(m.VisibleSourceRows().size());
-    for (int r : m.VisibleSourceRows()) {
-        if (r < 0 || r >= count) continue;
-        std::vector<qz::xport::GridCell> row;
-        row.reserve(columns.size());
-        for (int c : columns) row.push_back(qz::xport::CellAt(*source, source->index(r, c)));
-        table.rows.push_back(std::move(row));
-    }
-    return table;
-}
-
 qz::xport::GridTable ShownDocumentGridTable(const QWidget& window) {
     if (auto* levels = window.findChild<QTabWidget*>("GridMaster")) {
         QWidget* page = levels->currentWidget();
-        if (auto* grid = qobject_cast<GridView*>(page)) return AnalysisGridTable(*grid);
+        if (auto* grid = qobject_cast<GridView*>(page)) return qz::xport::TableFromGrid(*grid);
         if (page && page->objectName() == "glGroupBox")
-            if (auto* grid = page->findChild<GridView*>("gvGridMasterGroupBox")) return AnalysisGridTable(*grid);
+            if (auto* grid = page->findChild<GridView*>("gvGridMasterGroupBox")) return qz::xport::TableFromGrid(*grid);
     }
     auto* list = window.findChild<QTableView*>("cxGridDBTableView1");
     return list ? qz::xport::TableFromView(*list) : qz::xport::GridTable{};

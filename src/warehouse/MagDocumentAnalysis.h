@@ -35,10 +35,6 @@ namespace qz::warehouse {
 // shows "Brak zbioru : <name>.xml ..." and gives false.
 bool LoadDocumentAnalysis();
 void CloseDocumentAnalysis();
-
-// What an analysis grid shows, for the spreadsheet exports: its columns that are
-// not hidden and its rows in view in the order shown (group rows left out).
-qz::xport::GridTable AnalysisGridTable(const qz::ui::GridView& grid);
 // The rows of the spreadsheet exports: the level of the document grid
 // "GridMaster" in view in `window` (the document list, or an analysis level).
 qz::xport::GridTable ShownDocumentGridTable(const QWidget& window);

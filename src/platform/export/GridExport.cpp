@@ -15,6 +15,7 @@
 #include "platform/export/XlsWriter.h"
 #include "platform/os/Launch.h"
 #include "platform/os/Text.h"
+#include "platform/ui/Grid.h"
 
 namespace qz::xport {
 
@@ -69,6 +70,29 @@ GridTable TableFromModel(const QAbstractItemModel& model, const std::vector<int>
         t.rows.push_back(std::move(row));
     }
     return t;
+}
+
+GridTable TableFromGrid(const qz::ui::GridView& grid) {
+    const qz::ui::GridModel& m = grid.Model();
+    const QAbstractItemModel* source = m.Source();
+    if (!source) return {};
+    std::vector<int> columns;
+    const auto& cols = m.Columns();
+    for (int c = 0; c < static_cast<int>(cols.size()); ++c)
+        if (!grid.View()->isColumnHidden(c)) columns.push_back(cols[c].source);
+    GridTable table;
+    for (int c : columns)
+        table.captions.push_back(source->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString().toStdString());
+    const int count = source->rowCount();
+    table.rows.reserve(m.VisibleSourceRows().size());
+    for (int r : m.VisibleSourceRows()) {
+        if (r < 0 || r >= count) continue;
+        std::vector<GridCell> row;
+        row.reserve(columns.size());
+        for (int c : columns) row.push_back(CellAt(*source, source->index(r, c)));
+        table.rows.push_back(std::move(row));
+    }
+    return table;
 }
 
 GridTable TableFromView(const QAbstractItemView& view) {

@@ -11,6 +11,10 @@ class QAbstractItemModel;
 class QModelIndex;
 class QAbstractItemView;
 
+namespace qz::ui {
+class GridView;
+}
+
 namespace qz::xport {
 
 struct GridCell {
@@ -35,6 +39,9 @@ GridTable TableFromModel(const QAbstractItemModel& model, const std::vector<int>
 // What a grid view shows: its model's columns that are not hidden, in the order
 // the header shows them, and (table views) the rows that are not hidden.
 GridTable TableFromView(const QAbstractItemView& view);
+// What a grid shows: its columns that are not hidden, and the source rows of its
+// rows in the order shown (group rows have none).
+GridTable TableFromGrid(const qz::ui::GridView& grid);
 
 enum class GridFormat { Xlsx, Xls, Csv };
 // By the file's extension (".xlsx", ".xls", anything else CSV), regardless of letter case.

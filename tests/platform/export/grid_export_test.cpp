@@ -10,6 +10,7 @@
 
 #include "platform/export/GridExport.h"
 #include "platform/os/Launch.h"
+#include "platform/ui/Grid.h"
 #include "support/TempFolder.h"
 
 using namespace qz::xport;
@@ -107,6 +108,30 @@ TEST(GridExport, VisibleColumnsAndRowsOfTheView) {
     // Columns moved in the header are exported in the order shown.
     g.view.horizontalHeader()->moveSection(3, 0);
     EXPECT_EQ(TableFromView(g.view).captions.front(), "Kwota");
+}
+
+// A grouped grid is exported as shown: grouped rows together, in the group order,
+// rows the view filters out and hidden columns left out.
+TEST(GridExport, GroupedGridRowsInTheOrderShown) {
+    Grid g;
+    g.model.appendRow({new QStandardItem("ŻUBR"), new QStandardItem("Zakład Łódź; drugi"), new QStandardItem("x")});
+    qz::ui::GridView grid;
+    grid.SetSource(&g.model);
+    grid.SetColumns({{.source = 0, .caption = "Symbol"}, {.source = 1, .caption = "Nazwa"},
+                     {.source = 2, .caption = "Ukryta"}});
+    grid.View()->setColumnHidden(2, true);
+    grid.SetGroupColumns({0});
+    grid.Model().SetRowFilter([](int r) { return r != 1; });
+    const GridTable t = TableFromGrid(grid);
+    EXPECT_EQ(t.captions, (std::vector<std::string>{"Symbol", "Nazwa"}));
+    std::vector<std::string> symbols;
+    for (const auto& row : t.rows) symbols.push_back(row.at(0).text);
+    // The grid's own order of its rows in view, which grouping has changed.
+    std::vector<std::string> shown;
+    for (int r : grid.Model().VisibleSourceRows()) shown.push_back(g.model.item(r, 0)->text().toStdString());
+    EXPECT_EQ(symbols, shown);
+    EXPECT_NE(shown, (std::vector<std::string>{"ŻÓŁW", "ĄĘ", "ŻUBR"}));  // not the stored order
+    EXPECT_EQ(symbols.size(), 3u);
 }
 
 TEST(GridExport, XlsxReadBackHasTheSameCells) {
