@@ -162,9 +162,12 @@ bool CheckJpkSubject(JpkFormKind kind, const JpkSubject& subject,
     const std::string code = JpkHeaderOf(kind).kodFormularza;
     std::string text = "Brak lub błędne dane Podmiotu :\r";
     for (const auto& m : missing) text += "- " + m + "\r";
-    text += "co generuje błąd podczas weryfikowania pliku " + code + ".\r\rPlik nie został utworzony.\r\r"
-            "- Zakończ pracę tego modułu\r- W zakładce Firma -> Edytuj -> Dane adresowe\r"
-            "- Uzupełnij dane podmiotu\r\r- Ponownie uruchom funkcję generowania pliku " + code;
+    // Each program names its own place where the company data are edited.
+    const char* place = kind == JpkFormKind::Mag ? "- Na stronie OBSŁUGA Varororu -> Edytuj -> Dane adresowe\r"
+                                                 : "- W zakładce Firma -> Edytuj -> Dane adresowe\r";
+    text += "co generuje błąd podczas weryfikowania pliku " + code + ".\r\rPlik nie został utworzony.\r\r" +
+            "- Zakończ pracę tego modułu\r" + place + "- Uzupełnij dane podmiotu\r\r" +
+            "- Ponownie uruchom funkcję generowania pliku " + code;
     ShowWarning("Uwaga - Błędne dane Podmiotu !", text);
     return false;
 }

@@ -13,6 +13,7 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/db/Table.h"
 #include "platform/db/Value.h"
+#include "platform/os/Text.h"
 #include "warehouse/WarehouseTables.h"
 
 namespace qz::warehouse {
@@ -248,6 +249,27 @@ std::vector<ClosingBalanceRow> ClosingBalanceRows(const AnalyticsResult& result)
         return std::tie(a.symbol, a.price) < std::tie(b.symbol, b.price);
     });
     return out;
+}
+
+std::vector<NegativeLayer> NegativeClosingLayers(const AnalyticsResult& result,
+                                                 const std::function<bool(const std::string&)>& isService) {
+    std::vector<NegativeLayer> out;
+    for (const AnalyticsRow& r : result.rows)
+        if (r.label == "B.Z." && r.l6 < -0.00001 && !(isService && isService(r.symbol)))
+            out.push_back({r.symbol, r.l1, qz::core::RoundAmount(-4, r.l6)});
+    std::stable_sort(out.begin(), out.end(), [](const NegativeLayer& a, const NegativeLayer& b) {
+        return std::tie(a.symbol, a.price) < std::tie(b.symbol, b.price);
+    });
+    return out;
+}
+
+std::string NegativeLayersText(const std::vector<NegativeLayer>& layers) {
+    std::string text = "Ujemny stan warstwy cenowej :";
+    for (const NegativeLayer& l : layers)
+        text += "\r- " + l.symbol + " cena " + qz::os::FormatAmount(l.price) + " stan " +
+                qz::os::FormatAmount(l.quantity, 4);
+    return text + "\r\rPopraw zapisy dowodów tych towarów i ponownie zamknij rok." +
+           "\r-procedura zamknięcia roku nie została wykonana.";
 }
 
 std::string ClosingBalanceFileName(int year) { return "BZ_" + std::to_string(year) + ".XML"; }

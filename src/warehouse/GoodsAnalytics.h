@@ -93,6 +93,19 @@ struct ClosingBalanceRow {
 // The "B.Z." rows with a closing quantity above 0.00001, by symbol and price.
 std::vector<ClosingBalanceRow> ClosingBalanceRows(const AnalyticsResult& result);
 
+// A layer whose closing quantity is below zero: the year's closing stops on it,
+// so that the lines are corrected before the next year opens with it.
+struct NegativeLayer {
+    std::string symbol;
+    double price = 0, quantity = 0;
+};
+// The "B.Z." rows below zero, by symbol and price; lines of services (told by
+// `isService`) take no stock and are not counted.
+std::vector<NegativeLayer> NegativeClosingLayers(const AnalyticsResult& result,
+                                                 const std::function<bool(const std::string&)>& isService);
+// The closing's message naming every negative layer.
+std::string NegativeLayersText(const std::vector<NegativeLayer>& layers);
+
 // "BZ_" + year + ".XML".
 std::string ClosingBalanceFileName(int year);
 // Writes the closing balance into the year folder as an XML data packet with the

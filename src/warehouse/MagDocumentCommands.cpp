@@ -645,9 +645,10 @@ void WireDocumentCommands(TfrmMain& w, QTableView* grid) {
         }))
         settings->setShortcut(Qt::Key_F8);
     SetSettingsCommandHook([&w] { RunWarehouseSettings(&w); });
-    if (auto* ribbon = w.findChild<QToolBar*>("RibbonDokumenty"))
+    // Beside the change of warehouse, before the end of the program.
+    if (auto* ribbon = w.findChild<QToolBar*>("RibbonFirma"))
         for (const char* name : {"RenumeracjaLpdziennika", "Paramprogr"})
-            if (QAction* a = w.Command(name)) ribbon->addAction(a);
+            if (QAction* a = w.Command(name)) ribbon->insertAction(w.Command("RibBtnZakoncz"), a);
     // The grid's pop-up menu repeats the document commands.
     grid->setContextMenuPolicy(Qt::ActionsContextMenu);
     for (const char* name : {"RibBtnPopraw", "RibBtnUsun", "RibBtnOdksieguj", "RenumeracjaLpdziennika"})

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <map>
+#include <utility>
 
 #include "core/SharedProcedures.h"
 #include "platform/os/Text.h"
@@ -215,6 +217,56 @@ std::vector<const LayerState*> LayersWithStock(const std::vector<LayerState>& la
         if (qz::os::UpperCase(l.symbol) == wanted && l.received > l.issued && l.available > 0) out.push_back(&l);
     std::sort(out.begin(), out.end(), [](const LayerState* a, const LayerState* b) { return a->key < b->key; });
     return out;
+}
+
+namespace {
+// A layer: the symbol as stored and the price in whole grosze.
+using LayerId = std::pair<std::string, long long>;
+LayerId LayerOf(const LayerLine& l) { return {l.symbol, std::llround(l.price * 100)}; }
+double Signed(const LayerLine& l) {
+    if (l.group == 10) return -l.quantity;
+    if (l.group == 0 || l.group == 20) return l.quantity;
+    return 0;
+}
+constexpr double kLayerTolerance = 0.00005;
+}  // namespace
+
+std::optional<LayerShortage> FindLayerShortage(const std::vector<LayerLine>& others,
+                                               const std::vector<LayerLine>& before,
+                                               const std::vector<LayerLine>& after) {
+    std::map<LayerId, double> was, will;
+    for (const auto* side : {&before, &after})
+        for (const LayerLine& l : *side)
+            if (!l.symbol.empty()) was.emplace(LayerOf(l), 0), will.emplace(LayerOf(l), 0);
+    for (const LayerLine& l : others) {
+        auto it = was.find(LayerOf(l));
+        if (it == was.end()) continue;
+        it->second += Signed(l);
+        will[it->first] += Signed(l);
+    }
+    for (const LayerLine& l : before)
+        if (!l.symbol.empty()) was[LayerOf(l)] += Signed(l);
+    for (const LayerLine& l : after)
+        if (!l.symbol.empty()) will[LayerOf(l)] += Signed(l);
+    auto short_ = [&](const LayerId& id) {
+        const double w = will[id];
+        return w < -kLayerTolerance && w < was[id] - kLayerTolerance;
+    };
+    // The line to name: an issue line of the layer first, then a receipt line
+    // still in the document, then the receipt line that left it.
+    for (const LayerLine& l : after)
+        if (!l.symbol.empty() && l.group == 10 && short_(LayerOf(l)))
+            return LayerShortage{l.symbol, l.price, RoundAmount(-4, will[LayerOf(l)] + l.quantity), l.lp, false};
+    for (const auto* side : {&after, &before})
+        for (const LayerLine& l : *side)
+            if (!l.symbol.empty() && short_(LayerOf(l)))
+                return LayerShortage{l.symbol, l.price, RoundAmount(-4, will[LayerOf(l)]), l.lp, true};
+    return std::nullopt;
+}
+
+std::string LayerShortageText(const LayerShortage& s) {
+    return "Brak na stanie: " + s.symbol + " cena " + qz::os::FormatAmount(s.price) + " dostępne " +
+           qz::os::FormatAmount(s.available, 4);
 }
 
 std::string DisplayOrder(const std::string& iso, bool ymd, const std::string& separator) {

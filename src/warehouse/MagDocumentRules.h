@@ -174,6 +174,41 @@ LayerState* FindLayer(std::vector<LayerState>& layers, std::string_view key);
 // compared without regard to case) with stock left, in key order.
 std::vector<const LayerState*> LayersWithStock(const std::vector<LayerState>& layers, std::string_view symbol);
 
+// --- Layer balance ------------------------------------------------------------------------------
+
+// A goods line as the price layers count it: receipts (groups 0, 20) add to the
+// layer of its symbol and price, issues (10) take from it. Service lines take
+// no stock and are left out by the caller.
+struct LayerLine {
+    std::string symbol;
+    double price = 0;
+    double quantity = 0;
+    int group = 0;
+    int lp = 0;
+    int id = 0;  // IDNOTY, to find the line again
+};
+// A layer a change would take below zero, and the line that does it.
+struct LayerShortage {
+    std::string symbol;
+    double price = 0;
+    // For an issue line what the layer offers it (every other line counted);
+    // for a receipt line the stock the layer would be left with.
+    double available = 0;
+    int lp = 0;
+    bool receipt = false;
+};
+// The first layer the document's lines take below zero. `others` are every
+// other line of the year, `before` the document's lines as they stand and
+// `after` as they are to be stored. A layer counts only when the change lowers
+// it, so a layer that was already below zero does not stop a change that
+// leaves it as it was or raises it.
+std::optional<LayerShortage> FindLayerShortage(const std::vector<LayerLine>& others,
+                                               const std::vector<LayerLine>& before,
+                                               const std::vector<LayerLine>& after);
+// "Brak na stanie: " symbol " cena " price " dostępne " quantity.
+std::string LayerShortageText(const LayerShortage& s);
+
+
 // --- Header fields ---------------------------------------------------------------------------
 
 // Leaving the day field of the header.

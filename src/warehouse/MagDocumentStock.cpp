@@ -1,12 +1,15 @@
 #include "warehouse/MagDocumentStock.h"
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
+#include <set>
 
 #include "core/SharedProcedures.h"
 #include "core/DataModule.h"
 #include "core/WorkingContext.h"
 #include "platform/os/Text.h"
+#include "platform/db/Query.h"
 #include "platform/db/Table.h"
 #include "warehouse/MagDataModule.h"
 #include "warehouse/MagTyp.h"
@@ -181,6 +184,105 @@ std::string FirstLineWithMissingGoods() {
     return {};
 }
 
+// --- Price layers ------------------------------------------------------------------------
+
+namespace {
+
+int GroupOfNumber(std::string_view number) {
+    if (number.size() < 2 || number[0] < '0' || number[0] > '9' || number[1] < '0' || number[1] > '9') return -1;
+    return (number[0] - '0') * 10 + (number[1] - '0');
+}
+
+// The symbols of services (GRTOWUSL other than "1"), upper-cased: their lines take no stock.
+std::set<std::string> ServiceSymbols() {
+    std::set<std::string> out;
+    auto g = AllGoods();
+    for (g->First(); !g->Eof(); g->Next())
+        if (IsService(*g)) out.insert(qz::os::UpperCase(g->FieldByName("SYMBOL").AsString()));
+    return out;
+}
+
+LayerLine LayerLineOf(ClientDataSet& l, int group) {
+    return {l.FieldByName("SYMBTOW").AsString(), l.FieldByName("CENA").AsFloat(), l.FieldByName("ILOSC").AsFloat(),
+            group, static_cast<int>(l.FieldByName("LP").AsInteger()), static_cast<int>(l.FieldByName("IDNOTY").AsInteger())};
+}
+
+}  // namespace
+
+// Reads the lines of Notym.db: `wanted` decides by the document number.
+void ReadStoredLines(const std::function<bool(const std::string&)>& wanted, std::vector<LayerLine>& out) {
+    const std::set<std::string> services = ServiceSymbols();
+    try {
+        qz::db::Query q(YearFolder());
+        q.SetSQL("SELECT DOWOD, SYMBTOW, CENA, ILOSC, LP, IDNOTY FROM Notym WHERE SYMBTOW <> ''");
+        q.ForEachRow([&](const qz::db::StreamRow& r) {
+            const std::string dowod(r.Text(0)), symbol(r.Text(1));
+            if (!wanted(dowod) || services.count(qz::os::UpperCase(symbol))) return;
+            out.push_back({symbol, r.Real(2), r.Real(3), GroupOfNumber(dowod), static_cast<int>(r.Int(4)),
+                           static_cast<int>(r.Int(5))});
+        });
+    } catch (const std::exception&) {
+        // A year without its lines table holds no stored lines.
+    }
+}
+
+LayerLines CollectLayerLines(const std::string& number, bool bookedOnly) {
+    LayerLines out;
+    const int group = GroupOfNumber(number);
+    const std::set<std::string> services = ServiceSymbols();
+    // The document's own lines as the form holds them.
+    auto all = AllLines();
+    for (all->First(); !all->Eof(); all->Next()) {
+        const std::string symbol = all->FieldByName("SYMBTOW").AsString();
+        if (symbol.empty() || services.count(qz::os::UpperCase(symbol))) continue;
+        if (all->FieldByName("DOWOD").AsString() == number) out.own.push_back(LayerLineOf(*all, group));
+    }
+    // Every other line as stored (the layers are built from the same table).
+    std::set<std::string> booked;
+    if (bookedOnly) {
+        auto h = AppDataModule().cdsKPRnagT.CloneCursor();
+        h->SetFiltered(false);
+        for (h->First(); !h->Eof(); h->Next())
+            if (!h->FieldByName("KSIEGN").IsNull() && h->FieldByName("KSIEGN").AsInteger() == 1)
+                booked.insert(h->FieldByName("DOWOD").AsString());
+    }
+    ReadStoredLines([&](const std::string& dowod) { return dowod != number && (!bookedOnly || booked.count(dowod)); },
+                    out.others);
+    return out;
+}
+
+std::vector<LayerLine> StoredLayerLines(const std::string& number) {
+    std::vector<LayerLine> out;
+    ReadStoredLines([&](const std::string& dowod) { return dowod == number; }, out);
+    return out;
+}
+
+void ShowLayerShortage(const LayerShortage& s) { ShowWarning("Uwaga !", LayerShortageText(s)); }
+
+std::optional<LayerShortage> LineChangeShortage(int id, double price, double quantity, bool removed) {
+    const LayerLines lines = CollectLayerLines(Mag().CurrentDocumentNumber);
+    std::vector<LayerLine> after;
+    for (const LayerLine& l : lines.own) {
+        if (l.id != id) {
+            after.push_back(l);
+        } else if (!removed) {
+            LayerLine changed = l;
+            changed.price = price;
+            changed.quantity = quantity;
+            after.push_back(changed);
+        }
+    }
+    return FindLayerShortage(lines.others, lines.own, after);
+}
+
+std::optional<LayerShortage> CheckDocumentLayers() {
+    const WarehouseContext& c = Mag();
+    const LayerLines lines = CollectLayerLines(c.CurrentDocumentNumber);
+    const auto shortage = FindLayerShortage(lines.others, StoredLayerLines(c.CurrentDocumentNumber), lines.own);
+    if (shortage) ShowLayerShortage(*shortage);
+    return shortage;
+}
+
 StockSaveResult BookDocumentStock() {
     WarehouseContext& c = Mag();
     const int group = Group();
@@ -313,6 +415,12 @@ DocumentCheck CheckDocument(DocumentEntry& e) {
         r.refused = true;
         r.focus = DocumentCheck::Focus::Lines;
         ShowWarning("UWAGA !", std::string("Brak towaru o symbolu : ") + "\r" + r.missingGoods);
+        return r;
+    }
+    // No line may take a price layer below zero (checked before anything is stored).
+    if (CheckDocumentLayers()) {
+        r.refused = true;
+        r.focus = DocumentCheck::Focus::Lines;
     }
     return r;
 }

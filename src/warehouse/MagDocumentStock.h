@@ -5,6 +5,7 @@
 // booked back (issues cut to the stock) when it is saved.
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "warehouse/MagDocumentRules.h"
 
@@ -45,6 +46,29 @@ StockSaveResult BookDocumentStock();
 // The first line of the document whose goods symbol is not in the catalogue
 // (empty when every goods line is found).
 std::string FirstLineWithMissingGoods();
+
+// --- Price layers ------------------------------------------------------------------------
+
+// The goods lines of the year from the lines dataset, as the price layers count
+// them (the group is the number's first two digits): those of document `number`
+// and every other one. Lines
+// of services are left out; `bookedOnly` keeps only the other lines of booked
+// documents.
+struct LayerLines {
+    std::vector<LayerLine> others, own;
+};
+LayerLines CollectLayerLines(const std::string& number, bool bookedOnly = false);
+// The document's lines as Notym.db holds them.
+std::vector<LayerLine> StoredLayerLines(const std::string& number);
+// "Uwaga !" with the shortage's text.
+void ShowLayerShortage(const LayerShortage& s);
+// One line of the document in hand (IDNOTY `id`) changed to `price` and
+// `quantity`, or removed: the layer it would take below zero, if any. Nothing
+// is shown or changed.
+std::optional<LayerShortage> LineChangeShortage(int id, double price, double quantity, bool removed);
+// The whole document in hand as it is to be stored, against Notym.db; the
+// message is shown for a shortage.
+std::optional<LayerShortage> CheckDocumentLayers();
 
 }  // namespace qz::warehouse
 

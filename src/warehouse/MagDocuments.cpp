@@ -11,6 +11,7 @@
 #include "platform/os/Text.h"
 #include "platform/ui/DialogPort.h"
 #include "warehouse/MagDataModule.h"
+#include "warehouse/MagDocumentStock.h"
 #include "warehouse/MagTyp.h"
 #include "warehouse/StockLayers.h"
 #include "warehouse/TODowRR2M.h"
@@ -416,6 +417,14 @@ DeleteOutcome DeleteDocument() {
                     "dowodzie\r- Po zapisie można usunąć nagłówek dowodu.");
         return DeleteOutcome::HasLines;
     }
+    // The one line left may still feed a layer that issues took from.
+    if (oneEmptyLine) {
+        const LayerLines layerLines = CollectLayerLines(number);
+        if (const auto shortage = FindLayerShortage(layerLines.others, layerLines.own, {})) {
+            ShowLayerShortage(*shortage);
+            return DeleteOutcome::StockShort;
+        }
+    }
     if (!AskWarning("UWAGA !", "Kasowanie dowodu ? \r\rUsunięcie nagłówka dowodu :\r Symbol: < " + number + " >" +
                                    "\r\r" + "Czy chcesz usunąć dowód ?"))
         return DeleteOutcome::Declined;
@@ -469,6 +478,16 @@ BookOutcome ToggleBooked(bool applyNow) {
         return BookOutcome::Refused;
     }
     const bool booked = !h.FieldByName("KSIEGN").IsNull() && h.FieldByName("KSIEGN").AsInteger() == 1;
+    // Reports and the year's closing count booked documents only: unbooking a
+    // receipt or booking an issue may not leave a booked layer below zero.
+    const std::string number = h.FieldByName("DOWOD").AsString();
+    const LayerLines layerLines = CollectLayerLines(number, true);
+    const std::vector<LayerLine> none;
+    if (const auto shortage = FindLayerShortage(layerLines.others, booked ? layerLines.own : none,
+                                                booked ? none : layerLines.own)) {
+        ShowLayerShortage(*shortage);
+        return BookOutcome::Refused;
+    }
     h.Edit();
     h.FieldByName("KSIEGN").SetAsInteger(booked ? 0 : 1);
     h.Post();

@@ -50,7 +50,8 @@ void EditDocument();
 
 // --- Delete, book, renumber -------------------------------------------------------
 
-enum class DeleteOutcome { Nothing, Booked, OpeningBalance, HasLines, Declined, Deleted };
+// StockShort: the document's last line feeds a layer that issues took from.
+enum class DeleteOutcome { Nothing, Booked, OpeningBalance, HasLines, StockShort, Declined, Deleted };
 DeleteOutcome DeleteDocument();
 
 enum class BookOutcome { Nothing, Refused, Booked, Unbooked };

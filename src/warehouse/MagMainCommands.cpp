@@ -214,6 +214,11 @@ void InstallWarehouseTools(TfrmMain& window) {
         LargeBtnNarzArchiwumClick(window);
         showDocuments();
     });
+    // The year closing, help and skins take a row of their own: one row of the
+    // long captions would hide the last of them on a 1366-pixel screen.
+    window.addToolBarBreak();
+    tools = window.addToolBar(QString::fromUtf8("Rok i pomoc"));
+    tools->setObjectName("RibbonRok");
     // The year closing sits with the tools; the print menu gives it its work.
     if (QAction* closing = window.Command("dxBarLargeButtonOpcjeZamknijRok")) tools->addAction(closing);
 

@@ -69,14 +69,19 @@ TfrmMain::TfrmMain(bool runStartup, QWidget* parent) : QMainWindow(parent) {
     QAction* exit = AddCommand("RibBtnZakoncz", "&Zakończ", true);
     exit->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Q));
     connect(exit, &QAction::triggered, this, &TfrmMain::FileExitItemClick);
+    // The commands lie on rows that each fit a 1366-pixel screen, so that none
+    // hides behind a tool bar's overflow arrow: the documents first, then the
+    // warehouse, its settings and the end of the program.
     for (const char* n : {"RibBtnNowy", "RibBtnPopraw", "RibBtnUsun", "RibBtnOdksieguj", "BtnKontrahenci", "BtnTowary",
-                          "RibBtnSubItemWydruki", "RibBtnZmienFirme", "RibBtnZakoncz"})
+                          "RibBtnSubItemWydruki"})
         bar->addAction(commands_[n]);
     companyGroupLabel_ = new QLabel(bar);
     companyGroupLabel_->setObjectName("BarManagerFolder");
     bar->addWidget(companyGroupLabel_);
+    addToolBarBreak();
     auto* menuBar = addToolBar("Menu");
-    menuBar->addAction(menu);
+    menuBar->setObjectName("RibbonFirma");
+    for (QAction* a : {f2, menu, commands_["RibBtnZakoncz"]}) menuBar->addAction(a);
 
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);

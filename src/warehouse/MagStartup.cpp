@@ -342,6 +342,10 @@ void WarehouseStartup(MainWindowPort& window, const QDate& today, const std::str
         TOFRokZbM prep;
     }
 
+    // The warehouse opened is the one in use and the one the menu's change of
+    // warehouse reopens until the list chooses another.
+    c.PreviousCompanySymbol = c.CurrentCompanySymbol;
+    c.OpenedCompanySymbol = c.CurrentCompanySymbol;
     window.SelectMonth(c.CurrentMonth);
     c.ProgramTitle = "  zept " + c.ProgramTitle;
     OpenWarehouseYearData(window);

@@ -27,7 +27,9 @@ std::string& BuiltFor() {
 
 std::string OpenYearTag() { return Mag().CompanyDataPath + "|" + Mag().CurrentYearText; }
 
-constexpr const char* kNewFile = "Stankont_new.db";
+// The new table is built under its own name in a work folder beside the old
+// one (the table inside a file carries the file's name), then moved over it.
+constexpr const char* kWorkFolder = "Stankont_new";
 
 }  // namespace
 
@@ -69,6 +71,7 @@ void CloseStockLayers() { StankontT().Close(); }
 bool RebuildStockLayers() {
     WarehouseContext& c = Mag();
     const std::string folder = c.CompanyDataPath;
+    const std::string work = qz::os::JoinPath(folder, kWorkFolder);
     CloseStockLayers();
     struct Layer {
         std::string symbol;
@@ -102,14 +105,12 @@ bool RebuildStockLayers() {
             l.date = std::string(r.Text(4));
         });
 
-        qz::db::TableDef def = StockLayersLayout();
-        def.fileName = kNewFile;
-        std::filesystem::create_directories(folder);
-        if (qz::db::Table::Exists(folder, kNewFile)) qz::db::Table::Delete(folder, kNewFile);
-        qz::db::Table::Create(folder, def);
+        std::filesystem::create_directories(work);
+        if (qz::db::Table::Exists(work, files::StockLayers)) qz::db::Table::Delete(work, files::StockLayers);
+        qz::db::Table::Create(work, StockLayersLayout());
         {
             qz::db::Table t;
-            t.Open(folder, kNewFile);
+            t.Open(work, files::StockLayers);
             t.StartTransaction();
             for (const auto& [key, l] : layers) {
                 t.Append();
@@ -127,11 +128,12 @@ bool RebuildStockLayers() {
         std::error_code ec;
         std::string target = qz::db::Table::FilePath(folder, files::StockLayers);
         if (target.empty()) target = qz::os::JoinPath(folder, files::StockLayers);
-        std::filesystem::rename(qz::db::Table::FilePath(folder, kNewFile), target, ec);
+        std::filesystem::rename(qz::db::Table::FilePath(work, files::StockLayers), target, ec);
         if (ec) throw std::runtime_error(ec.message());
+        std::filesystem::remove_all(work, ec);
     } catch (const std::exception& e) {
         std::error_code ignored;
-        std::filesystem::remove(qz::db::Table::FilePath(folder, kNewFile), ignored);
+        std::filesystem::remove_all(work, ignored);
         qz::core::ShowWarning("Uwaga !", std::string(e.what()) + "\r\r" +
                                              "Problem podczas próby utworzenia zbioru : " + files::StockLayers);
         BuiltFor().clear();

@@ -59,6 +59,17 @@ constexpr SummaryLine kSummaryLines[] = {
 constexpr const char* kAmount = "# ##0.00";
 constexpr const char* kQuantity = "# ##0.000";
 
+// Whether the symbol is a service of the catalogue (GRTOWUSL other than "1").
+bool GoodsIsService(qz::data::ClientDataSet& goods, const std::string& symbol) {
+    if (!goods.Active()) return false;
+    auto g = goods.CloneCursor();
+    g->SetMasterSource(nullptr, "");
+    g->SetFiltered(false);
+    if (!g->Locate("SYMBOL", {Value(symbol)}, {true, false})) return false;
+    const std::string kind = g->FieldByName("GRTOWUSL").AsString();
+    return !kind.empty() && kind != "1";
+}
+
 // The goods' name, unit and VAT code; a missing goods may be added as "(2)" + symbol.
 GoodsInfo LookupGoods(qz::data::ClientDataSet& goods, const std::string& symbol, double price) {
     GoodsInfo g;
@@ -379,7 +390,16 @@ void TOAnalitM::OKBtnClick() {
     ShowSummary();
     if (c.YearClosingMode) {
         c.YearClosingMode = false;
-        if (c.CurrentMonth == 12) {
+        // A layer below zero would open the next year with stock that is not
+        // there: it is named and the file is not written until it is corrected.
+        const std::vector<NegativeLayer> negative =
+            c.CurrentMonth == 12 ? NegativeClosingLayers(result_, [&goods](const std::string& symbol) {
+                return GoodsIsService(goods, symbol);
+            })
+                                 : std::vector<NegativeLayer>();
+        if (!negative.empty()) {
+            qz::core::ShowWarning("Uwaga !", NegativeLayersText(negative));
+        } else if (c.CurrentMonth == 12) {
             bool written = false;
             try {
                 WriteClosingBalanceFile(YearFolder(), c.CurrentYear, ClosingBalanceRows(result_));

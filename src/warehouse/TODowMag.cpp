@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTableWidget>
 #include <QToolButton>
@@ -45,6 +46,26 @@ namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 std::string S(const QString& s) { return s.toStdString(); }
+constexpr const char* kTypicalInvoiceNumber = "FV/2019/12/000123";
+
+// Quantities in the grids show four decimals ("0.0000"), amounts keep two.
+class QuantityDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QString displayText(const QVariant& value, const QLocale& locale) const override {
+        bool number = false;
+        const double v = value.toDouble(&number);
+        if (value.typeId() == QMetaType::Double && number) return Q(qz::os::FormatAmount(v, 4));
+        return QStyledItemDelegate::displayText(value, locale);
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const QVariant value = index.data(Qt::EditRole);
+        if (value.isValid()) option->text = displayText(value, option->locale);
+    }
+};
 
 QGroupBox* Group(const char* title, QWidget* parent) {
     auto* g = new QGroupBox(QString::fromUtf8(title), parent);
@@ -227,6 +248,8 @@ void TODowMag::BuildHeader(QWidget* host) {
     cxDBDFAKTZ = new QLineEdit(LayFaktura);
     cxDBDFAKTZ->setObjectName("cxDBDFAKTZ");
     cxDBDFAKTZ->setMaxLength(25);
+    // Wide enough for a typical invoice number ("FV/2019/12/000123") whole.
+    cxDBDFAKTZ->setMinimumWidth(cxDBDFAKTZ->fontMetrics().horizontalAdvance(Q(kTypicalInvoiceNumber)) + 16);
     LabFaktura->setBuddy(cxDBDFAKTZ);
     cxFaktury = new QPushButton("Faktury", LayFaktura);
     cxFaktury->setObjectName("cxFaktury");
@@ -562,6 +585,7 @@ void TODowMag::FormCreate() {
     linesModel_->SetCaption("OPIS", "Opis");
     linesModel_->SetCaption("NAZWA", "Nazwa");
     GridNoty->setModel(linesModel_.get());
+    GridNoty->setItemDelegateForColumn(3, new QuantityDelegate(GridNoty));
     connect(GridNoty->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { LineFromGrid(); });
 
     // The goods list, the contractor list and the invoice list: cursors of their own.
@@ -579,6 +603,7 @@ void TODowMag::FormCreate() {
     goodsModel_->SetCaption("STANR", "Stan Rozch.");
     goodsModel_->SetCaption("CENA", "Ost.Cena");
     gvKonta->setModel(goodsModel_.get());
+    for (int col : {2, 3}) gvKonta->setItemDelegateForColumn(col, new QuantityDelegate(gvKonta));
     if (dm.cdsKlienciT.Active()) {
         contractors_ = dm.cdsKlienciT.CloneCursor();
         contractors_->SetIndexFieldNames("SYMBOLKL");

@@ -11,6 +11,8 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
+#include <cmath>
 
 #include "core/DataModule.h"
 #include "core/SharedProcedures.h"
@@ -169,6 +171,12 @@ void TODowMag::DeleteLine() {
             "Kasujesz rekord: \r- Po zapisaniu dowodu, sprawdź kolejne zapisy LP od nr 1.\r- Jeżeli LP zapisu NIE są "
             "uporządkowane, ponownie odksięguj i wczytaj\r  aby program zaktualizował liczbę porządkową.")) {
         const int lp = static_cast<int>(l.FieldByName("LP").AsInteger());
+        // A receipt line that issues already took from stays.
+        if (const auto shortage = LineChangeShortage(static_cast<int>(l.FieldByName("IDNOTY").AsInteger()), 0, 0, true)) {
+            ShowLayerShortage(*shortage);
+            GridNoty->setFocus();
+            return;
+        }
         // A deleted line's layer serves the other lines again.
         FreeLayerOf(layers_, lp);
         if (l.RecordCount() < 2) {
@@ -393,6 +401,18 @@ bool TODowMag::cxEKWOTAExit() {
                                        "Wpisz ponownie wprowadzaną kwotę,nawet gdy widzisz poprawną wartość.");
         return false;
     }
+    // A new price moves the line to another layer: neither may go below zero.
+    PostLine(l);
+    const double oldPrice = l.FieldByName("CENA").AsFloat();
+    if (std::llround(price * 100) != std::llround(oldPrice * 100)) {
+        if (const auto shortage = LineChangeShortage(static_cast<int>(l.FieldByName("IDNOTY").AsInteger()), price,
+                                                     l.FieldByName("ILOSC").AsFloat(), false)) {
+            cxEKWOTA->setText(Q(qz::os::FormatAmount(oldPrice)));
+            KeepFocus(cxEKWOTA);
+            ShowLayerShortage(*shortage);
+            return false;
+        }
+    }
     EditLine(l);
     if (l.FieldByName("OPIS").AsString().empty()) {
         l.FieldByName("OPIS").SetAsString(c.DocumentText);
@@ -490,6 +510,29 @@ bool TODowMag::cxDBIloscExit() {
                                            std::to_string(t.holderLp) + "\r" +
                                            "Nie można wprowadzać symbolu o identycznej cenie w kilku pozycjach.");
             }
+        }
+    }
+    // Whatever the layer grid holds, the line may not take its layer below zero:
+    // an issue is cut to what the layer offers it, a receipt lower than what
+    // issues already took is refused.
+    PostLine(l);
+    if (goodsLine) {
+        const double was = l.FieldByName("ILOSC").AsFloat();
+        const double price = l.FieldByName("CENA").AsFloat();
+        if (const auto shortage =
+                LineChangeShortage(static_cast<int>(l.FieldByName("IDNOTY").AsInteger()), price, q, false)) {
+            if (shortage->receipt) {
+                cxDBIlosc->setText(Q(qz::os::FormatAmount(was, 4)));
+                KeepFocus(cxDBIlosc);
+                ShowLayerShortage(*shortage);
+                return false;
+            }
+            q = std::max(0.0, shortage->available);
+            const int lp = static_cast<int>(l.FieldByName("LP").AsInteger());
+            if (LayerState* held = FindLayer(layers_, StockLayerKey(symbol, price)); held && held->holderLp == lp)
+                held->reserved = q;
+            KeepFocus(cxDBIlosc);
+            ShowLayerShortage(*shortage);
         }
     }
     EditLine(l);

@@ -245,6 +245,57 @@ TEST_F(MagAnalyticsWindow, DecemberClosingWritesTheClosingBalanceAndAddsMissingG
     EXPECT_NE(text.find("20-12-00001-PZ"), std::string::npos);
 }
 
+// A layer below zero (a year written before the layers were checked) stops the
+// closing and is named, so that the next year never opens with stock that is
+// not there; services take no stock and never stop it. Once corrected, the
+// closing writes the positive layers.
+TEST_F(MagAnalyticsWindow, ClosingStopsOnANegativeLayerAndNamesIt) {
+    OpenYear(12);
+    auto& goods = Dm().cdsKontaM;
+    for (const char* symbol : {"TOWAR", "USLUGA"}) {
+        goods.Append();
+        goods.FieldByName("SYMBOL").SetAsString(symbol);
+        goods.FieldByName("NAZWA").SetAsString(symbol);
+        goods.FieldByName("GRTOWUSL").SetAsString(std::string(symbol) == "USLUGA" ? "2" : "1");
+        goods.Post();
+    }
+    ASSERT_EQ(goods.ApplyUpdates().errorCount, 0);
+    AddHeader("20-12-00001-PZ", "2019-12-02", 1, 1, 1);
+    AddHeader("10-12-00001-WZ", "2019-12-03", 2, 2, 1);
+    AddLine(1, "20-12-00001-PZ", "TOWAR", 2, 1, "2019-12-02");
+    AddLine(2, "20-12-00001-PZ", "TOWAR", 10, 2, "2019-12-02");
+    AddLine(3, "10-12-00001-WZ", "TOWAR", 10, 1, "2019-12-03");
+    AddLine(4, "10-12-00001-WZ", "USLUGA", 3, 5, "2019-12-03");
+    Previews150 previews;
+    Run(12, [](qz::test::ScriptedMessages& m) {
+        m.Expect(qz::ui::MessageKind::WarningOk, "Uwaga !",
+                 "Ujemny stan warstwy cenowej :\r- TOWAR cena 1,00 stan -8,0000\r\rPopraw zapisy dowodów tych towarów "
+                 "i ponownie zamknij rok.\r-procedura zamknięcia roku nie została wykonana.");
+    }, previews);
+    EXPECT_FALSE(std::filesystem::exists(YearFolder() + "/BZ_2019.XML")) << "nothing written while a layer is short";
+    EXPECT_EQ(previews.shown.size(), 1u) << "the report still shows the layers";
+
+    // The issue corrected to its true price: the closing carries 2 @ 1.00 and 2 @ 2.00.
+    {
+        qz::db::Table t;
+        t.Open(YearFolder(), "Notym.db");
+        ASSERT_TRUE(t.FindKey({Value(3)}));
+        t.Edit();
+        t.SetField("CENA", Value(2.0));
+        t.SetField("ILOSC", Value(8.0));
+        t.Post();
+    }
+    Run(12, [](qz::test::ScriptedMessages& m) {
+        m.ExpectContaining(qz::ui::MessageKind::InformationOk, "-Otwórz nowy rok : 2020");
+    }, previews);
+    const auto rows = ReadClosingBalanceFile(YearFolder() + "/BZ_2019.XML");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_DOUBLE_EQ(rows[0].price, 1);
+    EXPECT_DOUBLE_EQ(rows[0].quantity, 2);
+    EXPECT_DOUBLE_EQ(rows[1].price, 2);
+    EXPECT_DOUBLE_EQ(rows[1].quantity, 2);
+}
+
 TEST_F(MagAnalyticsWindow, ClosingOutsideDecemberWritesNoFile) {
     OpenYear(3);
     AddHeader("20-03-00001-PZ", "2019-03-02", 1, 1, 1);

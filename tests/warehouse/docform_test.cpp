@@ -11,6 +11,7 @@
 #include <QTableWidget>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTableView>
 
 #include "DocFormInput.h"
@@ -199,6 +200,31 @@ TEST_F(MagDocumentForm, ReceiptThenIssueFromItsLayerThenReEdited) {
     EXPECT_NEAR(H(wz, "BRUTTO"), 49.2, 1e-9);
 }
 
+// Quantities show four decimals in the lines grid and in the goods list, and
+// the invoice-number field holds a typical number whole.
+TEST_F(MagDocumentForm, QuantitiesShowFourDecimalsAndTheInvoiceNumberFits) {
+    Open();
+    qz::test::ScriptedMessages messages;
+    AddGoods("TOWAR1");
+    StartDocument("20-03-00001-ZKP", 20);
+    TODowMag f;
+    f.show();
+    f.BtnSzablClick();
+    Enter(f, "TOWAR1", "9,99", "2,5");
+    auto shown = [](QTableView* grid, int row, int column) {
+        auto* d = qobject_cast<QStyledItemDelegate*>(grid->itemDelegateForColumn(column));
+        return d ? d->displayText(grid->model()->index(row, column).data(Qt::EditRole), QLocale()) : QString("?");
+    };
+    EXPECT_EQ(shown(f.GridNoty, 0, 3), "2,5000");
+    EXPECT_EQ(f.GridNoty->model()->index(0, 4).data().toString(), "24,98") << "amounts keep two decimals";
+    int row = 0;
+    while (row < f.gvKonta->model()->rowCount() && f.gvKonta->model()->index(row, 0).data().toString() != "TOWAR1") ++row;
+    ASSERT_LT(row, f.gvKonta->model()->rowCount());
+    EXPECT_EQ(shown(f.gvKonta, row, 2), "0,0000");
+    EXPECT_EQ(shown(f.gvKonta, row, 3), "0,0000");
+    EXPECT_GE(f.cxDBDFAKTZ->width(), f.cxDBDFAKTZ->fontMetrics().horizontalAdvance("FV/2019/12/000123"));
+}
+
 TEST_F(MagDocumentForm, LineFieldsRefuseAndCorrect) {
     Open();
     qz::test::ScriptedMessages messages;
@@ -276,10 +302,17 @@ TEST_F(MagDocumentForm, IssueRefusesUnknownGoodsAndTakesTheFirstLayerPrice) {
         << "every column of the layers, the stock left too, is in view";
     EXPECT_NEAR(Dm().cdsNotyM.FieldByName("CENA").AsFloat(), 2.5, 1e-9) << "the first layer in key order";
     EXPECT_NEAR(Dm().cdsNotyM.FieldByName("ILOSC").AsFloat(), 1, 1e-9);
-    // A price without a layer.
+    // A price without a layer is refused: the line keeps the layer's price.
     f.cxEKWOTA->setText("7");
-    messages.ExpectContaining(MessageKind::WarningOk, "Nie znaleziono symolu o podanej cenie");
-    EXPECT_TRUE(f.cxEKWOTAExit());
+    messages.Expect(MessageKind::WarningOk, "Uwaga !", "Brak na stanie: TOWAR1 cena 7,00 dostępne 0,0000");
+    EXPECT_FALSE(f.cxEKWOTAExit());
+    EXPECT_NEAR(Dm().cdsNotyM.FieldByName("CENA").AsFloat(), 2.5, 1e-9);
+    EXPECT_EQ(f.cxEKWOTA->text(), "2,50");
+    // Above the layer the quantity is cut to what it holds.
+    f.cxDBIlosc->setText("6");
+    messages.Expect(MessageKind::WarningOk, "Uwaga !", "Przekroczenie stanu varororowego.");
+    EXPECT_TRUE(f.cxDBIloscExit());
+    EXPECT_NEAR(Dm().cdsNotyM.FieldByName("ILOSC").AsFloat(), 5, 1e-9);
     // A service is issued without any layer or stock check.
     f.cxDBIlosc->setText("1");
     f.cxDBIloscExit();

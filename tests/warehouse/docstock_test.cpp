@@ -208,6 +208,7 @@ TEST_F(MagDocumentStock, AnIssueOverANegativeStockIsSavedWithZeroAndUnbooked) {
     OpenYearForSaving();
     qz::test::ScriptedMessages messages;
     AddGoods("MINUS", 1, 2);
+    AddLine(900, "20-03-00009-ZKP", "MINUS", 3, 5, "2019-03-01");  // the layer holds it, the catalogue does not
     StartDocument("10-03-00001-SPI", 10);
     Line(1, "MINUS", 3, 5);
     DocumentEntry e{"10", "10-03-2019", "KL1", "S/1", "", true};

@@ -254,6 +254,17 @@ TEST_F(JpkMag, WhatTheSchemaRefusesIsNamedAndNothingIsWritten) {
     EXPECT_EQ(qz::test::ReadWhole(file), "old") << "the previous file stays";
 }
 
+// Missing company data send the operator to the warehouse program's own page.
+TEST_F(JpkMag, MissingCompanyDataNameTheWarehousePageToFillThem) {
+    qz::test::RecordingMessages messages;
+    JpkMagInput in = Input();
+    in.subject.houseNo.clear();
+    EXPECT_FALSE(WriteJpkMagFile(in, nullptr).written);
+    EXPECT_EQ(messages.Count("- Numer domu"), 1) << messages.All();
+    EXPECT_EQ(messages.Count("- Na stronie OBSŁUGA Varororu -> Edytuj -> Dane adresowe"), 1) << messages.All();
+    EXPECT_EQ(messages.Count("zakładce Firma"), 0);
+}
+
 TEST_F(JpkMag, HandOffFileReadsBackAndAPeriodOutsideTheYearDoesNothing) {
     auto& c = qz::warehouse::Mag();
     c.CompanyName1 = "Firma";

@@ -2,9 +2,11 @@
 // year's lines and the year the layers belong to.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 
 #include "MagDocsFixture.h"
+#include "platform/db/Query.h"
 #include "warehouse/MagDocuments.h"
 #include "warehouse/StockLayers.h"
 
@@ -86,6 +88,13 @@ TEST_F(MagLayers, RebuildFromTheOpenYearsLines) {
     // A rebuild replaces the layers; it never adds onto the old rows.
     ASSERT_TRUE(RebuildStockLayers());
     EXPECT_EQ(ReadLayers(company).at("ABC_12,5").received, 10);
+    // The table inside the file keeps the file's name, and no work file is left.
+    qz::db::Query q(company);
+    q.SetSQL("SELECT COUNT(*) FROM Stankont");
+    q.Open();
+    EXPECT_EQ(q.Fields().size(), 1u);
+    EXPECT_FALSE(q.IsEmpty());
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(company) / "Stankont_new"));
 }
 
 TEST_F(MagLayers, LayersBelongToTheOpenYear) {

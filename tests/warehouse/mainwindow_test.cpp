@@ -26,6 +26,7 @@
 #include "warehouse/MagDocuments.h"
 #include "warehouse/MagMainCommands.h"
 #include "warehouse/MagMainWindow.h"
+#include "warehouse/MagServiceCommands.h"
 #include "platform/os/Launch.h"
 #include <QMenu>
 #include <filesystem>
@@ -460,4 +461,33 @@ TEST_F(MagWindow, AnalysisViewOfTheSavedYear) {
     EXPECT_EQ(levels->currentIndex(), DocumentAnalysisLevels::MainPanel);
     EXPECT_FALSE(Dm().cdsNotyRejAnaliza.Active());
     EXPECT_EQ(Dm().cdsKPRnagT.RecordCount(), 2) << "the accounting month again";
+}
+
+// Every command of the tool bars is in view on a 1366×768 screen (the window
+// opens maximized): no row hides one behind its overflow arrow.
+TEST_F(MagWindow, EveryToolBarCommandIsInViewOnASmallScreen) {
+    TfrmMain window(false);
+    OpenYear(3, "1", 2019, &window);
+    InstallWarehouseTools(window);
+    ProvideServiceCommands(window);
+    for (const QSize size : {QSize(1366, 768)}) {
+        window.show();
+        window.resize(size);
+        for (int i = 0; i < 3; ++i) QApplication::processEvents();
+        for (QToolBar* bar : window.findChildren<QToolBar*>()) {
+            if (!bar->isVisible()) continue;
+            for (QAction* a : bar->actions()) {
+                if (a->isSeparator() || !a->isVisible()) continue;
+                QWidget* w = bar->widgetForAction(a);
+                EXPECT_TRUE(w && w->isVisible()) << bar->objectName().toStdString() << ": "
+                                                 << a->text().toStdString() << " at " << size.width();
+            }
+        }
+    }
+    for (const char* name : {"RibBtnZakoncz", "Paramprogr", "RibBtnZmienFirme", "WybrZmianauytkownika1"}) {
+        QWidget* w = nullptr;
+        for (QToolBar* bar : window.findChildren<QToolBar*>())
+            if (QWidget* b = bar->widgetForAction(window.Command(name))) w = b;
+        EXPECT_TRUE(w && w->isVisible()) << name;
+    }
 }

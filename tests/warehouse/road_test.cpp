@@ -141,6 +141,16 @@ TEST_F(MagRoad, FirstStartShutdownNextStartAndChangeOfWarehouse) {
     EXPECT_FALSE(c.DataEngineFailed);
     ASSERT_EQ(c.CompanyDataPath, wzor.string());
 
+    // "Wybór / Zmiana firmy" at once: the warehouse in use opens again for the period chosen.
+    EXPECT_EQ(c.OpenedCompanySymbol, "WZOR");
+    ExpectPeriod(dialogs);
+    window.Command("WybrZmianauytkownika1")->trigger();
+    EXPECT_TRUE(messages.Verify());
+    EXPECT_EQ(c.CurrentCompanySymbol, "WZOR");
+    EXPECT_FALSE(c.DataEngineFailed);
+    EXPECT_TRUE(AppDataModule().cdsKPRnagT.Active());
+    EXPECT_TRUE(qz::core::LockFileHeld((wzor / "WSPOLNY" / "Openmag.log").string()));
+
     // F2 to ALFA: WZOR saved and released, ALFA's year opened and locked.
     ExpectPicker(dialogs, "ALFA");
     ExpectPeriod(dialogs);

@@ -37,6 +37,7 @@ int main(int argc, char** argv) {
     if (window.TerminationRequested()) return 1;
     qz::warehouse::InstallWarehouseTools(window);
     qz::warehouse::ProvideServiceCommands(window);
-    window.show();
+    // Maximized, the tool bars' rows show every command on a 1366×768 screen.
+    window.showMaximized();
     return app.exec();
 }
