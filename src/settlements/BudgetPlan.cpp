@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
-#include <set>
 
 #include "core/SharedProcedures.h"
 #include "core/Tables.h"
@@ -77,8 +76,9 @@ BudgetRealisation RealiseBudget(const std::string& yearFolder, const BudgetProfi
     {
         qz::db::Table t;
         t.Open(yearFolder, p.file);
-        t.ForEachRow([&](const std::vector<Value>& row) {
+        t.ForEachRowWithId([&](std::int64_t rowId, const std::vector<Value>& row) {
             BudgetLine line;
+            line.rowId = rowId;
             line.symbol = row[t.FieldIndex("SYMBOL")].AsString();
             line.plan = row[t.FieldIndex("KWOTAPLAN")].AsDouble();
             r.planTotal += line.plan;
@@ -152,21 +152,17 @@ void FillBudgetPrintRows(const BudgetRealisation& r, qz::data::ClientDataSet& ch
 void StoreBudgetRealisation(const std::string& yearFolder, const BudgetProfile& p, const BudgetRealisation& r) {
     qz::db::Table t;
     t.Open(yearFolder, p.file);
-    t.SetIndexName("SymbIdx");
-    std::set<std::string> stored;
     t.StartTransaction();
     try {
+        // Line by line into its own row: a symbol planned twice gets the
+        // realisation on the row the printout shows it on, and only there.
         for (const auto& l : r.lines) {
-            if (l.symbol.empty() || !stored.insert(l.symbol).second || !t.FindKey({Value(l.symbol)})) continue;
-            // Every row of that symbol (the plan may hold one twice).
-            while (!t.Eof() && t.FieldByName("SYMBOL").AsString() == l.symbol) {
-                t.Edit();
-                t.SetField("KWOTAREAL", Value(l.real));
-                t.SetField("WN", Value(l.wn));
-                t.SetField("MA", Value(l.ma));
-                t.Post();
-                t.Next();
-            }
+            if (l.symbol.empty() || !t.GotoRowId(l.rowId)) continue;
+            t.Edit();
+            t.SetField("KWOTAREAL", Value(l.real));
+            t.SetField("WN", Value(l.wn));
+            t.SetField("MA", Value(l.ma));
+            t.Post();
         }
         t.Commit();
     } catch (...) {

@@ -6,6 +6,7 @@
 //
 // The two plans differ only in the profile below; the window and these functions
 // serve both.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,7 @@ struct BudgetLine {
     double real = 0;  // the realised side's turnover
     double wn = 0;    // debit turnover
     double ma = 0;    // credit turnover
+    std::int64_t rowId = 0;  // the plan table's row the line stands for
 };
 
 struct BudgetRealisation {
@@ -73,8 +75,9 @@ BudgetRealisation RealiseBudget(const std::string& yearFolder, const BudgetProfi
 void FillBudgetPrintRows(const BudgetRealisation& r, qz::data::ClientDataSet& chart,
                          qz::data::ClientDataSet& printRows);
 
-// Writes the realisation's KWOTAREAL, WN and MA into the table rows of the same
-// symbol, in one transaction. Throws qz::db::DbError (nothing written).
+// Writes each line's KWOTAREAL, WN and MA into its own table row, in one
+// transaction: an account planned twice keeps its realisation on the first row,
+// as the printout shows it, and 0 on the other. Throws qz::db::DbError (nothing written).
 void StoreBudgetRealisation(const std::string& yearFolder, const BudgetProfile& p, const BudgetRealisation& r);
 
 }  // namespace qz::settlements

@@ -86,6 +86,19 @@ qz::ui::CharRule DigitsAnd(std::string extra) {
 
 }  // namespace
 
+std::optional<double> TaxTransferAmount(std::string_view text) {
+    const std::optional<double> v = qz::os::ParseAmount(text);
+    if (!v) return std::nullopt;
+    const double amount = qz::core::RoundAmount(-2, *v);
+    if (!(amount > 0)) return std::nullopt;
+    return amount;
+}
+
+std::string TaxTransferAmountText(std::string_view typed) {
+    return "Niepoprawna kwota do zapłaty : " + std::string(typed) +
+           "\r\rWpisz kwotę większą od zera, np. 1234,50\r- uruchom ponownie < Drukuj >";
+}
+
 std::string TaxTransferCaption(int reportCode) { return reportCode == 206 ? "Przelew PIT-5L" : "Przelew PIT-5"; }
 std::string TaxTransferFormSymbol(int reportCode) { return reportCode == 206 ? "PIT-5L" : "PIT-5"; }
 
@@ -327,10 +340,7 @@ void TOPrzelUSH::PostEdits() {
     r.Edit();
     for (const auto& [name, e] : edits_) {
         if (name == "KWOTARZEL") {
-            QString t = e->text().trimmed();
-            t.remove(' ');
-            t.replace(',', '.');
-            r.FieldByName(name).SetValue(Value(qz::core::RoundAmount(-2, t.toDouble())));
+            r.FieldByName(name).SetValue(Value(TaxTransferAmount(e->text().toStdString()).value_or(0)));
         } else {
             r.FieldByName(name).SetValue(Value(e->text().toStdString()));
         }
@@ -343,6 +353,13 @@ void TOPrzelUSH::PostEdits() {
 
 void TOPrzelUSH::DrukujBtnClick() {
     if (!loaded_) return;
+    // No slip with an amount that cannot be read or is nothing to pay.
+    QLineEdit* amount = Edit("KWOTARZEL");
+    if (!TaxTransferAmount(amount->text().toStdString())) {
+        amount->setFocus();
+        qz::core::ShowWarning(TaxTransferAmountCaption, TaxTransferAmountText(amount->text().toStdString()));
+        return;
+    }
     PostEdits();
     const TaxSlipChoices choices = Choices();
     qz::report::Report report(TaxSlipTemplate());

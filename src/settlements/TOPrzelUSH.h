@@ -4,6 +4,7 @@
 // income-tax office, filled from the hand-off file Par_dll.XML that the main
 // window has just completed, corrected by the operator and printed. It writes nothing.
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,13 @@ extern const char* const PeriodNumbers[12];
 // Returns the month used.
 int FillTaxTransferRecord(qz::data::ClientDataSet& record, const qz::data::ClientDataSet& handOff, int reportCode,
                           const std::string& yearText, double amount, int fallbackMonth);
+
+// The amount to pay as typed in the form, rounded to grosze: nothing when the
+// shared amount reader cannot read it or when it is 0 or below (a slip is
+// printed only for something to pay).
+std::optional<double> TaxTransferAmount(std::string_view text);
+inline constexpr const char* TaxTransferAmountCaption = "Uwaga !";
+std::string TaxTransferAmountText(std::string_view typed);
 
 // The form caption and form symbol of a report code.
 std::string TaxTransferCaption(int reportCode);

@@ -571,6 +571,33 @@ double Number(const EReportInput& in, const std::string& field) {
 }
 const char* Flag(long long value) { return value == 0 ? "true" : "false"; }
 
+// The balance-sheet tree of the annex and the income-statement tree the
+// introduction record's RZiS_v chooses (annex 4: the ending F or G).
+std::vector<PositionRow> BalanceRows(Annex annex) {
+    switch (annex) {
+        case Annex::Other: return Rows(kOtherBalance);
+        case Annex::Micro: return Rows(kMicroBalance);
+        case Annex::Small: return Rows(kSmallBalance);
+        case Annex::NonProfit: break;
+    }
+    return Rows(kNonProfitBalance);
+}
+std::vector<PositionRow> IncomeRows(const EReportInput& in) {
+    const bool comparative = Int(in, "RZiS_v") == 0;
+    switch (in.annex) {
+        case Annex::Other: return comparative ? Rows(kOtherComparative) : Rows(kOtherCalculation);
+        case Annex::Micro: {
+            std::vector<PositionRow> rows = Rows(kMicroIncome);
+            const std::vector<PositionRow> ending = comparative ? Rows(kMicroEndingF) : Rows(kMicroEndingG);
+            rows.insert(rows.end(), ending.begin(), ending.end());
+            return rows;
+        }
+        case Annex::Small: return comparative ? Rows(kSmallComparative) : Rows(kSmallCalculation);
+        case Annex::NonProfit: break;
+    }
+    return Rows(kNonProfitIncome);
+}
+
 // A KRS number that goes into the file: not empty and not the placeholder of a new record.
 bool KrsWritten(const std::string& krs) { return !krs.empty() && krs != "0000000000"; }
 
@@ -847,6 +874,68 @@ std::string EReportCompanyName(std::string_view text) {
     return EReportText(qz::core::RemoveThreeChars(text, "&", "\"", ";"));
 }
 
+std::u32string EReportValueChars(std::string_view text) {
+    const std::u32string chars =
+        QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toStdU32String();
+    std::u32string out;
+    out.reserve(chars.size());
+    for (std::size_t i = 0; i < chars.size(); ++i) {
+        const char32_t c = chars[i];
+        if (!XmlCarries(c)) continue;
+        if (c == U'\r') {
+            // A reader makes CR LF and a lone CR one line feed.
+            if (i + 1 < chars.size() && chars[i + 1] == U'\n') ++i;
+            out.push_back(U'\n');
+            continue;
+        }
+        out.push_back(c);
+    }
+    return out;
+}
+
+bool EReportAmountFits(double x) {
+    if (!std::isfinite(x)) return false;
+    const std::string text = EReportAmountText(x);
+    int digits = 0;
+    for (char c : text) digits += c >= '0' && c <= '9';
+    // "0.5" counts one digit: a zero before the point is no digit of the value.
+    const std::size_t lead = text[0] == '-' ? 1 : 0;
+    if (text.compare(lead, 2, "0.") == 0) --digits;
+    return digits <= 18;
+}
+
+std::vector<EReportAmount> EReportAmounts(const EReportInput& in) {
+    std::vector<EReportAmount> out;
+    auto amount = [](const std::map<std::string, double, std::less<>>& r, const char* field) {
+        auto it = r.find(field);
+        return it == r.end() ? 0.0 : it->second;
+    };
+    auto tree = [&](const std::vector<PositionRow>& rows, const std::map<std::string, double, std::less<>>& current,
+                    const std::map<std::string, double, std::less<>>& previous) {
+        for (const PositionRow& row : rows) {
+            const double a = amount(current, row.current), b = amount(previous, row.previous);
+            out.push_back({row.name, "KwotaA", a});
+            out.push_back({row.name, "KwotaB", b});
+            if (row.flags & kChange) out.push_back({row.name, "KwotaB1", EReportChange(a, b)});
+        }
+    };
+    tree(BalanceRows(in.annex), in.yearEnd, in.yearStart);
+    tree(IncomeRows(in), in.income, in.income);
+    if (in.annex != Annex::Other) {
+        // The income-tax note: P_ID_1, 10 and 11 by year, 2 to 9 for the current year.
+        for (int i = 1; i <= 11; ++i) {
+            const std::string item = "P_ID_" + std::to_string(i);
+            if (i == 1 || i >= 10) {
+                out.push_back({item, "RB", Number(in, item + "A")});
+                out.push_back({item, "RP", Number(in, item + "B")});
+            } else {
+                out.push_back({item, "RB", Number(in, item)});
+            }
+        }
+    }
+    return out;
+}
+
 // ---- Annex 1 ---------------------------------------------------------------------------
 
 std::string WriteEReportXmlOther(const EReportInput& in) {
@@ -888,14 +977,14 @@ std::string WriteEReportXmlOther(const EReportInput& in) {
     w.Close(0, "ns0:WprowadzenieDoSprawozdaniaFinansowego");
 
     w.Open(0, "ns0:Bilans");
-    BalancePositionsOf(w, f, Rows(kOtherBalance), in);
+    BalancePositionsOf(w, f, BalanceRows(in.annex), in);
     w.Close(0, "ns0:Bilans");
 
     w.Open(0, "ns0:RZiS");
     const bool comparative = Int(in, "RZiS_v") == 0;
     const std::string wrapper = comparative ? "ns8:RZiSPor" : "ns8:RZiSKalk";
     w.Open(4, wrapper);
-    IncomePositionsOf(w, f, comparative ? Rows(kOtherComparative) : Rows(kOtherCalculation), in);
+    IncomePositionsOf(w, f, IncomeRows(in), in);
     w.Close(4, wrapper);
     w.Close(0, "ns0:RZiS");
 
@@ -936,14 +1025,11 @@ std::string WriteEReportXmlMicro(const EReportInput& in) {
     w.Close(0, "ns4:InformacjeOgolneJednostkaMikro");
 
     w.Open(0, "ns4:BilansJednostkaMikro");
-    BalancePositionsOf(w, f, Rows(kMicroBalance), in);
+    BalancePositionsOf(w, f, BalanceRows(in.annex), in);
     w.Close(0, "ns4:BilansJednostkaMikro");
 
     w.Open(0, "ns4:RZiSJednostkaMikro");
-    std::vector<PositionRow> rows = Rows(kMicroIncome);
-    const std::vector<PositionRow> ending = Int(in, "RZiS_v") == 0 ? Rows(kMicroEndingF) : Rows(kMicroEndingG);
-    rows.insert(rows.end(), ending.begin(), ending.end());
-    IncomePositionsOf(w, f, rows, in);
+    IncomePositionsOf(w, f, IncomeRows(in), in);
     w.Close(0, "ns4:RZiSJednostkaMikro");
 
     w.Open(2, "ns4:InformacjeUzupelniajaceDoBilansuJednostkaMikro");
@@ -984,14 +1070,14 @@ std::string WriteEReportXmlSmall(const EReportInput& in) {
     w.Close(0, "ns2:WprowadzenieDoSprawozdaniaFinansowegoJednostkaMala");
 
     w.Open(0, "ns2:BilansJednostkaMala");
-    BalancePositionsOf(w, f, Rows(kSmallBalance), in);
+    BalancePositionsOf(w, f, BalanceRows(in.annex), in);
     w.Close(0, "ns2:BilansJednostkaMala");
 
     w.Open(0, "ns2:RZiSJednostkaMala");
     const bool comparative = Int(in, "RZiS_v") == 0;
     const std::string wrapper = comparative ? "ns9:RZiSPor" : "ns9:RZiSKalk";
     w.Open(1, wrapper);
-    IncomePositionsOf(w, f, comparative ? Rows(kSmallComparative) : Rows(kSmallCalculation), in);
+    IncomePositionsOf(w, f, IncomeRows(in), in);
     w.Close(1, wrapper);
     w.Close(0, "ns2:RZiSJednostkaMala");
 
@@ -1031,11 +1117,11 @@ std::string WriteEReportXmlNonProfit(const EReportInput& in) {
     w.Close(0, "ns6:WprowadzenieDoSprawozdaniaFinansowegoJednostkaOp");
 
     w.Open(0, "ns6:BilansJednostkaOp");
-    BalancePositionsOf(w, f, Rows(kNonProfitBalance), in);
+    BalancePositionsOf(w, f, BalanceRows(in.annex), in);
     w.Close(0, "ns6:BilansJednostkaOp");
 
     w.Open(0, "ns6:RZiSJednostkaOp");
-    IncomePositionsOf(w, f, Rows(kNonProfitIncome), in);
+    IncomePositionsOf(w, f, IncomeRows(in), in);
     w.Close(0, "ns6:RZiSJednostkaOp");
 
     w.Open(2, "ns6:InformacjaDodatkowaJednostkaOp");

@@ -11,7 +11,9 @@
 // amounts are rounded to grosze and written as plain decimals.
 //
 // Before writing, EReportFaults lists every value the schema needs that is
-// empty or malformed, for the creation step to report.
+// empty, too long, malformed or beyond the schema's digits, each text judged
+// as it will be written, for the creation step to report; EReportImbalances
+// names the columns whose assets and liabilities differ, for a warning.
 #include <map>
 #include <string>
 #include <string_view>
@@ -83,6 +85,17 @@ std::vector<EReportFault> EReportFaults(const EReportInput& in);
 // The faults as one message text, one per line ("" when there are none).
 std::string EReportFaultsText(const std::vector<EReportFault>& faults);
 
+// The balance sheet's total assets and total liabilities and equity of a
+// column whose two totals differ by a grosz or more.
+struct EReportImbalance {
+    bool yearEnd = true;  // the year-end column (KwotaA); false: the year start (KwotaB)
+    double assets = 0;
+    double liabilities = 0;
+};
+std::vector<EReportImbalance> EReportImbalances(const EReportInput& in);
+inline constexpr const char* ImbalanceCaption = "Uwaga - bilans nie bilansuje się !";
+std::string EReportImbalanceText(const std::vector<EReportImbalance>& imbalances);
+
 // Annex 1's warning when the merger method is empty.
 inline constexpr const char* MergerMethodCaption = "Uwaga - brak pola opisowego P6_B !";
 std::string MergerMethodText();
@@ -92,6 +105,17 @@ std::string MergerMethodText();
 std::string EReportAmountText(double x);
 // The change amount KwotaB1: current minus previous, rounded to grosze.
 double EReportChange(double current, double previous);
+// Whether the amount, as written, fits the schema's amounts: at most 18 digits
+// (2 of them after the point); never for an infinite or not-a-number value.
+bool EReportAmountFits(double x);
+// Every amount the annex's file holds in its positions and notes: the element,
+// the column ("KwotaA", "KwotaB", "KwotaB1", "RB", "RP") and the value.
+struct EReportAmount {
+    std::string item;
+    std::string column;
+    double value = 0;
+};
+std::vector<EReportAmount> EReportAmounts(const EReportInput& in);
 // Whether a position with these two amounts is written (|A| + |B| > 0.001).
 bool EReportNonzero(double current, double previous);
 // The voivodeship as the report names it: lower case, first letter capital.
@@ -100,6 +124,10 @@ std::string EReportVoivodeship(std::string_view text);
 std::string EReportText(std::string_view text);
 // The company name: &, double quote and ";" removed, then as EReportText.
 std::string EReportCompanyName(std::string_view text);
+// A text value as the file's reader sees it, which is what the schema's length
+// limits count: the characters XML carries, each line end (CR LF, CR or LF)
+// one line feed.
+std::u32string EReportValueChars(std::string_view text);
 // Whether the code is a PKD subclass of the official list ("6920Z").
 bool IsPkdSubclass(std::string_view code);
 

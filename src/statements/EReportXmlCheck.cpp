@@ -2,10 +2,12 @@
 // requires that is empty, too long or of the wrong form.
 #include <QDate>
 #include <QString>
+#include <cmath>
 #include <regex>
 
 #include "core/SharedProcedures.h"
 #include "core/WorkingContext.h"
+#include "platform/os/Text.h"
 #include "statements/EReportXml.h"
 
 namespace qz::statements {
@@ -15,36 +17,54 @@ namespace {
 std::string Field(const EReportInput& in, const char* field) { return EReportIntroText(in, field); }
 long long Flag(const EReportInput& in, const char* field) { return EReportIntroInt(in, field); }
 
-std::size_t Chars(const std::string& text) {
-    return static_cast<std::size_t>(QString::fromStdString(text).toStdU32String().size());
+// A one-line value as the schema's token types see it: tab, line feed and
+// carriage return made blanks, blanks at the ends dropped, runs inside made one.
+std::u32string Collapsed(std::u32string chars) {
+    std::u32string out;
+    for (char32_t c : chars) {
+        const bool blank = c == U' ' || c == U'\t' || c == U'\n' || c == U'\r';
+        if (!blank) out.push_back(c);
+        else if (!out.empty() && out.back() != U' ') out.push_back(U' ');
+    }
+    if (!out.empty() && out.back() == U' ') out.pop_back();
+    return out;
 }
-// A token value as the schema sees it: blanks at the ends dropped, runs inside made one.
-std::string Collapsed(const std::string& text) {
-    return QString::fromStdString(text).simplified().toStdString();
-}
+
+std::string Limit(std::size_t max) { return std::to_string(max); }
 
 class Faults {
 public:
     void Add(std::string item, std::string text, bool warningOnly = false) {
         list_.push_back({std::move(item), std::move(text), warningOnly});
     }
-    // A one-line text of the company's data: required, at most `max` characters.
+    // A text that holds something but nothing the file can carry.
+    void Void(const std::string& item, const std::string& label) {
+        Add(item, "Pole bez treści: " + label + " (same odstępy lub znaki, których plik XML nie przeniesie).");
+    }
+    // A one-line text of the company's data, judged as written: required, at
+    // most `max` characters once its blanks are collapsed.
     void Token(const std::string& item, const std::string& label, const std::string& value, std::size_t max,
                bool required = true) {
-        const std::string v = Collapsed(value);
-        if (v.empty()) {
-            if (required || !value.empty()) Add(item, "Brak danych: " + label + ".");
-        } else if (Chars(v) > max) {
-            Add(item, "Za długie pole: " + label + " (najwyżej " + std::to_string(max) + " znaków).");
-        }
-    }
-    // A memo of the introduction: up to 3500 characters, required or not.
-    void Memo(const std::string& item, const std::string& label, const std::string& value, bool required,
-              std::size_t added = 0) {
+        const std::u32string v = Collapsed(EReportValueChars(value));
         if (value.empty()) {
             if (required) Add(item, "Brak danych: " + label + ".");
-        } else if (Chars(value) + added > 3500) {
-            Add(item, "Za długi opis: " + label + " (najwyżej 3500 znaków).");
+        } else if (v.empty()) {
+            Void(item, label);
+        } else if (v.size() > max) {
+            Add(item, "Za długie pole: " + label + " (najwyżej " + Limit(max) + " znaków).");
+        }
+    }
+    // A memo of the introduction, judged as written: at most 3500 characters
+    // with the `added` blank some items are written with, a line end counting one.
+    void Memo(const std::string& item, const std::string& label, const std::string& value, bool required,
+              std::size_t added = 0) {
+        const std::size_t max = 3500 - added;
+        if (value.empty()) {
+            if (required) Add(item, "Brak danych: " + label + ".");
+        } else if (const std::size_t n = EReportValueChars(value).size(); n == 0) {
+            Void(item, label);
+        } else if (n > max) {
+            Add(item, "Za długi opis: " + label + " (najwyżej " + Limit(max) + " znaków).");
         }
     }
     // A date "yyyy-mm-dd" within the schema's range.
@@ -76,13 +96,15 @@ std::string MergerMethodText() {
 std::vector<EReportFault> EReportFaults(const EReportInput& in) {
     Faults f;
     const EReportCompany& c = in.company;
-    // The company and its address.
-    const std::string name = qz::core::RemoveThreeChars(c.name, "&", "\"", ";");
-    if (name.empty())
+    // The company and its address, each text as the writer writes it.
+    const std::size_t name = EReportValueChars(qz::core::RemoveThreeChars(c.name, "&", "\"", ";")).size();
+    if (c.name.empty())
         f.Add("NAZWAU", "Brak danych: nazwa firmy.");
-    else if (Chars(name) > 2000)
+    else if (name == 0)
+        f.Void("NAZWAU", "nazwa firmy");
+    else if (name > 2000)
         f.Add("NAZWAU", "Za długie pole: nazwa firmy (najwyżej 2000 znaków).");
-    f.Token("WOJEWU", "województwo", c.voivodeship, 36);
+    f.Token("WOJEWU", "województwo", EReportVoivodeship(c.voivodeship), 36);
     f.Token("POWIATU", "powiat", c.district, 36);
     f.Token("Gmina", "gmina", c.commune, 36);
     f.Token("Ulica", "ulica", c.street, 210, false);
@@ -156,7 +178,49 @@ std::vector<EReportFault> EReportFaults(const EReportInput& in) {
             break;
     }
     f.Memo("DodInfo", "informacja dodatkowa", Field(in, "DodInfo"), true);
+
+    // Every amount within the schema's 18 digits.
+    for (const EReportAmount& a : EReportAmounts(in)) {
+        if (EReportAmountFits(a.value)) continue;
+        const std::string shown = std::isfinite(a.value) ? EReportAmountText(a.value) : std::string("nie jest liczbą");
+        f.Add(a.item, "Kwota poza zakresem (najwyżej 18 cyfr): " + a.item + " " + a.column + " = " + shown + ".");
+    }
     return f.Take();
+}
+
+std::vector<EReportImbalance> EReportImbalances(const EReportInput& in) {
+    // Total assets is the first row of every annex, total liabilities and
+    // equity the first position of the other side.
+    const BalancePosition* assets = PositionOfRow(in.annex, 1);
+    const BalancePosition* liabilities = nullptr;
+    for (const BalancePosition& p : Positions(in.annex))
+        if (p.side == BalanceSide::Liabilities) {
+            liabilities = &p;
+            break;
+        }
+    std::vector<EReportImbalance> out;
+    if (!assets || !liabilities) return out;
+    for (const bool yearEnd : {true, false}) {
+        const BalanceAmounts& r = yearEnd ? in.yearEnd : in.yearStart;
+        const double a = Amount(r, assets->field), l = Amount(r, liabilities->field);
+        // Compared as written: in whole grosze.
+        if (std::llround(a * 100) != std::llround(l * 100)) out.push_back({yearEnd, a, l});
+    }
+    return out;
+}
+
+std::string EReportImbalanceText(const std::vector<EReportImbalance>& imbalances) {
+    std::vector<std::string> lines = {"Suma aktywów nie jest równa sumie pasywów.", ""};
+    for (const EReportImbalance& i : imbalances) {
+        lines.push_back(std::string(i.yearEnd ? "Koniec roku" : "Początek roku") + " :");
+        lines.push_back("   aktywa razem  " + qz::os::FormatAmount(i.assets));
+        lines.push_back("   pasywa razem  " + qz::os::FormatAmount(i.liabilities));
+    }
+    lines.insert(lines.end(), {"", "Sprawdź formuły pozycji bilansu (wynik netto) i zapisy zamknięcia roku.",
+                               "Plik zostanie utworzony z tymi kwotami."});
+    std::string text;
+    for (const std::string& line : lines) text += (text.empty() ? "" : "\r") + line;
+    return text;
 }
 
 std::string EReportFaultsText(const std::vector<EReportFault>& faults) {

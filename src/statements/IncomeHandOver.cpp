@@ -65,8 +65,10 @@ const std::vector<HandOverGroup>& HandOverList(IncomeStatement statement) {
                  "G:G10>G_I,G20>G_II,G30>G_III,G40>G_IV", "H:H10>H_I,H20>H_II,H30>H_III", "I",
                  "J:J1A>J_I_A+J_I_A_1,J1B>J_I_B+J_I_B_1,J20>J_II+J_II_J,J30>J_III+J_III_J,J40>J_IV,J50>J_V",
                  "K:K10>K_I+K_I_J,K20>K_II+K_II_J,K30>K_III,K40>K_IV", "L", "M", "N", "O"})},
+        // Annex 4's net profit and net loss come from the lines the calculation
+        // fills with the split net result (G10 profit, G20 loss).
         {S::MicroReport, Groups({"A:A01>A_1", "B:B01>B_I,B02>B_II,B03>B_III,B04>B_IV", "C:C01>C_1", "D:D01>D_1", "E",
-                                 "F", "G:G01>G_I,G02>G_II"})},
+                                 "F", "G:G10>G_I,G20>G_II"})},
         {S::SmallComparative,
          Groups({"A:A10>A_I,A20>A_II,A30>A_III",
                  "B:B10>B_I,B20>B_II,B30>B_III,B40>B_IV,B50>B_V,B51>B_V_1,B60>B_VI,B61>B_VI_1", "C",

@@ -3,7 +3,9 @@
 // income-statement record: each group fills "A" + letter (current year) and
 // "B" + letter (previous year), and the lines the annex names fill their
 // positions. Annex 1's calculation variant computes J_I from its lines "J1A"
-// and "J1B". A position no line fills keeps the record's previous value.
+// and "J1B"; annex 4 takes its net profit and loss (G_I, G_II) from the lines
+// "G10" and "G20" that the calculation fills. A position no line fills keeps
+// the record's previous value.
 #include <string>
 #include <vector>
 

@@ -217,6 +217,12 @@ QString ShownAmount(double v) {
     return t;
 }
 QString EditedAmount(const QString& shown) { return QString(shown).remove(' '); }
+// An income-tax amount as typed, when it is one the report can carry.
+std::optional<double> ReportAmount(const std::string& text) {
+    const std::optional<double> v = qz::os::ParseAmount(text);
+    if (v && !EReportAmountFits(*v)) return std::nullopt;
+    return v;
+}
 
 std::string HandOffField(TOBilansForm& form, std::string_view name) {
     const auto* f = form.HandOff().FindField(name);
@@ -270,9 +276,10 @@ public:
                 rec_[field] = Value(t);
                 continue;
             }
-            // An unreadable amount leaves the stored one (leaving the edit shows it again).
+            // An unreadable amount, or one beyond the report's 18 digits, leaves the
+            // stored one (leaving the edit shows it again).
             if (t.empty()) rec_[field] = Value();
-            else if (const auto v = qz::os::ParseAmount(t)) rec_[field] = Value(*v);
+            else if (const auto v = ReportAmount(t)) rec_[field] = Value(*v);
         }
         for (auto& [field, group] : radios_)
             if (group->checkedId() >= 0) rec_[field] = Value(group->checkedId());
@@ -391,11 +398,12 @@ public:
                 amount->setText(EditedAmount(amount->text()));
                 amount->setProperty("enteredText", amount->text());
             } else if (event->type() == QEvent::FocusOut) {
-                std::optional<double> v = qz::os::ParseAmount(amount->text().toStdString());
-                // An unreadable amount gets back the one the edit held when it was entered.
+                std::optional<double> v = ReportAmount(amount->text().toStdString());
+                // An unreadable amount, or one the report cannot carry, gets back the
+                // one the edit held when it was entered.
                 if (!v && !amount->text().trimmed().isEmpty()) {
                     amount->setText(amount->property("enteredText").toString());
-                    v = qz::os::ParseAmount(amount->text().toStdString());
+                    v = ReportAmount(amount->text().toStdString());
                 }
                 if (v) amount->setText(ShownAmount(*v));
             }
@@ -919,6 +927,10 @@ void CreateEReportFile(TOBilansForm& form) {
                                                    "firmy (<Edytuj> -> <Dane adresowe>) i tabeli kodów pocztowych.");
         return;
     }
+
+    // Assets and liabilities that differ make a valid file, but not without a word.
+    if (const std::vector<EReportImbalance> imbalances = EReportImbalances(in); !imbalances.empty())
+        qz::core::ShowWarning(ImbalanceCaption, EReportImbalanceText(imbalances));
 
     std::string symbol = c.CurrentCompanySymbol.empty() ? HandOffField(form, "SYMBOLU") : c.CurrentCompanySymbol;
     if (!IsFileNameSymbol(symbol)) {

@@ -22,6 +22,7 @@
 #include "platform/ui/Application.h"
 #include "statements/BalanceFrame.h"
 #include "statements/BalanceTables.h"
+#include "statements/EReportXml.h"
 #include "statements/TOBilans.h"
 
 namespace qz::statements {
@@ -31,7 +32,7 @@ namespace {
 QString AmountText(double v) { return QString::number(v, 'f', 2); }
 
 // An amount as typed: blanks ignored, "," or "." as the decimal point. False for
-// anything else.
+// anything else, and for an amount beyond the e-report's 18 digits.
 bool ParseAmount(const QString& text, double& out) {
     std::string s;
     for (QChar ch : text) {
@@ -47,7 +48,7 @@ bool ParseAmount(const QString& text, double& out) {
     const double v = std::strtod(s.c_str(), &end);
     if (errno != 0 || end != s.c_str() + s.size() || !std::isfinite(v)) return false;
     out = qz::core::RoundAmount(-2, v);
-    return true;
+    return EReportAmountFits(out);
 }
 
 bool IsMoveKey(const QKeyEvent* key) {

@@ -52,7 +52,9 @@ std::vector<PageBox> BusinessBoxes() {
     std::vector<PageBox> out;
     for (const char* k : {"K1", "K2", "K3", "K4"}) {
         const std::string p = k;
-        out.insert(out.end(), {{p + "NIP", "NIP", true},
+        // K1NIP is the partner's NIP, which selects the partner's month rows:
+        // shown, never typed over.
+        out.insert(out.end(), {{p + "NIP", "NIP", p != "K1"},
                                {p + "REGON", "REGON", true},
                                {p + "NAZWA", "Pełna nazwa", true},
                                {p + "MIEJSCE", "Miejsce prowadzenia działalności", true},

@@ -123,6 +123,30 @@ TEST_F(Budget, RealisationSidesAndMatching) {
     EXPECT_DOUBLE_EQ(out.percent, 50);
 }
 
+// An account planned twice: the realisation is printed on its first row and
+// stored there only; the other row keeps nothing realised.
+TEST_F(Budget, AccountPlannedTwiceStoresItsRealisationOnTheFirstRowOnly) {
+    y.AddEntries({{1, "10-01-0001", "201-01", "700", 400.0}, {2, "10-01-0002", "700", "130", 30.0}}, "2019-02-01");
+    Plan(IncomePlan(), {{"700", 800}, {"100-", 0}, {"700", 200}});
+    const BudgetRealisation r = RealiseBudget(y.year, IncomePlan(), "2019-01-01", "2019-03-31");
+    ASSERT_EQ(r.lines.size(), 3u);
+    EXPECT_EQ(r.lines[1].symbol, "700");
+    EXPECT_DOUBLE_EQ(r.lines[1].plan, 800);  // the first row of 700, as printed first
+    EXPECT_DOUBLE_EQ(r.lines[1].real, 400);
+    EXPECT_DOUBLE_EQ(r.lines[2].real, 0);
+    EXPECT_DOUBLE_EQ(r.realTotal, 400);
+    StoreBudgetRealisation(y.year, IncomePlan(), r);
+    Table t;
+    t.Open(y.year, "Bdoch.db");
+    std::vector<std::vector<double>> rows;  // plan, KWOTAREAL, WN, MA in row order
+    t.ForEachRow([&](const std::vector<Value>& v) {
+        if (v[t.FieldIndex("SYMBOL")].AsString() != "700") return;
+        rows.push_back({v[t.FieldIndex("KWOTAPLAN")].AsDouble(), v[t.FieldIndex("KWOTAREAL")].AsDouble(),
+                        v[t.FieldIndex("WN")].AsDouble(), v[t.FieldIndex("MA")].AsDouble()});
+    });
+    EXPECT_EQ(rows, (std::vector<std::vector<double>>{{800, 400, 30, 400}, {200, 0, 0, 0}}));
+}
+
 TEST_F(Budget, ZeroPlanTotalLeavesThePercentageAtZero) {
     y.AddEntries({{1, "10-01-0001", "201-01", "700", 100.0}}, "2019-01-05");
     Plan(IncomePlan(), {{"700", 0}});

@@ -3,6 +3,7 @@
 // transfer choices, the operator's amount and the laid-out slip.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -17,6 +18,7 @@
 #include "platform/report/Report.h"
 #include "settlements/TOPrzelUSH.h"
 #include "support/QtApp.h"
+#include "platform/ui/UiTestSupport.h"
 #include "support/ScriptedUi.h"
 
 using namespace qz::settlements;
@@ -127,6 +129,40 @@ TEST_F(TaxTransfer, DepositPrintsTheAmountInWordsTransferThePayersAccount) {
     EXPECT_EQ(count(deposit, "200,00"), 2);
     EXPECT_EQ(count(deposit, qz::core::AmountInWords("ZŁ", 0, 200.0)), 2);
     EXPECT_DOUBLE_EQ(form.Record().FieldByName("KWOTARZEL").AsFloat(), 200.0);
+}
+
+// An amount the shared reader cannot read, or nothing to pay, prints no slip:
+// the operator is told and the amount edit focused.
+TEST_F(TaxTransfer, UnreadableOrNonPositiveAmountPrintsNothing) {
+    const std::pair<const char*, double> amounts[] = {
+        {"1 234,50", 1234.5}, {"200", 200}, {"0,01", 0.01}, {"1,234,50", 0}, {"12-3", 0},
+        {"-500,00", 0},       {"0,00", 0},  {"0,004", 0},   {"", 0},         {"abc", 0},
+    };
+    for (const auto& [typed, expected] : amounts) EXPECT_EQ(TaxTransferAmount(typed).value_or(0), expected) << typed;
+
+    WriteHandOff(3);
+    TOPrzelUSH form;
+    ASSERT_TRUE(form.Loaded());
+    qz::test::ShowActive(form);
+    form.Deposit->setChecked(true);
+    int previews = 0;
+    qz::report::Report::SetPreviewHook([&](const qz::report::Document&, QWidget*) { ++previews; });
+    qz::test::ScriptedMessages messages;
+    for (const char* typed : {"1,234,50", "12-3", "-500,00", "0,00"}) {
+        SCOPED_TRACE(typed);
+        form.Edit("KWOTARZEL")->setText(typed);
+        messages.Expect(qz::ui::MessageKind::WarningOk, TaxTransferAmountCaption, TaxTransferAmountText(typed));
+        form.DrukujBtnClick();
+        EXPECT_TRUE(messages.Verify());
+        EXPECT_EQ(QApplication::focusWidget(), form.Edit("KWOTARZEL"));
+    }
+    EXPECT_EQ(previews, 0);
+    EXPECT_DOUBLE_EQ(form.Record().FieldByName("KWOTARZEL").AsFloat(), 1234.5);  // the record keeps the last good amount
+    form.Edit("KWOTARZEL")->setText("500,00");
+    form.DrukujBtnClick();
+    qz::report::Report::SetPreviewHook({});
+    EXPECT_EQ(previews, 1);
+    EXPECT_DOUBLE_EQ(form.Record().FieldByName("KWOTARZEL").AsFloat(), 500.0);
 }
 
 TEST_F(TaxTransfer, MissingHandOffFileClosesOnlyTheForm) {

@@ -363,6 +363,30 @@ TEST_F(BalanceWindow, TypedAmountsAreStoredAndKeptOverReopening) {
     EXPECT_EQ(again.AmountEditOfRow(3, false)->text(), "1234.50");
 }
 
+// An amount the e-report's 18 digits cannot carry is refused as unreadable
+// text is: the edit shows the stored amount again.
+TEST_F(BalanceWindow, AmountsBeyondTheReportsDigitsAreRefusedAtTheEdit) {
+    {
+        TOBilansInneZal1 form;
+        qz::test::ShowActive(form);
+        form.PageControl1->setCurrentIndex(1);
+        QLineEdit* end = form.AmountEditOfRow(3, true);
+        for (const char* typed : {"1e20", "1 000 000 000 000 000 000", "-1000000000000000000,00"}) {
+            SCOPED_TRACE(typed);
+            end->setFocus();
+            end->setText(typed);
+            Press(Qt::Key_Return);
+            EXPECT_EQ(end->text(), "0.00");
+        }
+        end->setFocus();
+        end->setText("100000000000000000");  // 18 digits are carried
+        Press(Qt::Key_Return);
+        EXPECT_EQ(end->text(), "100000000000000000.00");
+        form.cxZakonczBtn->click();
+    }
+    EXPECT_DOUBLE_EQ(Stored(Annex::Other, BalanceRecord::YearEnd, 3), 1e17);
+}
+
 TEST_F(BalanceWindow, Annex5ItemsAboveTheirParentRaiseItAndWarn) {
     TOBilansMaleZ5 form;
     qz::test::ShowActive(form);

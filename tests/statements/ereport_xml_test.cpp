@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -420,6 +421,19 @@ TEST(EReportXmlCheck, NamesEachFault) {
         {"PKD not on the list", [](EReportInput& in) { in.intro["PKD"] = Value("00000"); }, "PKD"},
         {"empty valuation memo", [](EReportInput& in) { in.intro["MetodaWycen"] = Value(""); }, "MetodaWycen"},
         {"report date", [](EReportInput& in) { in.reportDate = "2020-02-30"; }, "EReportDate"},
+        // Texts judged as written: something, but nothing XML can carry.
+        {"name of a vertical tab", [](EReportInput& in) { in.company.name = "\v"; }, "NAZWAU"},
+        {"name that cleaning empties", [](EReportInput& in) { in.company.name = "&\";"; }, "NAZWAU"},
+        {"district of a control character", [](EReportInput& in) { in.company.district = "\x01"; }, "POWIATU"},
+        {"street of a vertical tab", [](EReportInput& in) { in.company.street = "\v"; }, "Ulica"},
+        {"flat of a form feed", [](EReportInput& in) { in.company.flat = "\f"; }, "Nrlok"},
+        {"required memo of a vertical tab", [](EReportInput& in) { in.intro["SposSporzSpraw"] = Value("\v"); },
+         "SposSporzSpraw"},
+        {"optional memo of a control character", [](EReportInput& in) { in.intro["POolitRach"] = Value("\x02"); },
+         "POolitRach"},
+        {"notes of vertical tabs", [](EReportInput& in) { in.intro["DodInfo"] = Value("\v\v"); }, "DodInfo"},
+        {"threat described by a control character",
+         [](EReportInput& in) { in.intro["OpisZagrKontDzial"] = Value("\x1f"); }, "OpisZagrKontDzial"},
     };
     for (Annex annex : kAnnexes) {
         std::vector<std::string> refused;
@@ -448,6 +462,108 @@ TEST(EReportXmlCheck, NamesEachFault) {
     in = Fixture(Annex::Small, 0);
     in.intro["KRS"] = Value("0000000000");
     EXPECT_TRUE(EReportFaults(in).empty());
+}
+
+// Blanks and line breaks are text; characters XML cannot carry amid others are
+// dropped and the rest is judged (a text of nothing else is refused, above).
+TEST(EReportXmlCheck, TextsAreJudgedAsWritten) {
+    EReportInput in = Fixture(Annex::Small, 0);
+    in.intro["SposSporzSpraw"] = Value(" \r\n ");
+    in.company.street = "Długa\x01";
+    in.company.name = "\"Firma\"\v";
+    EXPECT_TRUE(EReportFaults(in).empty());
+    EXPECT_VALID(Annex::Small, WriteEReportXml(in));
+    SKIP_UNVALIDATED();
+}
+
+// The memo limit the message states is the one applied, counted as the schema
+// counts: a line end is one character, and items written with a trailing blank
+// leave room for it.
+TEST(EReportXmlCheck, MemoLimitAsTheSchemaCountsIt) {
+    const std::string crlf = std::string(3000, 'x') + [] {
+        std::string s;
+        for (int i = 0; i < 500; ++i) s += "\r\n";
+        return s;
+    }();  // 4000 bytes, 3500 characters as read
+    std::vector<std::pair<Annex, std::string>> files;
+    for (Annex annex : {Annex::Other, Annex::Micro}) {
+        SCOPED_TRACE(static_cast<int>(annex));
+        EReportInput in = Fixture(annex, 0);
+        in.intro["MetodaWycen"] = Value(std::string(3499, 'm'));  // written with a trailing blank
+        in.intro["SposSporzSpraw"] = Value(crlf);
+        EXPECT_TRUE(EReportFaults(in).empty()) << EReportFaultsText(EReportFaults(in));
+        files.emplace_back(annex, WriteEReportXml(in));
+
+        in.intro["MetodaWycen"] = Value(std::string(3500, 'm'));
+        in.intro["SposSporzSpraw"] = Value(crlf + "y");
+        const std::vector<EReportFault> faults = EReportFaults(in);
+        ASSERT_EQ(Items(faults), (std::vector<std::string>{"MetodaWycen", "SposSporzSpraw"}));
+        EXPECT_NE(faults[0].text.find("(najwyżej 3499 znaków)"), std::string::npos) << faults[0].text;
+        EXPECT_NE(faults[1].text.find("(najwyżej 3500 znaków)"), std::string::npos) << faults[1].text;
+        if (HaveSchemas()) {
+            EXPECT_NE(Validate(annex, WriteEReportXml(in)), "");
+        }
+    }
+    ExpectAllValid(files);
+    SKIP_UNVALIDATED();
+}
+
+TEST(EReportXmlCheck, AmountsWithinTheSchemasEighteenDigits) {
+    const std::pair<double, bool> fits[] = {
+        {1e17, true},        {-1e17, true},  {99999999999999.99, true}, {1234567890123456.5, true},
+        {0.5, true},         {1e18, false},  {-1e18, false},            {1e20, false},
+        {std::nan(""), false}, {HUGE_VAL, false},
+    };
+    for (const auto& [x, expected] : fits) EXPECT_EQ(EReportAmountFits(x), expected) << x;
+
+    // A year-end amount of the balance sheet, an income-statement amount and an
+    // income-tax note amount, each refused by its element.
+    EReportInput other = Fixture(Annex::Other, 0);
+    other.yearEnd["Aktywa_A_I"] = 1e20;
+    ComputeSubtotals(Annex::Other, other.yearEnd);
+    std::vector<std::string> items = Items(EReportFaults(other));
+    EXPECT_EQ(items, (std::vector<std::string>{"Aktywa", "Aktywa_A", "Aktywa_A_I"}));
+    EXPECT_NE(EReportFaultsText(EReportFaults(other)).find("Aktywa_A_I KwotaA = 100000000000000000000"),
+              std::string::npos);
+
+    EReportInput micro = Fixture(Annex::Micro, 0);
+    micro.intro["P_ID_2"] = Value(1e18);
+    micro.income["BA"] = -1e19;
+    items = Items(EReportFaults(micro));
+    EXPECT_EQ(items, (std::vector<std::string>{"A", "A", "P_ID_2"}));  // KwotaB and the change KwotaB1
+    if (HaveSchemas()) {
+        EXPECT_NE(Validate(Annex::Other, WriteEReportXml(other)), "");
+        EXPECT_NE(Validate(Annex::Micro, WriteEReportXml(micro)), "");
+    }
+    SKIP_UNVALIDATED();
+}
+
+// The warning of "Utwórz *.XML" when the two sides differ: each column by
+// itself, in whole grosze, naming both totals.
+TEST(EReportXmlCheck, ImbalanceNamesBothTotals) {
+    for (Annex annex : kAnnexes) {
+        SCOPED_TRACE(static_cast<int>(annex));
+        EReportInput in = Base(annex, 0);
+        EXPECT_TRUE(EReportImbalances(in).empty());
+        const std::vector<std::string> stored = StoredFields(annex);
+        std::string liability;
+        for (const std::string& f : stored)
+            if (liability.empty() && FindPosition(annex, f)->side == BalanceSide::Liabilities) liability = f;
+        in.yearEnd[stored[0]] = 278753.50;
+        in.yearEnd[liability] = 158521.69;
+        in.yearStart[stored[0]] = 100.004;  // within half a grosz: balanced as written
+        in.yearStart[liability] = 100;
+        ComputeSubtotals(annex, in.yearEnd);
+        ComputeSubtotals(annex, in.yearStart);
+        const std::vector<EReportImbalance> found = EReportImbalances(in);
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_TRUE(found[0].yearEnd);
+        EXPECT_DOUBLE_EQ(found[0].assets, 278753.50);
+        EXPECT_DOUBLE_EQ(found[0].liabilities, 158521.69);
+        const std::string text = EReportImbalanceText(found);
+        EXPECT_NE(text.find("Koniec roku :\r   aktywa razem  278 753,50\r   pasywa razem  158 521,69"), std::string::npos)
+            << text;
+    }
 }
 
 TEST(EReportXmlCheck, MissingMergerMethodIsAWarningAndTheFileStaysValid) {

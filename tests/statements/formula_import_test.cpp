@@ -6,6 +6,7 @@
 #include "StatementYear.h"
 #include "core/PeriodTurnovers.h"
 #include "platform/db/Table.h"
+#include "statements/EReportXml.h"
 #include "statements/FormulaImport.h"
 #include "support/ScriptedUi.h"
 
@@ -162,6 +163,65 @@ TEST_F(ImportYear, DuplicateRowNumberTheLastWins) {
     const auto end = ReadBalanceRecord(y.year, Annex::NonProfit, BalanceRecord::YearEnd);
     EXPECT_DOUBLE_EQ(Amount(end, "AAI"), 1200.0);
     EXPECT_DOUBLE_EQ(Amount(end, "CALCA"), 1200.0);
+}
+
+// The shipped formula templates over a small year's books: the net result is
+// the year's result and assets equal liabilities and equity, before the closing
+// entries and after them (a company's first year takes these formulas, and
+// every later year copies them).
+TEST(ShippedBalanceTemplates, BalanceBeforeAndAfterTheClosingEntries) {
+    qz::test::StatementYear y;
+    y.InstallTemplates();
+    struct Entry {
+        const char* wn;
+        const char* ma;
+        double amount;
+    };
+    const std::vector<Entry> year = {
+        {"010", "800", 10000}, {"130", "800", 5000}, {"310", "800", 800},  // opening balances
+        {"200", "700", 3000},  {"130", "200", 2500},                       // a sale, mostly paid
+        {"402", "201", 1200},  {"201", "130", 1000},                       // a service bought
+        {"401", "310", 300},                                               // materials used
+        {"550", "490", 100},                                               // costs also by function
+        {"751", "130", 50},    {"130", "750", 20},                         // interest paid and received
+        {"870", "220", 250},                                               // income tax
+    };
+    const std::vector<Entry> closing = {{"490", "550", 100}, {"700", "860", 3000}, {"750", "860", 20},
+                                        {"860", "402", 1200}, {"860", "401", 300},  {"860", "751", 50},
+                                        {"860", "870", 250}};
+    auto turnovers = [](const std::vector<Entry>& entries) {
+        std::map<std::string, qz::core::AccountTurnover> by;
+        for (const Entry& e : entries) {
+            by[e.wn].account = e.wn;
+            by[e.wn].wn += e.amount;
+            by[e.ma].account = e.ma;
+            by[e.ma].ma += e.amount;
+        }
+        std::vector<qz::core::AccountTurnover> list;
+        for (const auto& [account, t] : by) list.push_back(t);
+        return qz::core::SumByPrefix(list);
+    };
+    std::vector<Entry> closed = year;
+    closed.insert(closed.end(), closing.begin(), closing.end());
+    const std::pair<Annex, int> resultRows[] = {
+        {Annex::Other, 100}, {Annex::Micro, 0}, {Annex::Small, 33}, {Annex::NonProfit, 19}};
+    for (const auto& [annex, resultRow] : resultRows) {
+        const std::vector<BalanceFormulaRow> rows = ReadFormulaRows(y.Folders().templates, annex);
+        for (const bool afterClosing : {false, true}) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(annex)) + (afterClosing ? " after closing" : " before closing"));
+            const BalanceImport r = EvaluateBalanceFormulas(annex, rows, turnovers(afterClosing ? closed : year));
+            ASSERT_FALSE(r.bracketError);
+            EXPECT_TRUE(r.errors.empty());
+            EReportInput in;
+            in.annex = annex;
+            in.yearEnd = r.yearEnd;
+            in.yearStart = ZeroAmounts(annex);
+            EXPECT_TRUE(EReportImbalances(in).empty()) << EReportImbalanceText(EReportImbalances(in));
+            EXPECT_DOUBLE_EQ(Amount(r.yearEnd, PositionOfRow(annex, 1)->field), 17470);
+            // 3,000.00 sold + 20.00 interest - 1,500.00 costs - 50.00 interest - 250.00 tax.
+            if (resultRow) EXPECT_DOUBLE_EQ(Amount(r.yearEnd, StoredPositionOfRow(annex, resultRow)->field), 1220);
+        }
+    }
 }
 
 // The income statements' import over their subgroup tables; the simplified

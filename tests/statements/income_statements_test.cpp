@@ -165,10 +165,13 @@ TEST(IncomeHandOver, PositionsAndComputedJI) {
     EXPECT_EQ(a.count("AX"), 0u);
     EXPECT_EQ(a.count("AA_J"), 0u);  // no line fills it: the record keeps its value
 
-    const auto m = HandOverAmounts(IncomeStatement::MicroReport, {{"G", -5, 0, true}},
-                                   {{"G01", "G", 12, 0}, {"G02", "G", -17, 0}, {"G10", "G", 0, 0}});
-    EXPECT_DOUBLE_EQ(m.at("AG_I"), 12);
-    EXPECT_DOUBLE_EQ(m.at("AG_II"), -17);
+    // Annex 4: net profit and loss from the split lines the calculation fills.
+    const auto m = HandOverAmounts(IncomeStatement::MicroReport, {{"G", -5, 7, true}},
+                                   {{"G01", "G", 12, 0}, {"G02", "G", -17, 0}, {"G10", "G", 0, 7}, {"G20", "G", -5, 0}});
+    EXPECT_DOUBLE_EQ(m.at("AG_I"), 0);
+    EXPECT_DOUBLE_EQ(m.at("AG_II"), -5);
+    EXPECT_DOUBLE_EQ(m.at("BG_I"), 7);
+    EXPECT_DOUBLE_EQ(m.at("BG_II"), 0);
     const auto s = HandOverAmounts(IncomeStatement::SmallCalculation, {{"I", 1, 0, true}}, {{"I11", "I", 4, 2}});
     EXPECT_DOUBLE_EQ(s.at("AI_I_1"), 4);
 }
@@ -320,6 +323,32 @@ TEST_F(IncomeWindow, EReportHandsOverOnlyTheStatementPrintout) {
     EXPECT_DOUBLE_EQ(r.at("AJ_I"), 140);
     EXPECT_DOUBLE_EQ(r.at("AJ_I_B_1"), 40);
     EXPECT_DOUBLE_EQ(r.at("AJ"), 0);  // J1A and J1B are breakdown lines
+}
+
+// Annex 4 from the shipped templates: "Oblicz" splits the net result and the
+// statement printout hands it over as net profit or net loss.
+TEST_F(IncomeWindow, MicroNetProfitAndLossReachTheEReport) {
+    const auto st = IncomeStatement::MicroReport;
+    TOrzisZ1P form(Annex::Micro);
+    ASSERT_EQ(form.Statement(), st);
+    ASSERT_TRUE(form.Ready());
+    struct Case {
+        double revenue, costs, profit, loss;
+    } cases[] = {{2000, 500, 1500, 0}, {2000, 2200, 0, -200}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.costs);
+        SetLine(st, "A00", k.revenue, 100);
+        SetLine(st, "B00", k.costs, 160);
+        form.ObliczBtnClick();
+        form.PrintItemClick(203);
+        ASSERT_TRUE(form.HandedOver());
+        const auto r = ReadAnnexIncomeRecord(y.year, st);
+        EXPECT_DOUBLE_EQ(r.at("AG"), k.revenue - k.costs);
+        EXPECT_DOUBLE_EQ(r.at("AG_I"), k.profit);
+        EXPECT_DOUBLE_EQ(r.at("AG_II"), k.loss);
+        EXPECT_DOUBLE_EQ(r.at("BG_I"), 0);
+        EXPECT_DOUBLE_EQ(r.at("BG_II"), -60);  // last year's loss
+    }
 }
 
 TEST_F(IncomeWindow, EReportVariantAndRefusedWrite) {

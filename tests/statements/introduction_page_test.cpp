@@ -26,6 +26,7 @@
 #include "platform/ui/UiTestSupport.h"
 #include "statements/AnnexIncomeRecords.h"
 #include "statements/BalanceFrame.h"
+#include "statements/BalanceTables.h"
 #include "statements/IncomeTables.h"
 #include "statements/EReportSchema.h"
 #include "statements/IntroductionPage.h"
@@ -378,20 +379,43 @@ TEST_F(IntroductionPage, IncomeTaxAmountsAreShownGroupedAndStored) {
 }
 
 TEST_F(IntroductionPage, UnreadableIncomeTaxAmountKeepsTheStoredOne) {
-    Record(Annex::Small, {{"P_ID_3", Value(250.0)}});
-    TOBilansMaleZ5 form;
+    // Text that is no amount, and an amount beyond the report's 18 digits.
+    const std::pair<const char*, const char*> typing[] = {{"12abc", "7x"}, {"1000000000000000000", "1e18"}};
+    for (const auto& [typed, typedAtClose] : typing) {
+        SCOPED_TRACE(typed);
+        Record(Annex::Small, {{"P_ID_3", Value(250.0)}});
+        TOBilansMaleZ5 form;
+        qz::test::ShowActive(form);
+        form.findChild<QAbstractButton*>("LayPodDoch")->click();
+        auto* item3 = form.findChild<QLineEdit*>("cxP_ID_3");
+        item3->setFocus();
+        item3->setText(typed);
+        form.findChild<QLineEdit*>("cxP_ID_4")->setFocus();
+        EXPECT_EQ(item3->text().toStdString(), "250.00");
+        // Still in the edit when the window closes: nothing of it is stored.
+        item3->setFocus();
+        item3->setText(typedAtClose);
+        form.done(QDialog::Accepted);
+        EXPECT_DOUBLE_EQ(Stored(Annex::Small).at("P_ID_3").AsDouble(), 250.0);
+    }
+}
+
+// A balance sheet whose assets and liabilities differ is written after a
+// warning that names both totals.
+TEST_F(IntroductionPage, UnbalancedSheetIsWrittenAfterAWarning) {
+    Record(Annex::Micro, {});
+    TOBilansMikroZal4 form;
     qz::test::ShowActive(form);
-    form.findChild<QAbstractButton*>("LayPodDoch")->click();
-    auto* item3 = form.findChild<QLineEdit*>("cxP_ID_3");
-    item3->setFocus();
-    item3->setText("12abc");
-    form.findChild<QLineEdit*>("cxP_ID_4")->setFocus();
-    EXPECT_EQ(item3->text().toStdString(), "250.00");
-    // Still in the edit when the window closes: neither "7" nor anything else is stored.
-    item3->setFocus();
-    item3->setText("7x");
-    form.done(QDialog::Accepted);
-    EXPECT_DOUBLE_EQ(Stored(Annex::Small).at("P_ID_3").AsDouble(), 250.0);
+    WriteBalanceRecord(y.year, Annex::Micro, BalanceRecord::YearEnd, {{"AA", 278753.50}, {"PA", 158521.69}});
+    messages.ExpectContaining(MessageKind::WarningOk, "Koniec roku :\r   aktywa razem  278 753,50\r   pasywa razem  158 521,69");
+    messages.Expect(MessageKind::InformationOk, "Utworzono plik dla podmiotów MIKRO - Zał.4 -Osoba Niefizyczna");
+    form.UtworzBtnClick();
+    EXPECT_TRUE(messages.Verify());
+    const std::string written = qz::test::ereport::ReadFile(FileOf(Annex::Micro));
+    EXPECT_NE(written.find("<ns8:KwotaA>278753.5</ns8:KwotaA>"), std::string::npos);
+    if (qz::test::ereport::HaveSchemas()) {
+        EXPECT_EQ(qz::test::ereport::Validate(Annex::Micro, written), "");
+    }
 }
 
 TEST_F(IntroductionPage, DatesFollowTheSystemOrderAndAreStoredYearFirst) {

@@ -405,6 +405,25 @@ TEST_F(Pit5Form, AnotherMonthIsShownNotStoredAndMissingPreviousMonthRefused) {
     EXPECT_EQ(qz::core::Ctx().CurrentMonth, 2);
 }
 
+// The partner's NIP selects the partner's month rows: its box is shown, not
+// typed over; the NIPs of the other businesses are typed as usual.
+TEST_F(Pit5Form, PartnersNipBoxIsReadOnly) {
+    WriteHandOff(1, "7010002137", 50);
+    {
+        TOPit5H form;
+        ASSERT_TRUE(form.Loaded());
+        ASSERT_NE(form.Box("K1NIP"), nullptr);
+        EXPECT_TRUE(form.Box("K1NIP")->isReadOnly());
+        EXPECT_FALSE(form.Box("K2NIP")->isReadOnly());
+        form.reject();
+    }
+    TOPit5LH linear;
+    ASSERT_TRUE(linear.Loaded());
+    EXPECT_TRUE(linear.Box("K1NIP")->isReadOnly());
+    EXPECT_FALSE(linear.Box("K4NIP")->isReadOnly());
+    linear.reject();
+}
+
 TEST_F(Pit5Form, WithoutTheYearsScaleNothingLoads) {
     Table::Delete(param, "Skalapodqz.db");
     WriteHandOff(1, "111", 50);
