@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <exception>
+#include <unordered_set>
 
 #include "core/DataModule.h"
 #include "core/DocumentList.h"
@@ -172,7 +173,17 @@ struct Planned {
     bool moved;
     std::string issue;
     std::string number;
+    bool link = false;  // an invoice record was added with the document
 };
+
+// The values of a dataset's field over its current view, compared without regard
+// to case (as a case-insensitive Locate compares them), for a look-up per row
+// that does not walk the whole register again.
+std::unordered_set<std::string> FoldedValues(ClientDataSet& ds, const char* field) {
+    std::unordered_set<std::string> values;
+    for (ds.First(); !ds.Eof(); ds.Next()) values.insert(qz::os::FoldCase(ds.FieldByName(field).AsString()));
+    return values;
+}
 
 class BatchWriter {
 public:
@@ -181,6 +192,14 @@ public:
           monthly_(qz::core::NumberingModeOf(c.MonthlyRegisterNumbering) ==
                    qz::core::NumberingMode::PerRegisterMonth),
           yearFolder_(qz::core::CountersYearFolder(c)) {}
+
+    // Reads the numbers the register and the invoice records already hold.
+    void ReadNumbers() {
+        numbers_ = FoldedValues(d_.reg, "DOWOD");
+        linked_ = FoldedValues(d_.invoices, "Dowod");
+    }
+    // True when the register holds the number (in any letter case).
+    bool Taken(const std::string& number) const { return numbers_.count(qz::os::FoldCase(number)) > 0; }
 
     bool Empty() const { return batch_.empty(); }
     bool Monthly() const { return monthly_; }
@@ -213,8 +232,8 @@ public:
     bool AtCounterLimit() const { return monthly_ && c_.NextRegisterNumber >= qz::core::MonthCounterLimit; }
 
     // The document's rows go into the working datasets; the batch is written when full.
-    bool Add(const Planned& p) {
-        Append(p);
+    bool Add(Planned p) {
+        p.link = Append(p);
         batch_.push_back(p);
         return batch_.size() < kBatchDocuments || Flush();
     }
@@ -233,10 +252,14 @@ public:
         } catch (const std::exception& e) {
             TakeBack(rows);
             RestoreCounters(c_, atStart_);
+            for (const Planned& p : docs) {
+                numbers_.erase(qz::os::FoldCase(p.number));
+                if (p.link) linked_.erase(qz::os::FoldCase(p.number));
+            }
             if (docs.size() > 1) {
                 for (Planned& p : docs) {
                     TakeNumber(p);
-                    Append(p);
+                    p.link = Append(p);
                     batch_.push_back(p);
                     if (!Flush()) return false;
                 }
@@ -257,7 +280,8 @@ public:
     }
 
 private:
-    void Append(const Planned& p) {
+    // True when an invoice record was added.
+    bool Append(const Planned& p) {
         const VatInvoiceRow& row = *p.row;
         const std::string& number = p.number;
         c_.EntryLineCounter = 1;
@@ -287,8 +311,11 @@ private:
         d_.reg.FieldByName("TRANSR").SetAsInteger(0);
         d_.reg.Post();
         appended_.push_back({&d_.reg, d_.reg.GetBookmark()});
+        const std::string folded = qz::os::FoldCase(number);
+        numbers_.insert(folded);
 
-        if (!row.faktura.empty() && !d_.invoices.Locate("Dowod", {Value(number)}, qz::data::LocateOptions{true, false})) {
+        const bool link = !row.faktura.empty() && linked_.insert(folded).second;
+        if (link) {
             d_.invoices.Append();
             d_.invoices.FieldByName("Dowod").SetAsString(number);
             d_.invoices.FieldByName("DataD").SetAsString(c_.DocumentDate);
@@ -309,6 +336,7 @@ private:
         d_.entries.FieldByName("OPIS").SetAsString("");
         d_.entries.Post();
         appended_.push_back({&d_.entries, d_.entries.GetBookmark()});
+        return link;
     }
 
     // One unit: the headers, invoice records and entries of the documents, the
@@ -366,6 +394,7 @@ private:
     const std::string yearFolder_;
     std::vector<Planned> batch_;
     std::vector<Appended> appended_;
+    std::unordered_set<std::string> numbers_, linked_;  // folded
     Counters atStart_{}, beforeTake_{};
 };
 
@@ -395,8 +424,8 @@ VatImportResult ImportVatInvoices(VatImportData& d, qz::core::WorkingContext& c,
 
     d.reg.SetFiltered(false);
     d.reg.SetIndexFieldNames("DOWOD");
+    writer.ReadNumbers();
     std::vector<std::string> grossOnly, badDates;
-    const qz::data::LocateOptions noCase{true, false};
 
     for (const auto& row : rows) {
         if (row.wyb != 1) continue;
@@ -420,14 +449,14 @@ VatImportResult ImportVatInvoices(VatImportData& d, qz::core::WorkingContext& c,
         if (writer.AtCounterLimit() && !writer.Flush()) break;
 
         writer.TakeNumber(p);
-        bool taken = d.reg.Locate("DOWOD", {Value(p.number)}, noCase);
+        bool taken = writer.Taken(p.number);
         if (taken && !writer.Empty()) {
             // The documents waiting are written before the warning, and the
             // number is taken again from the stored counters.
             RestoreCounters(c, writer.BeforeTake());
             if (!writer.Flush()) break;
             writer.TakeNumber(p);
-            taken = d.reg.Locate("DOWOD", {Value(p.number)}, noCase);
+            taken = writer.Taken(p.number);
         }
         if (taken) {
             // The number is taken: the journal number goes back, the document
