@@ -233,7 +233,18 @@ public:
 
     // The document's rows go into the working datasets; the batch is written when full.
     bool Add(Planned p) {
-        p.link = Append(p);
+        const std::size_t mark = appended_.size();
+        try {
+            p.link = Append(p);
+        } catch (const std::exception& e) {
+            // The rows of this document go; those before it are written.
+            TakeBack(std::vector<Appended>(appended_.begin() + static_cast<std::ptrdiff_t>(mark), appended_.end()));
+            appended_.resize(mark);
+            numbers_.erase(qz::os::FoldCase(p.number));
+            RestoreCounters(c_, beforeTake_);
+            if (Flush()) Failed(e.what(), p.number);
+            return false;
+        }
         batch_.push_back(p);
         return batch_.size() < kBatchDocuments || Flush();
     }
@@ -259,17 +270,11 @@ public:
             if (docs.size() > 1) {
                 for (Planned& p : docs) {
                     TakeNumber(p);
-                    p.link = Append(p);
-                    batch_.push_back(p);
-                    if (!Flush()) return false;
+                    if (!Add(p) || !Flush()) return false;
                 }
                 return true;
             }
-            if (ports_.warn)
-                ports_.warn("Uwaga !", std::string(e.what()) + "\r\rProblem podczas zapisu dokumentu : " +
-                                           docs.front().number +
-                                           "\rDokumenty zapisane wcześniej pozostają, pozycja pozostaje na liście.");
-            out_.failed = true;
+            Failed(e.what(), docs.front().number);
             return false;
         }
         for (const Planned& p : docs) {
@@ -280,6 +285,13 @@ public:
     }
 
 private:
+    void Failed(const std::string& error, const std::string& number) {
+        if (ports_.warn)
+            ports_.warn("Uwaga !", error + "\r\rProblem podczas zapisu dokumentu : " + number +
+                                       "\rDokumenty zapisane wcześniej pozostają, pozycja pozostaje na liście.");
+        out_.failed = true;
+    }
+
     // True when an invoice record was added.
     bool Append(const Planned& p) {
         const VatInvoiceRow& row = *p.row;
