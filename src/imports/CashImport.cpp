@@ -27,19 +27,14 @@ std::string WithoutBlanks(std::string s) {
     return s;
 }
 
-// The file's lines, empty ones kept so that lines are counted as in the file.
-std::vector<std::string> FileLines(const std::string& bytes) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] != '\r' && bytes[i] != '\n') continue;
-        lines.push_back(qz::shared::DecodeCsvLine(std::string_view(bytes).substr(start, i - start)));
-        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
-        start = i + 1;
-    }
-    if (start < bytes.size()) lines.push_back(qz::shared::DecodeCsvLine(std::string_view(bytes).substr(start)));
-    if (!lines.empty() && lines.front().starts_with("\xEF\xBB\xBF")) lines.front().erase(0, 3);
-    return lines;
+// "3, 7, 12" of the first numbers, with the count of the rest.
+std::string LineNumbers(const std::vector<int>& numbers) {
+    constexpr std::size_t kShown = 30;
+    std::string text;
+    for (std::size_t i = 0; i < numbers.size() && i < kShown; ++i)
+        text += (i ? ", " : "") + std::to_string(numbers[i]);
+    if (numbers.size() > kShown) text += " ... (razem " + std::to_string(numbers.size()) + ")";
+    return text;
 }
 
 }  // namespace
@@ -51,9 +46,14 @@ CashFileReading ReadCashLines(const std::vector<std::string>& lines, bool exchan
     for (const std::string& line : lines) {
         ++number;
         if (line.empty()) continue;
+        // A quoted field keeps its ";" (a quote that nothing closes is no quote);
+        // the fields keep their blanks as they stand.
         const int terminated = std::min(qz::shared::CountSeparators(line, ';'), kMaxFields);
-        if (terminated == 0) continue;
-        std::vector<std::string> f = qz::shared::SplitRecord(line, ';', qz::shared::CsvVariant::Plain);
+        if (terminated == 0) {
+            out.unreadLines.push_back(number);
+            continue;
+        }
+        std::vector<std::string> f = qz::shared::SplitFieldsAsIs(line, ';');
         f.resize(kMaxFields);
         for (int i = terminated; i < kMaxFields; ++i) f[static_cast<std::size_t>(i)].clear();
         for (auto& s : f) s = qz::os::UpperCase(s);
@@ -92,6 +92,13 @@ CashFileReading ReadCashLines(const std::vector<std::string>& lines, bool exchan
     return out;
 }
 
+CashFileReading ReadCashFile(std::string_view bytes, bool exchange, const std::string& cashAccount,
+                             const std::string& bankAccount) {
+    // Empty lines are kept so that lines are counted as in the file.
+    return ReadCashLines(qz::shared::CsvTextLines(qz::shared::DecodeCsvFile(bytes), true), exchange, cashAccount,
+                         bankAccount);
+}
+
 bool ReadCashFileIntoList(int group) {
     const ImportListProfile* p = ImportListOf(group);
     if (!p || p->bank()) return false;
@@ -111,7 +118,7 @@ bool ReadCashFileIntoList(int group) {
         return false;
     }
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const CashFileReading reading = ReadCashLines(FileLines(bytes), exchange, c.CashAccount, c.BankAccount);
+    const CashFileReading reading = ReadCashFile(bytes, exchange, c.CashAccount, c.BankAccount);
     if (reading.badLine > 0) {
         Messages().Show(MessageKind::Error, "Uwaga !",
                         "\"" + reading.badAmount + "\" nie jest prawidłową kwotą.\r\rLinia nr " +
@@ -119,6 +126,10 @@ bool ReadCashFileIntoList(int group) {
                             "\r\rPlik nie został wczytany, lista pozostaje bez zmian.");
         return false;
     }
+    if (!reading.unreadLines.empty())
+        Messages().Show(MessageKind::WarningOk, "Uwaga !",
+                        "Linie bez pól zakończonych znakiem \";\" nie zostały wczytane.\r\rLinia nr " +
+                            LineNumbers(reading.unreadLines) + " pliku :\r" + *path);
     const std::string folder = c.CompanyDataPath;
     try {
         const auto waiting = ReadImportLines(folder, *p);

@@ -9,6 +9,7 @@
 // the amount and a second description. The whole file is read and checked
 // before the list's table is replaced, so a bad amount leaves the old rows.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "imports/BankConversion.h"
@@ -19,18 +20,26 @@ struct CashFileReading {
     std::vector<StagedBankLine> rows;
     int badLine = 0;         // number of the file's line whose amount is not a number (0: none)
     std::string badAmount;   // that amount as read
+    std::vector<int> unreadLines;  // numbers of the non-empty lines without a ";"-terminated field
 };
 
 // Turns the file's lines into rows of the cash list (`exchange` false) or of the
 // exchange-difference list: the amount non-negative and the cash or bank side's
-// account set from the sign (cash: a KW document pays out). Empty lines and lines
-// without ";" give no row; lines are counted as in the file.
+// account set from the sign (cash: a KW document pays out). Empty lines give no
+// row; a line without a ";" outside quotes gives none either and is listed in
+// `unreadLines`. Lines are counted as in the file.
 CashFileReading ReadCashLines(const std::vector<std::string>& lines, bool exchange, const std::string& cashAccount,
                               const std::string& bankAccount);
 
+// The same for the file's bytes: decoded once for the whole file (UTF-8 when all
+// of it is, else Windows-1250; a byte-order mark dropped first), cut into lines.
+CashFileReading ReadCashFile(std::string_view bytes, bool exchange, const std::string& cashAccount,
+                             const std::string& bankAccount);
+
 // The read command of the cash list (group 60) or the exchange-difference list
 // (group 40): the file dialog in -PARAM-, the reading, the question before rows
-// not yet posted are replaced, and the new table. Reports every failure; true
+// not yet posted are replaced, and the new table. Lines left unread are listed
+// by number before the question. Reports every failure; true
 // when the table was replaced.
 bool ReadCashFileIntoList(int group);
 

@@ -1,6 +1,7 @@
 #include "imports/SuiteImport.h"
 
 #include <cctype>
+#include <cmath>
 
 #include "core/SharedProcedures.h"
 #include "core/Tables.h"
@@ -84,6 +85,19 @@ struct YearTables {
         for (Table* t : All()) t->Close();
     }
 };
+
+const char* const kAmountColumns[10] = {"D1NETTO22", "D1VAT22", "D1NETTO07", "D1VAT07", "D1NETTO05",
+                                        "D1VAT05",   "D1NETTO03", "D1VAT03", "D1NETTO00", "D1NETTOZW"};
+
+// The register's current row is the document of the block, imported before:
+// the same contractor, date and amounts.
+bool SameDocument(const Table& reg, const std::string& symbol, const std::string& date,
+                  const std::array<double, 10>& amounts) {
+    if (reg.FieldByName("DSYMBOLKL").AsString() != symbol || reg.FieldByName("DATAD").AsString() != date) return false;
+    for (std::size_t k = 0; k < 10; ++k)
+        if (std::fabs(reg.FieldByName(kAmountColumns[k]).AsDouble() - amounts[k]) > 0.005) return false;
+    return true;
+}
 
 std::string WithoutDashes(std::string s) {
     std::erase(s, '-');
@@ -208,6 +222,10 @@ SuiteImportResult RunSuiteImport(const std::string& path, WorkingContext& c) {
         return result;
     }
 
+    // Numbers held by another document: the number takes the month of the
+    // document's date, so a receipt numbered in February but dated in March can
+    // meet a March receipt of the same counter.
+    std::vector<std::string> taken;
     for (;;) {
         if (!next() || line.empty()) {
             Warn(c, "Uwaga !", "Błąd-pusta linia. ");
@@ -277,6 +295,7 @@ SuiteImportResult RunSuiteImport(const std::string& path, WorkingContext& c) {
         c.CurrentContractorSymbol = symbol;
         c.DocumentDate = *date;
         c.CurrentDocumentNumber = number15;
+        const std::size_t takenBefore = taken.size();
 
         const int countBefore = c.DocumentCount, lpBefore = c.NextDocumentLp, entryBefore = c.LastEntryId;
         bool added = false;
@@ -332,7 +351,10 @@ SuiteImportResult RunSuiteImport(const std::string& path, WorkingContext& c) {
                 t.contractors.SetField("TYPTRANZ", 0);
                 t.contractors.Post();
             }
-            if (!t.reg.FindKey({Value(number15)})) {
+            const bool known = t.reg.FindKey({Value(number15)});
+            if (known && !SameDocument(t.reg, symbol, *date, amounts))
+                taken.push_back(number15 + "  z dnia " + *date + "  " + symbol);
+            if (!known) {
                 ++c.DocumentCount;
                 ++c.NextDocumentLp;
                 t.reg.Append();
@@ -348,9 +370,7 @@ SuiteImportResult RunSuiteImport(const std::string& path, WorkingContext& c) {
                 if (const auto pay = ExchangeDate(slots[17])) t.reg.SetField("DATAZ", *pay);
                 t.reg.SetField("DFAKTZ", slots[14]);
                 t.reg.SetField("DSYMBOLKL", symbol);
-                static const char* columns[10] = {"D1NETTO22", "D1VAT22", "D1NETTO07", "D1VAT07", "D1NETTO05",
-                                                  "D1VAT05",   "D1NETTO03", "D1VAT03", "D1NETTO00", "D1NETTOZW"};
-                for (std::size_t k = 0; k < 10; ++k) t.reg.SetField(columns[k], amounts[k]);
+                for (std::size_t k = 0; k < 10; ++k) t.reg.SetField(kAmountColumns[k], amounts[k]);
                 t.reg.SetField("DSPOZOSN", 0.0);
                 t.reg.SetField("DSPOZOSV", 0.0);
                 t.reg.Post();
@@ -369,6 +389,7 @@ SuiteImportResult RunSuiteImport(const std::string& path, WorkingContext& c) {
             if (added) ++result.added;
         } catch (const std::exception& e) {
             t.Rollback();
+            taken.resize(takenBefore);
             c.DocumentCount = countBefore;
             c.NextDocumentLp = lpBefore;
             c.LastEntryId = entryBefore;
@@ -378,8 +399,14 @@ SuiteImportResult RunSuiteImport(const std::string& path, WorkingContext& c) {
     }
     t.Close();
 
-    const std::string skippedNote =
+    result.taken = taken;
+    std::string skippedNote =
         result.skipped > 0 ? "\r\rPominięte dokumenty z błędami : " + std::to_string(result.skipped) : std::string();
+    if (!taken.empty()) {
+        skippedNote += "\r\rDokumenty nie zaimportowane - numer zajęty przez inny dokument :";
+        for (const auto& n : taken) skippedNote += "\r" + n;
+        skippedNote += "\rNależy wprowadzić je ręcznie.";
+    }
     if (result.added > 0)
         Warn(c, "Uwaga !", std::string("Import zakończony.\r\rSkopiowano tylko nagłówki dokumentów.\r") +
                                "Należy uzupełnić dane księgowe.\rNowe dokumenty sprzedaży/zakupu są niezaksięgowane.\r" +

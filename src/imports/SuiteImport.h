@@ -42,6 +42,10 @@ struct SuiteImportResult {
     bool stopped = false;  // the file was refused before anything was written
     int added = 0;         // documents added
     int skipped = 0;       // blocks skipped for a faulty line or a refused write
+    // Blocks whose number the register holds for a different document (another
+    // contractor, date or amounts): "number  z dnia date  symbol", listed in the
+    // closing message. A block imported before (all the same) is not listed.
+    std::vector<std::string> taken;
 };
 
 // Reads the file into the open company year of the context (year folder

@@ -20,6 +20,7 @@
 #include "platform/db/Errors.h"
 #include "platform/ui/DialogPort.h"
 #include "platform/ui/MessagePort.h"
+#include "shared/CsvSplit.h"
 
 namespace qz::imports {
 
@@ -184,6 +185,14 @@ bool TImpObrob1020HO::FormCreate() {
     bytes << in.rdbuf();
     if (!in) {
         Warn("Uwaga !", "Nie można odczytać pliku : " + *path);
+        setResult(QDialog::Rejected);
+        return false;
+    }
+    // A file with a NUL byte is no text file (a spreadsheet saved as it is, an
+    // archive): it is refused as the bank statement reader refuses it.
+    if (qz::shared::LooksBinary(bytes.str())) {
+        Warn("Uwaga !", "Wybrany plik nie jest plikiem tekstowym *.csv : \r" + *path +
+                            "\r\rNależy wygenerować plik *.csv z listą faktur.");
         setResult(QDialog::Rejected);
         return false;
     }

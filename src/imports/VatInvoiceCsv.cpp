@@ -397,6 +397,22 @@ std::optional<std::string> VatDateText(std::string_view text) {
     return out.toStdString();
 }
 
+bool IsCalendarDate(std::string_view d) {
+    if (d.size() != 10 || d[4] != '-' || d[7] != '-') return false;
+    for (std::size_t i : {0u, 1u, 2u, 3u, 5u, 6u, 8u, 9u})
+        if (!IsDigit(d[i])) return false;
+    auto number = [&](std::size_t from, std::size_t n) {
+        int v = 0;
+        for (std::size_t i = from; i < from + n; ++i) v = v * 10 + (d[i] - '0');
+        return v;
+    };
+    const int year = number(0, 4), month = number(5, 2), day = number(8, 2);
+    if (year < 1900 || month < 1 || month > 12 || day < 1) return false;
+    static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return day <= kDays[month - 1] + (month == 2 && leap ? 1 : 0);
+}
+
 // Blanks of any kind go, the no-break space of spreadsheet exports too, so that
 // "1 234,56" reads whichever blank groups its thousands.
 VatAmount ReadVatAmount(std::string_view text) {
@@ -442,10 +458,21 @@ VatConversion ConvertVatRows(const std::vector<std::array<std::string, 25>>& spl
         r.nrdom = Cut(VatHouseNumber(col(kFHouse)), 5);
         r.nrlok = Cut(VatFlatNumber(col(kFFlat)), 5);
         r.faktura = Cut(Upper(col(kFInvoice)), 25);
+        bool dropped = false;
         for (auto [field, target] : {std::pair{kFIssueDate, &r.dataWyst}, std::pair{kFDueDate, &r.terminPlatn},
                                      std::pair{kFVatDate, &r.dataRozlVat}}) {
             const std::string text = col(field);
             const auto d = VatDateText(text);
+            if (d && !d->empty() && !IsCalendarDate(*d)) {
+                // "2019-05-00" or "30-90-20" would put the invoice in no VAT period.
+                if (warn)
+                    warn("Uwaga !", "Wiersz nr " + std::to_string(id) + " : pole tekstowe = " + text +
+                                        "\rnie jest poprawną datą RRRR-MM-DD.\r\rZakończ procedurę a następnie "
+                                        "ponownie wczytaj plik." +
+                                        kFixSteps + "\r- Ponownie wykonaj operację przenoszenia danych do listy dowodów");
+                dropped = true;
+                break;
+            }
             if (d) {
                 *target = Cut(*d, 10);
             } else {
@@ -456,9 +483,9 @@ VatConversion ConvertVatRows(const std::vector<std::array<std::string, 25>>& spl
                                         "\r- Ponownie wykonaj operację przenoszenia danych do bazy banku");
             }
         }
-        bool dropped = false;
         for (auto [field, target] :
              {std::pair{kFNet, &r.netto}, std::pair{kFVat, &r.vat}, std::pair{kFGross, &r.brutto}}) {
+            if (dropped) break;
             const std::string text = col(field);
             const VatAmount a = ReadVatAmount(text);
             *target = a.value;

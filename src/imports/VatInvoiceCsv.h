@@ -113,8 +113,11 @@ std::string VatStreetText(std::string_view text);
 std::string VatHouseNumber(std::string_view text);
 std::string VatFlatNumber(std::string_view text);
 // A date as "yyyy-mm-dd" from a day-first or year-first text; nothing when the
-// text does not begin with a digit (an empty text gives "").
+// text does not begin with a digit (an empty text gives ""). The characters are
+// only moved into place: whether they name a day is IsCalendarDate's question.
 std::optional<std::string> VatDateText(std::string_view text);
+// A "yyyy-mm-dd" text naming a day of the calendar (year 1900 or later).
+bool IsCalendarDate(std::string_view date);
 
 enum class AmountReading { Ok, NotNumber, ReadError };
 struct VatAmount {
@@ -135,7 +138,10 @@ struct VatConversion {
     std::vector<VatInvoiceRow> rows;
     bool stopped = false;  // a reading error ended it; the rows before it stay
 };
-// Every split row by the columns; warnings through `warn`.
+// Every split row by the columns; warnings through `warn`. An amount the
+// regional format cannot read (after the first row) and a date that names no
+// day of the calendar are reading errors: the row is named, dropped, and the
+// conversion ends.
 VatConversion ConvertVatRows(const std::vector<std::array<std::string, 25>>& split, const VatColumns& columns,
                              const VatWarn& warn);
 

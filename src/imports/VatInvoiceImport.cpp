@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <exception>
+#include <unordered_set>
 
 #include "core/DataModule.h"
 #include "core/DocumentList.h"
@@ -144,6 +145,275 @@ std::string MovedDocumentDate(const std::string& issueDate, qz::core::WorkingCon
 
 VatImportData VatImportData::Of(qz::core::TDM& dm) { return {dm.cdsNotyRejT, dm.cdsNotyT, dm.cdsFakt_kontrahT}; }
 
+namespace {
+
+// Documents written together: the rows wait in the working datasets and reach the
+// tables in one transaction per table, so 1,000 invoices cost a few commits
+// rather than five each. A batch never holds half a document.
+constexpr std::size_t kBatchDocuments = 250;
+
+// The working context's counters that a document takes.
+struct Counters {
+    int documentCount, nextLp, nextRegister, lastEntry;
+};
+Counters SaveCounters(const qz::core::WorkingContext& c) {
+    return {c.DocumentCount, c.NextDocumentLp, c.NextRegisterNumber, c.LastEntryId};
+}
+void RestoreCounters(qz::core::WorkingContext& c, const Counters& k) {
+    c.DocumentCount = k.documentCount;
+    c.NextDocumentLp = k.nextLp;
+    c.NextRegisterNumber = k.nextRegister;
+    c.LastEntryId = k.lastEntry;
+}
+
+// A ticked row the checks and the operator let through, with its number.
+struct Planned {
+    const VatInvoiceRow* row;
+    VatPlacement place;
+    bool moved;
+    std::string issue;
+    std::string number;
+    bool link = false;  // an invoice record was added with the document
+};
+
+// The values of a dataset's field over its current view, compared without regard
+// to case (as a case-insensitive Locate compares them), for a look-up per row
+// that does not walk the whole register again.
+std::unordered_set<std::string> FoldedValues(ClientDataSet& ds, const char* field) {
+    std::unordered_set<std::string> values;
+    for (ds.First(); !ds.Eof(); ds.Next()) values.insert(qz::os::FoldCase(ds.FieldByName(field).AsString()));
+    return values;
+}
+
+class BatchWriter {
+public:
+    BatchWriter(VatImportData& d, qz::core::WorkingContext& c, VatImportResult& out, const VatImportPorts& ports)
+        : d_(d), c_(c), out_(out), ports_(ports), group_(c.DocumentGroupCode),
+          monthly_(qz::core::NumberingModeOf(c.MonthlyRegisterNumbering) ==
+                   qz::core::NumberingMode::PerRegisterMonth),
+          yearFolder_(qz::core::CountersYearFolder(c)) {}
+
+    // Reads the numbers the register and the invoice records already hold.
+    void ReadNumbers() {
+        numbers_ = FoldedValues(d_.reg, "DOWOD");
+        linked_ = FoldedValues(d_.invoices, "Dowod");
+    }
+    // True when the register holds the number (in any letter case).
+    bool Taken(const std::string& number) const { return numbers_.count(qz::os::FoldCase(number)) > 0; }
+
+    bool Empty() const { return batch_.empty(); }
+    bool Monthly() const { return monthly_; }
+    const std::string& YearFolder() const { return yearFolder_; }
+    Counters BeforeTake() const { return beforeTake_; }
+
+    // Sets the context for the document and takes its number. Under numbering per
+    // register and month the stored counter lags behind a batch not yet written,
+    // so within a batch the number goes on from the last one taken.
+    std::string TakeNumber(Planned& p) {
+        beforeTake_ = SaveCounters(c_);
+        if (batch_.empty()) atStart_ = beforeTake_;
+        c_.CurrentContractorSymbol = p.row->symbolKl;
+        c_.DocumentDate = p.moved ? MovedDocumentDate(p.issue, c_) : p.issue;
+        if (monthly_ && !batch_.empty()) {
+            qz::core::RaiseDocumentCounters(c_);
+            ++c_.NextRegisterNumber;
+            c_.DialogText = std::to_string(c_.NextRegisterNumber);
+            p.number = qz::core::BuildDocumentNumber(group_, c_.CurrentMonthText, qz::core::NumberingMode::PerRegisterMonth,
+                                                     c_.DialogText, VatImportSuffix(group_));
+        } else {
+            p.number = qz::core::TakeNextDocumentNumber(c_, group_, VatImportSuffix(group_));
+        }
+        c_.CurrentDocumentNumber = p.number;
+        return p.number;
+    }
+
+    // True when the month counter has reached its limit: the next number must be
+    // taken from the stored counter, which says so.
+    bool AtCounterLimit() const { return monthly_ && c_.NextRegisterNumber >= qz::core::MonthCounterLimit; }
+
+    // The document's rows go into the working datasets; the batch is written when full.
+    bool Add(Planned p) {
+        const std::size_t mark = appended_.size();
+        try {
+            p.link = Append(p);
+        } catch (const std::exception& e) {
+            // The rows of this document go; those before it are written.
+            TakeBack(std::vector<Appended>(appended_.begin() + static_cast<std::ptrdiff_t>(mark), appended_.end()));
+            appended_.resize(mark);
+            numbers_.erase(qz::os::FoldCase(p.number));
+            RestoreCounters(c_, beforeTake_);
+            if (Flush()) Failed(e.what(), p.number);
+            return false;
+        }
+        batch_.push_back(p);
+        return batch_.size() < kBatchDocuments || Flush();
+    }
+
+    // Writes the waiting documents. When a batch of several fails, its documents
+    // are written again one at a time, so those before the failing one stay and
+    // the failing one is reported by its number. False after a failure.
+    bool Flush() {
+        if (batch_.empty()) return true;
+        std::vector<Planned> docs = std::move(batch_);
+        std::vector<Appended> rows = std::move(appended_);
+        batch_.clear();
+        appended_.clear();
+        try {
+            Write(docs);
+        } catch (const std::exception& e) {
+            TakeBack(rows);
+            RestoreCounters(c_, atStart_);
+            for (const Planned& p : docs) {
+                numbers_.erase(qz::os::FoldCase(p.number));
+                if (p.link) linked_.erase(qz::os::FoldCase(p.number));
+            }
+            if (docs.size() > 1) {
+                for (Planned& p : docs) {
+                    TakeNumber(p);
+                    if (!Add(p) || !Flush()) return false;
+                }
+                return true;
+            }
+            Failed(e.what(), docs.front().number);
+            return false;
+        }
+        for (const Planned& p : docs) {
+            ++out_.imported;
+            out_.numbers.push_back(p.number);
+        }
+        return true;
+    }
+
+private:
+    void Failed(const std::string& error, const std::string& number) {
+        if (ports_.warn)
+            ports_.warn("Uwaga !", error + "\r\rProblem podczas zapisu dokumentu : " + number +
+                                       "\rDokumenty zapisane wcześniej pozostają, pozycja pozostaje na liście.");
+        out_.failed = true;
+    }
+
+    // True when an invoice record was added.
+    bool Append(const Planned& p) {
+        const VatInvoiceRow& row = *p.row;
+        const std::string& number = p.number;
+        c_.EntryLineCounter = 1;
+        ++c_.LastEntryId;
+        d_.reg.Append();
+        d_.reg.FieldByName("NRLP").SetValue(Value(std::int64_t(c_.NextDocumentLp)));
+        d_.reg.FieldByName("DOWOD").SetAsString(number);
+        d_.reg.FieldByName("DATAD").SetAsString(c_.DocumentDate);
+        d_.reg.FieldByName("SUMAD").SetAsFloat(0);
+        d_.reg.FieldByName("TEKST").SetAsString(
+            qz::os::LeftChars(row.nazwa1, static_cast<std::size_t>(d_.reg.FieldByName("TEKST").Size())));
+        d_.reg.FieldByName("DATAR").SetAsString(p.moved ? c_.DocumentDate : row.dataRozlVat);
+        d_.reg.FieldByName("DATAZ").SetAsString(p.moved ? c_.DocumentDate : row.terminPlatn);
+        d_.reg.FieldByName("DFAKTZ").SetAsString(row.faktura);
+        d_.reg.FieldByName("DYSP").SetAsString(c_.OperatorCode);
+        d_.reg.FieldByName("DSYMBOLKL").SetAsString(row.symbolKl);
+        if (p.place.kind == VatPlacement::Kind::Exempt) {
+            d_.reg.FieldByName("D1NETTOZW").SetAsFloat(p.place.net);
+        } else {
+            d_.reg.FieldByName(kNetFields[p.place.column]).SetAsFloat(p.place.net);
+            d_.reg.FieldByName(kVatFields[p.place.column]).SetAsFloat(p.place.vat);
+        }
+        d_.reg.FieldByName("DSTRANSPOZ").SetAsString(group_ == 10 ? "000" : "");
+        d_.reg.FieldByName("DZTYP").SetAsString(group_ == 10 ? "" : "2");
+        d_.reg.FieldByName("NRLPDATA").SetValue(Value(std::int64_t(c_.DocumentCount)));
+        d_.reg.FieldByName("KSIEGN").SetAsInteger(0);
+        d_.reg.FieldByName("TRANSR").SetAsInteger(0);
+        d_.reg.Post();
+        appended_.push_back({&d_.reg, d_.reg.GetBookmark()});
+        const std::string folded = qz::os::FoldCase(number);
+        numbers_.insert(folded);
+
+        const bool link = !row.faktura.empty() && linked_.insert(folded).second;
+        if (link) {
+            d_.invoices.Append();
+            d_.invoices.FieldByName("Dowod").SetAsString(number);
+            d_.invoices.FieldByName("DataD").SetAsString(c_.DocumentDate);
+            d_.invoices.FieldByName("Symbolkl").SetAsString(row.symbolKl);
+            d_.invoices.FieldByName("Faktura").SetAsString(row.faktura);
+            d_.invoices.Post();
+            appended_.push_back({&d_.invoices, d_.invoices.GetBookmark()});
+        }
+
+        d_.entries.Append();
+        d_.entries.FieldByName("IDNOTY").SetValue(Value(std::int64_t(c_.LastEntryId)));
+        d_.entries.FieldByName("DOWOD").SetAsString(number);
+        d_.entries.FieldByName("DATA").SetAsString(c_.DocumentDate);
+        d_.entries.FieldByName("LP").SetAsInteger(1);
+        d_.entries.FieldByName("KONTO1").SetAsString("");
+        d_.entries.FieldByName("KONTO2").SetAsString("");
+        d_.entries.FieldByName("KWOTA").SetAsFloat(0);
+        d_.entries.FieldByName("OPIS").SetAsString("");
+        d_.entries.Post();
+        appended_.push_back({&d_.entries, d_.entries.GetBookmark()});
+        return link;
+    }
+
+    // One unit: the headers, invoice records and entries of the documents, the
+    // month counter and the removal of their rows from the list.
+    void Write(const std::vector<Planned>& docs) {
+        std::vector<Table*> tables;
+        Table counters, list;
+        try {
+            std::vector<ClientDataSet*> sets;
+            for (ClientDataSet* ds : {&d_.reg, &d_.entries, &d_.invoices}) {
+                if (ds->ChangeCount() == 0) continue;
+                if (!ds->Table()) throw qz::db::DbError("Missing data provider");
+                ds->Table()->StartTransaction();
+                tables.push_back(ds->Table());
+                sets.push_back(ds);
+            }
+            if (monthly_) {
+                counters.Open(yearFolder_, qz::core::files::MonthCounters);
+                counters.StartTransaction();
+                tables.push_back(&counters);
+                if (counters.Locate("GrDow", {Value(std::int64_t(group_))})) {
+                    char field[8];
+                    std::snprintf(field, sizeof field, "GrDow%02d", c_.CurrentMonth);
+                    if (counters.FieldByName(field).AsInt() < c_.NextRegisterNumber) {
+                        counters.Edit();
+                        counters.SetField(field, Value(std::int64_t(c_.NextRegisterNumber)));
+                        counters.Post();
+                    }
+                }
+            }
+            if (Table::Exists(c_.CompanyDataPath, kVatListFile)) {
+                list.Open(c_.CompanyDataPath, kVatListFile);
+                list.StartTransaction();
+                tables.push_back(&list);
+                for (const Planned& p : docs)
+                    if (list.FindKey({Value(p.row->id)})) list.Delete();
+            }
+            for (ClientDataSet* ds : sets) {
+                const auto r = ds->ApplyUpdates(0);
+                if (!r.Ok()) throw qz::db::DbError(r.errors.empty() ? "" : r.errors.front().message);
+            }
+            for (Table* t : tables) t->Commit();
+        } catch (...) {
+            RollbackAll(tables);
+            throw;
+        }
+    }
+
+    VatImportData& d_;
+    qz::core::WorkingContext& c_;
+    VatImportResult& out_;
+    const VatImportPorts& ports_;
+    const int group_;
+    const bool monthly_;
+    const std::string yearFolder_;
+    std::vector<Planned> batch_;
+    std::vector<Appended> appended_;
+    std::unordered_set<std::string> numbers_, linked_;  // folded
+    Counters atStart_{}, beforeTake_{};
+};
+
+bool IsDateOrEmpty(const std::string& d) { return d.empty() || IsCalendarDate(d); }
+
+}  // namespace
+
 VatImportResult ImportVatInvoices(VatImportData& d, qz::core::WorkingContext& c,
                                   const std::vector<VatInvoiceRow>& rows, const VatImportPorts& ports) {
     VatImportResult out;
@@ -151,12 +421,11 @@ VatImportResult ImportVatInvoices(VatImportData& d, qz::core::WorkingContext& c,
         if (ports.warn) ports.warn(cap, text);
     };
     const int group = c.DocumentGroupCode;
-    const bool monthly = qz::core::NumberingModeOf(c.MonthlyRegisterNumbering) == qz::core::NumberingMode::PerRegisterMonth;
-    const std::string yearFolder = qz::core::CountersYearFolder(c);
-    const auto rates = ReadVatRates(yearFolder, c.CurrentYearText);
+    BatchWriter writer(d, c, out, ports);
+    const auto rates = ReadVatRates(writer.YearFolder(), c.CurrentYearText);
 
-    // Changes waiting from elsewhere are written first, so that each document's
-    // write below holds that document alone.
+    // Changes waiting from elsewhere are written first, so that the writes below
+    // hold the imported documents alone.
     for (auto [ds, file] : {std::pair{&d.reg, qz::core::files::Register}, std::pair{&d.entries, qz::core::files::Entries},
                             std::pair{&d.invoices, qz::core::files::InvoiceLinks}}) {
         if (ds->ChangeCount() > 0 && !qz::core::ApplyAndReport(*ds, file)) {
@@ -167,147 +436,68 @@ VatImportResult ImportVatInvoices(VatImportData& d, qz::core::WorkingContext& c,
 
     d.reg.SetFiltered(false);
     d.reg.SetIndexFieldNames("DOWOD");
-    std::vector<std::string> grossOnly;
-    const qz::data::LocateOptions noCase{true, false};
+    writer.ReadNumbers();
+    std::vector<std::string> grossOnly, badDates;
 
     for (const auto& row : rows) {
         if (row.wyb != 1) continue;
-        const VatPlacement place = PlaceVatAmounts(row.netto, row.vat, row.brutto, rates);
-        if (place.kind == VatPlacement::Kind::GrossOnly) {
+        Planned p{&row, PlaceVatAmounts(row.netto, row.vat, row.brutto, rates), false, IssueDateOf(row.dataWyst), {}};
+        if (p.place.kind == VatPlacement::Kind::GrossOnly) {
             grossOnly.push_back(row.faktura + "  " + row.symbolKl);
             continue;
         }
-        const std::string issue = IssueDateOf(row.dataWyst);
-        const bool moved = !InWorkingMonth(issue, c);
-        if (moved && !(ports.ask && ports.ask("Uwaga różne daty !", MonthQuestion(c, issue)))) continue;
+        // A date that names no day would put the document in no period.
+        if (!IsCalendarDate(p.issue) || !IsDateOrEmpty(row.dataRozlVat) || !IsDateOrEmpty(row.terminPlatn)) {
+            badDates.push_back(row.faktura + "  " + row.symbolKl + "  " + row.dataWyst + " / " + row.dataRozlVat +
+                               " / " + row.terminPlatn);
+            continue;
+        }
+        p.moved = !InWorkingMonth(p.issue, c);
+        // The documents before a question or a warning are written first.
+        if (p.moved) {
+            if (!writer.Flush()) break;
+            if (!(ports.ask && ports.ask("Uwaga różne daty !", MonthQuestion(c, p.issue)))) continue;
+        }
+        if (writer.AtCounterLimit() && !writer.Flush()) break;
 
-        c.CurrentContractorSymbol = row.symbolKl;
-        c.DocumentDate = moved ? MovedDocumentDate(issue, c) : issue;
-        const std::string number = qz::core::TakeNextDocumentNumber(c, group, VatImportSuffix(group));
-        c.CurrentDocumentNumber = number;
-
-        if (d.reg.Locate("DOWOD", {Value(number)}, noCase)) {
+        writer.TakeNumber(p);
+        bool taken = writer.Taken(p.number);
+        if (taken && !writer.Empty()) {
+            // The documents waiting are written before the warning, and the
+            // number is taken again from the stored counters.
+            RestoreCounters(c, writer.BeforeTake());
+            if (!writer.Flush()) break;
+            writer.TakeNumber(p);
+            taken = writer.Taken(p.number);
+        }
+        if (taken) {
             // The number is taken: the journal number goes back, the document
             // number stays used, so the next row is given the next free one.
             qz::core::GiveBackDuplicateCount(c);
-            if (monthly) {
+            if (writer.Monthly()) {
                 try {
-                    qz::core::StoreMonthCounter(yearFolder, group, c.CurrentMonth, c.NextRegisterNumber);
+                    qz::core::StoreMonthCounter(writer.YearFolder(), group, c.CurrentMonth, c.NextRegisterNumber);
                 } catch (const std::exception&) {
                 }
             }
-            warn("UWAGA !", "Podany symbol dokumentu <" + number + "> już istnieje.\rWprowadź inny numer dokumentu. ");
+            warn("UWAGA !", "Podany symbol dokumentu <" + p.number + "> już istnieje.\rWprowadź inny numer dokumentu. ");
             continue;
         }
-
-        std::vector<Appended> appended;
-        std::vector<Table*> tables;
-        Table counters, list;
-        c.EntryLineCounter = 1;
-        ++c.LastEntryId;
-        try {
-            d.reg.Append();
-            d.reg.FieldByName("NRLP").SetValue(Value(std::int64_t(c.NextDocumentLp)));
-            d.reg.FieldByName("DOWOD").SetAsString(number);
-            d.reg.FieldByName("DATAD").SetAsString(c.DocumentDate);
-            d.reg.FieldByName("SUMAD").SetAsFloat(0);
-            d.reg.FieldByName("TEKST").SetAsString(qz::os::LeftChars(row.nazwa1, static_cast<std::size_t>(d.reg.FieldByName("TEKST").Size())));
-            d.reg.FieldByName("DATAR").SetAsString(moved ? c.DocumentDate : row.dataRozlVat);
-            d.reg.FieldByName("DATAZ").SetAsString(moved ? c.DocumentDate : row.terminPlatn);
-            d.reg.FieldByName("DFAKTZ").SetAsString(row.faktura);
-            d.reg.FieldByName("DYSP").SetAsString(c.OperatorCode);
-            d.reg.FieldByName("DSYMBOLKL").SetAsString(row.symbolKl);
-            if (place.kind == VatPlacement::Kind::Exempt) {
-                d.reg.FieldByName("D1NETTOZW").SetAsFloat(place.net);
-            } else {
-                d.reg.FieldByName(kNetFields[place.column]).SetAsFloat(place.net);
-                d.reg.FieldByName(kVatFields[place.column]).SetAsFloat(place.vat);
-            }
-            d.reg.FieldByName("DSTRANSPOZ").SetAsString(group == 10 ? "000" : "");
-            d.reg.FieldByName("DZTYP").SetAsString(group == 10 ? "" : "2");
-            d.reg.FieldByName("NRLPDATA").SetValue(Value(std::int64_t(c.DocumentCount)));
-            d.reg.FieldByName("KSIEGN").SetAsInteger(0);
-            d.reg.FieldByName("TRANSR").SetAsInteger(0);
-            d.reg.Post();
-            appended.push_back({&d.reg, d.reg.GetBookmark()});
-
-            const bool link = !row.faktura.empty() && !d.invoices.Locate("Dowod", {Value(number)}, noCase);
-            if (link) {
-                d.invoices.Append();
-                d.invoices.FieldByName("Dowod").SetAsString(number);
-                d.invoices.FieldByName("DataD").SetAsString(c.DocumentDate);
-                d.invoices.FieldByName("Symbolkl").SetAsString(row.symbolKl);
-                d.invoices.FieldByName("Faktura").SetAsString(row.faktura);
-                d.invoices.Post();
-                appended.push_back({&d.invoices, d.invoices.GetBookmark()});
-            }
-
-            d.entries.Append();
-            d.entries.FieldByName("IDNOTY").SetValue(Value(std::int64_t(c.LastEntryId)));
-            d.entries.FieldByName("DOWOD").SetAsString(number);
-            d.entries.FieldByName("DATA").SetAsString(c.DocumentDate);
-            d.entries.FieldByName("LP").SetAsInteger(1);
-            d.entries.FieldByName("KONTO1").SetAsString("");
-            d.entries.FieldByName("KONTO2").SetAsString("");
-            d.entries.FieldByName("KWOTA").SetAsFloat(0);
-            d.entries.FieldByName("OPIS").SetAsString("");
-            d.entries.Post();
-            appended.push_back({&d.entries, d.entries.GetBookmark()});
-
-            // One unit: header, invoice record, entry, month counter and the list row.
-            std::vector<ClientDataSet*> sets{&d.reg, &d.entries};
-            if (link) sets.push_back(&d.invoices);
-            for (ClientDataSet* ds : sets) {
-                if (!ds->Table()) throw qz::db::DbError("Missing data provider");
-                ds->Table()->StartTransaction();
-                tables.push_back(ds->Table());
-            }
-            if (monthly) {
-                counters.Open(yearFolder, qz::core::files::MonthCounters);
-                counters.StartTransaction();
-                tables.push_back(&counters);
-                if (counters.Locate("GrDow", {Value(std::int64_t(group))})) {
-                    char field[8];
-                    std::snprintf(field, sizeof field, "GrDow%02d", c.CurrentMonth);
-                    if (counters.FieldByName(field).AsInt() < c.NextRegisterNumber) {
-                        counters.Edit();
-                        counters.SetField(field, Value(std::int64_t(c.NextRegisterNumber)));
-                        counters.Post();
-                    }
-                }
-            }
-            if (Table::Exists(c.CompanyDataPath, kVatListFile)) {
-                list.Open(c.CompanyDataPath, kVatListFile);
-                list.StartTransaction();
-                tables.push_back(&list);
-                if (list.FindKey({Value(row.id)})) list.Delete();
-            }
-            for (ClientDataSet* ds : sets) {
-                const auto r = ds->ApplyUpdates(0);
-                if (!r.Ok()) throw qz::db::DbError(r.errors.empty() ? "" : r.errors.front().message);
-            }
-            for (Table* t : tables) t->Commit();
-        } catch (const std::exception& e) {
-            RollbackAll(tables);
-            TakeBack(appended);
-            // Nothing of the document was written: its numbers are free again.
-            --c.DocumentCount;
-            --c.NextDocumentLp;
-            if (monthly) --c.NextRegisterNumber;
-            --c.LastEntryId;
-            warn("Uwaga !", std::string(e.what()) + "\r\rProblem podczas zapisu dokumentu : " + number +
-                                "\rDokumenty zapisane wcześniej pozostają, pozycja pozostaje na liście.");
-            out.failed = true;
-            break;
-        }
-        ++out.imported;
-        out.numbers.push_back(number);
+        if (!writer.Add(p)) break;
     }
+    if (!out.failed) writer.Flush();
 
     if (!grossOnly.empty()) {
         std::string text = "Pozycje z samą kwotą brutto (bez netto i VAT) nie zostały zaimportowane :\r";
         for (const auto& g : grossOnly) text += "\r" + g;
         text += "\r\rWprowadź te dokumenty ręcznie lub popraw plik *.CSV.";
+        warn("Uwaga !", text);
+    }
+    if (!badDates.empty()) {
+        std::string text = "Pozycje z niepoprawną datą (wystawienia / rozliczenia VAT / terminu płatności) nie "
+                           "zostały zaimportowane :\r";
+        for (const auto& b : badDates) text += "\r" + b;
+        text += "\r\rPopraw daty w pliku *.CSV i wczytaj go ponownie.";
         warn("Uwaga !", text);
     }
     qz::core::FilterDocumentsToMonth(d.reg, c);

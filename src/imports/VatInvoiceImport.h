@@ -2,9 +2,12 @@
 // Writing the ticked invoices of the list Imp1020.db as unposted documents of the
 // working month: the register header with the contractor, the invoice and the
 // VAT columns, one empty journal entry, the invoice record of the contractor and
-// the numbering counters. Each document is written as one unit together with the
-// removal of its row from the list, so a failure leaves the documents before it
-// complete and its own row still listed.
+// the numbering counters. Documents are written in batches: the rows of up to
+// 250 documents, the month counter and the removal of their rows from the list
+// reach the tables as one unit (one transaction per table), never a document in
+// part. A batch that fails is written again document by document, so a failure
+// leaves the documents before it complete and its own row still listed. The
+// waiting documents are written before any question or warning.
 #include <array>
 #include <functional>
 #include <optional>
@@ -69,7 +72,9 @@ struct VatImportResult {
 
 // Imports the ticked rows of `rows` (the list in ID order) for DocumentGroupCode
 // of the working context, then leaves the register filtered to the working month
-// on its last row. The rows imported are gone from Imp1020.db afterwards.
+// on its last row. The rows imported are gone from Imp1020.db afterwards. Rows
+// with only a gross amount and rows whose issue, VAT or payment date names no
+// day of the calendar are passed over, stay listed, and are named in a warning.
 VatImportResult ImportVatInvoices(VatImportData& d, qz::core::WorkingContext& c,
                                   const std::vector<VatInvoiceRow>& rows, const VatImportPorts& ports);
 

@@ -65,54 +65,145 @@ bool HoldsLetterAZ(const std::string& s) {
     return false;
 }
 
-}  // namespace
-
-std::string DecodeCsvLine(std::string_view bytes) {
-    if (ValidUtf8(bytes)) return std::string(bytes);
-    return qz::os::FromCp1250(bytes);
+// The quote that closes a quoted field whose text begins at `from`: the first
+// quote not doubled. npos when there is none in the record.
+std::size_t ClosingQuote(std::string_view s, std::size_t from) {
+    for (std::size_t i = from; i < s.size(); ++i) {
+        if (s[i] != '"') continue;
+        if (i + 1 < s.size() && s[i + 1] == '"')
+            ++i;
+        else
+            return i;
+    }
+    return std::string_view::npos;
 }
 
-std::vector<std::string> ReadCsvLines(std::string_view data) {
+struct SplitRules {
+    CsvVariant variant;
+    bool squeeze;           // leading blanks dropped, runs of blanks kept as one
+    std::size_t maxFields;  // 0: every field
+};
+
+// One pass over the record. A quoted field is looked for its closing quote once;
+// when there is none the opening quote is an ordinary character. After such a
+// quote every quote left in the record is doubled, so a later quoted field is a
+// run of quotes that ends where the run ends: the pass stays linear.
+std::vector<std::string> Split(std::string_view record, char sep, const SplitRules& rules) {
+    const bool bank = rules.variant == CsvVariant::Bank;
+    std::vector<std::string> fields;
+    std::string field;
+    bool fieldStart = true;
+    auto endField = [&] {
+        fields.push_back(rules.squeeze ? SqueezeBlanks(field) : field);
+        field.clear();
+        fieldStart = true;
+    };
+    std::size_t i = 0;
+    while (i < record.size()) {
+        const char c = record[i];
+        if (c == sep) {
+            endField();
+            if (rules.maxFields && fields.size() == rules.maxFields) return fields;
+            ++i;
+            continue;
+        }
+        if (c == '"' && fieldStart) {
+            fieldStart = false;
+            const std::size_t close = ClosingQuote(record, i + 1);
+            if (close == std::string_view::npos) {
+                // No closing quote: an ordinary character, a blank in the bank's form.
+                if (bank) field.push_back(' ');
+                ++i;
+                continue;
+            }
+            std::string inner;
+            inner.reserve(close - i);
+            for (std::size_t k = i + 1; k < close; ++k) {
+                inner.push_back(record[k]);
+                if (record[k] == '"') ++k;  // two quotes stand for one
+            }
+            if (bank) {
+                if (HoldsLetterAZ(inner))
+                    for (char& ch : inner)
+                        if (ch == ';' || ch == ',' || ch == '|' || ch == '\t') ch = ' ';
+                field.push_back(' ');
+                field += inner;
+                field.push_back(' ');
+            } else {
+                field += inner;
+            }
+            i = close + 1;
+            continue;
+        }
+        ++i;
+        if (c == '"' && !bank) continue;  // a quote inside an unquoted field is dropped
+        if (!IsBlank(c)) fieldStart = false;
+        field.push_back(c);
+    }
+    endField();
+    if (rules.maxFields && fields.size() > rules.maxFields) fields.resize(rules.maxFields);
+    return fields;
+}
+
+}  // namespace
+
+std::string DecodeCsvFile(std::string_view data) {
     if (data.substr(0, 3) == "\xEF\xBB\xBF") data.remove_prefix(3);
+    if (ValidUtf8(data)) return std::string(data);
+    return qz::os::FromCp1250(data);
+}
+
+std::vector<std::string> CsvTextLines(std::string_view text, bool keepEmpty) {
     std::vector<std::string> lines;
     std::size_t start = 0;
-    const std::size_t n = data.size();
+    const std::size_t n = text.size();
     while (start < n) {
         std::size_t end = start;
-        while (end < n && data[end] != '\n' && data[end] != '\r') ++end;
-        if (end > start) lines.push_back(DecodeCsvLine(data.substr(start, end - start)));
-        if (end < n && data[end] == '\r' && end + 1 < n && data[end + 1] == '\n') ++end;
+        while (end < n && text[end] != '\n' && text[end] != '\r') ++end;
+        if (end > start || keepEmpty) lines.emplace_back(text.substr(start, end - start));
+        if (end < n && text[end] == '\r' && end + 1 < n && text[end + 1] == '\n') ++end;
         start = end + 1;
     }
     return lines;
 }
 
+std::vector<std::string> ReadCsvLines(std::string_view data) { return CsvTextLines(DecodeCsvFile(data), false); }
+
 bool LooksBinary(std::string_view data) { return data.find('\0') != std::string_view::npos; }
 
-int CountSeparators(std::string_view line, char sep) {
-    int count = 0;
-    bool fieldStart = true;
-    bool quoted = false;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        const char c = line[i];
-        if (quoted) {
-            if (c == '"') {
-                if (i + 1 < line.size() && line[i + 1] == '"')
-                    ++i;
-                else
-                    quoted = false;
+void CsvSeparatorCount::Add(std::string_view text) {
+    for (const char c : text) {
+        if (open_) {
+            if (!quoteLast_) {
+                if (c == '"')
+                    quoteLast_ = true;
+                else if (c == sep_)
+                    ++sinceOpen_;
+                continue;
             }
-        } else if (c == sep) {
-            ++count;
-            fieldStart = true;
-        } else if (c == '"' && fieldStart) {
-            quoted = true;
-            fieldStart = false;
+            quoteLast_ = false;
+            if (c == '"') continue;  // two quotes stand for one
+            // The quote before closed the field; this character stands outside it.
+            open_ = false;
+            fieldStart_ = false;
+        }
+        if (c == sep_) {
+            ++settled_;
+            fieldStart_ = true;
+        } else if (c == '"' && fieldStart_) {
+            open_ = true;
+            sinceOpen_ = 0;
+            fieldStart_ = false;
         } else if (!IsBlank(c)) {
-            fieldStart = false;
+            fieldStart_ = false;
         }
     }
-    return count;
+}
+
+int CountSeparators(std::string_view line, char sep) {
+    CsvSeparatorCount count(sep);
+    count.Add(line);
+    return count.Count();
 }
 
 CsvSeparator DetectSeparator(const std::vector<std::string>& lines, CsvVariant variant) {
@@ -128,59 +219,11 @@ CsvSeparator DetectSeparator(const std::vector<std::string>& lines, CsvVariant v
 }
 
 std::vector<std::string> SplitRecord(std::string_view record, char sep, CsvVariant variant) {
-    std::vector<std::string> fields;
-    std::string field;
-    std::string inner;  // text of the quoted stretch in hand
-    bool fieldStart = true;
-    bool quoted = false;
-    auto closeQuoted = [&](bool closed) {
-        if (variant == CsvVariant::Bank && HoldsLetterAZ(inner)) {
-            for (char& c : inner)
-                if (c == ';' || c == ',' || c == '|' || c == '\t') c = ' ';
-        }
-        field += inner;
-        if (closed && variant == CsvVariant::Bank) field.push_back(' ');
-        inner.clear();
-    };
-    auto endField = [&] {
-        fields.push_back(SqueezeBlanks(field));
-        field.clear();
-        fieldStart = true;
-    };
-    for (std::size_t i = 0; i < record.size(); ++i) {
-        const char c = record[i];
-        if (quoted) {
-            if (c == '"') {
-                if (i + 1 < record.size() && record[i + 1] == '"') {
-                    inner.push_back('"');
-                    ++i;
-                } else {
-                    quoted = false;
-                    closeQuoted(true);
-                }
-            } else {
-                inner.push_back(c);
-            }
-            continue;
-        }
-        if (c == sep) {
-            endField();
-            if (static_cast<int>(fields.size()) == kCsvMaxColumns) return fields;
-        } else if (c == '"' && fieldStart) {
-            quoted = true;
-            fieldStart = false;
-            if (variant == CsvVariant::Bank) field.push_back(' ');
-        } else if (c == '"' && variant == CsvVariant::Plain) {
-            // a quote inside an unquoted field is dropped
-        } else {
-            if (!IsBlank(c)) fieldStart = false;
-            field.push_back(c);
-        }
-    }
-    if (quoted) closeQuoted(false);
-    endField();
-    if (static_cast<int>(fields.size()) > kCsvMaxColumns) fields.resize(kCsvMaxColumns);
-    return fields;
+    return Split(record, sep, {variant, true, static_cast<std::size_t>(kCsvMaxColumns)});
+}
+
+std::vector<std::string> SplitFieldsAsIs(std::string_view record, char sep) {
+    return Split(record, sep, {CsvVariant::Plain, false, 0});
 }
 
 CsvTable SplitCsv(const std::vector<std::string>& lines, CsvVariant variant) {
@@ -192,10 +235,11 @@ CsvTable SplitCsv(const std::vector<std::string>& lines, CsvVariant variant) {
     std::size_t i = 0;
     while (i < lines.size()) {
         std::string record = lines[i++];
-        int count = CountSeparators(record, sep);
-        while (count < n && i < lines.size()) {
+        CsvSeparatorCount count(sep);
+        count.Add(record);
+        while (count.Count() < n && i < lines.size()) {
+            count.Add(lines[i]);
             record += lines[i++];
-            count = CountSeparators(record, sep);
         }
         if (record.empty()) continue;
         table.rows.push_back(SplitRecord(record, sep, variant));

@@ -1,30 +1,37 @@
 #pragma once
 // The CSV splitter of the program's imports (bank statements, VAT invoices,
-// contractors; the warehouse reads its contractor files with it too).
+// contractors, the cash and exchange-difference files; the warehouse reads its
+// contractor files with it too).
 //
-// Reading: the file is cut into lines at CR, LF or CRLF; a byte-order mark at the
-// start is dropped; every line is decoded on its own, as UTF-8 when its bytes are
-// valid UTF-8, else as Windows-1250, so one file may mix the two. Empty lines are
-// skipped. Lines are never cut.
+// Reading: the encoding is decided once for the whole file. A byte-order mark at
+// the start is dropped; the rest is UTF-8 when all of it is valid UTF-8, else it
+// is Windows-1250 throughout (Windows-1250 pairs such as "ÓŁ" happen to be valid
+// UTF-8, so a line-by-line guess would garble them). The file is cut into lines
+// at CR, LF or CRLF; empty lines are skipped. Lines are never cut.
 //
 // Separators: ";", ",", "|" and Tab are tried in this order; one qualifies when a
-// line holds it at least five times outside double quotes. The bank variant tries
+// line holds it at least five times outside quoted fields. The bank variant tries
 // the lines from the first until one qualifies; the other looks at the first line.
 // The number of separators of that line is the reference count N.
 //
+// Quoted fields: a quote at the start of a field (after blanks) opens a quoted
+// field when a closing quote follows in the same record; inside it two quotes
+// stand for one and separators do not split. A quote that no quote closes is an
+// ordinary character: the record is split at every separator after it.
+//
 // Records: a line short of N separators is joined with the next line (with
 // nothing between) until it holds N or the lines run out; a record still short at
-// the end becomes a row all the same. A quote at the start of a field opens a
-// quoted field that runs to its closing quote, separators and line joins
-// included; two quotes inside it stand for one. Up to 25 fields are taken; leading
+// the end becomes a row all the same. The count goes on from where it stood, so
+// joining costs what the appended line costs. Up to 25 fields are taken; leading
 // blanks are dropped and a run of blanks keeps one blank.
 //
-// The two variants differ in what a quoted field looks like afterwards:
+// The two variants differ in what a quote looks like afterwards:
 // - Bank: the quotes become blanks, so a quoted field ends in one blank; in a
 //   quoted text holding a letter A-Z the characters ";", ",", "|" and Tab become
-//   blanks, while a quoted number ("12,50") keeps its decimal comma.
-// - Plain (VAT invoices, contractors): every double quote is dropped, the text
-//   inside kept as it is.
+//   blanks, while a quoted number ("12,50") keeps its decimal comma. A quote inside
+//   an unquoted field is kept.
+// - Plain (VAT invoices, contractors, cash files): every double quote is dropped,
+//   the text inside kept as it is.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,16 +42,37 @@ enum class CsvVariant { Bank, Plain };
 
 inline constexpr int kCsvMaxColumns = 25;
 
-// One line of bytes decoded to UTF-8 (valid UTF-8 kept, else read as Windows-1250).
-std::string DecodeCsvLine(std::string_view bytes);
+// The file's bytes as UTF-8 text: a leading byte-order mark dropped, then kept as
+// UTF-8 when valid, else read as Windows-1250.
+std::string DecodeCsvFile(std::string_view fileBytes);
 
-// The non-empty lines of a file's bytes, decoded; a leading byte-order mark dropped.
+// The lines of a text cut at CR, LF or CRLF; empty lines kept only when asked.
+std::vector<std::string> CsvTextLines(std::string_view text, bool keepEmpty);
+
+// The non-empty lines of a file's bytes, decoded.
 std::vector<std::string> ReadCsvLines(std::string_view fileBytes);
 
 // True when the bytes cannot be a text file (they hold a NUL byte).
 bool LooksBinary(std::string_view fileBytes);
 
-// Number of `sep` in the line outside double-quoted fields.
+// The separators of a record outside quoted fields, counted as the record grows:
+// Add() takes the next piece, Count() gives the count of the record so far.
+class CsvSeparatorCount {
+public:
+    explicit CsvSeparatorCount(char sep) : sep_(sep) {}
+    void Add(std::string_view text);
+    int Count() const { return open_ && !quoteLast_ ? settled_ + sinceOpen_ : settled_; }
+
+private:
+    char sep_;
+    int settled_ = 0;        // separators outside quoted fields
+    int sinceOpen_ = 0;      // separators after a quote that nothing has closed yet
+    bool fieldStart_ = true;
+    bool open_ = false;      // a quote opened a field
+    bool quoteLast_ = false; // open, and the last character was a quote (a closing one, or the first of two)
+};
+
+// Number of `sep` in the line outside quoted fields.
 int CountSeparators(std::string_view line, char sep);
 
 struct CsvSeparator {
@@ -55,6 +83,10 @@ CsvSeparator DetectSeparator(const std::vector<std::string>& lines, CsvVariant v
 
 // The fields of one record (at most 25), in the variant's form, uncut.
 std::vector<std::string> SplitRecord(std::string_view record, char sep, CsvVariant variant);
+
+// Every field of one record with the plain quote rules and the blanks as they
+// stand (none dropped, none squeezed).
+std::vector<std::string> SplitFieldsAsIs(std::string_view record, char sep);
 
 struct CsvTable {
     CsvSeparator separator;

@@ -90,6 +90,93 @@ TEST(CashFileLines, TableOfCases) {
     EXPECT_TRUE(r.rows.empty());
 }
 
+// Whole files, as bytes: quotes, encodings, a byte-order mark, blanks kept, and
+// the lines that cannot be read named by number.
+TEST(CashFiles, TableOfFiles) {
+    struct FileCase {
+        const char* name;
+        std::string bytes;
+        bool exchange;
+        std::vector<StagedBankLine> rows;  // document, date, opis1, kwota, opis2, wn, ma compared
+        std::vector<int> unread;
+    };
+    auto row = [](const char* document, const char* date, const char* opis1, double kwota, const char* opis2,
+                  const char* wn, const char* ma) {
+        StagedBankLine r;
+        r.document = document;
+        r.dataTr = date;
+        r.opis1 = opis1;
+        r.kwota = kwota;
+        r.opis2 = opis2;
+        r.wn = wn;
+        r.ma = ma;
+        return r;
+    };
+    // "ÓŁ" and "ĘŻ" of Windows-1250 happen to be valid UTF-8; the second line is not.
+    const std::string cp =
+        qz::os::ToCp1250("KW1;2019-01-15;SPÓŁKA JAWNA;150,00;MĘŻCZYZNA;\r\nKP2;2019-01-16;ZAPŁATA;1,00;;\r\n");
+    const std::vector<FileCase> cases = {
+        {"an unclosed quote is no quote",
+         "KP1;2019-01-15;\"WPLATA;150,00;X;\r\n",
+         false,
+         {row("KP1", "2019-01-15", "WPLATA", 150, "X", "100-", "")},
+         {}},
+        {"a quoted description keeps its separator",
+         "KP1;2019-01-15;\"WPLATA;ZALICZKA\";150,00;X;\r\n",
+         false,
+         {row("KP1", "2019-01-15", "WPLATA;ZALICZKA", 150, "X", "100-", "")},
+         {}},
+        {"a line beginning with a quote",
+         "\"KW2;2019-01-15;WYPLATA;20,00;\r\n",
+         false,
+         {row("KW2", "2019-01-15", "WYPLATA", 20, "", "", "100-")},
+         {}},
+        {"Windows-1250 letters that look like UTF-8",
+         cp,
+         false,
+         {row("KW1", "2019-01-15", "SPÓŁKA JAWNA", 150, "MĘŻCZYZNA", "", "100-"),
+          row("KP2", "2019-01-16", "ZAPŁATA", 1, "", "100-", "")},
+         {}},
+        {"a byte-order mark before a Windows-1250 first line",
+         "\xEF\xBB\xBF" + qz::os::ToCp1250("KW1;2019-01-15;WYPŁATA;20,00;;\r\n"),
+         false,
+         {row("KW1", "2019-01-15", "WYPŁATA", 20, "", "", "100-")},
+         {}},
+        {"UTF-8 with its byte-order mark",
+         "\xEF\xBB\xBFKW1;2019-01-15;SPÓŁKA;1,00;;\n",
+         false,
+         {row("KW1", "2019-01-15", "SPÓŁKA", 1, "", "", "100-")},
+         {}},
+        {"descriptions keep their runs of blanks",
+         "KURS;2019-01-31;  A  B ;-1,00; C   D;\r\n",
+         true,
+         {row("KURS", "2019-01-31", "  A  B ", 1, " C   D", "130-05", "750-02")},
+         {}},
+        {"lines that cannot be read are named",
+         "KP1;2019-01-15;A;1,00;\r\nSUMA 1,00\r\n\r\n\"KP2;2019-01-15;B\"\r\nKP3;2019-01-15;C;2,00;\r\n",
+         false,
+         {row("KP1", "2019-01-15", "A", 1, "", "100-", ""), row("KP3", "2019-01-15", "C", 2, "", "100-", "")},
+         {2, 4}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto r = ReadCashFile(c.bytes, c.exchange, "100", "130");
+        EXPECT_EQ(r.badLine, 0);
+        EXPECT_EQ(r.unreadLines, c.unread);
+        ASSERT_EQ(r.rows.size(), c.rows.size());
+        for (std::size_t i = 0; i < c.rows.size(); ++i) {
+            const auto &got = r.rows[i], &want = c.rows[i];
+            EXPECT_EQ(got.document, want.document);
+            EXPECT_EQ(got.dataTr, want.dataTr);
+            EXPECT_EQ(got.opis1, want.opis1);
+            EXPECT_NEAR(got.kwota, want.kwota, 1e-9);
+            EXPECT_EQ(got.opis2, want.opis2);
+            EXPECT_EQ(got.wn, want.wn);
+            EXPECT_EQ(got.ma, want.ma);
+        }
+    }
+}
+
 TEST(CashList, ABadAmountNamesItsLineAndKeepsTheRows) {
     qz::test::EnsureApplication();
     qz::test::DocumentYear year;
@@ -196,9 +283,12 @@ TEST(ExchangeList, ReadsThroughItsButton) {
     auto& dm = year.Open();
     auto& c = qz::core::Ctx();
     const std::string file = year.rq + "-PARAM-/FIRMA_NBP_IMP.CSV";
-    WriteFile(file, {"KURS;31.05.2019;ROZNICA;-12,34;", "KURS;31.05.2019;ROZNICA;12,34;"});
+    WriteFile(file, {"KURS;31.05.2019;ROZNICA;-12,34;", "RAZEM 0,00", "KURS;31.05.2019;ROZNICA;12,34;"});
     qz::test::ScriptedDialogs dialogs;
     qz::test::ScriptedMessages messages;
+    // The line without fields is named; the others are read.
+    messages.Expect(MessageKind::WarningOk, "Uwaga !",
+                    "Linie bez pól zakończonych znakiem \";\" nie zostały wczytane.\r\rLinia nr 2 pliku :\r" + file);
     TBankImpO list(dm, nullptr, 40);
     EXPECT_EQ(list.objectName(), "TNbpO");
     EXPECT_FALSE(list.PostButton()->isEnabled());

@@ -216,6 +216,48 @@ TEST(SuiteImport, WarehouseFileSkipsABlockWithABadAmountAndGoesOn) {
     EXPECT_EQ(y.Rows(f::Postcodes), 1);
 }
 
+// A number already in the register: the same document imported before passes
+// in silence; a different document under that number is named in the closing
+// message, so that none is lost unseen.
+TEST(SuiteImport, ANumberTakenByAnotherDocumentIsListed) {
+    const struct {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> edits;
+        bool seedForeign;  // the register holds 20-03-00012-ZKP of another contractor
+        int added;
+        std::vector<std::string> taken;
+    } cases[] = {
+        {"two receipts of one file meet under one number",
+         {{"[12]00014;", "[12]00012;"}},
+         false,
+         1,
+         {"20-03-00012-ZKP  z dnia 2019-03-23  KOWAL"}},
+        {"a document entered by hand holds the number", {}, true, 1, {"20-03-00012-ZKP  z dnia 2019-03-20  KOWAL"}},
+        {"nothing in the way", {}, false, 2, {}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        SuiteYear y;
+        if (k.seedForeign) y.AddDocument(1, "20-03-00012-ZKP", "2019-03-20");
+        const std::string path = y.Fixture("FIRMA_M_IMP.TXT", k.edits);
+        qz::test::ScriptedMessages m;
+        m.ExpectContaining(MessageKind::WarningOk, "Niepoprawna kwota")
+            .ExpectContaining(MessageKind::WarningOk, "Import zakończony.");
+        const auto r = RunSuiteImport(path, qz::core::Ctx());
+        EXPECT_EQ(r.added, k.added);
+        EXPECT_EQ(r.taken, k.taken);
+        const std::string closing = m.Shown().back().text;
+        const auto at = closing.find("\r\rDokumenty nie zaimportowane - numer zajęty przez inny dokument :");
+        EXPECT_EQ(at != std::string::npos, !k.taken.empty());
+        for (const auto& n : k.taken) EXPECT_NE(closing.find("\r" + n + "\r"), std::string::npos) << closing;
+        // A second run finds every document it wrote and lists the same ones again.
+        qz::test::ScriptedMessages again;
+        again.ExpectContaining(MessageKind::WarningOk, "Niepoprawna kwota")
+            .ExpectContaining(MessageKind::WarningOk, "Brak danych lub zapisy już istnieją.");
+        EXPECT_EQ(RunSuiteImport(path, qz::core::Ctx()).taken, k.taken);
+    }
+}
+
 TEST(SuiteImport, AnotherCompanyOrYearOrNoHeaderWritesNothing) {
     const struct {
         std::vector<std::pair<std::string, std::string>> edits;

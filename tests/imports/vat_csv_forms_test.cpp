@@ -66,6 +66,25 @@ TEST(VatConverterForm, AFileOfEmptyLinesSaysSoAndSplitsNothing) {
     EXPECT_TRUE(qz::db::Table::Exists(y.company, "Imp10_szabl.db"));
 }
 
+TEST(VatConverterForm, AFileWithANulByteIsRefused) {
+    qz::test::EnsureApplication();
+    qz::test::DocumentYear y;
+    qz::core::Ctx().DocumentGroupCode = 10;
+    auto& dm = y.Open();
+    qz::test::ScriptedMessages messages;
+    qz::test::ScriptedDialogs dialogs;
+    for (const std::string& bytes : {std::string("FV;A;B;C;D;E\r\n1;2;3\0;4;5;6\r\n", 28), std::string("PK\x03\x04\0\0", 6)}) {
+        const std::string path = WriteFile(y, "F.CSV", bytes);
+        dialogs.ExpectOpenFile(path);
+        messages.Expect(MessageKind::WarningOk, "Uwaga !",
+                        "Wybrany plik nie jest plikiem tekstowym *.csv : \r" + path +
+                            "\r\rNależy wygenerować plik *.csv z listą faktur.");
+        TImpObrob1020HO w(dm);
+        EXPECT_FALSE(w.FormCreate());
+        EXPECT_EQ(w.result(), QDialog::Rejected);
+    }
+}
+
 TEST(VatConverterForm, CombosTakeNoTyping) {
     qz::test::EnsureApplication();
     qz::test::DocumentYear y;

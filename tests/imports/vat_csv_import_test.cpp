@@ -279,6 +279,75 @@ TEST(VatImport, AFailedWriteKeepsTheDocumentsBeforeIt) {
     EXPECT_EQ(t.Listed(), (std::vector<int>{2, 3}));
 }
 
+TEST(VatImport, RowsWithImpossibleDatesStayListed) {
+    struct Case {
+        const char* issue;
+        const char* vatDate;
+        const char* due;
+        bool written;
+    };
+    const std::vector<Case> cases = {
+        {"2019-03-15", "2019-03-31", "2019-04-15", true},  {"2019-03-00", "2019-03-31", "2019-04-15", false},
+        {"2019-03-15", "2019-1/-", "2019-04-15", false},    {"2019-03-15", "2019-03-31", "30-90-20", false},
+        {"2019-02-29", "2019-03-31", "2019-04-15", false},  {"2019-03-15", "", "", true},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(std::string(k.issue) + " " + k.vatDate + " " + k.due);
+        ImportYear t(10);
+        auto row = Invoice(1, k.issue, 100, 23, 123);
+        row.dataRozlVat = k.vatDate;
+        row.terminPlatn = k.due;
+        const auto r = t.Run({row});
+        EXPECT_EQ(r.numbers.size(), k.written ? 1u : 0u);
+        EXPECT_EQ(t.asked, 0);
+        if (k.written) {
+            EXPECT_TRUE(t.warnings.empty());
+            continue;
+        }
+        EXPECT_EQ(t.Listed(), std::vector<int>{1});
+        ASSERT_EQ(t.warnings.size(), 1u);
+        EXPECT_NE(t.warnings[0].find("Pozycje z niepoprawną datą"), std::string::npos);
+        EXPECT_NE(t.warnings[0].find("FV 1/03  KOWAL"), std::string::npos);
+    }
+}
+
+// Documents written together keep the numbering of one-by-one writing: a taken
+// number met inside a batch, the month counter, and more rows than one batch.
+TEST(VatImport, BatchesNumberAsDocumentsOneByOne) {
+    {
+        ImportYear t(20, 3, "1");
+        t.y.AddDocument(7, "20-03- 0002-ZVX", "2019-03-01");
+        const auto r = t.Run({Invoice(1, "2019-03-15", 100, 23, 123), Invoice(2, "2019-03-15", 100, 23, 123),
+                              Invoice(3, "2019-03-15", 100, 23, 123)});
+        ASSERT_EQ(r.numbers, (std::vector<std::string>{"20-03- 0001-ZVX", "20-03- 0003-ZVX"}));
+        EXPECT_EQ(MonthCounter(t.y.year, 20, 3), 3);
+        EXPECT_EQ(t.Listed(), std::vector<int>{2});
+        EXPECT_EQ(t.y.StoredHeaderField("20-03- 0003-ZVX", "NRLPDATA").AsInt(), 52);
+        EXPECT_EQ(t.y.StoredHeaderField("20-03- 0003-ZVX", "NRLP").AsInt(), 44);
+        ASSERT_EQ(t.warnings.size(), 1u);
+        EXPECT_NE(t.warnings[0].find("<20-03- 0002-ZVX>"), std::string::npos);
+    }
+    {
+        ImportYear t(20, 3, "1");
+        std::vector<VatInvoiceRow> rows;
+        for (int id = 1; id <= 600; ++id) rows.push_back(Invoice(id, "2019-03-15", 100, 23, 123, "F " + std::to_string(id)));
+        const auto r = t.Run(rows);
+        ASSERT_EQ(r.numbers.size(), 600u);
+        EXPECT_EQ(r.numbers[299], "20-03- 0300-ZVX");
+        EXPECT_EQ(r.numbers[599], "20-03- 0600-ZVX");
+        EXPECT_EQ(MonthCounter(t.y.year, 20, 3), 600);
+        EXPECT_TRUE(t.Listed().empty());
+        EXPECT_EQ(t.y.StoredEntryCount("20-03- 0600-ZVX"), 1);
+        Table links;
+        links.Open(t.y.year, "Fakt_kontrahn.db");
+        EXPECT_EQ(links.RecordCount(), 600);
+        const auto& c = qz::core::Ctx();
+        EXPECT_EQ(c.NextDocumentLp, 641);
+        EXPECT_EQ(c.DocumentCount, 650);
+        EXPECT_EQ(c.LastEntryId, 610);
+    }
+}
+
 TEST(VatExport, ListContractorsAndPostalCodes) {
     qz::test::DocumentYear y;
     y.AddContractor("5551112233");

@@ -217,3 +217,51 @@ TEST(VatCsvConversion, RowsAndWarnings) {
     };
     EXPECT_EQ(warnings, expected);
 }
+
+// Small files read, split and converted with the issue date in column 2, the
+// payment due date in 3 and the VAT date in 4: a date that names no day of the
+// calendar ends the conversion at its row, which the warning names.
+TEST(VatCsvConversion, ImpossibleDatesAreReadingErrorsOfTheirRow) {
+    VatColumns cols{};
+    cols[kFInvoice] = 1;
+    cols[kFIssueDate] = 2;
+    cols[kFDueDate] = 3;
+    cols[kFVatDate] = 4;
+    cols[kFNet] = 5;
+    cols[kFVat] = 6;
+    struct Case {
+        const char* file;
+        std::size_t rows;      // staged
+        const char* warning;   // the first line of the one warning, "" for none
+    };
+    const std::string header = "FV;WYST;TERMIN;VAT;NETTO;PODATEK\r\n";
+    const std::string good = "FV 1;2019-05-02;2019-05-16;2019-05-02;100,00;23,00\r\n";
+    const std::vector<Case> cases = {
+        {"FV 2;2019-05-00;2019-05-16;2019-05-02;100,00;23,00\r\n", 2, "Uwaga !|Wiersz nr 3 : pole tekstowe = 2019-05-00"},
+        {"FV 2;2019-05-91;;;100,00;23,00\r\n", 2, "Uwaga !|Wiersz nr 3 : pole tekstowe = 2019-05-91"},
+        {"FV 2;2019-05-02;2019-05-16;2019-1/-;100,00;23,00\r\n", 2, "Uwaga !|Wiersz nr 3 : pole tekstowe = 2019-1/-"},
+        {"FV 2;2019-05-02;30-90-20;2019-05-02;100,00;23,00\r\n", 2, "Uwaga !|Wiersz nr 3 : pole tekstowe = 30-90-20"},
+        {"FV 2;29.02.2019;;;100,00;23,00\r\n", 2, "Uwaga !|Wiersz nr 3 : pole tekstowe = 29.02.2019"},
+        {"FV 2;5.3.19;;;100,00;23,00\r\n", 2, "Uwaga !|Wiersz nr 3 : pole tekstowe = 5.3.19"},
+        {"FV 2;29.02.2020;31-12-2019;2020/02/29;100,00;23,00\r\n", 3, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const auto split = SplitVatCsv(ReadVatCsvLines(header + good + c.file + good));
+        ASSERT_EQ(split.rows.size(), 4u);
+        std::vector<std::string> warnings;
+        const auto out = ConvertVatRows(split.rows, cols, [&](const std::string& cap, const std::string& text) {
+            if (text.find("= WYST") == std::string::npos && text.find("= TERMIN") == std::string::npos &&
+                text.find("= VAT") == std::string::npos && text.find("= NETTO") == std::string::npos &&
+                text.find("= PODATEK") == std::string::npos)
+                warnings.push_back(cap + "|" + text.substr(0, text.find('\r')));
+        });
+        const bool ok = std::string(c.warning).empty();
+        EXPECT_EQ(out.stopped, !ok);
+        EXPECT_EQ(out.rows.size(), ok ? 4u : c.rows);
+        EXPECT_EQ(warnings, ok ? std::vector<std::string>{} : std::vector<std::string>{c.warning});
+        for (const auto& r : out.rows)
+            for (const auto* d : {&r.dataWyst, &r.terminPlatn, &r.dataRozlVat})
+                EXPECT_TRUE(d->empty() || IsCalendarDate(*d) || r.id == 1) << *d;
+    }
+}

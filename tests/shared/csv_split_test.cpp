@@ -64,7 +64,13 @@ TEST(CsvSplit, RecordFields) {
         {"trailing separator leaves an empty column", "A;B;", ';', CsvVariant::Bank, {"A", "B", ""}},
         {"blanks squeezed, leading dropped", "  A   B  ;   ;C", ';', CsvVariant::Plain, {"A B ", "", "C"}},
         {"quote inside an unquoted bank field is kept", "5\" DYSK;2", ';', CsvVariant::Bank, {"5\" DYSK", "2"}},
-        {"unclosed quote runs to the end", "1;\"ALA;MA", ';', CsvVariant::Bank, {"1", "ALA MA"}},
+        // A quote that nothing closes is an ordinary character: a blank in the
+        // bank's form, dropped in the plain one; the record splits at every separator.
+        {"bank: unclosed quote", "1;\"ALA;MA", ';', CsvVariant::Bank, {"1", "ALA", "MA"}},
+        {"plain: unclosed quote", "KP1;\"WPLATA;150,00;X;", ';', CsvVariant::Plain, {"KP1", "WPLATA", "150,00", "X", ""}},
+        {"plain: unclosed quote opening the record", "\"KP1;A;1,00;", ';', CsvVariant::Plain, {"KP1", "A", "1,00", ""}},
+        {"plain: an unclosed quote before a doubled one", "\"A;\"\"B;C", ';', CsvVariant::Plain, {"A", "B", "C"}},
+        {"plain: doubled quote at the end stays unclosed", "\"A;B\"\"", ';', CsvVariant::Plain, {"A", "B"}},
     };
     for (const auto& c : cases) EXPECT_EQ(qz::shared::SplitRecord(c.record, c.sep, c.variant), c.fields) << c.name;
 }
@@ -89,24 +95,94 @@ TEST(CsvSplit, JoiningOfBrokenRecords) {
     EXPECT_EQ(t.rows[2], (Row{"7", "8"}));
 }
 
+TEST(CsvSplit, UnclosedQuotesNeverSwallowTheLinesAfterThem) {
+    // Each case: the lines of a small file and the rows it splits into.
+    struct Case {
+        const char* name;
+        Lines lines;
+        CsvVariant variant;
+        std::vector<Row> rows;
+    };
+    const std::vector<Case> cases = {
+        {"a quote opening a field of a full line",
+         {"A;B;C;D;E;F", "1;\"OPIS;3;4;5;6", "7;8;9;10;11;12", "13;14;15;16;17;18"},
+         CsvVariant::Plain,
+         {{"A", "B", "C", "D", "E", "F"},
+          {"1", "OPIS", "3", "4", "5", "6"},
+          {"7", "8", "9", "10", "11", "12"},
+          {"13", "14", "15", "16", "17", "18"}}},
+        {"a bank line beginning with a quote",
+         {"A;B;C;D;E;F", "\"1;2;3;4;5;6", "7;8;9;10;11;12"},
+         CsvVariant::Bank,
+         {{"A", "B", "C", "D", "E", "F"}, {"1", "2", "3", "4", "5", "6"}, {"7", "8", "9", "10", "11", "12"}}},
+        {"a short line with a stray quote is joined only for its count",
+         {"A;B;C;D;E;F", "1;\"X", "2;3;4;5;6", "7;8;9;10;11;12"},
+         CsvVariant::Plain,
+         {{"A", "B", "C", "D", "E", "F"}, {"1", "X2", "3", "4", "5", "6"}, {"7", "8", "9", "10", "11", "12"}}},
+        {"a quoted text broken over two lines is still joined",
+         {"A;B;C;D;E;F", "1;\"OPIS;", "DALEJ\";3;4;5;6", "7;8;9;10;11;12"},
+         CsvVariant::Plain,
+         {{"A", "B", "C", "D", "E", "F"}, {"1", "OPIS;DALEJ", "3", "4", "5", "6"}, {"7", "8", "9", "10", "11", "12"}}},
+    };
+    for (const auto& c : cases) {
+        const auto t = qz::shared::SplitCsv(c.lines, c.variant);
+        EXPECT_EQ(t.rows, c.rows) << c.name;
+    }
+}
+
+// The count that decides the joining and the splitting agree on what a quote
+// hides: over every short record of these characters, the fields are one more
+// than the separators counted, and counting piece by piece gives the same count.
+TEST(CsvSplit, CountAndSplitAgreeOnEveryShortRecord) {
+    const char alphabet[] = {'a', ';', '"', ' '};
+    std::string record;
+    for (int length = 1; length <= 8; ++length) {
+        int total = 1;
+        for (int k = 0; k < length; ++k) total *= 4;
+        for (int code = 0; code < total; ++code) {
+            record.clear();
+            for (int k = 0, v = code; k < length; ++k, v /= 4) record.push_back(alphabet[v % 4]);
+            const int count = qz::shared::CountSeparators(record, ';');
+            ASSERT_EQ(static_cast<int>(qz::shared::SplitFieldsAsIs(record, ';').size()), count + 1) << record;
+            for (std::size_t cut = 1; cut < record.size(); ++cut) {
+                qz::shared::CsvSeparatorCount pieces(';');
+                pieces.Add(std::string_view(record).substr(0, cut));
+                pieces.Add(std::string_view(record).substr(cut));
+                ASSERT_EQ(pieces.Count(), count) << record << " cut at " << cut;
+            }
+        }
+    }
+}
+
 TEST(CsvSplit, NoSeparatorGivesNoRows) {
     const auto t = qz::shared::SplitCsv({"ALA MA KOTA", "1;2;3"}, CsvVariant::Bank);
     EXPECT_EQ(t.separator.sep, 0);
     EXPECT_TRUE(t.rows.empty());
 }
 
-TEST(CsvSplit, ReadingDecodesEachLineAndDropsTheBom) {
-    const std::string utf8 = "ZAP\xC5\x81" "ATA;\xC3\x93SEMKA";   // ZAPŁATA;ÓSEMKA
-    const std::string cp1250 = qz::os::ToCp1250(utf8);
-    ASSERT_NE(cp1250, utf8);
-    const std::string long_ = Repeat("X", 700);
-    const std::string file = "\xEF\xBB\xBF" + utf8 + "\r\n\r\n" + cp1250 + "\n" + long_ + "\r";
-    const auto lines = qz::shared::ReadCsvLines(file);
-    ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(lines[0], utf8);
-    EXPECT_EQ(lines[1], utf8);
-    EXPECT_EQ(lines[2].size(), 700u);  // never cut
-    EXPECT_TRUE(qz::shared::ReadCsvLines("\n\r\n\r").empty());
+TEST(CsvSplit, ReadingDecidesTheEncodingOnceForTheFile) {
+    // Windows-1250 "ÓŁ", "ĘŻ" and "ĘŹ" happen to be valid UTF-8: only the whole
+    // file tells the two encodings apart.
+    const std::string words = "SP\xC3\x93\xC5\x81KA JAWNA;M\xC4\x98\xC5\xBB" "CZYZNA;\xC4\x98\xC5\xB9";  // SPÓŁKA JAWNA;MĘŻCZYZNA;ĘŹ
+    const std::string other = "ZAP\xC5\x81" "ATA";                                          // ZAPŁATA
+    const std::string cp = qz::os::ToCp1250(words), cpOther = qz::os::ToCp1250(other);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        Lines lines;
+    };
+    const std::vector<Case> cases = {
+        {"Windows-1250 throughout", cp + "\r\n" + cpOther + "\r\n", {words, other}},
+        {"UTF-8 throughout", words + "\n" + other, {words, other}},
+        {"UTF-8 with its byte-order mark", "\xEF\xBB\xBF" + words + "\r\n", {words}},
+        {"byte-order mark before Windows-1250", "\xEF\xBB\xBF" + cpOther + ";KW1\r\n" + cp, {other + ";KW1", words}},
+        {"empty lines skipped, CR, LF and CRLF", "A\r\n\r\nB\nC\rD", {"A", "B", "C", "D"}},
+        {"nothing but line ends", "\n\r\n\r", {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(qz::shared::ReadCsvLines(c.bytes), c.lines) << c.name;
+    const std::string long_(700, 'X');
+    EXPECT_EQ(qz::shared::ReadCsvLines(long_ + "\r").at(0).size(), 700u);  // never cut
+    EXPECT_EQ(qz::shared::CsvTextLines("A\r\n\r\nB", true), (Lines{"A", "", "B"}));
     EXPECT_TRUE(qz::shared::LooksBinary(std::string("PK\x03\x04\0\0", 6)));
-    EXPECT_FALSE(qz::shared::LooksBinary(file));
+    EXPECT_FALSE(qz::shared::LooksBinary(cp));
 }
