@@ -2,6 +2,7 @@
 
 #include "core/ChangeCompany.h"
 #include "core/CompanyYear.h"
+#include "core/DataModule.h"
 #include "core/DocumentList.h"
 #include "core/Launcher.h"
 #include "core/SharedProcedures.h"
@@ -20,6 +21,32 @@ std::string CriticalFailureText(const std::string& what) {
                          "Uruchom Awaryjną reindeksację danych lub", "Zamknij program i ponownie uruchom.",
                          "Jeśli próba się nie powiedzie - ",
                          "po utworzeniu kopii skontaktuj się z autorem programu."});
+}
+
+// The XML copies the reindex falls back on, written from the open year's working
+// copies: a table damaged since the year was last saved then comes back with
+// every row saved since. The rows go out as the tables were last given them;
+// changes not applied yet stay in the working copies, and the save that follows
+// the reindex applies them. False, once the operator is told, when a copy
+// cannot be written.
+bool WriteCurrentYearCopies() {
+    TDM& dm = AppDataModule();
+    const std::string year = YearFolder();
+    for (qz::data::ClientDataSet* ds : {&dm.cdsNotyRejT, &dm.cdsNotyT, &dm.cdsKontaT, &dm.cdsKlienciT}) {
+        if (!ds->Active()) continue;
+        const std::string name = ds->Name() + ".xml";
+        try {
+            qz::data::ClientDataSet stored(ds->Name());
+            stored.LoadFromString(ds->SaveToString());
+            stored.CancelUpdates();
+            stored.SaveToFile(qz::os::JoinPath(year, name));
+        } catch (const std::exception& e) {
+            ShowWarning("Uwaga !", "Nie można zapisać bieżącej kopii zbioru " + name + " :\r" + e.what() +
+                                       "\r\rIndeksowanie zbiorów nie zostało wykonane.");
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -101,6 +128,10 @@ ReindexOutcome EmergencyReindex(MainWindowPort& window) {
     const bool yes = AskInformation("Informacja ", MessageLines({"Indeksowanie zbiorów.",
                                                                  "Wykonano kopię zbiorów w rocznym katalogu firmy. ",
                                                                  "", "Czy chcesz wykonać indeksowanie zbiorów ?"}));
+    if (yes && !WriteCurrentYearCopies()) {
+        ReopenYearAfterTool(window);
+        return ReindexOutcome::CopyFailed;
+    }
     if (yes) {
         c.ListCaller = 0;
         Launch().RunEmergencyReindex();

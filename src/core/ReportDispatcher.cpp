@@ -211,6 +211,9 @@ void CloseYearCommand() {
     c.YearClosingMode = true;
     c.ReportCode = 154;
     RunReport();
+    // A printed closing has cleared the flag already; a cancelled period or a
+    // window closed without printing must not leave it for the next analysis.
+    c.YearClosingMode = false;
 }
 
 // --- Partners' tax advances -----------------------------------------------------------

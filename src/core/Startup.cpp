@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #include <QDate>
@@ -174,6 +175,15 @@ HeldLock& TheLock() {
     static HeldLock lock;
     return lock;
 }
+// A lock file that cannot be made in a folder that cannot be written (a
+// read-only medium, no rights): the program says what that means for the
+// opening, then gives the system's text.
+std::string FolderNotWritableText(const std::string& lockPath, const std::string& systemText) {
+    // The lock lies in the company's folder WSPOLNY.
+    const std::string company = std::filesystem::path(lockPath).parent_path().parent_path().string();
+    return MessageLines({"Nie można zapisywać w folderze firmy :", company, "",
+                         "Roku nie można otworzyć do pracy w tym folderze.", "", systemText});
+}
 void WriteThrough(int fd, const std::string& path, const std::string& line) {
     const std::string bytes = qz::os::ToCp1250(line) + "\r\n";
     if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size()))
@@ -189,7 +199,13 @@ bool CompanyLock::Acquire(const std::string& lockPath, const std::string& todayI
     }
     if (h.fd >= 0) Release(h.path);
     const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) throw std::runtime_error("Nie można utworzyć pliku " + lockPath + " (" + std::strerror(errno) + ")");
+    if (fd < 0) {
+        const int err = errno;
+        const std::string system = "Nie można utworzyć pliku " + lockPath + " (" + std::strerror(err) + ")";
+        if (err == EROFS || err == EACCES || err == EPERM)
+            throw std::runtime_error(FolderNotWritableText(lockPath, system));
+        throw std::runtime_error(system);
+    }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         ::close(fd);
         return false;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "core/DataModule.h"
 #include "core/SharedProcedures.h"
 #include "core/Tables.h"
 #include "core/WorkingContext.h"
@@ -138,6 +139,9 @@ DateMove DateEditorMove(DateEditor from, DateKey key, bool paymentVisible, bool 
 
 int RedateEntries(qz::data::ClientDataSet& entries, const std::string& dowod, const std::string& date) {
     int changed = 0, sinceApply = 0;
+    // After a refused apply the rest waits in the change log for the document's
+    // save, so that the operator is told once.
+    bool applied = true;
     entries.DisableControls();
     for (entries.First(); !entries.Eof(); entries.Next()) {
         if (entries.FieldByName("DOWOD").AsString() != dowod) continue;
@@ -146,11 +150,11 @@ int RedateEntries(qz::data::ClientDataSet& entries, const std::string& dowod, co
         entries.Post();
         ++changed;
         if (++sinceApply == EntriesPerApply) {
-            entries.ApplyUpdates(-1);
+            if (applied) applied = qz::core::ApplyAndReport(entries, qz::core::files::Entries);
             sinceApply = 0;
         }
     }
-    if (changed) entries.ApplyUpdates(-1);
+    if (changed && applied) qz::core::ApplyAndReport(entries, qz::core::files::Entries);
     entries.EnableControls();
     entries.First();
     return changed;
@@ -405,6 +409,15 @@ std::string ClosingBalanceFile(const std::string& companyDataPath, int currentYe
     return qz::os::ResolvePath(companyDataPath, prev + "\\BZ_" + prev + ".XML");
 }
 
+namespace {
+// Applies the import's entries; a refusal is reported with the engine's text and
+// the rows stay in the document's change log.
+bool ApplyImportRows(qz::data::ClientDataSet& en) {
+    return qz::core::ApplyAndReport(en, qz::core::files::Entries,
+                                    "Import BZ nie został zapisany w całości.\rZapisy pozostają w dowodzie BO.");
+}
+}  // namespace
+
 OpeningBalanceResult ImportOpeningBalance(DocumentData& d, const std::string& companyDataPath, int currentYear) {
     using Outcome = OpeningBalanceResult::Outcome;
     auto& c = Ctx();
@@ -466,12 +479,19 @@ OpeningBalanceResult ImportOpeningBalance(DocumentData& d, const std::string& co
             en.Delete();
             ++r.deleted;
             if (++sinceApply == EntriesPerApply) {
-                en.ApplyUpdates(-1);
+                if (!ApplyImportRows(en)) {
+                    r.outcome = Outcome::NotStored;
+                    return r;
+                }
                 sinceApply = 0;
             }
             en.Last();
         }
-        en.ApplyUpdates(-1);
+        // The old entries must be gone before the new ones come in.
+        if (!ApplyImportRows(en)) {
+            r.outcome = Outcome::NotStored;
+            return r;
+        }
     }
 
     ShowMessages({{MessageKind::InformationOk, "Informacja !",
@@ -484,13 +504,15 @@ OpeningBalanceResult ImportOpeningBalance(DocumentData& d, const std::string& co
     qz::data::Field* l3 = bz.FindField("Liczba3");
     qz::data::Field* l4 = bz.FindField("Liczba4");
     int rowCounter = 0;
+    bool stored = true;
     for (bz.First(); !bz.Eof(); bz.Next()) {
         const std::string account = konto ? konto->AsString() : std::string();
         const double debit = l3 ? l3->AsFloat() : 0, credit = l4 ? l4->AsFloat() : 0;
         ++c.EntryLineCounter;
         ++c.LastEntryId;
         if (++rowCounter > 30) {
-            en.ApplyUpdates(-1);
+            // After a refusal the rows are only gathered, for the document's save.
+            if (stored) stored = ApplyImportRows(en);
             ++r.appliesDuringImport;
             rowCounter = 0;
         }
@@ -528,8 +550,8 @@ OpeningBalanceResult ImportOpeningBalance(DocumentData& d, const std::string& co
         en.Post();
         ++r.imported;
     }
-    en.ApplyUpdates(-1);
-    r.outcome = Outcome::Imported;
+    if (stored) stored = ApplyImportRows(en);
+    r.outcome = stored ? Outcome::Imported : Outcome::NotStored;
     return r;
 }
 

@@ -65,7 +65,8 @@ struct DateMove {
 DateMove DateEditorMove(DateEditor from, DateKey key, bool paymentVisible, bool vatVisible, bool contractorVisible);
 
 // Re-dates the entries of `dowod` to `date`, applying them every 31 changes and at
-// the end; the cursor returns to the first entry. Returns the entries changed.
+// the end; a refused apply is reported once and the changes stay in the change
+// log. The cursor returns to the first entry. Returns the entries changed.
 int RedateEntries(qz::data::ClientDataSet& entries, const std::string& dowod, const std::string& date);
 
 // --- Invoice number -----------------------------------------------------------------
@@ -170,7 +171,8 @@ VoucherValues AskAndPrepareVoucher(const VoucherInput& in);
 // --- Opening balance ---------------------------------------------------------------
 
 struct OpeningBalanceResult {
-    enum class Outcome { MissingFile, NoRows, Declined, Refused, Imported };
+    // NotStored: the table refused rows (reported); they stay in the document.
+    enum class Outcome { MissingFile, NoRows, Declined, Refused, NotStored, Imported };
     Outcome outcome = Outcome::MissingFile;
     std::string file;             // the closing-balance file looked for
     int deleted = 0;              // entries replaced

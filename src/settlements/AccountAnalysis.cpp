@@ -115,7 +115,10 @@ AnalysisOutcome RunAnalysisSteps(const AnalysisRequest& r, WorkingContext& c) {
             qz::core::ShowWarning("Uwaga !", std::string(e.what()) + "\r\r" +
                                                  "Problem podczas próby utworzenia zbioru : " + AnalysisRowsFile);
         }
-        if (c.YearClosingMode && (r.mode == AnalyticalLedger || r.mode == TrialBalance)) RunYearClosing(o.rows, c);
+        // Only a run over the whole chart may replace the year's closing balances;
+        // a narrower one (one account, one contractor) would leave out the rest.
+        if (c.YearClosingMode && full && (r.mode == AnalyticalLedger || r.mode == TrialBalance))
+            RunYearClosing(o.rows, c);
     }
     c.ReportTitle = AnalysisReportTitle(r.mode, c, r.savedFrom, r.savedTo);
     return o;

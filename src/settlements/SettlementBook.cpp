@@ -522,6 +522,12 @@ bool SettlementBook::Link(const AmountAsker& ask) {
     if (a.ma > b.saldoWn || a.wn > b.saldoMa) {
         AmountRequest q{Text(trans, "DOWOD"), Text(unlinked_, "DOWOD"), b.saldoWn, b.saldoMa, a.wn, a.ma};
         a = ask ? ask(q) : AmountAnswer{};
+        if (a.confirmed && (a.wn - b.saldoMa > 0.001 || a.ma - b.saldoWn > 0.001)) {
+            // Never more than the transaction lacks, whatever the answer.
+            ShowWarning("Uwaga !", a.wn - b.saldoMa > 0.001 ? " Kwota rozliczana nie może być większa od salda MA transakcji "
+                                                             : " Kwota rozliczana nie może być większa od salda WN transakcji ");
+            return false;
+        }
     }
     if (!a.confirmed) return false;
 

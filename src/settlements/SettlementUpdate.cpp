@@ -33,6 +33,10 @@ UpdateButtons UpdateButtonStates(bool transactionRows, bool clearingRows) {
 
 namespace {
 
+SettlementUpdate::EntryMark MarkOf(ClientDataSet& entry, std::int64_t nrtrans) {
+    return {entry.FieldByName("IDNOTY").AsInteger(), entry.FieldByName("DOWOD").AsString(), nrtrans};
+}
+
 void CreationProblem(const std::exception& e, const char* table) {
     ShowWarning("Uwaga !", std::string(e.what()) + "\r\rProblem podczas próby utworzenia zbioru : " + table);
 }
@@ -204,6 +208,60 @@ void SettlementUpdate::AppendClearing(ClientDataSet& entry, bool settled, std::i
     c.LastClearingId = static_cast<int>(id);
 }
 
+bool SettlementUpdate::WriteUnit(const std::function<void()>& writeRows, const std::vector<EntryMark>& marks) {
+    auto& c = Ctx();
+    const std::string nothingStored = "Rozliczenie nie zostało zapisane.";
+    // Changes left in the journal copy from before go first, so that a refusal
+    // below takes back only this operation's marks.
+    if (journal_.Active() && !qz::core::ApplyAndReport(journal_, files::Entries, nothingStored)) return false;
+    const int lastTransaction = c.LastTransactionNumber, lastClearing = c.LastClearingId;
+    auto rollBack = [&] {
+        if (transTable_.InTransaction()) transTable_.Rollback();
+        if (clearTable_.InTransaction()) clearTable_.Rollback();
+        c.LastTransactionNumber = lastTransaction;
+        c.LastClearingId = lastClearing;
+    };
+    // The rows stay uncommitted until their entries' marks are stored.
+    for (Table* t : {&transTable_, &clearTable_})
+        if (t->Active()) t->StartTransaction();
+    try {
+        writeRows();
+    } catch (...) {
+        rollBack();
+        throw;
+    }
+    std::vector<std::pair<std::int64_t, Value>> before;
+    for (const EntryMark& m : marks) {
+        if (journal_.Active() && journal_.Locate("IDNOTY", {Value(m.idnoty)}))
+            before.emplace_back(m.idnoty, journal_.FieldByName("NRTRANS").Value());
+        MarkEntry(m.idnoty, m.dowod, m.nrtrans);
+    }
+    if (journal_.Active() && !qz::core::ApplyAndReport(journal_, files::Entries, nothingStored)) {
+        journal_.CancelUpdates();
+        rollBack();
+        return false;
+    }
+    try {
+        for (Table* t : {&transTable_, &clearTable_})
+            if (t->InTransaction()) t->Commit();
+    } catch (const std::exception& e) {
+        rollBack();
+        // The marks go back to what they were, so that no entry names a row
+        // that was not stored.
+        for (const auto& [id, nr] : before) {
+            if (!journal_.Locate("IDNOTY", {Value(id)})) continue;
+            journal_.Edit();
+            journal_.FieldByName("NRTRANS").SetValue(nr);
+            journal_.Post();
+        }
+        qz::core::ApplyAndReport(journal_, files::Entries);
+        ShowWarning("Uwaga !", std::string("Nie zapisano zmian w zbiorach ") + files::Transactions + ", " +
+                                   files::Clearings + ":\r- " + e.what() + "\r\r" + nothingStored);
+        return false;
+    }
+    return true;
+}
+
 void SettlementUpdate::MarkEntry(std::int64_t idnoty, const std::string& dowod, std::int64_t nrtrans) {
     if (!journal_.Active() || !journal_.Locate("IDNOTY", {Value(idnoty)})) {
         ShowWarning("Uwaga !", MessageLines({"Nie można zapisać zmian w bazie Notyqz.db",
@@ -216,10 +274,7 @@ void SettlementUpdate::MarkEntry(std::int64_t idnoty, const std::string& dowod, 
     journal_.Post();
 }
 
-void SettlementUpdate::Finish() {
-    if (journal_.Active()) qz::core::ApplyAndReport(journal_, files::Entries);
-    LoadUnsettledEntries(account_);
-}
+void SettlementUpdate::Finish() { LoadUnsettledEntries(account_); }
 
 bool SettlementUpdate::Pair() {
     if (!qryTrans_.Active() || qryTrans_.IsEmpty() || !qryRozl_.Active() || qryRozl_.IsEmpty()) return false;
@@ -227,28 +282,30 @@ bool SettlementUpdate::Pair() {
         ShowWarning("Uwaga !", "Nierówne kwoty");
         return false;
     }
-    const std::int64_t nr = AppendTransaction(qryTrans_, true);
-    AppendClearing(qryRozl_, true, nr);
-    MarkEntry(qryTrans_.FieldByName("IDNOTY").AsInteger(), qryTrans_.FieldByName("DOWOD").AsString(), nr);
-    MarkEntry(qryRozl_.FieldByName("IDNOTY").AsInteger(), qryRozl_.FieldByName("DOWOD").AsString(), nr);
+    const std::int64_t nr = Ctx().LastTransactionNumber + 1;
+    const bool stored = WriteUnit(
+        [&] {
+            AppendTransaction(qryTrans_, true);
+            AppendClearing(qryRozl_, true, nr);
+        },
+        {MarkOf(qryTrans_, nr), MarkOf(qryRozl_, nr)});
     Finish();
-    return true;
+    return stored;
 }
 
 bool SettlementUpdate::AddTransaction() {
     if (!qryTrans_.Active() || qryTrans_.IsEmpty()) return false;
-    const std::int64_t nr = AppendTransaction(qryTrans_, false);
-    MarkEntry(qryTrans_.FieldByName("IDNOTY").AsInteger(), qryTrans_.FieldByName("DOWOD").AsString(), nr);
+    const std::int64_t nr = Ctx().LastTransactionNumber + 1;
+    const bool stored = WriteUnit([&] { AppendTransaction(qryTrans_, false); }, {MarkOf(qryTrans_, nr)});
     Finish();
-    return true;
+    return stored;
 }
 
 bool SettlementUpdate::AddClearing() {
     if (!qryRozl_.Active() || qryRozl_.IsEmpty()) return false;
-    AppendClearing(qryRozl_, false, 0);
-    MarkEntry(qryRozl_.FieldByName("IDNOTY").AsInteger(), qryRozl_.FieldByName("DOWOD").AsString(), 0);
+    const bool stored = WriteUnit([&] { AppendClearing(qryRozl_, false, 0); }, {MarkOf(qryRozl_, 0)});
     Finish();
-    return true;
+    return stored;
 }
 
 void SettlementUpdate::Close() {

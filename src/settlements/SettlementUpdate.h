@@ -7,10 +7,14 @@
 // clearing), make an open transaction, or make an unlinked clearing. The window
 // TRozrachAktualO is a shell over this class.
 //
-// Each operation writes its settlement rows and then, at once, the journal marks
-// that go with them, as the settlements editor does; should anything stop between
-// the two, the editor's next derivation restores the marks from the rows.
+// Each operation's settlement rows and the journal marks that go with them are
+// one unit: the rows stay uncommitted until the marks are stored, and marks the
+// journal refuses (the table busy) take the rows back, so that nothing is stored,
+// the operator is told and the lists still offer the same entries.
+#include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/data/ClientDataSet.h"
 #include "platform/db/Query.h"
@@ -58,7 +62,7 @@ public:
     UpdateButtons Buttons() const;
 
     // The operations on the current rows of the lists; each reloads the lists.
-    // False when nothing was written.
+    // False when nothing was written (a refusal is reported).
     bool Pair();
     bool AddTransaction();
     bool AddClearing();
@@ -66,7 +70,17 @@ public:
     // Applies the journal copy and closes the copy and the tables.
     void Close();
 
+    struct EntryMark {
+        std::int64_t idnoty;
+        std::string dowod;
+        std::int64_t nrtrans;
+    };
+
 private:
+    // Runs `writeRows` inside transactions of Transroz.db and Rozlicz.db, stores
+    // the marks, then commits; false (reported, nothing kept) when the marks or
+    // the rows could not be stored.
+    bool WriteUnit(const std::function<void()>& writeRows, const std::vector<EntryMark>& marks);
     // Row writers; they return the number given.
     std::int64_t AppendTransaction(qz::data::ClientDataSet& entry, bool settled);
     void AppendClearing(qz::data::ClientDataSet& entry, bool settled, std::int64_t nrtrans);

@@ -90,6 +90,8 @@ TORozrach2::TORozrach2(const AmountRequest& request, QWidget* parent) : QDialog(
     else cxKwotaWn->setEnabled(false);
     settledWn_ = request.kwotaWn;
     settledMa_ = request.kwotaMa;
+    // The operator starts in the amount of the clearing's side.
+    (wnZero ? cxKwotaMa : cxKwotaWn)->setFocus();
     connect(cxKwotaWn, &QLineEdit::editingFinished, this, [this] { AmountExit(true); });
     connect(cxKwotaMa, &QLineEdit::editingFinished, this, [this] { AmountExit(false); });
     for (QLineEdit* e : {cxSaldoWn, cxSaldoMa, cxKwotaWn, cxKwotaMa}) e->installEventFilter(this);
@@ -128,6 +130,13 @@ bool TORozrach2::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TORozrach2::ZapiszBtnClick() {
+    if (refused_) {
+        reject();
+        return;
+    }
+    // "&Zapisz" may come before the amount field was left (its shortcut, or the
+    // dialog just opened): the typed amount gets the same check as on leaving it.
+    AmountExit(std::fabs(request_.kwotaWn) >= 0.001);
     if (refused_) reject();
     else accept();
 }

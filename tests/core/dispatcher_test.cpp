@@ -81,6 +81,11 @@ struct ScriptedLauncher : Launcher {
         log.push_back("transfer");
         return true;
     }
+    // The analysis window closed at once, nothing printed.
+    bool OpenAccountAnalysis() override {
+        log.push_back("analysis");
+        return true;
+    }
 };
 
 class Dispatcher : public ::testing::Test {
@@ -139,6 +144,23 @@ TEST_F(Dispatcher, EveryPathEndsWithTheMonthsListAndTheFocus) {
     RunReport();
     EXPECT_EQ(host.calls, (std::vector<std::string>{"clear", "month", "focus"}));
     EXPECT_EQ(Ctx().CurrentMonthName, "MARZEC");
+}
+
+// The close-year flag lives only as long as its command: a cancelled period or
+// an analysis window closed without printing leaves it cleared, so that no later
+// analysis rewrites the closing balances.
+TEST_F(Dispatcher, CloseYearFlagEndsWithItsCommand) {
+    qz::test::EnsureApplication();
+    for (bool confirmed : {false, true}) {
+        SCOPED_TRACE(confirmed ? "window closed without printing" : "period cancelled");
+        launcher.log.clear();
+        qz::test::ScriptedDialogs dialogs;
+        dialogs.ExpectForm("TDataQueryDlgH", [confirmed](QDialog&) { return confirmed ? 1 : 0; });
+        CloseYearCommand();
+        EXPECT_EQ(launcher.log.size(), confirmed ? 1u : 0u);
+        EXPECT_EQ(Ctx().ReportCode, 154);
+        EXPECT_FALSE(Ctx().YearClosingMode);
+    }
 }
 
 TEST_F(Dispatcher, OnePartnerOnePassNoQuestionAndTransferWhenTaxIsDue) {

@@ -47,10 +47,11 @@ struct ToolForms : Launcher {
     bool failReindex = false;
     int reindexRuns = 0, archiveRuns = 0, importRuns = 0, csvRuns = 0;
     int listCallerSeen = -1;
-    std::function<void()> duringImport;
+    std::function<void()> duringImport, duringReindex;
     bool HasEmergencyReindex() const override { return has; }
     bool RunEmergencyReindex() override {
         ++reindexRuns;
+        if (duringReindex) duringReindex();
         listCallerSeen = Ctx().ListCaller;
         if (failReindex) Ctx().DataEngineFailed = true;
         return true;
@@ -274,6 +275,58 @@ TEST_F(MainToolsTest, EmergencyReindexReopensTheYearOrEndsTheProgram) {
         Ctx().DataEngineFailed = false;
         AppDataModule().CloseYearDataSets();
     }
+}
+
+// The copies a damaged table is rebuilt from hold what the program holds when
+// the reindex starts (every entry saved since the year was opened), as the
+// tables were given them: a change not applied yet is left to the save after.
+TEST_F(MainToolsTest, EmergencyReindexFallsBackOnTheYearsCurrentCopies) {
+    qz::test::ScriptedMessages messages;
+    OpenYear(messages);
+    TDM& dm = AppDataModule();
+    const std::string year = YearFolder();
+    // The copy of the last closing: one entry.
+    auto addEntry = [&](int id) {
+        dm.cdsNotyT.Append();
+        dm.cdsNotyT.FieldByName("IDNOTY").SetAsInteger(id);
+        dm.cdsNotyT.FieldByName("DOWOD").SetAsString("20-03-00001");
+        dm.cdsNotyT.FieldByName("KWOTA").SetAsFloat(10.0 * id);
+        dm.cdsNotyT.Post();
+    };
+    addEntry(1);
+    ASSERT_TRUE(ApplyAndReport(dm.cdsNotyT, files::Entries));
+    dm.cdsNotyT.SaveToFile(qz::os::JoinPath(year, "cdsNotyT.xml"));
+    // Five entries saved since, and an account not applied yet.
+    for (int id = 2; id <= 6; ++id) addEntry(id);
+    ASSERT_TRUE(ApplyAndReport(dm.cdsNotyT, files::Entries));
+    dm.cdsKontaT.Append();
+    dm.cdsKontaT.FieldByName("SYMBOL").SetAsString("999");
+    dm.cdsKontaT.Post();
+
+    std::vector<int> entries;
+    bool accountInCopy = true;
+    forms = ToolForms{};
+    forms.duringReindex = [&] {
+        qz::data::ClientDataSet copy;
+        copy.LoadFromFile(qz::os::JoinPath(year, "cdsNotyT.xml"));
+        for (copy.First(); !copy.Eof(); copy.Next()) entries.push_back(copy.FieldByName("IDNOTY").AsInteger());
+        const std::string kontaCopy = qz::os::JoinPath(year, "cdsKontaT.xml");
+        if (!std::filesystem::exists(kontaCopy)) return;
+        qz::data::ClientDataSet konta;
+        konta.LoadFromFile(kontaCopy);
+        accountInCopy = konta.Locate("SYMBOL", {Value("999")});
+        EXPECT_EQ(konta.ChangeCount(), 0);
+    };
+    messages.ExpectContaining(MessageKind::WarningOk, "Przed wykonaniem procedury");
+    messages.ExpectContaining(MessageKind::InformationYesNo, "Indeksowanie zbiorów.", true);
+    ExpectReopen(messages);
+    EXPECT_EQ(EmergencyReindex(window), ReindexOutcome::Reindexed);
+    EXPECT_EQ(entries, (std::vector<int>{1, 2, 3, 4, 5, 6}));
+    EXPECT_FALSE(accountInCopy);
+    // The save after the reindex stored the account once.
+    qz::db::Table konta;
+    konta.Open(year, files::Accounts);
+    EXPECT_TRUE(konta.FindKey({Value("999")}));
 }
 
 TEST_F(MainToolsTest, SuiteImportSeesTheWholeYearByNumberThenTheMonthComesBack) {

@@ -1,13 +1,23 @@
 // Rules of the start-up: the system's short date, the company lock Open.log
-// (with the operating-system lock of a running program), the start file.
+// (with the operating-system lock of a running program, and in a company folder
+// that cannot be written), the start file.
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 
 #include <QDate>
 #include <QLocale>
 
+#include "core/CompanyYear.h"
 #include "core/Startup.h"
 #include "core/WorkingContext.h"
 #include "support/QtApp.h"
@@ -156,6 +166,79 @@ TEST(CompanyLockFile, AcquireWriteRelease) {
     // The file holds one line with a CR LF line break.
     EXPECT_EQ(fs::file_size(path), 7u);
     EXPECT_THROW(WriteTextFileLine((folder / "no/such/folder/Open.log").string(), "X"), std::runtime_error);
+}
+
+namespace {
+
+bool WriteProcFile(const char* path, const std::string& text) {
+    std::FILE* f = std::fopen(path, "w");
+    if (!f) return false;
+    const bool ok = std::fputs(text.c_str(), f) >= 0;
+    return std::fclose(f) == 0 && ok;
+}
+
+// Runs `body` in a child process that sees `folder` read-only (a bind mount of
+// its own mount namespace) and returns the text the child hands back; nothing
+// when this system gives the test no such namespace.
+std::optional<std::string> InReadOnlyFolder(const std::string& folder, const std::function<std::string()>& body) {
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0) return std::nullopt;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(pipeFds[0]);
+        if (::unshare(CLONE_NEWNS) != 0) {
+            const uid_t uid = ::getuid();
+            const gid_t gid = ::getgid();
+            if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) ::_exit(77);
+            WriteProcFile("/proc/self/setgroups", "deny");
+            if (!WriteProcFile("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+                !WriteProcFile("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"))
+                ::_exit(77);
+        }
+        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0 ||
+            ::mount(nullptr, folder.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+            ::_exit(77);
+        const std::string out = body();
+        const bool written = ::write(pipeFds[1], out.data(), out.size()) == static_cast<ssize_t>(out.size());
+        ::_exit(written ? 0 : 1);
+    }
+    ::close(pipeFds[1]);
+    std::string out;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(pipeFds[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
+    ::close(pipeFds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 77) return std::nullopt;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+    return out;
+}
+
+}  // namespace
+
+// A company folder on a read-only medium: the year's opening says, in the
+// program's words, that the folder cannot be written and the year cannot be
+// opened for work there, then gives the system's own text.
+TEST(CompanyLockFile, AReadOnlyCompanyFolderIsSaidSoWhenTheYearOpens) {
+    qz::test::TempFolder folder;
+    const std::string company = (folder / "FIRMA").string();
+    fs::create_directories(company + "/WSPOLNY");
+    const auto shown = InReadOnlyFolder(company, [&]() -> std::string {
+        ResetContext();
+        Ctx().CompanyDataPath = company;
+        Ctx().TodayIso = "2019-11-15";
+        qz::ui::ScriptedMessagePort port([](const std::string&) {});
+        qz::ui::MessagePortScope scope(port);
+        port.Expect(MessageKind::WarningOk, "Uwaga !");
+        MainWindowPort window;
+        if (TakeCompanyLock(window)) return "lock taken";
+        return port.Shown().size() == 1 ? port.Shown()[0].text : "messages: " + std::to_string(port.Shown().size());
+    });
+    if (!shown) GTEST_SKIP() << "no mount namespace here to make a folder read-only";
+    EXPECT_EQ(*shown, "Nie można zapisywać w folderze firmy :\r" + company +
+                          "\r\rRoku nie można otworzyć do pracy w tym folderze.\r\rNie można utworzyć pliku " +
+                          company + "/WSPOLNY/Open.log (Read-only file system)");
 }
 
 TEST(StartFile, WrittenAndReadBack) {

@@ -1,7 +1,8 @@
 // The opening-balance document reads the previous year's closing-balance file
 // BZ_<year>.XML into its entries: missing and empty files, the accounts created on
 // the fly, the applications every 30 rows, the replacement of earlier entries and
-// its refusal when one of them is a settlement transaction.
+// its refusal when one of them is a settlement transaction; rows the table refuses
+// (there and when a document's entries are re-dated) are reported, never taken for stored.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -170,4 +171,45 @@ TEST(HeaderOpeningBalance, ReplacesEarlierEntriesOnlyWhenAllowed) {
     EXPECT_EQ(f.Stored(), (std::vector<Row>{{"100", "", 50, "BO - Konto 100"}}));
     // Another document's entries are untouched.
     EXPECT_EQ(f.y.StoredEntryCount("20-05-00001"), 1);
+}
+
+// A row the table refuses (its entry id taken meanwhile by another program) is
+// reported, and the import does not count as done; the rows stay in the document.
+TEST(HeaderOpeningBalance, ARefusedRowIsReportedAndTheImportIsNotDone) {
+    BoYear f;
+    f.y.AddAccount("100", 0, 0);
+    f.y.AddAccount("201", 0, 0);
+    WriteBz(f.y, {{"100", 50, 0}, {"201", 0, 50}});
+    f.Open();
+    f.y.AddEntries({{102, "20-05-00007", "402", "201", 7}});  // the id the import gives the second row
+    qz::test::ScriptedMessages m;
+    m.Expect(MessageKind::InformationOk, "Informacja !", kInfo);
+    m.ExpectContaining(MessageKind::WarningOk, "Nie zapisano w zbiorze Notyqz.db zmian w 1 wierszach:");
+    const OpeningBalanceResult r = f.Import();
+    EXPECT_EQ(r.outcome, Outcome::NotStored);
+    EXPECT_EQ(f.Stored().size(), 1u);
+    EXPECT_EQ(f.dm->cdsNotyT.ChangeCount(), 1);
+}
+
+// Re-dating a document's entries: a change the table refuses (the entry removed
+// meanwhile) is reported once and stays in the change log.
+TEST(HeaderFields, ARefusedRedateIsReported) {
+    qz::test::DocumentYear y;
+    y.AddDocument(1, "20-05-00001", "2019-05-01");
+    y.AddEntries({{1, "20-05-00001", "402", "201", 10}, {2, "20-05-00001", "402", "201", 5}});
+    auto& dm = y.Open("20-05-00001");
+    {
+        qz::db::Table t;
+        t.Open(y.year, "Notyqz.db");
+        ASSERT_TRUE(t.FindKey({Value(std::int64_t(2))}));
+        t.Delete();
+    }
+    qz::test::ScriptedMessages m;
+    m.ExpectContaining(MessageKind::WarningOk, "Nie zapisano w zbiorze Notyqz.db zmian w 1 wierszach:");
+    EXPECT_EQ(RedateEntries(dm.cdsNotyT, "20-05-00001", "2019-05-03"), 2);
+    EXPECT_EQ(dm.cdsNotyT.ChangeCount(), 1);
+    qz::db::Table t;
+    t.Open(y.year, "Notyqz.db");
+    ASSERT_TRUE(t.FindKey({Value(std::int64_t(1))}));
+    EXPECT_EQ(t.FieldByName("DATA").AsString(), "2019-05-03");
 }

@@ -338,6 +338,44 @@ TEST_F(SettlementEditing, TheAmountDialogCapsTheSettledAmount) {
     EXPECT_EQ(y.Mark(3), Value(std::int64_t(1)));
 }
 
+// "&Zapisz" before the amount field was left checks the amount as leaving it
+// does; the dialog opens in that field, and no answer links above the balance.
+TEST_F(SettlementEditing, SavingBeforeLeavingTheAmountStillChecksIt) {
+    qz::test::ScriptedDialogs d;
+    Opened o(*dm, m, "200-01");
+    auto& b = o.book;
+    ASSERT_TRUE(o.FocusUnlinked(3));
+    const auto clearings = y.Clearings().size();
+    auto ask = [](const AmountRequest& q) { return AskSettledAmount(q, nullptr); };
+    // The whole 1 500.00 of the clearing, saved at once: refused, nothing linked.
+    d.ExpectForm("qz::settlements::TORozrach2", [&](QDialog& dlg) {
+        auto& f = static_cast<TORozrach2&>(dlg);
+        EXPECT_EQ(f.focusWidget(), f.cxKwotaMa);
+        m.Expect(MessageKind::WarningOk, "Uwaga !", " Kwota rozliczana nie może być większa od salda WN transakcji ");
+        f.ZapiszBtnClick();
+        return f.result();
+    });
+    EXPECT_FALSE(b.Link(ask));
+    EXPECT_EQ(y.Clearings().size(), clearings);
+    EXPECT_FALSE(y.Transactions()[0].checkrozl);
+    // An asker that answers above the balance is refused all the same.
+    m.Expect(MessageKind::WarningOk, "Uwaga !", " Kwota rozliczana nie może być większa od salda WN transakcji ");
+    EXPECT_FALSE(b.Link(Answer(0, 1500)));
+    EXPECT_EQ(y.Clearings().size(), clearings);
+    // 1 000.00 typed and saved without leaving the field: linked.
+    ASSERT_TRUE(o.FocusUnlinked(3));
+    d.ExpectForm("qz::settlements::TORozrach2", [&](QDialog& dlg) {
+        auto& f = static_cast<TORozrach2&>(dlg);
+        f.cxKwotaMa->setText("1000,00");
+        f.ZapiszBtnClick();
+        return f.result();
+    });
+    EXPECT_TRUE(b.Link(ask));
+    EXPECT_TRUE(y.Transactions()[0].checkrozl);
+    ASSERT_TRUE(o.FocusUnlinked(3));
+    EXPECT_DOUBLE_EQ(b.Unlinked().FieldByName("KWOTAMA").AsFloat(), 500);
+}
+
 TEST_F(SettlementEditing, ARemainderUnderHalfAGroszIsDeleted) {
     Opened o(*dm, m, "200-01");
     ASSERT_TRUE(o.FocusUnlinked(4));

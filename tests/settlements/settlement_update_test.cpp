@@ -218,6 +218,54 @@ TEST(SettlementUpdate, AnEntryGoneFromTheJournalIsReportedAndItsRowStays) {
     EXPECT_EQ(y.Transactions().size(), 1u);
 }
 
+// Marks the journal cannot take (another program writing Notyqz.db) leave no
+// transaction and no clearing behind: the lists still offer the two entries, and
+// pairing them again once the journal is free stores them once.
+TEST(SettlementUpdate, APairingWhoseMarksCannotBeWrittenStoresNothing) {
+    qz::test::EnsureApplication();
+    qz::db::Table::SetBusyTimeout(50);
+    struct RestoreTimeout {
+        ~RestoreTimeout() { qz::db::Table::SetBusyTimeout(10000); }
+    } restore;
+    SettlementYear y;
+    y.Register({"10-05-00001", 1000, 0}, 1);
+    y.Register({"30-05-00001"}, 2);
+    y.Entries({{1, "10-05-00001", "200-01", "700", 1000}, {2, "30-05-00001", "130", "200-01", 1000}});
+    CreateTransactionTable(y.year);
+    CreateClearingTable(y.year);
+    auto& c = qz::core::Ctx();
+    qz::test::ScriptedMessages m;
+    SettlementUpdate u(true);
+    u.OpenTransactionTable();
+    u.OpenSettlementTable();
+    u.LoadUnsettledEntries("200-01");
+    for (bool busy : {true, false}) {
+        SCOPED_TRACE(busy ? "journal busy" : "journal free");
+        ASSERT_TRUE(Focus(u.TransactionSide(), "10-05-00001"));
+        ASSERT_TRUE(Focus(u.ClearingSide(), "30-05-00001"));
+        qz::db::Table other;
+        if (busy) {
+            other.Open(y.year, qz::core::files::Entries);
+            other.StartTransaction();
+            other.Append();
+            other.SetField("IDNOTY", Value(std::int64_t(99)));
+            other.Post();
+            m.ExpectContaining(MessageKind::WarningOk, "Nie zapisano zmian w zbiorze Notyqz.db:\r- database is locked");
+        }
+        EXPECT_EQ(u.Pair(), !busy);
+        if (busy) other.Rollback();
+        EXPECT_EQ(y.Transactions().size(), busy ? 0u : 1u);
+        EXPECT_EQ(y.Clearings().size(), busy ? 0u : 1u);
+        EXPECT_EQ(c.LastTransactionNumber, busy ? 0 : 1);
+        EXPECT_EQ(c.LastClearingId, busy ? 0 : 1);
+        EXPECT_EQ(u.TransactionSide().IsEmpty(), !busy);
+        EXPECT_EQ(u.ClearingSide().IsEmpty(), !busy);
+    }
+    u.Close();
+    EXPECT_EQ(y.Mark(1), Value(std::int64_t(1)));
+    EXPECT_EQ(y.Mark(2), Value(std::int64_t(1)));
+}
+
 TEST(SettlementUpdate, ButtonStates) {
     struct Case {
         bool trans, clear;

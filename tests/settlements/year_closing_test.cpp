@@ -172,3 +172,29 @@ TEST(YearClosing, TrialBalanceWritesTheFileTheNextYearImports) {
     });
     EXPECT_EQ(entries, "130-01/=980;/201-01=300;/851-02=1000;");
 }
+
+// A December run narrower than the whole chart (one account's turnovers, a
+// contractor's) leaves the year's closing balances as they are, flag set or not.
+TEST(YearClosing, ANarrowRunNeverWritesTheClosingBalances) {
+    qz::test::EnsureApplication();
+    qz::test::AnalysisYear y;
+    y.Account("130-01", "Bank");
+    y.Account("851-02", "Fundusz");
+    y.Document(OpeningBalanceDocument, "2019-01-01", {{"130-01", "851-02", 1000}});
+    y.Period("2019-01-01", "2019-12-31", 12);
+    const std::string path = y.year + "/BZ_2019.XML";
+    WriteClosingBalanceFile(path, {{"130-01", 1000, 0}, {"851-02", 0, 1000}});
+    const std::string before = ReadAll(path);
+    auto& c = qz::core::Ctx();
+    auto& dm = y.OpenChart();
+    for (int mode : {AnalyticalLedger, TrialBalance}) {
+        SCOPED_TRACE(mode);
+        c.AccountFrom = "130-01";
+        c.AccountTo = "130-01";
+        c.YearClosingMode = true;
+        qz::test::ScriptedMessages m;  // no closing message
+        RunAccountAnalysisWithoutWindow(mode, &dm.cdsKontaT, c, false);
+        EXPECT_EQ(ReadAll(path), before);
+    }
+    dm.CloseYearDataSets();
+}
