@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "core/JpkFrame.h"
+#include "core/SharedProcedures.h"
 #include "core/Tables.h"
 #include "core/WorkingContext.h"
 #include "platform/data/ClientDataSet.h"
@@ -231,8 +232,8 @@ int Child(const std::string& job, const Folders& f) {
     long rows = 0;
     const bool grid = job.find("nogrid") == std::string::npos;
     qz::data::ClientDataSet mem(job.rfind("kr", 0) == 0 ? "MemRejKR" : "MemRejVAT");
-    if (job.rfind("kr", 0) == 0) {
-        qz::taxfiles::JpkKrInput in;
+    // The year's run of either file.
+    auto year = [&](auto& in) {
         in.companyDataPath = f.company;
         in.paramFolderPath = f.param;
         in.companySymbol = "FIRMA";
@@ -241,21 +242,18 @@ int Child(const std::string& job, const Folders& f) {
         in.dateTo = "2019-12-31";
         in.currentYear = 2019;
         in.timestamp = "2020-01-15T10:00:00";
+    };
+    if (job.rfind("kr", 0) == 0) {
+        qz::taxfiles::JpkKrInput in;
+        year(in);
         const auto o = qz::taxfiles::WriteJpkKrFile(in, grid ? &mem : nullptr);
         if (!o.written) return 2;
         bytes = fs::file_size(o.path);
         rows = o.accounts + o.documents + o.entries;
     } else if (job.rfind("vat", 0) == 0) {
         qz::taxfiles::JpkVatInput in;
-        in.companyDataPath = f.company;
-        in.paramFolderPath = f.param;
-        in.companySymbol = "FIRMA";
-        in.subject = Subject();
-        in.dateFrom = "2019-01-01";
-        in.dateTo = "2019-12-31";
-        in.currentYear = 2019;
+        year(in);
         in.currentMonth = 4;  // the previous year is not read
-        in.timestamp = "2020-01-15T10:00:00";
         const auto o = qz::taxfiles::WriteJpkVatFiles(in, grid ? &mem : nullptr);
         if (!o.written) return 2;
         bytes = fs::file_size(o.xmlPath) + fs::file_size(o.csvPath);

@@ -445,11 +445,12 @@ void KrRun::Journal(qz::db::Query& q) {
         const std::string dysp(row.Text(kjDysp));
         const std::string tekst(row.Text(kjTekst));
         const long long nrlpdata = row.Int(kjNrlpdata);
-        const double sumad = row.Real(kjSumad);
-        const double amount = Grosze(sumad);
+        // The amount rounded once, in grosze: the record, the file and the sum take it from there.
+        const std::int64_t grosze = qz::core::JpkGrosze(row.Real(kjSumad));
+        const double amount = grosze / 100.0;
         c.CurrentDocumentNumber = dowod;
         ++out_.documents;
-        documentSum_ += qz::core::JpkGrosze(sumad);
+        documentSum_ += grosze;
         const std::string kind = JpkKrDocumentKind(dowod);
         const std::string operation = JpkKrOperationDate(dowod, datar, datad);
         const bool noText = Blank(JpkClean(tekst));
@@ -485,7 +486,7 @@ void KrRun::Journal(qz::db::Query& q) {
         f.Element("DataKsiegowania", JpkXmlEscape(datad));
         f.Element("KodOperatora", TextOrBrak(dysp));
         f.Element("OpisOperacji", noText ? std::string("BRAK") : JpkXmlText(tekst));
-        f.Element("DziennikKwotaOperacji", JpkNumber(amount));
+        f.Element("DziennikKwotaOperacji", qz::core::JpkGroszeNumber(grosze));
         f.Line("</Dziennik>");
     });
 }
@@ -514,8 +515,9 @@ void KrRun::Entries(qz::db::Query& q) {
                                       kRerun}));
             return;
         }
-        const double amount = Grosze(kwota);
         const std::int64_t grosze = qz::core::JpkGrosze(kwota);
+        const double amount = grosze / 100.0;
+        const std::string amountText = qz::core::JpkGroszeNumber(grosze);
         ++out_.entries;
         Begin(3);
         SetInt(mLp3, out_.entries);
@@ -553,7 +555,7 @@ void KrRun::Entries(qz::db::Query& q) {
                                           "- Uzupełnij brakujący opis pozycji dokumentu.", "", kRerun}));
             }
             f.Element(codeTag, JpkXmlEscape(account));
-            f.Element(amountTag, JpkNumber(amount));
+            f.Element(amountTag, amountText);
             f.Element(textTag, noText ? std::string("BRAK") : JpkXmlText(opis));
             (isDebit ? entryDebit_ : entryCredit_) += grosze;
             Set(isDebit ? mKontoWN : mKontoMA, account, 20);

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <regex>
 #include <set>
@@ -251,10 +252,12 @@ struct KrYear : qz::test::AnalysisYear {
         m.ExpectContaining(MessageKind::StopYesNo, "Czy chcesz kontynuować sprawdzenie poprawności danych ?", false);
     }
 
-    // The trial balance of the period into Reja.db, as the JPK_KR command runs it.
-    void TrialBalance() {
+    // The trial balance of the period into Reja.db, as the JPK_KR command runs it;
+    // `more` adds what a test's own data makes the analysis say.
+    void TrialBalance(const std::function<void(qz::test::ScriptedMessages&)>& more = {}) {
         qz::test::ScriptedMessages m;
         ExpectAnalysisChecks(m);
+        if (more) more(m);
         auto& dm = OpenChart();
         auto& c = qz::core::Ctx();
         c.AccountFrom = qz::settlements::FullRangeFrom;
@@ -470,21 +473,12 @@ TEST(JpkKrFile, ThreeCharacterAccountPostedDirectlyIsARecordOfItsOwn) {
     y.Synthetic("730", "Sprzedaż towarów");
     y.Document("10-05-00008-SPV", "2019-05-29", {{"200-01-01", "730", 2000, "", "Towar"}});
     y.Header("10-05-00008-SPV", "Faktura 2/05/2019", "2019-05-29");
-    {
-        qz::test::ScriptedMessages m;
-        KrYear::ExpectAnalysisChecks(m);
+    y.TrialBalance([](qz::test::ScriptedMessages& m) {
         m.Expect(MessageKind::Error, "Uwaga BŁĄD !",
                  "Błędny symbol konta : 730\rDługość symbolu konta nie może być mniejsza niż 4 znaki np.\"XXX-\".\r"
                  "Symbole trzyznakowe zarezerwowane są dla kont syntetycznych.\rSprawdź zapisy z dowodu : "
                  "10-05-00008-SPV");
-        auto& dm = y.OpenChart();
-        auto& c = qz::core::Ctx();
-        c.AccountFrom = qz::settlements::FullRangeFrom;
-        c.AccountTo = qz::settlements::FullRangeTo;
-        ASSERT_TRUE(qz::settlements::RunAccountAnalysisWithoutWindow(qz::settlements::TrialBalance, &dm.cdsKontaT, c,
-                                                                      false)
-                        .rowsWritten);
-    }
+    });
     qz::test::ScriptedMessages m;
     ExpectFixtureWarnings(m);
     const JpkKrOutcome o = WriteJpkKrFile(y.Input(), nullptr);
