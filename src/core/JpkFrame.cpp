@@ -1,7 +1,9 @@
 #include "core/JpkFrame.h"
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 
 #include <QDateTime>
 
@@ -74,6 +76,7 @@ std::string JpkFileName(JpkFormKind kind, const std::string& companySymbol, int 
 }
 
 std::string JpkNumber(double value, int decimals) {
+    if (value == 0) return "0";  // most fields of a row: no formatting needed
     const double r = RoundAmount(-decimals, value);
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.*f", decimals, r);
@@ -84,6 +87,22 @@ std::string JpkNumber(double value, int decimals) {
     }
     if (s == "-0") s = "0";
     return s;
+}
+
+std::int64_t JpkGrosze(double value) { return std::llround(RoundAmount(-2, value) * 100.0); }
+
+std::string JpkGroszeNumber(std::int64_t grosze) {
+    const bool negative = grosze < 0;
+    // The magnitude as unsigned, so that the smallest integer has one too.
+    const std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(grosze) : static_cast<std::uint64_t>(grosze);
+    std::string s = std::to_string(magnitude / 100);
+    const unsigned cents = static_cast<unsigned>(magnitude % 100);
+    if (cents != 0) {
+        s += '.';
+        s += static_cast<char>('0' + cents / 10);
+        if (cents % 10 != 0) s += static_cast<char>('0' + cents % 10);
+    }
+    return negative && magnitude != 0 ? "-" + s : s;
 }
 
 std::string JpkClean(std::string_view text) { return RemoveThreeChars(text, "&", "\"", ";"); }
@@ -237,54 +256,142 @@ std::string JpkJoinLines(const std::vector<std::string>& lines) {
     return out;
 }
 
-std::string WriteJpkFiles(const std::vector<JpkOutputFile>& files) {
+// ---- Streams ----------------------------------------------------------------------------
+
+namespace {
+// What a stream gathers before it writes: large enough that the system is asked
+// seldom, small beside any file.
+constexpr std::size_t kStreamBuffer = std::size_t(1) << 20;
+}  // namespace
+
+JpkFileStream::JpkFileStream(std::string path, qz::os::Encoding encoding)
+    : path_(std::move(path)), encoding_(encoding) {}
+
+JpkFileStream::~JpkFileStream() { Discard(); }
+
+bool JpkFileStream::Open() {
+    Discard();
+    failed_ = false;
+    bytes_ = 0;
+    file_ = std::fopen(StagedPath().c_str(), "wb");
+    if (!file_) return false;
+    staged_ = true;
+    buffer_.reserve(kStreamBuffer + 4096);
+    return true;
+}
+
+void JpkFileStream::Flush() {
+    if (buffer_.empty()) return;
+    if (file_ && !failed_) {
+        const std::string converted = encoding_ == qz::os::Encoding::Cp1250 ? qz::os::ToCp1250(buffer_) : std::string();
+        const std::string& bytes = encoding_ == qz::os::Encoding::Cp1250 ? converted : buffer_;
+        if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) failed_ = true;
+        bytes_ += bytes.size();
+    }
+    buffer_.clear();
+}
+
+void JpkFileStream::Write(std::string_view text) {
+    buffer_.append(text);
+    // Whole lines only: a converted block never splits a character.
+    if (buffer_.size() >= kStreamBuffer && !buffer_.empty() && buffer_.back() == '\n') Flush();
+}
+
+void JpkFileStream::Line(std::string_view text) {
+    buffer_.append(text);
+    Write("\r\n");
+}
+
+void JpkFileStream::Element(std::string_view tag, std::string_view text) {
+    buffer_.append("  <").append(tag).append(">").append(text).append("</").append(tag).append(">");
+    Write("\r\n");
+}
+
+bool JpkFileStream::Finish() {
+    if (!file_) return false;
+    Flush();
+    if (std::fflush(file_) != 0) failed_ = true;
+    if (std::fclose(file_) != 0) failed_ = true;
+    file_ = nullptr;
+    return !failed_;
+}
+
+void JpkFileStream::Discard() {
+    if (file_) {
+        std::fclose(file_);
+        file_ = nullptr;
+    }
+    buffer_.clear();
+    if (staged_) {
+        std::error_code ec;
+        std::filesystem::remove(StagedPath(), ec);
+        staged_ = false;
+    }
+}
+
+std::string PlaceJpkFiles(const std::vector<JpkFileStream*>& files) {
     namespace fs = std::filesystem;
     std::error_code ec;
-    std::vector<std::string> staged, backups;
-    auto cleanUp = [&] {
-        for (const auto& s : staged) fs::remove(s, ec);
+    auto discardAll = [&] {
+        for (auto* f : files) f->Discard();
     };
-    // 1. Every new file written in full beside its target.
-    for (const auto& f : files) {
-        const std::string stage = f.path + ".new~";
-        if (!qz::os::WriteTextFile(stage, f.text, f.encoding)) {
-            cleanUp();
-            return "Nie można zapisać pliku " + f.path;
+    for (auto* f : files) {
+        if (!f->staged_ || f->file_ || f->failed_) {
+            discardAll();
+            return "Nie można zapisać pliku " + f->Path();
         }
-        staged.push_back(stage);
     }
-    // 2. The old files moved aside, 3. the new ones put in place; any failure puts
-    // the old ones back.
+    // The old files moved aside, the new ones put in place; any failure puts the
+    // old ones back.
     std::vector<bool> hadOld(files.size(), false);
     std::size_t placed = 0;
     auto rollBack = [&] {
         std::error_code e2;
-        for (std::size_t i = 0; i < placed; ++i) fs::remove(files[i].path, e2);
+        for (std::size_t i = 0; i < placed; ++i) fs::remove(files[i]->Path(), e2);
         for (std::size_t i = 0; i < files.size(); ++i)
-            if (hadOld[i]) fs::rename(files[i].path + ".old~", files[i].path, e2);
-        cleanUp();
+            if (hadOld[i]) fs::rename(files[i]->Path() + ".old~", files[i]->Path(), e2);
+        for (std::size_t i = 0; i < placed; ++i) files[i]->staged_ = false;  // already removed above
+        discardAll();
     };
     for (std::size_t i = 0; i < files.size(); ++i) {
-        if (!fs::exists(files[i].path, ec)) continue;
-        fs::rename(files[i].path, files[i].path + ".old~", ec);
+        const std::string& path = files[i]->Path();
+        if (!fs::exists(path, ec)) continue;
+        fs::rename(path, path + ".old~", ec);
         if (ec) {
             const std::string why = ec.message();
             rollBack();
-            return "Nie można zastąpić pliku " + files[i].path + " (" + why + ")";
+            return "Nie można zastąpić pliku " + path + " (" + why + ")";
         }
         hadOld[i] = true;
     }
     for (; placed < files.size(); ++placed) {
-        fs::rename(staged[placed], files[placed].path, ec);
+        JpkFileStream& f = *files[placed];
+        fs::rename(f.StagedPath(), f.Path(), ec);
         if (ec) {
             const std::string why = ec.message();
             rollBack();
-            return "Nie można zapisać pliku " + files[placed].path + " (" + why + ")";
+            return "Nie można zapisać pliku " + f.Path() + " (" + why + ")";
         }
     }
-    for (std::size_t i = 0; i < files.size(); ++i)
-        if (hadOld[i]) fs::remove(files[i].path + ".old~", ec);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        files[i]->staged_ = false;
+        if (hadOld[i]) fs::remove(files[i]->Path() + ".old~", ec);
+    }
     return {};
+}
+
+std::string WriteJpkFiles(const std::vector<JpkOutputFile>& files) {
+    std::vector<std::unique_ptr<JpkFileStream>> streams;
+    std::vector<JpkFileStream*> pointers;
+    for (const auto& f : files) {
+        streams.push_back(std::make_unique<JpkFileStream>(f.path, f.encoding));
+        JpkFileStream& s = *streams.back();
+        if (!s.Open()) return "Nie można zapisać pliku " + f.path;
+        s.Write(f.text);
+        if (!s.Finish()) return "Nie można zapisać pliku " + f.path;
+        pointers.push_back(&s);
+    }
+    return PlaceJpkFiles(pointers);
 }
 
 }  // namespace qz::core

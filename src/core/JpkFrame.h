@@ -3,10 +3,13 @@
 // program, JPK_MAG of the warehouse): header values of each kind, file names,
 // the number and text forms of the files, the check of the company's data the
 // schemas require, the header and subject blocks of JPK_KR and JPK_MAG, and the
-// writing of a run's files as one unit (all of them or none).
+// writing of a run's files as one unit (all of them or none), streamed to disk
+// as the run produces them.
 //
 // Everything that differs between the programs comes in as arguments, so both
 // programs use this one implementation.
+#include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -56,6 +59,11 @@ std::string JpkFileName(JpkFormKind kind, const std::string& companySymbol, int 
 // zero), at most `decimals` decimals, no trailing zeros, no exponent, never "-0":
 // 1234.5, 100, 0, 0.3.
 std::string JpkNumber(double value, int decimals = 2);
+// An amount in whole grosze (rounded as JpkNumber rounds): the control sums of the
+// files are added up in grosze, so that no sum drifts by a grosz at any size.
+std::int64_t JpkGrosze(double value);
+// Whole grosze in the file number form of JpkNumber: 123450 -> "1234.5", -30 -> "-0.3".
+std::string JpkGroszeNumber(std::int64_t grosze);
 // Every "&", double quote and ";" removed.
 std::string JpkClean(std::string_view text);
 // "&", "<", ">", double quote and apostrophe as XML entities.
@@ -120,6 +128,51 @@ std::string JpkCreatedCaption(JpkFormKind kind);
 std::string JpkCreatedText(const std::string& folder, const std::string& fileName);
 
 // ---- Writing a run's files ------------------------------------------------------------
+// One file of a run written as the run produces it, under a name beside its
+// target (the target + ".new~"), through a small buffer: a year's file never sits
+// whole in memory. PlaceJpkFiles puts the run's files in place together; a file
+// not placed is removed when its stream goes, and the target stays as it was.
+class JpkFileStream {
+public:
+    explicit JpkFileStream(std::string path, qz::os::Encoding encoding = qz::os::Encoding::Utf8);
+    ~JpkFileStream();
+    JpkFileStream(const JpkFileStream&) = delete;
+    JpkFileStream& operator=(const JpkFileStream&) = delete;
+
+    // Creates the staged file anew; false when it cannot be made.
+    bool Open();
+    // One line followed by CR LF.
+    void Line(std::string_view text);
+    // One indented element on a line: "  <tag>text</tag>" and CR LF.
+    void Element(std::string_view tag, std::string_view text);
+    // Text as it is (line ends included).
+    void Write(std::string_view text);
+    // Writes what is buffered and closes the staged file; false when any write failed.
+    bool Finish();
+    // Closes and removes the staged file.
+    void Discard();
+
+    const std::string& Path() const { return path_; }
+    std::string StagedPath() const { return path_ + ".new~"; }
+    std::uint64_t Bytes() const { return bytes_; }  // written so far, in the file's encoding
+
+private:
+    void Flush();
+    std::string path_;
+    qz::os::Encoding encoding_;
+    std::FILE* file_ = nullptr;
+    std::string buffer_;
+    std::uint64_t bytes_ = 0;
+    bool failed_ = false;
+    bool staged_ = false;  // the staged file was made by this stream and not yet placed
+    friend std::string PlaceJpkFiles(const std::vector<JpkFileStream*>& files);
+};
+// Puts finished streams in place, all or none: the old files are moved aside, the
+// new ones renamed into place; when any step fails the old files are put back and
+// the staged files removed. Returns "" on success, or the failure's text naming
+// the file.
+std::string PlaceJpkFiles(const std::vector<JpkFileStream*>& files);
+
 struct JpkOutputFile {
     std::string path;
     std::string text;  // UTF-8, line ends included

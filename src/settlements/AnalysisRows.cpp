@@ -113,20 +113,20 @@ private:
         }
     }
 
-    void WriteAnalytic(const std::string& account, const std::string& lastDoc) {
+    void WriteAnalyticRows(const std::string& account, const std::string& lastDoc) {
         if (account_.Zero()) return;
         const std::string name = book_.AddMissingAccount(account, lastDoc);
         Summary(account, name, account_, true);
         account_.Clear();
     }
-    void WriteSynthetic(const std::string& synthetic) {
+    void WriteSyntheticRows(const std::string& synthetic) {
         if (synthetic_.Zero()) return;
         std::string name = book_.SyntheticName(synthetic);
         if (name.empty()) name = SyntheticFallbackName;
         Summary(synthetic, name, synthetic_, false);
         synthetic_.Clear();
     }
-    void WriteGroup(const std::string& group, Sums& sums) {
+    void WriteGroupSubtotals(const std::string& group, Sums& sums) {
         if (sums.Zero()) return;
         Summary(group, GroupCaption + group, sums, false);
         sums.Clear();
@@ -141,11 +141,11 @@ private:
             const std::string& a = *it.account;
             if (!current || a != *current) {
                 if (current) {
-                    WriteAnalytic(*current, currentDoc ? *currentDoc : std::string());
+                    WriteAnalyticRows(*current, currentDoc ? *currentDoc : std::string());
                     if (++written % 31 == 0) book_.ApplyChanges();
                     account_.Clear();
                     if (current->compare(0, 3, a, 0, 3) != 0) {
-                        WriteSynthetic(Synthetic(*current));
+                        WriteSyntheticRows(Synthetic(*current));
                         synthetic_.Clear();
                     }
                 }
@@ -153,12 +153,12 @@ private:
             }
             currentDoc = it.lastDocument;
             if (InGroup6(a) && a.compare(0, 6, group6) != 0) {
-                if (!group6.empty()) WriteGroup(group6, group6Sums_);
+                if (!group6.empty()) WriteGroupSubtotals(group6, group6Sums_);
                 group6Sums_.Clear();
                 group6 = a.substr(0, 6);
             }
             if (InGroup9(a) && a.compare(0, 9, group9) != 0) {
-                if (!group9.empty()) WriteGroup(group9, group9Sums_);
+                if (!group9.empty()) WriteGroupSubtotals(group9, group9Sums_);
                 group9Sums_.Clear();
                 group9 = a.substr(0, 9);
             }
@@ -182,12 +182,12 @@ private:
             if (!group9.empty() && a.compare(0, 9, group9) == 0 && a.size() >= 9) group9Sums_.Add(it.cls, it.wn, it.ma);
         }
         if (current) {
-            WriteAnalytic(*current, currentDoc ? *currentDoc : std::string());
+            WriteAnalyticRows(*current, currentDoc ? *currentDoc : std::string());
             book_.ApplyChanges();
-            WriteSynthetic(Synthetic(*current));
+            WriteSyntheticRows(Synthetic(*current));
         }
-        if (!group6.empty()) WriteGroup(group6, group6Sums_);
-        if (!group9.empty()) WriteGroup(group9, group9Sums_);
+        if (!group6.empty()) WriteGroupSubtotals(group6, group6Sums_);
+        if (!group9.empty()) WriteGroupSubtotals(group9, group9Sums_);
     }
 
     void RunSynthetic(const std::vector<Item>& items) {
@@ -195,13 +195,13 @@ private:
         for (const Item& it : items) {
             const std::string s = Synthetic(*it.account);
             if (s != current) {
-                if (!current.empty()) WriteSynthetic(current);
+                if (!current.empty()) WriteSyntheticRows(current);
                 synthetic_.Clear();
                 current = s;
             }
             synthetic_.Add(it.cls, it.wn, it.ma);
         }
-        if (!current.empty()) WriteSynthetic(current);
+        if (!current.empty()) WriteSyntheticRows(current);
     }
 
     // Modes 252 (the period's turnovers) and 253 (the year's turnovers without
@@ -367,9 +367,23 @@ bool ChartBook::Find(const std::string& account, std::string& name) const {
 
 std::string ChartBook::AddMissingAccount(const std::string& account, const std::string& lastDocument) {
     std::string name;
-    if (Find(account, name)) return name;
+    const bool found = Find(account, name);
+    if (qz::os::CharCount(account) <= 3) {
+        // Symbols of three characters are the synthetic accounts': an entry posted
+        // to one is named, once per account and run, also when the chart holds the
+        // symbol (the simplified charts make some of them postable). Its rows keep
+        // the chart's name when there is one.
+        if (refused_.insert(account).second)
+            Box(MessageKind::Error, "Uwaga BŁĄD !",
+                "Błędny symbol konta : " + account + "\r" +
+                    "Długość symbolu konta nie może być mniejsza niż 4 znaki np.\"XXX-\"." + "\r" +
+                    "Symbole trzyznakowe zarezerwowane są dla kont syntetycznych." + "\r" +
+                    "Sprawdź zapisy z dowodu : " + lastDocument);
+        return found ? name : std::string();
+    }
+    if (found) return name;
     if (refused_.count(account)) return {};
-    if (qz::os::CharCount(account) > 3) {
+    {
         if (!Box(MessageKind::StopYesNo, "Uwaga BŁĄD !",
                  "Dopisanie brakującego symbolu konta : \r" + account + "\r" +
                      "Uzupełnij nazwę konta w kartotece kont.")) {
@@ -382,12 +396,6 @@ std::string ChartBook::AddMissingAccount(const std::string& account, const std::
         names_[account] = "(2)";
         return "(2)";
     }
-    refused_.insert(account);
-    Box(MessageKind::Error, "Uwaga BŁĄD !",
-        "Błędny symbol konta : " + account + "\r" + "Długość symbolu konta nie może być mniejsza niż 4 znaki np.\"XXX-\"." +
-            "\r" + "Symbole trzyznakowe zarezerwowane są dla kont syntetycznych." + "\r" +
-            "Sprawdź zapisy z dowodu : " + lastDocument);
-    return {};
 }
 
 void ChartBook::Append(const std::string& account) {

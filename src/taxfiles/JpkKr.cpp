@@ -1,12 +1,13 @@
 #include "taxfiles/JpkKr.h"
 
-// A JPK_KR run: the trial balance's accounts, the journal and its entries, the
-// file built whole and written in one step, and the run's messages.
+// A JPK_KR run: the trial balance's accounts, the journal and its entries,
+// streamed to the file as they are read, and the run's messages.
 
 #include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <set>
 
 #include "core/SharedProcedures.h"
 #include "core/Tables.h"
@@ -22,7 +23,6 @@
 namespace qz::taxfiles {
 
 using qz::core::JpkClean;
-using qz::core::JpkElement;
 using qz::core::JpkFormKind;
 using qz::core::JpkNumber;
 using qz::core::JpkXmlEscape;
@@ -100,6 +100,16 @@ std::vector<JpkKrTrialRow> ReadJpkKrTrialRows(const std::string& companyDataPath
 }
 
 std::vector<JpkKrAccount> CollectJpkKrAccounts(const std::vector<JpkKrTrialRow>& rows) {
+    auto groupRow = [](const JpkKrTrialRow& r) {
+        return r.tekst1.rfind(kGroupCaption, 0) == 0 || r.tekst3 == "SYNT.B.Z.";
+    };
+    // Three-character symbols with a longer account under them: their own block,
+    // if any, stays out (the accounts under them carry the turnovers).
+    std::set<std::string> parents;
+    for (const auto& r : rows) {
+        const std::string konto = TrimRight(r.konto);
+        if (qz::os::CharCount(konto) > 3) parents.insert(qz::os::LeftChars(konto, 3));
+    }
     std::vector<JpkKrAccount> accounts;
     bool open = false, closed = false;
     JpkKrAccount current;
@@ -107,10 +117,15 @@ std::vector<JpkKrAccount> CollectJpkKrAccounts(const std::vector<JpkKrTrialRow>&
         if (open) accounts.push_back(current);
         open = closed = false;
     };
+    // A three-character account whose own block was taken: the rows of the same
+    // symbol that follow (its synthetic block) are passed over.
+    std::string syntheticAfter;
     for (const auto& r : rows) {
         const std::string konto = TrimRight(r.konto);
-        const bool groupRow = r.tekst1.rfind(kGroupCaption, 0) == 0 || r.tekst3 == "SYNT.B.Z.";
-        if (qz::os::CharCount(konto) <= 3 || groupRow) {
+        const std::size_t length = qz::os::CharCount(konto);
+        if (!syntheticAfter.empty() && konto != syntheticAfter) syntheticAfter.clear();
+        const bool ownThree = length == 3 && !parents.count(konto) && syntheticAfter.empty();
+        if ((length <= 3 && !ownThree) || groupRow(r)) {
             // Rows of a synthetic account or a group: another owner's block begins.
             finish();
             continue;
@@ -138,6 +153,10 @@ std::vector<JpkKrAccount> CollectJpkKrAccounts(const std::vector<JpkKrTrialRow>&
             current.closingDebit = r.liczba3;
             current.closingCredit = r.liczba4;
             closed = true;
+            if (length == 3) {
+                finish();
+                syntheticAfter = konto;
+            }
         }
     }
     finish();
@@ -260,32 +279,51 @@ std::string Cut(const std::string& s, int width) {
     return qz::os::CharCount(s) <= static_cast<std::size_t>(width) ? s : qz::os::LeftChars(s, static_cast<std::size_t>(width));
 }
 
+// The fields of MemRejKR a run fills, looked up once per run.
+enum MemField {
+    mGrupa, mLp, mKodKonta, mOpisKonta, mTypKonta, mKodZespolu, mOpisZespolu, mKodKategorii, mOpisKategorii,
+    mBOWn, mBOMa, mObrWn, mObrMA, mObrNarWN, mObrNarMA, mSalWN, mSalMA,
+    mLpZ, mNrZapisuDz, mRDOWOD, mRodzDow, mRDATAR, mRDATAD, mRDATAZ, mKodOper, mRTEKST, mKwotaOper,
+    mLp3, mLpZapisu, mNrZapisu, mDowodDekr, mDataDekr, mKontoWN, mKwotaWN, mOpisWN, mKontoMA, mKwotaMA, mOpisMA,
+    mFieldCount
+};
+constexpr const char* kMemFieldNames[mFieldCount] = {
+    "Grupa", "Lp", "KodKonta", "OpisKonta", "TypKonta", "KodZespolu", "OpisZespolu", "KodKategorii", "OpisKategorii",
+    "BOWn", "BOMa", "ObrWn", "ObrMA", "ObrNarWN", "ObrNarMA", "SalWN", "SalMA",
+    "LpZ", "NrZapisuDz", "RDOWOD", "RodzDow", "RDATAR", "RDATAD", "RDATAZ", "KodOper", "RTEKST", "KwotaOper",
+    "Lp3", "LpZapisu", "NrZapisu", "DowodDekr", "DataDekr", "KontoWN", "KwotaWN", "OpisWN", "KontoMA", "KwotaMA", "OpisMA"};
+
 class KrRun {
 public:
     KrRun(const JpkKrInput& in, qz::data::ClientDataSet* mem) : in_(in), mem_(mem) {}
+    // WriteJpkKrFile: the header, the body, the closing tests and the file put in place.
     JpkKrOutcome Run();
 
 private:
     std::string YearFolder() const {
         return qz::os::JoinPath(in_.companyDataPath, std::to_string(in_.currentYear) + in_.yearSuffix);
     }
+    // The three parts after Podmiot1: ZOiS, Dziennik with DziennikCtrl, KontoZapis
+    // with KontoZapisCtrl; leaves the three counts in out_.
+    void WriteJpkKrBody();
     void Accounts();
     void Journal(qz::db::Query& q);
     void Entries(qz::db::Query& q);
     std::string SyntheticDescription(const std::string& account);
-    void Set(const char* field, const std::string& text, int width) {
-        if (mem_) mem_->FieldByName(field).SetAsString(Cut(text, width));
+
+    void Set(MemField f, const std::string& text, int width) {
+        if (mem_) fields_[f]->SetAsString(Cut(text, width));
     }
-    void Set(const char* field, double value) {
-        if (mem_) mem_->FieldByName(field).SetAsFloat(value);
+    void Set(MemField f, double value) {
+        if (mem_) fields_[f]->SetAsFloat(value);
     }
-    void SetInt(const char* field, long long value) {
-        if (mem_) mem_->FieldByName(field).SetAsInteger(static_cast<std::int64_t>(value));
+    void SetInt(MemField f, long long value) {
+        if (mem_) fields_[f]->SetAsInteger(static_cast<std::int64_t>(value));
     }
     void Begin(int grupa) {
         if (!mem_) return;
         mem_->Append();
-        mem_->FieldByName("Grupa").SetAsInteger(grupa);
+        fields_[mGrupa]->SetAsInteger(grupa);
     }
     void End() {
         if (mem_) mem_->Post();
@@ -293,9 +331,12 @@ private:
 
     const JpkKrInput& in_;
     qz::data::ClientDataSet* mem_;
-    std::vector<std::string> zois_, journal_, entries_;
+    qz::data::Field* fields_[mFieldCount] = {};
+    qz::core::JpkFileStream* file_ = nullptr;
     std::map<std::string, std::string> synthetic_;
     bool syntheticLoaded_ = false;
+    // The sums of the form and of the control sections, in grosze.
+    std::int64_t turnoverDebit_ = 0, turnoverCredit_ = 0, documentSum_ = 0, entryDebit_ = 0, entryCredit_ = 0;
     JpkKrOutcome out_;
 };
 
@@ -343,6 +384,10 @@ void KrRun::Accounts() {
                                                   "w lokalizacji : " + in_.companyDataPath, "",
                                                   "- Uruchom ponownie wydruk 154- Zestawienie Obrotów i Sald"})};
     }
+    static const char* const kTags[8] = {"BilansOtwarciaWinien", "BilansOtwarciaMa", "ObrotyWinien",
+                                         "ObrotyMa",             "ObrotyWinienNarast", "ObrotyMaNarast",
+                                         "SaldoWinien",          "SaldoMa"};
+    qz::core::JpkFileStream& f = *file_;
     for (const JpkKrAccount& a : CollectJpkKrAccounts(rows)) {
         const std::string nameWarning = "Uwaga - brak nazwy konta ANALITYCZNEGO !";
         const std::string nameText =
@@ -362,51 +407,50 @@ void KrRun::Accounts() {
                                    Grosze(a.periodCredit), Grosze(a.totalDebit),    Grosze(a.totalCredit),
                                    Grosze(a.closingDebit), Grosze(a.closingCredit)};
         ++out_.accounts;
-        out_.turnoverDebit += amounts[4];
-        out_.turnoverCredit += amounts[5];
+        turnoverDebit_ += qz::core::JpkGrosze(a.totalDebit);
+        turnoverCredit_ += qz::core::JpkGrosze(a.totalCredit);
 
         Begin(1);
-        SetInt("Lp", out_.accounts);
-        Set("KodKonta", a.konto, 20);
-        Set("OpisKonta", a.name, 80);
-        Set("TypKonta", type, 30);
-        Set("KodZespolu", groupCode, 1);
-        Set("OpisZespolu", groupName, 50);
-        Set("KodKategorii", category, 3);
-        Set("OpisKategorii", categoryName, 50);
-        static const char* const kFields[8] = {"BOWn", "BOMa", "ObrWn", "ObrMA", "ObrNarWN", "ObrNarMA", "SalWN", "SalMA"};
-        for (int i = 0; i < 8; ++i) Set(kFields[i], amounts[i]);
+        SetInt(mLp, out_.accounts);
+        Set(mKodKonta, a.konto, 20);
+        Set(mOpisKonta, a.name, 80);
+        Set(mTypKonta, type, 30);
+        Set(mKodZespolu, groupCode, 1);
+        Set(mOpisZespolu, groupName, 50);
+        Set(mKodKategorii, category, 3);
+        Set(mOpisKategorii, categoryName, 50);
+        for (int i = 0; i < 8; ++i) Set(static_cast<MemField>(mBOWn + i), amounts[i]);
         End();
 
-        static const char* const kTags[8] = {"BilansOtwarciaWinien", "BilansOtwarciaMa", "ObrotyWinien",
-                                             "ObrotyMa",             "ObrotyWinienNarast", "ObrotyMaNarast",
-                                             "SaldoWinien",          "SaldoMa"};
-        zois_.push_back("<ZOiS typ=\"G\">");
-        zois_.push_back(JpkElement("KodKonta", JpkXmlEscape(a.konto), true));
-        zois_.push_back(JpkElement("OpisKonta", TextOrBrak(a.name), true));
-        zois_.push_back(JpkElement("TypKonta", JpkXmlText(type), true));
-        zois_.push_back(JpkElement("KodZespolu", TextOrBrak(groupCode), true));
-        zois_.push_back(JpkElement("OpisZespolu", JpkXmlText(groupName), true));
-        zois_.push_back(JpkElement("KodKategorii", TextOrBrak(category), true));
-        zois_.push_back(JpkElement("OpisKategorii", TextOrBrak(categoryName), true));
-        for (int i = 0; i < 8; ++i) zois_.push_back(JpkElement(kTags[i], JpkNumber(amounts[i]), true));
-        zois_.push_back("</ZOiS>");
+        f.Line("<ZOiS typ=\"G\">");
+        f.Element("KodKonta", JpkXmlEscape(a.konto));
+        f.Element("OpisKonta", TextOrBrak(a.name));
+        f.Element("TypKonta", JpkXmlText(type));
+        f.Element("KodZespolu", TextOrBrak(groupCode));
+        f.Element("OpisZespolu", JpkXmlText(groupName));
+        f.Element("KodKategorii", TextOrBrak(category));
+        f.Element("OpisKategorii", TextOrBrak(categoryName));
+        for (int i = 0; i < 8; ++i) f.Element(kTags[i], JpkNumber(amounts[i]));
+        f.Line("</ZOiS>");
     }
 }
 
 void KrRun::Journal(qz::db::Query& q) {
     auto& c = qz::core::Ctx();
-    for (q.First(); !q.Eof(); q.Next()) {
-        const std::string dowod = q.FieldByName("DOWOD").AsString();
-        const std::string datad = q.FieldByName("DATAD").AsString();
-        const std::string datar = q.FieldByName("DATAR").AsString();
-        const std::string dysp = q.FieldByName("DYSP").AsString();
-        const std::string tekst = q.FieldByName("TEKST").AsString();
-        const long long nrlpdata = q.FieldByName("NRLPDATA").AsInt();
-        const double amount = Grosze(q.FieldByName("SUMAD").AsDouble());
+    qz::core::JpkFileStream& f = *file_;
+    q.ForEachRow([&](const qz::db::StreamRow& row) {
+        const std::string dowod(row.Text(kjDowod));
+        const std::string datad(row.Text(kjDatad));
+        const std::string datar(row.Text(kjDatar));
+        const std::string dysp(row.Text(kjDysp));
+        const std::string tekst(row.Text(kjTekst));
+        const long long nrlpdata = row.Int(kjNrlpdata);
+        // The amount rounded once, in grosze: the record, the file and the sum take it from there.
+        const std::int64_t grosze = qz::core::JpkGrosze(row.Real(kjSumad));
+        const double amount = grosze / 100.0;
         c.CurrentDocumentNumber = dowod;
         ++out_.documents;
-        out_.documentSum += amount;
+        documentSum_ += grosze;
         const std::string kind = JpkKrDocumentKind(dowod);
         const std::string operation = JpkKrOperationDate(dowod, datar, datad);
         const bool noText = Blank(JpkClean(tekst));
@@ -419,47 +463,47 @@ void KrRun::Journal(qz::db::Query& q) {
                                       "- Uzupełnij brakujący opis dokumentu.", "", kRerun}));
         }
         Begin(2);
-        SetInt("LpZ", out_.documents);
-        SetInt("NrZapisuDz", nrlpdata);
-        Set("RDOWOD", dowod, 15);
-        Set("RodzDow", kind, 50);
-        Set("RDATAR", operation, 10);
-        Set("RDATAD", datad, 10);
-        Set("RDATAZ", datad, 10);
-        Set("KodOper", dysp, 5);
-        Set("RTEKST", noText ? std::string("BRAK") : tekst, 60);
-        Set("KwotaOper", amount);
+        SetInt(mLpZ, out_.documents);
+        SetInt(mNrZapisuDz, nrlpdata);
+        Set(mRDOWOD, dowod, 15);
+        Set(mRodzDow, kind, 50);
+        Set(mRDATAR, operation, 10);
+        Set(mRDATAD, datad, 10);
+        Set(mRDATAZ, datad, 10);
+        Set(mKodOper, dysp, 5);
+        Set(mRTEKST, noText ? std::string("BRAK") : tekst, 60);
+        Set(mKwotaOper, amount);
         End();
 
-        journal_.push_back("<Dziennik typ=\"G\">");
-        journal_.push_back(JpkElement("LpZapisuDziennika", std::to_string(out_.documents), true));
-        journal_.push_back(JpkElement("NrZapisuDziennika", std::to_string(nrlpdata), true));
-        journal_.push_back("  <OpisDziennika>Dziennik</OpisDziennika>");
-        journal_.push_back(JpkElement("NrDowoduKsiegowego", TextOrBrak(dowod), true));
-        journal_.push_back(JpkElement("RodzajDowodu", JpkXmlText(kind), true));
-        journal_.push_back(JpkElement("DataOperacji", JpkXmlEscape(operation), true));
-        journal_.push_back(JpkElement("DataDowodu", JpkXmlEscape(datad), true));
-        journal_.push_back(JpkElement("DataKsiegowania", JpkXmlEscape(datad), true));
-        journal_.push_back(JpkElement("KodOperatora", TextOrBrak(dysp), true));
-        journal_.push_back(JpkElement("OpisOperacji", noText ? std::string("BRAK") : JpkXmlText(tekst), true));
-        journal_.push_back(JpkElement("DziennikKwotaOperacji", JpkNumber(amount), true));
-        journal_.push_back("</Dziennik>");
-    }
-    out_.documentSum = Grosze(out_.documentSum);
+        f.Line("<Dziennik typ=\"G\">");
+        f.Element("LpZapisuDziennika", std::to_string(out_.documents));
+        f.Element("NrZapisuDziennika", std::to_string(nrlpdata));
+        f.Line("  <OpisDziennika>Dziennik</OpisDziennika>");
+        f.Element("NrDowoduKsiegowego", TextOrBrak(dowod));
+        f.Element("RodzajDowodu", JpkXmlText(kind));
+        f.Element("DataOperacji", JpkXmlEscape(operation));
+        f.Element("DataDowodu", JpkXmlEscape(datad));
+        f.Element("DataKsiegowania", JpkXmlEscape(datad));
+        f.Element("KodOperatora", TextOrBrak(dysp));
+        f.Element("OpisOperacji", noText ? std::string("BRAK") : JpkXmlText(tekst));
+        f.Element("DziennikKwotaOperacji", qz::core::JpkGroszeNumber(grosze));
+        f.Line("</Dziennik>");
+    });
 }
 
 void KrRun::Entries(qz::db::Query& q) {
     auto& c = qz::core::Ctx();
-    for (q.First(); !q.Eof(); q.Next()) {
-        const std::string dowod = q.FieldByName("DOWOD").AsString();
-        const std::string data = q.FieldByName("DATA").AsString();
-        const std::string datad = q.FieldByName("DATAD").AsString();
-        const std::string debit = TrimRight(q.FieldByName("KONTO1").AsString());
-        const std::string credit = TrimRight(q.FieldByName("KONTO2").AsString());
-        const std::string opis = q.FieldByName("OPIS").AsString();
-        const double kwota = q.FieldByName("KWOTA").AsDouble();
-        const long long lp = q.FieldByName("LP").AsInt();
-        const long long nrlpdata = q.FieldByName("NRLPDATA").AsInt();
+    qz::core::JpkFileStream& f = *file_;
+    q.ForEachRow([&](const qz::db::StreamRow& row) {
+        const std::string dowod(row.Text(keDowod));
+        const std::string data(row.Text(keData));
+        const std::string datad(row.Text(keDatad));
+        const std::string debit = TrimRight(std::string(row.Text(keKonto1)));
+        const std::string credit = TrimRight(std::string(row.Text(keKonto2)));
+        const std::string opis(row.Text(keOpis));
+        const double kwota = row.Real(keKwota);
+        const long long lp = row.Int(keLp);
+        const long long nrlpdata = row.Int(keNrlpdata);
         c.CurrentDocumentNumber = dowod;
         if (std::fabs(kwota) <= 0.001) {
             ShowWarning("Uwaga - kwota zerowa !",
@@ -469,31 +513,33 @@ void KrRun::Entries(qz::db::Query& q) {
                                       "- Zignoruj ten komunikat lub", "- Zakończ pracę tego modułu",
                                       "- Odszukaj ten dowód", "- Usuń pozycję lub wprowadź kwotę dekretu", "",
                                       kRerun}));
-            continue;
+            return;
         }
-        const double amount = Grosze(kwota);
+        const std::int64_t grosze = qz::core::JpkGrosze(kwota);
+        const double amount = grosze / 100.0;
+        const std::string amountText = qz::core::JpkGroszeNumber(grosze);
         ++out_.entries;
         Begin(3);
-        SetInt("Lp3", out_.entries);
-        SetInt("LpZapisu", lp);
-        SetInt("NrZapisu", nrlpdata);
-        Set("DowodDekr", dowod, 15);
-        Set("DataDekr", data, 10);
-        entries_.push_back("<KontoZapis typ=\"G\">");
-        entries_.push_back(JpkElement("LpZapisu", std::to_string(lp), true));
-        entries_.push_back(JpkElement("NrZapisu", std::to_string(nrlpdata), true));
+        SetInt(mLp3, out_.entries);
+        SetInt(mLpZapisu, lp);
+        SetInt(mNrZapisu, nrlpdata);
+        Set(mDowodDekr, dowod, 15);
+        Set(mDataDekr, data, 10);
+        f.Line("<KontoZapis typ=\"G\">");
+        f.Element("LpZapisu", std::to_string(lp));
+        f.Element("NrZapisu", std::to_string(nrlpdata));
         auto side = [&](bool isDebit, const std::string& account) {
             const char* codeTag = isDebit ? "KodKontaWinien" : "KodKontaMa";
             const char* amountTag = isDebit ? "KwotaWinien" : "KwotaMa";
             const char* textTag = isDebit ? "OpisZapisuWinien" : "OpisZapisuMa";
             if (Blank(account)) {
                 // An empty side: the schema's default "null" stands for the missing account.
-                entries_.push_back(std::string("  <") + codeTag + "></" + codeTag + ">");
-                entries_.push_back(std::string("  <") + amountTag + ">0</" + amountTag + ">");
-                entries_.push_back(std::string("  <") + textTag + ">null</" + textTag + ">");
-                Set(isDebit ? "KontoWN" : "KontoMA", std::string(), 20);
-                Set(isDebit ? "KwotaWN" : "KwotaMA", 0.0);
-                Set(isDebit ? "OpisWN" : "OpisMA", std::string(), 80);
+                f.Element(codeTag, "");
+                f.Element(amountTag, "0");
+                f.Element(textTag, "null");
+                Set(isDebit ? mKontoWN : mKontoMA, std::string(), 20);
+                Set(isDebit ? mKwotaWN : mKwotaMA, 0.0);
+                Set(isDebit ? mOpisWN : mOpisMA, std::string(), 80);
                 return;
             }
             const bool noText = Blank(JpkClean(opis));
@@ -508,21 +554,43 @@ void KrRun::Entries(qz::db::Query& q) {
                                           "- Zakończ pracę tego modułu", "- Odszukaj ten dowód i odksięguj ",
                                           "- Uzupełnij brakujący opis pozycji dokumentu.", "", kRerun}));
             }
-            entries_.push_back(JpkElement(codeTag, JpkXmlEscape(account), true));
-            entries_.push_back(JpkElement(amountTag, JpkNumber(amount), true));
-            entries_.push_back(JpkElement(textTag, noText ? std::string("BRAK") : JpkXmlText(opis), true));
-            (isDebit ? out_.entryDebit : out_.entryCredit) += amount;
-            Set(isDebit ? "KontoWN" : "KontoMA", account, 20);
-            Set(isDebit ? "KwotaWN" : "KwotaMA", amount);
-            Set(isDebit ? "OpisWN" : "OpisMA", noText ? std::string("BRAK") : opis, 80);
+            f.Element(codeTag, JpkXmlEscape(account));
+            f.Element(amountTag, amountText);
+            f.Element(textTag, noText ? std::string("BRAK") : JpkXmlText(opis));
+            (isDebit ? entryDebit_ : entryCredit_) += grosze;
+            Set(isDebit ? mKontoWN : mKontoMA, account, 20);
+            Set(isDebit ? mKwotaWN : mKwotaMA, amount);
+            Set(isDebit ? mOpisWN : mOpisMA, noText ? std::string("BRAK") : opis, 80);
         };
         side(true, debit);
         side(false, credit);
-        entries_.push_back("</KontoZapis>");
+        f.Line("</KontoZapis>");
         End();
-    }
-    out_.entryDebit = Grosze(out_.entryDebit);
-    out_.entryCredit = Grosze(out_.entryCredit);
+    });
+}
+
+void KrRun::WriteJpkKrBody() {
+    qz::core::JpkFileStream& f = *file_;
+    // Part 1: the analytic accounts of the trial balance.
+    Accounts();
+
+    // Parts 2 and 3: the booked documents of the period and their entries, each
+    // read once in journal order.
+    qz::db::Query qryRej, qryNoty;
+    const JpkQueryScope scope{YearFolder(), "00", "99", in_.dateFrom, in_.dateTo};
+    if (!PrepareJpkQueries(JpkFormKind::Kr, in_.zprogramu, scope, qryRej, &qryNoty)) return;
+    Journal(qryRej);
+    if (out_.documents == 0) return;
+    f.Line("<DziennikCtrl>");
+    f.Element("LiczbaWierszyDziennika", std::to_string(out_.documents));
+    f.Element("SumaKwotOperacji", qz::core::JpkGroszeNumber(documentSum_));
+    f.Line("</DziennikCtrl>");
+    Entries(qryNoty);
+    f.Line("<KontoZapisCtrl>");
+    f.Element("LiczbaWierszyKontoZapisj", std::to_string(out_.entries));
+    f.Element("SumaWinien", qz::core::JpkGroszeNumber(entryDebit_));
+    f.Element("SumaMa", qz::core::JpkGroszeNumber(entryCredit_));
+    f.Line("</KontoZapisCtrl>");
 }
 
 JpkKrOutcome KrRun::Run() {
@@ -535,63 +603,61 @@ JpkKrOutcome KrRun::Run() {
         if (mem_->FieldCount() == 0) DefineMemRejKr(*mem_);
         else mem_->Close();
         mem_->CreateDataSet();
+        for (int i = 0; i < mFieldCount; ++i) fields_[i] = &mem_->FieldByName(kMemFieldNames[i]);
     }
 
-    // Part 1: the analytic accounts of the trial balance.
-    Accounts();
-    out_.turnoverDebit = Grosze(out_.turnoverDebit);
-    out_.turnoverCredit = Grosze(out_.turnoverCredit);
-
-    // Parts 2 and 3: the booked documents of the period and their entries.
-    qz::db::Query qryRej, qryNoty;
-    const JpkQueryScope scope{YearFolder(), "00", "99", in_.dateFrom, in_.dateTo};
-    if (OpenJpkQueries(JpkFormKind::Kr, in_.zprogramu, scope, qryRej, &qryNoty)) {
-        Journal(qryRej);
-        if (qryNoty.Active()) Entries(qryNoty);
-    }
-
-    // The schema requires every part: a period that lacks one gets no file.
-    const std::string period = "od : " + in_.dateFrom + "  do : " + in_.dateTo;
-    if (out_.documents == 0 || out_.entries == 0) {
-        throw RunStopped{"Uwaga !",
-                         MessageLines({out_.documents == 0 ? "Brak danych w rejestrach w okresie "
-                                                           : "Brak dekretów zaksięgowanych dowodów w okresie ",
-                                       period, "", "- Program pomija niezaksięgowane dowody",
-                                       "- Sprawdź czy wszystkie dowody są zaksięgowane",
-                                       "- Zmień zakres dat od ... do.", "",
-                                       "Plik JPK_KR wymaga dziennika zaksięgowanych dowodów wraz z ich dekretami."})};
-    }
-    if (out_.accounts == 0) {
-        throw RunStopped{"Uwaga !",
-                         MessageLines({"Brak kont w zestawieniu obrotów i sald za okres ", period, "",
-                                       "- Uruchom ponownie wydruk 154- Zestawienie Obrotów i Sald"})};
-    }
-
-    std::vector<std::string> lines;
-    qz::core::JpkRunHeader header;
-    header.purposeInFile = qz::core::JpkPurposeInFile(JpkFormKind::Kr, in_.purpose);
-    header.timestamp = in_.timestamp;
-    header.dateFrom = in_.dateFrom;
-    header.dateTo = in_.dateTo;
-    qz::core::AppendJpkHeaderAndSubject(lines, JpkFormKind::Kr, header, in_.subject);
-    lines.insert(lines.end(), zois_.begin(), zois_.end());
-    lines.insert(lines.end(), journal_.begin(), journal_.end());
-    lines.push_back("<DziennikCtrl>");
-    lines.push_back(JpkElement("LiczbaWierszyDziennika", std::to_string(out_.documents), true));
-    lines.push_back(JpkElement("SumaKwotOperacji", JpkNumber(out_.documentSum), true));
-    lines.push_back("</DziennikCtrl>");
-    lines.insert(lines.end(), entries_.begin(), entries_.end());
-    lines.push_back("<KontoZapisCtrl>");
-    lines.push_back(JpkElement("LiczbaWierszyKontoZapisj", std::to_string(out_.entries), true));
-    lines.push_back(JpkElement("SumaWinien", JpkNumber(out_.entryDebit), true));
-    lines.push_back(JpkElement("SumaMa", JpkNumber(out_.entryCredit), true));
-    lines.push_back("</KontoZapisCtrl>");
-    lines.push_back("</JPK>");
-
+    // The file is written as it is produced, beside its target; a run that stops
+    // removes it (and the folder, when this run made it) and keeps the previous file.
+    std::error_code ec;
+    const bool folderWasThere = std::filesystem::exists(folder, ec);
     if (!qz::os::MakeFolders(folder)) throw RunStopped{"Uwaga - błąd zapisu !", "Nie można utworzyć folderu " + folder};
-    const std::string failure =
-        qz::core::WriteJpkFiles({{out_.path, qz::core::JpkJoinLines(lines), qz::os::Encoding::Utf8}});
-    if (!failure.empty()) throw RunStopped{"Uwaga - błąd zapisu !", failure};
+    qz::core::JpkFileStream file(out_.path, qz::os::Encoding::Utf8);
+    file_ = &file;
+    try {
+        if (!file.Open()) throw RunStopped{"Uwaga - błąd zapisu !", "Nie można zapisać pliku " + out_.path};
+        std::vector<std::string> header;
+        qz::core::JpkRunHeader h;
+        h.purposeInFile = qz::core::JpkPurposeInFile(JpkFormKind::Kr, in_.purpose);
+        h.timestamp = in_.timestamp;
+        h.dateFrom = in_.dateFrom;
+        h.dateTo = in_.dateTo;
+        qz::core::AppendJpkHeaderAndSubject(header, JpkFormKind::Kr, h, in_.subject);
+        for (const auto& line : header) file.Line(line);
+
+        WriteJpkKrBody();
+        file.Line("</JPK>");
+        out_.turnoverDebit = turnoverDebit_ / 100.0;
+        out_.turnoverCredit = turnoverCredit_ / 100.0;
+        out_.documentSum = documentSum_ / 100.0;
+        out_.entryDebit = entryDebit_ / 100.0;
+        out_.entryCredit = entryCredit_ / 100.0;
+
+        // The schema requires every part: a period that lacks one gets no file.
+        const std::string period = "od : " + in_.dateFrom + "  do : " + in_.dateTo;
+        if (out_.documents == 0 || out_.entries == 0) {
+            throw RunStopped{"Uwaga !",
+                             MessageLines({out_.documents == 0 ? "Brak danych w rejestrach w okresie "
+                                                               : "Brak dekretów zaksięgowanych dowodów w okresie ",
+                                           period, "", "- Program pomija niezaksięgowane dowody",
+                                           "- Sprawdź czy wszystkie dowody są zaksięgowane",
+                                           "- Zmień zakres dat od ... do.", "",
+                                           "Plik JPK_KR wymaga dziennika zaksięgowanych dowodów wraz z ich dekretami."})};
+        }
+        if (out_.accounts == 0) {
+            throw RunStopped{"Uwaga !",
+                             MessageLines({"Brak kont w zestawieniu obrotów i sald za okres ", period, "",
+                                           "- Uruchom ponownie wydruk 154- Zestawienie Obrotów i Sald"})};
+        }
+        if (!file.Finish()) throw RunStopped{"Uwaga - błąd zapisu !", "Nie można zapisać pliku " + out_.path};
+        const std::string failure = qz::core::PlaceJpkFiles({&file});
+        if (!failure.empty()) throw RunStopped{"Uwaga - błąd zapisu !", failure};
+    } catch (...) {
+        file.Discard();
+        file_ = nullptr;
+        if (!folderWasThere) std::filesystem::remove(folder, ec);  // only when it is empty
+        throw;
+    }
+    file_ = nullptr;
     out_.written = true;
     if (mem_) mem_->First();
     qz::core::ShowInformation(qz::core::JpkCreatedCaption(qz::core::JpkFormKind::Kr),

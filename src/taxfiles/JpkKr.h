@@ -2,9 +2,10 @@
 // The JPK_KR(1) file of a period: the trial balance of the analytic accounts
 // (ZOiS, read from Reja.db as the trial balance of the period left it), the
 // journal of the booked documents (Dziennik with DziennikCtrl) and their entries
-// (KontoZapis with KontoZapisCtrl). The file is built whole in memory and written
-// in one step; a run that cannot make a file the schema accepts writes nothing
-// and keeps the previous file.
+// (KontoZapis with KontoZapisCtrl). The file is written as the run reads its
+// sources, under a name beside its target, and put in place at the end; a run
+// that cannot make a file the schema accepts leaves nothing and keeps the
+// previous file.
 //
 // The rules of a record are plain functions, the reading of Reja.db's blocks a
 // pure pass over its rows, and the run a function the JPK form and the tests call.
@@ -42,7 +43,9 @@ struct JpkKrAccount {
 // The analytic accounts' blocks, in table order: each takes its own "B.O.",
 // "MIESIĄC" and "B.Z." rows (missing rows give 0). Synthetic rows (KONTO of at
 // most three characters) and group subtotal blocks are passed over, also when a
-// group's symbol equals an analytic account's.
+// group's symbol equals an analytic account's. A three-character account posted
+// to directly, with no longer account under it, is an account of its own: its
+// block up to its "B.Z." row is taken, the synthetic block after it is not.
 std::vector<JpkKrAccount> CollectJpkKrAccounts(const std::vector<JpkKrTrialRow>& rows);
 
 // ---- Rules of a record ----------------------------------------------------------------
@@ -79,6 +82,7 @@ struct JpkKrInput {
     std::string receivablesPrefix = "200", payablesPrefix = "201";
 };
 
+// The form's totals and the control sums are added up in whole grosze.
 struct JpkKrOutcome {
     bool written = false;
     std::string path;
@@ -88,8 +92,9 @@ struct JpkKrOutcome {
     double entryDebit = 0, entryCredit = 0;             // SumaWinien / SumaMa
 };
 
-// Runs the whole file: the subject check, the three parts with their warnings,
-// the file and the closing message. `memRejKr` (may be nullptr) is refilled with
+// Runs the whole file: the subject check, the header, the body (ZOiS, Dziennik
+// with DziennikCtrl, KontoZapis with KontoZapisCtrl, each written as it is read),
+// the closing tests, the file put in place and the closing message. `memRejKr` (may be nullptr) is refilled with
 // one record per record read.
 JpkKrOutcome WriteJpkKrFile(const JpkKrInput& input, qz::data::ClientDataSet* memRejKr);
 

@@ -1,7 +1,7 @@
 #include "taxfiles/JpkVat.h"
 
-// A JPK_VAT run: the two passes over the registers, the files built whole and
-// written together, and the run's messages.
+// A JPK_VAT run: the two passes over the registers, both files written as the
+// rows are read and put in place together, and the run's messages.
 
 #include <cctype>
 #include <cmath>
@@ -23,7 +23,6 @@ using qz::core::JpkNumber;
 using qz::core::JpkXmlEscape;
 using qz::core::JpkXmlText;
 using qz::core::MessageLines;
-using qz::core::RoundAmount;
 using qz::core::ShowWarning;
 using qz::db::Value;
 
@@ -31,10 +30,16 @@ namespace {
 
 constexpr const char* kKod = "JPK_VAT";
 
-double Grosze(double x) { return RoundAmount(-2, x); }
 bool Above(double x) { return std::fabs(x) > 0.001; }
 
 std::string Separators(int n) { return std::string(static_cast<std::size_t>(n), ';'); }
+
+// NrKontrahenta / NrDostawcy: the identifier without "-", " " and ";"; "BRAK" when
+// nothing is left (an EU identifier made only of those, already warned about).
+std::string Identifier(const std::string& nip) {
+    std::string id = qz::core::RemoveThreeChars(nip, "-", " ", ";");
+    return id.empty() ? std::string("BRAK") : id;
+}
 
 // Ends a run: the message is shown, nothing is written, the previous files stay.
 struct RunStopped {
@@ -59,18 +64,22 @@ private:
     void WriteRows(int year);
     void SalesRow(const JpkRegisterRow& r, int group);
     void PurchaseRow(const JpkRegisterRow& r, int group);
-    void InvoiceCheck(const JpkRegisterRow& r);
+    // Checks the invoice number; returns it as the files take it (cleaned, or
+    // "BRAK" when nothing is left of it).
+    std::string InvoiceCheck(const JpkRegisterRow& r, const char* field);
     void CheckRecordStart(const JpkRegisterRow& r);
     void CheckRecordContractor(const JpkRegisterRow& r, const JpkContractorValues& v);
     void Controls();
+    void WriteHeaders();
 
     const JpkVatInput& in_;
     qz::data::ClientDataSet* mem_;
-    JpkContractorCheck contractors_;
-    std::vector<std::string> xml_, csv_;
+    JpkContractors contractors_;
+    qz::core::JpkFileStream* xml_ = nullptr;
+    qz::core::JpkFileStream* csv_ = nullptr;
     int pass_ = 1;
     int rowCount_ = 0;
-    double salesVat_ = 0, purchaseVat_ = 0;
+    std::int64_t salesVat_ = 0, purchaseVat_ = 0;  // in grosze
     bool salesCtrlDue_ = false, purchaseCtrlDue_ = false;
     int salesRows_ = 0, purchaseRows_ = 0;
     bool showRatioWarning_ = true;
@@ -115,15 +124,22 @@ void VatRun::CheckRecordStart(const JpkRegisterRow& r) {
     mem_->FieldByName("RTEKST").SetAsString(r.tekst);
 }
 
-void VatRun::InvoiceCheck(const JpkRegisterRow& r) {
-    const bool bad = qz::os::CharCount(r.dfaktz) <= 1;
+std::string VatRun::InvoiceCheck(const JpkRegisterRow& r, const char* field) {
+    const std::string cleaned = JpkClean(r.dfaktz);
+    // Nothing left once "&", double quotes and ";" are removed: the schema needs a character.
+    const bool nothing = qz::core::RemoveSpaces(cleaned).empty();
+    const bool bad = nothing || qz::os::CharCount(r.dfaktz) <= 1;
     if (mem_) mem_->FieldByName("RFAKTZ").SetAsString(bad ? "BŁĄD" : r.dfaktz);
-    if (!bad) return;
-    ShowWarning("Uwaga - błąd !",
-                MessageLines({"Błędny numer faktury : " + r.dfaktz, "Dowód księgowy : " + r.dowod,
-                              "Data dowodu  : " + r.datad, "", std::string("Dane takie mogą spowodować błędy w pliku ") + kKod,
-                              "", "- Zakończ pracę tego modułu", "- Odszukaj ten dowód", "- Zmień numer faktury ",
-                              std::string("- Ponownie uruchom funkcję generowania pliku ") + kKod}));
+    if (bad) {
+        std::string text = MessageLines({"Błędny numer faktury : " + r.dfaktz, "Dowód księgowy : " + r.dowod,
+                                         "Data dowodu  : " + r.datad, "",
+                                         std::string("Dane takie mogą spowodować błędy w pliku ") + kKod});
+        if (nothing) text += std::string("\rProgram wstawi w polu ") + field + " - \"BRAK\"";
+        text += "\r" + MessageLines({"", "- Zakończ pracę tego modułu", "- Odszukaj ten dowód", "- Zmień numer faktury ",
+                                     std::string("- Ponownie uruchom funkcję generowania pliku ") + kKod});
+        ShowWarning("Uwaga - błąd !", text);
+    }
+    return nothing ? std::string("BRAK") : cleaned;
 }
 
 void VatRun::CheckRecordContractor(const JpkRegisterRow& r, const JpkContractorValues& v) {
@@ -138,20 +154,20 @@ void VatRun::SalesRow(const JpkRegisterRow& r, int group) {
     (void)group;
     ++rowCount_;
     CheckRecordStart(r);
-    InvoiceCheck(r);
+    const std::string invoice = InvoiceCheck(r, "DowodSprzedazy");
     const std::string lp = std::to_string(rowCount_);
-    xml_.push_back("<tns:SprzedazWiersz>");
-    xml_.push_back("<tns:LpSprzedazy>" + lp + "</tns:LpSprzedazy>");
-    const JpkContractorValues v = contractors_.Check(r.symbol, r.datad.substr(0, 4), r.dowod, r.datar);
+    xml_->Line("<tns:SprzedazWiersz>");
+    xml_->Line("<tns:LpSprzedazy>" + lp + "</tns:LpSprzedazy>");
+    const JpkContractorValues v = contractors_.CheckJpkContractor(r.symbol, r.datad.substr(0, 4), r.dowod, r.datar);
     CheckRecordContractor(r, v);
-    const std::string id = qz::core::RemoveThreeChars(v.nip, "-", " ", ";");
-    xml_.push_back("<tns:NrKontrahenta>" + JpkXmlEscape(id) + "</tns:NrKontrahenta>");
-    xml_.push_back("<tns:NazwaKontrahenta>" + JpkXmlText(v.name) + "</tns:NazwaKontrahenta>");
-    xml_.push_back("<tns:AdresKontrahenta>" + JpkXmlText(v.address) + "</tns:AdresKontrahenta>");
-    xml_.push_back("<tns:DowodSprzedazy>" + JpkXmlText(r.dfaktz) + "</tns:DowodSprzedazy>");
-    xml_.push_back("<tns:DataWystawienia>" + JpkXmlEscape(r.datad) + "</tns:DataWystawienia>");
+    const std::string id = Identifier(v.nip);
+    xml_->Line("<tns:NrKontrahenta>" + JpkXmlEscape(id) + "</tns:NrKontrahenta>");
+    xml_->Line("<tns:NazwaKontrahenta>" + JpkXmlText(v.name) + "</tns:NazwaKontrahenta>");
+    xml_->Line("<tns:AdresKontrahenta>" + JpkXmlText(v.address) + "</tns:AdresKontrahenta>");
+    xml_->Line("<tns:DowodSprzedazy>" + JpkXmlEscape(invoice) + "</tns:DowodSprzedazy>");
+    xml_->Line("<tns:DataWystawienia>" + JpkXmlEscape(r.datad) + "</tns:DataWystawienia>");
     std::string line = Separators(12) + lp + ";" + id + ";" + JpkClean(v.name) + ";" + JpkClean(v.address) + ";" +
-                       JpkClean(r.dfaktz) + ";" + r.datad + ";" + r.datad + ";";
+                       invoice + ";" + r.datad + ";" + r.datad + ";";
     const JpkSalesFields f = ComputeSalesFields(r);
     for (int field = 10; field <= 39; ++field) {
         const std::size_t i = static_cast<std::size_t>(field - 10);
@@ -159,14 +175,14 @@ void VatRun::SalesRow(const JpkRegisterRow& r, int group) {
         const bool skip = !f.writeK11K12 && (field == 11 || field == 12);
         if (!skip) {
             const std::string tag = "tns:K_" + std::to_string(field);
-            xml_.push_back("<" + tag + ">" + value + "</" + tag + ">");
+            xml_->Line("<" + tag + ">" + value + "</" + tag + ">");
         }
         line += value + ";";
         if (f.check[i] && mem_) mem_->FieldByName("K" + std::to_string(field)).SetAsFloat(f.k[i]);
     }
-    salesVat_ += f.tax;
-    xml_.push_back("</tns:SprzedazWiersz>");
-    csv_.push_back(line + Separators(18));
+    salesVat_ += qz::core::JpkGrosze(f.tax);
+    xml_->Line("</tns:SprzedazWiersz>");
+    csv_->Line(line + Separators(18));
     if (mem_) mem_->Post();
     if (f.unusedColumn05) {
         ShowWarning("Uwaga - błąd !",
@@ -225,32 +241,32 @@ void VatRun::PurchaseRow(const JpkRegisterRow& r, int group) {
     if (!f.written) return;
     ++rowCount_;
     CheckRecordStart(r);
-    InvoiceCheck(r);
+    const std::string invoice = InvoiceCheck(r, "DowodZakupu");
     const std::string lp = std::to_string(rowCount_);
-    xml_.push_back("<tns:ZakupWiersz>");
-    xml_.push_back("<tns:LpZakupu>" + lp + "</tns:LpZakupu>");
-    const JpkContractorValues v = contractors_.Check(r.symbol, r.datad.substr(0, 4), r.dowod, r.datar);
+    xml_->Line("<tns:ZakupWiersz>");
+    xml_->Line("<tns:LpZakupu>" + lp + "</tns:LpZakupu>");
+    const JpkContractorValues v = contractors_.CheckJpkContractor(r.symbol, r.datad.substr(0, 4), r.dowod, r.datar);
     CheckRecordContractor(r, v);
-    const std::string id = qz::core::RemoveThreeChars(v.nip, "-", " ", ";");
-    xml_.push_back("<tns:NrDostawcy>" + JpkXmlEscape(id) + "</tns:NrDostawcy>");
-    xml_.push_back("<tns:NazwaDostawcy>" + JpkXmlText(v.name) + "</tns:NazwaDostawcy>");
-    xml_.push_back("<tns:AdresDostawcy>" + JpkXmlText(v.address) + "</tns:AdresDostawcy>");
-    xml_.push_back("<tns:DowodZakupu>" + JpkXmlText(r.dfaktz) + "</tns:DowodZakupu>");
-    xml_.push_back("<tns:DataZakupu>" + JpkXmlEscape(r.datad) + "</tns:DataZakupu>");
-    xml_.push_back("<tns:DataWplywu>" + JpkXmlEscape(r.datar) + "</tns:DataWplywu>");
+    const std::string id = Identifier(v.nip);
+    xml_->Line("<tns:NrDostawcy>" + JpkXmlEscape(id) + "</tns:NrDostawcy>");
+    xml_->Line("<tns:NazwaDostawcy>" + JpkXmlText(v.name) + "</tns:NazwaDostawcy>");
+    xml_->Line("<tns:AdresDostawcy>" + JpkXmlText(v.address) + "</tns:AdresDostawcy>");
+    xml_->Line("<tns:DowodZakupu>" + JpkXmlEscape(invoice) + "</tns:DowodZakupu>");
+    xml_->Line("<tns:DataZakupu>" + JpkXmlEscape(r.datad) + "</tns:DataZakupu>");
+    xml_->Line("<tns:DataWplywu>" + JpkXmlEscape(r.datar) + "</tns:DataWplywu>");
     std::string line = Separators(51) + lp + ";" + id + ";" + JpkClean(v.name) + ";" + JpkClean(v.address) + ";" +
-                       JpkClean(r.dfaktz) + ";" + r.datad + ";" + r.datar + ";";
+                       invoice + ";" + r.datad + ";" + r.datar + ";";
     for (int field = 43; field <= 50; ++field) {
         const std::size_t i = static_cast<std::size_t>(field - 43);
         const std::string value = JpkNumber(f.k[i]);
         const std::string tag = "tns:K_" + std::to_string(field);
-        xml_.push_back("<" + tag + ">" + value + "</" + tag + ">");
+        xml_->Line("<" + tag + ">" + value + "</" + tag + ">");
         line += value + ";";
         if (f.check[i] && mem_) mem_->FieldByName("K" + std::to_string(field)).SetAsFloat(f.k[i]);
     }
-    purchaseVat_ += f.tax;
-    xml_.push_back("</tns:ZakupWiersz>");
-    csv_.push_back(line + Separators(1));
+    purchaseVat_ += qz::core::JpkGrosze(f.tax);
+    xml_->Line("</tns:ZakupWiersz>");
+    csv_->Line(line + Separators(1));
     if (mem_) mem_->Post();
     const std::string rerun = std::string("- Ponownie uruchom funkcję generowania pliku ") + kKod;
     if (f.warning == JpkPurchaseWarning::Field49Positive) {
@@ -280,10 +296,11 @@ void VatRun::WriteRows(int year) {
     qz::db::Query q;
     JpkQueryScope scope{YearFolder(year), pass_ == 1 ? "10" : "20", pass_ == 1 ? "20" : "30", in_.dateFrom,
                         in_.dateTo};
-    if (!OpenJpkQueries(qz::core::JpkFormKind::Vat, in_.zprogramu, scope, q, nullptr)) return;
+    if (!PrepareJpkQueries(qz::core::JpkFormKind::Vat, in_.zprogramu, scope, q, nullptr)) return;
     auto& c = qz::core::Ctx();
-    for (q.First(); !q.Eof(); q.Next()) {
-        const JpkRegisterRow r = ReadRegisterRow(q);
+    // The register is read once, row by row, in the query's order.
+    q.ForEachRow([&](const qz::db::StreamRow& row) {
+        const JpkRegisterRow r = ReadRegisterRow(row);
         c.CurrentDocumentNumber = r.dowod;
         c.DocumentVatDate = r.datar;
         if (r.dowod.size() < 2 || !std::isdigit(static_cast<unsigned char>(r.dowod[0])) ||
@@ -294,29 +311,59 @@ void VatRun::WriteRows(int year) {
         const int group = std::stoi(r.dowod.substr(0, 2));
         if (group >= 10 && group <= 15) SalesRow(r, group);
         else if ((group >= 20 && group <= 23) || (group >= 25 && group <= 27)) PurchaseRow(r, group);
-    }
+    });
 }
 
 void VatRun::Controls() {
     if (rowCount_ < 1) return;
     const std::string n = std::to_string(rowCount_);
     if (pass_ == 1 && salesCtrlDue_) {
-        salesVat_ = Grosze(salesVat_);
-        xml_.push_back("<tns:SprzedazCtrl>");
-        xml_.push_back("<tns:LiczbaWierszySprzedazy>" + n + "</tns:LiczbaWierszySprzedazy>");
-        xml_.push_back("<tns:PodatekNalezny>" + JpkNumber(salesVat_) + "</tns:PodatekNalezny>");
-        xml_.push_back("</tns:SprzedazCtrl>");
-        csv_.push_back(Separators(49) + n + ";" + JpkNumber(salesVat_) + ";" + Separators(16));
+        const std::string tax = qz::core::JpkGroszeNumber(salesVat_);
+        xml_->Line("<tns:SprzedazCtrl>");
+        xml_->Line("<tns:LiczbaWierszySprzedazy>" + n + "</tns:LiczbaWierszySprzedazy>");
+        xml_->Line("<tns:PodatekNalezny>" + tax + "</tns:PodatekNalezny>");
+        xml_->Line("</tns:SprzedazCtrl>");
+        csv_->Line(Separators(49) + n + ";" + tax + ";" + Separators(16));
         salesRows_ = rowCount_;
     } else if (pass_ == 2 && purchaseCtrlDue_) {
-        purchaseVat_ = Grosze(purchaseVat_);
-        xml_.push_back("<tns:ZakupCtrl>");
-        xml_.push_back("<tns:LiczbaWierszyZakupow>" + n + "</tns:LiczbaWierszyZakupow>");
-        xml_.push_back("<tns:PodatekNaliczony>" + JpkNumber(purchaseVat_) + "</tns:PodatekNaliczony>");
-        xml_.push_back("</tns:ZakupCtrl>");
-        csv_.push_back(Separators(66) + n + ";" + JpkNumber(purchaseVat_));
+        const std::string tax = qz::core::JpkGroszeNumber(purchaseVat_);
+        xml_->Line("<tns:ZakupCtrl>");
+        xml_->Line("<tns:LiczbaWierszyZakupow>" + n + "</tns:LiczbaWierszyZakupow>");
+        xml_->Line("<tns:PodatekNaliczony>" + tax + "</tns:PodatekNaliczony>");
+        xml_->Line("</tns:ZakupCtrl>");
+        csv_->Line(Separators(66) + n + ";" + tax);
         purchaseRows_ = rowCount_;
     }
+}
+
+void VatRun::WriteHeaders() {
+    const std::string system = "ZEPT " + in_.zprogramu;
+    const std::string name = JpkClean(in_.subject.fullName);
+    // CSV header lines.
+    csv_->Line(JpkVatCsvColumns());
+    csv_->Line("JPK_VAT;JPK_VAT (3);1-1;3;" + std::to_string(in_.purpose) + ";" + in_.timestamp + ";" +
+                   in_.dateFrom + ";" + in_.dateTo + ";" + system + Separators(59));
+    csv_->Line(Separators(9) + in_.subject.nip + ";" + name + ";" + Separators(56));
+    csv_->Line(Separators(67));
+    // XML header lines.
+    xml_->Line("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+    xml_->Line(std::string("<tns:JPK xmlns:etd=\"") + qz::core::JpkEtdNamespace + "\" xmlns:tns=\"" +
+                   qz::core::JpkHeaderOf(qz::core::JpkFormKind::Vat).schemaNamespace +
+                   "\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">");
+    xml_->Line("<tns:Naglowek>");
+    xml_->Line("  <tns:KodFormularza kodSystemowy=\"JPK_VAT (3)\" wersjaSchemy=\"1-1\">JPK_VAT</tns:KodFormularza>");
+    xml_->Line("  <tns:WariantFormularza>3</tns:WariantFormularza>");
+    xml_->Line("  <tns:CelZlozenia>" + std::to_string(in_.purpose) + "</tns:CelZlozenia>");
+    xml_->Line("  <tns:DataWytworzeniaJPK>" + in_.timestamp + "</tns:DataWytworzeniaJPK>");
+    xml_->Line("  <tns:DataOd>" + in_.dateFrom + "</tns:DataOd>");
+    xml_->Line("  <tns:DataDo>" + in_.dateTo + "</tns:DataDo>");
+    xml_->Line("  <tns:NazwaSystemu>" + JpkXmlEscape(system) + "</tns:NazwaSystemu>");
+    xml_->Line("</tns:Naglowek>");
+    xml_->Line("<tns:Podmiot1>");
+    xml_->Line("<tns:NIP>" + JpkXmlEscape(in_.subject.nip) + "</tns:NIP>");
+    xml_->Line("<tns:PelnaNazwa>" + JpkXmlEscape(name) + "</tns:PelnaNazwa>");
+    xml_->Line("</tns:Podmiot1>");
+
 }
 
 JpkVatOutcome VatRun::Run() {
@@ -331,72 +378,64 @@ JpkVatOutcome VatRun::Run() {
         else mem_->Close();
         mem_->CreateDataSet();
     }
-    const std::string system = "ZEPT " + in_.zprogramu;
-    const std::string name = JpkClean(in_.subject.fullName);
-    // CSV header lines.
-    csv_.push_back(JpkVatCsvColumns());
-    csv_.push_back("JPK_VAT;JPK_VAT (3);1-1;3;" + std::to_string(in_.purpose) + ";" + in_.timestamp + ";" +
-                   in_.dateFrom + ";" + in_.dateTo + ";" + system + Separators(59));
-    csv_.push_back(Separators(9) + in_.subject.nip + ";" + name + ";" + Separators(56));
-    csv_.push_back(Separators(67));
-    // XML header lines.
-    xml_.push_back("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
-    xml_.push_back(std::string("<tns:JPK xmlns:etd=\"") + qz::core::JpkEtdNamespace + "\" xmlns:tns=\"" +
-                   qz::core::JpkHeaderOf(qz::core::JpkFormKind::Vat).schemaNamespace +
-                   "\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">");
-    xml_.push_back("<tns:Naglowek>");
-    xml_.push_back("  <tns:KodFormularza kodSystemowy=\"JPK_VAT (3)\" wersjaSchemy=\"1-1\">JPK_VAT</tns:KodFormularza>");
-    xml_.push_back("  <tns:WariantFormularza>3</tns:WariantFormularza>");
-    xml_.push_back("  <tns:CelZlozenia>" + std::to_string(in_.purpose) + "</tns:CelZlozenia>");
-    xml_.push_back("  <tns:DataWytworzeniaJPK>" + in_.timestamp + "</tns:DataWytworzeniaJPK>");
-    xml_.push_back("  <tns:DataOd>" + in_.dateFrom + "</tns:DataOd>");
-    xml_.push_back("  <tns:DataDo>" + in_.dateTo + "</tns:DataDo>");
-    xml_.push_back("  <tns:NazwaSystemu>" + JpkXmlEscape(system) + "</tns:NazwaSystemu>");
-    xml_.push_back("</tns:Naglowek>");
-    xml_.push_back("<tns:Podmiot1>");
-    xml_.push_back("<tns:NIP>" + JpkXmlEscape(in_.subject.nip) + "</tns:NIP>");
-    xml_.push_back("<tns:PelnaNazwa>" + JpkXmlEscape(name) + "</tns:PelnaNazwa>");
-    xml_.push_back("</tns:Podmiot1>");
-
+    // Both files are written as they are produced, beside their targets; a run
+    // that stops removes them (and the folder, when this run made it) and keeps
+    // the previous files.
+    std::error_code ec;
+    const bool folderWasThere = std::filesystem::exists(folder, ec);
+    if (!qz::os::MakeFolders(folder)) throw RunStopped{"Uwaga - błąd zapisu !", "Nie można utworzyć folderu " + folder};
+    qz::core::JpkFileStream xml(out.xmlPath, qz::os::Encoding::Utf8), csv(out.csvPath, qz::os::Encoding::Cp1250);
+    xml_ = &xml;
+    csv_ = &csv;
     const std::string period = "od : " + in_.dateFrom + "  do : " + in_.dateTo;
-    for (pass_ = 1; pass_ <= 2; ++pass_) {
-        rowCount_ = 0;
-        if (pass_ == 2) showRatioWarning_ = true;
-        if (in_.currentMonth <= 3) {
-            const int previous = in_.currentYear - 1;
-            if (qz::db::Table::Exists(YearFolder(previous), "Rejestrqz.db")) {
-                if (pass_ == 2) OpenParams(previous, false);
-                WriteRows(previous);
+    try {
+        if (!xml.Open()) throw RunStopped{"Uwaga - błąd zapisu !", "Nie można zapisać pliku " + out.xmlPath};
+        if (!csv.Open()) throw RunStopped{"Uwaga - błąd zapisu !", "Nie można zapisać pliku " + out.csvPath};
+        WriteHeaders();
+        for (pass_ = 1; pass_ <= 2; ++pass_) {
+            rowCount_ = 0;
+            if (pass_ == 2) showRatioWarning_ = true;
+            if (in_.currentMonth <= 3) {
+                const int previous = in_.currentYear - 1;
+                if (qz::db::Table::Exists(YearFolder(previous), "Rejestrqz.db")) {
+                    if (pass_ == 2) OpenParams(previous, false);
+                    WriteRows(previous);
+                }
+            }
+            OpenParams(in_.currentYear, true);
+            (pass_ == 1 ? salesCtrlDue_ : purchaseCtrlDue_) = true;
+            WriteRows(in_.currentYear);
+            Controls();
+            if (rowCount_ == 0) {
+                ShowWarning("Uwaga !",
+                            pass_ == 1 ? MessageLines({"Brak danych w rejestrze SPRZEDAŻY w okresie ", period, "",
+                                                       "Program pomija niezaksięgowane dowody.",
+                                                       "- sprawdź czy wszystkie dowody grup 10 .. 14 - są zaksięgowane",
+                                                       "- zmień zakres dat od ... do."})
+                                       : MessageLines({"Brak danych w rejestrze ZAKUPÓW w okresie ", period, "",
+                                                       "Program pomija niezaksięgowane dowody.",
+                                                       "- sprawdź czy wszystkie dowody grup 20 .. 27 - są zaksięgowane",
+                                                       "- zmień zakres dat od ... do."}));
             }
         }
-        OpenParams(in_.currentYear, true);
-        (pass_ == 1 ? salesCtrlDue_ : purchaseCtrlDue_) = true;
-        WriteRows(in_.currentYear);
-        Controls();
-        if (rowCount_ == 0) {
-            ShowWarning("Uwaga !",
-                        pass_ == 1 ? MessageLines({"Brak danych w rejestrze SPRZEDAŻY w okresie ", period, "",
-                                                   "Program pomija niezaksięgowane dowody.",
-                                                   "- sprawdź czy wszystkie dowody grup 10 .. 14 - są zaksięgowane",
-                                                   "- zmień zakres dat od ... do."})
-                                   : MessageLines({"Brak danych w rejestrze ZAKUPÓW w okresie ", period, "",
-                                                   "Program pomija niezaksięgowane dowody.",
-                                                   "- sprawdź czy wszystkie dowody grup 20 .. 27 - są zaksięgowane",
-                                                   "- zmień zakres dat od ... do."}));
-        }
+        xml.Line("</tns:JPK>");
+        if (!xml.Finish()) throw RunStopped{"Uwaga - błąd zapisu !", "Nie można zapisać pliku " + out.xmlPath};
+        if (!csv.Finish()) throw RunStopped{"Uwaga - błąd zapisu !", "Nie można zapisać pliku " + out.csvPath};
+        const std::string failure = qz::core::PlaceJpkFiles({&xml, &csv});
+        if (!failure.empty()) throw RunStopped{"Uwaga - błąd zapisu !", failure};
+    } catch (...) {
+        xml.Discard();
+        csv.Discard();
+        xml_ = csv_ = nullptr;
+        if (!folderWasThere) std::filesystem::remove(folder, ec);  // only when it is empty
+        throw;
     }
-    xml_.push_back("</tns:JPK>");
-
-    qz::os::MakeFolders(folder);
-    const std::string failure =
-        qz::core::WriteJpkFiles({{out.xmlPath, qz::core::JpkJoinLines(xml_), qz::os::Encoding::Utf8},
-                                 {out.csvPath, qz::core::JpkJoinLines(csv_), qz::os::Encoding::Cp1250}});
-    if (!failure.empty()) throw RunStopped{"Uwaga - błąd zapisu !", failure};
+    xml_ = csv_ = nullptr;
     out.written = true;
     out.salesRows = salesRows_;
     out.purchaseRows = purchaseRows_;
-    out.salesTax = salesVat_;
-    out.purchaseTax = purchaseVat_;
+    out.salesTax = salesVat_ / 100.0;
+    out.purchaseTax = purchaseVat_ / 100.0;
     if (mem_) mem_->First();
     if (salesRows_ + purchaseRows_ == 0) {
         ShowWarning("Uwaga !", MessageLines({"Brak danych w rejestrach w okresie ", period, "",

@@ -2,8 +2,9 @@
 // The JPK_VAT(3) files of a period: the XML file and its CSV twin, built from
 // the booked VAT documents of the sales (groups 10-15) and purchase (groups
 // 20-23, 25-27) registers, with the previous fiscal year read first in periods
-// that start in January to March. Both files are built whole in memory and
-// written together (both or neither); a run that stops keeps the previous files.
+// that start in January to March. Both files are written as the registers are
+// read, under names beside their targets, and put in place together (both or
+// neither); a run that stops keeps the previous files.
 //
 // The field rules (which register amount goes into which K field) are pure
 // functions, the contractor check a small class with its per-year memory copy,
@@ -16,7 +17,7 @@
 #include "core/JpkFrame.h"
 
 namespace qz::db {
-class Query;
+class StreamRow;
 }
 namespace qz::data {
 class ClientDataSet;
@@ -33,8 +34,8 @@ struct JpkRegisterRow {
     double taxedNet = 0, taxedVat = 0;      // DZWYLOPN, DZWYLOPV
     double mixedNet = 0, mixedVat = 0;      // DZOPZWN, DZOPZWV
 };
-// The current row of a register query.
-JpkRegisterRow ReadRegisterRow(const qz::db::Query& q);
+// A row of the register query, its columns in JpkRegisterColumn order.
+JpkRegisterRow ReadRegisterRow(const qz::db::StreamRow& row);
 
 // ---- Sales fields K_10..K_39 -------------------------------------------------------
 struct JpkSalesFields {
@@ -65,20 +66,22 @@ struct JpkContractorValues {
 };
 
 // The contractors of the documents' years, each year's Klienciqz.db copied once
-// into memory and searched by symbol regardless of letter case. Check() supplies
-// the three values of a row and shows the warnings about data the Ministry's
-// checks refuse. Opening a year's table may throw DbError.
-class JpkContractorCheck {
+// into memory and searched by symbol regardless of letter case.
+// CheckJpkContractor() supplies the three values of a row and shows the warnings
+// about data the Ministry's checks refuse; a name or an address that would be
+// empty once the file's cleaning has removed "&", double quotes and ";" is given
+// as "BRAK" with its warning. Opening a year's table may throw DbError.
+class JpkContractors {
 public:
-    JpkContractorCheck(std::string companyDataPath, std::string yearSuffix, std::string kodFormularza);
-    // Forgets the loaded year: the next Check() loads its year afresh.
+    JpkContractors(std::string companyDataPath, std::string yearSuffix, std::string kodFormularza);
+    // Forgets the loaded year: the next CheckJpkContractor() loads its year afresh.
     void Forget() { loadedYear_.clear(); }
     // The year of the register being read: a document dated in a year that has no
     // folder of its own (the first year kept in the program) takes its contractor
     // from this year's register.
     void SetRegisterYear(std::string year) { registerYear_ = std::move(year); }
-    JpkContractorValues Check(const std::string& symbol, const std::string& year, const std::string& documentNumber,
-                              const std::string& vatDate);
+    JpkContractorValues CheckJpkContractor(const std::string& symbol, const std::string& year,
+                                           const std::string& documentNumber, const std::string& vatDate);
     int LoadCount() const { return loads_; }
 
 private:
@@ -115,7 +118,7 @@ struct JpkVatInput {
 struct JpkVatOutcome {
     bool written = false;         // both files were written
     int salesRows = 0, purchaseRows = 0;
-    double salesTax = 0, purchaseTax = 0;  // PodatekNalezny, PodatekNaliczony (rounded)
+    double salesTax = 0, purchaseTax = 0;  // PodatekNalezny, PodatekNaliczony (added up in grosze)
     std::string xmlPath, csvPath;
 };
 

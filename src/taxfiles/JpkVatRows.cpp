@@ -9,6 +9,7 @@
 #include "platform/db/Table.h"
 #include "platform/os/Paths.h"
 #include "platform/os/Text.h"
+#include "taxfiles/JpkQueries.h"
 
 // The rules of one JPK_VAT row: register amounts into K fields, the contractor
 // values with their warnings, and the check dataset's fields.
@@ -24,44 +25,37 @@ namespace {
 double Grosze(double x) { return RoundAmount(-2, x); }
 bool Above(double x) { return std::fabs(x) > 0.001; }
 
-// Field text of a query column, "" when the column is missing.
-std::string Text(const qz::db::Query& q, const char* name) {
-    const int i = q.FieldIndex(name);
-    return i < 0 ? std::string() : q.Field(i).AsString();
-}
-double Number(const qz::db::Query& q, const char* name) {
-    const int i = q.FieldIndex(name);
-    return i < 0 ? 0.0 : q.Field(i).AsDouble();
-}
+bool BlankWhenCleaned(const std::string& s) { return qz::core::RemoveSpaces(qz::core::JpkClean(s)).empty(); }
 
 }  // namespace
 
-JpkRegisterRow ReadRegisterRow(const qz::db::Query& q) {
+JpkRegisterRow ReadRegisterRow(const qz::db::StreamRow& row) {
     JpkRegisterRow r;
-    r.dowod = Text(q, "DOWOD");
-    r.datad = Text(q, "DATAD");
-    r.datar = Text(q, "DATAR");
-    r.tekst = Text(q, "TEKST");
-    r.dfaktz = Text(q, "DFAKTZ");
-    r.symbol = Text(q, "DSYMBOLKL");
-    r.code = Text(q, "DSTRANSPOZ");
-    r.type = Text(q, "DZTYP");
-    r.nettoZw = Number(q, "D1NETTOZW");
-    r.netto00 = Number(q, "D1NETTO00");
-    r.netto03 = Number(q, "D1NETTO03");
-    r.vat03 = Number(q, "D1VAT03");
-    r.netto05 = Number(q, "D1NETTO05");
-    r.vat05 = Number(q, "D1VAT05");
-    r.netto07 = Number(q, "D1NETTO07");
-    r.vat07 = Number(q, "D1VAT07");
-    r.netto22 = Number(q, "D1NETTO22");
-    r.vat22 = Number(q, "D1VAT22");
-    r.otherNet = Number(q, "DSPOZOSN");
-    r.otherVat = Number(q, "DSPOZOSV");
-    r.taxedNet = Number(q, "DZWYLOPN");
-    r.taxedVat = Number(q, "DZWYLOPV");
-    r.mixedNet = Number(q, "DZOPZWN");
-    r.mixedVat = Number(q, "DZOPZWV");
+    auto text = [&](int col) { return std::string(row.Text(col)); };
+    r.dowod = text(krDowod);
+    r.datad = text(krDatad);
+    r.datar = text(krDatar);
+    r.tekst = text(krTekst);
+    r.dfaktz = text(krDfaktz);
+    r.symbol = text(krSymbol);
+    r.code = text(krCode);
+    r.type = text(krType);
+    r.nettoZw = row.Real(krNettoZw);
+    r.netto00 = row.Real(krNetto00);
+    r.netto03 = row.Real(krNetto03);
+    r.vat03 = row.Real(krVat03);
+    r.netto05 = row.Real(krNetto05);
+    r.vat05 = row.Real(krVat05);
+    r.netto07 = row.Real(krNetto07);
+    r.vat07 = row.Real(krVat07);
+    r.netto22 = row.Real(krNetto22);
+    r.vat22 = row.Real(krVat22);
+    r.otherNet = row.Real(krOtherNet);
+    r.otherVat = row.Real(krOtherVat);
+    r.taxedNet = row.Real(krTaxedNet);
+    r.taxedVat = row.Real(krTaxedVat);
+    r.mixedNet = row.Real(krMixedNet);
+    r.mixedVat = row.Real(krMixedVat);
     return r;
 }
 
@@ -169,10 +163,10 @@ JpkPurchaseFields ComputePurchaseFields(const JpkRegisterRow& r, int group, int 
 
 // ---- Contractors ---------------------------------------------------------------------------
 
-JpkContractorCheck::JpkContractorCheck(std::string companyDataPath, std::string yearSuffix, std::string kodFormularza)
+JpkContractors::JpkContractors(std::string companyDataPath, std::string yearSuffix, std::string kodFormularza)
     : dataPath_(std::move(companyDataPath)), suffix_(std::move(yearSuffix)), kod_(std::move(kodFormularza)) {}
 
-void JpkContractorCheck::Load(const std::string& year) {
+void JpkContractors::Load(const std::string& year) {
     loadedYear_.clear();
     byFoldedSymbol_.clear();
     std::string folder = qz::os::JoinPath(dataPath_, year + suffix_);
@@ -193,8 +187,8 @@ void JpkContractorCheck::Load(const std::string& year) {
     ++loads_;
 }
 
-JpkContractorValues JpkContractorCheck::Check(const std::string& symbol, const std::string& year,
-                                              const std::string& documentNumber, const std::string& vatDate) {
+JpkContractorValues JpkContractors::CheckJpkContractor(const std::string& symbol, const std::string& year,
+                                                      const std::string& documentNumber, const std::string& vatDate) {
     if (year != loadedYear_ || loads_ == 0) Load(year);
     JpkContractorValues out;
     auto it = byFoldedSymbol_.find(qz::os::FoldCase(symbol));
@@ -210,9 +204,21 @@ JpkContractorValues JpkContractorCheck::Check(const std::string& symbol, const s
     }
     const Record& c = it->second;
     out.name = c.name.empty() ? "BRAK" : c.name;
+    if (BlankWhenCleaned(out.name)) {
+        // Nothing would be left of the name in the file: the schema needs a character.
+        ShowWarning("Uwaga - błąd !",
+                    MessageLines({"Błędna nazwa : " + out.name + " kontrahenta o symbolu " + symbol, "",
+                                  "Dowód księgowy : " + documentNumber, "Data dowodu : " + vatDate, "",
+                                  "Po usunięciu znaków & \" ; nazwa jest pusta.",
+                                  "Program wstawi w polu nazwy kontrahenta - \"BRAK\"", "", tail, "",
+                                  "- Zakończ pracę tego modułu", "- Odszukaj ten dowód", "- Zmień dane kontrahenta ",
+                                  rerun}));
+        out.name = "BRAK";
+    }
     std::string address = c.postcode + " " + c.town + " " + c.street + " " + c.houseNo + " ";
     if (!c.flatNo.empty()) address += "/" + c.flatNo;
-    if (qz::os::CharCount(address) < 11) {
+    // Too short, or nothing left once the file's cleaning removed "&", double quotes and ";".
+    if (qz::os::CharCount(address) < 11 || BlankWhenCleaned(address)) {
         ShowWarning("Uwaga - błąd !",
                     MessageLines({"Błędny adres : " + address + " kontrahenta o symbolu " + symbol, "",
                                   "Dowód księgowy : " + documentNumber, "Data dowodu : " + vatDate, "", tail, "",

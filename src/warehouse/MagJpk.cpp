@@ -284,7 +284,7 @@ void MagRun::Body(const Pass& p, const std::string& folder, std::vector<std::str
     const std::string tag = p.tag;
     contractorYear_.clear();
     int counter = 0, lineCount = 0;
-    double sum = 0;
+    std::int64_t sum = 0;  // of the values as written, in grosze
     std::vector<std::string> section;
     for (const Document& d : ReadDocuments(folder, p, in_)) {
         ++counter;
@@ -345,7 +345,7 @@ void MagRun::Body(const Pass& p, const std::string& folder, std::vector<std::str
         section.push_back(JpkElement(p.dateOut, JpkXmlText(d.datar), true));
         section.push_back(JpkElement(p.partner, JpkXmlText(k.name), true));
         section.push_back("</" + tag + "Wartosc>");
-        sum += d.sumaD;
+        sum += qz::core::JpkGrosze(d.sumaD);
     }
     if (counter > 0) {
         for (const Line& l : ReadLines(folder, p, in_)) {
@@ -400,7 +400,7 @@ void MagRun::Body(const Pass& p, const std::string& folder, std::vector<std::str
         lines.insert(lines.end(), section.begin(), section.end());
         lines.push_back("<" + tag + "Ctrl>");
         lines.push_back(JpkElement("Liczba" + tag, std::to_string(counter), true));
-        lines.push_back(JpkElement("Suma" + tag, JpkNumber(sum), true));
+        lines.push_back(JpkElement("Suma" + tag, qz::core::JpkGroszeNumber(sum), true));
         lines.push_back("</" + tag + "Ctrl>");
         lines.push_back("</" + tag + ">");
     } else {
@@ -417,11 +417,11 @@ void MagRun::Body(const Pass& p, const std::string& folder, std::vector<std::str
     if (p.number == 1) {
         out_.pzDocuments = counter;
         out_.pzLines = lineCount;
-        out_.pzSum = sum;
+        out_.pzSum = sum / 100.0;
     } else {
         out_.wzDocuments = counter;
         out_.wzLines = lineCount;
-        out_.wzSum = sum;
+        out_.wzSum = sum / 100.0;
     }
 }
 

@@ -8,6 +8,7 @@
 #include "companies/TORokTransH.h"
 #include "platform/data/ClientDataSet.h"
 #include "support/QtApp.h"
+#include "support/Schemas.h"
 #include "yearprep_support.h"
 
 namespace qz::test {
@@ -65,8 +66,12 @@ TEST_F(YearPrepTest, TaxOfficeListIsADataPacketOfTheOfficialOffices) {
     for (auto& [code, name] : offices) EXPECT_EQ(code.size(), 4u);
 
     // The shipped file is the one the generator makes from the official list.
-    std::ifstream tsv(std::string(QZ_SOURCE_DIR) + "/../shared/xsd/common/tax-offices.tsv");
-    if (!tsv) GTEST_SKIP() << "the official list is not beside the repository";
+    std::ifstream tsv(qz::test::XsdDir() + "/common/tax-offices.tsv");
+    if (!tsv) {
+        // Everything above still ran; only the comparison with the official list is left out.
+        qz::test::NoteUnvalidated("the official tax-office list is not beside the repository");
+        return;
+    }
     std::string line;
     std::size_t n = 0;
     while (std::getline(tsv, line)) {

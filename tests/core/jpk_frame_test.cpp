@@ -2,12 +2,15 @@
 // numbers, the company check, the header and subject blocks, and the writing
 // of a run's files as one unit.
 #include <gtest/gtest.h>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
 #include "core/JpkFrame.h"
 #include "platform/os/TextFile.h"
+#include "support/Schemas.h"
 #include "support/ScriptedUi.h"
 #include "support/TempFolder.h"
 
@@ -25,6 +28,27 @@ TEST(JpkFrame, NumberFormOfAmounts) {
                  {2.675, "2.68"},    {-1234.5, "-1234.5"}};
     for (const auto& c : cases) EXPECT_EQ(JpkNumber(c.value), c.text) << c.value;
     EXPECT_EQ(JpkNumber(1.23456, 4), "1.2346");
+}
+
+// Control sums are added up in whole grosze and written in the same number form.
+TEST(JpkFrame, ControlSumsInWholeGrosze) {
+    const struct {
+        std::int64_t grosze;
+        const char* text;
+    } cases[] = {{123450, "1234.5"}, {10000, "100"}, {0, "0"}, {-30, "-0.3"}, {7, "0.07"}, {-123456, "-1234.56"},
+                 {INT64_MIN, "-92233720368547758.08"}};
+    for (const auto& c : cases) EXPECT_EQ(JpkGroszeNumber(c.grosze), c.text) << c.grosze;
+    EXPECT_EQ(JpkGrosze(2.675), 268);
+    EXPECT_EQ(JpkGrosze(-12.345), -1235);
+    // A million entries of 0.10: a sum of doubles drifts, the grosze do not.
+    std::int64_t sum = 0;
+    double drifting = 0;
+    for (int i = 0; i < 1000000; ++i) {
+        sum += JpkGrosze(0.1);
+        drifting += 0.1;
+    }
+    EXPECT_EQ(JpkGroszeNumber(sum), "100000");
+    EXPECT_NE(drifting, 100000.0);
 }
 
 TEST(JpkFrame, CleaningAndEscaping) {
@@ -104,10 +128,6 @@ TEST(JpkFrame, HeaderAndSubjectBlocks) {
 
 // The blocks make a valid JPK_MAG(1) file with the one element its body requires.
 TEST(JpkFrame, HeaderAndSubjectValidateAgainstTheWarehouseSchema) {
-    const char* env = std::getenv("QZ_XSD_DIR");
-    const std::string xsdDir = env && *env ? env : QZ_XSD_DIR;
-    const std::string xsd = xsdDir + "/jpk_mag1/Schemat_JPK_MAG(1)_v1-0.xsd";
-    if (!std::filesystem::exists(xsd)) GTEST_SKIP() << "no schema folder " << xsdDir << " (set QZ_XSD_DIR)";
     JpkSubject s = GoodSubject();
     s.regon = "012345678";
     s.street = "DŁUGA <A>";
@@ -121,8 +141,8 @@ TEST(JpkFrame, HeaderAndSubjectValidateAgainstTheWarehouseSchema) {
     qz::test::TempFolder tmp;
     const std::string file = tmp.Str() + "/JPK_MAG.xml";
     ASSERT_EQ(WriteJpkFiles({{file, JpkJoinLines(lines)}}), "");
-    const std::string cmd = "xmllint --nonet --noout --schema \"" + xsd + "\" \"" + file + "\" 2>/dev/null";
-    EXPECT_EQ(std::system(cmd.c_str()), 0);
+    EXPECT_EQ(*qz::os::ReadTextFile(file, qz::os::Encoding::Utf8), JpkJoinLines(lines));
+    EXPECT_EQ(qz::test::ValidateAgainstXsd("jpk_mag1", "Schemat_JPK_MAG(1)_v1-0.xsd", file), "");
 }
 
 TEST(JpkFrame, RunFilesAreWrittenTogetherOrNotAtAll) {
@@ -148,6 +168,43 @@ TEST(JpkFrame, RunFilesAreWrittenTogetherOrNotAtAll) {
         ++entries;
     }
     EXPECT_EQ(entries, 2);  // a.xml and b.csv only
+}
+
+// A stream writes under its staged name as lines come; only placing shows the
+// file, and a stream dropped before that leaves the old file and nothing else.
+TEST(JpkFrame, StreamedFilesAppearOnlyWhenPlaced) {
+    qz::test::TempFolder tmp;
+    const std::string a = tmp.Str() + "/a.csv";
+    ASSERT_EQ(WriteJpkFiles({{a, "old\r\n"}}), "");
+    {
+        JpkFileStream s(a, qz::os::Encoding::Cp1250);
+        ASSERT_TRUE(s.Open());
+        for (int i = 0; i < 200000; ++i) s.Line("wiersz ąę " + std::to_string(i));  // beyond one buffer
+        EXPECT_TRUE(std::filesystem::exists(s.StagedPath()));
+        EXPECT_GT(std::filesystem::file_size(s.StagedPath()), 0u);  // written while the run goes on
+    }
+    EXPECT_EQ(*qz::os::ReadTextFile(a, qz::os::Encoding::Utf8), "old\r\n");
+    EXPECT_FALSE(std::filesystem::exists(a + ".new~"));
+
+    JpkFileStream s(a, qz::os::Encoding::Cp1250);
+    ASSERT_TRUE(s.Open());
+    s.Line("zażółć");
+    s.Element("Tag", "1");
+    EXPECT_EQ(PlaceJpkFiles({&s}), "Nie można zapisać pliku " + a);  // not finished: refused, the old file stays
+    EXPECT_EQ(*qz::os::ReadTextFile(a, qz::os::Encoding::Utf8), "old\r\n");
+    ASSERT_TRUE(s.Open());
+    s.Line("zażółć");
+    s.Element("Tag", "1");
+    ASSERT_TRUE(s.Finish());
+    EXPECT_EQ(s.Bytes(), 24u);
+    EXPECT_EQ(PlaceJpkFiles({&s}), "");
+    EXPECT_EQ(*qz::os::ReadTextFile(a, qz::os::Encoding::Cp1250), "zażółć\r\n  <Tag>1</Tag>\r\n");
+    int entries = 0;
+    for (const auto& e : std::filesystem::directory_iterator(tmp.Path())) {
+        (void)e;
+        ++entries;
+    }
+    EXPECT_EQ(entries, 1);
 }
 
 }  // namespace

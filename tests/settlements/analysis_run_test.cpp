@@ -245,6 +245,26 @@ TEST(AnalysisRun, MissingAccountAddedOnYesLeftNamelessOnNo) {
     }
 }
 
+// A symbol of three characters is reserved for synthetic accounts: an entry
+// posted to one is named once per run also when the chart holds the symbol (the
+// simplified charts make 730 postable), and its rows keep the chart's name.
+TEST(AnalysisRun, ThreeCharacterSymbolOfTheChartIsNamedAndKeepsItsName) {
+    FixtureYear y;
+    y.Account("730", "Przychody ze sprzedaży");
+    y.Document("10-02-00003", "2019-02-11", {{"200-01-01", "730", 50}, {"200-01-01", "730", 7}});
+    auto& dm = y.OpenChart();
+    qz::test::ScriptedMessages m;
+    m.Expect(MessageKind::Error, "Uwaga BŁĄD !",
+             "Błędny symbol konta : 730\rDługość symbolu konta nie może być mniejsza niż 4 znaki np.\"XXX-\".\r"
+             "Symbole trzyznakowe zarezerwowane są dla kont syntetycznych.\rSprawdź zapisy z dowodu : 10-02-00003");
+    RunAccountAnalysisWithoutWindow(TrialBalance, &dm.cdsKontaT, qz::core::Ctx(), false);
+    std::string rows;
+    for (const auto& r : ReadAnalysisRows(y.company, false))
+        if (r.konto == "730") rows += r.tekst1 + "|" + r.tekst3 + ";";
+    EXPECT_EQ(rows, "Przychody ze sprzedaży|MIESIĄC;Przychody ze sprzedaży|ROK;Przychody ze sprzedaży|B.Z.;"
+                    " KONTO SYNTETYCZNE |MIESIĄC; KONTO SYNTETYCZNE |ROK; KONTO SYNTETYCZNE |SYNT.B.Z.;");
+}
+
 TEST(AnalysisWindow, RunsAtOnceShowsTheSumsAndRestoresThePeriod) {
     FixtureYear y;
     auto& dm = y.OpenChart();

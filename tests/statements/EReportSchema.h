@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "statements/Annex.h"
+#include "support/Schemas.h"
 #include "support/TempFolder.h"
 
 namespace qz::test::ereport {
@@ -16,11 +17,10 @@ namespace qz::test::ereport {
 namespace fs = std::filesystem;
 using qz::statements::Annex;
 
-inline std::string XsdDir() {
-    const char* env = std::getenv("QZ_XSD_DIR");
-    return env && *env ? env : QZ_XSD_DIR;
-}
-inline bool HaveSchemas() { return fs::exists(XsdDir() + "/sf_1_2"); }
+using qz::test::XsdDir;
+// True when the e-report schemas are at hand; otherwise false, and the running
+// test notes that its files are not validated.
+inline bool HaveSchemas() { return qz::test::HaveXsd("sf_1_2"); }
 
 inline std::string SchemaOf(Annex annex) {
     switch (annex) {

@@ -47,10 +47,6 @@ void ExpectAllValid(const std::vector<std::pair<Annex, std::string>>& files) {
             EXPECT_EQ(results[i], "") << "annex " << static_cast<int>(annex) << ", file " << i;
     }
 }
-#define SKIP_UNVALIDATED()                                                                                    \
-    do {                                                                                                      \
-        if (!HaveSchemas()) GTEST_SKIP() << "not validated: no schema folder " << XsdDir() << "/sf_1_2 (set QZ_XSD_DIR)"; \
-    } while (0)
 
 // ---- The fixture company ---------------------------------------------------------------
 
@@ -189,7 +185,6 @@ TEST(EReportXml, FixtureFilesMatchTheGoldenFilesAndValidate) {
         files.emplace_back(v.annex, xml);
     }
     ExpectAllValid(files);
-    SKIP_UNVALIDATED();
 }
 
 TEST(EReportXml, FilesOfACompanyWithAllAmountsZeroValidate) {
@@ -207,7 +202,6 @@ TEST(EReportXml, FilesOfACompanyWithAllAmountsZeroValidate) {
         EXPECT_EQ(Count(xml, ":Aktywa_"), 0);
     }
     ExpectAllValid(files);
-    SKIP_UNVALIDATED();
 }
 
 // Every field the writers read exists in the records: with every amount of
@@ -245,7 +239,6 @@ TEST(EReportXml, EveryPositionIsWrittenWhenEveryAmountIsNonzero) {
         }
     }
     ExpectAllValid(files);
-    SKIP_UNVALIDATED();
 }
 
 // ---- Value rules ----------------------------------------------------------------------------
@@ -385,7 +378,6 @@ TEST(EReportXml, IntroductionItemsByTheirConditions) {
     small.intro["MetodaWycen"] = Value("abc");
     EXPECT_NE(WriteEReportXml(small).find("    <ns2:P_6>\r\n        <ns2:P_6A>abc</ns2:P_6A>\r\n   </ns2:P_6>\r\n"),
               std::string::npos);
-    SKIP_UNVALIDATED();
 }
 
 // ---- The check before writing ---------------------------------------------------------------
@@ -576,7 +568,6 @@ TEST(EReportXmlCheck, MissingMergerMethodIsAWarningAndTheFileStaysValid) {
     EXPECT_EQ(faults[0].text, MergerMethodText());
     EXPECT_EQ(MergerMethodText().rfind("Uzupełnij dane w polu P_6B \r", 0), 0u);
     EXPECT_VALID(Annex::Other, WriteEReportXml(in));
-    SKIP_UNVALIDATED();
 }
 
 TEST(EReportXmlCheck, PkdList) {
@@ -622,5 +613,4 @@ TEST(EReportXmlRecords, LoadedFromTheYearsTablesByTheChosenVariant) {
     EXPECT_NE(xml.find("  <ns9:Aktywa>\r\n      <ns8:KwotaA>750.5</ns8:KwotaA>\r\n      <ns8:KwotaB>600</ns8:KwotaB>\r\n"),
               std::string::npos);
     EXPECT_VALID(annex, xml);
-    SKIP_UNVALIDATED();
 }

@@ -11,8 +11,10 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QXmlStreamReader>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <regex>
 #include <set>
@@ -33,6 +35,7 @@
 #include "settlements/TOAnalitH.h"
 #include "shared/DateRangeDialog.h"
 #include "support/QtApp.h"
+#include "support/Schemas.h"
 #include "support/ScriptedUi.h"
 #include "taxfiles/JpkKr.h"
 #include "taxfiles/TJPK_KR_O.h"
@@ -44,30 +47,8 @@ using qz::db::Value;
 using qz::test::Line;
 using qz::ui::MessageKind;
 
-std::string XsdDir() {
-    const char* env = std::getenv("QZ_XSD_DIR");
-    return env && *env ? env : QZ_XSD_DIR;
-}
-bool HaveSchema() { return std::filesystem::exists(XsdDir() + "/jpk_kr1"); }
-
-// Runs xmllint on the file: "" when it validates, else its exit code and output.
-std::string Validate(const std::string& file) {
-    const std::string xsd = XsdDir() + "/jpk_kr1/Schemat_JPK_KR(1)_v1-0.xsd";
-    const std::string log = file + ".lint";
-    const std::string cmd = "xmllint --nonet --noout --schema \"" + xsd + "\" \"" + file + "\" >\"" + log + "\" 2>&1";
-    const int rc = std::system(cmd.c_str());
-    std::string out = qz::test::ReadBytes(log);
-    std::filesystem::remove(log);
-    return rc == 0 ? "" : "rc " + std::to_string(rc) + ": " + out;
-}
-#define VALIDATE(file)                                         \
-    do {                                                       \
-        if (HaveSchema()) { EXPECT_EQ(Validate(file), ""); }   \
-    } while (0)
-#define SKIP_UNVALIDATED()                                                                                     \
-    do {                                                                                                       \
-        if (!HaveSchema()) GTEST_SKIP() << "not validated: no schema folder " << XsdDir() << " (set QZ_XSD_DIR)"; \
-    } while (0)
+// Validates against the official schema where its folder is at hand.
+#define VALIDATE(file) EXPECT_EQ(qz::test::ValidateAgainstXsd("jpk_kr1", "Schemat_JPK_KR(1)_v1-0.xsd", file), "")
 
 // ---- Rules ----------------------------------------------------------------------------------
 
@@ -159,6 +140,21 @@ TEST(JpkKrRules, AccountBlocksOfTheTrialBalance) {
     got.clear();
     for (const auto& a : CollectJpkKrAccounts(tail)) got.push_back(Dump(a));
     EXPECT_EQ(got, (std::vector<std::string>{"700-01|Sprzedaż|0/0|0/0|0/5|0/5|0", "700-01|Sprzedaż|0/0|0/7|0/0|0/0|0"}));
+
+    // A three-character account posted to directly: its own block up to "B.Z." is
+    // a record, the synthetic block of the same symbol after it is not. One with a
+    // longer account under it stays out (the longer one carries the turnovers).
+    const std::vector<JpkKrTrialRow> three = {
+        R("730", "Przychody", "MIESIĄC", 0, 2000, 0, 2000), R("730", "Przychody", "ROK", 0, 2000, 0, 2000),
+        R("730", "Przychody", "B.Z.", 0, 2000, 0, 2000),    R("730", "Sprzedaż", "MIESIĄC", 0, 2000, 0, 2000),
+        R("730", "Sprzedaż", "ROK", 0, 2000, 0, 2000),      R("730", "Sprzedaż", "SYNT.B.Z.", 0, 2000, 0, 2000),
+        R("731", "Własne", "B.Z.", 5, 0, 5, 0),             R("731-01", "Pod nim", "B.Z.", 7, 0, 7, 0),
+        R("731", "Sprzedaż 2", "SYNT.B.Z.", 12, 0, 12, 0),  R("750", "Finansowe", "B.O.", 1, 0, 1, 0),
+        R("750", "Finansowe", "B.Z.", 1, 0, 1, 0)};
+    got.clear();
+    for (const auto& a : CollectJpkKrAccounts(three)) got.push_back(Dump(a));
+    EXPECT_EQ(got, (std::vector<std::string>{"730|Przychody|0/0|0/2000|0/2000|0/2000|0", "731-01|Pod nim|0/0|0/0|7/0|7/0|0",
+                                             "750|Finansowe|1/0|0/0|1/0|1/0|0"}));
 }
 
 // ---- A fixture year ---------------------------------------------------------------------------
@@ -256,10 +252,12 @@ struct KrYear : qz::test::AnalysisYear {
         m.ExpectContaining(MessageKind::StopYesNo, "Czy chcesz kontynuować sprawdzenie poprawności danych ?", false);
     }
 
-    // The trial balance of the period into Reja.db, as the JPK_KR command runs it.
-    void TrialBalance() {
+    // The trial balance of the period into Reja.db, as the JPK_KR command runs it;
+    // `more` adds what a test's own data makes the analysis say.
+    void TrialBalance(const std::function<void(qz::test::ScriptedMessages&)>& more = {}) {
         qz::test::ScriptedMessages m;
         ExpectAnalysisChecks(m);
+        if (more) more(m);
         auto& dm = OpenChart();
         auto& c = qz::core::Ctx();
         c.AccountFrom = qz::settlements::FullRangeFrom;
@@ -464,7 +462,46 @@ TEST(JpkKrFile, FixtureMonthValidatesAndReadsBack) {
     std::map<int, int> byGroup;
     for (mem.First(); !mem.Eof(); mem.Next()) ++byGroup[static_cast<int>(mem.FieldByName("Grupa").AsInteger())];
     EXPECT_EQ(byGroup, (std::map<int, int>{{1, 10}, {2, 5}, {3, 8}}));
-    SKIP_UNVALIDATED();
+}
+
+// An account of three characters posted to directly (the shipped simplified
+// chart makes 730 postable) is named by the trial balance and becomes a record
+// of its own, from its own block: the file's turnovers agree with its entries.
+TEST(JpkKrFile, ThreeCharacterAccountPostedDirectlyIsARecordOfItsOwn) {
+    KrYear y;
+    y.Account("730", "Przychody ze sprzedaży towarów");
+    y.Synthetic("730", "Sprzedaż towarów");
+    y.Document("10-05-00008-SPV", "2019-05-29", {{"200-01-01", "730", 2000, "", "Towar"}});
+    y.Header("10-05-00008-SPV", "Faktura 2/05/2019", "2019-05-29");
+    y.TrialBalance([](qz::test::ScriptedMessages& m) {
+        m.Expect(MessageKind::Error, "Uwaga BŁĄD !",
+                 "Błędny symbol konta : 730\rDługość symbolu konta nie może być mniejsza niż 4 znaki np.\"XXX-\".\r"
+                 "Symbole trzyznakowe zarezerwowane są dla kont syntetycznych.\rSprawdź zapisy z dowodu : "
+                 "10-05-00008-SPV");
+    });
+    qz::test::ScriptedMessages m;
+    ExpectFixtureWarnings(m);
+    const JpkKrOutcome o = WriteJpkKrFile(y.Input(), nullptr);
+    ASSERT_TRUE(o.written);
+    VALIDATE(o.path);
+    const KrReadBack rb = ReadKr(o.path);
+    EXPECT_EQ(std::count(rb.zoisOrder.begin(), rb.zoisOrder.end(), "730"), 1);
+    const auto& own = rb.zois.at("730");
+    EXPECT_EQ(own.at("OpisKonta"), "Przychody ze sprzedaży towarów");
+    EXPECT_EQ(own.at("KodKategorii"), "730");
+    EXPECT_EQ(own.at("OpisKategorii"), "Sprzedaż towarów");
+    EXPECT_EQ(own.at("ObrotyMa"), "2000");
+    EXPECT_EQ(own.at("ObrotyMaNarast"), "2000");
+    EXPECT_EQ(own.at("SaldoMa"), "2000");
+    // The period's turnovers of the trial balance equal the entries written.
+    double debit = 0, credit = 0;
+    for (const auto& [k, z] : rb.zois) {
+        debit += std::stod(z.at("ObrotyWinien"));
+        credit += std::stod(z.at("ObrotyMa"));
+    }
+    EXPECT_EQ(qz::core::JpkNumber(debit), rb.entryCtrl.at("SumaWinien"));
+    EXPECT_EQ(qz::core::JpkNumber(credit), rb.entryCtrl.at("SumaMa"));
+    EXPECT_EQ(o.accounts, 11);
 }
 
 // A trial balance written by hand into Reja.db.
@@ -534,7 +571,6 @@ TEST(JpkKrFile, RecordWarningsAndTheirStandIns) {
     EXPECT_EQ(rb.entries[0].at("OpisZapisuMa"), "null");
     mem.First();
     EXPECT_EQ(mem.FieldByName("OpisKonta").AsString(), "(2)");
-    SKIP_UNVALIDATED();
 }
 
 TEST(JpkKrFile, PeriodsTheSchemaCannotTakeWriteNoFile) {
@@ -652,7 +688,6 @@ TEST(JpkKrCommand, RunsTheTrialBalanceAndTheFormWritesAndOverwritesTheFile) {
     ASSERT_TRUE(std::filesystem::exists(file));
     EXPECT_EQ(ReadKr(file).purpose, "1");
     VALIDATE(file);
-    SKIP_UNVALIDATED();
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/os/Text.h"
 #include "support/QtApp.h"
+#include "support/Schemas.h"
 #include "support/ScriptedUi.h"
 #include "taxfiles/TJPK_KR_O.h"
 
@@ -28,35 +29,8 @@ using qz::test::JpkCompany;
 using qz::test::JpkDoc;
 using qz::ui::MessageKind;
 
-// The schema folder: QZ_XSD_DIR of the environment, else the one beside the checkout.
-std::string XsdDir() {
-    const char* env = std::getenv("QZ_XSD_DIR");
-    return env && *env ? env : QZ_XSD_DIR;
-}
-
-// Runs xmllint on the file: "" when it validates, else its exit code and output.
-std::string Validate(const std::string& file) {
-    const std::string xsd = XsdDir() + "/jpk_vat3/Schemat_JPK_VAT(3)_v1-1.xsd";
-    const std::string log = file + ".lint";
-    const std::string cmd = "xmllint --nonet --noout --schema \"" + xsd + "\" \"" + file + "\" >\"" + log + "\" 2>&1";
-    const int rc = std::system(cmd.c_str());
-    std::string out = qz::test::ReadBytes(log);
-    std::filesystem::remove(log);
-    return rc == 0 ? "" : "rc " + std::to_string(rc) + ": " + out;
-}
-
-bool HaveSchema() { return std::filesystem::exists(XsdDir() + "/jpk_vat3"); }
-
-// Validates where the schema folder is at hand; a test that could not validate
-// ends with SKIP_UNVALIDATED, after all its other checks ran.
-#define VALIDATE(file)                                   \
-    do {                                                 \
-        if (HaveSchema()) { EXPECT_EQ(Validate(file), ""); } \
-    } while (0)
-#define SKIP_UNVALIDATED()                                                                                   \
-    do {                                                                                                     \
-        if (!HaveSchema()) GTEST_SKIP() << "not validated: no schema folder " << XsdDir() << " (set QZ_XSD_DIR)"; \
-    } while (0)
+// Validates against the official schema where its folder is at hand.
+#define VALIDATE(file) EXPECT_EQ(qz::test::ValidateAgainstXsd("jpk_vat3", "Schemat_JPK_VAT(3)_v1-1.xsd", file), "")
 
 // What an XML file says, read back.
 struct ReadBack {
@@ -290,7 +264,6 @@ TEST(JpkVatFiles, MonthFilePairValidatesAndReadsBack) {
     EXPECT_EQ(mem.FieldByName("RNIP").AsString(), "BRAK");
     EXPECT_DOUBLE_EQ(mem.FieldByName("K38").AsFloat(), 20);
     EXPECT_TRUE(mem.FieldByName("K20").IsNull());
-    SKIP_UNVALIDATED();
 }
 
 TEST(JpkVatFiles, EmptyMonthAndSalesOnlyGiveValidFiles) {
@@ -330,7 +303,6 @@ TEST(JpkVatFiles, EmptyMonthAndSalesOnlyGiveValidFiles) {
     EXPECT_EQ(rb.salesCtrlTax, "8");
     EXPECT_EQ(rb.purchaseCtrlCount, -1);  // no purchase control without rows
     VALIDATE(out.xmlPath);
-    SKIP_UNVALIDATED();
 }
 
 TEST(JpkVatFiles, JanuaryReadsThePreviousYearFirstAprilDoesNot) {
@@ -403,7 +375,6 @@ TEST(JpkVatFiles, JanuaryReadsThePreviousYearFirstAprilDoesNot) {
     const ReadBack rb = Read(out.xmlPath);
     ASSERT_EQ(rb.salesRows, 1);
     EXPECT_EQ(rb.sales[0].at("NazwaKontrahenta"), "NOWY KONTRAHENT");
-    SKIP_UNVALIDATED();
 }
 
 TEST(JpkVatFiles, RunsThatStopWriteNothingAndKeepThePreviousFiles) {
@@ -462,15 +433,67 @@ TEST(JpkVatFiles, RunsThatStopWriteNothingAndKeepThePreviousFiles) {
     }
     EXPECT_FALSE(std::filesystem::exists(noParams.param + "/JPK/JPK_VAT_FIRMA_0_20190801_20190831.xml"));
 
-    // A JPK folder that cannot take files: reported, no file left.
+    // A JPK folder that cannot take files: reported before the registers are read, no file left.
     JpkCompany blocked;
     std::ofstream(blocked.param + "/JPK") << "x";
     qz::test::ScriptedMessages msgs;
-    msgs.ExpectContaining(MessageKind::WarningOk, "SPRZEDAŻY");
-    msgs.ExpectContaining(MessageKind::WarningOk, "ZAKUPÓW");
-    msgs.Expect(MessageKind::WarningOk, "Uwaga - błąd zapisu !");
+    msgs.ExpectContaining(MessageKind::WarningOk, "Nie można utworzyć folderu " + blocked.param + "/JPK");
     EXPECT_FALSE(WriteJpkVatFiles(blocked.Input("2019-08-01", "2019-08-31"), nullptr).written);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(blocked.param), {}), 1);
+}
+
+// An invoice number or a contractor name of which the files' cleaning leaves
+// nothing is written as "BRAK" in both files, each with its warning.
+TEST(JpkVatFiles, TextsLeftEmptyByCleaningAreWrittenAsBrak) {
+    JpkCompany co;
+    co.AddContractor(2019, "AMP", "&&", "1234567890");
+    JpkDoc d;
+    d.dowod = "10-07-00001";
+    d.datad = "2019-07-02";
+    d.symbol = "AMP";
+    d.faktura = "&;";
+    d.n22 = 100;
+    d.v22 = 23;
+    co.AddDoc(2019, d);
+    d = JpkDoc{};
+    d.dowod = "20-07-00001";
+    d.datad = "2019-07-03";
+    d.symbol = "AMP";
+    d.faktura = "\"&\"";
+    d.type = "1";
+    d.wylN = 100;
+    d.wylV = 23;
+    co.AddDoc(2019, d);
+    qz::data::ClientDataSet mem("MemRejVAT");
+    qz::test::ScriptedMessages msgs;
+    const std::string tail = "\r\r- Zakończ pracę tego modułu\r- Odszukaj ten dowód\r- Zmień numer faktury \r- "
+                             "Ponownie uruchom funkcję generowania pliku JPK_VAT";
+    msgs.Expect(MessageKind::WarningOk, "Uwaga - błąd !",
+                "Błędny numer faktury : &;\rDowód księgowy : 10-07-00001\rData dowodu  : 2019-07-02\r\rDane takie "
+                "mogą spowodować błędy w pliku JPK_VAT\rProgram wstawi w polu DowodSprzedazy - \"BRAK\"" + tail);
+    msgs.ExpectContaining(MessageKind::WarningOk, "Błędna nazwa : && kontrahenta o symbolu AMP");
+    msgs.ExpectContaining(MessageKind::WarningOk, "Błędny numer faktury : \"&\"\rDowód księgowy : 20-07-00001");
+    msgs.ExpectContaining(MessageKind::WarningOk, "Błędna nazwa : && kontrahenta o symbolu AMP");
+    msgs.Expect(MessageKind::InformationOk, "Utworzono plik JPK_VAT!");
+    const JpkVatOutcome out = WriteJpkVatFiles(co.Input("2019-07-01", "2019-07-31"), &mem);
+    ASSERT_TRUE(out.written);
+    VALIDATE(out.xmlPath);
+    const ReadBack rb = Read(out.xmlPath);
+    ASSERT_EQ(rb.salesRows, 1);
+    ASSERT_EQ(rb.purchaseRows, 1);
+    EXPECT_EQ(rb.sales[0].at("DowodSprzedazy"), "BRAK");
+    EXPECT_EQ(rb.sales[0].at("NazwaKontrahenta"), "BRAK");
+    EXPECT_EQ(rb.purchases[0].at("DowodZakupu"), "BRAK");
+    EXPECT_EQ(rb.purchases[0].at("NazwaDostawcy"), "BRAK");
+    const auto lines = CsvLines(out.csvPath);
+    ASSERT_EQ(lines.size(), 8u);
+    EXPECT_EQ(Split(lines[4])[14], "BRAK");
+    EXPECT_EQ(Split(lines[4])[16], "BRAK");
+    EXPECT_EQ(Split(lines[6])[53], "BRAK");
+    EXPECT_EQ(Split(lines[6])[55], "BRAK");
+    mem.First();
+    EXPECT_EQ(mem.FieldByName("RFAKTZ").AsString(), "BŁĄD");
+    EXPECT_EQ(mem.FieldByName("RNAZWA").AsString(), "BRAK");
 }
 
 TEST(JpkVatFiles, CompanyWithoutAValidNipWritesNothing) {
@@ -554,7 +577,6 @@ TEST(JpkVatForm, CommandOpensTheFormAndARunWritesBothFiles) {
     EXPECT_TRUE(std::filesystem::exists(base + ".xml"));
     EXPECT_TRUE(std::filesystem::exists(base + ".csv"));
     VALIDATE(base + ".xml");
-    SKIP_UNVALIDATED();
 }
 
 TEST(JpkVatForm, ReadOnlyOutputIsReportedAndNoFileLeft) {

@@ -134,6 +134,9 @@ TEST(JpkVatRules, ContractorCheck) {
     co.AddContractor(2019, "SHORT", "KRÓTKI", "12345");
     co.AddContractor(2019, "NONIP", "", "");
     co.AddContractor(2019, "NOADDR", "BEZ ADRESU", "1234567890");
+    // Nothing of the name, or of an address long enough, is left once "&", '"' and ";" go.
+    co.AddContractor(2019, "AMP", "&&", "1234567890");
+    co.AddContractor(2019, "AMPADDR", "AMPERSANDY", "1234567890");
     {
         qz::db::Table t;  // an address of postcode, town and street empty, house number 1
         t.Open(co.Year(2019), qz::core::files::Contractors);
@@ -142,10 +145,16 @@ TEST(JpkVatRules, ContractorCheck) {
         for (const char* f : {"KOD", "MIASTO", "ULICA"}) t.SetField(f, std::string());
         t.SetField("NRDOM", "1");
         t.Post();
+        ASSERT_TRUE(t.FindKey({qz::db::Value("AMPADDR")}));
+        t.Edit();
+        for (const char* f : {"KOD", "MIASTO", "ULICA", "NRDOM"}) t.SetField(f, std::string("&;\""));
+        t.Post();
     }
-    JpkContractorCheck check(co.company, "", "JPK_VAT");
+    JpkContractors check(co.company, "", "JPK_VAT");
     qz::test::ScriptedMessages msgs;
-    auto run = [&](const char* symbol) { return check.Check(symbol, "2019", "20-03-00001", "2019-03-05"); };
+    auto run = [&](const char* symbol) {
+        return check.CheckJpkContractor(symbol, "2019", "20-03-00001", "2019-03-05");
+    };
 
     JpkContractorValues v = run("DE1");
     EXPECT_EQ(v.nip, "DE123456789");
@@ -166,6 +175,18 @@ TEST(JpkVatRules, ContractorCheck) {
 
     msgs.ExpectContaining(MessageKind::WarningOk, "Błędny adres :    1  kontrahenta o symbolu NOADDR");
     EXPECT_EQ(run("NOADDR").address, "BRAK");
+
+    msgs.Expect(MessageKind::WarningOk, "Uwaga - błąd !",
+                "Błędna nazwa : && kontrahenta o symbolu AMP\r\rDowód księgowy : 20-03-00001\rData dowodu : "
+                "2019-03-05\r\rPo usunięciu znaków & \" ; nazwa jest pusta.\rProgram wstawi w polu nazwy kontrahenta "
+                "- \"BRAK\"\r\rDane takie mogą spowodować błędy w pliku JPK_VAT\r\r- Zakończ pracę tego modułu\r- "
+                "Odszukaj ten dowód\r- Zmień dane kontrahenta \r- Ponownie uruchom funkcję generowania pliku JPK_VAT");
+    v = run("AMP");
+    EXPECT_EQ(v.name, "BRAK");
+    EXPECT_EQ(v.nip, "1234567890");
+
+    msgs.ExpectContaining(MessageKind::WarningOk, "Błędny adres : &;\" &;\" &;\" &;\"  kontrahenta o symbolu AMPADDR");
+    EXPECT_EQ(run("AMPADDR").address, "BRAK");
 
     msgs.Expect(MessageKind::WarningOk, "Uwaga - poważny błąd !");
     v = run("");

@@ -11,6 +11,7 @@
 
 #include "core/WorkingContext.h"
 #include "platform/os/TextFile.h"
+#include "support/Schemas.h"
 #include "support/TempFolder.h"
 #include "taxfiles/Pit36.h"
 
@@ -159,11 +160,7 @@ TEST(Pit36File, WrittenWithCrLfNoMarkInAFolderMadeOnDemand) {
     EXPECT_NE(error.find("blocked"), std::string::npos);
 }
 
-// The schema folder: QZ_XSD_DIR of the environment, else the one beside the checkout.
-std::string XsdDir() {
-    const char* env = std::getenv("QZ_XSD_DIR");
-    return env && *env ? env : QZ_XSD_DIR;
-}
+using qz::test::XsdDir;
 
 // The first schema file under the folder whose name holds `part` ("" when none).
 std::string FindSchema(const std::string& part) {
@@ -179,11 +176,11 @@ std::string FindSchema(const std::string& part) {
 TEST(Pit36File, ValidatesAgainstTheOfficialSchemas) {
     // The official PIT-36(26) and PIT-36L(15) schemas with their PIT/B attachments
     // have not been published in a form available here; the golden files stand in
-    // until they are put into the schema folder.
+    // until they are put into the schema folder. Without them the files are still
+    // written and read back as well-formed XML.
     const std::string pit36 = FindSchema("PIT-36(26)"), pit36l = FindSchema("PIT-36L(15)");
     if (pit36.empty() || pit36l.empty())
-        GTEST_SKIP() << "not validated: no PIT-36(26) / PIT-36L(15) schema in " << XsdDir();
-    if (std::system("command -v xmllint > /dev/null 2>&1") != 0) GTEST_SKIP() << "xmllint is not installed";
+        qz::test::NoteUnvalidated("no PIT-36(26) / PIT-36L(15) schema in " + XsdDir());
     qz::test::TempFolder t;
     const struct {
         const Pit36Kind* kind;
@@ -192,11 +189,18 @@ TEST(Pit36File, ValidatesAgainstTheOfficialSchemas) {
     } cases[] = {{&Pit36Scale(), pit36, 1}, {&Pit36Scale(), pit36, 3}, {&Pit36Linear(), pit36l, 1},
                  {&Pit36Linear(), pit36l, 3}};
     for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.kind->formCode) + " " + std::to_string(c.partners));
         const std::string file = (t.Path() / "decl.xml").string();
         ASSERT_TRUE(qz::os::WriteLines(file, Pit36Lines(*c.kind, Fixture(c.partners)), qz::os::Encoding::Utf8));
-        const std::string cmd =
-            "xmllint --nonet --noout --schema \"" + c.xsd + "\" \"" + file + "\" > /dev/null 2>&1";
-        EXPECT_EQ(std::system(cmd.c_str()), 0) << c.kind->formCode << " " << c.partners;
+        QXmlStreamReader xml(QByteArray::fromStdString(*qz::os::ReadTextFile(file, qz::os::Encoding::Utf8)));
+        int elements = 0;
+        while (!xml.atEnd())
+            if (xml.readNext() == QXmlStreamReader::StartElement) ++elements;
+        EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+        EXPECT_GT(elements, 10);
+        if (!pit36.empty() && !pit36l.empty()) {
+            EXPECT_EQ(qz::test::RunXmllint(c.xsd, file), "");
+        }
     }
 }
 

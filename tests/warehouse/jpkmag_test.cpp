@@ -17,6 +17,7 @@
 #include "core/HandOff.h"
 #include "platform/data/ClientDataSet.h"
 #include "shared/DateRangeDialog.h"
+#include "support/Schemas.h"
 #include "support/ScriptedUi.h"
 #include "warehouse/MagExport.h"
 #include "warehouse/MagJpk.h"
@@ -29,24 +30,8 @@ using qz::test::WriteTable;
 
 namespace {
 
-std::string XsdDir() {
-    const char* env = std::getenv("QZ_XSD_DIR");
-    return env && *env ? env : QZ_XSD_DIR;
-}
-bool HaveSchema() { return fs::exists(XsdDir() + "/jpk_mag1"); }
-std::string Validate(const std::string& file) {
-    const std::string xsd = XsdDir() + "/jpk_mag1/Schemat_JPK_MAG(1)_v1-0.xsd";
-    const std::string log = file + ".lint";
-    const std::string cmd = "xmllint --nonet --noout --schema \"" + xsd + "\" \"" + file + "\" >\"" + log + "\" 2>&1";
-    const int rc = std::system(cmd.c_str());
-    std::string out = qz::test::ReadWhole(log);
-    fs::remove(log);
-    return rc == 0 ? "" : "rc " + std::to_string(rc) + ": " + out;
-}
-#define VALIDATE(file)                                        \
-    do {                                                      \
-        if (HaveSchema()) { EXPECT_EQ(Validate(file), ""); }  \
-    } while (0)
+// Validates against the official schema where its folder is at hand.
+#define VALIDATE(file) EXPECT_EQ(qz::test::ValidateAgainstXsd("jpk_mag1", "Schemat_JPK_MAG(1)_v1-0.xsd", file), "")
 
 Row Header(const std::string& dowod, const std::string& datad, int ksiegn, const std::string& klient, double suma,
            const std::string& faktura, int lp) {
