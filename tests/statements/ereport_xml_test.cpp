@@ -465,7 +465,6 @@ TEST(EReportXmlCheck, TextsAreJudgedAsWritten) {
     in.company.name = "\"Firma\"\v";
     EXPECT_TRUE(EReportFaults(in).empty());
     EXPECT_VALID(Annex::Small, WriteEReportXml(in));
-    SKIP_UNVALIDATED();
 }
 
 // The memo limit the message states is the one applied, counted as the schema
@@ -497,7 +496,6 @@ TEST(EReportXmlCheck, MemoLimitAsTheSchemaCountsIt) {
         }
     }
     ExpectAllValid(files);
-    SKIP_UNVALIDATED();
 }
 
 TEST(EReportXmlCheck, AmountsWithinTheSchemasEighteenDigits) {
@@ -527,7 +525,6 @@ TEST(EReportXmlCheck, AmountsWithinTheSchemasEighteenDigits) {
         EXPECT_NE(Validate(Annex::Other, WriteEReportXml(other)), "");
         EXPECT_NE(Validate(Annex::Micro, WriteEReportXml(micro)), "");
     }
-    SKIP_UNVALIDATED();
 }
 
 // The warning of "Utwórz *.XML" when the two sides differ: each column by
