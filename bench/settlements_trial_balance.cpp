@@ -164,15 +164,20 @@ Year& TheYear() {
     return y;
 }
 
+// The trial balance of the whole year on the year the context points at.
+AnalysisOutcome RunTrialBalance() {
+    AnalysisRequest r;
+    r.mode = TrialBalance;
+    r.savedFrom = "2019-01-01";
+    r.savedTo = "2019-12-31";
+    return RunAnalysisSteps(r, qz::core::Ctx());
+}
+
 void BM_TrialBalance(benchmark::State& state) {
     Year& y = TheYear();
     std::size_t rows = 0;
     for (auto _ : state) {
-        AnalysisRequest r;
-        r.mode = TrialBalance;
-        r.savedFrom = "2019-01-01";
-        r.savedTo = "2019-12-31";
-        const AnalysisOutcome o = RunAnalysisSteps(r, qz::core::Ctx());
+        const AnalysisOutcome o = RunTrialBalance();
         rows = o.rows.size();
         benchmark::DoNotOptimize(o.columns.c[10]);
     }
@@ -234,11 +239,7 @@ void BM_TrialBalanceTotalsAt4M(benchmark::State& state) {
     const int shownBefore = y.silent.shown;
     long long debit = 0, credit = 0, dayBook = 0, cumulative = 0;
     for (auto _ : state) {
-        AnalysisRequest r;
-        r.mode = TrialBalance;
-        r.savedFrom = "2019-01-01";
-        r.savedTo = "2019-12-31";
-        const AnalysisOutcome o = RunAnalysisSteps(r, qz::core::Ctx());
+        const AnalysisOutcome o = RunTrialBalance();
         debit = std::llround(o.collection.debitTotal * 100);
         credit = std::llround(o.collection.creditTotal * 100);
         dayBook = std::llround(o.collection.dayBookTotal * 100);
