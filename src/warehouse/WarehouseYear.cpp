@@ -194,16 +194,17 @@ bool OpenWarehouseYearData(MainWindowPort& w) {
         }
     };
     if (open(dm.KPRnagT, dm.cdsKPRnagT, files::Headers, "LSTDOWX", true, &headersAhead)) {
+        // The month's documents in the order of their numbers, with the date index
+        // defined for the list's tools: the rows are sorted and filtered once.
         ClientDataSet& h = dm.cdsKPRnagT;
-        h.SetIndexFieldNames("NRLPDATA");
-        w.BindRegister(h);
         h.SetFilter("[DATAD] = '" + c.CurrentYearText + "-" + c.CurrentMonthText + "*'");
-        h.SetFiltered(true);
         if (h.HasIndex("DataDowodIdx")) h.DeleteIndex("DataDowodIdx");
         qz::data::IndexOptions ci;
         ci.caseInsensitive = true;
         h.AddIndex("DataDowodIdx", "DATAD;NRLP", ci);
         h.SetIndexFieldNames("NRLPDATA");
+        h.SetFiltered(true);
+        w.BindRegister(h);
         h.First();
     }
     if (open(dm.NotyM, dm.cdsNotyM, files::Lines, "DOWODX", true, &linesAhead) && dm.cdsKPRnagT.Active())
