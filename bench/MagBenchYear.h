@@ -1,6 +1,7 @@
 #pragma once
 // The warehouse year the benchmarks work in: a fresh company BENCH, year 2019,
-// under the temporary folder `rootName`; returns the year folder, made.
+// under the temporary folder `rootName`; returns the year folder, made. With
+// `keep`, a year made before (marked "bench-ready") stays as it is.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -10,9 +11,9 @@
 #include "platform/os/Paths.h"
 #include "warehouse/MagTyp.h"
 
-inline std::string MagBenchYear(const char* rootName) {
+inline std::string MagBenchYear(const char* rootName, bool keep = false) {
     const std::string root = (std::filesystem::temp_directory_path() / rootName).string();
-    std::filesystem::remove_all(root);
+    if (!keep) std::filesystem::remove_all(root);
     qz::warehouse::WarehouseContext& c = qz::warehouse::Mag();
     c.MagRootFolder = root + "/MAG/";
     c.SystemFolderName = "SYSTEM";

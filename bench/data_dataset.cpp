@@ -2,15 +2,18 @@
 // from the tables (against a bare sqlite3 step loop over the same files), applying
 // 10,000 edits, saving both as XML packets (against a single write of the same
 // bytes; and again unchanged, when the copies stay as they are), loading them back,
-// and sorting by a two-field index.
+// and sorting by a two-field index. Appending rows to a dataset grows linearly.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include "platform/data/ClientDataSet.h"
@@ -316,6 +319,76 @@ void BM_SortByTwoFieldIndex(benchmark::State& st) {
     }
 }
 
+// Rows appended one by one to a fresh dataset shaped like a check grid (an
+// auto-increment, integers, texts and amounts); `index` orders it by the number
+// each row gets, so that every row sorts last. Returns the processor seconds (the
+// machine may be busy with other work) that the first `window` rows took and that
+// the last `window` rows took.
+std::pair<double, double> AppendRows(int rows, int window, bool index) {
+    using qz::data::DataType;
+    ClientDataSet ds;
+    ds.AddField("ID", DataType::AutoInc);
+    ds.AddField("Grupa", DataType::Integer);
+    ds.AddField("Lp", DataType::Integer);
+    ds.AddField("KodKonta", DataType::String, 20);
+    ds.AddField("OpisKonta", DataType::String, 80);
+    ds.AddField("Wn", DataType::Float);
+    ds.AddField("Ma", DataType::Float);
+    ds.CreateDataSet();
+    if (index) ds.SetIndexFieldNames("Lp");
+    auto& grupa = ds.FieldByName("Grupa");
+    auto& lp = ds.FieldByName("Lp");
+    auto& konto = ds.FieldByName("KodKonta");
+    auto& opis = ds.FieldByName("OpisKonta");
+    auto& wn = ds.FieldByName("Wn");
+    auto& ma = ds.FieldByName("Ma");
+    double first = 0, last = 0;
+    std::clock_t t0 = std::clock();
+    for (int i = 0; i < rows; ++i) {
+        if (i == rows - window) t0 = std::clock();
+        ds.Append();
+        grupa.SetAsInteger(i % 3);
+        lp.SetAsInteger(i);
+        konto.SetAsString("201-" + std::to_string(i % 2000));
+        opis.SetAsString("Konto rozrachunkowe");
+        wn.SetAsFloat(i * 0.01);
+        ma.SetAsFloat(0.0);
+        ds.Post();
+        if (i == window - 1) first = double(std::clock() - t0) / CLOCKS_PER_SEC;
+    }
+    last = double(std::clock() - t0) / CLOCKS_PER_SEC;
+    if (ds.RecordCount() != rows) std::fprintf(stderr, "append lost rows\n");
+    return {first, last};
+}
+
+// The time a row takes to append when the dataset holds 25,000 rows (the first
+// 25,000 of a fill) and when it holds 400,000 (the last 25,000 of a fill of
+// 400,000), the best of three fills; their ratio beside its limit: appending is
+// linear when the ratio stays within 1.5.
+void BM_AppendRowsLinear(benchmark::State& st) {
+    const bool index = st.range(0) != 0;
+    constexpr int kWindow = 25000;
+    double small = 1e9, large = 1e9;
+    for (auto _ : st) {
+        for (int i = 0; i < 3; ++i) {
+            // The memory of earlier fills goes back to the system, so that the first
+            // rows meet fresh pages as the last ones do.
+            ::malloc_trim(0);
+            const auto [first, last] = AppendRows(400000, kWindow, index);
+            small = std::min(small, first / kWindow);
+            large = std::min(large, last / kWindow);
+        }
+    }
+    st.counters["us_row_at_25k"] = small * 1e6;
+    st.counters["us_row_at_400k"] = large * 1e6;
+    st.counters["ratio"] = large / small;
+    st.counters["limit"] = 1.5;
+    if (large / small > 1.5) {
+        std::fprintf(stderr, "append: %.2f us a row at 25,000, %.2f at 400,000\n", small * 1e6, large * 1e6);
+        st.SkipWithError("appending grows faster than linearly");
+    }
+}
+
 }  // namespace
 
 BENCHMARK(BM_BareSqliteStep)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -328,4 +401,5 @@ BENCHMARK(BM_SingleWriteSameBytes)->Unit(benchmark::kMillisecond)->Iterations(3)
 BENCHMARK(BM_SingleDurableWriteSameBytes)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_LoadBothFromXml)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SortByTwoFieldIndex)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_AppendRowsLinear)->ArgName("index")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_MAIN();

@@ -1,10 +1,14 @@
 // The trial balance (mode 154, full account range, the whole year) over a year of
 // 100,000 documents and 400,000 entries on 2,000 analytic accounts: the
 // collection, the rows of Reja.db and the table written; beside it the bare SQL
-// aggregate of the same entries (debit and credit sums per account).
+// aggregate of the same entries (debit and credit sums per account). And the totals
+// of a year of 1,000,000 documents and 4,000,000 entries (about 2·10⁹ zł) beside
+// the exact sum of its amounts in grosze, with the day-book check silent.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -22,6 +26,7 @@ using namespace qz::settlements;
 namespace {
 
 constexpr int kDocuments = 100000;
+constexpr int kBigDocuments = 1000000;
 constexpr int kAccounts = 2000;
 
 std::string AccountOf(int i) {
@@ -50,11 +55,17 @@ struct Silent : qz::ui::MessagePort {
     }
 };
 
+// An entry's amount in grosze.
+long long EntryCents(int i, int lp) { return 1000 + (i * 7 + lp) % 997 * 100 + lp; }
+
 struct Year {
     std::string company, year;
     Silent silent;
-    Year() {
-        company = (std::filesystem::temp_directory_path() / ("qz_bench_tb_" + std::to_string(::getpid()))).string();
+    long long cents = 0;  // every entry's amount added up in grosze
+    explicit Year(int documents) {
+        company = (std::filesystem::temp_directory_path() /
+                   ("qz_bench_tb_" + std::to_string(documents) + "_" + std::to_string(::getpid())))
+                      .string();
         year = company + "/2019";
         std::filesystem::create_directories(year);
         using namespace qz::core;
@@ -87,13 +98,15 @@ struct Year {
                            -1, &e, nullptr);
         int id = 0;
         char dowod[32], date[16];
-        for (int i = 0; i < kDocuments; ++i) {
-            const int month = 1 + i * 12 / kDocuments;
+        for (int i = 0; i < documents; ++i) {
+            const int month = 1 + i * 12 / documents;
             if (i == 0) std::snprintf(dowod, sizeof dowod, "00-00-00000-BO");
             else std::snprintf(dowod, sizeof dowod, "%02d-%02d-%05d", 10 * (1 + i % 6), month, i);
             std::snprintf(date, sizeof date, "2019-%02d-%02d", month, 1 + i % 28);
-            double sum = 0;
-            for (int lp = 1; lp <= 4; ++lp) sum += 10.0 + (i * 7 + lp) % 997 + lp * 0.01;
+            long long docCents = 0;
+            for (int lp = 1; lp <= 4; ++lp) docCents += EntryCents(i, lp);
+            cents += docCents;
+            const double sum = double(docCents) / 100;
             sqlite3_bind_int(h, 1, i + 1);
             sqlite3_bind_text(h, 2, dowod, -1, SQLITE_TRANSIENT);
             sqlite3_bind_text(h, 3, date, -1, SQLITE_TRANSIENT);
@@ -110,7 +123,7 @@ struct Year {
                 sqlite3_bind_text(e, 4, date, -1, SQLITE_TRANSIENT);
                 sqlite3_bind_text(e, 5, k1.c_str(), -1, SQLITE_TRANSIENT);
                 sqlite3_bind_text(e, 6, k2.c_str(), -1, SQLITE_TRANSIENT);
-                sqlite3_bind_double(e, 7, 10.0 + (i * 7 + lp) % 997 + lp * 0.01);
+                sqlite3_bind_double(e, 7, double(EntryCents(i, lp)) / 100);
                 sqlite3_step(e);
                 sqlite3_reset(e);
             }
@@ -122,6 +135,10 @@ struct Year {
         sqlite3_close(db);
         sqlite3_close(en);
 
+        Point();
+    }
+    // The working context and the message port pointed at this year.
+    void Point() {
         qz::ui::SetMessagePort(&silent);
         auto& c = qz::core::Ctx();
         c.CompanyDataPath = company;
@@ -142,19 +159,25 @@ struct Year {
 };
 
 Year& TheYear() {
-    static Year y;
+    static Year y(kDocuments);
+    y.Point();
     return y;
+}
+
+// The trial balance of the whole year on the year the context points at.
+AnalysisOutcome RunTrialBalance() {
+    AnalysisRequest r;
+    r.mode = TrialBalance;
+    r.savedFrom = "2019-01-01";
+    r.savedTo = "2019-12-31";
+    return RunAnalysisSteps(r, qz::core::Ctx());
 }
 
 void BM_TrialBalance(benchmark::State& state) {
     Year& y = TheYear();
     std::size_t rows = 0;
     for (auto _ : state) {
-        AnalysisRequest r;
-        r.mode = TrialBalance;
-        r.savedFrom = "2019-01-01";
-        r.savedTo = "2019-12-31";
-        const AnalysisOutcome o = RunAnalysisSteps(r, qz::core::Ctx());
+        const AnalysisOutcome o = RunTrialBalance();
         rows = o.rows.size();
         benchmark::DoNotOptimize(o.columns.c[10]);
     }
@@ -206,6 +229,34 @@ void BM_CollectionOnly(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_CollectionOnly)->Unit(benchmark::kMillisecond);
+
+// The trial balance of 4,000,000 entries: its debit, credit and day-book totals
+// beside the exact sum of the amounts in grosze (the limit: no grosz of
+// difference), and no box from the day-book check.
+void BM_TrialBalanceTotalsAt4M(benchmark::State& state) {
+    static Year y(kBigDocuments);
+    y.Point();
+    const int shownBefore = y.silent.shown;
+    long long debit = 0, credit = 0, dayBook = 0, cumulative = 0;
+    for (auto _ : state) {
+        const AnalysisOutcome o = RunTrialBalance();
+        debit = std::llround(o.collection.debitTotal * 100);
+        credit = std::llround(o.collection.creditTotal * 100);
+        dayBook = std::llround(o.collection.dayBookTotal * 100);
+        cumulative = std::llround(o.columns.narWn * 100);
+    }
+    const long long worst = std::max({std::llabs(debit - y.cents), std::llabs(credit - y.cents),
+                                      std::llabs(dayBook - y.cents), std::llabs(cumulative - y.cents)});
+    state.counters["exact_zl"] = double(y.cents) / 100;
+    state.counters["debit_zl"] = double(debit) / 100;
+    state.counters["daybook_zl"] = double(dayBook) / 100;
+    state.counters["grosze_off"] = double(worst);
+    state.counters["limit"] = 0;
+    state.counters["boxes"] = y.silent.shown - shownBefore;
+    if (worst != 0) state.SkipWithError("the totals differ from the exact sum in grosze");
+    else if (y.silent.shown != shownBefore) state.SkipWithError("the day-book check spoke on consistent books");
+}
+BENCHMARK(BM_TrialBalanceTotalsAt4M)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

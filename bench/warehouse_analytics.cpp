@@ -1,6 +1,7 @@
 // The goods analytics over a year of 100,000 booked documents and 400,000 lines
 // (2,000 goods at a few prices each, receipts and issues): reading the booked
-// lines and grouping them into price layers with their rows.
+// lines and grouping them into price layers with their rows; and the stock list of
+// report 140 over the same year (its lines read as a stream).
 #include <benchmark/benchmark.h>
 
 #include "MagBenchYear.h"
@@ -12,6 +13,7 @@
 #include "platform/os/Paths.h"
 #include "warehouse/GoodsAnalytics.h"
 #include "warehouse/MagTyp.h"
+#include "warehouse/StockReport.h"
 #include "warehouse/WarehouseTables.h"
 
 namespace {
@@ -57,7 +59,35 @@ void BM_GoodsAnalytics(benchmark::State& state) {
     }
 }
 
+void BM_StockReport140(benchmark::State& state) {
+    PrepareYear();
+    std::size_t layers = 0;
+    int lines = 0;
+    for (auto _ : state) {
+        StockRunRequest q;
+        q.yearFolder = YearFolder();
+        q.yearText = "2019";
+        q.dateFrom = "2019-12-01";
+        q.dateTo = "2019-12-31";
+        q.to = AllGoodsTo;
+        int steps = 0;
+        const StockRun r = ComputeStock(
+            q,
+            [](const std::string&, std::string& name) {
+                name = "TOWAR";
+                return true;
+            },
+            [&steps](int, int) { ++steps; });
+        layers = r.layers.size();
+        lines = r.lines;
+        benchmark::DoNotOptimize(steps);
+    }
+    state.counters["lines"] = lines;
+    state.counters["layers"] = double(layers);
+}
+
 }  // namespace
 
 BENCHMARK(BM_GoodsAnalytics)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_StockReport140)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_MAIN();

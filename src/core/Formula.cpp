@@ -1,5 +1,6 @@
 #include "core/Formula.h"
 
+#include "core/ExactSum.h"
 #include "core/SharedProcedures.h"
 #include "core/WorkingContext.h"
 
@@ -9,12 +10,15 @@ TurnoverLookup SumByPrefix(std::vector<AccountTurnover> accounts) {
     return [accounts = std::move(accounts)](std::string_view prefix) {
         Turnover t;
         if (prefix.empty()) return t;
+        ExactSum wn, ma;
         for (const auto& a : accounts) {
             if (std::string_view(a.account).substr(0, prefix.size()) == prefix) {
-                t.wn += a.wn;
-                t.ma += a.ma;
+                wn += a.wn;
+                ma += a.ma;
             }
         }
+        t.wn = wn;
+        t.ma = ma;
         return t;
     };
 }

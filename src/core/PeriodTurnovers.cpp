@@ -4,6 +4,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "core/ExactSum.h"
 #include "platform/db/Query.h"
 #include "platform/os/Text.h"
 
@@ -24,7 +25,9 @@ std::vector<AccountTurnover> CollectPeriodTurnovers(const std::string& yearFolde
     // Rows by the spelling met (fast path) and by the folded symbol (the merge).
     std::unordered_map<std::string, std::size_t> bySpelling;
     std::unordered_map<std::string, std::size_t> byFolded;
-    auto row = [&](std::string_view account) -> AccountTurnover& {
+    // Each account's two sides summed exactly, beside its row.
+    std::vector<ExactSum> wn, ma;
+    auto row = [&](std::string_view account) -> std::size_t {
         std::string key(account);
         auto hit = bySpelling.find(key);
         std::size_t index;
@@ -32,20 +35,28 @@ std::vector<AccountTurnover> CollectPeriodTurnovers(const std::string& yearFolde
             index = hit->second;
         } else {
             auto [it, added] = byFolded.emplace(qz::os::FoldCase(account), out.size());
-            if (added) out.push_back({key, 0, 0});
+            if (added) {
+                out.push_back({key, 0, 0});
+                wn.emplace_back();
+                ma.emplace_back();
+            }
             index = it->second;
             bySpelling.emplace(key, index);
         }
         AccountTurnover& t = out[index];
         if (t.account != account) t.account = key;
-        return t;
+        return index;
     };
     q.ForEachRow([&](const qz::db::StreamRow& r) {
         const double kwota = r.Real(2);
         const std::string_view k1 = r.Text(0);
-        if (!k1.empty()) row(k1).wn += kwota;
-        row(r.Text(1)).ma += kwota;
+        if (!k1.empty()) wn[row(k1)] += kwota;
+        ma[row(r.Text(1))] += kwota;
     });
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        out[i].wn = wn[i];
+        out[i].ma = ma[i];
+    }
     std::sort(out.begin(), out.end(),
               [](const AccountTurnover& a, const AccountTurnover& b) { return a.account < b.account; });
     return out;

@@ -1,6 +1,7 @@
 #include "core/SharedProcedures.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 
 #include <QApplication>
 
+#include "core/AmountRounding.h"
 #include "core/WorkingContext.h"
 #include "platform/os/Text.h"
 
@@ -212,9 +214,28 @@ std::string FloatToStrFixed(double value, int width, int decimals) {
 
 // --- Amounts -------------------------------------------------------------------
 
-double RoundAmount(int n, double x) {
-    const double scale = n == 0 ? 1.0 : std::pow(10.0, n);
-    const double q = x >= 0 ? (x + scale / 2) / scale : (x - scale / 2) / scale;
+namespace {
+
+// 10^n for the rounding's powers of ten, as std::pow gives them (the text way and
+// the arithmetic way must scale by the same double).
+double Scale(int n) {
+    static const auto table = [] {
+        std::array<double, 41> t{};
+        for (int i = 0; i < 41; ++i) t[std::size_t(i)] = i == 20 ? 1.0 : std::pow(10.0, i - 20);
+        return t;
+    }();
+    return n >= -20 && n <= 20 ? table[std::size_t(n + 20)] : std::pow(10.0, n);
+}
+
+// The scaled value the rounding works on: x moved half a unit away from zero, in
+// units of 10^n.
+double Scaled(double x, double scale) { return x >= 0 ? (x + scale / 2) / scale : (x - scale / 2) / scale; }
+
+}  // namespace
+
+double RoundAmountByText(int n, double x) {
+    const double scale = Scale(n);
+    const double q = Scaled(x, scale);
     // The scaled value written with five decimals: a value a hair below a whole
     // number is written as that number, so the representation error of the
     // double does not lose a grosz.
@@ -222,6 +243,48 @@ double RoundAmount(int n, double x) {
     const std::string whole = RemoveSpaces(t.substr(0, t.find('.')));
     const double r = std::strtod(whole.c_str(), nullptr) * scale;
     return r + 0.0;  // no negative zero
+}
+
+bool RoundAmountByArithmetic(int n, double x, double& out) {
+    const double scale = Scale(n);
+    const double q = Scaled(x, scale);
+    const double a = std::fabs(q);
+    if (!(a < 1e15)) return false;
+    // The text keeps fifteen significant digits of a and then rounds half up at the
+    // fifth decimal; its whole part is floor(a) or the next number. With D digits
+    // before the point, the digits kept end at 10^(D-15): a whole part of up to nine
+    // digits keeps six decimals or more and turns to the next number from
+    // .999995 on, a longer one only when the digits round up to it. A value is kept
+    // as that edge from half a unit of the last digit below it.
+    static constexpr double kPowers[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                           1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    static constexpr double kHalfUnit[15] = {5e-16, 5e-15, 5e-14, 5e-13, 5e-12, 5e-11, 5e-10, 5e-9,
+                                             5e-8,  5e-7,  5e-6,  5e-5,  5e-4,  5e-3,  5e-2};
+    const double whole = std::floor(a);
+    const double f = a - whole;  // exact
+    int digits = 0;
+    while (digits < 15 && whole >= kPowers[digits]) ++digits;
+    bool up;
+    if (digits == 15) {
+        // Fifteen digits before the point: the digits round to a whole number, a tie
+        // left to the text.
+        if (f == 0.5) return false;
+        up = f > 0.5;
+    } else {
+        const double edge = (digits <= 9 ? 0.999995 : 1.0) - kHalfUnit[digits];
+        constexpr double margin = 0x1p-50;  // above the error of the edge's own double
+        if (f > edge + margin) up = true;
+        else if (f < edge - margin) up = false;
+        else return false;
+    }
+    const double w = up ? whole + 1 : whole;
+    out = (q < 0 ? -w : w) * scale + 0.0;  // no negative zero
+    return true;
+}
+
+double RoundAmount(int n, double x) {
+    double r;
+    return RoundAmountByArithmetic(n, x, r) ? r : RoundAmountByText(n, x);
 }
 
 std::string FormatAmountGrouped(double x) {

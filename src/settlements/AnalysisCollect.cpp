@@ -576,7 +576,7 @@ void CheckDayBook(const Collection& col, WorkingContext& c) {
         const std::string doc = h[0].AsString(), datad = h[1].AsString();
         const std::string day = datad.substr(0, std::min<std::size_t>(10, datad.size()));
         if (day < first || day > last) continue;
-        double wn = 0, ma = 0;
+        qz::core::ExactSum wn, ma;
         bool dateError = false;
         std::string lastDate;
         bool lastDiffers = false;

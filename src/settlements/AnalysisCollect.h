@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/ExactSum.h"
 #include "core/WorkingContext.h"
 
 namespace qz::settlements {
@@ -55,14 +56,15 @@ std::string SortKey(const EntrySide& s, int mode);
 // equal keys.
 void SortSides(std::vector<EntrySide>& sides, int mode);
 
-// The stored sums of the summary record.
+// The stored sums of the summary record, each kept exactly (ExactSum).
 struct SummarySums {
-    double boWn = 0, boMa = 0;        // class "0"
-    double poczWn = 0, poczMa = 0;    // class "1"
-    double mcWn = 0, mcMa = 0;        // class "2"
-    double p4Wn = 0, p4Ma = 0;        // accounts 4.. below "470"
-    double p490Wn = 0, p490Ma = 0;    // accounts 490..
-    double p5Wn = 0, p5Ma = 0;        // accounts 5..
+    using Sum = qz::core::ExactSum;
+    Sum boWn, boMa;          // class "0"
+    Sum poczWn, poczMa;      // class "1"
+    Sum mcWn, mcMa;          // class "2"
+    Sum p4Wn, p4Ma;          // accounts 4.. below "470"
+    Sum p490Wn, p490Ma;      // accounts 490..
+    Sum p5Wn, p5Ma;          // accounts 5..
     double post = 0;
 };
 // The group sums a side adds to (whatever the account range): 469-99 counts to
@@ -81,8 +83,8 @@ SummaryColumns ComputeSummaryColumns(const SummarySums& s);
 // not print single entries.
 struct AccountTotals {
     std::string account;
-    double debit[3];
-    double credit[3];
+    qz::core::ExactSum debit[3];
+    qz::core::ExactSum credit[3];
     std::string lastDocument;  // the last document read on the account
 };
 // Orders the accounts as their print-memory keys sort (the account followed by
@@ -95,9 +97,11 @@ struct Collection {
     // Other modes: the class sums of each account in the range, sorted likewise.
     std::vector<AccountTotals> totals;
     SummarySums sums;
-    double dayBookTotal = 0;
-    double debitTotal = 0;
-    double creditTotal = 0;
+    // The day book (each document's SUMAD once) and the two sides, kept exactly so
+    // that consistent books compare equal at any size.
+    qz::core::ExactSum dayBookTotal;
+    qz::core::ExactSum debitTotal;
+    qz::core::ExactSum creditTotal;
     // The last pass (its folder and dates), which the day-book check reads again.
     std::string lastFolder, lastFrom, lastTo;
 };

@@ -34,9 +34,10 @@ std::string Synthetic(const std::string& account) {
 bool InGroup6(const std::string& a) { return a.size() > 6 && a[6] == '-'; }
 bool InGroup9(const std::string& a) { return a.size() > 9 && a[6] == '-' && a[9] == '-'; }
 
+// The class sums of an account, a synthetic account or a group, kept exactly.
 struct Sums {
-    double wn[3] = {0, 0, 0};
-    double ma[3] = {0, 0, 0};
+    qz::core::ExactSum wn[3];
+    qz::core::ExactSum ma[3];
     void Add(int cls, double d, double c) {
         wn[cls] += d;
         ma[cls] += c;
@@ -210,7 +211,7 @@ private:
         const bool year = mode_ == CumulativeTurnovers;
         const std::string* current = nullptr;
         const std::string* currentDoc = nullptr;
-        double wn = 0, ma = 0;
+        qz::core::ExactSum wn, ma;
         auto flush = [&] {
             const std::string name = book_.AddMissingAccount(*current, currentDoc ? *currentDoc : std::string());
             if (Over(wn, ma)) Row(*current, name, year ? "ROK" : "MIESIĄC", wn, ma);
@@ -401,7 +402,7 @@ std::string ChartBook::AddMissingAccount(const std::string& account, const std::
 void ChartBook::Append(const std::string& account) {
     // The running totals of the new account: all of the year's entries on it,
     // each amount rounded to grosze.
-    double wn = 0, ma = 0;
+    qz::core::ExactSum wn, ma;
     try {
         qz::db::Query q(yearFolder_);
         q.SetSQL("SELECT KONTO1, KONTO2, KWOTA FROM Notyqz WHERE (Notyqz.Konto1 = :a) OR (Notyqz.Konto2 = :a)");

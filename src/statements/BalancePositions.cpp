@@ -4,6 +4,8 @@
 #include <cmath>
 #include <sstream>
 
+#include "core/ExactSum.h"
+
 namespace qz::statements {
 
 namespace {
@@ -451,7 +453,7 @@ BalanceAmounts ZeroAmounts(Annex annex) {
 void ComputeSubtotals(Annex annex, BalanceAmounts& amounts) {
     for (const std::string& field : CalculationOrder(annex)) {
         const BalancePosition* p = FindPosition(annex, field);
-        double sum = 0;
+        qz::core::ExactSum sum;
         for (const std::string& f : p->sumOf) sum += Amount(amounts, f);
         amounts[field] = sum;
     }

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include "core/ExactSum.h"
+
 #include "platform/db/Table.h"
 
 namespace qz::statements {
@@ -104,21 +106,26 @@ IncomeCalculation CalculateGroups(IncomeStatement statement, const std::vector<s
         g.symbol = rule.symbol;
         for (const auto& s : groupSymbols)
             if (s == rule.symbol) g.found = true;
+        qz::core::ExactSum current, previous;
         switch (rule.kind) {
             case GroupRule::Kind::Lines:
                 for (const auto& l : lines)
                     if (LineCounts(statement, rule.symbol, l)) {
-                        g.current += l.current;
-                        g.previous += l.previous;
+                        current += l.current;
+                        previous += l.previous;
                     }
+                g.current = current;
+                g.previous = previous;
                 break;
             case GroupRule::Kind::Sum:
                 for (const auto& [sign, name] : rule.terms) {
                     const auto it = kept.find(name);
                     if (it == kept.end()) continue;
-                    g.current += sign * it->second.first;
-                    g.previous += sign * it->second.second;
+                    current += sign * it->second.first;
+                    previous += sign * it->second.second;
                 }
+                g.current = current;
+                g.previous = previous;
                 break;
             case GroupRule::Kind::AboveCent:
             case GroupRule::Kind::UpToCent: {

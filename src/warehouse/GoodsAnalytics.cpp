@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include "core/DataModule.h"
+#include "core/ExactSum.h"
 #include "core/SharedProcedures.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/db/Table.h"
@@ -83,6 +84,8 @@ AnalyticsResult ComputeAnalytics(const std::vector<AnalyticsLine>& lines, const 
         if (it == infos.end() || !it->second.found) it = infos.insert_or_assign(symbol, lookup(symbol, price)).first;
         return it->second;
     };
+    // The run's value sums, kept exactly.
+    qz::core::ExactSum boIn, boOut, beforeIn, beforeOut, periodIn, periodOut;
     std::size_t i = 0;
     while (i < lines.size()) {
         // One goods.
@@ -125,9 +128,9 @@ AnalyticsResult ComputeAnalytics(const std::vector<AnalyticsLine>& lines, const 
                 ++i;
                 if (progress && i % 100 == 0) progress(i);
             }
-            r.boIn += bo.inV, r.boOut += bo.outV;
-            r.beforeIn += before.inV, r.beforeOut += before.outV;
-            r.periodIn += period.inV, r.periodOut += period.outV;
+            boIn += bo.inV, boOut += bo.outV;
+            beforeIn += before.inV, beforeOut += before.outV;
+            periodIn += period.inV, periodOut += period.outV;
             // The layer's summary rows.
             const GoodsInfo& gi = info(symbol, price);
             auto summary = [&](const char* label, const Sums& s) -> AnalyticsRow& {
@@ -160,6 +163,9 @@ AnalyticsResult ComputeAnalytics(const std::vector<AnalyticsLine>& lines, const 
         }
         r.goods.push_back(g);
     }
+    r.boIn = boIn, r.boOut = boOut;
+    r.beforeIn = beforeIn, r.beforeOut = beforeOut;
+    r.periodIn = periodIn, r.periodOut = periodOut;
     return r;
 }
 

@@ -4,6 +4,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "core/ExactSum.h"
 #include "core/SharedProcedures.h"
 #include "core/WorkingContext.h"
 #include "platform/db/Query.h"
@@ -35,8 +36,6 @@ qz::db::IndexDef CaseFreeIndex(const char* name, const char* field) {
 }
 
 double Round2(double x) { return qz::core::RoundAmount(-2, x); }
-
-std::string Group(const std::string& dowod) { return dowod.substr(0, 2); }
 
 const char* const kPrintFields[] = {"RSYMBTOW", "RNAZWA", "RCENA", "LICZBA1", "LICZBA2", "LICZBA3", "LICZBA4", "LICZBA5"};
 
@@ -96,23 +95,32 @@ StockRun ComputeStock(const StockRunRequest& q, const GoodsNameLookup& goodsName
     }
     if (headers.empty()) return run;
 
-    qz::db::Query n(q.yearFolder);
     // "ZZZZZZZZZZZZZZZ" stands for the last symbol: it sets no upper bound, so that
     // symbols sorting after it (Polish initial letters, small letters) are not lost.
     const bool toLast = q.to == AllGoodsTo;
-    n.SetSQL(std::string("SELECT DOWOD, SYMBTOW, CENA, ILOSC, DATA, STVAT FROM Notym where (Notym.Data >= :od) AND "
-                         "(Notym.Data <= :do) AND (Notym.Symbtow >= :k1)") +
-             (toLast ? "" : " AND (Notym.Symbtow <= :k2)") +
-             " AND (Notym.Symbtow <> :pusty) ORDER BY Notym.DOWOD, Notym.IDNOTY;");
-    n.SetParam("od", Value(yearStart));
-    n.SetParam("do", Value(q.dateTo));
-    n.SetParam("k1", Value(q.from));
-    if (!toLast) n.SetParam("k2", Value(q.to));
-    n.SetParam("pusty", Value(std::string()));
-    n.Open();
-    const auto& rows = n.Rows();
-    run.lines = static_cast<int>(rows.size());
-    if (progress) progress(run.lines / 100, 0);
+    const std::string where = std::string(" FROM Notym where (Notym.Data >= :od) AND (Notym.Data <= :do) AND "
+                                          "(Notym.Symbtow >= :k1)") +
+                              (toLast ? "" : " AND (Notym.Symbtow <= :k2)") + " AND (Notym.Symbtow <> :pusty)";
+    auto bind = [&](qz::db::Query& x) {
+        x.SetParam("od", Value(yearStart));
+        x.SetParam("do", Value(q.dateTo));
+        x.SetParam("k1", Value(q.from));
+        if (!toLast) x.SetParam("k2", Value(q.to));
+        x.SetParam("pusty", Value(std::string()));
+    };
+    // The progress needs the number of lines first; the lines themselves are read as
+    // a stream, none kept.
+    int total = 0;
+    if (progress) {
+        qz::db::Query count(q.yearFolder);
+        count.SetSQL("SELECT COUNT(*)" + where);
+        bind(count);
+        count.ForEachRow([&](const qz::db::StreamRow& r) { total = static_cast<int>(r.Int(0)); });
+        progress(total / 100, 0);
+    }
+    qz::db::Query n(q.yearFolder);
+    n.SetSQL("SELECT DOWOD, SYMBTOW, CENA, ILOSC, DATA, STVAT" + where + " ORDER BY Notym.DOWOD, Notym.IDNOTY;");
+    bind(n);
 
     std::unordered_map<std::string, std::size_t> layerAt;  // folded key -> layer
     std::unordered_map<std::string, std::pair<bool, std::string>> names;
@@ -120,29 +128,31 @@ StockRun ComputeStock(const StockRunRequest& q, const GoodsNameLookup& goodsName
     std::string lastDowod;
     bool lookedUp = false, found = false, booked = false;
     std::string docDate;
+    // The value sums, kept exactly.
+    qz::core::ExactSum beforeIn, beforeOut, periodIn, periodOut, grossIn, grossOut;
+    std::size_t i = 0;
 
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (progress && i > 0 && i % 100 == 0) progress(run.lines / 100, static_cast<int>(i / 100));
-        const auto& r = rows[i];
-        const std::string dowod = r[0].AsString();
-        const std::string symbol = r[1].AsString();
-        const double price = r[2].AsDouble();
-        const double qty = r[3].AsDouble();
-        const std::string date = r[4].AsString();
-        const double stvat = r[5].AsDouble();
-        const std::string group = Group(dowod);
+    n.ForEachRow([&](const qz::db::StreamRow& r) {
+        if (progress && i > 0 && i % 100 == 0) progress(total / 100, static_cast<int>(i / 100));
+        ++i;
+        const std::string_view dowodView = r.Text(0);
+        const double price = r.Real(2);
+        const double qty = r.Real(3);
+        const std::string_view date = r.Text(4);
+        const double stvat = r.Real(5);
+        const std::string_view group = dowodView.substr(0, 2);
 
         // a. The document's header, looked up when the document changes.
-        if (!lookedUp || dowod != lastDowod) {
-            lastDowod = dowod;
+        if (!lookedUp || dowodView != lastDowod) {
+            lastDowod = dowodView;
             lookedUp = true;
-            auto it = headers.find(dowod);
+            auto it = headers.find(lastDowod);
             found = it != headers.end();
             if (found) {
                 docDate = it->second.date;
                 booked = it->second.booked;
-                if (!booked && group != "00" && reported.insert(dowod).second)
-                    qz::core::ShowWarning("Uwaga !", "Program znalazł niezaksięgowany dowód < " + dowod + " >" +
+                if (!booked && group != "00" && reported.insert(lastDowod).second)
+                    qz::core::ShowWarning("Uwaga !", "Program znalazł niezaksięgowany dowód < " + lastDowod + " >" +
                                                          "\r\r" + "Zapisy takie są pomijane do zestawień." + "\r" +
                                                          "Zasadą jest aby wszystkie dowody były zaksięgowane chyba, że" +
                                                          "\r" +
@@ -150,14 +160,15 @@ StockRun ComputeStock(const StockRunRequest& q, const GoodsNameLookup& goodsName
                                                          "\r\r" + "-Zaksięguj dowód " + "\r" + "-Zapisz zmiany");
             }
         }
+        const std::string& dowod = lastDowod;
         if (!found) {
             if (std::fabs(qty) > 0.00005 && reported.insert(dowod).second)
                 qz::core::ShowWarning("Uwaga BŁĄD !", "W dzienniku brak nagłówka dowodu :" + dowod + "\r" +
                                                           "- Sprawdź poprawność zapisów bazy danych: Notym.db" + "\r" +
                                                           "- Sprawdź poprawność zapisów bazy danych: Magnag.db");
-            continue;
+            return;
         }
-        if (!booked) continue;
+        if (!booked) return;
         if (group != "00" && date != docDate) {
             // The whole document is left out: its date can no longer match a line.
             docDate = "9999-99-99";
@@ -167,12 +178,12 @@ StockRun ComputeStock(const StockRunRequest& q, const GoodsNameLookup& goodsName
                                                           "-Procedura aktualizuje datę i liczbę porządkową" + "\r" +
                                                           " tylko w dowodzie odksięgowanym." + "\r" +
                                                           "Sprawdź poprawność zapisów bazy danych: Notym.DB");
-            continue;
+            return;
         }
         // b. No quantity, c. no price: left out, the next line looks its header up again.
         if (std::fabs(qty) < 0.00005) {
             lookedUp = false;
-            continue;
+            return;
         }
         if (std::fabs(price) < 0.00005) {
             lookedUp = false;
@@ -180,10 +191,11 @@ StockRun ComputeStock(const StockRunRequest& q, const GoodsNameLookup& goodsName
                                   "Program znalazł zapis w zbiorze Notym.db z ceną zerową.\rUpewnij się, czy zapis w "
                                   "dowodzie < " +
                                       dowod + " > jest poprawny." + "\r" + "Zapisy takie są pomijane do zestawień.");
-            continue;
+            return;
         }
         // d. Booked, dated up to the end of the period, in the symbol range.
-        if (docDate > q.dateTo || symbol < q.from || (!toLast && symbol > q.to)) continue;
+        const std::string symbol(r.Text(1));
+        if (docDate > q.dateTo || symbol < q.from || (!toLast && symbol > q.to)) return;
         const std::string folded = qz::os::FoldCase(symbol);
         auto nm = names.find(folded);
         if (nm == names.end()) {
@@ -196,7 +208,7 @@ StockRun ComputeStock(const StockRunRequest& q, const GoodsNameLookup& goodsName
                 qz::core::AskWarning("Uwaga BŁĄD !", "Błąd w dowodzie : " + dowod + " " + "\r" + "Brak symbolu : " +
                                                          symbol + "  Cena : " + qz::core::FormatAmountGrouped(price) +
                                                          "\r" + "Sprawdź bazę towarów.");
-            continue;
+            return;
         }
         double inQ = 0, outQ = 0;
         if (group == "00" || group == "20") inQ = qty;
@@ -204,18 +216,18 @@ StockRun ComputeStock(const StockRunRequest& q, const GoodsNameLookup& goodsName
         const double inV = Round2(price * inQ), outV = Round2(price * outQ);
         const bool before = docDate < q.dateFrom;
         if (before) {
-            run.beforeIn += inV;
-            run.beforeOut += outV;
+            beforeIn += inV;
+            beforeOut += outV;
         } else {
-            run.periodIn += inV;
-            run.periodOut += outV;
+            periodIn += inV;
+            periodOut += outV;
         }
         if (q.pricesGross) {
-            run.grossIn += inV;
-            run.grossOut += outV;
+            grossIn += inV;
+            grossOut += outV;
         } else {
-            run.grossIn += Round2(inV * (1 + stvat / 100));
-            run.grossOut += Round2(outV * (1 + stvat / 100));
+            grossIn += Round2(inV * (1 + stvat / 100));
+            grossOut += Round2(outV * (1 + stvat / 100));
         }
         const std::string key = LayerKey(symbol, price);
         const std::string foldedKey = qz::os::FoldCase(key);
@@ -238,8 +250,15 @@ StockRun ComputeStock(const StockRunRequest& q, const GoodsNameLookup& goodsName
             l.inPeriod += inQ;
             l.outPeriod += outQ;
         }
-    }
-    if (progress) progress(run.lines / 100, run.lines / 100);
+    });
+    run.lines = static_cast<int>(i);
+    run.beforeIn = beforeIn;
+    run.beforeOut = beforeOut;
+    run.periodIn = periodIn;
+    run.periodOut = periodOut;
+    run.grossIn = grossIn;
+    run.grossOut = grossOut;
+    if (progress) progress(total / 100, total / 100);
     return run;
 }
 

@@ -176,9 +176,16 @@ bool OpenWarehouseYearData(MainWindowPort& w) {
 
     ReadWarehouseParameters(w);
 
-    auto open = [&](Table& t, ClientDataSet& ds, const char* file, const char* index, bool basic) {
+    // The headers and the lines, the year's largest tables, are read at once on
+    // connections of their own, with their calculated fields (the lines' depend on
+    // the row and on the price mode, read above and not changed while the year
+    // opens); each dataset takes its rows below, at its turn.
+    qz::data::TableReadAhead headersAhead(dm.cdsKPRnagT, year, files::Headers, "LSTDOWX", true);
+    qz::data::TableReadAhead linesAhead(dm.cdsNotyM, year, files::Lines, "DOWODX", true);
+    auto open = [&](Table& t, ClientDataSet& ds, const char* file, const char* index, bool basic,
+                    qz::data::TableReadAhead* ahead = nullptr) {
         try {
-            qz::core::OpenWorkingDataSet(t, ds, year, file, index);
+            qz::core::OpenWorkingDataSet(t, ds, year, file, index, ahead);
             return true;
         } catch (const std::exception& e) {
             ShowWarning("Uwaga !", basic ? BasicFailureText(e.what(), file) : PlainFailureText(e.what(), file));
@@ -186,20 +193,21 @@ bool OpenWarehouseYearData(MainWindowPort& w) {
             return false;
         }
     };
-    if (open(dm.KPRnagT, dm.cdsKPRnagT, files::Headers, "LSTDOWX", true)) {
+    if (open(dm.KPRnagT, dm.cdsKPRnagT, files::Headers, "LSTDOWX", true, &headersAhead)) {
+        // The month's documents in the order of their numbers, with the date index
+        // defined for the list's tools: the rows are sorted and filtered once.
         ClientDataSet& h = dm.cdsKPRnagT;
-        h.SetIndexFieldNames("NRLPDATA");
-        w.BindRegister(h);
         h.SetFilter("[DATAD] = '" + c.CurrentYearText + "-" + c.CurrentMonthText + "*'");
-        h.SetFiltered(true);
         if (h.HasIndex("DataDowodIdx")) h.DeleteIndex("DataDowodIdx");
         qz::data::IndexOptions ci;
         ci.caseInsensitive = true;
         h.AddIndex("DataDowodIdx", "DATAD;NRLP", ci);
         h.SetIndexFieldNames("NRLPDATA");
+        h.SetFiltered(true);
+        w.BindRegister(h);
         h.First();
     }
-    if (open(dm.NotyM, dm.cdsNotyM, files::Lines, "DOWODX", true) && dm.cdsKPRnagT.Active())
+    if (open(dm.NotyM, dm.cdsNotyM, files::Lines, "DOWODX", true, &linesAhead) && dm.cdsKPRnagT.Active())
         dm.cdsNotyM.SetMasterSource(&dm.cdsKPRnagT, "DOWOD", "DOWOD");
     open(dm.KontaM, dm.cdsKontaM, files::Goods, "", true);
     open(dm.KlienciT, dm.cdsKlienciT, files::Contractors, "", true);

@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 
+#include "core/AmountRounding.h"
 #include "core/SharedProcedures.h"
 #include "core/WorkingContext.h"
 
@@ -28,6 +31,48 @@ TEST(RoundAmount, HalfAwayFromZeroWithoutLosingAGrosz) {
         EXPECT_DOUBLE_EQ(RoundAmount(c.n, c.x), c.expected) << "n=" << c.n << " x=" << c.x;
     }
     EXPECT_FALSE(std::signbit(RoundAmount(-2, -0.001))) << "no negative zero";
+}
+
+// The arithmetic rounding against the text rounding: halves of the last unit and
+// values a hair below and above them at every magnitude from 10^-1 to 10^17 units,
+// whole numbers, values at the text's edge of .999995, both signs, for grosze,
+// whole złoty and other powers of ten. Every result must be the same double; the
+// arithmetic must decide most of them on its own, although many lie at an edge.
+TEST(RoundAmount, ArithmeticAgreesWithTheTextOnHardCases) {
+    const double offsets[] = {0.5,      0.4999995, 0.499995,  0.4999951, 0.4999949, 0.49999, 0.5000001,
+                              0.0,      0.25,      0.75,      0.9999999, 0.4,       0.6,     0.499999999999};
+    const double wholes[] = {0, 1, 2, 7, 12, 99, 123, 999, 4321, 99999, 123456, 999999, 1234567};
+    int compared = 0, decided = 0;
+    auto check = [&](int n, double x) {
+        const double text = RoundAmountByText(n, x);
+        const double got = RoundAmount(n, x);
+        ++compared;
+        double arithmetic = 0;
+        if (RoundAmountByArithmetic(n, x, arithmetic)) {
+            ++decided;
+            EXPECT_EQ(std::memcmp(&arithmetic, &text, sizeof text), 0)
+                << "n=" << n << " x=" << x << " arithmetic " << arithmetic << " text " << text;
+        }
+        EXPECT_EQ(std::memcmp(&got, &text, sizeof text), 0) << "n=" << n << " x=" << x;
+    };
+    for (int n : {-4, -2, -1, 0, 2}) {
+        const double unit = std::pow(10.0, n);
+        for (double magnitude = 1; magnitude <= 1e12; magnitude *= 10)
+            for (double w : wholes)
+                for (double h : offsets) {
+                    const double base = (w * magnitude + h) * unit;
+                    for (double x : {base, -base}) {
+                        double y = x;
+                        for (int k = 0; k < 3; ++k) y = std::nextafter(y, 0.0);
+                        for (int k = 0; k < 7; ++k, y = std::nextafter(y, x > 0 ? 1e300 : -1e300)) check(n, y);
+                    }
+                }
+    }
+    for (double x : {1e12, -1e12, 1e12 + 0.005, 1e13 + 0.005, 1e14 + 0.5, 1e15, 123456789012345.5, 1e17, 0.0,
+                     -0.0, 0.004999999999999999, 0.005, -0.005, 2.675, 1.005, 1234567.891})
+        for (int n : {-2, 0}) check(n, x);
+    EXPECT_GT(compared, 30000);
+    EXPECT_GT(decided, compared * 3 / 4);
 }
 
 TEST(FormatAmountGrouped, GroupsInsideTheRangeAndPlainTextOutside) {

@@ -3,6 +3,9 @@
 // the two passes of a fiscal year begun in the previous calendar year.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+
 #include "AnalysisYear.h"
 #include "core/AccountMasks.h"
 #include "core/WorkingContext.h"
@@ -193,6 +196,41 @@ TEST(AnalysisCollect, DayBookToleranceIsNineThousandths) {
     m.ExpectContaining(MessageKind::Error, "Suma z dziennika");
     m.Expect(MessageKind::StopYesNo, "Uwaga BŁĄD !", "", false);
     CheckDayBook(col, qz::core::Ctx());
+}
+
+// An opening balance of ten trillion złoty and ten documents of 0.05 (0.02 + 0.03)
+// after it: summed in plain doubles the day book and the sides part by about two
+// grosze and the sides lose one. The totals come out exact, equal to each
+// other, and the day-book check stays silent.
+TEST(AnalysisCollect, TotalsStayExactWhereDoublesDrift) {
+    const double big = 1e13;
+    qz::test::AnalysisYear y;
+    y.Document(Bo, "2019-01-01", {{"010-01", "080-01", big}});
+    double dayBook = big, sides = big;  // what plain doubles make of the same amounts
+    for (int d = 1; d <= 10; ++d) {
+        char dowod[16];
+        std::snprintf(dowod, sizeof dowod, "10-05-%05d", d);
+        y.Document(dowod, "2019-05-10", {{"200-01", "700-01", 0.02}, {"200-01", "700-01", 0.03}}, 1, 0.05);
+        dayBook += 0.05;
+        sides += 0.02;
+        sides += 0.03;
+    }
+    const double exact = big + 0.5;
+    ASSERT_GT(std::fabs(dayBook - sides), 0.009) << "the fixture must make plain doubles drift";
+    ASSERT_GT(std::fabs(sides - exact), 0.005);
+
+    qz::test::ScriptedMessages m;  // no box at all
+    const Collection col = Collect();
+    CheckDayBook(col, qz::core::Ctx());
+    EXPECT_EQ(double(col.dayBookTotal), exact);
+    EXPECT_EQ(double(col.debitTotal), exact);
+    EXPECT_EQ(double(col.creditTotal), exact);
+    EXPECT_EQ(double(col.sums.boWn), big);
+    EXPECT_DOUBLE_EQ(col.sums.mcWn, 0.5);
+    const SummaryColumns k = ComputeSummaryColumns(col.sums);
+    EXPECT_EQ(k.narWn, exact);
+    EXPECT_EQ(k.narMa, exact);
+    EXPECT_EQ(k.c[9] + k.c[10], 0);  // the books balance
 }
 
 TEST(AnalysisCollect, FiscalYearBegunInThePreviousCalendarYear) {

@@ -214,3 +214,48 @@ TEST_F(MagYear, LockCases) {
         }
     }
 }
+
+// The lines' calculated fields are computed as the year opens, in the price mode
+// of the year's parameters (read before the lines), not the one left from before.
+TEST_F(MagYear, LinesOpenWithTheValuesOfTheYearsPriceMode) {
+    Prepare();
+    const std::string y = Year("WZOR", 2019).string();
+    {
+        Table p;
+        p.Open(y, "Param.db");
+        ASSERT_TRUE(p.FindKey({Value("2019")}));
+        p.Edit();
+        p.SetField("BrutNeto", Value(1));
+        p.Post();
+        Table h, n;
+        h.Open(y, "Magnag.db");
+        h.Append();
+        h.SetField("NRLP", Value(1));
+        h.SetField("DOWOD", Value("20-03-00001-ZKP"));
+        h.SetField("DATAD", Value("2019-03-05"));
+        h.SetField("D1NETTO22", Value(30.0));
+        h.SetField("D1VAT22", Value(6.9));
+        h.Post();
+        n.Open(y, "Notym.db");
+        n.Append();
+        n.SetField("IDNOTY", Value(1));
+        n.SetField("DOWOD", Value("20-03-00001-ZKP"));
+        n.SetField("LP", Value(1));
+        n.SetField("ILOSC", Value(3.0));
+        n.SetField("CENA", Value(12.3));
+        n.SetField("STVAT", Value(23.0));
+        n.Post();
+    }
+    qz::warehouse::Mag().PricesGross = 0;
+    RecordingWindow w;
+    qz::test::ScriptedMessages messages;
+    ASSERT_TRUE(OpenWarehouseYearData(w));
+    TdmMain& dm = AppDataModule();
+    ASSERT_EQ(dm.cdsKPRnagT.RecordCount(), 1);
+    EXPECT_NEAR(dm.cdsKPRnagT.FieldByName("SUMBRUTTO").AsFloat(), 36.9, 1e-9);
+    ASSERT_EQ(dm.cdsNotyM.RecordCount(), 1);
+    EXPECT_NEAR(dm.cdsNotyM.FieldByName("CBRUTTO").AsFloat(), 36.9, 1e-9);
+    EXPECT_NEAR(dm.cdsNotyM.FieldByName("CNETTO").AsFloat(), 30.0, 1e-9);
+    EXPECT_NEAR(dm.cdsNotyM.FieldByName("CVAT").AsFloat(), 6.9, 1e-9);
+    SaveWarehouseYearData();
+}

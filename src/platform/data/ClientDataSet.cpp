@@ -866,6 +866,18 @@ void ClientDataSet::SetFieldValue(Field& f, Value v) {
     Notify(DataEvent::RecordChanged);
 }
 
+namespace {
+// The place of row `r` in a list of rows sorted by `before`, or the list's size when
+// it is not there. A list not in the order of the present values (a key on a
+// calculated field) is searched from the start.
+template <class Before>
+std::size_t PlaceOfRow(const std::vector<std::uint32_t>& v, std::uint32_t r, Before before) {
+    auto it = std::lower_bound(v.begin(), v.end(), r, before);
+    if (it == v.end() || *it != r) it = std::find(v.begin(), v.end(), r);
+    return std::size_t(it - v.begin());
+}
+}  // namespace
+
 void ClientDataSet::Edit() {
     CheckActive();
     if (state_ == DataSetState::Edit || state_ == DataSetState::Insert) return;
@@ -923,6 +935,24 @@ void ClientDataSet::Post() {
     const bool insert = state_ == DataSetState::Insert;
     std::uint32_t row;
     bool keyChanged = insert;
+    // The lists this cursor keeps (full order, link order, view) are each in key
+    // order with equal keys by row id, so a row's place is found by a binary search.
+    std::vector<KeyPart> lp;
+    for (int f : c.detailIdx) lp.push_back({f, false, false});
+    lp.insert(lp.end(), c.parts.begin(), c.parts.end());
+    const bool linked = master_ && !c.detailIdx.empty();
+    const std::vector<KeyPart>& viewParts = linked ? lp : c.parts;
+    auto before = [this](const std::vector<KeyPart>& parts) {
+        return [this, key = &parts](std::uint32_t a, std::uint32_t b) {
+            const int x = CompareRows(a, b, *key);
+            return x ? x < 0 : a < b;
+        };
+    };
+    auto placeOf = [&](const std::vector<std::uint32_t>& v, const std::vector<KeyPart>& parts, std::uint32_t r) {
+        return PlaceOfRow(v, r, before(parts));
+    };
+    const bool kept = !c.dirty && c.seen == v0;
+    std::size_t oldInOrder = SIZE_MAX, oldInLink = SIZE_MAX, oldInView = SIZE_MAX;
     if (insert) {
         row = s.AddRow(buf_);
         if (logChanges_) {
@@ -946,6 +976,14 @@ void ClientDataSet::Post() {
         for (auto& p : c.parts) keyChanged |= touches(p.field);
         for (int f : c.detailIdx) keyChanged |= touches(f);
         if (filtered_ || c.ranged) keyChanged |= changed;
+        // The record's places under its old values, found before they change.
+        if (kept && keyChanged) {
+            if (c.orderSeen == v0) oldInOrder = placeOf(c.order, c.parts, row);
+            if (c.linkSeen == v0) oldInLink = placeOf(c.linkOrder, lp, row);
+            oldInView = c.pos >= 0 && std::size_t(c.pos) < c.view.size() && c.view[std::size_t(c.pos)] == row
+                            ? std::size_t(c.pos)
+                            : placeOf(c.view, viewParts, row);
+        }
         // Unchanged texts keep their place in the arena.
         for (std::size_t i = 0; i < s.nf; ++i)
             if (!s.Same(row, i, buf_[i])) s.Set(row, i, buf_[i]);
@@ -954,42 +992,41 @@ void ClientDataSet::Post() {
     editRow_ = UINT32_MAX;
     state_ = DataSetState::Browse;
     ++s.version;
-    // Keep this cursor's order and view without a full rebuild.
-    if (!c.dirty && c.seen == v0) {
+    // Keep this cursor's order and view without a full rebuild: the record leaves its
+    // old place and goes where a search under its new values puts it; a new record
+    // (the highest row id) that sorts after the last one is appended without a search.
+    if (kept) {
         if (keyChanged) {
-            auto less = [&](const std::vector<KeyPart>& parts) {
-                return [&, parts](std::uint32_t a, std::uint32_t b) {
-                    int x = CompareRows(a, b, parts);
-                    return x ? x < 0 : a < b;
-                };
+            auto reposition = [&](std::vector<std::uint32_t>& v, const std::vector<KeyPart>& parts, bool add,
+                                  std::size_t oldAt) -> std::size_t {
+                if (oldAt < v.size()) v.erase(v.begin() + std::ptrdiff_t(oldAt));
+                if (!add) return SIZE_MAX;
+                auto at = v.empty() || before(parts)(v.back(), row)
+                              ? v.end()
+                              : std::upper_bound(v.begin(), v.end(), row, before(parts));
+                const auto placed = v.insert(at, row);
+                return std::size_t(placed - v.begin());
             };
-            auto reposition = [&](std::vector<std::uint32_t>& v, const std::vector<KeyPart>& parts, bool add) {
-                if (!insert) {
-                    auto it = std::find(v.begin(), v.end(), row);
-                    if (it != v.end()) v.erase(it);
-                }
-                if (add) v.insert(std::upper_bound(v.begin(), v.end(), row, less(parts)), row);
-            };
-            std::vector<KeyPart> lp;
-            for (int f : c.detailIdx) lp.push_back({f, false, false});
-            lp.insert(lp.end(), c.parts.begin(), c.parts.end());
-            if (c.orderSeen == v0) { reposition(c.order, c.parts, true); c.orderSeen = s.version; }
-            if (c.linkSeen == v0) { reposition(c.linkOrder, lp, true); c.linkSeen = s.version; }
-            bool linked = master_ && !c.detailIdx.empty();
-            reposition(c.view, linked ? lp : c.parts, PassesView(row));
+            if (c.orderSeen == v0) { reposition(c.order, c.parts, true, oldInOrder); c.orderSeen = s.version; }
+            if (c.linkSeen == v0) { reposition(c.linkOrder, lp, true, oldInLink); c.linkSeen = s.version; }
+            const std::size_t at = reposition(c.view, viewParts, PassesView(row), oldInView);
+            if (at != SIZE_MAX) c.pos = int(at);
+            else c.pos = std::min<int>(c.pos, int(c.view.size()) - 1);
         } else {
             if (c.orderSeen == v0) c.orderSeen = s.version;
             if (c.linkSeen == v0) c.linkSeen = s.version;
+            if (c.pos < 0 || std::size_t(c.pos) >= c.view.size() || c.view[std::size_t(c.pos)] != row) {
+                const std::size_t at = placeOf(c.view, viewParts, row);
+                if (at < c.view.size()) c.pos = int(at);
+                else c.pos = std::min<int>(c.pos, int(c.view.size()) - 1);
+            }
         }
         c.seen = s.version;
-        auto it = std::find(c.view.begin(), c.view.end(), row);
-        if (it != c.view.end()) c.pos = int(it - c.view.begin());
-        else c.pos = std::min<int>(c.pos, int(c.view.size()) - 1);
     } else {
         c.dirty = true;
         EnsureView();
-        auto it = std::find(c.view.begin(), c.view.end(), row);
-        if (it != c.view.end()) c.pos = int(it - c.view.begin());
+        const std::size_t at = placeOf(c.view, viewParts, row);
+        if (at < c.view.size()) c.pos = int(at);
     }
     if (OnCalcFields) Calc(nullptr, row);
     Notify(DataEvent::StateChanged);
@@ -1028,12 +1065,21 @@ void ClientDataSet::Delete() {
     ++s.version;
     bool wasLast = c.pos == int(c.view.size()) - 1;
     if (!c.dirty && c.seen == v0) {
-        auto drop = [&](std::vector<std::uint32_t>& v) {
-            auto it = std::find(v.begin(), v.end(), row);
-            if (it != v.end()) v.erase(it);
+        auto drop = [&](std::vector<std::uint32_t>& v, const std::vector<KeyPart>& parts) {
+            const std::size_t at = PlaceOfRow(v, row, [&](std::uint32_t a, std::uint32_t b) {
+                const int x = CompareRows(a, b, parts);
+                return x ? x < 0 : a < b;
+            });
+            if (at < v.size()) v.erase(v.begin() + std::ptrdiff_t(at));
         };
-        if (c.orderSeen == v0) { drop(c.order); c.orderSeen = s.version; }
-        if (c.linkSeen == v0) { drop(c.linkOrder); c.linkSeen = s.version; }
+        if (c.orderSeen == v0) { drop(c.order, c.parts); c.orderSeen = s.version; }
+        if (c.linkSeen == v0) {
+            std::vector<KeyPart> lp;
+            for (int f : c.detailIdx) lp.push_back({f, false, false});
+            lp.insert(lp.end(), c.parts.begin(), c.parts.end());
+            drop(c.linkOrder, lp);
+            c.linkSeen = s.version;
+        }
         c.view.erase(c.view.begin() + c.pos);
         c.seen = s.version;
     } else {

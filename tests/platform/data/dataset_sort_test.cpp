@@ -110,3 +110,77 @@ TEST(DataSetSort, PrefixSortAgreesWithValueComparison) {
     CheckSortOrders(false);
     CheckSortOrders(true);
 }
+
+// Records appended, edited and deleted one at a time keep the order a fresh sort
+// gives, and a record just posted stays the current one when the view shows it:
+// without an index, with indexes of one and two fields (records that sort last and
+// records that go in between), with a filter and with a range.
+TEST(DataSetSort, PostedRecordsTakeTheirPlaceInTheOrder) {
+    struct Setup {
+        const char* index;
+        bool filter, range;
+    };
+    for (const Setup& setup : {Setup{"", false, false}, Setup{"G;T", false, false}, Setup{"T;G", true, false},
+                               Setup{"G", false, true}, Setup{"", true, false}}) {
+        SCOPED_TRACE(std::string("index ") + setup.index + (setup.filter ? " filtered" : "") +
+                     (setup.range ? " ranged" : ""));
+        ClientDataSet ds;
+        ds.AddField("K", DataType::Integer);
+        ds.AddField("G", DataType::Integer);
+        ds.AddField("T", DataType::String, 10);
+        ds.AddField("N", DataType::Float);
+        ds.CreateDataSet();
+        if (*setup.index) ds.SetIndexFieldNames(setup.index);
+        if (setup.filter) {
+            ds.SetFilter("G <> 3");
+            ds.SetFiltered(true);
+        }
+        if (setup.range) ds.SetRange({Value(std::int64_t(2))}, {Value(std::int64_t(6))});
+        auto shown = [&](std::int64_t g) { return !(setup.filter && g == 3) && !(setup.range && (g < 2 || g > 6)); };
+        auto order = [&] {
+            std::vector<std::int64_t> v;
+            for (ds.First(); !ds.Eof(); ds.Next()) v.push_back(ds.FieldByName("K").AsInteger());
+            return v;
+        };
+        const char* texts[] = {"", "a", "b", "Ą", "zz"};
+        std::mt19937 rng(11);
+        std::int64_t next = 0, top = 0;
+        for (int step = 0; step < 2500; ++step) {
+            const unsigned op = rng() % 10;
+            if (op < 5 || ds.RecordCount() == 0) {
+                // Half of the new records sort last under "G;T" and "G".
+                const std::int64_t g = rng() % 2 ? std::min<std::int64_t>(top, 6) : std::int64_t(rng() % 8);
+                top = std::max(top, g);
+                const std::int64_t k = next++;
+                ds.Append();
+                ds.FieldByName("K").SetAsInteger(k);
+                ds.FieldByName("G").SetAsInteger(g);
+                ds.FieldByName("T").SetAsString(texts[rng() % 5]);
+                ds.Post();
+                if (shown(g)) {
+                    ASSERT_EQ(ds.FieldByName("K").AsInteger(), k) << "step " << step;
+                }
+            } else if (op < 8) {
+                ds.MoveBy(int(rng() % 7) - 3);
+                const std::int64_t k = ds.FieldByName("K").AsInteger();
+                const std::int64_t g = std::int64_t(rng() % 8);
+                ds.Edit();
+                if (op == 5) ds.FieldByName("N").SetAsFloat(step);
+                else ds.FieldByName("G").SetAsInteger(g);
+                if (op == 7) ds.FieldByName("T").SetAsString(texts[rng() % 5]);
+                ds.Post();
+                if (op == 5 || shown(g)) {
+                    ASSERT_EQ(ds.FieldByName("K").AsInteger(), k) << "step " << step;
+                }
+            } else {
+                ds.MoveBy(int(rng() % 7) - 3);
+                ds.Delete();
+            }
+            if (step % 50 == 0 || step == 2499) {
+                const std::vector<std::int64_t> kept = order();
+                ds.RefreshView();
+                ASSERT_EQ(kept, order()) << "step " << step;
+            }
+        }
+    }
+}
