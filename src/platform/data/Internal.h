@@ -11,6 +11,10 @@
 
 #include "platform/data/ClientDataSet.h"
 
+namespace qz::db {
+class WriteUnit;
+}
+
 namespace qz::data {
 
 // Memory for the large arrays of a store (a year's register and entries take a few
@@ -262,5 +266,21 @@ std::vector<std::string> SplitNames(const std::string& list);
 // A file looked up regardless of the letter case of its name; the path as given
 // when nothing is found.
 std::string FindFileNoCase(const std::string& path);
+
+// A change log written to its table inside a transaction the caller runs: the rows
+// the table took (with the auto-increment values it gave), and the refused ones.
+struct WrittenChanges {
+    struct Done {
+        std::uint32_t row;
+        std::int64_t rowId;
+        std::vector<std::pair<int, Value>> readBack;
+    };
+    std::vector<Done> done;
+    ApplyResult result;
+};
+// `unit`, when given, records every row before it is written (platform/db/WriteUnit.h).
+WrittenChanges WriteChangeLog(ClientDataSet::Store& s, qz::db::Table& t, qz::db::WriteUnit* unit);
+// The rows the table took leave the change log (once their transaction is committed).
+void AcceptChangeLog(ClientDataSet::Store& s, const WrittenChanges& w);
 
 }  // namespace qz::data
