@@ -432,7 +432,6 @@ public:
 private:
     friend class Field;
     friend class TableReadAhead;
-    friend class SaveUnit;
 
     // Runs `calc` as OnCalcFields over every row of a store no dataset holds (on a
     // dataset of its own, which nothing else sees).

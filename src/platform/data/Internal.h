@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <new>
 #include <string>
@@ -282,5 +283,15 @@ struct WrittenChanges {
 WrittenChanges WriteChangeLog(ClientDataSet::Store& s, qz::db::Table& t, qz::db::WriteUnit* unit);
 // The rows the table took leave the change log (once their transaction is committed).
 void AcceptChangeLog(ClientDataSet::Store& s, const WrittenChanges& w);
+
+// A SaveUnit being saved on this thread: ApplyUpdates of a dataset whose table
+// belongs to it writes through the unit and leaves the change log as it is until
+// the unit is committed (onCommit then accepts it).
+struct UnitSession {
+    qz::db::WriteUnit* unit = nullptr;
+    std::vector<const qz::db::Table*> tables;
+    std::vector<std::function<void()>> onCommit;
+};
+UnitSession*& ActiveUnitSession();
 
 }  // namespace qz::data

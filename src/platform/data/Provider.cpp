@@ -464,6 +464,23 @@ ApplyResult ClientDataSet::ApplyUpdates(int maxErrors) {
         lastErrors_.clear();
         return {};
     }
+    if (UnitSession* u = ActiveUnitSession();
+        u && std::find(u->tables.begin(), u->tables.end(), &t) != u->tables.end()) {
+        // Part of a unit: the change log waits for the unit's commit.
+        WrittenChanges w = WriteChangeLog(s, t, u->unit);
+        lastErrors_ = w.result.errors;
+        ApplyResult result = w.result;
+        if (result.Ok()) {
+            u->onCommit.push_back([this, store = store_, w = std::move(w)] {
+                AcceptChangeLog(*store, w);
+                if (store_ == store) {
+                    lastErrors_.clear();
+                    Notify(DataEvent::DataSetChanged);
+                }
+            });
+        }
+        return result;
+    }
     WrittenChanges w;
     const bool ownTransaction = !t.InTransaction();
     if (ownTransaction) t.StartTransaction();

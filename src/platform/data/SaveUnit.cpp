@@ -8,6 +8,11 @@
 
 namespace qz::data {
 
+UnitSession*& ActiveUnitSession() {
+    thread_local UnitSession* session = nullptr;
+    return session;
+}
+
 SaveUnit::SaveUnit(std::string journalFolder) : folder_(std::move(journalFolder)) {}
 
 void SaveUnit::Add(ClientDataSet& ds) {
@@ -20,9 +25,9 @@ SaveUnit::Outcome SaveUnit::Save() {
     Outcome out;
     std::vector<ClientDataSet*> todo;
     for (ClientDataSet* ds : sets_) {
-        if (!ds->Active() || !ds->table_ || !ds->table_->Active()) continue;
-        ds->PostIfEditing();
-        if (ds->store_->changeCount > 0) todo.push_back(ds);
+        if (!ds->Active() || !ds->Table() || !ds->Table()->Active()) continue;
+        if (ds->State() == DataSetState::Edit || ds->State() == DataSetState::Insert) ds->Post();
+        if (ds->ChangeCount() > 0) todo.push_back(ds);
     }
     if (todo.empty()) return out;
     auto fail = [&](ClientDataSet* ds, const std::string& error) {
@@ -30,16 +35,21 @@ SaveUnit::Outcome SaveUnit::Save() {
         out.error = error;
         if (ds) {
             out.dataSet = ds->Name();
-            out.table = std::filesystem::path(ds->table_->Path()).filename().string();
+            out.table = std::filesystem::path(ds->Table()->Path()).filename().string();
         }
         return out;
     };
-    qz::db::WriteUnit unit(folder_.empty() ? todo.front()->table_->Folder() : folder_);
-    for (ClientDataSet* ds : todo) unit.Add(*ds->table_);
+    qz::db::WriteUnit unit(folder_.empty() ? todo.front()->Table()->Folder() : folder_);
+    UnitSession session;
+    session.unit = &unit;
+    for (ClientDataSet* ds : todo) {
+        unit.Add(*ds->Table());
+        session.tables.push_back(ds->Table());
+    }
     // The dataset of the table that failed as a whole, where one did.
     auto owner = [&]() -> ClientDataSet* {
         for (ClientDataSet* ds : todo)
-            if (ds->table_ == unit.FailedTable()) return ds;
+            if (ds->Table() == unit.FailedTable()) return ds;
         return nullptr;
     };
     try {
@@ -47,26 +57,32 @@ SaveUnit::Outcome SaveUnit::Save() {
     } catch (const std::exception& e) {
         return fail(owner(), e.what());
     }
-    std::vector<WrittenChanges> written;
-    for (ClientDataSet* ds : todo) {
+    struct Scope {
+        explicit Scope(UnitSession* s) { ActiveUnitSession() = s; }
+        ~Scope() { ActiveUnitSession() = nullptr; }
+    };
+    auto rollback = [&] {
         try {
-            written.push_back(WriteChangeLog(*ds->store_, *ds->table_, &unit));
-        } catch (const std::exception& e) {
-            try {
-                unit.Rollback();
-            } catch (const std::exception&) {
-            }
-            return fail(ds, e.what());
+            unit.Rollback();
+        } catch (const std::exception&) {
         }
-        if (!written.back().result.Ok()) {
+    };
+    {
+        Scope scope(&session);
+        for (ClientDataSet* ds : todo) {
+            ApplyResult r;
             try {
-                unit.Rollback();
-            } catch (const std::exception&) {
+                r = ds->ApplyUpdates(-1);
+            } catch (const std::exception& e) {
+                rollback();
+                return fail(ds, e.what());
             }
-            ds->lastErrors_ = written.back().result.errors;
-            fail(ds, written.back().result.errors.front().message);
-            out.refused = written.back().result;
-            return out;
+            if (!r.Ok()) {
+                rollback();
+                fail(ds, r.errors.front().message);
+                out.refused = std::move(r);
+                return out;
+            }
         }
     }
     try {
@@ -74,11 +90,7 @@ SaveUnit::Outcome SaveUnit::Save() {
     } catch (const std::exception& e) {
         return fail(owner(), e.what());
     }
-    for (std::size_t i = 0; i < todo.size(); ++i) {
-        AcceptChangeLog(*todo[i]->store_, written[i]);
-        todo[i]->lastErrors_.clear();
-        todo[i]->Notify(DataEvent::DataSetChanged);
-    }
+    for (auto& accept : session.onCommit) accept();
     return out;
 }
 
