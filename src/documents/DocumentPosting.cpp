@@ -3,6 +3,7 @@
 #include <cmath>
 #include <exception>
 
+#include "core/CompanyYear.h"
 #include "core/DataModule.h"
 #include "core/SharedProcedures.h"
 #include "core/WorkingContext.h"
@@ -411,12 +412,12 @@ CloseResult CloseDocumentData(DocumentData& d, const CloseEditors& editors, bool
             }
         }
 
-        // 3.10 The datasets to their tables.
-        ApplyChanges(header);
-        ApplyChanges(entries);
-        ApplyChanges(d.accounts);
-        if (d.contractors && d.contractors->Active()) ApplyChanges(*d.contractors);
-        if (d.invoices && d.invoices->Active()) ApplyChanges(*d.invoices);
+        // 3.10 The datasets to their tables, as one unit: the header, its entries and
+        // the balances they make are stored together or not at all.
+        std::vector<ClientDataSet*> sets = {&header, &entries, &d.accounts};
+        if (d.contractors && d.contractors->Active()) sets.push_back(d.contractors);
+        if (d.invoices && d.invoices->Active()) sets.push_back(d.invoices);
+        qz::core::ApplyUnitAndReport(sets, "Zapis zostanie ponowiony przy zamknięciu roku.");
     }
 
     // 4. The cost control, in every mode.

@@ -312,10 +312,15 @@ void WriteUnit::Commit() {
             } catch (...) {
             }
         }
+        // The tables that took the unit are put back; those that did not are as
+        // they were and need no write (the disk may be full).
+        std::uint32_t taken = 0;
+        for (std::size_t i = 0; i < committed; ++i)
+            if (recorders_[i]->rows > 0) ++taken;
         Finish();
         if (written > 1 && committed > 0) {
             try {
-                Recover(folder_);
+                Restore(folder_, taken);
             } catch (const std::exception& again) {
                 failure += std::string("\r") + again.what();
             }
@@ -339,7 +344,9 @@ bool WriteUnit::Pending(const std::string& journalFolder) {
     return fs::exists(JournalPath(journalFolder), ec);
 }
 
-void WriteUnit::Recover(const std::string& folder) {
+void WriteUnit::Recover(const std::string& folder) { Restore(folder, UINT32_MAX); }
+
+void WriteUnit::Restore(const std::string& folder, std::uint32_t firstTables) {
     const std::string path = JournalPath(folder);
     std::error_code ec;
     fs::remove(path + ".tmp", ec);  // never given its name: the unit had not begun to commit
@@ -401,6 +408,7 @@ void WriteUnit::Recover(const std::string& folder) {
                     }
                 }
             }
+            if (t >= firstTables) continue;        // never committed: as it was
             if (!fs::exists(file, ec)) continue;  // the table itself is gone: nothing to put back
             engine::Connection db(file, false);
             try {

@@ -82,6 +82,9 @@ public:
     struct Recorder;
 
 private:
+    // Recover for the first `firstTables` tables of the journal (the others are
+    // known to be as they were), then removes the journal.
+    static void Restore(const std::string& folder, std::uint32_t firstTables);
     Recorder* Find(Table& table);
     void Finish();
     std::string folder_;
