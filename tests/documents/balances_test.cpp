@@ -7,6 +7,7 @@
 #include "core/CompanyYear.h"
 #include "core/WorkingContext.h"
 #include "documents/DocumentPosting.h"
+#include "documents/OpenDocument.h"
 #include "platform/db/Table.h"
 #include "support/ScriptedUi.h"
 
@@ -213,6 +214,7 @@ TEST(DocumentSave, HeaderEntriesAndBalancesAreStoredTogetherOrNotAtAll) {
     qz::test::ScriptedMessages messages;
     DocumentData d = DocumentData::Of(dm);
     OpenDocumentData(d);
+    EXPECT_TRUE(ChartHeldByOpenDocument()) << "the open document's balances stay in memory";
     ASSERT_TRUE(dm.cdsNotyT.Locate("IDNOTY", {qz::db::Value(2)}));
     dm.cdsNotyT.Edit();
     dm.cdsNotyT.FieldByName("KWOTA").SetAsFloat(25.0);
@@ -233,6 +235,7 @@ TEST(DocumentSave, HeaderEntriesAndBalancesAreStoredTogetherOrNotAtAll) {
         CloseDocumentData(d, ed, false);
         other.Rollback();
     }
+    EXPECT_FALSE(ChartHeldByOpenDocument());
     // Nothing of the document was stored: header, entries and balances as before.
     EXPECT_EQ(y.StoredHeaderField(dowod, "TEKST").AsString(), "");
     EXPECT_EQ(y.StoredHeaderField(dowod, "SUMAD").AsDouble(), 0.0);
