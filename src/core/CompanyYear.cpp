@@ -1,14 +1,18 @@
 #include "core/CompanyYear.h"
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 
 #include "core/DataModule.h"
 #include "core/SharedProcedures.h"
 #include "core/Startup.h"
 #include "core/Tables.h"
 #include "core/WorkingContext.h"
+#include "platform/data/SaveUnit.h"
 #include "platform/db/Table.h"
+#include "platform/db/WriteUnit.h"
 #include "platform/os/Paths.h"
 #include "shared/DateRange.h"
 
@@ -57,7 +61,66 @@ bool CopyHoldsChanges(const std::string& year, const std::string& name) {
     return head.substr(0, meta).find("<PARAMS CHANGE_LOG=") != std::string::npos;
 }
 
+// Set by ApplyKeptCopies when the kept changes could not be written: the datasets
+// then open from their copies and keep the changes for the year's save.
+bool& HoldKeptCopies() {
+    static bool hold = false;
+    return hold;
+}
+
 }  // namespace
+
+bool ApplyKeptCopies(const std::vector<KeptCopy>& sets, const std::string& year) {
+    HoldKeptCopies() = false;
+    struct Item {
+        std::unique_ptr<Table> table;
+        std::unique_ptr<ClientDataSet> ds;
+        std::string copy;
+    };
+    std::vector<Item> items;
+    for (const KeptCopy& k : sets) {
+        const std::string name = k.ds->Name();
+        if (!CopyHoldsChanges(year, name)) continue;
+        Item it;
+        it.copy = qz::os::FindFileNoCase(year, name + ".xml");
+        try {
+            it.table = std::make_unique<Table>();
+            it.table->Open(year, k.tableFile);
+            it.ds = std::make_unique<ClientDataSet>(name);
+            it.ds->SetTable(it.table.get());
+            it.ds->LoadFromFile(it.copy);
+        } catch (const std::exception&) {
+            continue;  // the dataset's own opening meets it again and reports it
+        }
+        items.push_back(std::move(it));
+    }
+    if (items.empty()) return true;
+    qz::data::SaveUnit unit(year);
+    for (Item& it : items) unit.Add(*it.ds);
+    qz::data::SaveUnit::Outcome o;
+    try {
+        o = unit.Save();
+    } catch (const std::exception& e) {
+        o.ok = false;
+        o.error = e.what();
+    }
+    if (!o.ok) {
+        HoldKeptCopies() = true;
+        ShowWarning("Uwaga !", UnitFailureText(o.table, o.refused, o.error) +
+                                   "\r\rŻaden ze zbiorów roku nie został zmieniony.\rZmiany zachowane w kopiach XML "
+                                   "pozostają do zapisania przy zamknięciu roku.");
+        return false;
+    }
+    // What was applied must not be applied a second time from the copies.
+    for (Item& it : items) {
+        try {
+            it.ds->SaveToFile(it.copy);
+        } catch (const std::exception&) {
+            ShowWarning("Uwaga !", "Wystapił problem z zapisem do zbioru " + it.ds->Name() + ".xml");
+        }
+    }
+    return true;
+}
 
 void OpenWorkingDataSet(Table& table, ClientDataSet& ds, const std::string& year, const char* file,
                         const std::string& index, qz::data::TableReadAhead* ahead) {
@@ -72,6 +135,7 @@ void OpenWorkingDataSet(Table& table, ClientDataSet& ds, const std::string& year
         OpenDataSetOnTable(table, ds, year, file, index);
         return;
     }
+    if (HoldKeptCopies()) return;  // the changes stay in the change log, for the year's save
     std::string notApplied;
     try {
         const qz::data::ApplyResult r = ds.ApplyUpdates(-1);
@@ -265,6 +329,22 @@ void OpenCompanyYearData(MainWindowPort& w) {
 
     c.MainTablesFailed = false;
     dm.CloseYearDataSets();
+    // A save that a stop interrupted is put back before anything is read, and
+    // changes a failed save kept in the copies are written, all together.
+    if (!RecoverInterruptedSave(year)) {
+        c.MainTablesFailed = true;
+        c.DataEngineFailed = true;
+        for (const char* n : kYearDataCommands) w.SetCommandEnabled(n, false);
+        return;
+    }
+    ApplyKeptCopies({{&dm.cdsNotyRejT, files::Register},
+                     {&dm.cdsKlonNotyRejT, files::CloneRegister},
+                     {&dm.cdsNotyT, files::Entries},
+                     {&dm.cdsKontaT, files::Accounts},
+                     {&dm.cdsKlienciT, files::Contractors},
+                     {&dm.cdsFakt_kontrahT, files::InvoiceLinks},
+                     {&dm.cdsDok_wewnT, files::InternalDocs}},
+                    year);
     // The register and the entries, the year's largest tables, are read at once on
     // connections of their own, with their calculated fields, which read nothing
     // but the row; each dataset takes its rows below, at its turn, and everything
@@ -396,36 +476,122 @@ void PostPending(ClientDataSet& ds) {
 }
 }  // namespace
 
-void SaveWorkingDataSet(ClientDataSet& ds, Table* table, const char* tableFile, const std::string& year,
-                        const std::function<void(const std::string&)>& onCopyFailure, const std::string& mirrorFile) {
-    if (!ds.Active()) {
-        if (table) table->Close();
-        return;
-    }
-    std::string notApplied;
+std::string UnitFailureText(const std::string& table, const qz::data::ApplyResult& refused, const std::string& error) {
+    if (refused.errorCount > 0) return RefusedRowsText(refused, table);
+    if (!table.empty()) return "Nie zapisano zmian w zbiorze " + table + ":\r- " + error;
+    return "Nie zapisano zmian:\r- " + error;
+}
+
+bool ApplyUnitAndReport(const std::vector<ClientDataSet*>& sets, const std::string& note) {
+    qz::data::SaveUnit unit("");
+    for (ClientDataSet* ds : sets)
+        if (ds) unit.Add(*ds);
+    qz::data::SaveUnit::Outcome o;
     try {
-        PostPending(ds);
-        if (ds.ChangeCount() > 0) {
-            const qz::data::ApplyResult r = ds.ApplyUpdates(-1);
-            if (!r.Ok()) notApplied = RefusedRowsText(r, tableFile);
+        o = unit.Save();
+    } catch (const std::exception& e) {
+        o.ok = false;
+        o.error = e.what();
+    }
+    if (o.ok) return true;
+    std::string text = UnitFailureText(o.table, o.refused, o.error) +
+                       "\r\rŻaden ze zbiorów nie został zmieniony; zmiany czekają na zapis.";
+    if (!note.empty()) text += "\r\r" + note;
+    ShowWarning("Uwaga !", text);
+    return false;
+}
+
+void SaveWorkingDataSets(const std::vector<WorkingSave>& sets, const std::string& year) {
+    qz::data::SaveUnit unit(year);
+    for (const WorkingSave& s : sets)
+        if (s.ds->Active()) unit.Add(*s.ds);
+    qz::data::SaveUnit::Outcome o;
+    try {
+        o = unit.Save();
+    } catch (const std::exception& e) {
+        o.ok = false;
+        o.error = e.what();
+    }
+    // Mirrors without pending changes are written as they are. The changes of a
+    // failed unit are kept only as a whole: their mirrors are written under
+    // temporary names and put in place together, and when one of them cannot be
+    // written none keeps its changes (the next opening would otherwise write a part
+    // of the unit alone).
+    std::string kept, lost;
+    struct Held {
+        const WorkingSave* s;
+        std::string copy, tmp;
+    };
+    std::vector<Held> held;
+    bool allKept = true;
+    auto closeSet = [](const WorkingSave& s) {
+        s.ds->Close();
+        if (s.table) s.table->Close();
+    };
+    auto add = [](std::string& list, const std::string& name) { list += list.empty() ? name : ", " + name; };
+    for (const WorkingSave& s : sets) {
+        ClientDataSet& ds = *s.ds;
+        if (!ds.Active()) {
+            if (s.table) s.table->Close();
+            continue;
         }
-    } catch (const std::exception& e) {
-        notApplied = std::string("Nie zapisano zmian w zbiorze ") + tableFile + ":\r- " + e.what();
+        bool pending = false;
+        try {
+            PostPending(ds);
+            pending = ds.ChangeCount() > 0;
+        } catch (const std::exception&) {
+            pending = true;
+        }
+        const std::string copy = qz::os::JoinPath(year, s.mirrorFile.empty() ? ds.Name() + ".xml" : s.mirrorFile);
+        const std::string tmp = pending ? copy + ".new" : copy;
+        try {
+            ds.SaveToFile(tmp);
+        } catch (const std::exception& e) {
+            s.onCopyFailure(e.what());
+            if (pending) allKept = false;
+        }
+        if (pending) held.push_back({&s, copy, tmp});
+        else closeSet(s);
     }
-    bool copied = false;
+    std::error_code ec;
+    for (const Held& h : held) {
+        const std::string name = std::filesystem::path(h.copy).filename().string();
+        if (allKept) {
+            std::filesystem::rename(h.tmp, h.copy, ec);
+            if (!ec) {
+                add(kept, name);
+                closeSet(*h.s);
+                continue;
+            }
+        }
+        std::filesystem::remove(h.tmp, ec);
+        add(lost, name);
+        // The mirror shows the table as it is, with no changes to apply.
+        try {
+            h.s->ds->CancelUpdates();
+            h.s->ds->SaveToFile(h.copy);
+        } catch (const std::exception&) {
+            std::filesystem::remove(h.copy, ec);
+        }
+        closeSet(*h.s);
+    }
+    if (!o.ok) {
+        std::string text = UnitFailureText(o.table, o.refused, o.error) + "\r\rŻaden ze zbiorów roku nie został zmieniony.";
+        if (!kept.empty()) text += "\rZmiany zostały zachowane w kopiach: " + kept + ".";
+        if (!lost.empty()) text += "\rZmian nie udało się zachować w kopiach: " + lost + ".";
+        ShowWarning("Uwaga !", text);
+    }
+}
+
+bool RecoverInterruptedSave(const std::string& year) {
     try {
-        ds.SaveToFile(qz::os::JoinPath(year, mirrorFile.empty() ? ds.Name() + ".xml" : mirrorFile));
-        copied = true;
+        qz::db::WriteUnit::Recover(year);
+        return true;
     } catch (const std::exception& e) {
-        onCopyFailure(e.what());
+        ShowWarning("Uwaga !", MessageLines({e.what(), "", "Nie udało się dokończyć przerwanego zapisu danych roku.",
+                                             "Rok nie zostanie otwarty, aby nie zapisywać danych niepełnych."}));
+        return false;
     }
-    if (!notApplied.empty()) {
-        ShowWarning("Uwaga !", notApplied + "\r\r" +
-                                   (copied ? "Zmiany zostały zachowane w kopii " + ds.Name() + ".xml."
-                                           : "Zmian nie udało się zachować w kopii " + ds.Name() + ".xml."));
-    }
-    ds.Close();
-    if (table) table->Close();
 }
 
 void WriteYearListCounters(const std::string& commonFolder, const char* listFile, int year, int documentCount,
@@ -467,26 +633,31 @@ void SaveCompanyYearData() {
     dm.cdsNotyT.SetMasterSource(nullptr, "");
     dm.cdsKlonNotyT.SetMasterSource(nullptr, "");
     if (dm.cdsNotyRejT.Active()) dm.cdsNotyRejT.SetFiltered(false);
-    SaveWorkingDataSet(dm.cdsNotyRejT, &dm.NotyRejT, files::Register, year, copyFailed("cdsNotyRejT"));
-    SaveWorkingDataSet(dm.cdsKlonNotyRejT, &dm.KlonNotyRejT, files::CloneRegister, year, copyFailed("cdsKlonNotyRejT"));
     if (dm.cdsNotyT.Active()) {
         dm.cdsNotyT.SetIndexFieldNames("");
         dm.cdsNotyT.SetFiltered(false);
     }
-    SaveWorkingDataSet(dm.cdsNotyT, &dm.NotyT, files::Entries, year, copyFailed("cdsNotyT"));
     dm.cdsKlonNotyT.Close();
     dm.KlonNotyT.Close();
-    SaveWorkingDataSet(dm.cdsKontaT, &dm.KontaT, files::Accounts, year,
-            [](const std::string&) { ShowWarning("Uwaga !", "Wystąpił problem z zapisem zbioru kont."); });
-    SaveWorkingDataSet(dm.cdsKlienciT, &dm.KlienciT, files::Contractors, year,
-            [](const std::string&) { ShowWarning("Uwaga !", "Wystąpił problem z zapisem zbioru klientów."); });
-    for (auto [ds, table, file] : {std::tuple{&dm.cdsFakt_kontrahT, &dm.Fakt_kontrahT, files::InvoiceLinks},
-                                   std::tuple{&dm.cdsDok_wewnT, &dm.Dok_wewnT, files::InternalDocs}}) {
-        const std::string name = file;
-        SaveWorkingDataSet(*ds, table, file, year, [name](const std::string& e) {
+    auto seriousFailure = [](const std::string& name) {
+        return [name](const std::string& e) {
             ShowWarning("Uwaga !", e + "\r\rWystąpił poważny błąd.\rBrak lub uszkodzony zbiór " + name);
-        });
-    }
+        };
+    };
+    // The documents, their entries and the balances of the chart (with the
+    // contractors and invoice links the documents touch) are one save: the
+    // balances are never stored without their documents.
+    SaveWorkingDataSets(
+        {{&dm.cdsNotyRejT, &dm.NotyRejT, files::Register, copyFailed("cdsNotyRejT")},
+         {&dm.cdsKlonNotyRejT, &dm.KlonNotyRejT, files::CloneRegister, copyFailed("cdsKlonNotyRejT")},
+         {&dm.cdsNotyT, &dm.NotyT, files::Entries, copyFailed("cdsNotyT")},
+         {&dm.cdsKontaT, &dm.KontaT, files::Accounts,
+          [](const std::string&) { ShowWarning("Uwaga !", "Wystąpił problem z zapisem zbioru kont."); }},
+         {&dm.cdsKlienciT, &dm.KlienciT, files::Contractors,
+          [](const std::string&) { ShowWarning("Uwaga !", "Wystąpił problem z zapisem zbioru klientów."); }},
+         {&dm.cdsFakt_kontrahT, &dm.Fakt_kontrahT, files::InvoiceLinks, seriousFailure(files::InvoiceLinks)},
+         {&dm.cdsDok_wewnT, &dm.Dok_wewnT, files::InternalDocs, seriousFailure(files::InternalDocs)}},
+        year);
 
     // The year's counters in the company's year list.
     WriteYearListCounters(qz::os::JoinPath(c.CompanyDataPath, "WSPOLNY"), files::YearList, c.CurrentYear,

@@ -7,6 +7,7 @@
 // records the year's counters in the year list and releases the lock.
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/data/ClientDataSet.h"
 #include "platform/db/Table.h"
@@ -64,19 +65,56 @@ void SaveCompanyYearData();
 
 // Opens a working dataset on its table in the year folder (on the named index,
 // "" = primary). Changes that a save could not apply, kept in the dataset's XML
-// mirror, are applied first; rows the table still refuses are reported and stay
+// mirror and not yet applied by ApplyKeptCopies, are applied first (when
+// ApplyKeptCopies failed, the dataset opens from its mirror and keeps them); rows the table still refuses are reported and stay
 // in the change log (and so in the next mirror). Throws when the table cannot be opened.
 // Rows `ahead` read are taken when they fit (see ClientDataSet::OpenTaking).
 void OpenWorkingDataSet(qz::db::Table& table, qz::data::ClientDataSet& ds, const std::string& yearFolder,
                         const char* file, const std::string& index, qz::data::TableReadAhead* ahead = nullptr);
-// Posts a pending edit, applies the change log, writes the XML mirror (the
-// dataset's name + ".xml" unless `mirrorFile` names it) into the year folder and
-// closes the dataset and its table. Changes the table did not take stay in the
-// mirror with their row states and are reported; a mirror that cannot be written
-// goes to `onCopyFailure` with the engine's text.
-void SaveWorkingDataSet(qz::data::ClientDataSet& ds, qz::db::Table* table, const char* tableFile,
-                        const std::string& yearFolder, const std::function<void(const std::string&)>& onCopyFailure,
-                        const std::string& mirrorFile = "");
+// One working dataset of a year's save: its table, the table's file, its XML
+// mirror ("" for the dataset's name + ".xml") and what to do when the mirror
+// cannot be written.
+struct WorkingSave {
+    qz::data::ClientDataSet* ds;
+    qz::db::Table* table;
+    const char* tableFile;
+    std::function<void(const std::string&)> onCopyFailure;
+    std::string mirrorFile = "";
+};
+// Saves the year's working datasets together: their change logs go to their tables
+// as one unit (every table takes all of its changes or none does), then each one's
+// XML mirror is written and the dataset and its table are closed. A unit that
+// failed changes no table; its changes stay in the mirrors, which the next opening
+// applies (ApplyKeptCopies), but only as a whole: when one of those mirrors cannot
+// be written, none keeps its changes. The operator is told once, with the engine's
+// text and the mirrors that keep (or lost) the changes.
+void SaveWorkingDataSets(const std::vector<WorkingSave>& sets, const std::string& yearFolder);
+// Applies the change logs of several working datasets as one unit: every table
+// takes all of its changes or none does. A unit that failed (a refused row, a
+// table held elsewhere, a full disk) leaves every table as it was and every change
+// in the change logs; it is reported in one warning with the engine's text, saying
+// that nothing was written, followed by `note` when given. False when nothing was
+// written. The unit's journal lies in the folder of the first table written.
+bool ApplyUnitAndReport(const std::vector<qz::data::ClientDataSet*>& sets, const std::string& note = "");
+// The first lines of such a warning: what failed, with the engine's text.
+std::string UnitFailureText(const std::string& table, const qz::data::ApplyResult& refused, const std::string& error);
+// A working dataset and its table, whose XML copy a failed save may have left
+// holding changes.
+struct KeptCopy {
+    const qz::data::ClientDataSet* ds;
+    const char* tableFile;
+};
+// Before the year's datasets open: the changes kept in their XML copies are
+// applied to the tables as one unit, and the copies written again without them.
+// When that fails (reported once), no table takes any of them and each dataset
+// opens from its copy with the changes still in its change log, to be saved with
+// the year. False then.
+bool ApplyKeptCopies(const std::vector<KeptCopy>& sets, const std::string& yearFolder);
+// Puts back the tables of a save that a stop interrupted (platform/db/WriteUnit.h)
+// before the year's tables are read. False, with the engine's text reported, when
+// that could not be done: the year must not be worked on then.
+bool RecoverInterruptedSave(const std::string& yearFolder);
+
 // The year's row of the company's year list gets the document count and last
 // document; its last date is replaced only by a later one. A missing list is
 // reported with the advice to refresh it.

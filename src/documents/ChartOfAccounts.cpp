@@ -9,6 +9,7 @@
 #include "documents/AccountMasks.h"
 #include "documents/DocumentPosting.h"
 #include "documents/Entries.h"
+#include "documents/OpenDocument.h"
 #include "platform/db/Table.h"
 #include "platform/os/Text.h"
 
@@ -151,6 +152,7 @@ bool DeleteCurrentAccount(ClientDataSet& accounts, ClientDataSet* entries, const
                                   "\r\r Czy chcesz skasować wybraną pozycję ?"))
         return false;
     accounts.Delete();
+    if (ChartHeldByOpenDocument()) return true;  // stored with the open document at its close
     const auto r = accounts.ApplyUpdates(-1);
     if (!r.Ok()) {
         for (const auto& e : r.errors) ShowMessages({{qz::ui::MessageKind::Error, "Uwaga !", e.message}});

@@ -3,10 +3,12 @@
 #include <cmath>
 #include <exception>
 
+#include "core/CompanyYear.h"
 #include "core/DataModule.h"
 #include "core/SharedProcedures.h"
 #include "core/WorkingContext.h"
 #include "documents/HeaderFields.h"
+#include "documents/OpenDocument.h"
 #include "platform/db/Table.h"
 #include "platform/os/Text.h"
 
@@ -177,6 +179,7 @@ ReversalResult OpenDocumentData(DocumentData& d) {
         c.ClosedDocumentNet = 0;
         c.ClosedDocumentVat = 0;
         r = ReverseDocumentBalances(d, c.CurrentDocumentNumber, c.DocumentDate);
+        HoldChartForOpenDocument(true);
     }
     c.EntryLineCounter = d.entries.RecordCount();
     // The default empty entry, only for a document that may be edited: a read-only
@@ -411,12 +414,13 @@ CloseResult CloseDocumentData(DocumentData& d, const CloseEditors& editors, bool
             }
         }
 
-        // 3.10 The datasets to their tables.
-        ApplyChanges(header);
-        ApplyChanges(entries);
-        ApplyChanges(d.accounts);
-        if (d.contractors && d.contractors->Active()) ApplyChanges(*d.contractors);
-        if (d.invoices && d.invoices->Active()) ApplyChanges(*d.invoices);
+        // 3.10 The datasets to their tables, as one unit: the header, its entries and
+        // the balances they make are stored together or not at all.
+        std::vector<ClientDataSet*> sets = {&header, &entries, &d.accounts};
+        if (d.contractors && d.contractors->Active()) sets.push_back(d.contractors);
+        if (d.invoices && d.invoices->Active()) sets.push_back(d.invoices);
+        HoldChartForOpenDocument(false);
+        qz::core::ApplyUnitAndReport(sets, "Zapis zostanie ponowiony przy zamknięciu roku.");
     }
 
     // 4. The cost control, in every mode.
@@ -461,5 +465,12 @@ bool EnsureTypeTable(const std::string& systemFolder, const std::string& fileNam
 }
 
 void ApplyDocumentChanges(ClientDataSet& ds) { ApplyChanges(ds); }
+
+namespace {
+bool gChartHeld = false;
+}
+
+bool ChartHeldByOpenDocument() { return gChartHeld; }
+void HoldChartForOpenDocument(bool held) { gChartHeld = held; }
 
 }  // namespace qz::documents

@@ -21,6 +21,7 @@
 #include "documents/ChartOfAccounts.h"
 #include "documents/DocumentRules.h"
 #include "documents/Entries.h"
+#include "documents/OpenDocument.h"
 #include "documents/TONewKontoH.h"
 #include "platform/data/DataSetModel.h"
 #include "platform/db/Table.h"
@@ -337,7 +338,7 @@ void TKontaHO::ZapiszClick() {
     ds.Edit();
     ds.FieldByName("NAZWA").SetAsString(name);
     ds.Post();
-    if (ds.ChangeCount() > 0) {
+    if (ds.ChangeCount() > 0 && !ChartHeldByOpenDocument()) {
         const auto r = ds.ApplyUpdates(-1);
         for (const auto& e : r.errors) ShowMessages({{qz::ui::MessageKind::Error, "Uwaga !", e.message}});
     }
@@ -370,7 +371,7 @@ void TKontaHO::AktualizujClick() {
     ClearAccountSearch(ds);
     searchActive_ = false;
     RecomputeAccountBalances(ds, YearEntries(&dm_.cdsNotyT, YearFolder()));
-    if (ds.ChangeCount() > 0) {
+    if (ds.ChangeCount() > 0 && !ChartHeldByOpenDocument()) {
         const auto r = ds.ApplyUpdates(-1);
         for (const auto& e : r.errors) ShowMessages({{qz::ui::MessageKind::Error, "Uwaga !", e.message}});
     }

@@ -17,6 +17,7 @@
 #include "core/SharedProcedures.h"
 #include "core/Tables.h"
 #include "core/WorkingContext.h"
+#include "documents/OpenDocument.h"
 #include "platform/data/DataSetModel.h"
 #include "platform/os/Text.h"
 #include "platform/os/Paths.h"
@@ -62,6 +63,7 @@ TODowRRH::TODowRRH(qz::core::TDM& dm, QWidget* parent) : QDialog(parent), dm_(dm
 
 TODowRRH::~TODowRRH() {
     if (cxGridNoty) cxGridNoty->setModel(nullptr);
+    HoldChartForOpenDocument(false);  // the document is closed, one way or another
 }
 
 void TODowRRH::BuildLayout() {

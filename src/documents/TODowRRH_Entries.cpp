@@ -16,6 +16,7 @@
 #include "core/WorkingContext.h"
 #include "documents/AccountMasks.h"
 #include "documents/Entries.h"
+#include "documents/OpenDocument.h"
 #include "documents/TKontaHO.h"
 #include "documents/TODowRRH.h"
 
@@ -232,7 +233,8 @@ void TODowRRH::PickAccountFromChart(QLineEdit* field) {
             // The month's list follows the period tools again once the chart is closed.
             c.DataEventsEnabled = true;
             c.SelectedAccountSymbol = AccountAfterChart(c.DialogConfirmed, c.SelectedAccountSymbol, before);
-            if (accounts.Active() && accounts.ChangeCount() > 0) {
+            // The document is open: the chart's changes are stored with it at its close.
+            if (!ChartHeldByOpenDocument() && accounts.Active() && accounts.ChangeCount() > 0) {
                 const auto r = accounts.ApplyUpdates(-1);
                 for (const auto& e : r.errors) ShowMessages({{qz::ui::MessageKind::Error, "Uwaga !", e.message}});
             }

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "core/SharedProcedures.h"
+#include "core/CompanyYear.h"
 #include "core/DataModule.h"
 #include "core/WorkingContext.h"
 #include "platform/os/Text.h"
@@ -503,15 +504,12 @@ bool SaveDocument(DocumentEntry& e, DocumentCheck* result) {
         l->FieldByName("Faktura").SetAsString(invoice);
         l->Post();
     }
-    // Rows a table refuses are reported and stay in the change log (written with
-    // the year's data); the document is saved all the same, its stock already booked.
-    const std::pair<ClientDataSet*, const char*> written[] = {{&dm.cdsKPRnagT, files::Headers},
-                                                              {&dm.cdsNotyM, files::Lines},
-                                                              {&dm.cdsKontaM, files::Goods},
-                                                              {&dm.cdsKlienciT, files::Contractors},
-                                                              {&dm.cdsFakt_kontrahT, files::InvoiceLinks}};
-    for (const auto& [ds, table] : written)
-        if (ds->Active()) qz::core::ApplyAndReport(*ds, table);
+    // The header, its lines, the goods' stock, the contractor and the invoice link
+    // are stored as one unit. A failure is reported and writes none of them: the
+    // changes stay in the change logs (written with the year's data); the document
+    // is saved all the same, its stock already booked.
+    qz::core::ApplyUnitAndReport({&dm.cdsKPRnagT, &dm.cdsNotyM, &dm.cdsKontaM, &dm.cdsKlienciT, &dm.cdsFakt_kontrahT},
+                                 "Zapis zostanie ponowiony przy zamknięciu roku.");
     c.DocumentSum = totals.sum;
     c.DocumentGross = totals.gross;
     return true;

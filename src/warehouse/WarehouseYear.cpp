@@ -174,6 +174,17 @@ bool OpenWarehouseYearData(MainWindowPort& w) {
         return false;
     }
 
+    // A save that a stop interrupted is put back before anything is read.
+    if (!qz::core::RecoverInterruptedSave(year)) {
+        Failed(w);
+        return false;
+    }
+    qz::core::ApplyKeptCopies({{&dm.cdsKPRnagT, files::Headers},
+                               {&dm.cdsNotyM, files::Lines},
+                               {&dm.cdsKontaM, files::Goods},
+                               {&dm.cdsKlienciT, files::Contractors},
+                               {&dm.cdsFakt_kontrahT, files::InvoiceLinks}},
+                              year);
     ReadWarehouseParameters(w);
 
     // The headers and the lines, the year's largest tables, are read at once on
@@ -258,21 +269,24 @@ void SaveWarehouseYearData() {
     // The lines leave their master first, so that nothing follows a closed header set.
     dm.cdsNotyM.SetMasterSource(nullptr, "");
     if (dm.cdsKPRnagT.Active()) dm.cdsKPRnagT.SetFiltered(false);
-    qz::core::SaveWorkingDataSet(dm.cdsKPRnagT, &dm.KPRnagT, files::Headers, year, copyFailed("cdsKPRnagT"));
     dm.cdsNotyRejAnaliza.Close();
     if (dm.cdsNotyM.Active()) {
         dm.cdsNotyM.SetIndexFieldNames("");
         dm.cdsNotyM.SetFiltered(false);
     }
-    qz::core::SaveWorkingDataSet(dm.cdsNotyM, &dm.NotyM, files::Lines, year, copyFailed("cdsNotyM"), "cdsNotyM.XML");
     dm.cdsNotyAnaliza.Close();
-    qz::core::SaveWorkingDataSet(dm.cdsKontaM, &dm.KontaM, files::Goods, year,
-                                 [](const std::string&) { ShowWarning("Uwaga !", "Wystąpił problem z zapisem zbioru kont."); });
-    qz::core::SaveWorkingDataSet(dm.cdsKlienciT, &dm.KlienciT, files::Contractors, year, [](const std::string&) {
-        ShowWarning("Uwaga !", "Wystąpił problem z zapisem zbioru klientów.");
-    });
-    qz::core::SaveWorkingDataSet(dm.cdsFakt_kontrahT, &dm.Fakt_kontrahT, files::InvoiceLinks, year,
-                                 [](const std::string& e) { ShowWarning("Uwaga !", PlainFailureText(e, files::InvoiceLinks)); });
+    // Headers, lines, the goods' stock, contractors and invoice links are one
+    // save: the stock figures are never stored without their documents.
+    qz::core::SaveWorkingDataSets(
+        {{&dm.cdsKPRnagT, &dm.KPRnagT, files::Headers, copyFailed("cdsKPRnagT")},
+         {&dm.cdsNotyM, &dm.NotyM, files::Lines, copyFailed("cdsNotyM"), "cdsNotyM.XML"},
+         {&dm.cdsKontaM, &dm.KontaM, files::Goods,
+          [](const std::string&) { ShowWarning("Uwaga !", "Wystąpił problem z zapisem zbioru kont."); }},
+         {&dm.cdsKlienciT, &dm.KlienciT, files::Contractors,
+          [](const std::string&) { ShowWarning("Uwaga !", "Wystąpił problem z zapisem zbioru klientów."); }},
+         {&dm.cdsFakt_kontrahT, &dm.Fakt_kontrahT, files::InvoiceLinks,
+          [](const std::string& e) { ShowWarning("Uwaga !", PlainFailureText(e, files::InvoiceLinks)); }}},
+        year);
 
     qz::core::WriteYearListCounters(CommonFolder(), files::YearList, c.CurrentYear, c.DocumentCount,
                                     c.LastDocumentNumber, c.LastDocumentDate);

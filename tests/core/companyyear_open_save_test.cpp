@@ -138,19 +138,22 @@ TEST_F(CompanyYearTest, RefusedRowsAreReportedAndKeptInTheCopy) {
     std::ifstream in(year + "/cdsKontaT.xml");
     const std::string xml((std::istreambuf_iterator<char>(in)), {});
     EXPECT_NE(xml.find("Kasa druga"), std::string::npos) << "the refused row stays in the copy";
+    // The save is one unit: with a row refused, no table took any change.
     qz::db::Table konta;
     konta.Open(year, files::Accounts);
-    EXPECT_EQ(konta.RecordCount(), 1);
+    EXPECT_EQ(konta.RecordCount(), 0);
     std::ifstream reg(year + "/cdsNotyRejT.xml");
     const std::string regXml((std::istreambuf_iterator<char>(reg)), {});
     EXPECT_NE(regXml.find("20-01-00001"), std::string::npos) << "the copy holds the whole year, not the month";
     EXPECT_EQ(ReadFirstLine(LockFilePath(Ctx().CompanyDataPath)).value_or("?"), "CLOSE");
     EXPECT_FALSE(CompanyLock::Holding());
 
-    // The next opening tries the kept row first; still refused, it stays to be mended.
+    // The next opening tries the kept changes first, all together; a row still
+    // refused keeps every one of them to be mended.
     messages.ExpectContaining(MessageKind::WarningOk, "Nie zapisano w zbiorze Kontaqz.db zmian w 1 wierszach");
     OpenYear(messages);
-    EXPECT_EQ(dm.cdsKontaT.ChangeCount(), 1);
+    EXPECT_EQ(dm.cdsKontaT.ChangeCount(), 2);
+    EXPECT_EQ(dm.cdsNotyRejT.ChangeCount(), 1);
     ASSERT_TRUE(dm.cdsKontaT.Locate("NAZWA", {Value("Kasa druga")}));
     dm.cdsKontaT.Edit();
     dm.cdsKontaT.FieldByName("SYMBOL").SetAsString("101-");
@@ -208,7 +211,8 @@ TEST_F(CompanyYearTest, ABusySaveKeepsEveryChangeAcrossCloseAndReopen) {
         other.StartTransaction();
         messages.ExpectContaining(MessageKind::WarningOk,
                                   "Nie zapisano zmian w zbiorze Rejestrqz.db:\r- database is locked\r\r"
-                                  "Zmiany zostały zachowane w kopii cdsNotyRejT.xml.");
+                                  "Żaden ze zbiorów roku nie został zmieniony.\r"
+                                  "Zmiany zostały zachowane w kopiach: cdsNotyRejT.xml.");
         messages.Expect(MessageKind::WarningOk, "Uwaga !", {});  // the year list is missing in this folder
         SaveCompanyYearData();
         other.Rollback();

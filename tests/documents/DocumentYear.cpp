@@ -4,6 +4,7 @@
 
 #include "core/Tables.h"
 #include "core/WorkingContext.h"
+#include "documents/OpenDocument.h"
 #include "platform/db/Table.h"
 
 namespace qz::test {
@@ -45,6 +46,7 @@ DocumentYear::DocumentYear() {
 }
 
 DocumentYear::~DocumentYear() {
+    qz::documents::HoldChartForOpenDocument(false);
     qz::core::AppDataModule().CloseYearDataSets();
     qz::core::ResetAppDataModule();
 }

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "DocumentYear.h"
+#include "core/CompanyYear.h"
 #include "core/WorkingContext.h"
 #include "documents/DocumentPosting.h"
+#include "documents/OpenDocument.h"
 #include "platform/db/Table.h"
 #include "support/ScriptedUi.h"
 
@@ -193,6 +195,70 @@ TEST(Reversal, MissingAccountsAreAddedBackOrReported) {
     ASSERT_TRUE(y.StoredBalance("100", wn, ma));
     EXPECT_EQ(wn, 30);
     EXPECT_EQ(ma, 25);
+}
+
+TEST(DocumentSave, HeaderEntriesAndBalancesAreStoredTogetherOrNotAtAll) {
+    // Another program's write is waited for briefly.
+    qz::db::Table::SetBusyTimeout(50);
+    struct RestoreTimeout {
+        ~RestoreTimeout() { qz::db::Table::SetBusyTimeout(10000); }
+    } restore;
+    DocumentYear y;
+    const std::string dowod = "40-05-00006";
+    y.AddDocument(1, dowod, "2019-05-15");
+    y.AddEntries({{1, dowod, "100", "131-01", 10.0}, {2, dowod, "100", "131-01", 20.0}});
+    y.AddAccount("100", 30, 0);
+    y.AddAccount("131-01", 0, 30);
+    auto& dm = y.Open(dowod);
+    SetDocument(dowod, 40, true);
+    qz::test::ScriptedMessages messages;
+    DocumentData d = DocumentData::Of(dm);
+    OpenDocumentData(d);
+    EXPECT_TRUE(ChartHeldByOpenDocument()) << "the open document's balances stay in memory";
+    ASSERT_TRUE(dm.cdsNotyT.Locate("IDNOTY", {qz::db::Value(2)}));
+    dm.cdsNotyT.Edit();
+    dm.cdsNotyT.FieldByName("KWOTA").SetAsFloat(25.0);
+    dm.cdsNotyT.Post();
+
+    CloseEditors ed;
+    ed.dayText = "15";
+    ed.headerText = "Nowy opis";
+    {
+        // Another program holds the chart while the document is saved.
+        qz::db::Table other;
+        other.Open(y.year, "Kontaqz.db");
+        other.StartTransaction();
+        messages.Expect(MessageKind::WarningOk, "Uwaga !",
+                        "Nie zapisano zmian w zbiorze Kontaqz.db:\r- database is locked\r\r"
+                        "Żaden ze zbiorów nie został zmieniony; zmiany czekają na zapis.\r\r"
+                        "Zapis zostanie ponowiony przy zamknięciu roku.");
+        CloseDocumentData(d, ed, false);
+        other.Rollback();
+    }
+    EXPECT_FALSE(ChartHeldByOpenDocument());
+    // Nothing of the document was stored: header, entries and balances as before.
+    EXPECT_EQ(y.StoredHeaderField(dowod, "TEKST").AsString(), "");
+    EXPECT_EQ(y.StoredHeaderField(dowod, "SUMAD").AsDouble(), 0.0);
+    qz::db::Table noty;
+    noty.Open(y.year, "Notyqz.db");
+    ASSERT_TRUE(noty.FindKey({qz::db::Value(2)}));
+    EXPECT_EQ(noty.FieldByName("KWOTA").AsDouble(), 20.0);
+    double wn = 0, ma = 0;
+    ASSERT_TRUE(y.StoredBalance("100", wn, ma));
+    EXPECT_EQ(wn, 30);
+    // Every change waits in the change logs and goes in whole at the next save.
+    EXPECT_GT(dm.cdsNotyRejT.ChangeCount(), 0);
+    EXPECT_GT(dm.cdsNotyT.ChangeCount(), 0);
+    EXPECT_GT(dm.cdsKontaT.ChangeCount(), 0);
+    EXPECT_TRUE(qz::core::ApplyUnitAndReport({&dm.cdsNotyRejT, &dm.cdsNotyT, &dm.cdsKontaT}));
+    EXPECT_EQ(y.StoredHeaderField(dowod, "TEKST").AsString(), "Nowy opis");
+    EXPECT_DOUBLE_EQ(y.StoredHeaderField(dowod, "SUMAD").AsDouble(), 35.0);
+    ASSERT_TRUE(noty.FindKey({qz::db::Value(2)}));
+    EXPECT_EQ(noty.FieldByName("KWOTA").AsDouble(), 25.0);
+    ASSERT_TRUE(y.StoredBalance("100", wn, ma));
+    EXPECT_EQ(wn, 35);
+    ASSERT_TRUE(y.StoredBalance("131-01", wn, ma));
+    EXPECT_EQ(ma, 35);
 }
 
 TEST(TypeTables, CreatedOnceWithTheFixedRows) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "MagDocsFixture.h"
+#include "core/CompanyYear.h"
 #include "warehouse/MagDocumentStock.h"
 
 using namespace qz::warehouse;
@@ -225,7 +226,9 @@ TEST_F(MagDocumentStock, AnIssueOverANegativeStockIsSavedWithZeroAndUnbooked) {
 
 namespace {
 // The missing-rate warning comes once per save, and rows a table refuses are
-// reported: the document is saved and the refused row waits in the change log.
+// reported. The header, its lines and the goods' stock are one unit: with a row
+// refused none of them is written, every change waits in the change logs, and the
+// next save writes them all.
 TEST_F(MagDocumentStock, SavingWarnsOnceOfAMissingRateAndReportsRefusedRows) {
     OpenYearForSaving();
     qz::test::ScriptedMessages messages;
@@ -237,16 +240,30 @@ TEST_F(MagDocumentStock, SavingWarnsOnceOfAMissingRateAndReportsRefusedRows) {
     Line(1, "TOWAR1", 2, 3, "99");
     DocumentEntry e{"10", "10-03-2019", "KL1", "F/1", "", true};
     messages.Expect(qz::ui::MessageKind::WarningOk, "Uwaga !", "Brak stawki VAT w bazie kont.");
-    messages.ExpectContaining(qz::ui::MessageKind::WarningOk, "Nie zapisano w zbiorze Kontab.db zmian w 1 wierszach");
+    messages.ExpectContaining(qz::ui::MessageKind::WarningOk,
+                              "Nie zapisano w zbiorze Kontab.db zmian w 1 wierszach:\r- UNIQUE constraint failed");
     EXPECT_TRUE(SaveDocument(e));
     EXPECT_TRUE(messages.Verify());
     EXPECT_NEAR(Header("SUMAD"), 6, 1e-9);
-    EXPECT_EQ(Dm().cdsKPRnagT.ChangeCount(), 0) << "the header is written";
-    EXPECT_EQ(Dm().cdsNotyM.ChangeCount(), 0) << "the lines are written";
-    EXPECT_EQ(Dm().cdsKontaM.ChangeCount(), 1) << "the refused goods row is kept";
-    qz::db::Table goods;
-    goods.Open(Year("WZOR", 2019).string(), "Kontab.db");
+    EXPECT_GT(Dm().cdsKPRnagT.ChangeCount(), 0) << "the header waits";
+    EXPECT_GT(Dm().cdsNotyM.ChangeCount(), 0) << "the lines wait";
+    EXPECT_EQ(Dm().cdsKontaM.ChangeCount(), 2) << "the stock and the refused row wait";
+    const std::string year = Year("WZOR", 2019).string();
+    qz::db::Table goods, lines;
+    goods.Open(year, "Kontab.db");
+    lines.Open(year, "Notym.db");
+    ASSERT_TRUE(goods.FindKey({qz::db::Value("TOWAR1")}));
+    EXPECT_NEAR(goods.FieldByName("STANP").AsDouble(), 0, 1e-9);
+    EXPECT_FALSE(lines.Locate("SYMBTOW", {qz::db::Value("TOWAR1")}));
+
+    // The refused row mended, the next save writes everything.
+    ASSERT_TRUE(Dm().cdsKontaM.Locate("STANP", {qz::db::Value(5.0)}));
+    Dm().cdsKontaM.Edit();
+    Dm().cdsKontaM.FieldByName("SYMBOL").SetAsString("TOWAR3");
+    Dm().cdsKontaM.Post();
+    EXPECT_TRUE(qz::core::ApplyUnitAndReport({&Dm().cdsKPRnagT, &Dm().cdsNotyM, &Dm().cdsKontaM}));
     ASSERT_TRUE(goods.FindKey({qz::db::Value("TOWAR1")}));
     EXPECT_NEAR(goods.FieldByName("STANP").AsDouble(), 2, 1e-9);
+    EXPECT_TRUE(lines.Locate("SYMBTOW", {qz::db::Value("TOWAR1")}));
 }
 }  // namespace

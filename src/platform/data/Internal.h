@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <new>
 #include <string>
@@ -10,6 +11,10 @@
 #include <vector>
 
 #include "platform/data/ClientDataSet.h"
+
+namespace qz::db {
+class WriteUnit;
+}
 
 namespace qz::data {
 
@@ -262,5 +267,31 @@ std::vector<std::string> SplitNames(const std::string& list);
 // A file looked up regardless of the letter case of its name; the path as given
 // when nothing is found.
 std::string FindFileNoCase(const std::string& path);
+
+// A change log written to its table inside a transaction the caller runs: the rows
+// the table took (with the auto-increment values it gave), and the refused ones.
+struct WrittenChanges {
+    struct Done {
+        std::uint32_t row;
+        std::int64_t rowId;
+        std::vector<std::pair<int, Value>> readBack;
+    };
+    std::vector<Done> done;
+    ApplyResult result;
+};
+// `unit`, when given, records every row before it is written (platform/db/WriteUnit.h).
+WrittenChanges WriteChangeLog(ClientDataSet::Store& s, qz::db::Table& t, qz::db::WriteUnit* unit);
+// The rows the table took leave the change log (once their transaction is committed).
+void AcceptChangeLog(ClientDataSet::Store& s, const WrittenChanges& w);
+
+// A SaveUnit being saved on this thread: ApplyUpdates of a dataset whose table
+// belongs to it writes through the unit and leaves the change log as it is until
+// the unit is committed (onCommit then accepts it).
+struct UnitSession {
+    qz::db::WriteUnit* unit = nullptr;
+    std::vector<const qz::db::Table*> tables;
+    std::vector<std::function<void()>> onCommit;
+};
+UnitSession*& ActiveUnitSession();
 
 }  // namespace qz::data

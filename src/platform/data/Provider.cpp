@@ -7,6 +7,7 @@
 #include "platform/data/Internal.h"
 #include "platform/db/Query.h"
 #include "platform/db/Table.h"
+#include "platform/db/WriteUnit.h"
 #include "platform/os/Text.h"
 
 namespace qz::data {
@@ -354,17 +355,16 @@ void ClientDataSet::ForgetRowIds() {
     for (auto& id : store_->rowIds) id = 0;
 }
 
-ApplyResult ClientDataSet::ApplyUpdates(int maxErrors) {
-    CheckActive();
-    if (!table_) throw DataSetError("Missing data provider or data packet");
-    PostIfEditing();
-    ApplyResult result;
-    auto& s = *store_;
-    auto& t = *table_;
-    if (s.changeCount == 0) {
-        lastErrors_.clear();
-        return result;
-    }
+WrittenChanges WriteChangeLog(ClientDataSet::Store& s, qz::db::Table& t, qz::db::WriteUnit* unit) {
+    WrittenChanges w;
+    // The row the table is on, as the unit's journal keeps it before a write.
+    std::vector<Value> before;
+    auto record = [&] {
+        if (!unit) return;
+        before.resize(std::size_t(t.FieldCount()));
+        for (int i = 0; i < t.FieldCount(); ++i) before[std::size_t(i)] = t.Field(i);
+        unit->RecordRow(t, t.RowId(), before);
+    };
     // Dataset field -> table field
     std::vector<int> tf(s.nf, -1);
     for (std::size_t i = 0; i < s.nf; ++i)
@@ -379,70 +379,118 @@ ApplyResult ClientDataSet::ApplyUpdates(int maxErrors) {
                 todo.push_back(r);
             }
     }
-    struct Done {
-        std::uint32_t row;
-        std::int64_t rowId;
-        std::vector<std::pair<int, Value>> readBack;  // auto-increment values given by the table
-    };
-    std::vector<Done> done;
+    ApplyResult& result = w.result;
+    for (std::uint32_t r : todo) {
+        auto st = UpdateStatus(s.status[r]);
+        const std::vector<Value> rowValues = s.RowValues(r);
+        const Value* cells = rowValues.data();
+        const Value* orig = s.original[r].empty() ? cells : s.original[r].data();
+        ApplyError err;
+        err.kind = st == UpdateStatus::Inserted ? ApplyError::Kind::Insert
+                 : st == UpdateStatus::Deleted ? ApplyError::Kind::Delete : ApplyError::Kind::Modify;
+        try {
+            if (st == UpdateStatus::Inserted) {
+                t.Append();
+                for (std::size_t i = 0; i < s.nf; ++i)
+                    if (tf[i] >= 0 && !cells[i].IsNull()) t.SetField(tf[i], cells[i]);
+                t.Post();
+                if (unit) unit->RecordNewRow(t, t.RowId());
+                WrittenChanges::Done d{r, t.RowId(), {}};
+                for (std::size_t i = 0; i < s.nf; ++i)
+                    if (tf[i] >= 0 && s.defs[i].type == DataType::AutoInc && cells[i].IsNull())
+                        d.readBack.emplace_back(int(i), t.Field(tf[i]));
+                w.done.push_back(std::move(d));
+            } else if (st == UpdateStatus::Modified) {
+                if (!FindTableRow(t, s.rowIds[r], s.defs, orig))
+                    throw qz::db::DbError("Record not found or changed by another user");
+                // Only the fields this dataset changed: another writer may have
+                // changed other fields of the same row meanwhile.
+                bool any = false;
+                for (std::size_t i = 0; i < s.nf; ++i)
+                    if (tf[i] >= 0 && !(cells[i] == orig[i])) {
+                        if (!any) {
+                            record();
+                            t.Edit();
+                        }
+                        any = true;
+                        t.SetField(tf[i], cells[i]);
+                    }
+                if (any) t.Post();
+                w.done.push_back({r, s.rowIds[r], {}});
+            } else if (st == UpdateStatus::Deleted) {
+                if (!FindTableRow(t, s.rowIds[r], s.defs, orig))
+                    throw qz::db::DbError("Record not found or changed by another user");
+                record();
+                t.Delete();
+                w.done.push_back({r, 0, {}});
+            }
+        } catch (const std::exception& e) {
+            if (t.GetState() == qz::db::Table::State::Edit || t.GetState() == qz::db::Table::State::Insert)
+                t.Cancel();
+            err.message = e.what();
+            err.record = s.alive[r] ? Bookmark{r} : Bookmark{};
+            for (std::size_t i = 0; i < s.nf; ++i)
+                if (IsStored(s.defs[i])) err.values.push_back(cells[i]);
+            result.errors.push_back(std::move(err));
+            ++result.errorCount;
+        }
+    }
+    return w;
+}
+
+void AcceptChangeLog(ClientDataSet::Store& s, const WrittenChanges& w) {
+    // Accepted rows leave the change log; refused ones stay in it.
+    for (auto& d : w.done) {
+        auto st = UpdateStatus(s.status[d.row]);
+        if (st == UpdateStatus::Inserted) s.rowIds[d.row] = d.rowId;
+        for (auto& [i, v] : d.readBack) s.Set(d.row, std::size_t(i), v);
+        s.status[d.row] = std::uint8_t(UpdateStatus::Unmodified);
+        s.original[d.row].clear();
+        --s.changeCount;
+    }
+    std::vector<std::uint32_t> keep;
+    for (std::uint32_t r : s.log)
+        if (s.status[r] != std::uint8_t(UpdateStatus::Unmodified)) keep.push_back(r);
+    s.log = std::move(keep);
+}
+
+ApplyResult ClientDataSet::ApplyUpdates(int maxErrors) {
+    CheckActive();
+    if (!table_) throw DataSetError("Missing data provider or data packet");
+    PostIfEditing();
+    auto& s = *store_;
+    auto& t = *table_;
+    if (s.changeCount == 0) {
+        lastErrors_.clear();
+        return {};
+    }
+    if (UnitSession* u = ActiveUnitSession();
+        u && std::find(u->tables.begin(), u->tables.end(), &t) != u->tables.end()) {
+        // Part of a unit: the change log waits for the unit's commit.
+        WrittenChanges w = WriteChangeLog(s, t, u->unit);
+        lastErrors_ = w.result.errors;
+        ApplyResult result = w.result;
+        if (result.Ok()) {
+            u->onCommit.push_back([this, store = store_, w = std::move(w)] {
+                AcceptChangeLog(*store, w);
+                if (store_ == store) {
+                    lastErrors_.clear();
+                    Notify(DataEvent::DataSetChanged);
+                }
+            });
+        }
+        return result;
+    }
+    WrittenChanges w;
     const bool ownTransaction = !t.InTransaction();
     if (ownTransaction) t.StartTransaction();
     try {
-        for (std::uint32_t r : todo) {
-            auto st = UpdateStatus(s.status[r]);
-            const std::vector<Value> rowValues = s.RowValues(r);
-            const Value* cells = rowValues.data();
-            const Value* orig = s.original[r].empty() ? cells : s.original[r].data();
-            ApplyError err;
-            err.kind = st == UpdateStatus::Inserted ? ApplyError::Kind::Insert
-                     : st == UpdateStatus::Deleted ? ApplyError::Kind::Delete : ApplyError::Kind::Modify;
-            try {
-                if (st == UpdateStatus::Inserted) {
-                    t.Append();
-                    for (std::size_t i = 0; i < s.nf; ++i)
-                        if (tf[i] >= 0 && !cells[i].IsNull()) t.SetField(tf[i], cells[i]);
-                    t.Post();
-                    Done d{r, t.RowId(), {}};
-                    for (std::size_t i = 0; i < s.nf; ++i)
-                        if (tf[i] >= 0 && s.defs[i].type == DataType::AutoInc && cells[i].IsNull())
-                            d.readBack.emplace_back(int(i), t.Field(tf[i]));
-                    done.push_back(std::move(d));
-                } else if (st == UpdateStatus::Modified) {
-                    if (!FindTableRow(t, s.rowIds[r], s.defs, orig))
-                        throw qz::db::DbError("Record not found or changed by another user");
-                    // Only the fields this dataset changed: another writer may have
-                    // changed other fields of the same row meanwhile.
-                    bool any = false;
-                    for (std::size_t i = 0; i < s.nf; ++i)
-                        if (tf[i] >= 0 && !(cells[i] == orig[i])) {
-                            if (!any) t.Edit();
-                            any = true;
-                            t.SetField(tf[i], cells[i]);
-                        }
-                    if (any) t.Post();
-                    done.push_back({r, s.rowIds[r], {}});
-                } else if (st == UpdateStatus::Deleted) {
-                    if (!FindTableRow(t, s.rowIds[r], s.defs, orig))
-                        throw qz::db::DbError("Record not found or changed by another user");
-                    t.Delete();
-                    done.push_back({r, 0, {}});
-                }
-            } catch (const std::exception& e) {
-                if (t.GetState() == qz::db::Table::State::Edit || t.GetState() == qz::db::Table::State::Insert)
-                    t.Cancel();
-                err.message = e.what();
-                err.record = s.alive[r] ? Bookmark{r} : Bookmark{};
-                for (std::size_t i = 0; i < s.nf; ++i)
-                    if (IsStored(s.defs[i])) err.values.push_back(cells[i]);
-                result.errors.push_back(std::move(err));
-                ++result.errorCount;
-            }
-        }
-        if (maxErrors >= 0 && result.errorCount > maxErrors) {
+        w = WriteChangeLog(s, t, nullptr);
+        if (maxErrors >= 0 && w.result.errorCount > maxErrors) {
             if (ownTransaction) t.Rollback();
-            result.rolledBack = true;
-            lastErrors_ = result.errors;
-            return result;
+            w.result.rolledBack = true;
+            lastErrors_ = w.result.errors;
+            return w.result;
         }
         if (ownTransaction) t.Commit();
     } catch (...) {
@@ -456,22 +504,10 @@ ApplyResult ClientDataSet::ApplyUpdates(int maxErrors) {
         }
         throw;
     }
-    // Accepted rows leave the change log; refused ones stay in it.
-    for (auto& d : done) {
-        auto st = UpdateStatus(s.status[d.row]);
-        if (st == UpdateStatus::Inserted) s.rowIds[d.row] = d.rowId;
-        for (auto& [i, v] : d.readBack) s.Set(d.row, std::size_t(i), v);
-        s.status[d.row] = std::uint8_t(UpdateStatus::Unmodified);
-        s.original[d.row].clear();
-        --s.changeCount;
-    }
-    std::vector<std::uint32_t> keep;
-    for (std::uint32_t r : s.log)
-        if (s.status[r] != std::uint8_t(UpdateStatus::Unmodified)) keep.push_back(r);
-    s.log = std::move(keep);
-    lastErrors_ = result.errors;
+    AcceptChangeLog(s, w);
+    lastErrors_ = w.result.errors;
     Notify(DataEvent::DataSetChanged);
-    return result;
+    return w.result;
 }
 
 }  // namespace qz::data

@@ -1,0 +1,97 @@
+#include "platform/data/SaveUnit.h"
+
+#include <filesystem>
+
+#include "platform/data/Internal.h"
+#include "platform/db/Table.h"
+#include "platform/db/WriteUnit.h"
+
+namespace qz::data {
+
+UnitSession*& ActiveUnitSession() {
+    thread_local UnitSession* session = nullptr;
+    return session;
+}
+
+SaveUnit::SaveUnit(std::string journalFolder) : folder_(std::move(journalFolder)) {}
+
+void SaveUnit::Add(ClientDataSet& ds) {
+    for (ClientDataSet* d : sets_)
+        if (d == &ds) return;
+    sets_.push_back(&ds);
+}
+
+SaveUnit::Outcome SaveUnit::Save() {
+    Outcome out;
+    std::vector<ClientDataSet*> todo;
+    for (ClientDataSet* ds : sets_) {
+        if (!ds->Active() || !ds->Table() || !ds->Table()->Active()) continue;
+        if (ds->State() == DataSetState::Edit || ds->State() == DataSetState::Insert) ds->Post();
+        if (ds->ChangeCount() > 0) todo.push_back(ds);
+    }
+    if (todo.empty()) return out;
+    auto fail = [&](ClientDataSet* ds, const std::string& error) {
+        out.ok = false;
+        out.error = error;
+        if (ds) {
+            out.dataSet = ds->Name();
+            out.table = std::filesystem::path(ds->Table()->Path()).filename().string();
+        }
+        return out;
+    };
+    qz::db::WriteUnit unit(folder_.empty() ? todo.front()->Table()->Folder() : folder_);
+    UnitSession session;
+    session.unit = &unit;
+    for (ClientDataSet* ds : todo) {
+        unit.Add(*ds->Table());
+        session.tables.push_back(ds->Table());
+    }
+    // The dataset of the table that failed as a whole, where one did.
+    auto owner = [&]() -> ClientDataSet* {
+        for (ClientDataSet* ds : todo)
+            if (ds->Table() == unit.FailedTable()) return ds;
+        return nullptr;
+    };
+    try {
+        unit.Begin();
+    } catch (const std::exception& e) {
+        return fail(owner(), e.what());
+    }
+    struct Scope {
+        explicit Scope(UnitSession* s) { ActiveUnitSession() = s; }
+        ~Scope() { ActiveUnitSession() = nullptr; }
+    };
+    auto rollback = [&] {
+        try {
+            unit.Rollback();
+        } catch (const std::exception&) {
+        }
+    };
+    {
+        Scope scope(&session);
+        for (ClientDataSet* ds : todo) {
+            ApplyResult r;
+            try {
+                r = ds->ApplyUpdates(-1);
+            } catch (const std::exception& e) {
+                rollback();
+                return fail(ds, e.what());
+            }
+            if (!r.Ok()) {
+                rollback();
+                fail(ds, r.errors.front().message);
+                out.refused = std::move(r);
+                return out;
+            }
+        }
+    }
+    try {
+        unit.Commit();
+    } catch (const std::exception& e) {
+        return fail(owner(), e.what());
+    }
+    for (auto& accept : session.onCommit) accept();
+    return out;
+}
+
+}  // namespace qz::data

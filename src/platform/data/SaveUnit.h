@@ -1,0 +1,45 @@
+#pragma once
+// The change logs of several datasets written to their tables as one unit
+// (platform/db/WriteUnit.h): either every table takes every change, or none takes
+// any, whatever fails and whenever the program is stopped. A refused row, a table
+// held by another program or a full disk leaves every change log as it was, to be
+// written again later or kept in the datasets' XML copies.
+//
+//   SaveUnit unit(yearFolder);
+//   unit.Add(register);
+//   unit.Add(entries);
+//   unit.Add(accounts);
+//   const SaveUnit::Outcome o = unit.Save();
+//   if (!o.ok) ... tell the operator o.error / o.refused ...
+#include <string>
+#include <vector>
+
+#include "platform/data/ClientDataSet.h"
+
+namespace qz::data {
+
+class SaveUnit {
+public:
+    // The unit's journal lies in `journalFolder` (the tables' folder; "" for the
+    // folder of the first table written).
+    explicit SaveUnit(std::string journalFolder);
+    // A dataset on a table; a closed one, or one without a table, is left out.
+    void Add(ClientDataSet& ds);
+
+    struct Outcome {
+        bool ok = true;
+        std::string dataSet;  // the dataset whose rows were refused or whose table failed ("" for the unit as a whole)
+        std::string table;    // its table file
+        ApplyResult refused;  // the refused rows (none when the engine failed as a whole)
+        std::string error;    // the engine's or the system's text
+    };
+    // Posts a pending edit of each dataset and writes every change log, all or
+    // nothing. On success the change logs are empty; otherwise untouched.
+    Outcome Save();
+
+private:
+    std::string folder_;
+    std::vector<ClientDataSet*> sets_;
+};
+
+}  // namespace qz::data

@@ -1,0 +1,452 @@
+// The year's save is one unit across the register, the entries and the chart:
+// a program killed at any moment of the save, or a disk that fills up during it,
+// leaves every document wholly old or wholly new and every account's balances
+// equal to the sums of its entries.
+//
+// The kill test runs this test program again as a child (the test
+// YearSaveChild.SavesTheYear, which does nothing unless started so): the child
+// opens a year of 1,000 documents, edits 100 of them, adds 100, and saves; the
+// parent kills it at moments spread over the save, and after each kill opens the
+// year again and checks it.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "core/CompanyYear.h"
+#include "core/DataModule.h"
+#include "core/Startup.h"
+#include "core/Tables.h"
+#include "core/WorkingContext.h"
+#include "platform/db/Table.h"
+#include "platform/db/WriteUnit.h"
+#include "platform/os/Paths.h"
+#include "platform/ui/MessagePort.h"
+#include "support/FileSizeLimit.h"
+#include "support/QtApp.h"
+#include "support/TempFolder.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using namespace qz::core;
+using qz::data::ClientDataSet;
+using qz::db::Table;
+using qz::db::Value;
+
+namespace {
+
+constexpr int kDocuments = 1000;
+constexpr int kEntries = 4;  // per document
+const char* const kDebit[] = {"402-01", "403-01", "404-01"};
+const char* const kCredit[] = {"201-01", "202-01"};
+
+std::string Dowod(int d) {
+    char b[16];
+    std::snprintf(b, sizeof b, "20-03-%05d", d);
+    return b;
+}
+double Amount(int d, int e, bool changed) { return 10.0 * (d % 7 + 1) + e + 0.25 + (changed ? 1.5 : 0.0); }
+std::int64_t Grosze(double x) { return std::llround(x * 100.0); }
+
+// Messages are answered without a script: the child has nobody to answer them, and
+// the parent checks the tables, not the texts.
+struct Quiet : qz::ui::MessagePort {
+    std::vector<std::string> texts;
+    bool Show(qz::ui::MessageKind, const std::string&, const std::string& text) override {
+        texts.push_back(text);
+        return true;
+    }
+};
+struct NoWindow : MainWindowPort {};
+
+void PointContextAt(const std::string& root) {
+    ResetContext();
+    WorkingContext& c = Ctx();
+    c.RqRootFolder = root + "/RQ/";
+    c.SystemFolderName = "SYSTEM";
+    c.TodayIso = "2019-11-15";
+    c.DateOrderIsYmd = true;
+    c.DateSeparator = "-";
+    c.CurrentCompanySymbol = "ABC";
+    c.CompanyDataPath = c.RqRootFolder + "ABC";
+    c.CurrentYear = 2019;
+    c.CurrentYearText = "2019";
+    c.CurrentMonth = 3;
+    c.CurrentMonthText = "03";
+}
+
+// The year of 1,000 documents of four entries each, the balances their sums.
+void MakeYear(const std::string& root) {
+    PointContextAt(root);
+    const std::string year = YearFolder();
+    qz::os::MakeFolders(year);
+    qz::os::MakeFolders(Ctx().CompanyDataPath + "/WSPOLNY");
+    for (const TableDecl* t : TablesOfFolder(TableFolder::Year)) Table::Create(year, t->def);
+    Table reg, noty, konta;
+    reg.Open(year, files::Register);
+    noty.Open(year, files::Entries);
+    konta.Open(year, files::Accounts);
+    reg.StartTransaction();
+    noty.StartTransaction();
+    std::map<std::string, double> wn, ma;
+    for (int d = 1; d <= kDocuments; ++d) {
+        reg.Append();
+        reg.SetField("NRLP", Value(d));
+        reg.SetField("NRLPDATA", Value(d));
+        reg.SetField("DOWOD", Value(Dowod(d)));
+        reg.SetField("DATAD", Value("2019-03-10"));
+        reg.SetField("TEKST", Value("stary"));
+        double sum = 0;
+        for (int e = 0; e < kEntries; ++e) {
+            const double a = Amount(d, e, false);
+            const char* k1 = kDebit[(d + e) % 3];
+            const char* k2 = kCredit[(d + e) % 2];
+            noty.Append();
+            noty.SetField("IDNOTY", Value((d - 1) * kEntries + e + 1));
+            noty.SetField("DOWOD", Value(Dowod(d)));
+            noty.SetField("LP", Value(e + 1));
+            noty.SetField("DATA", Value("2019-03-10"));
+            noty.SetField("KONTO1", Value(k1));
+            noty.SetField("KONTO2", Value(k2));
+            noty.SetField("KWOTA", Value(a));
+            noty.Post();
+            wn[k1] += a;
+            ma[k2] += a;
+            sum += a;
+        }
+        reg.SetField("SUMAD", Value(sum));
+        reg.Post();
+    }
+    reg.Commit();
+    noty.Commit();
+    for (const char* k : {"402-01", "403-01", "404-01", "201-01", "202-01"}) {
+        konta.Append();
+        konta.SetField("SYMBOL", Value(k));
+        konta.SetField("NAZWA", Value(std::string("Konto ") + k));
+        konta.SetField("STANWN", Value(wn[k]));
+        konta.SetField("STANMA", Value(ma[k]));
+        konta.Post();
+    }
+}
+
+// The session's work before the save: every tenth document edited (text, entries
+// and balances), 100 documents added.
+void ChangeYear() {
+    TDM& dm = AppDataModule();
+    ClientDataSet& reg = dm.cdsNotyRejT;
+    ClientDataSet& noty = dm.cdsNotyT;
+    ClientDataSet& konta = dm.cdsKontaT;
+    reg.SetFiltered(false);
+    noty.SetMasterSource(nullptr, "");
+    noty.SetFiltered(false);
+    konta.SetFiltered(false);
+    auto book = [&](const std::string& k, const char* field, double delta) {
+        ASSERT_TRUE(konta.Locate("SYMBOL", {Value(k)})) << k;
+        konta.Edit();
+        konta.FieldByName(field).SetAsFloat(konta.FieldByName(field).AsFloat() + delta);
+        konta.Post();
+    };
+    for (int d = 10; d <= kDocuments; d += 10) {
+        ASSERT_TRUE(reg.Locate("DOWOD", {Value(Dowod(d))}));
+        reg.Edit();
+        reg.FieldByName("TEKST").SetAsString("nowy");
+        reg.FieldByName("SUMAD").SetAsFloat(reg.FieldByName("SUMAD").AsFloat() + kEntries * 1.5);
+        reg.Post();
+        for (int e = 0; e < kEntries; ++e) {
+            ASSERT_TRUE(noty.Locate("IDNOTY", {Value((d - 1) * kEntries + e + 1)}));
+            noty.Edit();
+            noty.FieldByName("KWOTA").SetAsFloat(Amount(d, e, true));
+            noty.Post();
+            book(noty.FieldByName("KONTO1").AsString(), "STANWN", 1.5);
+            book(noty.FieldByName("KONTO2").AsString(), "STANMA", 1.5);
+        }
+    }
+    for (int d = kDocuments + 1; d <= kDocuments + 100; ++d) {
+        reg.Append();
+        reg.FieldByName("NRLP").SetAsInteger(d);
+        reg.FieldByName("NRLPDATA").SetAsInteger(d);
+        reg.FieldByName("DOWOD").SetAsString(Dowod(d));
+        reg.FieldByName("DATAD").SetAsString("2019-03-20");
+        reg.FieldByName("TEKST").SetAsString("nowy");
+        double sum = 0;
+        for (int e = 0; e < kEntries; ++e) sum += Amount(d, e, true);
+        reg.FieldByName("SUMAD").SetAsFloat(sum);
+        reg.Post();
+        for (int e = 0; e < kEntries; ++e) {
+            const double a = Amount(d, e, true);
+            const std::string k1 = kDebit[(d + e) % 3], k2 = kCredit[(d + e) % 2];
+            noty.Append();
+            noty.FieldByName("IDNOTY").SetAsInteger((d - 1) * kEntries + e + 1);
+            noty.FieldByName("DOWOD").SetAsString(Dowod(d));
+            noty.FieldByName("LP").SetAsInteger(e + 1);
+            noty.FieldByName("DATA").SetAsString("2019-03-20");
+            noty.FieldByName("KONTO1").SetAsString(k1);
+            noty.FieldByName("KONTO2").SetAsString(k2);
+            noty.FieldByName("KWOTA").SetAsFloat(a);
+            noty.Post();
+            book(k1, "STANWN", a);
+            book(k2, "STANMA", a);
+        }
+    }
+}
+
+// What the tables hold after the year was opened again.
+struct YearState {
+    int oldDocuments = 0, newDocuments = 0;
+    std::vector<std::string> faults;
+};
+
+YearState CheckYear(const std::string& root) {
+    YearState s;
+    PointContextAt(root);
+    Quiet quiet;
+    qz::ui::MessagePortScope scope(quiet);
+    NoWindow window;
+    OpenCompanyYearData(window);
+    const std::string year = YearFolder();
+    if (Ctx().DataEngineFailed) {
+        s.faults.push_back("the year did not open");
+        return s;
+    }
+    AppDataModule().CloseYearDataSets();
+    CompanyLock::Release(CompanyLock::HeldPath());
+    if (qz::db::WriteUnit::Pending(year)) s.faults.push_back("the journal is still there");
+
+    std::map<std::string, std::vector<std::pair<int, double>>> entries;  // by document: id, amount
+    std::map<std::string, std::int64_t> wn, ma;
+    Table noty;
+    noty.Open(year, files::Entries);
+    for (noty.First(); !noty.Eof(); noty.Next()) {
+        const double a = noty.FieldByName("KWOTA").AsDouble();
+        entries[noty.FieldByName("DOWOD").AsString()].emplace_back(int(noty.FieldByName("IDNOTY").AsInt()), a);
+        wn[noty.FieldByName("KONTO1").AsString()] += Grosze(a);
+        ma[noty.FieldByName("KONTO2").AsString()] += Grosze(a);
+    }
+    std::set<std::string> headers;
+    Table reg;
+    reg.Open(year, files::Register);
+    for (reg.First(); !reg.Eof(); reg.Next()) {
+        const std::string dowod = reg.FieldByName("DOWOD").AsString();
+        const std::string text = reg.FieldByName("TEKST").AsString();
+        const int d = int(reg.FieldByName("NRLP").AsInt());
+        headers.insert(dowod);
+        const bool changed = text == "nowy";
+        (changed ? s.newDocuments : s.oldDocuments)++;
+        const auto& es = entries[dowod];
+        double sum = 0;
+        bool whole = es.size() == std::size_t(kEntries);
+        for (const auto& [id, a] : es) {
+            whole = whole && Grosze(a) == Grosze(Amount(d, (id - 1) % kEntries, changed));
+            sum += a;
+        }
+        if (!whole || Grosze(sum) != Grosze(reg.FieldByName("SUMAD").AsDouble()))
+            s.faults.push_back(dowod + ": the header (" + text + ") and its entries disagree");
+    }
+    for (const auto& [dowod, es] : entries)
+        if (!headers.count(dowod)) s.faults.push_back(dowod + ": entries without their header");
+    Table konta;
+    konta.Open(year, files::Accounts);
+    for (konta.First(); !konta.Eof(); konta.Next()) {
+        const std::string k = konta.FieldByName("SYMBOL").AsString();
+        if (Grosze(konta.FieldByName("STANWN").AsDouble()) != wn[k] ||
+            Grosze(konta.FieldByName("STANMA").AsDouble()) != ma[k])
+            s.faults.push_back(k + ": the balances are not the sums of the entries");
+    }
+    return s;
+}
+
+// A copy of the year folder as it was before the save, laid back before each run.
+void CopyFolder(const std::string& from, const std::string& to) {
+    fs::remove_all(to);
+    fs::copy(from, to, fs::copy_options::recursive);
+}
+
+std::string Join(const std::vector<std::string>& v) {
+    std::string r;
+    for (std::size_t i = 0; i < v.size() && i < 5; ++i) r += v[i] + "\n";
+    return r;
+}
+
+class YearSaveUnit : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qz::test::EnsureApplication();
+        root = folder.Str() + "/root";
+        MakeYear(root);
+        pristine = folder.Str() + "/pristine";
+        CopyFolder(root, pristine);
+    }
+    void TearDown() override {
+        AppDataModule().CloseYearDataSets();
+        CompanyLock::Release(CompanyLock::HeldPath());
+        ResetContext();
+    }
+    void Restore() {
+        AppDataModule().CloseYearDataSets();
+        CopyFolder(pristine, root);
+    }
+
+    // Starts the child; returns its pid once it has opened and changed the year
+    // (it then writes one byte to the pipe and saves).
+    pid_t StartChild(int killAtCommit, int& readyFd) {
+        int p[2];
+        EXPECT_EQ(::pipe(p), 0);
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e) env.emplace_back(*e);
+        env.push_back("QZ_SAVE_CHILD_ROOT=" + root);
+        env.push_back("QZ_SAVE_CHILD_FD=" + std::to_string(p[1]));
+        env.push_back("QZ_SAVE_CHILD_KILL_AT=" + std::to_string(killAtCommit));
+        std::vector<char*> envp;
+        for (auto& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        std::string self = fs::read_symlink("/proc/self/exe").string();
+        std::string filter = "--gtest_filter=YearSaveChild.SavesTheYear";
+        char* argv[] = {self.data(), filter.data(), nullptr};
+        pid_t pid = 0;
+        EXPECT_EQ(::posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+        ::close(p[1]);
+        readyFd = p[0];
+        char b = 0;
+        EXPECT_EQ(::read(readyFd, &b, 1), 1) << "the child did not get to its save";
+        return pid;
+    }
+
+    qz::test::TempFolder folder;
+    std::string root, pristine;
+};
+
+void KillSelfAt(int committed) {
+    static const int at = std::atoi(std::getenv("QZ_SAVE_CHILD_KILL_AT"));
+    if (committed == at) ::kill(::getpid(), SIGKILL);
+}
+
+}  // namespace
+
+TEST(YearSaveChild, SavesTheYear) {
+    const char* childRoot = std::getenv("QZ_SAVE_CHILD_ROOT");
+    if (!childRoot) GTEST_SKIP() << "run by YearSaveUnit.KilledSaveLeavesWholeDocumentsAndTrueBalances";
+    qz::test::EnsureApplication();
+    if (std::atoi(std::getenv("QZ_SAVE_CHILD_KILL_AT")) >= 0) qz::db::WriteUnit::SetCommitProbe(&KillSelfAt);
+    PointContextAt(childRoot);
+    Quiet quiet;
+    qz::ui::MessagePortScope scope(quiet);
+    NoWindow window;
+    OpenCompanyYearData(window);
+    ASSERT_FALSE(Ctx().DataEngineFailed);
+    ChangeYear();
+    const int fd = std::atoi(std::getenv("QZ_SAVE_CHILD_FD"));
+    ASSERT_EQ(::write(fd, "r", 1), 1);
+    SaveCompanyYearData();
+    std::_Exit(0);
+}
+
+TEST_F(YearSaveUnit, KilledSaveLeavesWholeDocumentsAndTrueBalances) {
+    // One save to its end, for its length.
+    int fd = -1;
+    auto t0 = std::chrono::steady_clock::now();
+    pid_t pid = StartChild(-1, fd);
+    t0 = std::chrono::steady_clock::now();
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    const auto length = std::chrono::steady_clock::now() - t0;
+    ::close(fd);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the save did not finish";
+    {
+        const YearState s = CheckYear(root);
+        EXPECT_TRUE(s.faults.empty()) << Join(s.faults);
+        EXPECT_EQ(s.newDocuments, 200);
+    }
+
+    // Killed at 20 moments spread over the save, and at every step of the commit.
+    int killedOld = 0, killedNew = 0, runs = 0;
+    auto run = [&](int killAtCommit, std::chrono::nanoseconds delay) {
+        Restore();
+        int readyFd = -1;
+        const pid_t child = StartChild(killAtCommit, readyFd);
+        if (killAtCommit < 0) {
+            std::this_thread::sleep_for(delay);
+            ::kill(child, SIGKILL);
+        }
+        int st = 0;
+        ::waitpid(child, &st, 0);
+        ::close(readyFd);
+        const YearState s = CheckYear(root);
+        ++runs;
+        EXPECT_TRUE(s.faults.empty()) << "run " << runs << ":\n" << Join(s.faults);
+        EXPECT_EQ(s.oldDocuments + s.newDocuments, s.newDocuments == 200 ? 1100 : 1000);
+        (s.newDocuments == 200 ? killedNew : killedOld)++;
+    };
+    constexpr int kMoments = 20;
+    for (int i = 0; i < kMoments; ++i) run(-1, length * (i + 1) / kMoments);
+    for (int k = 0; k <= 3; ++k) run(k, {});  // before each of the three tables' commits, and after the last
+    EXPECT_GT(killedOld, 0);
+    EXPECT_GT(killedNew, 0);
+}
+
+TEST_F(YearSaveUnit, AFullDiskDuringTheSaveWritesNothingAndKeepsTheChanges) {
+    // Limits from one that lets hardly anything be written to one that lets the
+    // journal be written but not every table or copy.
+    for (const std::size_t limit : {8u << 10, 64u << 10, 256u << 10}) {
+        SCOPED_TRACE(limit);
+        Restore();
+        PointContextAt(root);
+        {
+            Quiet quiet;
+            qz::ui::MessagePortScope scope(quiet);
+            NoWindow window;
+            OpenCompanyYearData(window);
+            ASSERT_FALSE(Ctx().DataEngineFailed);
+            ChangeYear();
+            qz::test::FileSizeLimit full(limit);
+            SaveCompanyYearData();
+            full.Lift();
+            CompanyLock::Release(CompanyLock::HeldPath());
+            bool told = false;
+            for (const auto& t : quiet.texts) told = told || t.find("Żaden ze zbiorów roku nie został zmieniony") != std::string::npos;
+            EXPECT_TRUE(told) << "the operator is told";
+        }
+        const YearState s = CheckYear(root);
+        EXPECT_TRUE(s.faults.empty()) << Join(s.faults);
+    }
+    // The disk fills up after the register was committed: the register is put back
+    // (at once or, when that cannot be written either, at the next opening).
+    struct Probe {
+        static void FillAfterFirst(int committed) {
+            static std::unique_ptr<qz::test::FileSizeLimit> full;
+            if (committed == 1) full = std::make_unique<qz::test::FileSizeLimit>(1024);
+            if (committed == 0) full.reset();
+        }
+    };
+    Restore();
+    PointContextAt(root);
+    {
+        Quiet quiet;
+        qz::ui::MessagePortScope scope(quiet);
+        NoWindow window;
+        OpenCompanyYearData(window);
+        ASSERT_FALSE(Ctx().DataEngineFailed);
+        ChangeYear();
+        qz::db::WriteUnit::SetCommitProbe(&Probe::FillAfterFirst);
+        SaveCompanyYearData();
+        qz::db::WriteUnit::SetCommitProbe(nullptr);
+        Probe::FillAfterFirst(0);
+        CompanyLock::Release(CompanyLock::HeldPath());
+        bool told = false;
+        for (const auto& t : quiet.texts) told = told || t.find("Żaden ze zbiorów roku nie został zmieniony") != std::string::npos;
+        EXPECT_TRUE(told) << "the operator is told";
+    }
+    const YearState s = CheckYear(root);
+    EXPECT_TRUE(s.faults.empty()) << Join(s.faults);
+}

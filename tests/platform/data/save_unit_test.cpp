@@ -1,0 +1,184 @@
+// Several datasets saved to their tables as one unit: a refused row, a held table
+// or a stop in the middle of the commit leaves every table as it was.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/SaveUnit.h"
+#include "platform/db/Table.h"
+#include "platform/db/WriteUnit.h"
+#include "support/TempFolder.h"
+
+using namespace qz::data;
+using qz::db::Value;
+namespace db = qz::db;
+
+namespace {
+
+db::TableDef Def(const char* file) {
+    db::TableDef d;
+    d.fileName = file;
+    d.fields = {db::I("ID"), db::A("DOWOD", 15), db::N("KWOTA"), db::A("TEKST", 20)};
+    d.primaryKey = {"ID"};
+    d.indexes = {{"DOWODX", {"DOWOD"}, true, false, false}};
+    return d;
+}
+
+// Every row of a table file by row id, as text.
+std::map<std::int64_t, std::string> Rows(const std::string& folder, const char* file) {
+    db::Table t;
+    t.Open(folder, file);
+    std::map<std::int64_t, std::string> rows;
+    t.ForEachRowWithId([&](std::int64_t id, const std::vector<Value>& row) {
+        std::string s;
+        for (const Value& v : row) s += (v.IsNull() ? "<null>" : v.AsString()) + "|";
+        rows[id] = s;
+    });
+    return rows;
+}
+
+struct TwoTables : ::testing::Test {
+    void SetUp() override {
+        db::Table::SetBusyTimeout(50);  // another program's write is waited for briefly
+        for (const char* f : {"Rejestr.db", "Noty.db"}) {
+            db::Table::Create(tmp.Str(), Def(f));
+            db::Table t;
+            t.Open(tmp.Str(), f);
+            for (int i = 1; i <= 5; ++i) {
+                t.Append();
+                t.SetField("ID", Value(i));
+                t.SetField("DOWOD", Value("D" + std::to_string(i)));
+                t.SetField("KWOTA", Value(10.5 * i));
+                t.SetField("TEKST", Value("stary"));
+                t.Post();
+            }
+        }
+        OpenSets();
+        before = {Rows(tmp.Str(), "Rejestr.db"), Rows(tmp.Str(), "Noty.db")};
+    }
+    void TearDown() override { db::Table::SetBusyTimeout(10000); }
+    void OpenSets() {
+        for (auto [t, ds, f] : {std::tuple{&regT, &reg, "Rejestr.db"}, std::tuple{&notyT, &noty, "Noty.db"}}) {
+            ds->Close();
+            t->Close();
+            t->Open(tmp.Str(), f);
+            ds->SetTable(t);
+            ds->Open();
+        }
+    }
+    // An edit, a deletion and an insertion in each dataset.
+    void Change() {
+        for (ClientDataSet* ds : {&reg, &noty}) {
+            ASSERT_TRUE(ds->Locate("ID", {Value(2)}));
+            ds->Edit();
+            ds->FieldByName("TEKST").SetAsString("nowy");
+            ds->FieldByName("KWOTA").SetAsFloat(99.75);
+            ds->Post();
+            ASSERT_TRUE(ds->Locate("ID", {Value(4)}));
+            ds->Delete();
+            ds->AppendRecord({6, "D6", 1.25, "nowy"});
+        }
+    }
+    std::vector<std::map<std::int64_t, std::string>> Now() {
+        return {Rows(tmp.Str(), "Rejestr.db"), Rows(tmp.Str(), "Noty.db")};
+    }
+    SaveUnit::Outcome Save() {
+        SaveUnit unit(tmp.Str());
+        unit.Add(reg);
+        unit.Add(noty);
+        return unit.Save();
+    }
+
+    qz::test::TempFolder tmp;
+    db::Table regT, notyT;
+    ClientDataSet reg{"cdsRejestr"}, noty{"cdsNoty"};
+    std::vector<std::map<std::int64_t, std::string>> before;
+};
+
+}  // namespace
+
+TEST_F(TwoTables, ARefusedRowOrAHeldTableWritesNothingAndKeepsEveryChange) {
+    Change();
+    noty.AppendRecord({7, "D1", 1.0, "powtórzony"});  // the unique index refuses it
+    SaveUnit::Outcome o = Save();
+    EXPECT_FALSE(o.ok);
+    EXPECT_EQ(o.dataSet, "cdsNoty");
+    EXPECT_EQ(o.table, "Noty.db");
+    EXPECT_EQ(o.refused.errorCount, 1);
+    EXPECT_EQ(Now(), before);
+    EXPECT_EQ(reg.ChangeCount(), 3);
+    EXPECT_EQ(noty.ChangeCount(), 4);
+    EXPECT_FALSE(db::WriteUnit::Pending(tmp.Str()));
+
+    ASSERT_TRUE(noty.Locate("ID", {Value(7)}));
+    noty.Delete();
+    {
+        // Another program writes the entries meanwhile.
+        db::Table other;
+        other.Open(tmp.Str(), "Noty.db");
+        other.StartTransaction();
+        o = Save();
+        other.Rollback();
+    }
+    EXPECT_FALSE(o.ok);
+    EXPECT_EQ(o.table, "Noty.db");
+    EXPECT_EQ(o.error, "database is locked");
+    EXPECT_EQ(Now(), before);
+    EXPECT_EQ(reg.ChangeCount(), 3);
+
+    o = Save();
+    EXPECT_TRUE(o.ok) << o.error;
+    EXPECT_EQ(reg.ChangeCount(), 0);
+    EXPECT_EQ(noty.ChangeCount(), 0);
+    const auto after = Now();
+    for (const auto& rows : after) {
+        EXPECT_EQ(rows.size(), 5u);
+        EXPECT_EQ(rows.count(4), 0u);
+        EXPECT_EQ(rows.at(2), "2|D2|99.75|nowy|");
+    }
+    EXPECT_FALSE(db::WriteUnit::Pending(tmp.Str()));
+}
+
+TEST_F(TwoTables, AStopBetweenTheCommitsIsPutBackAtTheNextRecovery) {
+    for (int stopAt : {1, 2}) {
+        SCOPED_TRACE(stopAt);
+        // The child saves on connections of its own.
+        reg.Close();
+        noty.Close();
+        regT.Close();
+        notyT.Close();
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            OpenSets();
+            Change();
+            static int at;
+            at = stopAt;
+            db::WriteUnit::SetCommitProbe([](int committed) {
+                if (committed == at) ::_exit(3);
+            });
+            Save();
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 3);
+        ASSERT_TRUE(db::WriteUnit::Pending(tmp.Str()));
+        EXPECT_NE(Now()[0], before[0]) << "the register was committed before the stop";
+        db::WriteUnit::Recover(tmp.Str());
+        EXPECT_FALSE(db::WriteUnit::Pending(tmp.Str()));
+        EXPECT_EQ(Now(), before);
+    }
+    OpenSets();
+    Change();
+    EXPECT_TRUE(Save().ok);
+    EXPECT_EQ(Now()[0].at(2), "2|D2|99.75|nowy|");
+    EXPECT_EQ(Now()[1].count(6), 1u);
+}
