@@ -24,8 +24,11 @@ QHeaderView* HeaderOf(QAbstractItemView* view) {
 class ColumnFitter : public QObject {
 public:
     ColumnFitter(QAbstractItemView* view, int fill) : QObject(view), view_(view), fill_(fill) {
+        setObjectName(kName);
         view->installEventFilter(this);
+        view->viewport()->installEventFilter(this);  // its width is known once it is resized
     }
+    static constexpr const char* kName = "qzColumnFitter";
 
     void FitContents() {
         QHeaderView* header = HeaderOf(view_);
@@ -51,9 +54,9 @@ public:
     }
 
 protected:
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::Show && !fitted_) FitContents();
-        else if (e->type() == QEvent::Resize && fitted_) Fill();
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (o == view_ && e->type() == QEvent::Show && !fitted_) FitContents();
+        else if (o != view_ && e->type() == QEvent::Resize && fitted_) Fill();
         return false;
     }
 
@@ -68,8 +71,9 @@ private:
 
 void FitColumns(QAbstractItemView* view, int fillColumn) {
     if (!view) return;
-    auto* fitter = view->findChild<ColumnFitter*>(QString(), Qt::FindDirectChildrenOnly);
-    if (!fitter) fitter = new ColumnFitter(view, fillColumn);
+    // Found by its name: the class has no meta-object of its own to be found by.
+    QObject* found = view->findChild<QObject*>(ColumnFitter::kName, Qt::FindDirectChildrenOnly);
+    auto* fitter = found ? static_cast<ColumnFitter*>(found) : new ColumnFitter(view, fillColumn);
     if (view->isVisible()) fitter->FitContents();
 }
 
