@@ -42,7 +42,9 @@ TW_operHO::TW_operHO(bool newInstallation, QWidget* parent)
     cxDBLabel1->setObjectName("cxDBLabel1");
     form->addRow("", cxDBLabel1);
     OldPassword = PasswordEdit(this, "OldPassword");
-    form->addRow("Dotychczasowe hasło", OldPassword);
+    auto* oldLabel = new QLabel("Dotychczasowe hasło", this);
+    oldLabel->setObjectName("OldPasswordLabel");
+    form->addRow(oldLabel, OldPassword);
     cxDBEdit1 = PasswordEdit(this, "cxDBEdit1");
     form->addRow("Hasło ( max 10 znaków )", cxDBEdit1);
     RepeatPassword = PasswordEdit(this, "RepeatPassword");
@@ -102,7 +104,12 @@ void TW_operHO::cxComboBox1PropertiesChange() {
     OldPassword->clear();
     cxDBEdit1->clear();
     RepeatPassword->clear();
-    OldPassword->setEnabled(op && !op->hash.empty() && !SetsWithoutOldPassword());
+    // The old password is asked only where it is needed: never for a first
+    // password, nor when the administrator sets one.
+    const bool asked = op && !op->hash.empty() && !SetsWithoutOldPassword();
+    OldPassword->setEnabled(asked);
+    OldPassword->setVisible(asked);
+    if (auto* label = findChild<QLabel*>("OldPasswordLabel")) label->setVisible(asked);
 }
 
 void TW_operHO::FormShow() {

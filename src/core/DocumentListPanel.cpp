@@ -27,6 +27,7 @@
 #include "platform/os/Paths.h"
 #include "platform/os/Text.h"
 #include "platform/ui/DialogPort.h"
+#include "platform/ui/FitColumns.h"
 #include "platform/ui/Grid.h"
 #include "platform/ui/Ribbon.h"
 
@@ -226,6 +227,8 @@ void DocumentListPanel::BuildWidgets() {
     gridMaster_->setObjectName("gvGridMaster");
     regModel_ = new DataSetModel(&reg_, this);
     Bind(regModel_, gridMaster_, MasterColumns());
+    // Document numbers and amounts shown whole; the header text takes what is left.
+    qz::ui::FitColumns(gridMaster_->View(), ColumnOf(MasterColumns(), "TEKST"));
     gridMaster_->SetCellStyle([this](int sourceRow, int column) {
         qz::ui::CellStyle s;
         if (!reg_.Active() || sourceRow < 0 || sourceRow >= reg_.RecordCount()) return s;

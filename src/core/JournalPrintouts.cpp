@@ -113,7 +113,7 @@ ReportTemplate JournalTemplate125(bool yearNumbers) {
                           qz::report::kFrameAll, true);
     Band& m = t.Master(s, 5);
     m.Text(0, 0, 12, 5, yearNumbers ? Field(s, "NRLPDATA") : "[Line]").Right().Frame();
-    m.Text(12, 0, 28, 5, Field(s, "DOWOD")).Frame();
+    m.Text(12, 0, 28, 5, Field(s, "DOWOD")).Frame().Whole();
     m.Text(40, 0, 20, 5, Field(s, "DATAD")).Frame();
     m.Text(60, 0, 60, 5, Field(s, "TEKST")).Frame();
     m.Text(120, 0, 26, 5, Field(s, "SUMAD")).Number(kAmount).Right().Frame();
@@ -137,7 +137,7 @@ ReportTemplate JournalTemplate126(bool yearNumbers) {
     t.masterKeepTogether = true;
     Band& m = t.Master(s, 5);
     m.Text(0, 0, 12, 5, yearNumbers ? Field(s, "NRLPDATA") : "[Line]").Right().Frame().Bold();
-    m.Text(12, 0, 28, 5, Field(s, "DOWOD")).Frame().Bold();
+    m.Text(12, 0, 28, 5, Field(s, "DOWOD")).Frame().Bold().Whole();
     m.Text(40, 0, 20, 5, Field(s, "DATAD")).Frame();
     m.Text(60, 0, 62, 5, Field(s, "TEKST")).Frame();
     m.Text(122, 0, 30, 5, Field(s, "DFAKTZ")).Frame();

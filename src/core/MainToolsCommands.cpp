@@ -47,7 +47,7 @@ void KeepDisabledUnless(QAction* action, std::function<bool()> available) {
 void InstallMainTools(TfrmMain& frame) {
     qz::ui::Ribbon* r = frame.Ribbon();
     if (!r || r->Action("NavBarZmienFirme")) return;
-    QWidget* tab = r->AddTab(QString::fromUtf8("Narzędzia"), "RibkaTabNarzedzia");
+    QWidget* tab = r->AddTab(QString::fromUtf8("Narzę&dzia"), "RibkaTabNarzedzia");
 
     auto* company = r->AddGroup(tab, "Firma");
     r->AddLargeButton(company, Cmd("NavBarZmienFirme", "Zmień Firmę <F2>"));
@@ -73,7 +73,6 @@ void InstallMainTools(TfrmMain& frame) {
 
     if (QAction* archive = frame.Command("LargeBtnNarzArchiwum")) {
         archive->setText(QString::fromUtf8("Archiwum głównych baz danych"));
-        if (QToolButton* b = r->Button("LargeBtnNarzArchiwum")) b->setText(archive->text());
         QObject::connect(archive, &QAction::triggered, &frame, [&frame] {
             ArchiveCopy(frame);
             FocusList(frame);
@@ -88,7 +87,7 @@ void InstallMainTools(TfrmMain& frame) {
         paramprogr = new QAction(&frame);
         paramprogr->setObjectName("Paramprogr");
     }
-    paramprogr->setText(QString::fromUtf8("&Parametry programu"));
+    paramprogr->setText(QString::fromUtf8("Ustawienia <F8>"));
     frame.addAction(paramprogr);
     for (QAction* a : {r->Action("RibBtnUstawienia"), paramprogr}) {
         if (!a) continue;
@@ -103,6 +102,14 @@ void InstallMainTools(TfrmMain& frame) {
         FocusList(frame);
     });
     KeepDisabledUnless(r->Action("Imp2FAKT"), [] { return Launch().HasSuiteImport(); });
+    // "Pobierz dokumenty" on the bookkeeping page is the same suite import.
+    if (QAction* fetch = r->Action("dxBarLargeButtonOpcjePobierz")) {
+        QObject::connect(fetch, &QAction::triggered, &frame, [&frame] {
+            SuiteImport(AppDataModule().cdsNotyRejT, frame);
+            FocusList(frame);
+        });
+        KeepDisabledUnless(fetch, [] { return Launch().HasSuiteImport(); });
+    }
     auto* csv = new QMenu(tab);
     csv->setObjectName("BtnSubMenuImpCSV");
     auto csvItem = [&](const char* name, const char* caption, int group) {

@@ -53,7 +53,7 @@ TfrmMain::~TfrmMain() = default;
 
 void TfrmMain::BuildFrame() {
     ribbon_ = new qz::ui::Ribbon(this);
-    QWidget* tab = ribbon_->AddTab(QString::fromUtf8("Księgowość"), "RibkaTabKsiegowosc");
+    QWidget* tab = ribbon_->AddTab(QString::fromUtf8("&Księgowość"), "RibkaTabKsiegowosc");
     auto* docs = ribbon_->AddGroup(tab, "Dokumenty");
     ribbon_->AddLargeButton(docs, Cmd("RibBtnNowy", "&Nowy dokument"));
     ribbon_->AddSmallButton(docs, Cmd("RibBtnPopraw", "&Popraw"));
@@ -61,10 +61,10 @@ void TfrmMain::BuildFrame() {
     ribbon_->AddSmallButton(docs, Cmd("RibBtnOdksieguj", "Zaksięguj / odksięguj"));
     auto* lists = ribbon_->AddGroup(tab, "Kartoteki");
     ribbon_->AddLargeButton(lists, Cmd("Kontrahenci1", "Kontrahenci <F3>"));
-    ribbon_->AddLargeButton(lists, Cmd("Plankont1", "Plan kont"));
-    ribbon_->AddLargeButton(lists, Cmd("RibBtnRozrachunki", "Rozrachunki"));
+    ribbon_->AddLargeButton(lists, Cmd("Plankont1", "Plan Kont  <F4>"));
+    ribbon_->AddLargeButton(lists, Cmd("RibBtnRozrachunki", "&Rozrachunki <F5>"));
     auto* prints = ribbon_->AddGroup(tab, "Wydruki");
-    ribbon_->AddLargeButton(prints, Cmd("RibBtnSubItemWydruki", "Wydruki"));
+    ribbon_->AddLargeButton(prints, Cmd("RibBtnSubItemWydruki", "&Wydruki"));
     ribbon_->AddSmallButton(prints, Cmd("RibBtnSubItemSzablony", "Szablony"));
     auto* tools = ribbon_->AddGroup(tab, QString::fromUtf8("Narzędzia"));
     ribbon_->AddSmallButton(tools, Cmd("RenumeracjaLpdziennika", "Renumeracja Lp dziennika"));
@@ -192,8 +192,8 @@ void TfrmMain::FormShow() {
     c.FilterControlsMuted = false;
     c.NavigatorClicked = false;
     c.CompanyPanelShown = false;
+    // The button shows the command's caption.
     if (QAction* exit = ribbon_->Action("RibBtnZakoncz")) exit->setText(QString::fromUtf8("&Zakończ QZ100"));
-    if (QToolButton* b = ribbon_->Button("RibBtnZakoncz")) b->setText(QString::fromUtf8("&Zakończ QZ100"));
     ShowCompanyLabels();
     // The keyboard starts in the document list's grid, where Insert and Enter act.
     if (auto* list = documentArea_->findChild<DocumentListPanel*>()) list->GridMaster()->View()->setFocus();

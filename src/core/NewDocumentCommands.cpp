@@ -91,7 +91,6 @@ void InstallDocumentCommands(TfrmMain& frame) {
     QAction* nowy = frame.Command("RibBtnNowy");
     nowy->setText(QString::fromUtf8("&Nowy   <Ins>"));
     if (QToolButton* b = frame.Ribbon()->Button("RibBtnNowy")) {
-        b->setText(nowy->text());
         b->setMenu(menu);
         b->setPopupMode(QToolButton::InstantPopup);
     }

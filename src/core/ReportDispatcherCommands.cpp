@@ -2,6 +2,7 @@
 // "Wydruki" button, the posting-template menu, the "Dodatki" tab with the
 // add-ins and the suite programs, and the frame as the dispatcher's host.
 #include <QAction>
+#include <QCursor>
 #include <QMenu>
 #include <QToolButton>
 
@@ -82,34 +83,42 @@ void BuildPrintMenu(TfrmMain& frame) {
     if (!button) return;
     auto* menu = new QMenu(button);
     menu->setObjectName("PopupWydruki");
-    auto report = [menu](const char* name, const char* caption, int code, bool enabled = true) {
-        Item(menu, name, caption, [code] { RunReportItem(code); }, enabled);
+    // The printouts come in groups, each a submenu, so that the menu fits the
+    // screen below its button; every item keeps its caption, Alt letter and order.
+    QMenu* at = menu;
+    auto group = [menu, &at](const char* name, const char* caption) {
+        at = menu->addMenu(QString::fromUtf8(caption));
+        at->setObjectName(name);
+    };
+    auto report = [&at](const char* name, const char* caption, int code, bool enabled = true) {
+        Item(at, name, caption, [code] { RunReportItem(code); }, enabled);
     };
     // Items whose forms belong to subsystems not in the program yet stay disabled.
     const bool later = false;
     // The account analysis's items, enabled when the program has its window.
     const auto analysis = [] { return Launch().HasAccountAnalysis(); };
-    auto analysisItem = [menu, analysis](const char* name, const char* caption, int code) {
-        KeepDisabledUnless(Item(menu, name, caption, [code] { RunReportItem(code); }), analysis);
+    auto analysisItem = [&at, analysis](const char* name, const char* caption, int code) {
+        KeepDisabledUnless(Item(at, name, caption, [code] { RunReportItem(code); }), analysis);
     };
+    group("PopupWydrukiDzienniki", "&Dzienniki i lista dowodów");
     report("Wydr125", "&M   125a/b- Dziennik - wybrany miesiąc ", 125);
     report("Wydr126", "&P    126a/b- Dziennik (z pozycjami) okres Od.. Do .. ", 126);
     report("Wydr127", "&O   127 -      Wybrany Dziennik - okres Od.. Do..", 127);
     KeepDisabledUnless(menu->findChild<QAction*>("Wydr127"), [] { return Launch().HasJournalChoice(); });
     report("Wydr210", "&L   210-     Lista Dowodów ( od początku roku do bieżącego miesiąca )", 210);
-    menu->addSeparator();
-    KeepDisabledUnless(Item(menu, "Wydr150", "&A   150-     ANALITYKA- wybrany okres Od..Do..", [] { RunAnalysisItem(); }),
+    group("PopupWydrukiAnalityka", "&Analityka, obroty i salda");
+    KeepDisabledUnless(Item(at, "Wydr150", "&A   150-     ANALITYKA- wybrany okres Od..Do..", [] { RunAnalysisItem(); }),
                        analysis);
     analysisItem("Wydr152", "&E    152-     SYNTETYKA - wybrany okres Od..Do..", 152);
     analysisItem("Wydr154", "&O   154-     Zestawienie Obrotów i Sald - wybrany okres Od..Do..", 154);
     for (auto [name, caption, code] : {std::tuple{"Wydr156", "&1     156-     Raport KASOWY", 156},
                                         std::tuple{"Wydr157", "&2     157-     Wyciąg BANKOWY", 157}})
-        KeepDisabledUnless(Item(menu, name, caption, [code] { RunReportItem(code); }),
+        KeepDisabledUnless(Item(at, name, caption, [code] { RunReportItem(code); }),
                            [] { return Launch().HasCashPrintout(); });
     analysisItem("Wydr158", "&B   158-     Bilans Otwarcia", 158);
     analysisItem("Wydr252", "&M  252a-   Obroty kont - MIESIĘCZNIE - wybrany okres Od..Do..", 252);
     analysisItem("Wydr253", "&N  252b-   Obroty kont - NARASTAJĄCO ( bez BO ) - wybrany okres Od..Do..", 253);
-    menu->addSeparator();
+    group("PopupWydrukiRZiS", "&Rachunek zysków i strat");
     report("Wydr200", "&K   201-    RACHUNEK ZYSKÓW I STRAT (wariant kalkulacyjny)", 200);
     report("Wydr201", "&P   203-    RACHUNEK ZYSKÓW I STRAT (wariant porównawczy", 201);
     report("Wydr209", "&U   209-    RACHUNEK WYNIKÓW (uproszczony)", 209);
@@ -118,11 +127,11 @@ void BuildPrintMenu(TfrmMain& frame) {
     // The income statements, enabled when the program has their windows.
     for (const char* name : {"Wydr200", "Wydr201", "Wydr209", "Wydr212", "Wydr213"})
         KeepDisabledUnless(menu->findChild<QAction*>(name), [] { return Launch().HasStatement(); });
-    Item(menu, "Wydr215", "&R   215-    RZiS (wariant kalkulacyjny) dla organizacji pozarządowych - wg załącznika 6 "
+    Item(at, "Wydr215", "&R   215-    RZiS (wariant kalkulacyjny) dla organizacji pozarządowych - wg załącznika 6 "
                           "ust.o rachunk.", [] {}, false);
-    Item(menu, "Wydr218", "&S   218-    RZiS (wariant kalkulacyjny) dla Mikro  - wg załącznika 4 ust.o rachunk.",
+    Item(at, "Wydr218", "&S   218-    RZiS (wariant kalkulacyjny) dla Mikro  - wg załącznika 4 ust.o rachunk.",
          [] {}, false);
-    menu->addSeparator();
+    group("PopupWydrukiBilans", "&Bilans");
     // The balance sheets come with the statements part of the suite, not built yet.
     report("Wydr203", "&1   203a-    BILANS - (wersja pełna)", 203, later);
     report("Wydr204", "&2   203b-    BILANS - (wersja dla zakładów budżetowych)", 204, later);
@@ -130,36 +139,39 @@ void BuildPrintMenu(TfrmMain& frame) {
     report("Wydr211", "&4   203d-    BILANS - (wersja dla jednostek mikro)", 211, later);
     report("Wydr217", "&5   203e-    BILANS - (dla jednostek mikro ) - wg załącznika 4  ust.o rachunk.", 217, later);
     report("Wydr214", "&6   203f-    BILANS - (dla organizacji pozarządowych) - wg załącznika 6 ust.o rachunk. ", 214, later);
-    menu->addSeparator();
+    group("PopupWydrukiDeklaracje", "De&klaracje CIT / PIT");
     report("Wydr202", "CIT-2 Deklaracja podatkowa (wg.ustawienia FIRMY)", 202);
     report("Wydr208",
            "&CIT-8 / PIT-5, PIT-5L - Deklaracja podatkowa (wg.ustawienia FIRMY)    -      E-Deklaracje (tylko CIT-8)",
            208);
-    menu->addSeparator();
-    Item(menu, "BudzDochMenu", "&D    220a-  Plan roczny -  DOCHODY", [] { ShowBudgetPlanFor(1); });
-    Item(menu, "BudzWydMenu", "&W   220b-  Plan roczny -   WYDATKI", [] { ShowBudgetPlanFor(2); });
-    Item(menu, "PlanRoczny215", "&K    215-    Plan roczny-Analiza kosztów rodzajowych - Wynik finansowy", [] {},
+    group("PopupWydrukiPlan", "&Plan roczny");
+    Item(at, "BudzDochMenu", "&D    220a-  Plan roczny -  DOCHODY", [] { ShowBudgetPlanFor(1); });
+    Item(at, "BudzWydMenu", "&W   220b-  Plan roczny -   WYDATKI", [] { ShowBudgetPlanFor(2); });
+    Item(at, "PlanRoczny215", "&K    215-    Plan roczny-Analiza kosztów rodzajowych - Wynik finansowy", [] {},
          false);
-    menu->addSeparator();
+    group("PopupWydrukiESprawozdania", "&e-Sprawozdania i JPK_KR");
     // The e-report windows, enabled when the program has them.
     const auto eReport = [] { return Launch().HasEReport(); };
-    KeepDisabledUnless(Item(menu, "BtnSubMenuESprawZal1",
+    KeepDisabledUnless(Item(at, "BtnSubMenuESprawZal1",
          "&1  BILANS +  RZiS  ( jednostki INNE )    - wg. załącznika 1 ustawy o rachunkowości ",
          [] { ShowEReportCommand(1); }), eReport);
-    KeepDisabledUnless(Item(menu, "BtnSubMenuESprawZal4",
+    KeepDisabledUnless(Item(at, "BtnSubMenuESprawZal4",
          "&4  BILANS +  RZiS  ( jednostki MIKRO ) - wg. załącznika 4 ustawy o rachunkowości ",
          [] { ShowEReportCommand(4); }), eReport);
-    KeepDisabledUnless(Item(menu, "BtnSubMenuESprawZal5",
+    KeepDisabledUnless(Item(at, "BtnSubMenuESprawZal5",
          "&5  BILANS +  RZiS  ( jednostki MAŁE )   - wg. załącznika 5 ustawy o rachunkowości ",
          [] { ShowEReportCommand(5); }), eReport);
-    KeepDisabledUnless(Item(menu, "BtnSubMenuESprawZal6",
+    KeepDisabledUnless(Item(at, "BtnSubMenuESprawZal6",
          "&6  BILANS +  RZiS  ( ORGANIZACJE POZARZĄDOWE ) - wg. załącznika 6 ust.o rachunk. ",
          [] { ShowEReportCommand(6); }), eReport);
     // The JPK_KR file is built from the trial balance of the account analysis.
-    KeepDisabledUnless(Item(menu, "dxBarLargeButtonOpcjeJPK_KR", "Księgi rachunkowe  JPK_KR (1)", [] { ShowJpkKrCommand(); }),
+    KeepDisabledUnless(Item(at, "dxBarLargeButtonOpcjeJPK_KR", "Księgi rachunkowe  JPK_KR (1)", [] { ShowJpkKrCommand(); }),
                        analysis);
-    button->setMenu(menu);
-    button->setPopupMode(QToolButton::InstantPopup);
+    // The command (its button, a click or its Alt letter) pops the menu up under
+    // the button; the click that opened it never closes it again.
+    QObject::connect(frame.Command("RibBtnSubItemWydruki"), &QAction::triggered, menu, [menu, button] {
+        menu->popup(button->isVisible() ? button->mapToGlobal(QPoint(0, button->height())) : QCursor::pos());
+    });
 
     if (QToolButton* templates = frame.Ribbon()->Button("RibBtnSubItemSzablony")) {
         auto* t = new QMenu(templates);
@@ -174,7 +186,7 @@ void BuildPrintMenu(TfrmMain& frame) {
 
 void BuildAddInTab(TfrmMain& frame) {
     qz::ui::Ribbon* r = frame.Ribbon();
-    QWidget* tab = r->AddTab("Dodatki", "RibkaTabDodatki");
+    QWidget* tab = r->AddTab("Doda&tki", "RibkaTabDodatki");
     auto* addIns = r->AddGroup(tab, "Dodatki");
     auto simple = [&](const char* name, const char* caption, const char* role) {
         r->AddLargeButton(addIns, Cmd(name, caption));

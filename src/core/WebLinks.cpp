@@ -109,10 +109,15 @@ void InstallWebLinks(TfrmMain& window) {
         window.ActivateBookkeepingTab();
         if (window.DocumentArea()) window.DocumentArea()->setFocus();
     };
-    QWidget* tab = ribbon->AddTab(QString::fromUtf8("Pomoc"), "RibkaTabPomoc");
+    QWidget* tab = ribbon->AddTab(QString::fromUtf8("&Pomoc"), "RibkaTabPomoc");
     auto* help = ribbon->AddGroup(tab, QString::fromUtf8("Pomoc"));
     ribbon->AddLargeButton(help, cmd("BtnPlikPomocy", "Plik pomocy"));
     QObject::connect(ribbon->Action("BtnPlikPomocy"), &QAction::triggered, &window, [back] {
+        OpenHelpTopic(HelpStartTopic);
+        back();
+    });
+    ribbon->AddSmallButton(help, cmd("PomocOnline1", "Pomoc On-line < F1 >"));
+    QObject::connect(ribbon->Action("PomocOnline1"), &QAction::triggered, &window, [back] {
         OpenHelpTopic(HelpStartTopic);
         back();
     });

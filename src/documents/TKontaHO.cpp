@@ -24,6 +24,7 @@
 #include "documents/OpenDocument.h"
 #include "documents/TONewKontoH.h"
 #include "platform/data/DataSetModel.h"
+#include "platform/ui/FitColumns.h"
 #include "platform/db/Table.h"
 #include "platform/os/Paths.h"
 #include "platform/os/Text.h"
@@ -162,6 +163,7 @@ void TKontaHO::BuildLayout() {
     for (const char* f : {"SYMBOL", "NAZWA", "STANWN", "STANMA", "ROZNICA", "OSTDATA", "OSTDOW"})
         model_->SetReadOnly(f, true);
     cxGrid->setModel(model_.get());
+    qz::ui::FitColumns(cxGrid, 1);  // the name takes the width the others leave
     connect(cxGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
                 if (syncing_ || !current.isValid() || !dm_.cdsKontaT.Active()) return;

@@ -51,7 +51,16 @@ void TKontaHO::BuildBackstage(QHBoxLayout* ribbon) {
     connect(other->addAction("ANALIZA zapisów kont"), &QAction::triggered, this, &TKontaHO::PivotClick);
     connect(other->addAction("Eksportuj do Excela"), &QAction::triggered, this, [this] { ExportClick(false); });
     connect(other->addAction("Eksportuj do Excela 97 -2003"), &QAction::triggered, this, [this] { ExportClick(true); });
-    connect(other->addAction("Importuj konta"), &QAction::triggered, this, &TKontaHO::ImportClick);
+    // "IMPORT kont": what the import takes, then its button.
+    QMenu* importTab = other->addMenu("IMPORT kont");
+    importTab->setObjectName("TabImportKont");
+    for (const char* text : {"Odszukaj folder użytkownika, z którego chcesz zaimportować plik \"Kontaqz.db\"",
+                             "Program importuje tylko symbole, których brak bez zmiany danych dla istniejących kont. "})
+        importTab->addAction(QString::fromUtf8(text))->setEnabled(false);
+    importTab->addSeparator();
+    QAction* importAccounts = importTab->addAction("Importuj konta");
+    importAccounts->setObjectName("ImportujKonta");
+    connect(importAccounts, &QAction::triggered, this, &TKontaHO::ImportClick);
     BtnInne->setMenu(other);
     ribbon->addWidget(BtnObroty);
     ribbon->addWidget(BtnDrukuj);

@@ -12,6 +12,7 @@
 #include "core/Numbering.h"
 #include "core/SharedProcedures.h"
 #include "core/WorkingContext.h"
+#include "platform/ui/Captions.h"
 #include "platform/ui/InputRules.h"
 
 namespace qz::documents {
@@ -94,7 +95,7 @@ void TODowRR2H::FormShow() {
         Licznik->setValue(c.NextRegisterNumber);
         Numer->setFocus();
     }
-    LabOpis->setText(Q(c.DocumentGroupCaption));
+    LabOpis->setText(qz::ui::CaptionText(Q(c.DocumentGroupCaption)));  // the menu's caption without its Alt mark
     LabFirma->setText(Q(c.CompanyName1));
     LabAdres->setText(Q(c.CompanyAddress));
     setWindowTitle(Q("Rejestr : " + std::to_string(c.DocumentGroupCode) + " - za m-c " + qz::core::MonthName(c.CurrentMonth) +

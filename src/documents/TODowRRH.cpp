@@ -5,6 +5,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -19,6 +20,7 @@
 #include "core/WorkingContext.h"
 #include "documents/OpenDocument.h"
 #include "platform/data/DataSetModel.h"
+#include "platform/ui/FitColumns.h"
 #include "platform/os/Text.h"
 #include "platform/os/Paths.h"
 
@@ -93,24 +95,32 @@ void TODowRRH::BuildLayout() {
     edtSlowka = new QLineEdit;
     edtSlowka->setObjectName("edtSlowka");
     LabNabSprz = new QLabel;
-    LabFaktura = new QLabel("&1 Faktura");
+    LabFaktura = new QLabel("&5  Faktura");
     LabFaktura->setBuddy(cxDBDFAKTZ);
     LabNabSprz->setBuddy(edtSymbKl);
-    head->addWidget(new QLabel("Data księgi"), 0, 0);
+    auto* dayLabel = new QLabel("&1 Data księgi      ");
+    dayLabel->setBuddy(cxMaskEdit1);  // the day, not the read-only year before it
+    head->addWidget(dayLabel, 0, 0);
     auto* date = new QHBoxLayout;
     date->addWidget(cxMaskRok);
     date->addWidget(cxMaskEMc);
     date->addWidget(cxMaskEdit1);
     head->addLayout(date, 0, 1);
-    head->addWidget(new QLabel("Data rozliczenia VAT"), 0, 2);
+    auto* vatDateLabel = new QLabel("&3  Data rozlicz.VAT");
+    vatDateLabel->setBuddy(cxData2);
+    head->addWidget(vatDateLabel, 0, 2);
     head->addWidget(cxData2, 0, 3);
-    head->addWidget(new QLabel("&2 Data płatności  "), 0, 4);
+    auto* paymentLabel = new QLabel("&2  Data płatności  ");
+    paymentLabel->setBuddy(cxData3);
+    head->addWidget(paymentLabel, 0, 4);
     head->addWidget(cxData3, 0, 5);
     head->addWidget(LabNabSprz, 1, 0);
     head->addWidget(edtSymbKl, 1, 1);
     head->addWidget(LabFaktura, 1, 2);
     head->addWidget(cxDBDFAKTZ, 1, 3);
-    head->addWidget(new QLabel("Opis"), 2, 0);
+    auto* textLabel = new QLabel("&Opis dowodu ( max 60 znaków )");
+    textLabel->setBuddy(edtSlowka);
+    head->addWidget(textLabel, 2, 0);
     head->addWidget(edtSlowka, 2, 1, 1, 5);
     root->addWidget(LayDopisek);
 
@@ -147,7 +157,7 @@ void TODowRRH::BuildLayout() {
     zak->addWidget(cxTypZak);
     zak->addWidget(cxMemo1);
     panels->addWidget(ScrollZak);
-    LayDziennik = new QGroupBox("Dziennik", this);
+    LayDziennik = new QGroupBox("&0  Dziennik", this);
     auto* dz = new QVBoxLayout(LayDziennik);
     cxDziennik = new QComboBox;
     dz->addWidget(cxDziennik);
@@ -243,6 +253,17 @@ void TODowRRH::FormCreate() {
     entriesModel_->SetCaption("OPIS", "Opis");
     entriesModel_->SetReadOnly("LP", true);
     cxGridNoty->setModel(entriesModel_.get());
+    qz::ui::FitColumns(cxGridNoty, 4);  // the description takes the width the others leave
+    // The grid's current row is the current entry: the editors show it as soon as
+    // it becomes current, not only when each of them gets the focus.
+    connect(cxGridNoty->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) {
+                auto& en = data_.entries;
+                if (!current.isValid() || !en.Active() || current.row() >= en.RecordCount()) return;
+                if (en.State() == qz::data::DataSetState::Browse && en.RecNo() != current.row() + 1)
+                    en.SetRecNo(current.row() + 1);
+                ShowEntryInEditors();
+            });
     ShowEntryInEditors();
 
     // 9. The journal.
@@ -371,6 +392,9 @@ void TODowRRH::LayOutForGroup() {
     if (g == 30 || g == 40 || g == 60) {
         LayImportBZ->setVisible(true);
         LayImportBZ->setText(g == 30 ? "&Import Bank" : g == 40 ? "&Import NBP" : "&Import Kasa");
+        LayImportBZ->setToolTip(g == 30   ? "Importuj dane z programu bankowego"
+                                : g == 40 ? "Importuj dane z programu NBP (różnice kursowe)"
+                                          : "Importuj dane z programu KP-KW");
     }
     if (IsVatGroup(g)) {
         c.CurrentContractorSymbol = S(QString::fromStdString(c.CurrentContractorSymbol).trimmed());
@@ -403,6 +427,10 @@ void TODowRRH::FormShow() {
     RefreshDocumentSums();
     if (c.EditMode && c.NewDocument && cxMaskEdit1->isEnabled()) cxMaskEdit1->setFocus();
     else cxGridNoty->setFocus();
+    auto& en = data_.entries;
+    if (en.Active() && !en.IsEmpty() && !cxGridNoty->currentIndex().isValid())
+        cxGridNoty->setCurrentIndex(entriesModel_->index(en.RecNo() - 1, 1));
+    ShowEntryInEditors();
     resize(1260, c.CompanyVatPayer == "1" ? 675 : 738);
     if (c.CompanyVatPayer == "1") {
         const int g = c.DocumentGroupCode;

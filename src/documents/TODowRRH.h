@@ -11,6 +11,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "documents/DocumentPosting.h"
 #include "documents/VatColumns.h"
@@ -154,7 +155,13 @@ public:
     // lists of the entry fields (TODowRRH_Lists.cpp).
     QPushButton* cxFaktury = nullptr;
     QTableView *cxGrid3 = nullptr, *CBWinienList = nullptr, *CBMaList = nullptr;
+    QTableView* edtSymbKlList = nullptr;  // the contractor field's drop-down list
+    void FilterContractorList(bool show);
+    void CloseContractorList(bool take);
+    bool ContractorListOpen() const;
     bool FormKeyEvent(QObject* watched, QKeyEvent* e);  // true: the key was taken
+    std::vector<QLineEdit*> AmountFields() const;       // the VAT panel's amounts in typing order
+    QWidget* AmountFieldAbove(QLineEdit* field) const;  // where Up goes from an amount field
     void PhraseGridChoose(const QModelIndex& row);
     void PhraseGridFinish();
     void FakturyClick();
@@ -214,6 +221,8 @@ private:
     // The invoice list's and the account lists' cursors (clones of the data module's datasets).
     std::unique_ptr<qz::data::ClientDataSet> invoiceCursor_, symbolWN_, symbolMA_;
     std::unique_ptr<qz::data::DataSetModel> invoiceModel_, symbolWNModel_, symbolMAModel_;
+    std::unique_ptr<qz::data::ClientDataSet> contractorCursor_;
+    std::unique_ptr<qz::data::DataSetModel> contractorModel_;
     bool shown_ = false;
     bool closing_ = false;
 };

@@ -2,6 +2,9 @@
 // the invoice field, the header description with its phrase grid, the entry grid
 // and the entry fields. The rules are plain functions (HeaderFields.h, Phrases.h,
 // FormKeys.h); one event filter hands the editors' keys to them.
+#include <algorithm>
+#include <vector>
+
 #include <QComboBox>
 #include <QEvent>
 #include <QGroupBox>
@@ -61,6 +64,7 @@ protected:
                 if (why == Qt::ActiveWindowFocusReason || why == Qt::PopupFocusReason) break;
                 if (watched == form_.cxGrid3) form_.CloseInvoiceList();
                 else if (watched == form_.DBGridSlowka) form_.DBGridSlowka->setVisible(false);
+                else if (watched == form_.edtSymbKl) form_.CloseContractorList(false);
                 else if (watched == form_.CBWinien || watched == form_.CBMa) {
                     auto* field = static_cast<QLineEdit*>(watched);
                     form_.CloseAccountList(field, false);
@@ -90,14 +94,50 @@ bool IsEnter(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
 
 void TODowRRH::BuildFormKeys() {
     auto* keys = new FormKeys(*this);
-    for (QWidget* w : std::initializer_list<QWidget*>{cxMaskEdit1, cxData2, cxData3, cxDBDFAKTZ, edtSlowka, DBGridSlowka,
-                                                      cxGridNoty, CBWinien, CBMa, cxEKWOTA, cxGrid3})
+    for (QWidget* w : std::initializer_list<QWidget*>{cxMaskEdit1, cxData2, cxData3, edtSymbKl, cxDBDFAKTZ, edtSlowka,
+                                                      DBGridSlowka, cxGridNoty, CBWinien, CBMa, cxEKWOTA, cxGrid3})
         if (w) w->installEventFilter(keys);
     // These editors follow the form's own key rules, not the program-wide Enter/Up/Down.
-    for (QWidget* w : std::initializer_list<QWidget*>{cxMaskEdit1, cxData2, cxData3, cxDBDFAKTZ, edtSlowka, CBWinien, CBMa,
-                                                      cxEKWOTA})
+    for (QWidget* w : std::initializer_list<QWidget*>{cxMaskEdit1, cxData2, cxData3, edtSymbKl, cxDBDFAKTZ, edtSlowka,
+                                                      CBWinien, CBMa, cxEKWOTA})
         w->setProperty("qzOwnKeys", true);
     DBGridSlowka->setFocusPolicy(Qt::StrongFocus);
+
+    // The VAT panel is typed column by column: every net first (basic rate, the
+    // reduced rates, 0 % and exempt), then the VAT amounts, and only the last VAT
+    // hands over to the purchase-code or sales-type picker.
+    std::vector<QWidget*> order = {cxDBNetto22, NetEdits[1], NetEdits[2], NetEdits[3], cxDBNetto00, cxDBNetto00Zw,
+                                   cxDBVat22,   VatEdits[1], VatEdits[2], VatEdits[3], cxTypSprz,   cxTypZak};
+    for (std::size_t i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
+    setTabOrder(cxDBSpozosN, cxDBSpozosV);
+    for (QWidget* w : AmountFields()) w->installEventFilter(keys);
+}
+
+std::vector<QLineEdit*> TODowRRH::AmountFields() const {
+    return {cxDBNetto22, NetEdits[1], NetEdits[2], NetEdits[3], cxDBNetto00, cxDBNetto00Zw,
+            cxDBVat22,   VatEdits[1], VatEdits[2], VatEdits[3], cxDBSpozosN, cxDBSpozosV};
+}
+
+QWidget* TODowRRH::AmountFieldAbove(QLineEdit* field) const {
+    auto shown = [this](QWidget* w) { return Shown(w, this) ? w : nullptr; };
+    const int g = Ctx().DocumentGroupCode;
+    if (field == cxDBNetto22) {
+        if (g == 22 && shown(cxComboBox1)) return cxComboBox1;
+        return cxDBDFAKTZ->isEnabled() ? cxDBDFAKTZ : nullptr;
+    }
+    if (field == cxDBNetto00Zw && g == 70) return cxDBDFAKTZ;
+    if (field == NetEdits[1]) return cxDBNetto22;
+    if (field == NetEdits[2]) return NetEdits[1];
+    if (field == NetEdits[3]) return shown(NetEdits[2]) ? NetEdits[2] : NetEdits[1];
+    if (field == cxDBNetto00) return NetEdits[3];
+    if (field == cxDBNetto00Zw) return cxDBNetto00;
+    if (field == cxDBVat22) return cxDBNetto00Zw;
+    if (field == VatEdits[1]) return cxDBVat22;
+    if (field == VatEdits[2]) return VatEdits[1];
+    if (field == VatEdits[3]) return shown(VatEdits[2]) ? VatEdits[2] : VatEdits[1];
+    if (field == cxDBSpozosN) return cxTypSprz;
+    if (field == cxDBSpozosV) return shown(cxDBSpozosN) ? static_cast<QWidget*>(cxDBSpozosN) : cxTypSprz;
+    return nullptr;
 }
 
 void TODowRRH::PhraseGridChoose(const QModelIndex& row) {
@@ -177,6 +217,51 @@ bool TODowRRH::FormKeyEvent(QObject* watched, QKeyEvent* e) {
         } else if (m.asTab) {
             focusNextChild();
         }
+        return true;
+    }
+
+    // Contractor field: its list narrows as the symbol is typed; Enter takes the
+    // chosen contractor and goes on to the invoice.
+    if (watched == edtSymbKl) {
+        if (!press) return false;
+        if (ContractorListOpen()) {
+            const int rows = edtSymbKlList->model() ? edtSymbKlList->model()->rowCount() : 0;
+            const int at = edtSymbKlList->currentIndex().row();
+            if ((key == Qt::Key_Up || key == Qt::Key_Down) && !alt) {
+                if (rows > 0) {
+                    const int to = std::clamp(at + (key == Qt::Key_Up ? -1 : 1), 0, rows - 1);
+                    edtSymbKlList->setCurrentIndex(edtSymbKlList->model()->index(to, 0));
+                }
+                return true;
+            }
+            if (key == Qt::Key_PageUp || key == Qt::Key_PageDown) {
+                if (rows > 0) {
+                    const int to = std::clamp(at + (key == Qt::Key_PageUp ? -12 : 12), 0, rows - 1);
+                    edtSymbKlList->setCurrentIndex(edtSymbKlList->model()->index(to, 0));
+                }
+                return true;
+            }
+            if (key == Qt::Key_Escape || ((key == Qt::Key_Up || key == Qt::Key_Down) && alt)) {
+                CloseContractorList(false);
+                return true;
+            }
+            if (!enter) return false;
+            CloseContractorList(true);
+        } else if ((key == Qt::Key_Up || key == Qt::Key_Down) && alt) {
+            FilterContractorList(true);
+            return true;
+        } else if (key == Qt::Key_Up) {
+            cxMaskEdit1->setFocus(Qt::BacktabFocusReason);
+            return true;
+        } else if (key == Qt::Key_Down) {
+            focusNextChild();
+            return true;
+        } else if (!enter) {
+            return false;
+        }
+        if (alt) return true;
+        if (Shown(cxDBDFAKTZ, this)) cxDBDFAKTZ->setFocus(Qt::TabFocusReason);
+        else focusNextChild();
         return true;
     }
 
@@ -366,6 +451,24 @@ bool TODowRRH::FormKeyEvent(QObject* watched, QKeyEvent* e) {
         }
         if (key == Qt::Key_Up) {
             CBMa->setFocus(Qt::BacktabFocusReason);
+            return true;
+        }
+        return false;
+    }
+
+    // Amount fields: Enter or Down on to the next field of the panel's order, Up
+    // back to the field above (remembered, so that the last VAT does not move on).
+    const std::vector<QLineEdit*> amounts = AmountFields();
+    if (auto* amount = qobject_cast<QLineEdit*>(watched);
+        amount && std::find(amounts.begin(), amounts.end(), amount) != amounts.end()) {
+        if (!press || alt) return false;
+        if (enter || key == Qt::Key_Down) {
+            focusNextChild();
+            return true;
+        }
+        if (key == Qt::Key_Up) {
+            VatState.upArrowPressed = true;
+            if (QWidget* to = AmountFieldAbove(amount); to && Shown(to, this)) to->setFocus(Qt::BacktabFocusReason);
             return true;
         }
         return false;

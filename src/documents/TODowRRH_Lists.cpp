@@ -14,6 +14,7 @@
 #include "documents/Entries.h"
 #include "documents/TODowRRH.h"
 #include "platform/data/DataSetModel.h"
+#include "platform/ui/InputRules.h"
 
 namespace qz::documents {
 
@@ -65,6 +66,16 @@ void TODowRRH::BuildLists() {
             CloseAccountList(list == CBWinienList ? CBWinien : CBMa, true);
         });
     }
+    // The contractor field's list narrows as the symbol is typed; the field keeps the focus.
+    edtSymbKlList = FloatingList(this, "edtSymbKlList");
+    edtSymbKlList->setFocusPolicy(Qt::NoFocus);
+    qz::ui::SetCapitals(edtSymbKl);
+    connect(edtSymbKlList, &QTableView::clicked, this, [this](const QModelIndex& i) {
+        edtSymbKlList->setCurrentIndex(i);
+        CloseContractorList(true);
+        edtSymbKl->setFocus(Qt::MouseFocusReason);
+    });
+    connect(edtSymbKl, &QLineEdit::textEdited, this, [this] { FilterContractorList(true); });
     connect(CBWinien, &QLineEdit::textEdited, this, [this] { FilterAccountList(CBWinien); });
     connect(CBMa, &QLineEdit::textEdited, this, [this] { FilterAccountList(CBMa); });
 }
@@ -183,6 +194,87 @@ void TODowRRH::CloseAccountList(QLineEdit* field, bool take) {
     if (!take && !field->hasFocus() && cursor && cursor->Filtered()) {
         cursor->SetFiltered(false);
         cursor->OnFilterRecord = nullptr;
+    }
+}
+
+}  // namespace qz::documents
+
+// --- Contractor list ------------------------------------------------------------------
+
+namespace qz::documents {
+
+namespace {
+
+bool ContractorMatchesText(const std::vector<std::string>& fields, const std::string& text) {
+    const QString wanted = QString::fromStdString(text).toUpper();
+    for (const std::string& f : fields)
+        if (QString::fromStdString(f).toUpper().contains(wanted)) return true;
+    return false;
+}
+
+}  // namespace
+
+bool TODowRRH::ContractorListOpen() const { return edtSymbKlList && edtSymbKlList->isVisible(); }
+
+void TODowRRH::FilterContractorList(bool show) {
+    if (!contractorCursor_) {
+        if (!dm_.cdsKlienciT.Active()) return;
+        contractorCursor_ = dm_.cdsKlienciT.CloneCursor();
+        contractorCursor_->SetIndexFieldNames("SYMBOLKL");
+        contractorModel_ = std::make_unique<qz::data::DataSetModel>(contractorCursor_.get());
+        contractorModel_->SetColumns({"SYMBOLKL", "NAZWASKR", "NIP", "KOD", "MIASTO", "PRZELNAZ1", "PRZELNAZ2"});
+        contractorModel_->SetCaption("SYMBOLKL", "Symbol");
+        contractorModel_->SetCaption("NAZWASKR", "Nazwa skrócona");
+        contractorModel_->SetCaption("NIP", "NIP");
+        contractorModel_->SetCaption("KOD", "Kod");
+        contractorModel_->SetCaption("MIASTO", "Miejscowość");
+        contractorModel_->SetCaption("PRZELNAZ1", "Kontakt");
+        contractorModel_->SetCaption("PRZELNAZ2", "e-mail");
+        edtSymbKlList->setModel(contractorModel_.get());
+    }
+    auto& cur = *contractorCursor_;
+    // The text before the caret, without blanks, is looked for in the symbol, the
+    // short name, the NIP, the town and the contact fields.
+    QString typed = edtSymbKl->text().left(edtSymbKl->cursorPosition());
+    typed.remove(QLatin1Char(' '));
+    const std::string text = typed.toStdString();
+    if (text.empty()) {
+        cur.SetFiltered(false);
+        cur.OnFilterRecord = nullptr;
+    } else {
+        cur.OnFilterRecord = [text](qz::data::ClientDataSet& d) {
+            std::vector<std::string> fields;
+            for (const char* f : {"NAZWASKR", "SYMBOLKL", "NIP", "MIASTO", "PRZELNAZ1", "PRZELNAZ2"})
+                if (qz::data::Field* field = d.FindField(f)) fields.push_back(field->AsString());
+            return ContractorMatchesText(fields, text);
+        };
+        if (cur.Filtered()) cur.RefreshView();
+        else cur.SetFiltered(true);
+    }
+    const int rows = contractorModel_->rowCount();
+    if (rows == 0 || (!show && !ContractorListOpen())) {
+        if (rows == 0) edtSymbKlList->setVisible(false);
+        return;
+    }
+    edtSymbKlList->setCurrentIndex(contractorModel_->index(0, 0));
+    if (!ContractorListOpen()) {
+        PlaceUnder(edtSymbKlList, edtSymbKl, this, 640, 12 * edtSymbKlList->verticalHeader()->defaultSectionSize() +
+                                                           edtSymbKlList->horizontalHeader()->sizeHint().height() + 4);
+        edtSymbKlList->resizeColumnsToContents();
+    }
+}
+
+void TODowRRH::CloseContractorList(bool take) {
+    if (!edtSymbKlList) return;
+    if (take && ContractorListOpen() && edtSymbKlList->currentIndex().isValid()) {
+        const QModelIndex symbol = contractorModel_->index(edtSymbKlList->currentIndex().row(), 0);
+        edtSymbKl->setText(symbol.data().toString().trimmed());
+        edtSymbKl->setCursorPosition(edtSymbKl->text().size());
+    }
+    edtSymbKlList->setVisible(false);
+    if (contractorCursor_ && contractorCursor_->Filtered()) {
+        contractorCursor_->SetFiltered(false);
+        contractorCursor_->OnFilterRecord = nullptr;
     }
 }
 

@@ -18,6 +18,7 @@
 #include "core/WorkingContext.h"
 #include "imports/BankStatement.h"
 #include "platform/db/Errors.h"
+#include "platform/os/Text.h"
 #include "platform/ui/DialogPort.h"
 #include "platform/ui/MessagePort.h"
 
@@ -218,7 +219,7 @@ void TBankImpObrobHO::ShowStaged() {
     for (const auto& r : staged_) {
         stagedModel_->appendRow({new QStandardItem(QString::number(r.id)), new QStandardItem(Q(r.dataTr)),
                                  new QStandardItem(Q(r.opis1)), new QStandardItem(Q(r.opis2)),
-                                 new QStandardItem(Q(r.opis3)), new QStandardItem(QString::number(r.kwota, 'f', 2)),
+                                 new QStandardItem(Q(r.opis3)), new QStandardItem(QString::fromStdString(qz::os::FormatAmount(r.kwota))),
                                  new QStandardItem(Q(r.rachBnk))});
     }
 }

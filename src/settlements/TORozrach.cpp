@@ -22,6 +22,7 @@
 #include "platform/data/DataSetModel.h"
 #include "platform/ui/DialogPort.h"
 #include "platform/ui/Grid.h"
+#include "platform/os/Text.h"
 #include "settlements/SettlementWindows.h"
 #include "settlements/SettlementPrintouts.h"
 
@@ -36,7 +37,8 @@ using qz::ui::GridView;
 namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
-QString Amount(double x) { return QString::number(x, 'f', 2); }
+// Amounts as every grid of the program shows them ("2 000,00").
+QString Amount(double x) { return QString::fromStdString(qz::os::FormatAmount(x)); }
 double ReadAmount(const QString& text) {
     QString t = text.trimmed();
     t.replace(',', '.');

@@ -1,6 +1,7 @@
 #include "shared/ContractorRegister.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -13,9 +14,12 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <set>
+#include <tuple>
 
 #include "platform/data/DataSetModel.h"
 #include "platform/db/Table.h"
@@ -254,6 +258,9 @@ QLineEdit* TFirmyORAH::FieldEdit(const char* field, bool upper) {
     const int n = p_.Length(field);
     if (n > 0) e->setMaxLength(n);
     if (upper) qz::ui::SetCapitals(e);
+    // The panel's own keys (MoveByKey) move between its fields; Enter in the bank
+    // account saves.
+    e->setProperty("qzOwnKeys", true);
     bound_.emplace_back(e, field);
     connect(e, &QLineEdit::textEdited, this, [this, field](const QString& t) { WriteField(field, S(t)); });
     e->installEventFilter(this);
@@ -261,7 +268,17 @@ QLineEdit* TFirmyORAH::FieldEdit(const char* field, bool upper) {
 }
 
 void TFirmyORAH::BuildPanel(QWidget* panel) {
-    auto* v = new QVBoxLayout(panel);
+    // The fields scroll inside the panel, "Zapisz" stays below them: the window
+    // keeps its size on a small screen when the panel opens.
+    auto* outer = new QVBoxLayout(panel);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName("PanelScroll");
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* fields = new QWidget;
+    auto* v = new QVBoxLayout(fields);
     auto row = [](QGridLayout* g, int r, const char* caption, QWidget* w, int span = 1) {
         g->addWidget(new QLabel(QString::fromUtf8(caption)), r, 0);
         g->addWidget(w, r, 1, 1, span);
@@ -333,6 +350,8 @@ void TFirmyORAH::BuildPanel(QWidget* panel) {
     if (p_.Length("ULICA") > 0) cbUlica->lineEdit()->setMaxLength(p_.Length("ULICA"));
     qz::ui::SetCapitals(cbUlica->lineEdit());
     connect(cbUlica->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& t) { WriteField("ULICA", S(t)); });
+    cbUlica->setProperty("qzOwnKeys", true);  // Enter goes to the house number, not to its "+" button
+    cbUlica->installEventFilter(this);
     connect(cbUlica, &QComboBox::textActivated, this, [this](const QString& t) { WriteField("ULICA", S(t)); });
     UlicaDodajBtn = new QPushButton("+");
     UlicaDodajBtn->setAutoDefault(false);
@@ -355,6 +374,8 @@ void TFirmyORAH::BuildPanel(QWidget* panel) {
             cb->setEditable(true);
             qz::ui::SetCapitals(cb->lineEdit());
             cb->lineEdit()->installEventFilter(this);
+            cb->setProperty("qzOwnKeys", true);  // Enter moves on to the next field, not to "+"
+            cb->installEventFilter(this);
             lab = new QLabel(caption);
             add = new QPushButton("+");
             add->setAutoDefault(false);
@@ -377,6 +398,7 @@ void TFirmyORAH::BuildPanel(QWidget* panel) {
     edtDopisek->setMaxLength(40);
     qz::ui::SetCapitals(edtDopisek);
     edtDopisek->installEventFilter(this);
+    edtDopisek->setProperty("qzOwnKeys", true);
     edtDopisekRO = new QLineEdit;
     edtDopisekRO->setReadOnly(true);
     DopisekDodajBtn = new QPushButton("+");
@@ -414,8 +436,15 @@ void TFirmyORAH::BuildPanel(QWidget* panel) {
     ZapiszBtn->setObjectName("ZapiszBtn");
     ZapiszBtn->setAutoDefault(false);
     ZapiszBtn->setEnabled(false);
-    v->addWidget(ZapiszBtn);
     v->addStretch();
+    scroll->setWidget(fields);
+    scroll->setMinimumWidth(fields->minimumSizeHint().width() + scroll->verticalScrollBar()->sizeHint().width());
+    outer->addWidget(scroll, 1);
+    outer->addWidget(ZapiszBtn);
+    // A field reached by the keyboard is scrolled into view.
+    connect(qApp, &QApplication::focusChanged, scroll, [scroll, fields](QWidget*, QWidget* now) {
+        if (now && fields->isAncestorOf(now)) scroll->ensureWidgetVisible(now, 4, 16);
+    });
     SetEditGroupsEnabled(false);
 
     connect(ZapiszBtn, &QPushButton::clicked, this, &TFirmyORAH::ZapiszBtnClick);
@@ -476,6 +505,8 @@ void TFirmyORAH::FormShow() {
     if (LabDostawca) LabDostawca->setText(Q("Dostawca " + c_.PayablesAccount));
     UpdateNavigator();
     RowChanged();
+    // The keyboard starts in the list, where Insert, Enter and Delete act.
+    cxGrid->setFocus();
     if (!c_.ContractorSearchText.empty() && c_.ListCaller == 1) StartNew(c_.ContractorSearchText);
 }
 
@@ -1174,6 +1205,30 @@ void TFirmyORAH::PhraseChosen() {
 // --- Keys ---------------------------------------------------------------------------------------
 
 bool TFirmyORAH::MoveByKey(QWidget* from, int key, Qt::KeyboardModifiers mods) {
+    // The street and the account combos: Enter and Down to the next field, Up to
+    // the previous one, Alt+Up or Alt+Down open the list.
+    const bool alt = mods & Qt::AltModifier;
+    const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+    for (auto [combo, above, below] :
+         {std::tuple<QComboBox*, QWidget*, QWidget*>{cbUlica, edtMiasto, edtDom},
+          {cbOdbiorca, edtLokal, cbDostawca},
+          {cbDostawca, cbOdbiorca, edtDopisek}}) {
+        if (!combo || (from != combo && from != combo->lineEdit())) continue;
+        if ((key == Qt::Key_Up || key == Qt::Key_Down) && alt) {
+            combo->showPopup();
+            return true;
+        }
+        if ((enter || key == Qt::Key_Down) && !alt) {
+            if (below && below->isVisible()) below->setFocus(Qt::TabFocusReason);
+            else focusNextChild();
+            return true;
+        }
+        if (key == Qt::Key_Up) {
+            if (above && above->isVisible()) above->setFocus(Qt::BacktabFocusReason);
+            return true;
+        }
+        return false;
+    }
     auto* edit = qobject_cast<QLineEdit*>(from);
     if (!edit) return false;
     if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !(mods & Qt::AltModifier)) {

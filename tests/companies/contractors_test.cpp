@@ -422,3 +422,56 @@ TEST(ContractorRegister, RegisterLookupTakesTheDifferingValues) {
     EXPECT_EQ(y.Stored("GUSIK", "ULICA"), "LIPOWA");
     EXPECT_EQ(y.Stored("GUSIK", "NRDOM"), "7");
 }
+
+// The register from the keyboard: the list has the focus, Enter opens the
+// editing, Enter walks the street, the account combos and the description
+// without landing on their "+" buttons, and Enter in the bank account saves.
+TEST(ContractorRegister, KeyboardRoadThroughTheEditPanel) {
+    Row nowak = Contractor("NOWAK", "2019-02-01");
+    nowak.push_back({"NIP", Value("5261040828")});
+    nowak.push_back({"NAZWA1", Value("Jan Nowak")});
+    ContractorYear y({Contractor("DOMYSLNY"), nowak});
+    qz::test::ScriptedMessages messages;
+    qz::test::ScriptedDialogs dialogs;
+    auto& dm = qz::core::AppDataModule();
+    qz::shared::ContractorContext x = ContractorContextFrom(qz::core::Ctx());
+    x.CurrentContractorSymbol = "NOWAK";
+    TFirmyORAH form(BookkeepingContractors(), x, BookkeepingContractorHooks(dm));
+    form.show();
+    QApplication::setActiveWindow(&form);
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), form.cxGrid);
+    auto press = [](int key) {
+        QWidget* w = QApplication::focusWidget();
+        ASSERT_TRUE(w);
+        QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier, key == Qt::Key_Return ? "\r" : "");
+        QApplication::sendEvent(w, &e);
+    };
+    press(Qt::Key_Return);
+    ASSERT_TRUE(form.Editing());
+    EXPECT_EQ(QApplication::focusWidget(), form.edtNip);
+    struct Step {
+        QWidget* from;
+        QWidget* to;
+    };
+    for (const Step& s : {Step{form.cbUlica, form.edtDom}, Step{form.cbOdbiorca, form.cbDostawca},
+                          Step{form.cbDostawca, form.edtDopisek}, Step{form.edtDopisek, form.edtKontakt},
+                          Step{form.edtKontakt, form.edtRachunek}}) {
+        if (!s.from || !s.to) continue;
+        s.from->setFocus();
+        press(Qt::Key_Return);
+        EXPECT_EQ(QApplication::focusWidget(), s.to)
+            << s.from->objectName().toStdString() << " -> "
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "");
+    }
+    form.edtRachunek->setFocus();
+    form.edtRachunek->setCursorPosition(0);
+    for (QChar c : QString("12345678901234567890123456")) {
+        QKeyEvent e(QEvent::KeyPress, Qt::Key(c.unicode()), Qt::NoModifier, QString(c));
+        QApplication::sendEvent(form.edtRachunek, &e);
+    }
+    press(Qt::Key_Return);
+    EXPECT_FALSE(form.Editing()) << "Enter in the bank account saves";
+    EXPECT_EQ(y.Stored("NOWAK", "PRZELRACH"), "12 3456 7890 1234 5678 9012 3456");
+    form.close();
+}

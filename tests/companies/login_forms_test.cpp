@@ -41,6 +41,9 @@ TEST(LoginForm, NewInstallationSetsTheAdministratorsPasswordThenLogsIn) {
         EXPECT_EQ(f.cxComboBox1->currentText(), "00");
         EXPECT_FALSE(f.cxComboBox1->isEnabled());
         EXPECT_FALSE(f.OldPassword->isEnabled()) << "a new installation asks no old password";
+        EXPECT_FALSE(f.OldPassword->isVisibleTo(&f)) << "nor shows the field";
+        for (auto* l : f.findChildren<QLabel*>())
+            if (l->text() == "Dotychczasowe hasło") EXPECT_FALSE(l->isVisibleTo(&f));
         EXPECT_EQ(f.cxDBEdit1->echoMode(), QLineEdit::Password);
         EXPECT_EQ(f.cxDBEdit1->maxLength(), 10);
         f.cxDBEdit1->setText("START1");
@@ -119,6 +122,7 @@ TEST(PasswordForm, ChangeAsksTheOldPasswordAndSavesOnlyOnConfirm) {
     {
         TW_operHO f;
         EXPECT_TRUE(f.OldPassword->isEnabled());
+        EXPECT_TRUE(f.OldPassword->isVisibleTo(&f));
         f.OldPassword->setText("STARE");
         f.cxDBEdit1->setText("NOWE");
         f.RepeatPassword->setText("NOWE");

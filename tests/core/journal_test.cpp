@@ -251,3 +251,20 @@ TEST_F(JournalYear, BudgetPrintoutOverThePlanRows) {
 }
 
 }  // namespace
+
+// A document number is printed whole in both journals (and so in their PDF):
+// one too wide for its column is printed smaller, never cut.
+TEST_F(JournalYear, LongDocumentNumbersArePrintedWhole) {
+    Add({Doc(5, "30-03-00001-WWW", "2019-03-20", 11, 1, "+", 10.00, "Wyciąg")});
+    ExpectJournalQuestion(false, "  ");
+    RunReportItem(125);
+    ExpectPeriod("2019-03-01", "2019-03-31");
+    ExpectJournalQuestion(false, " ");
+    RunReportItem(126);
+    ASSERT_EQ(shown.size(), 2u);
+    for (const auto& doc : shown) {
+        SCOPED_TRACE(doc.name);
+        EXPECT_NE(doc.pages.at(0).Dump().find("30-03-00001-WWW"), std::string::npos) << doc.pages.at(0).Dump();
+    }
+}
+

@@ -4,7 +4,9 @@
 // contractor.
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QLineEdit>
+#include <QTableView>
 #include <QPushButton>
 
 #include "DocumentYear.h"
@@ -13,6 +15,7 @@
 #include "documents/TODowRRH.h"
 #include "platform/db/Table.h"
 #include "shared/ContractorRegister.h"
+#include "platform/ui/UiTestSupport.h"
 #include "support/QtApp.h"
 #include "support/ScriptedUi.h"
 
@@ -135,4 +138,61 @@ TEST(ContractorPick, ClosedByTheCloseBoxTheFocusedContractorIsTaken) {
     });
     form.KontrahentBtn->click();
     EXPECT_EQ(form.edtSymbKl->text().toStdString(), "DOST1");
+}
+
+// The contractor field is a drop-down: typing narrows the list over the symbol,
+// name, NIP, town and contacts; Up and Down choose, Enter takes the chosen
+// contractor and goes on to the invoice, and nothing asks or opens the register.
+TEST(ContractorPick, TheListNarrowsAsTheSymbolIsTypedAndEnterTakesTheChoice) {
+    qz::test::EnsureApplication();
+    qz::test::DocumentYear y;
+    y.AddContractor("HURT1");
+    Prepare(y);
+    auto& dm = y.Open(Dowod);
+    LauncherScope launch;
+    qz::test::ScriptedMessages messages;
+    qz::test::ScriptedDialogs dialogs;
+    TODowRRH form(dm);
+    qz::test::ShowActive(form);
+    form.edtSymbKl->setFocus();
+    QTableView* list = form.edtSymbKlList;
+    ASSERT_TRUE(list);
+
+    auto rows = [&] {
+        std::vector<std::string> out;
+        for (int r = 0; list->model() && r < list->model()->rowCount(); ++r)
+            out.push_back(list->model()->index(r, 0).data().toString().toStdString());
+        return out;
+    };
+    qz::test::Type("dost");
+    EXPECT_EQ(form.edtSymbKl->text().toStdString(), "DOST") << "the symbol is typed in capitals";
+    ASSERT_TRUE(list->isVisible());
+    // Every short name begins "Dostawca": all three are listed, in symbol order.
+    EXPECT_EQ(rows(), (std::vector<std::string>{"DOST1", "DOST2", "HURT1"}));
+    qz::test::Press(Qt::Key_2, "2");
+    EXPECT_EQ(rows(), (std::vector<std::string>{"DOST2"}));
+    qz::test::Press(Qt::Key_Backspace);
+    EXPECT_EQ(rows().size(), 3u);
+    qz::test::Press(Qt::Key_Down);
+    EXPECT_EQ(QApplication::focusWidget(), form.edtSymbKl) << "Down moves in the open list";
+    qz::test::Press(Qt::Key_Return);
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_EQ(form.edtSymbKl->text().toStdString(), "DOST2");
+    EXPECT_EQ(QApplication::focusWidget(), form.cxDBDFAKTZ);
+    EXPECT_EQ(qz::core::Ctx().CurrentContractorSymbol, "DOST2");
+
+    // A part of the name finds the contractor too; Esc closes the list.
+    form.cxDBDFAKTZ->setText("FV 1/05");
+    form.edtSymbKl->setFocus();
+    form.edtSymbKl->clear();
+    qz::test::Type("hur");
+    EXPECT_EQ(rows(), (std::vector<std::string>{"HURT1"}));
+    qz::test::Press(Qt::Key_Escape);
+    EXPECT_FALSE(list->isVisible());
+    qz::test::Type("T");
+    qz::test::Press(Qt::Key_Return);
+    EXPECT_EQ(form.edtSymbKl->text().toStdString(), "HURT1");
+    EXPECT_EQ(QApplication::focusWidget(), form.cxDBDFAKTZ);
+    form.ZapisDow->setFocus();
+    form.hide();
 }

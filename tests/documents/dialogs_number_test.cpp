@@ -1,6 +1,8 @@
 // The number dialog TODowRR2H and the transfer order TOPrzelNewH offscreen.
 #include <gtest/gtest.h>
 
+#include <QLabel>
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -48,6 +50,7 @@ TEST_F(NumberDialog, SplitsTheNumberAndCorrectsTheCounter) {
     EXPECT_EQ(d.Kod->text(), "-ZAV");
     EXPECT_EQ(d.Licznik->value(), 8);
     EXPECT_EQ(d.windowTitle().toStdString(), "Rejestr : 20 - za m-c MAJ     dla firmy : FIRMA - Firma testowa");
+    EXPECT_EQ(d.LabOpis->text().toStdString(), "20-  ZAKUPY VAT ") << "the register's caption without its Alt mark";
 
     d.Numer->setText("3");
     d.NumerExit();

@@ -9,6 +9,8 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
 
 #include "DocumentYear.h"
 #include "core/Launcher.h"
@@ -17,6 +19,8 @@
 #include "documents/TODowRRH.h"
 #include "platform/data/DataSetModel.h"
 #include "platform/db/Table.h"
+#include "platform/os/Text.h"
+#include "platform/ui/UiTestSupport.h"
 #include "support/QtApp.h"
 #include "support/ScriptedUi.h"
 
@@ -218,4 +222,86 @@ TEST(VatForm, RowsWithNothingToEnterAreHidden) {
         else EXPECT_EQ(shown, 5);
         form.hide();
     }
+}
+
+// The VAT panel is typed by Enter alone: every net in turn (the basic and the
+// reduced rates, 0 % and exempt), then the VAT amounts; only leaving the last VAT
+// moves on to the picker, so an amount is never typed into the picker. Up goes
+// back field by field and does not move on from the last VAT.
+TEST(VatForm, EnterWalksTheNetsThenTheVatAmounts) {
+    qz::test::EnsureApplication();
+    for (int group : {20, 10}) {
+        SCOPED_TRACE(group);
+        DocumentYear y;
+        const std::string dowod = std::to_string(group) + "-05-00001";
+        Prepare(y, dowod, group, {{1, dowod, "", "", 0.0}});
+        auto& dm = y.Open(dowod);
+        qz::test::ScriptedMessages messages;
+        TODowRRH form(dm);
+        qz::test::ShowActive(form);
+        form.cxDBNetto22->setFocus();
+        auto focus = [] { return QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : ""; };
+        qz::test::Type("1000,00");
+        qz::test::Press(Qt::Key_Return);
+        EXPECT_EQ(focus(), "cxDBNetto07");
+        qz::test::Type("500,00");
+        const std::vector<std::string> purchase = {"cxDBNetto05", "cxDBNetto03", "cxDBNetto00", "cxDBNetto00Zw",
+                                                   "cxDBVat22",   "cxDBVat07",   "cxDBVat05",   "cxDBVat03"};
+        const std::vector<std::string> sale = {"cxDBNetto03", "cxDBNetto00", "cxDBNetto00Zw", "cxDBVat22",
+                                               "cxDBVat07",   "cxDBVat03"};
+        const auto& expected = group == 20 ? purchase : sale;
+        std::vector<std::string> path;
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            qz::test::Press(Qt::Key_Return);
+            path.push_back(focus());
+        }
+        EXPECT_EQ(path, expected);
+        // Both nets and their VAT amounts stay as typed and computed.
+        EXPECT_EQ(qz::os::ParseAmount(form.cxDBNetto22->text().toStdString()).value_or(0), 1000.0);
+        EXPECT_EQ(qz::os::ParseAmount(form.NetEdits[1]->text().toStdString()).value_or(0), 500.0);
+        EXPECT_EQ(qz::os::ParseAmount(form.cxDBVat22->text().toStdString()).value_or(0), 230.0);
+        EXPECT_EQ(qz::os::ParseAmount(form.VatEdits[1]->text().toStdString()).value_or(0), 40.0);
+        // Up from the last VAT goes back to the VAT above it, not on to the picker.
+        form.VatEdits[3]->setFocus();
+        qz::test::Press(Qt::Key_Up);
+        EXPECT_EQ(focus(), group == 20 ? "cxDBVat05" : "cxDBVat07");
+        qz::test::Press(Qt::Key_Up);
+        qz::test::Press(Qt::Key_Up);
+        if (group == 20) qz::test::Press(Qt::Key_Up);
+        EXPECT_EQ(focus(), "cxDBNetto00Zw");
+        // Leaving the last VAT by Enter hands over to the group's picker.
+        form.VatEdits[3]->setFocus();
+        qz::test::Press(Qt::Key_Return);
+        EXPECT_NE(focus().rfind("cxDB", 0), 0u) << focus();
+        form.ZapisDow->setFocus();
+        form.hide();
+    }
+}
+
+// An existing document's entry editors show the current entry at once, and
+// follow the grid's current row.
+TEST(VatForm, EntryEditorsShowTheCurrentEntry) {
+    qz::test::EnsureApplication();
+    DocumentYear y;
+    const std::string dowod = "20-05-00001";
+    Prepare(y, dowod, 20, {{1, dowod, "402", "201", 100.0}, {2, dowod, "223", "201", 23.0}});
+    qz::core::Ctx().NewDocument = false;
+    auto& dm = y.Open(dowod);
+    qz::test::ScriptedMessages messages;
+    TODowRRH form(dm);
+    qz::test::ShowActive(form);
+    EXPECT_EQ(QApplication::focusWidget(), form.cxGridNoty);
+    // The grid stands on an entry at once, and the editors show that entry.
+    const int row = form.cxGridNoty->currentIndex().row();
+    ASSERT_GE(row, 0);
+    const bool first = row == 0;
+    EXPECT_EQ(form.CBWinien->text().toStdString(), first ? "402" : "223");
+    EXPECT_EQ(form.CBMa->text().toStdString(), "201");
+    EXPECT_EQ(form.cxEKWOTA->text().toStdString(), first ? "100,00" : "23,00");
+    form.cxGridNoty->setCurrentIndex(form.cxGridNoty->model()->index(first ? 1 : 0, 1));
+    EXPECT_EQ(form.CBWinien->text().toStdString(), first ? "223" : "402");
+    EXPECT_EQ(form.CBMa->text().toStdString(), "201");
+    EXPECT_EQ(form.cxEKWOTA->text().toStdString(), first ? "23,00" : "100,00");
+    form.ZapisDow->setFocus();
+    form.hide();
 }

@@ -317,7 +317,7 @@ TEST_F(SettlementEditing, TheAmountDialogCapsTheSettledAmount) {
         f.cxKwotaMa->setText("1000,01");
         m.Expect(MessageKind::WarningOk, "Uwaga !", " Kwota rozliczana nie może być większa od salda WN transakcji ");
         f.AmountExit(false);
-        EXPECT_EQ(f.cxKwotaMa->text().toStdString(), "1500.00");
+        EXPECT_EQ(f.cxKwotaMa->text().toStdString(), "1 500,00");
         f.ZapiszBtnClick();
         return f.result();
     });

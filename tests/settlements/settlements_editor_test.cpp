@@ -94,7 +94,7 @@ TEST(SettlementsEditor, FromThePaymentEntryLinkCloseAndSaveTheCopies) {
         f.ListEntered(3);
         EXPECT_TRUE(f.DodajDoRozl->isEnabled());
         EXPECT_TRUE(f.LabSaldoWn->styleSheet().contains("red"));
-        EXPECT_EQ(f.LabSaldoWn->text().toStdString(), "1230.00");
+        EXPECT_EQ(f.LabSaldoWn->text().toStdString(), "1 230,00");
         f.DodajDoRozlClick();
         EXPECT_FALSE(f.LabNierozliczona->isVisibleTo(&f));
         EXPECT_EQ(b.Transactions().RecordCount(), 0);

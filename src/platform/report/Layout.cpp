@@ -195,8 +195,9 @@ bool LooksLikeNumber(std::string_view line) {
 }
 
 // A text stays inside its column: each line wider than `width` mm is cut
-// between characters; a number is never cut, its font is made smaller instead.
-void FitInside(PlacedText& p, double width, TextMeasurer& m) {
+// between characters; a number, or a text to be printed whole, is never cut,
+// its font is made smaller instead.
+void FitInside(PlacedText& p, double width, TextMeasurer& m, bool whole) {
     if (width <= 0 || p.text.empty()) return;
     std::string out;
     out.reserve(p.text.size());
@@ -208,7 +209,7 @@ void FitInside(PlacedText& p, double width, TextMeasurer& m) {
         std::string_view line(p.text.data() + start, end - start);
         const double w = m.WidthMm(line, p.fontSize, p.bold || !p.boldSpans.empty());
         if (w > width) {
-            if (LooksLikeNumber(line)) {
+            if (whole || LooksLikeNumber(line)) {
                 smallest = std::min(smallest, static_cast<float>(p.fontSize * width / w * 0.98));
             } else {
                 std::size_t cut = 0;
@@ -455,7 +456,7 @@ private:
             in.pageNumbers = in.pageNumbers || pages;
             if (o.html) p.text = StripBoldTags(p.text, p.boldSpans);
             if (o.wordWrap) WrapText(p.text, p.boldSpans, o.w - 2 * kPadding, o.fontSize, o.bold, m_);
-            FitInside(p, o.w - 2 * kPadding, m_);
+            FitInside(p, o.w - 2 * kPadding, m_, o.whole);
             if (o.stretch) {
                 auto lines = static_cast<double>(std::count(p.text.begin(), p.text.end(), '\n') + 1);
                 double need = lines * LineHeightMm(o.fontSize) + 2 * kPadding;

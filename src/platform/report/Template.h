@@ -47,6 +47,7 @@ struct TextObject {
     bool wordWrap = false;
     bool stretch = false;  // grows (and its band with it) to hold all wrapped lines
     bool html = false;     // <b>..</b> inside the text
+    bool whole = false;    // never cut: a line too wide is printed in a smaller font
     double fontSize = 9;   // points
 
     TextObject& Number(std::string_view pattern) { format = Format::Number(pattern); return *this; }
@@ -61,6 +62,7 @@ struct TextObject {
     TextObject& Bold(bool on = true) { bold = on; return *this; }
     TextObject& Wrap(bool grow = true) { wordWrap = true; stretch = grow; return *this; }
     TextObject& Html() { html = true; return *this; }
+    TextObject& Whole() { whole = true; return *this; }
     TextObject& Size(double points) { fontSize = points; return *this; }
 };
 

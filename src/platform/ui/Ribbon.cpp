@@ -1,8 +1,11 @@
 #include "platform/ui/Ribbon.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include <QAction>
+#include <QActionEvent>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -42,15 +45,42 @@ public:
 // A ribbon button never narrower than its caption (an explicit minimum width
 // would let the layout squeeze a long caption down to it); large ones at least
 // as wide as a large icon with its margins.
+// A long caption of a button without an image is shown on two lines, broken
+// at the blank nearest its middle, so that a page fits a small screen; the
+// command keeps its caption as it is.
+QString ShownCaption(const QString& caption, bool large, bool image) {
+    const int longer = large ? 10 : 28;
+    if (image || caption.size() <= longer || caption.contains(QLatin1Char('\n'))) return caption;
+    int best = -1;
+    for (int i = 1; i + 1 < caption.size(); ++i)
+        if (caption.at(i) == QLatin1Char(' ') &&
+            (best < 0 || std::abs(i - caption.size() / 2) < std::abs(best - caption.size() / 2)))
+            best = i;
+    if (best < 0) return caption;
+    const QString first = caption.left(best).trimmed(), second = caption.mid(best + 1).trimmed();
+    if (first.isEmpty() || second.isEmpty()) return caption;
+    return first + QLatin1Char('\n') + second;
+}
+
+// The button shows its command's caption with the Alt letter, so that the
+// letter reaches the command as every other caption's does (a tool button
+// would otherwise show the caption without its mark).
 class RibbonButton : public QToolButton {
 public:
     explicit RibbonButton(bool large) : large_(large) {}
+    void ShowCaption(const QString& caption) { setText(ShownCaption(caption, large_, !icon().isNull())); }
     QSize sizeHint() const override {
         QSize s = QToolButton::sizeHint();
         if (large_) s.setWidth(std::max(s.width(), 56));
         return s;
     }
     QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void actionEvent(QActionEvent* e) override {
+        QToolButton::actionEvent(e);
+        if (e->type() == QEvent::ActionChanged && e->action() == defaultAction()) ShowCaption(defaultAction()->text());
+    }
 
 private:
     bool large_;
@@ -146,6 +176,15 @@ Ribbon::Ribbon(QWidget* parent) : QWidget(parent) {
     layout->addWidget(tabs_);
     layout->addWidget(backstage_, 1);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    // A button reached by the keyboard is scrolled into view on its page.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (!now || !tabs_->isAncestorOf(now)) return;
+        for (QWidget* p = now->parentWidget(); p && p != tabs_; p = p->parentWidget())
+            if (auto* scroll = qobject_cast<QScrollArea*>(p)) {
+                scroll->ensureWidgetVisible(now, 8, 0);
+                return;
+            }
+    });
 }
 
 QWidget* Ribbon::AddTab(const QString& caption, const QString& name) {
@@ -192,6 +231,7 @@ QToolButton* Ribbon::MakeButton(const RibbonCommand& c, bool large) {
     auto* b = new RibbonButton(large);
     b->setObjectName(c.name);
     b->setDefaultAction(action);
+    b->ShowCaption(action->text());
     b->setAutoRaise(true);
     const int size = large ? kLargeIcon : kSmallIcon;
     b->setIconSize(QSize(size, size));
@@ -232,8 +272,10 @@ QAction* Ribbon::Action(const QString& name) const {
 QToolButton* Ribbon::Button(const QString& name) const { return findChild<QToolButton*>(name); }
 
 void Ribbon::SetCurrentTab(const QString& caption) {
+    // The caption is compared without its Alt mark.
+    const QString wanted = QString(caption).remove(QLatin1Char('&'));
     for (int i = 0; i < tabs_->count(); ++i)
-        if (tabs_->tabText(i) == caption) tabs_->setCurrentIndex(i);
+        if (QString(tabs_->tabText(i)).remove(QLatin1Char('&')) == wanted) tabs_->setCurrentIndex(i);
 }
 
 void Ribbon::SetGroupsVisible(bool visible) {

@@ -10,6 +10,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QLocale>
+#include <QMenu>
+#include <QTableView>
+#include <QToolButton>
 #include <QTreeView>
 
 #include "apps/qz100/QzLauncher.h"
@@ -24,6 +27,7 @@
 #include "platform/os/Paths.h"
 #include "platform/os/Registry.h"
 #include "platform/os/Text.h"
+#include "platform/report/Report.h"
 #include "shared/TORokH.h"
 #include "support/QtApp.h"
 #include "support/ScriptedUi.h"
@@ -150,17 +154,33 @@ TEST_F(KeyboardRoad, FirstStartToAPurchaseEntryByKeys) {
         Enter();   // payment date
         Enter();   // VAT date
         EXPECT_EQ(FocusName(), "edtSymbKl");
-        Type("DOMYSLNY");  // a known symbol is taken without the contractor register
+        // The contractor is picked from the drop-down as its symbol is typed.
+        Type("domy");
+        EXPECT_TRUE(form.edtSymbKlList && form.edtSymbKlList->isVisible()) << "the list drops down while typing";
         Enter();
+        EXPECT_EQ(form.edtSymbKl->text().toStdString(), "DOMYSLNY");
         EXPECT_EQ(FocusName(), "cxDBDFAKTZ");
         Type("FV 1/01");
         Enter();
+        // The nets at 23 % and 8 %, then their VAT amounts, by Enter alone.
         EXPECT_EQ(FocusName(), "cxDBNetto22");
         Type("1000,00");
         Enter();
-        EXPECT_EQ(FocusName(), "cxDBVat22");
+        EXPECT_EQ(FocusName(), "cxDBNetto07");
+        Type("500,00");
+        std::vector<std::string> path;
+        for (int i = 0; i < 6 && FocusName() != "cxDBVat22"; ++i) {
+            Enter();
+            path.push_back(FocusName());
+        }
+        EXPECT_EQ(path, (std::vector<std::string>{"cxDBNetto05", "cxDBNetto03", "cxDBNetto00", "cxDBNetto00Zw",
+                                                  "cxDBVat22"}));
         EXPECT_EQ(form.cxDBVat22->text().toStdString(), "230,00");
-        for (int i = 0; i < 4 && FocusName() != "CBWinien"; ++i) Enter();
+        Enter();
+        EXPECT_EQ(FocusName(), "cxDBVat07");
+        EXPECT_EQ(form.VatEdits[1]->text().toStdString(), "40,00");
+        EXPECT_EQ(form.cxDBNetto22->text().toStdString(), "1 000,00") << "the nets stay as typed";
+        for (int i = 0; i < 8 && FocusName() != "CBWinien"; ++i) Enter();
         EXPECT_EQ(FocusName(), "CBWinien");
         Type("22301");
         EXPECT_EQ(form.CBWinien->text().toStdString(), "223-01") << "the mask aid inserts the dash";
@@ -169,8 +189,8 @@ TEST_F(KeyboardRoad, FirstStartToAPurchaseEntryByKeys) {
         Type("201");
         Enter();
         EXPECT_EQ(FocusName(), "cxEKWOTA");
-        Type("1230,00");
-        EXPECT_EQ(form.cxEKWOTA->text().toStdString(), "1230,00") << "the comma is typed as it is";
+        Type("1770,00");
+        EXPECT_EQ(form.cxEKWOTA->text().toStdString(), "1770,00") << "the comma is typed as it is";
         Enter();
         EXPECT_EQ(FocusName(), "cxGridNoty") << "the amount hands over to the entry's description";
         // Alt+Z is "&Zapisz": the document is saved and the form closes. The
@@ -190,17 +210,51 @@ TEST_F(KeyboardRoad, FirstStartToAPurchaseEntryByKeys) {
     ASSERT_TRUE(dm.cdsNotyRejT.Active());
     ASSERT_FALSE(dm.cdsNotyRejT.IsEmpty());
     dm.cdsNotyRejT.Last();
-    EXPECT_EQ(qz::os::FormatAmount(dm.cdsNotyRejT.FieldByName("SUMAD").AsFloat()), "1 230,00");
+    EXPECT_EQ(qz::os::FormatAmount(dm.cdsNotyRejT.FieldByName("SUMAD").AsFloat()), "1 770,00");
+    const std::string number = dm.cdsNotyRejT.FieldByName("DOWOD").AsString();
     {
         qz::data::DataSetModel chart(&dm.cdsKontaT);
         chart.SetColumns({"SYMBOL", "STANWN"});
         ASSERT_TRUE(dm.cdsKontaT.Locate("SYMBOL", {qz::db::Value(std::string("223-01"))}));
         const QModelIndex balance = chart.index(dm.cdsKontaT.RecNo() - 1, 1);
-        EXPECT_EQ(chart.data(balance, Qt::DisplayRole).toString().toStdString(), "1 230,00");
+        EXPECT_EQ(chart.data(balance, Qt::DisplayRole).toString().toStdString(), "1 770,00");
     }
 
+    // "Wydruki" by its Alt letter, the journals' group by its letter, the month's
+    // journal by its own: the purchase is printed with its whole number.
+    ShowActive(window);
+    EXPECT_TRUE(qobject_cast<QTreeView*>(Focused())) << "back in the document list; focus on " << FocusName();
+    std::vector<qz::report::Document> shown;
+    qz::report::Report::SetPreviewHook([&](const qz::report::Document& d, QWidget*) { shown.push_back(d); });
+    Key(Qt::Key_W, QStringLiteral("w"), Qt::AltModifier);
+    auto* prints = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_TRUE(prints) << "Alt+W opens the printouts";
+    EXPECT_EQ(prints->objectName().toStdString(), "PopupWydruki");
+    EXPECT_LE(prints->sizeHint().height(), 768);
+    EXPECT_LE(prints->sizeHint().width(), 1366);
+    Key(Qt::Key_D, QStringLiteral("d"));
+    ASSERT_TRUE(QApplication::activePopupWidget());
+    EXPECT_NE(QApplication::activePopupWidget(), prints) << "D opens the journals";
+    messages.ExpectContaining(MessageKind::InformationYesNo, "TAK -dziennik z liczbą porządkową", false);
+    Key(Qt::Key_M, QStringLiteral("m"));
+    qz::report::Report::SetPreviewHook({});
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].pages.at(0).Dump().find(number), std::string::npos) << shown[0].pages.at(0).Dump();
+
+    // "Zakończ QZ100" is reached by its Alt letter (shared with the year closing,
+    // the letter moves the focus between the two), scrolled into view and run by Enter.
+    QWidget* exit = window.findChild<QToolButton*>("RibBtnZakoncz");
+    ASSERT_TRUE(exit);
+    messages.ExpectContaining(MessageKind::InformationYesNo, "Czy chcesz zakończyć pracę programu", true);
     messages.AnswerNo(MessageKind::InformationYesNo);
-    window.close();
+    for (int i = 0; i < 4 && window.isVisible() && Focused() != exit; ++i)
+        Key(Qt::Key_Z, QStringLiteral("z"), Qt::AltModifier);
+    if (window.isVisible()) {
+        ASSERT_EQ(Focused(), exit) << FocusName();
+        EXPECT_FALSE(exit->visibleRegion().isEmpty()) << "the ribbon scrolls to the focused button";
+        Enter();
+    }
+    EXPECT_FALSE(window.isVisible());
 }
 
 }  // namespace

@@ -102,7 +102,9 @@ TEST_F(SuiteImportRoad, ImportedDocumentsReachTheMonthsListAndTheXmlCopies) {
     });
     dialogs.ExpectOpenFile(path);
     messages.ExpectContaining(MessageKind::WarningOk, "Import zakończony.");
-    window.Command("Imp2FAKT")->trigger();
+    // "Pobierz dokumenty" on the bookkeeping page runs the same import.
+    ASSERT_TRUE(window.Command("dxBarLargeButtonOpcjePobierz")->isEnabled());
+    window.Command("dxBarLargeButtonOpcjePobierz")->trigger();
 
     auto& reg = qz::core::AppDataModule().cdsNotyRejT;
     ASSERT_TRUE(reg.Active());

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <vector>
 #include <memory>
 
 #include <QAbstractItemView>
@@ -16,6 +17,12 @@
 #include <QLocale>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QAction>
+#include <QKeySequence>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QTabWidget>
+#include <QToolButton>
 #include <QTableView>
 
 #include "apps/qz100/QzStartupServices.h"
@@ -49,6 +56,7 @@
 #include "platform/os/Paths.h"
 #include "platform/os/Registry.h"
 #include "platform/report/PreviewDialog.h"
+#include "platform/ui/Ribbon.h"
 #include "platform/ui/WindowFit.h"
 #include "settlements/BudgetPlan.h"
 #include "settlements/TOAnalitH.h"
@@ -109,6 +117,12 @@ void ExpectPartsInside(const QWidget& w, const QWidget& parent, const char* name
     }
 }
 
+bool InsideScrollArea(const QWidget& part, const QWidget& window) {
+    for (const QWidget* p = part.parentWidget(); p && p != &window; p = p->parentWidget())
+        if (qobject_cast<const QScrollArea*>(p)) return true;
+    return false;
+}
+
 void ExpectFits(QWidget& w, const char* name) {
     w.ensurePolished();
     const QSize minimum = w.minimumSizeHint().expandedTo(w.minimumSize());
@@ -119,8 +133,6 @@ void ExpectFits(QWidget& w, const char* name) {
     EXPECT_LE(opening.height(), kScreen.height()) << name;
     EXPECT_GE(opening.width(), minimum.width()) << name << " opens narrower than it can be";
     EXPECT_GE(opening.height(), minimum.height()) << name;
-    // A window that holds a grid opens large enough to show rows.
-    if (w.findChild<QAbstractItemView*>()) { EXPECT_GE(opening.height(), 480) << name; }
     // It can be resized, and at the size it opens at its parts are inside it.
     EXPECT_GT(w.maximumSize().width(), minimum.width()) << name << " cannot be widened";
     EXPECT_GT(w.maximumSize().height(), minimum.height()) << name << " cannot be made taller";
@@ -128,6 +140,51 @@ void ExpectFits(QWidget& w, const char* name) {
     w.resize(opening);
     LayOut(w);
     ExpectPartsInside(w, w, name);
+    // A window that holds a grid opens large enough to show rows: a dialog over
+    // short lists shows every row of them at the size of its contents, any
+    // other grid window opens tall.
+    std::vector<QAbstractItemView*> grids;
+    bool shortLists = qobject_cast<QDialog*>(&w) != nullptr;
+    for (QAbstractItemView* view : w.findChildren<QAbstractItemView*>()) {
+        if (!view->isVisibleTo(&w)) continue;
+        grids.push_back(view);
+        if (!view->model() || view->model()->rowCount() > 12) shortLists = false;
+    }
+    if (grids.empty()) return;
+    if (!shortLists) {
+        EXPECT_GE(opening.height(), 480) << name;
+        return;
+    }
+    for (QAbstractItemView* view : grids) {
+        const int rows = view->model()->rowCount();
+        // A scrolled or stacked page places its grids only when shown.
+        if (rows == 0 || InsideScrollArea(*view, w) || view->height() == 0) continue;
+        // (a hidden grid places its viewport only when shown: its own height is measured)
+        EXPECT_GE(view->height(), rows * view->sizeHintForRow(0) + 2 * view->frameWidth())
+            << name << ": " << view->objectName().toStdString() << " shows " << rows << " rows";
+    }
+}
+
+// At 1366 pixels every command of a ribbon page is in sight, or reached by
+// its Alt letter or its key (the ribbon then scrolls to it).
+void ExpectRibbonReach(qz::core::TfrmMain& window) {
+    QTabWidget* tabs = window.Ribbon()->Tabs();
+    for (int i = 0; i < tabs->count(); ++i) {
+        auto* scroll = qobject_cast<QScrollArea*>(tabs->widget(i));
+        ASSERT_TRUE(scroll && scroll->widget());
+        QWidget* page = scroll->widget();
+        page->resize(page->sizeHint());
+        LayOut(*page);
+        for (QToolButton* b : page->findChildren<QToolButton*>()) {
+            if (!b->isVisibleTo(page)) continue;
+            const int right = b->mapTo(page, QPoint(b->width(), 0)).x();
+            if (right <= kScreen.width() - 24) continue;
+            const bool key = !QKeySequence::mnemonic(b->text()).isEmpty() ||
+                             (b->defaultAction() && !b->defaultAction()->shortcut().isEmpty());
+            EXPECT_TRUE(key) << tabs->tabText(i).toStdString() << ": " << b->objectName().toStdString() << " \""
+                             << b->text().toStdString() << "\" ends at " << right << " px with no key";
+        }
+    }
 }
 
 TEST(WindowFit, EveryFormFitsA1366x768Screen) {
@@ -146,6 +203,7 @@ TEST(WindowFit, EveryFormFitsA1366x768Screen) {
         qz::core::TfrmMain window;
         ASSERT_FALSE(window.TerminationRequested());
         ExpectFits(window, "TfrmMain");
+        ExpectRibbonReach(window);
 
         auto& dm = qz::core::AppDataModule();
         qz::shared::PeriodContext period = qz::companies::PeriodFromContext(qz::core::Ctx());
@@ -192,6 +250,12 @@ TEST(WindowFit, EveryFormFitsA1366x768Screen) {
             SCOPED_TRACE(f.name);
             std::unique_ptr<QWidget> form = f.make(window);
             ExpectFits(*form, f.name);
+            if (std::string(f.name) == "TORokH") {
+                // The period dialog over its short list of years opens small, not as a grid window.
+                const QSize s = qz::ui::OpeningSize(form.get(), kScreen);
+                EXPECT_LT(s.width(), 1000);
+                EXPECT_LT(s.height(), 600);
+            }
         }
 
         // The forms of the later subsystems read the hand-off file the program
@@ -206,6 +270,16 @@ TEST(WindowFit, EveryFormFitsA1366x768Screen) {
              [&](auto&) {
                  return std::make_unique<qz::shared::TFirmyORAH>(qz::companies::BookkeepingContractors(), contractors,
                                                                  qz::companies::BookkeepingContractorHooks(dm));
+             }},
+            {"TFirmyORAH edit panel",
+             [&](auto&) {
+                 // Measured with the contractor's edit panel open, as after Enter on a contractor.
+                 auto form = std::make_unique<qz::shared::TFirmyORAH>(
+                     qz::companies::BookkeepingContractors(), contractors, qz::companies::BookkeepingContractorHooks(dm));
+                 form->Panel->setVisible(true);
+                 form->edtDopisek->setVisible(true);
+                 form->ZapiszBtn->setEnabled(true);
+                 return form;
              }},
             {"TFirmyBackstage", [](auto&) { return std::make_unique<qz::shared::TFirmyBackstage>(); }},
             {"TImpKontrahHO",

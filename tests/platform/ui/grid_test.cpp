@@ -4,9 +4,11 @@
 
 #include <QHeaderView>
 #include <QStandardItemModel>
+#include <QTableView>
 
 #include "platform/ui/InputRules.h"
 
+#include "platform/ui/FitColumns.h"
 #include "platform/ui/Grid.h"
 #include "UiTestSupport.h"
 
@@ -190,4 +192,27 @@ TEST(Grid, IncrementalSearchMovesToTheFirstMatchAndRefusesAMiss) {
     EXPECT_EQ(inserts, 2);
     EXPECT_EQ(deletes, 1);
     EXPECT_EQ(entered, 4);
+}
+
+// Columns fitted on opening: a column is as wide as what it shows (a document
+// number is never cut), and the name column takes the width the others leave,
+// again when the grid is resized.
+TEST(FitColumns, ContentsWidthsAndTheNameColumnTakesTheRest) {
+    qz::test::EnsureApplication();
+    QStandardItemModel model(2, 3);
+    model.setItem(0, 0, new QStandardItem("20-01- 0001-ZAKUPY"));
+    model.setItem(0, 1, new QStandardItem("Nazwa"));
+    model.setItem(0, 2, new QStandardItem("1 230,00"));
+    QTableView view;
+    view.setModel(&model);
+    view.resize(700, 300);
+    qz::ui::FitColumns(&view, 1);
+    view.show();
+    QApplication::processEvents();
+    QHeaderView* h = view.horizontalHeader();
+    EXPECT_GE(h->sectionSize(0), view.fontMetrics().horizontalAdvance("20-01- 0001-ZAKUPY"));
+    EXPECT_EQ(h->sectionSize(0) + h->sectionSize(1) + h->sectionSize(2), view.viewport()->width());
+    view.resize(900, 300);
+    QApplication::processEvents();
+    EXPECT_EQ(h->sectionSize(0) + h->sectionSize(1) + h->sectionSize(2), view.viewport()->width());
 }

@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QTreeView>
 #include <QPlainTextEdit>
+#include <QScreen>
+#include <QStandardItemModel>
 #include <QVBoxLayout>
 
 #include "platform/os/Registry.h"
@@ -265,4 +267,52 @@ TEST(WindowFit, GridWindowsOpenUsefulDialogsTakeTheirContentsSizesAreRemembered)
         EXPECT_EQ(OpeningSize(&chart, QSize(800, 400)), QSize(800, 400)) << "never beyond the screen";
     }
     SetWindowMemory(false);
+}
+
+// A dialog over a short list opens at the size of its contents, showing the
+// list's rows; a dialog opens centred on its window, wholly on the screen with
+// room for its title, however tall it asks to be.
+TEST(WindowFit, DialogsOpenCentredOnTheScreenAtTheSizeOfTheirContents) {
+    qz::test::EnsureApplication();
+    const QSize screen(1366, 768);
+    {
+        QDialog years;
+        auto* layout = new QVBoxLayout(&years);
+        auto* list = new QTreeView(&years);
+        auto* model = new QStandardItemModel(3, 2, &years);
+        list->setModel(model);
+        layout->addWidget(list);
+        const QSize s = OpeningSize(&years, screen);
+        EXPECT_LT(s.height(), 480) << "three years are not a big grid window";
+        EXPECT_GE(s.height(), list->sizeHint().height());
+    }
+    QWidget parent;
+    parent.setGeometry(100, 120, 500, 300);
+    parent.show();
+    {
+        QDialog small(&parent);
+        small.setLayout(new QVBoxLayout);
+        small.layout()->addWidget(new QLineEdit(&small));
+        small.show();
+        QApplication::processEvents();
+        const QRect avail = small.screen()->availableGeometry();
+        EXPECT_LE(std::abs(small.geometry().center().x() - parent.geometry().center().x()), 20);
+        EXPECT_LE(std::abs(small.geometry().center().y() - parent.geometry().center().y()), 40);
+        EXPECT_TRUE(avail.contains(small.frameGeometry()));
+        small.hide();
+    }
+    {
+        QDialog tall(&parent);
+        tall.setLayout(new QVBoxLayout);
+        auto* filler = new QWidget(&tall);
+        filler->setMinimumHeight(500);
+        tall.layout()->addWidget(filler);
+        tall.move(0, -200);
+        tall.show();
+        QApplication::processEvents();
+        const QRect avail = tall.screen()->availableGeometry();
+        EXPECT_TRUE(avail.contains(tall.frameGeometry())) << "the title stays on the screen";
+        EXPECT_GE(tall.geometry().top(), avail.top() + 2);
+        tall.hide();
+    }
 }

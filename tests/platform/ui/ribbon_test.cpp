@@ -105,7 +105,12 @@ TEST(Ribbon, CommandsAreFoundByNameWithCaptionsShortcutsAndMenus) {
     Ribbon& r = *w.ribbon;
     ASSERT_NE(r.Button("RibBtnNowyDow"), nullptr);
     EXPECT_EQ(r.Action("RibBtnNowyDow")->text(), "&Nowy dokument");
-    EXPECT_EQ(r.Button("RibBtnNowyDow")->text(), "Nowy dokument");
+    // The button keeps the caption's Alt letter: Alt+N reaches the command.
+    EXPECT_EQ(r.Button("RibBtnNowyDow")->text(), "&Nowy dokument");
+    EXPECT_EQ(QKeySequence::mnemonic(r.Button("RibBtnNowyDow")->text()), QKeySequence(Qt::ALT | Qt::Key_N));
+    r.Action("RibBtnNowyDow")->setText("&Edytuj dokument");
+    EXPECT_EQ(r.Button("RibBtnNowyDow")->text(), "&Edytuj dokument") << "a new caption keeps its mark too";
+    r.Action("RibBtnNowyDow")->setText("&Nowy dokument");
     EXPECT_EQ(r.Button("RibBtnNowyDow")->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
     EXPECT_EQ(r.Button("RibBtnUsun")->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
     EXPECT_EQ(r.Action("RibBtnDziennik")->shortcut(), QKeySequence(Qt::Key_F5));
@@ -146,4 +151,31 @@ TEST(Ribbon, ScreenshotOfASampleMainWindow) {
     QImage image(QString::fromStdString(path));
     EXPECT_EQ(image.width(), w.window.width() * image.devicePixelRatio());
     EXPECT_GT(image.height(), 400);
+}
+
+// A page wider than its window scrolls to the button the keyboard reaches;
+// pages are found by their captions with or without the Alt mark.
+TEST(Ribbon, FocusedButtonIsScrolledIntoViewAndPagesHaveAltLetters) {
+    qz::test::EnsureApplication();
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* ribbon = new Ribbon(&window);
+    layout->addWidget(ribbon);
+    QWidget* page = ribbon->AddTab("&Pierwsza");
+    ribbon->AddTab("&Druga");
+    RibbonGroup* group = ribbon->AddGroup(page, "Grupa");
+    for (int i = 0; i < 20; ++i)
+        ribbon->AddLargeButton(group, {QString("Btn%1").arg(i), QString("Polecenie numer %1").arg(i), {}, {}, {}});
+    window.resize(300, 200);
+    qz::test::ShowActive(window);
+    QToolButton* last = ribbon->Button("Btn19");
+    ASSERT_TRUE(last);
+    EXPECT_TRUE(last->visibleRegion().isEmpty()) << "the last button lies beyond the window";
+    last->setFocus(Qt::ShortcutFocusReason);
+    QApplication::processEvents();
+    EXPECT_FALSE(last->visibleRegion().isEmpty()) << "the focused button is scrolled into view";
+    ribbon->SetCurrentTab("Druga");
+    EXPECT_EQ(ribbon->Tabs()->currentIndex(), 1);
+    ribbon->SetCurrentTab("&Pierwsza");
+    EXPECT_EQ(ribbon->Tabs()->currentIndex(), 0);
 }
