@@ -190,7 +190,7 @@ TEST(ContractorOutput, Report212OverTwoYearsPostedOnlyInDateOrder) {
     const qz::report::Page& page = preview.shown.at(1).pages.at(0);
     ASSERT_EQ(page.fills.size(), 1u);
     const auto beta = std::find_if(page.texts.begin(), page.texts.end(),
-                                   [](const qz::report::PlacedText& t) { return t.text == "2"; });   // its [Line]
+                                   [](const qz::report::PlacedText& t) { return t.text == "2" && t.x == 10; });   // its [Line]
     ASSERT_NE(beta, page.texts.end());
     EXPECT_FLOAT_EQ(page.fills[0].y, beta->y);
     EXPECT_FLOAT_EQ(page.fills[0].w, 277);

@@ -125,7 +125,8 @@ TEST_F(Converter, UnreadableAmountOnRowThreeStagesTwoAndExportsNothing) {
 TEST_F(Converter, TheCombosAreWalkedByKeysAndTheSplitRowsHaveANavigator) {
     qz::test::ScriptedMessages messages;
     qz::test::ScriptedDialogs dialogs;
-    dialogs.ExpectOpenFile(File("wyciag.csv", "2019-05-01;A;10,00\r\n2019-05-02;B;-5,00\r\n2019-05-03;C;1,00\r\n"));
+    dialogs.ExpectOpenFile(File("wyciag.csv",
+                                "2019-05-01;A;10,00;X;Y;Z\r\n2019-05-02;B;-5,00;X;Y;Z\r\n2019-05-03;C;1,00;X;Y;Z\r\n"));
     messages.ExpectContaining(MessageKind::WarningOk, "Program szuka w pierwszym wierszu")
         .Expect(MessageKind::WarningOk, "Uwaga !", "Usuń zbędne zapisy oraz zapisy odbiegające od schematu.");
     TBankImpObrobHO w(*dm);

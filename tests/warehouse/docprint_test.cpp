@@ -62,6 +62,7 @@ TEST(WarehouseDocumentPrint, PartiesTitleAndWords) {
 #include "platform/report/PreviewDialog.h"
 #include "platform/report/Report.h"
 #include "platform/ui/Screenshot.h"
+#include "support/QtApp.h"
 #include "warehouse/MagDocumentStock.h"
 #include "warehouse/MagReportCommon.h"
 #include "warehouse/TODowMag.h"
@@ -189,6 +190,7 @@ TEST(WarehouseDocumentPrintout, ReceiptAndIssueInNetAndGrossMode) {
 }
 
 TEST(WarehouseDocumentPrintout, HeadingAndPartiesOpenTheFirstPageAndTheWordsAreItalic) {
+    qz::test::EnsureApplication();
     DocumentPrintData d = Sample("10-03-00001-SPI", false);
     for (int lp = 4; lp <= 70; ++lp) {   // enough lines for a second page
         DocumentPrintLine l = d.lines.back();

@@ -251,7 +251,8 @@ public:
         }
         int g = static_cast<int>(tpl.groups.size());
         detailLevel_ = g + 1;
-        Compile(tpl.reportTitle, title_, 0, true);
+        // A title above the page header reads the first record, as that header does.
+        Compile(tpl.reportTitle, title_, 0, !tpl.titleAbovePageHeader);
         Compile(tpl.pageHeader, pageHeader_, 0, false);
         Compile(tpl.columnHeader, columnHeader_, 0, false);
         Compile(tpl.pageFooter, pageFooter_, 0, false);
