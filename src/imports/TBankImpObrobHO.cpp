@@ -19,6 +19,8 @@
 #include "imports/BankStatement.h"
 #include "platform/db/Errors.h"
 #include "platform/os/Text.h"
+#include "platform/ui/ColumnTools.h"
+#include "platform/ui/ComboChain.h"
 #include "platform/ui/DialogPort.h"
 #include "platform/ui/MessagePort.h"
 
@@ -48,6 +50,12 @@ TBankImpObrobHO::TBankImpObrobHO(qz::core::TDM& dm, QWidget* parent) : QDialog(p
     splitGrid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     splitGrid_->setSelectionBehavior(QAbstractItemView::SelectRows);
     main->addWidget(splitGrid_, 2);
+    // The split rows: a navigator under them and a header menu to hide and show columns.
+    auto* splitNavigator = new QLabel(this);
+    splitNavigator->setObjectName("SplitNavigator");
+    qz::ui::AttachNavigator(splitNavigator, splitGrid_);
+    qz::ui::EnableColumnMenu(splitGrid_->horizontalHeader());
+    main->addWidget(splitNavigator);
 
     choice_ = new QGroupBox("Wybór kolumn", this);
     auto* row = new QHBoxLayout(choice_);
@@ -81,6 +89,7 @@ TBankImpObrobHO::TBankImpObrobHO(qz::core::TDM& dm, QWidget* parent) : QDialog(p
     stagedGrid_->setModel(stagedModel_);
     stagedGrid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     main->addWidget(stagedGrid_, 2);
+    new qz::ui::ColumnFitter(stagedGrid_);   // fitted to the width while maximised
 
     auto* buttons = new QHBoxLayout;
     exportBtn_ = new QPushButton("&Eksportuj do banku", this);
@@ -107,6 +116,10 @@ TBankImpObrobHO::TBankImpObrobHO(qz::core::TDM& dm, QWidget* parent) : QDialog(p
     });
     splitGrid_->installEventFilter(this);
     stagedGrid_->installEventFilter(this);
+    // The template and the seven column combos are one row of drop-down lists.
+    std::vector<QComboBox*> chain{templateCombo_};
+    chain.insert(chain.end(), columnCombos_.begin(), columnCombos_.end());
+    new qz::ui::ComboChain(std::move(chain), convertBtn_, this);
     resize(1200, 700);
 }
 

@@ -18,6 +18,8 @@
 #include "core/Numbering.h"
 #include "core/WorkingContext.h"
 #include "platform/db/Errors.h"
+#include "platform/ui/ComboChain.h"
+#include "platform/ui/ColumnTools.h"
 #include "platform/ui/DialogPort.h"
 #include "platform/ui/MessagePort.h"
 #include "shared/CsvSplit.h"
@@ -48,6 +50,12 @@ TImpObrob1020HO::TImpObrob1020HO(qz::core::TDM& dm, QWidget* parent)
     splitGrid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     splitGrid_->setSelectionBehavior(QAbstractItemView::SelectRows);
     main->addWidget(splitGrid_, 2);
+    // The split rows: a navigator under them and a header menu to hide and show columns.
+    auto* splitNavigator = new QLabel(this);
+    splitNavigator->setObjectName("SplitNavigator");
+    qz::ui::AttachNavigator(splitNavigator, splitGrid_);
+    qz::ui::EnableColumnMenu(splitGrid_->horizontalHeader());
+    main->addWidget(splitNavigator);
 
     choice_ = new QGroupBox("Wybór kolumn", this);
     auto* grid = new QGridLayout(choice_);
@@ -74,6 +82,11 @@ TImpObrob1020HO::TImpObrob1020HO(qz::core::TDM& dm, QWidget* parent)
     stagedGrid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     stagedGrid_->setSelectionBehavior(QAbstractItemView::SelectRows);
     main->addWidget(stagedGrid_, 2);
+    auto* stagedNavigator = new QLabel(this);
+    stagedNavigator->setObjectName("StagedNavigator");
+    qz::ui::AttachNavigator(stagedNavigator, stagedGrid_);
+    main->addWidget(stagedNavigator);
+    new qz::ui::ColumnFitter(stagedGrid_);   // fitted to the width while maximised
 
     auto* buttons = new QHBoxLayout;
     exportBtn_ = new QPushButton("&Eksportuj do listy dok.", this);
@@ -100,14 +113,15 @@ TImpObrob1020HO::TImpObrob1020HO(qz::core::TDM& dm, QWidget* parent)
     });
     splitGrid_->installEventFilter(this);
     stagedGrid_->installEventFilter(this);
-    schemeCombo_->installEventFilter(this);
-    for (auto* cb : columnCombos_) cb->installEventFilter(this);
+    // The scheme and the column combos are one row of drop-down lists.
+    std::vector<QComboBox*> chain{schemeCombo_};
+    chain.insert(chain.end(), columnCombos_.begin(), columnCombos_.end());
+    new qz::ui::ComboChain(std::move(chain), convertBtn_, this);
     resize(1300, 760);
 }
 
 // Delete in the split rows deletes the current row, Enter there moves to the
-// scheme; Enter in the staged invoices exports them. A typed key in a combo is
-// swallowed, Enter moves on to the next combo.
+// scheme; Enter in the staged invoices exports them.
 bool TImpObrob1020HO::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusIn) {
         if (watched == splitGrid_) deleteBtn_->setEnabled(true);
@@ -117,7 +131,6 @@ bool TImpObrob1020HO::eventFilter(QObject* watched, QEvent* event) {
     auto* k = static_cast<QKeyEvent*>(event);
     const int key = k->key();
     const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
-    if (auto* combo = qobject_cast<QComboBox*>(watched)) return ComboKey(combo, k);
     if (watched == splitGrid_ && key == Qt::Key_Delete) {
         KasujBtnClick();
         return true;
@@ -132,39 +145,6 @@ bool TImpObrob1020HO::eventFilter(QObject* watched, QEvent* event) {
     }
     if (watched == stagedGrid_ && key == Qt::Key_Delete) return true;
     return QDialog::eventFilter(watched, event);
-}
-
-// The scheme and the column combos are drop-down lists in one row: nothing can be
-// typed into them; Enter or Down goes on to the next combo (from the scheme only
-// while the columns may be chosen, from "Kontakt" to the conversion), Up back;
-// Alt with Up or Down opens the combo's list.
-bool TImpObrob1020HO::ComboKey(QComboBox* combo, QKeyEvent* k) {
-    const int key = k->key();
-    const bool alt = k->modifiers() & Qt::AltModifier;
-    if (alt && (key == Qt::Key_Up || key == Qt::Key_Down)) {
-        combo->showPopup();
-        return true;
-    }
-    const int at = combo == schemeCombo_ ? -1
-                                         : static_cast<int>(std::find(columnCombos_.begin(), columnCombos_.end(), combo) -
-                                                            columnCombos_.begin());
-    if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Down) {
-        if (at == -1) {
-            if (columnCombos_[0]->isEnabled()) columnCombos_[0]->setFocus();
-        } else if (at + 1 < kVatFieldCount) {
-            columnCombos_[static_cast<std::size_t>(at + 1)]->setFocus();
-        } else if (convertBtn_->isEnabled()) {
-            convertBtn_->setFocus();
-        }
-        return true;
-    }
-    if (key == Qt::Key_Up) {
-        if (at == 0) schemeCombo_->setFocus();
-        if (at > 0) columnCombos_[static_cast<std::size_t>(at - 1)]->setFocus();
-        return true;
-    }
-    if (key == Qt::Key_Delete || (!k->text().isEmpty() && k->text()[0].isPrint())) return true;
-    return false;
 }
 
 bool TImpObrob1020HO::FormCreate() {

@@ -59,7 +59,6 @@ private:
     void ShowStaged();
     VatColumns Chosen() const;
     void CreationFailed(const std::string& error, const std::string& table);
-    bool ComboKey(QComboBox* combo, QKeyEvent* event);
 
     qz::core::TDM& dm_;
     int group_ = 10;

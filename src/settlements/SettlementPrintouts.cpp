@@ -208,6 +208,7 @@ ReportTemplate SettlementTemplate140() {
     ch.Text(130, 0, 60, 5, "Rozrahunki").Center().Bold().Frame();
     ch.Row(130, 5, 5, {{30, "Winien"}, {30, "MA"}}, qz::report::kFrameAll, true);
     Band& mb = t.Master(m, 5);
+    mb.Shade(qz::report::kLightGrey);   // every transaction stands out from its clearings
     mb.Text(0, 0, 14, 5, F(m, "NRTRANS")).Right().Bold().Frame();
     mb.Text(14, 0, 54, 5, F(m, "OPIS")).Frame();
     mb.Text(68, 0, 34, 5, F(m, "DOWOD")).Frame();
@@ -246,6 +247,7 @@ ReportTemplate SettlementTemplate145() {
                           qz::report::kFrameAll, true);
     for (auto& o : t.columnHeader->texts) o.fontSize = 6.5;
     Band& mb = t.Master(m, 4.5);
+    mb.Shade(qz::report::kLightGrey, qz::report::ShadedLines::Odd);
     const char* fields[] = {nullptr, "NRTRANS", "KONTO", "NazwaKonta", "DOWOD", "DATAD", "OPIS", "TERMINPL",
                             "KWOTAWN", "KWOTAMA"};
     for (int i = 0; i < 10; ++i) {

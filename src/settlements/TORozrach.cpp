@@ -207,6 +207,7 @@ TORozrach::TORozrach(qz::core::TDM& dm, QWidget* parent) : QDialog(parent), dm_(
         AktualneKonto);
     auto* tl = new QVBoxLayout(transGroup);
     TransGrid = new GridView(transGroup);
+    TransGrid->SetEmptyText(QString::fromUtf8("< Brak transakcji nierozliczonych >"));
     transModel_ = new DataSetModel(&book_.Transactions(), this);
     if (book_.Transactions().Active()) {
         transModel_->SetColumns({"NRTRANS", "DOWOD", "KWOTAWN", "KWOTAMA", "DATAD", "TERMINPL", "KONTO", "IDNOTY",
@@ -223,6 +224,7 @@ TORozrach::TORozrach(qz::core::TDM& dm, QWidget* parent) : QDialog(parent), dm_(
         cols[1].footer = qz::ui::FooterKind::Count;
         cols[1].footerPrefix = QString::fromUtf8("Suma ");
         cols[2].footer = cols[3].footer = qz::ui::FooterKind::Sum;
+        cols[8].checkBox = true;   // CHECKROZL, "V"
         TransGrid->SetColumns(cols);
     }
     tl->addWidget(TransGrid, 1);

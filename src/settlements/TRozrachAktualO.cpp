@@ -88,6 +88,7 @@ TRozrachAktualO::TRozrachAktualO(qz::core::TDM& dm, QWidget* parent)
     TransGroup = new QGroupBox(QString::fromUtf8(customers ? "Transakcje  WN " : "Transakcje  MA "), AktualneKonto);
     auto* tl = new QVBoxLayout(TransGroup);
     TransGrid = new GridView(TransGroup);
+    TransGrid->SetEmptyText(QString::fromUtf8("< Brak transakcji >"));
     transModel_ = new DataSetModel(&update_.TransactionSide(), this);
     if (update_.TransactionSide().Active()) {
         transModel_->SetColumns({"DOWOD", "DATA", "KWOTA", "DFAKTZ", "OPIS", "DATAR", "NRTRANS", "IDNOTY"});
@@ -112,6 +113,7 @@ TRozrachAktualO::TRozrachAktualO(qz::core::TDM& dm, QWidget* parent)
                               AktualneKonto);
     auto* rl = new QVBoxLayout(RozlGroup);
     RozlGrid = new GridView(RozlGroup);
+    RozlGrid->SetEmptyText(QString::fromUtf8("< Brak rozliczeń >"));
     rozlModel_ = new DataSetModel(&update_.ClearingSide(), this);
     if (update_.ClearingSide().Active()) {
         rozlModel_->SetColumns({"DOWOD", "DATA", "KWOTA", "OPIS", "NRTRANS", "IDNOTY"});

@@ -88,6 +88,7 @@ ReportTemplate ContractorListTemplate() {
             {50, "Ulica"}, {15, "Dom"}, {15, "Lokal"}},
            qz::report::kFrameAll, true);
     Band& m = t.Master("Kontrahenci", 5);
+    m.Shade(qz::report::kLightGrey, qz::report::ShadedLines::Even);   // every second line
     double x = 0;
     auto cell = [&](double w, const std::string& text) {
         m.Text(x, 0, w, 5, text).Frame();
@@ -127,6 +128,7 @@ ReportTemplate ContractorEntriesTemplate() {
             {18, "Termin płatności"}, {24, "Suma dowodu"}},
            qz::report::kFrameAll, true);
     Band& m = t.Master("Zapisy", 5);
+    m.Shade(qz::report::kLightGrey, qz::report::ShadedLines::Even);
     m.Text(0, 0, 10, 5, "[Line]").Right().Frame();
     m.Text(10, 0, 52, 5, "[Zapisy.\"TEKST1\"]").Frame();
     m.Text(62, 0, 18, 5, "[Zapisy.\"DATA\"]").Frame();

@@ -13,10 +13,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTableView>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <set>
 #include <tuple>
@@ -302,7 +304,26 @@ void TFirmyORAH::BuildPanel(QWidget* panel) {
     GusBtn->setObjectName("GusBtn");
     GusBtn->setAutoDefault(false);
     GusBtn->setEnabled(static_cast<bool>(h_.registerLookup));
-    g1->addWidget(GusBtn, 0, 2);
+    {
+        // The button's menu: the lookup again, and the two status checks (not offered).
+        auto* gusMenuBtn = new QToolButton;
+        gusMenuBtn->setObjectName("GusMenuBtn");
+        gusMenuBtn->setArrowType(Qt::DownArrow);
+        gusMenuBtn->setPopupMode(QToolButton::InstantPopup);
+        gusMenuBtn->setFocusPolicy(Qt::NoFocus);
+        auto* menu = new QMenu(gusMenuBtn);
+        QAction* lookup = menu->addAction(QString::fromUtf8("&GUS-Pobierz dane podmiotu - NIP, NAZWA, ADRES itd"));
+        lookup->setEnabled(GusBtn->isEnabled());
+        connect(lookup, &QAction::triggered, this, [this] { GusBtnClick(); });
+        menu->addAction(QString::fromUtf8("GUS-Sprawdź status podmiotu - NIP, REGON, KRS"))->setEnabled(false);
+        menu->addAction(QString::fromUtf8("KRS -Sprawdź status podmiotu - NIP jako parametr"))->setEnabled(false);
+        gusMenuBtn->setMenu(menu);
+        auto* gus = new QHBoxLayout;
+        gus->setSpacing(0);
+        gus->addWidget(GusBtn);
+        gus->addWidget(gusMenuBtn);
+        g1->addLayout(gus, 0, 2);
+    }
     VatStatusBtn = new QPushButton(
         QString::fromUtf8("MF- Sprawdź status podmiotu w VAT - NIP - czy jest podmiotem czynnym"));
     VatStatusBtn->setAutoDefault(false);

@@ -136,30 +136,33 @@ ReportTemplate DocumentTemplate100(const DocumentPrintData& d) {
     t.name = "frxReportDowod100";
     const char* valueField = d.pricesGross ? "CBRUTTO" : "CNETTO";
 
-    // The document's heading, the parties and the column captions open every page.
-    Band& h = t.PageHeader(58);
-    h.Text(0, 0, 95, 8, "[OPISWDR][FAKTURA]").Bold().Size(12);
+    // The document's heading and the parties open the first page; the column
+    // captions under them open every page.
+    t.titleAbovePageHeader = true;
+    Band& title = t.ReportTitle(48);
+    title.Text(0, 0, 95, 8, "[OPISWDR][FAKTURA]").Bold().Size(12);
     // A long town name wraps onto a second line rather than being cut.
-    h.Text(95, 1, 95, 8, "Data  i miejsce wystawienia <b>" + LineField("DATA") + "</b>  [MiastoWDR]")
+    title.Text(95, 1, 95, 8, "Data  i miejsce wystawienia <b>" + LineField("DATA") + "</b>  [MiastoWDR]")
         .Html()
         .Right()
         .Wrap(false)
         .Date(DatePattern(d));
-    auto party = [&h](double x, const char* caption, const char* name, const char* address, const std::string& nip) {
-        h.Text(x, 10, 93, 35, "").Frame();
-        h.Text(x + 1, 11, 91, 5, caption).Size(8);
-        h.Text(x + 1, 16, 91, 9, name).Bold().Wrap(false);
-        h.Text(x + 1, 25, 91, 9, address).Wrap(false);
-        h.Text(x + 1, 35, 91, 5, nip);
+    auto party = [&title](double x, const char* caption, const char* name, const char* address, const std::string& nip) {
+        title.Text(x, 10, 93, 35, "").Frame();
+        title.Text(x + 1, 11, 91, 5, caption).Size(8);
+        title.Text(x + 1, 16, 91, 9, name).Bold().Wrap(false);
+        title.Text(x + 1, 25, 91, 9, address).Wrap(false);
+        title.Text(x + 1, 35, 91, 5, nip);
     };
     party(0, "SPRZEDAWCA :", "[NazwaUPar1]", "[AdresUPar]", "NIP :  [NipUPar]");
     party(97, "NABYWCA :", "[NAZWAFPAR1]", "[ADRESFPAR]", "NIP : [NIPFirmyPar]");
+    Band& h = t.PageHeader(10);
     const std::pair<Column, const char*> captions[] = {
         {kLp, "Lp."},          {kName, "Nazwa towaru-usługi"}, {kUnit, "J.m."},
         {kPrice, "Cena jedn. [NettoBrutto]"}, {kQty, "Ilość"}, {kValue, "Wartość  [NettoBrutto]"},
         {kRate, "%"},          {kNote, "Opis wykonanej czynności"}};
     for (const auto& [col, caption] : captions)
-        h.Text(col.x, 48, col.w, 10, caption).Frame().Bold().Center().Middle().Size(8).Wrap(false);
+        h.Text(col.x, 0, col.w, 10, caption).Frame().Bold().Center().Middle().Size(8).Wrap(false);
 
     // One row per line; a rule over each row closes the one above, so that a
     // name wrapped over several lines keeps its row together.
@@ -192,7 +195,7 @@ ReportTemplate DocumentTemplate100(const DocumentPrintData& d) {
     const double y = rowH * (rates + 1) + 2;
     s.Text(kName.x, y, kValue.x - kName.x, 6, " Suma [NettoBrutto] :").Right().Bold().Size(10);
     s.Text(kValue.x, y, kValue.w, 6, sum).Number(kAmount).Right().Bold().Size(10).Frame();
-    s.Text(0, y + 8, 190, 5, " Słownie : [Slownie]").Wrap();
+    s.Text(0, y + 8, 190, 5, " Słownie : [Slownie]").Italic().Wrap();
 
     Band& f = t.PageFooter(6);
     f.Line(0, 0.5, 190, 0.5);

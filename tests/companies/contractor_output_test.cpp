@@ -9,6 +9,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -20,7 +21,9 @@
 #include "core/Tables.h"
 #include "documents/TOPrzelNewH.h"
 #include "platform/os/Launch.h"
+#include "platform/report/PreviewDialog.h"
 #include "platform/report/Report.h"
+#include "platform/ui/Screenshot.h"
 #include "shared/ContractorOutput.h"
 #include "shared/ContractorRegister.h"
 #include "shared/DateRangeDialog.h"
@@ -183,6 +186,17 @@ TEST(ContractorOutput, Report212OverTwoYearsPostedOnlyInDateOrder) {
     EXPECT_NE(list.find("FIRMA ALFA"), std::string::npos);
     EXPECT_NE(list.find("FIRMA BETA"), std::string::npos);
     EXPECT_NE(list.find("NIP : 7960000000"), std::string::npos);
+    // Every second line of the list is shaded, across its columns.
+    const qz::report::Page& page = preview.shown.at(1).pages.at(0);
+    ASSERT_EQ(page.fills.size(), 1u);
+    const auto beta = std::find_if(page.texts.begin(), page.texts.end(),
+                                   [](const qz::report::PlacedText& t) { return t.text == "2" && t.x == 10; });   // its [Line]
+    ASSERT_NE(beta, page.texts.end());
+    EXPECT_FLOAT_EQ(page.fills[0].y, beta->y);
+    EXPECT_FLOAT_EQ(page.fills[0].w, 277);
+    qz::report::PreviewDialog shown(preview.shown.at(1));
+    shown.resize(1200, 800);
+    EXPECT_FALSE(qz::test::SaveScreenshot(shown, "contractor_list_211.png").empty());
 }
 
 TEST(ContractorOutput, ListExportCarriesTheAddressColumns) {

@@ -2,6 +2,9 @@
 // contractor table, and the contractor search of the bank statement lines.
 #include <gtest/gtest.h>
 
+#include <QMenu>
+#include <QToolButton>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
@@ -403,7 +406,15 @@ TEST(ContractorRegister, RegisterLookupTakesTheDifferingValues) {
     form.show();
     ASSERT_TRUE(form.FocusSymbol("GUSIK"));
     form.EdytujBtnClick();
-    form.GusBtnClick();
+    // The lookup runs from the "&GUS" menu's first item; the status checks are not offered.
+    auto* gusMenu = form.findChild<QToolButton*>("GusMenuBtn");
+    ASSERT_NE(gusMenu, nullptr);
+    const auto items = gusMenu->menu()->actions();
+    ASSERT_EQ(items.size(), 3);
+    EXPECT_EQ(items[0]->text().toStdString(), "&GUS-Pobierz dane podmiotu - NIP, NAZWA, ADRES itd");
+    EXPECT_FALSE(items[1]->isEnabled());
+    EXPECT_FALSE(items[2]->isEnabled());
+    items[0]->trigger();
     EXPECT_EQ(nipSeen, "5260001111");
     EXPECT_EQ(callerSeen, 2);
     EXPECT_EQ(form.edtNazwaSkr->text().toStdString(), "GUSIK SP. Z O.O.");

@@ -2,7 +2,10 @@
 // it was; the template choice steers the column combos.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <fstream>
@@ -117,4 +120,55 @@ TEST_F(Converter, UnreadableAmountOnRowThreeStagesTwoAndExportsNothing) {
     ExpectOldListKept();
     // The choices of "Inne banki" are kept for the next window.
     EXPECT_EQ(LoadBankTemplate(folder, kOtherBanks).amount, 3);
+}
+
+TEST_F(Converter, TheCombosAreWalkedByKeysAndTheSplitRowsHaveANavigator) {
+    qz::test::ScriptedMessages messages;
+    qz::test::ScriptedDialogs dialogs;
+    dialogs.ExpectOpenFile(File("wyciag.csv",
+                                "2019-05-01;A;10,00;X;Y;Z\r\n2019-05-02;B;-5,00;X;Y;Z\r\n2019-05-03;C;1,00;X;Y;Z\r\n"));
+    messages.ExpectContaining(MessageKind::WarningOk, "Program szuka w pierwszym wierszu")
+        .Expect(MessageKind::WarningOk, "Uwaga !", "Usuń zbędne zapisy oraz zapisy odbiegające od schematu.");
+    TBankImpObrobHO w(*dm);
+    ASSERT_TRUE(w.FormCreate());
+    w.FormShow();
+    auto* navigator = w.findChild<QLabel*>("SplitNavigator");
+    ASSERT_NE(navigator, nullptr);
+    EXPECT_EQ(navigator->text(), "1 z 3");
+    w.show();
+    w.activateWindow();
+    QCoreApplication::processEvents();
+
+    auto press = [](QWidget* to, int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = {}) {
+        QKeyEvent e(QEvent::KeyPress, key, mods, text);
+        QApplication::sendEvent(to, &e);
+        QCoreApplication::processEvents();
+    };
+    QComboBox* tpl = w.TemplateCombo();
+    tpl->setFocus();
+    QCoreApplication::processEvents();
+    press(tpl, Qt::Key_Down);   // no template yet: the column combos are off, the focus stays
+    EXPECT_TRUE(tpl->hasFocus());
+    w.TemplateChosen(kAlior);   // the credited-amount combo is hidden
+    press(tpl, Qt::Key_Up);
+    EXPECT_TRUE(tpl->hasFocus());
+    press(tpl, Qt::Key_Return);
+    EXPECT_TRUE(w.ColumnCombo(0)->hasFocus());
+    press(w.ColumnCombo(0), Qt::Key_Up);
+    EXPECT_TRUE(tpl->hasFocus());
+    w.ColumnCombo(4)->setFocus();
+    press(w.ColumnCombo(4), Qt::Key_Down);
+    EXPECT_TRUE(w.ColumnCombo(6)->hasFocus());   // past the hidden one
+    press(w.ColumnCombo(6), Qt::Key_Enter);
+    EXPECT_TRUE(w.ConvertButton()->hasFocus());
+
+    QComboBox* date = w.ColumnCombo(0);
+    const int before = date->currentIndex();
+    press(date, Qt::Key_5, Qt::NoModifier, "5");
+    press(date, Qt::Key_Delete);
+    press(date, Qt::Key_Up, Qt::AltModifier);   // opens the list rather than moving the choice
+    EXPECT_EQ(date->currentIndex(), before);
+    EXPECT_TRUE(date->view()->isVisible());
+    date->hidePopup();
+    w.reject();
 }

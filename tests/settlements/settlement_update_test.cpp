@@ -12,6 +12,7 @@
 #include "core/WebLinks.h"
 #include "settlements/SettlementBook.h"
 #include "settlements/SettlementUpdate.h"
+#include "platform/ui/Grid.h"
 #include "settlements/TRozrachAktualO.h"
 #include "support/QtApp.h"
 #include "support/ScriptedUi.h"
@@ -101,6 +102,8 @@ TEST(SettlementUpdate, CustomersSidePairsASaleWithItsPaymentFromTheMainWindow) {
         EXPECT_EQ(u.Account(), "200-01");
         EXPECT_EQ(f.AktualneKonto->title().toStdString(), "ROZRACHUNKI Z ODBIORCAMI dla : 200-01  Konto 200-01 ");
         EXPECT_EQ(f.TransGroup->title().toStdString(), "Transakcje  WN ");
+        EXPECT_EQ(f.TransGrid->EmptyText().toStdString(), "< Brak transakcji >");   // shown once the list empties
+        EXPECT_EQ(f.RozlGrid->EmptyText().toStdString(), "< Brak rozliczeń >");
         EXPECT_EQ(Documents(u.TransactionSide()), (std::vector<std::string>{"10-05-00001"}));
         EXPECT_EQ(Documents(u.ClearingSide()), (std::vector<std::string>{"30-05-00001", "60-05-00001"}));
         EXPECT_TRUE(f.DodajDoRozl->isEnabled() && f.DodajTrans->isEnabled() && f.DodajRozl->isEnabled());

@@ -16,6 +16,8 @@
 #include "platform/data/DataSetModel.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/os/Paths.h"
+#include "platform/ui/Grid.h"
+#include "platform/ui/Screenshot.h"
 #include "settlements/TORozrach.h"
 #include "support/QtApp.h"
 #include "support/ScriptedUi.h"
@@ -138,6 +140,11 @@ TEST(SettlementsEditor, TheMainWindowCommandOpensItOnThePrefix) {
         EXPECT_EQ(f.Book().Account(), "200-");
         EXPECT_EQ(f.Book().Transactions().RecordCount(), 0);
         EXPECT_EQ(f.Accounts().RecordCount(), 2);  // 200-01 and 201-07
+        // The empty transaction list says so, and the "V" column is a check box.
+        EXPECT_EQ(f.TransGrid->EmptyText(), QString::fromUtf8("< Brak transakcji nierozliczonych >"));
+        EXPECT_TRUE(f.TransGrid->Model().Columns().at(8).checkBox);
+        f.resize(1100, 700);
+        EXPECT_FALSE(qz::test::SaveScreenshot(f, "settlements_editor_empty.png").empty());
         // The search line filters the account list by symbol or name.
         f.Szukaj->setText("201");
         emit f.Szukaj->textEdited("201");

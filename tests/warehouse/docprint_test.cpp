@@ -59,7 +59,10 @@ TEST(WarehouseDocumentPrint, PartiesTitleAndWords) {
 
 #include "DocFormInput.h"
 #include "MagDocsFixture.h"
+#include "platform/report/PreviewDialog.h"
 #include "platform/report/Report.h"
+#include "platform/ui/Screenshot.h"
+#include "support/QtApp.h"
 #include "warehouse/MagDocumentStock.h"
 #include "warehouse/MagReportCommon.h"
 #include "warehouse/TODowMag.h"
@@ -184,6 +187,46 @@ TEST(WarehouseDocumentPrintout, ReceiptAndIssueInNetAndGrossMode) {
         EXPECT_NE(dump.find("Data  i miejsce wystawienia 10-03-2019  Łódź"), std::string::npos) << dump;
         EXPECT_NE(dump.find("Druk : 2019-11-15   Varoror 19.11 | Strona 1 z 1"), std::string::npos) << dump;
     }
+}
+
+TEST(WarehouseDocumentPrintout, HeadingAndPartiesOpenTheFirstPageAndTheWordsAreItalic) {
+    qz::test::EnsureApplication();
+    DocumentPrintData d = Sample("10-03-00001-SPI", false);
+    for (int lp = 4; lp <= 70; ++lp) {   // enough lines for a second page
+        DocumentPrintLine l = d.lines.back();
+        l.lp = lp;
+        d.lines.push_back(l);
+    }
+    const qz::report::Document doc = Lay(d);
+    ASSERT_GE(doc.pages.size(), 2u);
+    const auto& first = doc.pages.front();
+    const auto& last = doc.pages.back();
+    EXPECT_FALSE(RowWith(first, "SPRZEDAWCA :").empty());
+    EXPECT_TRUE(RowWith(last, "SPRZEDAWCA :").empty());
+    // The heading stands above the column captions; the captions open every page.
+    const auto top = [](const qz::report::Page& page, const std::string& text) {
+        for (const auto& t : page.texts)
+            if (t.text == text) return t.y;
+        return -1.0f;
+    };
+    EXPECT_LT(top(first, "NABYWCA :"), top(first, "Lp."));
+    EXPECT_GE(top(last, "Lp."), 10.0f);   // at the top margin
+    EXPECT_LT(top(last, "Lp."), 11.0f);
+    int italic = 0;
+    for (const auto& page : doc.pages)
+        for (const auto& t : page.texts)
+            if (t.italic) {
+                ++italic;
+                EXPECT_EQ(t.text.rfind(" Słownie : ", 0), 0u) << t.text;
+            }
+    EXPECT_EQ(italic, 1);
+    qz::report::PreviewDialog shownFirst(doc);
+    shownFirst.resize(900, 1100);
+    EXPECT_FALSE(qz::test::SaveScreenshot(shownFirst, "printout_100_first.png").empty());
+    qz::report::PreviewDialog shownLast(doc);
+    shownLast.ShowPage(static_cast<int>(doc.pages.size()) - 1);
+    shownLast.resize(900, 1100);
+    EXPECT_FALSE(qz::test::SaveScreenshot(shownLast, "printout_100_words.png").empty());
 }
 
 TEST(WarehouseDocumentPrintout, ALongNameWrapsInsideItsColumnAndAZeroSumGetsADash) {

@@ -21,13 +21,22 @@ struct PlacedText {
     VAlign valign = VAlign::Top;
     unsigned char frame = kFrameNone;
     bool bold = false;
+    bool italic = false;
+    int fill = kNoFill;   // 0xRRGGBB behind the box
 };
 
 struct PlacedLine {
     float x1 = 0, y1 = 0, x2 = 0, y2 = 0, width = 0.2f;
 };
 
+// A shaded rectangle, drawn under the page's lines and texts.
+struct PlacedFill {
+    float x = 0, y = 0, w = 0, h = 0;
+    int rgb = kLightGrey;
+};
+
 struct Page {
+    std::vector<PlacedFill> fills;
     std::vector<PlacedText> texts;
     std::vector<PlacedLine> lines;
 

@@ -82,6 +82,7 @@ struct Instance {
     double height = 0;
     std::vector<PlacedText> texts;  // y relative to the band
     std::vector<PlacedLine> lines;
+    std::vector<PlacedFill> fills;
     bool pageBreak = false;
     bool keepWithNext = false;  // headers: not left alone at the foot of a page
     bool pageNumbers = false;  // some text holds page number stand-ins
@@ -251,7 +252,8 @@ public:
         }
         int g = static_cast<int>(tpl.groups.size());
         detailLevel_ = g + 1;
-        Compile(tpl.reportTitle, title_, 0, true);
+        // A title above the page header reads the first record, as that header does.
+        Compile(tpl.reportTitle, title_, 0, !tpl.titleAbovePageHeader);
         Compile(tpl.pageHeader, pageHeader_, 0, false);
         Compile(tpl.columnHeader, columnHeader_, 0, false);
         Compile(tpl.pageFooter, pageFooter_, 0, false);
@@ -279,7 +281,7 @@ public:
 
     Document Run() {
         NewPage();
-        if (title_) {
+        if (title_ && !t_.titleAbovePageHeader) {
             Instance in = Make(*title_);
             NoteTitle(in);
             Emit(std::move(in));
@@ -451,6 +453,8 @@ private:
             p.valign = o.valign;
             p.frame = o.frame;
             p.bold = o.bold;
+            p.italic = o.italic;
+            p.fill = o.fill;
             bool pages = false;
             p.text = Evaluate(ct.segs, o.format, &cb, pages);
             in.pageNumbers = in.pageNumbers || pages;
@@ -468,6 +472,18 @@ private:
         for (const auto& l : cb.band->lines)
             in.lines.push_back({static_cast<float>(l.x1), static_cast<float>(l.y1), static_cast<float>(l.x2),
                                 static_cast<float>(l.y2), static_cast<float>(l.width)});
+        if (cb.band->fill != kNoFill && !in.texts.empty()) {
+            const std::int64_t line = cb.detailLine ? detailLine_ : masterLine_;
+            const ShadedLines which = cb.band->shaded;
+            if (which == ShadedLines::All || (which == ShadedLines::Odd) == (line % 2 == 1)) {
+                float left = in.texts.front().x, right = left + in.texts.front().w;
+                for (const auto& t : in.texts) {
+                    left = std::min(left, t.x);
+                    right = std::max(right, t.x + t.w);
+                }
+                in.fills.push_back({left, 0, right - left, static_cast<float>(in.height), cb.band->fill});
+            }
+        }
         return in;
     }
 
@@ -538,6 +554,12 @@ private:
             l.y2 += dy;
             page.lines.push_back(l);
         }
+        for (auto f : in.fills) {
+            f.x += dx;
+            f.y += dy;
+            f.h = static_cast<float>(in.height);   // a band stretched by its texts is shaded whole
+            page.fills.push_back(f);
+        }
     }
 
     void NewPage() {
@@ -554,6 +576,13 @@ private:
             Put(std::move(in), y_);
             y_ += h;
         };
+        if (t_.titleAbovePageHeader && title_ && pages_.size() == 1) {
+            Instance in = Make(*title_);
+            NoteTitle(in);
+            const double h = in.height;
+            Put(std::move(in), y_);
+            y_ += h;
+        }
         frame(pageHeader_);
         frame(columnHeader_);
         bodyStart_ = y_;
@@ -695,6 +724,10 @@ private:
                     l.y1 += dy;
                     l.y2 += dy;
                     sheet.lines.push_back(l);
+                }
+                for (auto f : page.fills) {
+                    f.y += dy;
+                    sheet.fills.push_back(f);
                 }
             }
             doc.pages.push_back(std::move(sheet));

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <fstream>
 #include <map>
+#include <tuple>
 
 #include "platform/os/Text.h"
 
@@ -36,8 +37,8 @@ public:
         QFontMetricsF metrics;
     };
 
-    const Entry& Get(float points, bool bold) {
-        auto key = std::make_pair(points, bold);
+    const Entry& Get(float points, bool bold, bool italic = false) {
+        auto key = std::make_tuple(points, bold, italic);
         auto it = cache_.find(key);
         if (it != cache_.end()) return it->second;
         QFont f(family_);
@@ -45,6 +46,7 @@ public:
         const double dpi = device_ ? device_->logicalDpiY() : 72.0;
         f.setPointSizeF(std::max(0.5, px * 72.0 / dpi));
         f.setBold(bold);
+        f.setItalic(italic);
         return cache_.emplace(key, Entry{f, QFontMetricsF(f, device_)}).first->second;
     }
 
@@ -80,11 +82,12 @@ private:
     QString family_;
     QPaintDevice* device_;
     double pxPerMm_;
-    std::map<std::pair<float, bool>, Entry> cache_;
+    std::map<std::tuple<float, bool, bool>, Entry> cache_;
 };
 
 void DrawText(QPainter& p, FontCache& fonts, const PlacedText& t, double k, double ox, double oy) {
     const double left = ox + t.x * k, top = oy + t.y * k, width = t.w * k, height = t.h * k;
+    if (t.fill != kNoFill) p.fillRect(QRectF(left, top, width, height), QColor(QRgb(t.fill)));
     if (t.frame) {
         fonts.LinePen(p, std::max(1.0, kFrameWidth * k));
         if (t.frame & kFrameTop) p.drawLine(QPointF(left, top), QPointF(left + width, top));
@@ -96,7 +99,7 @@ void DrawText(QPainter& p, FontCache& fonts, const PlacedText& t, double k, doub
     fonts.TextPen(p);
     const double pad = kPadding * k;
     const double lineH = t.fontSize * kLineSpacing * kMmPerPoint * k;
-    const auto& base = fonts.Get(t.fontSize, t.bold);
+    const auto& base = fonts.Get(t.fontSize, t.bold, t.italic);
     const int lineCount = 1 + static_cast<int>(std::count(t.text.begin(), t.text.end(), '\n'));
     double y0 = top + pad;
     const double block = lineCount * lineH;
@@ -139,13 +142,13 @@ void DrawText(QPainter& p, FontCache& fonts, const PlacedText& t, double k, doub
         }
         double lineWidth = 0;
         if (t.halign != HAlign::Left)
-            for (const auto& pc : pieces) lineWidth += fonts.Get(t.fontSize, pc.bold).metrics.horizontalAdvance(pc.text);
+            for (const auto& pc : pieces) lineWidth += fonts.Get(t.fontSize, pc.bold, t.italic).metrics.horizontalAdvance(pc.text);
         double x = left + pad;
         if (t.halign == HAlign::Right) x = left + width - pad - lineWidth;
         else if (t.halign == HAlign::Center) x = left + (width - lineWidth) / 2;
         const double baseline = y0 + line * lineH + ascentShift;
         for (const auto& pc : pieces) {
-            const auto& f = fonts.Get(t.fontSize, pc.bold);
+            const auto& f = fonts.Get(t.fontSize, pc.bold, t.italic);
             fonts.Use(p, f);
             p.drawText(QPointF(x, baseline), pc.text);
             if (pieces.size() > 1) x += f.metrics.horizontalAdvance(pc.text);
@@ -157,6 +160,8 @@ void DrawText(QPainter& p, FontCache& fonts, const PlacedText& t, double k, doub
 }
 
 void PaintWith(QPainter& p, FontCache& fonts, const Page& page, double k, double ox, double oy) {
+    for (const auto& f : page.fills)
+        p.fillRect(QRectF(ox + f.x * k, oy + f.y * k, f.w * k, f.h * k), QColor(QRgb(f.rgb)));
     for (const auto& l : page.lines) {
         fonts.LinePen(p, std::max(1.0, l.width * k));
         p.drawLine(QPointF(ox + l.x1 * k, oy + l.y1 * k), QPointF(ox + l.x2 * k, oy + l.y2 * k));

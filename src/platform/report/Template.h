@@ -13,6 +13,8 @@
 //   [Page] [TotalPages]    page number and number of pages ("Strona [Page] z [TotalPages]")
 //   [Line]                 running number of the record within its band's run
 // With Html() the text may hold <b>..</b> for bold parts.
+// Colours are 0xRRGGBB; kNoFill leaves the paper white. A band may shade its
+// lines: every one, or the odd or even ones of its run ([Line] 1, 3, ... or 2, 4, ...).
 //
 // The builder functions return references for chaining within one statement:
 //   band.Text(0, 0, 30, 5, "[cds.\"SUMAD\"]").Number("# ##0.00").Right().Frame(kFrameAll);
@@ -23,6 +25,9 @@
 #include "platform/report/Format.h"
 
 namespace qz::report {
+
+constexpr int kNoFill = -1;
+constexpr int kLightGrey = 0xF7F7F7;
 
 enum class HAlign : unsigned char { Left, Center, Right };
 enum class VAlign : unsigned char { Top, Center, Bottom };
@@ -44,6 +49,8 @@ struct TextObject {
     VAlign valign = VAlign::Top;
     unsigned char frame = kFrameNone;
     bool bold = false;
+    bool italic = false;
+    int fill = kNoFill;    // background of the text's box
     bool wordWrap = false;
     bool stretch = false;  // grows (and its band with it) to hold all wrapped lines
     bool html = false;     // <b>..</b> inside the text
@@ -60,6 +67,8 @@ struct TextObject {
     TextObject& Bottom() { valign = VAlign::Bottom; return *this; }
     TextObject& Frame(unsigned char sides = kFrameAll) { frame = sides; return *this; }
     TextObject& Bold(bool on = true) { bold = on; return *this; }
+    TextObject& Italic(bool on = true) { italic = on; return *this; }
+    TextObject& Fill(int rgb) { fill = rgb; return *this; }
     TextObject& Wrap(bool grow = true) { wordWrap = true; stretch = grow; return *this; }
     TextObject& Html() { html = true; return *this; }
     TextObject& Whole() { whole = true; return *this; }
@@ -76,6 +85,8 @@ enum class BandKind {
     GroupHeader, GroupFooter, DetailHeader, DetailFooter, PageFooter, ReportSummary
 };
 
+enum class ShadedLines : unsigned char { All, Odd, Even };
+
 struct Band {
     Band() = default;
     explicit Band(BandKind k, double h = 0) : kind(k), height(h) {}
@@ -84,6 +95,10 @@ struct Band {
     double height = 0;  // mm
     std::vector<TextObject> texts;
     std::vector<LineObject> lines;
+    int fill = kNoFill;                     // shading behind the band, across its texts
+    ShadedLines shaded = ShadedLines::All;  // which of the band's lines are shaded
+
+    Band& Shade(int rgb, ShadedLines which = ShadedLines::All) { fill = rgb; shaded = which; return *this; }
 
     TextObject& Text(double x, double y, double w, double h, std::string text);
     Band& Line(double x1, double y1, double x2, double y2, double width = 0.2);
@@ -119,6 +134,9 @@ public:
     PageSetup page;
     NumberStyle numbers;
     std::string fontFamily = "DejaVu Sans";
+    // The report title opens the first page above the page header (a heading
+    // with its boxes over the column captions); otherwise it follows the header.
+    bool titleAbovePageHeader = false;
 
     Band& ReportTitle(double height) { return Slot(reportTitle, BandKind::ReportTitle, height); }
     Band& PageHeader(double height) { return Slot(pageHeader, BandKind::PageHeader, height); }

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "platform/os/Text.h"
+#include "platform/ui/ColumnTools.h"
 #include "platform/ui/InputRules.h"
 
 namespace qz::ui {
@@ -38,6 +39,16 @@ bool IsNumeric(const QVariant& v) {
 
 bool IsBlank(const QVariant& v) { return !v.isValid() || v.isNull() || v.toString().isEmpty(); }
 
+// A flag's value as a check box: booleans as they are, numbers when not zero,
+// texts "True"/"T"/"1"/"TAK" (any case).
+bool IsTicked(const QVariant& v) {
+    if (IsBlank(v)) return false;
+    if (v.typeId() == QMetaType::Bool) return v.toBool();
+    if (IsNumeric(v)) return v.toDouble() != 0;
+    const QString t = v.toString().trimmed().toUpper();
+    return t == QLatin1String("TRUE") || t == QLatin1String("T") || t == QLatin1String("1") || t == QLatin1String("TAK");
+}
+
 // Orders two cell values: numbers by value, everything else as text
 // regardless of letter case (Polish letters too).
 int CompareValues(const QVariant& a, const QVariant& b) {
@@ -49,6 +60,12 @@ int CompareValues(const QVariant& a, const QVariant& b) {
         if (okA && okB) return x < y ? -1 : (x > y ? 1 : 0);
     }
     return qz::os::CompareNoCase(a.toString().toStdString(), b.toString().toStdString());
+}
+
+std::vector<int> WidthsOf(const std::vector<GridColumn>& columns) {
+    std::vector<int> widths;
+    for (const auto& c : columns) widths.push_back(c.width);
+    return widths;
 }
 
 }  // namespace
@@ -306,6 +323,12 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
     }
     if (role == Qt::TextAlignmentRole && !columns_.empty() && columns_[column].alignment != Qt::Alignment())
         return QVariant::fromValue(columns_[column].alignment);
+    if (!columns_.empty() && columns_[column].checkBox) {
+        // The flag is drawn as a box; its words stay with the data (reports and exports read those).
+        if (role == Qt::DisplayRole) return {};
+        if (role == Qt::CheckStateRole)
+            return IsTicked(SourceValue(node.sourceRow, column, Qt::EditRole)) ? Qt::Checked : Qt::Unchecked;
+    }
     return SourceValue(node.sourceRow, column, role);
 }
 
@@ -322,6 +345,7 @@ Qt::ItemFlags GridModel::flags(const QModelIndex& index) const {
     const int sc = SourceColumn(index.column());
     Qt::ItemFlags f = source_ && sc >= 0 ? source_->index(node.sourceRow, sc).flags() : Qt::ItemIsEnabled;
     if (!columns_.empty() && columns_[index.column()].readOnly) f &= ~Qt::ItemIsEditable;
+    if (!columns_.empty() && columns_[index.column()].checkBox) f &= ~(Qt::ItemIsEditable | Qt::ItemIsUserCheckable);
     return f;
 }
 
@@ -419,11 +443,27 @@ private:
     QTreeView* view_;
 };
 
+// The tree view of a grid: draws the empty-list text over an empty viewport.
+class GridTreeView : public QTreeView {
+public:
+    using QTreeView::QTreeView;
+    QString emptyText;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QTreeView::paintEvent(event);
+        if (emptyText.isEmpty() || !model() || model()->rowCount() > 0) return;
+        QPainter p(viewport());
+        p.setPen(palette().color(QPalette::Disabled, QPalette::Text));
+        p.drawText(viewport()->rect(), Qt::AlignCenter, emptyText);
+    }
+};
+
 // ---- view ------------------------------------------------------------------
 
 GridView::GridView(QWidget* parent) : QWidget(parent) {
     model_ = new GridModel(this);
-    view_ = new QTreeView(this);
+    view_ = new GridTreeView(this);
     view_->setObjectName(QStringLiteral("GridTableView"));
     view_->setModel(model_);
     view_->setRootIsDecorated(false);
@@ -448,6 +488,7 @@ GridView::GridView(QWidget* parent) : QWidget(parent) {
 
     connect(model_, &QAbstractItemModel::modelReset, this, [this] {
         ApplyWidths();
+        if (fitter_) fitter_->Refit();
         if (!model_->GroupColumns().empty()) view_->expandAll();
     });
     connect(view_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& now) {
@@ -462,6 +503,10 @@ void GridView::SetColumns(std::vector<GridColumn> columns) {
     model_->SetColumns(std::move(columns));
     footer_->setVisible(anyFooter);
     ApplyWidths();
+    if (fitter_) {
+        fitter_->SetWidths(WidthsOf(model_->Columns()));
+        fitter_->Refit();
+    }
 }
 
 void GridView::SetGroupColumns(std::vector<int> gridColumns) {
@@ -471,6 +516,33 @@ void GridView::SetGroupColumns(std::vector<int> gridColumns) {
 }
 
 void GridView::SetFooterVisible(bool visible) { footer_->setVisible(visible); }
+
+void GridView::SetEmptyText(const QString& text) {
+    static_cast<GridTreeView*>(view_)->emptyText = text;
+    view_->viewport()->update();
+}
+
+QString GridView::EmptyText() const { return static_cast<GridTreeView*>(view_)->emptyText; }
+
+QString GridView::NavigatorText(const QString& emptyText) const {
+    const auto& rows = model_->VisibleSourceRows();
+    const auto at = std::find(rows.begin(), rows.end(), CurrentSourceRow());
+    return qz::ui::NavigatorText(at == rows.end() ? 1 : static_cast<int>(at - rows.begin()) + 1,
+                                 static_cast<int>(rows.size()), emptyText);
+}
+
+void GridView::SetFitColumnsWhenMaximised(bool on) {
+    if (on && !fitter_) {
+        fitter_ = new ColumnFitter(view_);
+        fitter_->SetWidths(WidthsOf(model_->Columns()));
+        fitter_->Refit();
+    } else if (!on && fitter_) {
+        delete fitter_;
+        fitter_ = nullptr;
+    }
+}
+
+void GridView::SetCustomisable(bool on) { EnableColumnMenu(view_->header(), on); }
 
 void GridView::ApplyWidths() {
     const auto& cols = model_->Columns();

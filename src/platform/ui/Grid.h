@@ -28,6 +28,7 @@ struct GridColumn {
     QString footerPrefix{};      // text in front of the footer value ("Suma ")
     int decimals = 2;            // of Sum/Min/Max/Average footers
     Qt::Alignment alignment = {};   // {} = the source's
+    bool checkBox = false;       // a flag shown as a check box (ticked when true), not as words
 };
 
 // One criterion of the view filter; all active criteria must hold.
@@ -135,6 +136,7 @@ private:
 };
 
 class GridFooter;
+class ColumnFitter;
 
 class GridView : public QWidget {
     Q_OBJECT
@@ -146,6 +148,16 @@ public:
     void SetGroupColumns(std::vector<int> gridColumns);   // groups open expanded
     void SetCellStyle(CellStyleHandler handler) { model_->SetCellStyle(std::move(handler)); }
     void SetFooterVisible(bool visible);
+    // Text shown in the middle of the grid while it has no rows ("< Brak danych >").
+    void SetEmptyText(const QString& text);
+    QString EmptyText() const;
+    // When on, the columns share the grid's width while the window is
+    // maximised; otherwise (and in a normal window) they keep their widths.
+    void SetFitColumnsWhenMaximised(bool on);
+    // The header's context menu of columns to hide and show (ColumnMenu).
+    void SetCustomisable(bool on);
+    // "n z m" of the current row among the rows in view; `emptyText` when none.
+    QString NavigatorText(const QString& emptyText = QStringLiteral("< Brak danych >")) const;
 
     GridModel& Model() const { return *model_; }
     QTreeView* View() const { return view_; }
@@ -178,6 +190,7 @@ private:
     GridFooter* footer_;
     QString search_;
     bool searchOn_ = true;
+    ColumnFitter* fitter_ = nullptr;
 };
 
 }  // namespace qz::ui

@@ -2,6 +2,7 @@
 
 #include <QPrinter>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -266,6 +267,59 @@ TEST(ReportLayout, WrapStretchInlineBoldAndTwoCopiesPerSheet) {
         EXPECT_EQ(sheet.texts[i + 4].text, sheet.texts[i].text);
         EXPECT_FLOAT_EQ(sheet.texts[i + 4].y, sheet.texts[i].y + 297.0f / 2);
     }
+}
+
+TEST(ReportLayout, ShadedLinesItalicTextsAndTheTitleAboveThePageHeader) {
+    Journal j;
+    // Which of the three documents' lines a master band's shading covers.
+    const std::pair<ShadedLines, std::vector<bool>> cases[] = {
+        {ShadedLines::All, {true, true, true}},
+        {ShadedLines::Odd, {true, false, true}},
+        {ShadedLines::Even, {false, true, false}},
+    };
+    for (const auto& [which, expected] : cases) {
+        ReportTemplate t = JournalTemplate();
+        t.page.height = 297;
+        t.master.Shade(kLightGrey, which);
+        t.master.texts[2].Italic();
+        Document doc = LayOut(t, j.Sources(), Values());
+        ASSERT_EQ(doc.pages.size(), 1u);
+        const Page& page = doc.pages[0];
+        std::vector<bool> shaded;
+        for (const auto& text : page.texts) {
+            if (text.text.rfind("10-", 0) != 0 && text.text.rfind("20-01-001", 0) != 0) continue;
+            if (text.x != 20) continue;   // the master's document column (x 10 + margin)
+            const bool covered = std::any_of(page.fills.begin(), page.fills.end(), [&](const PlacedFill& f) {
+                return f.y <= text.y && text.y + text.h <= f.y + f.h + 1e-3f && f.x <= text.x && f.rgb == kLightGrey;
+            });
+            shaded.push_back(covered);
+        }
+        EXPECT_EQ(shaded, expected) << static_cast<int>(which);
+        for (const auto& f : page.fills) {   // across the band's texts, as high as the band
+            EXPECT_FLOAT_EQ(f.x, 10);
+            EXPECT_FLOAT_EQ(f.w, 130);
+            EXPECT_FLOAT_EQ(f.h, 5);
+        }
+        const auto italic = std::find_if(page.texts.begin(), page.texts.end(),
+                                         [](const PlacedText& p) { return p.text == "Zakup materiałów"; });
+        ASSERT_NE(italic, page.texts.end());
+        EXPECT_TRUE(italic->italic);
+    }
+
+    // A report title opens the first page above the page header, and only the first.
+    ReportTemplate t = JournalTemplate();
+    t.ReportTitle(8).Text(0, 0, 190, 8, "TYTUŁ").Size(12);
+    t.titleAbovePageHeader = true;
+    Document doc = LayOut(t, j.Sources(), Values());
+    ASSERT_GE(doc.pages.size(), 2u);
+    EXPECT_EQ(doc.pages[0].Texts().at(0), "TYTUŁ");
+    EXPECT_EQ(doc.pages[0].Texts().at(1), "WDR : 125  DZIENNIK  DOWODÓW  BILANSOWYCH");
+    EXPECT_EQ(doc.pages[1].Texts().at(0), "WDR : 125  DZIENNIK  DOWODÓW  BILANSOWYCH");
+    EXPECT_EQ(doc.title, "TYTUŁ");
+    t.titleAbovePageHeader = false;   // otherwise it follows the headers
+    EXPECT_EQ(LayOut(t, j.Sources(), Values()).pages[0].Dump().rfind(
+                  "WDR : 125  DZIENNIK  DOWODÓW  BILANSOWYCH\nLp | Dowód | Tekst | Suma\nTYTUŁ\n", 0),
+              0u);
 }
 
 TEST(ReportOutput, PdfShowsPolishTextsAndAmounts) {

@@ -2,7 +2,10 @@
 // columns, colours and the incremental search.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QHeaderView>
+#include <QImage>
+#include <QPixmap>
 #include <QStandardItemModel>
 #include <QTableView>
 
@@ -215,4 +218,86 @@ TEST(FitColumns, ContentsWidthsAndTheNameColumnTakesTheRest) {
     view.resize(900, 300);
     QApplication::processEvents();
     EXPECT_EQ(h->sectionSize(0) + h->sectionSize(1) + h->sectionSize(2), view.viewport()->width());
+}
+
+TEST(Grid, FlagColumnShowsACheckBoxAndKeepsItsValueForReaders) {
+    qz::test::EnsureApplication();
+    QStandardItemModel source(0, 2);
+    const QVariant flags[] = {true, false, QStringLiteral("True"), QStringLiteral("False"), QVariant(), 1};
+    for (const QVariant& f : flags) {
+        auto* flag = new QStandardItem;
+        flag->setData(f, Qt::EditRole);
+        source.appendRow({new QStandardItem("x"), flag});
+    }
+    GridView grid;
+    grid.SetSource(&source);
+    grid.SetColumns({{.source = 0}, {.source = 1, .caption = "V", .checkBox = true}});
+    const Qt::CheckState expected[] = {Qt::Checked, Qt::Unchecked, Qt::Checked, Qt::Unchecked, Qt::Unchecked, Qt::Checked};
+    for (int r = 0; r < 6; ++r) {
+        const QModelIndex idx = grid.Model().index(r, 1);
+        EXPECT_EQ(idx.data(Qt::CheckStateRole).toInt(), expected[r]) << r;
+        EXPECT_TRUE(idx.data(Qt::DisplayRole).toString().isEmpty()) << r;   // no "True"/"False" words
+        EXPECT_FALSE(grid.Model().flags(idx) & (Qt::ItemIsEditable | Qt::ItemIsUserCheckable)) << r;
+    }
+    EXPECT_EQ(source.index(2, 1).data(Qt::DisplayRole).toString(), "True");   // the data keeps its words
+    EXPECT_FALSE(grid.Model().index(0, 0).data(Qt::CheckStateRole).isValid());   // other columns have no box
+}
+
+TEST(Grid, EmptyGridShowsItsTextAndTheNavigatorCountsRowsInView) {
+    qz::test::EnsureApplication();
+    auto source = Documents();
+    GridView grid;
+    grid.SetSource(source.get());
+    grid.SetColumns(Columns());
+    grid.SetEmptyText("< Brak transakcji >");
+    grid.resize(400, 200);
+    grid.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(grid.EmptyText(), "< Brak transakcji >");
+    grid.SetCurrentSourceRow(2);
+    EXPECT_EQ(grid.NavigatorText(), "3 z 6");
+    grid.Model().SetFilter({{.column = 1, .op = FilterCriterion::Op::Equal, .value = "01"}});
+    grid.SetCurrentSourceRow(2);
+    EXPECT_EQ(grid.NavigatorText(), "2 z 2");
+
+    auto dark = [&grid] {   // pixels of text drawn in the viewport
+        const QImage image = grid.View()->viewport()->grab().toImage();
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) n += qGray(image.pixel(x, y)) < 230;
+        return n;
+    };
+    grid.Model().SetFilter({{.column = 1, .op = FilterCriterion::Op::Equal, .value = "09"}});
+    EXPECT_EQ(grid.NavigatorText(), "< Brak danych >");
+    EXPECT_GT(dark(), 0);
+    grid.SetEmptyText({});
+    EXPECT_EQ(dark(), 0);
+}
+
+TEST(Grid, ColumnsFitTheWidthOnlyWhileTheWindowIsMaximised) {
+    qz::test::EnsureApplication();
+    auto source = Documents();
+    QWidget window;
+    auto* grid = new GridView(&window);
+    grid->SetSource(source.get());
+    grid->SetColumns(Columns());
+    grid->SetFitColumnsWhenMaximised(true);
+    grid->setGeometry(0, 0, 900, 300);
+    window.resize(900, 300);
+    window.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(grid->View()->header()->sectionSize(0), 90);   // normal window: own widths
+    window.showMaximized();
+    QCoreApplication::processEvents();
+    if (window.isMaximized()) {
+        grid->setGeometry(0, 0, 1200, 300);
+        QCoreApplication::processEvents();
+        int total = 0;
+        for (int c = 0; c < 4; ++c) total += grid->View()->header()->sectionSize(c);
+        EXPECT_EQ(total, grid->View()->viewport()->width());
+        EXPECT_GT(grid->View()->header()->sectionSize(0), 90);
+        window.showNormal();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(grid->View()->header()->sectionSize(0), 90);
+    }
 }
