@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -55,31 +54,13 @@ ShortDateLayout DetectShortDate(const std::string& s) {
     return l;
 }
 
-bool TimeLocaleIsPlain() {
-    // The time locale as the C library resolves it: LC_ALL, then LC_TIME, then LANG.
-    std::string name;
-    for (const char* variable : {"LC_ALL", "LC_TIME", "LANG"}) {
-        const char* value = std::getenv(variable);
-        if (value != nullptr && *value != '\0') {
-            name = value;
-            break;
-        }
-    }
-    return name.empty() || name == "C" || name == "POSIX" || name.rfind("C.", 0) == 0;
-}
-
 std::string SystemShortDate(const QDate& day) {
-    // A machine left on the plain C locale has no date order of its own to offer (its
-    // "M/d/yy" is refused at start-up), so the program takes the Polish one there
-    // instead of asking the machine for a Polish locale it may not have installed.
-    QLocale locale;
-    if (locale == QLocale::system() && TimeLocaleIsPlain()) locale = QLocale(QLocale::Polish, QLocale::Poland);
     // The layout is read by character positions, so day and month are written
     // with two digits even where the locale's pattern does not pad them ("d.MM.yyyy").
-    QString pattern = locale.dateFormat(QLocale::ShortFormat);
+    QString pattern = QLocale().dateFormat(QLocale::ShortFormat);
     pattern.replace(QRegularExpression("(?<!d)d(?!d)"), "dd");
     pattern.replace(QRegularExpression("(?<!M)M(?!M)"), "MM");
-    return locale.toString(day, pattern).toStdString();
+    return QLocale().toString(day, pattern).toStdString();
 }
 
 std::string DateFormatWarningText(const std::string& s) {

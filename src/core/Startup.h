@@ -28,9 +28,7 @@ struct ShortDateLayout {
 };
 ShortDateLayout DetectShortDate(const std::string& systemDate);
 // Today's date as the system writes its short dates (Qt's default locale; tests
-// set it with QLocale::setDefault). A machine whose time locale is the plain C one
-// ("C", "C.UTF-8", "POSIX" or none set) gets the Polish short date.
-bool TimeLocaleIsPlain();
+// set it with QLocale::setDefault).
 std::string SystemShortDate(const QDate& day);
 // The warning text shown for a layout whose separator is neither "-" nor ".".
 std::string DateFormatWarningText(const std::string& systemDate);

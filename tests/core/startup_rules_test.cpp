@@ -75,45 +75,6 @@ TEST(ShortDate, TodayTakenThroughTheLocale) {
     QLocale::setDefault(QLocale::c());
 }
 
-// A machine left on the C locale has no usable date order: the program takes the
-// Polish one itself, so the run scripts need not ask for a locale the machine lacks.
-TEST(ShortDate, PlainMachineLocaleGivesThePolishOrder) {
-    qz::test::EnsureApplication();
-    const char* names[] = {"LC_ALL", "LC_TIME", "LANG"};
-    QByteArray saved[3];
-    bool had[3];
-    for (int i = 0; i < 3; ++i) {
-        had[i] = qEnvironmentVariableIsSet(names[i]);
-        saved[i] = qgetenv(names[i]);
-        qunsetenv(names[i]);
-    }
-    EXPECT_TRUE(TimeLocaleIsPlain()) << "nothing set";
-    struct Case {
-        const char* variable;
-        const char* value;
-        bool plain;
-    } cases[] = {{"LANG", "C.UTF-8", true},      {"LANG", "POSIX", true},        {"LC_TIME", "C", true},
-                 {"LANG", "pl_PL.UTF-8", false}, {"LC_TIME", "de_DE", false},    {"LC_ALL", "en_US.UTF-8", false}};
-    for (const Case& k : cases) {
-        qputenv(k.variable, k.value);
-        EXPECT_EQ(TimeLocaleIsPlain(), k.plain) << k.variable << "=" << k.value;
-        qunsetenv(k.variable);
-    }
-    qputenv("LC_TIME", "de_DE.UTF-8");
-    qputenv("LC_ALL", "C");
-    EXPECT_TRUE(TimeLocaleIsPlain()) << "LC_ALL decides over LC_TIME";
-    qunsetenv("LC_TIME");
-    QLocale::setDefault(QLocale::system());
-    if (QLocale::system().language() == QLocale::C) EXPECT_EQ(SystemShortDate(QDate(2019, 1, 5)), "05.01.2019");
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    EXPECT_NE(SystemShortDate(QDate(2019, 1, 5)), "05.01.2019") << "a locale chosen on purpose is kept";
-    QLocale::setDefault(QLocale::c());
-    for (int i = 0; i < 3; ++i) {
-        if (had[i]) qputenv(names[i], saved[i]);
-        else qunsetenv(names[i]);
-    }
-}
-
 // The lock file: whatever it holds, only a running program that holds the
 // operating-system lock makes the company locked.
 TEST(CompanyLockFile, Cases) {
