@@ -44,7 +44,7 @@ QHeaderView* ColumnHeader(QAbstractItemView* view) {
 
 }  // namespace
 
-ColumnFitter::ColumnFitter(QAbstractItemView* view) : QObject(view), view_(view) {
+ColumnFitter::ColumnFitter(QAbstractItemView* view) : QObject(view), view_(view), viewport_(view->viewport()) {
     view_->viewport()->installEventFilter(this);
     Refit();
 }
@@ -74,7 +74,7 @@ void ColumnFitter::Refit() {
 }
 
 bool ColumnFitter::eventFilter(QObject* watched, QEvent* event) {
-    if ((watched == view_->viewport() && event->type() == QEvent::Resize) ||
+    if ((watched == viewport_ && event->type() == QEvent::Resize) ||
         (watched == window_ && event->type() == QEvent::WindowStateChange))
         Refit();
     return QObject::eventFilter(watched, event);

@@ -35,6 +35,9 @@ protected:
 
 private:
     QAbstractItemView* view_;
+    // The viewport whose resizes refit, kept as a plain object: its resize
+    // events may still come while the view is being destroyed.
+    const QObject* viewport_;
     QObject* window_ = nullptr;
     std::vector<int> widths_;
     std::vector<int> normal_;   // the sizes before fitting

@@ -23,7 +23,7 @@ QHeaderView* HeaderOf(QAbstractItemView* view) {
 // gives the filling column the rest of the width at every resize.
 class ColumnFitter : public QObject {
 public:
-    ColumnFitter(QAbstractItemView* view, int fill) : QObject(view), view_(view), fill_(fill) {
+    ColumnFitter(QAbstractItemView* view, int fill) : QObject(view), view_(view), watched_(view), fill_(fill) {
         setObjectName(kName);
         view->installEventFilter(this);
         view->viewport()->installEventFilter(this);  // its width is known once it is resized
@@ -55,13 +55,16 @@ public:
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override {
-        if (o == view_ && e->type() == QEvent::Show && !fitted_) FitContents();
-        else if (o != view_ && e->type() == QEvent::Resize && fitted_) Fill();
+        // Compared as plain objects: events still arrive while the view is being
+        // destroyed, when it can no longer be taken as an item view.
+        if (o == watched_ && e->type() == QEvent::Show && !fitted_) FitContents();
+        else if (o != watched_ && e->type() == QEvent::Resize && fitted_) Fill();
         return false;
     }
 
 private:
     QPointer<QAbstractItemView> view_;
+    const QObject* watched_;
     int fill_;
     int contentsWidth_ = 0;
     bool fitted_ = false;
