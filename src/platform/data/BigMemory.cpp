@@ -1,11 +1,12 @@
 // Large blocks of a dataset's store: mapped directly and asked for huge pages.
 #include <cstdint>
+#include <cstring>
 #include <mutex>
 #include <new>
 #include <utility>
 #include <vector>
 
-#include "platform/data/Internal.h"
+#include "platform/data/BigArray.h"
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -43,13 +44,11 @@ void* FromCache(std::size_t len) {
     if (l > len) ::munmap(static_cast<char*>(p) + len, l - len);
     return p;
 }
-}  // namespace
 
-void* AllocateBig(std::size_t bytes) {
-    const std::size_t len = RoundUp(bytes);
-    if (void* p = FromCache(len)) return p;
-    // One huge page more than needed, so that the block can start on a huge-page
-    // boundary; the unused head and tail are given back at once.
+// A fresh block of len bytes (a multiple of the huge page) starting on a huge-page
+// boundary. One huge page more than needed is mapped; the unused head and tail are
+// given back at once.
+void* MapAligned(std::size_t len) {
     void* raw = ::mmap(nullptr, len + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (raw == MAP_FAILED) throw std::bad_alloc();
     const auto start = reinterpret_cast<std::uintptr_t>(raw);
@@ -59,6 +58,31 @@ void* AllocateBig(std::size_t bytes) {
     if (tail > 0) ::munmap(reinterpret_cast<void*>(aligned + len), tail);
     ::madvise(reinterpret_cast<void*>(aligned), len, MADV_HUGEPAGE);  // a hint: failure is harmless
     return reinterpret_cast<void*>(aligned);
+}
+}  // namespace
+
+void* AllocateBig(std::size_t bytes) {
+    const std::size_t len = RoundUp(bytes);
+    if (void* p = FromCache(len)) return p;
+    return MapAligned(len);
+}
+
+void* ReallocateBig(void* p, std::size_t oldBytes, std::size_t newBytes) {
+    const std::size_t oldLen = RoundUp(oldBytes), len = RoundUp(newBytes);
+    if (len <= oldLen) return p;
+    // In place when the addresses after the block are free.
+    if (::mremap(p, oldLen, len, 0) != MAP_FAILED) {
+        ::madvise(p, len, MADV_HUGEPAGE);
+        return p;
+    }
+    // Otherwise the filled pages move to the head of a fresh aligned block: nothing
+    // is copied, and the old and new copies are never resident together.
+    void* to = MapAligned(len);
+    if (::mremap(p, oldLen, oldLen, MREMAP_MAYMOVE | MREMAP_FIXED, to) == MAP_FAILED) {
+        std::memcpy(to, p, oldLen);
+        ::munmap(p, oldLen);
+    }
+    return to;
 }
 
 void ReleaseBig(void* p, std::size_t bytes) {
@@ -79,6 +103,12 @@ void ReleaseBig(void* p, std::size_t bytes) {
 
 void* AllocateBig(std::size_t bytes) { return ::operator new(bytes); }
 void ReleaseBig(void* p, std::size_t) { ::operator delete(p); }
+void* ReallocateBig(void* p, std::size_t oldBytes, std::size_t newBytes) {
+    void* q = ::operator new(newBytes);
+    std::memcpy(q, p, oldBytes);
+    ::operator delete(p);
+    return q;
+}
 
 #endif
 

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/data/BigArray.h"
 #include "platform/data/ClientDataSet.h"
 
 namespace qz::db {
@@ -22,9 +23,6 @@ namespace qz::data {
 // hundred megabytes of cells). Blocks of 4 MB and more are mapped directly and
 // asked for huge pages, so that filling them costs a few hundred page faults
 // instead of tens of thousands; smaller blocks come from the ordinary heap.
-void* AllocateBig(std::size_t bytes);
-void ReleaseBig(void* p, std::size_t bytes);
-constexpr std::size_t kBigBlock = std::size_t(4) << 20;
 
 template <class T>
 struct BigAllocator {
@@ -60,9 +58,9 @@ enum class CellKind : std::uint8_t { Null, Int, Real, Text, Bool };
 struct ClientDataSet::Store {
     std::vector<FieldDefinition> defs;
     std::size_t nf = 0;
-    std::vector<std::uint64_t, BigAllocator<std::uint64_t>> cells;
-    std::vector<CellKind, BigAllocator<CellKind>> kinds;
-    std::vector<char, BigAllocator<char>> arena;
+    BigArray<std::uint64_t> cells;
+    BigArray<CellKind> kinds;
+    BigArray<char> arena;
     std::vector<std::uint8_t> alive;
     std::vector<std::uint8_t> status;     // UpdateStatus
     std::vector<std::int64_t> rowIds;     // row id in the provider table, 0 when none
@@ -180,11 +178,11 @@ struct ClientDataSet::Store {
         std::uint64_t off = arena.size();
         if (s.size() >= kLongText) {
             const std::uint64_t len = s.size();
-            arena.insert(arena.end(), reinterpret_cast<const char*>(&len), reinterpret_cast<const char*>(&len) + sizeof len);
-            arena.insert(arena.end(), s.begin(), s.end());
+            arena.append(reinterpret_cast<const char*>(&len), sizeof len);
+            arena.append(s.data(), s.size());
             return (off << 24) | kLongText;
         }
-        arena.insert(arena.end(), s.begin(), s.end());
+        arena.append(s.data(), s.size());
         return (off << 24) | s.size();
     }
 

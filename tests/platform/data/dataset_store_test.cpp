@@ -6,6 +6,7 @@
 
 #include <random>
 
+#include "platform/data/BigArray.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/db/Table.h"
 #include "support/TempFolder.h"
@@ -143,4 +144,33 @@ TEST(ClientDataSetStore, TableLoadsInItsIndexOrder) {
         ds.Open();
         EXPECT_EQ(Column(ds, "ID"), expected);
     }
+}
+
+// The store's large arrays grow from the heap into mapped blocks and then by moving
+// their pages; every value must survive each step, including text bytes appended
+// from the array itself while it moves.
+TEST(ClientDataSetStore, BigArraysKeepTheirValuesWhileTheyGrowAndMove) {
+    BigArray<std::uint64_t> cells;
+    const std::size_t n = std::size_t(5) << 20;  // 40 MB: heap, then several mapped sizes
+    for (std::size_t i = 0; i < n; i += 7) {
+        cells.resize(i + 7, 0);
+        cells[i] = i * 2654435761u;
+    }
+    ASSERT_GE(cells.size(), n);
+    std::size_t wrong = 0;
+    for (std::size_t i = 0; i < n; i += 7) wrong += cells[i] != i * 2654435761u || cells[i + 1] != 0;
+    EXPECT_EQ(wrong, 0u);
+
+    BigArray<char> arena;
+    const std::string word = "Zażółć gęślą jaźń ";
+    arena.append(word.data(), word.size());
+    // Each round copies the whole arena onto its own end, doubling it past 4 MB.
+    while (arena.size() < (std::size_t(9) << 20)) arena.append(arena.data(), arena.size());
+    const std::string_view all(arena.data(), arena.size());
+    ASSERT_EQ(all.size() % word.size(), 0u);
+    for (std::size_t at = 0; at < all.size(); at += word.size()) ASSERT_EQ(all.substr(at, word.size()), word) << at;
+
+    const std::size_t room = arena.capacity();
+    arena.clear();
+    EXPECT_EQ(arena.capacity(), room);
 }
