@@ -13,6 +13,7 @@ namespace qz::warehouse {
 using qz::core::RoundAmount;
 using qz::data::ClientDataSet;
 using qz::data::DataType;
+using qz::data::Field;
 using qz::db::Value;
 
 // --- Rules ---------------------------------------------------------------------
@@ -67,7 +68,6 @@ std::string TextPart(std::string_view text, std::size_t from, std::size_t to) {
 namespace {
 
 double Num(ClientDataSet& ds, const char* field) { return ds.FieldByName(field).AsFloat(); }
-std::string Text(ClientDataSet& ds, const char* field) { return ds.FieldByName(field).AsString(); }
 
 void AddCalc(ClientDataSet& ds, std::function<void(ClientDataSet&)> calc) {
     auto previous = ds.OnCalcFields;
@@ -79,47 +79,84 @@ void AddCalc(ClientDataSet& ds, std::function<void(ClientDataSet&)> calc) {
 
 }  // namespace
 
+namespace {
+
+// The fields a calculated-field handler reads and writes, found by name once when
+// it is installed: the handler runs for every row a year's table loads, and a
+// clone or a detached copy of the dataset has the same layout. Each use checks
+// that the place still holds the name and looks it up again otherwise.
+class FieldPlaces {
+public:
+    FieldPlaces(ClientDataSet& ds, std::initializer_list<const char*> names) {
+        for (const char* n : names) {
+            const Field* f = ds.FindField(n);
+            at_.emplace_back(n, f ? f->Index() : -1);
+        }
+    }
+    Field& operator()(ClientDataSet& d, std::size_t i) const {
+        const auto& [name, place] = at_[i];
+        if (place >= 0 && place < d.FieldCount()) {
+            Field& f = d.Fields(place);
+            if (f.FieldName() == name) return f;
+        }
+        return d.FieldByName(name);
+    }
+    double Num(ClientDataSet& d, std::size_t i) const { return (*this)(d, i).AsFloat(); }
+
+private:
+    std::vector<std::pair<std::string, int>> at_;
+};
+
+}  // namespace
+
 void InstallHeaderCalcFields(ClientDataSet& ds, bool analysis) {
     ds.AddCalcField("MCREJ", DataType::String, 2);
     ds.AddCalcField("SUMNETTO", DataType::Float);
     ds.AddCalcField("SUMVAT", DataType::Float);
     ds.AddCalcField("SUMBRUTTO", DataType::Float);
     if (analysis) ds.AddCalcField("GrDow", DataType::String, 2);
-    AddCalc(ds, [analysis](ClientDataSet& d) {
-        const HeaderSums s = ComputeHeaderSums(Num(d, "D1NETTO22"), Num(d, "D1NETTO07"), Num(d, "D1NETTO05"),
-                                               Num(d, "D1NETTO03"), Num(d, "D1NETTO00"), Num(d, "D1NETTOZW"),
-                                               Num(d, "D1VAT22"), Num(d, "D1VAT07"), Num(d, "D1VAT05"), Num(d, "D1VAT03"));
-        d.FieldByName("MCREJ").SetValue(TextPart(Text(d, "DATAD"), 6, 7));
-        d.FieldByName("SUMNETTO").SetValue(s.net);
-        d.FieldByName("SUMVAT").SetValue(s.vat);
-        d.FieldByName("SUMBRUTTO").SetValue(s.gross);
-        if (analysis) d.FieldByName("GrDow").SetValue(TextPart(Text(d, "DOWOD"), 1, 2));
+    enum { N22, N07, N05, N03, N00, NZW, V22, V07, V05, V03, Date, Month, Net, Vat, Gross, Doc, Group };
+    const FieldPlaces f(ds, {"D1NETTO22", "D1NETTO07", "D1NETTO05", "D1NETTO03", "D1NETTO00", "D1NETTOZW", "D1VAT22",
+                             "D1VAT07", "D1VAT05", "D1VAT03", "DATAD", "MCREJ", "SUMNETTO", "SUMVAT", "SUMBRUTTO",
+                             "DOWOD", "GrDow"});
+    AddCalc(ds, [analysis, f](ClientDataSet& d) {
+        const HeaderSums s = ComputeHeaderSums(f.Num(d, N22), f.Num(d, N07), f.Num(d, N05), f.Num(d, N03),
+                                               f.Num(d, N00), f.Num(d, NZW), f.Num(d, V22), f.Num(d, V07),
+                                               f.Num(d, V05), f.Num(d, V03));
+        f(d, Month).SetValue(TextPart(f(d, Date).AsString(), 6, 7));
+        f(d, Net).SetValue(s.net);
+        f(d, Vat).SetValue(s.vat);
+        f(d, Gross).SetValue(s.gross);
+        if (analysis) f(d, Group).SetValue(TextPart(f(d, Doc).AsString(), 1, 2));
     });
 }
 
 void InstallLineCalcFields(ClientDataSet& ds, bool analysis) {
-    for (const char* f : {"CNETTO", "CVAT", "CBRUTTO", "CKWOTA", "CalcCena"}) ds.AddCalcField(f, DataType::Float);
+    for (const char* n : {"CNETTO", "CVAT", "CBRUTTO", "CKWOTA", "CalcCena"}) ds.AddCalcField(n, DataType::Float);
     if (analysis) {
         ds.AddCalcField("McRej", DataType::String, 2);
         ds.AddCalcField("GrDow", DataType::String, 2);
     }
-    AddCalc(ds, [analysis](ClientDataSet& d) {
-        const LineValues v = ComputeLineValues(Num(d, "ILOSC"), Num(d, "CENA"), Num(d, "STVAT"), Mag().PricesGross != 0);
-        d.FieldByName("CNETTO").SetValue(v.net);
-        d.FieldByName("CVAT").SetValue(v.vat);
-        d.FieldByName("CBRUTTO").SetValue(v.gross);
-        d.FieldByName("CKWOTA").SetValue(v.amount);
-        d.FieldByName("CalcCena").SetValue(d.FieldByName("CENA").Value());
+    enum { Qty, Price, Rate, Net, Vat, Gross, Amount, CalcPrice, Doc, Month, Group };
+    const FieldPlaces f(ds, {"ILOSC", "CENA", "STVAT", "CNETTO", "CVAT", "CBRUTTO", "CKWOTA", "CalcCena", "DOWOD",
+                             "McRej", "GrDow"});
+    AddCalc(ds, [analysis, f](ClientDataSet& d) {
+        const LineValues v = ComputeLineValues(f.Num(d, Qty), f.Num(d, Price), f.Num(d, Rate), Mag().PricesGross != 0);
+        f(d, Net).SetValue(v.net);
+        f(d, Vat).SetValue(v.vat);
+        f(d, Gross).SetValue(v.gross);
+        f(d, Amount).SetValue(v.amount);
+        f(d, CalcPrice).SetValue(f(d, Price).Value());
         if (analysis) {
-            const std::string dowod = Text(d, "DOWOD");
-            d.FieldByName("McRej").SetValue(TextPart(dowod, 4, 5));
-            d.FieldByName("GrDow").SetValue(TextPart(dowod, 1, 2));
+            const std::string dowod = f(d, Doc).AsString();
+            f(d, Month).SetValue(TextPart(dowod, 4, 5));
+            f(d, Group).SetValue(TextPart(dowod, 1, 2));
         }
     });
 }
 
 void InstallGoodsCalcFields(ClientDataSet& ds) {
-    for (const char* f : {"ROZNICA", "STANCALC", "Mincenar", "Maxcenar"}) ds.AddCalcField(f, DataType::Float);
+    for (const char* n : {"ROZNICA", "STANCALC", "Mincenar", "Maxcenar"}) ds.AddCalcField(n, DataType::Float);
     AddCalc(ds, [](ClientDataSet& d) {
         const GoodsStock g = ComputeGoodsStock(Num(d, "STANP"), Num(d, "STANR"));
         d.FieldByName("ROZNICA").SetValue(g.difference);

@@ -1,5 +1,6 @@
 // Loading a dataset from a table or a query, and applying its change log back.
 #include <algorithm>
+#include <exception>
 #include <system_error>
 #include <thread>
 
@@ -218,15 +219,60 @@ TableReadAhead::TableReadAhead(const ClientDataSet& like, std::string folder, st
 TableReadAhead::~TableReadAhead() { s_->Wait(); }
 
 void ClientDataSet::CalcDetached(const std::shared_ptr<Store>& s, const std::function<void(ClientDataSet&)>& calc) {
-    ClientDataSet d;
-    for (std::size_t i = 0; i < s->defs.size(); ++i)
-        d.fields_.push_back(std::unique_ptr<Field>(new Field(&d, s->defs[i], int(i))));
-    d.OnCalcFields = calc;
-    d.InstallStore(s);
-    d.state_ = DataSetState::Browse;
-    for (std::uint32_t r = 0; r < s->Rows(); ++r) d.Calc(nullptr, r);
-    d.state_ = DataSetState::Inactive;
-    d.InstallStore(std::make_shared<Store>());
+    // Rows of a range through a dataset of their own over the store.
+    auto range = [&](std::uint32_t from, std::uint32_t to) {
+        ClientDataSet d;
+        for (std::size_t i = 0; i < s->defs.size(); ++i)
+            d.fields_.push_back(std::unique_ptr<Field>(new Field(&d, s->defs[i], int(i))));
+        d.OnCalcFields = calc;
+        d.InstallStore(s);
+        d.state_ = DataSetState::Browse;
+        for (std::uint32_t r = from; r < to; ++r) d.Calc(nullptr, r);
+        d.state_ = DataSetState::Inactive;
+        d.InstallStore(std::make_shared<Store>());
+    };
+    const std::uint32_t rows = s->Rows();
+    // A large table whose calculated fields hold no texts is shared out among a few
+    // threads: each row's cells are its own, whereas a text would go to the one
+    // text arena of the store.
+    bool texts = false;
+    for (const auto& def : s->defs)
+        if (def.calculated)
+            switch (def.type) {
+            case DataType::Short:
+            case DataType::Integer:
+            case DataType::AutoInc:
+            case DataType::Float:
+            case DataType::Boolean: break;
+            default: texts = true;
+            }
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::uint32_t parts = texts || rows < 65536 ? 1 : std::min(4u, cores);
+    if (parts <= 1) {
+        range(0, rows);
+        return;
+    }
+    std::vector<std::thread> helpers;
+    std::vector<std::exception_ptr> failures(parts);
+    const std::uint32_t step = (rows + parts - 1) / parts;
+    auto run = [&](std::uint32_t part) {
+        try {
+            range(part * step, std::min(rows, (part + 1) * step));
+        } catch (...) {
+            failures[part] = std::current_exception();
+        }
+    };
+    for (std::uint32_t part = 1; part < parts; ++part) {
+        try {
+            helpers.emplace_back(run, part);
+        } catch (const std::system_error&) {
+            run(part);  // no thread to be had: this one does that part too
+        }
+    }
+    run(0);
+    for (auto& h : helpers) h.join();
+    for (auto& f : failures)
+        if (f) std::rethrow_exception(f);
 }
 
 void ClientDataSet::OpenTaking(TableReadAhead& ahead) {

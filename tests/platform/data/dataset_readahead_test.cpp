@@ -28,7 +28,7 @@ std::vector<std::vector<Value>> Rows(ClientDataSet& ds) {
 // puts otherwise; texts with Polish letters and nulls.
 struct Noty {
     qz::test::TempFolder tmp;
-    Noty() {
+    explicit Noty(int rows = 600) {
         db::TableDef d;
         d.fileName = "Noty.db";
         d.fields = {db::I("ID"), db::A("DOWOD", 15), db::N("KWOTA"), db::A("OPIS", 40)};
@@ -46,7 +46,7 @@ struct Noty {
             return Value(s.substr(0, 15));
         };
         t.StartTransaction();
-        for (int i = 1; i <= 600; ++i) {
+        for (int i = 1; i <= rows; ++i) {
             t.Append();
             t.SetField(0, Value(i * 250));
             t.SetField(1, text());
@@ -114,6 +114,38 @@ TEST(ClientDataSetReadAhead, RowsReadAheadOpenAsAPlainOpenAndApplyToTheirRows) {
     check.Open(n.tmp.Str(), "Noty.db");
     ASSERT_TRUE(check.FindKey({Value(600 * 250)}));
     EXPECT_EQ(check.FieldByName("OPIS").AsString(), "zmiana ostatniej części");
+}
+
+// A large table's calculated fields are computed by several threads at once; each
+// row must get its own values, as a plain open gives them.
+TEST(ClientDataSetReadAhead, CalculatedFieldsOfALargeTableMatchThePlainOpen) {
+    Noty n(70000);
+    db::Table plainTable, aheadTable;
+    ClientDataSet plain, ahead;
+    plainTable.Open(n.tmp.Str(), "Noty.db");
+    plainTable.SetIndexName("DOWODX");
+    Noty::Declare(plain, plainTable);
+    plain.SetTable(&plainTable);
+    plain.Open();
+    ASSERT_EQ(plain.RecordCount(), 70000);
+
+    Noty::Declare(ahead, plainTable);
+    TableReadAhead read(ahead, n.tmp.Str(), "Noty.db", "DOWODX", true);
+    aheadTable.Open(n.tmp.Str(), "Noty.db");
+    aheadTable.SetIndexName("DOWODX");
+    ahead.SetTable(&aheadTable);
+    ahead.OpenTaking(read);
+    // An order by the calculated field reads the values stored at the opening (a
+    // move of the cursor computes its row again, so the order is taken first).
+    auto ids = [](ClientDataSet& ds) {
+        ds.SetIndexFieldNames("PODWOJNA;ID");
+        std::vector<std::int64_t> out;
+        for (ds.First(); !ds.Eof(); ds.Next()) out.push_back(ds.FieldByName("ID").AsInteger());
+        ds.SetIndexFieldNames("");
+        return out;
+    };
+    EXPECT_TRUE(ids(ahead) == ids(plain));
+    EXPECT_TRUE(Rows(ahead) == Rows(plain));
 }
 
 TEST(ClientDataSetReadAhead, FileWrittenMeanwhileIsReadAgainAndFailuresAreThePlainOpens) {
