@@ -100,7 +100,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Expr> ParseFilter(const std::string& expression, const std::function<int(const std::string&)>& fieldIndex) {
+std::unique_ptr<Expr> ParseFilter(const std::string& expression,
+                                  const std::function<int(const std::string&)>& fieldIndex) {
     if (Trim(expression).empty()) return nullptr;
     Lexer lx(expression);
     auto fail = [&](const std::string& why) -> void {
