@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <condition_variable>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -841,6 +842,21 @@ void StampCopy(int fd, const std::array<std::uint64_t, 2>& fp) {
 
 }  // namespace
 
+std::string FindFileNoCase(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path p(path);
+    if (fs::exists(p, ec)) return path;
+    fs::path parent = p.parent_path();
+    std::string dir = parent.empty() ? std::string(".") : FindFileNoCase(parent.string());
+    std::string name = p.filename().string();
+    for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        std::string n = it->path().filename().string();
+        if (qz::os::EqualNoCase(n, name)) return (parent.empty() ? fs::path(n) : fs::path(dir) / n).string();
+    }
+    return (parent.empty() ? fs::path(name) : fs::path(dir) / name).string();
+}
+
 std::string ClientDataSet::SaveToString() {
     CheckActive();
     PostIfEditing();
@@ -957,31 +973,10 @@ void ClientDataSet::LoadFromString(std::string_view xml) {
     // Fields: the packet's, keeping the Field objects (and handlers) declared in code
     // under the same names; calculated fields declared in code follow.
     PostIfEditing();
-    std::vector<std::unique_ptr<Field>> old = std::move(fields_);
-    fields_.clear();
-    for (auto& d : defs) {
-        std::unique_ptr<Field> fld;
-        for (auto& o : old)
-            if (o && !o->Calculated() && qz::os::EqualNoCase(o->FieldName(), d.name)) { fld = std::move(o); break; }
-        if (fld) {
-            d.displayLabel = fld->def_.displayLabel;
-            d.readOnly = fld->def_.readOnly;
-            fld->def_ = d;
-        } else {
-            fld.reset(new Field(this, d, 0));
-        }
-        fields_.push_back(std::move(fld));
-    }
-    for (auto& o : old)
-        if (o && o->Calculated()) fields_.push_back(std::move(o));
-    std::vector<FieldDefinition> all;
-    for (std::size_t i = 0; i < fields_.size(); ++i) {
-        fields_[i]->index_ = int(i);
-        all.push_back(fields_[i]->def_);
-    }
+    Cursor::ReplaceStoredFields(*this, defs);
 
     auto s = std::make_shared<Store>();
-    s->Reset(all);
+    s->Reset(Cursor::Definitions(*this));
     const std::size_t npacket = defs.size();
     const std::size_t nf = s->nf;
     std::string text;
@@ -1056,14 +1051,7 @@ void ClientDataSet::LoadFromString(std::string_view xml) {
             s->log.push_back(r);
             ++s->changeCount;
         }
-    state_ = DataSetState::Inactive;
-    InstallStore(std::move(s));
-    state_ = DataSetState::Browse;
-    if (OnCalcFields)
-        for (std::uint32_t r = 0; r < store_->Rows(); ++r) Calc(nullptr, r);
-    First();
-    Notify(DataEvent::DataSetChanged);
-    for (auto* d : details_) d->MasterMoved();
+    Cursor::OpenOnStore(*this, std::move(s), false);
 }
 
 }  // namespace qz::data

@@ -1,5 +1,6 @@
 #pragma once
-// Internals shared by the dataset's source files: the row store and value helpers.
+// Internals shared by the dataset's source files: the row store, value helpers, and
+// what a cursor keeps.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -259,28 +260,130 @@ int CompareCellValue(const ClientDataSet::Store& s, std::uint32_t r, std::size_t
 // The value converted to a field type (String cut to size); throws DataSetError
 // for a text that is no number.
 Value ConvertTo(const Value& v, const FieldDefinition& def);
-bool IsStored(const FieldDefinition& d);
+inline bool IsStored(const FieldDefinition& d) { return !d.calculated; }
+inline bool IsNumber(const Value& v) { return v.IsInt() || v.IsDouble() || v.IsBool(); }
+inline bool IsTextType(DataType t) {
+    return t == DataType::String || t == DataType::Memo || t == DataType::Date || t == DataType::DateTime;
+}
+// The text without leading and trailing blanks and tabs.
+inline std::string Trim(std::string_view s) {
+    std::size_t b = 0, e = s.size();
+    while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
+    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
+    return std::string(s.substr(b, e - b));
+}
 // Splits "A;B" into names (trimmed, empty parts dropped).
 std::vector<std::string> SplitNames(const std::string& list);
 // A file looked up regardless of the letter case of its name; the path as given
 // when nothing is found.
 std::string FindFileNoCase(const std::string& path);
 
-// A change log written to its table inside a transaction the caller runs: the rows
-// the table took (with the auto-increment values it gave), and the refused ones.
-struct WrittenChanges {
-    struct Done {
-        std::uint32_t row;
-        std::int64_t rowId;
-        std::vector<std::pair<int, Value>> readBack;
-    };
-    std::vector<Done> done;
-    ApplyResult result;
+// ---------------------------------------------------------------------------------
+// What a cursor keeps: its indexes, the order and view it walks, range, filter,
+// master link and aggregates.
+
+struct ClientDataSet::IndexSpec {
+    std::string name;
+    std::string fieldsText;
+    std::vector<KeyPart> parts;
+    IndexOptions options;
 };
-// `unit`, when given, records every row before it is written (platform/db/WriteUnit.h).
-WrittenChanges WriteChangeLog(ClientDataSet::Store& s, qz::db::Table& t, qz::db::WriteUnit* unit);
-// The rows the table took leave the change log (once their transaction is committed).
-void AcceptChangeLog(ClientDataSet::Store& s, const WrittenChanges& w);
+
+// A filter expression, as a tree.
+struct ClientDataSet::Expr {
+    enum Kind { And, Or, Not, Cmp, Const } kind = Const;
+    enum Op { Eq, Ne, Lt, Le, Gt, Ge } op = Eq;
+    std::unique_ptr<Expr> a, b;
+    // operands of a comparison: a field index or a literal
+    int lf = -1, rf = -1;
+    Value lv, rv;
+    bool constant = true;
+};
+
+// Parses a filter expression; `fieldIndex` gives the index of a field named in it,
+// or -1 when the dataset has none of that name. Throws DataSetError on a malformed
+// expression.
+std::unique_ptr<ClientDataSet::Expr> ParseFilter(const std::string& expression,
+                                                 const std::function<int(const std::string&)>& fieldIndex);
+
+struct Aggregate {
+    std::string name;
+    std::string func;  // SUM COUNT MIN MAX AVG
+    int field = -1;
+    int level = 0;
+};
+
+struct ClientDataSet::Cursor {
+    std::vector<std::uint32_t> view;
+    int pos = -1;
+    std::uint64_t seen = 0;
+    bool dirty = true;
+
+    std::vector<KeyPart> parts;  // current order
+    std::vector<IndexSpec> indexes;
+
+    // cached full order (alive rows sorted by parts) and the link order (sorted by
+    // detail fields, then parts)
+    std::vector<std::uint32_t> order;
+    std::uint64_t orderSeen = 0;
+    std::vector<std::uint32_t> linkOrder;
+    std::uint64_t linkSeen = 0;
+
+    bool ranged = false;
+    std::vector<Value> rangeStart, rangeEnd;
+
+    std::unique_ptr<Expr> filter;
+
+    std::vector<int> masterIdx, detailIdx;
+    std::vector<Value> masterKey;
+
+    std::vector<Aggregate> aggs;
+
+    // The key of the link order: the detail fields, then the current order.
+    std::vector<KeyPart> LinkParts() const {
+        std::vector<KeyPart> lp;
+        for (int f : detailIdx) lp.push_back({f, false, false});
+        lp.insert(lp.end(), parts.begin(), parts.end());
+        return lp;
+    }
+
+    // What more than one source file of the dataset does with its private members
+    // (a class nested in the dataset reaches them as the dataset's own functions do).
+
+    // The fields of a dataset read another record for a while (a candidate of a
+    // filter or a copy, a row being calculated, a view's row): the one they read
+    // before comes back when the guard goes, also when an error ends the while.
+    class PeekGuard {
+    public:
+        PeekGuard(ClientDataSet& ds, const Value* values, std::uint32_t row)
+            : ds_(ds), values_(ds.peek_), row_(ds.peekRow_) {
+            ds.peek_ = values;
+            ds.peekRow_ = row;
+        }
+        ~PeekGuard() {
+            ds_.peek_ = values_;
+            ds_.peekRow_ = row_;
+        }
+        PeekGuard(const PeekGuard&) = delete;
+        PeekGuard& operator=(const PeekGuard&) = delete;
+
+    private:
+        ClientDataSet& ds_;
+        const Value* values_;
+        std::uint32_t row_;
+    };
+    // The definitions of the dataset's fields, in field order.
+    static std::vector<FieldDefinition> Definitions(const ClientDataSet& ds);
+    // The stored fields become `defs`, keeping the Field objects (handlers, captions,
+    // read-only marks) of the same names; calculated fields declared in code follow.
+    static void ReplaceStoredFields(ClientDataSet& ds, std::vector<FieldDefinition> defs);
+    // Opens the dataset on a store just filled: calculated fields computed (unless
+    // `calculated` says they are), the first record current, views and details told.
+    static void OpenOnStore(ClientDataSet& ds, std::shared_ptr<Store> s, bool calculated);
+    // After posting a pending edit, the place in the view of the first record whose
+    // key on the current index is not below `key`.
+    static std::size_t SeekKey(ClientDataSet& ds, const std::vector<Value>& key);
+};
 
 // A SaveUnit being saved on this thread: ApplyUpdates of a dataset whose table
 // belongs to it writes through the unit and leaves the change log as it is until

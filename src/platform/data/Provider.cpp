@@ -1,27 +1,17 @@
-// Loading a dataset from a table or a query, and applying its change log back.
+// The table or query of a dataset: its rows read into a store (also ahead, on a
+// thread), and a change log written back to the table.
 #include <algorithm>
 #include <exception>
 #include <system_error>
 #include <thread>
 
-#include "platform/data/ClientDataSet.h"
-#include "platform/data/Internal.h"
+#include "platform/data/Provider.h"
 #include "platform/db/Query.h"
 #include "platform/db/Table.h"
 #include "platform/db/WriteUnit.h"
 #include "platform/os/Text.h"
 
 namespace qz::data {
-
-void ClientDataSet::SetTable(qz::db::Table* table) {
-    table_ = table;
-    query_ = nullptr;
-}
-
-void ClientDataSet::SetQuery(qz::db::Query* query) {
-    query_ = query;
-    table_ = nullptr;
-}
 
 namespace {
 
@@ -147,219 +137,84 @@ bool SameDefinitions(const std::vector<FieldDefinition>& a, const std::vector<Fi
 
 }  // namespace
 
-struct TableReadAhead::State {
-    std::string folder, file, index;
-    std::vector<FieldDefinition> defs;
-    std::thread worker;
-    // Filled by the worker; read after joining it: the table on a connection of its
-    // own, with the file's data version taken before any row was read.
-    qz::db::Table table;
-    std::int64_t version = 0;
-    std::shared_ptr<ClientDataSet::Store> store;
-    bool ok = false;
-    bool taken = false;
-    const ClientDataSet* like = nullptr;
-    std::function<void(ClientDataSet&)> calc;  // run on the thread when set
-    bool calculated = false;
+std::vector<qz::db::FieldDef> SourceFields(qz::db::Table* table, qz::db::Query* query) {
+    if (table) {
+        if (!table->Active()) throw DataSetError("Table is not open");
+        return table->Fields();
+    }
+    if (!query->Active()) query->Open();
+    return query->Fields();
+}
 
-    void Read() {
-        try {
-            table.Open(folder, file);
-            if (!index.empty()) table.SetIndexName(index);
-            if (!SameLeadingFields(table.Fields(), defs)) return;
-            version = table.DataVersion();
-            auto s = std::make_shared<ClientDataSet::Store>();
-            s->Reset(defs);
-            if (!ReadTableRows(table, *s)) return;
-            SortLoadedRows(table, *s);
-            if (calc) {
-                ClientDataSet::CalcDetached(s, calc);
-                calculated = true;
-            }
-            store = std::move(s);
-            ok = true;
-        } catch (const std::exception&) {
-            // The dataset reads the table itself, and meets the same failure there.
-            store.reset();
-        }
+void ReadSourceRows(qz::db::Table* table, qz::db::Query* query, ClientDataSet::Store& s, const std::vector<int>& map,
+                    const std::vector<char>& convert, bool plainCopy) {
+    // Rows straight into the store, in the table's index order.
+    if (table && plainCopy && LoadTableRows(*table, s)) return;
+    s.Clear();
+    auto add = [&](std::int64_t rowId, const std::vector<Value>& src) {
+        const std::uint32_t r = s.AddNullRow(rowId);
+        for (std::size_t i = 0; i < src.size() && i < map.size(); ++i)
+            if (map[i] >= 0) s.Set(r, std::size_t(map[i]), convert[i] ? ConvertTo(src[i], s.defs[map[i]]) : src[i]);
+    };
+    if (table) {
+        s.Reserve(std::size_t(table->RecordCount()));
+        table->ForEachRowWithId([&](std::int64_t id, const std::vector<Value>& r) { add(id, r); });
+    } else {
+        const auto& rows = query->Rows();
+        s.Reserve(rows.size());
+        for (const auto& r : rows) add(0, r);
     }
-    void Wait() {
-        if (worker.joinable()) worker.join();
-    }
-    // True when no other connection has written the file since the rows were read.
-    bool Unchanged() { return table.DataVersion() == version; }
-    void Release() {
-        taken = true;
-        store.reset();
-        table.Close();
-    }
-};
+}
 
-TableReadAhead::TableReadAhead(const ClientDataSet& like, std::string folder, std::string file, std::string index,
-                               bool calculate)
-    : s_(std::make_unique<State>()) {
-    s_->like = &like;
-    if (calculate) s_->calc = like.OnCalcFields;
-    s_->folder = std::move(folder);
-    s_->file = std::move(file);
-    s_->index = std::move(index);
-    bool declared = false;
-    for (int i = 0; i < like.FieldCount(); ++i) {
-        s_->defs.push_back(like.Fields(i).Definition());
-        if (!like.Fields(i).Calculated()) declared = true;
-    }
-    if (!declared) return;  // fields come from the table when it opens: read then
+void TableReadAhead::State::Start() {
     try {
-        s_->worker = std::thread([st = s_.get()] { st->Read(); });
+        worker = std::thread([this] { Read(); });
     } catch (const std::system_error&) {
         // No thread to be had: the dataset reads the table itself.
     }
 }
 
-TableReadAhead::~TableReadAhead() { s_->Wait(); }
-
-void ClientDataSet::CalcDetached(const std::shared_ptr<Store>& s, const std::function<void(ClientDataSet&)>& calc) {
-    // Rows of a range through a dataset of their own over the store.
-    auto range = [&](std::uint32_t from, std::uint32_t to) {
-        ClientDataSet d;
-        for (std::size_t i = 0; i < s->defs.size(); ++i)
-            d.fields_.push_back(std::unique_ptr<Field>(new Field(&d, s->defs[i], int(i))));
-        d.OnCalcFields = calc;
-        d.InstallStore(s);
-        d.state_ = DataSetState::Browse;
-        for (std::uint32_t r = from; r < to; ++r) d.Calc(nullptr, r);
-        d.state_ = DataSetState::Inactive;
-        d.InstallStore(std::make_shared<Store>());
-    };
-    const std::uint32_t rows = s->Rows();
-    // A large table whose calculated fields hold no texts is shared out among a few
-    // threads: each row's cells are its own, whereas a text would go to the one
-    // text arena of the store.
-    bool texts = false;
-    for (const auto& def : s->defs)
-        if (def.calculated)
-            switch (def.type) {
-            case DataType::Short:
-            case DataType::Integer:
-            case DataType::AutoInc:
-            case DataType::Float:
-            case DataType::Boolean: break;
-            default: texts = true;
-            }
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const std::uint32_t parts = texts || rows < 65536 ? 1 : std::min(4u, cores);
-    if (parts <= 1) {
-        range(0, rows);
-        return;
-    }
-    std::vector<std::thread> helpers;
-    std::vector<std::exception_ptr> failures(parts);
-    const std::uint32_t step = (rows + parts - 1) / parts;
-    auto run = [&](std::uint32_t part) {
-        try {
-            range(part * step, std::min(rows, (part + 1) * step));
-        } catch (...) {
-            failures[part] = std::current_exception();
+void TableReadAhead::State::Read() {
+    try {
+        table.Open(folder, file);
+        if (!index.empty()) table.SetIndexName(index);
+        if (!SameLeadingFields(table.Fields(), defs)) return;
+        version = table.DataVersion();
+        auto s = std::make_shared<ClientDataSet::Store>();
+        s->Reset(defs);
+        if (!ReadTableRows(table, *s)) return;
+        SortLoadedRows(table, *s);
+        if (calc) {
+            calc(s);
+            calculated = true;
         }
-    };
-    for (std::uint32_t part = 1; part < parts; ++part) {
-        try {
-            helpers.emplace_back(run, part);
-        } catch (const std::system_error&) {
-            run(part);  // no thread to be had: this one does that part too
-        }
+        store = std::move(s);
+        ok = true;
+    } catch (const std::exception&) {
+        // The dataset reads the table itself, and meets the same failure there.
+        store.reset();
     }
-    run(0);
-    for (auto& h : helpers) h.join();
-    for (auto& f : failures)
-        if (f) std::rethrow_exception(f);
 }
 
-void ClientDataSet::OpenTaking(TableReadAhead& ahead) {
-    if (Active()) return;
-    if (table_) {
-        LoadFromProvider(&ahead);
-        return;
-    }
-    Open();
+void TableReadAhead::State::Wait() {
+    if (worker.joinable()) worker.join();
 }
 
-void ClientDataSet::LoadFromProvider(TableReadAhead* ahead) {
-    std::vector<qz::db::FieldDef> srcFields;
-    if (table_) {
-        if (!table_->Active()) throw DataSetError("Table is not open");
-        srcFields = table_->Fields();
-    } else {
-        if (!query_->Active()) query_->Open();
-        srcFields = query_->Fields();
+std::shared_ptr<ClientDataSet::Store> TableReadAhead::State::Take(const qz::db::Table& t,
+                                                                  const std::vector<FieldDefinition>& d,
+                                                                  const ClientDataSet* taker, bool& computed) {
+    Wait();
+    std::shared_ptr<ClientDataSet::Store> rows;
+    // Only when no other connection has written the file since the rows were read.
+    if (ok && !taken && table.Path() == t.Path() && table.IndexName() == t.IndexName() && SameDefinitions(defs, d) &&
+        table.DataVersion() == version) {
+        rows = std::move(store);
+        computed = calculated && like == taker;
     }
-    // Fields declared in code are kept (with their handlers); otherwise the source's.
-    bool declared = false;
-    for (auto& f : fields_)
-        if (!f->Calculated()) declared = true;
-    if (!declared) {
-        qz::db::TableDef def;
-        def.fields = srcFields;
-        DefineFrom(def);
-    }
-    std::vector<FieldDefinition> defs;
-    for (auto& f : fields_) defs.push_back(f->def_);
-    auto s = std::make_shared<Store>();
-    s->Reset(defs);
-    // Source column -> dataset field
-    std::vector<int> map(srcFields.size(), -1);
-    bool identity = srcFields.size() <= fields_.size();
-    for (std::size_t i = 0; i < srcFields.size(); ++i) {
-        Field* f = FindField(srcFields[i].name);
-        if (f && !f->Calculated()) map[i] = f->Index();
-        if (map[i] != int(i)) identity = false;
-    }
-    // Values the source gives in another type than the field's are converted.
-    std::vector<char> convert(srcFields.size(), 0);
-    for (std::size_t i = 0; i < srcFields.size(); ++i)
-        if (map[i] >= 0 && FromTableField(srcFields[i]).type != defs[map[i]].type) convert[i] = 1;
-    const bool plainCopy = identity && std::none_of(convert.begin(), convert.end(), [](char c) { return c; });
-    std::shared_ptr<Store> early;
-    bool calculated = false;
-    if (ahead && table_ && plainCopy) {
-        TableReadAhead::State& a = *ahead->s_;
-        a.Wait();
-        if (a.ok && !a.taken && a.table.Path() == table_->Path() && a.table.IndexName() == table_->IndexName() && SameDefinitions(a.defs, defs) && a.Unchanged()) {
-            early = std::move(a.store);
-            calculated = a.calculated && a.like == this;
-        }
-        a.Release();
-    }
-    if (early) {
-        // Rows read ahead, in the table's index order.
-        s = std::move(early);
-    } else if (table_ && plainCopy && LoadTableRows(*table_, *s)) {
-        // Rows came straight into the store, in the table's index order.
-    } else {
-        s->Clear();
-        auto add = [&](std::int64_t rowId, const std::vector<Value>& src) {
-            const std::uint32_t r = s->AddNullRow(rowId);
-            for (std::size_t i = 0; i < src.size() && i < map.size(); ++i)
-                if (map[i] >= 0) s->Set(r, std::size_t(map[i]), convert[i] ? ConvertTo(src[i], defs[map[i]]) : src[i]);
-        };
-        if (table_) {
-            s->Reserve(std::size_t(table_->RecordCount()));
-            table_->ForEachRowWithId([&](std::int64_t id, const std::vector<Value>& r) { add(id, r); });
-        } else {
-            const auto& rows = query_->Rows();
-            s->Reserve(rows.size());
-            for (const auto& r : rows) add(0, r);
-        }
-    }
-    s->original.resize(s->Rows());
-    state_ = DataSetState::Inactive;
-    InstallStore(std::move(s));
-    state_ = DataSetState::Browse;
-    if (OnCalcFields && !calculated)
-        for (std::uint32_t r = 0; r < store_->Rows(); ++r) Calc(nullptr, r);
-    First();
-    Notify(DataEvent::DataSetChanged);
-    for (auto* d : details_) d->MasterMoved();
+    taken = true;
+    store.reset();
+    table.Close();
+    return rows;
 }
 
 namespace {
@@ -395,11 +250,6 @@ bool FindTableRow(qz::db::Table& t, std::int64_t rowId, const std::vector<FieldD
 }
 
 }  // namespace
-
-void ClientDataSet::ForgetRowIds() {
-    if (!store_) return;
-    for (auto& id : store_->rowIds) id = 0;
-}
 
 WrittenChanges WriteChangeLog(ClientDataSet::Store& s, qz::db::Table& t, qz::db::WriteUnit* unit) {
     WrittenChanges w;
@@ -484,49 +334,7 @@ WrittenChanges WriteChangeLog(ClientDataSet::Store& s, qz::db::Table& t, qz::db:
     return w;
 }
 
-void AcceptChangeLog(ClientDataSet::Store& s, const WrittenChanges& w) {
-    // Accepted rows leave the change log; refused ones stay in it.
-    for (auto& d : w.done) {
-        auto st = UpdateStatus(s.status[d.row]);
-        if (st == UpdateStatus::Inserted) s.rowIds[d.row] = d.rowId;
-        for (auto& [i, v] : d.readBack) s.Set(d.row, std::size_t(i), v);
-        s.status[d.row] = std::uint8_t(UpdateStatus::Unmodified);
-        s.original[d.row].clear();
-        --s.changeCount;
-    }
-    std::vector<std::uint32_t> keep;
-    for (std::uint32_t r : s.log)
-        if (s.status[r] != std::uint8_t(UpdateStatus::Unmodified)) keep.push_back(r);
-    s.log = std::move(keep);
-}
-
-ApplyResult ClientDataSet::ApplyUpdates(int maxErrors) {
-    CheckActive();
-    if (!table_) throw DataSetError("Missing data provider or data packet");
-    PostIfEditing();
-    auto& s = *store_;
-    auto& t = *table_;
-    if (s.changeCount == 0) {
-        lastErrors_.clear();
-        return {};
-    }
-    if (UnitSession* u = ActiveUnitSession();
-        u && std::find(u->tables.begin(), u->tables.end(), &t) != u->tables.end()) {
-        // Part of a unit: the change log waits for the unit's commit.
-        WrittenChanges w = WriteChangeLog(s, t, u->unit);
-        lastErrors_ = w.result.errors;
-        ApplyResult result = w.result;
-        if (result.Ok()) {
-            u->onCommit.push_back([this, store = store_, w = std::move(w)] {
-                AcceptChangeLog(*store, w);
-                if (store_ == store) {
-                    lastErrors_.clear();
-                    Notify(DataEvent::DataSetChanged);
-                }
-            });
-        }
-        return result;
-    }
+WrittenChanges WriteChangeLogInTransaction(ClientDataSet::Store& s, qz::db::Table& t, int maxErrors) {
     WrittenChanges w;
     const bool ownTransaction = !t.InTransaction();
     if (ownTransaction) t.StartTransaction();
@@ -535,8 +343,7 @@ ApplyResult ClientDataSet::ApplyUpdates(int maxErrors) {
         if (maxErrors >= 0 && w.result.errorCount > maxErrors) {
             if (ownTransaction) t.Rollback();
             w.result.rolledBack = true;
-            lastErrors_ = w.result.errors;
-            return w.result;
+            return w;
         }
         if (ownTransaction) t.Commit();
     } catch (...) {
@@ -550,10 +357,7 @@ ApplyResult ClientDataSet::ApplyUpdates(int maxErrors) {
         }
         throw;
     }
-    AcceptChangeLog(s, w);
-    lastErrors_ = w.result.errors;
-    Notify(DataEvent::DataSetChanged);
-    return w.result;
+    return w;
 }
 
 }  // namespace qz::data

@@ -8,11 +8,6 @@
 
 namespace qz::data {
 
-UnitSession*& ActiveUnitSession() {
-    thread_local UnitSession* session = nullptr;
-    return session;
-}
-
 SaveUnit::SaveUnit(std::string journalFolder) : folder_(std::move(journalFolder)) {}
 
 void SaveUnit::Add(ClientDataSet& ds) {

@@ -1,0 +1,84 @@
+#pragma once
+// What a dataset asks of the table or query its rows come from. The dataset owns the
+// calls: it asks for the source's fields, has the rows read into a store of its own,
+// and has its change log written back. What is here knows tables, queries and row
+// stores, and nothing of the dataset that asks.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "platform/data/Internal.h"
+#include "platform/db/Table.h"
+
+namespace qz::db {
+class Query;
+class WriteUnit;
+}  // namespace qz::db
+
+namespace qz::data {
+
+// The fields of the source: of the table (which must be open) or of the query (run
+// when it has not been).
+std::vector<qz::db::FieldDef> SourceFields(qz::db::Table* table, qz::db::Query* query);
+
+// Every row of the source into `s`, a store reset to the dataset's fields. `map` gives
+// the dataset field of each source column (-1: none), `convert` the columns whose
+// values are converted to their field's type. `plainCopy`: the table's columns are
+// the dataset's first fields, unconverted, and its rows may go straight into the
+// store in the order of the table's current index.
+void ReadSourceRows(qz::db::Table* table, qz::db::Query* query, ClientDataSet::Store& s, const std::vector<int>& map,
+                    const std::vector<char>& convert, bool plainCopy);
+
+// A change log written to its table inside a transaction the caller runs: the rows
+// the table took (with the auto-increment values it gave), and the refused ones.
+struct WrittenChanges {
+    struct Done {
+        std::uint32_t row;
+        std::int64_t rowId;
+        std::vector<std::pair<int, Value>> readBack;
+    };
+    std::vector<Done> done;
+    ApplyResult result;
+};
+// `unit`, when given, records every row before it is written (platform/db/WriteUnit.h).
+WrittenChanges WriteChangeLog(ClientDataSet::Store& s, qz::db::Table& t, qz::db::WriteUnit* unit);
+// The change log written in one transaction: the table's own, started and committed
+// here, or the one the table is in already. When more than maxErrors rows are refused
+// (maxErrors >= 0) the transaction is rolled back and the result says so.
+WrittenChanges WriteChangeLogInTransaction(ClientDataSet::Store& s, qz::db::Table& t, int maxErrors);
+
+// The rows of a table read ahead on a thread and a connection of its own.
+struct TableReadAhead::State {
+    std::string folder, file, index;
+    std::vector<FieldDefinition> defs;
+    std::thread worker;
+    // Filled by the worker; read after joining it: the table on a connection of its
+    // own, with the file's data version taken before any row was read.
+    qz::db::Table table;
+    std::int64_t version = 0;
+    std::shared_ptr<ClientDataSet::Store> store;
+    bool ok = false;
+    bool taken = false;
+    const ClientDataSet* like = nullptr;
+    // Computes the calculated fields of the rows read, on the thread, when set.
+    std::function<void(const std::shared_ptr<ClientDataSet::Store>&)> calc;
+    bool calculated = false;
+
+    // Starts the thread that reads the rows (none when no thread is to be had).
+    void Start();
+    void Read();
+    void Wait();
+    // The rows read, for `taker` opening on `t` with the fields `defs`: when they came
+    // from the same file on the same index for the same fields and no other
+    // connection has written the file since; else nothing. `computed` tells
+    // whether their calculated fields are computed for the taker. The rows are taken
+    // once: afterwards there is nothing to take.
+    std::shared_ptr<ClientDataSet::Store> Take(const qz::db::Table& t, const std::vector<FieldDefinition>& defs,
+                                               const ClientDataSet* taker, bool& computed);
+};
+
+}  // namespace qz::data
