@@ -306,7 +306,7 @@ void WriteUnit::Commit() {
         if (gProbe && written > 1) gProbe(int(committed));
     } catch (const std::exception& e) {
         std::string failure = e.what();
-        for (std::size_t i = committed + 1; i < recorders_.size(); ++i) {
+        for (std::size_t i = committed; i < recorders_.size(); ++i) {
             try {
                 recorders_[i]->table->Rollback();
             } catch (...) {

@@ -182,3 +182,27 @@ TEST_F(TwoTables, AStopBetweenTheCommitsIsPutBackAtTheNextRecovery) {
     EXPECT_EQ(Now()[0].at(2), "2|D2|99.75|nowy|");
     EXPECT_EQ(Now()[1].count(6), 1u);
 }
+
+// A commit that fails part-way leaves no table of the unit holding its write
+// transaction: the table whose commit failed is rolled back with those after it.
+TEST_F(TwoTables, AFailedCommitLeavesNoTableHeld) {
+    Change();
+    db::WriteUnit::SetCommitProbe([](int committed) {
+        if (committed == 1) throw db::DbError("disk I/O error");
+    });
+    const SaveUnit::Outcome o = Save();
+    db::WriteUnit::SetCommitProbe(nullptr);
+    EXPECT_FALSE(o.ok);
+    EXPECT_FALSE(db::WriteUnit::Pending(tmp.Str()));
+    EXPECT_EQ(Now(), before);
+    db::Table other;
+    other.Open(tmp.Str(), "Noty.db");
+    EXPECT_NO_THROW({
+        other.StartTransaction();
+        other.Append();
+        other.SetField("ID", Value(8));
+        other.SetField("DOWOD", Value("D8"));
+        other.Post();
+        other.Commit();
+    });
+}
