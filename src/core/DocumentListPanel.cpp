@@ -27,7 +27,7 @@
 #include "platform/os/Paths.h"
 #include "platform/os/Text.h"
 #include "platform/ui/DialogPort.h"
-#include "platform/ui/FitColumns.h"
+#include "platform/ui/ColumnTools.h"
 #include "platform/ui/Grid.h"
 #include "platform/ui/Ribbon.h"
 

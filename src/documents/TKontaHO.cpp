@@ -24,7 +24,7 @@
 #include "documents/OpenDocument.h"
 #include "documents/TONewKontoH.h"
 #include "platform/data/DataSetModel.h"
-#include "platform/ui/FitColumns.h"
+#include "platform/ui/ColumnTools.h"
 #include "platform/db/Table.h"
 #include "platform/os/Paths.h"
 #include "platform/os/Text.h"

@@ -20,7 +20,7 @@
 #include "core/WorkingContext.h"
 #include "documents/OpenDocument.h"
 #include "platform/data/DataSetModel.h"
-#include "platform/ui/FitColumns.h"
+#include "platform/ui/ColumnTools.h"
 #include "platform/os/Text.h"
 #include "platform/os/Paths.h"
 

@@ -79,6 +79,7 @@ struct ContractorContext {
 class TFirmyORAH;
 class TFirmyBackstage;
 struct ContractorReportValues;
+struct EuFields;
 
 // The payee of a transfer order: the contractor's short name, address line and account.
 struct TransferPayee {
@@ -273,6 +274,11 @@ private:
     void SetEditGroupsEnabled(bool on);
     void ReloadAccountLists();
     std::string PostOfficeOf(const std::string& kod, bool* found = nullptr) const;
+    // The customer's (true) or the supplier's account field left, or its add button.
+    void AccountExit(bool customer);
+    void AddAccountClick(bool customer);
+    // The EU code and identifier as the exit of either left them, in the edits and the row.
+    void ShowEuFields(const EuFields& r);
     void SavePostOffice();
     bool MoveByKey(QWidget* from, int key, Qt::KeyboardModifiers mods);
     void BuildOutputCommands(QHBoxLayout* ribbon);

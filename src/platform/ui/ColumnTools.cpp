@@ -42,14 +42,31 @@ QHeaderView* ColumnHeader(QAbstractItemView* view) {
     return nullptr;
 }
 
+// The name a contents fitter is found by: the class has no meta-object of its own.
+constexpr const char* kContentsFitter = "qzColumnFitter";
+
 }  // namespace
 
-ColumnFitter::ColumnFitter(QAbstractItemView* view) : QObject(view), view_(view), viewport_(view->viewport()) {
-    view_->viewport()->installEventFilter(this);
+ColumnFitter::ColumnFitter(QAbstractItemView* view)
+    : QObject(view), view_(view), watchedView_(view), viewport_(view->viewport()) {
+    view->viewport()->installEventFilter(this);
     Refit();
 }
 
+ColumnFitter::ColumnFitter(QAbstractItemView* view, int fillColumn)
+    : QObject(view), view_(view), watchedView_(view), viewport_(view->viewport()), toContents_(true),
+      fill_(fillColumn) {
+    setObjectName(kContentsFitter);
+    view->installEventFilter(this);
+    view->viewport()->installEventFilter(this);  // its width is known once it is resized
+}
+
 void ColumnFitter::Refit() {
+    if (!view_) return;
+    if (toContents_) {
+        FitContents();
+        return;
+    }
     // The view may have been put into its window after this was made.
     if (QObject* w = view_->window(); w != window_) {
         if (window_) window_->removeEventFilter(this);
@@ -73,11 +90,46 @@ void ColumnFitter::Refit() {
     }
 }
 
+void ColumnFitter::FitContents() {
+    QHeaderView* header = ColumnHeader(view_);
+    if (!header || !view_->model() || header->count() == 0) return;
+    for (int i = 0; i < header->count(); ++i) {
+        if (header->isSectionHidden(i)) continue;
+        const int wanted = std::max(header->sectionSizeHint(i), view_->sizeHintForColumn(i));
+        header->resizeSection(i, std::min(wanted, 600));
+    }
+    contentsWidth_ = fill_ >= 0 && fill_ < header->count() ? header->sectionSize(fill_) : 0;
+    fitted_ = true;
+    Fill();
+}
+
+void ColumnFitter::Fill() {
+    QHeaderView* header = ColumnHeader(view_);
+    if (!header || fill_ < 0 || fill_ >= header->count() || header->isSectionHidden(fill_)) return;
+    int others = 0;
+    for (int i = 0; i < header->count(); ++i)
+        if (i != fill_ && !header->isSectionHidden(i)) others += header->sectionSize(i);
+    const int rest = view_->viewport()->width() - others;
+    header->resizeSection(fill_, std::max(contentsWidth_, rest));
+}
+
 bool ColumnFitter::eventFilter(QObject* watched, QEvent* event) {
-    if ((watched == viewport_ && event->type() == QEvent::Resize) ||
-        (watched == window_ && event->type() == QEvent::WindowStateChange))
+    const QEvent::Type type = event->type();
+    if (toContents_) {
+        if (watched == watchedView_ && type == QEvent::Show && !fitted_) FitContents();
+        else if (watched == viewport_ && type == QEvent::Resize && fitted_) Fill();
+    } else if ((watched == viewport_ && type == QEvent::Resize) ||
+               (watched == window_ && type == QEvent::WindowStateChange)) {
         Refit();
+    }
     return QObject::eventFilter(watched, event);
+}
+
+void FitColumns(QAbstractItemView* view, int fillColumn) {
+    if (!view) return;
+    QObject* found = view->findChild<QObject*>(kContentsFitter, Qt::FindDirectChildrenOnly);
+    auto* fitter = found ? static_cast<ColumnFitter*>(found) : new ColumnFitter(view, fillColumn);
+    if (view->isVisible()) fitter->Refit();
 }
 
 void EnableColumnMenu(QHeaderView* header, bool on) {

@@ -11,7 +11,7 @@
 
 #include "platform/ui/InputRules.h"
 
-#include "platform/ui/FitColumns.h"
+#include "platform/ui/ColumnTools.h"
 #include "platform/ui/Grid.h"
 #include "UiTestSupport.h"
 

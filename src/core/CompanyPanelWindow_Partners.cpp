@@ -1,0 +1,161 @@
+// The company page's "WSPÓLNICY": the partners of the company and their edits.
+#include "core/CompanyPanelWindow.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+
+#include "core/CompanyPanelWindow_Private.h"
+#include "core/CompanyYear.h"
+#include "core/SharedProcedures.h"
+#include "core/Tables.h"
+#include "platform/db/Table.h"
+
+namespace qz::core {
+
+using namespace companypanel;
+
+namespace {
+
+PartnerValues ReadPartner(std::int64_t id, const WorkingContext& c) {
+    PartnerValues v;
+    const std::string folder = YearFolderOf(c);
+    if (!qz::db::Table::Exists(folder, files::Partners)) return v;
+    qz::db::Table t;
+    t.Open(folder, files::Partners);
+    if (!t.FindKey({id})) return v;
+    for (const auto& f : t.Fields()) v[f.name] = t.FieldByName(f.name);
+    return v;
+}
+
+}  // namespace
+
+// --- "WSPÓLNICY" ----------------------------------------------------------------------------
+
+void TCompanyPanel::OpenPartnersTab() {
+    const std::string citpit = std::to_string(citpit_->currentIndex());
+    QWidget* page = view_->widget(1);
+    if (!PartnersTabAllowed(citpit)) {
+        page->setEnabled(false);
+        return;
+    }
+    page->setEnabled(true);
+    partnerTabs_->setCurrentIndex(0);
+    partnerPostOffice_->setVisible(true);
+    FillPartners(0);
+}
+
+void TCompanyPanel::FillPartners(std::int64_t focus) {
+    WorkingContext& c = Ctx();
+    const bool open = c.CompanyPanelOpen;
+    c.CompanyPanelOpen = false;
+    partners_->setRowCount(0);
+    const std::string folder = YearFolderOf(c);
+    if (qz::db::Table::Exists(folder, files::Partners)) {
+        qz::db::Table t;
+        t.Open(folder, files::Partners);
+        int r = 0;
+        for (t.First(); !t.Eof(); t.Next(), ++r) {
+            partners_->insertRow(r);
+            auto* first = new QTableWidgetItem(Q(t.FieldByName("NAZWISKO").AsString()));
+            first->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(t.FieldByName("ID").AsInt()));
+            partners_->setItem(r, 0, first);
+            partners_->setItem(r, 1, new QTableWidgetItem(Q(t.FieldByName("IMIE").AsString())));
+            partners_->setItem(r, 2, new QTableWidgetItem(Q(t.FieldByName("UDZIAL").AsString())));
+            partners_->setItem(r, 3, new QTableWidgetItem(Q(t.FieldByName("NIP").AsString())));
+            if (t.FieldByName("ID").AsInt() == focus) partners_->setCurrentCell(r, 0);
+        }
+    }
+    if (partners_->currentRow() < 0 && partners_->rowCount() > 0) partners_->setCurrentCell(0, 0);
+    c.CompanyPanelOpen = open;
+    const bool any = partners_->rowCount() > 0;
+    partnerEdit_->setEnabled(any);
+    partnerDelete_->setEnabled(any);
+    partnerNew_->setEnabled(true);
+    ShowPartner();
+}
+
+std::int64_t TCompanyPanel::FocusedPartner() const {
+    const int r = partners_->currentRow();
+    return r < 0 ? 0 : partners_->item(r, 0)->data(Qt::UserRole).toLongLong();
+}
+
+void TCompanyPanel::ShowPartner() {
+    const PartnerValues v = ReadPartner(FocusedPartner(), Ctx());
+    auto text = [&](const std::string& f) {
+        const auto it = v.find(f);
+        return it == v.end() ? std::string() : it->second.AsString();
+    };
+    for (auto& [field, edit] : partnerEdits_) edit->setText(Q(text(field)));
+    const auto share = v.find("UDZIAL");
+    partnerEdits_["UDZIAL"]->setText(
+        Q(share == v.end() ? std::string() : FloatToStrFixed(share->second.AsDouble(), 0, 2)));
+    pit5l_->setCurrentIndex(text("PIT5L") == "1" ? 1 : 0);
+    for (std::size_t i = 0; i < offices_.size(); ++i)
+        if (offices_[i].code == text("KodusWSP")) partnerOffice_->setCurrentIndex(static_cast<int>(i));
+    PanelState().PartnerPostcodeKey = text("KODPOCZT");
+    partnerPostOffice_->setText(Q(PostOfficeOfKey(text("KODPOCZT"))));
+}
+
+PartnerValues TCompanyPanel::GatherPartner() const {
+    PartnerValues v;
+    for (const auto& [field, edit] : partnerEdits_) {
+        if (field == "UDZIAL") continue;
+        v[field] = (field == "RACHBANK" || field == "DATAUR") ? MaskedText(edit) : Trim(S(edit->text()));
+    }
+    v["UDZIAL"] = ToNumber(S(partnerEdits_.at("UDZIAL")->text()));
+    v["PIT5L"] = std::string(pit5l_->currentIndex() == 1 ? "1" : "0");
+    const int office = partnerOffice_->currentIndex();
+    if (office >= 0 && office < static_cast<int>(offices_.size()))
+        v["KodusWSP"] = offices_[static_cast<std::size_t>(office)].code;
+    return v;
+}
+
+void TCompanyPanel::SetPartnerEditing(bool on) {
+    partnerTabs_->setEnabled(on);
+    partnerEdit_->setText(Q(on ? "&Zapisz" : "&Edytuj"));
+    partnerPostOffice_->setVisible(!on);
+    if (on) partnerEdits_[partnerTabs_->currentIndex() == 1 ? "KRAJ" : "UDZIAL"]->setFocus();
+}
+
+void TCompanyPanel::LayGlownyUstawWspolnicyCaptionClick() {
+    if (!partnerTabs_->isEnabled()) {
+        if (FocusedPartner() > 0) SetPartnerEditing(true);
+        return;
+    }
+    const std::int64_t id = FocusedPartner();
+    SavePartner(id, GatherPartner(), Ctx());
+    SetPartnerEditing(false);
+    FillPartners(id);
+    partners_->setFocus();
+}
+
+void TCompanyPanel::EdytujBtnNowyUdzClick() {
+    if (partnerTabs_->isEnabled() && FocusedPartner() > 0) SavePartner(FocusedPartner(), GatherPartner(), Ctx());
+    GatherCompany();
+    const std::int64_t id = AddPartner(company_, Ctx());
+    SetPartnerEditing(false);
+    FillPartners(id);
+    partnerTabs_->setCurrentIndex(0);
+    SetPartnerEditing(true);
+}
+
+void TCompanyPanel::EdytujBtnKasujUdzClick() {
+    if (!partnerDelete_->isEnabled()) return;
+    if (RemovePartner(FocusedPartner(), Ctx())) FillPartners(0);
+    partners_->setFocus();
+}
+
+void TCompanyPanel::cxKODPOCZTWExit() {
+    if (!partnerTabs_->isEnabled()) return;
+    const std::string kod = Trim(S(partnerEdits_["KODPOCZT"]->text()));
+    if (kod == PanelState().PartnerPostcodeKey) return;
+    partnerEdits_["MIASTO"]->clear();
+    RegisterPartnerPostcode(YearFolderOf(Ctx()), kod);
+}
+
+
+}  // namespace qz::core

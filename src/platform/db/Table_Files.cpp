@@ -1,0 +1,191 @@
+// Table files as files: creating one (built aside, then put in place of the old
+// one), looking one up, removing one.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <random>
+
+#include "platform/db/Table_Impl.h"
+#include "platform/os/Paths.h"
+
+namespace fs = std::filesystem;
+
+namespace qz::db {
+
+using engine::Quote;
+using tablefile::BaseName;
+using tablefile::RowidAliasField;
+
+namespace {
+
+const char* TypeCode(FieldType t) {
+    switch (t) {
+        case FieldType::Alpha: return "A";
+        case FieldType::Integer: return "I";
+        case FieldType::Short: return "S";
+        case FieldType::Number: return "N";
+        case FieldType::AutoInc: return "+";
+        case FieldType::Logical: return "L";
+        case FieldType::Memo: return "M";
+        case FieldType::Date: return "D";
+    }
+    return "A";
+}
+
+std::string JoinFields(const std::vector<std::string>& f) {
+    std::string r;
+    for (const auto& s : f) r += (r.empty() ? "" : ";") + s;
+    return r;
+}
+
+// Flushes a file (or a folder's entries) to the disk; false with errno set on failure.
+bool SyncPath(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = ::fsync(fd) == 0;
+    const int err = errno;
+    ::close(fd);
+    errno = err;
+    return ok;
+}
+
+void RemoveSideFiles(const std::string& path) {
+    std::error_code ec;
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) fs::remove(path + suffix, ec);
+}
+
+}  // namespace
+
+std::string Table::FilePath(const std::string& folder, const std::string& fileName) {
+    return os::FindFileNoCase(folder, fileName);
+}
+
+void Table::SetBusyTimeout(int milliseconds) { engine::gBusyTimeoutMs = milliseconds; }
+
+bool Table::Exists(const std::string& folder, const std::string& fileName) {
+    std::string p = FilePath(folder, fileName);
+    std::error_code ec;
+    return !p.empty() && fs::is_regular_file(p, ec);
+}
+
+void Table::Delete(const std::string& folder, const std::string& fileName) {
+    std::string p = FilePath(folder, fileName);
+    if (p.empty()) return;
+    std::error_code ec;
+    fs::remove(p, ec);
+    if (ec) throw DbError(ec.message() + ": " + p);
+    RemoveSideFiles(p);
+}
+
+void Table::Create(const std::string& folder, const TableDef& def) {
+    if (def.fields.empty()) throw DbError("Table " + def.fileName + " has no fields");
+    std::string table = BaseName(def.fileName);
+    fs::path target = fs::path(folder) / def.fileName;
+    // A read-only table (shipped or archived data) is never replaced.
+    if (const std::string existing = os::FindFileNoCase(folder, def.fileName);
+        !existing.empty() && ::faccessat(AT_FDCWD, existing.c_str(), W_OK, AT_EACCESS) != 0)
+        throw DbError("Table file is read-only: " + existing);
+    std::mt19937_64 rng(std::random_device{}());
+    fs::path tmp = fs::path(folder) / ("." + def.fileName + ".new" + std::to_string(rng() % 1000000));
+    std::error_code ec;
+    fs::remove(tmp, ec);
+    int alias = RowidAliasField(def);
+    try {
+        engine::Connection db(tmp.string(), true);
+        db.Exec("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; BEGIN");
+        std::string sql = "CREATE TABLE " + Quote(table) + " (";
+        for (std::size_t i = 0; i < def.fields.size(); ++i) {
+            const auto& f = def.fields[i];
+            sql += (i ? ", " : "") + Quote(f.name) + " " + engine::DeclType(f, static_cast<int>(i) == alias);
+            if (static_cast<int>(i) == alias) {
+                sql += " PRIMARY KEY";
+                if (f.type == FieldType::AutoInc) sql += " AUTOINCREMENT";
+            }
+        }
+        if (alias < 0 && !def.primaryKey.empty()) {
+            sql += ", PRIMARY KEY (";
+            for (std::size_t i = 0; i < def.primaryKey.size(); ++i)
+                sql += (i ? ", " : "") + Quote(def.primaryKey[i]);
+            sql += ")";
+        }
+        db.Exec(sql + ")");
+        for (const auto& idx : def.indexes) {
+            std::string s = std::string("CREATE ") + (idx.unique ? "UNIQUE " : "") + "INDEX " + Quote(idx.name) +
+                            " ON " + Quote(table) + " (";
+            for (std::size_t i = 0; i < idx.fields.size(); ++i) {
+                s += (i ? ", " : "") + Quote(idx.fields[i]);
+                if (idx.caseInsensitive) s += std::string(" COLLATE ") + engine::kNoCase;
+                if (idx.descending) s += " DESC";
+            }
+            db.Exec(s + ")");
+        }
+        // The declaration, so that opening gives back types, widths and index options.
+        db.Exec("CREATE TABLE _qz_table (name TEXT, filename TEXT)");
+        db.Exec("CREATE TABLE _qz_fields (pos INTEGER, name TEXT, type TEXT, size INTEGER)");
+        db.Exec(
+            "CREATE TABLE _qz_indexes (pos INTEGER, name TEXT, fields TEXT, isunique INTEGER, nocase INTEGER, "
+            "descending INTEGER, isprimary INTEGER)");
+        sqlite3_stmt* st = db.Prepare("INSERT INTO _qz_table VALUES (?, ?)");
+        engine::Bind(st, 1, Value(table));
+        engine::Bind(st, 2, Value(def.fileName));
+        db.Check(sqlite3_step(st));
+        for (std::size_t i = 0; i < def.fields.size(); ++i) {
+            st = db.Prepare("INSERT INTO _qz_fields VALUES (?, ?, ?, ?)");
+            engine::Bind(st, 1, Value(static_cast<std::int64_t>(i)));
+            engine::Bind(st, 2, Value(def.fields[i].name));
+            engine::Bind(st, 3, Value(TypeCode(def.fields[i].type)));
+            engine::Bind(st, 4, Value(def.fields[i].size));
+            db.Check(sqlite3_step(st));
+        }
+        auto addIndex = [&](int p, const std::string& n, const std::vector<std::string>& f, bool u, bool nc, bool ds,
+                            bool primary) {
+            sqlite3_stmt* s = db.Prepare("INSERT INTO _qz_indexes VALUES (?, ?, ?, ?, ?, ?, ?)");
+            engine::Bind(s, 1, Value(p));
+            engine::Bind(s, 2, Value(n));
+            engine::Bind(s, 3, Value(JoinFields(f)));
+            engine::Bind(s, 4, Value(u ? 1 : 0));
+            engine::Bind(s, 5, Value(nc ? 1 : 0));
+            engine::Bind(s, 6, Value(ds ? 1 : 0));
+            engine::Bind(s, 7, Value(primary ? 1 : 0));
+            db.Check(sqlite3_step(s));
+        };
+        if (!def.primaryKey.empty()) addIndex(0, "", def.primaryKey, true, false, false, true);
+        for (std::size_t i = 0; i < def.indexes.size(); ++i) {
+            const auto& x = def.indexes[i];
+            addIndex(static_cast<int>(i + 1), x.name, x.fields, x.unique, x.caseInsensitive, x.descending, false);
+        }
+        db.Exec("COMMIT");
+        db.Exec("PRAGMA journal_mode=WAL");
+    } catch (...) {
+        fs::remove(tmp, ec);
+        RemoveSideFiles(tmp.string());
+        throw;
+    }
+    RemoveSideFiles(tmp.string());
+    // The new file was written without the engine's syncing: it reaches the disk
+    // before it takes the old table's place.
+    if (!SyncPath(tmp.string())) {
+        const std::string why = std::strerror(errno);
+        fs::remove(tmp, ec);
+        throw DbError("Cannot create table " + target.string() + ": " + why);
+    }
+    // Replace the old table: its side files go first so they are never applied to the new one.
+    std::string old = os::FindFileNoCase(folder, def.fileName);
+    RemoveSideFiles(target.string());
+    if (!old.empty() && old != target.string()) {
+        fs::remove(old, ec);
+        RemoveSideFiles(old);
+    }
+    std::error_code renameError;
+    fs::rename(tmp, target, renameError);
+    if (renameError) {
+        fs::remove(tmp, ec);
+        throw DbError("Cannot create table " + target.string() + ": " + renameError.message());
+    }
+    SyncPath(folder);  // the rename itself
+}
+
+}  // namespace qz::db

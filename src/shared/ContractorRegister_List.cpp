@@ -1,0 +1,111 @@
+// The contractor register's list: the focused row, the navigator and the search.
+#include "shared/ContractorRegister.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableView>
+
+#include "platform/data/DataSetModel.h"
+#include "platform/ui/InputRules.h"
+#include "platform/ui/MessagePort.h"
+#include "shared/ContractorRegister_Private.h"
+#include "shared/ContractorRules.h"
+
+namespace qz::shared {
+
+using qz::db::Value;
+using namespace contractorregister;
+
+std::string TFirmyORAH::FocusedSymbol() const {
+    if (!h_.contractors || !Ds().Active() || Ds().IsEmpty()) return {};
+    return Ds().FieldByName("SYMBOLKL").AsString();
+}
+
+bool TFirmyORAH::FocusSymbol(const std::string& symbol) {
+    if (symbol.empty() || !Ds().Active()) return false;
+    qz::data::LocateOptions o;
+    o.caseInsensitive = true;
+    const bool found = Ds().Locate("SYMBOLKL", {Value(symbol)}, o);
+    SyncGrid();
+    return found;
+}
+
+void TFirmyORAH::SyncGrid() {
+    if (!model_ || !Ds().Active()) return;
+    const int row = Ds().RecNo() - 1;
+    syncing_ = true;
+    if (row >= 0) cxGrid->setCurrentIndex(model_->index(row, 0));
+    syncing_ = false;
+    UpdateNavigator();
+    RowChanged();
+}
+
+void TFirmyORAH::UpdateNavigator() {
+    if (!h_.contractors || !Ds().Active() || Ds().IsEmpty()) {
+        NavigatorInfo->setText("< Brak danych >");
+        return;
+    }
+    NavigatorInfo->setText(Q(std::to_string(Ds().RecNo()) + " z " + std::to_string(Ds().RecordCount())));
+}
+
+void TFirmyORAH::RowChanged() {
+    UpdateNavigator();
+    if (editing_ || !h_.contractors || !Ds().Active()) return;
+    const std::string symbol = FocusedSymbol();
+    Lay1->setTitle(Q("&1. Dane główne dla symbolu : " + symbol));
+    LabPoczta->setText(Q(PostOfficeOf(Field("KOD"))));
+    LoadEdits();
+}
+
+// --- Search --------------------------------------------------------------------------------
+
+void TFirmyORAH::ClearContractorFilter() {
+    if (!h_.contractors) return;
+    if (searchFiltered_ || Ds().Filtered()) ClearContractorSearch(Ds());
+    searchFiltered_ = false;
+    edtSzukaj->clear();
+    edtSzukaj->setPlaceholderText(QString::fromUtf8(SearchPrompt));
+}
+
+void TFirmyORAH::edtSzukajEnter() {
+    edtSzukaj->clear();
+    if (searchFiltered_) {
+        const std::string at = FocusedSymbol();
+        ClearContractorSearch(Ds());
+        searchFiltered_ = false;
+        FocusSymbol(at);
+    }
+}
+
+void TFirmyORAH::edtSzukajKeyUp() {
+    if (!h_.contractors || !Ds().Active()) return;
+    const std::string text = ContractorSearchText(S(edtSzukaj->text()), edtSzukaj->cursorPosition());
+    if (!text.empty()) {
+        FilterContractors(Ds(), text);
+        searchFiltered_ = true;
+    } else {
+        ClearContractorSearch(Ds());
+        searchFiltered_ = false;
+    }
+    SyncGrid();
+}
+
+void TFirmyORAH::edtSzukajAccept() {
+    if (Ds().Active() && Ds().RecordCount() == 0) {
+        edtSzukajEnter();
+        return;
+    }
+    cxGrid->setFocus();
+}
+
+void TFirmyORAH::edtSzukajEscape() {
+    edtSzukaj->clear();
+    cxGrid->setFocus();
+}
+
+void TFirmyORAH::edtSzukajExit() {
+    edtSzukaj->setPlaceholderText(QString::fromUtf8(searchFiltered_ ? SearchFilterPrompt : SearchPrompt));
+}
+
+}  // namespace qz::shared
