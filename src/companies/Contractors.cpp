@@ -28,6 +28,7 @@
 #include "platform/ui/InputRules.h"
 #include "platform/ui/MessagePort.h"
 #include "shared/ContractorRules.h"
+#include "shared/ContractorWindow.h"
 #include "shared/GusLookup.h"
 
 namespace qz::companies {
@@ -48,53 +49,18 @@ std::string S(const QString& s) { return s.toStdString(); }
 // --- The register --------------------------------------------------------------------
 
 ContractorContext ContractorContextFrom(const WorkingContext& c) {
-    ContractorContext x;
+    ContractorContext x = qz::shared::CopyContractorContext(c);
     x.ListCaller = c.ListCaller;
-    x.DocumentContractorSymbol = c.DocumentContractorSymbol;
-    x.ContractorSearchText = c.ContractorSearchText;
-    x.CurrentYear = c.CurrentYear;
-    x.CurrentYearText = c.CurrentYearText;
     x.YearFolder = qz::core::YearFolderOf(c);
-    x.CompanyCity = c.CompanyCity;
-    x.CompanyPostcode = c.CompanyPostcode;
-    x.CurrentCompanySymbol = c.CurrentCompanySymbol;
-    x.CompanyCaption = c.CompanyCaption;
-    x.ProgramTitle = c.ProgramTitle;
+    x.RqRootFolder = c.RqRootFolder;
     x.ReceivablesAccount = c.ReceivablesAccount;
     x.PayablesAccount = c.PayablesAccount;
-    x.CompanyDataPath = c.CompanyDataPath;
-    x.YearFolderSuffix = c.YearFolderSuffix;
-    x.RqRootFolder = c.RqRootFolder;
-    x.CurrentMonth = c.CurrentMonth;
-    x.CurrentMonthText = c.CurrentMonthText;
-    x.PrintDate = c.PrintDate;
-    x.CompanyName1 = c.CompanyName1;
-    x.CompanyName2 = c.CompanyName2;
-    x.CompanyAddress = c.CompanyAddress;
-    x.CompanyNip = c.CompanyNip;
     x.CompanyBankAccount3 = c.CompanyBankAccount3;
-    x.DateFrom = c.DateFrom;
-    x.DateTo = c.DateTo;
-    x.ReportCode = c.ReportCode;
-    x.CurrentContractorSymbol = c.CurrentContractorSymbol;
-    x.DialogConfirmed = c.DialogConfirmed;
-    x.DialogText = c.DialogText;
-    x.DataEventsEnabled = c.DataEventsEnabled;
-    x.ContractorNip = c.ContractorNip;
-    x.SelectedAccountSymbol = c.SelectedAccountSymbol;
     return x;
 }
 
 void ContractorContextBack(const ContractorContext& x, WorkingContext& c) {
-    c.CurrentContractorSymbol = x.CurrentContractorSymbol;
-    c.DialogConfirmed = x.DialogConfirmed;
-    c.DialogText = x.DialogText;
-    c.DataEventsEnabled = x.DataEventsEnabled;
-    c.ContractorNip = x.ContractorNip;
-    c.SelectedAccountSymbol = x.SelectedAccountSymbol;
-    c.DateFrom = x.DateFrom;
-    c.DateTo = x.DateTo;
-    c.ReportCode = x.ReportCode;
+    qz::shared::HandBackContractorContext(x, c);
 }
 
 const qz::shared::ContractorProfile& BookkeepingContractors() {
@@ -225,12 +191,8 @@ bool RunContractorRegister(QWidget* parent) {
     TDM& dm = qz::core::AppDataModule();
     if (!dm.cdsKlienciT.Active()) return false;
     ContractorContext x = ContractorContextFrom(c);
-    {
-        qz::shared::TFirmyORAH form(BookkeepingContractors(), x, BookkeepingContractorHooks(dm), parent);
-        qz::ui::Dialogs().RunModal(form);
-        // However the window ended, the closing steps hand back the focused contractor.
-        if (!form.Closed()) form.done(QDialog::Rejected);
-    }
+    qz::shared::RunContractorWindow<qz::shared::TFirmyORAH>(BookkeepingContractors(), x,
+                                                            BookkeepingContractorHooks(dm), parent);
     ContractorContextBack(x, c);
     return true;
 }

@@ -1,15 +1,18 @@
 #pragma once
 // The bookkeeping program's emergency reindex TOBrqidxH and archive copy
-// TOidxArchH of the open company year: the year's step lists for the shared
-// rebuild engine (shared/TableRebuild.h) and the two procedures, which do all
-// their work when they are created and are never shown.
+// TOidxArchH of the open company year: the profile of the year's tables for the
+// year tools both programs share (shared/YearTablePlans.h) and the two
+// procedures, which do all their work when they are created and are never shown.
 #include <functional>
 #include <string>
 
-#include "shared/TableRebuild.h"
+#include "shared/YearTablePlans.h"
 
 namespace qz::companies {
 
+// Register, entries, accounts, contractors; the archive's own tables (invoice
+// links, settlements, month counters, internal documents); the placeholder header.
+const qz::shared::YearToolsProfile& BookkeepingYearTools();
 // Register, entries, the check of entries without a header, accounts, contractors.
 qz::shared::RebuildPlan BookkeepingReindexPlan();
 // The nine main tables of the year, written into the archive folder.

@@ -4,7 +4,6 @@
 #include "core/Startup.h"
 #include "core/WorkingContext.h"
 #include "platform/os/Paths.h"
-#include "platform/ui/Application.h"
 #include "warehouse/MagTyp.h"
 #include "warehouse/WarehouseTables.h"
 #include "warehouse/WarehouseYear.h"
@@ -12,96 +11,38 @@
 namespace qz::warehouse {
 
 using qz::db::Value;
-using qz::shared::RebuildPlan;
-using qz::shared::RebuildStep;
-using qz::shared::RebuildTableStep;
 using qz::shared::WhenMissing;
 
-namespace {
+const qz::shared::YearToolsProfile& WarehouseYearTools() {
+    static const qz::shared::YearToolsProfile p = [] {
+        qz::shared::YearToolsProfile p;
+        p.layout = &WarehouseLayout;
+        p.headers = {.file = files::Headers, .copy = "cdsKPRnagT"};
+        p.lines = {.file = files::Lines, .copy = "cdsNotyM"};
+        p.accounts = {.file = files::Goods, .copy = "cdsKontaM"};
+        p.contractors = {.file = files::Contractors, .copy = "cdsKlienciT"};
+        p.archiveRestartNote = true;
+        p.archiveTables = {{.file = files::InvoiceLinks, .copy = "cdsFakt_kontrahT"},
+                           {.file = files::MonthCounters,
+                            .copy = "NrRejMcT",
+                            .whenMissing = WhenMissing::SkipSilently,
+                            .basicTable = false,
+                            .restartNote = false}};
 
-RebuildTableStep Step(const char* file, const char* copy) {
-    RebuildTableStep s;
-    s.def = WarehouseLayout(file);
-    s.copyName = copy;
-    return s;
-}
-
-RebuildTableStep HeadersStep() {
-    RebuildTableStep s = Step(files::Headers, "cdsKPRnagT");
-    s.requiredText = "DOWOD";
-    s.dateField = "DATAD";
-    s.dateOwnerField = "DOWOD";
-    return s;
-}
-
-RebuildTableStep LinesStep() {
-    RebuildTableStep s = Step(files::Lines, "cdsNotyM");
-    s.nonNegativeNumber = "IDNOTY";
-    return s;
-}
-
-RebuildStep TableStep(RebuildTableStep s) {
-    RebuildStep r;
-    r.table = std::move(s);
-    return r;
-}
-
-}  // namespace
-
-RebuildPlan WarehouseReindexPlan() {
-    RebuildPlan p;
-    p.failureEndsProgram = true;
-    p.steps.push_back(TableStep(HeadersStep()));
-    p.steps.push_back(TableStep(LinesStep()));
-
-    qz::shared::OrphanCheckStep o;
-    o.headerFile = files::Headers;
-    o.headerIndex = "LSTDOWX";
-    o.lineFile = files::Lines;
-    o.lineIndex = "DOWODX";
-    o.dateFields = {"DATAD", "DATAR"};
-    for (const char* f : {"TEKST", "DFAKTZ", "DSYMBOLKL"}) o.fixedValues.emplace_back(f, Value(std::string()));
-    for (const char* f : {"SUMAD", "BRUTTO", "SUMAP", "SUMAR", "D1NETTO22", "D1NETTO07", "D1NETTO03", "D1NETTO00",
-                          "D1NETTOZW", "D1VAT22", "D1VAT07", "D1VAT03", "DSPOZOSN", "DSPOZOSV"})
-        o.fixedValues.emplace_back(f, Value(0.0));
-    o.fixedValues.emplace_back("DSTRANSPOZ", Value("000"));
-    o.fixedValues.emplace_back("NRPZWZ", Value(0));
-    o.fixedValues.emplace_back("KSIEGN", Value(0));
-    o.fixedValues.emplace_back("TRANSR", Value(0));
-    RebuildStep orphans;
-    orphans.orphans = std::move(o);
-    p.steps.push_back(std::move(orphans));
-
-    p.steps.push_back(TableStep(Step(files::Goods, "cdsKontaM")));
-    RebuildTableStep contractors = Step(files::Contractors, "cdsKlienciT");
-    contractors.restartNote = false;
-    contractors.firstOfKey = true;
-    contractors.keyAsEmpty = "NIP";
-    p.steps.push_back(TableStep(std::move(contractors)));
-    p.doneCaption = "Informacja";
-    p.doneText = "Indeksacja zbiorów zakończona.\rWczytaj ponownie dane roczne dla wybranej firmy.";
+        p.placeholderDateFields = {"DATAD", "DATAR"};
+        p.placeholderZeros = {"SUMAD",   "BRUTTO",  "SUMAP",     "SUMAR",   "D1NETTO22", "D1NETTO07", "D1NETTO03",
+                              "D1NETTO00", "D1NETTOZW", "D1VAT22", "D1VAT07", "D1VAT03",   "DSPOZOSN",  "DSPOZOSV"};
+        p.placeholderValues = {
+            {"DSTRANSPOZ", Value("000")}, {"NRPZWZ", Value(0)}, {"KSIEGN", Value(0)}, {"TRANSR", Value(0)}};
+        return p;
+    }();
     return p;
 }
 
-RebuildPlan WarehouseArchivePlan(const std::string& archiveFolder, const std::string& yearFolder) {
-    RebuildPlan p;
-    p.failureEndsProgram = false;
-    p.steps.push_back(TableStep(HeadersStep()));
-    p.steps.push_back(TableStep(LinesStep()));
-    p.steps.push_back(TableStep(Step(files::Goods, "cdsKontaM")));
-    p.steps.push_back(TableStep(Step(files::Contractors, "cdsKlienciT")));
-    p.steps.push_back(TableStep(Step(files::InvoiceLinks, "cdsFakt_kontrahT")));
-    RebuildTableStep counters = Step(files::MonthCounters, "NrRejMcT");
-    counters.whenMissing = WhenMissing::SkipSilently;
-    counters.basicTable = false;
-    counters.restartNote = false;
-    p.steps.push_back(TableStep(std::move(counters)));
-    p.doneCaption = "Informacja";
-    p.doneText = "Archiwizacja zbiorów zakończona.\r\rZbiory zapisano w folderze :\r" + archiveFolder +
-                 "\r\rW sytuacji awaryjnej należy zakończyć pracę programu a następnie \r"
-                 "skopiować wszystkie pliki z tej lokalizacji do folderu rocznego :\r\r" +
-                 yearFolder;
-    return p;
+qz::shared::RebuildPlan WarehouseReindexPlan() { return qz::shared::YearReindexPlan(WarehouseYearTools()); }
+
+qz::shared::RebuildPlan WarehouseArchivePlan(const std::string& archiveFolder, const std::string& yearFolder) {
+    return qz::shared::YearArchivePlan(WarehouseYearTools(), archiveFolder, yearFolder);
 }
 
 std::string WarehouseArchiveFolder() {
@@ -114,41 +55,12 @@ std::function<void(const std::string&, int)>& TOFaktidxM::TestRowHook() {
     return hook;
 }
 
-void TOFaktidxM::FormCreate() {
-    WarehouseContext& c = Mag();
-    qz::shared::RebuildRun run;
-    run.sourceFolder = run.targetFolder = YearFolder();
-    run.operatorCode = c.OperatorCode;
-    run.beforeRow = TestRowHook();
-    try {
-        qz::shared::RunRebuild(WarehouseReindexPlan(), run);
-    } catch (const std::exception& e) {
-        qz::ui::ReportUncaughtError(e);
-    }
-    if (run.engineFailed) c.DataEngineFailed = true;
-    if (run.headerAdded) {
-        c.NextDocumentLp = run.nextDocumentLp;
-        c.DocumentCount = run.documentCount;
-    }
-}
+void TOFaktidxM::FormCreate() { qz::shared::ReindexYear(WarehouseYearTools(), Mag(), YearFolder(), TestRowHook()); }
 
 void TOidxArchM::FormCreate() {
     const WarehouseContext& c = Mag();
-    const std::string archive = WarehouseArchiveFolder();
-    if (!qz::os::MakeFolders(archive)) {
-        qz::ui::ReportUncaughtError("Nie można utworzyć folderu " + archive);
-        return;
-    }
-    if (c.CatalogueOpenMode != 0) return;
-    qz::shared::RebuildRun run;
-    run.sourceFolder = YearFolder();
-    run.targetFolder = archive;
-    run.operatorCode = c.OperatorCode;
-    try {
-        qz::shared::RunRebuild(WarehouseArchivePlan(archive, run.sourceFolder), run);
-    } catch (const std::exception& e) {
-        qz::ui::ReportUncaughtError(e);
-    }
+    qz::shared::ArchiveYear(WarehouseYearTools(), YearFolder(), WarehouseArchiveFolder(), c.OperatorCode,
+                            c.CatalogueOpenMode == 0);
 }
 
 // --- Commands ------------------------------------------------------------------------

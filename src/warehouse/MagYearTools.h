@@ -1,9 +1,9 @@
 #pragma once
 // The warehouse program's emergency reindex TOFaktidxM and archive copy
-// TOidxArchM of the open warehouse year, on the rebuild engine both programs
-// share (shared/TableRebuild.h): the warehouse's step lists (its tables, the
-// names of their XML mirrors, the placeholder header of a line without one) and
-// the two procedures, which do all their work when they are created.
+// TOidxArchM of the open warehouse year, on the year tools both programs share
+// (shared/YearTablePlans.h): the warehouse's profile (its tables, the names of
+// their XML mirrors, the placeholder header of a line without one) and the two
+// procedures, which do all their work when they are created.
 //
 // The main window's two commands save the year before a procedure and reopen it
 // after, so the procedures always work on saved data: nothing pending is lost
@@ -12,10 +12,13 @@
 #include <string>
 
 #include "core/CompanyYear.h"
-#include "shared/TableRebuild.h"
+#include "shared/YearTablePlans.h"
 
 namespace qz::warehouse {
 
+// Headers, lines, goods, contractors; invoice links and month counters in the
+// archive only; the placeholder header.
+const qz::shared::YearToolsProfile& WarehouseYearTools();
 // Headers, lines, the check of lines without a header, goods, contractors.
 qz::shared::RebuildPlan WarehouseReindexPlan();
 // The six tables of the year written into the archive folder (NrRejMc.db only

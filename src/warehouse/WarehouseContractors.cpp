@@ -25,6 +25,7 @@
 #include "platform/ui/DialogPort.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/MessagePort.h"
+#include "shared/ContractorWindow.h"
 #include "shared/GusLookup.h"
 #include "shared/TQzGUSO.h"
 #include "warehouse/MagDataModule.h"
@@ -262,49 +263,32 @@ qz::report::ReportTemplate ContractorMaterialsTemplate(bool full) {
     }
     ReportHeader(t, w);
     auto& m = t.Master("MemtblRozlK", 5);
-    if (full) {
-        t.ColumnHeader(6).Row(0, 0, 6,
-                              {{10, "Lp"}, {20, "Data"}, {30, "Dowód"}, {62, "Nazwa"}, {40, "Opis"}, {12, "JM"},
-                               {10, "VAT"}, {22, "Ilość"}, {23, "Wartość"}, {23, "Koszty"}, {25, "Razem"}},
-                              qz::report::kFrameAll, true);
-        double x = 0;
-        auto cell = [&](double cw, const std::string& text, const char* fmt = nullptr) {
-            auto& o = m.Text(x, 0, cw, 5, text).Frame();
-            if (fmt) o.Number(fmt).Right();
-            x += cw;
-        };
-        m.Text(0, 0, 10, 5, "[Line]").Right().Frame();
-        x = 10;
-        cell(20, "[MemtblRozlK.\"DATA\"]");
-        cell(30, "[MemtblRozlK.\"DOWOD\"]");
-        cell(62, "[MemtblRozlK.\"TEKST1\"]");
-        cell(40, "[MemtblRozlK.\"TEKST3\"]");
-        cell(12, "[MemtblRozlK.\"TEKST2\"]");
-        cell(10, "[MemtblRozlK.\"TEKST4\"]");
-        cell(22, "[MemtblRozlK.\"LICZBA1\"]", kQty);
-        cell(23, "[MemtblRozlK.\"LICZBA2\"]", kNum);
-        cell(23, "[MemtblRozlK.\"LICZBA3\"]", kNum);
-        cell(25, "[MemtblRozlK.\"LICZBA4\"]", kNum);
-    } else {
-        t.ColumnHeader(6).Row(0, 0, 6,
-                              {{10, "Lp"}, {20, "Data"}, {62, "Nazwa"}, {12, "JM"}, {20, "Ilość"}, {22, "Wartość"},
-                               {22, "Koszty"}, {22, "Razem"}},
-                              qz::report::kFrameAll, true);
-        double x = 0;
-        auto cell = [&](double cw, const std::string& text, const char* fmt = nullptr) {
-            auto& o = m.Text(x, 0, cw, 5, text).Frame();
-            if (fmt) o.Number(fmt).Right();
-            x += cw;
-        };
-        m.Text(0, 0, 10, 5, "[Line]").Right().Frame();
-        x = 10;
-        cell(20, "[MemtblRozlK.\"DATA\"]");
-        cell(62, "[MemtblRozlK.\"TEKST1\"]");
-        cell(12, "[MemtblRozlK.\"TEKST2\"]");
-        cell(20, "[MemtblRozlK.\"LICZBA1\"]", kQty);
-        cell(22, "[MemtblRozlK.\"LICZBA2\"]", kNum);
-        cell(22, "[MemtblRozlK.\"LICZBA3\"]", kNum);
-        cell(22, "[MemtblRozlK.\"LICZBA4\"]", kNum);
+    // Width, caption, field and number format of each column after "Lp".
+    struct Column {
+        double width;
+        const char* caption;
+        const char* field;
+        const char* format;
+    };
+    static const std::vector<Column> kFull = {
+        {20, "Data", "DATA", nullptr},     {30, "Dowód", "DOWOD", nullptr},   {62, "Nazwa", "TEKST1", nullptr},
+        {40, "Opis", "TEKST3", nullptr},   {12, "JM", "TEKST2", nullptr},     {10, "VAT", "TEKST4", nullptr},
+        {22, "Ilość", "LICZBA1", kQty},    {23, "Wartość", "LICZBA2", kNum},  {23, "Koszty", "LICZBA3", kNum},
+        {25, "Razem", "LICZBA4", kNum}};
+    static const std::vector<Column> kShort = {
+        {20, "Data", "DATA", nullptr},     {62, "Nazwa", "TEKST1", nullptr},  {12, "JM", "TEKST2", nullptr},
+        {20, "Ilość", "LICZBA1", kQty},    {22, "Wartość", "LICZBA2", kNum},  {22, "Koszty", "LICZBA3", kNum},
+        {22, "Razem", "LICZBA4", kNum}};
+    const std::vector<Column>& columns = full ? kFull : kShort;
+    std::vector<std::pair<double, std::string>> captions = {{10, "Lp"}};
+    for (const Column& col : columns) captions.emplace_back(col.width, col.caption);
+    t.ColumnHeader(6).Row(0, 0, 6, captions, qz::report::kFrameAll, true);
+    m.Text(0, 0, 10, 5, "[Line]").Right().Frame();
+    double x = 10;
+    for (const Column& col : columns) {
+        auto& o = m.Text(x, 0, col.width, 5, std::string("[MemtblRozlK.\"") + col.field + "\"]").Frame();
+        if (col.format) o.Number(col.format).Right();
+        x += col.width;
     }
     auto& s = t.ReportSummary(7);
     const double sx = w - 69;
@@ -564,52 +548,14 @@ const qz::shared::ContractorProfile& WarehouseContractors() {
 
 ContractorContext ContractorContextFromMag() {
     const WarehouseContext& c = Mag();
-    ContractorContext x;
+    ContractorContext x = qz::shared::CopyContractorContext(c);
     x.ListCaller = c.CatalogueOpenMode;
-    x.DocumentContractorSymbol = c.DocumentContractorSymbol;
-    x.ContractorSearchText = c.ContractorSearchText;
-    x.CurrentYear = c.CurrentYear;
-    x.CurrentYearText = c.CurrentYearText;
     x.YearFolder = YearFolder();
-    x.CompanyCity = c.CompanyCity;
-    x.CompanyPostcode = c.CompanyPostcode;
-    x.CurrentCompanySymbol = c.CurrentCompanySymbol;
-    x.CompanyCaption = c.CompanyCaption;
-    x.ProgramTitle = c.ProgramTitle;
-    x.CompanyDataPath = c.CompanyDataPath;
-    x.YearFolderSuffix = c.YearFolderSuffix;
     x.RqRootFolder = c.MagRootFolder;
-    x.CurrentMonth = c.CurrentMonth;
-    x.CurrentMonthText = c.CurrentMonthText;
-    x.PrintDate = c.PrintDate;
-    x.CompanyName1 = c.CompanyName1;
-    x.CompanyName2 = c.CompanyName2;
-    x.CompanyAddress = c.CompanyAddress;
-    x.CompanyNip = c.CompanyNip;
-    x.DateFrom = c.DateFrom;
-    x.DateTo = c.DateTo;
-    x.ReportCode = c.ReportCode;
-    x.CurrentContractorSymbol = c.CurrentContractorSymbol;
-    x.DialogConfirmed = c.DialogConfirmed;
-    x.DialogText = c.DialogText;
-    x.DataEventsEnabled = c.DataEventsEnabled;
-    x.ContractorNip = c.ContractorNip;
-    x.SelectedAccountSymbol = c.SelectedAccountSymbol;
     return x;
 }
 
-void ContractorContextBackToMag(const ContractorContext& x) {
-    WarehouseContext& c = Mag();
-    c.CurrentContractorSymbol = x.CurrentContractorSymbol;
-    c.DialogConfirmed = x.DialogConfirmed;
-    c.DialogText = x.DialogText;
-    c.DataEventsEnabled = x.DataEventsEnabled;
-    c.ContractorNip = x.ContractorNip;
-    c.SelectedAccountSymbol = x.SelectedAccountSymbol;
-    c.DateFrom = x.DateFrom;
-    c.DateTo = x.DateTo;
-    c.ReportCode = x.ReportCode;
-}
+void ContractorContextBackToMag(const ContractorContext& x) { qz::shared::HandBackContractorContext(x, Mag()); }
 
 qz::shared::ContractorHooks WarehouseContractorHooks() {
     TdmMain& dm = AppDataModule();
@@ -637,11 +583,7 @@ bool RunWarehouseContractors(QWidget* parent, int listCaller) {
     if (!AppDataModule().cdsKlienciT.Active()) return false;
     Mag().CatalogueOpenMode = listCaller;
     ContractorContext x = ContractorContextFromMag();
-    {
-        qz::shared::TFirmyM form(WarehouseContractors(), x, WarehouseContractorHooks(), parent);
-        qz::ui::Dialogs().RunModal(form);
-        if (!form.Closed()) form.done(QDialog::Rejected);
-    }
+    qz::shared::RunContractorWindow<qz::shared::TFirmyM>(WarehouseContractors(), x, WarehouseContractorHooks(), parent);
     ContractorContextBackToMag(x);
     return true;
 }
