@@ -23,8 +23,6 @@ const char* const kFieldCaptions[kVatFieldCount] = {
     "Nr domu",         "Nr lokalu",    "F-ra Sprz/Zak", "Data wystaw.",     "Termin platn.",
     "Data rozlicz.VAT", "Netto",       "VAT",           "Brutto",           "Kontakt"};
 
-const std::string kCandidates = "\";\" \",\" \"|\" \"Tab\" ";
-
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 std::string Upper(std::string_view s) { return qz::core::UpperPolish(s); }
@@ -161,23 +159,6 @@ std::string VatNoDataText() {
            " Otwórz plik w Excelu i zapisz jako *.CSV\r-Plik ten jest otwarty np. w Excelu.\r\r Zamknij wszystkie "
            "programy, które\r mogą być związane z wybranym plikiem i\r spróbuj ponownie zaimportować zapisy z pliku "
            "*.CSV.";
-}
-
-std::string VatSeparatorRuleText() {
-    return "Program szuka w pierwszym wierszu znaku oddzielającego pola.\rProgram sprawdza istnienie znaku " +
-           kCandidates +
-           "\r\rDla pliku rozdzielanego znakiem \",\" (przecinek) liczby muszą \rbyć w formacie z kropką "
-           "oddzielającą miejsca po \"przecinku\".\rW innym przypadku program błędnie utworzy dwa pola : przed i po "
-           "przecinku.\r\rNależy wygenerować plik *.csv zawierający jeden z tych znaków\r\rW innej sytuacji "
-           "skontaktuj się z autorem programu w celu \raktualizacji programu umożliwiającego wczytywanie plików csv "
-           "\rzawierającego inny znak oddzielający pola.";
-}
-
-std::string VatNoSeparatorText() {
-    return "Program nie znalazl znaku oddzielającego pola.\rProgram sprawdza istnienie znaku " + kCandidates +
-           "\r\rNależy wygenerować plik *.csv zawierający jeden z tych znaków\r\rW innej sytuacji skontaktuj się z "
-           "autorem programu w celu\raktualizacji programu umożliwiającego wczytywanie plików csv\rzawierającego "
-           "inny znak oddzielający pola.";
 }
 
 // --- Column schemes -----------------------------------------------------------------------

@@ -48,10 +48,8 @@ struct VatCsvSplit {
 // separators and commas), broken records joined.
 VatCsvSplit SplitVatCsv(const std::vector<std::string>& lines);
 
-// The texts of the reading's and the splitting's warnings.
+// The warning of a file without data lines.
 std::string VatNoDataText();
-std::string VatSeparatorRuleText();
-std::string VatNoSeparatorText();
 
 // --- Column schemes ---------------------------------------------------------------------
 

@@ -11,6 +11,7 @@
 #include "core/SharedProcedures.h"
 #include "core/Tables.h"
 #include "platform/data/ClientDataSet.h"
+#include "platform/data/SaveUnit.h"
 #include "platform/db/Table.h"
 #include "platform/os/Text.h"
 
@@ -55,15 +56,6 @@ void TakeBack(const std::vector<Appended>& rows) {
                 it->ds->Delete();
                 it->ds->SetLogChanges(log);
             }
-        } catch (const std::exception&) {
-        }
-    }
-}
-
-void RollbackAll(const std::vector<Table*>& tables) {
-    for (Table* t : tables) {
-        try {
-            if (t->InTransaction()) t->Rollback();
         } catch (const std::exception&) {
         }
     }
@@ -148,8 +140,8 @@ VatImportData VatImportData::Of(qz::core::TDM& dm) { return {dm.cdsNotyRejT, dm.
 namespace {
 
 // Documents written together: the rows wait in the working datasets and reach the
-// tables in one transaction per table, so 1,000 invoices cost a few commits
-// rather than five each. A batch never holds half a document.
+// tables in one unit, so 1,000 invoices cost a few commits rather than five each.
+// A batch never holds half a document.
 constexpr std::size_t kBatchDocuments = 250;
 
 // The working context's counters that a document takes.
@@ -351,50 +343,59 @@ private:
         return link;
     }
 
-    // One unit: the headers, invoice records and entries of the documents, the
-    // month counter and the removal of their rows from the list.
+    // One unit of the year's write journal: the headers, invoice records and
+    // entries of the documents, the month counter and the removal of their rows
+    // from the list. A failure or a stop at any moment, also between two tables'
+    // commits, leaves all of it or none (an interrupted unit is put back when the
+    // year is opened next).
     void Write(const std::vector<Planned>& docs) {
-        std::vector<Table*> tables;
-        Table counters, list;
+        for (ClientDataSet* ds : {&d_.reg, &d_.entries, &d_.invoices})
+            if (ds->ChangeCount() > 0 && (!ds->Table() || !ds->Table()->Active()))
+                throw qz::db::DbError("Missing data provider");
+        Table counterTable;
+        ClientDataSet counters("NrRejMc");
         try {
-            std::vector<ClientDataSet*> sets;
-            for (ClientDataSet* ds : {&d_.reg, &d_.entries, &d_.invoices}) {
-                if (ds->ChangeCount() == 0) continue;
-                if (!ds->Table()) throw qz::db::DbError("Missing data provider");
-                ds->Table()->StartTransaction();
-                tables.push_back(ds->Table());
-                sets.push_back(ds);
-            }
+            qz::data::SaveUnit unit(yearFolder_);
+            for (ClientDataSet* ds : {&d_.reg, &d_.entries, &d_.invoices}) unit.Add(*ds);
             if (monthly_) {
-                counters.Open(yearFolder_, qz::core::files::MonthCounters);
-                counters.StartTransaction();
-                tables.push_back(&counters);
+                counterTable.Open(yearFolder_, qz::core::files::MonthCounters);
+                counters.SetTable(&counterTable);
+                counters.Open();
                 if (counters.Locate("GrDow", {Value(std::int64_t(group_))})) {
                     char field[8];
                     std::snprintf(field, sizeof field, "GrDow%02d", c_.CurrentMonth);
-                    if (counters.FieldByName(field).AsInt() < c_.NextRegisterNumber) {
+                    if (counters.FieldByName(field).AsInteger() < c_.NextRegisterNumber) {
                         counters.Edit();
-                        counters.SetField(field, Value(std::int64_t(c_.NextRegisterNumber)));
+                        counters.FieldByName(field).SetAsInteger(c_.NextRegisterNumber);
                         counters.Post();
                     }
                 }
+                unit.Add(counters);
             }
-            if (Table::Exists(c_.CompanyDataPath, kVatListFile)) {
-                list.Open(c_.CompanyDataPath, kVatListFile);
-                list.StartTransaction();
-                tables.push_back(&list);
+            if (OpenList()) {
                 for (const Planned& p : docs)
-                    if (list.FindKey({Value(p.row->id)})) list.Delete();
+                    if (list_.FindKey({Value(std::int64_t(p.row->id))})) list_.Delete();
+                unit.Add(list_);
             }
-            for (ClientDataSet* ds : sets) {
-                const auto r = ds->ApplyUpdates(0);
-                if (!r.Ok()) throw qz::db::DbError(r.errors.empty() ? "" : r.errors.front().message);
-            }
-            for (Table* t : tables) t->Commit();
+            const qz::data::SaveUnit::Outcome o = unit.Save();
+            if (!o.ok) throw qz::db::DbError(o.error);
         } catch (...) {
-            RollbackAll(tables);
+            // The list's rows stay listed.
+            if (list_.Active()) list_.CancelUpdates();
             throw;
         }
+    }
+
+    // A working copy of the list, read at the first batch: the rows of each
+    // batch's documents leave it in the batch's unit.
+    bool OpenList() {
+        if (list_.Active()) return true;
+        if (!Table::Exists(c_.CompanyDataPath, kVatListFile)) return false;
+        listTable_.Open(c_.CompanyDataPath, kVatListFile);
+        list_.SetTable(&listTable_);
+        list_.Open();
+        list_.SetIndexFieldNames("ID");
+        return true;
     }
 
     VatImportData& d_;
@@ -408,6 +409,8 @@ private:
     std::vector<Appended> appended_;
     std::unordered_set<std::string> numbers_, linked_;  // folded
     Counters atStart_{}, beforeTake_{};
+    Table listTable_;
+    ClientDataSet list_{"Imp1020"};
 };
 
 bool IsDateOrEmpty(const std::string& d) { return d.empty() || IsCalendarDate(d); }

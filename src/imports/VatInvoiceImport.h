@@ -4,8 +4,9 @@
 // VAT columns, one empty journal entry, the invoice record of the contractor and
 // the numbering counters. Documents are written in batches: the rows of up to
 // 250 documents, the month counter and the removal of their rows from the list
-// reach the tables as one unit (one transaction per table), never a document in
-// part. A batch that fails is written again document by document, so a failure
+// reach the tables as one unit (the year's write journal, platform/db/WriteUnit.h):
+// a failure or a stop leaves a batch whole or absent, never a document in part
+// (a stop's unit is put back when the year is opened next). A batch that fails is written again document by document, so a failure
 // leaves the documents before it complete and its own row still listed. The
 // waiting documents are written before any question or warning.
 #include <array>

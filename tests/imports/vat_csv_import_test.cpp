@@ -1,12 +1,18 @@
 // The ticked invoices of the list written as unposted documents: numbers and
 // counters, dates moved into the working month, the VAT columns, taken numbers,
-// and a write that fails half-way.
+// a write that fails half-way, and a stop between the tables' commits.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <set>
 
 #include "DocumentYear.h"
 #include "core/WorkingContext.h"
 #include "imports/VatInvoiceImport.h"
+#include "core/CompanyYear.h"
 #include "platform/db/Table.h"
+#include "platform/db/WriteUnit.h"
 
 using namespace qz::imports;
 using qz::db::Table;
@@ -407,4 +413,72 @@ TEST(VatExport, ListContractorsAndPostalCodes) {
     ExportVatInvoices({first[1]}, y.company, y.year, &dm.cdsKlienciT, warn);
     ASSERT_EQ(ReadVatInvoices(y.company).size(), 1u);
     EXPECT_EQ(ReadVatInvoices(y.company)[0].symbolKl, "123--");
+}
+
+namespace {
+
+// The values of a field over a table's rows.
+std::multiset<std::string> Column(const std::string& folder, const char* file, const char* field) {
+    std::multiset<std::string> values;
+    Table t;
+    t.Open(folder, file);
+    for (t.First(); !t.Eof(); t.Next()) values.insert(t.FieldByName(field).AsString());
+    return values;
+}
+
+// Kills the import at one of its second unit's tables' commits.
+struct KillSecondUnit {
+    static inline int units = 0, at = 0;
+    static void Probe(int committed) {
+        if (committed == 0) ++units;
+        if (units == 2 && committed == at) ::_exit(3);
+    }
+};
+
+}  // namespace
+
+// 260 invoices are two batches, each written to the register, the entries, the
+// invoice records, the month counter and the list. Whenever the program is
+// killed between two of those tables' commits of the second batch, the year's
+// next opening finds the first batch whole and nothing of the second: every
+// header has its entry and invoice record, the counter counts the headers, and
+// every row not written is still listed.
+TEST(VatImport, AKillBetweenTheTablesCommitsLeavesWholeBatches) {
+    for (const int at : {1, 2, 3, 4}) {
+        SCOPED_TRACE("killed after " + std::to_string(at) + " commits");
+        ImportYear t(20, 3, "1");
+        std::vector<VatInvoiceRow> rows;
+        for (int id = 1; id <= 260; ++id) rows.push_back(Invoice(id, "2019-03-15", 100, 23, 123, "F " + std::to_string(id)));
+        // The child opens the year on connections of its own.
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            KillSecondUnit::at = at;
+            qz::db::WriteUnit::SetCommitProbe(&KillSecondUnit::Probe);
+            t.Run(rows);
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_EQ(WEXITSTATUS(status), 3) << "the import was not stopped";
+        // The next opening of the year puts back the interrupted unit.
+        ASSERT_TRUE(qz::core::RecoverInterruptedSave(t.y.year));
+        EXPECT_FALSE(qz::db::WriteUnit::Pending(t.y.year));
+        std::set<std::string> written;
+        std::multiset<std::string> invoices;
+        for (const auto& dowod : Column(t.y.year, "Rejestrqz.db", "DOWOD")) {
+            written.insert(dowod);
+            invoices.insert(t.Header(dowod, "DFAKTZ"));
+        }
+        EXPECT_EQ(written.size(), 250u);
+        const std::multiset<std::string> headers(written.begin(), written.end());
+        EXPECT_EQ(Column(t.y.year, "Notyqz.db", "DOWOD"), headers);
+        EXPECT_EQ(Column(t.y.year, "Fakt_kontrahn.db", "Dowod"), headers);
+        EXPECT_EQ(MonthCounter(t.y.year, 20, 3), 250);
+        for (const int id : t.Listed()) invoices.insert("F " + std::to_string(id));
+        std::multiset<std::string> all;
+        for (const auto& r : rows) all.insert(r.faktura);
+        EXPECT_EQ(invoices, all) << "every invoice is written or listed, once";
+    }
 }
