@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -252,6 +254,7 @@ QWidget* TOUstawaH::BuildFirstTab() {
         if (!readOnly) {
             const std::string f = field;
             connect(e, &QLineEdit::editingFinished, this, [this, f] { FieldLeft(f); });
+            e->installEventFilter(this);
         }
         return e;
     };
@@ -400,6 +403,9 @@ QWidget* TOUstawaH::BuildMasksTab() {
             t_.maskGroups.FindKey({Value(static_cast<std::int64_t>(gvMaskiKont->item(r, 0)->text().toLongLong()))});
         MaskRowChanged();
     });
+    gvMaskiKont->installEventFilter(this);
+    cxDBLookupComboBox1->installEventFilter(this);
+    connect(gvMaskiKont, &QTableWidget::cellDoubleClicked, this, [this] { GoToMaskLookup(); });
     connect(cxDBLookupComboBox1, &QComboBox::activated, this, [this](int i) {
         SetClassMask(t_.maskGroups, static_cast<int>(cxDBLookupComboBox1->itemData(i).toLongLong()));
         ShowMasks();
@@ -468,6 +474,63 @@ void TOUstawaH::FieldLeft(const std::string& field) {
         qz::ui::ReportUncaughtError(ex);
     }
     ShowValues();
+}
+
+bool TOUstawaH::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress) return QDialog::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (watched == cxDBLookupComboBox1) return MaskLookupKey(key);
+    if (watched == gvMaskiKont) {
+        if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
+        GoToMaskLookup();
+        return true;
+    }
+    if (auto* edit = qobject_cast<QLineEdit*>(watched)) return RateFieldKey(edit, key);
+    return false;
+}
+
+// Up walks back along a fixed chain; the tax reduction goes back to the third
+// rate only while that row is shown. Enter and Down are the general keys.
+bool TOUstawaH::RateFieldKey(QLineEdit* edit, QKeyEvent* key) {
+    if (key->key() != Qt::Key_Up || key->modifiers() == Qt::AltModifier) return false;
+    static const std::map<std::string, std::string> back = {
+        {"STVAT22", "STCIT"},  {"STVAT07", "STVAT22"}, {"STVAT05", "STVAT07"}, {"STVAT03", "STVAT05"},
+        {"PROG1", "STVAT03"}, {"PROC1", "PROG1"},     {"PROC2", "PROC1"}};
+    std::string field;
+    for (const auto& [name, e] : edits)
+        if (e == edit) field = name;
+    std::string to;
+    if (field == "ULGAPOD12X") to = thirdRow->isVisibleTo(this) ? "PROC3" : "PROC2";
+    else if (auto it = back.find(field); it != back.end()) to = it->second;
+    if (to.empty()) return false;
+    edits.at(to)->setFocus(Qt::BacktabFocusReason);
+    return true;
+}
+
+// With its list closed: Enter and Up go back to the grid, Down to the next
+// control, Alt+Up or Alt+Down open the list. An open list keeps its keys.
+bool TOUstawaH::MaskLookupKey(QKeyEvent* key) {
+    if (cxDBLookupComboBox1->view() && cxDBLookupComboBox1->view()->isVisible()) return false;
+    const bool altAlone = key->modifiers() == Qt::AltModifier;
+    switch (key->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        gvMaskiKont->setFocus(Qt::BacktabFocusReason);
+        return true;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        if (altAlone) cxDBLookupComboBox1->showPopup();
+        else if (key->key() == Qt::Key_Up) gvMaskiKont->setFocus(Qt::BacktabFocusReason);
+        else focusNextChild();
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Enter or a double click in the mask grid: on to the lookup when the class's mask may change.
+void TOUstawaH::GoToMaskLookup() {
+    if (cxDBLookupComboBox1->isEnabled()) cxDBLookupComboBox1->setFocus(Qt::TabFocusReason);
 }
 
 void TOUstawaH::cxESTCITExit() { CitRateLeft(t_.params); }

@@ -16,6 +16,7 @@
 #include "platform/db/Table.h"
 
 class QComboBox;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -117,6 +118,9 @@ public slots:
 protected:
     void done(int result) override;
     void showEvent(QShowEvent* e) override;
+    // The fixed Up chain of the rate and scale fields, the keys of the mask
+    // grid and of the mask lookup.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void FormCreate();
@@ -128,6 +132,9 @@ private:
     void ShowMasks();
     void FieldLeft(const std::string& field);
     void MaskRowChanged();
+    bool RateFieldKey(QLineEdit* edit, QKeyEvent* key);
+    bool MaskLookupKey(QKeyEvent* key);
+    void GoToMaskLookup();
 
     SettingsTables t_;
     qz::data::ClientDataSet* reg_;

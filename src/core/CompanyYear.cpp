@@ -252,6 +252,14 @@ void ReadCompanyRecord(MainWindowPort& w, const std::string& yearFolder) {
     c.CompanyBankAccount2 = Text(list, "RACHBANK2");
 }
 
+void CaptionVatColumns(MainWindowPort& w, const Table& p) {
+    for (const char* rate : {"22", "07", "05", "03"}) {
+        const std::string r = FloatToStrFixed(p.FieldByName(std::string("STVAT") + rate).AsDouble(), 0, 0);
+        w.SetColumnCaption(std::string("D1NETTO") + rate, " Netto " + r + " %");
+        w.SetColumnCaption(std::string("D1VAT") + rate, " VAT " + r + " %");
+    }
+}
+
 // The year's parameters from Paramqz.db.
 void ReadYearParameters(MainWindowPort& w, const std::string& yearFolder) {
     WorkingContext& c = Ctx();
@@ -268,11 +276,7 @@ void ReadYearParameters(MainWindowPort& w, const std::string& yearFolder) {
         ShowWarning("Uwaga !", "Brak danych w zb. Paramqz.db");
         return;
     }
-    for (const char* rate : {"22", "07", "05", "03"}) {
-        const std::string r = FloatToStrFixed(p.FieldByName(std::string("STVAT") + rate).AsDouble(), 0, 0);
-        w.SetColumnCaption(std::string("D1NETTO") + rate, " Netto " + r + " %");
-        w.SetColumnCaption(std::string("D1VAT") + rate, " VAT " + r + " %");
-    }
+    CaptionVatColumns(w, p);
     c.CostSettlementAccount = Text(p, "PKTO490");
     c.CashAccount = Text(p, "PKASA");
     c.BankAccount = Text(p, "PBANK");
@@ -305,6 +309,17 @@ void ReadYearParameters(MainWindowPort& w, const std::string& yearFolder) {
 }
 
 }  // namespace
+
+void ShowVatColumnCaptions(MainWindowPort& w, const std::string& yearFolder) {
+    Table p;
+    try {
+        p.Open(yearFolder, files::YearParams);
+        if (!p.FindKey({Value(Ctx().CurrentYearText)})) return;
+    } catch (const std::exception&) {
+        return;  // the captions the year opened with stay
+    }
+    CaptionVatColumns(w, p);
+}
 
 std::string YearFolder() {
     const WorkingContext& c = Ctx();

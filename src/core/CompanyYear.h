@@ -43,6 +43,10 @@ std::string YearFolder();
 // The tax-office list loaded when a year opens (cdsKodyUST).
 qz::data::ClientDataSet& KodyUST();
 
+// The document grid's VAT columns captioned from the rates of the year's
+// parameters (" Netto 23 %", " VAT 23 %"); nothing when the year has no row.
+void ShowVatColumnCaptions(MainWindowPort& window, const std::string& yearFolder);
+
 // Opens the company year of the working context (CompanyDataPath,
 // CurrentYearText ...). Failures are reported in warning boxes; a main table
 // that fails sets DataEngineFailed and MainTablesFailed and disables the

@@ -225,6 +225,7 @@ void DocumentListPanel::BuildWidgets() {
     levels_->setObjectName("GridMasterLevels");
     gridMaster_ = new GridView(levels_);
     gridMaster_->setObjectName("gvGridMaster");
+    gridMaster_->SetEmptyText(Q("< Brak danych >"));
     regModel_ = new DataSetModel(&reg_, this);
     Bind(regModel_, gridMaster_, MasterColumns());
     // Document numbers and amounts shown whole; the header text takes what is left.

@@ -368,6 +368,7 @@ void ShowSettingsCommand() {
     if (reg.Active()) reg.SetFiltered(false);
     g_host->ClearDocumentGridFilter();
     Launch().OpenSettingsForm();
+    g_host->ShowVatColumnCaptions();
     g_host->FilterDocumentsToMonth();
     g_host->ActivateBookkeepingTab();
     g_host->FocusDocumentGrid();

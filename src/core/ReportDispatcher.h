@@ -17,6 +17,8 @@ public:
     virtual void FilterDocumentsToMonth();
     virtual void FocusDocumentGrid() {}
     virtual void ActivateBookkeepingTab() {}
+    // The settings may have changed the VAT rates the document grid's captions show.
+    virtual void ShowVatColumnCaptions() {}
 };
 ReportHost& CurrentReportHost();
 void SetReportHost(ReportHost* host);  // nullptr restores the default

@@ -7,6 +7,7 @@
 #include <QToolButton>
 
 #include "core/AddIns.h"
+#include "core/CompanyYear.h"
 #include "core/DocumentListPanel.h"
 #include "core/Launcher.h"
 #include "core/MainToolsCommands.h"
@@ -42,6 +43,7 @@ public:
         if (auto* p = Panel()) p->GridMaster()->setFocus();
     }
     void ActivateBookkeepingTab() override { frame_.ActivateBookkeepingTab(); }
+    void ShowVatColumnCaptions() override { qz::core::ShowVatColumnCaptions(frame_, YearFolder()); }
 
 private:
     DocumentListPanel* Panel() const { return frame_.findChild<DocumentListPanel*>(); }

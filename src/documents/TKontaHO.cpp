@@ -164,6 +164,19 @@ void TKontaHO::BuildLayout() {
         model_->SetReadOnly(f, true);
     cxGrid->setModel(model_.get());
     qz::ui::FitColumns(cxGrid, 1);  // the name takes the width the others leave
+    // An empty list (a search that finds nothing) says so in the grid.
+    auto* emptyText = new QLabel("< Brak danych >", cxGrid->viewport());
+    emptyText->setObjectName("EmptyText");
+    emptyText->setAlignment(Qt::AlignCenter);
+    emptyText->setAttribute(Qt::WA_TransparentForMouseEvents);
+    emptyText->resize(300, 40);
+    emptyText->move(20, 30);
+    auto showEmpty = [this, emptyText] { emptyText->setVisible(model_->rowCount() == 0); };
+    connect(model_.get(), &QAbstractItemModel::modelReset, emptyText, showEmpty);
+    connect(model_.get(), &QAbstractItemModel::layoutChanged, emptyText, showEmpty);
+    connect(model_.get(), &QAbstractItemModel::rowsInserted, emptyText, showEmpty);
+    connect(model_.get(), &QAbstractItemModel::rowsRemoved, emptyText, showEmpty);
+    showEmpty();
     connect(cxGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
                 if (syncing_ || !current.isValid() || !dm_.cdsKontaT.Active()) return;

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -14,6 +15,7 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cctype>
@@ -29,6 +31,7 @@
 #include "platform/os/Text.h"
 #include "platform/os/TextFile.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/InputRules.h"
 #include "shared/DateRange.h"
 #include "statements/BalanceFrame.h"
 #include "statements/EReportXml.h"
@@ -244,12 +247,16 @@ public:
     std::map<std::string, QLineEdit*> edits_;       // PKD, KRS and the income-tax amounts, by field
     std::map<std::string, QButtonGroup*> radios_;   // by field
     std::map<std::string, std::pair<QPushButton*, QWidget*>> sections_;
+    std::map<std::string, QToolButton*> expanders_;  // the sections' expand buttons
     QCheckBox* box_ = nullptr;
     QLineEdit* from_ = nullptr;
     QLineEdit* to_ = nullptr;
     QWidget* dateRow_ = nullptr;
     QLabel* fileLabel_ = nullptr;
     QWidget* opisItem_ = nullptr;
+    QFrame* calendarPopup_ = nullptr;
+    QCalendarWidget* calendar_ = nullptr;
+    QLineEdit* calendarEdit_ = nullptr;  // the date edit the open calendar belongs to
 
     std::string Text(const char* f) const {
         auto it = rec_.find(f);
@@ -289,19 +296,116 @@ public:
         WriteFirstRecord(Folder(), Table(), values);
     }
 
+    // Opens or closes a section; its expand button shows which.
+    void SetOpen(const std::string& name, bool open) {
+        sections_.at(name).second->setVisible(open);
+        if (auto it = expanders_.find(name); it != expanders_.end())
+            it->second->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
+    }
     void Toggle(const std::string& name) {
-        auto& [caption, body] = sections_.at(name);
-        body->setVisible(!body->isVisibleTo(form_.IntroductionPage()));
+        SetOpen(name, !Expanded(name));
         AfterToggle(name);
+    }
+    // The expand button flips the section without the caption's focus moves;
+    // the going-concern group alone follows its threat answer.
+    void ExpandButtonClicked(const std::string& name) {
+        const bool open = !Expanded(name);
+        SetOpen(name, open);
+        if (name != PageOf(annex_).goingConcern) return;
+        if (open) {
+            ShowOpis(true);
+        } else if (QPlainTextEdit* memo = memos_.at("OpisZagrKontDzial"); memo->isVisible()) {
+            memo->setFocus();
+        }
     }
     bool Expanded(const std::string& name) {
         auto it = sections_.find(name);
         return it != sections_.end() && it->second.second->isVisibleTo(form_.IntroductionPage());
     }
     void Expand(const std::string& name) {
-        if (!Expanded(name)) sections_.at(name).second->setVisible(true);
+        if (!Expanded(name)) SetOpen(name, true);
     }
-    void Collapse(const std::string& name) { sections_.at(name).second->setVisible(false); }
+    void Collapse(const std::string& name) { SetOpen(name, false); }
+
+    // The date edits' calendar. While it is open the edit it belongs to is
+    // window-coloured; when it closes the edit has the focus and its yellow back.
+    void OpenCalendar(QLineEdit* edit) {
+        if (!calendarPopup_) BuildCalendar();
+        edit->setFocus();
+        calendarEdit_ = edit;
+        const qz::shared::ReadDate d = qz::shared::ReadDisplayDate(edit->text().toStdString(), SystemDate());
+        calendar_->setSelectedDate(d.kind == qz::shared::DateText::Valid ? QDate(d.year, d.month, d.day)
+                                                                          : QDate::currentDate());
+        calendarPopup_->adjustSize();
+        calendarPopup_->move(edit->mapToGlobal(QPoint(0, edit->height())));
+        calendarPopup_->show();
+        calendar_->setFocus();
+        CalendarOpened();
+    }
+    // Whichever date edit has the focus takes the window colour (none: nothing).
+    void CalendarOpened() {
+        QLineEdit* edit = FocusedDateEdit();
+        if (!edit) return;
+        QPalette p = edit->palette();
+        p.setColor(QPalette::Base, QApplication::palette(edit).color(QPalette::Base));
+        edit->setPalette(p);
+    }
+    void CalendarClosed() {
+        QLineEdit* edit = calendarEdit_;
+        calendarEdit_ = nullptr;
+        if (!edit) return;
+        edit->setPalette(QPalette());
+        edit->setFocus();
+        if (FocusedDateEdit() != edit) return;
+        QPalette p = edit->palette();
+        p.setColor(QPalette::Base, QColor(qz::ui::FocusColour));
+        edit->setPalette(p);
+    }
+    QLineEdit* FocusedDateEdit() const {
+        QWidget* f = QApplication::focusWidget();
+        if (f == from_ || f == to_) return static_cast<QLineEdit*>(f);
+        // While the calendar has the focus, the edit it was opened from counts.
+        if (f && calendarPopup_ && calendarPopup_->isAncestorOf(f)) return calendarEdit_;
+        return nullptr;
+    }
+    void CloseCalendarWith(const QString& text) {
+        if (calendarEdit_) calendarEdit_->setText(text);
+        calendarPopup_->hide();
+    }
+    void BuildCalendar() {
+        calendarPopup_ = new QFrame(form_.IntroductionPage(), Qt::Popup);
+        calendarPopup_->setObjectName("cxDataKalendarz");
+        calendarPopup_->setFrameShape(QFrame::Box);
+        auto* v = new QVBoxLayout(calendarPopup_);
+        v->setContentsMargins(2, 2, 2, 2);
+        calendar_ = new QCalendarWidget(calendarPopup_);
+        calendar_->setObjectName("cxDataKalendarzMiesiac");
+        calendar_->setGridVisible(true);
+        v->addWidget(calendar_);
+        auto* buttons = new QHBoxLayout;
+        auto* today = new QPushButton("Dziś", calendarPopup_);
+        today->setObjectName("cxDataKalendarzDzis");
+        auto* clear = new QPushButton("Wyczyść", calendarPopup_);
+        clear->setObjectName("cxDataKalendarzWyczysc");
+        for (QPushButton* b : {today, clear}) {
+            b->setAutoDefault(false);
+            buttons->addWidget(b);
+        }
+        v->addLayout(buttons);
+        auto shown = [](const QDate& d) {
+            char iso[16];
+            std::snprintf(iso, sizeof iso, "%04d-%02d-%02d", d.year(), d.month(), d.day());
+            return Q(IsoToDisplay(iso));
+        };
+        QObject::connect(calendar_, &QCalendarWidget::activated, this,
+                         [this, shown](QDate d) { CloseCalendarWith(shown(d)); });
+        QObject::connect(calendar_, &QCalendarWidget::clicked, this,
+                         [this, shown](QDate d) { CloseCalendarWith(shown(d)); });
+        QObject::connect(today, &QPushButton::clicked, this,
+                         [this, shown] { CloseCalendarWith(shown(QDate::currentDate())); });
+        QObject::connect(clear, &QPushButton::clicked, this, [this] { CloseCalendarWith(QString()); });
+        calendarPopup_->installEventFilter(this);
+    }
     void SetCaption(const std::string& name, const std::string& caption) {
         sections_.at(name).first->setText(Q(caption));
         sections_.at(name).first->setToolTip(Q(caption));
@@ -384,6 +488,10 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override {
         auto* w = qobject_cast<QWidget*>(watched);
+        if (watched == calendarPopup_) {
+            if (event->type() == QEvent::Hide) CalendarClosed();
+            return false;
+        }
         if (auto* memo = qobject_cast<QPlainTextEdit*>(watched)) {
             if (event->type() == QEvent::FocusIn) {
                 memo->setFixedHeight(110);
@@ -413,10 +521,18 @@ public:
         auto& flag = FormUnit(annex_).DateKeyFlag;
         if (event->type() == QEvent::FocusIn) {
             flag = false;
-        } else if (event->type() == QEvent::FocusOut && w == to_) {
+        } else if (event->type() == QEvent::FocusOut && w == to_ &&
+                   static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
+            // Leaving "Data Do" (its own calendar opening is no leaving).
             LimitedRowAndCaption();
         } else if (event->type() == QEvent::KeyPress) {
             auto* k = static_cast<QKeyEvent*>(event);
+            // Alt+Down or F4 opens the calendar; its release goes to the calendar.
+            if ((k->key() == Qt::Key_Down && k->modifiers() == Qt::AltModifier) ||
+                (k->key() == Qt::Key_F4 && k->modifiers() == Qt::NoModifier)) {
+                OpenCalendar(static_cast<QLineEdit*>(w));
+                return true;
+            }
             flag = true;
             // The keys the release acts on are not the edit's own.
             if (k->key() == Qt::Key_Backspace || k->key() == Qt::Key_Delete) return true;
@@ -545,7 +661,22 @@ void BuildSection(IntroPage& s, QVBoxLayout* page, const SectionDef& def) {
     bodyWidget->setObjectName(Q(std::string(def.name) + "Body"));
     auto* body = new QVBoxLayout(bodyWidget);
     body->setContentsMargins(12, 2, 2, 6);
-    page->addWidget(caption);
+    auto* captionRow = new QWidget;
+    captionRow->setObjectName(Q(std::string(def.name) + "Row"));
+    auto* captionLayout = new QHBoxLayout(captionRow);
+    captionLayout->setContentsMargins(0, 0, 0, 0);
+    captionLayout->setSpacing(2);
+    if (def.kind != SectionKind::Identification) {
+        auto* expand = new QToolButton;
+        expand->setObjectName(Q(std::string(def.name) + "Expand"));
+        expand->setArrowType(Qt::RightArrow);
+        expand->setAutoRaise(true);
+        expand->setToolTip("Pokaż / ukryj");
+        captionLayout->addWidget(expand);
+        s.expanders_[def.name] = expand;
+    }
+    captionLayout->addWidget(caption, 1);
+    page->addWidget(captionRow);
     page->addWidget(bodyWidget);
     s.sections_[def.name] = {caption, bodyWidget};
     const std::string name = def.name;
@@ -564,7 +695,7 @@ void BuildSection(IntroPage& s, QVBoxLayout* page, const SectionDef& def) {
                 s.radios_.erase("RZiS_v");
                 g->parent()->setProperty("hiddenVariant", true);
                 static_cast<QWidget*>(g->parent())->setEnabled(false);
-                caption->setVisible(false);
+                captionRow->setVisible(false);
             }
             caption->setText(Q(VariantCaption(annex, s.Int("RZiS_v"), false)));
             break;
@@ -615,10 +746,20 @@ void BuildSection(IntroPage& s, QVBoxLayout* page, const SectionDef& def) {
             s.from_->setObjectName("cxDataOd");
             s.to_ = new QLineEdit;
             s.to_->setObjectName("cxDataDo");
-            row->addWidget(new QLabel("Data Od"));
-            row->addWidget(s.from_);
-            row->addWidget(new QLabel("Data Do"));
-            row->addWidget(s.to_);
+            // Each date edit has its calendar's drop button beside it.
+            auto addDate = [&](const char* label, QLineEdit* e) {
+                row->addWidget(new QLabel(label));
+                row->addWidget(e);
+                auto* drop = new QToolButton;
+                drop->setObjectName(e->objectName() + "Kalendarz");
+                drop->setArrowType(Qt::DownArrow);
+                drop->setFocusPolicy(Qt::NoFocus);
+                drop->setToolTip("Kalendarz  <Alt+Dół>");
+                row->addWidget(drop);
+                QObject::connect(drop, &QToolButton::clicked, &s, [&s, e] { s.OpenCalendar(e); });
+            };
+            addDate("Data Od", s.from_);
+            addDate("Data Do", s.to_);
             row->addStretch();
             for (QLineEdit* e : {s.from_, s.to_}) {
                 e->setInputMask(mask);
@@ -717,6 +858,8 @@ void BuildSection(IntroPage& s, QVBoxLayout* page, const SectionDef& def) {
     if (def.kind != SectionKind::Identification) {
         bodyWidget->setVisible(false);
         QObject::connect(caption, &QPushButton::clicked, &s, [&s, name] { qz::ui::GuardedRun([&] { s.Toggle(name); }); });
+        QObject::connect(s.expanders_.at(name), &QToolButton::clicked, &s,
+                         [&s, name] { qz::ui::GuardedRun([&] { s.ExpandButtonClicked(name); }); });
     }
 }
 

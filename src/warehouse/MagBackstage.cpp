@@ -1,5 +1,6 @@
 #include "warehouse/MagBackstage.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -11,6 +12,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <iterator>
 
 #include "core/SharedProcedures.h"
 #include "core/WorkingContext.h"
@@ -193,6 +195,10 @@ const std::vector<std::pair<const char*, const char*>> kFields{
     {"NAZWA1", "Nazwa"},    {"NAZWA2", "Nazwa cd"}, {"KOD", "Kod"},         {"POCZTA", "Poczta"},
     {"MIASTO", "Miejsc."},  {"ULICA", "Ulica"},     {"NRDOM", "Dom"},       {"NRLOK", "Lokal"},
     {"GMINA", "Gmina"},     {"POWIAT", "Powiat"},   {"WOJEW", "Województwo"}, {"URZSKARVAT", "Urząd Skarbowy"}};
+// The address fields walked by Enter, Down and Up, in the page's order; the
+// tax-office box follows the province.
+const char* const kKeyOrder[] = {"NIP",   "REGON", "NAZWASKR", "NAZWA1", "NAZWA2", "KOD",    "POCZTA",
+                                 "MIASTO", "ULICA", "NRDOM",    "NRLOK",  "GMINA",  "POWIAT", "WOJEW"};
 }  // namespace
 
 TMagBackstage::TMagBackstage(qz::core::MainWindowPort& window, QWidget* parent)
@@ -278,6 +284,8 @@ TMagBackstage::TMagBackstage(qz::core::MainWindowPort& window, QWidget* parent)
         edits["NIP"]->setFocus();
     });
     gvUzytkow->installEventFilter(this);
+    for (const char* f : kKeyOrder) edits[f]->installEventFilter(this);
+    UrzadSkarbN->installEventFilter(this);
     connect(gvUzytkow, &QTableWidget::currentCellChanged, this, [this] { gvUzytkowFocusedRecordChanged(); });
     connect(gvUzytkow, &QTableWidget::cellDoubleClicked, this, [this] { StartEditing(false); });
     connect(edits["NIP"], &QLineEdit::editingFinished, this, [this] {
@@ -319,7 +327,54 @@ TMagBackstage::TMagBackstage(qz::core::MainWindowPort& window, QWidget* parent)
     BackstageViewPopup();
 }
 
+// Enter or Down (not with Alt held) moves to the next address field, Up to
+// the one before it (NIP, the first, keeps the focus).
+bool TMagBackstage::AddressFieldKey(QObject* field, QKeyEvent* k) {
+    const int count = static_cast<int>(std::size(kKeyOrder));
+    int at = -1;
+    for (int i = 0; i < count; ++i)
+        if (edits[kKeyOrder[i]] == field) at = i;
+    if (at < 0) return false;
+    switch (k->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Down:
+            if (k->modifiers() & Qt::AltModifier) return false;
+            if (at + 1 < count) edits[kKeyOrder[at + 1]]->setFocus(Qt::TabFocusReason);
+            else UrzadSkarbN->setFocus(Qt::TabFocusReason);
+            return true;
+        case Qt::Key_Up:
+            if (at > 0) edits[kKeyOrder[at - 1]]->setFocus(Qt::BacktabFocusReason);
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The tax-office box with its list closed: Alt alone with Up or Down opens the
+// list; otherwise Up, Down and Enter go back to the province.
+bool TMagBackstage::TaxOfficeKey(QKeyEvent* k) {
+    if (UrzadSkarbN->view() && UrzadSkarbN->view()->isVisible()) return false;
+    switch (k->key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+            if (k->modifiers() == Qt::AltModifier) UrzadSkarbN->showPopup();
+            else edits["WOJEW"]->setFocus(Qt::BacktabFocusReason);
+            return true;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            edits["WOJEW"]->setFocus(Qt::BacktabFocusReason);
+            return true;
+        default:
+            return false;
+    }
+}
+
 bool TMagBackstage::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && watched == UrzadSkarbN)
+        return TaxOfficeKey(static_cast<QKeyEvent*>(event));
+    if (event->type() == QEvent::KeyPress && watched != gvUzytkow)
+        return AddressFieldKey(watched, static_cast<QKeyEvent*>(event));
     if (watched != gvUzytkow || event->type() != QEvent::KeyPress) return QDialog::eventFilter(watched, event);
     auto* k = static_cast<QKeyEvent*>(event);
     const auto mods = k->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);

@@ -21,6 +21,7 @@ class QPushButton;
 class QTableWidget;
 class QGroupBox;
 class QComboBox;
+class QKeyEvent;
 
 namespace qz::core {
 class MainWindowPort;
@@ -93,6 +94,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    bool AddressFieldKey(QObject* field, QKeyEvent* key);
+    bool TaxOfficeKey(QKeyEvent* key);
     void Reload(const std::string& focus);
     void LoadRow();
     CompanyRow RowFromEdits() const;

@@ -7,6 +7,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <QToolBar>
+#include <QUrl>
 
 #include "core/DocumentList.h"
 #include "core/SharedProcedures.h"
@@ -171,6 +172,26 @@ std::string WarehouseHelpTopicAddress(const std::string& topic) {
 }
 std::string WarehouseHomeAddress() { return Setting("StronaGlowna", "https://www.qztek.pl/"); }
 
+bool OpenWarehouseHelpFile() {
+    const std::string address = WarehouseHelpAddress();
+    const QUrl url(QString::fromStdString(address));
+    // A path, a "file:" address or a drive letter names a local help file.
+    if (url.scheme().size() <= 1 || url.isLocalFile()) {
+        const std::string path = url.isLocalFile() ? url.toLocalFile().toStdString() : address;
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(path, ec)) {
+            ShowWarning("Uwaga !", "Brak pliku pomocy : " + path);
+            return false;
+        }
+        if (qz::os::OpenDocument(path)) return true;
+        ShowWarning("Uwaga !", "Nie można otworzyć pliku pomocy : " + path);
+        return false;
+    }
+    if (qz::os::OpenUrl(address)) return true;
+    ShowWarning("Uwaga !", "Nie można otworzyć pomocy : " + address);
+    return false;
+}
+
 void InstallWarehouseTools(TfrmMain& window) {
     auto* grid = window.findChild<QTableView*>("cxGridDBTableView1");
     auto showDocuments = [&window, grid] {
@@ -245,6 +266,11 @@ void InstallWarehouseTools(TfrmMain& window) {
             a->setEnabled(true);
     }
     if (QAction* a = window.Command("PomocOnline1")) a->setShortcut(Qt::Key_F1);
+    if (QAction* a = add("BtnPlikPomocy", [showDocuments] {
+            OpenWarehouseHelpFile();
+            showDocuments();
+        }))
+        a->setEnabled(true);
     if (QAction* a = add("StronaGlowna", [showDocuments] {
             qz::os::OpenUrl(WarehouseHomeAddress());
             showDocuments();

@@ -31,6 +31,10 @@ std::string WarehouseHelpAddress();
 // The online help page of a topic ("Dowody.html").
 std::string WarehouseHelpTopicAddress(const std::string& topic);
 std::string WarehouseHomeAddress();
+// "Plik pomocy": opens the help's start page. A help kept in a local folder
+// whose start file is missing, or a page that cannot be opened, is told in a
+// warning; false then.
+bool OpenWarehouseHelpFile();
 
 // Provides the commands on the main window and adds the missing ones.
 void InstallWarehouseTools(TfrmMain& window);

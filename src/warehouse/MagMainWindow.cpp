@@ -58,6 +58,7 @@ TfrmMain::TfrmMain(bool runStartup, QWidget* parent) : QMainWindow(parent) {
     AddCommand("PopNotyExcel", "Eksportuj do Excela", false);
     AddCommand("PopNotyExcelOld", "Eksportuj do Excela 97 -2003", false);
     AddCommand("RibkaHelpButton", "Pomoc", false);
+    AddCommand("BtnPlikPomocy", "Plik pomocy", false);
     AddCommand("PomocOnline1", "Pomoc On-line", false);
     AddCommand("StronaGlowna", "www.qztek.pl", false);
     AddCommand("SkinChooserGaleriaSkorek", "Galeria skórek", false);

@@ -3,6 +3,8 @@
 // the account masks and the values handed back at closing.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -12,6 +14,8 @@
 #include "companies/TOUstawaH.h"
 #include "companies/YearPrepTables.h"
 #include "core/Tables.h"
+#include "platform/ui/InputRules.h"
+#include "platform/ui/UiTestSupport.h"
 #include "shared/JournalPages.h"
 #include "support/QtApp.h"
 #include "support/ScriptedUi.h"
@@ -264,6 +268,67 @@ TEST_F(Settings, FormMasksAndValuesHandedBack) {
     ASSERT_TRUE(g.FindKey({Value(3)}));
     EXPECT_EQ(g.FieldByName("NrMaski").AsInt(), 1);
     EXPECT_EQ(g.FieldByName("MaskaSchem").AsString(), "999-99-XXXXXXXXXXXXX");
+}
+
+// Up walks the rate and scale fields back along their fixed chain; the tax
+// reduction goes back to the third rate only in the years that show it.
+TEST_F(Settings, UpWalksTheRatesBackAlongTheirChain) {
+    qz::ui::KeyboardRules::Install(*qApp);  // the program's general keys, as in the program
+    for (int year : {2015, 2020}) {
+        SCOPED_TRACE(year);
+        Year(year);
+        qz::test::ScriptedMessages m;
+        qz::companies::TOUstawaH form(nullptr);
+        qz::test::ShowActive(form);
+        const std::pair<const char*, const char*> chain[] = {
+            {"STVAT22", "STCIT"}, {"STVAT07", "STVAT22"}, {"STVAT05", "STVAT07"}, {"STVAT03", "STVAT05"},
+            {"PROG1", "STVAT03"}, {"PROC1", "PROG1"},     {"PROC2", "PROC1"},
+            {"ULGAPOD12X", year == 2015 ? "PROC2" : "PROC3"}};
+        for (const auto& [from, to] : chain) {
+            form.edits.at(from)->setFocus();
+            qz::test::Press(Qt::Key_Up);
+            EXPECT_EQ(QApplication::focusWidget(), form.edits.at(to)) << from;
+        }
+        form.ZakonczBtn->click();
+    }
+}
+
+// The mask grid's Enter goes to the lookup of a class whose mask may change;
+// with its list closed the lookup's Enter and Up go back to the grid, Down on,
+// and Alt with Up or Down opens the list; none of them changes the mask.
+TEST_F(Settings, MaskLookupKeys) {
+    qz::ui::KeyboardRules::Install(*qApp);  // the program's general keys, as in the program
+    qz::test::ScriptedMessages m;
+    qz::companies::TOUstawaH form(nullptr);
+    qz::test::ShowActive(form);
+    form.GrupaZakladek->setCurrentIndex(4);
+    auto* grid = form.gvMaskiKont;
+    auto* lookup = form.cxDBLookupComboBox1;
+    grid->setCurrentCell(2, 0);
+    grid->setFocus();
+    qz::test::Press(Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), grid) << "class 2 keeps its mask";
+    grid->setCurrentCell(3, 0);
+    const int chosen = lookup->currentIndex();
+    for (Qt::Key back : {Qt::Key_Return, Qt::Key_Up}) {
+        grid->setFocus();
+        qz::test::Press(Qt::Key_Return);
+        ASSERT_EQ(QApplication::focusWidget(), lookup);
+        qz::test::Press(back);
+        EXPECT_EQ(QApplication::focusWidget(), grid);
+    }
+    lookup->setFocus();
+    qz::test::Press(Qt::Key_Down);
+    EXPECT_NE(QApplication::focusWidget(), lookup);
+    EXPECT_NE(QApplication::focusWidget(), grid);
+    for (Qt::Key open : {Qt::Key_Down, Qt::Key_Up}) {
+        lookup->setFocus();
+        qz::test::Press(open, {}, Qt::AltModifier);
+        EXPECT_TRUE(lookup->view()->isVisible());
+        lookup->hidePopup();
+    }
+    EXPECT_EQ(lookup->currentIndex(), chosen);
+    form.ZakonczBtn->click();
 }
 
 }  // namespace

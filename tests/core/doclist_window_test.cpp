@@ -76,6 +76,13 @@ TEST_F(DocListWindow, ListsTheMonthSearchesAndWritesAScreenshot) {
     EXPECT_TRUE(list->GridFilterActive());
     EXPECT_EQ(grid.rowCount(), 2);
     EXPECT_TRUE(list->dxLayGrzebien()->isVisibleTo(&frame));
+    // A search that finds nothing leaves the grid saying so.
+    list->edtSzukaj()->setText("ZZZ");
+    list->edtSzukaj()->setCursorPosition(3);
+    list->edtSzukajKeyUp(Qt::Key_Z);
+    EXPECT_EQ(grid.rowCount(), 0);
+    EXPECT_EQ(list->GridMaster()->EmptyText().toStdString(), "< Brak danych >");
+    ASSERT_TRUE(frame.grab().save(QCoreApplication::applicationDirPath() + "/doclist_empty_search.png"));
     list->UsunFiltrClick();
     EXPECT_FALSE(list->GridFilterActive());
     EXPECT_EQ(grid.rowCount(), 3);

@@ -3,6 +3,10 @@
 // entries, and the window in its three modes driven offscreen.
 #include <gtest/gtest.h>
 
+#include <QTableView>
+
+#include <QLabel>
+
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -242,6 +246,20 @@ TEST(ChartWindow, ModeZeroStandsOnTheGivenAccountOrTheFirst) {
         chart.SzukajChanged();
         EXPECT_TRUE(chart.SearchActive());
         EXPECT_EQ(chart.CurrentSymbol(), "223");
+        // A search that finds nothing leaves the list saying so.
+        auto* empty = chart.cxGrid->viewport()->findChild<QLabel*>("EmptyText");
+        ASSERT_TRUE(empty);
+        EXPECT_FALSE(empty->isVisibleTo(&chart));
+        chart.edtSzukaj->setText("QQQ");
+        chart.edtSzukaj->setCursorPosition(3);
+        chart.SzukajChanged();
+        EXPECT_EQ(chart.cxGrid->model()->rowCount(), 0);
+        EXPECT_TRUE(empty->isVisibleTo(&chart));
+        EXPECT_EQ(empty->text().toStdString(), "< Brak danych >");
+        chart.edtSzukaj->setText("22");
+        chart.edtSzukaj->setCursorPosition(2);
+        chart.SzukajChanged();
+        EXPECT_FALSE(empty->isVisibleTo(&chart));
         chart.ZamknijClick();
         EXPECT_EQ(chart.result(), QDialog::Rejected);
     }

@@ -17,12 +17,15 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QAbstractButton>
+#include <QCalendarWidget>
+#include <QToolButton>
 
 #include "StatementYear.h"
 #include "core/HandOff.h"
 #include "core/WorkingContext.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/os/Paths.h"
+#include "platform/ui/InputRules.h"
 #include "platform/ui/UiTestSupport.h"
 #include "statements/AnnexIncomeRecords.h"
 #include "statements/BalanceFrame.h"
@@ -455,6 +458,93 @@ TEST_F(IntroductionPage, DatesFollowTheSystemOrderAndAreStoredYearFirst) {
     TOBilansMaleZ5 again;
     EXPECT_NE(again.findChild<QAbstractButton*>("LayP_2")->text().toStdString().find("ograniczony od 2019-02-01 do 2019-12-31"),
               std::string::npos);
+}
+
+// The date edits' calendar: it opens on the edit's date, takes the edit's
+// yellow while it is open, and gives back the focus and the yellow with the
+// date chosen; "Dziś" and "Wyczyść" fill or empty the edit.
+TEST_F(IntroductionPage, CalendarOfTheDateEditsPicksADate) {
+    qz::ui::KeyboardRules::Install(*qApp);
+    Record(Annex::Small, {{"CzasOgranicz", Value(1)}, {"DataOdOgr", Value("2019-02-01")},
+                          {"DataDoOgr", Value("2019-06-30")}});
+    TOBilansMaleZ5 form;
+    qz::test::ShowActive(form);
+    form.findChild<QAbstractButton*>("LayP_2")->click();
+    auto* to = form.findChild<QLineEdit*>("cxDataDo");
+    auto* from = form.findChild<QLineEdit*>("cxDataOd");
+    const QColor window = QApplication::palette(to).color(QPalette::Base);
+    const QColor yellow(qz::ui::FocusColour);
+    ASSERT_NE(window, yellow);
+
+    form.findChild<QToolButton*>("cxDataDoKalendarz")->click();
+    auto* popup = form.findChild<QWidget*>("cxDataKalendarz");
+    auto* calendar = form.findChild<QCalendarWidget*>("cxDataKalendarzMiesiac");
+    ASSERT_TRUE(popup && calendar);
+    EXPECT_TRUE(popup->isVisible());
+    EXPECT_EQ(calendar->selectedDate(), QDate(2019, 6, 30));
+    EXPECT_EQ(to->palette().color(QPalette::Base), window);
+    // Choosing a date closes the calendar into the edit, yellow again.
+    calendar->setSelectedDate(QDate(2019, 9, 15));
+    qz::test::Press(Qt::Key_Return);
+    EXPECT_FALSE(popup->isVisible());
+    EXPECT_EQ(to->text().toStdString(), "2019-09-15");
+    EXPECT_EQ(Focused(), "cxDataDo");
+    EXPECT_EQ(to->palette().color(QPalette::Base), yellow);
+    // Closing the calendar is not leaving "Data Do": the caption waits for the exit.
+    EXPECT_EQ(form.findChild<QAbstractButton*>("LayP_2")->text().toStdString().find("2019-09-15"), std::string::npos);
+
+    // Alt+Down opens the calendar of "Data Od"; "Dziś" and "Wyczyść".
+    from->setFocus();
+    qz::test::Press(Qt::Key_Down, {}, Qt::AltModifier);
+    EXPECT_TRUE(popup->isVisible());
+    EXPECT_EQ(calendar->selectedDate(), QDate(2019, 2, 1));
+    EXPECT_EQ(from->palette().color(QPalette::Base), window);
+    form.findChild<QPushButton*>("cxDataKalendarzDzis")->click();
+    EXPECT_EQ(from->text(), QDate::currentDate().toString("yyyy-MM-dd"));
+    EXPECT_EQ(Focused(), "cxDataOd");
+    form.findChild<QToolButton*>("cxDataOdKalendarz")->click();
+    form.findChild<QPushButton*>("cxDataKalendarzWyczysc")->click();
+    EXPECT_TRUE(from->text().remove('-').trimmed().isEmpty());
+    form.done(QDialog::Accepted);
+    EXPECT_EQ(Stored(Annex::Small).at("DataDoOgr").AsString(), "2019-09-15");
+}
+
+// The sections' expand buttons flip a section without the caption's focus
+// moves; the going-concern group shows its threat description only on a threat.
+TEST_F(IntroductionPage, ExpandButtonsFlipTheSections) {
+    for (int threat : {1, 0}) {
+        SCOPED_TRACE(threat);
+        Table::Delete(y.year, Names(Annex::Micro).introTable);
+        Record(Annex::Micro, {{"ZagrKontDzial", Value(threat)}});
+        TOBilansMikroZal4 form;
+        qz::test::ShowActive(form);
+        auto* expand = form.findChild<QToolButton*>("LayP_5Expand");
+        auto* item = form.findChild<QWidget*>("LaycxDBMemoOpisZagrKontDzial");
+        ASSERT_TRUE(expand);
+        form.findChild<QLineEdit*>("cxKRS")->setFocus();
+        expand->click();
+        EXPECT_TRUE(Expanded(form, "LayP_5"));
+        EXPECT_EQ(expand->arrowType(), Qt::DownArrow);
+        EXPECT_EQ(item->isVisibleTo(&form), threat == 1);
+        EXPECT_EQ(Focused(), threat ? "cxDBMemoOpisZagrKontDzial" : "cxKRS");
+        expand->click();
+        EXPECT_FALSE(Expanded(form, "LayP_5"));
+        EXPECT_EQ(expand->arrowType(), Qt::RightArrow);
+        // Another section: opened, the focus stays where it was.
+        form.findChild<QLineEdit*>("cxKRS")->setFocus();
+        form.findChild<QToolButton*>("LayPodDochExpand")->click();
+        EXPECT_TRUE(Expanded(form, "LayPodDoch"));
+        EXPECT_EQ(Focused(), "cxKRS");
+        // The caption keeps the button's arrow in step.
+        form.findChild<QAbstractButton*>("LayPodDoch")->click();
+        EXPECT_EQ(form.findChild<QToolButton*>("LayPodDochExpand")->arrowType(), Qt::RightArrow);
+        EXPECT_EQ(form.findChild<QToolButton*>("LayP_1Expand"), nullptr);
+    }
+    // Annex 6 has no variant section to open.
+    Record(Annex::NonProfit, {});
+    TOBilansOPZal6 form;
+    qz::test::ShowActive(form);
+    EXPECT_FALSE(form.findChild<QToolButton*>("LayRZiSExpand")->isVisibleTo(&form));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QComboBox>
@@ -24,6 +25,8 @@
 #include "platform/export/GridExport.h"
 #include "platform/os/Launch.h"
 #include "platform/report/Report.h"
+#include "platform/ui/InputRules.h"
+#include "platform/ui/UiTestSupport.h"
 #include "shared/GusLookup.h"
 #include "support/ScriptedUi.h"
 #include "warehouse/GoodsBackstage.h"
@@ -454,6 +457,55 @@ TEST_F(MagService, WarehouseListAndCompanyData) {
     EXPECT_EQ(looked["NAZWA1"], std::string(60, 'X'));
     EXPECT_EQ(looked["NAZWA2"], std::string(15, 'X'));
     EXPECT_EQ(looked["NAZWASKR"], std::string(40, 'X'));
+}
+
+// Enter and Down walk the backstage's address fields in the page's order, Up
+// walks them back; the tax-office box leads back to the province.
+TEST_F(MagService, BackstageAddressFieldsWalkInTheirOrder) {
+    qz::ui::KeyboardRules::Install(*qApp);  // the program's general keys, as in the program
+    UseWarehouse("FIRMA", 2019);
+    MakeTables(YearDir(2019));
+    const fs::path system = Mag() / "SYSTEM";
+    fs::create_directories(system);
+    Table::Create(system.string(), WarehouseLayout(files::CompanyList));
+    {
+        Table list;
+        list.Open(system.string(), files::CompanyList);
+        list.Append();
+        list.SetField("FOLDER", Value("FIRMA"));
+        list.SetField("NIP", Value("526-104-08-28"));
+        list.Post();
+    }
+    qz::test::ScriptedMessages messages;  // none expected
+    qz::core::MainWindowPort window;
+    TMagBackstage view(window);
+    qz::test::ShowActive(view);
+    view.EdytujBtn->click();
+    ASSERT_TRUE(view.Editing());
+    auto focused = [] { return QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : ""; };
+    const std::vector<std::string> order = {"NIP",   "REGON", "NAZWASKR", "NAZWA1", "NAZWA2", "KOD",    "POCZTA",
+                                            "MIASTO", "ULICA", "NRDOM",    "NRLOK",  "GMINA",  "POWIAT", "WOJEW",
+                                            "UrzadSkarbN"};
+    ASSERT_EQ(focused(), "NIP");
+    for (std::size_t i = 1; i < order.size(); ++i) {
+        qz::test::Press(i % 2 ? Qt::Key_Down : Qt::Key_Return);
+        EXPECT_EQ(focused(), order[i]);
+    }
+    // Up and Down in the tax-office box go back to the province.
+    for (Qt::Key key : {Qt::Key_Up, Qt::Key_Down}) {
+        view.UrzadSkarbN->setFocus();
+        qz::test::Press(key);
+        EXPECT_EQ(focused(), "WOJEW");
+    }
+    for (std::size_t i = order.size() - 2; i > 0; --i) {
+        qz::test::Press(Qt::Key_Up);
+        EXPECT_EQ(focused(), order[i - 1]);
+    }
+    qz::test::Press(Qt::Key_Up);
+    EXPECT_EQ(focused(), "NIP") << "the first field keeps the focus";
+    qz::test::Press(Qt::Key_Down, {}, Qt::AltModifier);
+    EXPECT_EQ(focused(), "NIP") << "not with Alt held";
+    view.done(QDialog::Rejected);
 }
 
 // --- Goods catalogue extras -------------------------------------------------------------------------------

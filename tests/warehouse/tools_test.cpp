@@ -12,6 +12,8 @@
 #include "MagFixture.h"
 #include "ToolsSupport.h"
 #include "core/SharedProcedures.h"
+#include "platform/os/Registry.h"
+#include "platform/os/Launch.h"
 #include "shared/DateRangeDialog.h"
 #include "shared/YearList.h"
 #include "warehouse/MagJpk.h"
@@ -263,6 +265,48 @@ TEST_F(MagTools, MainWindowCommandsAreEnabled) {
     EXPECT_EQ(w.Command("FAKTEksport")->text().toStdString(), "&Eksport do programu QZ..");
     EXPECT_EQ(w.Command("dxBarLargeButJPK_MAG")->text().toStdString(), "Varoror - JPK_MAG (1)");
     EXPECT_EQ(WarehouseHelpAddress(), "https://pomoc.qztek.pl/varoror/wstep.html");
+}
+
+// "Plik pomocy" opens the help's start page; a help kept in a local folder
+// without its start file, or a page that cannot be opened, is told.
+TEST_F(MagTools, HelpFileButtonOpensTheHelpOrSaysWhyNot) {
+    TfrmMain w(false);
+    InstallWarehouseTools(w);
+    QAction* help = w.Command("BtnPlikPomocy");
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(help->isEnabled());
+    EXPECT_EQ(help->text().toStdString(), "Plik pomocy");
+    std::vector<std::string> opened;
+    bool opens = true;
+    const auto previous = qz::os::SetOpenHook([&](const std::string& url) {
+        opened.push_back(url);
+        return opens;
+    });
+    help->trigger();
+    EXPECT_EQ(opened, std::vector<std::string>{"https://pomoc.qztek.pl/varoror/wstep.html"});
+
+    const std::string local = (folder.Path() / "pomoc").string() + "/";
+    qz::os::Registry::WriteString("\\Software\\Varoror\\Linki\\", "Pomoc", local);
+    {
+        qz::test::ScriptedMessages m;
+        m.Expect(qz::ui::MessageKind::WarningOk, "Uwaga !", "Brak pliku pomocy : " + local + "wstep.html");
+        help->trigger();
+        EXPECT_TRUE(m.Verify());
+    }
+    std::filesystem::create_directories(local);
+    std::ofstream(local + "wstep.html") << "<html></html>";
+    help->trigger();
+    EXPECT_EQ(opened.back(), "file://" + local + "wstep.html");
+
+    qz::os::Registry::WriteString("\\Software\\Varoror\\Linki\\", "Pomoc", "https://pomoc.example/");
+    opens = false;
+    {
+        qz::test::ScriptedMessages m;
+        m.Expect(qz::ui::MessageKind::WarningOk, "Uwaga !", "Nie można otworzyć pomocy : https://pomoc.example/wstep.html");
+        help->trigger();
+        EXPECT_TRUE(m.Verify());
+    }
+    qz::os::SetOpenHook(previous);
 }
 
 TEST_F(MagTools, JpkCommandWritesTheHandOffAndOpensTheForm) {

@@ -82,18 +82,24 @@ TEST_F(ToolsRoad, SettingsReindexAndArchiveFromTheMainWindow) {
         ++shown;
         form.edits["STCIT"]->setText("21");
         emit form.edits["STCIT"]->editingFinished();
+        form.edits["STVAT22"]->setText(shown == 1 ? "24" : "23");
+        emit form.edits["STVAT22"]->editingFinished();
         form.ZakonczBtn->click();
         return form.result();
     };
     dialogs.ExpectForm("qz::companies::TOUstawaH", closeSettings);
     window.Command("RibBtnUstawienia")->trigger();
     EXPECT_EQ(c.CitRate, 21);
+    // The document grid's VAT captions follow the rate the settings changed.
+    EXPECT_EQ(window.ColumnCaptions().at("D1VAT22"), " VAT 24 %");
+    EXPECT_EQ(window.ColumnCaptions().at("D1NETTO22"), " Netto 24 %");
     dialogs.ExpectForm("qz::companies::TOUstawaH", closeSettings);
     auto* list = window.findChild<qz::core::DocumentListPanel*>();
     ASSERT_NE(list, nullptr);
     QKeyEvent f8(QEvent::KeyPress, Qt::Key_F8, Qt::NoModifier);
     QApplication::sendEvent(list->GridMaster()->View(), &f8);
     EXPECT_EQ(shown, 2);
+    EXPECT_EQ(window.ColumnCaptions().at("D1VAT22"), " VAT 23 %");
 
     // The reindex: the advice, the question, the closing box; the year reopened.
     const std::string year = qz::os::JoinPath(c.CompanyDataPath, c.CurrentYearText);
