@@ -1,7 +1,7 @@
 #include "warehouse/MagDataModule.h"
 
-#include <memory>
-
+#include "core/CalcFields.h"
+#include "core/ProcessObject.h"
 #include "core/SharedProcedures.h"
 #include "core/YearPrepFrame.h"
 #include "platform/ui/Skins.h"
@@ -10,6 +10,9 @@
 
 namespace qz::warehouse {
 
+using qz::core::AddCalc;
+using qz::core::FieldNum;
+using qz::core::FieldText;
 using qz::core::RoundAmount;
 using qz::data::ClientDataSet;
 using qz::data::DataType;
@@ -64,36 +67,14 @@ std::string TextPart(std::string_view text, std::size_t from, std::size_t to) {
 
 // --- Dataset handlers ------------------------------------------------------------
 
-namespace {
-
-double Num(ClientDataSet& ds, const char* field) { return ds.FieldByName(field).AsFloat(); }
-std::string Text(ClientDataSet& ds, const char* field) { return ds.FieldByName(field).AsString(); }
-
-void AddCalc(ClientDataSet& ds, std::function<void(ClientDataSet&)> calc) {
-    auto previous = ds.OnCalcFields;
-    ds.OnCalcFields = [previous, calc](ClientDataSet& d) {
-        if (previous) previous(d);
-        calc(d);
-    };
-}
-
-}  // namespace
-
 void InstallHeaderCalcFields(ClientDataSet& ds, bool analysis) {
-    ds.AddCalcField("MCREJ", DataType::String, 2);
-    ds.AddCalcField("SUMNETTO", DataType::Float);
-    ds.AddCalcField("SUMVAT", DataType::Float);
-    ds.AddCalcField("SUMBRUTTO", DataType::Float);
-    if (analysis) ds.AddCalcField("GrDow", DataType::String, 2);
-    AddCalc(ds, [analysis](ClientDataSet& d) {
-        const HeaderSums s = ComputeHeaderSums(Num(d, "D1NETTO22"), Num(d, "D1NETTO07"), Num(d, "D1NETTO05"),
-                                               Num(d, "D1NETTO03"), Num(d, "D1NETTO00"), Num(d, "D1NETTOZW"),
-                                               Num(d, "D1VAT22"), Num(d, "D1VAT07"), Num(d, "D1VAT05"), Num(d, "D1VAT03"));
-        d.FieldByName("MCREJ").SetValue(TextPart(Text(d, "DATAD"), 6, 7));
-        d.FieldByName("SUMNETTO").SetValue(s.net);
-        d.FieldByName("SUMVAT").SetValue(s.vat);
-        d.FieldByName("SUMBRUTTO").SetValue(s.gross);
-        if (analysis) d.FieldByName("GrDow").SetValue(TextPart(Text(d, "DOWOD"), 1, 2));
+    qz::core::InstallRegisterSumFields(ds, 2, analysis, [](ClientDataSet& d, bool withGroup) {
+        const qz::core::RegisterAmounts a = qz::core::RegisterAmountsOf(d);
+        const HeaderSums s = ComputeHeaderSums(a.netto22, a.netto07, a.netto05, a.netto03, a.netto00, a.nettoZw,
+                                               a.vat22, a.vat07, a.vat05, a.vat03);
+        qz::core::RegisterRowSums r{TextPart(FieldText(d, "DATAD"), 6, 7), {s.net, s.vat, s.gross}, {}};
+        if (withGroup) r.group = TextPart(a.dowod, 1, 2);
+        return r;
     });
 }
 
@@ -104,14 +85,15 @@ void InstallLineCalcFields(ClientDataSet& ds, bool analysis) {
         ds.AddCalcField("GrDow", DataType::String, 2);
     }
     AddCalc(ds, [analysis](ClientDataSet& d) {
-        const LineValues v = ComputeLineValues(Num(d, "ILOSC"), Num(d, "CENA"), Num(d, "STVAT"), Mag().PricesGross != 0);
+        const LineValues v =
+            ComputeLineValues(FieldNum(d, "ILOSC"), FieldNum(d, "CENA"), FieldNum(d, "STVAT"), Mag().PricesGross != 0);
         d.FieldByName("CNETTO").SetValue(v.net);
         d.FieldByName("CVAT").SetValue(v.vat);
         d.FieldByName("CBRUTTO").SetValue(v.gross);
         d.FieldByName("CKWOTA").SetValue(v.amount);
         d.FieldByName("CalcCena").SetValue(d.FieldByName("CENA").Value());
         if (analysis) {
-            const std::string dowod = Text(d, "DOWOD");
+            const std::string dowod = FieldText(d, "DOWOD");
             d.FieldByName("McRej").SetValue(TextPart(dowod, 4, 5));
             d.FieldByName("GrDow").SetValue(TextPart(dowod, 1, 2));
         }
@@ -121,30 +103,26 @@ void InstallLineCalcFields(ClientDataSet& ds, bool analysis) {
 void InstallGoodsCalcFields(ClientDataSet& ds) {
     for (const char* f : {"ROZNICA", "STANCALC", "Mincenar", "Maxcenar"}) ds.AddCalcField(f, DataType::Float);
     AddCalc(ds, [](ClientDataSet& d) {
-        const GoodsStock g = ComputeGoodsStock(Num(d, "STANP"), Num(d, "STANR"));
+        const GoodsStock g = ComputeGoodsStock(FieldNum(d, "STANP"), FieldNum(d, "STANR"));
         d.FieldByName("ROZNICA").SetValue(g.difference);
         d.FieldByName("STANCALC").SetValue(g.onHand);
-        d.FieldByName("Mincenar").SetValue(MarkedUpPrice(Num(d, "Mincena"), Mag().CostPercent));
-        d.FieldByName("Maxcenar").SetValue(MarkedUpPrice(Num(d, "Maxcena"), Mag().CostPercent));
+        d.FieldByName("Mincenar").SetValue(MarkedUpPrice(FieldNum(d, "Mincena"), Mag().CostPercent));
+        d.FieldByName("Maxcenar").SetValue(MarkedUpPrice(FieldNum(d, "Maxcena"), Mag().CostPercent));
     });
 }
 
 // --- The data module ---------------------------------------------------------------
 
 TdmMain::TdmMain() {
-    auto define = [](ClientDataSet& ds, const char* file) { ds.DefineFrom(WarehouseLayout(file)); };
-    define(cdsKPRnagT, files::Headers);
-    InstallHeaderCalcFields(cdsKPRnagT);
-    define(cdsNotyM, files::Lines);
-    InstallLineCalcFields(cdsNotyM);
-    define(cdsKontaM, files::Goods);
-    InstallGoodsCalcFields(cdsKontaM);
-    define(cdsKlienciT, files::Contractors);
-    define(cdsFakt_kontrahT, files::InvoiceLinks);
-    define(cdsNotyRejAnaliza, files::Headers);
-    InstallHeaderCalcFields(cdsNotyRejAnaliza, true);
-    define(cdsNotyAnaliza, files::Lines);
-    InstallLineCalcFields(cdsNotyAnaliza, true);
+    qz::core::DefineDataSets(
+        &WarehouseLayout,
+        {{cdsKPRnagT, files::Headers, [](ClientDataSet& d) { InstallHeaderCalcFields(d); }},
+         {cdsNotyM, files::Lines, [](ClientDataSet& d) { InstallLineCalcFields(d); }},
+         {cdsKontaM, files::Goods, &InstallGoodsCalcFields},
+         {cdsKlienciT, files::Contractors},
+         {cdsFakt_kontrahT, files::InvoiceLinks},
+         {cdsNotyRejAnaliza, files::Headers, [](ClientDataSet& d) { InstallHeaderCalcFields(d, true); }},
+         {cdsNotyAnaliza, files::Lines, [](ClientDataSet& d) { InstallLineCalcFields(d, true); }}});
 }
 
 std::vector<TdmMain::YearDataSet> TdmMain::YearDataSets() {
@@ -171,24 +149,10 @@ std::string TdmMain::ZapisanaSkorka() {
     return qz::ui::ReadStoredSkin(qz::ui::WarehouseSkinSetting).value_or(std::string());
 }
 
-void TdmMain::UstawSkorke(const std::string& name) {
-    std::string chosen = name.empty() ? ZapisanaSkorka() : name;
-    if (chosen.empty()) chosen = qz::ui::WarehouseSkinSetting.defaultName;
-    qz::ui::ApplySkin(chosen);
-}
+void TdmMain::UstawSkorke(const std::string& name) { qz::ui::ApplyStoredSkin(qz::ui::WarehouseSkinSetting, name); }
 
-namespace {
-std::unique_ptr<TdmMain>& Slot() {
-    static std::unique_ptr<TdmMain> dm;
-    return dm;
-}
-}  // namespace
+TdmMain& AppDataModule() { return qz::core::ProcessObject<TdmMain>::Get(); }
 
-TdmMain& AppDataModule() {
-    if (!Slot()) Slot() = std::make_unique<TdmMain>();
-    return *Slot();
-}
-
-void ResetAppDataModule() { Slot().reset(); }
+void ResetAppDataModule() { qz::core::ProcessObject<TdmMain>::Reset(); }
 
 }  // namespace qz::warehouse

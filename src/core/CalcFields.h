@@ -1,0 +1,44 @@
+#pragma once
+// What the two programs' data modules build their working datasets with: the
+// datasets defined from their tables' layouts, a stored field of the row being
+// computed as a number or a text, a calculation chained after whatever handler
+// the dataset already has, and the sums beside a register's rate columns.
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "core/DataModule.h"
+#include "platform/data/ClientDataSet.h"
+
+namespace qz::core {
+
+// A working dataset of a data module: defined from its table's layout, then
+// given its calculated fields and rules by `install` (when there is one).
+struct DataSetDecl {
+    qz::data::ClientDataSet& ds;
+    const char* file;
+    void (*install)(qz::data::ClientDataSet&) = nullptr;
+};
+void DefineDataSets(const qz::db::TableDef& (*layoutOf)(std::string_view), std::initializer_list<DataSetDecl> sets);
+
+double FieldNum(qz::data::ClientDataSet& ds, const char* field);
+std::string FieldText(qz::data::ClientDataSet& ds, const char* field);
+void AddCalc(qz::data::ClientDataSet& ds, std::function<void(qz::data::ClientDataSet&)> calc);
+
+// The rate columns of a register row or a warehouse document header (DOWOD,
+// DSTRANSPOZ, D1NETTO.., D1VAT.., DSPOZOSN, DSPOZOSV) of the row being computed.
+RegisterAmounts RegisterAmountsOf(qz::data::ClientDataSet& ds);
+
+// The sums beside a register's or a header's rate columns: the month MCREJ
+// (`monthWidth` wide), SUMNETTO, SUMVAT, SUMBRUTTO and, for an analysis copy,
+// the group GrDow; `row` computes them for the row (the group only when asked).
+struct RegisterRowSums {
+    std::string month;
+    RegisterSums sums;
+    std::string group;
+};
+void InstallRegisterSumFields(qz::data::ClientDataSet& ds, int monthWidth, bool analysis,
+                              std::function<RegisterRowSums(qz::data::ClientDataSet&, bool analysis)> row);
+
+}  // namespace qz::core
