@@ -2,40 +2,25 @@
 
 #include "companies/Postcodes.h"
 #include "platform/ui/DialogPort.h"
+#include "shared/DialogContexts.h"
 
 namespace qz::companies {
 
 const char* const CompanyHelpUrl = "https://www.qztek.pl/pomoc/obsluga-firm";
 
+namespace {
+// The bookkeeping picker works on the data root RQ/ and makes the year folder
+// below a chosen company.
+const qz::shared::PickerFields<qz::core::WorkingContext> kPickerFields{
+    &qz::core::WorkingContext::RqRootFolder, &qz::core::WorkingContext::CompanyListFieldCount, "", true};
+}  // namespace
+
 qz::shared::PickerContext PickerFromContext(const qz::core::WorkingContext& c) {
-    qz::shared::PickerContext p;
-    p.RootFolder = c.RqRootFolder;
-    p.SystemFolderName = c.SystemFolderName;
-    p.ProgramTitle = c.ProgramTitle;
-    p.CompanyPickAtStart = c.CompanyPickAtStart;
-    p.CurrentYearText = c.CurrentYearText;
-    p.YearFolderSuffix.clear();
-    p.MakeYearFolder = true;
-    p.CompanyListFieldCount = c.CompanyListFieldCount;
-    p.CurrentCompanySymbol = c.CurrentCompanySymbol;
-    p.PreviousCompanySymbol = c.PreviousCompanySymbol;
-    p.OpenedCompanySymbol = c.OpenedCompanySymbol;
-    p.CompanyCaption = c.CompanyCaption;
-    p.CompanyDataPath = c.CompanyDataPath;
-    p.PreparedYear = c.PreparedYear;
-    p.DialogConfirmed = c.DialogConfirmed;
-    return p;
+    return qz::shared::PickerFrom(c, kPickerFields);
 }
 
 void PickerToContext(const qz::shared::PickerContext& p, qz::core::WorkingContext& c) {
-    c.CompanyListFieldCount = p.CompanyListFieldCount;
-    c.CurrentCompanySymbol = p.CurrentCompanySymbol;
-    c.PreviousCompanySymbol = p.PreviousCompanySymbol;
-    c.OpenedCompanySymbol = p.OpenedCompanySymbol;
-    c.CompanyCaption = p.CompanyCaption;
-    c.CompanyDataPath = p.CompanyDataPath;
-    c.PreparedYear = p.PreparedYear;
-    c.DialogConfirmed = p.DialogConfirmed;
+    qz::shared::PickerTo(p, c, kPickerFields);
 }
 
 const qz::shared::PickerProfile& BookkeepingPicker() {

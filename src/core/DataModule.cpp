@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <memory>
 
+#include "core/CalcFields.h"
+#include "core/ProcessObject.h"
 #include "core/SharedProcedures.h"
 #include "core/Tables.h"
 #include "platform/os/Text.h"
@@ -179,12 +181,16 @@ bool ReportVariable(const WorkingContext& c, std::string_view name, Value& value
 
 // --- Dataset handlers ------------------------------------------------------------
 
-namespace {
+void DefineDataSets(const qz::db::TableDef& (*layoutOf)(std::string_view), std::initializer_list<DataSetDecl> sets) {
+    for (const DataSetDecl& d : sets) {
+        d.ds.DefineFrom(layoutOf(d.file));
+        if (d.install) d.install(d.ds);
+    }
+}
 
-double Num(ClientDataSet& ds, const char* field) { return ds.FieldByName(field).AsFloat(); }
-std::string Text(ClientDataSet& ds, const char* field) { return ds.FieldByName(field).AsString(); }
+double FieldNum(ClientDataSet& ds, const char* field) { return ds.FieldByName(field).AsFloat(); }
+std::string FieldText(ClientDataSet& ds, const char* field) { return ds.FieldByName(field).AsString(); }
 
-// Chains a calculation after whatever handler the dataset already has.
 void AddCalc(ClientDataSet& ds, std::function<void(ClientDataSet&)> calc) {
     auto previous = ds.OnCalcFields;
     ds.OnCalcFields = [previous, calc](ClientDataSet& d) {
@@ -193,36 +199,48 @@ void AddCalc(ClientDataSet& ds, std::function<void(ClientDataSet&)> calc) {
     };
 }
 
-}  // namespace
+RegisterAmounts RegisterAmountsOf(ClientDataSet& d) {
+    RegisterAmounts a;
+    a.dowod = FieldText(d, "DOWOD");
+    a.salesType = FieldText(d, "DSTRANSPOZ");
+    a.netto22 = FieldNum(d, "D1NETTO22");
+    a.netto07 = FieldNum(d, "D1NETTO07");
+    a.netto05 = FieldNum(d, "D1NETTO05");
+    a.netto03 = FieldNum(d, "D1NETTO03");
+    a.netto00 = FieldNum(d, "D1NETTO00");
+    a.nettoZw = FieldNum(d, "D1NETTOZW");
+    a.vat22 = FieldNum(d, "D1VAT22");
+    a.vat07 = FieldNum(d, "D1VAT07");
+    a.vat05 = FieldNum(d, "D1VAT05");
+    a.vat03 = FieldNum(d, "D1VAT03");
+    a.outsideNet = FieldNum(d, "DSPOZOSN");
+    a.outsideVat = FieldNum(d, "DSPOZOSV");
+    return a;
+}
 
-void InstallRegisterCalcFields(ClientDataSet& ds, bool analysis) {
-    ds.AddCalcField("MCREJ", DataType::String, 12);
+void InstallRegisterSumFields(ClientDataSet& ds, int monthWidth, bool analysis,
+                              std::function<RegisterRowSums(ClientDataSet&, bool analysis)> row) {
+    ds.AddCalcField("MCREJ", DataType::String, monthWidth);
     ds.AddCalcField("SUMNETTO", DataType::Float);
     ds.AddCalcField("SUMVAT", DataType::Float);
     ds.AddCalcField("SUMBRUTTO", DataType::Float);
     if (analysis) ds.AddCalcField("GrDow", DataType::String, 2);
-    AddCalc(ds, [analysis](ClientDataSet& d) {
-        RegisterAmounts a;
-        a.dowod = Text(d, "DOWOD");
-        a.salesType = Text(d, "DSTRANSPOZ");
-        a.netto22 = Num(d, "D1NETTO22");
-        a.netto07 = Num(d, "D1NETTO07");
-        a.netto05 = Num(d, "D1NETTO05");
-        a.netto03 = Num(d, "D1NETTO03");
-        a.netto00 = Num(d, "D1NETTO00");
-        a.nettoZw = Num(d, "D1NETTOZW");
-        a.vat22 = Num(d, "D1VAT22");
-        a.vat07 = Num(d, "D1VAT07");
-        a.vat05 = Num(d, "D1VAT05");
-        a.vat03 = Num(d, "D1VAT03");
-        a.outsideNet = Num(d, "DSPOZOSN");
-        a.outsideVat = Num(d, "DSPOZOSV");
-        const RegisterSums s = ComputeRegisterSums(a);
-        d.FieldByName("MCREJ").SetValue(RegisterMonthText(a.dowod));
-        d.FieldByName("SUMNETTO").SetValue(s.net);
-        d.FieldByName("SUMVAT").SetValue(s.vat);
-        d.FieldByName("SUMBRUTTO").SetValue(s.gross);
-        if (analysis) d.FieldByName("GrDow").SetValue(PadRightToLength(qz::os::LeftChars(a.dowod, 2), 2));
+    AddCalc(ds, [analysis, row = std::move(row)](ClientDataSet& d) {
+        const RegisterRowSums r = row(d, analysis);
+        d.FieldByName("MCREJ").SetValue(r.month);
+        d.FieldByName("SUMNETTO").SetValue(r.sums.net);
+        d.FieldByName("SUMVAT").SetValue(r.sums.vat);
+        d.FieldByName("SUMBRUTTO").SetValue(r.sums.gross);
+        if (analysis) d.FieldByName("GrDow").SetValue(r.group);
+    });
+}
+
+void InstallRegisterCalcFields(ClientDataSet& ds, bool analysis) {
+    InstallRegisterSumFields(ds, 12, analysis, [](ClientDataSet& d, bool withGroup) {
+        const RegisterAmounts a = RegisterAmountsOf(d);
+        RegisterRowSums r{RegisterMonthText(a.dowod), ComputeRegisterSums(a), {}};
+        if (withGroup) r.group = PadRightToLength(qz::os::LeftChars(a.dowod, 2), 2);
+        return r;
     });
 }
 
@@ -237,14 +255,14 @@ void InstallEntryCalcFields(ClientDataSet& ds, bool analysis) {
     }
     AddCalc(ds, [analysis](ClientDataSet& d) {
         const Value kwota = d.FieldByName("KWOTA").Value();
-        const bool debit = !Text(d, "KONTO1").empty(), credit = !Text(d, "KONTO2").empty();
+        const bool debit = !FieldText(d, "KONTO1").empty(), credit = !FieldText(d, "KONTO2").empty();
         d.FieldByName("CWN").SetValue(debit ? kwota : Value());
         d.FieldByName("CMA").SetValue(credit ? kwota : Value());
         d.FieldByName("CalcKwota").SetValue(kwota);
         if (analysis) {
             const double wn = debit ? kwota.AsDouble() : 0, ma = credit ? kwota.AsDouble() : 0;
             d.FieldByName("CalcRoznicaWNMA").SetValue(wn - ma);
-            const std::string dowod = Text(d, "DOWOD");
+            const std::string dowod = FieldText(d, "DOWOD");
             const std::string month = qz::os::LeftChars(RegisterMonthText(dowod), 2);
             d.FieldByName("McRej").SetValue(month);
             d.FieldByName("GrDow").SetValue(qz::os::LeftChars(dowod, 2));
@@ -256,8 +274,8 @@ void InstallAccountCalcFields(ClientDataSet& ds) {
     ds.AddCalcField("ROZNICA", DataType::Float);
     ds.AddCalcField("ParentID", DataType::String, 20);
     AddCalc(ds, [](ClientDataSet& d) {
-        d.FieldByName("ROZNICA").SetValue(RoundAmount(-2, Num(d, "STANWN") - Num(d, "STANMA")));
-        const auto parent = ParentAccountOf(Text(d, "SYMBOL"));
+        d.FieldByName("ROZNICA").SetValue(RoundAmount(-2, FieldNum(d, "STANWN") - FieldNum(d, "STANMA")));
+        const auto parent = ParentAccountOf(FieldText(d, "SYMBOL"));
         d.FieldByName("ParentID").SetValue(parent ? Value(*parent) : Value());
     });
 }
@@ -265,7 +283,7 @@ void InstallAccountCalcFields(ClientDataSet& ds) {
 void InstallBudgetPercent(ClientDataSet& ds, bool printRule) {
     if (!ds.FindField("PROCWYK")) ds.AddCalcField("PROCWYK", DataType::Float);
     AddCalc(ds, [printRule](ClientDataSet& d) {
-        const double plan = Num(d, "KWOTAPLAN"), real = Num(d, "KWOTAREAL");
+        const double plan = FieldNum(d, "KWOTAPLAN"), real = FieldNum(d, "KWOTAREAL");
         const auto p = printRule ? BudgetPrintPercent(plan, real) : BudgetExecutionPercent(plan, real);
         d.FieldByName("PROCWYK").SetValue(p ? Value(*p) : Value());
     });
@@ -288,26 +306,26 @@ TDM::TDM() { DeclareYearDataSets(); }
 TDM::~TDM() = default;
 
 void TDM::DeclareYearDataSets() {
-    auto define = [](ClientDataSet& ds, const char* file) { ds.DefineFrom(TableLayout(file)); };
-    define(cdsNotyRejT, files::Register);
-    InstallRegisterCalcFields(cdsNotyRejT);
-    define(cdsKlonNotyRejT, files::CloneRegister);
-    InstallRegisterCalcFields(cdsKlonNotyRejT);
-    define(cdsNotyT, files::Entries);
-    InstallEntryCalcFields(cdsNotyT);
-    InstallEntryRules(cdsNotyT);
-    define(cdsKlonNotyT, files::Entries);
-    // The clone entries carry the entry columns without computing them.
-    cdsKlonNotyT.AddCalcField("CWN", DataType::Float);
-    cdsKlonNotyT.AddCalcField("CMA", DataType::Float);
-    cdsKlonNotyT.AddCalcField("CalcKwota", DataType::Float);
-    define(cdsKontaT, files::Accounts);
-    InstallAccountCalcFields(cdsKontaT);
-    define(cdsKlienciT, files::Contractors);
-    define(cdsFakt_kontrahT, files::InvoiceLinks);
-    define(cdsDok_wewnT, files::InternalDocs);
-    define(cdsTransRozT, files::Transactions);
-    define(cdsRozliczT, files::Clearings);
+    auto registerRows = [](ClientDataSet& d) { InstallRegisterCalcFields(d); };
+    DefineDataSets(&TableLayout,
+                   {{cdsNotyRejT, files::Register, registerRows},
+                    {cdsKlonNotyRejT, files::CloneRegister, registerRows},
+                    {cdsNotyT, files::Entries,
+                     [](ClientDataSet& d) {
+                         InstallEntryCalcFields(d);
+                         InstallEntryRules(d);
+                     }},
+                    // The clone entries carry the entry columns without computing them.
+                    {cdsKlonNotyT, files::Entries,
+                     [](ClientDataSet& d) {
+                         for (const char* f : {"CWN", "CMA", "CalcKwota"}) d.AddCalcField(f, DataType::Float);
+                     }},
+                    {cdsKontaT, files::Accounts, &InstallAccountCalcFields},
+                    {cdsKlienciT, files::Contractors},
+                    {cdsFakt_kontrahT, files::InvoiceLinks},
+                    {cdsDok_wewnT, files::InternalDocs},
+                    {cdsTransRozT, files::Transactions},
+                    {cdsRozliczT, files::Clearings}});
 
     MemBudzetDetailT.AddField("ID", DataType::AutoInc);
     MemBudzetDetailT.AddField("SYMBOL", DataType::String, 20);
@@ -479,27 +497,10 @@ void TDM::ZapisanaSkorka(std::string& name) {
     if (auto stored = qz::ui::ReadStoredSkin(qz::ui::BookkeepingSkinSetting)) name = *stored;
 }
 
-void TDM::UstawSkorke(const std::string& name) {
-    std::string chosen = name;
-    if (chosen.empty()) ZapisanaSkorka(chosen);
-    // When the store cannot be read the program keeps its design-time skin.
-    if (chosen.empty()) chosen = qz::ui::BookkeepingSkinSetting.defaultName;
-    qz::ui::ApplySkin(chosen);
-}
+void TDM::UstawSkorke(const std::string& name) { qz::ui::ApplyStoredSkin(qz::ui::BookkeepingSkinSetting, name); }
 
-namespace {
-std::unique_ptr<TDM>& AppDataModuleSlot() {
-    static std::unique_ptr<TDM> dm;
-    return dm;
-}
-}  // namespace
+TDM& AppDataModule() { return ProcessObject<TDM>::Get(); }
 
-TDM& AppDataModule() {
-    auto& dm = AppDataModuleSlot();
-    if (!dm) dm = std::make_unique<TDM>();
-    return *dm;
-}
-
-void ResetAppDataModule() { AppDataModuleSlot().reset(); }
+void ResetAppDataModule() { ProcessObject<TDM>::Reset(); }
 
 }  // namespace qz::core

@@ -17,6 +17,7 @@
 #include "core/CompanyYear.h"
 #include "core/RangeDialogs.h"
 #include "core/SharedProcedures.h"
+#include "core/StartupSteps.h"
 #include "core/Tables.h"
 #include "core/WorkingContext.h"
 #include "platform/data/ClientDataSet.h"
@@ -31,16 +32,6 @@ namespace qz::core {
 
 using qz::data::ClientDataSet;
 using qz::data::DataType;
-
-namespace {
-
-std::string Two(int v) {
-    char b[8];
-    std::snprintf(b, sizeof b, "%02d", v);
-    return b;
-}
-
-}  // namespace
 
 // --- Short date ----------------------------------------------------------------------
 
@@ -70,26 +61,16 @@ std::string DateFormatWarningText(const std::string& s) {
                  "Panel sterowania -> Region -> Ustawienia dodatkowe -> Data"});
 }
 
+std::string TwoDigits(int v) {
+    char b[8];
+    std::snprintf(b, sizeof b, "%02d", v);
+    return b;
+}
+
+double SystemDateValue(const QDate& day) { return static_cast<double>(QDate(1899, 12, 30).daysTo(day)); }
+
 void TakeToday(const QDate& today, const std::string& systemDate) {
-    WorkingContext& c = Ctx();
-    c.CurrentYear = today.year();
-    c.CurrentYearText = std::to_string(today.year());
-    c.CurrentMonth = today.month();
-    c.CurrentMonthText = Two(today.month());
-    c.CurrentMonthName = MonthName(today.month());
-    c.TodayIso = today.toString("yyyy-MM-dd").toStdString();
-    c.DocumentDate = c.TodayIso;
-
-    const ShortDateLayout l = DetectShortDate(systemDate);
-    c.DateOrderIsYmd = l.yearFirst;
-    // The run-time separator is the system's own; only "-" and "." are usable.
-    c.DateSeparator = l.separator;
-    if (!l.supported) ShowWarning(kDateFormatWarningCaption, DateFormatWarningText(systemDate));
-
-    const qz::shared::ShortDate f{c.DateOrderIsYmd, c.DateSeparator};
-    c.PrintDate = qz::shared::DisplayDate(today.year(), today.month(), today.day(), f);
-    // Days since 30 December 1899, as the system's date values count.
-    c.PrintDateValue = static_cast<double>(QDate(1899, 12, 30).daysTo(today));
+    TakeTodayInto(Ctx(), today, systemDate, &MonthName);
 }
 
 // --- Text files -------------------------------------------------------------------------
@@ -255,6 +236,14 @@ void WriteStartFile(const std::string& path, const StartRecord& r) {
     cdsStart.SaveToFile(path);
 }
 
+void WriteStartFileReporting(const std::string& path, const StartRecord& r) {
+    try {
+        WriteStartFile(path, r);
+    } catch (const std::exception& e) {
+        qz::ui::ReportUncaughtError(e);
+    }
+}
+
 // --- Errors ----------------------------------------------------------------------------------
 
 bool HandleApplicationException(const std::exception& error, const std::vector<std::string>& startupHint) {
@@ -308,35 +297,82 @@ void MakeCompanyFolders() {
 
 void UseStarterCompany(bool withSuffix) {
     WorkingContext& c = Ctx();
-    c.CurrentCompanySymbol = "WZOR";
-    c.CompanyDataPath = c.RqRootFolder + "WZOR";
-    c.CompanyCaption = withSuffix ? std::string("WZOR - FIRMA STARTOWA") : std::string("WZOR");
+    UseStarterCompanyIn(c, c.RqRootFolder + "WZOR", withSuffix);
 }
 
 // The starter company's row in the company list, added when missing.
 void EnsureStarterCompanyRecord() {
     const WorkingContext& c = Ctx();
-    const std::string system = c.RqRootFolder + c.SystemFolderName;
-    qz::os::MakeFolders(system);
-    if (!qz::db::Table::Exists(system, files::CompanyList)) qz::db::Table::Create(system, TableLayout(files::CompanyList));
+    EnsureStarterRow(c.RqRootFolder + c.SystemFolderName, TableLayout(files::CompanyList),
+                     {{"FOLDER", "WZOR"},
+                      {"NAZWASKR", "FIRMA STARTOWA"},
+                      {"NIP", "0000000000"},
+                      {"KOD", "34-500"},
+                      {"MIASTO", "ZAKOPANE"},
+                      {"GMINA", "ZAKOPANE"},
+                      {"VATOWIEC", "0"},
+                      {"RODZPLAT", "0"},
+                      {"NAZWPLATN", ""},
+                      {"IMIEPLATN", ""},
+                      {"DATAUR", ""},
+                      {"EmailU", ""},
+                      {"KodusVAT", "1227"},
+                      {"KodusCIT", "1227"}});
+}
+
+std::string LockedCaption(const std::string& symbol) { return "Uwaga - Baza " + symbol + " jest już otwarta."; }
+
+}  // namespace
+
+std::string ProgramFolderWithSeparator() {
+    std::string program = qz::os::ProgramFolder();
+    if (program.empty() || program.back() != '/') program += '/';
+    return program;
+}
+
+bool ProbeDataEngine(const std::string& folder, std::vector<qz::db::FieldDef> fields) {
+    qz::db::TableDef probe;
+    probe.fileName = "InitB.db";
+    probe.fields = std::move(fields);
+    probe.primaryKey = {"ID"};
+    try {
+        qz::db::Table::Create(folder, probe);
+    } catch (const std::exception&) {
+        return false;
+    }
+    try {
+        qz::db::Table::Delete(folder, probe.fileName);
+    } catch (const std::exception& e) {
+        ShowWarning("Uwaga !", std::string(e.what()) + "\r\rWystąpił błąd przy próbie usuwania nieaktualnego pliku : " +
+                                   probe.fileName);
+    }
+    return true;
+}
+
+void EnsureStarterRow(const std::string& systemFolder, const qz::db::TableDef& layout,
+                      std::initializer_list<std::pair<const char*, const char*>> values) {
+    qz::os::MakeFolders(systemFolder);
+    if (!qz::db::Table::Exists(systemFolder, layout.fileName)) qz::db::Table::Create(systemFolder, layout);
     qz::db::Table t;
-    t.Open(system, files::CompanyList);
+    t.Open(systemFolder, layout.fileName);
     if (!t.FindKey({qz::db::Value("WZOR")})) {
         t.Append();
-        const std::pair<const char*, const char*> values[] = {
-            {"FOLDER", "WZOR"},   {"NAZWASKR", "FIRMA STARTOWA"}, {"NIP", "0000000000"}, {"KOD", "34-500"},
-            {"MIASTO", "ZAKOPANE"}, {"GMINA", "ZAKOPANE"},         {"VATOWIEC", "0"},     {"RODZPLAT", "0"},
-            {"NAZWPLATN", ""},    {"IMIEPLATN", ""},              {"DATAUR", ""},        {"EmailU", ""},
-            {"KodusVAT", "1227"}, {"KodusCIT", "1227"}};
         for (const auto& [f, v] : values) t.SetField(f, qz::db::Value(v));
         t.Post();
     }
     t.Close();
 }
 
-std::string LockedCaption(const std::string& symbol) { return "Uwaga - Baza " + symbol + " jest już otwarta."; }
+bool AskArchiveAtShutdown(const std::string& companyDataPath, const std::string& yearText, const std::string& todayIso) {
+    return AskInformation("Uwaga !", "Wykonanie kopii głównych baz programu\r\rw folderze firmy : \r" +
+                                         qz::os::JoinPath(companyDataPath, "ARCHIWUM/" + yearText + "/" + todayIso) +
+                                         "\r\rCzy chcesz wykonać archiwizowanie głównych baz danych ?");
+}
 
-}  // namespace
+bool AskProgramExit(const std::string& programName) {
+    return AskInformation("Informacja !",
+                          "Koniec programu " + programName + "\r\rCzy chcesz zakończyć pracę programu ?      ");
+}
 
 std::string CompanyLockedText(const std::string& symbol, bool atStart) {
     // Only a running program holds the lock: a file left by a crash never blocks,
@@ -358,8 +394,7 @@ void ProgramStartup(MainWindowPort& window, const QDate& today, const std::strin
     TakeToday(today, systemDate);
 
     // Folders. The program folder ends with a separator; the data root lies in it.
-    std::string program = qz::os::ProgramFolder();
-    if (program.empty() || program.back() != '/') program += '/';
+    const std::string program = ProgramFolderWithSeparator();
     c.ProgramFolder = program;
     c.CompanyDataPath = program;
     c.RqRootFolder = program + "RQ/";
@@ -370,23 +405,10 @@ void ProgramStartup(MainWindowPort& window, const QDate& today, const std::strin
     qz::os::MakeFolders(ParamFolder());
     Services().InstallSystemData();
 
-    // The engine probe: the table InitB.db is created and deleted again.
-    qz::db::TableDef probe;
-    probe.fileName = "InitB.db";
-    probe.fields = {qz::db::I("ID"), qz::db::A("SciezkaInit", 50)};
-    probe.primaryKey = {"ID"};
-    try {
-        qz::db::Table::Create(ParamFolder(), probe);
-    } catch (const std::exception&) {
+    if (!ProbeDataEngine(ParamFolder(), {qz::db::I("ID"), qz::db::A("SciezkaInit", 50)})) {
         c.DataEngineFailed = true;
         UseStarterCompany(false);
         throw EKoniec();
-    }
-    try {
-        qz::db::Table::Delete(ParamFolder(), probe.fileName);
-    } catch (const std::exception& e) {
-        ShowWarning("Uwaga !", std::string(e.what()) + "\r\rWystąpił błąd przy próbie usuwania nieaktualnego pliku : " +
-                                   probe.fileName);
     }
 
     // The start file names the last company.
@@ -418,12 +440,7 @@ void ProgramStartup(MainWindowPort& window, const QDate& today, const std::strin
                           "- Kliknij w zakładkę <Firma> ", "- <OBSŁUGA FIRMY> aby wybrać nową firmę",
                           "- <Esc> lub kliknij w dowolną zakładkę aby przejść do głównego okna."}));
     } else {
-        // The company's folder is its symbol under the data root, whatever path the
-        // start file holds; a symbol no folder may carry gives the starter company.
-        c.CurrentCompanySymbol = start->symbolu;
-        if (!qz::shared::IsValidCompanyFolder(c.CurrentCompanySymbol)) c.CurrentCompanySymbol = "WZOR";
-        c.CompanyDataPath = c.RqRootFolder + c.CurrentCompanySymbol;
-        c.CompanyCaption = c.CurrentCompanySymbol;
+        TakeStartCompany(c, *start, [&](const std::string& symbol) { return c.RqRootFolder + symbol; });
         c.DialogConfirmed = true;
         c.CompanyPickAtStart = true;
         Services().PrepareCompanyList();
@@ -451,14 +468,9 @@ void ProgramStartup(MainWindowPort& window, const QDate& today, const std::strin
             // The starter company held as well: its year is not prepared, the
             // opening below refuses it and the company change stays available.
             starterHeld = !CompanyLock::Acquire(LockFilePath(c.CompanyDataPath), c.TodayIso);
-            c.CurrentYear += 1;
-            c.CurrentYearText = std::to_string(c.CurrentYear);
-            c.CurrentMonth = 1;
-            c.CurrentMonthName = MonthName(1);
-            c.CurrentMonthText = "01";
+            NextYearFromToday(c, true, &MonthName);
         } else {
-            c.CurrentYear += 1;
-            c.CurrentYearText = std::to_string(c.CurrentYear);
+            NextYearFromToday(c, false, &MonthName);
         }
     }
 
@@ -491,8 +503,7 @@ std::string MainWindowCaption() {
 }
 
 bool ConfirmExit() {
-    if (!AskInformation("Informacja !", "Koniec programu QZ\r\rCzy chcesz zakończyć pracę programu ?      "))
-        return false;
+    if (!AskProgramExit("QZ")) return false;
     Ctx().DataEventsEnabled = false;
     return true;
 }
@@ -500,26 +511,11 @@ bool ConfirmExit() {
 void ProgramShutdown(MainWindowPort& window) {
     (void)window;
     WorkingContext& c = Ctx();
-    if (!c.CurrentCompanySymbol.empty()) {
-        StartRecord r;
-        r.rok = c.CurrentYear;
-        r.nrmc = c.CurrentMonth;
-        r.sciezkaBaz = c.CompanyDataPath;
-        r.symbolu = c.CurrentCompanySymbol;
-        try {
-            WriteStartFile(qz::os::JoinPath(ParamFolder(), kStartFileName), r);
-        } catch (const std::exception& e) {
-            qz::ui::ReportUncaughtError(e);
-        }
-    }
+    SaveStartFileOf(c, qz::os::JoinPath(ParamFolder(), kStartFileName));
     SaveCompanyYearData();
-    if (!c.DataEngineFailed) {
-        if (AskInformation("Uwaga !", "Wykonanie kopii głównych baz programu\r\rw folderze firmy : \r" +
-                                          qz::os::JoinPath(c.CompanyDataPath, "ARCHIWUM/" + c.CurrentYearText + "/" + c.TodayIso) +
-                                          "\r\rCzy chcesz wykonać archiwizowanie głównych baz danych ?")) {
-            c.ListCaller = 0;
-            Services().ArchiveYear();
-        }
+    if (!c.DataEngineFailed && AskArchiveAtShutdown(c.CompanyDataPath, c.CurrentYearText, c.TodayIso)) {
+        c.ListCaller = 0;
+        Services().ArchiveYear();
     }
 }
 

@@ -1,5 +1,7 @@
 #include "core/Tables.h"
 
+#include "core/TableSet.h"
+
 #include <stdexcept>
 #include <utility>
 
@@ -10,9 +12,9 @@ namespace qz::core {
 
 using namespace qz::db;
 
-namespace {
+// --- What both programs' declarations share ------------------------------------------
 
-IndexDef Idx(std::string name, std::vector<std::string> fields, bool unique, bool caseInsensitive) {
+IndexDef DeclIndex(std::string name, std::vector<std::string> fields, bool unique, bool caseInsensitive) {
     IndexDef d;
     d.name = std::move(name);
     d.fields = std::move(fields);
@@ -21,8 +23,8 @@ IndexDef Idx(std::string name, std::vector<std::string> fields, bool unique, boo
     return d;
 }
 
-TableDef Def(std::string file, std::vector<FieldDef> fields, std::vector<std::string> key,
-             std::vector<IndexDef> indexes = {}) {
+TableDef DeclTable(std::string file, std::vector<FieldDef> fields, std::vector<std::string> key,
+                   std::vector<IndexDef> indexes) {
     TableDef t;
     t.fileName = std::move(file);
     t.fields = std::move(fields);
@@ -30,6 +32,57 @@ TableDef Def(std::string file, std::vector<FieldDef> fields, std::vector<std::st
     t.indexes = std::move(indexes);
     return t;
 }
+
+const TableDecl* FindDeclIn(const std::vector<TableDecl>& tables, std::string_view fileName) {
+    for (const auto& t : tables)
+        if (qz::os::EqualNoCase(t.def.fileName, fileName)) return &t;
+    return nullptr;
+}
+
+const TableDef& LayoutIn(const std::vector<TableDecl>& tables, std::string_view fileName, const char* unknownText) {
+    if (const TableDecl* t = FindDeclIn(tables, fileName)) return t->def;
+    throw std::out_of_range(unknownText + std::string(fileName));
+}
+
+std::vector<FieldDef> CompanyListHeadFields() {
+    return {A("FOLDER", 8),  A("NAZWASKR", 40), A("NIP", 13),   A("REGON", 14),  A("MIASTO", 30),
+            A("KOD", 6),     A("GMINA", 26),    A("ULICA", 30), A("NRDOM", 5),   A("NRLOK", 5),
+            A("NAZWA1", 60), A("NAZWA2", 60),   A("URZSKARVAT", 50)};
+}
+
+std::vector<FieldDef> WithFields(std::vector<FieldDef> head, std::initializer_list<FieldDef> rest) {
+    head.insert(head.end(), rest.begin(), rest.end());
+    return head;
+}
+
+TableDecl MonthCountersDecl() {
+    std::vector<FieldDef> f{I("GrDow")};
+    for (int m = 1; m <= 12; ++m) f.push_back(I(m < 10 ? "GrDow0" + std::to_string(m) : "GrDow" + std::to_string(m)));
+    return {"NrRejMcT", TableFolder::Year, DeclTable(files::MonthCounters, std::move(f), {"GrDow"})};
+}
+
+TableDecl InvoiceLinksDecl() {
+    return {"Fakt_kontrahT", TableFolder::Year,
+            DeclTable(files::InvoiceLinks, {A("Dowod", 15), A("DataD", 10), A("Symbolkl", 14), A("Faktura", 25)},
+                      {"Dowod"})};
+}
+
+TableDecl PostcodesDecl() {
+    return {"MiastauT", TableFolder::Year,
+            DeclTable(files::Postcodes, {A("KOD", 6), A("POCZTA", 30), A("POWIAT", 30), A("WOJEW", 30)}, {"KOD"})};
+}
+
+TableDecl PhrasesDecl() {
+    return {"DopisekT", TableFolder::Year, DeclTable(files::Phrases, {A("DOPISZ", 40)}, {"DOPISZ"})};
+}
+
+TableDecl JournalsDecl(const char* fileName) {
+    return {"DziennikT", TableFolder::Year, DeclTable(fileName, {I("Numer"), A("Nazwadz", 40)}, {"Numer"})};
+}
+
+// --- The bookkeeping program's tables -------------------------------------------------
+
+namespace {
 
 // The register and the clone register share one layout.
 std::vector<FieldDef> RegisterFields() {
@@ -48,47 +101,43 @@ std::vector<TableDecl> MakeTables() {
     const auto Y = TableFolder::Year, C = TableFolder::Company, W = TableFolder::Common, Sy = TableFolder::System;
 
     // Document tables.
-    t.push_back({"NotyRejT", Y, Def("Rejestrqz.db", RegisterFields(), {"NRLP"}, {Idx("LSTDOWX", {"DOWOD"}, true, false)})});
-    t.push_back({"KlonNotyRejT", Y,
-                 Def("RejestrKlon.db", RegisterFields(), {"NRLP"}, {Idx("LSTDOWX", {"DOWOD"}, true, false)})});
+    for (const auto& [component, file] :
+         {std::pair<const char*, const char*>{"NotyRejT", "Rejestrqz.db"}, {"KlonNotyRejT", "RejestrKlon.db"}})
+        t.push_back({component, Y,
+                     DeclTable(file, RegisterFields(), {"NRLP"}, {DeclIndex("LSTDOWX", {"DOWOD"}, true, false)})});
     t.push_back({"NotyT", Y,
-                 Def("Notyqz.db",
+                 DeclTable("Notyqz.db",
                      {I("IDNOTY"), A("DOWOD", 15), I("LP"), A("DATA", 10), A("KONTO1", 20), A("KONTO2", 20),
                       N("KWOTA"), A("OPIS", 80), A("ROZRACH", 1), I("NRTRANS")},
-                     {"IDNOTY"}, {Idx("DOWODX", {"DOWOD"}, false, true)})});
-    t.push_back({"Fakt_kontrahT", Y,
-                 Def("Fakt_kontrahn.db", {A("Dowod", 15), A("DataD", 10), A("Symbolkl", 14), A("Faktura", 25)},
-                     {"Dowod"})});
+                     {"IDNOTY"}, {DeclIndex("DOWODX", {"DOWOD"}, false, true)})});
+    t.push_back(InvoiceLinksDecl());
     t.push_back({"Dok_wewnT", Y,
-                 Def("Dok_wewn.db",
+                 DeclTable("Dok_wewn.db",
                      {A("Dowod", 15), A("DowodWewn", 15), A("DelWewn", 1), A("DataD", 10), A("Symbolkl", 14),
                       A("Faktura", 25), N("Netto"), N("Vat")},
                      {"Dowod"})});
-    {
-        std::vector<FieldDef> f{I("GrDow")};
-        for (int m = 1; m <= 12; ++m) f.push_back(I(m < 10 ? "GrDow0" + std::to_string(m) : "GrDow" + std::to_string(m)));
-        t.push_back({"NrRejMcT", Y, Def("NrRejMc.db", std::move(f), {"GrDow"})});
-    }
+    t.push_back(MonthCountersDecl());
     t.push_back({"NotyRejMasterT", C,
-                 Def("NotyrejaMaster.db",
+                 DeclTable("NotyrejaMaster.db",
                      {AutoInc("ID"), A("DOWOD", 15), N("SUMAD"), A("DATAD", 10), A("TEKST", 50), A("DATAR", 10),
                       A("DFAKTZ", 25), A("DYSP", 2), I("NRLPDATA")},
                      {"ID"})});
     t.push_back({"NotyDetailT", C,
-                 Def("NotyDetail.db",
+                 DeclTable("NotyDetail.db",
                      {AutoInc("ID"), A("DOWOD", 15), I("LP"), A("DATA", 10), A("KONTO1", 20), A("KONTO2", 20),
                       N("KWOTA"), A("OPIS", 50)},
-                     {"ID"}, {Idx("DowIdx", {"DOWOD"}, false, true)})});
+                     {"ID"}, {DeclIndex("DowIdx", {"DOWOD"}, false, true)})});
 
     // Master data.
     t.push_back({"KontaT", Y,
-                 Def("Kontaqz.db",
+                 DeclTable("Kontaqz.db",
                      {A("SYMBOL", 20), A("NAZWA", 80), N("STANWN"), N("STANMA"), A("OSTDATA", 10), A("OSTDOW", 15),
                       A("GRP", 2), I("Nrmaski")},
                      {"SYMBOL"})});
-    t.push_back({"KontSynT", Y, Def("Kontsyntqz.db", {A("SSYMBOL", 3), A("SNAZWA", 50), A("GRP", 2)}, {"SSYMBOL"})});
+    t.push_back(
+        {"KontSynT", Y, DeclTable("Kontsyntqz.db", {A("SSYMBOL", 3), A("SNAZWA", 50), A("GRP", 2)}, {"SSYMBOL"})});
     t.push_back({"KlienciT", Y,
-                 Def("Klienciqz.db",
+                 DeclTable("Klienciqz.db",
                      {A("SYMBOLKL", 14), A("KODDE", 3),     A("IDENTYFIK", 14), A("NAZWASKR", 50), A("NIP", 13),
                       A("KOD", 6),       A("MIASTO", 30),   A("ULICA", 30),     A("NRDOM", 5),     A("NRLOK", 5),
                       A("NAZWA1", 120),  A("OSTDATA", 10),  A("KONTOFIRM", 20), A("KONTODBIO", 20), I("GRUPA"),
@@ -96,7 +145,7 @@ std::vector<TableDecl> MakeTables() {
                       A("DOPISEK", 40)},
                      {"SYMBOLKL"})});
     t.push_back({"ParamT", Y,
-                 Def("Paramqz.db",
+                 DeclTable("Paramqz.db",
                      {A("ROK", 4),      N("STVAT22"),    N("STVAT07"),    N("STVAT05"),     N("STVAT03"),
                       N("STVAT00"),     N("STVATZW"),    N("STCIT"),      A("KTOZAK", 3),   A("KTOSRTRW", 3),
                       N("RozlNALICZ"),  A("KTODOST", 3), A("KTOODBIOR", 3), A("PKASA", 3),  A("PBANK", 3),
@@ -104,51 +153,50 @@ std::vector<TableDecl> MakeTables() {
                       A("DataBO", 10),  I("MaskaKont"),  A("NrRejMc", 1)},
                      {"ROK"})});
     t.push_back({"UzytkowT", Sy,
-                 Def("Uzytk_QZ.db",
-                     {A("FOLDER", 8),      A("NAZWASKR", 40),   A("NIP", 13),       A("REGON", 14),
-                      A("MIASTO", 30),     A("KOD", 6),         A("GMINA", 26),     A("ULICA", 30),
-                      A("NRDOM", 5),       A("NRLOK", 5),       A("NAZWA1", 60),    A("NAZWA2", 60),
-                      A("URZSKARVAT", 50), A("URZSKARCIT", 50), A("IMIE", 15),      A("NAZWISKO", 30),
-                      A("VATOWIEC", 1),    A("RACHBANK1", 32),  A("RACHBANK2", 32), A("RACHBANK3", 32),
-                      A("RODZPLAT", 1),    A("NAZWPLATN", 32),  A("IMIEPLATN", 22), A("DATAUR", 10),
-                      A("KodusVAT", 4),    A("KodusCIT", 4),    A("EmailU", 50)},
-                     {"FOLDER"})});
-    t.push_back({"MiastauT", Y,
-                 Def("Miastau.db", {A("KOD", 6), A("POCZTA", 30), A("POWIAT", 30), A("WOJEW", 30)}, {"KOD"})});
+                 DeclTable("Uzytk_QZ.db",
+                           WithFields(CompanyListHeadFields(),
+                                      {A("URZSKARCIT", 50), A("IMIE", 15), A("NAZWISKO", 30), A("VATOWIEC", 1),
+                                       A("RACHBANK1", 32), A("RACHBANK2", 32), A("RACHBANK3", 32), A("RODZPLAT", 1),
+                                       A("NAZWPLATN", 32), A("IMIEPLATN", 22), A("DATAUR", 10), A("KodusVAT", 4),
+                                       A("KodusCIT", 4), A("EmailU", 50)}),
+                           {"FOLDER"})});
+    t.push_back(PostcodesDecl());
     t.push_back({"KprWlasT", Y,
-                 Def("Kprwlas.db",
+                 DeclTable("Kprwlas.db",
                      {AutoInc("ID"),    A("FOLDER", 8),   A("FOLDNIP", 22),  A("IMIE", 14),    A("NAZWISKO", 32),
                       A("DATAUR", 10),  A("NAZWA1", 60),  A("MIEJSCE", 32),  N("UDZIAL"),      A("URZSKARB", 60),
                       A("RACHBANK", 32), A("NAZWROD", 32), A("KRAJ", 20),     A("OBYWATEL", 20), A("NIP", 13),
                       A("GMINA", 30),   A("ULICA", 32),   A("NRDOM", 10),    A("NRLOK", 5),    A("MIASTO", 32),
                       A("KODPOCZT", 6), A("PIT5L", 1),    A("KodusWSP", 4),  A("KodDE", 3),    A("RegonW", 14)},
-                     {"ID"}, {Idx("FoldNipX", {"FOLDNIP"}, false, true)})});
+                     {"ID"}, {DeclIndex("FoldNipX", {"FOLDNIP"}, false, true)})});
     t.push_back({"LataksT", W,
-                 Def("Lataksqz.db",
+                 DeclTable("Lataksqz.db",
                      {I("Rok"), I("Iloscdow"), A("Ostdow", 15), A("Ostdata", 10), I("Transmisja")}, {"Rok"})});
 
     // The data module's other year tables whose layouts its users rely on.
     t.push_back({"TransRozT", Y,
-                 Def("Transroz.db",
+                 DeclTable("Transroz.db",
                      {I("NRTRANS"), L("CHECKROZL"), A("DOWOD", 15), A("DATAD", 10), A("TERMINPL", 10), N("KWOTAWN"),
                       N("KWOTAMA"), A("OPIS", 50), A("KONTO", 20), I("IDNOTY")},
                      {"NRTRANS"})});
     t.push_back({"RozliczT", Y,
-                 Def("Rozlicz.db",
+                 DeclTable("Rozlicz.db",
                      {I("IDROZL"), I("NRTRANS"), L("CHECKROZL"), A("DOWOD", 15), A("DATAD", 10), A("TERMINPL", 10),
                       N("KWOTAWN"), N("KWOTAMA"), A("OPIS", 50), A("KONTO", 20), I("IDNOTY")},
-                     {"IDROZL"}, {Idx("IDNOTYX", {"IDNOTY"}, false, true), Idx("NRTRANSX", {"NRTRANS"}, false, true)})});
+                     {"IDROZL"},
+                     {DeclIndex("IDNOTYX", {"IDNOTY"}, false, true), DeclIndex("NRTRANSX", {"NRTRANS"}, false, true)})});
     t.push_back({"KontaMaskiGrT", Y,
-                 Def("Konta_maski_gr.db", {I("Grkont"), I("NrMaski"), A("MaskaSchem", 30)}, {"Grkont"})});
-    t.push_back({"DziennikT", Y, Def("Dzienniqz.db", {I("Numer"), A("Nazwadz", 40)}, {"Numer"})});
-    t.push_back({"DopisekT", Y, Def("Dopisz.db", {A("DOPISZ", 40)}, {"DOPISZ"})});
+                 DeclTable("Konta_maski_gr.db", {I("Grkont"), I("NrMaski"), A("MaskaSchem", 30)}, {"Grkont"})});
+    t.push_back(JournalsDecl(files::Journals));
+    t.push_back(PhrasesDecl());
     // The yearly income and expense plans (their execution percentage is calculated, not stored).
     for (const auto& [component, file] : {std::pair<const char*, const char*>{"BdochT", "Bdoch.db"}, {"BwydT", "Bwyd.db"}})
         t.push_back({component, Y,
-                     Def(file, {AutoInc("ID"), A("SYMBOL", 20), N("KWOTAPLAN"), N("KWOTAREAL"), N("WN"), N("MA")}, {"ID"},
-                         {Idx("SymbIdx", {"SYMBOL"}, false, true)})});
-    t.push_back({"KontaMaskiT", Sy, Def("Konta_maski.db", {I("NrMaski"), A("Maska", 30)}, {"NrMaski"})});
-    t.push_back({"TypKont", Sy, Def("Konta_typ.db", {A("GRP", 2), A("NazwaGRP", 50)}, {"GRP"})});
+                     DeclTable(file,
+                               {AutoInc("ID"), A("SYMBOL", 20), N("KWOTAPLAN"), N("KWOTAREAL"), N("WN"), N("MA")},
+                               {"ID"}, {DeclIndex("SymbIdx", {"SYMBOL"}, false, true)})});
+    t.push_back({"KontaMaskiT", Sy, DeclTable("Konta_maski.db", {I("NrMaski"), A("Maska", 30)}, {"NrMaski"})});
+    t.push_back({"TypKont", Sy, DeclTable("Konta_typ.db", {A("GRP", 2), A("NazwaGRP", 50)}, {"GRP"})});
     return t;
 }
 
@@ -159,15 +207,10 @@ const std::vector<TableDecl>& DeclaredTables() {
     return tables;
 }
 
-const TableDecl* FindTableDecl(std::string_view fileName) {
-    for (const auto& t : DeclaredTables())
-        if (qz::os::EqualNoCase(t.def.fileName, fileName)) return &t;
-    return nullptr;
-}
+const TableDecl* FindTableDecl(std::string_view fileName) { return FindDeclIn(DeclaredTables(), fileName); }
 
 const TableDef& TableLayout(std::string_view fileName) {
-    if (const TableDecl* t = FindTableDecl(fileName)) return t->def;
-    throw std::out_of_range("no table declared as " + std::string(fileName));
+    return LayoutIn(DeclaredTables(), fileName, "no table declared as ");
 }
 
 void CreateDeclaredTable(const std::string& folder, std::string_view fileName) {

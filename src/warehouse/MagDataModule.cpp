@@ -1,7 +1,7 @@
 #include "warehouse/MagDataModule.h"
 
-#include <memory>
-
+#include "core/CalcFields.h"
+#include "core/ProcessObject.h"
 #include "core/SharedProcedures.h"
 #include "core/YearPrepFrame.h"
 #include "platform/ui/Skins.h"
@@ -10,10 +10,12 @@
 
 namespace qz::warehouse {
 
+using qz::core::AddCalc;
+using qz::core::FieldNum;
+using qz::core::FieldText;
 using qz::core::RoundAmount;
 using qz::data::ClientDataSet;
 using qz::data::DataType;
-using qz::data::Field;
 using qz::db::Value;
 
 // --- Rules ---------------------------------------------------------------------
@@ -65,81 +67,26 @@ std::string TextPart(std::string_view text, std::size_t from, std::size_t to) {
 
 // --- Dataset handlers ------------------------------------------------------------
 
-namespace {
-
-double Num(ClientDataSet& ds, const char* field) { return ds.FieldByName(field).AsFloat(); }
-
-void AddCalc(ClientDataSet& ds, std::function<void(ClientDataSet&)> calc) {
-    auto previous = ds.OnCalcFields;
-    ds.OnCalcFields = [previous, calc](ClientDataSet& d) {
-        if (previous) previous(d);
-        calc(d);
-    };
-}
-
-}  // namespace
-
-namespace {
-
-// The fields a calculated-field handler reads and writes, found by name once when
-// it is installed: the handler runs for every row a year's table loads, and a
-// clone or a detached copy of the dataset has the same layout. Each use checks
-// that the place still holds the name and looks it up again otherwise.
-class FieldPlaces {
-public:
-    FieldPlaces(ClientDataSet& ds, std::initializer_list<const char*> names) {
-        for (const char* n : names) {
-            const Field* f = ds.FindField(n);
-            at_.emplace_back(n, f ? f->Index() : -1);
-        }
-    }
-    Field& operator()(ClientDataSet& d, std::size_t i) const {
-        const auto& [name, place] = at_[i];
-        if (place >= 0 && place < d.FieldCount()) {
-            Field& f = d.Fields(place);
-            if (f.FieldName() == name) return f;
-        }
-        return d.FieldByName(name);
-    }
-    double Num(ClientDataSet& d, std::size_t i) const { return (*this)(d, i).AsFloat(); }
-
-private:
-    std::vector<std::pair<std::string, int>> at_;
-};
-
-}  // namespace
-
 void InstallHeaderCalcFields(ClientDataSet& ds, bool analysis) {
-    ds.AddCalcField("MCREJ", DataType::String, 2);
-    ds.AddCalcField("SUMNETTO", DataType::Float);
-    ds.AddCalcField("SUMVAT", DataType::Float);
-    ds.AddCalcField("SUMBRUTTO", DataType::Float);
-    if (analysis) ds.AddCalcField("GrDow", DataType::String, 2);
-    enum { N22, N07, N05, N03, N00, NZW, V22, V07, V05, V03, Date, Month, Net, Vat, Gross, Doc, Group };
-    const FieldPlaces f(ds, {"D1NETTO22", "D1NETTO07", "D1NETTO05", "D1NETTO03", "D1NETTO00", "D1NETTOZW", "D1VAT22",
-                             "D1VAT07", "D1VAT05", "D1VAT03", "DATAD", "MCREJ", "SUMNETTO", "SUMVAT", "SUMBRUTTO",
-                             "DOWOD", "GrDow"});
-    AddCalc(ds, [analysis, f](ClientDataSet& d) {
-        const HeaderSums s = ComputeHeaderSums(f.Num(d, N22), f.Num(d, N07), f.Num(d, N05), f.Num(d, N03),
-                                               f.Num(d, N00), f.Num(d, NZW), f.Num(d, V22), f.Num(d, V07),
-                                               f.Num(d, V05), f.Num(d, V03));
-        f(d, Month).SetValue(TextPart(f(d, Date).AsString(), 6, 7));
-        f(d, Net).SetValue(s.net);
-        f(d, Vat).SetValue(s.vat);
-        f(d, Gross).SetValue(s.gross);
-        if (analysis) f(d, Group).SetValue(TextPart(f(d, Doc).AsString(), 1, 2));
+    qz::core::InstallRegisterSumFields(ds, 2, analysis, [](ClientDataSet& d, bool withGroup) {
+        const qz::core::RegisterAmounts a = qz::core::RegisterAmountsOf(d);
+        const HeaderSums s = ComputeHeaderSums(a.netto22, a.netto07, a.netto05, a.netto03, a.netto00, a.nettoZw,
+                                               a.vat22, a.vat07, a.vat05, a.vat03);
+        qz::core::RegisterRowSums r{TextPart(FieldText(d, "DATAD"), 6, 7), {s.net, s.vat, s.gross}, {}};
+        if (withGroup) r.group = TextPart(a.dowod, 1, 2);
+        return r;
     });
 }
 
 void InstallLineCalcFields(ClientDataSet& ds, bool analysis) {
-    for (const char* n : {"CNETTO", "CVAT", "CBRUTTO", "CKWOTA", "CalcCena"}) ds.AddCalcField(n, DataType::Float);
+    for (const char* f : {"CNETTO", "CVAT", "CBRUTTO", "CKWOTA", "CalcCena"}) ds.AddCalcField(f, DataType::Float);
     if (analysis) {
         ds.AddCalcField("McRej", DataType::String, 2);
         ds.AddCalcField("GrDow", DataType::String, 2);
     }
     enum { Qty, Price, Rate, Net, Vat, Gross, Amount, CalcPrice, Doc, Month, Group };
-    const FieldPlaces f(ds, {"ILOSC", "CENA", "STVAT", "CNETTO", "CVAT", "CBRUTTO", "CKWOTA", "CalcCena", "DOWOD",
-                             "McRej", "GrDow"});
+    const qz::core::FieldPlaces f(ds, {"ILOSC", "CENA", "STVAT", "CNETTO", "CVAT", "CBRUTTO", "CKWOTA", "CalcCena",
+                                       "DOWOD", "McRej", "GrDow"});
     AddCalc(ds, [analysis, f](ClientDataSet& d) {
         const LineValues v = ComputeLineValues(f.Num(d, Qty), f.Num(d, Price), f.Num(d, Rate), Mag().PricesGross != 0);
         f(d, Net).SetValue(v.net);
@@ -156,32 +103,28 @@ void InstallLineCalcFields(ClientDataSet& ds, bool analysis) {
 }
 
 void InstallGoodsCalcFields(ClientDataSet& ds) {
-    for (const char* n : {"ROZNICA", "STANCALC", "Mincenar", "Maxcenar"}) ds.AddCalcField(n, DataType::Float);
+    for (const char* f : {"ROZNICA", "STANCALC", "Mincenar", "Maxcenar"}) ds.AddCalcField(f, DataType::Float);
     AddCalc(ds, [](ClientDataSet& d) {
-        const GoodsStock g = ComputeGoodsStock(Num(d, "STANP"), Num(d, "STANR"));
+        const GoodsStock g = ComputeGoodsStock(FieldNum(d, "STANP"), FieldNum(d, "STANR"));
         d.FieldByName("ROZNICA").SetValue(g.difference);
         d.FieldByName("STANCALC").SetValue(g.onHand);
-        d.FieldByName("Mincenar").SetValue(MarkedUpPrice(Num(d, "Mincena"), Mag().CostPercent));
-        d.FieldByName("Maxcenar").SetValue(MarkedUpPrice(Num(d, "Maxcena"), Mag().CostPercent));
+        d.FieldByName("Mincenar").SetValue(MarkedUpPrice(FieldNum(d, "Mincena"), Mag().CostPercent));
+        d.FieldByName("Maxcenar").SetValue(MarkedUpPrice(FieldNum(d, "Maxcena"), Mag().CostPercent));
     });
 }
 
 // --- The data module ---------------------------------------------------------------
 
 TdmMain::TdmMain() {
-    auto define = [](ClientDataSet& ds, const char* file) { ds.DefineFrom(WarehouseLayout(file)); };
-    define(cdsKPRnagT, files::Headers);
-    InstallHeaderCalcFields(cdsKPRnagT);
-    define(cdsNotyM, files::Lines);
-    InstallLineCalcFields(cdsNotyM);
-    define(cdsKontaM, files::Goods);
-    InstallGoodsCalcFields(cdsKontaM);
-    define(cdsKlienciT, files::Contractors);
-    define(cdsFakt_kontrahT, files::InvoiceLinks);
-    define(cdsNotyRejAnaliza, files::Headers);
-    InstallHeaderCalcFields(cdsNotyRejAnaliza, true);
-    define(cdsNotyAnaliza, files::Lines);
-    InstallLineCalcFields(cdsNotyAnaliza, true);
+    qz::core::DefineDataSets(
+        &WarehouseLayout,
+        {{cdsKPRnagT, files::Headers, [](ClientDataSet& d) { InstallHeaderCalcFields(d); }},
+         {cdsNotyM, files::Lines, [](ClientDataSet& d) { InstallLineCalcFields(d); }},
+         {cdsKontaM, files::Goods, &InstallGoodsCalcFields},
+         {cdsKlienciT, files::Contractors},
+         {cdsFakt_kontrahT, files::InvoiceLinks},
+         {cdsNotyRejAnaliza, files::Headers, [](ClientDataSet& d) { InstallHeaderCalcFields(d, true); }},
+         {cdsNotyAnaliza, files::Lines, [](ClientDataSet& d) { InstallLineCalcFields(d, true); }}});
 }
 
 std::vector<TdmMain::YearDataSet> TdmMain::YearDataSets() {
@@ -208,24 +151,10 @@ std::string TdmMain::ZapisanaSkorka() {
     return qz::ui::ReadStoredSkin(qz::ui::WarehouseSkinSetting).value_or(std::string());
 }
 
-void TdmMain::UstawSkorke(const std::string& name) {
-    std::string chosen = name.empty() ? ZapisanaSkorka() : name;
-    if (chosen.empty()) chosen = qz::ui::WarehouseSkinSetting.defaultName;
-    qz::ui::ApplySkin(chosen);
-}
+void TdmMain::UstawSkorke(const std::string& name) { qz::ui::ApplyStoredSkin(qz::ui::WarehouseSkinSetting, name); }
 
-namespace {
-std::unique_ptr<TdmMain>& Slot() {
-    static std::unique_ptr<TdmMain> dm;
-    return dm;
-}
-}  // namespace
+TdmMain& AppDataModule() { return qz::core::ProcessObject<TdmMain>::Get(); }
 
-TdmMain& AppDataModule() {
-    if (!Slot()) Slot() = std::make_unique<TdmMain>();
-    return *Slot();
-}
-
-void ResetAppDataModule() { Slot().reset(); }
+void ResetAppDataModule() { qz::core::ProcessObject<TdmMain>::Reset(); }
 
 }  // namespace qz::warehouse

@@ -1,16 +1,17 @@
 #include "warehouse/MagStartup.h"
 
 #include <QDate>
-#include <cstdio>
 
 #include "core/SharedProcedures.h"
 #include "core/Startup.h"
+#include "core/StartupSteps.h"
 #include "core/WorkingContext.h"
 #include "platform/db/Table.h"
 #include "platform/os/Paths.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DialogPort.h"
 #include "shared/DateRange.h"
+#include "shared/DialogContexts.h"
 #include "shared/TORokH.h"
 #include "warehouse/MagDataModule.h"
 #include "warehouse/MagTyp.h"
@@ -29,14 +30,6 @@ using qz::core::ShowWarning;
 
 const char* const WarehouseHelpUrl = "https://www.qztek.pl/pomoc/varoror/magazyny";
 
-namespace {
-std::string Two(int v) {
-    char b[8];
-    std::snprintf(b, sizeof b, "%02d", v);
-    return b;
-}
-}  // namespace
-
 void SetWarehouseHooks(WarehouseHooks hooks) { Hooks() = std::move(hooks); }
 WarehouseHooks& Hooks() {
     static WarehouseHooks hooks;
@@ -46,68 +39,14 @@ WarehouseHooks& Hooks() {
 // --- Today ----------------------------------------------------------------------------
 
 void TakeToday(const QDate& today, const std::string& systemDate) {
-    WarehouseContext& c = Mag();
-    c.CurrentYear = today.year();
-    c.CurrentYearText = std::to_string(today.year());
-    c.CurrentMonth = today.month();
-    c.CurrentMonthText = Two(today.month());
-    c.CurrentMonthName = MonthName(today.month());
-    c.TodayIso = today.toString("yyyy-MM-dd").toStdString();
-    c.DocumentDate = c.TodayIso;
-    const qz::core::ShortDateLayout l = qz::core::DetectShortDate(systemDate);
-    c.DateOrderIsYmd = l.yearFirst;
-    c.DateSeparator = l.separator;
-    if (!l.supported) ShowWarning(qz::core::kDateFormatWarningCaption, qz::core::DateFormatWarningText(systemDate));
-    c.PrintDate = qz::shared::DisplayDate(today.year(), today.month(), today.day(), {c.DateOrderIsYmd, c.DateSeparator});
+    qz::core::TakeTodayInto(Mag(), today, systemDate, &MonthName);
 }
 
 // --- Period dialog --------------------------------------------------------------------
 
-qz::shared::PeriodContext PeriodFromMag() {
-    const WarehouseContext& c = Mag();
-    qz::shared::PeriodContext p;
-    p.BuildYear = BuildYear;
-    p.CompanyDataPath = c.CompanyDataPath;
-    p.CurrentCompanySymbol = c.CurrentCompanySymbol;
-    p.CompanyCaption = c.CompanyCaption;
-    p.ProgramTitle = c.ProgramTitle;
-    p.CurrentYear = c.CurrentYear;
-    p.CurrentYearText = c.CurrentYearText;
-    p.DateSeparator = c.DateSeparator;
-    p.PreparedYear = c.PreparedYear;
-    for (const char* m : MonthNames) p.MonthNames.emplace_back(m);
-    p.DataYearText = c.DataYearText;
-    p.TodayIso = c.TodayIso;
-    p.DataEventsEnabled = c.DataEventsEnabled;
-    p.DateOrderIsYmd = c.DateOrderIsYmd;
-    p.DialogConfirmed = c.DialogConfirmed;
-    p.DocumentCount = c.DocumentCount;
-    p.LastDocumentNumber = c.LastDocumentNumber;
-    p.LastDocumentDate = c.LastDocumentDate;
-    p.CurrentMonth = c.CurrentMonth;
-    p.CurrentMonthName = c.CurrentMonthName;
-    p.CurrentMonthText = c.CurrentMonthText;
-    p.PrintDate = c.PrintDate;
-    return p;
-}
+qz::shared::PeriodContext PeriodFromMag() { return qz::shared::PeriodFrom(Mag(), BuildYear, MonthNames); }
 
-void PeriodToMag(const qz::shared::PeriodContext& p) {
-    WarehouseContext& c = Mag();
-    c.DataYearText = p.DataYearText;
-    c.TodayIso = p.TodayIso;
-    c.DataEventsEnabled = p.DataEventsEnabled;
-    c.DateOrderIsYmd = p.DateOrderIsYmd;
-    c.DialogConfirmed = p.DialogConfirmed;
-    c.CurrentYear = p.CurrentYear;
-    c.CurrentYearText = p.CurrentYearText;
-    c.DocumentCount = p.DocumentCount;
-    c.LastDocumentNumber = p.LastDocumentNumber;
-    c.LastDocumentDate = p.LastDocumentDate;
-    c.CurrentMonth = p.CurrentMonth;
-    c.CurrentMonthName = p.CurrentMonthName;
-    c.CurrentMonthText = p.CurrentMonthText;
-    c.PrintDate = p.PrintDate;
-}
+void PeriodToMag(const qz::shared::PeriodContext& p) { qz::shared::CopyBackFromDialog(p, Mag()); }
 
 bool PickPeriod(QWidget* owner) {
     qz::shared::PeriodContext p = PeriodFromMag();
@@ -121,38 +60,16 @@ bool PickPeriod(QWidget* owner) {
 
 // --- Picker ---------------------------------------------------------------------------
 
-qz::shared::PickerContext PickerFromMag() {
-    const WarehouseContext& c = Mag();
-    qz::shared::PickerContext p;
-    p.RootFolder = c.MagRootFolder;
-    p.SystemFolderName = c.SystemFolderName;
-    p.ProgramTitle = c.ProgramTitle;
-    p.CompanyPickAtStart = c.CompanyPickAtStart;
-    p.CurrentYearText = c.CurrentYearText;
-    p.YearFolderSuffix = ".MRQ";
-    p.MakeYearFolder = false;
-    p.CompanyListFieldCount = c.CompanyTableFieldCount;
-    p.CurrentCompanySymbol = c.CurrentCompanySymbol;
-    p.PreviousCompanySymbol = c.PreviousCompanySymbol;
-    p.OpenedCompanySymbol = c.OpenedCompanySymbol;
-    p.CompanyCaption = c.CompanyCaption;
-    p.CompanyDataPath = c.CompanyDataPath;
-    p.PreparedYear = c.PreparedYear;
-    p.DialogConfirmed = c.DialogConfirmed;
-    return p;
-}
+namespace {
+// The warehouse picker works on the data root MAG/ and its years' folders end
+// in ".MRQ"; it makes no year folder.
+const qz::shared::PickerFields<WarehouseContext> kPickerFields{
+    &WarehouseContext::MagRootFolder, &WarehouseContext::CompanyTableFieldCount, ".MRQ", false};
+}  // namespace
 
-void PickerToMag(const qz::shared::PickerContext& p) {
-    WarehouseContext& c = Mag();
-    c.CompanyTableFieldCount = p.CompanyListFieldCount;
-    c.CurrentCompanySymbol = p.CurrentCompanySymbol;
-    c.PreviousCompanySymbol = p.PreviousCompanySymbol;
-    c.OpenedCompanySymbol = p.OpenedCompanySymbol;
-    c.CompanyCaption = p.CompanyCaption;
-    c.CompanyDataPath = p.CompanyDataPath;
-    c.PreparedYear = p.PreparedYear;
-    c.DialogConfirmed = p.DialogConfirmed;
-}
+qz::shared::PickerContext PickerFromMag() { return qz::shared::PickerFrom(Mag(), kPickerFields); }
+
+void PickerToMag(const qz::shared::PickerContext& p) { qz::shared::PickerTo(p, Mag(), kPickerFields); }
 
 const qz::shared::PickerProfile& WarehousePicker() {
     static const qz::shared::CompanyListProfile list =
@@ -200,48 +117,26 @@ void MakeCompanyFolders() { qz::os::MakeFolders(CommonFolder()); }
 
 void UseStarterCompany(bool withSuffix) {
     WarehouseContext& c = Mag();
-    c.CurrentCompanySymbol = "WZOR";
-    c.CompanyDataPath = CompanyFolderOf("WZOR");
-    c.CompanyCaption = withSuffix ? std::string("WZOR - FIRMA STARTOWA") : std::string("WZOR");
+    qz::core::UseStarterCompanyIn(c, CompanyFolderOf("WZOR"), withSuffix);
     c.YearFolderSuffix = ".MRQ";
 }
 
 // The starter warehouse's row in the list, added when missing.
 void EnsureStarterRow() {
-    const std::string system = SystemFolder();
-    qz::os::MakeFolders(system);
-    if (!qz::db::Table::Exists(system, files::CompanyList))
-        qz::db::Table::Create(system, WarehouseLayout(files::CompanyList));
-    qz::db::Table t;
-    t.Open(system, files::CompanyList);
-    if (!t.FindKey({qz::db::Value("WZOR")})) {
-        t.Append();
-        for (const auto& [f, v] : std::initializer_list<std::pair<const char*, const char*>>{
-                 {"FOLDER", "WZOR"}, {"NAZWASKR", "VAROROR STARTOWY"}, {"NIP", "0000000000"},
-                 {"KOD", "34-500"}, {"MIASTO", "ZAKOPANE"}, {"GMINA", "ZAKOPANE"}})
-            t.SetField(f, qz::db::Value(v));
-        t.Post();
-    }
-    t.Close();
-}
-
-void NextYearFromToday(bool january) {
-    WarehouseContext& c = Mag();
-    c.CurrentYear += 1;
-    c.CurrentYearText = std::to_string(c.CurrentYear);
-    if (january) {
-        c.CurrentMonth = 1;
-        c.CurrentMonthName = MonthName(1);
-        c.CurrentMonthText = "01";
-    }
+    qz::core::EnsureStarterRow(SystemFolder(), WarehouseLayout(files::CompanyList),
+                               {{"FOLDER", "WZOR"},
+                                {"NAZWASKR", "VAROROR STARTOWY"},
+                                {"NIP", "0000000000"},
+                                {"KOD", "34-500"},
+                                {"MIASTO", "ZAKOPANE"},
+                                {"GMINA", "ZAKOPANE"}});
 }
 
 }  // namespace
 
 void WarehouseStartup(MainWindowPort& window, const QDate& today, const std::string& systemDate) {
     WarehouseContext& c = Mag();
-    std::string program = qz::os::ProgramFolder();
-    if (program.empty() || program.back() != '/') program += '/';
+    const std::string program = qz::core::ProgramFolderWithSeparator();
     c.MagRootFolder = program;
 
     // The bookkeeping program leaves its name in Startprg.log before it starts this one.
@@ -261,23 +156,10 @@ void WarehouseStartup(MainWindowPort& window, const QDate& today, const std::str
     qz::os::MakeFolders(ParamFolder());
     if (Hooks().installSystemData) Hooks().installSystemData();
 
-    // The engine probe: the table InitB.db is created and deleted again.
-    qz::db::TableDef probe;
-    probe.fileName = "InitB.db";
-    probe.fields = {qz::db::I("ID")};
-    probe.primaryKey = {"ID"};
-    try {
-        qz::db::Table::Create(ParamFolder(), probe);
-    } catch (const std::exception&) {
+    if (!qz::core::ProbeDataEngine(ParamFolder(), {qz::db::I("ID")})) {
         c.DataEngineFailed = true;
         UseStarterCompany(false);
         throw EKoniec();
-    }
-    try {
-        qz::db::Table::Delete(ParamFolder(), probe.fileName);
-    } catch (const std::exception& e) {
-        ShowWarning("Uwaga !", std::string(e.what()) + "\r\rWystąpił błąd przy próbie usuwania nieaktualnego pliku : " +
-                                   probe.fileName);
     }
 
     c.FirstRun = false;
@@ -299,12 +181,7 @@ void WarehouseStartup(MainWindowPort& window, const QDate& today, const std::str
                                   "- <OBSŁUGA FIRMY> aby wybrać nową firmę",
                                   "- <Esc> lub kliknij w dowolną zakładkę aby przejść do głównego okna."}));
     } else {
-        // The warehouse's folder is its symbol under the data root, whatever path
-        // the start file holds; a symbol no folder may carry gives the starter.
-        c.CurrentCompanySymbol = start->symbolu;
-        if (!qz::shared::IsValidCompanyFolder(c.CurrentCompanySymbol)) c.CurrentCompanySymbol = "WZOR";
-        c.CompanyDataPath = CompanyFolderOf(c.CurrentCompanySymbol);
-        c.CompanyCaption = c.CurrentCompanySymbol;
+        qz::core::TakeStartCompany(c, *start, &CompanyFolderOf);
         c.YearFolderSuffix = ".MRQ";
         c.DialogConfirmed = true;
         if (c.CompanyTableFieldCount <= 24) {
@@ -328,9 +205,9 @@ void WarehouseStartup(MainWindowPort& window, const QDate& today, const std::str
             MakeCompanyFolders();
             EnsureStarterRow();
             starterHeld = !CompanyLock::Acquire(WarehouseLockPath(c.CompanyDataPath), c.TodayIso);
-            NextYearFromToday(true);
+            qz::core::NextYearFromToday(c, true, &MonthName);
         } else {
-            NextYearFromToday(false);
+            qz::core::NextYearFromToday(c, false, &MonthName);
         }
     }
 
@@ -355,9 +232,7 @@ void WarehouseStartup(MainWindowPort& window, const QDate& today, const std::str
 }
 
 bool ConfirmWarehouseExit() {
-    if (!qz::core::AskInformation("Informacja !",
-                                  "Koniec programu VAROROR\r\rCzy chcesz zakończyć pracę programu ?      "))
-        return false;
+    if (!qz::core::AskProgramExit("VAROROR")) return false;
     Mag().DataEventsEnabled = false;
     return true;
 }
@@ -365,27 +240,12 @@ bool ConfirmWarehouseExit() {
 void WarehouseShutdown(MainWindowPort& window) {
     (void)window;
     WarehouseContext& c = Mag();
-    if (!c.CurrentCompanySymbol.empty()) {
-        qz::core::StartRecord r;
-        r.rok = c.CurrentYear;
-        r.nrmc = c.CurrentMonth;
-        r.sciezkaBaz = c.CompanyDataPath;
-        r.symbolu = c.CurrentCompanySymbol;
-        try {
-            qz::core::WriteStartFile(qz::os::JoinPath(ParamFolder(), kStartFileName), r);
-        } catch (const std::exception& e) {
-            qz::ui::ReportUncaughtError(e);
-        }
-    }
+    qz::core::SaveStartFileOf(c, qz::os::JoinPath(ParamFolder(), kStartFileName));
     SaveWarehouseYearData();
-    if (!c.DataEngineFailed && Hooks().archiveYear) {
-        if (qz::core::AskInformation("Uwaga !", "Wykonanie kopii głównych baz programu\r\rw folderze firmy : \r" +
-                                                    qz::os::JoinPath(c.CompanyDataPath, "ARCHIWUM/" + c.CurrentYearText +
-                                                                                            "/" + c.TodayIso) +
-                                                    "\r\rCzy chcesz wykonać archiwizowanie głównych baz danych ?")) {
-            c.CatalogueOpenMode = 0;
-            Hooks().archiveYear();
-        }
+    if (!c.DataEngineFailed && Hooks().archiveYear &&
+        qz::core::AskArchiveAtShutdown(c.CompanyDataPath, c.CurrentYearText, c.TodayIso)) {
+        c.CatalogueOpenMode = 0;
+        Hooks().archiveYear();
     }
 }
 
