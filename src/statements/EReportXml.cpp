@@ -1,6 +1,7 @@
 #include "statements/EReportXml.h"
 
 #include <QString>
+#include <array>
 #include <cmath>
 #include <charconv>
 
@@ -513,6 +514,18 @@ const std::string kNamespaceBase = "http://www.mf.gov.pl/schematy/SF/DefinicjeTy
 const std::string kSchemaAddress = "https://www.gov.pl/documents/2034621/2182793/";
 const std::string kTypesNamespace = kNamespaceBase + "DefinicjeTypySprawozdaniaFinansowe/";
 
+// One item of an introduction group: the element's last letter, the field it
+// shows, its indent, and whether the value is followed by a space.
+struct IntroItem {
+    const char* letter;
+    const char* field;
+    int indent;
+    bool trailingSpace;
+};
+
+// What sets the four reports apart: the root and its namespaces, the prefixes,
+// the header codes, and the names, indents and conditions of the elements around
+// the position trees. Element names without a prefix take the root's (R).
 struct ReportFrame {
     std::string root;           // "ns0:JednostkaInna"
     std::string rootNamespace;  // last path segment
@@ -522,16 +535,56 @@ struct ReportFrame {
     std::string systemCode;
     std::string reportCode;
     bool declarationBlank = false;
+
+    const char* introduction = "";  // the introduction's element
+    // Annex 1 writes the PKD code as P_1C, then the NIP and the KRS as P_1D and
+    // P_1E; the others the NIP and the KRS as P_1C and P_1D.
+    bool pkd = false;
+    // P_4 after the periods: annex 1 a flag from Dane_laczne, annexes 4 and 5 the
+    // text of `p4Field` when it is not empty, annex 6 none.
+    const char* p4Field = nullptr;
+    bool p4Flag = false;
+    int p4Indent = 4;
+    const char* goingConcern = "P_5";
+    bool merger = false;  // annex 1's P_6 with the merger method
+    // The accounting-policies group, written when any of its items holds text.
+    const char* policies = "";
+    int policiesOpen = 4, policiesClose = 4;
+    std::array<IntroItem, 4> policyItems{};
+    const char* balance = "";
+    const char* income = "";
+    int incomeWrapper = -1;  // the indent of the variant's RZiSPor/RZiSKalk wrapper; -1: none
+    const char* notesBlock = "";
+    const char* notesGroup = "";
+    bool incomeTax = true;
 };
 
 ReportFrame Frame(Annex annex) {
     auto ns = [](const char* segment) { return kNamespaceBase + segment; };
+    const char* valuation = "MetodaWycen";
+    const char* result = "UstWynFinans";
+    const char* preparation = "SposSporzSpraw";
+    const char* other = "POolitRach";
     ReportFrame f;
     switch (annex) {
         case Annex::Other:
             f = {"ns0:JednostkaInna", "JednostkaInnaWZlotych", "JednostkaInnaWZlotych(1)_v1-2.xsd",
                  {{"ns8", ns("JednostkaInnaStruktury")}, {"ns0", ns("JednostkaInnaWZlotych")}, {"ns7", kTypesNamespace}},
                  "ns0", "ns7", "ns8", "SFJINZ (1)", "SprFinJednostkaInnaWZlotych", false};
+            f.introduction = "WprowadzenieDoSprawozdaniaFinansowego";
+            f.pkd = true;
+            f.p4Field = "Dane_laczne";
+            f.p4Flag = true;
+            f.merger = true;
+            f.policies = "P_7";
+            f.policyItems = {{{"A", valuation, 8, true}, {"B", result, 8, true}, {"C", preparation, 8, false},
+                              {"D", other, 8, false}}};
+            f.balance = "Bilans";
+            f.income = "RZiS";
+            f.incomeWrapper = 4;
+            f.notesBlock = "DodatkoweInformacjeIObjasnieniaJednostkaInna";
+            f.notesGroup = "DodatkoweInformacjeIObjasnienia";
+            f.incomeTax = false;
             break;
         case Annex::Micro:
             f = {"ns4:JednostkaMikro", "JednostkaMikroWZlotych", "JednostkaMikroWZlotych(1)_v1-2.xsd",
@@ -541,6 +594,16 @@ ReportFrame Frame(Annex annex) {
                   {"ns4", ns("JednostkaMikroWZlotych")},
                   {"ns10", ns("JednostkaMikroStruktury")}},
                  "ns4", "ns8", "ns10", "SFJMIZ (1)", "SprFinJednostkaMikroWZlotych", true};
+            f.introduction = "InformacjeOgolneJednostkaMikro";
+            f.p4Field = "ZasadyRach";
+            f.policies = "P_6";
+            f.policiesOpen = f.policiesClose = 5;
+            f.policyItems = {{{"A", valuation, 9, true}, {"B", result, 8, true}, {"C", preparation, 9, false},
+                              {"D", other, 9, false}}};
+            f.balance = "BilansJednostkaMikro";
+            f.income = "RZiSJednostkaMikro";
+            f.notesBlock = "InformacjeUzupelniajaceDoBilansuJednostkaMikro";
+            f.notesGroup = "InformacjeUzupelniajaceDoBilansu";
             break;
         case Annex::Small:
             f = {"ns2:JednostkaMala", "JednostkaMalaWZlotych", "JednostkaMalaWZlotych(1)_v1-2.xsd",
@@ -549,6 +612,18 @@ ReportFrame Frame(Annex annex) {
                   {"ns2", ns("JednostkaMalaWZlotych")},
                   {"ns9", ns("JednostkaMalaStruktury")}},
                  "ns2", "ns8", "ns9", "SFJMAZ (1)", "SprFinJednostkaMalaWZlotych", false};
+            f.introduction = "WprowadzenieDoSprawozdaniaFinansowegoJednostkaMala";
+            f.p4Field = "ZasadyUproszczen";
+            f.p4Indent = 8;
+            f.policies = "P_6";
+            f.policiesClose = 3;
+            f.policyItems = {{{"A", valuation, 8, false}, {"B", result, 8, true}, {"C", preparation, 8, false},
+                              {"D", other, 8, false}}};
+            f.balance = "BilansJednostkaMala";
+            f.income = "RZiSJednostkaMala";
+            f.incomeWrapper = 1;
+            f.notesBlock = "DodatkoweInformacjeIObjasnieniaJednostkaMala";
+            f.notesGroup = "DodatkoweInformacjeIObjasnienia";
             break;
         case Annex::NonProfit:
             f = {"ns6:JednostkaOp", "JednostkaOrganizacjiPozarzadowejWZlotych", "JednostkaOpWZlotych(1)_v1-2.xsd",
@@ -557,6 +632,16 @@ ReportFrame Frame(Annex annex) {
                   {"ns7", ns("JednostkaInnaStruktury")},
                   {"ns11", ns("JednostkaOpStruktury")}},
                  "ns6", "ns8", "ns11", "SFJOPZ (1)", "SprFinOpWZlotych", false};
+            f.introduction = "WprowadzenieDoSprawozdaniaFinansowegoJednostkaOp";
+            f.goingConcern = "P_4";
+            f.policies = "P_5";
+            f.policiesClose = 3;
+            f.policyItems = {{{"A", "ZasadyRachunk", 8, false}, {"B", valuation, 8, false},
+                              {"C", preparation, 8, false}, {"D", other, 8, false}}};
+            f.balance = "BilansJednostkaOp";
+            f.income = "RZiSJednostkaOp";
+            f.notesBlock = "InformacjaDodatkowaJednostkaOp";
+            f.notesGroup = "InformacjaDodatkowa";
             break;
     }
     return f;
@@ -921,7 +1006,7 @@ std::vector<EReportAmount> EReportAmounts(const EReportInput& in) {
     };
     tree(BalanceRows(in.annex), in.yearEnd, in.yearStart);
     tree(IncomeRows(in), in.income, in.income);
-    if (in.annex != Annex::Other) {
+    if (Frame(in.annex).incomeTax) {
         // The income-tax note: P_ID_1, 10 and 11 by year, 2 to 9 for the current year.
         for (int i = 1; i <= 11; ++i) {
             const std::string item = "P_ID_" + std::to_string(i);
@@ -936,201 +1021,82 @@ std::vector<EReportAmount> EReportAmounts(const EReportInput& in) {
     return out;
 }
 
-// ---- Annex 1 ---------------------------------------------------------------------------
+// ---- The writer ----------------------------------------------------------------------
 
-std::string WriteEReportXmlOther(const EReportInput& in) {
-    const ReportFrame f = Frame(Annex::Other);
+namespace {
+
+// The report of the annex `f` describes, over the records of `in`.
+std::string WriteReport(const ReportFrame& f, const EReportInput& in) {
+    const std::string R = f.R + ":";
     Lines w;
     Start(w, f, in);
-    w.Open(0, "ns0:WprowadzenieDoSprawozdaniaFinansowego");
-    w.Open(4, "ns0:P_1");
+    w.Open(0, R + f.introduction);
+    w.Open(4, R + "P_1");
     NameAndAddress(w, f, in);
-    w.Open(7, "ns0:P_1C");
-    w.Value(11, "ns7:KodPKD", EReportText(Text(in, "PKD")));
-    w.Close(7, "ns0:P_1C");
-    w.Value(7, "ns0:P_1D", EReportText(in.nipDigits));
+    if (f.pkd) {
+        w.Open(7, R + "P_1C");
+        w.Value(11, f.T + ":KodPKD", EReportText(Text(in, "PKD")));
+        w.Close(7, R + "P_1C");
+    }
+    w.Value(7, R + (f.pkd ? "P_1D" : "P_1C"), EReportText(in.nipDigits));
     const std::string krs = Text(in, "KRS");
-    if (KrsWritten(krs)) w.Value(7, "ns0:P_1E", EReportText(krs));
-    w.Close(4, "ns0:P_1");
+    if (KrsWritten(krs)) w.Value(7, R + (f.pkd ? "P_1E" : "P_1D"), EReportText(krs));
+    w.Close(4, R + "P_1");
     Periods(w, f, in);
-    w.Value(4, "ns0:P_4", Flag(Int(in, "Dane_laczne")));
-    GoingConcern(w, "ns0:P_5", in);
-    // P_6 holds the merger method; without it the group is left out (the check
-    // before writing warns about it).
-    const std::string merger = Text(in, "MetRozlPolacz");
+    if (f.p4Field && f.p4Flag) {
+        w.Value(f.p4Indent, R + "P_4", Flag(Int(in, f.p4Field)));
+    } else if (f.p4Field) {
+        const std::string text = Text(in, f.p4Field);
+        if (!text.empty()) w.Value(f.p4Indent, R + "P_4", EReportText(text));
+    }
+    GoingConcern(w, R + f.goingConcern, in);
+    // Annex 1's P_6 holds the merger method; without it the group is left out
+    // (the check before writing warns about it).
+    const std::string merger = f.merger ? Text(in, "MetRozlPolacz") : std::string();
     if (!merger.empty()) {
-        w.Open(4, "ns0:P_6");
-        w.Value(8, "ns0:P_6A", Flag(Int(in, "P6_po_polacz")));
-        w.Value(8, "ns0:P_6B", EReportText(merger));
-        w.Close(4, "ns0:P_6");
+        w.Open(4, R + "P_6");
+        w.Value(8, R + "P_6A", Flag(Int(in, "P6_po_polacz")));
+        w.Value(8, R + "P_6B", EReportText(merger));
+        w.Close(4, R + "P_6");
     }
-    const std::string valuation = Text(in, "MetodaWycen"), result = Text(in, "UstWynFinans"),
-                      preparation = Text(in, "SposSporzSpraw"), other = Text(in, "POolitRach");
-    if (!valuation.empty() || !result.empty() || !preparation.empty() || !other.empty()) {
-        w.Open(4, "ns0:P_7");
-        if (!valuation.empty()) w.Value(8, "ns0:P_7A", EReportText(valuation) + " ");
-        if (!result.empty()) w.Value(8, "ns0:P_7B", EReportText(result) + " ");
-        if (!preparation.empty()) w.Value(8, "ns0:P_7C", EReportText(preparation));
-        if (!other.empty()) w.Value(8, "ns0:P_7D", EReportText(other));
-        w.Close(4, "ns0:P_7");
+    std::array<std::string, 4> policy;
+    bool anyPolicy = false;
+    for (std::size_t i = 0; i < policy.size(); ++i) {
+        policy[i] = Text(in, f.policyItems[i].field);
+        anyPolicy = anyPolicy || !policy[i].empty();
     }
-    w.Close(0, "ns0:WprowadzenieDoSprawozdaniaFinansowego");
+    if (anyPolicy) {
+        const std::string group = R + f.policies;
+        w.Open(f.policiesOpen, group);
+        for (std::size_t i = 0; i < policy.size(); ++i) {
+            const IntroItem& item = f.policyItems[i];
+            if (!policy[i].empty())
+                w.Value(item.indent, group + item.letter, EReportText(policy[i]) + (item.trailingSpace ? " " : ""));
+        }
+        w.Close(f.policiesClose, group);
+    }
+    w.Close(0, R + f.introduction);
 
-    w.Open(0, "ns0:Bilans");
+    w.Open(0, R + f.balance);
     BalancePositionsOf(w, f, BalanceRows(in.annex), in);
-    w.Close(0, "ns0:Bilans");
+    w.Close(0, R + f.balance);
 
-    w.Open(0, "ns0:RZiS");
-    const bool comparative = Int(in, "RZiS_v") == 0;
-    const std::string wrapper = comparative ? "ns8:RZiSPor" : "ns8:RZiSKalk";
-    w.Open(4, wrapper);
+    w.Open(0, R + f.income);
+    const std::string wrapper = f.S + (Int(in, "RZiS_v") == 0 ? ":RZiSPor" : ":RZiSKalk");
+    if (f.incomeWrapper >= 0) w.Open(f.incomeWrapper, wrapper);
     IncomePositionsOf(w, f, IncomeRows(in), in);
-    w.Close(4, wrapper);
-    w.Close(0, "ns0:RZiS");
+    if (f.incomeWrapper >= 0) w.Close(f.incomeWrapper, wrapper);
+    w.Close(0, R + f.income);
 
-    w.Open(2, "ns0:DodatkoweInformacjeIObjasnieniaJednostkaInna");
-    Notes(w, f, "DodatkoweInformacjeIObjasnienia", in);
-    w.Close(2, "ns0:DodatkoweInformacjeIObjasnieniaJednostkaInna");
+    w.Open(2, R + f.notesBlock);
+    Notes(w, f, f.notesGroup, in);
+    if (f.incomeTax) IncomeTax(w, f, in);
+    w.Close(2, R + f.notesBlock);
     w.Close(0, f.root);
     return w.Take();
 }
 
-// ---- Annex 4 ---------------------------------------------------------------------------
-
-std::string WriteEReportXmlMicro(const EReportInput& in) {
-    const ReportFrame f = Frame(Annex::Micro);
-    Lines w;
-    Start(w, f, in);
-    w.Open(0, "ns4:InformacjeOgolneJednostkaMikro");
-    w.Open(4, "ns4:P_1");
-    NameAndAddress(w, f, in);
-    w.Value(7, "ns4:P_1C", EReportText(in.nipDigits));
-    const std::string krs = Text(in, "KRS");
-    if (KrsWritten(krs)) w.Value(7, "ns4:P_1D", EReportText(krs));
-    w.Close(4, "ns4:P_1");
-    Periods(w, f, in);
-    const std::string principles = Text(in, "ZasadyRach");
-    if (!principles.empty()) w.Value(4, "ns4:P_4", EReportText(principles));
-    GoingConcern(w, "ns4:P_5", in);
-    const std::string valuation = Text(in, "MetodaWycen"), result = Text(in, "UstWynFinans"),
-                      preparation = Text(in, "SposSporzSpraw"), other = Text(in, "POolitRach");
-    if (!valuation.empty() || !result.empty() || !preparation.empty() || !other.empty()) {
-        w.Open(5, "ns4:P_6");
-        if (!valuation.empty()) w.Value(9, "ns4:P_6A", EReportText(valuation) + " ");
-        if (!result.empty()) w.Value(8, "ns4:P_6B", EReportText(result) + " ");
-        if (!preparation.empty()) w.Value(9, "ns4:P_6C", EReportText(preparation));
-        if (!other.empty()) w.Value(9, "ns4:P_6D", EReportText(other));
-        w.Close(5, "ns4:P_6");
-    }
-    w.Close(0, "ns4:InformacjeOgolneJednostkaMikro");
-
-    w.Open(0, "ns4:BilansJednostkaMikro");
-    BalancePositionsOf(w, f, BalanceRows(in.annex), in);
-    w.Close(0, "ns4:BilansJednostkaMikro");
-
-    w.Open(0, "ns4:RZiSJednostkaMikro");
-    IncomePositionsOf(w, f, IncomeRows(in), in);
-    w.Close(0, "ns4:RZiSJednostkaMikro");
-
-    w.Open(2, "ns4:InformacjeUzupelniajaceDoBilansuJednostkaMikro");
-    Notes(w, f, "InformacjeUzupelniajaceDoBilansu", in);
-    IncomeTax(w, f, in);
-    w.Close(2, "ns4:InformacjeUzupelniajaceDoBilansuJednostkaMikro");
-    w.Close(0, f.root);
-    return w.Take();
-}
-
-// ---- Annex 5 ---------------------------------------------------------------------------
-
-std::string WriteEReportXmlSmall(const EReportInput& in) {
-    const ReportFrame f = Frame(Annex::Small);
-    Lines w;
-    Start(w, f, in);
-    w.Open(0, "ns2:WprowadzenieDoSprawozdaniaFinansowegoJednostkaMala");
-    w.Open(4, "ns2:P_1");
-    NameAndAddress(w, f, in);
-    w.Value(7, "ns2:P_1C", EReportText(in.nipDigits));
-    const std::string krs = Text(in, "KRS");
-    if (KrsWritten(krs)) w.Value(7, "ns2:P_1D", EReportText(krs));
-    w.Close(4, "ns2:P_1");
-    Periods(w, f, in);
-    const std::string simplifications = Text(in, "ZasadyUproszczen");
-    if (!simplifications.empty()) w.Value(8, "ns2:P_4", EReportText(simplifications));
-    GoingConcern(w, "ns2:P_5", in);
-    const std::string valuation = Text(in, "MetodaWycen"), result = Text(in, "UstWynFinans"),
-                      preparation = Text(in, "SposSporzSpraw"), other = Text(in, "POolitRach");
-    if (!valuation.empty() || !result.empty() || !preparation.empty() || !other.empty()) {
-        w.Open(4, "ns2:P_6");
-        if (!valuation.empty()) w.Value(8, "ns2:P_6A", EReportText(valuation));
-        if (!result.empty()) w.Value(8, "ns2:P_6B", EReportText(result) + " ");
-        if (!preparation.empty()) w.Value(8, "ns2:P_6C", EReportText(preparation));
-        if (!other.empty()) w.Value(8, "ns2:P_6D", EReportText(other));
-        w.Close(3, "ns2:P_6");
-    }
-    w.Close(0, "ns2:WprowadzenieDoSprawozdaniaFinansowegoJednostkaMala");
-
-    w.Open(0, "ns2:BilansJednostkaMala");
-    BalancePositionsOf(w, f, BalanceRows(in.annex), in);
-    w.Close(0, "ns2:BilansJednostkaMala");
-
-    w.Open(0, "ns2:RZiSJednostkaMala");
-    const bool comparative = Int(in, "RZiS_v") == 0;
-    const std::string wrapper = comparative ? "ns9:RZiSPor" : "ns9:RZiSKalk";
-    w.Open(1, wrapper);
-    IncomePositionsOf(w, f, IncomeRows(in), in);
-    w.Close(1, wrapper);
-    w.Close(0, "ns2:RZiSJednostkaMala");
-
-    w.Open(2, "ns2:DodatkoweInformacjeIObjasnieniaJednostkaMala");
-    Notes(w, f, "DodatkoweInformacjeIObjasnienia", in);
-    IncomeTax(w, f, in);
-    w.Close(2, "ns2:DodatkoweInformacjeIObjasnieniaJednostkaMala");
-    w.Close(0, f.root);
-    return w.Take();
-}
-
-// ---- Annex 6 ---------------------------------------------------------------------------
-
-std::string WriteEReportXmlNonProfit(const EReportInput& in) {
-    const ReportFrame f = Frame(Annex::NonProfit);
-    Lines w;
-    Start(w, f, in);
-    w.Open(0, "ns6:WprowadzenieDoSprawozdaniaFinansowegoJednostkaOp");
-    w.Open(4, "ns6:P_1");
-    NameAndAddress(w, f, in);
-    w.Value(7, "ns6:P_1C", EReportText(in.nipDigits));
-    const std::string krs = Text(in, "KRS");
-    if (KrsWritten(krs)) w.Value(7, "ns6:P_1D", EReportText(krs));
-    w.Close(4, "ns6:P_1");
-    Periods(w, f, in);
-    GoingConcern(w, "ns6:P_4", in);
-    const std::string principles = Text(in, "ZasadyRachunk"), valuation = Text(in, "MetodaWycen"),
-                      preparation = Text(in, "SposSporzSpraw"), other = Text(in, "POolitRach");
-    if (!principles.empty() || !valuation.empty() || !preparation.empty() || !other.empty()) {
-        w.Open(4, "ns6:P_5");
-        if (!principles.empty()) w.Value(8, "ns6:P_5A", EReportText(principles));
-        if (!valuation.empty()) w.Value(8, "ns6:P_5B", EReportText(valuation));
-        if (!preparation.empty()) w.Value(8, "ns6:P_5C", EReportText(preparation));
-        if (!other.empty()) w.Value(8, "ns6:P_5D", EReportText(other));
-        w.Close(3, "ns6:P_5");
-    }
-    w.Close(0, "ns6:WprowadzenieDoSprawozdaniaFinansowegoJednostkaOp");
-
-    w.Open(0, "ns6:BilansJednostkaOp");
-    BalancePositionsOf(w, f, BalanceRows(in.annex), in);
-    w.Close(0, "ns6:BilansJednostkaOp");
-
-    w.Open(0, "ns6:RZiSJednostkaOp");
-    IncomePositionsOf(w, f, IncomeRows(in), in);
-    w.Close(0, "ns6:RZiSJednostkaOp");
-
-    w.Open(2, "ns6:InformacjaDodatkowaJednostkaOp");
-    Notes(w, f, "InformacjaDodatkowa", in);
-    IncomeTax(w, f, in);
-    w.Close(2, "ns6:InformacjaDodatkowaJednostkaOp");
-    w.Close(0, f.root);
-    return w.Take();
-}
+}  // namespace
 
 void LoadEReportRecords(EReportInput& in, const std::string& yearFolder) {
     in.yearEnd = ReadBalanceRecord(yearFolder, in.annex, BalanceRecord::YearEnd);
@@ -1139,14 +1105,6 @@ void LoadEReportRecords(EReportInput& in, const std::string& yearFolder) {
     in.income = ReadAnnexIncomeRecord(yearFolder, EReportStatement(in.annex, static_cast<int>(Int(in, "RZiS_v"))));
 }
 
-std::string WriteEReportXml(const EReportInput& in) {
-    switch (in.annex) {
-        case Annex::Other: return WriteEReportXmlOther(in);
-        case Annex::Micro: return WriteEReportXmlMicro(in);
-        case Annex::Small: return WriteEReportXmlSmall(in);
-        case Annex::NonProfit: break;
-    }
-    return WriteEReportXmlNonProfit(in);
-}
+std::string WriteEReportXml(const EReportInput& in) { return WriteReport(Frame(in.annex), in); }
 
 }  // namespace qz::statements

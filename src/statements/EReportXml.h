@@ -1,10 +1,11 @@
 #pragma once
 // The financial-statement e-report of an annex as XML text (the published
-// e-Sprawozdania schemas, version 1-2): one writer per annex, each a pure
-// function of the records the balance-sheet form holds (the hand-off record,
-// the year-end and year-start balance records with their subtotals, the
-// income-statement record of the chosen variant, the introduction record, the
-// period, the NIP and the report date). Writing the file is the caller's.
+// e-Sprawozdania schemas, version 1-2): one writer over a description of each
+// annex, a pure function of the records the balance-sheet form holds (the
+// hand-off record, the year-end and year-start balance records with their
+// subtotals, the income-statement record of the chosen variant, the
+// introduction record, the period, the NIP and the report date). Writing the
+// file is the caller's.
 //
 // The text is UTF-8 without a byte-order mark, every line ending in CR LF.
 // Text values are escaped and stripped of characters XML cannot carry;
@@ -67,12 +68,8 @@ const qz::db::Value* EReportIntroValue(const EReportInput& in, std::string_view 
 std::string EReportIntroText(const EReportInput& in, std::string_view field);
 long long EReportIntroInt(const EReportInput& in, std::string_view field);
 
-// ---- The writers ---------------------------------------------------------------
-std::string WriteEReportXmlOther(const EReportInput& in);      // annex 1
-std::string WriteEReportXmlMicro(const EReportInput& in);      // annex 4
-std::string WriteEReportXmlSmall(const EReportInput& in);      // annex 5
-std::string WriteEReportXmlNonProfit(const EReportInput& in);  // annex 6
-// The writer of in.annex.
+// ---- The writer -----------------------------------------------------------------
+// The report of in.annex: one writer over a description of each annex.
 std::string WriteEReportXml(const EReportInput& in);
 
 // ---- The check before writing ----------------------------------------------------

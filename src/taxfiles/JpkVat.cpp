@@ -49,6 +49,24 @@ struct RunStopped {
 const std::string kStopNote =
     "\r\rPliki JPK_VAT nie zostały utworzone.\rPoprzednie pliki o tej nazwie (jeżeli były) pozostały bez zmian.";
 
+// The element names and CSV places of a sales or a purchase row.
+struct RowNames {
+    const char* row;          // SprzedazWiersz
+    const char* number;       // LpSprzedazy
+    const char* id;           // NrKontrahenta
+    const char* name;         // NazwaKontrahenta
+    const char* address;      // AdresKontrahenta
+    const char* invoice;      // DowodSprzedazy
+    const char* date;         // DataWystawienia
+    const char* received;     // the purchase's DataWplywu; nullptr for a sale
+    int leadingSeparators;    // the CSV columns before the row's own
+    int trailingSeparators;   // the CSV columns after them
+};
+const RowNames kSalesRow{"SprzedazWiersz", "LpSprzedazy", "NrKontrahenta", "NazwaKontrahenta", "AdresKontrahenta",
+                         "DowodSprzedazy", "DataWystawienia", nullptr, 12, 18};
+const RowNames kPurchaseRow{"ZakupWiersz", "LpZakupu",    "NrDostawcy", "NazwaDostawcy", "AdresDostawcy",
+                            "DowodZakupu", "DataZakupu", "DataWplywu", 51, 1};
+
 class VatRun {
 public:
     VatRun(const JpkVatInput& in, qz::data::ClientDataSet* mem)
@@ -64,6 +82,15 @@ private:
     void WriteRows(int year);
     void SalesRow(const JpkRegisterRow& r, int group);
     void PurchaseRow(const JpkRegisterRow& r, int group);
+    // The start of a sales or purchase row, up to its amounts; returns the CSV
+    // line so far.
+    std::string OpenRow(const JpkRegisterRow& r, const RowNames& names);
+    // One amount K_n: in the XML when `written`, always in the CSV line, in the
+    // check grid when `checked`.
+    void Amount(int field, double value, bool written, bool checked, std::string& line);
+    // The end of a row: the XML element closed, the CSV line with its trailing
+    // separators, the check record posted.
+    void CloseRow(const RowNames& names, const std::string& line);
     // Checks the invoice number; returns it as the files take it (cleaned, or
     // "BRAK" when nothing is left of it).
     std::string InvoiceCheck(const JpkRegisterRow& r, const char* field);
@@ -150,40 +177,56 @@ void VatRun::CheckRecordContractor(const JpkRegisterRow& r, const JpkContractorV
     mem_->FieldByName("RADRES").SetAsString(v.address);
 }
 
-void VatRun::SalesRow(const JpkRegisterRow& r, int group) {
-    (void)group;
+std::string VatRun::OpenRow(const JpkRegisterRow& r, const RowNames& n) {
     ++rowCount_;
     CheckRecordStart(r);
-    const std::string invoice = InvoiceCheck(r, "DowodSprzedazy");
+    const std::string invoice = InvoiceCheck(r, n.invoice);
     const std::string lp = std::to_string(rowCount_);
-    xml_->Line("<tns:SprzedazWiersz>");
-    xml_->Line("<tns:LpSprzedazy>" + lp + "</tns:LpSprzedazy>");
+    auto element = [&](const char* tag, const std::string& text) {
+        xml_->Line(std::string("<tns:") + tag + ">" + text + "</tns:" + tag + ">");
+    };
+    xml_->Line(std::string("<tns:") + n.row + ">");
+    element(n.number, lp);
     const JpkContractorValues v = contractors_.CheckJpkContractor(r.symbol, r.datad.substr(0, 4), r.dowod, r.datar);
     CheckRecordContractor(r, v);
     const std::string id = Identifier(v.nip);
-    xml_->Line("<tns:NrKontrahenta>" + JpkXmlEscape(id) + "</tns:NrKontrahenta>");
-    xml_->Line("<tns:NazwaKontrahenta>" + JpkXmlText(v.name) + "</tns:NazwaKontrahenta>");
-    xml_->Line("<tns:AdresKontrahenta>" + JpkXmlText(v.address) + "</tns:AdresKontrahenta>");
-    xml_->Line("<tns:DowodSprzedazy>" + JpkXmlEscape(invoice) + "</tns:DowodSprzedazy>");
-    xml_->Line("<tns:DataWystawienia>" + JpkXmlEscape(r.datad) + "</tns:DataWystawienia>");
-    std::string line = Separators(12) + lp + ";" + id + ";" + JpkClean(v.name) + ";" + JpkClean(v.address) + ";" +
-                       invoice + ";" + r.datad + ";" + r.datad + ";";
+    element(n.id, JpkXmlEscape(id));
+    element(n.name, JpkXmlText(v.name));
+    element(n.address, JpkXmlText(v.address));
+    element(n.invoice, JpkXmlEscape(invoice));
+    element(n.date, JpkXmlEscape(r.datad));
+    if (n.received) element(n.received, JpkXmlEscape(r.datar));
+    return Separators(n.leadingSeparators) + lp + ";" + id + ";" + JpkClean(v.name) + ";" + JpkClean(v.address) +
+           ";" + invoice + ";" + r.datad + ";" + (n.received ? r.datar : r.datad) + ";";
+}
+
+void VatRun::Amount(int field, double value, bool written, bool checked, std::string& line) {
+    const std::string text = JpkNumber(value);
+    if (written) {
+        const std::string tag = "tns:K_" + std::to_string(field);
+        xml_->Line("<" + tag + ">" + text + "</" + tag + ">");
+    }
+    line += text + ";";
+    if (checked && mem_) mem_->FieldByName("K" + std::to_string(field)).SetAsFloat(value);
+}
+
+void VatRun::CloseRow(const RowNames& n, const std::string& line) {
+    xml_->Line(std::string("</tns:") + n.row + ">");
+    csv_->Line(line + Separators(n.trailingSeparators));
+    if (mem_) mem_->Post();
+}
+
+void VatRun::SalesRow(const JpkRegisterRow& r, int group) {
+    (void)group;
+    std::string line = OpenRow(r, kSalesRow);
     const JpkSalesFields f = ComputeSalesFields(r);
     for (int field = 10; field <= 39; ++field) {
         const std::size_t i = static_cast<std::size_t>(field - 10);
-        const std::string value = JpkNumber(f.k[i]);
         const bool skip = !f.writeK11K12 && (field == 11 || field == 12);
-        if (!skip) {
-            const std::string tag = "tns:K_" + std::to_string(field);
-            xml_->Line("<" + tag + ">" + value + "</" + tag + ">");
-        }
-        line += value + ";";
-        if (f.check[i] && mem_) mem_->FieldByName("K" + std::to_string(field)).SetAsFloat(f.k[i]);
+        Amount(field, f.k[i], !skip, f.check[i], line);
     }
     salesVat_ += qz::core::JpkGrosze(f.tax);
-    xml_->Line("</tns:SprzedazWiersz>");
-    csv_->Line(line + Separators(18));
-    if (mem_) mem_->Post();
+    CloseRow(kSalesRow, line);
     if (f.unusedColumn05) {
         ShowWarning("Uwaga - błąd !",
                     MessageLines({"Dowód księgowy : " + r.dowod, "Data dowodu  : " + r.datad,
@@ -239,55 +282,28 @@ void VatRun::PurchaseRow(const JpkRegisterRow& r, int group) {
                           "Tak- wyświetlaj ten komunikat ", "Nie- pomiń dalsze wyświetlanie tego komunikatu"}));
     }
     if (!f.written) return;
-    ++rowCount_;
-    CheckRecordStart(r);
-    const std::string invoice = InvoiceCheck(r, "DowodZakupu");
-    const std::string lp = std::to_string(rowCount_);
-    xml_->Line("<tns:ZakupWiersz>");
-    xml_->Line("<tns:LpZakupu>" + lp + "</tns:LpZakupu>");
-    const JpkContractorValues v = contractors_.CheckJpkContractor(r.symbol, r.datad.substr(0, 4), r.dowod, r.datar);
-    CheckRecordContractor(r, v);
-    const std::string id = Identifier(v.nip);
-    xml_->Line("<tns:NrDostawcy>" + JpkXmlEscape(id) + "</tns:NrDostawcy>");
-    xml_->Line("<tns:NazwaDostawcy>" + JpkXmlText(v.name) + "</tns:NazwaDostawcy>");
-    xml_->Line("<tns:AdresDostawcy>" + JpkXmlText(v.address) + "</tns:AdresDostawcy>");
-    xml_->Line("<tns:DowodZakupu>" + JpkXmlEscape(invoice) + "</tns:DowodZakupu>");
-    xml_->Line("<tns:DataZakupu>" + JpkXmlEscape(r.datad) + "</tns:DataZakupu>");
-    xml_->Line("<tns:DataWplywu>" + JpkXmlEscape(r.datar) + "</tns:DataWplywu>");
-    std::string line = Separators(51) + lp + ";" + id + ";" + JpkClean(v.name) + ";" + JpkClean(v.address) + ";" +
-                       invoice + ";" + r.datad + ";" + r.datar + ";";
+    std::string line = OpenRow(r, kPurchaseRow);
     for (int field = 43; field <= 50; ++field) {
         const std::size_t i = static_cast<std::size_t>(field - 43);
-        const std::string value = JpkNumber(f.k[i]);
-        const std::string tag = "tns:K_" + std::to_string(field);
-        xml_->Line("<" + tag + ">" + value + "</" + tag + ">");
-        line += value + ";";
-        if (f.check[i] && mem_) mem_->FieldByName("K" + std::to_string(field)).SetAsFloat(f.k[i]);
+        Amount(field, f.k[i], true, f.check[i], line);
     }
     purchaseVat_ += qz::core::JpkGrosze(f.tax);
-    xml_->Line("</tns:ZakupWiersz>");
-    csv_->Line(line + Separators(1));
-    if (mem_) mem_->Post();
-    const std::string rerun = std::string("- Ponownie uruchom funkcję generowania pliku ") + kKod;
-    if (f.warning == JpkPurchaseWarning::Field49Positive) {
-        ShowWarning("Uwaga - błąd !",
-                    MessageLines({"W polu 49 deklaracji VAT-7(17) należy wczytywać kwoty ujemne.", "",
-                                  "Dowód księgowy : " + r.dowod,
-                                  "występuje kwota korekty = " + qz::core::FormatAmountGrouped(f.vat),
-                                  std::string("Nie zostanie ona przeniesiona do pliku ") + kKod, "",
-                                  "- Zakończ pracę tego modułu", "- Odszukaj dowody z typem zakupu = 7",
-                                  "- Popraw błędne zapisy w dowodach ", " (wpisz kwoty ujemne podatku VAT).", "",
-                                  rerun}));
-    } else if (f.warning == JpkPurchaseWarning::Field50NotPositive) {
-        ShowWarning("Uwaga - błąd !",
-                    MessageLines({"W polu 50 deklaracji VAT-7(17) należy wczytywać kwoty dodatnie.", "",
-                                  "Dowód księgowy : " + r.dowod,
-                                  "występuje kwota korekty = " + qz::core::FormatAmountGrouped(f.vat),
-                                  std::string("Nie zostanie ona przeniesiona do pliku ") + kKod, "",
-                                  "- Zakończ pracę tego modułu", "- Odszukaj dowody z typem zakupu = 8",
-                                  "- Popraw błędne zapisy w dowodach ", " (wpisz kwoty dodatnie podatku VAT).", "",
-                                  rerun}));
-    }
+    CloseRow(kPurchaseRow, line);
+    // A correction of the wrong sign is left out of the file: field 49 takes
+    // negative amounts (purchase type 7), field 50 positive ones (type 8).
+    if (f.warning == JpkPurchaseWarning::None) return;
+    const bool field49 = f.warning == JpkPurchaseWarning::Field49Positive;
+    const std::string sign = field49 ? "ujemne" : "dodatnie";
+    ShowWarning("Uwaga - błąd !",
+                MessageLines({std::string("W polu ") + (field49 ? "49" : "50") +
+                                  " deklaracji VAT-7(17) należy wczytywać kwoty " + sign + ".",
+                              "", "Dowód księgowy : " + r.dowod,
+                              "występuje kwota korekty = " + qz::core::FormatAmountGrouped(f.vat),
+                              std::string("Nie zostanie ona przeniesiona do pliku ") + kKod, "",
+                              "- Zakończ pracę tego modułu",
+                              std::string("- Odszukaj dowody z typem zakupu = ") + (field49 ? "7" : "8"),
+                              "- Popraw błędne zapisy w dowodach ", " (wpisz kwoty " + sign + " podatku VAT).", "",
+                              std::string("- Ponownie uruchom funkcję generowania pliku ") + kKod}));
 }
 
 void VatRun::WriteRows(int year) {

@@ -36,74 +36,78 @@ void Pair(std::vector<std::string>& out, const std::string& open, const std::str
     out.push_back(">" + value + close);
 }
 
-void Pit36Attachment(std::vector<std::string>& o, const Pit36Declaration& d) {
+// The PIT/B attachment of the partner's business, closing Zalaczniki: the scale's
+// (variant 16 for one partner, 15 for several) or the linear one's (variant 16).
+void PitBAttachment(std::vector<std::string>& o, const Pit36Declaration& d, bool linear) {
     const bool single = d.partnerCount <= 1;
-    const char* variant = single ? "16" : "15";
-    o.push_back("<zb36:Zalacznik_PIT_B xmlns:zb36=" + Ns(single ? kPitB16For36 : kPitB15For36));
-    o.push_back("><zb36:Naglowek");
-    o.push_back("><zb36:KodFormularza kodSystemowy=\"PIT/B (" + std::string(variant) + ")\" wersjaSchemy=\"1-0E\"");
-    o.push_back(">PIT/B</zb36:KodFormularza");
-    o.push_back("><zb36:WariantFormularza");
-    o.push_back(">" + std::string(variant) + "</zb36:WariantFormularza");
-    o.push_back("></zb36:Naglowek");
-    o.push_back("><zb36:Podmiot1");
-    o.push_back("></zb36:Podmiot1");
-    o.push_back("><zb36:PozycjeSzczegolowe");
-    Pair(o, "><zb36:P_3", "1", "</zb36:P_3>");
+    const std::string p = linear ? "zb36l:" : "zb36:";
+    const std::string variant = linear || single ? "16" : "15";
+    const char* schema = linear ? kPitB16For36L : single ? kPitB16For36 : kPitB15For36;
+    // An item across two lines, "<p:P_n" then ">value</p:P_n"; `closed` ends it with ">".
+    auto item = [&](const char* lead, const char* position, const std::string& value, bool closed) {
+        Pair(o, lead + p + position, value, "</" + p + position + (closed ? ">" : ""));
+    };
+    o.push_back(std::string(linear ? "><" : "<") + p + "Zalacznik_PIT_B xmlns:" + p.substr(0, p.size() - 1) + "=" +
+                Ns(schema));
+    o.push_back("><" + p + "Naglowek");
+    o.push_back("><" + p + "KodFormularza kodSystemowy=\"PIT/B (" + variant + ")\" wersjaSchemy=\"1-0E\"");
+    o.push_back(">PIT/B</" + p + "KodFormularza");
+    o.push_back("><" + p + "WariantFormularza");
+    o.push_back(">" + variant + "</" + p + "WariantFormularza");
+    o.push_back("></" + p + "Naglowek");
+    if (!linear) {
+        o.push_back("><" + p + "Podmiot1");
+        o.push_back("></" + p + "Podmiot1");
+    }
+    o.push_back("><" + p + "PozycjeSzczegolowe");
+    item("><", "P_3", "1", true);
     const Pit36Advances& a = d.advances;
     if (single) {
-        Pair(o, "<zb36:P_7", T(d.activityKind), "</zb36:P_7");
-        if (!d.partnerRegon.empty()) Pair(o, "><zb36:P_8", T(d.partnerRegon), "</zb36:P_8");
-        Pair(o, "><zb36:P_9", T(d.activityPlace), "</zb36:P_9");
-        Pair(o, "><zb36:P_10", Pit36Amount(a.revenue), "</zb36:P_10");
-        Pair(o, "><zb36:P_11", Pit36Amount(a.costs), "</zb36:P_11>");
+        if (linear) o.push_back("<" + p + "P_7>" + T(d.activityKind) + "</" + p + "P_7");
+        else item("<", "P_7", T(d.activityKind), false);
+        if (!d.partnerRegon.empty()) item("><", "P_8", T(d.partnerRegon), false);
+        item("><", "P_9", T(d.activityPlace), false);
+        item("><", "P_10", Pit36Amount(a.revenue), false);
+        item("><", "P_11", Pit36Amount(a.costs), true);
     } else {
-        Pair(o, "<zb36:P_19", T(d.companyName), "</zb36:P_19");
-        Pair(o, "><zb36:P_20", Pit36Number(d.share), "</zb36:P_20");
-        Pair(o, "><zb36:P_21", Nip(d.companyNip), "</zb36:P_21");
-        if (!d.companyRegon.empty()) Pair(o, "><zb36:P_22", T(d.companyRegon), "</zb36:P_22");
-        Pair(o, "><zb36:P_23", T(d.locality), "</zb36:P_23");
-        Pair(o, "><zb36:P_24", Pit36Amount(d.companyRevenue), "</zb36:P_24");
-        Pair(o, "><zb36:P_26", Pit36Amount(d.companyCosts), "</zb36:P_26>");
+        item("<", "P_19", T(d.companyName), false);
+        item("><", "P_20", Pit36Number(d.share), false);
+        item("><", "P_21", Nip(d.companyNip), false);
+        if (!d.companyRegon.empty()) item("><", "P_22", T(d.companyRegon), false);
+        item("><", "P_23", T(d.locality), false);
+        item("><", "P_24", Pit36Amount(d.companyRevenue), false);
+        item("><", "P_26", Pit36Amount(d.companyCosts), true);
     }
-    Pair(o, "<zb36:P_56", "2", "</zb36:P_56>");
-    Pair(o, "<zb36:P_57", "2", "</zb36:P_57>");
-    o.push_back("</zb36:PozycjeSzczegolowe>");
-    o.push_back("</zb36:Zalacznik_PIT_B>");
+    item("<", "P_56", "2", true);
+    item("<", "P_57", "2", true);
+    o.push_back("</" + p + "PozycjeSzczegolowe>");
+    o.push_back("</" + p + "Zalacznik_PIT_B>");
     o.push_back("</Zalaczniki>");
 }
 
-void Pit36LAttachment(std::vector<std::string>& o, const Pit36Declaration& d) {
-    o.push_back("><zb36l:Zalacznik_PIT_B xmlns:zb36l=" + Ns(kPitB16For36L));
-    o.push_back("><zb36l:Naglowek");
-    o.push_back("><zb36l:KodFormularza kodSystemowy=\"PIT/B (16)\" wersjaSchemy=\"1-0E\"");
-    o.push_back(">PIT/B</zb36l:KodFormularza");
-    o.push_back("><zb36l:WariantFormularza");
-    o.push_back(">16</zb36l:WariantFormularza");
-    o.push_back("></zb36l:Naglowek");
-    o.push_back("><zb36l:PozycjeSzczegolowe");
-    Pair(o, "><zb36l:P_3", "1", "</zb36l:P_3>");
-    const Pit36Advances& a = d.advances;
-    if (d.partnerCount <= 1) {
-        o.push_back("<zb36l:P_7>" + T(d.activityKind) + "</zb36l:P_7");
-        if (!d.partnerRegon.empty()) Pair(o, "><zb36l:P_8", T(d.partnerRegon), "</zb36l:P_8");
-        Pair(o, "><zb36l:P_9", T(d.activityPlace), "</zb36l:P_9");
-        Pair(o, "><zb36l:P_10", Pit36Amount(a.revenue), "</zb36l:P_10");
-        Pair(o, "><zb36l:P_11", Pit36Amount(a.costs), "</zb36l:P_11>");
-    } else {
-        Pair(o, "<zb36l:P_19", T(d.companyName), "</zb36l:P_19");
-        Pair(o, "><zb36l:P_20", Pit36Number(d.share), "</zb36l:P_20");
-        Pair(o, "><zb36l:P_21", Nip(d.companyNip), "</zb36l:P_21");
-        if (!d.companyRegon.empty()) Pair(o, "><zb36l:P_22", T(d.companyRegon), "</zb36l:P_22");
-        Pair(o, "><zb36l:P_23", T(d.locality), "</zb36l:P_23");
-        Pair(o, "><zb36l:P_24", Pit36Amount(d.companyRevenue), "</zb36l:P_24");
-        Pair(o, "><zb36l:P_26", Pit36Amount(d.companyCosts), "</zb36l:P_26>");
-    }
-    Pair(o, "<zb36l:P_56", "2", "</zb36l:P_56>");
-    Pair(o, "<zb36l:P_57", "2", "</zb36l:P_57>");
-    o.push_back("</zb36l:PozycjeSzczegolowe>");
-    o.push_back("</zb36l:Zalacznik_PIT_B>");
-    o.push_back("</Zalaczniki>");
+// The declaration's start: the XML declaration, the form's root, the header and
+// the opening of the taxpayer block.
+struct DeclarationHead {
+    const char* form;           // the form's namespace path
+    const char* systemCode;     // "PIT-36 (26)"
+    const char* taxCode;        // "PIT"
+    const char* formCode;       // "PIT-36"
+    const char* variant;        // "26"
+    const char* purposeItem;    // the position of CelZlozenia
+};
+void Head(std::vector<std::string>& o, const DeclarationHead& h, const Pit36Declaration& d) {
+    o.push_back("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+    o.push_back("<Deklaracja xmlns=" + Ns(h.form));
+    o.push_back("><Naglowek");
+    o.push_back(std::string("><KodFormularza kodSystemowy=\"") + h.systemCode + "\" kodPodatku=\"" + h.taxCode +
+                "\" rodzajZobowiazania=\"Z\" wersjaSchemy=\"1-0E\"");
+    o.push_back(std::string(">") + h.formCode + "</KodFormularza");
+    Pair(o, "><WariantFormularza", h.variant, "</WariantFormularza");
+    Pair(o, std::string("><CelZlozenia poz=\"") + h.purposeItem + "\"", "1", "</CelZlozenia");
+    Pair(o, "><Rok", T(d.year), "</Rok");
+    Pair(o, "><KodUrzedu", T(d.office), "</KodUrzedu");
+    o.push_back("></Naglowek");
+    o.push_back("><Podmiot1 rola=\"Podatnik\"");
 }
 
 // The twelve advances: the first six, then the last six, under their positions.
@@ -116,18 +120,7 @@ void Slots(std::vector<std::string>& o, const Pit36Advances& a, int firstHalf, i
 
 std::vector<std::string> Pit36ScaleLines(const Pit36Declaration& d) {
     std::vector<std::string> o;
-    o.push_back("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
-    o.push_back("<Deklaracja xmlns=" + Ns(kPit36Form));
-    o.push_back("><Naglowek");
-    o.push_back("><KodFormularza kodSystemowy=\"PIT-36 (26)\" kodPodatku=\"PIT\" rodzajZobowiazania=\"Z\" "
-                "wersjaSchemy=\"1-0E\"");
-    o.push_back(">PIT-36</KodFormularza");
-    Pair(o, "><WariantFormularza", "26", "</WariantFormularza");
-    Pair(o, "><CelZlozenia poz=\"P_10\"", "1", "</CelZlozenia");
-    Pair(o, "><Rok", T(d.year), "</Rok");
-    Pair(o, "><KodUrzedu", T(d.office), "</KodUrzedu");
-    o.push_back("></Naglowek");
-    o.push_back("><Podmiot1 rola=\"Podatnik\"");
+    Head(o, {kPit36Form, "PIT-36 (26)", "PIT", "PIT-36", "26", "P_10"}, d);
     o.push_back("><etd:OsobaFizyczna  xmlns:etd=" + Ns(kCommonTypes));
     Pair(o, "><etd:NIP", Nip(d.partnerNip), "</etd:NIP");
     Pair(o, "><etd:ImiePierwsze", T(d.firstName), "</etd:ImiePierwsze");
@@ -163,7 +156,7 @@ std::vector<std::string> Pit36ScaleLines(const Pit36Declaration& d) {
     Pair(o, "><Oswiadczenie", "1", "</Oswiadczenie");
     Pair(o, "><Pouczenia", "1", "</Pouczenia>");
     o.push_back("<Zalaczniki>");
-    Pit36Attachment(o, d);
+    PitBAttachment(o, d, false);
     o.push_back("</Deklaracja>");
     return o;
 }
@@ -171,18 +164,7 @@ std::vector<std::string> Pit36ScaleLines(const Pit36Declaration& d) {
 std::vector<std::string> Pit36LinearLines(const Pit36Declaration& d) {
     std::vector<std::string> o;
     const std::string etd = " xmlns:etd=" + Ns(kCommonTypes);
-    o.push_back("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
-    o.push_back("<Deklaracja xmlns=" + Ns(kPit36LForm));
-    o.push_back("><Naglowek");
-    o.push_back("><KodFormularza kodSystemowy=\"PIT36L (15)\" kodPodatku=\"PPL\" rodzajZobowiazania=\"Z\" "
-                "wersjaSchemy=\"1-0E\"");
-    o.push_back(">PIT-36L</KodFormularza");
-    Pair(o, "><WariantFormularza", "15", "</WariantFormularza");
-    Pair(o, "><CelZlozenia poz=\"P_6\"", "1", "</CelZlozenia");
-    Pair(o, "><Rok", T(d.year), "</Rok");
-    Pair(o, "><KodUrzedu", T(d.office), "</KodUrzedu");
-    o.push_back("></Naglowek");
-    o.push_back("><Podmiot1 rola=\"Podatnik\"");
+    Head(o, {kPit36LForm, "PIT36L (15)", "PPL", "PIT-36L", "15", "P_6"}, d);
     o.push_back("><OsobaFizyczna");
     Pair(o, "><etd:NIP" + etd, Nip(d.partnerNip), "</etd:NIP");
     Pair(o, "><etd:ImiePierwsze" + etd, T(d.firstName), "</etd:ImiePierwsze");
@@ -200,7 +182,7 @@ std::vector<std::string> Pit36LinearLines(const Pit36Declaration& d) {
     o.push_back("</PozycjeSzczegolowe>");
     Pair(o, "<Pouczenia", "1", "</Pouczenia>");
     o.push_back("<Zalaczniki");
-    Pit36LAttachment(o, d);
+    PitBAttachment(o, d, true);
     o.push_back("</Deklaracja>");
     return o;
 }

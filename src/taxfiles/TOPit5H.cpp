@@ -67,6 +67,32 @@ std::vector<PageBox> BusinessBoxes() {
     return out;
 }
 
+// The boxes both variants show alike: the social contributions, the health
+// contribution and the advance with its decision.
+std::vector<PageBox> SocialBoxes() {
+    return {{"E34UBSPMC", "Składki społeczne w miesiącu", true},
+            {"E34UBSPROK", "Składki społeczne poprzednich miesięcy", false},
+            {"CALCE34ROK", "Składki społeczne od początku roku", false}};
+}
+std::vector<PageBox> HealthBoxes() {
+    return {{"J46PODST", "Podstawa składki zdrowotnej", true}, {"J46ZDRMC", "Składka zdrowotna miesiąca", true},
+            {"J46ZDRROK", "Składka zdrowotna poprzednich miesięcy", false},
+            {"CALCZDRROK", "Składka zdrowotna od początku roku", false}};
+}
+std::vector<PageBox> AdvanceBoxes() {
+    return {{"J52ODPOCZR", "Zaliczki za poprzednie miesiące", false}, {"J53ZALMC", "Zaliczka za miesiąc", false},
+            {"CALCZALROK", "Zaliczki od początku roku", false},      {"J55NRDECYZ", "Numer decyzji", true},
+            {"J56DATYDEC", "Data decyzji", true},                    {"J57KWDEC", "Kwota z decyzji", true},
+            {"J58KWZREAL", "Zrealizowana wcześniej", true},          {"J59KWDOZR", "Realizowana w deklaracji", true},
+            {"J60ZALPOOG", "Zaliczka po ograniczeniu", false},       {"J61REMLIKW", "Podatek od remanentu", true},
+            {"J62DOZAPL", "Do zapłaty", false},                      {"J63ODSETK", "Odsetki", true}};
+}
+std::vector<PageBox> Boxes(std::initializer_list<std::vector<PageBox>> parts) {
+    std::vector<PageBox> out;
+    for (const auto& part : parts) out.insert(out.end(), part.begin(), part.end());
+    return out;
+}
+
 std::vector<PageDef> PagesOf(const Pit5Variant& v) {
     if (!v.linear) {
         return {
@@ -87,29 +113,22 @@ std::vector<PageDef> PagesOf(const Pit5Variant& v) {
               {"D31DOCHZW", "Dochody zwolnione", true}, {"D32STRUB", "Straty z lat ubiegłych", true},
               {"D33DOCHODL", "Dochód po odliczeniach", false}}},
             {"&4    F-I -J   ",
-             {{"E34UBSPMC", "Składki społeczne w miesiącu", true},
-              {"E34UBSPROK", "Składki społeczne poprzednich miesięcy", false},
-              {"CALCE34ROK", "Składki społeczne od początku roku", false},
-              {"E35ODLICZ", "Odliczenia od dochodu", true}, {"E36WYDMIE1", "Wydatki mieszkaniowe: rodzaj", true},
-              {"E36WYDMIE2", "rodzaj c.d.", true}, {"E37WYDMIE", "Wydatki mieszkaniowe", true},
-              {"E38INNE1", "Inne odliczenia: rodzaj", true}, {"E38INNE2", "rodzaj c.d.", true},
-              {"E39INNE", "Inne odliczenia", true}, {"F40DODOBN", "Dodatkowa obniżka", true},
-              {"G41DOCHZW", "Dochód zwolniony (strefa)", true}, {"H42DOCH", "Dochód", false},
-              {"I43KWZWPOD", "Kwoty zwiększające podstawę", true}, {"I44PODST", "Podstawa obliczenia podatku", false}}},
+             Boxes({SocialBoxes(),
+                    {{"E35ODLICZ", "Odliczenia od dochodu", true}, {"E36WYDMIE1", "Wydatki mieszkaniowe: rodzaj", true},
+                     {"E36WYDMIE2", "rodzaj c.d.", true}, {"E37WYDMIE", "Wydatki mieszkaniowe", true},
+                     {"E38INNE1", "Inne odliczenia: rodzaj", true}, {"E38INNE2", "rodzaj c.d.", true},
+                     {"E39INNE", "Inne odliczenia", true}, {"F40DODOBN", "Dodatkowa obniżka", true},
+                     {"G41DOCHZW", "Dochód zwolniony (strefa)", true}, {"H42DOCH", "Dochód", false},
+                     {"I43KWZWPOD", "Kwoty zwiększające podstawę", true},
+                     {"I44PODST", "Podstawa obliczenia podatku", false}}})},
             {"&5   K ",
-             {{"J45PODAT", "Podatek wg skali", false}, {"J46PODST", "Podstawa składki zdrowotnej", true},
-              {"J46ZDRMC", "Składka zdrowotna miesiąca", true},
-              {"J46ZDRROK", "Składka zdrowotna poprzednich miesięcy", false},
-              {"CALCZDRROK", "Składka zdrowotna od początku roku", false},
-              {"J47ULGIINW", "Ulgi inwestycyjne", true}, {"J48ULGUCZN", "Ulgi za szkolenie uczniów", true},
-              {"J49INNEOD1", "Inne odliczenia od podatku: rodzaj", true}, {"J49INNEOD2", "rodzaj c.d.", true},
-              {"J50INNEOD", "Inne odliczenia od podatku", true}, {"J51PODPOCZ", "Podatek od początku roku", false},
-              {"J52ODPOCZR", "Zaliczki za poprzednie miesiące", false}, {"J53ZALMC", "Zaliczka za miesiąc", false},
-              {"CALCZALROK", "Zaliczki od początku roku", false}, {"J55NRDECYZ", "Numer decyzji", true},
-              {"J56DATYDEC", "Data decyzji", true}, {"J57KWDEC", "Kwota z decyzji", true},
-              {"J58KWZREAL", "Zrealizowana wcześniej", true}, {"J59KWDOZR", "Realizowana w deklaracji", true},
-              {"J60ZALPOOG", "Zaliczka po ograniczeniu", false}, {"J61REMLIKW", "Podatek od remanentu", true},
-              {"J62DOZAPL", "Do zapłaty", false}, {"J63ODSETK", "Odsetki", true}}},
+             Boxes({{{"J45PODAT", "Podatek wg skali", false}},
+                    HealthBoxes(),
+                    {{"J47ULGIINW", "Ulgi inwestycyjne", true}, {"J48ULGUCZN", "Ulgi za szkolenie uczniów", true},
+                     {"J49INNEOD1", "Inne odliczenia od podatku: rodzaj", true}, {"J49INNEOD2", "rodzaj c.d.", true},
+                     {"J50INNEOD", "Inne odliczenia od podatku", true},
+                     {"J51PODPOCZ", "Podatek od początku roku", false}},
+                    AdvanceBoxes()})},
         };
     }
     std::vector<PageBox> ab = BusinessBoxes();
@@ -118,22 +137,15 @@ std::vector<PageDef> PagesOf(const Pit5Variant& v) {
     return {
         {"&2    A-B  ", ab},
         {"&3   C - F2  ",
-         {{"D32STRUB", "Straty z lat ubiegłych", true}, {"E34UBSPMC", "Składki społeczne w miesiącu", true},
-          {"E34UBSPROK", "Składki społeczne poprzednich miesięcy", false},
-          {"CALCE34ROK", "Składki społeczne od początku roku", false},
-          {"D33DOCHODL", "Dochód po odliczeniach", false}, {"I43KWZWPOD", "Kwoty zwiększające podstawę", true},
-          {"I44PODST", "Podstawa obliczenia podatku", false}, {"J45PODAT", "Podatek", false},
-          {"J46PODST", "Podstawa składki zdrowotnej", true}, {"J46ZDRMC", "Składka zdrowotna miesiąca", true},
-          {"J46ZDRROK", "Składka zdrowotna poprzednich miesięcy", false},
-          {"CALCZDRROK", "Składka zdrowotna od początku roku", false},
-          {"J51PODPOCZ", "Podatek od początku roku", false}}},
-        {"&4    F3 - F5 obl.pod.",
-         {{"J52ODPOCZR", "Zaliczki za poprzednie miesiące", false}, {"J53ZALMC", "Zaliczka za miesiąc", false},
-          {"CALCZALROK", "Zaliczki od początku roku", false}, {"J55NRDECYZ", "Numer decyzji", true},
-          {"J56DATYDEC", "Data decyzji", true}, {"J57KWDEC", "Kwota z decyzji", true},
-          {"J58KWZREAL", "Zrealizowana wcześniej", true}, {"J59KWDOZR", "Realizowana w deklaracji", true},
-          {"J60ZALPOOG", "Zaliczka po ograniczeniu", false}, {"J61REMLIKW", "Podatek od remanentu", true},
-          {"J62DOZAPL", "Do zapłaty", false}, {"J63ODSETK", "Odsetki", true}}},
+         Boxes({{{"D32STRUB", "Straty z lat ubiegłych", true}},
+                SocialBoxes(),
+                {{"D33DOCHODL", "Dochód po odliczeniach", false},
+                 {"I43KWZWPOD", "Kwoty zwiększające podstawę", true},
+                 {"I44PODST", "Podstawa obliczenia podatku", false},
+                 {"J45PODAT", "Podatek", false}},
+                HealthBoxes(),
+                {{"J51PODPOCZ", "Podatek od początku roku", false}}})},
+        {"&4    F3 - F5 obl.pod.", AdvanceBoxes()},
     };
 }
 

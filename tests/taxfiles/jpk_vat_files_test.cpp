@@ -15,6 +15,7 @@
 #include "JpkFixture.h"
 #include "apps/qz100/QzLauncher.h"
 #include "core/HandOff.h"
+#include "core/SharedProcedures.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/os/Text.h"
 #include "support/QtApp.h"
@@ -302,6 +303,51 @@ TEST(JpkVatFiles, EmptyMonthAndSalesOnlyGiveValidFiles) {
     EXPECT_EQ(rb.sales[0].at("DowodSprzedazy"), "X");
     EXPECT_EQ(rb.salesCtrlTax, "8");
     EXPECT_EQ(rb.purchaseCtrlCount, -1);  // no purchase control without rows
+    VALIDATE(out.xmlPath);
+}
+
+TEST(JpkVatFiles, CorrectionsOfTheWrongSignAreNamedAndLeftOut) {
+    // Field 49 takes only negative corrections (type 7), field 50 only positive
+    // ones (type 8): a correction of the other sign is named and not written.
+    JpkCompany co;
+    co.AddContractor(2019, "ABC", "ABC", "1234567890");
+    struct Case {
+        const char* dowod;
+        const char* type;
+        double vat;
+        const char* field;
+        const char* sign;
+    };
+    const Case cases[] = {{"20-08-00001", "7", 50, "49", "ujemne"}, {"20-08-00002", "8", -40, "50", "dodatnie"}};
+    qz::test::ScriptedMessages msgs;
+    msgs.ExpectContaining(MessageKind::WarningOk, "Brak danych w rejestrze SPRZEDAŻY w okresie ");
+    for (const Case& c : cases) {
+        JpkDoc d;
+        d.dowod = c.dowod;
+        d.datad = "2019-08-05";
+        d.type = c.type;
+        d.symbol = "ABC";
+        d.wylV = c.vat;
+        co.AddDoc(2019, d);
+        msgs.Expect(MessageKind::WarningOk, "Uwaga - błąd !",
+                    std::string("W polu ") + c.field + " deklaracji VAT-7(17) należy wczytywać kwoty " + c.sign +
+                        ".\r\rDowód księgowy : " + c.dowod + "\rwystępuje kwota korekty = " +
+                        qz::core::FormatAmountGrouped(c.vat) +
+                        "\rNie zostanie ona przeniesiona do pliku JPK_VAT\r\r- Zakończ pracę tego modułu\r"
+                        "- Odszukaj dowody z typem zakupu = " + c.type +
+                        "\r- Popraw błędne zapisy w dowodach \r (wpisz kwoty " + c.sign +
+                        " podatku VAT).\r\r- Ponownie uruchom funkcję generowania pliku JPK_VAT");
+    }
+    msgs.Expect(MessageKind::InformationOk, "Utworzono plik JPK_VAT!");
+    const JpkVatOutcome out = WriteJpkVatFiles(co.Input("2019-08-01", "2019-08-31"), nullptr);
+    ASSERT_TRUE(out.written);
+    const ReadBack rb = Read(out.xmlPath);
+    ASSERT_EQ(rb.purchaseRows, 2);
+    for (const auto& row : rb.purchases) {
+        EXPECT_EQ(row.at("K_49"), "0");
+        EXPECT_EQ(row.at("K_50"), "0");
+    }
+    EXPECT_EQ(rb.purchaseCtrlTax, "0");
     VALIDATE(out.xmlPath);
 }
 
