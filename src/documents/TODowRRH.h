@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -213,6 +214,9 @@ private:
     // The captions over the basic rate's net and VAT ("" keeps a caption).
     void SetColumn22Captions(const std::string& net, const std::string& vat);
     void StoreNetWithoutVat(QLineEdit* editor, double VatRegister::*column);
+    // The amount typed in a VAT panel editor; nothing when it has more than two
+    // decimals (HeaderRejected: the cursor goes back to the editor).
+    std::optional<double> TakeAmount(QLineEdit* editor);
 
     qz::core::TDM& dm_;
     DocumentData data_;

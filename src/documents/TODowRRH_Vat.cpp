@@ -57,6 +57,23 @@ void Show(const std::optional<Message>& m) {
     if (m) ShowMessages({*m});
 }
 
+// The header row, in edit state.
+qz::data::ClientDataSet& EditRow(qz::data::ClientDataSet& h) {
+    if (h.State() == qz::data::DataSetState::Browse) h.Edit();
+    return h;
+}
+
+// Shows a list's item without running its close-up handler.
+void SelectQuietly(QComboBox* box, const std::string& text) {
+    box->blockSignals(true);
+    box->setCurrentIndex(box->findText(QString::fromStdString(text)));
+    box->blockSignals(false);
+}
+
+void SetEnabled(std::initializer_list<QWidget*> widgets, bool on) {
+    for (QWidget* w : widgets) w->setEnabled(on);
+}
+
 // Calls the form's enter and leave handlers of an editor.
 class FocusWatcher : public QObject {
 public:
@@ -261,8 +278,7 @@ VatRegister TODowRRH::ReadRegister() const {
 }
 
 void TODowRRH::WriteRegister(const VatRegister& r) {
-    auto& h = data_.header;
-    if (h.State() == qz::data::DataSetState::Browse) h.Edit();
+    auto& h = EditRow(data_.header);
     for (RateColumn col : Columns) {
         h.FieldByName(NetField(col)).SetAsFloat(r.Net(col));
         h.FieldByName(VatField(col)).SetAsFloat(r.Vat(col));
@@ -307,17 +323,21 @@ void TODowRRH::NetFieldEnter(RateColumn c) {
     Show(e.notice);
 }
 
+std::optional<double> TODowRRH::TakeAmount(QLineEdit* editor) {
+    const double typed = EditorAmount(editor);
+    HeaderRejected = CheckTwoDecimals(typed);
+    if (!HeaderRejected) return typed;
+    editor->setFocus();
+    RefreshGrossColour();
+    return std::nullopt;
+}
+
 void TODowRRH::NetFieldExit(RateColumn c) {
     QLineEdit* edit = NetEdits[Index(c)];
-    const double typed = EditorAmount(edit);
-    HeaderRejected = CheckTwoDecimals(typed);
-    if (HeaderRejected) {
-        edit->setFocus();
-        RefreshGrossColour();
-        return;
-    }
+    const std::optional<double> typed = TakeAmount(edit);
+    if (!typed) return;
     VatRegister r = ReadRegister();
-    r.Net(c) = typed;
+    r.Net(c) = *typed;
     const NetExit x = LeaveNetField(CurrentVatSettings(), VatState, r, c, AskOperator);
     VatState.columnGross = x.columnGross;
     WriteRegister(x.reg);
@@ -340,32 +360,23 @@ void TODowRRH::NetFieldExit(RateColumn c) {
 // The 0% and exempt net fields carry no VAT: leaving one only checks the amount
 // and stores it in its register column.
 void TODowRRH::StoreNetWithoutVat(QLineEdit* editor, double VatRegister::*column) {
-    HeaderRejected = CheckTwoDecimals(EditorAmount(editor));
-    if (HeaderRejected) {
-        editor->setFocus();
-    } else {
-        VatRegister r = ReadRegister();
-        r.*column = EditorAmount(editor);
-        WriteRegister(r);
-    }
+    const std::optional<double> net = TakeAmount(editor);
+    if (!net) return;
+    VatRegister r = ReadRegister();
+    r.*column = *net;
+    WriteRegister(r);
     RefreshGrossColour();
 }
 
 void TODowRRH::cxDBSpozosNExit() {
     if (closing_ || !Ctx().EditMode) return;
-    const double net = EditorAmount(cxDBSpozosN);
-    HeaderRejected = CheckTwoDecimals(net);
-    if (HeaderRejected) {
-        cxDBSpozosN->setFocus();
-        RefreshGrossColour();
-        return;
-    }
-    auto& h = data_.header;
-    if (h.State() == qz::data::DataSetState::Browse) h.Edit();
-    h.FieldByName("DSPOZOSN").SetAsFloat(net);
+    const std::optional<double> net = TakeAmount(cxDBSpozosN);
+    if (!net) return;
+    auto& h = EditRow(data_.header);
+    h.FieldByName("DSPOZOSN").SetAsFloat(*net);
     // The VAT item proposes the VAT of the net at the basic rate while it is empty.
-    if (cxDBSpozosV->isVisibleTo(this) && std::fabs(Num(h, "DSPOZOSV")) < 0.005 && std::fabs(net) > 0.005) {
-        const double vat = ComputeVatAmount(net, CurrentVatSettings().rates[0]);
+    if (cxDBSpozosV->isVisibleTo(this) && std::fabs(Num(h, "DSPOZOSV")) < 0.005 && std::fabs(*net) > 0.005) {
+        const double vat = ComputeVatAmount(*net, CurrentVatSettings().rates[0]);
         h.FieldByName("DSPOZOSV").SetAsFloat(vat);
         cxDBSpozosV->setText(AmountText(vat));
     }
@@ -375,16 +386,10 @@ void TODowRRH::cxDBSpozosNExit() {
 
 void TODowRRH::cxDBSpozosVExit() {
     if (closing_ || !Ctx().EditMode) return;
-    const double vat = EditorAmount(cxDBSpozosV);
-    HeaderRejected = CheckTwoDecimals(vat);
-    if (HeaderRejected) {
-        cxDBSpozosV->setFocus();
-        RefreshGrossColour();
-        return;
-    }
-    auto& h = data_.header;
-    if (h.State() == qz::data::DataSetState::Browse) h.Edit();
-    h.FieldByName("DSPOZOSV").SetAsFloat(vat);
+    const std::optional<double> vat = TakeAmount(cxDBSpozosV);
+    if (!vat) return;
+    auto& h = EditRow(data_.header);
+    h.FieldByName("DSPOZOSV").SetAsFloat(*vat);
     h.Post();
     RefreshGrossColour();
 }
@@ -400,16 +405,10 @@ void TODowRRH::VatFieldEnter(RateColumn c) {
 }
 
 void TODowRRH::VatFieldExit(RateColumn c) {
-    QLineEdit* edit = VatEdits[Index(c)];
-    const double typed = EditorAmount(edit);
-    HeaderRejected = CheckTwoDecimals(typed);
-    if (HeaderRejected) {
-        edit->setFocus();
-        RefreshGrossColour();
-        return;
-    }
+    const std::optional<double> typed = TakeAmount(VatEdits[Index(c)]);
+    if (!typed) return;
     VatRegister r = ReadRegister();
-    r.Vat(c) = typed;
+    r.Vat(c) = *typed;
     VatExitInput in;
     in.newDocument = Ctx().NewDocument;
     in.salesPickerAvailable = cxTypSprz->isVisibleTo(this) && cxTypSprz->isEnabled() && ScrollSprz->isVisibleTo(this);
@@ -440,25 +439,20 @@ void TODowRRH::cxDBLookupComboBox1PropertiesCloseUp() {
     in.reg = ReadRegister();
     in.sumNetto = Num(data_.header, "SUMNETTO");
     in.sumVat = Num(data_.header, "SUMVAT");
-    NowyZapis->setEnabled(true);
-    LabEdycja->setEnabled(true);
+    SetEnabled({NowyZapis, LabEdycja}, true);
     cxMemo1->setPlainText(cxTypZak->currentData().toString());
     const PurchaseCodeOutcome o = PickPurchaseCode(in, AskOperator);
-    auto& h = data_.header;
-    if (h.State() == qz::data::DataSetState::Browse) h.Edit();
+    auto& h = EditRow(data_.header);
     h.FieldByName("DZTYP").SetAsString(o.code);
     h.Post();
     WriteRegister(o.reg);
     if (o.code != in.code) {
-        cxTypZak->blockSignals(true);
-        cxTypZak->setCurrentIndex(cxTypZak->findText(QString::fromStdString(o.code)));
-        cxTypZak->blockSignals(false);
+        SelectQuietly(cxTypZak, o.code);
         cxMemo1->setPlainText(cxTypZak->currentData().toString());
     }
     SetColumn22Captions(o.net22Caption, o.vat22Caption);
     if (o.beep) qz::core::ErrorBeep();
-    NowyZapis->setEnabled(o.entryEditing);
-    LabEdycja->setEnabled(o.entryEditing);
+    SetEnabled({NowyZapis, LabEdycja}, o.entryEditing);
     ShowMessages(o.messages);
     switch (o.focus) {
         case CodeFocus::Picker: cxTypZak->setFocus(); break;
@@ -485,32 +479,21 @@ void TODowRRH::cxDBLookupComboBox2PropertiesCloseUp() {
     in.reg = ReadRegister();
     in.outsideNet = Num(data_.header, "DSPOZOSN");
     in.outsideVat = Num(data_.header, "DSPOZOSV");
-    NowyZapis->setEnabled(true);
-    LabEdycja->setEnabled(true);
+    SetEnabled({NowyZapis, LabEdycja}, true);
     const SalesTypeOutcome o = PickSalesType(in);
-    auto& h = data_.header;
-    if (h.State() == qz::data::DataSetState::Browse) h.Edit();
+    auto& h = EditRow(data_.header);
     h.FieldByName("DSTRANSPOZ").SetAsString(o.type);
     h.FieldByName("DSPOZOSN").SetAsFloat(o.outsideNet);
     h.FieldByName("DSPOZOSV").SetAsFloat(o.outsideVat);
     h.Post();
     WriteRegister(o.reg);
-    if (o.type != in.type) {
-        cxTypSprz->blockSignals(true);
-        cxTypSprz->setCurrentIndex(cxTypSprz->findText(QString::fromStdString(o.type)));
-        cxTypSprz->blockSignals(false);
-    }
+    if (o.type != in.type) SelectQuietly(cxTypSprz, o.type);
     LayGrVat->setTitle(QString::fromStdString(o.vatGroupCaption));
-    for (RateColumn col : Columns) {
-        NetEdits[Index(col)]->setEnabled(o.vatGroupExpanded);
-        VatEdits[Index(col)]->setEnabled(o.vatGroupExpanded);
-    }
-    cxDBNetto00->setEnabled(o.vatGroupExpanded);
-    cxDBNetto00Zw->setEnabled(o.vatGroupExpanded);
+    for (RateColumn col : Columns) SetEnabled({NetEdits[Index(col)], VatEdits[Index(col)]}, o.vatGroupExpanded);
+    SetEnabled({cxDBNetto00, cxDBNetto00Zw}, o.vatGroupExpanded);
     cxDBSpozosN->setVisible(o.outsideNetShown);
     cxDBSpozosV->setVisible(o.outsideVatShown);
-    NowyZapis->setEnabled(o.entryEditing);
-    LabEdycja->setEnabled(o.entryEditing);
+    SetEnabled({NowyZapis, LabEdycja}, o.entryEditing);
     ShowMessages(o.messages);
     if (o.focusPicker) cxTypSprz->setFocus();
     cxMemo2->setPlainText(cxTypSprz->currentData().toString());

@@ -15,6 +15,7 @@
 #include "platform/os/Text.h"
 #include "platform/report/Report.h"
 #include "platform/ui/InputRules.h"
+#include "shared/TwoCopySlip.h"
 
 namespace qz::documents {
 
@@ -61,54 +62,27 @@ bool TransferReportValue(const qz::data::ClientDataSet& record, std::string_view
     return false;
 }
 
-namespace {
-
-// One copy of the order, its top edge at `y` of the band.
-void TransferCopy(qz::report::Band& b, double y, const char* copyCaption) {
-    using qz::report::kFrameAll;
-    b.Text(0, y, 110, 7, "Polecenie przelewu").Bold().Size(12);
-    b.Text(110, y, 80, 7, copyCaption).Right().Size(8);
-    // A numbered box: its caption in small print and the value framed under it.
-    auto box = [&](double x, double top, double w, const char* caption, const char* value, bool right = false) {
-        b.Text(x, top, w, 3.5, caption).Size(6);
-        auto& v = b.Text(x, top + 3.5, w, 6, value).Frame(kFrameAll).Middle().Size(10);
-        if (right) v.Right();
-    };
-    double t = y + 9;
-    box(0, t, 190, "01. Nazwa odbiorcy", "[NazwaOdb]");
-    box(0, t += 10.5, 190, "02. Nazwa odbiorcy c.d.", "[AdresOdb]");
-    box(0, t += 10.5, 190, "03. Nr rachunku odbiorcy", "[RachuOdb]");
-    t += 10.5;
-    b.Text(0, t, 40, 3.5, "04.").Size(6);
-    b.Text(0, t + 3.5, 20, 6, "PLN").Frame(kFrameAll).Center().Middle().Size(10);
-    b.Text(20, t + 3.5, 10, 6, "P").Frame(kFrameAll).Center().Middle().Size(10);
-    box(90, t, 100, "05. Kwota przelewu", "[KwotaPrzel]", true);
-    box(0, t += 10.5, 190, "06. Nr rachunku zleceniodawcy ( przelewu )", "[RachZlec]");
-    box(0, t += 10.5, 190, "07. Nazwa zleceniodawcy", "[NazwaZlec]");
-    box(0, t += 10.5, 190, "08. Nazwa zleceniodawcy c.d.", "[AdresZlec]");
-    box(0, t += 10.5, 190, "09. Tytułem", "[Tytulem]");
-    box(0, t += 10.5, 190, "10. Tytułem c.d.", "[TytulemCD]");
-    t += 10.5;
-    b.Text(0, t, 50, 3.5, "11. Opłata").Size(6);
-    b.Text(0, t + 3.5, 50, 14, "").Frame(kFrameAll);
-    b.Text(60, t, 130, 3.5, "12.  pieczęć, data i podpis(y) zleceniodawcy").Size(6);
-    b.Text(60, t + 3.5, 130, 14, "").Frame(kFrameAll);
-}
-
-}  // namespace
-
 qz::report::ReportTemplate TransferTemplate() {
-    qz::report::ReportTemplate t;
-    t.name = "Polecenie przelewu";
-    t.page.left = t.page.top = t.page.right = t.page.bottom = 10;
-    auto& band = t.ReportTitle(277);
-    TransferCopy(band, 0, "Odcinek dla odbiorcy");
-    band.Line(0, 138, 190, 138, 0.1);  // where the sheet is cut
-    TransferCopy(band, 141, "Odcinek dla zleceniodawcy");
-    return t;
+    using Box = qz::shared::SlipBox;
+    constexpr auto kRight = Box::Align::Right, kCenter = Box::Align::Center;
+    qz::shared::SlipLayout l{"Polecenie przelewu", "Polecenie przelewu", 110, 12, 9, 10.5, 10, 138,
+                             {"Odcinek dla odbiorcy", "Odcinek dla zleceniodawcy"}, {}};
+    l.rows = {{{0, 190, "01. Nazwa odbiorcy", "[NazwaOdb]"}},
+              {{0, 190, "02. Nazwa odbiorcy c.d.", "[AdresOdb]"}},
+              {{0, 190, "03. Nr rachunku odbiorcy", "[RachuOdb]"}},
+              {{0, 20, "04.", "PLN", kCenter, 40}, {20, 10, nullptr, "P", kCenter},
+               {90, 100, "05. Kwota przelewu", "[KwotaPrzel]", kRight}},
+              {{0, 190, "06. Nr rachunku zleceniodawcy ( przelewu )", "[RachZlec]"}},
+              {{0, 190, "07. Nazwa zleceniodawcy", "[NazwaZlec]"}},
+              {{0, 190, "08. Nazwa zleceniodawcy c.d.", "[AdresZlec]"}},
+              {{0, 190, "09. Tytułem", "[Tytulem]"}},
+              {{0, 190, "10. Tytułem c.d.", "[TytulemCD]"}},
+              {{0, 50, "11. Opłata", nullptr, Box::Align::Left, 0, 14},
+               {60, 130, "12.  pieczęć, data i podpis(y) zleceniodawcy", nullptr, Box::Align::Left, 0, 14}}};
+    return qz::shared::TwoCopySlip(l);
 }
 
-TOPrzelNewH::TOPrzelNewH(QWidget* parent) : QDialog(parent), record_(std::make_unique<qz::data::ClientDataSet>("cdsPar")) {
+TOPrzelNewH::TOPrzelNewH(QWidget* parent) : SlipWindow("cdsPar", parent) {
     setObjectName("OPrzelNewH");
     setWindowTitle(QStringLiteral("Polecenie przelewu"));
     const auto& c = qz::core::Ctx();
@@ -154,26 +128,11 @@ TOPrzelNewH::TOPrzelNewH(QWidget* parent) : QDialog(parent), record_(std::make_u
     }
     layout->addWidget(groups[0]);
     layout->addWidget(groups[1]);
-    auto* buttons = new QHBoxLayout;
-    Drukuj = new QPushButton(QStringLiteral("&Drukuj"), this);
-    Zakoncz = new QPushButton(QString::fromUtf8("&Zakończ"), this);
-    buttons->addWidget(Drukuj);
-    buttons->addWidget(Zakoncz);
-    layout->addLayout(buttons);
+    AddButtons(layout, false);
     connect(Drukuj, &QPushButton::clicked, this, &TOPrzelNewH::DrukujClick);
-    connect(Zakoncz, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-TOPrzelNewH::~TOPrzelNewH() = default;
-
-void TOPrzelNewH::showEvent(QShowEvent* e) {
-    QDialog::showEvent(e);
-    if (!loaded_) {
-        QTimer::singleShot(0, this, &QDialog::reject);  // reported already: the form closes itself
-        return;
-    }
-    edits_[0]->setFocus();
-}
+QWidget* TOPrzelNewH::FirstEditor() const { return edits_[0]; }
 
 void TOPrzelNewH::DrukujClick() {
     if (!loaded_) return;

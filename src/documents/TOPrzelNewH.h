@@ -7,13 +7,11 @@
 #include <string>
 #include <string_view>
 
-#include <QDialog>
-
 #include "platform/data/ClientDataSet.h"
 #include "platform/report/Template.h"
+#include "shared/TwoCopySlip.h"
 
 class QLineEdit;
-class QPushButton;
 
 namespace qz::documents {
 
@@ -27,29 +25,22 @@ bool TransferReportValue(const qz::data::ClientDataSet& record, std::string_view
 // answered by TransferReportValue.
 qz::report::ReportTemplate TransferTemplate();
 
-class TOPrzelNewH : public QDialog {
+class TOPrzelNewH : public qz::shared::SlipWindow {
     Q_OBJECT
 public:
     explicit TOPrzelNewH(QWidget* parent = nullptr);
-    ~TOPrzelNewH() override;
 
-    // True when Par_dll.XML was loaded; false after the missing-file message.
-    bool Loaded() const { return loaded_; }
-    qz::data::ClientDataSet& Record() { return *record_; }
     // The nine edits in field order NAZWAODB .. TYTULEMCD.
     QLineEdit* Edit(int i) const { return edits_[i]; }
-    QPushButton *Drukuj = nullptr, *Zakoncz = nullptr;
 
 public slots:
     void DrukujClick();
 
 protected:
-    void showEvent(QShowEvent* e) override;
+    QWidget* FirstEditor() const override;
 
 private:
-    std::unique_ptr<qz::data::ClientDataSet> record_;
     QLineEdit* edits_[9] = {};
-    bool loaded_ = false;
 };
 
 }  // namespace qz::documents

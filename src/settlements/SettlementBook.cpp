@@ -81,6 +81,22 @@ void CreateTransactionTable(const std::string& yearFolder) {
 
 void CreateClearingTable(const std::string& yearFolder) { qz::core::CreateDeclaredTable(yearFolder, files::Clearings); }
 
+std::vector<std::pair<const char*, Value>> SettlementRowFields(const SettlementRow& r, bool clearing) {
+    std::vector<std::pair<const char*, Value>> f;
+    if (clearing) f.emplace_back("IDROZL", Value(r.idrozl));
+    f.emplace_back("NRTRANS", Value(r.nrtrans));
+    f.emplace_back("CHECKROZL", Value(r.checkrozl));
+    f.emplace_back("DOWOD", r.dowod);
+    f.emplace_back("DATAD", r.datad);
+    f.emplace_back("TERMINPL", r.terminpl);
+    f.emplace_back("KWOTAWN", Value(r.debit ? r.kwota : 0.0));
+    f.emplace_back("KWOTAMA", Value(r.debit ? 0.0 : r.kwota));
+    f.emplace_back("OPIS", r.opis);
+    f.emplace_back("KONTO", Value(r.konto));
+    f.emplace_back("IDNOTY", Value(r.idnoty));
+    return f;
+}
+
 void ReadSettlementCounters(const std::string& yearFolder) {
     auto& c = Ctx();
     c.LastTransactionNumber = static_cast<int>(LastKey(yearFolder, files::Transactions, "NRTRANS"));
@@ -137,11 +153,7 @@ SettlementBook::~SettlementBook() {
 void SettlementBook::OpenCopies() {
     const auto& c = Ctx();
     try {
-        register_.Close();
-        registerTable_.Close();
-        registerTable_.Open(yearFolder_, files::Register);
-        register_.SetTable(&registerTable_);
-        register_.Open();
+        qz::core::OpenDataSetOnTable(registerTable_, register_, yearFolder_, files::Register, "");
         register_.SetIndexFieldNames("DOWOD");
     } catch (const std::exception& e) {
         ShowWarning("Uwaga !", MessageLines({std::string(e.what()) + "\r", "Wystąpił poważny błąd.",
@@ -150,11 +162,7 @@ void SettlementBook::OpenCopies() {
                                              "Jeżeli kopia nie jest aktualna możesz utracić część danych.", "",
                                              "Sprawdź poprawność zwłaszcza ostatnio wprowadzanych danych."}));
     }
-    journal_.Close();
-    journalTable_.Close();
-    journalTable_.Open(yearFolder_, files::Entries);
-    journal_.SetTable(&journalTable_);
-    journal_.Open();
+    qz::core::OpenDataSetOnTable(journalTable_, journal_, yearFolder_, files::Entries, "");
     journal_.SetIndexFieldNames("IDNOTY");
     const std::string r = c.ReceivablesAccount, p = c.PayablesAccount;
     journal_.OnFilterRecord = [r, p](ClientDataSet& d) {
@@ -255,17 +263,11 @@ void SettlementBook::PassTransactions() {
         const TransactionDecision d = DecideTransaction(e, reg ? &*reg : nullptr, settings_, sameSide, sourceNet);
         if (!d.qualifies) continue;
         const std::int64_t nr = ++c.LastTransactionNumber;
+        const SettlementRow row{.nrtrans = nr, .dowod = Value(e.dowod), .datad = Value(e.data), .terminpl = Value(d.dueDate),
+                                .opis = Value(Text(journal_, "OPIS")), .kwota = d.amount, .debit = d.debit,
+                                .konto = d.account, .idnoty = id};
         tr.Append();
-        tr.SetField("NRTRANS", Value(nr));
-        tr.SetField("CHECKROZL", Value(false));
-        tr.SetField("DOWOD", Value(e.dowod));
-        tr.SetField("DATAD", Value(e.data));
-        tr.SetField("TERMINPL", Value(d.dueDate));
-        tr.SetField("KWOTAWN", Value(d.debit ? d.amount : 0.0));
-        tr.SetField("KWOTAMA", Value(d.debit ? 0.0 : d.amount));
-        tr.SetField("OPIS", Value(Text(journal_, "OPIS")));
-        tr.SetField("KONTO", Value(d.account));
-        tr.SetField("IDNOTY", Value(id));
+        for (const auto& [field, value] : SettlementRowFields(row, false)) tr.SetField(field, value);
         tr.Post();
         placed[id] = {nr, d.debit};
         journal_.Edit();
@@ -337,18 +339,12 @@ void SettlementBook::PassClearings() {
             }
             if (d.isClearing) {
                 // AppendSettlementRow: the entry's own amount on its side.
+                const SettlementRow row{.idrozl = ++c.LastClearingId, .nrtrans = link, .checkrozl = settled,
+                                        .dowod = Value(e.dowod), .datad = Value(e.data), .terminpl = Value(e.data),
+                                        .opis = Value(Text(journal_, "OPIS")), .kwota = e.kwota, .debit = d.debit,
+                                        .konto = d.account, .idnoty = id};
                 rz.Append();
-                rz.SetField("IDROZL", Value(std::int64_t(++c.LastClearingId)));
-                rz.SetField("NRTRANS", Value(link));
-                rz.SetField("CHECKROZL", Value(settled));
-                rz.SetField("DOWOD", Value(e.dowod));
-                rz.SetField("DATAD", Value(e.data));
-                rz.SetField("TERMINPL", Value(e.data));
-                rz.SetField("KWOTAWN", Value(d.debit ? e.kwota : 0.0));
-                rz.SetField("KWOTAMA", Value(d.debit ? 0.0 : e.kwota));
-                rz.SetField("OPIS", Value(Text(journal_, "OPIS")));
-                rz.SetField("KONTO", Value(d.account));
-                rz.SetField("IDNOTY", Value(id));
+                for (const auto& [field, value] : SettlementRowFields(row, true)) rz.SetField(field, value);
                 rz.Post();
                 owned[id] = link;
             }
@@ -393,11 +389,7 @@ void SettlementBook::OpenLists() {
     }
     if (trans.Active()) trans.SetIndexFieldNames("NRTRANS");
     try {
-        unlinked_.Close();
-        unlinkedTable_.Close();
-        unlinkedTable_.Open(yearFolder_, files::Clearings);
-        unlinked_.SetTable(&unlinkedTable_);
-        unlinked_.Open();
+        qz::core::OpenDataSetOnTable(unlinkedTable_, unlinked_, yearFolder_, files::Clearings, "");
         unlinked_.SetIndexFieldNames("IDROZL");
     } catch (const std::exception& e) {
         ShowWarning("Uwaga !", DatabaseProblem(e.what(), files::Clearings));

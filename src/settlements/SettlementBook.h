@@ -12,6 +12,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/DataModule.h"
 #include "platform/data/ClientDataSet.h"
@@ -28,6 +30,21 @@ void CreateTransactionTable(const std::string& yearFolder);
 void CreateClearingTable(const std::string& yearFolder);
 // LastTransactionNumber and LastClearingId from the last rows of the tables (0 when empty or missing).
 void ReadSettlementCounters(const std::string& yearFolder);
+
+// One row of Transroz.db or Rozlicz.db as the derivation and the settlement update
+// write it: the entry it comes from, the side its amount stands on, and its links.
+struct SettlementRow {
+    std::int64_t idrozl = 0;  // Rozlicz.db only
+    std::int64_t nrtrans = 0;
+    bool checkrozl = false;
+    qz::db::Value dowod, datad, terminpl, opis;
+    double kwota = 0;
+    bool debit = false;  // the amount in KWOTAWN, else in KWOTAMA
+    std::string konto;
+    std::int64_t idnoty = 0;
+};
+// The row's fields by name in the table's order (IDROZL only for a clearing).
+std::vector<std::pair<const char*, qz::db::Value>> SettlementRowFields(const SettlementRow& r, bool clearing);
 
 // Starts the settlements over when Rozlicz.db was lost beside Transroz.db: the
 // transactions stay and are reopened, the entries they came from keep their

@@ -3,20 +3,19 @@
 #include <cmath>
 #include <exception>
 
+#include "core/CompanyYear.h"
 #include "core/DataModule.h"
 #include "core/Tables.h"
 #include "core/WorkingContext.h"
+#include "platform/data/SaveUnit.h"
 #include "platform/os/Paths.h"
 #include "settlements/SettlementBook.h"
 
 namespace qz::settlements {
 
 using qz::core::Ctx;
-using qz::core::MessageLines;
 using qz::core::ShowWarning;
 using qz::data::ClientDataSet;
-using qz::db::Table;
-using qz::db::Value;
 namespace files = qz::core::files;
 
 UpdateButtons UpdateButtonStates(bool transactionRows, bool clearingRows) {
@@ -41,7 +40,7 @@ void CreationProblem(const std::exception& e, const char* table) {
     ShowWarning("Uwaga !", std::string(e.what()) + "\r\rProblem podczas próby utworzenia zbioru : " + table);
 }
 
-std::int64_t LastOf(Table& t, const char* field) {
+std::int64_t LastOf(qz::db::Table& t, const char* field) {
     if (t.IsEmpty()) return 0;
     t.Last();
     return t.FieldByName(field).AsInt();
@@ -92,7 +91,7 @@ SettlementUpdate::SettlementUpdate(bool customers) : customers_(customers) {
 SettlementUpdate::~SettlementUpdate() = default;
 
 void SettlementUpdate::OpenTransactionTable() {
-    if (!Table::Exists(yearFolder_, files::Transactions)) {
+    if (!qz::db::Table::Exists(yearFolder_, files::Transactions)) {
         try {
             CreateTransactionTable(yearFolder_);
         } catch (const std::exception& e) {
@@ -104,11 +103,7 @@ void SettlementUpdate::OpenTransactionTable() {
     Ctx().LastTransactionNumber = static_cast<int>(LastOf(transTable_, "NRTRANS"));
 
     try {
-        journal_.Close();
-        journalTable_.Close();
-        journalTable_.Open(yearFolder_, files::Entries);
-        journal_.SetTable(&journalTable_);
-        journal_.Open();
+        qz::core::OpenDataSetOnTable(journalTable_, journal_, yearFolder_, files::Entries, "");
         journal_.SetIndexFieldNames("IDNOTY");
     } catch (const std::exception& e) {
         ShowWarning("Uwaga !", std::string(e.what()) + "\r\rProblem podczas próby otwarcia zbioru : " + files::Entries +
@@ -117,7 +112,7 @@ void SettlementUpdate::OpenTransactionTable() {
 }
 
 void SettlementUpdate::OpenSettlementTable() {
-    if (Table::Exists(yearFolder_, files::Clearings)) {
+    if (qz::db::Table::Exists(yearFolder_, files::Clearings)) {
         clearTable_.Close();
         clearTable_.Open(yearFolder_, files::Clearings);
         Ctx().LastClearingId = static_cast<int>(LastOf(clearTable_, "IDROZL"));
@@ -147,7 +142,7 @@ void SettlementUpdate::LoadUnsettledEntries(const std::string& account) {
     for (auto [ds, q] : {std::pair{&qryTrans_, &transQuery_}, std::pair{&qryRozl_, &rozlQuery_}}) {
         ds->Close();
         q->Close();
-        q->SetParam("acc", Value(account));
+        q->SetParam("acc", qz::db::Value(account));
         ds->Open();
     }
 }
@@ -158,115 +153,101 @@ UpdateButtons SettlementUpdate::Buttons() const {
 
 // --- Writing ------------------------------------------------------------------------------------------------
 
+namespace {
+
+// The entry's row on the side of the update (SettlementRow).
+SettlementRow RowOf(ClientDataSet& entry, bool amountOnDebit, const std::string& account) {
+    return {.dowod = entry.FieldByName("DOWOD").Value(), .datad = entry.FieldByName("DATA").Value(),
+            .terminpl = entry.FieldByName("DATA").Value(), .opis = entry.FieldByName("OPIS").Value(),
+            .kwota = entry.FieldByName("KWOTA").AsFloat(), .debit = amountOnDebit, .konto = account,
+            .idnoty = entry.FieldByName("IDNOTY").AsInteger()};
+}
+
+void AppendRow(ClientDataSet& rows, const SettlementRow& row, bool clearing) {
+    rows.Append();
+    for (const auto& [field, value] : SettlementRowFields(row, clearing)) rows.FieldByName(field).SetValue(value);
+    rows.Post();
+}
+
+// An empty set of new rows for the table (closed when the table is not open).
+void StartNewRows(ClientDataSet& rows, qz::db::Table& table) {
+    rows.Close();
+    if (!table.Active()) return;
+    rows.DefineFrom(table.Definition());
+    rows.SetTable(&table);
+    rows.CreateDataSet();
+}
+
+}  // namespace
+
 std::int64_t SettlementUpdate::AppendTransaction(ClientDataSet& entry, bool settled) {
     auto& c = Ctx();
-    const std::int64_t nr = c.LastTransactionNumber + 1;
-    const double kwota = entry.FieldByName("KWOTA").AsFloat();
-    transTable_.Append();
-    transTable_.SetField("NRTRANS", Value(nr));
-    transTable_.SetField("CHECKROZL", Value(settled));
-    transTable_.SetField("DOWOD", entry.FieldByName("DOWOD").Value());
-    transTable_.SetField("DATAD", entry.FieldByName("DATA").Value());
-    transTable_.SetField("TERMINPL", entry.FieldByName("DATA").Value());
-    transTable_.SetField("KWOTAWN", Value(customers_ ? kwota : 0.0));
-    transTable_.SetField("KWOTAMA", Value(customers_ ? 0.0 : kwota));
-    transTable_.SetField("OPIS", entry.FieldByName("OPIS").Value());
-    transTable_.SetField("KONTO", Value(account_));
-    transTable_.SetField("IDNOTY", entry.FieldByName("IDNOTY").Value());
-    try {
-        transTable_.Post();
-    } catch (...) {
-        transTable_.Cancel();
-        throw;
-    }
-    c.LastTransactionNumber = static_cast<int>(nr);
-    return nr;
+    SettlementRow row = RowOf(entry, customers_, account_);
+    row.nrtrans = c.LastTransactionNumber + 1;
+    row.checkrozl = settled;
+    AppendRow(newTransactions_, row, false);
+    c.LastTransactionNumber = static_cast<int>(row.nrtrans);
+    return row.nrtrans;
 }
 
 void SettlementUpdate::AppendClearing(ClientDataSet& entry, bool settled, std::int64_t nrtrans) {
     auto& c = Ctx();
-    const std::int64_t id = c.LastClearingId + 1;
-    const double kwota = entry.FieldByName("KWOTA").AsFloat();
-    clearTable_.Append();
-    clearTable_.SetField("IDROZL", Value(id));
-    clearTable_.SetField("NRTRANS", Value(nrtrans));
-    clearTable_.SetField("CHECKROZL", Value(settled));
-    clearTable_.SetField("DOWOD", entry.FieldByName("DOWOD").Value());
-    clearTable_.SetField("DATAD", entry.FieldByName("DATA").Value());
-    clearTable_.SetField("TERMINPL", entry.FieldByName("DATA").Value());
-    clearTable_.SetField("KWOTAWN", Value(customers_ ? 0.0 : kwota));
-    clearTable_.SetField("KWOTAMA", Value(customers_ ? kwota : 0.0));
-    clearTable_.SetField("OPIS", entry.FieldByName("OPIS").Value());
-    clearTable_.SetField("KONTO", Value(account_));
-    clearTable_.SetField("IDNOTY", entry.FieldByName("IDNOTY").Value());
-    try {
-        clearTable_.Post();
-    } catch (...) {
-        clearTable_.Cancel();
-        throw;
-    }
-    c.LastClearingId = static_cast<int>(id);
+    SettlementRow row = RowOf(entry, !customers_, account_);
+    row.idrozl = c.LastClearingId + 1;
+    row.nrtrans = nrtrans;
+    row.checkrozl = settled;
+    AppendRow(newClearings_, row, true);
+    c.LastClearingId = static_cast<int>(row.idrozl);
 }
 
-bool SettlementUpdate::WriteUnit(const std::function<void()>& writeRows, const std::vector<EntryMark>& marks) {
+bool SettlementUpdate::StoreUnit(const std::function<void()>& writeRows, const std::vector<EntryMark>& marks) {
     auto& c = Ctx();
     const std::string nothingStored = "Rozliczenie nie zostało zapisane.";
     // Changes left in the journal copy from before go first, so that a refusal
     // below takes back only this operation's marks.
     if (journal_.Active() && !qz::core::ApplyAndReport(journal_, files::Entries, nothingStored)) return false;
     const int lastTransaction = c.LastTransactionNumber, lastClearing = c.LastClearingId;
-    auto rollBack = [&] {
-        if (transTable_.InTransaction()) transTable_.Rollback();
-        if (clearTable_.InTransaction()) clearTable_.Rollback();
+    StartNewRows(newTransactions_, transTable_);
+    StartNewRows(newClearings_, clearTable_);
+    auto dropAll = [&] {
+        newTransactions_.Close();
+        newClearings_.Close();
+        if (journal_.Active()) journal_.CancelUpdates();
         c.LastTransactionNumber = lastTransaction;
         c.LastClearingId = lastClearing;
     };
-    // The rows stay uncommitted until their entries' marks are stored.
-    for (Table* t : {&transTable_, &clearTable_})
-        if (t->Active()) t->StartTransaction();
+    qz::data::SaveUnit::Outcome o;
     try {
         writeRows();
+        for (const EntryMark& m : marks) MarkEntry(m.idnoty, m.dowod, m.nrtrans);
+        qz::data::SaveUnit unit(yearFolder_);
+        for (ClientDataSet* ds : {&newTransactions_, &newClearings_, &journal_}) unit.Add(*ds);
+        o = unit.Save();
     } catch (...) {
-        rollBack();
+        dropAll();
         throw;
     }
-    std::vector<std::pair<std::int64_t, Value>> before;
-    for (const EntryMark& m : marks) {
-        if (journal_.Active() && journal_.Locate("IDNOTY", {Value(m.idnoty)}))
-            before.emplace_back(m.idnoty, journal_.FieldByName("NRTRANS").Value());
-        MarkEntry(m.idnoty, m.dowod, m.nrtrans);
+    if (o.ok) {
+        newTransactions_.Close();
+        newClearings_.Close();
+        return true;
     }
-    if (journal_.Active() && !qz::core::ApplyAndReport(journal_, files::Entries, nothingStored)) {
-        journal_.CancelUpdates();
-        rollBack();
-        return false;
-    }
-    try {
-        for (Table* t : {&transTable_, &clearTable_})
-            if (t->InTransaction()) t->Commit();
-    } catch (const std::exception& e) {
-        rollBack();
-        // The marks go back to what they were, so that no entry names a row
-        // that was not stored.
-        for (const auto& [id, nr] : before) {
-            if (!journal_.Locate("IDNOTY", {Value(id)})) continue;
-            journal_.Edit();
-            journal_.FieldByName("NRTRANS").SetValue(nr);
-            journal_.Post();
-        }
-        qz::core::ApplyAndReport(journal_, files::Entries);
+    dropAll();
+    if (o.dataSet == journal_.Name()) {
+        ShowWarning("Uwaga !", qz::core::UnitFailureText(files::Entries, o.refused, o.error) + "\r\r" + nothingStored);
+    } else if (o.refused.errorCount > 0) {
+        // A row the settlement table refuses is an engine error, as a refused post.
+        throw qz::db::DbError(o.error);
+    } else {
         ShowWarning("Uwaga !", std::string("Nie zapisano zmian w zbiorach ") + files::Transactions + ", " +
-                                   files::Clearings + ":\r- " + e.what() + "\r\r" + nothingStored);
-        return false;
+                                   files::Clearings + ":\r- " + o.error + "\r\r" + nothingStored);
     }
-    return true;
+    return false;
 }
 
 void SettlementUpdate::MarkEntry(std::int64_t idnoty, const std::string& dowod, std::int64_t nrtrans) {
-    if (!journal_.Active() || !journal_.Locate("IDNOTY", {Value(idnoty)})) {
-        ShowWarning("Uwaga !", MessageLines({"Nie można zapisać zmian w bazie Notyqz.db",
-                                             "Brak rekordu w zbiorze Notyqz.db dla dowodu: " + dowod,
-                                             "Dowód, po zmianie zapisów księgowych mógł zostać usunięty."}));
+    if (!journal_.Active() || !journal_.Locate("IDNOTY", {qz::db::Value(idnoty)})) {
+        ShowWarning("Uwaga !", MissingEntryText(dowod));
         return;
     }
     journal_.Edit();
@@ -283,7 +264,7 @@ bool SettlementUpdate::Pair() {
         return false;
     }
     const std::int64_t nr = Ctx().LastTransactionNumber + 1;
-    const bool stored = WriteUnit(
+    const bool stored = StoreUnit(
         [&] {
             AppendTransaction(qryTrans_, true);
             AppendClearing(qryRozl_, true, nr);
@@ -296,14 +277,14 @@ bool SettlementUpdate::Pair() {
 bool SettlementUpdate::AddTransaction() {
     if (!qryTrans_.Active() || qryTrans_.IsEmpty()) return false;
     const std::int64_t nr = Ctx().LastTransactionNumber + 1;
-    const bool stored = WriteUnit([&] { AppendTransaction(qryTrans_, false); }, {MarkOf(qryTrans_, nr)});
+    const bool stored = StoreUnit([&] { AppendTransaction(qryTrans_, false); }, {MarkOf(qryTrans_, nr)});
     Finish();
     return stored;
 }
 
 bool SettlementUpdate::AddClearing() {
     if (!qryRozl_.Active() || qryRozl_.IsEmpty()) return false;
-    const bool stored = WriteUnit([&] { AppendClearing(qryRozl_, false, 0); }, {MarkOf(qryRozl_, 0)});
+    const bool stored = StoreUnit([&] { AppendClearing(qryRozl_, false, 0); }, {MarkOf(qryRozl_, 0)});
     Finish();
     return stored;
 }
@@ -318,6 +299,8 @@ void SettlementUpdate::Close() {
     qryRozl_.Close();
     transQuery_.Close();
     rozlQuery_.Close();
+    newTransactions_.Close();
+    newClearings_.Close();
     clearTable_.Close();
     transTable_.Close();
 }

@@ -8,9 +8,10 @@
 // TRozrachAktualO is a shell over this class.
 //
 // Each operation's settlement rows and the journal marks that go with them are
-// one unit: the rows stay uncommitted until the marks are stored, and marks the
-// journal refuses (the table busy) take the rows back, so that nothing is stored,
-// the operator is told and the lists still offer the same entries.
+// one save unit (platform/data/SaveUnit.h): the rows and the marks are stored all
+// together or not at all, even when the program is stopped between the tables'
+// commits. Marks the journal refuses (the table busy) take the rows back, so that
+// nothing is stored, the operator is told and the lists still offer the same entries.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -77,11 +78,11 @@ public:
     };
 
 private:
-    // Runs `writeRows` inside transactions of Transroz.db and Rozlicz.db, stores
-    // the marks, then commits; false (reported, nothing kept) when the marks or
-    // the rows could not be stored.
-    bool WriteUnit(const std::function<void()>& writeRows, const std::vector<EntryMark>& marks);
-    // Row writers; they return the number given.
+    // Runs `writeRows` into the new-row sets of Transroz.db and Rozlicz.db, sets
+    // the marks and stores the rows and the marks as one unit; false (reported,
+    // nothing kept) when the marks or the rows could not be stored.
+    bool StoreUnit(const std::function<void()>& writeRows, const std::vector<EntryMark>& marks);
+    // Row writers (into the new-row sets); they return the number given.
     std::int64_t AppendTransaction(qz::data::ClientDataSet& entry, bool settled);
     void AppendClearing(qz::data::ClientDataSet& entry, bool settled, std::int64_t nrtrans);
     // The entry's mark in the journal copy; a missing entry is reported.
@@ -93,6 +94,8 @@ private:
     qz::db::Table transTable_, clearTable_, journalTable_;
     qz::db::Query transQuery_, rozlQuery_;
     qz::data::ClientDataSet journal_{"cdsRozlNotyT"}, qryTrans_{"QryTrans"}, qryRozl_{"QryRozl"};
+    // The rows an operation adds to Transroz.db and Rozlicz.db, until they are stored.
+    qz::data::ClientDataSet newTransactions_{"NewTransactions"}, newClearings_{"NewClearings"};
 };
 
 }  // namespace qz::settlements

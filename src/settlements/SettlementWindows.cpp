@@ -1,12 +1,24 @@
 #include "settlements/SettlementWindows.h"
 
+#include <QEvent>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTreeView>
+#include <QVBoxLayout>
 
 #include "platform/data/ClientDataSet.h"
+#include "platform/data/DataSetModel.h"
+#include "platform/ui/Grid.h"
 
 namespace qz::settlements {
 
-void MoveToGridRow(qz::data::ClientDataSet& ds, int row) {
+using qz::data::ClientDataSet;
+
+void MoveToGridRow(ClientDataSet& ds, int row) {
     if (row >= 0 && ds.Active() && ds.RecNo() != row + 1) ds.SetRecNo(row + 1);
 }
 
@@ -18,6 +30,124 @@ std::string UpperCaseSearchPrefix(QLineEdit* edit) {
         edit->setCursorPosition(at);
     }
     return edit->text().left(edit->cursorPosition()).remove(' ').toStdString();
+}
+
+qz::data::DataSetModel* ListModel(ClientDataSet& ds, const std::vector<std::string>& fields,
+                                  const FieldCaptions& captions, QObject* parent) {
+    auto* model = new qz::data::DataSetModel(&ds, parent);
+    if (!ds.Active()) return model;
+    model->SetColumns(fields);
+    for (const auto& [field, caption] : captions)
+        for (const std::string& f : fields)
+            if (f == field) model->SetCaption(field, caption);
+    return model;
+}
+
+QHBoxLayout* ButtonRow(QWidget* parent, std::initializer_list<WindowButton> buttons) {
+    auto* row = new QHBoxLayout;
+    for (const WindowButton& b : buttons) {
+        b.button = new QPushButton(QString::fromUtf8(b.caption), parent);
+        b.button->setObjectName(b.name);
+        b.button->setAutoDefault(false);
+        row->addWidget(b.button);
+    }
+    return row;
+}
+
+SettlementAccountList::SettlementAccountList(ClientDataSet& chart, std::string lo, std::string hi, QWidget* parent)
+    : accounts_(chart.Active() ? chart.CloneCursor() : std::make_unique<ClientDataSet>()),
+      lo_(std::move(lo)),
+      hi_(std::move(hi)) {
+    Filter("");
+    Group = new QGroupBox(QString::fromUtf8("Lista kont rozrachunkowych"), parent);
+    auto* ll = new QVBoxLayout(Group);
+    Search = new QLineEdit(Group);
+    Search->setPlaceholderText(QString::fromUtf8("WPISZ  OPIS"));
+    ll->addWidget(new QLabel(QString::fromUtf8("&Szukaj..."), Group));
+    ll->addWidget(Search);
+    Grid = new qz::ui::GridView(Group);
+    Model = ListModel(*accounts_, {"SYMBOL", "NAZWA"}, {{"SYMBOL", "Symbol"}, {"NAZWA", "Nazwa konta"}}, parent);
+    Grid->SetSource(Model);
+    ll->addWidget(Grid, 1);
+    QObject::connect(Search, &QLineEdit::textEdited, Group, [this] {
+        searchText_ = UpperCaseSearchPrefix(Search);
+        Filter(searchText_);
+    });
+}
+
+SettlementAccountList::~SettlementAccountList() { QObject::disconnect(Search, nullptr, Group, nullptr); }
+
+std::string SettlementAccountList::Symbol() const {
+    return accounts_->Active() && !accounts_->IsEmpty() ? accounts_->FieldByName("SYMBOL").AsString() : std::string();
+}
+
+std::string SettlementAccountList::Name() const {
+    return accounts_->Active() && !accounts_->IsEmpty() ? accounts_->FieldByName("NAZWA").AsString() : std::string();
+}
+
+bool SettlementAccountList::Locate(const std::string& symbol) {
+    if (!accounts_->Active()) return false;
+    qz::data::LocateOptions o;
+    o.caseInsensitive = true;
+    return accounts_->Locate("SYMBOL", {qz::db::Value(symbol)}, o);
+}
+
+void SettlementAccountList::Filter(const std::string& text) {
+    if (!accounts_->Active()) return;
+    accounts_->OnFilterRecord = [lo = lo_, hi = hi_, needle = text](ClientDataSet& d) {
+        const std::string s = d.FieldByName("SYMBOL").AsString();
+        if (s < lo || s > hi) return false;
+        if (needle.empty()) return true;
+        const QString n = QString::fromStdString(needle);
+        return QString::fromStdString(s).contains(n, Qt::CaseInsensitive) ||
+               QString::fromStdString(d.FieldByName("NAZWA").AsString()).contains(n, Qt::CaseInsensitive);
+    };
+    accounts_->SetFiltered(true);
+    accounts_->RefreshView();
+}
+
+void SettlementAccountList::ClearSearch() {
+    Search->clear();
+    searchText_.clear();
+    Filter("");
+}
+
+bool SettlementAccountList::SearchEvent(QEvent* event) {
+    if (event->type() == QEvent::FocusIn) {
+        ClearSearch();
+        Search->setPlaceholderText(QString::fromUtf8("WPISZ  OPIS"));
+    } else if (event->type() == QEvent::FocusOut) {
+        Search->setPlaceholderText(QString::fromUtf8(searchText_.empty() ? "WPISZ  OPIS" : "USUŃ  FILTR"));
+    } else if (event->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(event);
+        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+            if (accounts_->Active() && !accounts_->IsEmpty()) Grid->View()->setFocus();
+            else ClearSearch();
+            return true;
+        }
+        if (k->key() == Qt::Key_Escape) {
+            Search->clear();
+            Grid->View()->setFocus();
+            return true;
+        }
+    }
+    return false;
+}
+
+void SettlementAccountList::Release(bool showAll) {
+    if (!accounts_) return;
+    accounts_->OnFilterRecord = nullptr;
+    if (showAll && accounts_->Active()) accounts_->SetFiltered(false);
+}
+
+SettlementAccountsWindow::SettlementAccountsWindow(QWidget* parent) : QDialog(parent) {}
+
+SettlementAccountsWindow::~SettlementAccountsWindow() = default;
+
+void SettlementAccountsWindow::CreateAccountList(ClientDataSet& chart, std::string lo, std::string hi) {
+    list_ = std::make_unique<SettlementAccountList>(chart, std::move(lo), std::move(hi), this);
+    Szukaj = list_->Search;
+    AccountGrid = list_->Grid;
 }
 
 }  // namespace qz::settlements

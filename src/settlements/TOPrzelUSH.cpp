@@ -21,6 +21,7 @@
 #include "platform/os/Text.h"
 #include "platform/report/Report.h"
 #include "platform/ui/InputRules.h"
+#include "shared/TwoCopySlip.h"
 
 namespace qz::settlements {
 
@@ -165,56 +166,30 @@ bool TaxSlipReportValue(const ClientDataSet& record, const TaxSlipChoices& choic
     return true;
 }
 
-namespace {
-
-// One part of the slip, its top edge at `y` of the band.
-void SlipPart(qz::report::Band& b, double y, const char* partCaption) {
-    using qz::report::kFrameAll;
-    b.Text(0, y, 120, 7, "Polecenie przelewu / wpłata gotówkowa").Bold().Size(11);
-    b.Text(120, y, 70, 7, partCaption).Right().Size(8);
-    auto box = [&](double x, double top, double w, const char* caption, const char* value) {
-        b.Text(x, top, w, 3.5, caption).Size(6);
-        b.Text(x, top + 3.5, w, 6, value).Frame(kFrameAll).Middle().Size(9);
-    };
-    double t = y + 8;
-    box(0, t, 190, "1. Nazwa organu podatkowego", "[NAZWAURZSK]");
-    box(0, t += 10, 190, "2. Adres organu podatkowego", "[ADRESURZSK]");
-    box(0, t += 10, 190, "3. Numer rachunku bankowego organu podatkowego", "[RACHURZSK]");
-    t += 10;
-    b.Text(0, t, 40, 3.5, "4. Wpłata/Przelew").Size(6);
-    b.Text(0, t + 3.5, 10, 6, "[WplataPar]").Frame(kFrameAll).Center().Middle().Size(9);
-    b.Text(10, t + 3.5, 10, 6, "[PrzelewPar]").Frame(kFrameAll).Center().Middle().Size(9);
-    box(90, t, 100, "5. Kwota", "[KWOTARZEL]");
-    box(0, t += 10, 190, "6. Numer rachunku bankowego zleceniodawcy / kwota słownie", "[BankSlowniePar]");
-    box(0, t += 10, 190, "7. Nazwa zleceniodawcy", "[NAZWAZLEC]");
-    box(0, t += 10, 190, "8. Adres zleceniodawcy", "[ADRESZLEC]");
-    t += 10;
-    box(0, t, 60, "9. NIP lub identyfikator uzupełniający", "[NIPZLEC]");
-    box(62, t, 40, "10. Typ identyfikatora", "[TypIdent]");
-    box(104, t, 20, "11. Rok", "[ROK]");
-    box(126, t, 30, "Typ okresu", "[TypOkres]");
-    box(158, t, 32, "Nr okresu", "[MIES]");
-    box(0, t += 10, 60, "12. Symbol formularza", "[SYMBFORM]");
-    box(62, t, 128, "13. Identyfikacja zobowiązania", "[OPISPRZEL]");
-    t += 10;
-    b.Text(0, t, 80, 3.5, "Pieczęć, data i podpis(y) zleceniodawcy").Size(6);
-    b.Text(0, t + 3.5, 80, 12, "").Frame(kFrameAll);
-}
-
-}  // namespace
-
 qz::report::ReportTemplate TaxSlipTemplate() {
-    qz::report::ReportTemplate t;
-    t.name = "Przelew do Urzędu Skarbowego";
-    t.page.left = t.page.top = t.page.right = t.page.bottom = 10;
-    auto& band = t.ReportTitle(277);
-    SlipPart(band, 0, "Odcinek dla banku / urzędu");
-    band.Line(0, 136, 190, 136, 0.1);  // where the sheet is cut
-    SlipPart(band, 139, "Odcinek dla zleceniodawcy");
-    return t;
+    using Box = qz::shared::SlipBox;
+    constexpr auto kCenter = Box::Align::Center;
+    qz::shared::SlipLayout l{"Przelew do Urzędu Skarbowego", "Polecenie przelewu / wpłata gotówkowa", 120, 11, 8, 10, 9,
+                             136, {"Odcinek dla banku / urzędu", "Odcinek dla zleceniodawcy"}, {}};
+    l.rows = {{{0, 190, "1. Nazwa organu podatkowego", "[NAZWAURZSK]"}},
+              {{0, 190, "2. Adres organu podatkowego", "[ADRESURZSK]"}},
+              {{0, 190, "3. Numer rachunku bankowego organu podatkowego", "[RACHURZSK]"}},
+              {{0, 10, "4. Wpłata/Przelew", "[WplataPar]", kCenter, 40}, {10, 10, nullptr, "[PrzelewPar]", kCenter},
+               {90, 100, "5. Kwota", "[KWOTARZEL]"}},
+              {{0, 190, "6. Numer rachunku bankowego zleceniodawcy / kwota słownie", "[BankSlowniePar]"}},
+              {{0, 190, "7. Nazwa zleceniodawcy", "[NAZWAZLEC]"}},
+              {{0, 190, "8. Adres zleceniodawcy", "[ADRESZLEC]"}},
+              {{0, 60, "9. NIP lub identyfikator uzupełniający", "[NIPZLEC]"},
+               {62, 40, "10. Typ identyfikatora", "[TypIdent]"},
+               {104, 20, "11. Rok", "[ROK]"},
+               {126, 30, "Typ okresu", "[TypOkres]"},
+               {158, 32, "Nr okresu", "[MIES]"}},
+              {{0, 60, "12. Symbol formularza", "[SYMBFORM]"}, {62, 128, "13. Identyfikacja zobowiązania", "[OPISPRZEL]"}},
+              {{0, 80, "Pieczęć, data i podpis(y) zleceniodawcy", nullptr, Box::Align::Left, 0, 12}}};
+    return qz::shared::TwoCopySlip(l);
 }
 
-TOPrzelUSH::TOPrzelUSH(QWidget* parent) : QDialog(parent), record_(std::make_unique<ClientDataSet>("dxMemPrzel")) {
+TOPrzelUSH::TOPrzelUSH(QWidget* parent) : SlipWindow("dxMemPrzel", parent) {
     setObjectName("OPrzelUSH");
     auto& c = qz::core::Ctx();
     setWindowTitle(QString::fromStdString(TaxTransferCaption(c.ReportCode)));
@@ -288,15 +263,8 @@ TOPrzelUSH::TOPrzelUSH(QWidget* parent) : QDialog(parent), record_(std::make_uni
         edits_.push_back({name, e});
         addRow(f.caption, e);
     }
-    auto* buttons = new QHBoxLayout;
-    Drukuj = new QPushButton(QStringLiteral("&Drukuj"), this);
-    Zakoncz = new QPushButton(QString::fromUtf8("&Zakończ"), this);
-    buttons->addStretch();
-    buttons->addWidget(Drukuj);
-    buttons->addWidget(Zakoncz);
-    layout->addLayout(buttons);
+    AddButtons(layout, true);
     connect(Drukuj, &QPushButton::clicked, this, &TOPrzelUSH::DrukujBtnClick);
-    connect(Zakoncz, &QPushButton::clicked, this, &QDialog::reject);
     connect(Transfer, &QRadioButton::toggled, this, [this](bool on) { Edit("RACHZLEC")->setEnabled(on); });
 
     if (!loaded_) return;
@@ -308,8 +276,6 @@ TOPrzelUSH::TOPrzelUSH(QWidget* parent) : QDialog(parent), record_(std::make_uni
     PeriodType->setCurrentIndex(0);
     PeriodNumber->setCurrentIndex(std::stoi(record_->FieldByName("MIES").AsString()) - 1);
 }
-
-TOPrzelUSH::~TOPrzelUSH() = default;
 
 QLineEdit* TOPrzelUSH::Edit(std::string_view field) const {
     for (const auto& [name, e] : edits_)
@@ -326,14 +292,7 @@ TaxSlipChoices TOPrzelUSH::Choices() const {
     return ch;
 }
 
-void TOPrzelUSH::showEvent(QShowEvent* e) {
-    QDialog::showEvent(e);
-    if (!loaded_) {
-        QMetaObject::invokeMethod(this, &QDialog::reject, Qt::QueuedConnection);
-        return;
-    }
-    edits_.front().second->setFocus();
-}
+QWidget* TOPrzelUSH::FirstEditor() const { return edits_.front().second; }
 
 void TOPrzelUSH::PostEdits() {
     ClientDataSet& r = *record_;

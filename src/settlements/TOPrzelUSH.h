@@ -8,14 +8,12 @@
 #include <string>
 #include <string_view>
 
-#include <QDialog>
-
 #include "platform/data/ClientDataSet.h"
 #include "platform/report/Template.h"
+#include "shared/TwoCopySlip.h"
 
 class QComboBox;
 class QLineEdit;
-class QPushButton;
 class QRadioButton;
 
 namespace qz::settlements {
@@ -60,20 +58,15 @@ bool TaxSlipReportValue(const qz::data::ClientDataSet& record, const TaxSlipChoi
 // The slip: two parts on one sheet, each with every field of the form.
 qz::report::ReportTemplate TaxSlipTemplate();
 
-class TOPrzelUSH : public QDialog {
+class TOPrzelUSH : public qz::shared::SlipWindow {
     Q_OBJECT
 public:
     explicit TOPrzelUSH(QWidget* parent = nullptr);
-    ~TOPrzelUSH() override;
 
-    // False after the missing-file message: the form closes itself.
-    bool Loaded() const { return loaded_; }
-    qz::data::ClientDataSet& Record() { return *record_; }
     // The edit of a record field by name ("KWOTARZEL"); nullptr for a list field.
     QLineEdit* Edit(std::string_view field) const;
     QComboBox *IdentifierType = nullptr, *PeriodType = nullptr, *PeriodNumber = nullptr;
     QRadioButton *Deposit = nullptr, *Transfer = nullptr;
-    QPushButton *Drukuj = nullptr, *Zakoncz = nullptr;
     // The slip's choices as the form holds them now.
     TaxSlipChoices Choices() const;
 
@@ -81,16 +74,14 @@ public slots:
     void DrukujBtnClick();
 
 protected:
-    void showEvent(QShowEvent* e) override;
+    QWidget* FirstEditor() const override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void PostEdits();
 
-    std::unique_ptr<qz::data::ClientDataSet> record_;
     std::string payerAccount_;
     std::vector<std::pair<std::string, QLineEdit*>> edits_;
-    bool loaded_ = false;
 };
 
 }  // namespace qz::settlements

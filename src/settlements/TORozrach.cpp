@@ -29,14 +29,12 @@
 namespace qz::settlements {
 
 using qz::core::Ctx;
-using qz::data::ClientDataSet;
 using qz::data::DataSetModel;
 using qz::ui::GridColumn;
 using qz::ui::GridView;
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 // Amounts as every grid of the program shows them ("2 000,00").
 QString Amount(double x) { return QString::fromStdString(qz::os::FormatAmount(x)); }
 double ReadAmount(const QString& text) {
@@ -46,8 +44,6 @@ double ReadAmount(const QString& text) {
     return t.toDouble();
 }
 
-constexpr const char* kHelpTopic = "rozrachunki";
-
 }  // namespace
 
 // --- TORozrach2 -------------------------------------------------------------------------------------------
@@ -56,8 +52,8 @@ TORozrach2::TORozrach2(const AmountRequest& request, QWidget* parent) : QDialog(
     setObjectName("ORozrach2");
     setWindowTitle(QString::fromUtf8("Rozliczenie transakcji"));
     auto* layout = new QGridLayout(this);
-    LabTransakcja = new QLabel(Q(request.transactionDowod), this);
-    LabRozliczenie = new QLabel(Q(request.clearingDowod), this);
+    LabTransakcja = new QLabel(QString::fromStdString(request.transactionDowod), this);
+    LabRozliczenie = new QLabel(QString::fromStdString(request.clearingDowod), this);
     auto field = [this](double v, bool readOnly) {
         auto* e = new QLineEdit(Amount(v), this);
         e->setReadOnly(readOnly);
@@ -162,10 +158,10 @@ AmountAnswer AskSettledAmount(const AmountRequest& request, QWidget* parent) {
 
 // --- TORozrach --------------------------------------------------------------------------------------------
 
-TORozrach::TORozrach(qz::core::TDM& dm, QWidget* parent) : QDialog(parent), dm_(dm), book_(dm) {
+TORozrach::TORozrach(qz::core::TDM& dm, QWidget* parent) : SettlementAccountsWindow(parent), dm_(dm), book_(dm) {
     setObjectName("ORozrach");
     auto& c = Ctx();
-    setWindowTitle(Q(c.ProgramTitle + "  Edycja rozrachunków za rok : " + c.CurrentYearText + "   dla " +
+    setWindowTitle(QString::fromStdString(c.ProgramTitle + "  Edycja rozrachunków za rok : " + c.CurrentYearText + "   dla " +
                      c.CompanyCaption));
 
     // The derivation first; an engine error ends it but the editor still opens.
@@ -177,26 +173,12 @@ TORozrach::TORozrach(qz::core::TDM& dm, QWidget* parent) : QDialog(parent), dm_(
     book_.OpenLists();
 
     // The account list: the chart's settlement accounts, between the two prefixes.
-    accounts_ = dm.cdsKontaT.Active() ? dm.cdsKontaT.CloneCursor() : std::make_unique<ClientDataSet>();
-    FilterAccounts("");
+    std::string lo = c.ReceivablesAccount, hi = c.PayablesAccount;
+    if (!(hi > lo)) std::swap(lo, hi);
+    CreateAccountList(dm.cdsKontaT, lo, hi + "-ZZZZZZZZZZZZZZZZ");
 
     auto* layout = new QHBoxLayout(this);
-    auto* left = new QGroupBox(QString::fromUtf8("Lista kont rozrachunkowych"), this);
-    auto* ll = new QVBoxLayout(left);
-    Szukaj = new QLineEdit(left);
-    Szukaj->setPlaceholderText(QString::fromUtf8("WPISZ  OPIS"));
-    ll->addWidget(new QLabel(QString::fromUtf8("&Szukaj..."), left));
-    ll->addWidget(Szukaj);
-    AccountGrid = new GridView(left);
-    accountModel_ = new DataSetModel(accounts_.get(), this);
-    if (accounts_->Active()) {
-        accountModel_->SetColumns({"SYMBOL", "NAZWA"});
-        accountModel_->SetCaption("SYMBOL", "Symbol");
-        accountModel_->SetCaption("NAZWA", "Nazwa konta");
-    }
-    AccountGrid->SetSource(accountModel_);
-    ll->addWidget(AccountGrid, 1);
-    layout->addWidget(left, 1);
+    layout->addWidget(list_->Group, 1);
 
     auto* right = new QBoxLayout(QBoxLayout::TopToBottom);
     rightLayout_ = right;
@@ -208,15 +190,11 @@ TORozrach::TORozrach(qz::core::TDM& dm, QWidget* parent) : QDialog(parent), dm_(
     auto* tl = new QVBoxLayout(transGroup);
     TransGrid = new GridView(transGroup);
     TransGrid->SetEmptyText(QString::fromUtf8("< Brak transakcji nierozliczonych >"));
-    transModel_ = new DataSetModel(&book_.Transactions(), this);
-    if (book_.Transactions().Active()) {
-        transModel_->SetColumns({"NRTRANS", "DOWOD", "KWOTAWN", "KWOTAMA", "DATAD", "TERMINPL", "KONTO", "IDNOTY",
-                                 "CHECKROZL", "OPIS"});
-        for (auto [f, t] : {std::pair{"NRTRANS", "Nr Trans"}, {"DOWOD", "Dowód księgowy"}, {"KWOTAWN", "WN"},
-                            {"KWOTAMA", "MA"}, {"DATAD", "Data księg."}, {"TERMINPL", "Termin pł."}, {"CHECKROZL", "V"},
-                            {"OPIS", "Opis"}})
-            transModel_->SetCaption(f, t);
-    }
+    transModel_ = ListModel(book_.Transactions(),
+                            {"NRTRANS", "DOWOD", "KWOTAWN", "KWOTAMA", "DATAD", "TERMINPL", "KONTO", "IDNOTY", "CHECKROZL", "OPIS"},
+                            {{"NRTRANS", "Nr Trans"}, {"DOWOD", "Dowód księgowy"}, {"KWOTAWN", "WN"}, {"KWOTAMA", "MA"},
+                             {"DATAD", "Data księg."}, {"TERMINPL", "Termin pł."}, {"CHECKROZL", "V"}, {"OPIS", "Opis"}},
+                            this);
     TransGrid->SetSource(transModel_);
     if (book_.Transactions().Active()) {
         std::vector<GridColumn> cols;
@@ -235,14 +213,11 @@ TORozrach::TORozrach(qz::core::TDM& dm, QWidget* parent) : QDialog(parent), dm_(
     auto* linkGroup = new QGroupBox(QString::fromUtf8("1 - Rozliczenia wybranej transakcji"), AktualneKonto);
     auto* lk = new QVBoxLayout(linkGroup);
     LinkGrid = new GridView(linkGroup);
-    linkModel_ = new DataSetModel(&book_.Clearings(), this);
-    if (book_.Clearings().Active()) {
-        linkModel_->SetColumns({"NRTRANS", "DOWOD", "KWOTAWN", "KWOTAMA", "DATAD", "OPIS", "CHECKROZL", "TERMINPL",
-                                "KONTO", "IDNOTY"});
-        for (auto [f, t] : {std::pair{"NRTRANS", "Nr trans."}, {"DOWOD", "Dowód księgowy"}, {"KWOTAWN", "WN"},
-                            {"KWOTAMA", "MA"}, {"DATAD", "Data księg."}, {"OPIS", "Opis"}})
-            linkModel_->SetCaption(f, t);
-    }
+    linkModel_ = ListModel(book_.Clearings(),
+                           {"NRTRANS", "DOWOD", "KWOTAWN", "KWOTAMA", "DATAD", "OPIS", "CHECKROZL", "TERMINPL", "KONTO", "IDNOTY"},
+                           {{"NRTRANS", "Nr trans."}, {"DOWOD", "Dowód księgowy"}, {"KWOTAWN", "WN"}, {"KWOTAMA", "MA"},
+                            {"DATAD", "Data księg."}, {"OPIS", "Opis"}},
+                           this);
     LinkGrid->SetSource(linkModel_);
     lk->addWidget(LinkGrid, 1);
     al->addWidget(linkGroup, 1);
@@ -273,31 +248,21 @@ TORozrach::TORozrach(qz::core::TDM& dm, QWidget* parent) : QDialog(parent), dm_(
         this);
     auto* nl = new QVBoxLayout(NierozliczoneGroup);
     UnlinkedGrid = new GridView(NierozliczoneGroup);
-    unlinkedModel_ = new DataSetModel(&book_.Unlinked(), this);
-    if (book_.Unlinked().Active()) {
-        unlinkedModel_->SetColumns({"IDROZL", "NRTRANS", "CHECKROZL", "DATAD", "DOWOD", "TERMINPL", "KWOTAWN",
-                                    "KWOTAMA", "OPIS", "KONTO", "IDNOTY"});
-        for (auto [f, t] : {std::pair{"DATAD", "Data księg."}, {"DOWOD", "Dowód księg."}, {"KWOTAWN", "Rozl. WN"},
-                            {"KWOTAMA", "Rozl. MA"}, {"OPIS", "Opis"}})
-            unlinkedModel_->SetCaption(f, t);
-    }
+    unlinkedModel_ = ListModel(book_.Unlinked(),
+                               {"IDROZL", "NRTRANS", "CHECKROZL", "DATAD", "DOWOD", "TERMINPL", "KWOTAWN", "KWOTAMA",
+                                "OPIS", "KONTO", "IDNOTY"},
+                               {{"DATAD", "Data księg."}, {"DOWOD", "Dowód księg."}, {"KWOTAWN", "Rozl. WN"},
+                                {"KWOTAMA", "Rozl. MA"}, {"OPIS", "Opis"}},
+                               this);
     UnlinkedGrid->SetSource(unlinkedModel_);
     nl->addWidget(UnlinkedGrid, 1);
-    auto* buttons = new QHBoxLayout;
-    auto button = [&](QPushButton*& b, const char* caption, const char* name) {
-        b = new QPushButton(QString::fromUtf8(caption), NierozliczoneGroup);
-        b->setObjectName(name);
-        b->setAutoDefault(false);
-        buttons->addWidget(b);
-    };
-    button(DodajDoRozl, "&Rozlicz 0 z transakcją", "DodajDoRozl");
-    button(OdlaczBtn, "&Odłącz rozliczenie 1", "OdlaczBtn");
-    button(OdlaczTrBtn, "Usuń &Transakcje", "OdlaczTrBtn");
-    button(DodajDoTrans, "Zamień &Nierozliczone na transakcję", "DodajDoTrans");
-    button(KasujBtn, "&Usuń rozliczenie 0", "KasujBtn");
-    button(DrukujBtn, "&Drukuj", "DrukujBtn");
-    button(ZamknijBtn, "&Zamknij", "ZamknijBtn");
-    nl->addLayout(buttons);
+    nl->addLayout(ButtonRow(NierozliczoneGroup, {{DodajDoRozl, "&Rozlicz 0 z transakcją", "DodajDoRozl"},
+                                                 {OdlaczBtn, "&Odłącz rozliczenie 1", "OdlaczBtn"},
+                                                 {OdlaczTrBtn, "Usuń &Transakcje", "OdlaczTrBtn"},
+                                                 {DodajDoTrans, "Zamień &Nierozliczone na transakcję", "DodajDoTrans"},
+                                                 {KasujBtn, "&Usuń rozliczenie 0", "KasujBtn"},
+                                                 {DrukujBtn, "&Drukuj", "DrukujBtn"},
+                                                 {ZamknijBtn, "&Zamknij", "ZamknijBtn"}}));
     right->addWidget(NierozliczoneGroup, 2);
     layout->addLayout(right, 3);
 
@@ -343,9 +308,9 @@ TORozrach::TORozrach(qz::core::TDM& dm, QWidget* parent) : QDialog(parent), dm_(
         if (book_.Unlinked().Active() && !book_.Unlinked().IsEmpty()) UnlinkedGrid->View()->setFocus();
     });
     for (GridView* g : {AccountGrid, TransGrid, UnlinkedGrid})
-        connect(g, &GridView::helpRequested, this, [] { qz::core::OpenHelpTopic(kHelpTopic); });
+        connect(g, &GridView::helpRequested, this, [] { qz::core::OpenHelpTopic(kSettlementHelpTopic); });
     connect(AccountGrid, &GridView::currentRowChanged, this, [this](int row) {
-        if (row >= 0 && accounts_->Active()) accounts_->SetRecNo(row + 1);
+        if (row >= 0 && Accounts().Active()) Accounts().SetRecNo(row + 1);
         ShowAccountSettlements();
     });
     connect(TransGrid, &GridView::currentRowChanged, this, [this](int row) {
@@ -357,10 +322,6 @@ TORozrach::TORozrach(qz::core::TDM& dm, QWidget* parent) : QDialog(parent), dm_(
     });
     connect(LinkGrid, &GridView::currentRowChanged, this, [this](int row) {
         MoveToGridRow(book_.Clearings(), row);
-    });
-    connect(Szukaj, &QLineEdit::textEdited, this, [this] {
-        searchText_ = UpperCaseSearchPrefix(Szukaj);
-        FilterAccounts(searchText_);
     });
     Szukaj->installEventFilter(this);
     for (GridView* g : {AccountGrid, TransGrid, LinkGrid, UnlinkedGrid}) g->View()->installEventFilter(this);
@@ -377,50 +338,24 @@ TORozrach::~TORozrach() {
     Szukaj->removeEventFilter(this);
     for (GridView* g : {AccountGrid, TransGrid, LinkGrid, UnlinkedGrid}) g->View()->removeEventFilter(this);
     for (GridView* g : {AccountGrid, TransGrid, LinkGrid, UnlinkedGrid}) delete g;
-    for (DataSetModel* m : {accountModel_, transModel_, linkModel_, unlinkedModel_}) delete m;
-}
-
-void TORozrach::FilterAccounts(const std::string& text) {
-    if (!accounts_->Active()) return;
-    const auto& c = Ctx();
-    std::string lo = c.ReceivablesAccount, hi = c.PayablesAccount;
-    if (!(hi > lo)) std::swap(lo, hi);
-    hi += "-ZZZZZZZZZZZZZZZZ";
-    std::string needle = text;
-    accounts_->OnFilterRecord = [lo, hi, needle](ClientDataSet& d) {
-        const std::string s = d.FieldByName("SYMBOL").AsString();
-        if (s < lo || s > hi) return false;
-        if (needle.empty()) return true;
-        const QString n = QString::fromStdString(needle);
-        return QString::fromStdString(s).contains(n, Qt::CaseInsensitive) ||
-               QString::fromStdString(d.FieldByName("NAZWA").AsString()).contains(n, Qt::CaseInsensitive);
-    };
-    accounts_->SetFiltered(true);
-    accounts_->RefreshView();
+    for (DataSetModel* m : {list_->Model, transModel_, linkModel_, unlinkedModel_}) delete m;
 }
 
 void TORozrach::UpdateCaption() {
-    std::string name;
-    if (accounts_->Active() && !accounts_->IsEmpty()) name = accounts_->FieldByName("NAZWA").AsString();
-    AktualneKonto->setTitle(Q(Ctx().SelectedAccountSymbol + "     " + name + " "));
+    AktualneKonto->setTitle(QString::fromStdString(Ctx().SelectedAccountSymbol + "     " + list_->Name() + " "));
 }
 
 void TORozrach::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
-    if (accounts_->Active()) {
-        qz::data::LocateOptions o;
-        o.caseInsensitive = true;
-        if (accounts_->Locate("SYMBOL", {qz::db::Value(Ctx().SelectedAccountSymbol)}, o))
-            AccountGrid->SetCurrentSourceRow(accounts_->RecNo() - 1);
-    }
+    if (list_->Locate(Ctx().SelectedAccountSymbol)) AccountGrid->SetCurrentSourceRow(Accounts().RecNo() - 1);
     UpdateCaption();
     AccountGrid->View()->setFocus();
     ListEntered(0);
 }
 
 void TORozrach::ShowAccountSettlements() {
-    if (ignoreAccountChanges_ || closed_ || !accounts_->Active() || accounts_->IsEmpty()) return;
-    book_.ShowAccount(accounts_->FieldByName("SYMBOL").AsString(), PokazWszystkie->isChecked());
+    if (ignoreAccountChanges_ || closed_ || !Accounts().Active() || Accounts().IsEmpty()) return;
+    book_.ShowAccount(list_->Symbol(), PokazWszystkie->isChecked());
     UpdateCaption();
     Recalc(true);
 }
@@ -547,12 +482,6 @@ void TORozrach::PrepareSettlementPrintout() {
     AccountGrid->View()->setFocus();
 }
 
-void TORozrach::ClearSearch() {
-    Szukaj->clear();
-    searchText_.clear();
-    FilterAccounts("");
-}
-
 void TORozrach::resizeEvent(QResizeEvent* e) {
     QDialog::resizeEvent(e);
     // The two right-hand groups stand side by side on a wide window.
@@ -561,27 +490,7 @@ void TORozrach::resizeEvent(QResizeEvent* e) {
 }
 
 bool TORozrach::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == Szukaj) {
-        if (event->type() == QEvent::FocusIn) {
-            ClearSearch();
-            Szukaj->setPlaceholderText(QString::fromUtf8("WPISZ  OPIS"));
-        } else if (event->type() == QEvent::FocusOut) {
-            Szukaj->setPlaceholderText(QString::fromUtf8(searchText_.empty() ? "WPISZ  OPIS" : "USUŃ  FILTR"));
-        } else if (event->type() == QEvent::KeyPress) {
-            auto* k = static_cast<QKeyEvent*>(event);
-            if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
-                if (accounts_->Active() && !accounts_->IsEmpty()) AccountGrid->View()->setFocus();
-                else ClearSearch();
-                return true;
-            }
-            if (k->key() == Qt::Key_Escape) {
-                Szukaj->clear();
-                AccountGrid->View()->setFocus();
-                return true;
-            }
-        }
-        return QDialog::eventFilter(watched, event);
-    }
+    if (watched == Szukaj) return list_->SearchEvent(event) || QDialog::eventFilter(watched, event);
     if (event->type() == QEvent::FocusIn) {
         if (watched == AccountGrid->View()) ListEntered(0);
         else if (watched == TransGrid->View()) ListEntered(1);
@@ -597,7 +506,7 @@ void TORozrach::CloseEditor() {
     ignoreAccountChanges_ = true;
     recalcAllowed_ = false;
     book_.Close();
-    if (accounts_) accounts_->OnFilterRecord = nullptr;
+    if (list_) list_->Release(false);
 }
 
 void TORozrach::done(int r) {

@@ -9,21 +9,12 @@
 #include <QDialog>
 
 #include "settlements/SettlementBook.h"
+#include "settlements/SettlementWindows.h"
 
 class QBoxLayout;
 class QCheckBox;
-class QGroupBox;
 class QLabel;
-class QLineEdit;
 class QMenu;
-class QPushButton;
-
-namespace qz::data {
-class DataSetModel;
-}
-namespace qz::ui {
-class GridView;
-}
 
 namespace qz::settlements {
 
@@ -56,16 +47,12 @@ private:
 // Shows TORozrach2 through the dialog port.
 AmountAnswer AskSettledAmount(const AmountRequest& request, QWidget* parent);
 
-class TORozrach : public QDialog {
+class TORozrach : public SettlementAccountsWindow {
     Q_OBJECT
 public:
     explicit TORozrach(qz::core::TDM& dm, QWidget* parent = nullptr);
     ~TORozrach() override;
 
-    SettlementBook& Book() { return book_; }
-    qz::data::ClientDataSet& Accounts() { return *accounts_; }
-
-    QLineEdit* Szukaj = nullptr;
     QGroupBox *AktualneKonto = nullptr, *NierozliczoneGroup = nullptr, *SumGroup = nullptr, *SaldoGroup = nullptr;
     QCheckBox* PokazWszystkie = nullptr;
     QLabel *LabNierozliczona = nullptr, *LabSumaWn = nullptr, *LabSumaMa = nullptr, *LabSaldoWn = nullptr,
@@ -77,8 +64,9 @@ public:
     QAction* TerminItem1 = nullptr;
     // The printout menu's items (140, 141, 142, 145, 146).
     QAction *Wdr1 = nullptr, *Wdr2 = nullptr, *Wdr3 = nullptr, *Wdr4 = nullptr, *Wdr5 = nullptr;
-    qz::ui::GridView *AccountGrid = nullptr, *TransGrid = nullptr, *LinkGrid = nullptr, *UnlinkedGrid = nullptr;
+    qz::ui::GridView *TransGrid = nullptr, *LinkGrid = nullptr, *UnlinkedGrid = nullptr;
 
+    SettlementBook& Book() { return book_; }
     // The balance shown for the focused transaction.
     const TransactionBalance& Balance() const { return balance_; }
 
@@ -114,17 +102,12 @@ private:
     void Recalc(bool closingAllowed);
     void SyncCursors();
     void UpdateCaption();
-    void FilterAccounts(const std::string& text);
     void CloseEditor();
-    void ClearSearch();
 
     qz::core::TDM& dm_;
     SettlementBook book_;
-    std::unique_ptr<qz::data::ClientDataSet> accounts_;
-    qz::data::DataSetModel *accountModel_ = nullptr, *transModel_ = nullptr, *linkModel_ = nullptr,
-                           *unlinkedModel_ = nullptr;
+    qz::data::DataSetModel *transModel_ = nullptr, *linkModel_ = nullptr, *unlinkedModel_ = nullptr;
     QBoxLayout* rightLayout_ = nullptr;
-    std::string searchText_;
     TransactionBalance balance_;
     bool ignoreAccountChanges_ = true;
     bool recalcAllowed_ = false;

@@ -29,138 +29,87 @@ using qz::ui::GridView;
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
-constexpr const char* kHelpTopic = "rozrachunki";
-
 void ShowEngineError(const std::exception& e) { qz::ui::Messages().Show(qz::ui::MessageKind::Error, "", e.what()); }
 
 }  // namespace
 
 TRozrachAktualO::TRozrachAktualO(qz::core::TDM& dm, QWidget* parent)
-    : QDialog(parent), dm_(dm), update_(Ctx().SettlementUpdateSide) {
+    : SettlementAccountsWindow(parent), dm_(dm), update_(Ctx().SettlementUpdateSide) {
     setObjectName("RozrachAktualO");
     auto& c = Ctx();
-    setWindowTitle(Q(c.ProgramTitle + "  Aktualizacja rozrachunków za rok : " + c.CurrentYearText + "   dla " +
+    setWindowTitle(QString::fromStdString(c.ProgramTitle + "  Aktualizacja rozrachunków za rok : " + c.CurrentYearText + "   dla " +
                      c.CompanyCaption));
     const bool customers = update_.Customers();
 
     // The account list: the side's accounts only.
-    accounts_ = dm.cdsKontaT.Active() ? dm.cdsKontaT.CloneCursor() : std::make_unique<ClientDataSet>();
-    FilterAccounts("");
-
+    CreateAccountList(dm.cdsKontaT, update_.Prefix(), update_.Prefix() + "-ZZZZZZZZZZ");
+    KontaGroup = list_->Group;
     auto* layout = new QHBoxLayout(this);
-    KontaGroup = new QGroupBox(QString::fromUtf8("Lista kont rozrachunkowych"), this);
-    auto* ll = new QVBoxLayout(KontaGroup);
-    Szukaj = new QLineEdit(KontaGroup);
-    Szukaj->setPlaceholderText(QString::fromUtf8("WPISZ  OPIS"));
-    ll->addWidget(new QLabel(QString::fromUtf8("&Szukaj..."), KontaGroup));
-    ll->addWidget(Szukaj);
-    AccountGrid = new GridView(KontaGroup);
-    accountModel_ = new DataSetModel(accounts_.get(), this);
-    if (accounts_->Active()) {
-        accountModel_->SetColumns({"SYMBOL", "NAZWA"});
-        accountModel_->SetCaption("SYMBOL", "Symbol");
-        accountModel_->SetCaption("NAZWA", "Nazwa konta");
-    }
-    AccountGrid->SetSource(accountModel_);
-    ll->addWidget(AccountGrid, 1);
     layout->addWidget(KontaGroup, 1);
 
     // Opening, in the order of the window's showing.
-    if (accounts_->Active()) {
-        qz::data::LocateOptions o;
-        o.caseInsensitive = true;
-        accounts_->Locate("SYMBOL", {qz::db::Value(c.SelectedAccountSymbol)}, o);
-    }
-    const std::string account =
-        accounts_->Active() && !accounts_->IsEmpty() ? accounts_->FieldByName("SYMBOL").AsString() : std::string();
+    list_->Locate(c.SelectedAccountSymbol);
     try {
         update_.OpenTransactionTable();
         update_.OpenSettlementTable();
-        update_.LoadUnsettledEntries(account);
+        update_.LoadUnsettledEntries(list_->Symbol());
     } catch (const std::exception& e) {
         ShowEngineError(e);
     }
 
     AktualneKonto = new QGroupBox(this);
     auto* al = new QVBoxLayout(AktualneKonto);
+    // The two entry lists, alike but for the register's columns on the transaction side.
+    const FieldCaptions captions = {{"DOWOD", "Dowód"},   {"DATA", "Data ks."},  {"KWOTA", "Kwota"},
+                                    {"DFAKTZ", "Faktura"}, {"OPIS", "Opis"},      {"DATAR", "Data rej."},
+                                    {"NRTRANS", "Trans."}, {"IDNOTY", "IDNoty"}};
+    auto entryList = [&](QGroupBox* group, GridView*& grid, DataSetModel*& model, ClientDataSet& entries,
+                         const char* emptyText, const std::vector<std::string>& fields, const char* countCaption) {
+        auto* box = new QVBoxLayout(group);
+        grid = new GridView(group);
+        grid->SetEmptyText(QString::fromUtf8(emptyText));
+        model = ListModel(entries, fields, captions, this);
+        grid->SetSource(model);
+        if (entries.Active()) {
+            std::vector<GridColumn> cols;
+            for (int i = 0; i < int(fields.size()); ++i) cols.push_back(GridColumn{i});
+            cols[0].footer = qz::ui::FooterKind::Count;
+            cols[0].footerPrefix = QString::fromUtf8(countCaption);
+            cols[0].width = 150;
+            cols[2].footer = qz::ui::FooterKind::Sum;
+            grid->SetColumns(cols);
+        }
+        box->addWidget(grid, 1);
+        al->addWidget(group, 1);
+    };
     TransGroup = new QGroupBox(QString::fromUtf8(customers ? "Transakcje  WN " : "Transakcje  MA "), AktualneKonto);
-    auto* tl = new QVBoxLayout(TransGroup);
-    TransGrid = new GridView(TransGroup);
-    TransGrid->SetEmptyText(QString::fromUtf8("< Brak transakcji >"));
-    transModel_ = new DataSetModel(&update_.TransactionSide(), this);
-    if (update_.TransactionSide().Active()) {
-        transModel_->SetColumns({"DOWOD", "DATA", "KWOTA", "DFAKTZ", "OPIS", "DATAR", "NRTRANS", "IDNOTY"});
-        for (auto [f, t] : {std::pair{"DOWOD", "Dowód"}, {"DATA", "Data ks."}, {"KWOTA", "Kwota"}, {"DFAKTZ", "Faktura"},
-                            {"OPIS", "Opis"}, {"DATAR", "Data rej."}, {"NRTRANS", "Trans."}, {"IDNOTY", "IDNoty"}})
-            transModel_->SetCaption(f, t);
-    }
-    TransGrid->SetSource(transModel_);
-    if (update_.TransactionSide().Active()) {
-        std::vector<GridColumn> cols;
-        for (int i = 0; i < 8; ++i) cols.push_back(GridColumn{i});
-        cols[0].footer = qz::ui::FooterKind::Count;
-        cols[0].footerPrefix = QString::fromUtf8("Suma transakcji ");
-        cols[0].width = 150;
-        cols[2].footer = qz::ui::FooterKind::Sum;
-        TransGrid->SetColumns(cols);
-    }
-    tl->addWidget(TransGrid, 1);
-    al->addWidget(TransGroup, 1);
-
+    entryList(TransGroup, TransGrid, transModel_, update_.TransactionSide(), "< Brak transakcji >",
+              {"DOWOD", "DATA", "KWOTA", "DFAKTZ", "OPIS", "DATAR", "NRTRANS", "IDNOTY"}, "Suma transakcji ");
     RozlGroup = new QGroupBox(QString::fromUtf8(customers ? "Rozliczenia transakcji  MA" : "Rozliczenia transakcji  WN"),
                               AktualneKonto);
-    auto* rl = new QVBoxLayout(RozlGroup);
-    RozlGrid = new GridView(RozlGroup);
-    RozlGrid->SetEmptyText(QString::fromUtf8("< Brak rozliczeń >"));
-    rozlModel_ = new DataSetModel(&update_.ClearingSide(), this);
-    if (update_.ClearingSide().Active()) {
-        rozlModel_->SetColumns({"DOWOD", "DATA", "KWOTA", "OPIS", "NRTRANS", "IDNOTY"});
-        for (auto [f, t] : {std::pair{"DOWOD", "Dowód"}, {"DATA", "Data ks."}, {"KWOTA", "Kwota"}, {"OPIS", "Opis"},
-                            {"NRTRANS", "Trans."}, {"IDNOTY", "IDNoty"}})
-            rozlModel_->SetCaption(f, t);
-    }
-    RozlGrid->SetSource(rozlModel_);
-    if (update_.ClearingSide().Active()) {
-        std::vector<GridColumn> cols;
-        for (int i = 0; i < 6; ++i) cols.push_back(GridColumn{i});
-        cols[0].footer = qz::ui::FooterKind::Count;
-        cols[0].footerPrefix = QString::fromUtf8("Suma rozliczeń ");
-        cols[0].width = 150;
-        cols[2].footer = qz::ui::FooterKind::Sum;
-        RozlGrid->SetColumns(cols);
-    }
-    rl->addWidget(RozlGrid, 1);
-    al->addWidget(RozlGroup, 1);
+    entryList(RozlGroup, RozlGrid, rozlModel_, update_.ClearingSide(), "< Brak rozliczeń >",
+              {"DOWOD", "DATA", "KWOTA", "OPIS", "NRTRANS", "IDNOTY"}, "Suma rozliczeń ");
 
-    auto* buttons = new QHBoxLayout;
-    auto button = [&](QPushButton*& b, const char* caption, const char* name) {
-        b = new QPushButton(QString::fromUtf8(caption), AktualneKonto);
-        b->setObjectName(name);
-        b->setAutoDefault(false);
-        buttons->addWidget(b);
-    };
-    button(DodajDoRozl, "&Rozlicz z transakcją", "DodajDoRozl");
-    button(DodajTrans, "Dodaj transakcje", "DodajTrans");
-    button(DodajRozl, "Dodaj rozliczenie", "DodajRozl");
-    button(PomocBtn, "&Pomoc         ", "PomocBtn");
-    button(ZamknijBtn, "&Zamknij", "ZamknijBtn");
+    auto* buttons = ButtonRow(AktualneKonto, {{DodajDoRozl, "&Rozlicz z transakcją", "DodajDoRozl"},
+                                              {DodajTrans, "Dodaj transakcje", "DodajTrans"},
+                                              {DodajRozl, "Dodaj rozliczenie", "DodajRozl"},
+                                              {PomocBtn, "&Pomoc         ", "PomocBtn"},
+                                              {ZamknijBtn, "&Zamknij", "ZamknijBtn"}});
     al->addLayout(buttons);
     layout->addWidget(AktualneKonto, 3);
 
     connect(DodajDoRozl, &QPushButton::clicked, this, &TRozrachAktualO::DodajDoRozlClick);
     connect(DodajTrans, &QPushButton::clicked, this, &TRozrachAktualO::DodajTransClick);
     connect(DodajRozl, &QPushButton::clicked, this, &TRozrachAktualO::DodajRozlClick);
-    connect(PomocBtn, &QPushButton::clicked, this, [] { qz::core::OpenHelpTopic(kHelpTopic); });
-    connect(AccountGrid, &GridView::helpRequested, this, [] { qz::core::OpenHelpTopic(kHelpTopic); });
+    connect(PomocBtn, &QPushButton::clicked, this, [] { qz::core::OpenHelpTopic(kSettlementHelpTopic); });
+    connect(AccountGrid, &GridView::helpRequested, this, [] { qz::core::OpenHelpTopic(kSettlementHelpTopic); });
     connect(ZamknijBtn, &QPushButton::clicked, this, [this] {
         // Asking to close stops following the account list.
         ignoreAccountChanges_ = true;
         reject();
     });
     connect(AccountGrid, &GridView::currentRowChanged, this, [this](int row) {
-        MoveToGridRow(*accounts_, row);
+        MoveToGridRow(Accounts(), row);
         LoadUnsettledEntries();
     });
     connect(TransGrid, &GridView::currentRowChanged, this, [this](int row) {
@@ -169,14 +118,10 @@ TRozrachAktualO::TRozrachAktualO(qz::core::TDM& dm, QWidget* parent)
     connect(RozlGrid, &GridView::currentRowChanged, this, [this](int row) {
         MoveToGridRow(update_.ClearingSide(), row);
     });
-    connect(Szukaj, &QLineEdit::textEdited, this, [this] {
-        searchText_ = UpperCaseSearchPrefix(Szukaj);
-        FilterAccounts(searchText_);
-    });
     Szukaj->installEventFilter(this);
     AccountGrid->View()->installEventFilter(this);
 
-    if (accounts_->Active() && !accounts_->IsEmpty()) AccountGrid->SetCurrentSourceRow(accounts_->RecNo() - 1);
+    if (Accounts().Active() && !Accounts().IsEmpty()) AccountGrid->SetCurrentSourceRow(Accounts().RecNo() - 1);
     UpdateCaption();
     UpdateButtons();
     ignoreAccountChanges_ = false;
@@ -188,30 +133,12 @@ TRozrachAktualO::~TRozrachAktualO() {
     Szukaj->removeEventFilter(this);
     AccountGrid->View()->removeEventFilter(this);
     for (GridView* g : {AccountGrid, TransGrid, RozlGrid}) delete g;
-    for (DataSetModel* m : {accountModel_, transModel_, rozlModel_}) delete m;
-}
-
-void TRozrachAktualO::FilterAccounts(const std::string& text) {
-    if (!accounts_->Active()) return;
-    const std::string lo = update_.Prefix(), hi = update_.Prefix() + "-ZZZZZZZZZZ";
-    const std::string needle = text;
-    accounts_->OnFilterRecord = [lo, hi, needle](ClientDataSet& d) {
-        const std::string s = d.FieldByName("SYMBOL").AsString();
-        if (s < lo || s > hi) return false;
-        if (needle.empty()) return true;
-        const QString n = QString::fromStdString(needle);
-        return QString::fromStdString(s).contains(n, Qt::CaseInsensitive) ||
-               QString::fromStdString(d.FieldByName("NAZWA").AsString()).contains(n, Qt::CaseInsensitive);
-    };
-    accounts_->SetFiltered(true);
-    accounts_->RefreshView();
+    for (DataSetModel* m : {list_->Model, transModel_, rozlModel_}) delete m;
 }
 
 void TRozrachAktualO::UpdateCaption() {
-    std::string name;
-    if (accounts_->Active() && !accounts_->IsEmpty()) name = accounts_->FieldByName("NAZWA").AsString();
     const char* head = update_.Customers() ? "ROZRACHUNKI Z ODBIORCAMI dla : " : "ROZRACHUNKI Z DOSTAWCAMI dla : ";
-    AktualneKonto->setTitle(Q(head + update_.Account() + "  " + name + " "));
+    AktualneKonto->setTitle(QString::fromStdString(head + update_.Account() + "  " + list_->Name() + " "));
 }
 
 void TRozrachAktualO::UpdateButtons() {
@@ -223,10 +150,8 @@ void TRozrachAktualO::UpdateButtons() {
 
 void TRozrachAktualO::LoadUnsettledEntries() {
     if (ignoreAccountChanges_ || closed_) return;
-    const std::string account =
-        accounts_->Active() && !accounts_->IsEmpty() ? accounts_->FieldByName("SYMBOL").AsString() : std::string();
     try {
-        update_.LoadUnsettledEntries(account);
+        update_.LoadUnsettledEntries(list_->Symbol());
     } catch (const std::exception& e) {
         ShowEngineError(e);
     }
@@ -283,30 +208,7 @@ void TRozrachAktualO::resizeEvent(QResizeEvent* e) {
 
 bool TRozrachAktualO::eventFilter(QObject* watched, QEvent* event) {
     if (watched == Szukaj) {
-        if (event->type() == QEvent::FocusIn) {
-            Szukaj->clear();
-            searchText_.clear();
-            FilterAccounts("");
-            Szukaj->setPlaceholderText(QString::fromUtf8("WPISZ  OPIS"));
-        } else if (event->type() == QEvent::FocusOut) {
-            Szukaj->setPlaceholderText(QString::fromUtf8(searchText_.empty() ? "WPISZ  OPIS" : "USUŃ  FILTR"));
-        } else if (event->type() == QEvent::KeyPress) {
-            auto* k = static_cast<QKeyEvent*>(event);
-            if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
-                if (accounts_->Active() && !accounts_->IsEmpty()) AccountGrid->View()->setFocus();
-                else {
-                    Szukaj->clear();
-                    searchText_.clear();
-                    FilterAccounts("");
-                }
-                return true;
-            }
-            if (k->key() == Qt::Key_Escape) {
-                Szukaj->clear();
-                AccountGrid->View()->setFocus();
-                return true;
-            }
-        }
+        if (list_->SearchEvent(event)) return true;
     } else if (watched == AccountGrid->View() && event->type() == QEvent::FocusIn) {
         // Entering the account list follows its changes again.
         ignoreAccountChanges_ = false;
@@ -318,10 +220,7 @@ void TRozrachAktualO::CloseForm() {
     if (closed_) return;
     closed_ = true;
     ignoreAccountChanges_ = true;
-    if (accounts_) {
-        accounts_->OnFilterRecord = nullptr;
-        if (accounts_->Active()) accounts_->SetFiltered(false);
-    }
+    if (list_) list_->Release(true);
     update_.Close();
     // The main window's month view of the register, its last document focused.
     qz::core::FilterDocumentsToMonth(dm_.cdsNotyRejT, Ctx());

@@ -9,21 +9,11 @@
 
 #include "core/DataModule.h"
 #include "settlements/SettlementUpdate.h"
-
-class QGroupBox;
-class QLineEdit;
-class QPushButton;
-
-namespace qz::data {
-class DataSetModel;
-}
-namespace qz::ui {
-class GridView;
-}
+#include "settlements/SettlementWindows.h"
 
 namespace qz::settlements {
 
-class TRozrachAktualO : public QDialog {
+class TRozrachAktualO : public SettlementAccountsWindow {
     Q_OBJECT
 public:
     // The side is SettlementUpdateSide, the account SelectedAccountSymbol.
@@ -31,11 +21,9 @@ public:
     ~TRozrachAktualO() override;
 
     SettlementUpdate& Update() { return update_; }
-    qz::data::ClientDataSet& Accounts() { return *accounts_; }
 
-    QLineEdit* Szukaj = nullptr;
     QGroupBox *KontaGroup = nullptr, *AktualneKonto = nullptr, *TransGroup = nullptr, *RozlGroup = nullptr;
-    qz::ui::GridView *AccountGrid = nullptr, *TransGrid = nullptr, *RozlGrid = nullptr;
+    qz::ui::GridView *TransGrid = nullptr, *RozlGrid = nullptr;
     QPushButton *DodajDoRozl = nullptr, *DodajTrans = nullptr, *DodajRozl = nullptr, *PomocBtn = nullptr,
                 *ZamknijBtn = nullptr;
 
@@ -54,7 +42,6 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
 
 private:
-    void FilterAccounts(const std::string& text);
     void UpdateCaption();
     void UpdateButtons();
     void AfterOperation();
@@ -62,9 +49,7 @@ private:
 
     qz::core::TDM& dm_;
     SettlementUpdate update_;
-    std::unique_ptr<qz::data::ClientDataSet> accounts_;
-    qz::data::DataSetModel *accountModel_ = nullptr, *transModel_ = nullptr, *rozlModel_ = nullptr;
-    std::string searchText_;
+    qz::data::DataSetModel *transModel_ = nullptr, *rozlModel_ = nullptr;
     bool ignoreAccountChanges_ = true;
     bool shown_ = false;
     bool closed_ = false;

@@ -2,6 +2,10 @@
 // three ways to place them, the buttons, and the start without Rozlicz.db.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QGroupBox>
 #include <QPushButton>
 #include <optional>
@@ -12,6 +16,7 @@
 #include "core/WebLinks.h"
 #include "settlements/SettlementBook.h"
 #include "settlements/SettlementUpdate.h"
+#include "platform/db/WriteUnit.h"
 #include "platform/ui/Grid.h"
 #include "settlements/TRozrachAktualO.h"
 #include "support/QtApp.h"
@@ -265,6 +270,61 @@ TEST(SettlementUpdate, APairingWhoseMarksCannotBeWrittenStoresNothing) {
         EXPECT_EQ(u.ClearingSide().IsEmpty(), !busy);
     }
     u.Close();
+    EXPECT_EQ(y.Mark(1), Value(std::int64_t(1)));
+    EXPECT_EQ(y.Mark(2), Value(std::int64_t(1)));
+}
+
+// A pairing stopped for good between the commits of its tables (the transaction,
+// the clearing, the journal's marks) is put back whole when the year is opened
+// again: no mark names a row that is not there, no row is left without its
+// mark, and the two entries can be paired again.
+TEST(SettlementUpdate, APairingKilledBetweenItsTablesCommitsLeavesNoHalfSettlement) {
+    qz::test::EnsureApplication();
+    SettlementYear y;
+    y.Register({"10-05-00001", 1000, 0}, 1);
+    y.Register({"30-05-00001"}, 2);
+    y.Entries({{1, "10-05-00001", "200-01", "700", 1000}, {2, "30-05-00001", "130", "200-01", 1000}});
+    CreateTransactionTable(y.year);
+    CreateClearingTable(y.year);
+    static int stopAt;
+    for (int at : {1, 2, 3}) {  // after the first table's commit, the second's, the last's
+        SCOPED_TRACE(at);
+        stopAt = at;
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            qz::test::ScriptedMessages m;
+            SettlementUpdate u(true);
+            u.OpenTransactionTable();
+            u.OpenSettlementTable();
+            u.LoadUnsettledEntries("200-01");
+            qz::db::WriteUnit::SetCommitProbe([](int committed) {
+                if (committed == stopAt) ::kill(::getpid(), SIGKILL);
+            });
+            u.Pair();
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the pairing was not stopped in its commit";
+        ASSERT_TRUE(qz::db::WriteUnit::Pending(y.year));
+        qz::db::WriteUnit::Recover(y.year);  // as the year's opening does
+        EXPECT_TRUE(y.Transactions().empty());
+        EXPECT_TRUE(y.Clearings().empty());
+        EXPECT_TRUE(y.Mark(1).IsNull());
+        EXPECT_TRUE(y.Mark(2).IsNull());
+    }
+    qz::test::ScriptedMessages m;
+    SettlementUpdate u(true);
+    u.OpenTransactionTable();
+    u.OpenSettlementTable();
+    u.LoadUnsettledEntries("200-01");
+    EXPECT_EQ(Documents(u.TransactionSide()), (std::vector<std::string>{"10-05-00001"}));
+    EXPECT_EQ(Documents(u.ClearingSide()), (std::vector<std::string>{"30-05-00001"}));
+    EXPECT_TRUE(u.Pair());
+    u.Close();
+    ASSERT_EQ(y.Transactions().size(), 1u);
+    ASSERT_EQ(y.Clearings().size(), 1u);
     EXPECT_EQ(y.Mark(1), Value(std::int64_t(1)));
     EXPECT_EQ(y.Mark(2), Value(std::int64_t(1)));
 }
