@@ -390,6 +390,9 @@ TEST_F(YearSaveUnit, KilledSaveLeavesWholeDocumentsAndTrueBalances) {
     };
     constexpr int kMoments = 20;
     for (int i = 0; i < kMoments; ++i) run(-1, length * (i + 1) / kMoments);
+    // A loaded machine can make a save last longer than the one measured: moments
+    // past its length make sure some kill comes after the save has ended.
+    for (int quarters : {5, 6, 8, 12}) run(-1, length * quarters / 4);
     for (int k = 0; k <= 3; ++k) run(k, {});  // before each of the three tables' commits, and after the last
     EXPECT_GT(killedOld, 0);
     EXPECT_GT(killedNew, 0);
