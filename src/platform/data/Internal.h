@@ -227,6 +227,22 @@ struct ClientDataSet::Store {
         alive.reserve(rows); status.reserve(rows); rowIds.reserve(rows); original.reserve(rows);
         if (textBytes) arena.reserve(textBytes);
     }
+    // Adds the rows of another store of the same fields at the end: their cells
+    // as they are, their texts after this store's (the cells' text places moved by
+    // as much). Only for stores just loaded, without a change log.
+    void AppendRowsOf(const Store& o) {
+        const std::uint64_t base = arena.size();
+        arena.append(o.arena.data(), o.arena.size());
+        const std::size_t first = cells.size();
+        cells.append(o.cells.data(), o.cells.size());
+        kinds.append(o.kinds.data(), o.kinds.size());
+        for (std::size_t i = first; i < cells.size(); ++i)
+            if (kinds[i] == CellKind::Text) cells[i] += base << 24;
+        alive.insert(alive.end(), o.alive.begin(), o.alive.end());
+        status.insert(status.end(), o.status.begin(), o.status.end());
+        rowIds.insert(rowIds.end(), o.rowIds.begin(), o.rowIds.end());
+        original.resize(alive.size());
+    }
     // Puts the rows in the order given (row i becomes the old row order[i]); only
     // for a store without a change log, such as one just loaded.
     void Permute(const std::vector<std::uint32_t>& order);

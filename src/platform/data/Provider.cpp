@@ -1,7 +1,12 @@
 // The table or query of a dataset: its rows read into a store (also ahead, on a
 // thread), and a change log written back to the table.
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <exception>
+#include <filesystem>
+#include <limits>
+#include <memory>
 #include <system_error>
 #include <thread>
 
@@ -21,7 +26,9 @@ namespace {
 // cleared, where an index key holds values that the engine orders otherwise than
 // the dataset (a mix of numbers and texts, texts in a number field, logicals);
 // those tables are read in index order instead.
-bool ReadTableRows(const qz::db::Table& t, ClientDataSet::Store& s) {
+bool ReadTableRows(const qz::db::Table& t, ClientDataSet::Store& s,
+                   std::int64_t fromRowId = std::numeric_limits<std::int64_t>::min(),
+                   std::int64_t toRowId = std::numeric_limits<std::int64_t>::max(), std::size_t rowsHint = SIZE_MAX) {
     using Stored = qz::db::Table::RowReader::Stored;
     const auto& fields = t.Fields();
     const std::size_t nt = std::min(fields.size(), s.nf);
@@ -54,14 +61,14 @@ bool ReadTableRows(const qz::db::Table& t, ClientDataSet::Store& s) {
     }
     // Room for the texts at their widest (two bytes a letter, a memo taken as 256):
     // only the pages the texts fill are ever touched, and the arena never moves.
-    const std::size_t rows = std::size_t(t.RecordCount());
+    const std::size_t rows = rowsHint != SIZE_MAX ? rowsHint : std::size_t(t.RecordCount());
     std::size_t widest = 0;
     for (std::size_t i = 0; i < nt; ++i)
         if (how[i] == Text) widest += fields[i].type == qz::db::FieldType::Alpha && fields[i].size > 0
                                           ? 2 * std::size_t(fields[i].size) : 256;
     s.Reserve(rows, rows * widest + 4096);
     bool sameOrder = true;
-    t.ForEachRowByRowId([&](const qz::db::Table::RowReader& rd) {
+    t.ForEachRowByRowId(fromRowId, toRowId, [&](const qz::db::Table::RowReader& rd) {
         if (!sameOrder) return;
         for (const auto& [f, need] : checks) {
             const Stored st = rd.StoredAs(f);
@@ -86,6 +93,70 @@ bool ReadTableRows(const qz::db::Table& t, ClientDataSet::Store& s) {
         }
     });
     return sameOrder;
+}
+
+// How many connections read a table ahead at once, each a run of its row ids:
+// one for every part of the file (64 MB), at most four and at most half the cores
+// (two on a smaller machine), so that a table far larger than the others does not
+// keep the opening waiting.
+std::atomic<std::uintmax_t> partBytes{std::uintmax_t(64) << 20};
+
+int ReadParts(const qz::db::Table& t) {
+    std::error_code ec;
+    const std::uintmax_t bytes = std::filesystem::file_size(t.Path(), ec);
+    if (ec) return 1;
+    const std::uintmax_t unit = std::max<std::uintmax_t>(1, partBytes.load());
+    const std::uintmax_t cores = std::max(1u, std::thread::hardware_concurrency());
+    return int(std::max<std::uintmax_t>(1, std::min<std::uintmax_t>({(bytes + unit - 1) / unit, 4, std::max<std::uintmax_t>(2, cores / 2)})));
+}
+
+// ReadTableRows over several connections of the same file, one run of row ids on
+// each thread, the runs then put one after another in the store.
+bool ReadTableRowsInParts(const qz::db::Table& t, const std::string& folder, const std::string& file,
+                          const std::string& index, ClientDataSet::Store& s, int parts) {
+    const std::vector<std::int64_t> cuts = t.RowIdCuts(parts);
+    if (cuts.empty()) return ReadTableRows(t, s);
+    const std::size_t n = cuts.size() + 1;
+    const std::size_t total = std::size_t(t.RecordCount());
+    const std::size_t each = total / n + total / (8 * n) + 16;
+    std::vector<std::unique_ptr<ClientDataSet::Store>> rest(n - 1);
+    std::vector<char> ok(n, 0);
+    std::vector<std::exception_ptr> failures(n);
+    auto read = [&](std::size_t p) {
+        try {
+            const std::int64_t to = p < cuts.size() ? cuts[p] : std::numeric_limits<std::int64_t>::max();
+            if (p == 0) {
+                ok[0] = ReadTableRows(t, s, std::numeric_limits<std::int64_t>::min(), to, each);
+                return;
+            }
+            qz::db::Table other;
+            other.Open(folder, file);
+            if (!index.empty()) other.SetIndexName(index);
+            rest[p - 1] = std::make_unique<ClientDataSet::Store>();
+            rest[p - 1]->Reset(s.defs);
+            ok[p] = ReadTableRows(other, *rest[p - 1], cuts[p - 1], to, each);
+        } catch (...) {
+            failures[p] = std::current_exception();
+        }
+    };
+    std::vector<std::thread> threads;
+    for (std::size_t p = 1; p < n; ++p) {
+        try {
+            threads.emplace_back(read, p);
+        } catch (const std::system_error&) {
+            read(p);  // no thread to be had: this one reads that run too
+        }
+    }
+    read(0);
+    for (auto& th : threads) th.join();
+    for (auto& f : failures)
+        if (f) std::rethrow_exception(f);
+    if (std::find(ok.begin(), ok.end(), 0) != ok.end()) return false;
+    for (auto& r : rest) {
+        s.AppendRowsOf(*r);
+        r.reset();
+    }
+    return true;
 }
 
 // Puts rows read in row-id order into the order of the table's current index (equal
@@ -137,6 +208,8 @@ bool SameDefinitions(const std::vector<FieldDefinition>& a, const std::vector<Fi
 
 }  // namespace
 
+void SetReadAheadPartBytes(std::uintmax_t bytes) { partBytes = bytes; }
+
 std::vector<qz::db::FieldDef> SourceFields(qz::db::Table* table, qz::db::Query* query) {
     if (table) {
         if (!table->Active()) throw DataSetError("Table is not open");
@@ -182,7 +255,8 @@ void TableReadAhead::State::Read() {
         version = table.DataVersion();
         auto s = std::make_shared<ClientDataSet::Store>();
         s->Reset(defs);
-        if (!ReadTableRows(table, *s)) return;
+        const int parts = ReadParts(table);
+        if (!(parts > 1 ? ReadTableRowsInParts(table, folder, file, index, *s, parts) : ReadTableRows(table, *s))) return;
         SortLoadedRows(table, *s);
         if (calc) {
             calc(s);

@@ -21,6 +21,10 @@ class WriteUnit;
 
 namespace qz::data {
 
+// How many bytes of a table file one connection reads ahead: a larger file is
+// read by several at once, one run of row ids each (64 MB; tests set less).
+void SetReadAheadPartBytes(std::uintmax_t bytes);
+
 // The fields of the source: of the table (which must be open) or of the query (run
 // when it has not been).
 std::vector<qz::db::FieldDef> SourceFields(qz::db::Table* table, qz::db::Query* query);

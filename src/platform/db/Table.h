@@ -199,6 +199,13 @@ public:
     // which the table file keeps them (much cheaper than the index order, which the
     // caller then builds from CurrentKey(): equal keys in row-id order).
     void ForEachRowByRowId(const std::function<void(const RowReader& row)>& row) const;
+    // The same for the rows whose row ids lie from `fromRowId` to before `toRowId`.
+    void ForEachRowByRowId(std::int64_t fromRowId, std::int64_t toRowId,
+                           const std::function<void(const RowReader& row)>& row) const;
+    // Row ids that cut the table's rows into `parts` runs of about equal length, in
+    // ascending order (fewer when the table has fewer rows): each is the first row
+    // id of a run after the first.
+    std::vector<std::int64_t> RowIdCuts(int parts) const;
 
 private:
     struct Impl;

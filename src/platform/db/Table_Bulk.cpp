@@ -1,5 +1,6 @@
 // Table's bulk reads: every row of the current range in the index order, or
 // read in place in the file's own order for loaders that keep rows their own way.
+#include <limits>
 #include <string>
 
 #include "platform/db/Table_Impl.h"
@@ -67,10 +68,20 @@ std::vector<Table::KeyField> Table::CurrentKey() const {
 }
 
 void Table::ForEachRowByRowId(const std::function<void(const RowReader&)>& fn) const {
+    ForEachRowByRowId(std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max(), fn);
+}
+
+void Table::ForEachRowByRowId(std::int64_t fromRowId, std::int64_t toRowId,
+                              const std::function<void(const RowReader&)>& fn) const {
     const Impl& d = *d_;
     d.RequireOpen();
-    sqlite3_stmt* st =
-        d.PrepareOnRange("SELECT /*bulk by rowid*/ " + d.columns + " FROM " + d.qname, " ORDER BY rowid");
+    // The bounds are numbers written by the program, never text from outside.
+    std::string bounds;
+    if (fromRowId != std::numeric_limits<std::int64_t>::min()) bounds += "rowid >= " + std::to_string(fromRowId);
+    if (toRowId != std::numeric_limits<std::int64_t>::max())
+        bounds += (bounds.empty() ? "" : " AND ") + std::string("rowid < ") + std::to_string(toRowId);
+    sqlite3_stmt* st = d.PrepareOnRange("SELECT /*bulk by rowid*/ " + d.columns + " FROM " + d.qname,
+                                        " ORDER BY rowid", bounds);
     // The scan reads every page once: through a small page cache its pages are
     // reused, instead of each taking fresh memory that nothing reads again.
     std::string cacheSize;
@@ -95,6 +106,29 @@ void Table::ForEachRowByRowId(const std::function<void(const RowReader&)>& fn) c
     sqlite3_reset(st);
     restore();
     d.db->Check(rc);
+}
+
+std::vector<std::int64_t> Table::RowIdCuts(int parts) const {
+    const Impl& d = *d_;
+    d.RequireOpen();
+    std::vector<std::int64_t> cuts;
+    if (parts < 2) return cuts;
+    sqlite3_stmt* count = d.db->Prepare("SELECT count(*) FROM " + d.qname);
+    std::int64_t rows = 0;
+    if (sqlite3_step(count) == SQLITE_ROW) rows = sqlite3_column_int64(count, 0);
+    sqlite3_reset(count);
+    sqlite3_stmt* at = d.db->Prepare("SELECT rowid FROM " + d.qname + " ORDER BY rowid LIMIT 1 OFFSET ?1");
+    for (int p = 1; p < parts; ++p) {
+        const std::int64_t skip = rows * p / parts;
+        if (skip <= 0) continue;
+        sqlite3_bind_int64(at, 1, skip);
+        if (sqlite3_step(at) == SQLITE_ROW) {
+            const std::int64_t id = sqlite3_column_int64(at, 0);
+            if (cuts.empty() || id > cuts.back()) cuts.push_back(id);
+        }
+        sqlite3_reset(at);
+    }
+    return cuts;
 }
 
 }  // namespace qz::db

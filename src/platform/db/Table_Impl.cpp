@@ -138,9 +138,10 @@ std::string Table::Impl::RangeWhere(std::vector<Value>& binds) const {
     return w;
 }
 
-sqlite3_stmt* Table::Impl::PrepareOnRange(const std::string& head, const std::string& tail) const {
+sqlite3_stmt* Table::Impl::PrepareOnRange(const std::string& head, const std::string& tail, const std::string& extra) const {
     std::vector<Value> binds;
     std::string where = RangeWhere(binds);
+    if (!extra.empty()) where = where.empty() ? extra : "(" + where + ") AND " + extra;
     sqlite3_stmt* st = db->Prepare(head + (where.empty() ? "" : " WHERE " + where) + tail);
     for (std::size_t i = 0; i < binds.size(); ++i) engine::Bind(st, static_cast<int>(i + 1), binds[i]);
     return st;

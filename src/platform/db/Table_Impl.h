@@ -121,7 +121,8 @@ struct Table::Impl {
     std::string RangeWhere(std::vector<Value>& binds) const;
     // `head` ("SELECT ... FROM table") limited to the range, then `tail`, prepared
     // with the range's values bound.
-    sqlite3_stmt* PrepareOnRange(const std::string& head, const std::string& tail) const;
+    // `extra`, when given, is one more condition beside the range.
+    sqlite3_stmt* PrepareOnRange(const std::string& head, const std::string& tail, const std::string& extra = {}) const;
 
     // Runs "SELECT ... WHERE range AND extra ORDER BY" and makes it the live statement,
     // stepped once. False (and no position change) when it gives no row.

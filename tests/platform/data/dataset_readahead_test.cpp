@@ -9,6 +9,7 @@
 #include <random>
 
 #include "platform/data/ClientDataSet.h"
+#include "platform/data/Provider.h"
 #include "platform/db/Table.h"
 #include "support/TempFolder.h"
 
@@ -146,6 +147,50 @@ TEST(ClientDataSetReadAhead, CalculatedFieldsOfALargeTableMatchThePlainOpen) {
     };
     EXPECT_TRUE(ids(ahead) == ids(plain));
     EXPECT_TRUE(Rows(ahead) == Rows(plain));
+}
+
+// A table file larger than one reader's part is read by several connections, a
+// run of row ids each; the runs joined (texts included) open as a plain open, and
+// every row keeps its row id.
+TEST(ClientDataSetReadAhead, ATableReadInSeveralRunsOpensAsAPlainOpen) {
+    struct SmallParts {
+        SmallParts() { SetReadAheadPartBytes(4096); }
+        ~SmallParts() { SetReadAheadPartBytes(std::uintmax_t(64) << 20); }
+    } small;
+    Noty n(3000);
+    db::Table plainTable, aheadTable;
+    ClientDataSet plain, ahead;
+    plainTable.Open(n.tmp.Str(), "Noty.db");
+    plainTable.SetIndexName("DOWODX");
+    Noty::Declare(plain, plainTable);
+    plain.SetTable(&plainTable);
+    plain.Open();
+    const auto expected = Rows(plain);
+    ASSERT_EQ(expected.size(), 3000u);
+    ASSERT_EQ(plainTable.RowIdCuts(4).size(), 3u);
+
+    Noty::Declare(ahead, plainTable);
+    {
+        TableReadAhead read(ahead, n.tmp.Str(), "Noty.db", "DOWODX", true);
+        aheadTable.Open(n.tmp.Str(), "Noty.db");
+        aheadTable.SetIndexName("DOWODX");
+        ahead.SetTable(&aheadTable);
+        ahead.OpenTaking(read);
+    }
+    EXPECT_TRUE(Rows(ahead) == expected);
+    for (int id : {250, 3000 * 250}) {
+        ASSERT_TRUE(ahead.Locate("ID", {Value(id)}));
+        ahead.Edit();
+        ahead.FieldByName("OPIS").SetAsString("zmiana " + std::to_string(id));
+        ahead.Post();
+    }
+    ASSERT_TRUE(ahead.ApplyUpdates(-1).Ok());
+    db::Table check;
+    check.Open(n.tmp.Str(), "Noty.db");
+    for (int id : {250, 3000 * 250}) {
+        ASSERT_TRUE(check.FindKey({Value(id)}));
+        EXPECT_EQ(check.FieldByName("OPIS").AsString(), "zmiana " + std::to_string(id));
+    }
 }
 
 TEST(ClientDataSetReadAhead, FileWrittenMeanwhileIsReadAgainAndFailuresAreThePlainOpens) {
