@@ -60,4 +60,7 @@ bool FieldFromDeclType(const char* decl, FieldDef& out);
 
 std::string Quote(const std::string& ident);  // "ident" with inner quotes doubled
 
+// Flushes a file, or a folder's entries, to the disk; false with errno set on failure.
+bool SyncToDisk(const std::string& path, bool folder = false);
+
 }  // namespace qz::db::engine

@@ -41,17 +41,6 @@ std::string JoinFields(const std::vector<std::string>& f) {
     return r;
 }
 
-// Flushes a file (or a folder's entries) to the disk; false with errno set on failure.
-bool SyncPath(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool ok = ::fsync(fd) == 0;
-    const int err = errno;
-    ::close(fd);
-    errno = err;
-    return ok;
-}
-
 void RemoveSideFiles(const std::string& path) {
     std::error_code ec;
     for (const char* suffix : {"-wal", "-shm", "-journal"}) fs::remove(path + suffix, ec);
@@ -167,7 +156,7 @@ void Table::Create(const std::string& folder, const TableDef& def) {
     RemoveSideFiles(tmp.string());
     // The new file was written without the engine's syncing: it reaches the disk
     // before it takes the old table's place.
-    if (!SyncPath(tmp.string())) {
+    if (!engine::SyncToDisk(tmp.string())) {
         const std::string why = std::strerror(errno);
         fs::remove(tmp, ec);
         throw DbError("Cannot create table " + target.string() + ": " + why);
@@ -185,7 +174,7 @@ void Table::Create(const std::string& folder, const TableDef& def) {
         fs::remove(tmp, ec);
         throw DbError("Cannot create table " + target.string() + ": " + renameError.message());
     }
-    SyncPath(folder);  // the rename itself
+    engine::SyncToDisk(folder);  // the rename itself
 }
 
 }  // namespace qz::db

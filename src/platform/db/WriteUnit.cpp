@@ -80,17 +80,6 @@ private:
 
 std::string JournalPath(const std::string& folder) { return (fs::path(folder) / WriteUnit::JournalFile()).string(); }
 
-// Flushes a file's or a folder's entries to the disk.
-bool Sync(const std::string& path, bool folder) {
-    const int fd = ::open(path.c_str(), (folder ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool ok = ::fsync(fd) == 0;
-    const int err = errno;
-    ::close(fd);
-    errno = err;
-    return ok;
-}
-
 std::string SystemText(const std::string& what, const std::string& path) {
     return what + " " + path + ": " + std::strerror(errno);
 }
@@ -130,7 +119,7 @@ void WriteJournal(const std::string& folder, const std::string& body) {
         ::unlink(tmp.c_str());
         throw DbError(why);
     }
-    if (!Sync(folder, true)) {
+    if (!engine::SyncToDisk(folder, true)) {
         const std::string why = SystemText("Cannot write", path);
         ::unlink(path.c_str());
         throw DbError(why);
@@ -141,7 +130,7 @@ void WriteJournal(const std::string& folder, const std::string& body) {
 bool RemoveJournal(const std::string& folder) {
     const std::string path = JournalPath(folder);
     if (::unlink(path.c_str()) != 0 && errno != ENOENT) return false;
-    Sync(folder, true);
+    engine::SyncToDisk(folder, true);
     return true;
 }
 
