@@ -190,27 +190,8 @@ void ClientDataSet::CalcDetached(const std::shared_ptr<Store>& s, const std::fun
         range(0, rows);
         return;
     }
-    std::vector<std::thread> helpers;
-    std::vector<std::exception_ptr> failures(parts);
     const std::uint32_t step = (rows + parts - 1) / parts;
-    auto run = [&](std::uint32_t part) {
-        try {
-            range(part * step, std::min(rows, (part + 1) * step));
-        } catch (...) {
-            failures[part] = std::current_exception();
-        }
-    };
-    for (std::uint32_t part = 1; part < parts; ++part) {
-        try {
-            helpers.emplace_back(run, part);
-        } catch (const std::system_error&) {
-            run(part);  // no thread to be had: this one does that part too
-        }
-    }
-    run(0);
-    for (auto& h : helpers) h.join();
-    for (auto& f : failures)
-        if (f) std::rethrow_exception(f);
+    RunParts(parts, [&](std::size_t part) { range(std::uint32_t(part) * step, std::min(rows, std::uint32_t(part + 1) * step)); });
 }
 
 // ---------------------------------------------------------------------------------

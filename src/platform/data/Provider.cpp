@@ -121,36 +121,19 @@ bool ReadTableRowsInParts(const qz::db::Table& t, const std::string& folder, con
     const std::size_t each = total / n + total / (8 * n) + 16;
     std::vector<std::unique_ptr<ClientDataSet::Store>> rest(n - 1);
     std::vector<char> ok(n, 0);
-    std::vector<std::exception_ptr> failures(n);
-    auto read = [&](std::size_t p) {
-        try {
-            const std::int64_t to = p < cuts.size() ? cuts[p] : std::numeric_limits<std::int64_t>::max();
-            if (p == 0) {
-                ok[0] = ReadTableRows(t, s, std::numeric_limits<std::int64_t>::min(), to, each);
-                return;
-            }
-            qz::db::Table other;
-            other.Open(folder, file);
-            if (!index.empty()) other.SetIndexName(index);
-            rest[p - 1] = std::make_unique<ClientDataSet::Store>();
-            rest[p - 1]->Reset(s.defs);
-            ok[p] = ReadTableRows(other, *rest[p - 1], cuts[p - 1], to, each);
-        } catch (...) {
-            failures[p] = std::current_exception();
+    RunParts(n, [&](std::size_t p) {
+        const std::int64_t to = p < cuts.size() ? cuts[p] : std::numeric_limits<std::int64_t>::max();
+        if (p == 0) {
+            ok[0] = ReadTableRows(t, s, std::numeric_limits<std::int64_t>::min(), to, each);
+            return;
         }
-    };
-    std::vector<std::thread> threads;
-    for (std::size_t p = 1; p < n; ++p) {
-        try {
-            threads.emplace_back(read, p);
-        } catch (const std::system_error&) {
-            read(p);  // no thread to be had: this one reads that run too
-        }
-    }
-    read(0);
-    for (auto& th : threads) th.join();
-    for (auto& f : failures)
-        if (f) std::rethrow_exception(f);
+        qz::db::Table other;
+        other.Open(folder, file);
+        if (!index.empty()) other.SetIndexName(index);
+        rest[p - 1] = std::make_unique<ClientDataSet::Store>();
+        rest[p - 1]->Reset(s.defs);
+        ok[p] = ReadTableRows(other, *rest[p - 1], cuts[p - 1], to, each);
+    });
     if (std::find(ok.begin(), ok.end(), 0) != ok.end()) return false;
     for (auto& r : rest) {
         s.AppendRowsOf(*r);
@@ -209,6 +192,29 @@ bool SameDefinitions(const std::vector<FieldDefinition>& a, const std::vector<Fi
 }  // namespace
 
 void SetReadAheadPartBytes(std::uintmax_t bytes) { partBytes = bytes; }
+
+void RunParts(std::size_t parts, const std::function<void(std::size_t)>& part) {
+    std::vector<std::exception_ptr> failures(parts);
+    auto run = [&](std::size_t p) {
+        try {
+            part(p);
+        } catch (...) {
+            failures[p] = std::current_exception();
+        }
+    };
+    std::vector<std::thread> threads;
+    for (std::size_t p = 1; p < parts; ++p) {
+        try {
+            threads.emplace_back(run, p);
+        } catch (const std::system_error&) {
+            run(p);
+        }
+    }
+    if (parts > 0) run(0);
+    for (auto& th : threads) th.join();
+    for (auto& f : failures)
+        if (f) std::rethrow_exception(f);
+}
 
 std::vector<qz::db::FieldDef> SourceFields(qz::db::Table* table, qz::db::Query* query) {
     if (table) {

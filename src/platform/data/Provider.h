@@ -25,6 +25,11 @@ namespace qz::data {
 // read by several at once, one run of row ids each (64 MB; tests set less).
 void SetReadAheadPartBytes(std::uintmax_t bytes);
 
+// Runs part(0) .. part(parts - 1), the first on this thread and the others on
+// threads of their own (on this one too when no thread is to be had), and throws
+// the first failure of any once all have ended.
+void RunParts(std::size_t parts, const std::function<void(std::size_t)>& part);
+
 // The fields of the source: of the table (which must be open) or of the query (run
 // when it has not been).
 std::vector<qz::db::FieldDef> SourceFields(qz::db::Table* table, qz::db::Query* query);

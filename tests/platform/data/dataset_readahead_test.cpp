@@ -65,6 +65,22 @@ struct Noty {
             d.FieldByName("PODWOJNA").SetValue(Value(2 * d.FieldByName("KWOTA").AsFloat()));
         };
     }
+    // The table opened plainly on its DOWODX index, and opened on rows read ahead.
+    void OpenPlain(db::Table& t, ClientDataSet& ds) {
+        t.Open(tmp.Str(), "Noty.db");
+        t.SetIndexName("DOWODX");
+        Declare(ds, t);
+        ds.SetTable(&t);
+        ds.Open();
+    }
+    void OpenAhead(db::Table& t, ClientDataSet& ds, const db::Table& like) {
+        Declare(ds, like);
+        TableReadAhead read(ds, tmp.Str(), "Noty.db", "DOWODX", true);
+        t.Open(tmp.Str(), "Noty.db");
+        t.SetIndexName("DOWODX");
+        ds.SetTable(&t);
+        ds.OpenTaking(read);
+    }
 };
 
 }  // namespace
@@ -123,19 +139,9 @@ TEST(ClientDataSetReadAhead, CalculatedFieldsOfALargeTableMatchThePlainOpen) {
     Noty n(70000);
     db::Table plainTable, aheadTable;
     ClientDataSet plain, ahead;
-    plainTable.Open(n.tmp.Str(), "Noty.db");
-    plainTable.SetIndexName("DOWODX");
-    Noty::Declare(plain, plainTable);
-    plain.SetTable(&plainTable);
-    plain.Open();
+    n.OpenPlain(plainTable, plain);
     ASSERT_EQ(plain.RecordCount(), 70000);
-
-    Noty::Declare(ahead, plainTable);
-    TableReadAhead read(ahead, n.tmp.Str(), "Noty.db", "DOWODX", true);
-    aheadTable.Open(n.tmp.Str(), "Noty.db");
-    aheadTable.SetIndexName("DOWODX");
-    ahead.SetTable(&aheadTable);
-    ahead.OpenTaking(read);
+    n.OpenAhead(aheadTable, ahead, plainTable);
     // An order by the calculated field reads the values stored at the opening (a
     // move of the cursor computes its row again, so the order is taken first).
     auto ids = [](ClientDataSet& ds) {
@@ -160,23 +166,11 @@ TEST(ClientDataSetReadAhead, ATableReadInSeveralRunsOpensAsAPlainOpen) {
     Noty n(3000);
     db::Table plainTable, aheadTable;
     ClientDataSet plain, ahead;
-    plainTable.Open(n.tmp.Str(), "Noty.db");
-    plainTable.SetIndexName("DOWODX");
-    Noty::Declare(plain, plainTable);
-    plain.SetTable(&plainTable);
-    plain.Open();
+    n.OpenPlain(plainTable, plain);
     const auto expected = Rows(plain);
     ASSERT_EQ(expected.size(), 3000u);
     ASSERT_EQ(plainTable.RowIdCuts(4).size(), 3u);
-
-    Noty::Declare(ahead, plainTable);
-    {
-        TableReadAhead read(ahead, n.tmp.Str(), "Noty.db", "DOWODX", true);
-        aheadTable.Open(n.tmp.Str(), "Noty.db");
-        aheadTable.SetIndexName("DOWODX");
-        ahead.SetTable(&aheadTable);
-        ahead.OpenTaking(read);
-    }
+    n.OpenAhead(aheadTable, ahead, plainTable);
     EXPECT_TRUE(Rows(ahead) == expected);
     for (int id : {250, 3000 * 250}) {
         ASSERT_TRUE(ahead.Locate("ID", {Value(id)}));
