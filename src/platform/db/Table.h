@@ -202,9 +202,9 @@ public:
     // The same for the rows whose row ids lie from `fromRowId` to before `toRowId`.
     void ForEachRowByRowId(std::int64_t fromRowId, std::int64_t toRowId,
                            const std::function<void(const RowReader& row)>& row) const;
-    // Row ids that cut the table's rows into `parts` runs of about equal length, in
-    // ascending order (fewer when the table has fewer rows): each is the first row
-    // id of a run after the first.
+    // Row ids that cut the span of the table's row ids into `parts` equal runs, in
+    // ascending order (fewer when the span is shorter): each is the first row id of
+    // a run after the first. Dense row ids give runs of about equal length.
     std::vector<std::int64_t> RowIdCuts(int parts) const;
 
 private:

@@ -113,20 +113,20 @@ std::vector<std::int64_t> Table::RowIdCuts(int parts) const {
     d.RequireOpen();
     std::vector<std::int64_t> cuts;
     if (parts < 2) return cuts;
-    sqlite3_stmt* count = d.db->Prepare("SELECT count(*) FROM " + d.qname);
-    std::int64_t rows = 0;
-    if (sqlite3_step(count) == SQLITE_ROW) rows = sqlite3_column_int64(count, 0);
-    sqlite3_reset(count);
-    sqlite3_stmt* at = d.db->Prepare("SELECT rowid FROM " + d.qname + " ORDER BY rowid LIMIT 1 OFFSET ?1");
+    // The lowest and highest row ids come from the ends of the table's tree; a
+    // year's row ids are dense, so equal spans of ids hold about as many rows.
+    sqlite3_stmt* ends = d.db->Prepare("SELECT min(rowid), max(rowid) FROM " + d.qname);
+    std::int64_t lo = 0, hi = -1;
+    if (sqlite3_step(ends) == SQLITE_ROW && sqlite3_column_type(ends, 0) != SQLITE_NULL) {
+        lo = sqlite3_column_int64(ends, 0);
+        hi = sqlite3_column_int64(ends, 1);
+    }
+    sqlite3_reset(ends);
+    if (hi <= lo) return cuts;
+    const long double span = static_cast<long double>(hi) - static_cast<long double>(lo) + 1;
     for (int p = 1; p < parts; ++p) {
-        const std::int64_t skip = rows * p / parts;
-        if (skip <= 0) continue;
-        sqlite3_bind_int64(at, 1, skip);
-        if (sqlite3_step(at) == SQLITE_ROW) {
-            const std::int64_t id = sqlite3_column_int64(at, 0);
-            if (cuts.empty() || id > cuts.back()) cuts.push_back(id);
-        }
-        sqlite3_reset(at);
+        const std::int64_t id = lo + static_cast<std::int64_t>(span * p / parts);
+        if (id > lo && id <= hi && (cuts.empty() || id > cuts.back())) cuts.push_back(id);
     }
     return cuts;
 }
