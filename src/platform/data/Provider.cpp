@@ -110,45 +110,18 @@ int ReadParts(const qz::db::Table& t) {
     return int(std::max<std::uintmax_t>(1, std::min<std::uintmax_t>({(bytes + unit - 1) / unit, 4, std::max<std::uintmax_t>(2, cores / 2)})));
 }
 
-// ReadTableRows over several connections of the same file, one run of row ids on
-// each thread, the runs then put one after another in the store.
-bool ReadTableRowsInParts(const qz::db::Table& t, const std::string& folder, const std::string& file,
-                          const std::string& index, ClientDataSet::Store& s, int parts) {
-    const std::vector<std::int64_t> cuts = t.RowIdCuts(parts);
-    if (cuts.empty()) return ReadTableRows(t, s);
-    const std::size_t n = cuts.size() + 1;
-    const std::size_t total = std::size_t(t.RecordCount());
-    const std::size_t each = total / n + total / (8 * n) + 16;
-    std::vector<std::unique_ptr<ClientDataSet::Store>> rest(n - 1);
-    std::vector<char> ok(n, 0);
-    RunParts(n, [&](std::size_t p) {
-        const std::int64_t to = p < cuts.size() ? cuts[p] : std::numeric_limits<std::int64_t>::max();
-        if (p == 0) {
-            ok[0] = ReadTableRows(t, s, std::numeric_limits<std::int64_t>::min(), to, each);
-            return;
-        }
-        qz::db::Table other;
-        other.Open(folder, file);
-        if (!index.empty()) other.SetIndexName(index);
-        rest[p - 1] = std::make_unique<ClientDataSet::Store>();
-        rest[p - 1]->Reset(s.defs);
-        ok[p] = ReadTableRows(other, *rest[p - 1], cuts[p - 1], to, each);
-    });
-    if (std::find(ok.begin(), ok.end(), 0) != ok.end()) return false;
-    for (auto& r : rest) {
-        s.AppendRowsOf(*r);
-        r.reset();
-    }
-    return true;
+// The key of the table's current index, as the dataset compares rows by it.
+std::vector<ClientDataSet::KeyPart> KeyParts(const qz::db::Table& t) {
+    std::vector<ClientDataSet::KeyPart> parts;
+    for (const auto& k : t.CurrentKey()) parts.push_back({k.field, k.descending, k.caseInsensitive});
+    return parts;
 }
 
 // Puts rows read in row-id order into the order of the table's current index (equal
 // keys in row-id order).
 void SortLoadedRows(const qz::db::Table& t, ClientDataSet::Store& s) {
-    const auto key = t.CurrentKey();
-    if (key.empty()) return;
-    std::vector<ClientDataSet::KeyPart> parts;
-    for (const auto& k : key) parts.push_back({k.field, k.descending, k.caseInsensitive});
+    const std::vector<ClientDataSet::KeyPart> parts = KeyParts(t);
+    if (parts.empty()) return;
     std::vector<std::uint32_t> order(s.Rows());
     for (std::uint32_t r = 0; r < s.Rows(); ++r) order[r] = r;
     SortRows(s, order, parts);
@@ -163,6 +136,68 @@ bool LoadTableRows(const qz::db::Table& t, ClientDataSet::Store& s) {
     SortLoadedRows(t, s);
     return true;
 }
+
+// ReadTableRows over several connections of the same file, one run of row ids on
+// each thread, in the order of the table's current index (as LoadTableRows gives
+// them): each thread also sorts its run, and the runs are put one after another in
+// the store and merged, equal keys in the order of their runs, that is of their
+// row ids.
+bool LoadTableRowsInParts(const qz::db::Table& t, const std::string& folder, const std::string& file,
+                          const std::string& index, ClientDataSet::Store& s, int parts) {
+    const std::vector<std::int64_t> cuts = t.RowIdCuts(parts);
+    if (cuts.empty()) return LoadTableRows(t, s);
+    const std::size_t n = cuts.size() + 1;
+    const std::size_t total = std::size_t(t.RecordCount());
+    const std::size_t each = total / n + total / (8 * n) + 16;
+    const std::vector<ClientDataSet::KeyPart> key = KeyParts(t);
+    std::vector<std::unique_ptr<ClientDataSet::Store>> rest(n - 1);
+    std::vector<std::vector<std::uint32_t>> orders(n);
+    std::vector<char> ok(n, 0);
+    RunParts(n, [&](std::size_t p) {
+        const std::int64_t to = p < cuts.size() ? cuts[p] : std::numeric_limits<std::int64_t>::max();
+        ClientDataSet::Store* run = &s;
+        if (p == 0) {
+            ok[0] = ReadTableRows(t, s, std::numeric_limits<std::int64_t>::min(), to, each);
+        } else {
+            qz::db::Table other;
+            other.Open(folder, file);
+            if (!index.empty()) other.SetIndexName(index);
+            rest[p - 1] = std::make_unique<ClientDataSet::Store>();
+            rest[p - 1]->Reset(s.defs);
+            run = rest[p - 1].get();
+            ok[p] = ReadTableRows(other, *run, cuts[p - 1], to, each);
+        }
+        if (!ok[p] || key.empty()) return;
+        orders[p].resize(run->Rows());
+        for (std::uint32_t r = 0; r < run->Rows(); ++r) orders[p][r] = r;
+        SortRows(*run, orders[p], key);
+    });
+    if (std::find(ok.begin(), ok.end(), 0) != ok.end()) return false;
+    std::vector<std::uint32_t> order = std::move(orders[0]);
+    auto less = [&](std::uint32_t a, std::uint32_t b) {
+        for (const auto& k : key) {
+            const int c = CompareCells(s, a, std::size_t(k.field), s, b, std::size_t(k.field), k.noCase);
+            if (c) return k.desc ? c > 0 : c < 0;
+        }
+        return a < b;
+    };
+    for (std::size_t p = 1; p < n; ++p) {
+        const std::uint32_t base = s.Rows();
+        s.AppendRowsOf(*rest[p - 1]);
+        rest[p - 1].reset();
+        if (key.empty()) continue;
+        const std::size_t mid = order.size();
+        for (std::uint32_t r : orders[p]) order.push_back(base + r);
+        orders[p].clear();
+        orders[p].shrink_to_fit();
+        std::inplace_merge(order.begin(), order.begin() + std::ptrdiff_t(mid), order.end(), less);
+    }
+    bool moved = false;
+    for (std::uint32_t r = 0; r < order.size() && !moved; ++r) moved = order[r] != r;
+    if (moved) s.Permute(order);
+    return true;
+}
+
 
 // True when the table's fields are the dataset's first fields, in the same order and
 // of the same types, so that rows go into the store as the table gives them.
@@ -262,8 +297,7 @@ void TableReadAhead::State::Read() {
         auto s = std::make_shared<ClientDataSet::Store>();
         s->Reset(defs);
         const int parts = ReadParts(table);
-        if (!(parts > 1 ? ReadTableRowsInParts(table, folder, file, index, *s, parts) : ReadTableRows(table, *s))) return;
-        SortLoadedRows(table, *s);
+        if (!(parts > 1 ? LoadTableRowsInParts(table, folder, file, index, *s, parts) : LoadTableRows(table, *s))) return;
         if (calc) {
             calc(s);
             calculated = true;
