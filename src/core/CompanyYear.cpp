@@ -97,13 +97,7 @@ bool ApplyKeptCopies(const std::vector<KeptCopy>& sets, const std::string& year)
     if (items.empty()) return true;
     qz::data::SaveUnit unit(year);
     for (Item& it : items) unit.Add(*it.ds);
-    qz::data::SaveUnit::Outcome o;
-    try {
-        o = unit.Save();
-    } catch (const std::exception& e) {
-        o.ok = false;
-        o.error = e.what();
-    }
+    const qz::data::SaveUnit::Outcome o = unit.Save();
     if (!o.ok) {
         HoldKeptCopies() = true;
         ShowWarning("Uwaga !", UnitFailureText(o.table, o.refused, o.error) +
@@ -501,13 +495,7 @@ bool ApplyUnitAndReport(const std::vector<ClientDataSet*>& sets, const std::stri
     qz::data::SaveUnit unit("");
     for (ClientDataSet* ds : sets)
         if (ds) unit.Add(*ds);
-    qz::data::SaveUnit::Outcome o;
-    try {
-        o = unit.Save();
-    } catch (const std::exception& e) {
-        o.ok = false;
-        o.error = e.what();
-    }
+    const qz::data::SaveUnit::Outcome o = unit.Save();
     if (o.ok) return true;
     std::string text = UnitFailureText(o.table, o.refused, o.error) +
                        "\r\rŻaden ze zbiorów nie został zmieniony; zmiany czekają na zapis.";
@@ -520,13 +508,7 @@ void SaveWorkingDataSets(const std::vector<WorkingSave>& sets, const std::string
     qz::data::SaveUnit unit(year);
     for (const WorkingSave& s : sets)
         if (s.ds->Active()) unit.Add(*s.ds);
-    qz::data::SaveUnit::Outcome o;
-    try {
-        o = unit.Save();
-    } catch (const std::exception& e) {
-        o.ok = false;
-        o.error = e.what();
-    }
+    const qz::data::SaveUnit::Outcome o = unit.Save();
     // Mirrors without pending changes are written as they are. The changes of a
     // failed unit are kept only as a whole: their mirrors are written under
     // temporary names and put in place together, and when one of them cannot be

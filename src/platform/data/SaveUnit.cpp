@@ -19,10 +19,17 @@ void SaveUnit::Add(ClientDataSet& ds) {
 SaveUnit::Outcome SaveUnit::Save() {
     Outcome out;
     std::vector<ClientDataSet*> todo;
-    for (ClientDataSet* ds : sets_) {
-        if (!ds->Active() || !ds->Table() || !ds->Table()->Active()) continue;
-        if (ds->State() == DataSetState::Edit || ds->State() == DataSetState::Insert) ds->Post();
-        if (ds->ChangeCount() > 0) todo.push_back(ds);
+    try {
+        for (ClientDataSet* ds : sets_) {
+            if (!ds->Active() || !ds->Table() || !ds->Table()->Active()) continue;
+            if (ds->State() == DataSetState::Edit || ds->State() == DataSetState::Insert) ds->Post();
+            if (ds->ChangeCount() > 0) todo.push_back(ds);
+        }
+    } catch (const std::exception& e) {
+        // A pending edit its own checks refuse: nothing is written.
+        out.ok = false;
+        out.error = e.what();
+        return out;
     }
     if (todo.empty()) return out;
     auto fail = [&](ClientDataSet* ds, const std::string& error) {

@@ -34,7 +34,8 @@ public:
         std::string error;    // the engine's or the system's text
     };
     // Posts a pending edit of each dataset and writes every change log, all or
-    // nothing. On success the change logs are empty; otherwise untouched.
+    // nothing. On success the change logs are empty; otherwise untouched. Never
+    // throws: every failure is in the outcome.
     Outcome Save();
 
 private:
