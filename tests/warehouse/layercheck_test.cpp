@@ -463,7 +463,9 @@ TEST_F(MagLayerCheck, EveryRoadToALayerGoesThroughTheRule) {
              f.ShowLineInEditors();
              f.CBWinien->setText("R8");
              f.AcceptGoods();
-             EXPECT_DOUBLE_EQ(line("R8", "CENA"), 5);
+             EXPECT_DOUBLE_EQ(line("R8", "CENA"), 5) << "the goods' last price";
+             f.cxDBIlosc->setText("1");
+             EXPECT_TRUE(f.cxDBIloscExit());
              f.cxEKWOTA->setText("6");
              EXPECT_TRUE(f.cxEKWOTAExit());
              f.cxDBIlosc->setText("0");
