@@ -224,6 +224,9 @@ namespace {
 using LayerId = std::pair<std::string, long long>;
 LayerId LayerOf(const LayerLine& l) { return {l.symbol, std::llround(l.price * 100)}; }
 double Signed(const LayerLine& l) {
+    // A line below zero (left from before quantities were checked) makes no
+    // stock, as the layers table leaves it out.
+    if (l.quantity < 0) return 0;
     if (l.group == 10) return -l.quantity;
     if (l.group == 0 || l.group == 20) return l.quantity;
     return 0;

@@ -47,6 +47,8 @@ TEST(WarehouseLayerRule, OnlyAChangeThatTakesALayerBelowZeroIsRefused) {
         {"a receipt lowered to what was issued", {issue}, {receipt}, {{"T", 3, 8, 20, 1, 1}}, false, 0, false},
         {"a receipt moved to another price", {issue}, {receipt}, {{"T", 4, 10, 20, 1, 1}}, true, -8, true},
         {"a layer already short is not made worse", {{"T", 3, 12, 10, 1, 7}}, {receipt}, {receipt}, false, 0, false},
+        {"a negative issue gives no stock back, as Stankont.db counts it", {receipt, {"T", 3, -5, 10, 2, 9}}, {},
+         {issue, {"T", 3, 3, 10, 3, 3}}, true, 7, false},
         {"a short layer raised but still short", {{"T", 3, 20, 10, 1, 7}}, {receipt}, {{"T", 3, 12, 20, 1, 1}}, false,
          0, false},
     };
