@@ -262,8 +262,12 @@ void ShowLayerShortage(const LayerShortage& s) { ShowWarning("Uwaga !", LayerSho
 
 std::optional<LayerShortage> LineChangeShortage(int id, double price, double quantity, bool removed,
                                                 const std::string& symbol) {
+    return LineChangeShortage(CollectLayerLines(Mag().CurrentDocumentNumber), id, price, quantity, removed, symbol);
+}
+
+std::optional<LayerShortage> LineChangeShortage(const LayerLines& lines, int id, double price, double quantity,
+                                                bool removed, const std::string& symbol) {
     const std::string& number = Mag().CurrentDocumentNumber;
-    const LayerLines lines = CollectLayerLines(number);
     // A line moved to a service leaves the layers.
     bool toService = false;
     if (!symbol.empty()) {

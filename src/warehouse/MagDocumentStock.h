@@ -72,6 +72,10 @@ void ShowLayerShortage(const LayerShortage& s);
 // Nothing is shown or changed.
 std::optional<LayerShortage> LineChangeShortage(int id, double price, double quantity, bool removed,
                                                 const std::string& symbol = {});
+// The same on the lines already collected for the document in hand (several
+// changes of one line weighed on one reading of the table).
+std::optional<LayerShortage> LineChangeShortage(const LayerLines& lines, int id, double price, double quantity,
+                                                bool removed, const std::string& symbol = {});
 // What a save will do with the document in hand: whether it books it, and the
 // quantities (by IDNOTY) its lines keep once issues are cut to the stock.
 struct SaveForecast {

@@ -349,10 +349,11 @@ void TODowMag::cxEKWOTAEnter() {
                 // A new line takes the price of the first layer that has 1 left
                 // for it (checked as a typed price is) and a quantity of 1.
                 const int id = static_cast<int>(l.FieldByName("IDNOTY").AsInteger());
+                const LayerLines lines = CollectLayerLines(c.CurrentDocumentNumber);
                 std::optional<LayerShortage> first;
                 const LayerState* proposed = nullptr;
                 for (const LayerState* s : shownLayers_) {
-                    const auto shortage = LineChangeShortage(id, s->price, 1, false);
+                    const auto shortage = LineChangeShortage(lines, id, s->price, 1, false);
                     if (!shortage) {
                         proposed = s;
                         break;
