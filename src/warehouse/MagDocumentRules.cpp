@@ -224,6 +224,9 @@ namespace {
 using LayerId = std::pair<std::string, long long>;
 LayerId LayerOf(const LayerLine& l) { return {l.symbol, std::llround(l.price * 100)}; }
 double Signed(const LayerLine& l) {
+    // A line below zero (left from before quantities were checked) makes no
+    // stock, as the layers table leaves it out.
+    if (l.quantity < 0) return 0;
     if (l.group == 10) return -l.quantity;
     if (l.group == 0 || l.group == 20) return l.quantity;
     return 0;
@@ -233,40 +236,68 @@ constexpr double kLayerTolerance = 0.00005;
 
 std::optional<LayerShortage> FindLayerShortage(const std::vector<LayerLine>& others,
                                                const std::vector<LayerLine>& before,
-                                               const std::vector<LayerLine>& after) {
+                                               const std::vector<LayerLine>& after, int editedId) {
     std::map<LayerId, double> was, will;
     for (const auto* side : {&before, &after})
         for (const LayerLine& l : *side)
-            if (!l.symbol.empty()) was.emplace(LayerOf(l), 0), will.emplace(LayerOf(l), 0);
-    for (const LayerLine& l : others) {
-        auto it = was.find(LayerOf(l));
-        if (it == was.end()) continue;
-        it->second += Signed(l);
-        will[it->first] += Signed(l);
-    }
-    for (const LayerLine& l : before)
-        if (!l.symbol.empty()) was[LayerOf(l)] += Signed(l);
-    for (const LayerLine& l : after)
-        if (!l.symbol.empty()) will[LayerOf(l)] += Signed(l);
-    auto short_ = [&](const LayerId& id) {
-        const double w = will[id];
-        return w < -kLayerTolerance && w < was[id] - kLayerTolerance;
+            if (!l.symbol.empty() && (editedId == 0 || l.id == editedId))
+                was.emplace(LayerOf(l), 0), will.emplace(LayerOf(l), 0);
+    auto count = [](std::map<LayerId, double>& into, const LayerLine& l) {
+        if (l.symbol.empty()) return;
+        if (auto it = into.find(LayerOf(l)); it != into.end()) it->second += Signed(l);
     };
+    for (const LayerLine& l : others) count(was, l), count(will, l);
+    for (const LayerLine& l : before) count(was, l);
+    for (const LayerLine& l : after) count(will, l);
+    auto short_ = [&](const LayerId& id) {
+        const auto w = will.find(id);
+        if (w == will.end()) return false;
+        return w->second < -kLayerTolerance && w->second < was[id] - kLayerTolerance;
+    };
+    // The line named: an issue line offered what the layer holds for it (every
+    // other line counted), a receipt line with the stock the layer is left with.
+    auto named = [&](const LayerLine& l) {
+        const double left = will[LayerOf(l)];
+        if (l.group == 10) return LayerShortage{l.symbol, l.price, RoundAmount(-4, left + l.quantity), l.lp, false};
+        return LayerShortage{l.symbol, l.price, RoundAmount(-4, left), l.lp, true};
+    };
+    if (editedId != 0) {
+        // The line being edited, at its new place first, then at the place it left.
+        for (const auto* side : {&after, &before})
+            for (const LayerLine& l : *side)
+                if (l.id == editedId && !l.symbol.empty() && short_(LayerOf(l))) {
+                    LayerShortage s = named(l);
+                    if (side == &before) {
+                        // The layer it left: what the layer is left with, named by the line's LP.
+                        s.available = RoundAmount(-4, will[LayerOf(l)]);
+                        s.receipt = true;
+                        for (const LayerLine& a : after)
+                            if (a.id == editedId) s.lp = a.lp;
+                    }
+                    return s;
+                }
+        return std::nullopt;
+    }
     // The line to name: an issue line of the layer first, then a receipt line
     // still in the document, then the receipt line that left it.
     for (const LayerLine& l : after)
-        if (!l.symbol.empty() && l.group == 10 && short_(LayerOf(l)))
-            return LayerShortage{l.symbol, l.price, RoundAmount(-4, will[LayerOf(l)] + l.quantity), l.lp, false};
+        if (!l.symbol.empty() && l.group == 10 && short_(LayerOf(l))) return named(l);
     for (const auto* side : {&after, &before})
         for (const LayerLine& l : *side)
-            if (!l.symbol.empty() && short_(LayerOf(l)))
-                return LayerShortage{l.symbol, l.price, RoundAmount(-4, will[LayerOf(l)]), l.lp, true};
+            if (!l.symbol.empty() && short_(LayerOf(l))) {
+                LayerShortage s = named(l);
+                s.available = RoundAmount(-4, will[LayerOf(l)]);
+                s.receipt = true;
+                return s;
+            }
     return std::nullopt;
 }
 
 std::string LayerShortageText(const LayerShortage& s) {
-    return "Brak na stanie: " + s.symbol + " cena " + qz::os::FormatAmount(s.price) + " dostępne " +
-           qz::os::FormatAmount(s.available, 4);
+    std::string text = "Brak na stanie: " + s.symbol + " cena " + qz::os::FormatAmount(s.price) + " dostępne " +
+                       qz::os::FormatAmount(s.available, 4);
+    if (s.lp > 0) text += "\rSprawdź zapis w pozycji Lp= " + std::to_string(s.lp);
+    return text;
 }
 
 std::string DisplayOrder(const std::string& iso, bool ymd, const std::string& separator) {

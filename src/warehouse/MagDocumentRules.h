@@ -198,14 +198,18 @@ struct LayerShortage {
     bool receipt = false;
 };
 // The first layer the document's lines take below zero. `others` are every
-// other line of the year, `before` the document's lines as they stand and
+// other line of the year, `before` the document's lines as they are stored and
 // `after` as they are to be stored. A layer counts only when the change lowers
 // it, so a layer that was already below zero does not stop a change that
-// leaves it as it was or raises it.
+// leaves it as it was or raises it. With `editedId` (the IDNOTY of a line being
+// edited) only the layers that line leaves or enters count, and the shortage
+// names that line: an issue with what the layer holds for it, a receipt (or the
+// layer the line left) with the stock the layer would be left with.
 std::optional<LayerShortage> FindLayerShortage(const std::vector<LayerLine>& others,
                                                const std::vector<LayerLine>& before,
-                                               const std::vector<LayerLine>& after);
-// "Brak na stanie: " symbol " cena " price " dostępne " quantity.
+                                               const std::vector<LayerLine>& after, int editedId = 0);
+// "Brak na stanie: " symbol " cena " price " dostępne " quantity, then the
+// line's LP ("Sprawdź zapis w pozycji Lp= 2") when it has one.
 std::string LayerShortageText(const LayerShortage& s);
 
 

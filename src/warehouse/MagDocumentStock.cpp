@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 
@@ -49,12 +50,6 @@ bool FindGoods(ClientDataSet& g, const std::string& symbol) {
 bool IsService(ClientDataSet& g) {
     const std::string kind = g.FieldByName("GRTOWUSL").AsString();
     return !kind.empty() && kind != "1";
-}
-
-// The lines' changes written to Notym.db (a refusal is reported and kept).
-void ApplyLines() {
-    ClientDataSet& l = AppDataModule().cdsNotyM;
-    if (l.Active() && l.ChangeCount() > 0) qz::core::ApplyAndReport(l, files::Lines);
 }
 
 int Group() {
@@ -168,9 +163,8 @@ int TakeBackStock() {
             ShowWarning("Uwaga !", "Błędny symbol : " + symbol + "\r" + "Popraw błędny zapis.");
         }
         all->Post();
-        if (lp % 31 == 0) ApplyLines();
     }
-    ApplyLines();
+    // Nothing is written here: the lines are stored with the document's save.
     return lp;
 }
 
@@ -210,16 +204,18 @@ LayerLine LayerLineOf(ClientDataSet& l, int group) {
 
 }  // namespace
 
-// Reads the lines of Notym.db: `wanted` decides by the document number.
-void ReadStoredLines(const std::function<bool(const std::string&)>& wanted, std::vector<LayerLine>& out) {
+// Reads the lines of Notym.db: `into` gives the list a document's lines go to
+// (none: left out).
+void ReadStoredLines(const std::function<std::vector<LayerLine>*(const std::string&)>& into) {
     const std::set<std::string> services = ServiceSymbols();
     try {
         qz::db::Query q(YearFolder());
         q.SetSQL("SELECT DOWOD, SYMBTOW, CENA, ILOSC, LP, IDNOTY FROM Notym WHERE SYMBTOW <> ''");
         q.ForEachRow([&](const qz::db::StreamRow& r) {
             const std::string dowod(r.Text(0)), symbol(r.Text(1));
-            if (!wanted(dowod) || services.count(qz::os::UpperCase(symbol))) return;
-            out.push_back({symbol, r.Real(2), r.Real(3), GroupOfNumber(dowod), static_cast<int>(r.Int(4)),
+            std::vector<LayerLine>* out = into(dowod);
+            if (!out || services.count(qz::os::UpperCase(symbol))) return;
+            out->push_back({symbol, r.Real(2), r.Real(3), GroupOfNumber(dowod), static_cast<int>(r.Int(4)),
                            static_cast<int>(r.Int(5))});
         });
     } catch (const std::exception&) {
@@ -247,39 +243,126 @@ LayerLines CollectLayerLines(const std::string& number, bool bookedOnly) {
             if (!h->FieldByName("KSIEGN").IsNull() && h->FieldByName("KSIEGN").AsInteger() == 1)
                 booked.insert(h->FieldByName("DOWOD").AsString());
     }
-    ReadStoredLines([&](const std::string& dowod) { return dowod != number && (!bookedOnly || booked.count(dowod)); },
-                    out.others);
+    // One reading of the table gives the other documents' lines and the
+    // document's own lines as stored.
+    ReadStoredLines([&](const std::string& dowod) -> std::vector<LayerLine>* {
+        if (dowod == number) return &out.stored;
+        return !bookedOnly || booked.count(dowod) ? &out.others : nullptr;
+    });
     return out;
 }
 
 std::vector<LayerLine> StoredLayerLines(const std::string& number) {
     std::vector<LayerLine> out;
-    ReadStoredLines([&](const std::string& dowod) { return dowod == number; }, out);
+    ReadStoredLines([&](const std::string& dowod) { return dowod == number ? &out : nullptr; });
     return out;
 }
 
 void ShowLayerShortage(const LayerShortage& s) { ShowWarning("Uwaga !", LayerShortageText(s)); }
 
-std::optional<LayerShortage> LineChangeShortage(int id, double price, double quantity, bool removed) {
-    const LayerLines lines = CollectLayerLines(Mag().CurrentDocumentNumber);
+std::optional<LayerShortage> LineChangeShortage(int id, double price, double quantity, bool removed,
+                                                const std::string& symbol) {
+    return LineChangeShortage(CollectLayerLines(Mag().CurrentDocumentNumber), id, price, quantity, removed, symbol);
+}
+
+std::optional<LayerShortage> LineChangeShortage(const LayerLines& lines, int id, double price, double quantity,
+                                                bool removed, const std::string& symbol) {
+    const std::string& number = Mag().CurrentDocumentNumber;
+    // A line moved to a service leaves the layers.
+    bool toService = false;
+    if (!symbol.empty()) {
+        auto goods = AllGoods();
+        toService = FindGoods(*goods, symbol) && IsService(*goods);
+    }
     std::vector<LayerLine> after;
+    bool found = false;
     for (const LayerLine& l : lines.own) {
         if (l.id != id) {
             after.push_back(l);
-        } else if (!removed) {
-            LayerLine changed = l;
-            changed.price = price;
-            changed.quantity = quantity;
-            after.push_back(changed);
+            continue;
         }
+        found = true;
+        if (removed || toService) continue;
+        LayerLine changed = l;
+        if (!symbol.empty()) changed.symbol = symbol;
+        changed.price = price;
+        changed.quantity = quantity;
+        after.push_back(changed);
     }
-    return FindLayerShortage(lines.others, lines.own, after);
+    if (!found && !removed && !toService && !symbol.empty()) {
+        // A line of a service made goods: it enters the layers.
+        auto l = AllLines();
+        if (l->Locate("IDNOTY", {Value(std::int64_t(id))}))
+            after.push_back({symbol, price, quantity, GroupOfNumber(number),
+                             static_cast<int>(l->FieldByName("LP").AsInteger()), id});
+    }
+    // Judged against the document as stored, as its save is: the form's own
+    // unsaved lines never stop their own undoing.
+    return FindLayerShortage(lines.others, lines.stored, after, id);
 }
 
-std::optional<LayerShortage> CheckDocumentLayers() {
+std::optional<LayerShortage> ServiceToGoodsShortage(const std::string& symbol) {
     const WarehouseContext& c = Mag();
-    const LayerLines lines = CollectLayerLines(c.CurrentDocumentNumber);
-    const auto shortage = FindLayerShortage(lines.others, StoredLayerLines(c.CurrentDocumentNumber), lines.own);
+    // A document open in the form counts with its lines as the form holds them.
+    const std::string open = c.CatalogueOpenMode == 1 ? c.CurrentDocumentNumber : std::string();
+    const std::string wanted = qz::os::UpperCase(symbol);
+    std::vector<LayerLine> lines;
+    try {
+        qz::db::Query q(YearFolder());
+        q.SetSQL("SELECT DOWOD, SYMBTOW, CENA, ILOSC, LP, IDNOTY FROM Notym WHERE SYMBTOW <> ''");
+        q.ForEachRow([&](const qz::db::StreamRow& r) {
+            const std::string dowod(r.Text(0));
+            if (dowod == open || qz::os::UpperCase(r.Text(1)) != wanted) return;
+            lines.push_back({std::string(r.Text(1)), r.Real(2), r.Real(3), GroupOfNumber(dowod), 0,
+                             static_cast<int>(r.Int(5))});
+        });
+    } catch (const std::exception&) {
+        // A year without its lines table holds no lines.
+    }
+    if (!open.empty()) {
+        auto all = AllLines();
+        for (all->First(); !all->Eof(); all->Next())
+            if (IsOwnLine(*all) && qz::os::UpperCase(all->FieldByName("SYMBTOW").AsString()) == wanted) {
+                LayerLine l = LayerLineOf(*all, GroupOfNumber(open));
+                l.lp = 0;
+                lines.push_back(l);
+            }
+    }
+    // As a service none of them counted: every layer they make starts from nothing.
+    auto s = FindLayerShortage({}, {}, lines);
+    if (s) s->lp = 0;
+    return s;
+}
+
+namespace {
+// Whether the document in hand was stored booked (KSIEGN of its header).
+bool StoredBooked(const std::string& number) {
+    auto h = AppDataModule().cdsKPRnagT.CloneCursor();
+    h->SetFiltered(false);
+    if (!h->Locate("DOWOD", {Value(number)})) return false;
+    return !h->FieldByName("KSIEGN").IsNull() && h->FieldByName("KSIEGN").AsInteger() == 1;
+}
+}  // namespace
+
+std::optional<LayerShortage> CheckDocumentLayers(const SaveForecast& forecast) {
+    const std::string& number = Mag().CurrentDocumentNumber;
+    const LayerLines lines = CollectLayerLines(number);
+    const std::vector<LayerLine>& stored = lines.stored;
+    auto shortage = FindLayerShortage(lines.others, stored, lines.own);
+    // Reports and the closing count booked documents only: a document that is
+    // or was booked is also judged on them, as booking from the list is.
+    const bool wasBooked = StoredBooked(number);
+    if (!shortage && (wasBooked || forecast.booked)) {
+        const LayerLines booked = CollectLayerLines(number, true);
+        std::vector<LayerLine> saved;
+        if (forecast.booked) {
+            saved = booked.own;
+            for (LayerLine& l : saved)
+                if (const auto q = forecast.quantities.find(l.id); q != forecast.quantities.end()) l.quantity = q->second;
+        }
+        const std::vector<LayerLine> none;
+        shortage = FindLayerShortage(booked.others, wasBooked ? stored : none, saved);
+    }
     if (shortage) ShowLayerShortage(*shortage);
     return shortage;
 }
@@ -362,6 +445,46 @@ std::string DisplayDate(const std::string& iso) {
 }
 }  // namespace
 
+namespace {
+// The booking the save will decide, read from the form before anything is
+// booked: the catalogue's stock is booked on copies, so an issue cut to the
+// stock (and one unbooked by a negative stock) is foreseen, with the
+// quantities its lines will be saved with.
+SaveForecast ForecastSave(const DocumentEntry& e, bool duplicateInvoice) {
+    SaveForecast out;
+    const int group = Group();
+    BookingFacts f;
+    f.group = group;
+    f.invoiceFieldEnabled = e.invoiceFieldEnabled;
+    f.contractor = Trimmed(e.contractor);
+    f.invoice = Trimmed(e.invoice);
+    f.duplicateInvoice = duplicateInvoice;
+    f.documentSum = Mag().DocumentSum;
+    std::map<std::string, GoodsStockRow> rows;
+    auto goods = AllGoods();
+    auto all = AllLines();
+    for (all->First(); !all->Eof(); all->Next()) {
+        if (!IsOwnLine(*all)) continue;
+        ++f.lineCount;
+        const std::string symbol = all->FieldByName("SYMBTOW").AsString();
+        if (symbol.empty()) continue;
+        ++f.goodsLineCount;
+        if (!FindGoods(*goods, symbol)) continue;
+        const std::string key = qz::os::UpperCase(symbol);
+        auto it = rows.find(key);
+        if (it == rows.end())
+            it = rows.emplace(key, GoodsStockRow{goods->FieldByName("STANP").AsFloat(),
+                                                 goods->FieldByName("STANR").AsFloat(), IsService(*goods)})
+                     .first;
+        const StockBooking b = BookLine(it->second, group, all->FieldByName("ILOSC").AsFloat());
+        if (b.negativeStock) f.stockCutBelowZero = true;
+        out.quantities[static_cast<int>(all->FieldByName("IDNOTY").AsInteger())] = b.quantity;
+    }
+    out.booked = DecideBooking(f).booked;
+    return out;
+}
+}  // namespace
+
 DocumentCheck CheckDocument(DocumentEntry& e) {
     WarehouseContext& c = Mag();
     DocumentCheck r;
@@ -419,7 +542,7 @@ DocumentCheck CheckDocument(DocumentEntry& e) {
         return r;
     }
     // No line may take a price layer below zero (checked before anything is stored).
-    if (CheckDocumentLayers()) {
+    if (CheckDocumentLayers(ForecastSave(e, r.duplicateInvoice))) {
         r.refused = true;
         r.focus = DocumentCheck::Focus::Lines;
     }

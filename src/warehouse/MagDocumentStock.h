@@ -3,6 +3,7 @@
 // hand (CurrentDocumentNumber): the header's totals recomputed from its lines,
 // its own quantities taken out of the goods catalogue while it is edited, and
 // booked back (issues cut to the stock) when it is saved.
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,8 +25,8 @@ DocumentTotals ComputeDocumentTotals();
 // document date, takes their quantities out of the goods' STANP (receipts) or
 // STANR (issues) and gives each line the name and VAT code of its goods. A
 // symbol of more than 4 characters missing from the catalogue gets a goods row
-// (told with "Informacja"); a shorter one is reported as wrong. The lines are
-// applied after every 31 and at the end. Returns the number of lines.
+// (told with "Informacja"); a shorter one is reported as wrong. Nothing is
+// written: the lines are stored with the document's save. Returns the number of lines.
 int TakeBackStock();
 
 // Saving: books the lines' quantities into the catalogue (issues of goods cut
@@ -53,9 +54,11 @@ std::string FirstLineWithMissingGoods();
 // them (the group is the number's first two digits): those of document `number`
 // and every other one. Lines
 // of services are left out; `bookedOnly` keeps only the other lines of booked
-// documents.
+// documents. `own` are the document's lines as the form holds them, `stored`
+// as the table does.
 struct LayerLines {
     std::vector<LayerLine> others, own;
+    std::vector<LayerLine> stored;  // the document's own lines as Notym.db holds them
 };
 LayerLines CollectLayerLines(const std::string& number, bool bookedOnly = false);
 // The document's lines as Notym.db holds them.
@@ -63,12 +66,32 @@ std::vector<LayerLine> StoredLayerLines(const std::string& number);
 // "Uwaga !" with the shortage's text.
 void ShowLayerShortage(const LayerShortage& s);
 // One line of the document in hand (IDNOTY `id`) changed to `price` and
-// `quantity`, or removed: the layer it would take below zero, if any. Nothing
-// is shown or changed.
-std::optional<LayerShortage> LineChangeShortage(int id, double price, double quantity, bool removed);
-// The whole document in hand as it is to be stored, against Notym.db; the
-// message is shown for a shortage.
-std::optional<LayerShortage> CheckDocumentLayers();
+// `quantity` (and to the goods `symbol` when one is given), or removed: the
+// layer it would take below zero against the document as stored, if any. Only
+// the layers the line leaves or enters count, and the shortage names the line.
+// Nothing is shown or changed.
+std::optional<LayerShortage> LineChangeShortage(int id, double price, double quantity, bool removed,
+                                                const std::string& symbol = {});
+// The same on the lines already collected for the document in hand (several
+// changes of one line weighed on one reading of the table).
+std::optional<LayerShortage> LineChangeShortage(const LayerLines& lines, int id, double price, double quantity,
+                                                bool removed, const std::string& symbol = {});
+// What a save will do with the document in hand: whether it books it, and the
+// quantities (by IDNOTY) its lines keep once issues are cut to the stock.
+struct SaveForecast {
+    bool booked = false;
+    std::map<int, double> quantities;
+};
+// The whole document in hand as it is to be stored, against Notym.db; a
+// document that was stored booked or that the save books is also judged on
+// the booked documents' lines alone, as booking from the list is. The message
+// is shown for a shortage.
+std::optional<LayerShortage> CheckDocumentLayers(const SaveForecast& forecast = {});
+// A service made goods again: its lines of the year (those of a document open
+// in the form as the form holds them) counted as goods, the first layer they
+// take below zero, if any. (Goods made a service leave the layers, which takes
+// none below zero.)
+std::optional<LayerShortage> ServiceToGoodsShortage(const std::string& symbol);
 
 }  // namespace qz::warehouse
 

@@ -447,7 +447,7 @@ DeleteOutcome DeleteDocument() {
             StoreLastNumber(20);
         }
     }
-    qz::core::ApplyRegister(h);
+    qz::core::ApplyAndReport(h, files::Headers);
     if (Monthly()) qz::core::GiveBackMonthCounter(YearFolder(), number);
     ClientDataSet& links = dm.cdsFakt_kontrahT;
     if (links.Active()) {
@@ -491,7 +491,7 @@ BookOutcome ToggleBooked(bool applyNow) {
     h.Edit();
     h.FieldByName("KSIEGN").SetAsInteger(booked ? 0 : 1);
     h.Post();
-    if (applyNow) qz::core::ApplyRegister(h);
+    if (applyNow) qz::core::ApplyAndReport(h, files::Headers);
     return booked ? BookOutcome::Unbooked : BookOutcome::Booked;
 }
 

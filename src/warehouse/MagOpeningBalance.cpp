@@ -25,21 +25,11 @@ using Outcome = OpeningBalanceImport::Outcome;
 
 namespace {
 
-// Lines are applied in batches of this many changes.
-constexpr int kApplyBatch = 31;
-
 std::unique_ptr<ClientDataSet> Unfiltered(const ClientDataSet& ds) {
     auto all = ds.CloneCursor();
     all->SetMasterSource(nullptr, "", "");
     all->SetFiltered(false);
     return all;
-}
-
-// A batch: rows the table refuses stay in the change log and are tried again by
-// the next apply.
-void ApplyLines() {
-    ClientDataSet& lines = AppDataModule().cdsNotyM;
-    if (lines.ChangeCount() > 0) lines.ApplyUpdates();
 }
 
 bool IsOwnLine(ClientDataSet& l) { return l.FieldByName("DOWOD").AsString() == Mag().CurrentDocumentNumber; }
@@ -96,21 +86,16 @@ OpeningBalanceImport ImportOpeningBalance() {
             r.outcome = Outcome::Declined;
             return r;
         }
-        // From the last line backwards, applied every 31 deletions and at the end.
+        // The lines are replaced in the form only: the document's save stores
+        // them, judged like any other change of its lines.
         std::vector<qz::data::Bookmark> marks;
         for (l.First(); !l.Eof(); l.Next())
             if (IsOwnLine(l)) marks.push_back(l.GetBookmark());
-        int sinceApply = 0;
         for (auto it = marks.rbegin(); it != marks.rend(); ++it) {
             l.GotoBookmark(*it);
             l.Delete();
             ++r.deletedLines;
-            if (++sinceApply == kApplyBatch) {
-                ApplyLines();
-                sinceApply = 0;
-            }
         }
-        ApplyLines();
     }
     qz::core::ShowInformation("Informacja !",
                               "Program importuje zapisy z BZ poprzedniego roku.\r\rW zbiorze pomijane są konta z saldem 0");
@@ -122,7 +107,6 @@ OpeningBalanceImport ImportOpeningBalance() {
     for (const ClosingBalanceRow& row : rows) {
         ++c.EntryLineCounter;
         ++c.LastEntryId;
-        if (c.EntryLineCounter % kApplyBatch == 0) ApplyLines();
         l.Append();
         l.FieldByName("IDNOTY").SetAsInteger(c.LastEntryId);
         l.FieldByName("DOWOD").SetAsString(c.CurrentDocumentNumber);
@@ -165,15 +149,12 @@ OpeningBalanceImport ImportOpeningBalance() {
         l.Post();
         ++r.importedLines;
     }
-    // The last apply reports the rows still refused: they stay in the document
-    // to be mended, and the import does not count as done.
-    const bool saved = qz::core::ApplyAndReport(dm.cdsNotyM, files::Lines);
     // Rows posted through a second cursor have no calculated values yet (line
     // values, the goods' stock on hand): the grids show them computed.
     dm.cdsNotyM.RecalcAll();
     if (r.createdGoods > 0) dm.cdsKontaM.RecalcAll();
     ComputeDocumentTotals();
-    r.outcome = saved ? Outcome::Imported : Outcome::NotSaved;
+    r.outcome = Outcome::Imported;
     return r;
 }
 

@@ -14,8 +14,8 @@ namespace qz::warehouse {
 std::string OpeningBalanceSourceFile();
 
 struct OpeningBalanceImport {
-    // NotSaved: imported, but the table refused lines (reported; they stay in the document).
-    enum class Outcome { NoFile, Unreadable, NoRows, Declined, Imported, NotSaved };
+    // Imported: the document's lines replaced in the form (stored with its save).
+    enum class Outcome { NoFile, Unreadable, NoRows, Declined, Imported };
     Outcome outcome = Outcome::NoFile;
     std::string file;
     int deletedLines = 0;   // lines of the document removed before the import
@@ -25,8 +25,9 @@ struct OpeningBalanceImport {
 
 // "&ImportBZ" on the document in hand (CurrentDocumentNumber, DocumentDate):
 // the file read, the document's lines replaced on the operator's Yes when it has
-// any, one line per row of the file numbered from 1 (the lines applied before
-// every 31st and at the end), then the document's totals.
+// any, one line per row of the file numbered from 1, then the document's
+// totals. Nothing is written: the lines are stored with the document's save,
+// which judges them like any other change of its lines.
 OpeningBalanceImport ImportOpeningBalance();
 
 }  // namespace qz::warehouse

@@ -40,6 +40,7 @@
 #include "warehouse/GoodsBackstage.h"
 #include "warehouse/GoodsExtras.h"
 #include "warehouse/MagDataModule.h"
+#include "warehouse/MagDocumentStock.h"
 #include "warehouse/MagMainCommands.h"
 #include "warehouse/MagSearch.h"
 #include "warehouse/MagTyp.h"
@@ -724,12 +725,27 @@ void TKontaM2O::ZapiszClick() {
                               "Zmiana stawki VAT.\r\r-Wczytaj wszystkie dowody, w których istnieją zapisy\r na tym "
                               "koncie aby odświeżyć zapisy dt.VAT.\r Ostatnio edytowany dowód : " +
                                   lastDocument);
+    // A service made goods again enters the price layers with its lines of the
+    // year: refused when they would take a layer below zero.
+    const std::string kindAtStart = g.FieldByName("GRTOWUSL").AsString();
+    const std::string kind = GrTowUsl->currentText().left(1).toStdString();
+    const auto isService = [](const std::string& k) { return !k.empty() && k != "1"; };
+    if (isService(kindAtStart) && !isService(kind)) {
+        if (const auto shortage = ServiceToGoodsShortage(symbol)) {
+            qz::core::ShowWarning("Uwaga !", "Zmiana usługi na towar anulowana: zapisy roku na tym koncie\r"
+                                             "zmniejszyłyby stan poniżej zera.\r\r" +
+                                                 LayerShortageText(*shortage));
+            GrTowUsl->setCurrentIndex(1);
+            GrTowUsl->setFocus();
+            return;
+        }
+    }
     const std::string name = Nazwa->text().toUpper().toStdString();
     g.Edit();
     g.FieldByName("VAT").SetAsString(vat);
     g.FieldByName("NAZWA").SetAsString(name);
     g.FieldByName("NAZWA_CD").SetAsString(NazwaCd->text().toStdString());
-    g.FieldByName("GRTOWUSL").SetAsString(GrTowUsl->currentText().left(1).toStdString());
+    g.FieldByName("GRTOWUSL").SetAsString(kind);
     g.FieldByName("JM").SetAsString(Jm->text().toStdString());
     g.FieldByName("PKWIU").SetAsString(Pkwiu->text().toStdString());
     g.Post();

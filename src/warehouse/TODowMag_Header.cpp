@@ -87,15 +87,13 @@ void TODowMag::RedateLines() {
     auto all = Lines().CloneCursor();
     all->SetMasterSource(nullptr, "");
     all->SetFiltered(false);
-    int n = 0;
+    // The new dates stay pending: they are stored with the document's save.
     for (all->First(); !all->Eof(); all->Next()) {
         if (all->FieldByName("DOWOD").AsString() != c.CurrentDocumentNumber) continue;
         all->Edit();
         all->FieldByName("DATA").SetAsString(c.DocumentDate);
         all->Post();
-        if (++n % 31 == 0) qz::core::ApplyAndReport(Lines(), files::Lines);
     }
-    if (Lines().ChangeCount() > 0) qz::core::ApplyAndReport(Lines(), files::Lines);
 }
 
 void TODowMag::DateEditorReset() {

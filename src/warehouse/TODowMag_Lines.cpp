@@ -13,6 +13,7 @@
 #include <QToolButton>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "core/DataModule.h"
 #include "core/SharedProcedures.h"
@@ -191,12 +192,11 @@ void TODowMag::DeleteLine() {
             for (const char* f : {"OPIS", "JM", "NAZWA", "PKWIU"}) l.FieldByName(f).SetAsString("");
             l.FieldByName("ILNAOPK").SetAsFloat(1);
             l.Post();
-            qz::core::ApplyAndReport(l, files::Lines);
         } else {
+            // The deletion stays pending: it is stored with the document's save.
             l.Delete();
             --DocumentLineCount;
             if (lp == c.EntryLineCounter) --c.EntryLineCounter;
-            qz::core::ApplyAndReport(l, files::Lines);
             if (l.IsEmpty()) {
                 LabEdycja->setEnabled(false);
                 NowyRekBtn->setEnabled(false);
@@ -283,10 +283,25 @@ void TODowMag::AcceptGoods() {
         found = goods->Locate("SYMBOL", {Value(c.SelectedAccountSymbol)}, {true, false});
     }
     if (found) {
+        const std::string was = l.FieldByName("SYMBTOW").AsString();
         c.SelectedAccountSymbol = goods->FieldByName("SYMBOL").AsString();
-        CBWinien->setText(Q(c.SelectedAccountSymbol));
         c.LinePrice = l.FieldByName("CENA").AsFloat();
         if (g != 10 && std::abs(c.LinePrice) < 0.001) c.LinePrice = goods->FieldByName("CENA").AsFloat();
+        // A receipt line moved to other goods leaves its layer: the layer may
+        // not go below what issues took from it. (An issue line's new layer is
+        // judged by its price and quantity.)
+        if (g != 10 && !was.empty() && qz::os::UpperCase(was) != qz::os::UpperCase(c.SelectedAccountSymbol)) {
+            if (const auto shortage =
+                    LineChangeShortage(static_cast<int>(l.FieldByName("IDNOTY").AsInteger()), c.LinePrice,
+                                       l.FieldByName("ILOSC").AsFloat(), false, c.SelectedAccountSymbol)) {
+                c.SelectedAccountSymbol = was;
+                CBWinien->setText(Q(was));
+                KeepFocus(CBWinien);
+                ShowLayerShortage(*shortage);
+                return finish();
+            }
+        }
+        CBWinien->setText(Q(c.SelectedAccountSymbol));
         const std::string code = goods->FieldByName("VAT").AsString();
         const VatCodeRate rate = RateForCode(code, c.CurrentYear, OpenYearVatRates());
         if (!rate.known) ShowWarning("Uwaga !", kMissingVatRateText);
@@ -331,15 +346,32 @@ void TODowMag::cxEKWOTAEnter() {
         shownLayers_ = LayersWithStock(layers_, c.SelectedAccountSymbol);
         if (!shownLayers_.empty()) {
             if (l.FieldByName("CENA").AsFloat() == 0) {
-                // A new line takes the first layer's price and a quantity of 1.
-                EditLine(l);
-                l.FieldByName("CENA").SetAsFloat(shownLayers_.front()->price);
-                l.FieldByName("ILOSC").SetAsFloat(1);
-                l.Post();
-                cxEKWOTA->setText(Q(qz::os::FormatAmount(shownLayers_.front()->price)));
-                cxDBIlosc->setText(Q(qz::os::FormatAmount(1, 4)));
-                ShowLineInEditors();
-                cxEKWOTA->selectAll();
+                // A new line takes the price of the first layer that has 1 left
+                // for it (checked as a typed price is) and a quantity of 1.
+                const int id = static_cast<int>(l.FieldByName("IDNOTY").AsInteger());
+                const LayerLines lines = CollectLayerLines(c.CurrentDocumentNumber);
+                std::optional<LayerShortage> first;
+                const LayerState* proposed = nullptr;
+                for (const LayerState* s : shownLayers_) {
+                    const auto shortage = LineChangeShortage(lines, id, s->price, 1, false);
+                    if (!shortage) {
+                        proposed = s;
+                        break;
+                    }
+                    if (!first) first = shortage;
+                }
+                if (proposed) {
+                    EditLine(l);
+                    l.FieldByName("CENA").SetAsFloat(proposed->price);
+                    l.FieldByName("ILOSC").SetAsFloat(1);
+                    l.Post();
+                    cxEKWOTA->setText(Q(qz::os::FormatAmount(proposed->price)));
+                    cxDBIlosc->setText(Q(qz::os::FormatAmount(1, 4)));
+                    ShowLineInEditors();
+                    cxEKWOTA->selectAll();
+                } else if (first) {
+                    ShowLayerShortage(*first);
+                }
             }
             ShowLayerGrid(true);
         } else {
@@ -392,7 +424,7 @@ bool TODowMag::cxEKWOTAExit() {
         ShowWarning("UWAGA BŁĄD!", "BŁĄD ! \rBrak symbolu towaru/usługi.");
         return true;
     }
-    const double price = qz::os::ParseAmount(S(cxEKWOTA->text())).value_or(0);
+    double price = qz::os::ParseAmount(S(cxEKWOTA->text())).value_or(0);
     if (!HasAtMostDecimals(price, 2)) {
         KeepFocus(cxEKWOTA);
         ShowWarning("UWAGA BŁĄD!", "Sprawdź wprowadzoną kwotę : " + qz::core::FloatToStrFixed(price, 15, 3) + "\r" +
@@ -401,6 +433,8 @@ bool TODowMag::cxEKWOTAExit() {
                                        "Wpisz ponownie wprowadzaną kwotę,nawet gdy widzisz poprawną wartość.");
         return false;
     }
+    // Stored to the grosz, so the line's layer is the same by either key.
+    price = qz::core::RoundAmount(-2, price);
     // A new price moves the line to another layer: neither may go below zero.
     PostLine(l);
     const double oldPrice = l.FieldByName("CENA").AsFloat();
@@ -471,6 +505,16 @@ bool TODowMag::cxDBIloscExit() {
                                        "Maksymalna liczba cyfr po przecinku(kropce) nie może przekroczyć 4" + "\r" +
                                        "Program wyświetla liczby z czterema miejscami po przecinku." + "\r\r" +
                                        "Wpisz ponownie wprowadzaną kwotę,nawet gdy widzisz poprawną wartość.");
+        return false;
+    }
+    if (q < 0) {
+        // Receipts and issues alike hold quantities of 0 and above; a return is
+        // a document of its own.
+        qz::core::ErrorBeep();
+        cxDBIlosc->setText(Q(qz::os::FormatAmount(l.FieldByName("ILOSC").AsFloat(), 4)));
+        KeepFocus(cxDBIlosc);
+        ShowWarning("UWAGA BŁĄD!", "Ilość nie może być ujemna : " + qz::os::FormatAmount(q, 4) + "\r" +
+                                       "Wpisz ilość równą zero lub większą.");
         return false;
     }
     const std::string symbol = l.FieldByName("SYMBTOW").AsString();

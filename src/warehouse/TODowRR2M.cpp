@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QSpinBox>
 
+#include "platform/ui/Captions.h"
 #include "warehouse/MagDataModule.h"
 #include "warehouse/MagTyp.h"
 
@@ -17,7 +18,7 @@ TODowRR2M::TODowRR2M(QWidget* parent) : DocumentNumberDialog(Mag().CurrentDocume
     setObjectName("ODowRR2M");
     const WarehouseContext& c = Mag();
     Numer->setObjectName("Numer");
-    LabOpis->setText(Q(c.DocumentGroupCaption));
+    LabOpis->setText(qz::ui::CaptionText(Q(c.DocumentGroupCaption)));  // the command's caption without its Alt mark
     Licznik->setValue(c.NextRegisterNumber);
     LabFirma->setText(Q(c.CompanyName1 + "  " + c.CompanyAddress));
     setWindowTitle(Q("Rejestr : " + std::to_string(c.DocumentGroupCode) + " - za m-c " + MonthName(c.CurrentMonth) +

@@ -304,7 +304,7 @@ TEST_F(MagDocumentForm, IssueRefusesUnknownGoodsAndTakesTheFirstLayerPrice) {
     EXPECT_NEAR(Dm().cdsNotyM.FieldByName("ILOSC").AsFloat(), 1, 1e-9);
     // A price without a layer is refused: the line keeps the layer's price.
     f.cxEKWOTA->setText("7");
-    messages.Expect(MessageKind::WarningOk, "Uwaga !", "Brak na stanie: TOWAR1 cena 7,00 dostępne 0,0000");
+    messages.Expect(MessageKind::WarningOk, "Uwaga !", "Brak na stanie: TOWAR1 cena 7,00 dostępne 0,0000\rSprawdź zapis w pozycji Lp= 1");
     EXPECT_FALSE(f.cxEKWOTAExit());
     EXPECT_NEAR(Dm().cdsNotyM.FieldByName("CENA").AsFloat(), 2.5, 1e-9);
     EXPECT_EQ(f.cxEKWOTA->text(), "2,50");

@@ -197,7 +197,7 @@ TEST_F(MagDocumentStock, TakeBackAddsALongUnknownSymbolToTheCatalogue) {
     EXPECT_NEAR(g.FieldByName("CENA").AsFloat(), 7.5, 1e-9);
     EXPECT_EQ(g.FieldByName("OSTDATAP").AsString(), "2019-03-10");
     EXPECT_EQ(g.FieldByName("GRTOWUSL").AsString(), "1");
-    EXPECT_EQ(Dm().cdsNotyM.ChangeCount(), 0) << "the lines are applied";
+    EXPECT_GT(Dm().cdsNotyM.ChangeCount(), 0) << "nothing is written before the document's save";
     // Saved again, the receipt books its quantity into the new row.
     BookDocumentStock();
     EXPECT_NEAR(Goods("NOWYTOWAR", "STANP"), 2, 1e-9);

@@ -3,20 +3,28 @@
 // available, and leave the stored lines and the layers as they were.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 
+#include <filesystem>
 #include <functional>
 #include <map>
 
 #include "MagDocsFixture.h"
 #include "platform/db/Table.h"
+#include "warehouse/GoodsAnalytics.h"
 #include "warehouse/MagDocumentStock.h"
 #include "warehouse/MagDocuments.h"
+#include "warehouse/MagOpeningBalance.h"
 #include "warehouse/StockLayers.h"
+#include "warehouse/TKontaM2O.h"
 #include "warehouse/TODowMag.h"
+#include "warehouse/TODowRR2M.h"
 
 using namespace qz::warehouse;
 using qz::db::Value;
+using qz::ui::MessageKind;
 
 namespace {
 
@@ -39,6 +47,8 @@ TEST(WarehouseLayerRule, OnlyAChangeThatTakesALayerBelowZeroIsRefused) {
         {"a receipt lowered to what was issued", {issue}, {receipt}, {{"T", 3, 8, 20, 1, 1}}, false, 0, false},
         {"a receipt moved to another price", {issue}, {receipt}, {{"T", 4, 10, 20, 1, 1}}, true, -8, true},
         {"a layer already short is not made worse", {{"T", 3, 12, 10, 1, 7}}, {receipt}, {receipt}, false, 0, false},
+        {"a negative issue gives no stock back, as Stankont.db counts it", {receipt, {"T", 3, -5, 10, 2, 9}}, {},
+         {issue, {"T", 3, 3, 10, 3, 3}}, true, 7, false},
         {"a short layer raised but still short", {{"T", 3, 20, 10, 1, 7}}, {receipt}, {{"T", 3, 12, 20, 1, 1}}, false,
          0, false},
     };
@@ -49,7 +59,7 @@ TEST(WarehouseLayerRule, OnlyAChangeThatTakesALayerBelowZeroIsRefused) {
         EXPECT_DOUBLE_EQ(s->available, k.available) << k.what;
         EXPECT_EQ(s->receipt, k.isReceipt) << k.what;
     }
-    EXPECT_EQ(LayerShortageText({"T1", 1, 2, 1, false}), "Brak na stanie: T1 cena 1,00 dostępne 2,0000");
+    EXPECT_EQ(LayerShortageText({"T1", 1, 2, 1, false}), "Brak na stanie: T1 cena 1,00 dostępne 2,0000\rSprawdź zapis w pozycji Lp= 1");
 }
 
 class MagLayerCheck : public qz::test::MagDocsFixture {
@@ -76,8 +86,18 @@ protected:
     // A stored document with its lines (symbol, quantity, price), booked or not.
     void Stored(const std::string& number, std::initializer_list<std::tuple<const char*, double, double>> lines,
                 int booked = 1) {
-        AddHeader(number, "2019-03-05", NextNrlp(), 1, booked, "", "KL1");
-        ASSERT_TRUE(Dm().cdsKPRnagT.Locate("DOWOD", {Value(number)}));
+        auto& h = Dm().cdsKPRnagT;
+        h.SetFiltered(false);
+        if (h.Locate("DOWOD", {Value(number)})) {
+            // The year's opening balance is there from its preparation.
+            h.Edit();
+            h.FieldByName("KSIEGN").SetAsInteger(booked);
+            h.Post();
+            ASSERT_EQ(h.ApplyUpdates().errorCount, 0);
+        } else {
+            AddHeader(number, "2019-03-05", NextNrlp(), 1, booked, "", "KL1");
+        }
+        ASSERT_TRUE(h.Locate("DOWOD", {Value(number)}));
         auto& l = Dm().cdsNotyM;
         int lp = 0;
         for (const auto& [symbol, qty, price] : lines) {
@@ -119,6 +139,28 @@ protected:
                                                           t.FieldByName("DILOSCR").AsDouble()};
         return out;
     }
+    // The form on a stored document, as the edit command opens it.
+    void OpenForm(const std::string& number) {
+        InHand(number);
+        auto& c = qz::warehouse::Mag();
+        c.EditMode = true;
+        c.NewDocument = false;
+        c.DocumentVatDate = "2019-03-05";
+        c.CurrentContractorSymbol.clear();
+        ASSERT_TRUE(RebuildStockLayers());
+    }
+    // The lines of a document as Notym.db holds them: (symbol, quantity, date) by LP.
+    std::map<int, std::tuple<std::string, double, std::string>> StoredLines(const std::string& number) {
+        std::map<int, std::tuple<std::string, double, std::string>> out;
+        qz::db::Table t;
+        t.Open(YearFolder(), "Notym.db");
+        for (t.First(); !t.Eof(); t.Next())
+            if (t.FieldByName("DOWOD").AsString() == number)
+                out[static_cast<int>(t.FieldByName("LP").AsInt())] = {t.FieldByName("SYMBTOW").AsString(),
+                                                                      t.FieldByName("ILOSC").AsDouble(),
+                                                                      t.FieldByName("DATA").AsString()};
+        return out;
+    }
     int id_ = 500;
 };
 
@@ -156,23 +198,23 @@ TEST_F(MagLayerCheck, EveryRoadBelowZeroIsRefusedAndChangesNothing) {
     } roads[] = {
         {"an issue's price retyped to a smaller layer", "10-03-00001-SPI",
          [&] { EditLine("T1", [](auto& l) { l.Edit(), l.FieldByName("CENA").SetAsFloat(1), l.Post(); }); }, save,
-         "Brak na stanie: T1 cena 1,00 dostępne 2,0000"},
+         "Brak na stanie: T1 cena 1,00 dostępne 2,0000\rSprawdź zapis w pozycji Lp= 1"},
         {"an issue at a price with no layer", "10-03-00002-SPI",
          [&] {
              EditLine("T2", [](auto& l) {
                  l.Edit(), l.FieldByName("CENA").SetAsFloat(3), l.FieldByName("ILOSC").SetAsFloat(1), l.Post();
              });
          },
-         save, "Brak na stanie: T2 cena 3,00 dostępne 0,0000"},
+         save, "Brak na stanie: T2 cena 3,00 dostępne 0,0000\rSprawdź zapis w pozycji Lp= 1"},
         {"a receipt lowered below what was issued", "20-03-00003-ZKP",
          [&] { EditLine("T3", [](auto& l) { l.Edit(), l.FieldByName("ILOSC").SetAsFloat(5), l.Post(); }); }, save,
-         "Brak na stanie: T3 cena 3,00 dostępne -3,0000"},
+         "Brak na stanie: T3 cena 3,00 dostępne -3,0000\rSprawdź zapis w pozycji Lp= 1"},
         {"a receipt's line deleted", "20-03-00003-ZKP", [&] { EditLine("T3", [](auto& l) { l.Delete(); }); }, save,
-         "Brak na stanie: T3 cena 3,00 dostępne -8,0000"},
+         "Brak na stanie: T3 cena 3,00 dostępne -8,0000\rSprawdź zapis w pozycji Lp= 1"},
         {"a receipt unbooked under booked issues", "20-03-00004-ZKP", [] {},
-         [] { return ToggleBooked() != BookOutcome::Refused; }, "Brak na stanie: T4 cena 3,00 dostępne -8,0000"},
+         [] { return ToggleBooked() != BookOutcome::Refused; }, "Brak na stanie: T4 cena 3,00 dostępne -8,0000\rSprawdź zapis w pozycji Lp= 1"},
         {"a receipt deleted", "20-03-00005-ZKP", [] {},
-         [] { return DeleteDocument() != DeleteOutcome::StockShort; }, "Brak na stanie: T5 cena 0,00 dostępne -6,0000"},
+         [] { return DeleteDocument() != DeleteOutcome::StockShort; }, "Brak na stanie: T5 cena 0,00 dostępne -6,0000\rSprawdź zapis w pozycji Lp= 1"},
     };
     for (const Road& r : roads) {
         SCOPED_TRACE(r.what);
@@ -222,14 +264,14 @@ TEST_F(MagLayerCheck, TheFormRefusesEachChangeAsItIsMade) {
         Dm().cdsNotyM.First();
         f.ShowLineInEditors();
         f.cxDBIlosc->setText("5");
-        messages.Expect(qz::ui::MessageKind::WarningOk, "Uwaga !", "Brak na stanie: T1 cena 3,00 dostępne -3,0000");
+        messages.Expect(qz::ui::MessageKind::WarningOk, "Uwaga !", "Brak na stanie: T1 cena 3,00 dostępne -3,0000\rSprawdź zapis w pozycji Lp= 1");
         EXPECT_FALSE(f.cxDBIloscExit());
         EXPECT_EQ(f.cxDBIlosc->text(), "10,0000");
         f.cxEKWOTA->setText("4");
-        messages.Expect(qz::ui::MessageKind::WarningOk, "Uwaga !", "Brak na stanie: T1 cena 3,00 dostępne -8,0000");
+        messages.Expect(qz::ui::MessageKind::WarningOk, "Uwaga !", "Brak na stanie: T1 cena 3,00 dostępne -8,0000\rSprawdź zapis w pozycji Lp= 1");
         EXPECT_FALSE(f.cxEKWOTAExit());
         messages.Expect(qz::ui::MessageKind::InformationYesNo, "Informacja !", "", true);
-        messages.Expect(qz::ui::MessageKind::WarningOk, "Uwaga !", "Brak na stanie: T1 cena 3,00 dostępne -8,0000");
+        messages.Expect(qz::ui::MessageKind::WarningOk, "Uwaga !", "Brak na stanie: T1 cena 3,00 dostępne -8,0000\rSprawdź zapis w pozycji Lp= 1");
         f.DeleteLine();
         EXPECT_TRUE(messages.Verify());
         ASSERT_TRUE(Dm().cdsNotyM.Locate("SYMBTOW", {Value("T1")}));
@@ -247,10 +289,271 @@ TEST_F(MagLayerCheck, TheFormRefusesEachChangeAsItIsMade) {
         Dm().cdsNotyM.First();
         f.ShowLineInEditors();
         f.cxEKWOTA->setText("1");
-        messages.Expect(qz::ui::MessageKind::WarningOk, "Uwaga !", "Brak na stanie: T1 cena 1,00 dostępne 2,0000");
+        messages.Expect(qz::ui::MessageKind::WarningOk, "Uwaga !", "Brak na stanie: T1 cena 1,00 dostępne 2,0000\rSprawdź zapis w pozycji Lp= 1");
         EXPECT_FALSE(f.cxEKWOTAExit());
         EXPECT_DOUBLE_EQ(Dm().cdsNotyM.FieldByName("CENA").AsFloat(), 3);
     }
+}
+
+// Every road a change of a document, the catalogue or the list takes to a
+// price layer: each is judged by the layer rule against the stored lines, so
+// none takes a layer below zero (or lower than it was), and a new receipt is
+// never held by an old short layer. The layers as Stankont.db rebuilds them are
+// checked after each road.
+TEST_F(MagLayerCheck, EveryRoadToALayerGoesThroughTheRule) {
+    qz::test::ScriptedMessages messages;
+    for (const char* g : {"R1", "R2", "R2B", "R3", "R4", "R5", "R6", "R7", "R8"}) AddGoods(g);
+    auto& goods = Dm().cdsKontaM;
+    auto setGoods = [&](const char* symbol, const char* field, const Value& v) {
+        ASSERT_TRUE(goods.Locate("SYMBOL", {Value(symbol)}));
+        goods.Edit();
+        goods.FieldByName(field).SetValue(v);
+        goods.Post();
+        ASSERT_EQ(goods.ApplyUpdates().errorCount, 0);
+    };
+    // 1. The opening balance R1 10 @ 5.00 and an issue of 8, both unbooked; the
+    //    previous year's closing corrected to 3.
+    Stored("00-00-00000-BO", {{"R1", 10, 5}}, 0);
+    Stored("10-03-00001-SPI", {{"R1", 8, 5}}, 0);
+    {
+        const std::filesystem::path file = OpeningBalanceSourceFile();
+        std::filesystem::create_directories(file.parent_path());
+        WriteClosingBalanceFile(file.parent_path().string(), 2018, {{"R1", "SZT", "23", "R1", 5, 3}});
+    }
+    // 2. A receipt (unbooked) whose R2 booked issues took.
+    Stored("20-03-00002-ZKP", {{"R2", 10, 3}}, 0);
+    Stored("10-03-00002-SPI", {{"R2", 8, 3}});
+    // 3. A layer of 3, and an issue whose first line takes it whole in the form.
+    Stored("20-03-00003-ZKP", {{"R3", 3, 5}});
+    Stored("10-03-00003-SPI", {}, 0);
+    // 4. A receipt of 10.
+    Stored("20-03-00004-ZKP", {{"R4", 10, 3}}, 0);
+    // 5. A service with a receipt of 3 and an issue of 8.
+    setGoods("R5", "GRTOWUSL", Value("2"));
+    Stored("20-03-00005-ZKP", {{"R5", 3, 5}});
+    Stored("10-03-00005-SPI", {{"R5", 8, 5}});
+    // 6. A receipt saved unbooked and an issue of it that its save would book.
+    Stored("20-03-00006-ZKP", {{"R6", 10, 5}}, 0);
+    Stored("10-03-00006-SPI", {{"R6", 8, 5}}, 0);
+    // 7. A receipt line.
+    Stored("20-03-00007-ZKP", {{"R7", 1, 2}}, 0);
+    // 8. A layer at the goods' last price already short (an issue of 2 with no
+    //    receipt), and a new receipt without lines.
+    setGoods("R8", "CENA", Value(5.0));
+    Stored("10-03-00008-SPI", {{"R8", 2, 5}});
+    Stored("20-03-00008-ZKP", {}, 0);
+
+    const auto save = [] {
+        DocumentEntry e{"05", "05-03-2019", "KL1", qz::warehouse::Mag().CurrentDocumentNumber, "", true, {}};
+        return SaveDocument(e);
+    };
+    const auto line = [&](const char* symbol, const char* field) {
+        auto all = Dm().cdsNotyM.CloneCursor();
+        all->SetFiltered(false);
+        EXPECT_TRUE(all->Locate("DOWOD;SYMBTOW", {Value(qz::warehouse::Mag().CurrentDocumentNumber), Value(symbol)}));
+        return all->FieldByName(field).AsFloat();
+    };
+    struct Road {
+        const char* what;
+        std::function<void()> run;  // expects its messages and checks its outcome
+    } roads[] = {
+        {"1. ImportBZ replaces the lines in the form; the save judges them",
+         [&] {
+             InHand("00-00-00000-BO");
+             messages.ExpectContaining(MessageKind::WarningYesNo, "W dowodzie BO istnieją już zapisy.", true);
+             messages.ExpectContaining(MessageKind::InformationOk, "Program importuje zapisy z BZ");
+             EXPECT_EQ(ImportOpeningBalance().outcome, OpeningBalanceImport::Outcome::Imported);
+             EXPECT_DOUBLE_EQ(std::get<1>(StoredLines("00-00-00000-BO").at(1)), 10) << "nothing stored by the import";
+             messages.Expect(MessageKind::WarningOk, "Uwaga !",
+                             "Brak na stanie: R1 cena 5,00 dostępne -5,0000\rSprawdź zapis w pozycji Lp= 1");
+             EXPECT_FALSE(save());
+         }},
+        {"2. the goods field refuses a receipt line's new symbol",
+         [&] {
+             OpenForm("20-03-00002-ZKP");
+             TODowMag f;
+             f.show();
+             Dm().cdsNotyM.First();
+             f.ShowLineInEditors();
+             f.CBWinien->setText("R2B");
+             messages.Expect(MessageKind::WarningOk, "Uwaga !",
+                             "Brak na stanie: R2 cena 3,00 dostępne -8,0000\rSprawdź zapis w pozycji Lp= 1");
+             f.AcceptGoods();
+             EXPECT_EQ(Dm().cdsNotyM.FieldByName("SYMBTOW").AsString(), "R2");
+             EXPECT_EQ(f.CBWinien->text(), "R2");
+             Dm().cdsNotyM.CancelUpdates();
+         }},
+        {"3. the price proposed for a new issue line on a held layer",
+         [&] {
+             OpenForm("10-03-00003-SPI");
+             messages.ExpectContaining(MessageKind::WarningOk, "Nie znaleziono zapisów dla dowodu");
+             TODowMag f;
+             f.show();
+             f.BtnSzablClick();
+             Dm().cdsNotyM.First();
+             f.ShowLineInEditors();
+             f.CBWinien->setText("R3");
+             f.AcceptGoods();
+             f.cxEKWOTAEnter();
+             EXPECT_DOUBLE_EQ(line("R3", "CENA"), 5) << "the first line takes the layer's price";
+             f.cxDBIlosc->setText("3");
+             EXPECT_TRUE(f.cxDBIloscExit());
+             f.AddLine();
+             f.CBWinien->setText("R3");
+             f.AcceptGoods();
+             messages.Expect(MessageKind::WarningOk, "Uwaga !",
+                             "Brak na stanie: R3 cena 5,00 dostępne 0,0000\rSprawdź zapis w pozycji Lp= 2");
+             f.cxEKWOTAEnter();
+             EXPECT_DOUBLE_EQ(Dm().cdsNotyM.FieldByName("CENA").AsFloat(), 0) << "nothing proposed";
+             Dm().cdsNotyM.CancelUpdates();
+         }},
+        {"4. a negative quantity",
+         [&] {
+             OpenForm("20-03-00004-ZKP");
+             TODowMag f;
+             f.show();
+             Dm().cdsNotyM.First();
+             f.ShowLineInEditors();
+             f.cxDBIlosc->setText("-5");
+             messages.ExpectContaining(MessageKind::WarningOk, "Ilość nie może być ujemna : -5,0000");
+             EXPECT_FALSE(f.cxDBIloscExit());
+             EXPECT_DOUBLE_EQ(Dm().cdsNotyM.FieldByName("ILOSC").AsFloat(), 10);
+             f.cxDBIlosc->setText("0");
+             EXPECT_TRUE(f.cxDBIloscExit()) << "zero stays allowed";
+             Dm().cdsNotyM.CancelUpdates();
+         }},
+        {"5. a service made goods again",
+         [&] {
+             qz::warehouse::Mag().CatalogueOpenMode = 0;
+             TKontaM2O form;
+             ASSERT_TRUE(goods.Locate("SYMBOL", {Value("R5")}));
+             form.EdytujClick();
+             form.GrTowUsl->setCurrentIndex(0);
+             messages.ExpectContaining(MessageKind::WarningOk, "Brak na stanie: R5 cena 5,00 dostępne 3,0000");
+             form.ZapiszClick();
+             ASSERT_TRUE(goods.Locate("SYMBOL", {Value("R5")}));
+             EXPECT_EQ(goods.FieldByName("GRTOWUSL").AsString(), "2");
+             form.reject();
+         }},
+        {"6. a save that books an issue is judged on booked lines",
+         [&] {
+             InHand("10-03-00006-SPI");
+             messages.Expect(MessageKind::WarningOk, "Uwaga !",
+                             "Brak na stanie: R6 cena 5,00 dostępne 0,0000\rSprawdź zapis w pozycji Lp= 1");
+             EXPECT_FALSE(save());
+             EXPECT_EQ(Dm().cdsKPRnagT.FieldByName("KSIEGN").AsInteger(), 0);
+         }},
+        {"7. a price past two decimals is stored to the grosz",
+         [&] {
+             OpenForm("20-03-00007-ZKP");
+             TODowMag f;
+             f.show();
+             Dm().cdsNotyM.First();
+             f.ShowLineInEditors();
+             f.cxEKWOTA->setText("2,500000001");
+             EXPECT_TRUE(f.cxEKWOTAExit());
+             EXPECT_EQ(line("R7", "CENA"), 2.5);
+             Dm().cdsNotyM.CancelUpdates();
+         }},
+        {"8. a new receipt line on an old short layer",
+         [&] {
+             OpenForm("20-03-00008-ZKP");
+             messages.ExpectContaining(MessageKind::WarningOk, "Nie znaleziono zapisów dla dowodu");
+             TODowMag f;
+             f.show();
+             Dm().cdsNotyM.First();
+             f.ShowLineInEditors();
+             f.CBWinien->setText("R8");
+             f.AcceptGoods();
+             EXPECT_DOUBLE_EQ(line("R8", "CENA"), 5) << "the goods' last price";
+             f.cxDBIlosc->setText("1");
+             EXPECT_TRUE(f.cxDBIloscExit());
+             f.cxEKWOTA->setText("6");
+             EXPECT_TRUE(f.cxEKWOTAExit());
+             f.cxDBIlosc->setText("0");
+             EXPECT_TRUE(f.cxDBIloscExit());
+             f.cxEKWOTA->setText("5");
+             EXPECT_TRUE(f.cxEKWOTAExit());
+             messages.ExpectContaining(MessageKind::InformationYesNo, "Kasujesz rekord", true);
+             f.DeleteLine();
+             Dm().cdsNotyM.CancelUpdates();
+         }},
+    };
+    for (const Road& r : roads) {
+        SCOPED_TRACE(r.what);
+        const auto layers = Layers();
+        r.run();
+        EXPECT_TRUE(messages.Verify());
+        Dm().cdsNotyM.CancelUpdates();
+        EXPECT_EQ(Layers(), layers) << "the layers are unchanged";
+    }
+}
+
+// The shortage names the line being edited and what its layer holds for it;
+// the list's header writes name the warehouse's table; the number dialog shows
+// the command's caption without its Alt mark.
+TEST_F(MagLayerCheck, MessagesNameTheLineTheTableAndTheCaption) {
+    qz::test::ScriptedMessages messages;
+    AddGoods("T9");
+    Stored("20-03-00009-ZKP", {{"T9", 5, 5}});
+    Stored("10-03-00009-SPI", {{"T9", 3, 5}, {"T9", 1, 5}}, 0);
+    InHand("10-03-00009-SPI");
+    auto& l = Dm().cdsNotyM;
+    ASSERT_TRUE(l.Locate("DOWOD;LP", {Value("10-03-00009-SPI"), Value(2)}));
+    const auto s = LineChangeShortage(static_cast<int>(l.FieldByName("IDNOTY").AsInteger()), 5, 4, false);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(LayerShortageText(*s), "Brak na stanie: T9 cena 5,00 dostępne 2,0000\rSprawdź zapis w pozycji Lp= 2");
+
+    // A header the table no longer holds: the refused write names Magnag.db.
+    InHand("20-03-00009-ZKP");
+    {
+        qz::db::Table t;
+        t.Open(YearFolder(), "Magnag.db");
+        for (t.First(); !t.Eof(); t.Next())
+            if (t.FieldByName("DOWOD").AsString() == "20-03-00009-ZKP") {
+                t.Delete();
+                break;
+            }
+    }
+    messages.ExpectContaining(MessageKind::WarningOk, "Nie zapisano w zbiorze Magnag.db");
+    ToggleBooked();
+    EXPECT_TRUE(messages.Verify());
+
+    auto& c = qz::warehouse::Mag();
+    c.CurrentDocumentNumber = "10-03-00010-SPI";
+    c.DocumentGroupCaption = kNewIssueCaption;
+    TODowRR2M dialog;
+    EXPECT_EQ(dialog.LabOpis->text().toStdString(), "S   10- WZ - SPRZEDAŻ - ROZCHODY");
+}
+
+// An open document writes nothing before its save: a deleted line, a new day
+// and lines put in by "ImportBZ" stay in the form until it closes, and the
+// close stores them with the document.
+TEST_F(MagLayerCheck, AnOpenDocumentWritesNothingBeforeItsSave) {
+    qz::test::ScriptedMessages messages;
+    AddGoods("T1");
+    Stored("20-03-00011-ZKP", {{"T1", 10, 3}, {"T1", 2, 4}}, 0);
+    OpenForm("20-03-00011-ZKP");
+    const auto stored = StoredLines("20-03-00011-ZKP");
+    {
+        TODowMag f;
+        f.show();
+        f.BtnSzablClick();
+        Dm().cdsNotyM.Last();
+        f.ShowLineInEditors();
+        messages.ExpectContaining(MessageKind::InformationYesNo, "Kasujesz rekord", true);
+        f.DeleteLine();
+        f.cxMaskEdit1->setText("07");
+        f.cxMaskEdit1Exit();
+        EXPECT_TRUE(messages.Verify());
+        EXPECT_EQ(StoredLines("20-03-00011-ZKP"), stored) << "nothing written while the form is open";
+        messages.ExpectContaining(MessageKind::WarningOk, "Uzupełnij wymagane dane");
+        f.ZapisDowClick();
+        ASSERT_TRUE(f.Closed());
+    }
+    const auto saved = StoredLines("20-03-00011-ZKP");
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(std::get<2>(saved.at(1)), "2019-03-07");
 }
 
 }  // namespace

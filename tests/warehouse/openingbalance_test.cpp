@@ -19,6 +19,7 @@
 #include "support/ScriptedUi.h"
 #include "warehouse/GoodsAnalytics.h"
 #include "shared/DateRangeDialog.h"
+#include "warehouse/MagDocumentStock.h"
 #include "warehouse/MagDocuments.h"
 #include "warehouse/MagPrintMenu.h"
 #include "warehouse/MagOpeningBalance.h"
@@ -197,13 +198,7 @@ TEST_F(MagOpeningBalance, DecemberClosingThenTheNextYearsOpeningBalance) {
     m.ExpectContaining(MessageKind::WarningYesNo, "W dowodzie BO istnieją już zapisy.", false);
     EXPECT_EQ(ImportOpeningBalance().outcome, OpeningBalanceImport::Outcome::Declined);
     EXPECT_EQ(form.GridNoty->model()->rowCount(), 70);
-    const auto lines = SavedLines();  // the lines were applied across the batches of 31
-    ASSERT_EQ(lines.size(), 70u);
-    EXPECT_EQ(lines.begin()->first, 1);
-    EXPECT_EQ(lines.rbegin()->first, 70);
-    EXPECT_EQ(lines.at(1).first, "BRAK");
-    EXPECT_EQ(lines.at(70).first, "G068");
-    EXPECT_DOUBLE_EQ(lines.at(70).second, 3);
+    EXPECT_LE(SavedLines().size(), 1u) << "the import writes nothing before the document's save";
     {
         // The grids show the imported lines' values.
         auto all = Dm().cdsNotyM.CloneCursor();
@@ -215,6 +210,13 @@ TEST_F(MagOpeningBalance, DecemberClosingThenTheNextYearsOpeningBalance) {
 
     form.ZapisDowClick();
     ASSERT_TRUE(form.Closed());
+    const auto lines = SavedLines();  // stored with the document
+    ASSERT_EQ(lines.size(), 70u);
+    EXPECT_EQ(lines.begin()->first, 1);
+    EXPECT_EQ(lines.rbegin()->first, 70);
+    EXPECT_EQ(lines.at(1).first, "BRAK");
+    EXPECT_EQ(lines.at(70).first, "G068");
+    EXPECT_DOUBLE_EQ(lines.at(70).second, 3);
     EXPECT_DOUBLE_EQ(Goods("BRAK", "STANP"), 7);
     EXPECT_DOUBLE_EQ(Goods("G001", "STANP"), 1);
     EXPECT_DOUBLE_EQ(Goods("G067", "STANP"), 67);
@@ -222,9 +224,9 @@ TEST_F(MagOpeningBalance, DecemberClosingThenTheNextYearsOpeningBalance) {
     EXPECT_NEAR(Dm().cdsKPRnagT.FieldByName("SUMAD").AsFloat(), 1.25 * (67 * 68 / 2) + 3 + 7.5 + 35, 1e-6);
 }
 
-// A line another workstation wrote under an IDNOTY the import takes: the table
-// refuses that line, the import writes the rest across its batches, reports the
-// refused one and does not count as done; the line stays to be mended.
+// A line another workstation wrote under an IDNOTY the import takes: the import
+// writes nothing, and the document's save, one unit, is refused by the table
+// whole; it is reported and every line stays in the change log to be mended.
 TEST_F(MagOpeningBalance, ALineTheTableRefusesIsReportedAndKept) {
     CloseYear2019();
     OpenYear2020();
@@ -240,16 +242,21 @@ TEST_F(MagOpeningBalance, ALineTheTableRefusesIsReportedAndKept) {
         t.SetField("SYMBTOW", Value(std::string("OBCY")));
         t.Post();
     }
+    const auto before = SavedLines();
     qz::test::ScriptedMessages m;
     m.ExpectContaining(MessageKind::WarningYesNo, "W dowodzie BO istnieją już zapisy.", true);
     m.ExpectContaining(MessageKind::InformationOk, "Program importuje zapisy z BZ poprzedniego roku.");
     m.ExpectContaining(MessageKind::WarningOk, "Brak konta : BRAK");
-    m.ExpectContaining(MessageKind::WarningOk, "Nie zapisano w zbiorze Notym.db zmian w 1 wierszach");
     const OpeningBalanceImport r = ImportOpeningBalance();
-    EXPECT_EQ(r.outcome, OpeningBalanceImport::Outcome::NotSaved);
+    EXPECT_EQ(r.outcome, OpeningBalanceImport::Outcome::Imported);
     EXPECT_EQ(r.importedLines, 70);
-    EXPECT_EQ(SavedLines().size(), 69u);
-    EXPECT_EQ(Dm().cdsNotyM.ChangeCount(), 1) << "the refused line stays in the change log";
+    EXPECT_EQ(SavedLines(), before) << "the import writes nothing";
+    m.ExpectContaining(MessageKind::WarningOk, "Notym.db");
+    DocumentEntry e{"01", "01-01-2020", "", "", "", true, {}};
+    SaveDocument(e);
+    EXPECT_TRUE(m.Verify());
+    EXPECT_EQ(SavedLines(), before) << "the save is refused whole";
+    EXPECT_GE(Dm().cdsNotyM.ChangeCount(), 70) << "the lines stay in the change log";
 }
 
 // The year-closing command goes through the dispatcher: a cancelled period or a
