@@ -2,6 +2,11 @@
 // turnovers and formulas of the import, the month carry-forward and the form's
 // road from the hand-off file to the hand-back.
 #include <gtest/gtest.h>
+#include "platform/ui/Grid.h"
+#include <QApplication>
+#include <QTreeView>
+#include <QMouseEvent>
+#include <QKeyEvent>
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -436,6 +441,63 @@ TEST_F(Pit5Form, WithoutTheYearsScaleNothingLoads) {
     form.BtnWczytajClick();  // refused without a question
     form.reject();
     EXPECT_EQ(HandBack(), std::make_pair(std::int64_t(1), 0.0));
+}
+
+// The month grid shows and chooses months: F2, a double click and typing in each
+// of its columns open no editor and change nothing; a double click and Enter
+// load the month instead (here answered No, at the end Yes).
+TEST_F(Pit5Form, MonthGridChangesNothingFromKeyboardOrMouse) {
+    WriteHandOff(1, "111", 50);
+    TOPit5H form;
+    ASSERT_TRUE(form.Loaded());
+    form.show();
+    QTreeView* view = form.MonthGrid()->View();
+    QAbstractItemModel* model = view->model();
+    ASSERT_EQ(model->rowCount(), 1);
+    ASSERT_EQ(model->columnCount(), 13);
+    auto values = [&] {
+        std::vector<std::string> v;
+        for (int i = 0; i < form.Months().FieldCount(); ++i) v.push_back(form.Months().Fields(i).AsString());
+        return v;
+    };
+    const std::vector<std::string> before = values();
+    qz::ui::ScriptedMessagePort port;  // every question answered No
+    {
+        qz::ui::MessagePortScope scope(port);
+        auto key = [&](int k, const QString& text) {
+            QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier, text);
+            QApplication::sendEvent(view, &press);
+        };
+        for (int column = 0; column < 13; ++column) {
+            SCOPED_TRACE(column);
+            const QModelIndex idx = model->index(0, column);
+            view->setCurrentIndex(idx);
+            key(Qt::Key_F2, {});
+            key(Qt::Key_9, QStringLiteral("9"));
+            const QPoint at = view->visualRect(idx).center();
+            for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                                      QEvent::MouseButtonRelease}) {
+                QMouseEvent e(type, at, view->viewport()->mapToGlobal(at), Qt::LeftButton,
+                              type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(view->viewport(), &e);
+            }
+            EXPECT_TRUE(view->viewport()->findChildren<QLineEdit*>().isEmpty());  // no cell editor
+            EXPECT_FALSE(model->flags(idx) & Qt::ItemIsEditable);
+            EXPECT_FALSE(model->setData(idx, QStringLiteral("99999"), Qt::EditRole));
+            EXPECT_EQ(values(), before);
+            EXPECT_EQ(form.Months().ChangeCount(), 0);
+        }
+    }
+    ASSERT_GE(port.Shown().size(), 1u);  // the double clicks asked to load the month
+    for (const auto& m : port.Shown()) EXPECT_NE(m.text.find("Wybór miesiąca."), std::string::npos) << m.text;
+    // Enter loads the month.
+    qz::test::ScriptedMessages messages;
+    messages.ExpectContaining(MessageKind::InformationYesNo, "Wybór miesiąca.\rWczytać dane do PIT-5 za miesiąc");
+    messages.ExpectContaining(MessageKind::WarningOk, "Podatek zerowy");
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QApplication::sendEvent(view, &enter);
+    EXPECT_TRUE(form.State().monthLoaded);
+    form.reject();
 }
 
 }  // namespace
