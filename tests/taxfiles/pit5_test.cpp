@@ -2,6 +2,7 @@
 // turnovers and formulas of the import, the month carry-forward and the form's
 // road from the hand-off file to the hand-back.
 #include <gtest/gtest.h>
+#include <QHeaderView>
 #include "platform/ui/Grid.h"
 #include <QApplication>
 #include <QTreeView>
@@ -498,6 +499,33 @@ TEST_F(Pit5Form, MonthGridChangesNothingFromKeyboardOrMouse) {
     QApplication::sendEvent(view, &enter);
     EXPECT_TRUE(form.State().monthLoaded);
     form.reject();
+}
+
+// FormResize: PIT-5's month grid shares the window's width among its columns
+// while the window is maximised; PIT-5L's keeps its columns' own widths.
+TEST_F(Pit5Form, MaximisedPit5FitsTheMonthGridsColumns) {
+    WriteHandOff(1, "111", 50);
+    qz::ui::ScriptedMessagePort port;  // the month question of the form's showing, answered No
+    qz::ui::MessagePortScope scope(port);
+    auto total = [](qz::ui::GridView* grid) {
+        int sum = 0;
+        for (int c = 0; c < grid->View()->header()->count(); ++c) sum += grid->View()->header()->sectionSize(c);
+        return sum;
+    };
+    {
+        TOPit5H form;
+        ASSERT_TRUE(form.Loaded());
+        form.showMaximized();
+        QCoreApplication::processEvents();
+        if (form.isMaximized()) EXPECT_EQ(total(form.MonthGrid()), form.MonthGrid()->View()->viewport()->width());
+        form.reject();
+    }
+    TOPit5LH linear;
+    ASSERT_TRUE(linear.Loaded());
+    linear.showMaximized();
+    QCoreApplication::processEvents();
+    if (linear.isMaximized()) EXPECT_NE(total(linear.MonthGrid()), linear.MonthGrid()->View()->viewport()->width());
+    linear.reject();
 }
 
 }  // namespace
