@@ -8,7 +8,9 @@
 #include "core/Tables.h"
 #include "core/WorkingContext.h"
 #include "platform/db/Table.h"
+#include "platform/data/ClientDataSet.h"
 #include "platform/os/Paths.h"
+#include "platform/os/Text.h"
 
 namespace qz::core {
 
@@ -122,6 +124,34 @@ PostcodePlace LookUpPostcode(const std::string& yearFolder, const std::string& k
     return r;
 }
 
+std::string HandOffFieldCaption(const std::string& packetError) {
+    // The packet names the field as "Field 'NAZWAU': ...".
+    std::string name;
+    const auto open = packetError.find('\'');
+    if (open != std::string::npos) {
+        const auto close = packetError.find('\'', open + 1);
+        if (close != std::string::npos) name = packetError.substr(open + 1, close - open - 1);
+    }
+    static const std::pair<const char*, const char*> kCaptions[] = {
+        {"NAZWAU", "Nazwa firmy"},     {"ADRESU", "Adres"},
+        {"NIPU", "NIP"},               {"REGONU", "REGON"},
+        {"RACHUNU", "Rachunek bankowy"}, {"URZSKVATRB", "Rachunek bankowy"},
+        {"URZSKCITRB", "Rachunek bankowy"}, {"KODP", "Kod pocztowy"},
+        {"WOJEWU", "Województwo"},     {"POWIATU", "Powiat"},
+        {"POCZTAU", "Poczta"},         {"Gmina", "Gmina"},
+        {"Ulica", "Ulica"},            {"Nrdom", "Numer domu"},
+        {"Nrlok", "Numer lokalu"},     {"Miejsc", "Miejscowość"},
+        {"MIASTOSYS", "Miejscowość"},  {"Imie", "Imię"},
+        {"Nazwisko", "Nazwisko"},      {"ImieOsFizPar", "Imię płatnika"},
+        {"NazwiskoOsFizPar", "Nazwisko płatnika"}, {"DataUrOsFizPar", "Data urodzenia płatnika"},
+        {"Rodzplat", "Rodzaj płatnika"}, {"KodusVAT", "Kod urzędu skarbowego"},
+        {"KodusCIT", "Kod urzędu skarbowego"}, {"URZSKVAT", "Urząd skarbowy"},
+        {"URZSKCIT", "Urząd skarbowy"}};
+    for (const auto& [field, caption] : kCaptions)
+        if (qz::os::EqualNoCase(name, field)) return caption;
+    return "Dane firmy";
+}
+
 bool WriteAddInParameters() {
     WorkingContext& c = Ctx();
     const std::string systemFolder = qz::os::JoinPath(c.RqRootFolder, c.SystemFolderName);
@@ -223,6 +253,17 @@ bool WriteAddInParameters() {
         });
         company.Close();
         return true;
+    } catch (const qz::data::DataSetError& e) {
+        // The packet refused a value (a control character, text that is not
+        // UTF-8): the operator is told which company field to mend, in the
+        // program's words; no file is left.
+        RemoveFile(target);
+        const std::string field = HandOffFieldCaption(e.what());
+        ShowWarning("Uwaga !", MessageLines({"Pole \"" + field + "\" danych firmy zawiera znak,",
+                                             "którego nie można zapisać w pliku Par_dll.XML.", "",
+                                             "- W zakładce Firma -> Edytuj -> Dane adresowe",
+                                             "- Popraw pole \"" + field + "\"", "", e.what()}));
+        return false;
     } catch (...) {
         RemoveFile(target);
         throw;

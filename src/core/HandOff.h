@@ -39,8 +39,14 @@ PostcodePlace LookUpPostcode(const std::string& yearFolder, const std::string& k
 // YearFolderPath, YearFolderSuffix, CitRate and LinearTaxRate on the way.
 // The partners' tax advances write their own record (ReportDispatcher).
 // When the company record is missing it shows "Brak danych użytkownika.", removes
-// the old file and returns false.
+// the old file and returns false. A company value the file cannot carry (a
+// control character, text that is not UTF-8) is reported naming the company
+// field to mend, the file is removed and false is returned.
 bool WriteAddInParameters();
+// The company field, in the operator's words ("Nazwa firmy", "Ulica"), that a
+// refusal of the hand-off packet ("Field 'NAZWAU': ...") names; "Dane firmy"
+// when the packet names no field the operator edits.
+std::string HandOffFieldCaption(const std::string& packetError);
 
 // Full path of the hand-off file in a parameter folder.
 std::string HandOffPath(const std::string& paramFolder);

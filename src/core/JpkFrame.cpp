@@ -32,7 +32,7 @@ std::string HandOffText(const qz::data::ClientDataSet& ds, std::string_view name
     return {};
 }
 
-bool Blank(const std::string& s) { return RemoveSpaces(s).empty(); }
+bool Blank(const std::string& s) { return JpkBlank(s); }
 
 }  // namespace
 
@@ -89,7 +89,33 @@ std::string JpkNumber(double value, int decimals) {
     return s;
 }
 
-std::int64_t JpkGrosze(double value) { return std::llround(RoundAmount(-2, value) * 100.0); }
+bool JpkAmountFits(double value) {
+    if (!std::isfinite(value)) return false;
+    // 10^16 is exact in a double; every double below it rounds to at most 18 digits.
+    return std::fabs(RoundAmount(-2, value)) < 1e16;
+}
+
+std::int64_t JpkGrosze(double value) {
+    if (!JpkAmountFits(value)) return 0;
+    return std::llround(RoundAmount(-2, value) * 100.0);
+}
+
+bool JpkAddGrosze(std::int64_t& sum, std::int64_t grosze) {
+    std::int64_t next = 0;
+    if (__builtin_add_overflow(sum, grosze, &next)) return false;
+    if (next > JpkMaxGrosze || next < -JpkMaxGrosze) return false;
+    sum = next;
+    return true;
+}
+
+std::string JpkAmountBeyondText(JpkFormKind kind, const std::string& place, const std::string& field, double value) {
+    char shown[64];
+    std::snprintf(shown, sizeof shown, "%.2f", value);
+    const std::string code = JpkHeaderOf(kind).kodFormularza;
+    return MessageLines({"Kwota poza zakresem pliku " + code + " (najwyżej 18 cyfr, w tym 2 po przecinku) :", place,
+                         "Pole " + field + " = " + shown, "", "- Zakończ pracę tego modułu", "- Odszukaj ten zapis",
+                         "- Popraw kwotę", "- Ponownie uruchom funkcję generowania pliku " + code});
+}
 
 std::string JpkGroszeNumber(std::int64_t grosze) {
     const bool negative = grosze < 0;
@@ -105,12 +131,43 @@ std::string JpkGroszeNumber(std::int64_t grosze) {
     return negative && magnitude != 0 ? "-" + s : s;
 }
 
-std::string JpkClean(std::string_view text) { return RemoveThreeChars(text, "&", "\"", ";"); }
+namespace {
+// A byte an XML text cannot hold: the C0 controls other than tab, LF and CR.
+// Bytes of a multi-byte UTF-8 character are all 0x80 or above, so a test per byte is safe.
+bool XmlControl(char ch) {
+    const auto u = static_cast<unsigned char>(ch);
+    return u < 0x20 && u != '\t' && u != '\n' && u != '\r';
+}
+}  // namespace
+
+std::string JpkDropControls(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char ch : text)
+        if (!XmlControl(ch)) out += ch;
+    return out;
+}
+
+bool JpkBlank(std::string_view text) {
+    for (char ch : text)
+        if (static_cast<unsigned char>(ch) > ' ') return false;
+    return true;
+}
+
+std::string JpkClean(std::string_view text) {
+    std::string kept = JpkDropControls(text);
+    // A tab or line break is a blank of the text: the schemas' tokens read it so,
+    // and the CSV twin of JPK_VAT keeps one record on one line.
+    for (char& ch : kept)
+        if (ch == '\t' || ch == '\r' || ch == '\n') ch = ' ';
+    return RemoveThreeChars(kept, "&", "\"", ";");
+}
 
 std::string JpkXmlEscape(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (char ch : text) {
+        if (XmlControl(ch)) continue;
         switch (ch) {
             case '&': out += "&amp;"; break;
             case '<': out += "&lt;"; break;
@@ -219,9 +276,11 @@ void AppendJpkHeaderAndSubject(std::vector<std::string>& lines, JpkFormKind kind
     lines.push_back(JpkElement("etd:Wojewodztwo", JpkXmlEscape(s.province), true));
     lines.push_back(JpkElement("etd:Powiat", JpkXmlEscape(s.district), true));
     lines.push_back(JpkElement("etd:Gmina", JpkXmlEscape(s.commune), true));
-    if (!s.street.empty()) lines.push_back(JpkElement("etd:Ulica", JpkXmlEscape(s.street), true));
-    if (!s.houseNo.empty()) lines.push_back(JpkElement("etd:NrDomu", JpkXmlEscape(s.houseNo), true));
-    if (!s.flatNo.empty()) lines.push_back(JpkElement("etd:NrLokalu", JpkXmlEscape(s.flatNo), true));
+    // A street or flat number of blanks is left out as an empty one is; the house
+    // number is required and checked before (MissingJpkSubjectValues).
+    if (!Blank(s.street)) lines.push_back(JpkElement("etd:Ulica", JpkXmlEscape(s.street), true));
+    lines.push_back(JpkElement("etd:NrDomu", JpkXmlEscape(s.houseNo), true));
+    if (!Blank(s.flatNo)) lines.push_back(JpkElement("etd:NrLokalu", JpkXmlEscape(s.flatNo), true));
     lines.push_back(JpkElement("etd:Miejscowosc", JpkXmlEscape(s.town), true));
     lines.push_back(JpkElement("etd:KodPocztowy", JpkXmlEscape(s.postcode), true));
     lines.push_back(JpkElement("etd:Poczta", JpkXmlEscape(s.postOffice), true));

@@ -61,12 +61,32 @@ std::string JpkFileName(JpkFormKind kind, const std::string& companySymbol, int 
 std::string JpkNumber(double value, int decimals = 2);
 // An amount in whole grosze (rounded as JpkNumber rounds): the control sums of the
 // files are added up in grosze, so that no sum drifts by a grosz at any size.
+// Only for an amount that JpkAmountFits; any other gives 0.
 std::int64_t JpkGrosze(double value);
+// The largest magnitude, in grosze, of the schemas' amount type (TKwotowy: 18
+// digits, 2 of them decimal).
+inline constexpr std::int64_t JpkMaxGrosze = 999'999'999'999'999'999;
+// True when the amount, rounded to grosze, is a number the schemas' amount type holds.
+bool JpkAmountFits(double value);
+// Adds whole grosze to a control sum; false (and the sum untouched) when the sum
+// would leave the schemas' amount type, so that no sum ever wraps.
+bool JpkAddGrosze(std::int64_t& sum, std::int64_t grosze);
+// The lines of a run refused for an amount beyond the schema: the file's kind, the
+// place (a document, an account) and the field with its value.
+std::string JpkAmountBeyondText(JpkFormKind kind, const std::string& place, const std::string& field, double value);
 // Whole grosze in the file number form of JpkNumber: 123450 -> "1234.5", -30 -> "-0.3".
 std::string JpkGroszeNumber(std::int64_t grosze);
-// Every "&", double quote and ";" removed.
+// Every control character an XML text cannot hold (U+0000 to U+001F other than
+// tab, CR and LF) removed.
+std::string JpkDropControls(std::string_view text);
+// True when nothing but blanks, tabs, line breaks and control characters is in
+// the text: the schemas' text types (tokens of at least one character) refuse it.
+bool JpkBlank(std::string_view text);
+// Every "&", double quote and ";" removed, every control character as well, and
+// a tab or line break made a blank.
 std::string JpkClean(std::string_view text);
-// "&", "<", ">", double quote and apostrophe as XML entities.
+// "&", "<", ">", double quote and apostrophe as XML entities; a control character
+// an XML text cannot hold is left out.
 std::string JpkXmlEscape(std::string_view text);
 // A cleaned value ready for an element: cleaned, then escaped.
 inline std::string JpkXmlText(std::string_view text) { return JpkXmlEscape(JpkClean(text)); }

@@ -13,6 +13,7 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/db/Table.h"
 #include "platform/os/Text.h"
+#include "shared/CsvSplit.h"
 
 namespace qz::imports {
 
@@ -22,6 +23,10 @@ using qz::db::Value;
 
 struct ReadingError : std::runtime_error {
     using std::runtime_error::runtime_error;
+};
+// An amount no table holds to the grosz (10^13 zł or more).
+struct AmountTooLarge : ReadingError {
+    using ReadingError::ReadingError;
 };
 
 // An amount text reduced to digits, ",", "-" and ".". With a comma it must be a
@@ -37,7 +42,14 @@ double ReadAmount(const std::string& cleaned) {
     std::string s = cleaned;
     if (hasComma) s[s.find(',')] = '.';
     if (s == "-." || s == ".") return 0;
-    return std::stod(s);
+    double value = HUGE_VAL;
+    try {
+        value = std::stod(s);
+    } catch (const std::out_of_range&) {
+    }
+    if (!qz::shared::ImportableAmount(value))
+        throw AmountTooLarge("kwota \"" + cleaned + "\" jest zbyt duża (najwyżej 9 999 999 999 999,99 zł)");
+    return value;
 }
 
 std::string Column(const std::vector<std::string>& row, int column) {
@@ -250,6 +262,11 @@ BankConversionResult ConvertBankRows(const std::vector<std::vector<std::string>>
                 r.kwota = std::fabs(a);
                 conv.SetSides(r, a);
             }
+        } catch (const AmountTooLarge& e) {
+            if (ports.warn)
+                ports.warn("Uwaga !", "Wiersz nr " + std::to_string(r.id) + " : " + e.what() + "\r\r" + kNumberAdvice);
+            result.readingError = true;
+            break;
         } catch (const ReadingError& e) {
             if (ports.warn)
                 ports.warn("Uwaga !", std::string(e.what()) +

@@ -65,9 +65,10 @@ CashFileReading ReadCashLines(const std::vector<std::string>& lines, bool exchan
         const std::string amountText = WithoutBlanks(f[3]);
         if (!amountText.empty()) {
             const auto x0 = qz::os::ParseAmount(amountText);
-            if (!x0) {
+            if (!x0 || !qz::shared::ImportableAmount(*x0)) {
                 out.badLine = number;
                 out.badAmount = amountText;
+                out.badTooLarge = x0.has_value();
                 out.rows.clear();
                 return out;
             }
@@ -121,7 +122,10 @@ bool ReadCashFileIntoList(int group) {
     const CashFileReading reading = ReadCashFile(bytes, exchange, c.CashAccount, c.BankAccount);
     if (reading.badLine > 0) {
         Messages().Show(MessageKind::Error, "Uwaga !",
-                        "\"" + reading.badAmount + "\" nie jest prawidłową kwotą.\r\rLinia nr " +
+                        "\"" + reading.badAmount +
+                            (reading.badTooLarge ? "\" jest zbyt dużą kwotą (najwyżej 9 999 999 999 999,99 zł)."
+                                                 : "\" nie jest prawidłową kwotą.") +
+                            "\r\rLinia nr " +
                             std::to_string(reading.badLine) + " pliku :\r" + *path +
                             "\r\rPlik nie został wczytany, lista pozostaje bez zmian.");
         return false;

@@ -20,6 +20,7 @@ struct CashFileReading {
     std::vector<StagedBankLine> rows;
     int badLine = 0;         // number of the file's line whose amount is not a number (0: none)
     std::string badAmount;   // that amount as read
+    bool badTooLarge = false; // the amount is a number, but 10^13 zł or more (no table holds it to the grosz)
     std::vector<int> unreadLines;  // numbers of the non-empty lines without a ";"-terminated field
 };
 

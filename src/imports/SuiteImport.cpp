@@ -10,6 +10,7 @@
 #include "platform/os/Text.h"
 #include "platform/os/TextFile.h"
 #include "platform/ui/MessagePort.h"
+#include "shared/CsvSplit.h"
 
 namespace qz::imports {
 
@@ -168,7 +169,8 @@ std::string ImportedContractorSymbol(const std::string& text) {
 
 SuiteImportResult RunSuiteImport(const std::string& path, WorkingContext& c) {
     SuiteImportResult result;
-    const auto lines = qz::os::ReadLines(path, qz::os::Encoding::Cp1250);
+    auto lines = qz::os::ReadLines(path, qz::os::Encoding::Cp1250);
+    if (lines) qz::shared::CleanReadLines(*lines);
     if (!lines) {
         Warn(c, "Uwaga !", "Nie można odczytać pliku :\r" + path);
         result.stopped = true;

@@ -481,6 +481,17 @@ VatConversion ConvertVatRows(const std::vector<std::array<std::string, 25>>& spl
                 dropped = true;
                 break;
             }
+            if (a.reading == AmountReading::Ok && !qz::shared::ImportableAmount(a.value)) {
+                // No table holds it to the grosz: the file stops here, naming the row.
+                *target = 0;
+                if (warn)
+                    warn("Uwaga !", "Wiersz nr " + std::to_string(id) + " : kwota = " + text +
+                                        "\rjest zbyt duża (najwyżej 9 999 999 999 999,99 zł).\r\rZakończ procedurę a "
+                                        "następnie ponownie wczytaj plik." +
+                                        kFixSteps + "\r- Ponownie wykonaj operację przenoszenia danych do listy dowodów");
+                dropped = true;
+                break;
+            }
             if (a.reading == AmountReading::NotNumber && warn)
                 warn("Uwaga !", "Problem podczas zapisania pola tekstowego = " + text + "\rw formacie liczbowym." +
                                     kFixSteps + "\r- Ponownie wykonaj operację przenoszenia danych do bazy banku");

@@ -1,6 +1,7 @@
 #include "shared/CsvSplit.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/os/Text.h"
 
@@ -94,6 +95,9 @@ std::vector<std::string> Split(std::string_view record, char sep, const SplitRul
     std::string field;
     bool fieldStart = true;
     auto endField = [&] {
+        // A tab that is not the separator is a blank of the text, never a control
+        // character in a table.
+        std::replace(field.begin(), field.end(), '\t', ' ');
         fields.push_back(rules.squeeze ? SqueezeBlanks(field) : field);
         field.clear();
         fieldStart = true;
@@ -147,10 +151,36 @@ std::vector<std::string> Split(std::string_view record, char sep, const SplitRul
 
 }  // namespace
 
+std::string_view UpToEndOfFileMark(std::string_view data) { return data.substr(0, data.find('\x1A')); }
+
+void BlankOutControls(std::string& text) {
+    for (char& ch : text) {
+        const auto u = static_cast<unsigned char>(ch);
+        if (u < 0x20 && ch != '\t' && ch != '\n' && ch != '\r') ch = ' ';
+    }
+}
+
+void CleanReadLines(std::vector<std::string>& lines) {
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const auto mark = lines[i].find('\x1A');
+        if (mark != std::string::npos) {
+            lines[i].resize(mark);
+            // Nothing of the line before the mark: no line at all, as at the end of a file.
+            lines.resize(lines[i].empty() ? i : i + 1);
+        }
+        if (i < lines.size()) {
+            BlankOutControls(lines[i]);
+            std::replace(lines[i].begin(), lines[i].end(), '\t', ' ');
+        }
+    }
+}
+
 std::string DecodeCsvFile(std::string_view data) {
+    data = UpToEndOfFileMark(data);
     if (data.substr(0, 3) == "\xEF\xBB\xBF") data.remove_prefix(3);
-    if (ValidUtf8(data)) return std::string(data);
-    return qz::os::FromCp1250(data);
+    std::string text = ValidUtf8(data) ? std::string(data) : qz::os::FromCp1250(data);
+    BlankOutControls(text);
+    return text;
 }
 
 std::vector<std::string> CsvTextLines(std::string_view text, bool keepEmpty) {
@@ -169,7 +199,9 @@ std::vector<std::string> CsvTextLines(std::string_view text, bool keepEmpty) {
 
 std::vector<std::string> ReadCsvLines(std::string_view data) { return CsvTextLines(DecodeCsvFile(data), false); }
 
-bool LooksBinary(std::string_view data) { return data.find('\0') != std::string_view::npos; }
+bool LooksBinary(std::string_view data) { return UpToEndOfFileMark(data).find('\0') != std::string_view::npos; }
+
+bool ImportableAmount(double value) { return std::isfinite(value) && std::fabs(value) < kImportAmountLimit; }
 
 void CsvSeparatorCount::Add(std::string_view text) {
     for (const char c : text) {

@@ -42,9 +42,26 @@ enum class CsvVariant { Bank, Plain };
 
 inline constexpr int kCsvMaxColumns = 25;
 
-// The file's bytes as UTF-8 text: a leading byte-order mark dropped, then kept as
-// UTF-8 when valid, else read as Windows-1250.
+// The file's bytes as UTF-8 text: an end-of-file mark (0x1A) ends the file and a
+// leading byte-order mark is dropped, then kept as UTF-8 when valid, else read as
+// Windows-1250. Every control character other than tab and the line ends becomes
+// a blank, so that none reaches a table (the splitter turns a tab inside a field
+// into a blank as well).
 std::string DecodeCsvFile(std::string_view fileBytes);
+
+// The bytes before the first end-of-file mark (0x1A), all of them when there is none.
+std::string_view UpToEndOfFileMark(std::string_view fileBytes);
+// Every control character other than tab, CR and LF made a blank (of a text read
+// from a file; bytes of UTF-8 or Windows-1250 text alike).
+void BlankOutControls(std::string& text);
+// Lines read from a file made safe for a table: the lines end at the first
+// end-of-file mark (0x1A), and every control character of them becomes a blank.
+void CleanReadLines(std::vector<std::string>& lines);
+
+// An amount a table holds to the grosz: a stored amount is a double, exact in
+// grosze below about 9*10^13 zł, so an import refuses 10^13 zł and above.
+inline constexpr double kImportAmountLimit = 1e13;
+bool ImportableAmount(double value);
 
 // The lines of a text cut at CR, LF or CRLF; empty lines kept only when asked.
 std::vector<std::string> CsvTextLines(std::string_view text, bool keepEmpty);
@@ -52,7 +69,8 @@ std::vector<std::string> CsvTextLines(std::string_view text, bool keepEmpty);
 // The non-empty lines of a file's bytes, decoded.
 std::vector<std::string> ReadCsvLines(std::string_view fileBytes);
 
-// True when the bytes cannot be a text file (they hold a NUL byte).
+// True when the bytes cannot be a text file (they hold a NUL byte before any
+// end-of-file mark).
 bool LooksBinary(std::string_view fileBytes);
 
 // The separators of a record outside quoted fields, counted as the record grows:

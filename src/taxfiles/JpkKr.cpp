@@ -48,7 +48,8 @@ std::string TrimRight(std::string s) {
     return s;
 }
 
-bool Blank(const std::string& s) { return qz::core::RemoveSpaces(s).empty(); }
+// Nothing but blanks (or control characters): the schema's text types refuse it.
+bool Blank(const std::string& s) { return qz::core::JpkBlank(s); }
 
 // A text element whose schema type needs at least one character: "BRAK" when
 // the cleaned value is empty.
@@ -103,30 +104,24 @@ std::vector<JpkKrAccount> CollectJpkKrAccounts(const std::vector<JpkKrTrialRow>&
     auto groupRow = [](const JpkKrTrialRow& r) {
         return r.tekst1.rfind(kGroupCaption, 0) == 0 || r.tekst3 == "SYNT.B.Z.";
     };
-    // Three-character symbols with a longer account under them: their own block,
-    // if any, stays out (the accounts under them carry the turnovers).
-    std::set<std::string> parents;
-    for (const auto& r : rows) {
-        const std::string konto = TrimRight(r.konto);
-        if (qz::os::CharCount(konto) > 3) parents.insert(qz::os::LeftChars(konto, 3));
-    }
+    // A three-character symbol names both an account posted to directly and the
+    // synthetic account over it. Its own block always ends in its own closing row
+    // "B.Z."; the synthetic block (after the accounts under it, or right after the
+    // own block) ends in "SYNT.B.Z." or, when its balance is nil, in no closing row
+    // at all. So a three-character block is taken only when it ends in "B.Z.",
+    // whether or not longer accounts lie under it.
     std::vector<JpkKrAccount> accounts;
-    bool open = false, closed = false;
+    bool open = false, closed = false, three = false;
     JpkKrAccount current;
     auto finish = [&] {
-        if (open) accounts.push_back(current);
-        open = closed = false;
+        if (open && (!three || closed)) accounts.push_back(current);
+        open = closed = three = false;
     };
-    // A three-character account whose own block was taken: the rows of the same
-    // symbol that follow (its synthetic block) are passed over.
-    std::string syntheticAfter;
     for (const auto& r : rows) {
         const std::string konto = TrimRight(r.konto);
         const std::size_t length = qz::os::CharCount(konto);
-        if (!syntheticAfter.empty() && konto != syntheticAfter) syntheticAfter.clear();
-        const bool ownThree = length == 3 && !parents.count(konto) && syntheticAfter.empty();
-        if ((length <= 3 && !ownThree) || groupRow(r)) {
-            // Rows of a synthetic account or a group: another owner's block begins.
+        if (length < 3 || groupRow(r)) {
+            // Rows of a group or a synthetic closing row: another owner's block begins.
             finish();
             continue;
         }
@@ -136,6 +131,7 @@ std::vector<JpkKrAccount> CollectJpkKrAccounts(const std::vector<JpkKrTrialRow>&
             current = JpkKrAccount{};
             current.konto = konto;
             open = true;
+            three = length == 3;
         }
         // Every summary row carries the account's name; a row without one (the
         // ledger's balance rows) keeps the name already read.
@@ -153,10 +149,7 @@ std::vector<JpkKrAccount> CollectJpkKrAccounts(const std::vector<JpkKrTrialRow>&
             current.closingDebit = r.liczba3;
             current.closingCredit = r.liczba4;
             closed = true;
-            if (length == 3) {
-                finish();
-                syntheticAfter = konto;
-            }
+            if (three) finish();
         }
     }
     finish();
@@ -328,6 +321,15 @@ private:
     void End() {
         if (mem_) mem_->Post();
     }
+    // Refuses the run: an amount the schema's amount type cannot hold.
+    [[noreturn]] void Beyond(const std::string& place, const std::string& field, double value) {
+        throw RunStopped{"Uwaga - błąd !", qz::core::JpkAmountBeyondText(JpkFormKind::Kr, place, field, value)};
+    }
+    // Adds to a control sum; a sum beyond the schema refuses the run, naming where it grew past it.
+    void AddTo(std::int64_t& sum, std::int64_t grosze, const std::string& place, const std::string& field,
+               double shown) {
+        if (!qz::core::JpkAddGrosze(sum, grosze)) Beyond(place, field, shown);
+    }
 
     const JpkKrInput& in_;
     qz::data::ClientDataSet* mem_;
@@ -406,9 +408,13 @@ void KrRun::Accounts() {
         const double amounts[8] = {Grosze(a.openingDebit), Grosze(a.openingCredit), Grosze(a.periodDebit),
                                    Grosze(a.periodCredit), Grosze(a.totalDebit),    Grosze(a.totalCredit),
                                    Grosze(a.closingDebit), Grosze(a.closingCredit)};
+        for (int i = 0; i < 8; ++i)
+            if (!qz::core::JpkAmountFits(amounts[i])) Beyond("Konto : " + a.konto, kTags[i], amounts[i]);
         ++out_.accounts;
-        turnoverDebit_ += qz::core::JpkGrosze(a.totalDebit);
-        turnoverCredit_ += qz::core::JpkGrosze(a.totalCredit);
+        AddTo(turnoverDebit_, qz::core::JpkGrosze(a.totalDebit), "Konto : " + a.konto, "ObrotyWinienNarast",
+              turnoverDebit_ / 100.0 + a.totalDebit);
+        AddTo(turnoverCredit_, qz::core::JpkGrosze(a.totalCredit), "Konto : " + a.konto, "ObrotyMaNarast",
+              turnoverCredit_ / 100.0 + a.totalCredit);
 
         Begin(1);
         SetInt(mLp, out_.accounts);
@@ -446,11 +452,13 @@ void KrRun::Journal(qz::db::Query& q) {
         const std::string tekst(row.Text(kjTekst));
         const long long nrlpdata = row.Int(kjNrlpdata);
         // The amount rounded once, in grosze: the record, the file and the sum take it from there.
-        const std::int64_t grosze = qz::core::JpkGrosze(row.Real(kjSumad));
+        const double sumad = row.Real(kjSumad);
+        if (!qz::core::JpkAmountFits(sumad)) Beyond("Dowód księgowy : " + dowod, "DziennikKwotaOperacji", sumad);
+        const std::int64_t grosze = qz::core::JpkGrosze(sumad);
         const double amount = grosze / 100.0;
         c.CurrentDocumentNumber = dowod;
         ++out_.documents;
-        documentSum_ += grosze;
+        AddTo(documentSum_, grosze, "Dowód księgowy : " + dowod, "SumaKwotOperacji", documentSum_ / 100.0 + amount);
         const std::string kind = JpkKrDocumentKind(dowod);
         const std::string operation = JpkKrOperationDate(dowod, datar, datad);
         const bool noText = Blank(JpkClean(tekst));
@@ -515,6 +523,7 @@ void KrRun::Entries(qz::db::Query& q) {
                                       kRerun}));
             return;
         }
+        if (!qz::core::JpkAmountFits(kwota)) Beyond("Dowód księgowy : " + dowod, Blank(debit) ? "KwotaMa" : "KwotaWinien", kwota);
         const std::int64_t grosze = qz::core::JpkGrosze(kwota);
         const double amount = grosze / 100.0;
         const std::string amountText = qz::core::JpkGroszeNumber(grosze);
@@ -557,7 +566,8 @@ void KrRun::Entries(qz::db::Query& q) {
             f.Element(codeTag, JpkXmlEscape(account));
             f.Element(amountTag, amountText);
             f.Element(textTag, noText ? std::string("BRAK") : JpkXmlText(opis));
-            (isDebit ? entryDebit_ : entryCredit_) += grosze;
+            std::int64_t& sum = isDebit ? entryDebit_ : entryCredit_;
+            AddTo(sum, grosze, "Dowód księgowy : " + dowod, isDebit ? "SumaWinien" : "SumaMa", sum / 100.0 + amount);
             Set(isDebit ? mKontoWN : mKontoMA, account, 20);
             Set(isDebit ? mKwotaWN : mKwotaMA, amount);
             Set(isDebit ? mOpisWN : mOpisMA, noText ? std::string("BRAK") : opis, 80);

@@ -98,6 +98,17 @@ private:
     void CheckRecordContractor(const JpkRegisterRow& r, const JpkContractorValues& v);
     void Controls();
     void WriteHeaders();
+    // Refuses the run: an amount of the current document the schema's amount type cannot hold.
+    [[noreturn]] void Beyond(const std::string& field, double value) const {
+        throw RunStopped{"Uwaga - błąd !",
+                         qz::core::JpkAmountBeyondText(qz::core::JpkFormKind::Vat, "Dowód księgowy : " + document_,
+                                                       field, value)};
+    }
+    // Adds a row's tax to its control sum, refusing a tax or a sum beyond the schema.
+    void AddTax(std::int64_t& sum, double tax, const char* field) {
+        if (!qz::core::JpkAmountFits(tax) || !qz::core::JpkAddGrosze(sum, qz::core::JpkGrosze(tax)))
+            Beyond(field, sum / 100.0 + tax);
+    }
 
     const JpkVatInput& in_;
     qz::data::ClientDataSet* mem_;
@@ -113,6 +124,7 @@ private:
     double ratio_ = 100;
     bool ratioKnown_ = true;
     std::string paramsYear_;
+    std::string document_;  // DOWOD of the row being written
 };
 
 void VatRun::OpenParams(int year, bool current) {
@@ -153,8 +165,9 @@ void VatRun::CheckRecordStart(const JpkRegisterRow& r) {
 
 std::string VatRun::InvoiceCheck(const JpkRegisterRow& r, const char* field) {
     const std::string cleaned = JpkClean(r.dfaktz);
-    // Nothing left once "&", double quotes and ";" are removed: the schema needs a character.
-    const bool nothing = qz::core::RemoveSpaces(cleaned).empty();
+    // Nothing left once "&", double quotes, ";" and control characters are removed:
+    // the schema needs a character.
+    const bool nothing = qz::core::JpkBlank(cleaned);
     const bool bad = nothing || qz::os::CharCount(r.dfaktz) <= 1;
     if (mem_) mem_->FieldByName("RFAKTZ").SetAsString(bad ? "BŁĄD" : r.dfaktz);
     if (bad) {
@@ -178,6 +191,7 @@ void VatRun::CheckRecordContractor(const JpkRegisterRow& r, const JpkContractorV
 }
 
 std::string VatRun::OpenRow(const JpkRegisterRow& r, const RowNames& n) {
+    document_ = r.dowod;
     ++rowCount_;
     CheckRecordStart(r);
     const std::string invoice = InvoiceCheck(r, n.invoice);
@@ -201,6 +215,7 @@ std::string VatRun::OpenRow(const JpkRegisterRow& r, const RowNames& n) {
 }
 
 void VatRun::Amount(int field, double value, bool written, bool checked, std::string& line) {
+    if (!qz::core::JpkAmountFits(value)) Beyond("K_" + std::to_string(field), value);
     const std::string text = JpkNumber(value);
     if (written) {
         const std::string tag = "tns:K_" + std::to_string(field);
@@ -225,7 +240,7 @@ void VatRun::SalesRow(const JpkRegisterRow& r, int group) {
         const bool skip = !f.writeK11K12 && (field == 11 || field == 12);
         Amount(field, f.k[i], !skip, f.check[i], line);
     }
-    salesVat_ += qz::core::JpkGrosze(f.tax);
+    AddTax(salesVat_, f.tax, "PodatekNalezny");
     CloseRow(kSalesRow, line);
     if (f.unusedColumn05) {
         ShowWarning("Uwaga - błąd !",
@@ -287,7 +302,7 @@ void VatRun::PurchaseRow(const JpkRegisterRow& r, int group) {
         const std::size_t i = static_cast<std::size_t>(field - 43);
         Amount(field, f.k[i], true, f.check[i], line);
     }
-    purchaseVat_ += qz::core::JpkGrosze(f.tax);
+    AddTax(purchaseVat_, f.tax, "PodatekNaliczony");
     CloseRow(kPurchaseRow, line);
     // A correction of the wrong sign is left out of the file: field 49 takes
     // negative amounts (purchase type 7), field 50 positive ones (type 8).

@@ -25,7 +25,7 @@ namespace {
 double Grosze(double x) { return RoundAmount(-2, x); }
 bool Above(double x) { return std::fabs(x) > 0.001; }
 
-bool BlankWhenCleaned(const std::string& s) { return qz::core::RemoveSpaces(qz::core::JpkClean(s)).empty(); }
+bool BlankWhenCleaned(const std::string& s) { return qz::core::JpkBlank(qz::core::JpkClean(s)); }
 
 }  // namespace
 

@@ -341,6 +341,11 @@ bool TOPit5Form::CreatePit5Tables() {
         {"K1NIP", "NIP"}};
     for (const auto& [f, cap] : captions) monthModel_->SetCaption(f, cap);
     monthGrid_->SetSource(monthModel_);
+    // The month grid only shows and chooses months: every column is read-only, so
+    // that a month's stored values change only through the pages' fields.
+    std::vector<qz::ui::GridColumn> monthColumns;
+    for (int i = 0; i < monthModel_->columnCount(); ++i) monthColumns.push_back({i, {}, 0, true});
+    monthGrid_->SetColumns(std::move(monthColumns));
     formulaModel_ = new qz::data::DataSetModel(&formulas_, this);
     formulaModel_->SetColumns({"OPIS", "FORMULA"});
     formulaModel_->SetCaption("FORMULA", "FORMUŁA");
@@ -359,6 +364,12 @@ void TOPit5Form::BuildPages() {
     auto* p1 = new QWidget(pages_);
     auto* l1 = new QVBoxLayout(p1);
     monthGrid_ = new qz::ui::GridView(p1);
+    // No cell editor opens on the month grid (F2, a double click or typing):
+    // Enter and a double click load the month instead.
+    monthGrid_->View()->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // FormResize (PIT-5 only): the columns fit the grid's width while the window
+    // is maximised and keep their own widths otherwise.
+    monthGrid_->SetFitColumnsWhenMaximised(!v_.linear);
     l1->addWidget(monthGrid_, 1);
     auto* panel = new QHBoxLayout;
     companyBox_ = new QGroupBox(v_.linear ? QString::fromUtf8("Dane spólki") : QString::fromUtf8("Dane spółki"), p1);

@@ -45,6 +45,7 @@ public:
     qz::data::ClientDataSet& Months() { return months_; }
     qz::data::ClientDataSet& Formulas() { return formulas_; }
     QTabWidget* Pages() const { return pages_; }
+    qz::ui::GridView* MonthGrid() const { return monthGrid_; }
     // The box of a month-row field on the pages (nullptr when it has none).
     QLineEdit* Box(const std::string& field) const;
     QLineEdit* FormulaEditor() const { return formulaEdit_; }

@@ -187,3 +187,57 @@ TEST_F(HandOffFile, WarehouseLayout) {
 }
 
 }  // namespace
+
+namespace {
+
+// A company value the file cannot carry is reported in the program's words,
+// naming the company field the operator edits; the old file goes, nothing is thrown.
+TEST_F(HandOffFile, AControlCharacterNamesTheCompanyFieldToMend) {
+    const struct {
+        const char* field;  // of the company record; "" for the name of the context
+        const char* value;
+        const char* caption;
+    } cases[] = {{"", "FIRMA\x01 HANDLOWA", "Nazwa firmy"},
+                 {"ULICA", "DŁ\x02UGA", "Ulica"},
+                 {"NRDOM", "5\x1A", "Numer domu"},
+                 {"MIASTO", "WAR\x1FSZAWA", "Miejscowość"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.caption);
+        ASSERT_TRUE(WriteAddInParameters());
+        const std::string name = Ctx().CompanyName1;
+        std::string old;
+        {
+            Table company;
+            company.Open(y.system, "Uzytk_QZ.db");
+            ASSERT_TRUE(company.Locate("FOLDER", {qz::db::Value("FIRMA")}));
+            if (*c.field) {
+                old = company.FieldByName(c.field).AsString();
+                company.Edit();
+                company.SetField(c.field, c.value);
+                company.Post();
+            } else {
+                Ctx().CompanyName1 = c.value;
+            }
+        }
+        port.ExpectContaining(MessageKind::WarningOk,
+                              std::string("Pole \"") + c.caption + "\" danych firmy zawiera znak,\r" +
+                                  "którego nie można zapisać w pliku Par_dll.XML.");
+        EXPECT_FALSE(WriteAddInParameters());
+        EXPECT_FALSE(std::filesystem::exists(y.param + "/Par_dll.XML"));
+        ASSERT_EQ(port.Shown().size(), 1u + (&c - cases));
+        EXPECT_EQ(port.Shown().back().caption, "Uwaga !");
+        Ctx().CompanyName1 = name;
+        if (*c.field) {
+            Table company;
+            company.Open(y.system, "Uzytk_QZ.db");
+            ASSERT_TRUE(company.Locate("FOLDER", {qz::db::Value("FIRMA")}));
+            company.Edit();
+            company.SetField(c.field, old);
+            company.Post();
+        }
+    }
+    EXPECT_EQ(HandOffFieldCaption("Field 'NAZWAU': the value holds a control character"), "Nazwa firmy");
+    EXPECT_EQ(HandOffFieldCaption("something else"), "Dane firmy");
+}
+
+}  // namespace

@@ -3,6 +3,7 @@
 // of a run's files as one unit.
 #include <gtest/gtest.h>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -54,6 +55,47 @@ TEST(JpkFrame, ControlSumsInWholeGrosze) {
 TEST(JpkFrame, CleaningAndEscaping) {
     EXPECT_EQ(JpkClean("A&B \"C\"; D"), "AB C D");
     EXPECT_EQ(JpkXmlText("Firma <X> & \"Y\" 'Z';"), "Firma &lt;X&gt;  Y &apos;Z&apos;");
+    // Control characters an XML text cannot hold never reach a file, whether the
+    // text is cleaned or only escaped (account codes); tab and line ends are XML.
+    const std::string controls = "A\x01" "B\x1A" "C\x1F\x0B\x0C" "D\t\r\nE";
+    EXPECT_EQ(JpkClean(controls), "ABCD   E");
+    EXPECT_EQ(JpkXmlEscape(controls), "ABCD\t\r\nE");
+    EXPECT_EQ(JpkXmlEscape("40\x01" "2-01&"), "402-01&amp;");
+    EXPECT_EQ(JpkXmlText("Ł\x02ÓDŹ"), "ŁÓDŹ");
+    // Blank for the schemas' tokens: blanks, tabs, line ends and controls only.
+    for (const char* blank : {"", "   ", "\t \r\n", "\x01\x1A", " \x07 "}) EXPECT_TRUE(JpkBlank(blank)) << blank;
+    for (const char* text : {"x", " . ", "\x01Ż"}) EXPECT_FALSE(JpkBlank(text)) << text;
+}
+
+// The schemas' amount type holds 18 digits, 2 of them decimal: amounts beyond it
+// are told apart, and a control sum refuses to grow past it instead of wrapping.
+TEST(JpkFrame, AmountsAndSumsBeyondTheSchema) {
+    const struct {
+        double value;
+        bool fits;
+    } cases[] = {{0, true},       {9e15, true},      {-9e15, true},     {123456789012.34, true},
+                 {1e16, false},   {-1e16, false},    {1e18, false},     {-1e18, false},
+                 // Rounded as the file writes it (fifteen significant digits), it is 10^16.
+                 {9999999999999998.0, false},
+                 {1e300, false},  {HUGE_VAL, false}, {-HUGE_VAL, false}, {std::nan(""), false}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(JpkAmountFits(c.value), c.fits) << c.value;
+        if (!c.fits) EXPECT_EQ(JpkGrosze(c.value), 0) << c.value;
+    }
+    EXPECT_EQ(JpkGrosze(9e15), 900000000000000000);
+    EXPECT_EQ(JpkGrosze(-123456789012.34), -12345678901234);
+    std::int64_t sum = 0;
+    EXPECT_TRUE(JpkAddGrosze(sum, JpkMaxGrosze));
+    EXPECT_FALSE(JpkAddGrosze(sum, 1));
+    EXPECT_EQ(sum, JpkMaxGrosze);  // untouched by the refused addition
+    EXPECT_TRUE(JpkAddGrosze(sum, -JpkMaxGrosze));
+    EXPECT_EQ(sum, 0);
+    sum = INT64_MAX - 5;
+    EXPECT_FALSE(JpkAddGrosze(sum, 100));  // would wrap
+    EXPECT_EQ(JpkAmountBeyondText(JpkFormKind::Kr, "Dowód księgowy : 40-05-00001", "KwotaWinien", 1e18),
+              "Kwota poza zakresem pliku JPK_KR (najwyżej 18 cyfr, w tym 2 po przecinku) :\rDowód księgowy : "
+              "40-05-00001\rPole KwotaWinien = 1000000000000000000.00\r\r- Zakończ pracę tego modułu\r- Odszukaj "
+              "ten zapis\r- Popraw kwotę\r- Ponownie uruchom funkcję generowania pliku JPK_KR");
 }
 
 TEST(JpkFrame, FileNamesAndPurposes) {
@@ -124,6 +166,22 @@ TEST(JpkFrame, HeaderAndSubjectBlocks) {
     EXPECT_EQ(lines[23], "  <etd:NrDomu>5</etd:NrDomu>");
     EXPECT_EQ(lines[24], "  <etd:NrLokalu>2</etd:NrLokalu>");
     EXPECT_EQ(lines.back(), "</Podmiot1>");
+
+    // A street or flat number of blanks (or of control characters) is left out as
+    // an empty one is; the house number is required and named when blank.
+    s.street = "     ";
+    s.flatNo = " \x01 ";
+    lines.clear();
+    AppendJpkHeaderAndSubject(lines, JpkFormKind::Kr, {1, "2019-11-15T10:23:45", "2019-01-01", "2019-12-31"}, s);
+    ASSERT_EQ(lines.size(), 29u);
+    for (const auto& l : lines) {
+        EXPECT_EQ(l.find("Ulica"), std::string::npos) << l;
+        EXPECT_EQ(l.find("NrLokalu"), std::string::npos) << l;
+    }
+    for (const char* house : {"", "   ", "\x01"}) {
+        s.houseNo = house;
+        EXPECT_EQ(MissingJpkSubjectValues(JpkFormKind::Kr, s, nullptr), std::vector<std::string>{"Numer domu"});
+    }
 }
 
 // The blocks make a valid JPK_MAG(1) file with the one element its body requires.

@@ -116,6 +116,26 @@ TEST(BankConversion, UnreadableAmountsStopOrWarn) {
     EXPECT_EQ(s.warnings[0].rfind("Problem podczas zapisania pola tekstowego = .5\r", 0), 0u);
 }
 
+// An amount no table holds to the grosz (10^13 zł and above) stops the
+// conversion, naming its row; the rows before it are kept.
+TEST(BankConversion, AmountsOfTenTrillionAndAboveAreRefusedNamingTheRow) {
+    for (const char* big : {"10000000000000,00", "-10000000000000", "100000000000000000000"}) {
+        Script s;
+        const auto r =
+            ConvertBankRows({Line("10,00"), Line(big), Line("30,00")}, kAlior, kCols, {}, nullptr, s.Ports(false));
+        EXPECT_TRUE(r.readingError) << big;
+        EXPECT_EQ(r.rows.size(), 1u) << big;
+        ASSERT_EQ(s.warnings.size(), 1u);
+        EXPECT_EQ(s.warnings[0].rfind("Wiersz nr 2 : kwota \"", 0), 0u) << s.warnings[0];
+        EXPECT_NE(s.warnings[0].find("jest zbyt duża"), std::string::npos);
+    }
+    Script s;
+    const auto r = ConvertBankRows({Line("9999999999999,99")}, kAlior, kCols, {}, nullptr, s.Ports(false));
+    EXPECT_FALSE(r.readingError);
+    ASSERT_EQ(r.rows.size(), 1u);
+    EXPECT_DOUBLE_EQ(r.rows[0].kwota, 9999999999999.99);
+}
+
 TEST(BankConversion, AccountNumbers) {
     struct Case {
         std::string text;

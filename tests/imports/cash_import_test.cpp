@@ -152,6 +152,11 @@ TEST(CashFiles, TableOfFiles) {
          true,
          {row("KURS", "2019-01-31", "  A  B ", 1, " C   D", "130-05", "750-02")},
          {}},
+        {"control characters become blanks and the end-of-file mark ends the file",
+         "KP1;2019-01-15;WP\x01LATA\tA;1,00;X\x1F;\r\n\x1A" "KP2;2019-01-15;B;2,00;\r\n",
+         false,
+         {row("KP1", "2019-01-15", "WP LATA A", 1, "X ", "100-", "")},
+         {}},
         {"lines that cannot be read are named",
          "KP1;2019-01-15;A;1,00;\r\nSUMA 1,00\r\n\r\n\"KP2;2019-01-15;B\"\r\nKP3;2019-01-15;C;2,00;\r\n",
          false,
@@ -301,4 +306,20 @@ TEST(ExchangeList, ReadsThroughItsButton) {
     EXPECT_EQ(list.Lines()[0].wn, "130-05");
     EXPECT_EQ(list.Lines()[1].wn, "751-04");
     EXPECT_TRUE(qz::db::Table::Exists(c.CompanyDataPath, kExchangeImportFile));
+}
+
+// An amount no table holds to the grosz stops the file at its line.
+TEST(CashFiles, AmountsOfTenTrillionAndAboveAreRefusedNamingTheLine) {
+    for (const char* big : {"10000000000000,00", "-10000000000000", "1E18"}) {
+        SCOPED_TRACE(big);
+        const auto r = ReadCashFile(std::string("KP1;2019-01-15;A;1,00;;\r\nKP2;2019-01-15;B;") + big + ";;\r\n", false,
+                                    "100", "130");
+        EXPECT_EQ(r.badLine, 2);
+        EXPECT_EQ(r.badAmount, big);
+        EXPECT_TRUE(r.badTooLarge);
+        EXPECT_TRUE(r.rows.empty());
+    }
+    const auto fits = ReadCashFile("KP1;2019-01-15;A;9999999999999,99;;\r\n", false, "100", "130");
+    EXPECT_EQ(fits.badLine, 0);
+    ASSERT_EQ(fits.rows.size(), 1u);
 }

@@ -218,6 +218,35 @@ TEST(VatCsvConversion, RowsAndWarnings) {
     EXPECT_EQ(warnings, expected);
 }
 
+// An amount no table holds to the grosz ends the conversion at its row, which
+// the warning names; the rows before it are kept.
+TEST(VatCsvConversion, AmountsOfTenTrillionAndAboveAreRefusedNamingTheRow) {
+    auto row = [](std::vector<std::string> f) {
+        std::array<std::string, 25> r;
+        for (std::size_t i = 0; i < f.size(); ++i) r[i] = f[i];
+        return r;
+    };
+    VatColumns cols{};
+    cols[kFName] = 1;
+    cols[kFIssueDate] = 2;
+    cols[kFNet] = 3;
+    cols[kFVat] = 4;
+    cols[kFGross] = 5;
+    for (const char* big : {"10000000000000", "-10 000 000 000 000,00", "9223372036854775808"}) {
+        SCOPED_TRACE(big);
+        std::vector<std::string> warnings;
+        const auto out = ConvertVatRows(
+            {row({"Alfa", "2019-03-05", "100", "23", "123"}), row({"Beta", "2019-03-06", "1", big, "1"}),
+             row({"Gamma", "2019-03-07", "1", "0", "1"})},
+            cols, [&](const std::string& cap, const std::string& text) { warnings.push_back(cap + "|" + text); });
+        EXPECT_TRUE(out.stopped);
+        ASSERT_EQ(out.rows.size(), 1u);
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_EQ(warnings[0].rfind(std::string("Uwaga !|Wiersz nr 2 : kwota = ") + big + "\rjest zbyt duża", 0), 0u)
+            << warnings[0];
+    }
+}
+
 // Small files read, split and converted with the issue date in column 2, the
 // payment due date in 3 and the VAT date in 4: a date that names no day of the
 // calendar ends the conversion at its row, which the warning names.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -185,4 +186,40 @@ TEST(CsvSplit, ReadingDecidesTheEncodingOnceForTheFile) {
     EXPECT_EQ(qz::shared::CsvTextLines("A\r\n\r\nB", true), (Lines{"A", "", "B"}));
     EXPECT_TRUE(qz::shared::LooksBinary(std::string("PK\x03\x04\0\0", 6)));
     EXPECT_FALSE(qz::shared::LooksBinary(cp));
+}
+
+// No control character of a file reaches a field: each becomes a blank (a tab
+// inside a field too, unless it is the separator), and an end-of-file mark (0x1A)
+// ends the file, whatever follows it.
+TEST(CsvSplit, ControlCharactersBecomeBlanksAndTheEndOfFileMarkEndsTheFile) {
+    const struct {
+        const char* what;
+        std::string bytes;
+        Lines lines;
+    } cases[] = {
+        {"controls", "A\x01;B\x1F\x0B;C\r\nD;E\x07;F\r\n", {"A ;B  ;C", "D;E ;F"}},
+        {"mark at the end", "A;B;C\r\n\x1A", {"A;B;C"}},
+        {"mark inside a line", "A;B;C\r\nD;E\x1A;F\r\nG;H;I\r\n", {"A;B;C", "D;E"}},
+        {"Windows-1250 with a mark", std::string("\xA3\xD3\x44\xAF;\x01X\r\n\x1A\x1A\0\0", 13), {"ŁÓDŻ; X"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(qz::shared::LooksBinary(c.bytes));  // NUL bytes after the mark are no part of the file
+        EXPECT_EQ(qz::shared::ReadCsvLines(c.bytes), c.lines);
+    }
+    EXPECT_TRUE(qz::shared::LooksBinary(std::string("A;\0;B\x1A", 6)));
+    // A tab inside a field is a blank; as the separator it still splits.
+    EXPECT_EQ(qz::shared::SplitRecord("A\tB;C;D;E;F;G", ';', CsvVariant::Plain), (Row{"A B", "C", "D", "E", "F", "G"}));
+    EXPECT_EQ(qz::shared::SplitFieldsAsIs("\"X\tY\";Z", ';'), (Row{"X Y", "Z"}));
+    EXPECT_EQ(qz::shared::SplitRecord("A\tB\tC", '\t', CsvVariant::Plain), (Row{"A", "B", "C"}));
+    // Lines read by the line reader: the same rules.
+    Lines read = {"[10]A\x01" "B;", "[11]\tC;", "[12]D\x1A" "E", "[13]F;"};
+    qz::shared::CleanReadLines(read);
+    EXPECT_EQ(read, (Lines{"[10]A B;", "[11] C;", "[12]D"}));
+    Lines marked = {"X", "\x1A", "Y"};
+    qz::shared::CleanReadLines(marked);
+    EXPECT_EQ(marked, Lines{"X"});
+    // Amounts a table holds to the grosz.
+    for (double ok : {0.0, 9999999999999.99, -9999999999999.99}) EXPECT_TRUE(qz::shared::ImportableAmount(ok)) << ok;
+    for (double no : {1e13, -1e13, 1e16, 1e18, HUGE_VAL}) EXPECT_FALSE(qz::shared::ImportableAmount(no)) << no;
 }

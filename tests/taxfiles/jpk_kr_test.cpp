@@ -142,19 +142,25 @@ TEST(JpkKrRules, AccountBlocksOfTheTrialBalance) {
     EXPECT_EQ(got, (std::vector<std::string>{"700-01|Sprzedaż|0/0|0/0|0/5|0/5|0", "700-01|Sprzedaż|0/0|0/7|0/0|0/0|0"}));
 
     // A three-character account posted to directly: its own block up to "B.Z." is
-    // a record, the synthetic block of the same symbol after it is not. One with a
-    // longer account under it stays out (the longer one carries the turnovers).
+    // a record, the synthetic block of the same symbol after it is not (it ends in
+    // "SYNT.B.Z.", or in no closing row when nil), whether or not longer accounts
+    // lie under it: their records and its own make the turnovers together.
     const std::vector<JpkKrTrialRow> three = {
         R("730", "Przychody", "MIESIĄC", 0, 2000, 0, 2000), R("730", "Przychody", "ROK", 0, 2000, 0, 2000),
         R("730", "Przychody", "B.Z.", 0, 2000, 0, 2000),    R("730", "Sprzedaż", "MIESIĄC", 0, 2000, 0, 2000),
         R("730", "Sprzedaż", "ROK", 0, 2000, 0, 2000),      R("730", "Sprzedaż", "SYNT.B.Z.", 0, 2000, 0, 2000),
         R("731", "Własne", "B.Z.", 5, 0, 5, 0),             R("731-01", "Pod nim", "B.Z.", 7, 0, 7, 0),
         R("731", "Sprzedaż 2", "SYNT.B.Z.", 12, 0, 12, 0),  R("750", "Finansowe", "B.O.", 1, 0, 1, 0),
-        R("750", "Finansowe", "B.Z.", 1, 0, 1, 0)};
+        R("750", "Finansowe", "B.Z.", 1, 0, 1, 0),
+        // Nil synthetic block after the accounts under it: no closing row, not a record.
+        R("760", "Własne", "MIESIĄC", 5, 0, 5, 0), R("760", "Własne", "B.Z.", 5, 0, 5, 0),
+        R("760-01", "Pod nim", "MIESIĄC", 0, 5, 0, 5), R("760-01", "Pod nim", "B.Z.", 0, 5, 0, 5),
+        R("760", "Finansowe", "MIESIĄC", 5, 5, 0, 0), R("760", "Finansowe", "ROK", 5, 5, 0, 0)};
     got.clear();
     for (const auto& a : CollectJpkKrAccounts(three)) got.push_back(Dump(a));
-    EXPECT_EQ(got, (std::vector<std::string>{"730|Przychody|0/0|0/2000|0/2000|0/2000|0", "731-01|Pod nim|0/0|0/0|7/0|7/0|0",
-                                             "750|Finansowe|1/0|0/0|1/0|1/0|0"}));
+    EXPECT_EQ(got, (std::vector<std::string>{"730|Przychody|0/0|0/2000|0/2000|0/2000|0", "731|Własne|0/0|0/0|5/0|5/0|0",
+                                             "731-01|Pod nim|0/0|0/0|7/0|7/0|0", "750|Finansowe|1/0|0/0|1/0|1/0|0",
+                                             "760|Własne|0/0|5/0|5/0|5/0|0", "760-01|Pod nim|0/0|0/5|0/5|0/5|0"}));
 }
 
 // ---- A fixture year ---------------------------------------------------------------------------
@@ -688,6 +694,114 @@ TEST(JpkKrCommand, RunsTheTrialBalanceAndTheFormWritesAndOverwritesTheFile) {
     ASSERT_TRUE(std::filesystem::exists(file));
     EXPECT_EQ(ReadKr(file).purpose, "1");
     VALIDATE(file);
+}
+
+}  // namespace
+
+namespace {
+
+// Three-character accounts posted to directly at every level of analytics: alone
+// (730), over analytic accounts (402 over 402-01) and over a two-level branch whose
+// middle account is posted to as well (403 over 403-01 over 403-01-01). Each keeps
+// its own record, and the file's trial balance agrees with its own journal.
+TEST(JpkKrFile, ThreeCharacterAccountsWithAnalyticsKeepTheirOwnPostings) {
+    KrYear y;
+    for (const auto& [s, n] : std::vector<std::pair<const char*, const char*>>{
+             {"730", "Przychody własne"}, {"402", "Usługi obce"}, {"402-01", "Usługi transportowe"},
+             {"403", "Podatki"}, {"403-01", "Podatek od nieruchomości"}, {"403-01-01", "Budynek"}})
+        y.Account(s, n);
+    for (const auto& [s, n] : std::vector<std::pair<const char*, const char*>>{
+             {"730", "Sprzedaż towarów"}, {"402", "Usługi obce"}, {"403", "Podatki i opłaty"}})
+        y.Synthetic(s, n);
+    y.Document("40-05-00008-PK", "2019-05-29",
+               {{"402", "130-01", 700, "", "Koszt syntetyczny"}, {"402-01", "130-01", 300, "", "Transport"},
+                {"403", "130-01", 50, "", "Opłata"}, {"403-01", "130-01", 60, "", "Podatek"},
+                {"403-01-01", "130-01", 70, "", "Budynek"}, {"130-01", "730", 2000, "", "Sprzedaż"}});
+    y.Header("40-05-00008-PK", "Polecenie księgowania", "");
+    y.TrialBalance([](qz::test::ScriptedMessages& m) {
+        for (const char* three : {"402", "403", "730"})
+            m.ExpectContaining(MessageKind::Error, std::string("Błędny symbol konta : ") + three + "\r");
+    });
+    qz::test::ScriptedMessages m;
+    ExpectFixtureWarnings(m);
+    const JpkKrOutcome o = WriteJpkKrFile(y.Input(), nullptr);
+    ASSERT_TRUE(o.written);
+    VALIDATE(o.path);
+    const KrReadBack rb = ReadKr(o.path);
+    for (const auto& [konto, debit] : std::vector<std::pair<const char*, const char*>>{
+             {"402", "700"}, {"402-01", "300"}, {"403", "50"}, {"403-01", "60"}, {"403-01-01", "70"}}) {
+        EXPECT_EQ(std::count(rb.zoisOrder.begin(), rb.zoisOrder.end(), konto), 1) << konto;
+        EXPECT_EQ(rb.zois.at(konto).at("ObrotyWinien"), debit) << konto;
+    }
+    EXPECT_EQ(rb.zois.at("402").at("OpisKonta"), "Usługi obce");
+    EXPECT_EQ(rb.zois.at("730").at("ObrotyMa"), "2000");
+    // The trial balance's period turnovers equal the entries of the same period.
+    std::int64_t debit = 0, credit = 0;
+    for (const auto& [k, z] : rb.zois) {
+        debit += qz::core::JpkGrosze(std::stod(z.at("ObrotyWinien")));
+        credit += qz::core::JpkGrosze(std::stod(z.at("ObrotyMa")));
+    }
+    EXPECT_EQ(qz::core::JpkGroszeNumber(debit), rb.entryCtrl.at("SumaWinien"));
+    EXPECT_EQ(qz::core::JpkGroszeNumber(credit), rb.entryCtrl.at("SumaMa"));
+}
+
+// Texts with control characters (document and entry texts, account names, codes)
+// give a file that is well formed and valid; amounts beyond the schema's amount
+// type refuse the run naming the document or account and the field, with no file.
+TEST(JpkKrFile, HostileTextsAndAmounts) {
+    {
+        KrYear y;
+        y.Account("402-77", "Koszty\x01 różne\x1A");
+        y.Synthetic("402", "Usługi\x02 obce");
+        WriteReja(y.company, {Row("402-77", "Koszty\x01 różne\x1A", "MIESIĄC", 12.5, 0, 12.5, 0),
+                              Row("402-77", "Koszty\x01 różne\x1A", "B.Z.", 12.5, 0, 12.5, 0)});
+        y.Document("40-05-00008-INE", "2019-05-30", {{"402-77", "", 12.5, "", "Opis\x03 pozycji\x1F"}});
+        y.Header("40-05-00008-INE", "Polecenie\x04 księgowania", "");
+        qz::test::ScriptedMessages m;
+        m.ExpectContaining(MessageKind::WarningOk, "Dowód księgowy : 60-05-00005-KSA");
+        m.Expect(MessageKind::InformationOk, "Utworzono plik JPK_KR!");
+        const JpkKrOutcome o = WriteJpkKrFile(y.Input(), nullptr);
+        ASSERT_TRUE(o.written);
+        VALIDATE(o.path);
+        for (unsigned char ch : qz::test::ReadBytes(o.path)) EXPECT_FALSE(ch < 0x20 && ch != '\r' && ch != '\n');
+        const KrReadBack rb = ReadKr(o.path);
+        EXPECT_EQ(rb.zois.at("402-77").at("OpisKonta"), "Koszty różne");
+        EXPECT_EQ(rb.zois.at("402-77").at("OpisKategorii"), "Usługi obce");
+        const auto doc = std::find_if(rb.journal.begin(), rb.journal.end(), [](const auto& j) {
+            return j.at("NrDowoduKsiegowego") == "40-05-00008-INE";
+        });
+        ASSERT_NE(doc, rb.journal.end());
+        EXPECT_EQ(doc->at("OpisOperacji"), "Polecenie księgowania");
+        EXPECT_EQ(rb.entries.back().at("OpisZapisuWinien"), "Opis pozycji");
+    }
+    const struct {
+        const char* what;
+        double reja, entry;
+        std::string named;
+    } amounts[] = {
+        {"entry of 10^16", 12.5, 1e16,
+         "Dowód księgowy : 40-05-00008-INE\rPole DziennikKwotaOperacji = 10000000000000000.00"},
+        {"entry of 10^18", 12.5, -1e18,
+         "Dowód księgowy : 40-05-00008-INE\rPole DziennikKwotaOperacji = -1000000000000000000.00"},
+        {"turnover of 10^16", 1e16, 12.5, "Konto : 402-77\rPole ObrotyWinien = 10000000000000000.00"},
+        {"turnover of 10^18", 1e18, 12.5, "Konto : 402-77\rPole ObrotyWinien = 1000000000000000000.00"},
+    };
+    for (const auto& c : amounts) {
+        SCOPED_TRACE(c.what);
+        KrYear y;
+        y.Synthetic("402", "Usługi obce");
+        WriteReja(y.company, {Row("402-77", "Koszty", "MIESIĄC", c.reja, 0, c.reja, 0),
+                              Row("402-77", "Koszty", "B.Z.", c.reja, 0, c.reja, 0)});
+        y.Document("40-05-00008-INE", "2019-05-30", {{"402-77", "130-01", c.entry, "", "Duża"}});
+        y.Header("40-05-00008-INE", "Polecenie księgowania", "");
+        qz::test::ScriptedMessages m;
+        m.ExpectContaining(MessageKind::WarningOk,
+                           "Kwota poza zakresem pliku JPK_KR (najwyżej 18 cyfr, w tym 2 po przecinku) :\r" + c.named);
+        EXPECT_FALSE(WriteJpkKrFile(y.Input(), nullptr).written);
+        EXPECT_FALSE(std::filesystem::exists(y.rq + "-PARAM-/JPK"));
+        ASSERT_EQ(m.Shown().size(), 1u);
+        EXPECT_NE(m.Shown()[0].text.find("Plik JPK_KR nie został utworzony."), std::string::npos);
+    }
 }
 
 }  // namespace

@@ -671,3 +671,93 @@ TEST(JpkVatForm, MissingHandOffIsReportedAndTheFormNotShown) {
 }
 
 }  // namespace
+
+// ---- Hostile texts and amounts ------------------------------------------------------------
+
+// Texts as an import or a careless typist may leave them: control characters go,
+// a text left blank takes "BRAK" (with its warning), and the file validates.
+TEST(JpkVatFiles, HostileTextsNeverMakeAnInvalidFile) {
+    const struct {
+        const char* what;
+        std::string name, street, invoice, nip;
+        std::vector<std::string> warnings;  // texts the run's warnings contain, in order
+        std::string nameInFile, invoiceInFile;
+    } cases[] = {
+        {"controls", "FIRMA\x01 ABC\x1A", "DŁUGA\x1F", "FV\x02/1/2019", "123\x03" "4567890", {}, "FIRMA ABC",
+         "FV/1/2019"},
+        {"blanks", "     ", "   ", "  ", "1234567890",
+         {"Błędny numer faktury", "Błędna nazwa"}, "BRAK", "BRAK"},
+        {"only controls", "\x01\x02\x1A", "\x07", "\x0B\x0C", "1234567890",
+         {"Błędny numer faktury", "Błędna nazwa"}, "BRAK", "BRAK"},
+        {"tabs and line ends", "A\tB\r\nC", "X\tY", "FV\t2", "1234567890", {}, "A B  C", "FV 2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        JpkCompany co;
+        co.AddContractor(2019, "HOST", c.name, c.nip, "", c.street, "5");
+        JpkDoc d;
+        d.dowod = "10-07-00001";
+        d.datad = "2019-07-02";
+        d.symbol = "HOST";
+        d.faktura = c.invoice;
+        d.n22 = 100;
+        d.v22 = 23;
+        co.AddDoc(2019, d);
+        JpkVatInput in = co.Input("2019-07-01", "2019-07-31");
+        in.subject.fullName = "FIRMA\x01 HANDLOWA";
+        qz::test::ScriptedMessages msgs;
+        for (const auto& w : c.warnings) msgs.ExpectContaining(MessageKind::WarningOk, w);
+        msgs.ExpectContaining(MessageKind::WarningOk, "Brak danych w rejestrze ZAKUPÓW");
+        msgs.Expect(MessageKind::InformationOk, "Utworzono plik JPK_VAT!");
+        const JpkVatOutcome out = WriteJpkVatFiles(in, nullptr);
+        ASSERT_TRUE(out.written);
+        VALIDATE(out.xmlPath);
+        for (const std::string& path : {out.xmlPath, out.csvPath}) {
+            const std::string bytes = qz::test::ReadBytes(path);
+            for (unsigned char ch : bytes) EXPECT_FALSE(ch < 0x20 && ch != '\t' && ch != '\r' && ch != '\n') << path;
+        }
+        const ReadBack rb = Read(out.xmlPath);
+        ASSERT_EQ(rb.salesRows, 1);
+        EXPECT_EQ(rb.sales[0].at("NazwaKontrahenta"), c.nameInFile);
+        EXPECT_EQ(rb.sales[0].at("DowodSprzedazy"), c.invoiceInFile);
+        EXPECT_EQ(rb.sales[0].at("NrKontrahenta"), "1234567890");
+    }
+}
+
+// Amounts beyond the schema's amount type (18 digits, 2 of them decimal), in a
+// row or in a control sum, refuse the run naming the document and the field:
+// no file is left and no sum wraps.
+TEST(JpkVatFiles, AmountsBeyondTheSchemaRefuseTheRunNamingDocumentAndField) {
+    const struct {
+        const char* what;
+        double n22, v22;
+        int documents;
+        std::string named;  // the document and field of the refusal
+    } cases[] = {
+        {"net of 10^16", 1e16, 0, 1, "Dowód księgowy : 10-07-00001\rPole K_19 = 10000000000000000.00"},
+        {"net of 10^18", 1e18, 0, 1, "Dowód księgowy : 10-07-00001\rPole K_19 = 1000000000000000000.00"},
+        {"VAT of -10^18", 100, -1e18, 1, "Dowód księgowy : 10-07-00001\rPole K_20 = -1000000000000000000.00"},
+        {"a sum past the schema", 100, 4e15, 3, "Dowód księgowy : 10-07-00003\rPole PodatekNalezny = "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        JpkCompany co;
+        co.AddContractor(2019, "KLIENT", "KLIENT SA", "1234567890");
+        for (int i = 1; i <= c.documents; ++i) {
+            JpkDoc d;
+            d.dowod = "10-07-0000" + std::to_string(i);
+            d.datad = "2019-07-02";
+            d.n22 = c.n22;
+            d.v22 = c.v22;
+            co.AddDoc(2019, d);
+        }
+        qz::test::ScriptedMessages msgs;
+        msgs.ExpectContaining(MessageKind::WarningOk,
+                              "Kwota poza zakresem pliku JPK_VAT (najwyżej 18 cyfr, w tym 2 po przecinku) :\r" + c.named);
+        const JpkVatOutcome out = WriteJpkVatFiles(co.Input("2019-07-01", "2019-07-31"), nullptr);
+        EXPECT_FALSE(out.written);
+        EXPECT_FALSE(std::filesystem::exists(co.param + "/JPK"));
+        ASSERT_EQ(msgs.Shown().size(), 1u);
+        EXPECT_NE(msgs.Shown()[0].text.find("Pliki JPK_VAT nie zostały utworzone."), std::string::npos);
+    }
+}

@@ -2,6 +2,12 @@
 // turnovers and formulas of the import, the month carry-forward and the form's
 // road from the hand-off file to the hand-back.
 #include <gtest/gtest.h>
+#include <QHeaderView>
+#include "platform/ui/Grid.h"
+#include <QApplication>
+#include <QTreeView>
+#include <QMouseEvent>
+#include <QKeyEvent>
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -436,6 +442,90 @@ TEST_F(Pit5Form, WithoutTheYearsScaleNothingLoads) {
     form.BtnWczytajClick();  // refused without a question
     form.reject();
     EXPECT_EQ(HandBack(), std::make_pair(std::int64_t(1), 0.0));
+}
+
+// The month grid shows and chooses months: F2, a double click and typing in each
+// of its columns open no editor and change nothing; a double click and Enter
+// load the month instead (here answered No, at the end Yes).
+TEST_F(Pit5Form, MonthGridChangesNothingFromKeyboardOrMouse) {
+    WriteHandOff(1, "111", 50);
+    TOPit5H form;
+    ASSERT_TRUE(form.Loaded());
+    form.show();
+    QTreeView* view = form.MonthGrid()->View();
+    QAbstractItemModel* model = view->model();
+    ASSERT_EQ(model->rowCount(), 1);
+    ASSERT_EQ(model->columnCount(), 13);
+    auto values = [&] {
+        std::vector<std::string> v;
+        for (int i = 0; i < form.Months().FieldCount(); ++i) v.push_back(form.Months().Fields(i).AsString());
+        return v;
+    };
+    const std::vector<std::string> before = values();
+    qz::ui::ScriptedMessagePort port;  // every question answered No
+    {
+        qz::ui::MessagePortScope scope(port);
+        auto key = [&](int k, const QString& text) {
+            QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier, text);
+            QApplication::sendEvent(view, &press);
+        };
+        for (int column = 0; column < 13; ++column) {
+            SCOPED_TRACE(column);
+            const QModelIndex idx = model->index(0, column);
+            view->setCurrentIndex(idx);
+            key(Qt::Key_F2, {});
+            key(Qt::Key_9, QStringLiteral("9"));
+            const QPoint at = view->visualRect(idx).center();
+            for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                                      QEvent::MouseButtonRelease}) {
+                QMouseEvent e(type, at, view->viewport()->mapToGlobal(at), Qt::LeftButton,
+                              type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(view->viewport(), &e);
+            }
+            EXPECT_TRUE(view->viewport()->findChildren<QLineEdit*>().isEmpty());  // no cell editor
+            EXPECT_FALSE(model->flags(idx) & Qt::ItemIsEditable);
+            EXPECT_FALSE(model->setData(idx, QStringLiteral("99999"), Qt::EditRole));
+            EXPECT_EQ(values(), before);
+            EXPECT_EQ(form.Months().ChangeCount(), 0);
+        }
+    }
+    ASSERT_GE(port.Shown().size(), 1u);  // the double clicks asked to load the month
+    for (const auto& m : port.Shown()) EXPECT_NE(m.text.find("Wybór miesiąca."), std::string::npos) << m.text;
+    // Enter loads the month.
+    qz::test::ScriptedMessages messages;
+    messages.ExpectContaining(MessageKind::InformationYesNo, "Wybór miesiąca.\rWczytać dane do PIT-5 za miesiąc");
+    messages.ExpectContaining(MessageKind::WarningOk, "Podatek zerowy");
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QApplication::sendEvent(view, &enter);
+    EXPECT_TRUE(form.State().monthLoaded);
+    form.reject();
+}
+
+// FormResize: PIT-5's month grid shares the window's width among its columns
+// while the window is maximised; PIT-5L's keeps its columns' own widths.
+TEST_F(Pit5Form, MaximisedPit5FitsTheMonthGridsColumns) {
+    WriteHandOff(1, "111", 50);
+    qz::ui::ScriptedMessagePort port;  // the month question of the form's showing, answered No
+    qz::ui::MessagePortScope scope(port);
+    auto total = [](qz::ui::GridView* grid) {
+        int sum = 0;
+        for (int c = 0; c < grid->View()->header()->count(); ++c) sum += grid->View()->header()->sectionSize(c);
+        return sum;
+    };
+    {
+        TOPit5H form;
+        ASSERT_TRUE(form.Loaded());
+        form.showMaximized();
+        QCoreApplication::processEvents();
+        if (form.isMaximized()) EXPECT_EQ(total(form.MonthGrid()), form.MonthGrid()->View()->viewport()->width());
+        form.reject();
+    }
+    TOPit5LH linear;
+    ASSERT_TRUE(linear.Loaded());
+    linear.showMaximized();
+    QCoreApplication::processEvents();
+    if (linear.isMaximized()) EXPECT_NE(total(linear.MonthGrid()), linear.MonthGrid()->View()->viewport()->width());
+    linear.reject();
 }
 
 }  // namespace

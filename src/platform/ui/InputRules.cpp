@@ -256,6 +256,29 @@ bool PressFocusedButton(QWidget* w, QEvent* event) {
     return true;
 }
 
+// A line edit (editable combo boxes and spin boxes hold one too) takes no control
+// character from typing or pasting: each becomes a blank, so that none reaches a
+// table or a file. Asked once the widget is whole (polished or shown).
+void GuardAgainstControls(QWidget* w) {
+    auto* edit = qobject_cast<QLineEdit*>(w);
+    if (!edit || edit->property("qzNoControls").toBool()) return;
+    edit->setProperty("qzNoControls", true);
+    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit](const QString& text) {
+        QString clean = text;
+        bool changed = false;
+        for (QChar& ch : clean) {
+            if (ch.unicode() < 0x20 || ch.unicode() == 0x7F) {
+                ch = QLatin1Char(' ');
+                changed = true;
+            }
+        }
+        if (!changed) return;
+        const int at = edit->cursorPosition();
+        edit->setText(clean);
+        edit->setCursorPosition(at);
+    });
+}
+
 }  // namespace
 
 // Puts the keyboard rules on every widget as it is made. The rules are then the
@@ -279,12 +302,16 @@ protected:
             break;
         case QEvent::Polish:
             Attach(watched);   // top-level windows have no parent to announce them
-            if (auto* w = qobject_cast<QWidget*>(watched)) ApplyCaptionRules(w);
+            if (auto* w = qobject_cast<QWidget*>(watched)) {
+                ApplyCaptionRules(w);
+                GuardAgainstControls(w);
+            }
             break;
         case QEvent::Show:
             if (auto* w = qobject_cast<QWidget*>(watched)) {
                 Attach(w);
                 ApplyCaptionRules(w);
+                GuardAgainstControls(w);
                 if (w->isWindow()) FitWindow(w);
             }
             break;
@@ -314,7 +341,10 @@ KeyboardRules* KeyboardRules::Install(QApplication& app) {
     auto* watcher = new WidgetWatcher(rules, &app);
     app.installEventFilter(watcher);
     // Widgets made before the rules: put the rules on them now.
-    for (QWidget* w : QApplication::allWidgets()) watcher->Attach(w);
+    for (QWidget* w : QApplication::allWidgets()) {
+        watcher->Attach(w);
+        GuardAgainstControls(w);
+    }
     return rules;
 }
 

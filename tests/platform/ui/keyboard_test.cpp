@@ -1,7 +1,10 @@
 // The application-wide keyboard rules and the input filters, offscreen.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QDialog>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -316,3 +319,33 @@ TEST(WindowFit, DialogsOpenCentredOnTheScreenAtTheSizeOfTheirContents) {
         tall.hide();
     }
 }
+
+namespace {
+
+// A line edit (a combo box's too) takes no control character from pasting or
+// typing: pasted ones become blanks, typed ones are not inserted.
+TEST(NoControlCharacters, PastedOrTypedIntoALineEdit) {
+    KeyboardRules::Install(qz::test::EnsureApplication());
+    QDialog dialog;
+    auto* edit = new QLineEdit(&dialog);
+    auto* combo = new QComboBox(&dialog);
+    combo->setEditable(true);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(edit);
+    layout->addWidget(combo);
+    dialog.show();
+    QApplication::processEvents();
+    for (QLineEdit* e : {edit, combo->lineEdit()}) {
+        QApplication::clipboard()->setText(QString::fromUtf8("FIRMA\x01 A\tB\x1A" "C\r\nD"));
+        e->clear();
+        e->paste();
+        for (QChar ch : e->text()) EXPECT_GE(ch.unicode(), 0x20) << e->text().toStdString();
+        EXPECT_TRUE(e->text().startsWith(QStringLiteral("FIRMA  A B C"))) << e->text().toStdString();
+        e->setFocus();
+        QKeyEvent ctrl(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QString(QChar(0x01)));
+        QApplication::sendEvent(e, &ctrl);
+        for (QChar ch : e->text()) EXPECT_GE(ch.unicode(), 0x20);
+    }
+}
+
+}  // namespace
