@@ -348,9 +348,9 @@ TEST(VatImport, WaitingChangesAndCounterFailuresAreWholeAndSaid) {
         ImportVatInvoices(d, qz::core::Ctx(), ReadVatInvoices(t.y.company), ports);
         other.Rollback();
         ASSERT_EQ(t.warnings.size(), 2u);
-        EXPECT_NE(t.warnings[0].find("już istnieje"), std::string::npos);
-        EXPECT_EQ(t.warnings[1].rfind("Uwaga !|Nie zapisano licznika dokumentów w zbiorze NrRejMc.db:\r- ", 0), 0u)
-            << t.warnings[1];
+        EXPECT_EQ(t.warnings[0].rfind("Uwaga !|Nie zapisano licznika dokumentów w zbiorze NrRejMc.db:\r- ", 0), 0u)
+            << t.warnings[0];
+        EXPECT_NE(t.warnings[1].find("już istnieje"), std::string::npos) << t.warnings[1];
     }
 }
 
