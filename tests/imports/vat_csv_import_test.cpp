@@ -13,6 +13,7 @@
 #include "core/CompanyYear.h"
 #include "platform/db/Table.h"
 #include "platform/db/WriteUnit.h"
+#include "shared/TableRebuild.h"
 #include "support/ScriptedUi.h"
 
 using namespace qz::imports;
@@ -531,8 +532,12 @@ TEST(VatImport, AKillBetweenTheTablesCommitsLeavesWholeBatches) {
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);
         ASSERT_TRUE(WIFEXITED(status));
         ASSERT_EQ(WEXITSTATUS(status), 3) << "the import was not stopped";
-        // The next opening of the year puts back the interrupted unit.
-        ASSERT_TRUE(qz::core::RecoverInterruptedSave(t.y.year));
+        // The next opening of the year puts back the interrupted unit, and says so.
+        {
+            qz::test::ScriptedMessages m;
+            m.Expect(qz::ui::MessageKind::WarningOk, "Uwaga !", qz::shared::InterruptedSaveUndoneText());
+            ASSERT_TRUE(qz::core::RecoverInterruptedSave(t.y.year));
+        }
         EXPECT_FALSE(qz::db::WriteUnit::Pending(t.y.year));
         std::set<std::string> written;
         std::multiset<std::string> invoices;
