@@ -1,5 +1,6 @@
 #include "core/CompanyYear.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -15,6 +16,7 @@
 #include "platform/db/WriteUnit.h"
 #include "platform/os/Paths.h"
 #include "shared/DateRange.h"
+#include "shared/TableRebuild.h"
 
 namespace qz::core {
 
@@ -68,10 +70,47 @@ bool& HoldKeptCopies() {
     return hold;
 }
 
+// Set by ApplyKeptCopies when copies held changes (written or held): the year's
+// counters are then read again from the opened datasets.
+bool& KeptCopiesMet() {
+    static bool met = false;
+    return met;
+}
+
+// The register's counters (the highest running number, its document and day,
+// the documents but the opening balance) and the highest entry id, from the
+// opened datasets, which hold the kept changes whether written or held.
+void ReadRegisterCounters(ClientDataSet& reg) {
+    WorkingContext& c = Ctx();
+    const int nrlp = reg.FieldByName("NRLP").Index(), dowod = reg.FieldByName("DOWOD").Index(),
+              datad = reg.FieldByName("DATAD").Index();
+    const int rows = reg.RecordCount();
+    std::int64_t last = 0;
+    int lastRow = 0;
+    for (int r = 1; r <= rows; ++r) {
+        const Value& v = reg.ValueAt(r, nrlp);
+        if (!v.IsNull() && (lastRow == 0 || v.AsInt() > last)) last = v.AsInt(), lastRow = r;
+    }
+    c.NextDocumentLp = int(last);
+    c.DocumentCount = rows > 0 ? rows - 1 : 0;
+    c.LastDocumentNumber = lastRow ? reg.ValueAt(lastRow, dowod).AsString() : std::string();
+    c.LastDocumentDate = lastRow ? reg.ValueAt(lastRow, datad).AsString() : std::string();
+}
+void ReadEntryCounter(ClientDataSet& entries) {
+    const int id = entries.FieldByName("IDNOTY").Index();
+    std::int64_t highest = 0;
+    for (int r = 1, rows = entries.RecordCount(); r <= rows; ++r) {
+        const Value& v = entries.ValueAt(r, id);
+        if (!v.IsNull()) highest = std::max<std::int64_t>(highest, v.AsInt());
+    }
+    Ctx().LastEntryId = int(highest);
+}
+
 }  // namespace
 
 bool ApplyKeptCopies(const std::vector<KeptCopy>& sets, const std::string& year) {
     HoldKeptCopies() = false;
+    KeptCopiesMet() = false;
     struct Item {
         std::unique_ptr<Table> table;
         std::unique_ptr<ClientDataSet> ds;
@@ -95,8 +134,35 @@ bool ApplyKeptCopies(const std::vector<KeptCopy>& sets, const std::string& year)
         items.push_back(std::move(it));
     }
     if (items.empty()) return true;
+    KeptCopiesMet() = true;
+    // Each copy as it is once its changes are written goes beside the old one and
+    // takes its place at the unit's commit: a stop at any moment leaves either the
+    // tables as they were with the changes still in the copies, or the tables
+    // changed and the copies without them, never the changes applied twice.
     qz::data::SaveUnit unit(year);
-    for (Item& it : items) unit.Add(*it.ds);
+    std::error_code ec;
+    for (Item& it : items) {
+        unit.Add(*it.ds);
+        const std::string cleared = it.copy + ".applied";
+        try {
+            ClientDataSet c(it.ds->Name());
+            c.LoadFromFile(it.copy);
+            c.MergeChangeLog();
+            c.SaveToFile(cleared);
+        } catch (const std::exception& e) {
+            std::filesystem::remove(cleared, ec);
+            for (Item& done : items) {
+                if (&done == &it) break;
+                std::filesystem::remove(done.copy + ".applied", ec);
+            }
+            HoldKeptCopies() = true;
+            ShowWarning("Uwaga !", e.what() + std::string("\r\rWystapił problem z zapisem do zbioru ") + it.ds->Name() +
+                                       ".xml.applied\r\rŻaden ze zbiorów roku nie został zmieniony.\rZmiany zachowane w "
+                                       "kopiach XML pozostają do zapisania przy zamknięciu roku.");
+            return false;
+        }
+        unit.PutInPlace(cleared, it.copy);
+    }
     const qz::data::SaveUnit::Outcome o = unit.Save();
     if (!o.ok) {
         HoldKeptCopies() = true;
@@ -105,13 +171,12 @@ bool ApplyKeptCopies(const std::vector<KeptCopy>& sets, const std::string& year)
                                    "pozostają do zapisania przy zamknięciu roku.");
         return false;
     }
-    // What was applied must not be applied a second time from the copies.
-    for (Item& it : items) {
-        try {
-            it.ds->SaveToFile(it.copy);
-        } catch (const std::exception&) {
-            ShowWarning("Uwaga !", "Wystapił problem z zapisem do zbioru " + it.ds->Name() + ".xml");
-        }
+    // The changes are written; a copy that could not take its place yet is put
+    // there now, before anything reads the copies again.
+    try {
+        qz::db::WriteUnit::Recover(year);
+    } catch (const std::exception& e) {
+        ShowWarning("Uwaga !", e.what() + std::string("\r\rWystapił problem z zapisem kopii XML zbiorów roku."));
     }
     return true;
 }
@@ -120,6 +185,10 @@ void OpenWorkingDataSet(Table& table, ClientDataSet& ds, const std::string& year
                         const std::string& index, qz::data::TableReadAhead* ahead) {
     OpenDataSetOnTable(table, ds, year, file, index, ahead);
     if (!CopyHoldsChanges(year, ds.Name())) return;
+    // The kept changes were written and their cleared copies wait to take their
+    // places: the table is what counts, the copy's changes are never applied again.
+    std::error_code ec;
+    if (std::filesystem::exists(qz::os::JoinPath(year, qz::db::WriteUnit::DoneFile()), ec)) return;
     const std::string copy = qz::os::FindFileNoCase(year, ds.Name() + ".xml");
     try {
         ds.LoadFromFile(copy);
@@ -340,6 +409,7 @@ void OpenCompanyYearData(MainWindowPort& w) {
     dm.CloseYearDataSets();
     // A save that a stop interrupted is put back before anything is read, and
     // changes a failed save kept in the copies are written, all together.
+    const bool interrupted = qz::db::WriteUnit::Pending(year);
     if (!RecoverInterruptedSave(year)) {
         c.MainTablesFailed = true;
         c.DataEngineFailed = true;
@@ -354,6 +424,9 @@ void OpenCompanyYearData(MainWindowPort& w) {
                      {&dm.cdsFakt_kontrahT, files::InvoiceLinks},
                      {&dm.cdsDok_wewnT, files::InternalDocs}},
                     year);
+    // The counters the year preparation read before the tables were put back or
+    // took the kept changes are read again from what opens.
+    const bool recount = interrupted || KeptCopiesMet();
     // The register and the entries, the year's largest tables, are read at once on
     // connections of their own, with their calculated fields, which read nothing
     // but the row; each dataset takes its rows below, at its turn, and everything
@@ -364,6 +437,7 @@ void OpenCompanyYearData(MainWindowPort& w) {
         [&] { OpenWorkingDataSet(dm.NotyRejT, dm.cdsNotyRejT, year, files::Register, "LSTDOWX", &registerAhead); },
         [&](const std::string& e) { MainTableFailed(e, files::Register, true); });
     if (registerOpen) {
+        if (recount) ReadRegisterCounters(dm.cdsNotyRejT);
         // The month's documents in the order of their numbers, with the date index
         // defined for the list's tools: the rows are sorted and filtered once.
         ClientDataSet& r = dm.cdsNotyRejT;
@@ -393,6 +467,7 @@ void OpenCompanyYearData(MainWindowPort& w) {
     TryOpen(
         [&] {
             OpenWorkingDataSet(dm.NotyT, dm.cdsNotyT, year, files::Entries, "DOWODX", &entriesAhead);
+            if (recount) ReadEntryCounter(dm.cdsNotyT);
             if (registerOpen) dm.cdsNotyT.SetMasterSource(&dm.cdsNotyRejT, "DOWOD", "DOWOD");
         },
         [&](const std::string& e) { MainTableFailed(e, files::Entries, true); });
@@ -581,8 +656,10 @@ void SaveWorkingDataSets(const std::vector<WorkingSave>& sets, const std::string
 }
 
 bool RecoverInterruptedSave(const std::string& year) {
+    const bool interrupted = qz::db::WriteUnit::Pending(year);
     try {
         qz::db::WriteUnit::Recover(year);
+        if (interrupted) ShowWarning("Uwaga !", qz::shared::InterruptedSaveUndoneText());
         return true;
     } catch (const std::exception& e) {
         ShowWarning("Uwaga !", MessageLines({e.what(), "", "Nie udało się dokończyć przerwanego zapisu danych roku.",

@@ -99,6 +99,13 @@ RenumberResult RenumberJournal(ClientDataSet& reg, WorkingContext& c) {
                            "dzienników.\r\rCzy chcesz renumerować listę dowodów ?  ")) {
             const int nrField = reg.FieldByName("NRLPDATA").Index();
             int n = 0, sinceApply = 0;
+            // A refused apply is reported by itself; the numbers then wait in the
+            // working copy for the year's save, and no further apply is tried.
+            bool stored = true;
+            auto apply = [&] {
+                if (stored && !ApplyRegister(reg)) stored = false;
+                ++result.applies;
+            };
             for (reg.First(); !reg.Eof(); reg.Next(), ++n) {
                 const qz::db::Value& v = reg.ValueAt(reg.RecNo(), nrField);
                 if (!v.IsNull() && v.AsInt() == n) continue;
@@ -107,22 +114,23 @@ RenumberResult RenumberJournal(ClientDataSet& reg, WorkingContext& c) {
                 reg.Post();
                 ++result.changed;
                 if (++sinceApply == RenumberApplyEvery) {
-                    ApplyRegister(reg);
-                    ++result.applies;
+                    apply();
                     sinceApply = 0;
                 }
             }
-            if (sinceApply > 0 || reg.ChangeCount() > 0) {
-                ApplyRegister(reg);
-                ++result.applies;
-            }
+            if (sinceApply > 0 || reg.ChangeCount() > 0) apply();
             result.renumbered = true;
+            result.stored = stored;
             result.lastNumber = n - 1;
             c.DocumentCount = n - 1;
-            ShowInformation("Informacja !",
-                            "Renumeracja zakończona.\r\rAby zobaczyć zmiany, program zmieni \rmiesiąc rozliczeniowy na "
-                            "STYCZEŃ\r\rNa koniec zmień miesiąc na : " +
-                                MonthName(c.CurrentMonth));
+            if (stored)
+                ShowInformation("Informacja !",
+                                "Renumeracja zakończona.\r\rAby zobaczyć zmiany, program zmieni \rmiesiąc rozliczeniowy "
+                                "na STYCZEŃ\r\rNa koniec zmień miesiąc na : " +
+                                    MonthName(c.CurrentMonth));
+            else
+                ShowWarning("Uwaga !", "Renumeracja nie została zapisana w zbiorze Rejestrqz.db.\r\r"
+                                       "Nowe numery LP czekają na zapis danych roku.");
         }
     } catch (...) {
         reg.SetIndexFieldNames("Nrlpdata");

@@ -55,6 +55,7 @@ OpeningBalanceOutcome ChangeOpeningBalanceMonth(WorkingContext& c, const std::st
 
 struct RenumberResult {
     bool renumbered = false;  // the operator confirmed and the rows were walked
+    bool stored = false;      // and every apply of the new numbers was taken
     int changed = 0;          // rows whose NRLPDATA changed
     int applies = 0;          // applies of the register to its table
     int lastNumber = -1;      // the number given to the last row

@@ -160,7 +160,21 @@ bool CompanyLock::Acquire(const std::string& lockPath, const std::string& todayI
         return true;
     }
     if (h.fd >= 0) Release(h.path);
-    const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0 && errno == ENOENT) {
+        // The lock's folder WSPOLNY is made where it is missing; a company folder
+        // that cannot be written is said so, as when the file cannot be made.
+        const std::string common = std::filesystem::path(lockPath).parent_path().string();
+        std::error_code ec;
+        if (!std::filesystem::create_directories(common, ec) && ec) {
+            const int err = ec.value();
+            const std::string system = "Nie można utworzyć folderu " + common + " (" + std::strerror(err) + ")";
+            if (err == EROFS || err == EACCES || err == EPERM)
+                throw std::runtime_error(FolderNotWritableText(lockPath, system));
+            throw std::runtime_error(system);
+        }
+        fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    }
     if (fd < 0) {
         const int err = errno;
         const std::string system = "Nie można utworzyć pliku " + lockPath + " (" + std::strerror(err) + ")";

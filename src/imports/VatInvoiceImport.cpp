@@ -4,6 +4,7 @@
 #include <exception>
 #include <unordered_set>
 
+#include "core/CompanyYear.h"
 #include "core/DataModule.h"
 #include "core/DocumentList.h"
 #include "core/Numbering.h"
@@ -427,14 +428,12 @@ VatImportResult ImportVatInvoices(VatImportData& d, qz::core::WorkingContext& c,
     BatchWriter writer(d, c, out, ports);
     const auto rates = ReadVatRates(writer.YearFolder(), c.CurrentYearText);
 
-    // Changes waiting from elsewhere are written first, so that the writes below
-    // hold the imported documents alone.
-    for (auto [ds, file] : {std::pair{&d.reg, qz::core::files::Register}, std::pair{&d.entries, qz::core::files::Entries},
-                            std::pair{&d.invoices, qz::core::files::InvoiceLinks}}) {
-        if (ds->ChangeCount() > 0 && !qz::core::ApplyAndReport(*ds, file)) {
-            out.failed = true;
-            return out;
-        }
+    // Changes waiting from elsewhere are written first, all together as one unit,
+    // so that the writes below hold the imported documents alone.
+    if ((d.reg.ChangeCount() > 0 || d.entries.ChangeCount() > 0 || d.invoices.ChangeCount() > 0) &&
+        !qz::core::ApplyUnitAndReport({&d.reg, &d.entries, &d.invoices})) {
+        out.failed = true;
+        return out;
     }
 
     d.reg.SetFiltered(false);
@@ -480,7 +479,10 @@ VatImportResult ImportVatInvoices(VatImportData& d, qz::core::WorkingContext& c,
             if (writer.Monthly()) {
                 try {
                     qz::core::StoreMonthCounter(writer.YearFolder(), group, c.CurrentMonth, c.NextRegisterNumber);
-                } catch (const std::exception&) {
+                } catch (const std::exception& e) {
+                    // The counter stays behind the used number: the operator is told.
+                    warn("Uwaga !", std::string("Nie zapisano licznika dokumentów w zbiorze ") +
+                                        qz::core::files::MonthCounters + ":\r- " + e.what());
                 }
             }
             warn("UWAGA !", "Podany symbol dokumentu <" + p.number + "> już istnieje.\rWprowadź inny numer dokumentu. ");

@@ -383,9 +383,9 @@ CsvWriteResult WriteCsvContractors(const std::vector<CsvContractorRow>& rows, qz
         }
     } commitAtEnd{postcodes};
     auto applyNow = [&] {
-        if (ds.ChangeCount() == 0) return;
+        if (ds.ChangeCount() == 0 || res.applyFailed) return;
         ++res.applies;
-        if (apply) apply(ds);
+        if (apply && !apply(ds)) res.applyFailed = true;
     };
     // The symbols the year has, letter case ignored.
     std::unordered_set<std::string> known;
@@ -416,10 +416,18 @@ CsvWriteResult WriteCsvContractors(const std::vector<CsvContractorRow>& rows, qz
         if (qz::os::CharCount(kod) == 6) {
             if (kod != DefaultPostcode && !postcodes.FindKey({Value(kod)})) {
                 if (!row.miasto.empty()) {
-                    postcodes.Append();
-                    postcodes.SetField("KOD", Value(kod));
-                    postcodes.SetField("POCZTA", Value(row.miasto));
-                    postcodes.Post();
+                    if (res.postcodeError.empty()) {
+                        try {
+                            postcodes.Append();
+                            postcodes.SetField("KOD", Value(kod));
+                            postcodes.SetField("POCZTA", Value(row.miasto));
+                            postcodes.Post();
+                        } catch (const std::exception& e) {
+                            // The contractor keeps its code; the list of codes misses it.
+                            postcodes.Cancel();
+                            res.postcodeError = e.what();
+                        }
+                    }
                 } else {
                     kod = DefaultPostcode;
                 }
@@ -448,11 +456,23 @@ CsvWriteResult WriteCsvContractors(const std::vector<CsvContractorRow>& rows, qz
         if (res.added % 31 == 0) applyNow();
     }
     applyNow();
-    postcodes.Commit();
+    try {
+        if (res.postcodeError.empty()) postcodes.Commit();
+        else postcodes.Rollback();
+    } catch (const std::exception& e) {
+        if (res.postcodeError.empty()) res.postcodeError = e.what();
+    }
     return res;
 }
 
 std::string CsvWriteMessage(const CsvWriteResult& r) {
+    const std::string postcodes =
+        r.postcodeError.empty()
+            ? ""
+            : "\r\rNie zapisano nowych kodów pocztowych w zbiorze Miastau.db:\r- " + r.postcodeError;
+    if (r.applyFailed)
+        return "Eksport kontrahentów nie został zakończony.\r\rNowi kontrahenci (" + std::to_string(r.added) +
+               ") nie zostali zapisani w zbiorze kontrahentów;\rczekają na zapis danych roku." + postcodes;
     if (r.added == 0)
         return "Brak danych lub symbole kontrahentów już istnieją.\r\r"
                "-Program kopiuje dane tylko w sytuacji braku symbolu kontrahenta.\r"
@@ -460,7 +480,7 @@ std::string CsvWriteMessage(const CsvWriteResult& r) {
     return "Eksport kontrahentów zakończony.\r\rSkopiowano dane " + std::to_string(r.added) +
            " nowych kontrahentów.\r\r- W przypadku braku kodu pocztowego program wstawia \r"
            "  domyślnie 34-500 (poczta ZAKOPANE) \r  Należy zaktualizować kody pocztowe dla tych kontrahentów.\r\r"
-           "- W przypadku braku NIPu program wstawia \r  SYMBOL danego kontrahenta.";
+           "- W przypadku braku NIPu program wstawia \r  SYMBOL danego kontrahenta." + postcodes;
 }
 
 }  // namespace qz::shared

@@ -90,6 +90,10 @@ struct CsvWriteResult {
     int skippedExisting = 0;
     int skippedEmpty = 0;
     int applies = 0;  // batches applied
+    // The contractors' table refused a batch (the apply reported it): the new rows
+    // wait in the working copy for the year's save, and no batch is tried again.
+    bool applyFailed = false;
+    std::string postcodeError;  // the engine's text when the new postal codes were not written
 };
 
 // Adds every row whose symbol `contractors` lacks (letter case ignored) and the

@@ -3,10 +3,13 @@
 #include <filesystem>
 #include <memory>
 #include <random>
+#include <unordered_map>
 
 #include "platform/data/ClientDataSet.h"
+#include "platform/db/Engine.h"
 #include "platform/db/Errors.h"
 #include "platform/db/Table.h"
+#include "platform/db/WriteUnit.h"
 #include "platform/os/Paths.h"
 #include "platform/os/Text.h"
 #include "platform/ui/MessagePort.h"
@@ -34,7 +37,15 @@ std::string InFolder(const std::string& folder, const std::string& name) {
 
 // The rows of a table step: the table, else its XML copy, else its backup.
 // Nothing when the step skips a missing table; throws when no source can be read.
-std::unique_ptr<ClientDataSet> ReadRows(const RebuildTableStep& step, const std::string& folder) {
+// The row ids of a table by the text of each row's primary key.
+using RowIds = std::unordered_map<std::string, std::int64_t>;
+std::string KeyText(const std::vector<Value>& key) {
+    std::string k;
+    for (const Value& v : key) k += v.AsString() + '\x1f';
+    return k;
+}
+
+std::unique_ptr<ClientDataSet> ReadRows(const RebuildTableStep& step, const std::string& folder, RowIds& ids) {
     const std::string& file = step.def.fileName;
     if (!Table::Exists(folder, file)) {
         if (step.whenMissing == WhenMissing::SkipSilently) return nullptr;
@@ -51,6 +62,15 @@ std::unique_ptr<ClientDataSet> ReadRows(const RebuildTableStep& step, const std:
         ds->SetTable(&t);
         ds->Open();
         ds->SetTable(nullptr);
+        std::vector<int> key;
+        for (const auto& k : t.Definition().primaryKey) key.push_back(t.FieldIndex(k));
+        if (!key.empty()) {
+            std::vector<Value> kv(key.size());
+            t.ForEachRowWithId([&](std::int64_t id, const std::vector<Value>& row) {
+                for (std::size_t i = 0; i < key.size(); ++i) kv[i] = row[std::size_t(key[i])];
+                ids.emplace(KeyText(kv), id);
+            });
+        }
         return ds;
     } catch (const std::exception& e) {
         ds->SetTable(nullptr);
@@ -100,6 +120,34 @@ void ReplaceTableFile(const std::string& built, const std::string& folder, const
     if (ec) throw qz::db::DbError("Cannot replace table " + target.string() + ": " + ec.message());
 }
 
+// Gives the rows of a table just written their old row ids, in one transaction.
+void KeepRowIds(const std::string& file, const std::string& table,
+                const std::vector<std::pair<std::int64_t, std::int64_t>>& moves) {
+    bool same = true;
+    for (const auto& [now, old] : moves) same = same && now == old;
+    if (same) return;
+    namespace engine = qz::db::engine;
+    engine::Connection db(file, false);
+    const std::string q = engine::Quote(table);
+    db.Exec("BEGIN IMMEDIATE");
+    try {
+        // Out of the way first (below every id), then each row to its old id.
+        db.Exec("UPDATE " + q + " SET rowid = -rowid - 1");
+        sqlite3_stmt* st = db.Prepare("UPDATE " + q + " SET rowid = ? WHERE rowid = ?");
+        for (const auto& [now, old] : moves) {
+            sqlite3_reset(st);
+            sqlite3_bind_int64(st, 1, old);
+            sqlite3_bind_int64(st, 2, -now - 1);
+            db.Check(sqlite3_step(st));
+        }
+        sqlite3_reset(st);
+        db.Exec("COMMIT");
+    } catch (...) {
+        sqlite3_exec(db.Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
 int FieldOf(const ClientDataSet& ds, const std::string& name) {
     for (int i = 0; i < ds.FieldCount(); ++i)
         if (qz::os::EqualNoCase(ds.Fields(i).FieldName(), name)) return i;
@@ -110,7 +158,12 @@ bool IsEmptyText(const Value& v) { return v.IsNull() || v.AsString().empty(); }
 
 // Writes the rows into the new table under the step's rule; refused rows are
 // collected for one message. Throws on anything else (the table is then dropped).
-void WriteRows(const RebuildTableStep& step, ClientDataSet& ds, Table& t, RebuildRun& run) {
+// Each row read from the table gets its old row id back (`moves`: new id, old id),
+// so that whatever names a row by it (a save journal, the working copies) still
+// finds it; `moves` is left empty when some row has no old id (read from a copy).
+void WriteRows(const RebuildTableStep& step, ClientDataSet& ds, Table& t, RebuildRun& run, const RowIds& ids,
+               std::vector<std::pair<std::int64_t, std::int64_t>>& moves) {
+    bool allKnown = !ids.empty();
     const auto& fields = t.Fields();
     std::vector<int> from(fields.size(), -1);
     for (std::size_t i = 0; i < fields.size(); ++i) from[i] = FieldOf(ds, fields[i].name);
@@ -144,6 +197,11 @@ void WriteRows(const RebuildTableStep& step, ClientDataSet& ds, Table& t, Rebuil
             if (keyAsEmpty >= 0 && !keyValues.empty() && IsEmptyText(t.Field(keyAsEmpty)))
                 t.SetField(keyAsEmpty, keyValues.front());
             t.Post();
+            if (allKnown) {
+                const auto old = ids.find(KeyText(keyValues));
+                if (old == ids.end()) allKnown = false;
+                else moves.emplace_back(t.RowId(), old->second);
+            }
         } catch (const qz::db::DbError& e) {
             t.Cancel();
             std::string what;
@@ -162,6 +220,7 @@ void WriteRows(const RebuildTableStep& step, ClientDataSet& ds, Table& t, Rebuil
                                       date);
         }
     }
+    if (!allKnown) moves.clear();
     for (const auto& [owner, date] : badDates) Warn("Uwaga !", "Błędna data dowodu : " + owner + "  z dnia : " + date);
     if (!refused.empty()) {
         std::string text = "Pominięto wiersze zbioru " + step.def.fileName + ", których nie można zapisać (" +
@@ -174,7 +233,8 @@ void WriteRows(const RebuildTableStep& step, ClientDataSet& ds, Table& t, Rebuil
 
 // One table step. False when the step wrote nothing.
 bool RebuildTable(const RebuildTableStep& step, const RebuildPlan& plan, RebuildRun& run) {
-    std::unique_ptr<ClientDataSet> ds = ReadRows(step, run.sourceFolder);
+    RowIds ids;
+    std::unique_ptr<ClientDataSet> ds = ReadRows(step, run.sourceFolder, ids);
     if (!ds) return false;
     const std::string& file = step.def.fileName;
     {
@@ -187,13 +247,17 @@ bool RebuildTable(const RebuildTableStep& step, const RebuildPlan& plan, Rebuild
             if (plan.failureEndsProgram) run.engineFailed = true;
             return false;
         }
+        std::vector<std::pair<std::int64_t, std::int64_t>> moves;
+        std::string tableName;
         {
             Table t;
             t.Open(build.Str(), file);
+            tableName = t.TableName();
             t.StartTransaction();
-            WriteRows(step, *ds, t, run);  // an exception drops the new table
+            WriteRows(step, *ds, t, run, ids, moves);  // an exception drops the new table
             t.Commit();
         }
+        KeepRowIds(Table::FilePath(build.Str(), file), tableName, moves);
         ReplaceTableFile(Table::FilePath(build.Str(), file), run.targetFolder, file);
     }
     run.written.push_back(file);
@@ -271,6 +335,17 @@ void CheckOrphans(const OrphanCheckStep& s, RebuildRun& run) {
 
 }  // namespace
 
+std::string InterruptedSaveUndoneText() {
+    return "Ostatni zapis danych roku został przerwany i wycofany.\r"
+           "Dane wprowadzone od poprzedniego zapisu należy wprowadzić ponownie.";
+}
+
+std::string InterruptedSaveRefusesReindexText(const std::string& engineText) {
+    return engineText + "\r\rNie udało się dokończyć przerwanego zapisu danych roku.\r"
+                        "Indeksowanie zbiorów nie zostało wykonane, aby nie utracić danych.\r\r"
+                        "Zamknij programy korzystające z danych firmy i spróbuj ponownie.";
+}
+
 std::string BackupFileName(const std::string& copyName) { return "kopia" + copyName + ".xml"; }
 
 std::string ReadFailureText(const RebuildTableStep& step, const std::string& engineText) {
@@ -290,6 +365,19 @@ bool DocumentDateLooksValid(const std::string& date) {
 }
 
 void RunRebuild(const RebuildPlan& plan, RebuildRun& run) {
+    // A save the journal would put back by row ids comes back before any table is
+    // written anew, as the year's opening does it.
+    if (plan.putBackInterruptedSave) {
+        const bool interrupted = qz::db::WriteUnit::Pending(run.targetFolder);
+        try {
+            qz::db::WriteUnit::Recover(run.targetFolder);
+        } catch (const std::exception& e) {
+            Warn("Uwaga !", InterruptedSaveRefusesReindexText(e.what()));
+            run.refused = true;
+            return;
+        }
+        if (interrupted) Warn("Uwaga !", InterruptedSaveUndoneText());
+    }
     // Build folders left by a run that was killed half-way hold nothing of value.
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(run.targetFolder, ec))

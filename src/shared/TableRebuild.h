@@ -76,6 +76,10 @@ struct RebuildStep {
 struct RebuildPlan {
     std::vector<RebuildStep> steps;
     bool failureEndsProgram = true;  // a table that cannot be created sets `engineFailed`
+    // An interrupted save of the target folder is put back before anything is read
+    // (the reindex: its tables are rebuilt where the save's journal names rows by
+    // their ids); when it cannot be, nothing is done and `refused` is set.
+    bool putBackInterruptedSave = false;
     std::string doneCaption, doneText;  // the closing box (information icon); nothing when empty
 };
 
@@ -85,6 +89,7 @@ struct RebuildRun {
     std::string operatorCode;
     // Results.
     bool engineFailed = false;  // a table could not be created (reindex)
+    bool refused = false;       // an interrupted save could not be put back: nothing was done
     bool headerAdded = false;
     int nextDocumentLp = 0;     // of the last placeholder header added
     int documentCount = 0;
@@ -99,6 +104,13 @@ struct RebuildRun {
 // already written stay written, and the table of the failing step and its
 // backup stay as they were.
 void RunRebuild(const RebuildPlan& plan, RebuildRun& run);
+
+// What the operator is told when the year's last save, interrupted, was put
+// back: the work since the save before it is to be entered again.
+std::string InterruptedSaveUndoneText();
+// The reindex refused because an interrupted save of the folder could not be put
+// back first (the engine's or the system's text first).
+std::string InterruptedSaveRefusesReindexText(const std::string& engineText);
 
 // The backup file name of a copy: "kopia" + name + ".xml".
 std::string BackupFileName(const std::string& copyName);

@@ -48,6 +48,7 @@ void Add(RebuildPlan& plan, RebuildTableStep s) {
 RebuildPlan YearReindexPlan(const YearToolsProfile& p) {
     RebuildPlan plan;
     plan.failureEndsProgram = true;
+    plan.putBackInterruptedSave = true;
     Add(plan, HeadersStep(p));
     Add(plan, LinesStep(p));
 

@@ -235,6 +235,37 @@ TEST(ContractorCsv, SixtyTwoContractorsAppliedInBatchesOf31) {
     EXPECT_EQ(y.Stored("K1062", "NIP"), "K1062");
 }
 
+// A batch the contractors' table refuses: the rest is not tried, and the closing
+// message says that nothing was copied yet instead of a count of copied rows.
+TEST(ContractorCsv, ARefusedSaveIsNotReportedAsCopied) {
+    ContractorYear y({});
+    auto& ds = qz::core::AppDataModule().cdsKlienciT;
+    std::vector<CsvContractorRow> rows;
+    for (int i = 1; i <= 62; ++i) {
+        CsvContractorRow r;
+        r.symbol = "K" + std::to_string(1000 + i);
+        rows.push_back(r);
+    }
+    int tried = 0;
+    const auto res = WriteCsvContractors(rows, ds, y.year, [&](qz::data::ClientDataSet&) {
+        ++tried;
+        return false;  // "database is locked", told by the apply itself
+    });
+    EXPECT_EQ(tried, 1);
+    EXPECT_TRUE(res.applyFailed);
+    EXPECT_EQ(ds.ChangeCount(), 62) << "the new contractors wait for the year's save";
+    const std::string text = CsvWriteMessage(res);
+    EXPECT_EQ(text.find("Skopiowano"), std::string::npos) << text;
+    EXPECT_EQ(text, "Eksport kontrahentów nie został zakończony.\r\rNowi kontrahenci (62) nie zostali zapisani w "
+                    "zbiorze kontrahentów;\rczekają na zapis danych roku.");
+    CsvWriteResult postcodes;
+    postcodes.added = 1;
+    postcodes.postcodeError = "database is locked";
+    EXPECT_NE(CsvWriteMessage(postcodes).find("\r\rNie zapisano nowych kodów pocztowych w zbiorze Miastau.db:\r- "
+                                              "database is locked"),
+              std::string::npos);
+}
+
 TEST(ContractorTableImport, FromAnotherYearThroughTheRegister) {
     ContractorYear y({Contractor("KOWAL")});
     auto& c = qz::core::Ctx();

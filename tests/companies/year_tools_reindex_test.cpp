@@ -4,8 +4,13 @@
 // saved onto the rebuilt tables.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "apps/qz100/QzLauncher.h"
@@ -16,6 +21,9 @@
 #include "core/Tables.h"
 #include "core/WorkingContext.h"
 #include "platform/data/ClientDataSet.h"
+#include "platform/data/SaveUnit.h"
+#include "platform/db/WriteUnit.h"
+#include "shared/TableRebuild.h"
 #include "support/QtApp.h"
 #include "support/ScriptedUi.h"
 #include "Helpers.h"
@@ -286,6 +294,89 @@ TEST_F(YearTools, FailureMidRebuildKeepsTheGoodBackup) {
         qz::companies::TOBrqidxH form;
     }
     EXPECT_EQ(Column(year, files::Accounts, "SYMBOL"), (std::vector<std::string>{"201", "402"}));
+}
+
+// A save killed between its tables' commits leaves a journal that names rows by
+// their ids. The reindex puts that save back first, as the opening does; while it
+// cannot (a table held by another program) it refuses and says why, and writes
+// nothing. The tables it writes anew keep their rows' ids.
+TEST_F(YearTools, AnInterruptedSaveIsPutBackBeforeTheReindex) {
+    // The chart's rows in an order other than their symbols': a table numbered
+    // anew would give "201" the id the journal knows for "402".
+    using qz::core::TableLayout;
+    qz::test::WriteTable(year, TableLayout(files::Accounts),
+                         {{{"SYMBOL", Value("402")}, {"NAZWA", Value("Usługi obce")}},
+                          {{"SYMBOL", Value("201")}, {"NAZWA", Value("Rozrachunki")}}});
+    auto ids = [&] {
+        std::map<std::string, std::int64_t> out;
+        qz::db::Table t;
+        t.Open(year, files::Accounts);
+        for (t.First(); !t.Eof(); t.Next()) out[t.FieldByName("SYMBOL").AsString()] = t.RowId();
+        return out;
+    };
+    const auto before = ids();
+    // The save, in a child killed after the chart's commit and before the register's.
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        qz::db::WriteUnit::SetCommitProbe([](int committed) {
+            if (committed == 1) ::kill(::getpid(), SIGKILL);
+        });
+        qz::db::Table konta, reg;
+        konta.Open(year, files::Accounts);
+        reg.Open(year, files::Register);
+        qz::data::ClientDataSet k("cdsKontaT"), r("cdsNotyRejT");
+        k.SetTable(&konta);
+        k.Open();
+        r.SetTable(&reg);
+        r.Open();
+        k.Locate("SYMBOL", {Value("201")});
+        k.Edit();
+        k.FieldByName("NAZWA").SetAsString("Zmieniona");
+        k.Post();
+        r.Edit();
+        r.FieldByName("TEKST").SetAsString("Zmieniony");
+        r.Post();
+        qz::data::SaveUnit unit(year);
+        unit.Add(k);
+        unit.Add(r);
+        unit.Save();
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the save was not killed";
+    ASSERT_TRUE(qz::db::WriteUnit::Pending(year));
+
+    qz::db::Table::SetBusyTimeout(50);
+    {
+        // Another program holds the register: nothing is done, and the operator is told why.
+        qz::db::Table other;
+        other.Open(year, files::Register);
+        other.StartTransaction();
+        qz::test::ScriptedMessages m;
+        m.ExpectContaining(MessageKind::WarningOk, "Nie udało się dokończyć przerwanego zapisu danych roku.\r"
+                                                   "Indeksowanie zbiorów nie zostało wykonane");
+        qz::companies::TOBrqidxH form;
+        other.Rollback();
+    }
+    qz::db::Table::SetBusyTimeout(10000);
+    EXPECT_TRUE(qz::db::WriteUnit::Pending(year)) << "the journal stays for the next try";
+    EXPECT_FALSE(fs::exists(fs::path(year) / "kopiacdsKontaT.xml")) << "no table was written anew";
+
+    {
+        qz::test::ScriptedMessages m;
+        m.Expect(MessageKind::WarningOk, "Uwaga !", qz::shared::InterruptedSaveUndoneText());
+        ExpectDone(m);
+        qz::companies::TOBrqidxH form;
+    }
+    EXPECT_FALSE(qz::db::WriteUnit::Pending(year));
+    EXPECT_EQ(ids(), before) << "the rebuilt chart keeps its rows' ids";
+    qz::db::Table konta;
+    konta.Open(year, files::Accounts);
+    ASSERT_TRUE(konta.FindKey({Value("201")}));
+    EXPECT_EQ(konta.FieldByName("NAZWA").AsString(), "Rozrachunki") << "the interrupted save is undone";
+    EXPECT_EQ(Column(year, files::Accounts, "SYMBOL"), (std::vector<std::string>{"201", "402"}));
+    EXPECT_EQ(Column(year, files::Register, "TEKST"), (std::vector<std::string>{"", ""}));
 }
 
 TEST_F(YearTools, NothingReadableEndsTheRunWithTheErrorBox) {

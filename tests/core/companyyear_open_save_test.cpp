@@ -239,6 +239,82 @@ TEST_F(CompanyYearTest, ABusySaveKeepsEveryChangeAcrossCloseAndReopen) {
     EXPECT_EQ(registerRows().size(), 2u);
 }
 
+// A save refused by another program keeps a new document in the copies. The
+// year preparation reads the counters from the tables before the opening writes
+// the kept changes; the opening reads them again, whether the changes were
+// written or stay held for the year's save, so the next document never repeats
+// a running number.
+TEST_F(CompanyYearTest, CountersAreReadAfterTheKeptChanges) {
+    qz::db::Table::SetBusyTimeout(50);
+    struct RestoreTimeout {
+        ~RestoreTimeout() { qz::db::Table::SetBusyTimeout(10000); }
+    } restoreTimeout;
+    const std::string year = YearFolder();
+    {
+        qz::db::Table reg;
+        reg.Open(year, files::Register);
+        for (int i = 0; i <= 2; ++i) {
+            reg.Append();
+            reg.SetField("NRLP", Value(i));
+            reg.SetField("DOWOD", Value(i ? "20-03-0000" + std::to_string(i) : std::string("00-00-00000-BO")));
+            reg.SetField("DATAD", Value("2019-03-0" + std::to_string(i + 1)));
+            reg.Post();
+        }
+    }
+    qz::test::ScriptedMessages messages;
+    OpenYear(messages);
+    TDM& dm = AppDataModule();
+    dm.cdsNotyRejT.Append();
+    dm.cdsNotyRejT.FieldByName("NRLP").SetAsInteger(3);
+    dm.cdsNotyRejT.FieldByName("DOWOD").SetAsString("20-03-00003");
+    dm.cdsNotyRejT.FieldByName("DATAD").SetAsString("2019-03-09");
+    dm.cdsNotyRejT.Post();
+    dm.cdsNotyT.SetMasterSource(nullptr, "");
+    dm.cdsNotyT.Append();
+    dm.cdsNotyT.FieldByName("IDNOTY").SetAsInteger(7);
+    dm.cdsNotyT.FieldByName("DOWOD").SetAsString("20-03-00003");
+    dm.cdsNotyT.Post();
+    {
+        qz::db::Table other;
+        other.Open(year, files::Register);
+        other.StartTransaction();
+        messages.ExpectContaining(MessageKind::WarningOk, "database is locked");
+        messages.Expect(MessageKind::WarningOk, "Uwaga !", {});  // the year list is missing in this folder
+        SaveCompanyYearData();
+        other.Rollback();
+    }
+    const std::string kept = folder.Str() + "/kept";
+    fs::copy(year, kept, fs::copy_options::recursive);
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "held" : "written");
+        fs::remove_all(year);
+        fs::copy(kept, year, fs::copy_options::recursive);
+        // What the year preparation read from the tables.
+        WorkingContext& c = Ctx();
+        c.NextDocumentLp = 2;
+        c.DocumentCount = 2;
+        c.LastDocumentNumber = "20-03-00002";
+        c.LastEntryId = 0;
+        std::unique_ptr<qz::db::Table> other;
+        if (held) {
+            other = std::make_unique<qz::db::Table>();
+            other->Open(year, files::Register);
+            other->StartTransaction();
+            messages.ExpectContaining(MessageKind::WarningOk, "Zmiany zachowane w kopiach XML pozostają");
+        }
+        OpenYear(messages);
+        if (other) other->Rollback();
+        EXPECT_EQ(dm.cdsNotyRejT.ChangeCount(), held ? 1 : 0);
+        EXPECT_EQ(c.NextDocumentLp, 3);
+        EXPECT_EQ(c.DocumentCount, 3);
+        EXPECT_EQ(c.LastDocumentNumber, "20-03-00003");
+        EXPECT_EQ(c.LastDocumentDate, "2019-03-09");
+        EXPECT_EQ(c.LastEntryId, 7);
+        AppDataModule().CloseYearDataSets();
+        CompanyLock::Release(CompanyLock::HeldPath());
+    }
+}
+
 TEST_F(CompanyYearTest, ALockTakenBetweenTheCheckAndTheOpeningRefusesTheYear) {
     qz::test::ScriptedMessages messages;
     OpenYear(messages);

@@ -5,6 +5,7 @@
 #include "core/DocumentList.h"
 #include "core/ListTools.h"
 #include "doclist_support.h"
+#include "platform/db/Table.h"
 #include "platform/os/Text.h"
 #include "support/ScriptedUi.h"
 
@@ -101,6 +102,39 @@ TEST_F(ListTools, RenumberingThirtyRowsAppliesAfterTwentyOneAndAtTheEnd) {
     EXPECT_EQ(r.applies, 2);
     EXPECT_EQ(StoredJournalNumbers().back().second, 29);
     EXPECT_EQ(Reg().ChangeCount(), 0);
+}
+
+// The register held by another program: the apply says why, the numbers wait in
+// the working copy for the year's save, and the renumbering never says it is done.
+TEST_F(ListTools, RenumberingTheTableRefusesIsNotReportedDone) {
+    std::vector<Doc> docs;
+    for (int i = 1; i <= 30; ++i) {
+        char dow[16], date[11];
+        std::snprintf(dow, sizeof dow, "40-01-%05d", i);
+        std::snprintf(date, sizeof date, "2019-01-%02d", i);
+        docs.push_back({i, dow, date, 100 + i});
+    }
+    Add(docs);
+    qz::db::Table::SetBusyTimeout(50);
+    struct RestoreTimeout {
+        ~RestoreTimeout() { qz::db::Table::SetBusyTimeout(10000); }
+    } restoreTimeout;
+    qz::db::Table other;
+    other.Open(year.year, "Rejestrqz.db");
+    other.StartTransaction();
+    qz::test::ScriptedMessages messages;
+    messages.Expect(MessageKind::StopYesNo);
+    messages.ExpectContaining(MessageKind::WarningOk, "Nie zapisano zmian w zbiorze Rejestrqz.db:\r- database is locked");
+    messages.Expect(MessageKind::WarningOk, "Uwaga !",
+                    "Renumeracja nie została zapisana w zbiorze Rejestrqz.db.\r\rNowe numery LP czekają na zapis "
+                    "danych roku.");
+    const RenumberResult r = RenumberJournal(Reg(), Ctx());
+    other.Rollback();
+    EXPECT_TRUE(r.renumbered);
+    EXPECT_FALSE(r.stored);
+    EXPECT_EQ(r.applies, 2);
+    EXPECT_EQ(Reg().ChangeCount(), 30) << "the new numbers wait for the year's save";
+    EXPECT_EQ(StoredJournalNumbers().back().second, 130);
 }
 
 TEST_F(ListTools, RenumberingRefusedOrWithTooFewDocumentsChangesNothing) {

@@ -182,9 +182,12 @@ std::optional<std::string> InReadOnlyFolder(const std::string& folder, const std
 // program's words, that the folder cannot be written and the year cannot be
 // opened for work there, then gives the system's own text.
 TEST(CompanyLockFile, AReadOnlyCompanyFolderIsSaidSoWhenTheYearOpens) {
+  for (const bool common : {true, false}) {
+    SCOPED_TRACE(common ? "with WSPOLNY" : "without WSPOLNY");
     qz::test::TempFolder folder;
     const std::string company = (folder / "FIRMA").string();
-    fs::create_directories(company + "/WSPOLNY");
+    if (common) fs::create_directories(company + "/WSPOLNY");
+    else fs::create_directories(company);
     const auto shown = InReadOnlyFolder(company, [&]() -> std::string {
         ResetContext();
         Ctx().CompanyDataPath = company;
@@ -198,8 +201,10 @@ TEST(CompanyLockFile, AReadOnlyCompanyFolderIsSaidSoWhenTheYearOpens) {
     });
     if (!shown) GTEST_SKIP() << "no mount namespace here to make a folder read-only";
     EXPECT_EQ(*shown, "Nie można zapisywać w folderze firmy :\r" + company +
-                          "\r\rRoku nie można otworzyć do pracy w tym folderze.\r\rNie można utworzyć pliku " +
-                          company + "/WSPOLNY/Open.log (Read-only file system)");
+                          "\r\rRoku nie można otworzyć do pracy w tym folderze.\r\r" +
+                          (common ? "Nie można utworzyć pliku " + company + "/WSPOLNY/Open.log (Read-only file system)"
+                                  : "Nie można utworzyć folderu " + company + "/WSPOLNY (Read-only file system)"));
+  }
 }
 
 TEST(StartFile, WrittenAndReadBack) {

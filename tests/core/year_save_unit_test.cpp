@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -33,6 +34,7 @@
 #include "platform/db/WriteUnit.h"
 #include "platform/os/Paths.h"
 #include "platform/ui/MessagePort.h"
+#include "shared/TableRebuild.h"
 #include "support/FileSizeLimit.h"
 #include "support/QtApp.h"
 #include "support/TempFolder.h"
@@ -206,7 +208,14 @@ void ChangeYear() {
 struct YearState {
     int oldDocuments = 0, newDocuments = 0;
     std::vector<std::string> faults;
+    std::vector<std::string> texts;  // what the opening said
 };
+
+bool Said(const std::vector<std::string>& texts, const std::string& part) {
+    for (const auto& t : texts)
+        if (t.find(part) != std::string::npos) return true;
+    return false;
+}
 
 YearState CheckYear(const std::string& root) {
     YearState s;
@@ -215,11 +224,13 @@ YearState CheckYear(const std::string& root) {
     qz::ui::MessagePortScope scope(quiet);
     NoWindow window;
     OpenCompanyYearData(window);
+    s.texts = quiet.texts;
     const std::string year = YearFolder();
     if (Ctx().DataEngineFailed) {
         s.faults.push_back("the year did not open");
         return s;
     }
+    if (Said(quiet.texts, "Żaden ze zbiorów")) s.faults.push_back("the opening wrote nothing: " + quiet.texts.front());
     AppDataModule().CloseYearDataSets();
     CompanyLock::Release(CompanyLock::HeldPath());
     if (qz::db::WriteUnit::Pending(year)) s.faults.push_back("the journal is still there");
@@ -382,9 +393,15 @@ TEST_F(YearSaveUnit, KilledSaveLeavesWholeDocumentsAndTrueBalances) {
         int st = 0;
         ::waitpid(child, &st, 0);
         ::close(readyFd);
+        const bool interrupted = qz::db::WriteUnit::Pending(root + "/RQ/ABC/2019");
+        if (killAtCommit >= 0) {
+            EXPECT_TRUE(interrupted) << "killed with the journal in place";
+        }
         const YearState s = CheckYear(root);
         ++runs;
         EXPECT_TRUE(s.faults.empty()) << "run " << runs << ":\n" << Join(s.faults);
+        // The operator learns that the save was undone exactly when it was.
+        EXPECT_EQ(Said(s.texts, qz::shared::InterruptedSaveUndoneText()), interrupted) << "run " << runs;
         EXPECT_EQ(s.oldDocuments + s.newDocuments, s.newDocuments == 200 ? 1100 : 1000);
         (s.newDocuments == 200 ? killedNew : killedOld)++;
     };
@@ -396,6 +413,167 @@ TEST_F(YearSaveUnit, KilledSaveLeavesWholeDocumentsAndTrueBalances) {
     for (int k = 0; k <= 3; ++k) run(k, {});  // before each of the three tables' commits, and after the last
     EXPECT_GT(killedOld, 0);
     EXPECT_GT(killedNew, 0);
+}
+
+// --- Kept changes applied at the opening ------------------------------------------------
+
+namespace {
+
+// The child's probe: killed at a commit of the unit that writes the kept changes,
+// or (kKillOnceWritten) as soon as its journal is gone, that is right after the
+// moment the unit counts as written, while the copies are being put in place.
+constexpr int kKillOnceWritten = 100;
+void KillOpeningAt(int committed) {
+    static const int at = std::atoi(std::getenv("QZ_SAVE_CHILD_KILL_AT"));
+    if (at == kKillOnceWritten) {
+        if (committed != 3) return;
+        static std::string journal = std::string(std::getenv("QZ_SAVE_CHILD_ROOT")) + "/RQ/ABC/2019/" +
+                                     qz::db::WriteUnit::JournalFile();
+        std::thread([] {
+            while (fs::exists(journal)) std::this_thread::yield();
+            ::kill(::getpid(), SIGKILL);
+        }).detach();
+        return;
+    }
+    if (committed == at) ::kill(::getpid(), SIGKILL);
+}
+
+}  // namespace
+
+TEST(YearSaveChild, OpensTheYearWithKeptChanges) {
+    const char* childRoot = std::getenv("QZ_SAVE_CHILD_ROOT");
+    if (!childRoot || !std::getenv("QZ_SAVE_CHILD_OPENS"))
+        GTEST_SKIP() << "run by YearSaveUnit.AKilledOpeningAppliesKeptChangesOnce";
+    qz::test::EnsureApplication();
+    if (std::atoi(std::getenv("QZ_SAVE_CHILD_KILL_AT")) >= 0) qz::db::WriteUnit::SetCommitProbe(&KillOpeningAt);
+    PointContextAt(childRoot);
+    Quiet quiet;
+    qz::ui::MessagePortScope scope(quiet);
+    NoWindow window;
+    const int fd = std::atoi(std::getenv("QZ_SAVE_CHILD_FD"));
+    ASSERT_EQ(::write(fd, "r", 1), 1);
+    OpenCompanyYearData(window);
+    std::_Exit(0);
+}
+
+// A save refused by another program keeps the session's work in the XML copies;
+// the next opening writes it. Killed at any moment of that opening, the opening
+// after it finishes with the work written once: every document wholly old or new,
+// the balances the sums of the entries, the copies without the change log, and the
+// year saves again.
+TEST_F(YearSaveUnit, AKilledOpeningAppliesKeptChangesOnce) {
+    const std::string year = root + "/RQ/ABC/2019";
+    {
+        PointContextAt(root);
+        Quiet quiet;
+        qz::ui::MessagePortScope scope(quiet);
+        NoWindow window;
+        OpenCompanyYearData(window);
+        ASSERT_FALSE(Ctx().DataEngineFailed);
+        ChangeYear();
+        qz::db::Table::SetBusyTimeout(50);
+        Table other;
+        other.Open(year, files::Register);
+        other.StartTransaction();
+        SaveCompanyYearData();
+        other.Rollback();
+        qz::db::Table::SetBusyTimeout(10000);
+        CompanyLock::Release(CompanyLock::HeldPath());
+        ASSERT_TRUE(Said(quiet.texts, "Zmiany zostały zachowane w kopiach")) << Join(quiet.texts);
+    }
+    const std::string kept = folder.Str() + "/kept";
+    CopyFolder(root, kept);
+    auto lay = [&] {
+        AppDataModule().CloseYearDataSets();
+        CopyFolder(kept, root);
+    };
+    // The opening to its end, for its length.
+    auto child = [&](int killAt, int& readyFd) {
+        int p[2];
+        EXPECT_EQ(::pipe(p), 0);
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e) env.emplace_back(*e);
+        env.push_back("QZ_SAVE_CHILD_ROOT=" + root);
+        env.push_back("QZ_SAVE_CHILD_OPENS=1");
+        env.push_back("QZ_SAVE_CHILD_FD=" + std::to_string(p[1]));
+        env.push_back("QZ_SAVE_CHILD_KILL_AT=" + std::to_string(killAt));
+        std::vector<char*> envp;
+        for (auto& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        std::string self = fs::read_symlink("/proc/self/exe").string();
+        std::string filter = "--gtest_filter=YearSaveChild.OpensTheYearWithKeptChanges";
+        char* argv[] = {self.data(), filter.data(), nullptr};
+        pid_t pid = 0;
+        EXPECT_EQ(::posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+        ::close(p[1]);
+        readyFd = p[0];
+        char b = 0;
+        EXPECT_EQ(::read(readyFd, &b, 1), 1);
+        return pid;
+    };
+    lay();
+    int fd = -1;
+    pid_t pid = child(-1, fd);
+    const auto t0 = std::chrono::steady_clock::now();
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    const auto length = std::chrono::steady_clock::now() - t0;
+    ::close(fd);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the opening did not finish";
+
+    int runs = 0;
+    auto run = [&](int killAt, std::chrono::nanoseconds delay) {
+        lay();
+        int readyFd = -1;
+        const pid_t c = child(killAt, readyFd);
+        if (killAt < 0) {
+            std::this_thread::sleep_for(delay);
+            ::kill(c, SIGKILL);
+        }
+        int st = 0;
+        ::waitpid(c, &st, 0);
+        ::close(readyFd);
+        ++runs;
+        SCOPED_TRACE("run " + std::to_string(runs));
+        // Opened twice after the kill: the work is there once, whatever the moment.
+        for (int opening = 0; opening < 2; ++opening) {
+            const YearState s = CheckYear(root);
+            EXPECT_TRUE(s.faults.empty()) << Join(s.faults);
+            EXPECT_EQ(s.newDocuments, 200);
+            EXPECT_EQ(s.oldDocuments + s.newDocuments, 1100);
+        }
+        for (const char* copy : {"cdsNotyRejT.xml", "cdsNotyT.xml", "cdsKontaT.xml"}) {
+            std::ifstream in(year + "/" + copy);
+            std::string head(4096, '\0');
+            in.read(head.data(), std::streamsize(head.size()));
+            EXPECT_EQ(head.find("CHANGE_LOG"), std::string::npos) << copy << " still holds the written changes";
+        }
+        // The year saves again, and new work reaches the tables.
+        PointContextAt(root);
+        Quiet quiet;
+        qz::ui::MessagePortScope scope(quiet);
+        NoWindow window;
+        OpenCompanyYearData(window);
+        ASSERT_FALSE(Ctx().DataEngineFailed);
+        ClientDataSet& reg = AppDataModule().cdsNotyRejT;
+        reg.SetFiltered(false);
+        ASSERT_TRUE(reg.Locate("DOWOD", {Value(Dowod(1))}));
+        reg.Edit();
+        reg.FieldByName("DATAR").SetAsString("2019-03-31");
+        reg.Post();
+        SaveCompanyYearData();
+        CompanyLock::Release(CompanyLock::HeldPath());
+        EXPECT_FALSE(Said(quiet.texts, "Żaden ze zbiorów") || Said(quiet.texts, "Nie zapisano")) << Join(quiet.texts);
+        Table t;
+        t.Open(year, files::Register);
+        t.SetIndexName("LSTDOWX");
+        ASSERT_TRUE(t.FindKey({Value(Dowod(1))}));
+        EXPECT_EQ(t.FieldByName("DATAR").AsString(), "2019-03-31");
+    };
+    for (int k = 0; k <= 3; ++k) run(k, {});
+    run(kKillOnceWritten, {});
+    constexpr int kMoments = 12;
+    for (int i = 0; i < kMoments; ++i) run(-1, length * (i + 1) / kMoments);
 }
 
 TEST_F(YearSaveUnit, AFullDiskDuringTheSaveWritesNothingAndKeepsTheChanges) {

@@ -13,6 +13,8 @@
 #include "core/CompanyYear.h"
 #include "platform/db/Table.h"
 #include "platform/db/WriteUnit.h"
+#include "shared/TableRebuild.h"
+#include "support/ScriptedUi.h"
 
 using namespace qz::imports;
 using qz::db::Table;
@@ -285,6 +287,74 @@ TEST(VatImport, AFailedWriteKeepsTheDocumentsBeforeIt) {
     EXPECT_EQ(t.Listed(), (std::vector<int>{2, 3}));
 }
 
+// What the import finds undone before it starts or meets on its way is said and
+// never half done: changes waiting in the register and the entries are written
+// together or not at all, and a month counter the table refuses is reported.
+TEST(VatImport, WaitingChangesAndCounterFailuresAreWholeAndSaid) {
+    qz::db::Table::SetBusyTimeout(50);
+    struct RestoreTimeout {
+        ~RestoreTimeout() { qz::db::Table::SetBusyTimeout(10000); }
+    } restoreTimeout;
+    {
+        ImportYear t(10);
+        t.y.AddDocument(7, "10-03-00001-SPX", "2019-03-01");
+        t.y.AddEntries({{12, "10-03-00001-SPX", "", "", 5.0}});
+        WriteVatInvoices(t.y.company, kVatListFile, {Invoice(1, "2019-03-15", 100, 23, 123)});
+        auto& dm = t.y.Open("10-03-00001-SPX");
+        dm.cdsNotyRejT.Edit();
+        dm.cdsNotyRejT.FieldByName("TEKST").SetAsString("zmieniony");
+        dm.cdsNotyRejT.Post();
+        dm.cdsNotyT.SetMasterSource(nullptr, "");
+        ASSERT_TRUE(dm.cdsNotyT.Locate("IDNOTY", {Value(12)}));
+        dm.cdsNotyT.Edit();
+        dm.cdsNotyT.FieldByName("KWOTA").SetAsFloat(6.0);
+        dm.cdsNotyT.Post();
+        Table other;  // another program holds the entries
+        other.Open(t.y.year, "Notyqz.db");
+        other.StartTransaction();
+        qz::test::ScriptedMessages m;
+        m.ExpectContaining(qz::ui::MessageKind::WarningOk, "Żaden ze zbiorów nie został zmieniony");
+        auto d = VatImportData::Of(dm);
+        VatImportPorts ports;
+        ports.warn = [&](const std::string& cap, const std::string& text) { t.warnings.push_back(cap + "|" + text); };
+        const auto r = ImportVatInvoices(d, qz::core::Ctx(), ReadVatInvoices(t.y.company), ports);
+        other.Rollback();
+        EXPECT_TRUE(r.failed);
+        EXPECT_TRUE(r.numbers.empty());
+        EXPECT_TRUE(t.y.StoredHeaderField("10-03-00001-SPX", "TEKST").IsNull()) << "the register waits with the entries";
+        EXPECT_EQ(dm.cdsNotyRejT.ChangeCount(), 1);
+        EXPECT_EQ(dm.cdsNotyT.ChangeCount(), 1);
+        EXPECT_EQ(t.Listed(), std::vector<int>{1});
+    }
+    {
+        // A taken number under the month numbering while another program holds the counters.
+        ImportYear t(20, 3, "1");
+        {
+            Table n;
+            n.Open(t.y.year, "NrRejMc.db");
+            n.Append();
+            n.SetField("GrDow", 20);
+            n.SetField("GrDow03", 0);
+            n.Post();
+        }
+        t.y.AddDocument(7, "20-03- 0001-ZVX", "2019-03-01");
+        WriteVatInvoices(t.y.company, kVatListFile, {Invoice(1, "2019-03-15", 100, 23, 123)});
+        auto& dm = t.y.Open();
+        Table other;
+        other.Open(t.y.year, "NrRejMc.db");
+        other.StartTransaction();
+        auto d = VatImportData::Of(dm);
+        VatImportPorts ports;
+        ports.warn = [&](const std::string& cap, const std::string& text) { t.warnings.push_back(cap + "|" + text); };
+        ImportVatInvoices(d, qz::core::Ctx(), ReadVatInvoices(t.y.company), ports);
+        other.Rollback();
+        ASSERT_EQ(t.warnings.size(), 2u);
+        EXPECT_EQ(t.warnings[0].rfind("Uwaga !|Nie zapisano licznika dokumentów w zbiorze NrRejMc.db:\r- ", 0), 0u)
+            << t.warnings[0];
+        EXPECT_NE(t.warnings[1].find("już istnieje"), std::string::npos) << t.warnings[1];
+    }
+}
+
 TEST(VatImport, RowsWithImpossibleDatesStayListed) {
     struct Case {
         const char* issue;
@@ -462,8 +532,12 @@ TEST(VatImport, AKillBetweenTheTablesCommitsLeavesWholeBatches) {
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);
         ASSERT_TRUE(WIFEXITED(status));
         ASSERT_EQ(WEXITSTATUS(status), 3) << "the import was not stopped";
-        // The next opening of the year puts back the interrupted unit.
-        ASSERT_TRUE(qz::core::RecoverInterruptedSave(t.y.year));
+        // The next opening of the year puts back the interrupted unit, and says so.
+        {
+            qz::test::ScriptedMessages m;
+            m.Expect(qz::ui::MessageKind::WarningOk, "Uwaga !", qz::shared::InterruptedSaveUndoneText());
+            ASSERT_TRUE(qz::core::RecoverInterruptedSave(t.y.year));
+        }
         EXPECT_FALSE(qz::db::WriteUnit::Pending(t.y.year));
         std::set<std::string> written;
         std::multiset<std::string> invoices;

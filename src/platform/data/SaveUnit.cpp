@@ -16,8 +16,11 @@ void SaveUnit::Add(ClientDataSet& ds) {
     sets_.push_back(&ds);
 }
 
+void SaveUnit::PutInPlace(const std::string& from, const std::string& to) { places_.emplace_back(from, to); }
+
 SaveUnit::Outcome SaveUnit::Save() {
     Outcome out;
+    std::error_code ignored;
     std::vector<ClientDataSet*> todo;
     try {
         for (ClientDataSet* ds : sets_) {
@@ -29,9 +32,10 @@ SaveUnit::Outcome SaveUnit::Save() {
         // A pending edit its own checks refuse: nothing is written.
         out.ok = false;
         out.error = e.what();
+        for (const auto& [from, to] : places_) std::filesystem::remove(from, ignored);
         return out;
     }
-    if (todo.empty()) return out;
+    if (todo.empty() && places_.empty()) return out;
     auto fail = [&](ClientDataSet* ds, const std::string& error) {
         out.ok = false;
         out.error = error;
@@ -41,7 +45,13 @@ SaveUnit::Outcome SaveUnit::Save() {
         }
         return out;
     };
-    qz::db::WriteUnit unit(folder_.empty() ? todo.front()->Table()->Folder() : folder_);
+    std::string folder = folder_;
+    if (folder.empty()) {
+        if (todo.empty()) folder = std::filesystem::path(places_.front().second).parent_path().string();
+        else folder = todo.front()->Table()->Folder();
+    }
+    qz::db::WriteUnit unit(folder);
+    for (const auto& [from, to] : places_) unit.PutInPlace(from, to);
     UnitSession session;
     session.unit = &unit;
     for (ClientDataSet* ds : todo) {

@@ -25,6 +25,9 @@ public:
     explicit SaveUnit(std::string journalFolder);
     // A dataset on a table; a closed one, or one without a table, is left out.
     void Add(ClientDataSet& ds);
+    // A file (written and flushed beforehand) that takes the place of `to` when the
+    // unit is written and is removed when it is not (WriteUnit::PutInPlace).
+    void PutInPlace(const std::string& from, const std::string& to);
 
     struct Outcome {
         bool ok = true;
@@ -41,6 +44,7 @@ public:
 private:
     std::string folder_;
     std::vector<ClientDataSet*> sets_;
+    std::vector<std::pair<std::string, std::string>> places_;
 };
 
 }  // namespace qz::data

@@ -72,6 +72,8 @@ public:
         return s;
     }
 
+    bool AtEnd() const { return pos_ >= end_; }
+
 private:
     const std::string& d_;
     std::size_t end_;
@@ -134,6 +136,8 @@ bool RemoveJournal(const std::string& folder) {
     return true;
 }
 
+void DropFiles(const std::string& folder, const std::vector<std::pair<std::string, std::string>>& places);
+
 }  // namespace
 
 // The rows of one table as they were before the unit touched them.
@@ -179,6 +183,8 @@ WriteUnit::~WriteUnit() {
         Rollback();
     } catch (...) {
     }
+    // Files of a unit that was never written do not stay behind.
+    if (!written_) DropFiles(folder_, places_);
 }
 
 const char* WriteUnit::JournalFile() { return "Zapis.jrn"; }
@@ -242,104 +248,47 @@ void WriteUnit::Finish() {
     active_ = false;
 }
 
-void WriteUnit::Rollback() {
-    if (!active_) return;
-    std::string failure;
-    for (auto& r : recorders_) {
-        try {
-            if (r->table->Active()) r->table->Rollback();
-        } catch (const std::exception& e) {
-            if (failure.empty()) failure = e.what();
-        }
-    }
-    Finish();
-    if (!failure.empty()) throw DbError(failure);
+void WriteUnit::PutInPlace(const std::string& from, const std::string& to) {
+    if (active_) throw DbError("A file cannot join a unit already begun");
+    places_.emplace_back(from, to);
 }
 
-void WriteUnit::Commit() {
-    if (!active_) throw DbError("The unit is not begun");
-    // The images of every table that was written, in the journal before any commit.
-    std::string body;
-    std::uint32_t written = 0;
-    for (auto& r : recorders_)
-        if (r->rows > 0) ++written;
-    if (written > 1) {
-        PutU32(body, written);
-        for (auto& r : recorders_) {
-            if (r->rows == 0) continue;
-            const fs::path path(r->table->Path());
-            PutText(body, path.parent_path() == fs::path(folder_) ? path.filename().string() : path.string());
-            PutText(body, r->table->TableName());
-            PutU32(body, std::uint32_t(r->table->Fields().size()));
-            for (const auto& f : r->table->Fields()) PutText(body, f.name);
-            PutU32(body, r->rows);
-            body += r->images;
-        }
-        try {
-            WriteJournal(folder_, body);
-        } catch (...) {
-            Rollback();
-            throw;
-        }
-    }
-    // One table written (or none): its own commit is the unit's.
-    std::size_t committed = 0;
-    try {
-        for (auto& r : recorders_) {
-            if (gProbe && written > 1) gProbe(int(committed));
-            failed_ = r->table;
-            r->table->Commit();
-            failed_ = nullptr;
-            ++committed;
-        }
-        if (gProbe && written > 1) gProbe(int(committed));
-    } catch (const std::exception& e) {
-        std::string failure = e.what();
-        for (std::size_t i = committed; i < recorders_.size(); ++i) {
-            try {
-                recorders_[i]->table->Rollback();
-            } catch (...) {
-            }
-        }
-        // The tables that took the unit are put back; those that did not are as
-        // they were and need no write (the disk may be full).
-        std::uint32_t taken = 0;
-        for (std::size_t i = 0; i < committed; ++i)
-            if (recorders_[i]->rows > 0) ++taken;
-        Finish();
-        if (written > 1 && committed > 0) {
-            try {
-                Restore(folder_, taken);
-            } catch (const std::exception& again) {
-                failure += std::string("\r") + again.what();
-            }
-        } else if (written > 1) {
-            RemoveJournal(folder_);
-        }
-        throw DbError(failure);
-    }
-    Finish();
-    if (written > 1 && !RemoveJournal(folder_)) {
-        // The journal that cannot go would put the tables back later: they go back
-        // now, and the unit counts as not written.
-        const std::string why = SystemText("Cannot remove", JournalPath(folder_));
-        Recover(folder_);
-        throw DbError(why);
-    }
+namespace {
+
+std::string DonePath(const std::string& folder) { return (fs::path(folder) / WriteUnit::DoneFile()).string(); }
+
+// A path as the journal keeps it: relative to its folder when it lies there.
+std::string JournalName(const std::string& folder, const std::string& path) {
+    const fs::path p(path);
+    return p.parent_path() == fs::path(folder) ? p.filename().string() : p.string();
+}
+std::string FromJournal(const std::string& folder, const std::string& name) {
+    return fs::path(name).is_relative() ? (fs::path(folder) / name).string() : name;
 }
 
-bool WriteUnit::Pending(const std::string& journalFolder) {
-    std::error_code ec;
-    return fs::exists(JournalPath(journalFolder), ec);
+// The files of a unit that was not written: they never take their places.
+void DropFiles(const std::string& folder, const std::vector<std::pair<std::string, std::string>>& places) {
+    for (const auto& [from, to] : places) ::unlink(FromJournal(folder, from).c_str());
 }
 
-void WriteUnit::Recover(const std::string& folder) { Restore(folder, UINT32_MAX); }
+struct JournalImages {
+    struct Row {
+        std::int64_t id;
+        bool present;
+        std::vector<std::pair<std::uint8_t, std::string>> values;
+    };
+    struct TableImages {
+        std::string file, name;
+        std::vector<std::string> columns;
+        std::vector<Row> rows;
+    };
+    std::vector<TableImages> tables;
+    std::vector<std::pair<std::string, std::string>> places;
+};
 
-void WriteUnit::Restore(const std::string& folder, std::uint32_t firstTables) {
-    const std::string path = JournalPath(folder);
-    std::error_code ec;
-    fs::remove(path + ".tmp", ec);  // never given its name: the unit had not begun to commit
-    if (!fs::exists(path, ec)) return;
+// Reads a journal (or a done mark) whole; throws DbError when it cannot be read
+// or is damaged, so that a damaged journal writes nothing.
+JournalImages ReadJournal(const std::string& path) {
     std::string data;
     {
         const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -362,29 +311,21 @@ void WriteUnit::Restore(const std::string& folder, std::uint32_t firstTables) {
     std::uint64_t sum;
     std::memcpy(&sum, data.data() + data.size() - 8, 8);
     if (Checksum(data.data(), data.size() - 8) != sum) throw DbError(damaged);
+    JournalImages out;
     try {
         Reader in(data, data.size() - 8);
-        const std::uint32_t tables = in.U32();
-        for (std::uint32_t t = 0; t < tables; ++t) {
-            std::string file = in.Text();
-            const std::string name = in.Text();
-            std::vector<std::string> columns(in.U32());
-            for (auto& c : columns) c = in.Text();
-            const std::uint32_t rows = in.U32();
-            if (fs::path(file).is_relative()) file = (fs::path(folder) / file).string();
-            // Every row is read before the table is written, so a damaged journal
-            // writes nothing.
-            struct Row {
-                std::int64_t id;
-                bool present;
-                std::vector<std::pair<std::uint8_t, std::string>> values;
-            };
-            std::vector<Row> images(rows);
-            for (auto& r : images) {
+        out.tables.resize(in.U32());
+        for (auto& t : out.tables) {
+            t.file = in.Text();
+            t.name = in.Text();
+            t.columns.resize(in.U32());
+            for (auto& c : t.columns) c = in.Text();
+            t.rows.resize(in.U32());
+            for (auto& r : t.rows) {
                 r.id = in.I64();
                 r.present = in.U8() != 0;
                 if (!r.present) continue;
-                r.values.resize(columns.size());
+                r.values.resize(t.columns.size());
                 for (auto& [type, v] : r.values) {
                     type = in.U8();
                     if (type == kInt || type == kReal) {
@@ -397,60 +338,229 @@ void WriteUnit::Restore(const std::string& folder, std::uint32_t firstTables) {
                     }
                 }
             }
-            if (t >= firstTables) continue;        // never committed: as it was
-            if (!fs::exists(file, ec)) continue;  // the table itself is gone: nothing to put back
-            engine::Connection db(file, false);
-            try {
-                db.Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; BEGIN IMMEDIATE");
-                const std::string table = engine::Quote(name);
-                sqlite3_stmt* del = db.Prepare("DELETE FROM " + table + " WHERE rowid = ?");
-                for (const auto& r : images) {
-                    sqlite3_reset(del);
-                    sqlite3_bind_int64(del, 1, r.id);
-                    db.Check(sqlite3_step(del));
-                }
-                sqlite3_reset(del);
-                std::string cols = "rowid", marks = "?";
-                for (const auto& c : columns) {
-                    cols += ", " + engine::Quote(c);
-                    marks += ", ?";
-                }
-                sqlite3_stmt* ins = db.Prepare("INSERT INTO " + table + " (" + cols + ") VALUES (" + marks + ")");
-                for (const auto& r : images) {
-                    if (!r.present) continue;
-                    sqlite3_reset(ins);
-                    sqlite3_clear_bindings(ins);
-                    sqlite3_bind_int64(ins, 1, r.id);
-                    for (std::size_t i = 0; i < r.values.size(); ++i) {
-                        const auto& [type, v] = r.values[i];
-                        const int at = int(i) + 2;
-                        if (type == kInt) {
-                            std::int64_t x;
-                            std::memcpy(&x, v.data(), 8);
-                            sqlite3_bind_int64(ins, at, x);
-                        } else if (type == kReal) {
-                            double x;
-                            std::memcpy(&x, v.data(), 8);
-                            sqlite3_bind_double(ins, at, x);
-                        } else if (type == kText) {
-                            sqlite3_bind_text(ins, at, v.data(), int(v.size()), SQLITE_TRANSIENT);
-                        } else if (type == kBlob) {
-                            sqlite3_bind_blob(ins, at, v.data(), int(v.size()), SQLITE_TRANSIENT);
-                        }
-                    }
-                    db.Check(sqlite3_step(ins));
-                }
-                sqlite3_reset(ins);
-                db.Exec("COMMIT");
-            } catch (const DbError& e) {
-                if (!sqlite3_get_autocommit(db.Handle())) sqlite3_exec(db.Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
-                throw DbError(std::string(e.what()) + ": " + file, e.Code());
+        }
+        // The files put in place with the unit, when it has any.
+        if (!in.AtEnd()) {
+            out.places.resize(in.U32());
+            for (auto& [from, to] : out.places) {
+                from = in.Text();
+                to = in.Text();
             }
         }
+        if (!in.AtEnd()) throw DbError("damaged");
     } catch (const DbError& e) {
         if (std::string(e.what()) == "damaged") throw DbError(damaged);
         throw;
     }
+    return out;
+}
+
+// Puts the files of a written unit in place and removes its done mark; nothing
+// to do without one. A file already in place (its new name gone) is passed over.
+void FinishWrittenUnit(const std::string& folder) {
+    const std::string done = DonePath(folder);
+    std::error_code ec;
+    if (!fs::exists(done, ec)) return;
+    const JournalImages j = ReadJournal(done);
+    for (const auto& [from, to] : j.places) {
+        const std::string f = FromJournal(folder, from), t = FromJournal(folder, to);
+        if (!fs::exists(f, ec)) continue;
+        if (::rename(f.c_str(), t.c_str()) != 0) throw DbError(SystemText("Cannot write", t));
+    }
+    engine::SyncToDisk(folder, true);
+    if (::unlink(done.c_str()) != 0 && errno != ENOENT) throw DbError(SystemText("Cannot remove", done));
+    engine::SyncToDisk(folder, true);
+}
+
+}  // namespace
+
+const char* WriteUnit::DoneFile() { return "Zapis.ok"; }
+
+void WriteUnit::Commit() {
+    if (!active_) throw DbError("The unit is not begun");
+    // The images of every table that was written, in the journal before any commit.
+    std::string body;
+    std::uint32_t written = 0;
+    for (auto& r : recorders_)
+        if (r->rows > 0) ++written;
+    // Files to put in place need the journal even for one table: it names them.
+    const bool journal = written > 1 || !places_.empty();
+    if (journal) {
+        PutU32(body, written);
+        for (auto& r : recorders_) {
+            if (r->rows == 0) continue;
+            PutText(body, JournalName(folder_, r->table->Path()));
+            PutText(body, r->table->TableName());
+            PutU32(body, std::uint32_t(r->table->Fields().size()));
+            for (const auto& f : r->table->Fields()) PutText(body, f.name);
+            PutU32(body, r->rows);
+            body += r->images;
+        }
+        if (!places_.empty()) {
+            PutU32(body, std::uint32_t(places_.size()));
+            for (const auto& [from, to] : places_) {
+                PutText(body, JournalName(folder_, from));
+                PutText(body, JournalName(folder_, to));
+            }
+        }
+        try {
+            WriteJournal(folder_, body);
+        } catch (...) {
+            Rollback();
+            throw;
+        }
+    }
+    // One table written (or none) and no files: its own commit is the unit's.
+    std::size_t committed = 0;
+    try {
+        for (auto& r : recorders_) {
+            if (gProbe && journal) gProbe(int(committed));
+            failed_ = r->table;
+            r->table->Commit();
+            failed_ = nullptr;
+            ++committed;
+        }
+        if (gProbe && journal) gProbe(int(committed));
+    } catch (const std::exception& e) {
+        std::string failure = e.what();
+        for (std::size_t i = committed; i < recorders_.size(); ++i) {
+            try {
+                recorders_[i]->table->Rollback();
+            } catch (...) {
+            }
+        }
+        // The tables that took the unit are put back; those that did not are as
+        // they were and need no write (the disk may be full).
+        std::uint32_t taken = 0;
+        for (std::size_t i = 0; i < committed; ++i)
+            if (recorders_[i]->rows > 0) ++taken;
+        Finish();
+        if (journal && committed > 0) {
+            try {
+                Restore(folder_, taken);
+            } catch (const std::exception& again) {
+                failure += std::string("\r") + again.what();
+            }
+        } else if (journal) {
+            DropFiles(folder_, places_);
+            RemoveJournal(folder_);
+        }
+        throw DbError(failure);
+    }
+    Finish();
+    if (!journal) return;
+    if (places_.empty()) {
+        if (!RemoveJournal(folder_)) {
+            // The journal that cannot go would put the tables back later: they go
+            // back now, and the unit counts as not written.
+            const std::string why = SystemText("Cannot remove", JournalPath(folder_));
+            Recover(folder_);
+            throw DbError(why);
+        }
+        return;
+    }
+    // The journal becomes the done mark: from this moment the unit is written, and
+    // its files take their places (now, or at the next Begin or Recover).
+    if (::rename(JournalPath(folder_).c_str(), DonePath(folder_).c_str()) != 0) {
+        const std::string why = SystemText("Cannot write", DonePath(folder_));
+        Recover(folder_);
+        throw DbError(why);
+    }
+    written_ = true;
+    engine::SyncToDisk(folder_, true);
+    if (gProbe) gProbe(int(committed) + 1);
+    try {
+        FinishWrittenUnit(folder_);
+    } catch (const std::exception&) {
+        // The done mark stays: the next Begin or Recover puts the files in place.
+    }
+}
+
+void WriteUnit::Rollback() {
+    if (!active_) return;
+    std::string failure;
+    for (auto& r : recorders_) {
+        try {
+            if (r->table->Active()) r->table->Rollback();
+        } catch (const std::exception& e) {
+            if (failure.empty()) failure = e.what();
+        }
+    }
+    Finish();
+    DropFiles(folder_, places_);
+    if (!failure.empty()) throw DbError(failure);
+}
+
+bool WriteUnit::Pending(const std::string& journalFolder) {
+    std::error_code ec;
+    return fs::exists(JournalPath(journalFolder), ec);
+}
+
+void WriteUnit::Recover(const std::string& folder) {
+    Restore(folder, UINT32_MAX);
+    FinishWrittenUnit(folder);
+}
+
+void WriteUnit::Restore(const std::string& folder, std::uint32_t firstTables) {
+    const std::string path = JournalPath(folder);
+    std::error_code ec;
+    fs::remove(path + ".tmp", ec);  // never given its name: the unit had not begun to commit
+    if (!fs::exists(path, ec)) return;
+    const JournalImages j = ReadJournal(path);
+    for (std::uint32_t t = 0; t < j.tables.size(); ++t) {
+        if (t >= firstTables) continue;  // never committed: as it was
+        const auto& img = j.tables[t];
+        const std::string file = FromJournal(folder, img.file);
+        if (!fs::exists(file, ec)) continue;  // the table itself is gone: nothing to put back
+        engine::Connection db(file, false);
+        try {
+            db.Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; BEGIN IMMEDIATE");
+            const std::string table = engine::Quote(img.name);
+            sqlite3_stmt* del = db.Prepare("DELETE FROM " + table + " WHERE rowid = ?");
+            for (const auto& r : img.rows) {
+                sqlite3_reset(del);
+                sqlite3_bind_int64(del, 1, r.id);
+                db.Check(sqlite3_step(del));
+            }
+            sqlite3_reset(del);
+            std::string cols = "rowid", marks = "?";
+            for (const auto& c : img.columns) {
+                cols += ", " + engine::Quote(c);
+                marks += ", ?";
+            }
+            sqlite3_stmt* ins = db.Prepare("INSERT INTO " + table + " (" + cols + ") VALUES (" + marks + ")");
+            for (const auto& r : img.rows) {
+                if (!r.present) continue;
+                sqlite3_reset(ins);
+                sqlite3_clear_bindings(ins);
+                sqlite3_bind_int64(ins, 1, r.id);
+                for (std::size_t i = 0; i < r.values.size(); ++i) {
+                    const auto& [type, v] = r.values[i];
+                    const int at = int(i) + 2;
+                    if (type == kInt) {
+                        std::int64_t x;
+                        std::memcpy(&x, v.data(), 8);
+                        sqlite3_bind_int64(ins, at, x);
+                    } else if (type == kReal) {
+                        double x;
+                        std::memcpy(&x, v.data(), 8);
+                        sqlite3_bind_double(ins, at, x);
+                    } else if (type == kText) {
+                        sqlite3_bind_text(ins, at, v.data(), int(v.size()), SQLITE_TRANSIENT);
+                    } else if (type == kBlob) {
+                        sqlite3_bind_blob(ins, at, v.data(), int(v.size()), SQLITE_TRANSIENT);
+                    }
+                }
+                db.Check(sqlite3_step(ins));
+            }
+            sqlite3_reset(ins);
+            db.Exec("COMMIT");
+        } catch (const DbError& e) {
+            if (!sqlite3_get_autocommit(db.Handle())) sqlite3_exec(db.Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+            throw DbError(std::string(e.what()) + ": " + file, e.Code());
+        }
+    }
+    DropFiles(folder, j.places);
     if (!RemoveJournal(folder)) throw DbError(SystemText("Cannot remove", path));
 }
 

@@ -22,6 +22,12 @@
 //   unit.Begin();            // a transaction on every table
 //   ... writes through the tables, each one recorded ...
 //   unit.Commit();           // all or nothing; DbError when nothing was written
+//
+// Files that belong with the unit's writes (the XML copies written beside the old
+// ones) are put in place with it (PutInPlace): the journal names them, and the
+// moment the unit counts as written is then the journal taking the name of its
+// done mark (Zapis.ok) instead of its removal. A journal found later puts the
+// tables back and removes those files; a done mark found later puts them in place.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -60,23 +66,33 @@ public:
     // to a table outside the unit are not recorded.
     void RecordRow(Table& table, std::int64_t rowId, const std::vector<Value>& row);
     void RecordNewRow(Table& table, std::int64_t rowId);
+    // The file `from` (written and flushed beforehand) takes the place of `to` when
+    // the unit is written, and is removed when it is not (before Commit; paths in
+    // the journal's folder or full paths).
+    void PutInPlace(const std::string& from, const std::string& to);
     // Drops every write of the unit.
     void Rollback();
     bool Active() const;
     // The table whose transaction or commit failed last (null when none did).
     Table* FailedTable() const { return failed_; }
 
-    // The journal's file name.
+    // The journal's file name, and its name once the unit is written while files
+    // named by it are not all in place yet.
     static const char* JournalFile();
+    static const char* DoneFile();
     // True when the folder holds the journal of an unfinished unit.
     static bool Pending(const std::string& journalFolder);
     // Puts back the tables of an unfinished unit of the folder and removes its
-    // journal; nothing to do when there is none. Throws DbError when a table could
-    // not be written (the journal then stays for the next try).
+    // journal (and the files it would have put in place); nothing to do when there
+    // is none. Files of a written unit not yet in place are put in place. Throws
+    // DbError when a table or a file could not be written (the journal then stays
+    // for the next try).
     static void Recover(const std::string& journalFolder);
 
     // For tests: called with the number of tables committed so far, before each
-    // commit and once after the last, while the journal is in place.
+    // commit and once after the last, while the journal is in place; for a unit
+    // with files to put in place, once more (with one more) after the moment the
+    // unit counts as written and before the files are put in place.
     static void SetCommitProbe(void (*probe)(int committed));
 
     struct Recorder;
@@ -89,8 +105,10 @@ private:
     void Finish();
     std::string folder_;
     std::vector<Table*> tables_;
+    std::vector<std::pair<std::string, std::string>> places_;
     std::vector<std::unique_ptr<Recorder>> recorders_;
     bool active_ = false;
+    bool written_ = false;  // the files' unit passed its commit
     Table* failed_ = nullptr;
 };
 
