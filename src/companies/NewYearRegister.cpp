@@ -5,6 +5,7 @@
 #include "companies/YearPrep.h"
 #include "companies/YearPrepSupport.h"
 #include "core/Tables.h"
+#include "platform/db/WriteUnit.h"
 
 namespace qz::companies {
 
@@ -150,6 +151,10 @@ void PrepareMonthCounters(PrepRun& run) {
 // Step 14: the invoice-number index, rebuilt from the register on every run.
 void PrepareInvoiceLinks(PrepRun& run) {
     const auto& f = run.f;
+    // An interrupted save's journal names this table's rows by their row ids; a
+    // rebuild now would give them new ones and the opening could no longer put that
+    // save back. The table is left as it is and rebuilt at the next preparation.
+    if (qz::db::WriteUnit::Pending(f.yearFolder)) return;
     MemTable reg = MemTable::Read(f.yearFolder, cf::Register);
     StagedTable t(f.yearFolder, Layout(cf::InvoiceLinks));
     for (std::size_t r = 0; r < reg.Size(); ++r) {

@@ -5,6 +5,7 @@
 #include "core/SharedProcedures.h"
 #include "core/WorkingContext.h"
 #include "platform/db/Table.h"
+#include "platform/db/WriteUnit.h"
 #include "platform/os/Paths.h"
 #include "shared/CompanyList.h"
 #include "warehouse/WarehouseTables.h"
@@ -341,6 +342,9 @@ void PrepareMonthCounters(MagPrepRun& run) {
 }
 
 void PrepareInvoiceLinks(MagPrepRun& run) {
+    // An interrupted save's journal names this table's rows by their row ids: left as
+    // it is until the opening has put that save back (rebuilt at the next preparation).
+    if (qz::db::WriteUnit::Pending(run.f.yearFolder)) return;
     {
         StagedTable t(run.f.yearFolder, L(files::InvoiceLinks));
         Table h;

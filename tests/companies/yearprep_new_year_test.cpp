@@ -7,6 +7,7 @@
 #include <set>
 
 #include "companies/Postcodes.h"
+#include "platform/db/WriteUnit.h"
 #include "yearprep_support.h"
 
 namespace qz::test {
@@ -207,6 +208,20 @@ TEST_F(NewYearTest, PreparingTheSameYearAgainLeavesTheTablesAndRebuildsOnlyTheIn
     EXPECT_EQ(Ctx().LastDocumentDate, "2019-01-20");
     EXPECT_EQ(Ctx().LastEntryId, 7);
     ExpectNoStagingLeft();
+
+    // A save interrupted since then names the links' rows by their row ids in its
+    // journal: the links are not rebuilt until the opening has put that save back.
+    Put(Year(2019), "Rejestrqz.db",
+        {{"NRLP", 3}, {"DOWOD", "20-01-00003"}, {"DATAD", "2019-01-21"}, {"DSYMBOLKL", "ABC--"}, {"DFAKTZ", "FV 2/2019"}});
+    const auto journal = std::filesystem::path(Year(2019)) / qz::db::WriteUnit::JournalFile();
+    std::ofstream(journal) << "pending";
+    Ctx().PreparedYear = 0;
+    EXPECT_TRUE(PrepareQuietly().Succeeded());
+    EXPECT_EQ(Rows(Year(2019), "Fakt_kontrahn.db").size(), 1u);
+    std::filesystem::remove(journal);
+    Ctx().PreparedYear = 0;
+    EXPECT_TRUE(PrepareQuietly().Succeeded());
+    EXPECT_EQ(Rows(Year(2019), "Fakt_kontrahn.db").size(), 2u);
 }
 
 TEST_F(NewYearTest, NextYearCarriesOverMasterDataWithCleanedSymbolsAndZeroBalances) {

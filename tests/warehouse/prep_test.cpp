@@ -7,6 +7,7 @@
 
 #include "MagFixture.h"
 #include "platform/db/Table.h"
+#include "platform/db/WriteUnit.h"
 #include "support/ScriptedUi.h"
 #include "warehouse/TOFRokZbM.h"
 #include "warehouse/WarehouseTables.h"
@@ -266,4 +267,24 @@ TEST_F(MagPrep, InvoiceLinksFollowTheHeadersOnEveryRun) {
     EXPECT_EQ(qz::warehouse::Mag().DocumentCount, 2);
     EXPECT_EQ(qz::warehouse::Mag().NextDocumentLp, 2);
     EXPECT_EQ(qz::warehouse::Mag().LastDocumentNumber, "10-01-00002-SPI");
+
+    // With an interrupted save's journal in the folder (it names the links' rows by
+    // their row ids) the links stay as they are until the opening puts it back.
+    h.Open(Year("FIRMA", 2019).string(), "Magnag.db");
+    h.Append();
+    h.SetField("NRLP", Value(3));
+    h.SetField("DOWOD", Value("20-01-00003-ZKP"));
+    h.SetField("DATAD", Value("2019-01-06"));
+    h.SetField("DSYMBOLKL", Value("DOMYSLNY"));
+    h.SetField("DFAKTZ", Value("FV 2"));
+    h.Post();
+    h.Close();
+    const auto journal = Year("FIRMA", 2019) / qz::db::WriteUnit::JournalFile();
+    std::ofstream(journal) << "pending";
+    qz::warehouse::Mag().PreparedYear = 0;
+    {
+        TOFRokZbM held;
+    }
+    EXPECT_EQ(Rows(Year("FIRMA", 2019), "Fakt_kontrahn.db").size(), 2u);
+    std::filesystem::remove(journal);
 }
