@@ -30,7 +30,7 @@ const char* const kYearDataCommands[14] = {
     "RibBtnUsun",          "Kontrahenci1",            "Plankont1",
     "RibBtnRozrachunki",   "RibBtnSubItemWydruki",    "RibBtnSubItemSzablony",
     "RenumeracjaLpdziennika", "LargeBtnNarzArchiwum", "dxBarLargeButtonOpcjeZamknijRok",
-    "dxBarLargeButtonOpcjePobierz", "dxBarLargeButtonOpcjeJPK_SprzZak"};
+    "Imp2FAKT", "dxBarLargeButtonOpcjeJPK_SprzZak"};  // Imp2FAKT: the suite import
 
 namespace {
 

@@ -102,14 +102,6 @@ void InstallMainTools(TfrmMain& frame) {
         FocusList(frame);
     });
     KeepDisabledUnless(r->Action("Imp2FAKT"), [] { return Launch().HasSuiteImport(); });
-    // "Pobierz dokumenty" on the bookkeeping page is the same suite import.
-    if (QAction* fetch = r->Action("dxBarLargeButtonOpcjePobierz")) {
-        QObject::connect(fetch, &QAction::triggered, &frame, [&frame] {
-            SuiteImport(AppDataModule().cdsNotyRejT, frame);
-            FocusList(frame);
-        });
-        KeepDisabledUnless(fetch, [] { return Launch().HasSuiteImport(); });
-    }
     auto* csv = new QMenu(tab);
     csv->setObjectName("BtnSubMenuImpCSV");
     auto csvItem = [&](const char* name, const char* caption, int group) {

@@ -71,7 +71,6 @@ void TfrmMain::BuildFrame() {
     ribbon_->AddSmallButton(tools, Cmd("LargeBtnNarzArchiwum", "Archiwizacja"));
     ribbon_->AddSmallButton(tools, Cmd("dxBarLargeButtonOpcjeZamknijRok",
                                        "&Zamknij rok-utwórz bilans zamknięcia roku za m-c grudzień"));
-    ribbon_->AddSmallButton(tools, Cmd("dxBarLargeButtonOpcjePobierz", "Pobierz dokumenty"));
     ribbon_->AddSmallButton(tools, Cmd("dxBarLargeButtonOpcjeJPK_SprzZak", "JPK_VAT"));
     companyGroup_ = ribbon_->AddGroup(tab, " ");
     ribbon_->AddLargeButton(companyGroup_, Cmd("RibBtnUstawienia", "&Ustawienia < F8 >"));

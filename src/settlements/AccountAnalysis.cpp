@@ -116,9 +116,10 @@ AnalysisOutcome RunAnalysisSteps(const AnalysisRequest& r, WorkingContext& c) {
                                                  "Problem podczas próby utworzenia zbioru : " + AnalysisRowsFile);
         }
         // Only a run over the whole chart may replace the year's closing balances;
-        // a narrower one (one account, one contractor) would leave out the rest.
-        if (c.YearClosingMode && full && (r.mode == AnalyticalLedger || r.mode == TrialBalance))
-            RunYearClosing(o.rows, c);
+        // a narrower one (one account, one contractor) would leave out the rest, so
+        // the closing step refuses it and says why.
+        if (c.YearClosingMode && (r.mode == AnalyticalLedger || r.mode == TrialBalance))
+            RunYearClosing(o.rows, c, full);
     }
     c.ReportTitle = AnalysisReportTitle(r.mode, c, r.savedFrom, r.savedTo);
     return o;

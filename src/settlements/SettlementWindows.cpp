@@ -12,6 +12,7 @@
 
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataSetModel.h"
+#include "platform/ui/ColumnTools.h"
 #include "platform/ui/Grid.h"
 
 namespace qz::settlements {
@@ -68,6 +69,7 @@ SettlementAccountList::SettlementAccountList(ClientDataSet& chart, std::string l
     Grid = new qz::ui::GridView(Group);
     Model = ListModel(*accounts_, {"SYMBOL", "NAZWA"}, {{"SYMBOL", "Symbol"}, {"NAZWA", "Nazwa konta"}}, parent);
     Grid->SetSource(Model);
+    qz::ui::FitColumns(Grid->View(), 1);   // the symbol shown whole, the name takes the rest
     ll->addWidget(Grid, 1);
     QObject::connect(Search, &QLineEdit::textEdited, Group, [this] {
         searchText_ = UpperCaseSearchPrefix(Search);

@@ -21,6 +21,7 @@
 #include "core/WorkingContext.h"
 #include "platform/data/DataSetModel.h"
 #include "platform/ui/DialogPort.h"
+#include "platform/ui/ColumnTools.h"
 #include "platform/ui/Grid.h"
 #include "platform/os/Text.h"
 #include "settlements/SettlementWindows.h"
@@ -205,6 +206,8 @@ TORozrach::TORozrach(qz::core::TDM& dm, QWidget* parent) : SettlementAccountsWin
         cols[8].checkBox = true;   // CHECKROZL, "V"
         TransGrid->SetColumns(cols);
     }
+    // Document numbers and amounts shown whole; the description takes the rest.
+    qz::ui::FitColumns(TransGrid->View(), 9);
     tl->addWidget(TransGrid, 1);
     PokazWszystkie = new QCheckBox(QString::fromUtf8("&Pokaż wszystkie transakcje - także rozliczone "), transGroup);
     tl->addWidget(PokazWszystkie);
@@ -219,6 +222,13 @@ TORozrach::TORozrach(qz::core::TDM& dm, QWidget* parent) : SettlementAccountsWin
                             {"DATAD", "Data księg."}, {"OPIS", "Opis"}},
                            this);
     LinkGrid->SetSource(linkModel_);
+    if (book_.Clearings().Active()) {
+        std::vector<GridColumn> cols;
+        for (int i = 0; i < 10; ++i) cols.push_back(GridColumn{i});
+        cols[6].checkBox = true;   // CHECKROZL: a flag, ticked or not, as in the transactions
+        LinkGrid->SetColumns(cols);
+    }
+    qz::ui::FitColumns(LinkGrid->View(), 5);
     lk->addWidget(LinkGrid, 1);
     al->addWidget(linkGroup, 1);
 
@@ -255,6 +265,13 @@ TORozrach::TORozrach(qz::core::TDM& dm, QWidget* parent) : SettlementAccountsWin
                                 {"KWOTAMA", "Rozl. MA"}, {"OPIS", "Opis"}},
                                this);
     UnlinkedGrid->SetSource(unlinkedModel_);
+    if (book_.Unlinked().Active()) {
+        std::vector<GridColumn> cols;
+        for (int i = 0; i < 11; ++i) cols.push_back(GridColumn{i});
+        cols[2].checkBox = true;   // CHECKROZL
+        UnlinkedGrid->SetColumns(cols);
+    }
+    qz::ui::FitColumns(UnlinkedGrid->View(), 8);
     nl->addWidget(UnlinkedGrid, 1);
     nl->addLayout(ButtonRow(NierozliczoneGroup, {{DodajDoRozl, "&Rozlicz 0 z transakcją", "DodajDoRozl"},
                                                  {OdlaczBtn, "&Odłącz rozliczenie 1", "OdlaczBtn"},

@@ -1,5 +1,6 @@
 #include "settlements/TRozrachAktualO.h"
 
+#include <algorithm>
 #include <QEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -15,6 +16,7 @@
 #include "core/WebLinks.h"
 #include "core/WorkingContext.h"
 #include "platform/data/DataSetModel.h"
+#include "platform/ui/ColumnTools.h"
 #include "platform/ui/Grid.h"
 #include "platform/ui/MessagePort.h"
 #include "settlements/SettlementWindows.h"
@@ -79,6 +81,9 @@ TRozrachAktualO::TRozrachAktualO(qz::core::TDM& dm, QWidget* parent)
             cols[2].footer = qz::ui::FooterKind::Sum;
             grid->SetColumns(cols);
         }
+        // Document numbers and amounts shown whole; the description takes the rest.
+        const auto opis = std::find(fields.begin(), fields.end(), std::string("OPIS"));
+        qz::ui::FitColumns(grid->View(), opis == fields.end() ? -1 : int(opis - fields.begin()));
         box->addWidget(grid, 1);
         al->addWidget(group, 1);
     };

@@ -64,11 +64,16 @@ void WriteClosingBalanceFile(const std::string& path, const std::vector<ClosingR
     }
 }
 
-bool RunYearClosing(const std::vector<RejaRow>& rows, qz::core::WorkingContext& c) {
+bool RunYearClosing(const std::vector<RejaRow>& rows, qz::core::WorkingContext& c, bool wholeChart) {
     c.YearClosingMode = false;
     if (c.CurrentMonth != 12) {
         Box(MessageKind::WarningOk, "Uwaga !",
             "Program wymaga wybrania miesiąca grudnia.\r-procedura zamknięcia roku nie została wykonana.");
+        return false;
+    }
+    if (!wholeChart) {
+        Box(MessageKind::WarningOk, "Uwaga !",
+            "Zapis BZ wymaga wybrania wszystkich kont planu kont.\r-procedura zamknięcia roku nie została wykonana.");
         return false;
     }
     try {

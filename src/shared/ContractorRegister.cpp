@@ -19,6 +19,7 @@
 
 #include "platform/data/DataSetModel.h"
 #include "platform/db/Table.h"
+#include "platform/ui/ColumnTools.h"
 #include "platform/ui/InputRules.h"
 #include "platform/ui/MessagePort.h"
 #include "shared/ContractorRegister_Private.h"
@@ -207,6 +208,10 @@ void TFirmyORAH::BuildControls() {
                 model_->SetReadOnly(f, true);
             }
         cxGrid->setModel(model_.get());
+        // Symbols, NIPs and names shown whole (again as the list changes); the full
+        // name takes what width is left.
+        const auto fullName = std::find(fields.begin(), fields.end(), std::string("NAZWA1"));
+        qz::ui::FitColumns(cxGrid, fullName == fields.end() ? -1 : int(fullName - fields.begin()));
         connect(cxGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
                 [this](const QModelIndex& current) {
                     if (syncing_ || !current.isValid() || !Ds().Active()) return;

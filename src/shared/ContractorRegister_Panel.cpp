@@ -81,6 +81,9 @@ void TFirmyORAH::BuildPanel(QWidget* panel) {
     auto* g1 = new QGridLayout(Lay1);
     edtNip = FieldEdit("NIP");
     qz::ui::SetInputRule(edtNip, qz::ui::SymbolRule(false));
+    // A NIP (or a foreign one with its country code) is shown whole, however
+    // narrow the panel.
+    edtNip->setMinimumWidth(edtNip->fontMetrics().horizontalAdvance(QStringLiteral("PL0000000000000")) + 12);
     row(g1, 0, "NIP", edtNip);
     GusBtn = new QPushButton("&GUS");
     GusBtn->setObjectName("GusBtn");
@@ -109,8 +112,9 @@ void TFirmyORAH::BuildPanel(QWidget* panel) {
     VatStatusBtn = new QPushButton(
         QString::fromUtf8("MF- Sprawdź status podmiotu w VAT - NIP - czy jest podmiotem czynnym"));
     VatStatusBtn->setAutoDefault(false);
-    g1->addWidget(VatStatusBtn, 0, 3);
-    int r = 1;
+    // On a row of its own: beside the NIP its long caption left the NIP no room.
+    g1->addWidget(VatStatusBtn, 1, 1, 1, 3);
+    int r = 2;
     if (p_.euFields && p_.HasField("KODDE")) {
         edtKodDE = FieldEdit("KODDE");
         edtIdentyfik = FieldEdit("IDENTYFIK");

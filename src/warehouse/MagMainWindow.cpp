@@ -16,6 +16,7 @@
 #include "core/Startup.h"
 #include "platform/data/DataSetModel.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/ColumnTools.h"
 #include "warehouse/MagDataModule.h"
 #include "warehouse/MagDocumentCommands.h"
 #include "warehouse/MagDocumentGrid.h"
@@ -180,6 +181,15 @@ void TfrmMain::BindRegister(qz::data::ClientDataSet& ds) {
         bind(linesModel_, DocumentLineColumns());
         linesGrid_->setModel(new DocumentListDisplay(linesModel_));
         AttachDocumentGrid(headersGrid_);
+        // Document numbers and amounts shown whole (and on one line), again as the
+        // month's rows change; the header text and the goods name take the rest.
+        auto columnOf = [](const std::vector<DocumentListColumn>& cols, const char* field) {
+            for (int i = 0; i < int(cols.size()); ++i)
+                if (std::string(cols[i].field) == field) return i;
+            return -1;
+        };
+        qz::ui::FitColumns(headersGrid_, columnOf(DocumentListColumns(), "TEKST"));
+        qz::ui::FitColumns(linesGrid_, columnOf(DocumentLineColumns(), "NAZWA"));
     }
     for (const auto& [field, caption] : captions_) SetColumnCaption(field, caption);
 }

@@ -443,7 +443,12 @@ bool TODowMag::cxEKWOTAExit() {
                                                      l.FieldByName("ILOSC").AsFloat(), false)) {
             cxEKWOTA->setText(Q(qz::os::FormatAmount(oldPrice)));
             KeepFocus(cxEKWOTA);
+            // The layer list steps aside for the message and comes back with the
+            // price to choose again.
+            const bool layersShown = DBGridCeny->isVisible();
+            ShowLayerGrid(false);
             ShowLayerShortage(*shortage);
+            if (layersShown) ShowLayerGrid(true);
             return false;
         }
     }
@@ -565,6 +570,9 @@ bool TODowMag::cxDBIloscExit() {
         const double price = l.FieldByName("CENA").AsFloat();
         if (const auto shortage =
                 LineChangeShortage(static_cast<int>(l.FieldByName("IDNOTY").AsInteger()), price, q, false)) {
+            // The price's layer list is done with: it is not left on the form
+            // over the shortage message and the quantity.
+            ShowLayerGrid(false);
             if (shortage->receipt) {
                 cxDBIlosc->setText(Q(qz::os::FormatAmount(was, 4)));
                 KeepFocus(cxDBIlosc);

@@ -461,6 +461,13 @@ TEST(ContractorRegister, KeyboardRoadThroughTheEditPanel) {
     press(Qt::Key_Return);
     ASSERT_TRUE(form.Editing());
     EXPECT_EQ(QApplication::focusWidget(), form.edtNip);
+    // At 1366x740 with the panel open the NIP is shown whole, in its edit and in the list.
+    form.resize(1366, 740);
+    QApplication::processEvents();
+    EXPECT_GE(form.edtNip->width(), form.edtNip->fontMetrics().horizontalAdvance("5261040828") + 8);
+    for (int col = 0; col < form.cxGrid->model()->columnCount(); ++col)
+        if (form.cxGrid->model()->headerData(col, Qt::Horizontal).toString() == "NIP")
+            EXPECT_GE(form.cxGrid->columnWidth(col), form.cxGrid->fontMetrics().horizontalAdvance("5261040828"));
     struct Step {
         QWidget* from;
         QWidget* to;

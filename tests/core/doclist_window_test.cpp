@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 
 #include <QCoreApplication>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QTreeView>
@@ -90,6 +91,57 @@ TEST_F(DocListWindow, ListsTheMonthSearchesAndWritesAScreenshot) {
 
     const QString png = QCoreApplication::applicationDirPath() + "/doclist_main_window.png";
     ASSERT_TRUE(frame.grab().save(png));
+    frame.hide();
+}
+
+// At 1366x768 the footer's sums are shown whole (the bold sum is wider than the
+// amounts above it), and a document added to the month with a longer number
+// widens its column instead of being cut until the next start.
+TEST_F(DocListWindow, FooterSumsAndNumbersAreShownWholeAsTheMonthChanges) {
+    qz::test::EnsureApplication();
+    Ctx().CurrentCompanySymbol = "WZOR";
+    Add({{1, "20-03-1", "2019-03-05", 1, 1, "+", 1770, "Zakup", "ORLEN", "F/1", "2019-03-05", 1500, 270}});
+    qz::test::ScriptedMessages messages;
+    TfrmMain frame(false);
+    DocumentListPanel* list = InstallDocumentList(frame);
+    list->FilterDocumentsToMonth();
+    frame.resize(1366, 740);
+    frame.show();
+    QCoreApplication::processEvents();
+
+    qz::ui::GridView* grid = list->GridMaster();
+    QHeaderView* header = grid->View()->header();
+    auto* footer = grid->findChild<QWidget*>("GridFooter");
+    ASSERT_NE(footer, nullptr);
+    QFont bold = footer->font();
+    bold.setBold(true);
+    auto expectFootersWhole = [&] {
+        int sums = 0;
+        for (int col = 0; col < grid->Model().columnCount(); ++col) {
+            const QString text = grid->FooterText(col);
+            if (text.isEmpty() || header->isSectionHidden(col)) continue;
+            ++sums;
+            EXPECT_GE(header->sectionSize(col) - 6, QFontMetrics(bold).horizontalAdvance(text))
+                << text.toStdString() << " in column " << col;
+        }
+        EXPECT_GE(sums, 3);
+    };
+    EXPECT_EQ(grid->FooterText(10).toStdString(), "1 500,00");
+    EXPECT_EQ(grid->FooterText(11).toStdString(), "270,00");
+    expectFootersWhole();
+
+    const std::string longer = "20-03-00002-ZKP";
+    Add({{2, longer, "2019-03-06", 2, 1, "+", 123456.78, "Zakup", "ORLEN", "F/2", "2019-03-06", 100372.99, 23083.79}});
+    list->FilterDocumentsToMonth();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(grid->Model().rowCount(), 2);
+    int widest = 0;
+    for (int row = 0; row < 2; ++row)
+        widest = std::max(widest, grid->View()->fontMetrics().horizontalAdvance(
+                                      grid->Model().index(row, 2).data().toString()));
+    EXPECT_EQ(widest, grid->View()->fontMetrics().horizontalAdvance(QString::fromStdString(longer)));
+    EXPECT_GE(header->sectionSize(2), widest);
+    expectFootersWhole();
     frame.hide();
 }
 

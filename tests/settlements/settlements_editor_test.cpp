@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QKeyEvent>
 
 #include "SettlementYear.h"
@@ -93,6 +94,13 @@ TEST(SettlementsEditor, FromThePaymentEntryLinkCloseAndSaveTheCopies) {
         EXPECT_EQ(b.Unlinked().RecordCount(), 1);
         EXPECT_TRUE(f.LabNierozliczona->isVisibleTo(&f));
         EXPECT_TRUE(f.DrukujBtn->isEnabled());
+        // The flag CHECKROZL is a check box in every list, never the words "True"/"False".
+        auto flagAsBox = [](qz::ui::GridView* grid, int column) {
+            const QModelIndex cell = grid->Model().index(0, column);
+            return cell.isValid() && cell.data(Qt::CheckStateRole).isValid() && cell.data().toString().isEmpty();
+        };
+        EXPECT_TRUE(flagAsBox(f.TransGrid, 8));
+        EXPECT_TRUE(flagAsBox(f.UnlinkedGrid, 2));
         f.ListEntered(3);
         EXPECT_TRUE(f.DodajDoRozl->isEnabled());
         EXPECT_TRUE(f.LabSaldoWn->styleSheet().contains("red"));
@@ -100,6 +108,9 @@ TEST(SettlementsEditor, FromThePaymentEntryLinkCloseAndSaveTheCopies) {
         f.DodajDoRozlClick();
         EXPECT_FALSE(f.LabNierozliczona->isVisibleTo(&f));
         EXPECT_EQ(b.Transactions().RecordCount(), 0);
+        f.PokazWszystkie->setChecked(true);   // the settled transaction and its clearing
+        EXPECT_TRUE(flagAsBox(f.LinkGrid, 6));
+        f.PokazWszystkie->setChecked(false);
         f.reject();
         return 0;
     });

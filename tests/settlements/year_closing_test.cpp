@@ -174,7 +174,8 @@ TEST(YearClosing, TrialBalanceWritesTheFileTheNextYearImports) {
 }
 
 // A December run narrower than the whole chart (one account's turnovers, a
-// contractor's) leaves the year's closing balances as they are, flag set or not.
+// contractor's) leaves the year's closing balances as they are; with the closing
+// flag set it says that the file needs the whole chart and clears the flag.
 TEST(YearClosing, ANarrowRunNeverWritesTheClosingBalances) {
     qz::test::EnsureApplication();
     qz::test::AnalysisYear y;
@@ -192,8 +193,19 @@ TEST(YearClosing, ANarrowRunNeverWritesTheClosingBalances) {
         c.AccountFrom = "130-01";
         c.AccountTo = "130-01";
         c.YearClosingMode = true;
-        qz::test::ScriptedMessages m;  // no closing message
+        qz::test::ScriptedMessages m;
+        m.Expect(MessageKind::WarningOk, "Uwaga !",
+                 "Zapis BZ wymaga wybrania wszystkich kont planu kont.\r-procedura zamknięcia roku nie została "
+                 "wykonana.");
         RunAccountAnalysisWithoutWindow(mode, &dm.cdsKontaT, c, false);
+        EXPECT_EQ(ReadAll(path), before);
+        EXPECT_FALSE(c.YearClosingMode);
+    }
+    {
+        SCOPED_TRACE("without the closing flag");
+        c.YearClosingMode = false;
+        qz::test::ScriptedMessages m;  // an ordinary narrowed run says nothing of closing
+        RunAccountAnalysisWithoutWindow(TrialBalance, &dm.cdsKontaT, c, false);
         EXPECT_EQ(ReadAll(path), before);
     }
     dm.CloseYearDataSets();

@@ -304,8 +304,23 @@ TEST_F(MagDocumentForm, IssueRefusesUnknownGoodsAndTakesTheFirstLayerPrice) {
     EXPECT_NEAR(Dm().cdsNotyM.FieldByName("ILOSC").AsFloat(), 1, 1e-9);
     // A price without a layer is refused: the line keeps the layer's price.
     f.cxEKWOTA->setText("7");
-    messages.Expect(MessageKind::WarningOk, "Uwaga !", "Brak na stanie: TOWAR1 cena 7,00 dostępne 0,0000\rSprawdź zapis w pozycji Lp= 1");
-    EXPECT_FALSE(f.cxEKWOTAExit());
+    {
+        // The layer list is not left over the message: it steps aside while the
+        // message is shown and comes back for the price to be chosen again.
+        struct Watching : qz::test::ScriptedMessages {
+            QWidget* layers = nullptr;
+            bool layersShownUnderMessage = false;
+            bool Show(MessageKind kind, const std::string& caption, const std::string& text) override {
+                layersShownUnderMessage = layersShownUnderMessage || layers->isVisible();
+                return ScriptedMessages::Show(kind, caption, text);
+            }
+        } watching;
+        watching.layers = f.DBGridCeny;
+        watching.Expect(MessageKind::WarningOk, "Uwaga !", "Brak na stanie: TOWAR1 cena 7,00 dostępne 0,0000\rSprawdź zapis w pozycji Lp= 1");
+        EXPECT_FALSE(f.cxEKWOTAExit());
+        EXPECT_FALSE(watching.layersShownUnderMessage);
+        EXPECT_TRUE(f.DBGridCeny->isVisible());
+    }
     EXPECT_NEAR(Dm().cdsNotyM.FieldByName("CENA").AsFloat(), 2.5, 1e-9);
     EXPECT_EQ(f.cxEKWOTA->text(), "2,50");
     // Above the layer the quantity is cut to what it holds.

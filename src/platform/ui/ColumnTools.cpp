@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QTableView>
+#include <QTimer>
 #include <QTreeView>
 
 namespace qz::ui {
@@ -59,6 +60,45 @@ ColumnFitter::ColumnFitter(QAbstractItemView* view, int fillColumn)
     setObjectName(kContentsFitter);
     view->installEventFilter(this);
     view->viewport()->installEventFilter(this);  // its width is known once it is resized
+    grow_ = new QTimer(this);
+    grow_->setSingleShot(true);
+    grow_->setInterval(0);
+    connect(grow_, &QTimer::timeout, this, [this] { GrowToContents(); });
+    WatchModel();
+}
+
+void ColumnFitter::WatchModel() {
+    if (!view_ || view_->model() == model_) return;
+    for (const auto& c : modelConnections_) disconnect(c);
+    modelConnections_.clear();
+    model_ = view_->model();
+    if (!model_) return;
+    auto later = [this] {
+        if (fitted_) grow_->start();
+    };
+    modelConnections_ = {connect(model_, &QAbstractItemModel::modelReset, this, later),
+                         connect(model_, &QAbstractItemModel::rowsInserted, this, later),
+                         connect(model_, &QAbstractItemModel::dataChanged, this, later),
+                         connect(model_, &QAbstractItemModel::layoutChanged, this, later)};
+}
+
+int ColumnFitter::ContentsWidth(int column) const {
+    QHeaderView* header = ColumnHeader(view_);
+    return std::min(std::max(header->sectionSizeHint(column), view_->sizeHintForColumn(column)), 600);
+}
+
+void ColumnFitter::GrowToContents() {
+    if (!view_ || !fitted_) return;
+    WatchModel();
+    QHeaderView* header = ColumnHeader(view_);
+    if (!header || !view_->model()) return;
+    for (int i = 0; i < header->count(); ++i) {
+        if (header->isSectionHidden(i)) continue;
+        const int wanted = ContentsWidth(i);
+        if (i == fill_) contentsWidth_ = std::max(contentsWidth_, wanted);
+        else if (header->sectionSize(i) < wanted) header->resizeSection(i, wanted);
+    }
+    Fill();
 }
 
 void ColumnFitter::Refit() {
@@ -91,13 +131,11 @@ void ColumnFitter::Refit() {
 }
 
 void ColumnFitter::FitContents() {
+    WatchModel();
     QHeaderView* header = ColumnHeader(view_);
     if (!header || !view_->model() || header->count() == 0) return;
-    for (int i = 0; i < header->count(); ++i) {
-        if (header->isSectionHidden(i)) continue;
-        const int wanted = std::max(header->sectionSizeHint(i), view_->sizeHintForColumn(i));
-        header->resizeSection(i, std::min(wanted, 600));
-    }
+    for (int i = 0; i < header->count(); ++i)
+        if (!header->isSectionHidden(i)) header->resizeSection(i, ContentsWidth(i));
     contentsWidth_ = fill_ >= 0 && fill_ < header->count() ? header->sectionSize(fill_) : 0;
     fitted_ = true;
     Fill();

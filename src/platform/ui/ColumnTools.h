@@ -9,8 +9,10 @@
 #include <QPointer>
 #include <QString>
 
+class QAbstractItemModel;
 class QAbstractItemView;
 class QHeaderView;
+class QTimer;
 class QLabel;
 
 namespace qz::ui {
@@ -26,7 +28,9 @@ void FitSections(QHeaderView* header, int room, const std::vector<int>& widths =
 //   by the view's owner);
 // - to contents (FitColumns below): every column as wide as its caption and the
 //   rows in view when the view is first shown, one column taking whatever width
-//   is left, again whenever the view is resized.
+//   is left, again whenever the view is resized; when the rows change (new rows,
+//   edited values, another filter) a column narrower than what it now shows
+//   widens to it, so that a longer number or amount is never shown cut.
 class ColumnFitter : public QObject {
 public:
     // Fits while the window is maximised.
@@ -44,6 +48,9 @@ private:
     ColumnFitter(QAbstractItemView* view, int fillColumn);   // to contents
     void FitContents();
     void Fill();
+    void WatchModel();
+    void GrowToContents();
+    int ContentsWidth(int column) const;
 
     QPointer<QAbstractItemView> view_;
     // The view and its viewport, kept as plain objects to compare the watched
@@ -58,6 +65,9 @@ private:
     std::vector<int> widths_;
     std::vector<int> normal_;   // while maximised: the sizes before fitting
     bool fitted_ = false;
+    QPointer<QAbstractItemModel> model_;          // to contents: the model whose rows are watched
+    std::vector<QMetaObject::Connection> modelConnections_;
+    QTimer* grow_ = nullptr;     // to contents: one refit for the changes of a turn of the event loop
 };
 
 // Fits the columns to contents once the view has rows and a width (at once when

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "platform/os/Text.h"
@@ -416,11 +417,22 @@ public:
         connect(view->horizontalScrollBar(), &QScrollBar::valueChanged, this, repaint);
     }
 
+    QFont TextFont() const {
+        QFont bold = font();
+        bold.setBold(true);
+        return bold;
+    }
+    // The width a column needs to show its footer whole; 0 when it has none.
+    int WidthFor(int column) const {
+        const QString text = model_->FooterText(column);
+        return text.isEmpty() ? 0 : QFontMetrics(TextFont()).horizontalAdvance(text) + kCellMargin;
+    }
+    static constexpr int kCellMargin = 10;   // the cell's inset and frame on both sides
+
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        QFont bold = font();
-        bold.setBold(true);
+        const QFont bold = TextFont();
         p.setFont(bold);
         const int offset = view_->viewport()->mapTo(window(), QPoint(0, 0)).x() - mapTo(window(), QPoint(0, 0)).x();
         QHeaderView* header = view_->header();
@@ -434,7 +446,20 @@ protected:
             p.setPen(palette().color(QPalette::Mid));
             p.drawRect(cell.adjusted(-2, 1, 1, -2));
             p.setPen(palette().color(QPalette::ButtonText));
-            p.drawText(cell, Qt::AlignVCenter | Qt::AlignRight, text);
+            // A column narrowed by hand below its sum shows the sum in smaller
+            // letters: an amount is never drawn cut.
+            const int wide = QFontMetrics(bold).horizontalAdvance(text);
+            if (wide > cell.width() && cell.width() > 0) {
+                QFont small = bold;
+                small.setPointSizeF(std::max(1.0, bold.pointSizeF() * cell.width() / wide));
+                while (small.pointSizeF() > 1.0 && QFontMetrics(small).horizontalAdvance(text) > cell.width())
+                    small.setPointSizeF(std::max(1.0, small.pointSizeF() - 0.5));
+                p.setFont(small);
+                p.drawText(cell, Qt::AlignVCenter | Qt::AlignRight, text);
+                p.setFont(bold);
+            } else {
+                p.drawText(cell, Qt::AlignVCenter | Qt::AlignRight, text);
+            }
         }
     }
 
@@ -491,6 +516,14 @@ GridView::GridView(QWidget* parent) : QWidget(parent) {
         if (fitter_) fitter_->Refit();
         if (!model_->GroupColumns().empty()) view_->expandAll();
     });
+    // The sums are measured once the changes of a turn of the event loop are in.
+    footerFit_ = new QTimer(this);
+    footerFit_->setSingleShot(true);
+    footerFit_->setInterval(0);
+    connect(footerFit_, &QTimer::timeout, this, &GridView::WidenForFooters);
+    connect(model_, &GridModel::footersChanged, this, [this] {
+        if (footer_->isVisibleTo(this)) footerFit_->start();
+    });
     connect(view_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& now) {
         emit currentRowChanged(model_->SourceRow(now));
     });
@@ -507,6 +540,18 @@ void GridView::SetColumns(std::vector<GridColumn> columns) {
         fitter_->SetWidths(WidthsOf(model_->Columns()));
         fitter_->Refit();
     }
+    if (anyFooter) footerFit_->start();
+}
+
+void GridView::WidenForFooters() {
+    footerFit_->stop();
+    if (!footer_->isVisibleTo(this)) return;
+    QHeaderView* header = view_->header();
+    for (int c = 0; c < model_->columnCount() && c < header->count(); ++c) {
+        if (header->isSectionHidden(c) || model_->Columns()[c].footer == FooterKind::None) continue;
+        const int needed = footer_->WidthFor(c);
+        if (header->sectionSize(c) < needed) header->resizeSection(c, needed);
+    }
 }
 
 void GridView::SetGroupColumns(std::vector<int> gridColumns) {
@@ -515,7 +560,10 @@ void GridView::SetGroupColumns(std::vector<int> gridColumns) {
     view_->expandAll();
 }
 
-void GridView::SetFooterVisible(bool visible) { footer_->setVisible(visible); }
+void GridView::SetFooterVisible(bool visible) {
+    footer_->setVisible(visible);
+    if (visible) footerFit_->start();
+}
 
 void GridView::SetEmptyText(const QString& text) {
     static_cast<GridTreeView*>(view_)->emptyText = text;
@@ -576,6 +624,8 @@ bool GridView::IncrementalSearch(const QString& text, int column) {
 }
 
 bool GridView::eventFilter(QObject* watched, QEvent* event) {
+    // Shown, the columns may have been fitted to their rows: the sums are measured again.
+    if (watched == view_ && event->type() == QEvent::Show && footer_->isVisibleTo(this)) footerFit_->start();
     if (watched != view_ || event->type() != QEvent::KeyPress)
         return QWidget::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);

@@ -15,6 +15,8 @@
 #include <QVariant>
 #include <QWidget>
 
+class QTimer;
+
 namespace qz::ui {
 
 enum class FooterKind { None, Sum, Count, Min, Max, Average };
@@ -147,6 +149,9 @@ public:
     void SetColumns(std::vector<GridColumn> columns);
     void SetGroupColumns(std::vector<int> gridColumns);   // groups open expanded
     void SetCellStyle(CellStyleHandler handler) { model_->SetCellStyle(std::move(handler)); }
+    // A footer never shows its sum cut: a column narrower than its footer's
+    // text widens to it whenever the sums change (or, narrowed by hand below
+    // it, shows the sum in smaller letters).
     void SetFooterVisible(bool visible);
     // Text shown in the middle of the grid while it has no rows ("< Brak danych >").
     void SetEmptyText(const QString& text);
@@ -184,6 +189,7 @@ protected:
 
 private:
     void ApplyWidths();
+    void WidenForFooters();
 
     GridModel* model_;
     QTreeView* view_;
@@ -191,6 +197,7 @@ private:
     QString search_;
     bool searchOn_ = true;
     ColumnFitter* fitter_ = nullptr;
+    QTimer* footerFit_ = nullptr;
 };
 
 }  // namespace qz::ui

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 
 #include "platform/ui/Captions.h"
@@ -312,7 +313,23 @@ protected:
                 Attach(w);
                 ApplyCaptionRules(w);
                 GuardAgainstControls(w);
-                if (w->isWindow()) FitWindow(w);
+                if (w->isWindow()) {
+                    FitWindow(w);
+                    // The window manager frames and places the window after this:
+                    // the first placements it makes are checked with the real frame.
+                    w->setProperty(kPlacementChecks, 4);
+                    QTimer::singleShot(300, w, [w] { KeepWindowOnScreen(w); });
+                }
+            }
+            break;
+        case QEvent::Move:
+        case QEvent::Resize:
+            if (auto* w = qobject_cast<QWidget*>(watched); w && w->isWindow() && event->spontaneous()) {
+                const int checks = w->property(kPlacementChecks).toInt();
+                if (checks > 0) {
+                    w->setProperty(kPlacementChecks, checks - 1);
+                    QTimer::singleShot(0, w, [w] { KeepWindowOnScreen(w); });
+                }
             }
             break;
         case QEvent::Hide:
@@ -330,6 +347,7 @@ protected:
 
 private:
     static constexpr const char* kRulesAttached = "qzKeyboardRulesOn";
+    static constexpr const char* kPlacementChecks = "qzPlacementChecks";
     KeyboardRules* rules_;
 };
 

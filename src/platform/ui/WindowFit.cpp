@@ -203,6 +203,27 @@ void FitWindow(QWidget* w) {
         w->move(at);
 }
 
+void KeepWindowOnScreen(QWidget* w) {
+    if (!IsForm(w) || !w->isVisible() || w->isMaximized() || w->isFullScreen() || w->isMinimized()) return;
+    // Only a frame the window manager has really put around the window counts
+    // here (none: nothing above the window's own top to keep on the screen).
+    const QMargins frame = w->windowHandle() ? w->windowHandle()->frameMargins() : QMargins();
+    if (frame.isNull()) return;
+    const QRect placed = PlacedOnScreen(w->geometry(), frame, AvailableFor(w), w->minimumSize());
+    if (placed == w->geometry()) return;
+    // Placed by its client area: the frame the toolkit knows may lag behind the
+    // window manager's, so a move by the frame could land the title off the screen again.
+    w->setGeometry(placed);
+}
+
+QRect PlacedOnScreen(const QRect& client, const QMargins& frame, const QRect& avail, const QSize& minimum) {
+    const QRect outer = client.marginsAdded(frame);
+    if (avail.contains(outer)) return client;
+    const QSize room(avail.width() - frame.left() - frame.right(), avail.height() - frame.top() - frame.bottom());
+    const QRect sized(client.topLeft(), client.size().boundedTo(room.expandedTo(minimum)));
+    return QRect(FramePositionInside(sized, frame, avail) + QPoint(frame.left(), frame.top()), sized.size());
+}
+
 void RememberWindow(QWidget* w) {
     if (!g_memory || !IsForm(w) || w->isMaximized() || w->isFullScreen() || WindowSizeName(w).isEmpty()) return;
     qz::os::Registry::WriteString(WindowSizeKey, WindowSizeName(w).toStdString(),

@@ -7,6 +7,8 @@
 // The keyboard rules call FitWindow when a window is shown and
 // RememberWindow when it is hidden.
 
+#include <QMargins>
+#include <QRect>
 #include <QSize>
 #include <QString>
 
@@ -28,5 +30,14 @@ QSize OpeningSize(const QWidget* window, const QSize& available);
 
 void FitWindow(QWidget* window);
 void RememberWindow(QWidget* window);
+
+// Once the window manager has framed and placed a shown window, its real
+// frame is known: a window whose frame (title bar included) reaches beyond the
+// screen is made smaller (never below its minimum) and moved wholly onto it.
+// The keyboard rules call it as a window is placed just after it is shown.
+void KeepWindowOnScreen(QWidget* window);
+// Where KeepWindowOnScreen puts a window whose client area is `client` inside
+// `frame`: the client area it gets (the same when the whole frame is on `avail`).
+QRect PlacedOnScreen(const QRect& client, const QMargins& frame, const QRect& avail, const QSize& minimum);
 
 }  // namespace qz::ui

@@ -20,6 +20,7 @@
 #include "platform/os/Paths.h"
 #include "platform/os/Registry.h"
 #include "platform/os/Text.h"
+#include "platform/ui/Ribbon.h"
 #include "shared/TORokH.h"
 #include "FirstStart.h"
 #include "support/QtApp.h"
@@ -102,9 +103,10 @@ TEST_F(SuiteImportRoad, ImportedDocumentsReachTheMonthsListAndTheXmlCopies) {
     });
     dialogs.ExpectOpenFile(path);
     messages.ExpectContaining(MessageKind::WarningOk, "Import zakończony.");
-    // "Pobierz dokumenty" on the bookkeeping page runs the same import.
-    ASSERT_TRUE(window.Command("dxBarLargeButtonOpcjePobierz")->isEnabled());
-    window.Command("dxBarLargeButtonOpcjePobierz")->trigger();
+    // The suite import has one command on the ribbon, "Import z programów".
+    EXPECT_EQ(window.Ribbon()->Action("dxBarLargeButtonOpcjePobierz"), nullptr);
+    EXPECT_EQ(window.Ribbon()->Action("Imp2FAKT")->text(), QString::fromUtf8("Import z programów"));
+    window.Command("Imp2FAKT")->trigger();
 
     auto& reg = qz::core::AppDataModule().cdsNotyRejT;
     ASSERT_TRUE(reg.Active());

@@ -220,6 +220,70 @@ TEST(FitColumns, ContentsWidthsAndTheNameColumnTakesTheRest) {
     EXPECT_EQ(h->sectionSize(0) + h->sectionSize(1) + h->sectionSize(2), view.viewport()->width());
 }
 
+// Rows that change after the opening (an amount typed, a row added, a new
+// filter) widen a column that would cut them; a column widened by hand keeps
+// its width, and the name column still takes the rest.
+TEST(FitColumns, ColumnsRefitWhenTheRowsChange) {
+    qz::test::EnsureApplication();
+    QStandardItemModel model(1, 3);
+    model.setItem(0, 0, new QStandardItem("20-01-0001"));
+    model.setItem(0, 1, new QStandardItem("Nazwa"));
+    model.setItem(0, 2, new QStandardItem("0,00"));
+    QTableView view;
+    view.setModel(&model);
+    view.resize(700, 300);
+    qz::ui::FitColumns(&view, 1);
+    view.show();
+    QApplication::processEvents();
+    QHeaderView* h = view.horizontalHeader();
+    const QFontMetrics fm = view.fontMetrics();
+
+    model.item(0, 2)->setText("1 234 500,00");   // an edited amount
+    QApplication::processEvents();
+    EXPECT_GE(h->sectionSize(2), fm.horizontalAdvance("1 234 500,00"));
+    model.appendRow({new QStandardItem("20-01- 0001-/ZKP-LONGER"), new QStandardItem("x"), new QStandardItem("1")});
+    QApplication::processEvents();
+    EXPECT_GE(h->sectionSize(0), fm.horizontalAdvance("20-01- 0001-/ZKP-LONGER"));
+    EXPECT_EQ(h->sectionSize(0) + h->sectionSize(1) + h->sectionSize(2), view.viewport()->width());
+
+    h->resizeSection(0, h->sectionSize(0) + 80);   // widened by hand
+    const int byHand = h->sectionSize(0);
+    model.item(1, 0)->setText("1");
+    QApplication::processEvents();
+    EXPECT_EQ(h->sectionSize(0), byHand);
+}
+
+// The footer's sums are shown whole: a column narrower than its sum widens when
+// the sums change, whatever width the column was given or fitted to.
+TEST(Grid, FooterSumsAreShownWhole) {
+    qz::test::EnsureApplication();
+    auto source = Documents();
+    GridView grid;
+    grid.SetSource(source.get());
+    auto cols = Columns();
+    cols[3].width = 30;   // far narrower than "2 001 344,50"
+    grid.SetColumns(cols);
+    grid.resize(400, 300);
+    grid.show();
+    QApplication::processEvents();
+    auto* footer = grid.findChild<QWidget*>("GridFooter");
+    ASSERT_NE(footer, nullptr);
+    QFont bold = footer->font();
+    bold.setBold(true);
+    const QFontMetrics fm(bold);
+    QHeaderView* h = grid.View()->header();
+    auto shownWhole = [&](int column) {
+        return h->sectionSize(column) - 6 >= fm.horizontalAdvance(grid.FooterText(column));
+    };
+    EXPECT_TRUE(shownWhole(3)) << h->sectionSize(3);
+    EXPECT_TRUE(shownWhole(0)) << h->sectionSize(0);
+
+    source->item(0, 3)->setData(1234567890.5, Qt::EditRole);   // the sum grows
+    QApplication::processEvents();
+    EXPECT_EQ(grid.FooterText(3), "1 236 568 000,50");
+    EXPECT_TRUE(shownWhole(3)) << h->sectionSize(3);
+}
+
 TEST(Grid, FlagColumnShowsACheckBoxAndKeepsItsValueForReaders) {
     qz::test::EnsureApplication();
     QStandardItemModel source(0, 2);

@@ -272,6 +272,34 @@ TEST(WindowFit, GridWindowsOpenUsefulDialogsTakeTheirContentsSizesAreRemembered)
     SetWindowMemory(false);
 }
 
+// Once framed by the window manager, a window whose title bar went above the
+// top of a 1366x768 screen (the period dialog, a form taller than the room)
+// is moved, and made smaller when it must, so that its whole frame is on it.
+TEST(WindowFit, PlacedWindowsAreKeptWhollyOnTheScreen) {
+    const QRect avail(0, 0, 1366, 768);
+    const QMargins frame(1, 19, 1, 1);
+    struct Case {
+        const char* what;
+        QRect client;
+        QSize minimum;
+        QRect expected;
+    };
+    const Case cases[] = {
+        {"whole already", QRect(64, 40, 1229, 691), QSize(), QRect(64, 40, 1229, 691)},
+        {"title above the top", QRect(64, 8, 1229, 691), QSize(), QRect(64, 19, 1229, 691)},
+        {"taller than the room", QRect(0, 0, 1300, 760), QSize(400, 300), QRect(1, 19, 1300, 748)},
+        {"its minimum wins, title kept", QRect(0, 0, 1300, 760), QSize(400, 755), QRect(1, 19, 1300, 755)},
+        {"past the right and the foot", QRect(900, 500, 600, 400), QSize(), QRect(765, 367, 600, 400)},
+    };
+    for (const Case& c : cases) {
+        const QRect placed = PlacedOnScreen(c.client, frame, avail, c.minimum);
+        EXPECT_EQ(placed, c.expected) << c.what;
+        if (c.minimum.height() + frame.top() + frame.bottom() <= avail.height())
+            EXPECT_TRUE(avail.contains(placed.marginsAdded(frame))) << c.what;
+        EXPECT_GE(placed.top() - frame.top(), avail.top()) << c.what << ": the title bar is on the screen";
+    }
+}
+
 // A dialog over a short list opens at the size of its contents, showing the
 // list's rows; a dialog opens centred on its window, wholly on the screen with
 // room for its title, however tall it asks to be.
