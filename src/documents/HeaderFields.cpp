@@ -138,10 +138,9 @@ DateMove DateEditorMove(DateEditor from, DateKey key, bool paymentVisible, bool 
 }
 
 int RedateEntries(qz::data::ClientDataSet& entries, const std::string& dowod, const std::string& date) {
-    int changed = 0, sinceApply = 0;
-    // After a refused apply the rest waits in the change log for the document's
-    // save, so that the operator is told once.
-    bool applied = true;
+    int changed = 0;
+    // The new dates wait in the change log: the document's save stores them with
+    // its header and balances.
     entries.DisableControls();
     for (entries.First(); !entries.Eof(); entries.Next()) {
         if (entries.FieldByName("DOWOD").AsString() != dowod) continue;
@@ -149,12 +148,7 @@ int RedateEntries(qz::data::ClientDataSet& entries, const std::string& dowod, co
         entries.FieldByName("DATA").SetAsString(date);
         entries.Post();
         ++changed;
-        if (++sinceApply == EntriesPerApply) {
-            if (applied) applied = qz::core::ApplyAndReport(entries, qz::core::files::Entries);
-            sinceApply = 0;
-        }
     }
-    if (changed && applied) qz::core::ApplyAndReport(entries, qz::core::files::Entries);
     entries.EnableControls();
     entries.First();
     return changed;

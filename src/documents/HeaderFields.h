@@ -64,9 +64,9 @@ struct DateMove {
 };
 DateMove DateEditorMove(DateEditor from, DateKey key, bool paymentVisible, bool vatVisible, bool contractorVisible);
 
-// Re-dates the entries of `dowod` to `date`, applying them every 31 changes and at
-// the end; a refused apply is reported once and the changes stay in the change
-// log. The cursor returns to the first entry. Returns the entries changed.
+// Re-dates the entries of `dowod` to `date` in the dataset; nothing is written
+// before the document's save. The cursor returns to the first entry. Returns the
+// entries changed.
 int RedateEntries(qz::data::ClientDataSet& entries, const std::string& dowod, const std::string& date);
 
 // --- Invoice number -----------------------------------------------------------------

@@ -191,25 +191,19 @@ TEST(HeaderOpeningBalance, ARefusedRowIsReportedAndTheImportIsNotDone) {
     EXPECT_EQ(f.dm->cdsNotyT.ChangeCount(), 1);
 }
 
-// Re-dating a document's entries: a change the table refuses (the entry removed
-// meanwhile) is reported once and stays in the change log.
-TEST(HeaderFields, ARefusedRedateIsReported) {
+// Re-dating a document's entries changes only the dataset: the new dates wait in
+// the change log for the document's save.
+TEST(HeaderFields, ARedateWaitsForTheSave) {
     qz::test::DocumentYear y;
     y.AddDocument(1, "20-05-00001", "2019-05-01");
     y.AddEntries({{1, "20-05-00001", "402", "201", 10}, {2, "20-05-00001", "402", "201", 5}});
     auto& dm = y.Open("20-05-00001");
-    {
-        qz::db::Table t;
-        t.Open(y.year, "Notyqz.db");
-        ASSERT_TRUE(t.FindKey({Value(std::int64_t(2))}));
-        t.Delete();
-    }
     qz::test::ScriptedMessages m;
-    m.ExpectContaining(MessageKind::WarningOk, "Nie zapisano w zbiorze Notyqz.db zmian w 1 wierszach:");
     EXPECT_EQ(RedateEntries(dm.cdsNotyT, "20-05-00001", "2019-05-03"), 2);
-    EXPECT_EQ(dm.cdsNotyT.ChangeCount(), 1);
+    EXPECT_EQ(dm.cdsNotyT.ChangeCount(), 2);
+    EXPECT_EQ(dm.cdsNotyT.FieldByName("DATA").AsString(), "2019-05-03");
     qz::db::Table t;
     t.Open(y.year, "Notyqz.db");
     ASSERT_TRUE(t.FindKey({Value(std::int64_t(1))}));
-    EXPECT_EQ(t.FieldByName("DATA").AsString(), "2019-05-03");
+    EXPECT_EQ(t.FieldByName("DATA").AsString(), "2019-05-01");
 }
