@@ -150,11 +150,11 @@ TEST(BankRoad, StatementIntoTheOpenBankDocument) {
     EXPECT_EQ(y.StoredEntryCount(Dowod), 2);
     qz::db::Table n;
     n.Open(y.year, "Notyqz.db");
-    ASSERT_TRUE(n.FindKey({Value(2)}));
+    ASSERT_TRUE(n.FindKey({Value(1)})) << "the empty first entry keeps its key";
     EXPECT_EQ(n.FieldByName("KONTO1").AsString(), "201-15");
     EXPECT_EQ(n.FieldByName("KONTO2").AsString(), "130-");
     EXPECT_DOUBLE_EQ(n.FieldByName("KWOTA").AsDouble(), 100.5);
-    ASSERT_TRUE(n.FindKey({Value(3)}));
+    ASSERT_TRUE(n.FindKey({Value(2)}));
     EXPECT_EQ(n.FieldByName("KONTO2").AsString(), "200-DUP");
     EXPECT_EQ(n.FieldByName("LP").AsInt(), 2);
 
@@ -167,6 +167,27 @@ TEST(BankRoad, StatementIntoTheOpenBankDocument) {
     k.Open(y.year, "Klienciqz.db");
     ASSERT_TRUE(k.FindKey({Value("DUP")}));
     EXPECT_EQ(k.FieldByName("KONTODBIO").AsString(), "200-DUP");
+
+    // The filled first entry kept its key: the statement opened again, an entry
+    // edited and saved again reaches the table.
+    auto& c = qz::core::Ctx();
+    c.EditMode = true;
+    c.NewDocument = false;
+    c.DocumentDate = "2019-05-15";
+    {
+        qz::documents::TODowRRH again(dm);
+        again.show();
+        ASSERT_TRUE(dm.cdsNotyT.Locate("IDNOTY", {Value(1)}));
+        dm.cdsNotyT.Edit();
+        dm.cdsNotyT.FieldByName("KWOTA").SetAsFloat(100.75);
+        dm.cdsNotyT.Post();
+        again.ZapisDowClick();
+        EXPECT_EQ(again.result(), QDialog::Accepted);
+    }
+    ASSERT_TRUE(n.FindKey({Value(1)}));
+    EXPECT_DOUBLE_EQ(n.FieldByName("KWOTA").AsDouble(), 100.75);
+    ASSERT_TRUE(y.StoredBalance("201-15", wn, ma));
+    EXPECT_DOUBLE_EQ(wn, 100.75);
 }
 
 // A new bank document: the statement imported into its empty first entry, the
