@@ -2,8 +2,8 @@
 // Opening and closing a document on the data module's datasets: the reversal that
 // takes an editable document's entries out of the running account balances while it
 // is open, the close that puts them back, decides the posted flag, writes the header
-// and applies the datasets to their tables, and the sales-type and purchase-code
-// tables of the system folder.
+// and stores the datasets as one unit (nothing is written while the document is
+// open), and the sales-type and purchase-code tables of the system folder.
 //
 // Amounts go into the balances rounded to grosze, and every balance is kept as the
 // exact double of its grosze, so opening and closing a document without changes
@@ -33,9 +33,6 @@ struct DocumentData {
     qz::data::ClientDataSet* invoices = nullptr;     // cdsFakt_kontrahT
     static DocumentData Of(qz::core::TDM& dm);
 };
-
-// Entries the opening-balance import writes between two applications.
-inline constexpr int EntriesPerApply = 31;
 
 struct ReversalResult {
     int processed = 0;    // entries of the document

@@ -403,14 +403,6 @@ std::string ClosingBalanceFile(const std::string& companyDataPath, int currentYe
     return qz::os::ResolvePath(companyDataPath, prev + "\\BZ_" + prev + ".XML");
 }
 
-namespace {
-// Applies the import's entries; a refusal is reported with the engine's text and
-// the rows stay in the document's change log.
-bool ApplyImportRows(qz::data::ClientDataSet& en) {
-    return qz::core::ApplyAndReport(en, qz::core::files::Entries,
-                                    "Import BZ nie został zapisany w całości.\rZapisy pozostają w dowodzie BO.");
-}
-}  // namespace
 
 OpeningBalanceResult ImportOpeningBalance(DocumentData& d, const std::string& companyDataPath, int currentYear) {
     using Outcome = OpeningBalanceResult::Outcome;
@@ -462,7 +454,8 @@ OpeningBalanceResult ImportOpeningBalance(DocumentData& d, const std::string& co
                 return r;
             }
         }
-        int sinceApply = 0;
+        // The old entries leave the dataset; like the new ones, nothing is written
+        // before the document's save, which stores them with its balances.
         en.Last();
         while (!en.IsEmpty()) {
             if (!ofDocument()) {
@@ -472,19 +465,7 @@ OpeningBalanceResult ImportOpeningBalance(DocumentData& d, const std::string& co
             }
             en.Delete();
             ++r.deleted;
-            if (++sinceApply == EntriesPerApply) {
-                if (!ApplyImportRows(en)) {
-                    r.outcome = Outcome::NotStored;
-                    return r;
-                }
-                sinceApply = 0;
-            }
             en.Last();
-        }
-        // The old entries must be gone before the new ones come in.
-        if (!ApplyImportRows(en)) {
-            r.outcome = Outcome::NotStored;
-            return r;
         }
     }
 
@@ -497,19 +478,11 @@ OpeningBalanceResult ImportOpeningBalance(DocumentData& d, const std::string& co
     qz::data::Field* konto = bz.FindField("Konto");
     qz::data::Field* l3 = bz.FindField("Liczba3");
     qz::data::Field* l4 = bz.FindField("Liczba4");
-    int rowCounter = 0;
-    bool stored = true;
     for (bz.First(); !bz.Eof(); bz.Next()) {
         const std::string account = konto ? konto->AsString() : std::string();
         const double debit = l3 ? l3->AsFloat() : 0, credit = l4 ? l4->AsFloat() : 0;
         ++c.EntryLineCounter;
         ++c.LastEntryId;
-        if (++rowCounter > 30) {
-            // After a refusal the rows are only gathered, for the document's save.
-            if (stored) stored = ApplyImportRows(en);
-            ++r.appliesDuringImport;
-            rowCounter = 0;
-        }
         std::string opis;
         if (accounts.Locate("SYMBOL", {Value(account)}, qz::data::LocateOptions{true, false})) {
             opis = "BO - " + accounts.FieldByName("NAZWA").AsString();
@@ -544,8 +517,7 @@ OpeningBalanceResult ImportOpeningBalance(DocumentData& d, const std::string& co
         en.Post();
         ++r.imported;
     }
-    if (stored) stored = ApplyImportRows(en);
-    r.outcome = stored ? Outcome::Imported : Outcome::NotStored;
+    r.outcome = Outcome::Imported;
     return r;
 }
 
