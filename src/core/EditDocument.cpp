@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "core/CompanyYear.h"
 #include "core/DocumentList.h"
 #include "core/Launcher.h"
 #include "core/NewDocument.h"
@@ -31,24 +32,12 @@ std::string Text(const ClientDataSet& ds, const char* field) {
     return f ? f->AsString() : std::string();
 }
 
-// Applies a dataset's changes; refused rows stay in its change log and are reported.
-void ApplyNow(ClientDataSet& ds, const char* file) {
-    if (ds.ChangeCount() <= 0) return;
-    const auto r = ds.ApplyUpdates(-1);
-    if (!r.Ok())
-        ShowWarning("Uwaga !", "Nie zapisano w zbiorze " + std::string(file) + " zmian w " +
-                                   std::to_string(r.errorCount) + " wierszach.");
-}
-
-// Deletes the row of a table keyed by Dowod when present; applies at once.
-void DeleteKeyedRow(ClientDataSet& ds, const char* field, const std::string& dowod, const char* file) {
+// Deletes the row of a table keyed by Dowod when present (in the dataset).
+void DeleteKeyedRow(ClientDataSet& ds, const char* field, const std::string& dowod) {
     if (!ds.Active()) return;
     auto all = ds.CloneCursor();
     all->SetFiltered(false);
-    if (all->Locate(field, {Value(dowod)})) {
-        all->Delete();
-        ApplyNow(ds, file);
-    }
+    if (all->Locate(field, {Value(dowod)})) all->Delete();
 }
 
 // Positions the register (the whole year) on a number; false when it is not there.
@@ -384,19 +373,30 @@ DeleteOutcome DeleteDocumentCommand(TDM& dm, WorkingContext& c, const DocumentCo
             return DeleteOutcome::Refused;
         }
         entries->Delete();
-        ApplyNow(dm.cdsNotyT, "Notyqz.db");
     }
     if (!c.DeleteConfirmed)
         c.DeleteConfirmed = AskWarning("UWAGA !", "Kasowanie dowodu ? \r\rUsunięcie nagłówka dowodu :\r Symbol: < " +
                                                       dowod + " >" + "\r\r" + "Czy chcesz usunąć dowód ?");
-    if (!c.DeleteConfirmed) return DeleteOutcome::Cancelled;
+    if (!c.DeleteConfirmed) {
+        // The empty entry goes even so, as it always has.
+        if (count >= 1) ApplyUnitAndReport({&dm.cdsNotyT});
+        return DeleteOutcome::Cancelled;
+    }
 
+    // The empty entry, the header and the document's invoice and internal-document
+    // rows go as one unit: a failure leaves every table as it was and the deletion
+    // waiting for the year's save.
     FocusDocument(r, dowod);
     const int nrlpdata = static_cast<int>(r.FieldByName("NRLPDATA").AsInteger());
     const int nrlp = static_cast<int>(r.FieldByName("NRLP").AsInteger());
     r.Delete();
     GiveBackDeletedCounters(c, nrlp, nrlpdata);
-    ApplyRegister(r);
+    DeleteKeyedRow(dm.cdsFakt_kontrahT, "Dowod", dowod);
+    DeleteKeyedRow(dm.cdsDok_wewnT, "Dowod", dowod);
+    std::vector<ClientDataSet*> unit = {&dm.cdsNotyT, &r};
+    for (ClientDataSet* ds : {&dm.cdsFakt_kontrahT, &dm.cdsDok_wewnT})
+        if (ds->Active()) unit.push_back(ds);
+    ApplyUnitAndReport(unit, "Usunięcie dowodu zostanie zapisane przy zamknięciu roku.");
 
     if (NumberingModeOf(c.MonthlyRegisterNumbering) == NumberingMode::PerRegisterMonth) {
         try {
@@ -405,9 +405,6 @@ DeleteOutcome DeleteDocumentCommand(TDM& dm, WorkingContext& c, const DocumentCo
             ShowWarning("Uwaga !", std::string(e.what()) + "\r\r" + "Problem podczas próby otwarcia zbioru : NrRejMc.db");
         }
     }
-    DeleteKeyedRow(dm.cdsFakt_kontrahT, "Dowod", dowod, "Fakt_kontrahn.db");
-    DeleteKeyedRow(dm.cdsDok_wewnT, "Dowod", dowod, "Dok_wewn.db");
-
     if (nrlpdata - 1 > 0) r.Locate("NRLPDATA", {Value(std::int64_t(nrlpdata - 1))});
     if (nrlpdata < c.DocumentCount)
         ShowWarning("UWAGA !", "Po usunięciu dowodu, który nie był ostatnim w dzienniku\rnależy uruchomić "

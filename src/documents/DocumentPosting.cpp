@@ -86,42 +86,73 @@ void FreeAccounts(ClientDataSet& accounts) {
 ReversalResult ReverseDocumentBalances(DocumentData& d, const std::string& dowod, const std::string& documentDate) {
     ReversalResult r;
     auto& c = qz::core::Ctx();
+    const int lineCounter = c.EntryLineCounter;
     c.EntryLineCounter = 0;
     ClientDataSet& entries = d.entries;
     ClientDataSet& accounts = d.accounts;
+    // What the walk changed, to be undone when it cannot finish: each entry's line
+    // number and date as they were, each balance as it was.
+    struct EntryWas {
+        qz::data::Bookmark at;
+        Value lp, data;
+    };
+    struct BalanceWas {
+        std::string symbol;
+        const char* field;
+        Value value;
+    };
+    std::vector<EntryWas> entriesWere;
+    std::vector<BalanceWas> balancesWere;
+    // Nothing is written here: the renumbered entries and the balances they leave
+    // wait in the change logs for the document's save, which stores them together
+    // with its header.
+    auto subtract = [&](const std::string& symbol, Side side, double amount) {
+        if (symbol.empty() || !FindOrAddAccount(accounts, symbol, side)) return;
+        const char* field = side == Side::Debit ? "STANWN" : "STANMA";
+        balancesWere.push_back({symbol, field, accounts.FieldByName(field).Value()});
+        accounts.Edit();
+        accounts.FieldByName(field).SetAsFloat(Grosze(accounts.FieldByName(field).AsFloat() - amount));
+        accounts.Post();
+    };
     entries.DisableControls();
     try {
         for (entries.First(); !entries.Eof(); entries.Next()) {
             if (Text(entries, "DOWOD") != dowod) continue;
+            entriesWere.push_back({entries.GetBookmark(), entries.FieldByName("LP").Value(),
+                                   entries.FieldByName("DATA").Value()});
             entries.Edit();
             entries.FieldByName("LP").SetAsInteger(++c.EntryLineCounter);
             entries.FieldByName("DATA").SetAsString(documentDate);
             const double amount = Grosze(entries.FieldByName("KWOTA").AsFloat());
             const std::string k1 = Text(entries, "KONTO1"), k2 = Text(entries, "KONTO2");
             entries.Post();
-            if (!k1.empty() && FindOrAddAccount(accounts, k1, Side::Debit)) {
-                accounts.Edit();
-                accounts.FieldByName("STANWN").SetAsFloat(Grosze(accounts.FieldByName("STANWN").AsFloat() - amount));
-                accounts.Post();
-            }
-            if (!k2.empty() && FindOrAddAccount(accounts, k2, Side::Credit)) {
-                accounts.Edit();
-                accounts.FieldByName("STANMA").SetAsFloat(Grosze(accounts.FieldByName("STANMA").AsFloat() - amount));
-                accounts.Post();
-            }
+            subtract(k1, Side::Debit, amount);
+            subtract(k2, Side::Credit, amount);
             ++r.processed;
-            if (r.processed % EntriesPerApply == 0 && entries.ChangeCount() > 0) {
-                ApplyChanges(entries);
-                ++r.appliesDuringWalk;
-            }
         }
-        if (entries.ChangeCount() > 0) {
-            ApplyChanges(entries);
-            r.appliedAtEnd = true;
+    } catch (const std::exception& e) {
+        // The opening stops: the balances and the entries go back to what they were.
+        if (entries.State() != qz::data::DataSetState::Browse) entries.Cancel();
+        if (accounts.State() != qz::data::DataSetState::Browse) accounts.Cancel();
+        for (auto b = balancesWere.rbegin(); b != balancesWere.rend(); ++b) {
+            if (!accounts.Locate("SYMBOL", {Value(b->symbol)})) continue;
+            accounts.Edit();
+            accounts.FieldByName(b->field).SetValue(b->value);
+            accounts.Post();
         }
-    } catch (...) {
+        for (auto w = entriesWere.rbegin(); w != entriesWere.rend(); ++w) {
+            if (!entries.BookmarkValid(w->at)) continue;
+            entries.GotoBookmark(w->at);
+            entries.Edit();
+            entries.FieldByName("LP").SetValue(w->lp);
+            entries.FieldByName("DATA").SetValue(w->data);
+            entries.Post();
+        }
         entries.EnableControls();
-        throw;
+        c.EntryLineCounter = lineCounter;
+        r.failed = true;
+        r.error = e.what();
+        return r;
     }
     entries.EnableControls();
     return r;
@@ -165,6 +196,22 @@ void WriteInvoiceLink(ClientDataSet& invoices, const std::string& dowod, const s
     invoices.Post();
 }
 
+ReversalResult ReverseOpenDocument(DocumentData& d) {
+    auto& c = qz::core::Ctx();
+    FreeAccounts(d.accounts);
+    const ReversalResult r = ReverseDocumentBalances(d, c.CurrentDocumentNumber, c.DocumentDate);
+    if (r.failed) {
+        // Shown as stored, without edits: its close writes nothing.
+        c.EditMode = false;
+        ShowOne(MessageKind::Error, "Uwaga błąd !",
+                r.error + "\r\r" + "Nie można otworzyć dowodu " + c.CurrentDocumentNumber + " do edycji." + "\r" +
+                    "Salda kont i zapisy dowodu pozostały bez zmian.");
+    } else {
+        HoldChartForOpenDocument(true);
+    }
+    return r;
+}
+
 ReversalResult OpenDocumentData(DocumentData& d) {
     auto& c = qz::core::Ctx();
     FreeAccounts(d.accounts);
@@ -178,8 +225,7 @@ ReversalResult OpenDocumentData(DocumentData& d) {
         c.ClosedDocumentSum = 0;
         c.ClosedDocumentNet = 0;
         c.ClosedDocumentVat = 0;
-        r = ReverseDocumentBalances(d, c.CurrentDocumentNumber, c.DocumentDate);
-        HoldChartForOpenDocument(true);
+        r = ReverseOpenDocument(d);
     }
     c.EntryLineCounter = d.entries.RecordCount();
     // The default empty entry, only for a document that may be edited: a read-only
@@ -420,7 +466,7 @@ CloseResult CloseDocumentData(DocumentData& d, const CloseEditors& editors, bool
         if (d.contractors && d.contractors->Active()) sets.push_back(d.contractors);
         if (d.invoices && d.invoices->Active()) sets.push_back(d.invoices);
         HoldChartForOpenDocument(false);
-        qz::core::ApplyUnitAndReport(sets, "Zapis zostanie ponowiony przy zamknięciu roku.");
+        result.saved = qz::core::ApplyUnitAndReport(sets, "Zapis zostanie ponowiony przy zamknięciu roku.");
     }
 
     // 4. The cost control, in every mode.

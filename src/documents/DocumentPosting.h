@@ -2,8 +2,8 @@
 // Opening and closing a document on the data module's datasets: the reversal that
 // takes an editable document's entries out of the running account balances while it
 // is open, the close that puts them back, decides the posted flag, writes the header
-// and applies the datasets to their tables, and the sales-type and purchase-code
-// tables of the system folder.
+// and stores the datasets as one unit (nothing is written while the document is
+// open), and the sales-type and purchase-code tables of the system folder.
 //
 // Amounts go into the balances rounded to grosze, and every balance is kept as the
 // exact double of its grosze, so opening and closing a document without changes
@@ -34,19 +34,18 @@ struct DocumentData {
     static DocumentData Of(qz::core::TDM& dm);
 };
 
-// Entries walked between two applications of the entries dataset.
-inline constexpr int EntriesPerApply = 31;
-
 struct ReversalResult {
-    int processed = 0;           // entries of the document
-    int appliesDuringWalk = 0;   // applications after every 31 entries
-    bool appliedAtEnd = false;   // the last application after the walk
+    int processed = 0;    // entries of the document
+    bool failed = false;  // the walk could not finish: balances and entries as they were
+    std::string error;    // then the engine's or the system's text
 };
 
 // Takes the entries of `dowod` out of the balances: renumbers them (LP from 1, DATA
 // the booking date), subtracts each side's amount from STANWN/STANMA, adds a missing
 // account of four or more characters with the name "(2)" (reported) and reports a
-// shorter one, and applies the entries every 31 entries and at the end.
+// shorter one. Nothing is written: the changes wait in the change logs for the
+// document's save. When the walk cannot finish, every line number, date and balance
+// it changed goes back to what it was and the result says why.
 ReversalResult ReverseDocumentBalances(DocumentData& d, const std::string& dowod, const std::string& documentDate);
 
 // Adds one entry's amount (rounded to grosze) to the running balances: STANWN of
@@ -63,10 +62,16 @@ void AddEntryToBalances(qz::data::ClientDataSet& accounts, const std::string& ko
 void WriteInvoiceLink(qz::data::ClientDataSet& invoices, const std::string& dowod, const std::string& date,
                       const std::string& contractor, const std::string& invoice);
 
+// The entries of the working context's document taken out of the balances while
+// it is open (and the chart held for it); a reversal that failed is reported and
+// the document is shown read-only (EditMode cleared).
+ReversalResult ReverseOpenDocument(DocumentData& d);
+
 // The creation steps of an opened document that touch data, from the working
 // context: the accounts searchable over the whole chart, the closed-document values
 // cleared and the balances reversed when the document may be edited, and the default
-// empty entry (with its message) when an editable document has none.
+// empty entry (with its message) when an editable document has none. A reversal
+// that failed is reported and the document is shown read-only (EditMode cleared).
 ReversalResult OpenDocumentData(DocumentData& d);
 
 // The texts of the form's editors that the close reads.
@@ -85,6 +90,7 @@ struct CloseResult {
     HeaderFocus focus = HeaderFocus::None;
     HeaderOutcome header;         // the editors' texts after the header check
     PostingOutcome posting;
+    bool saved = true;            // the unit was stored (false: reported, its changes pending)
 };
 
 // The close query: marks a VAT document without contractor or invoice as not to be

@@ -138,10 +138,9 @@ DateMove DateEditorMove(DateEditor from, DateKey key, bool paymentVisible, bool 
 }
 
 int RedateEntries(qz::data::ClientDataSet& entries, const std::string& dowod, const std::string& date) {
-    int changed = 0, sinceApply = 0;
-    // After a refused apply the rest waits in the change log for the document's
-    // save, so that the operator is told once.
-    bool applied = true;
+    int changed = 0;
+    // The new dates wait in the change log: the document's save stores them with
+    // its header and balances.
     entries.DisableControls();
     for (entries.First(); !entries.Eof(); entries.Next()) {
         if (entries.FieldByName("DOWOD").AsString() != dowod) continue;
@@ -149,12 +148,7 @@ int RedateEntries(qz::data::ClientDataSet& entries, const std::string& dowod, co
         entries.FieldByName("DATA").SetAsString(date);
         entries.Post();
         ++changed;
-        if (++sinceApply == EntriesPerApply) {
-            if (applied) applied = qz::core::ApplyAndReport(entries, qz::core::files::Entries);
-            sinceApply = 0;
-        }
     }
-    if (changed && applied) qz::core::ApplyAndReport(entries, qz::core::files::Entries);
     entries.EnableControls();
     entries.First();
     return changed;
@@ -409,14 +403,6 @@ std::string ClosingBalanceFile(const std::string& companyDataPath, int currentYe
     return qz::os::ResolvePath(companyDataPath, prev + "\\BZ_" + prev + ".XML");
 }
 
-namespace {
-// Applies the import's entries; a refusal is reported with the engine's text and
-// the rows stay in the document's change log.
-bool ApplyImportRows(qz::data::ClientDataSet& en) {
-    return qz::core::ApplyAndReport(en, qz::core::files::Entries,
-                                    "Import BZ nie został zapisany w całości.\rZapisy pozostają w dowodzie BO.");
-}
-}  // namespace
 
 OpeningBalanceResult ImportOpeningBalance(DocumentData& d, const std::string& companyDataPath, int currentYear) {
     using Outcome = OpeningBalanceResult::Outcome;
@@ -468,7 +454,8 @@ OpeningBalanceResult ImportOpeningBalance(DocumentData& d, const std::string& co
                 return r;
             }
         }
-        int sinceApply = 0;
+        // The old entries leave the dataset; like the new ones, nothing is written
+        // before the document's save, which stores them with its balances.
         en.Last();
         while (!en.IsEmpty()) {
             if (!ofDocument()) {
@@ -478,19 +465,7 @@ OpeningBalanceResult ImportOpeningBalance(DocumentData& d, const std::string& co
             }
             en.Delete();
             ++r.deleted;
-            if (++sinceApply == EntriesPerApply) {
-                if (!ApplyImportRows(en)) {
-                    r.outcome = Outcome::NotStored;
-                    return r;
-                }
-                sinceApply = 0;
-            }
             en.Last();
-        }
-        // The old entries must be gone before the new ones come in.
-        if (!ApplyImportRows(en)) {
-            r.outcome = Outcome::NotStored;
-            return r;
         }
     }
 
@@ -503,19 +478,11 @@ OpeningBalanceResult ImportOpeningBalance(DocumentData& d, const std::string& co
     qz::data::Field* konto = bz.FindField("Konto");
     qz::data::Field* l3 = bz.FindField("Liczba3");
     qz::data::Field* l4 = bz.FindField("Liczba4");
-    int rowCounter = 0;
-    bool stored = true;
     for (bz.First(); !bz.Eof(); bz.Next()) {
         const std::string account = konto ? konto->AsString() : std::string();
         const double debit = l3 ? l3->AsFloat() : 0, credit = l4 ? l4->AsFloat() : 0;
         ++c.EntryLineCounter;
         ++c.LastEntryId;
-        if (++rowCounter > 30) {
-            // After a refusal the rows are only gathered, for the document's save.
-            if (stored) stored = ApplyImportRows(en);
-            ++r.appliesDuringImport;
-            rowCounter = 0;
-        }
         std::string opis;
         if (accounts.Locate("SYMBOL", {Value(account)}, qz::data::LocateOptions{true, false})) {
             opis = "BO - " + accounts.FieldByName("NAZWA").AsString();
@@ -550,8 +517,7 @@ OpeningBalanceResult ImportOpeningBalance(DocumentData& d, const std::string& co
         en.Post();
         ++r.imported;
     }
-    if (stored) stored = ApplyImportRows(en);
-    r.outcome = stored ? Outcome::Imported : Outcome::NotStored;
+    r.outcome = Outcome::Imported;
     return r;
 }
 

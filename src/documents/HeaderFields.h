@@ -64,9 +64,9 @@ struct DateMove {
 };
 DateMove DateEditorMove(DateEditor from, DateKey key, bool paymentVisible, bool vatVisible, bool contractorVisible);
 
-// Re-dates the entries of `dowod` to `date`, applying them every 31 changes and at
-// the end; a refused apply is reported once and the changes stay in the change
-// log. The cursor returns to the first entry. Returns the entries changed.
+// Re-dates the entries of `dowod` to `date` in the dataset; nothing is written
+// before the document's save. The cursor returns to the first entry. Returns the
+// entries changed.
 int RedateEntries(qz::data::ClientDataSet& entries, const std::string& dowod, const std::string& date);
 
 // --- Invoice number -----------------------------------------------------------------
@@ -171,13 +171,11 @@ VoucherValues AskAndPrepareVoucher(const VoucherInput& in);
 // --- Opening balance ---------------------------------------------------------------
 
 struct OpeningBalanceResult {
-    // NotStored: the table refused rows (reported); they stay in the document.
-    enum class Outcome { MissingFile, NoRows, Declined, Refused, NotStored, Imported };
+    enum class Outcome { MissingFile, NoRows, Declined, Refused, Imported };
     Outcome outcome = Outcome::MissingFile;
     std::string file;             // the closing-balance file looked for
     int deleted = 0;              // entries replaced
     int imported = 0;             // entries appended
-    int appliesDuringImport = 0;  // applications before rows 31, 62, ...
     std::vector<std::string> accountsAdded;
 };
 
@@ -187,7 +185,8 @@ std::string ClosingBalanceFile(const std::string& companyDataPath, int currentYe
 // Reads the closing-balance file into the opening-balance document. Entries already
 // in the document are replaced after the operator agrees; when one of them is a
 // settlement transaction (NRTRANS above 0) nothing is deleted nor imported.
-// Accounts missing from the chart are added as "(2) z BO". Messages go through the
+// Accounts missing from the chart are added as "(2) z BO". Nothing is written: the
+// replaced and the new entries wait for the document's save. Messages go through the
 // message port; the working context's EntryLineCounter and LastEntryId are advanced.
 OpeningBalanceResult ImportOpeningBalance(DocumentData& d, const std::string& companyDataPath, int currentYear);
 

@@ -292,12 +292,12 @@ void TODowRRH::KasujBtnClick() {
             en.FieldByName("OPIS").SetAsString("");
             en.FieldByName("KWOTA").SetAsFloat(0);
             en.Post();
-            qz::core::ApplyAndReport(en, qz::core::files::Entries);  // refused: reported, kept in the change log
         } else {
+            // The deletion waits in the change log: the document's save stores it
+            // with the balances it changes.
             const int lp = static_cast<int>(en.FieldByName("LP").AsInteger());
             en.Delete();
             if (lp == c.EntryLineCounter) --c.EntryLineCounter;
-            qz::core::ApplyAndReport(en, qz::core::files::Entries);
             if (en.IsEmpty()) LabEdycja->setEnabled(false);
         }
     }

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "core/CompanyYear.h"
 #include "core/DataModule.h"
 #include "platform/os/Text.h"
 #include "core/Launcher.h"
@@ -513,13 +514,42 @@ void TODowRRH::RozrachBtnClick() {
         cxGridNoty->setFocus();
         return;
     }
-    // The settlements window reads the tables: they get the document as it stands.
+    // The settlements window reads the register and the entries from their tables:
+    // the document is saved first, as one unit, as its close saves it, and stays
+    // open afterwards with its entries taken out of the balances again.
     CommitEditors();
-    ApplyDocumentChanges(data_.header);
-    ApplyDocumentChanges(data_.entries);
+    auto& e = data_.entries;
+    const qz::data::Bookmark current = e.GetBookmark();
+    FormCloseQuery();
+    const bool editing = c.EditMode;
+    const CloseResult closed = CloseDocumentData(data_, Editors(), PostingBlocked);
+    if (closed.headerRejected) {
+        // Nothing was saved and the balances were left as the opening took them.
+        if (e.BookmarkValid(current)) e.GotoBookmark(current);
+        cxMaskEdit1->setFocus();
+        return;
+    }
+    bool saved = closed.saved;
+    // A read-only document saves what an earlier failed save left waiting.
+    if (!editing)
+        saved = qz::core::ApplyUnitAndReport({&data_.header, &e, &data_.accounts,
+                                              data_.contractors && data_.contractors->Active() ? data_.contractors : nullptr,
+                                              data_.invoices && data_.invoices->Active() ? data_.invoices : nullptr});
+    auto reopen = [&] {
+        if (!editing) return;
+        ReverseOpenDocument(data_);
+        if (e.BookmarkValid(current)) e.GotoBookmark(current);
+    };
+    if (e.BookmarkValid(current)) e.GotoBookmark(current);
+    if (!saved) {
+        // The settlements would not see the document: they wait for a save.
+        reopen();
+        RefreshDocumentSums();
+        cxGridNoty->setFocus();
+        return;
+    }
     c.DocumentPaymentDate = IsoFromDisplay(cxData3->text().toStdString(), c.DateOrderIsYmd);
 
-    auto& e = data_.entries;
     SettlementInput in;
     in.group = c.DocumentGroupCode;
     if (!e.IsEmpty()) {
@@ -533,17 +563,20 @@ void TODowRRH::RozrachBtnClick() {
     c.SettlementPrefix = o.prefix;
     if (std::fabs(in.kwota) > 0.001) c.SelectedAccountSymbol = o.account;
     ShowMessages(o.messages);
+    bool located = false;
     if (o.allowed) {
         const std::int64_t lp = e.FieldByName("LP").AsInteger();
         if (qz::core::Launch().OpenSettlements()) {
             // The editor wrote the settlement marks into the table: take them back.
-            ApplyDocumentChanges(e);
-            e.Refresh();
+            if (e.ChangeCount() == 0) e.Refresh();
+            reopen();
             if (lp < e.RecordCount()) e.Locate("LP", {qz::db::Value(lp + 1)});
             else e.Locate("LP", {qz::db::Value(lp)});
-            RefreshDocumentSums();
+            located = true;
         }
     }
+    if (!located) reopen();
+    RefreshDocumentSums();
     cxGridNoty->setFocus();
 }
 

@@ -55,17 +55,18 @@ std::vector<int> PostBankLines(const std::vector<StagedBankLine>& lines, qz::dat
             }
             if (!add) continue;
         }
-        ++c.LastEntryId;
         const bool fillFirst = !entries.IsEmpty() &&
                                entries.FieldByName("KONTO1").AsString().empty() &&
                                entries.FieldByName("KONTO2").AsString().empty() && c.EntryLineCounter == 1;
         if (fillFirst) {
+            // The empty entry keeps its key: the row stored under it is the one
+            // the document's save writes.
             entries.Edit();
         } else {
             entries.Append();
             ++c.EntryLineCounter;
+            entries.FieldByName("IDNOTY").SetAsInteger(++c.LastEntryId);
         }
-        entries.FieldByName("IDNOTY").SetAsInteger(c.LastEntryId);
         entries.FieldByName("DOWOD").SetAsString(c.CurrentDocumentNumber);
         entries.FieldByName("DATA").SetAsString(c.DocumentDate);
         entries.FieldByName("LP").SetAsInteger(c.EntryLineCounter);

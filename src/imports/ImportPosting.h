@@ -24,7 +24,7 @@ std::string BankLineDate(const std::string& dataTr);
 
 // Posts the ticked lines, in their order, into the entries dataset with the next
 // entry ids and line numbers (LastEntryId, EntryLineCounter; the empty first line
-// of a new document is filled). A line whose date differs from the document's is
+// of a new document is filled and keeps its id). A line whose date differs from the document's is
 // asked about; in the bank list (group 30) the operator may stop the asking for
 // the rest of the posting, the cash (60) and exchange-difference (40) lists ask
 // for every such line. Gives the ids of the lines posted (a line declined at the

@@ -5,10 +5,12 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/CompanyYear.h"
 #include "core/RangeDialogs.h"
 #include "core/SharedProcedures.h"
 #include "core/Tables.h"
 #include "core/WorkingContext.h"
+#include "platform/data/SaveUnit.h"
 #include "platform/os/Paths.h"
 #include "shared/DateRange.h"
 
@@ -360,15 +362,71 @@ void SettlementBook::PassClearings() {
     flush();
 }
 
-bool SettlementBook::ApplyJournal() { return qz::core::ApplyAndReport(journal_, files::Entries); }
+bool SettlementBook::ApplyJournal() { return unitOpen_ || qz::core::ApplyAndReport(journal_, files::Entries); }
 bool SettlementBook::ApplyTransactions() {
-    return !dm_.cdsTransRozT.Active() || qz::core::ApplyAndReport(dm_.cdsTransRozT, files::Transactions);
+    return unitOpen_ || !dm_.cdsTransRozT.Active() || qz::core::ApplyAndReport(dm_.cdsTransRozT, files::Transactions);
 }
 bool SettlementBook::ApplyClearings() {
-    return !dm_.cdsRozliczT.Active() || qz::core::ApplyAndReport(dm_.cdsRozliczT, files::Clearings);
+    return unitOpen_ || !dm_.cdsRozliczT.Active() || qz::core::ApplyAndReport(dm_.cdsRozliczT, files::Clearings);
 }
 bool SettlementBook::ApplyUnlinked() {
-    return !unlinked_.Active() || qz::core::ApplyAndReport(unlinked_, files::Clearings);
+    return unitOpen_ || !unlinked_.Active() || qz::core::ApplyAndReport(unlinked_, files::Clearings);
+}
+
+std::vector<ClientDataSet*> SettlementBook::UnitSets() {
+    std::vector<ClientDataSet*> sets;
+    for (ClientDataSet* ds : {&dm_.cdsTransRozT, &dm_.cdsRozliczT, &unlinked_, &journal_})
+        if (ds->Active()) sets.push_back(ds);
+    return sets;
+}
+
+bool SettlementBook::SaveUnit(const std::string& nothingStored) {
+    // Both lists of clearings are written through one handle on Rozlicz.db, so that
+    // the unit holds one transaction on it.
+    qz::db::Table* unlinkedTable = unlinked_.Table();
+    auto& links = dm_.cdsRozliczT;
+    if (unlinked_.Active() && links.Active() && links.Table() && links.Table()->Active())
+        unlinked_.SetTable(links.Table());
+    qz::data::SaveUnit unit(yearFolder_);
+    for (ClientDataSet* ds : UnitSets()) unit.Add(*ds);
+    const qz::data::SaveUnit::Outcome o = unit.Save();
+    unlinked_.SetTable(unlinkedTable);
+    if (o.ok) return true;
+    ShowWarning("Uwaga !", qz::core::UnitFailureText(o.table, o.refused, o.error) + "\r\r" + nothingStored);
+    return false;
+}
+
+bool SettlementBook::RunUnit(const std::function<bool()>& change) {
+    const std::string nothingStored = "Rozliczenie nie zostało zapisane.";
+    // What an earlier failure left waiting is stored first, so that a refusal
+    // below takes back only this operation.
+    bool pending = false;
+    for (ClientDataSet* ds : UnitSets()) pending = pending || ds->ChangeCount() > 0;
+    if (pending && !SaveUnit(nothingStored)) return false;
+    auto& c = Ctx();
+    const int lastClearing = c.LastClearingId, lastTransaction = c.LastTransactionNumber;
+    bool changed = false;
+    std::string error;
+    unitOpen_ = true;
+    try {
+        changed = change();
+    } catch (const std::exception& e) {
+        error = e.what();
+    }
+    unitOpen_ = false;
+    bool pendingNow = false;
+    for (ClientDataSet* ds : UnitSets()) pendingNow = pendingNow || ds->ChangeCount() > 0;
+    if (error.empty() && (!pendingNow || SaveUnit(nothingStored))) return changed;
+    // Nothing of the operation stays: the lists show the tables as they are.
+    for (ClientDataSet* ds : UnitSets()) {
+        if (ds->State() != qz::data::DataSetState::Browse) ds->Cancel();
+        ds->CancelUpdates();
+    }
+    c.LastClearingId = lastClearing;
+    c.LastTransactionNumber = lastTransaction;
+    ApplyListFilters();
+    if (!error.empty()) ShowWarning("Uwaga !", error + "\r\r" + nothingStored);
+    return false;
 }
 
 bool SettlementBook::ApplyPending() {
@@ -473,17 +531,27 @@ void SettlementBook::MarkEntry(std::int64_t idnoty, const std::string& dowod, co
     ApplyJournal();
 }
 
-bool SettlementBook::FollowOwnedRows(std::int64_t idnoty, const std::string& dowod, const std::string& caption) {
+SettlementBook::OwnedRows SettlementBook::StoredRowsOwned(std::int64_t idnoty, std::int64_t removed) {
     Table probe;
     probe.Open(yearFolder_, files::Clearings);
     probe.SetIndexName("IDNOTYX");
     probe.SetRange({Value(idnoty)}, {Value(idnoty)});
-    bool owns = false;
-    std::int64_t link = 0;
+    OwnedRows o;
     for (probe.First(); !probe.Eof(); probe.Next()) {
-        owns = true;
-        if (const std::int64_t nr = probe.FieldByName("NRTRANS").AsInt(); nr > 0 && link == 0) link = nr;
+        if (probe.FieldByName("IDROZL").AsInt() == removed) continue;
+        o.owns = true;
+        if (const std::int64_t nr = probe.FieldByName("NRTRANS").AsInt(); nr > 0 && o.link == 0) o.link = nr;
     }
+    return o;
+}
+
+bool SettlementBook::FollowOwnedRows(std::int64_t idnoty, const std::string& dowod, const std::string& caption,
+                                     std::int64_t removed, bool unlinkedAdded) {
+    // The rows the entry owns once this operation is stored: those of the table but
+    // the one it removes, and an unlinked row it adds.
+    const OwnedRows o = StoredRowsOwned(idnoty, removed);
+    const bool owns = o.owns || unlinkedAdded;
+    const std::int64_t link = o.link;
     if (!owns) MarkEntry(idnoty, dowod, caption, Value(std::int64_t(-1)), std::string());
     else if (link > 0) MarkEntry(idnoty, dowod, caption, Value(link), std::nullopt);
     else MarkEntry(idnoty, dowod, caption, Value(std::int64_t(0)), std::string());
@@ -493,6 +561,18 @@ bool SettlementBook::FollowOwnedRows(std::int64_t idnoty, const std::string& dow
 // --- Operations ----------------------------------------------------------------------------------------------
 
 bool SettlementBook::Link(const AmountAsker& ask) {
+    return RunUnit([&] { return LinkRows(ask); });
+}
+
+bool SettlementBook::Unlink() {
+    return RunUnit([&] { return UnlinkRows(); });
+}
+
+bool SettlementBook::DeleteUnlinked() {
+    return RunUnit([&] { return DeleteUnlinkedRow(); });
+}
+
+bool SettlementBook::LinkRows(const AmountAsker& ask) {
     auto& c = Ctx();
     auto& trans = dm_.cdsTransRozT;
     auto& links = dm_.cdsRozliczT;
@@ -564,11 +644,12 @@ bool SettlementBook::Link(const AmountAsker& ask) {
     return true;
 }
 
-bool SettlementBook::Unlink() {
+bool SettlementBook::UnlinkRows() {
     auto& trans = dm_.cdsTransRozT;
     auto& links = dm_.cdsRozliczT;
     if (!links.Active() || links.IsEmpty() || Text(links, "DOWOD").empty()) return false;
     const std::int64_t id = Int(links, "IDNOTY");
+    const std::int64_t removed = Int(links, "IDROZL");
     const std::string dowod = Text(links, "DOWOD"), konto = Text(links, "KONTO");
     const double wn = Num(links, "KWOTAWN"), ma = Num(links, "KWOTAMA");
     const qz::data::Bookmark at = trans.GetBookmark();
@@ -583,12 +664,8 @@ bool SettlementBook::Unlink() {
 
     // A part of an entry that still owns other clearing rows goes back to its
     // unlinked row, so that the entry is never counted twice.
-    Table probe;
-    probe.Open(yearFolder_, files::Clearings);
-    probe.SetIndexName("IDNOTYX");
-    probe.SetRange({Value(id)}, {Value(id)});
-    const bool ownsMore = !probe.IsEmpty();
-    probe.Close();
+    const bool ownsMore = StoredRowsOwned(id, removed).owns;
+    bool added = false;
     if (ownsMore && unlinked_.Active()) {
         unlinked_.DisableControls();
         const bool wasFiltered = unlinked_.Filtered();
@@ -608,6 +685,7 @@ bool SettlementBook::Unlink() {
             unlinked_.Post();
         } else {
             // The row comes from the clearing as the derivation makes it.
+            added = true;
             unlinked_.Append();
             unlinked_.FieldByName("IDROZL").SetAsInteger(++Ctx().LastClearingId);
             unlinked_.FieldByName("NRTRANS").SetAsInteger(0);
@@ -629,19 +707,20 @@ bool SettlementBook::Unlink() {
         unlinked_.EnableControls();
         ApplyUnlinked();
     }
-    FollowOwnedRows(id, dowod, "Uwaga 1");
+    FollowOwnedRows(id, dowod, "Uwaga 1", removed, added);
     if (trans.BookmarkValid(at)) trans.GotoBookmark(at);
     RecalcTransactionBalance(true);
     return true;
 }
 
-bool SettlementBook::DeleteUnlinked() {
+bool SettlementBook::DeleteUnlinkedRow() {
     if (!unlinked_.Active() || unlinked_.IsEmpty() || Text(unlinked_, "DOWOD").empty()) return false;
     const std::int64_t id = Int(unlinked_, "IDNOTY");
+    const std::int64_t removed = Int(unlinked_, "IDROZL");
     const std::string dowod = Text(unlinked_, "DOWOD");
     unlinked_.Delete();
     ApplyUnlinked();
-    FollowOwnedRows(id, dowod, "Uwaga 2");
+    FollowOwnedRows(id, dowod, "Uwaga 2", removed, false);
     return true;
 }
 

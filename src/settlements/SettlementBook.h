@@ -89,7 +89,10 @@ public:
     TransactionBalance RecalcTransactionBalance(bool closingAllowed);
 
     // The editor's operations on the current rows. Each writes its rows and the
-    // journal marks at once. The return value tells whether anything changed.
+    // journal marks at once; a link, an unlink and the deletion of an unlinked
+    // clearing store their rows, the transaction's closing and the marks as one
+    // unit (a failure is reported and leaves the tables and the lists as they
+    // were). The return value tells whether anything changed.
     bool Link(const AmountAsker& ask);
     bool Unlink();
     bool DeleteUnlinked();
@@ -129,7 +132,25 @@ private:
                    std::optional<std::string> rozrach);
     // The entry's marks after one of its clearing rows went: those of the rows it
     // still owns in Rozlicz.db, else -1. Returns whether it still owns rows.
-    bool FollowOwnedRows(std::int64_t idnoty, const std::string& dowod, const std::string& caption);
+    bool FollowOwnedRows(std::int64_t idnoty, const std::string& dowod, const std::string& caption,
+                         std::int64_t removed = 0, bool unlinkedAdded = false);
+    // The clearing rows of an entry stored in Rozlicz.db, but the one of IDROZL `removed`.
+    struct OwnedRows {
+        bool owns = false;
+        std::int64_t link = 0;  // the first linked transaction
+    };
+    OwnedRows StoredRowsOwned(std::int64_t idnoty, std::int64_t removed);
+    bool LinkRows(const AmountAsker& ask);
+    bool UnlinkRows();
+    bool DeleteUnlinkedRow();
+    // The datasets of a unit: transactions, both lists of clearings and the journal copy.
+    std::vector<qz::data::ClientDataSet*> UnitSets();
+    // Stores the unit's datasets together; a failure is reported with `nothingStored`.
+    bool SaveUnit(const std::string& nothingStored);
+    // Runs one operation as a unit: its changes are made in the datasets, then
+    // stored together; when that fails every change of it is undone.
+    bool RunUnit(const std::function<bool()>& change);
+    bool unitOpen_ = false;  // the operation's changes wait for the unit
     void ApplyListFilters();
 
     qz::core::TDM& dm_;

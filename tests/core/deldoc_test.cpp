@@ -5,6 +5,7 @@
 // purchase document ("Dokumenty usunięte" only when both went).
 #include <gtest/gtest.h>
 
+#include "core/CompanyYear.h"
 #include "core/DocumentList.h"
 #include "core/EditDocument.h"
 #include "core/DocumentList.h"
@@ -146,6 +147,41 @@ TEST_F(DeleteDocument, EarlierDocumentWithItsEmptyEntryAsksForRenumbering) {
     EXPECT_FALSE(Stored(files::InvoiceLinks, "Dowod", "20-03-00003-ZAV"));
     EXPECT_EQ(Ctx().DocumentCount, 5);
     EXPECT_EQ(Ctx().NextDocumentLp, 5);
+}
+
+// The empty entry, the header and the invoice row go together: when a table is
+// held by another program none of them goes, the operator is told, and the
+// deletion waits for the next save.
+TEST_F(DeleteDocument, ADeletionThatFailsHalfWayChangesNoTable) {
+    qz::db::Table::SetBusyTimeout(50);
+    struct RestoreTimeout {
+        ~RestoreTimeout() { qz::db::Table::SetBusyTimeout(10000); }
+    } restore;
+    auto& dm = AppDataModule();
+    dm.cdsFakt_kontrahT.AppendRecord({Value("20-03-00003-ZAV"), Value("2019-03-03"), Value(), Value()});
+    dm.cdsFakt_kontrahT.ApplyUpdates();
+    qz::test::ScriptedMessages m;
+    m.ExpectContaining(MessageKind::WarningYesNo, DeleteQuestion, true);
+    {
+        qz::db::Table other;
+        other.Open(year.year, files::Register);
+        other.StartTransaction();
+        m.Expect(MessageKind::WarningOk, "Uwaga !",
+                 "Nie zapisano zmian w zbiorze Rejestrqz.db:\r- database is locked\r\r"
+                 "Żaden ze zbiorów nie został zmieniony; zmiany czekają na zapis.\r\r"
+                 "Usunięcie dowodu zostanie zapisane przy zamknięciu roku.");
+        m.ExpectContaining(MessageKind::WarningOk, "należy uruchomić renumerację Lp dziennika");
+        EXPECT_EQ(Delete("20-03-00003-ZAV"), DeleteOutcome::Deleted);
+        other.Rollback();
+    }
+    EXPECT_TRUE(Stored(files::Entries, "DOWOD", "20-03-00003-ZAV"));
+    EXPECT_TRUE(Stored(files::Register, "DOWOD", "20-03-00003-ZAV"));
+    EXPECT_TRUE(Stored(files::InvoiceLinks, "Dowod", "20-03-00003-ZAV"));
+    // The next save takes the whole deletion.
+    EXPECT_TRUE(ApplyUnitAndReport({&dm.cdsNotyT, &dm.cdsNotyRejT, &dm.cdsFakt_kontrahT}));
+    EXPECT_FALSE(Stored(files::Entries, "DOWOD", "20-03-00003-ZAV"));
+    EXPECT_FALSE(Stored(files::Register, "DOWOD", "20-03-00003-ZAV"));
+    EXPECT_FALSE(Stored(files::InvoiceLinks, "Dowod", "20-03-00003-ZAV"));
 }
 
 TEST_F(DeleteDocument, MonthCounterGivenBackForTheMonthsLastNumber) {

@@ -1,5 +1,5 @@
 // Opening an editable document takes its entries out of the running balances
-// (applying the entries every 31), closing puts them back: the balances end as they
+// in the datasets (nothing is written before the save), closing puts them back: the balances end as they
 // were, missing accounts are added back and reported, the type tables are created.
 #include <gtest/gtest.h>
 
@@ -28,17 +28,13 @@ void SetDocument(const std::string& dowod, int group, bool edit) {
     c.CostSettlementAccount = "000";
 }
 
-TEST(Reversal, AppliesTheEntriesEvery31) {
-    struct Case {
-        int entries, duringWalk;
-        bool atEnd;
-    };
-    for (const Case c : {Case{31, 1, false}, Case{32, 1, true}, Case{62, 2, false}}) {
+TEST(Reversal, RenumbersAndReversesInTheDatasetsOnly) {
+    for (const int count : {31, 32, 62}) {
         DocumentYear y;
         const std::string dowod = "40-05-00001";
         y.AddDocument(1, dowod, "2019-05-15");
         std::vector<SeedEntry> seed;
-        for (int i = 1; i <= c.entries; ++i) seed.push_back({i, dowod, "100", "130", 1.0});
+        for (int i = 1; i <= count; ++i) seed.push_back({i, dowod, "100", "130", 1.0});
         y.AddEntries(seed);
         y.AddAccount("100", 100, 0);
         y.AddAccount("130", 0, 100);
@@ -47,19 +43,20 @@ TEST(Reversal, AppliesTheEntriesEvery31) {
         qz::test::ScriptedMessages messages;
         DocumentData d = DocumentData::Of(dm);
         const ReversalResult r = OpenDocumentData(d);
-        EXPECT_EQ(r.processed, c.entries);
-        EXPECT_EQ(r.appliesDuringWalk, c.duringWalk) << c.entries;
-        EXPECT_EQ(r.appliedAtEnd, c.atEnd) << c.entries;
-        EXPECT_EQ(dm.cdsNotyT.ChangeCount(), 0);
-        EXPECT_EQ(qz::core::Ctx().EntryLineCounter, c.entries);
-        // The renumbered entries are in the table; the balances wait for the close.
+        EXPECT_EQ(r.processed, count);
+        EXPECT_FALSE(r.failed);
+        EXPECT_EQ(qz::core::Ctx().EntryLineCounter, count);
+        ASSERT_TRUE(dm.cdsNotyT.Locate("IDNOTY", {qz::db::Value(std::int64_t(count))}));
+        EXPECT_EQ(dm.cdsNotyT.FieldByName("LP").AsInteger(), count);
+        EXPECT_EQ(dm.cdsNotyT.FieldByName("DATA").AsString(), "2019-05-15");
+        ASSERT_TRUE(dm.cdsKontaT.Locate("SYMBOL", {qz::db::Value("100")}));
+        EXPECT_DOUBLE_EQ(dm.cdsKontaT.FieldByName("STANWN").AsFloat(), 100 - count);
+        // The renumbered entries and the balances wait for the save.
+        EXPECT_GT(dm.cdsNotyT.ChangeCount(), 0);
         qz::db::Table t;
         t.Open(y.year, "Notyqz.db");
-        t.FindKey({qz::db::Value(std::int64_t(c.entries))});
-        EXPECT_EQ(t.FieldByName("LP").AsInt(), c.entries);
-        EXPECT_EQ(t.FieldByName("DATA").AsString(), "2019-05-15");
-        ASSERT_TRUE(dm.cdsKontaT.Locate("SYMBOL", {qz::db::Value("100")}));
-        EXPECT_DOUBLE_EQ(dm.cdsKontaT.FieldByName("STANWN").AsFloat(), 100 - c.entries);
+        t.FindKey({qz::db::Value(std::int64_t(count))});
+        EXPECT_EQ(t.FieldByName("DATA").AsString(), "2019-05-01");
         double wn = 0, ma = 0;
         ASSERT_TRUE(y.StoredBalance("100", wn, ma));
         EXPECT_EQ(wn, 100);

@@ -1,13 +1,15 @@
 // The opening-balance document reads the previous year's closing-balance file
 // BZ_<year>.XML into its entries: missing and empty files, the accounts created on
-// the fly, the applications every 30 rows, the replacement of earlier entries and
-// its refusal when one of them is a settlement transaction; rows the table refuses
-// (there and when a document's entries are re-dated) are reported, never taken for stored.
+// the fly, the replacement of earlier entries and its refusal when one of them is a
+// settlement transaction; the imported and the re-dated entries wait for the
+// document's save, and a row the table refuses there is reported, never taken for
+// stored.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "DocumentYear.h"
+#include "core/CompanyYear.h"
 #include "core/WorkingContext.h"
 #include "documents/HeaderFields.h"
 #include "platform/db/Table.h"
@@ -57,6 +59,8 @@ struct BoYear {
         DocumentData d = DocumentData::Of(*dm);
         return ImportOpeningBalance(d, y.company, 2019);
     }
+    // The document's save: its entries and the chart as one unit.
+    bool Save() { return qz::core::ApplyUnitAndReport({&dm->cdsNotyT, &dm->cdsKontaT}); }
     std::vector<std::tuple<std::string, std::string, double, std::string>> Stored() const {
         std::vector<std::tuple<std::string, std::string, double, std::string>> out;
         qz::db::Table t;
@@ -101,6 +105,7 @@ TEST(HeaderOpeningBalance, ImportsRowsAndAddsMissingAccounts) {
     EXPECT_EQ(r.outcome, Outcome::Imported);
     EXPECT_EQ(r.imported, 4);
     EXPECT_EQ(r.accountsAdded, (std::vector<std::string>{"300-9", "010"}));
+    ASSERT_TRUE(f.Save());
     using Row = std::tuple<std::string, std::string, double, std::string>;
     EXPECT_EQ(f.Stored(), (std::vector<Row>{{"100", "", 1500.46, "BO - Konto 100"},
                                             {"", "201-5", 320.1, "BO - Konto 201-5"},
@@ -113,7 +118,8 @@ TEST(HeaderOpeningBalance, ImportsRowsAndAddsMissingAccounts) {
     EXPECT_EQ(f.dm->cdsKontaT.FieldByName("GRP").AsString(), "00");
 }
 
-TEST(HeaderOpeningBalance, AppliesEveryThirtyRows) {
+// The imported entries wait in the document for its save.
+TEST(HeaderOpeningBalance, WritesNothingBeforeTheSave) {
     BoYear f;
     std::vector<BzRow> rows;
     for (int i = 0; i < 64; ++i) {
@@ -127,7 +133,9 @@ TEST(HeaderOpeningBalance, AppliesEveryThirtyRows) {
     m.Expect(MessageKind::InformationOk, "Informacja !", kInfo);
     const OpeningBalanceResult r = f.Import();
     EXPECT_EQ(r.imported, 64);
-    EXPECT_EQ(r.appliesDuringImport, 2);  // before rows 31 and 62
+    EXPECT_TRUE(f.Stored().empty());
+    EXPECT_EQ(f.dm->cdsNotyT.ChangeCount(), 64);
+    ASSERT_TRUE(f.Save());
     EXPECT_EQ(f.Stored().size(), 64u);
 }
 
@@ -167,15 +175,18 @@ TEST(HeaderOpeningBalance, ReplacesEarlierEntriesOnlyWhenAllowed) {
     const OpeningBalanceResult r = f.Import();
     EXPECT_EQ(r.outcome, Outcome::Imported);
     EXPECT_EQ(r.deleted, 2);
+    EXPECT_EQ(f.Stored().size(), 2u) << "replaced only by the save";
+    ASSERT_TRUE(f.Save());
     using Row = std::tuple<std::string, std::string, double, std::string>;
     EXPECT_EQ(f.Stored(), (std::vector<Row>{{"100", "", 50, "BO - Konto 100"}}));
     // Another document's entries are untouched.
     EXPECT_EQ(f.y.StoredEntryCount("20-05-00001"), 1);
 }
 
-// A row the table refuses (its entry id taken meanwhile by another program) is
-// reported, and the import does not count as done; the rows stay in the document.
-TEST(HeaderOpeningBalance, ARefusedRowIsReportedAndTheImportIsNotDone) {
+// A row the table refuses at the save (its entry id taken meanwhile by another
+// program) is reported, nothing of the import is stored, and the rows stay in the
+// document.
+TEST(HeaderOpeningBalance, ARefusedRowAtTheSaveStoresNothing) {
     BoYear f;
     f.y.AddAccount("100", 0, 0);
     f.y.AddAccount("201", 0, 0);
@@ -184,32 +195,26 @@ TEST(HeaderOpeningBalance, ARefusedRowIsReportedAndTheImportIsNotDone) {
     f.y.AddEntries({{102, "20-05-00007", "402", "201", 7}});  // the id the import gives the second row
     qz::test::ScriptedMessages m;
     m.Expect(MessageKind::InformationOk, "Informacja !", kInfo);
-    m.ExpectContaining(MessageKind::WarningOk, "Nie zapisano w zbiorze Notyqz.db zmian w 1 wierszach:");
-    const OpeningBalanceResult r = f.Import();
-    EXPECT_EQ(r.outcome, Outcome::NotStored);
-    EXPECT_EQ(f.Stored().size(), 1u);
-    EXPECT_EQ(f.dm->cdsNotyT.ChangeCount(), 1);
+    EXPECT_EQ(f.Import().outcome, Outcome::Imported);
+    m.ExpectContaining(MessageKind::WarningOk, "Żaden ze zbiorów nie został zmieniony");
+    EXPECT_FALSE(f.Save());
+    EXPECT_TRUE(f.Stored().empty());
+    EXPECT_EQ(f.dm->cdsNotyT.ChangeCount(), 2);
 }
 
-// Re-dating a document's entries: a change the table refuses (the entry removed
-// meanwhile) is reported once and stays in the change log.
-TEST(HeaderFields, ARefusedRedateIsReported) {
+// Re-dating a document's entries changes only the dataset: the new dates wait in
+// the change log for the document's save.
+TEST(HeaderFields, ARedateWaitsForTheSave) {
     qz::test::DocumentYear y;
     y.AddDocument(1, "20-05-00001", "2019-05-01");
     y.AddEntries({{1, "20-05-00001", "402", "201", 10}, {2, "20-05-00001", "402", "201", 5}});
     auto& dm = y.Open("20-05-00001");
-    {
-        qz::db::Table t;
-        t.Open(y.year, "Notyqz.db");
-        ASSERT_TRUE(t.FindKey({Value(std::int64_t(2))}));
-        t.Delete();
-    }
     qz::test::ScriptedMessages m;
-    m.ExpectContaining(MessageKind::WarningOk, "Nie zapisano w zbiorze Notyqz.db zmian w 1 wierszach:");
     EXPECT_EQ(RedateEntries(dm.cdsNotyT, "20-05-00001", "2019-05-03"), 2);
-    EXPECT_EQ(dm.cdsNotyT.ChangeCount(), 1);
+    EXPECT_EQ(dm.cdsNotyT.ChangeCount(), 2);
+    EXPECT_EQ(dm.cdsNotyT.FieldByName("DATA").AsString(), "2019-05-03");
     qz::db::Table t;
     t.Open(y.year, "Notyqz.db");
     ASSERT_TRUE(t.FindKey({Value(std::int64_t(1))}));
-    EXPECT_EQ(t.FieldByName("DATA").AsString(), "2019-05-03");
+    EXPECT_EQ(t.FieldByName("DATA").AsString(), "2019-05-01");
 }

@@ -169,23 +169,33 @@ TEST(VatForm, SettlementsButtonHandsOverThePayablesAccount) {
     form.cxDBVat22->setText("23,00");
     auto& entries = dm.cdsNotyT;
     entries.First();
+    // The button saves the document first, as its close does, with the close's
+    // messages (this document has neither contractor nor invoice).
+    auto saved = [&] {
+        messages.ExpectContaining(MessageKind::WarningOk, "Uzupełnij wymagane dane dla pola");
+        messages.ExpectContaining(MessageKind::WarningOk, "Zapisy związane z VAT różnią się");
+        messages.ExpectContaining(MessageKind::WarningOk, "D A N E     N I E P O P R A W N E");
+    };
 
     // Without a settlements window (a build that has none), the hand-off is still written.
+    saved();
     form.RozrachBtnClick();
     EXPECT_EQ(qz::core::Ctx().SelectedAccountSymbol, "201-07");
     EXPECT_EQ(qz::core::Ctx().SettlementPrefix, "201");
     EXPECT_EQ(qz::core::Ctx().DocumentPaymentDate, "2019-05-29");
-    EXPECT_DOUBLE_EQ(y.StoredHeaderField(dowod, "D1NETTO22").AsDouble(), 100);  // applied before the hand-off
+    EXPECT_DOUBLE_EQ(y.StoredHeaderField(dowod, "D1NETTO22").AsDouble(), 100);  // saved before the hand-off
 
     // With one, it opens on the account and the cursor moves to the next entry; on
     // the last entry it stays.
     CountingLauncher launcher;
     qz::core::SetLauncher(&launcher);
     entries.First();
+    saved();
     form.RozrachBtnClick();
     EXPECT_EQ(launcher.settlements, 1);
     EXPECT_EQ(launcher.account, "201-07");
     EXPECT_EQ(entries.FieldByName("LP").AsInteger(), 2);
+    saved();
     form.RozrachBtnClick();
     EXPECT_EQ(launcher.settlements, 2);
     EXPECT_EQ(entries.FieldByName("LP").AsInteger(), 2);
@@ -196,6 +206,7 @@ TEST(VatForm, SettlementsButtonHandsOverThePayablesAccount) {
     entries.Edit();
     entries.FieldByName("KWOTA").SetAsFloat(0);
     entries.Post();
+    saved();
     messages.Expect(MessageKind::WarningOk, "Uwaga !", "Brak kwoty do rozliczenia.");
     form.RozrachBtnClick();
 }

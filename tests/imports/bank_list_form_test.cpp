@@ -84,7 +84,7 @@ TEST(BankList, TicksDeletesAndPostsByKeys) {
     Key(list.Grid(), Qt::Key_Return);
     EXPECT_EQ(list.Lines().size(), 2u);
     EXPECT_NE(list.result(), QDialog::Accepted);
-    EXPECT_EQ(c.LastEntryId, 2);
-    ASSERT_TRUE(dm.cdsNotyT.Locate("IDNOTY", {qz::db::Value(2)}));
+    EXPECT_EQ(c.LastEntryId, 1);  // the empty first entry is filled under its own key
+    ASSERT_TRUE(dm.cdsNotyT.Locate("IDNOTY", {qz::db::Value(1)}));
     EXPECT_EQ(dm.cdsNotyT.FieldByName("OPIS").AsString(), "L1  ");
 }

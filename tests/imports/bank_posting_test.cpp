@@ -70,15 +70,16 @@ TEST(BankPosting, FillsTheEmptyFirstLineAndAsksAboutDates) {
     EXPECT_EQ(posted, (std::vector<int>{1, 3, 5}));
     EXPECT_EQ(a.asked.size(), 3u);
     EXPECT_EQ(a.warned, (std::vector<std::string>{"Uwaga - brak daty !"}));
-    EXPECT_EQ(c.LastEntryId, 12);
+    EXPECT_EQ(c.LastEntryId, 11);
     EXPECT_EQ(c.EntryLineCounter, 3);
 
-    ASSERT_TRUE(dm.cdsNotyT.Locate("IDNOTY", {qz::db::Value(10)}));
+    // The empty line is filled and keeps its key.
+    ASSERT_TRUE(dm.cdsNotyT.Locate("IDNOTY", {qz::db::Value(4)}));
     EXPECT_EQ(dm.cdsNotyT.FieldByName("LP").AsString(), "1");
     EXPECT_EQ(dm.cdsNotyT.FieldByName("KONTO2").AsString(), "200-1");
     EXPECT_EQ(dm.cdsNotyT.FieldByName("OPIS").AsString(), "WPLATA FV 1 ");
-    EXPECT_FALSE(dm.cdsNotyT.Locate("IDNOTY", {qz::db::Value(4)}));  // the empty line was filled
-    ASSERT_TRUE(dm.cdsNotyT.Locate("IDNOTY", {qz::db::Value(12)}));
+    EXPECT_FALSE(dm.cdsNotyT.Locate("IDNOTY", {qz::db::Value(12)}));
+    ASSERT_TRUE(dm.cdsNotyT.Locate("IDNOTY", {qz::db::Value(11)}));
     EXPECT_EQ(dm.cdsNotyT.FieldByName("LP").AsString(), "3");
     EXPECT_EQ(dm.cdsNotyT.FieldByName("DATA").AsString(), "2019-01-15");
 

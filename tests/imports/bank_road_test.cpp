@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <filesystem>
@@ -15,7 +16,9 @@
 #include "documents/TODowRRH.h"
 #include "imports/TBankImpO.h"
 #include "imports/TBankImpObrobHO.h"
+#include "platform/data/DataSetModel.h"
 #include "platform/db/Table.h"
+#include "settlements/AnalysisCollect.h"
 #include "support/QtApp.h"
 #include "support/ScriptedUi.h"
 
@@ -28,7 +31,7 @@ namespace {
 const std::string Dowod = "30-05-00001";
 const std::string Fixture = std::string(QZ_FIXTURES_DIR) + "/imports/bank_statement_1250.csv";
 
-void Prepare(qz::test::DocumentYear& y) {
+void Prepare(qz::test::DocumentYear& y, bool stored = true) {
     y.AddAccount("130-", 5000, 0);
     y.AddAccount("201-15", 0, 300);
     y.AddAccount("200-DUP", 400, 0);
@@ -41,8 +44,10 @@ void Prepare(qz::test::DocumentYear& y) {
         p.SetField("ROK", Value("2019"));
         p.Post();
     }
-    y.AddDocument(1, Dowod, "2019-05-15");
-    y.AddEntries({{1, Dowod, "", "", 0.0}}, "2019-05-15");
+    if (stored) {
+        y.AddDocument(1, Dowod, "2019-05-15");
+        y.AddEntries({{1, Dowod, "", "", 0.0}}, "2019-05-15");
+    }
     {
         qz::db::Table k;
         k.Open(y.year, "Klienciqz.db");
@@ -145,11 +150,11 @@ TEST(BankRoad, StatementIntoTheOpenBankDocument) {
     EXPECT_EQ(y.StoredEntryCount(Dowod), 2);
     qz::db::Table n;
     n.Open(y.year, "Notyqz.db");
-    ASSERT_TRUE(n.FindKey({Value(2)}));
+    ASSERT_TRUE(n.FindKey({Value(1)})) << "the empty first entry keeps its key";
     EXPECT_EQ(n.FieldByName("KONTO1").AsString(), "201-15");
     EXPECT_EQ(n.FieldByName("KONTO2").AsString(), "130-");
     EXPECT_DOUBLE_EQ(n.FieldByName("KWOTA").AsDouble(), 100.5);
-    ASSERT_TRUE(n.FindKey({Value(3)}));
+    ASSERT_TRUE(n.FindKey({Value(2)}));
     EXPECT_EQ(n.FieldByName("KONTO2").AsString(), "200-DUP");
     EXPECT_EQ(n.FieldByName("LP").AsInt(), 2);
 
@@ -162,4 +167,135 @@ TEST(BankRoad, StatementIntoTheOpenBankDocument) {
     k.Open(y.year, "Klienciqz.db");
     ASSERT_TRUE(k.FindKey({Value("DUP")}));
     EXPECT_EQ(k.FieldByName("KONTODBIO").AsString(), "200-DUP");
+
+    // The filled first entry kept its key: the statement opened again, an entry
+    // edited and saved again reaches the table.
+    auto& c = qz::core::Ctx();
+    c.EditMode = true;
+    c.NewDocument = false;
+    c.DocumentDate = "2019-05-15";
+    {
+        qz::documents::TODowRRH again(dm);
+        again.show();
+        ASSERT_TRUE(dm.cdsNotyT.Locate("IDNOTY", {Value(1)}));
+        dm.cdsNotyT.Edit();
+        dm.cdsNotyT.FieldByName("KWOTA").SetAsFloat(100.75);
+        dm.cdsNotyT.Post();
+        again.ZapisDowClick();
+        EXPECT_EQ(again.result(), QDialog::Accepted);
+    }
+    ASSERT_TRUE(n.FindKey({Value(1)}));
+    EXPECT_DOUBLE_EQ(n.FieldByName("KWOTA").AsDouble(), 100.75);
+    ASSERT_TRUE(y.StoredBalance("201-15", wn, ma));
+    EXPECT_DOUBLE_EQ(wn, 100.75);
+}
+
+// A new bank document: the statement imported into its empty first entry, the
+// booking day changed, the imported entries edited, saved. The header, the
+// entries and the balances are stored together and the trial balance holds the
+// statement on both sides.
+TEST(BankRoad, AStatementRedatedAndEditedIsSavedWholeIntoTheTrialBalance) {
+    qz::test::EnsureApplication();
+    qz::test::DocumentYear y;
+    Prepare(y, false);
+    y.AddAccount("130-01", 0, 0);
+    auto& dm = y.Open();
+    auto& c = qz::core::Ctx();
+    // The new-document command: the header and the empty first entry, in the datasets.
+    auto& r = dm.cdsNotyRejT;
+    r.Append();
+    r.FieldByName("NRLP").SetAsInteger(1);
+    r.FieldByName("DOWOD").SetAsString(Dowod);
+    r.FieldByName("DATAD").SetAsString("2019-05-15");
+    r.FieldByName("SUMAD").SetAsFloat(0);
+    r.FieldByName("NRLPDATA").SetAsInteger(1);
+    r.FieldByName("KSIEGN").SetAsInteger(0);
+    r.FieldByName("TRANSR").SetAsInteger(0);
+    r.Post();
+    c.LastEntryId = 1;
+    auto& e = dm.cdsNotyT;
+    e.Append();
+    e.FieldByName("IDNOTY").SetAsInteger(1);
+    e.FieldByName("DOWOD").SetAsString(Dowod);
+    e.FieldByName("DATA").SetAsString("2019-05-15");
+    e.FieldByName("LP").SetAsInteger(1);
+    e.FieldByName("KWOTA").SetAsFloat(0);
+    e.Post();
+    c.DataYearText = "2019";
+
+    qz::apps::QzLauncher launcher;
+    qz::core::SetLauncher(&launcher);
+    qz::test::ScriptedMessages messages;
+    qz::test::ScriptedDialogs dialogs;
+    qz::documents::TODowRRH form(dm);
+    form.show();
+    messages.ExpectContaining(MessageKind::WarningOk, "Program szuka w pierwszym wierszu")
+        .Expect(MessageKind::WarningOk, "Uwaga !", "Usuń zbędne zapisy oraz zapisy odbiegające od schematu.")
+        .Expect(MessageKind::WarningYesNo, "Uwaga !", {}, true)
+        .Expect(MessageKind::WarningYesNo, "Uwaga brak konta ODBIORCA !", {}, true);
+    dialogs.ExpectForm("TBankImpO", [&](QDialog& d) {
+        auto& list = dynamic_cast<TBankImpO&>(d);
+        list.ReadButton()->click();
+        for (int row : {0, 1}) {
+            list.Grid()->selectRow(row);
+            list.TickButton()->click();
+        }
+        list.PostButton()->click();
+        return d.result();
+    });
+    dialogs.ExpectOpenFile(Fixture);
+    dialogs.ExpectForm("TBankImpObrobHO", DriveConverter);
+    dialogs.ExpectForm("qz::companies::TOFirmySzuk", [&](QDialog& d) {
+        d.show();
+        messages.ExpectContaining(MessageKind::WarningYesNo, "Anulowano wczytywanie.", true);
+        d.close();
+        return d.result();
+    });
+    form.ImportBZClick();
+    qz::core::SetLauncher(nullptr);
+    ASSERT_EQ(e.RecordCount(), 2);
+
+    // The booking day changed, then the bank side of each entry made analytic.
+    form.cxMaskEdit1->setText("20");
+    form.cxMaskEdit1Exit();
+    EXPECT_EQ(c.DocumentDate, "2019-05-20");
+    auto& m = *form.EntriesModel();
+    for (int row = 0; row < 2; ++row) {
+        for (int col : {1, 2}) {
+            if (m.data(m.index(row, col), Qt::EditRole).toString() == "130-") {
+                ASSERT_TRUE(m.setData(m.index(row, col), QString("130-01")));
+            }
+        }
+    }
+    form.ZapisDowClick();
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+
+    EXPECT_EQ(y.StoredHeaderField(Dowod, "DATAD").AsString(), "2019-05-20");
+    EXPECT_DOUBLE_EQ(y.StoredHeaderField(Dowod, "SUMAD").AsDouble(), 350.5);
+    EXPECT_EQ(y.StoredEntryCount(Dowod), 2);
+    qz::db::Table n;
+    n.Open(y.year, "Notyqz.db");
+    for (n.First(); !n.Eof(); n.Next()) {
+        EXPECT_EQ(n.FieldByName("DATA").AsString(), "2019-05-20");
+        EXPECT_NE(n.FieldByName("KONTO1").AsString(), "130-");
+        EXPECT_NE(n.FieldByName("KONTO2").AsString(), "130-");
+    }
+    double wn = 0, ma = 0;
+    ASSERT_TRUE(y.StoredBalance("130-01", wn, ma));
+    EXPECT_DOUBLE_EQ(ma - wn, 100.5 - 250);
+
+    // The trial balance of May: the statement read with its header, both sides equal.
+    c.DateFrom = "2019-05-01";
+    c.DateTo = "2019-05-31";
+    c.CurrentMonth = 5;
+    c.OpeningBalanceDate = "2019-01-01";
+    c.FiscalYearStartDate = "2019-01-01";
+    c.FiscalYearFirstMonth = 1;
+    c.FiscalYearIsCalendarYear = true;
+    qz::settlements::CollectRequest req;
+    req.savedFrom = c.DateFrom;
+    req.savedTo = c.DateTo;
+    const qz::settlements::Collection col = qz::settlements::CollectEntries(req, c);
+    EXPECT_DOUBLE_EQ(col.debitTotal.Value(), 350.5);
+    EXPECT_DOUBLE_EQ(col.creditTotal.Value(), 350.5);
 }

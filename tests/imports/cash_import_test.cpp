@@ -270,12 +270,12 @@ TEST(CashList, PostsWithItsDescriptionAndAsksForEveryOtherDate) {
         .Expect(MessageKind::WarningYesNo, "Uwaga różne daty !", {}, true);
     list.PostButton()->click();
     EXPECT_TRUE(list.Lines().empty());  // the declined row goes with the posted ones
-    EXPECT_EQ(c.LastEntryId, 4);
-    ASSERT_TRUE(dm.cdsNotyT.Locate("IDNOTY", {qz::db::Value(2)}));
+    EXPECT_EQ(c.LastEntryId, 3);  // the empty first entry is filled under its own key
+    ASSERT_TRUE(dm.cdsNotyT.Locate("IDNOTY", {qz::db::Value(1)}));
     EXPECT_EQ(dm.cdsNotyT.FieldByName("OPIS").AsString(), "KP1 / WPŁATA");
     EXPECT_EQ(dm.cdsNotyT.FieldByName("KONTO1").AsString(), "100-");
     EXPECT_EQ(dm.cdsNotyT.FieldByName("LP").AsInteger(), 1);
-    ASSERT_TRUE(dm.cdsNotyT.Locate("IDNOTY", {qz::db::Value(4)}));
+    ASSERT_TRUE(dm.cdsNotyT.Locate("IDNOTY", {qz::db::Value(3)}));
     EXPECT_EQ(dm.cdsNotyT.FieldByName("OPIS").AsString(), "KW3 / TRZECIA");
     EXPECT_EQ(dm.cdsNotyT.FieldByName("KONTO2").AsString(), "100-");
     EXPECT_DOUBLE_EQ(dm.cdsNotyT.FieldByName("KWOTA").AsFloat(), 40);

@@ -5,10 +5,16 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
 #include <stdexcept>
 
 #include "SettlementYear.h"
 #include "core/RangeDialogs.h"
+#include "platform/db/WriteUnit.h"
 #include "settlements/SettlementBook.h"
 #include "settlements/TORozrach.h"
 #include "shared/DateRangeDialog.h"
@@ -16,6 +22,7 @@
 #include "support/ScriptedUi.h"
 
 using namespace qz::settlements;
+using qz::db::Table;
 using qz::db::Value;
 using qz::test::SettlementYear;
 using qz::test::StoredRow;
@@ -475,6 +482,108 @@ TEST_F(SettlementEditing, ConversionsAndDeletions) {
     ASSERT_TRUE(o.FocusUnlinked(3));
     ASSERT_TRUE(b.DeleteUnlinked());
     EXPECT_EQ(y.Mark(3), Value(std::int64_t(-1)));
+}
+
+namespace {
+
+// The settlement tables and the journal marks as stored, as one text.
+std::string StoredSettlements(const SettlementYear& y) {
+    std::string out;
+    for (const auto& rows : {y.Transactions(), y.Clearings()})
+        for (const StoredRow& r : rows)
+            out += std::to_string(r.idrozl) + "|" + std::to_string(r.nrtrans) + "|" + (r.checkrozl ? "1" : "0") + "|" +
+                   std::to_string(r.idnoty) + "|" + std::to_string(r.wn) + "|" + std::to_string(r.ma) + "\n";
+    for (int id = 1; id <= 7; ++id) {
+        const Value mark = y.Mark(id);
+        out += std::to_string(id) + ":" + (mark.IsNull() ? "~" : std::to_string(mark.AsInt())) + ":" + y.Side(id) + "\n";
+    }
+    return out;
+}
+
+}  // namespace
+
+// A link, an unlink and the deletion of an unlinked clearing are each stored
+// whole: with the journal held by another program none of their rows or marks is
+// written, the lists show the tables again, and the operation can be made again.
+TEST_F(SettlementEditing, EachOperationIsStoredWholeOrNotAtAll) {
+    Table::SetBusyTimeout(50);
+    struct RestoreTimeout {
+        ~RestoreTimeout() { Table::SetBusyTimeout(10000); }
+    } restore;
+    Opened o(*dm, m, "200-01");
+    auto& b = o.book;
+    auto refused = [&](const std::function<bool()>& op) {
+        const int lastClearing = qz::core::Ctx().LastClearingId;
+        const std::string before = StoredSettlements(y);
+        Table other;
+        other.Open(y.year, qz::core::files::Entries);
+        other.StartTransaction();
+        m.ExpectContaining(MessageKind::WarningOk, "Rozliczenie nie zostało zapisane.");
+        EXPECT_FALSE(op());
+        other.Rollback();
+        EXPECT_EQ(StoredSettlements(y), before);
+        EXPECT_EQ(qz::core::Ctx().LastClearingId, lastClearing);
+    };
+    // The 400.00 payment: not linked, still offered, the sale still 1 000.00 open.
+    ASSERT_TRUE(o.FocusUnlinked(2));
+    refused([&] { return b.Link(NoDialog()); });
+    ASSERT_TRUE(o.FocusTransaction(1));
+    EXPECT_DOUBLE_EQ(b.RecalcTransactionBalance(false).saldoWn, 1000);
+    EXPECT_EQ(b.Clearings().RecordCount(), 0);
+    ASSERT_TRUE(o.FocusUnlinked(2));
+    ASSERT_TRUE(b.Link(NoDialog()));
+    EXPECT_EQ(y.Mark(2), Value(std::int64_t(1)));
+
+    // Unlinked: refused, it stays linked and is not offered.
+    ASSERT_TRUE(o.FocusTransaction(1));
+    ASSERT_TRUE(b.Clearings().Locate("IDNOTY", {Value(std::int64_t(2))}));
+    refused([&] { return b.Unlink(); });
+    EXPECT_FALSE(o.FocusUnlinked(2));
+    ASSERT_TRUE(o.FocusTransaction(1));
+    EXPECT_DOUBLE_EQ(b.RecalcTransactionBalance(false).saldoWn, 600);
+    ASSERT_TRUE(b.Clearings().Locate("IDNOTY", {Value(std::int64_t(2))}));
+    ASSERT_TRUE(b.Unlink());
+    EXPECT_EQ(y.Mark(2), Value(std::int64_t(-1))) << "placed again by the next derivation";
+
+    // An unlinked clearing deleted: refused, it stays in the list.
+    ASSERT_TRUE(o.FocusUnlinked(3));
+    refused([&] { return b.DeleteUnlinked(); });
+    EXPECT_TRUE(o.FocusUnlinked(3));
+    ASSERT_TRUE(b.DeleteUnlinked());
+    EXPECT_FALSE(o.FocusUnlinked(3));
+    EXPECT_EQ(y.Mark(3), Value(std::int64_t(-1)));
+    ExpectEachEntryPlacedOnce(y);
+}
+
+// Killed at every step of a link's commit: the next opening puts the tables back
+// whole, the payment unlinked and offered again with its mark.
+TEST_F(SettlementEditing, ALinkKilledInItsCommitIsPutBackWhole) {
+    {
+        Opened o(*dm, m, "200-01");
+    }
+    const std::string before = StoredSettlements(y);
+    static int stopAt;
+    for (int at : {0, 1, 2}) {  // before each of the two tables' commits, and after the last
+        SCOPED_TRACE(at);
+        stopAt = at;
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            qz::test::ScriptedMessages cm;
+            Opened o(*dm, cm, "200-01");
+            o.FocusUnlinked(2);
+            qz::db::WriteUnit::SetCommitProbe([](int committed) {
+                if (committed == stopAt) ::kill(::getpid(), SIGKILL);
+            });
+            o.book.Link(NoDialog());
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the link was not stopped in its commit";
+        qz::db::WriteUnit::Recover(y.year);  // as the year's opening does
+        EXPECT_EQ(StoredSettlements(y), before);
+    }
 }
 
 TEST_F(SettlementEditing, OpeningBalanceRowsAreNotConverted) {

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "AnalysisYear.h"
+#include "core/CompanyYear.h"
 #include "core/WorkingContext.h"
 #include "documents/DocumentPosting.h"
 #include "documents/HeaderFields.h"
@@ -164,6 +165,8 @@ TEST(YearClosing, TrialBalanceWritesTheFileTheNextYearImports) {
     auto d = qz::documents::DocumentData::Of(dm2);
     const auto r = qz::documents::ImportOpeningBalance(d, y.company, 2020);
     EXPECT_EQ(r.imported, 3);
+    // The opening-balance document's save stores them.
+    ASSERT_TRUE(qz::core::ApplyUnitAndReport({&dm2.cdsNotyT, &dm2.cdsKontaT}));
     std::string entries;
     qz::db::Table t;
     t.Open(next, "Notyqz.db");
