@@ -5,6 +5,7 @@
 #include <regex>
 #include <stdexcept>
 #include <system_error>
+#include <unordered_map>
 
 #include "core/Launcher.h"
 #include "core/SharedProcedures.h"
@@ -116,14 +117,14 @@ public:
     bool MatchContractor(StagedBankLine& r, double a) {
         if (!cds_ || r.rachBnk.empty() || a == 0) return true;
         const bool payment = a < 0;
-        for (cds_->First(); !cds_->Eof(); cds_->Next()) {
-            if (Field(*cds_, "PRZELRACH") == r.rachBnk) {
-                LearnedSide(r, payment, true);
-                return true;
-            }
+        if (GoToAccountHolder(r.rachBnk)) {
+            LearnedSide(r, payment, true);
+            return true;
         }
         if (!ports_.searchContractor) return true;
         BankSearchRequest q{r.opis1, r.opis2, r.opis3, r.rachBnk, qz::core::FormatAmountGrouped(a), !payment};
+        // The search may add, change or reorder contractors.
+        accountsStale_ = true;
         const std::string symbol = ports_.searchContractor(q);
         if (symbol.empty()) {
             const bool goOn = Ask("Uwaga ",
@@ -146,6 +147,37 @@ public:
     }
 
 private:
+    // Puts the contractors on the first one, in their order, whose PRZELRACH is the
+    // account and returns true; without one leaves them past the last, as a walk
+    // through all of them does. The accounts are looked up in a map of each account
+    // to its first holder's record number, made again after anything that may have
+    // changed the contractors (the search, the account window).
+    bool GoToAccountHolder(const std::string& account) {
+        const bool walked = accountsStale_;
+        if (accountsStale_) {
+            holders_.clear();
+            const qz::data::Field& rach = cds_->FieldByName("PRZELRACH");
+            int recNo = 0;
+            for (cds_->First(); !cds_->Eof(); cds_->Next()) {
+                ++recNo;
+                std::string held = rach.AsString();
+                if (!held.empty()) holders_.emplace(std::move(held), recNo);
+            }
+            accountsStale_ = false;
+        }
+        if (const auto it = holders_.find(account); it != holders_.end()) {
+            cds_->SetRecNo(it->second);
+            return true;
+        }
+        if (walked) return false;
+        // Past the last, with the bounds a walk leaves (a single record stays at
+        // the beginning too).
+        if (cds_->RecordCount() > 1) cds_->Last();
+        else cds_->First();
+        cds_->Next();
+        return false;
+    }
+
     bool Ask(const std::string& caption, const std::string& text) const {
         return ports_.ask ? ports_.ask(caption, text) : false;
     }
@@ -176,6 +208,7 @@ private:
         }
         if (!ports_.findOrCreateAccount) return;
         const auto bookmarkSymbol = Field(*cds_, "SYMBOLKL");
+        accountsStale_ = true;
         const auto created = ports_.findOrCreateAccount(proposed, Field(*cds_, "NAZWASKR"));
         if (!created) return;
         // The account window may have moved the contractors: back to this one.
@@ -194,6 +227,8 @@ private:
     qz::data::ClientDataSet* cds_;
     const BankConversionPorts& ports_;
     std::string bankSide_;
+    std::unordered_map<std::string, int> holders_;
+    bool accountsStale_ = true;
 };
 
 }  // namespace

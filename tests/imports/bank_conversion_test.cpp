@@ -3,6 +3,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "DocumentYear.h"
 #include "core/WorkingContext.h"
@@ -155,9 +156,10 @@ TEST(BankConversion, AccountNumbers) {
     for (const auto& c : cases) EXPECT_EQ(BankAccountFromColumn(c.text, c.pko), c.account) << c.text;
 }
 
-class BankContractors : public ::testing::Test {
-protected:
-    void SetUp() override {
+// Three contractors: KOW with an account and a payables account, DUP and NOWAK
+// (in that order) holding the same account.
+struct ContractorYear {
+    ContractorYear() {
         year.AddContractor("KOW");
         year.AddContractor("NOWAK");
         year.AddContractor("DUP");
@@ -186,6 +188,8 @@ protected:
     qz::test::DocumentYear year;
     qz::core::TDM* dm = nullptr;
 };
+
+class BankContractors : public ::testing::Test, public ContractorYear {};
 
 TEST_F(BankContractors, KnownAccountTakesTheAnalyticAccountOrCreatesOne) {
     Script s;
@@ -251,6 +255,102 @@ TEST_F(BankContractors, UnknownAccountSearchesAndLearns) {
                         quiet.Ports(false));
     EXPECT_EQ(r.rows[0].ma, "200-");
     EXPECT_TRUE(quiet.questions.empty());
+}
+
+// The contractor each line of a file finds: the first holder of its account in the
+// contractors' order, one whose account the search stored earlier in the file,
+// one the search added. The answers are those the conversion gave when it walked
+// through all the contractors for every line.
+TEST(BankContractorMatches, AcrossAFile) {
+    const std::string x = "55555555555555555555555555", d = "99000000000000000000000001";
+    const std::string brakOdb = "Uwaga brak konta ODBIORCA !", brakDost = "Uwaga brak konta DOSTAWCA !",
+                      zmiana = "Uwaga zmiana rachunku bankowego !", anulowano = "Uwaga ";
+    using Sides = std::vector<std::pair<std::string, std::string>>;
+    struct Case {
+        const char* name;
+        std::function<void(ContractorYear&)> before;
+        Rows lines;
+        std::deque<std::string> searchAnswers;
+        std::deque<bool> answers;
+        std::function<void(ContractorYear&)> onSearch;  // what the search does besides answering
+        Sides sides;                                     // WN and MA of each line
+        std::vector<std::string> questions;
+        std::size_t searches;
+        std::string kowAccount;  // KOW's stored account afterwards
+    };
+    auto addAaa = [](ContractorYear& c) {
+        auto& k = c.dm->cdsKlienciT;
+        if (k.Locate("SYMBOLKL", {qz::db::Value("AAA")})) return;
+        k.Append();
+        k.FieldByName("SYMBOLKL").SetAsString("AAA");
+        k.FieldByName("NAZWASKR").SetAsString("AAA");
+        k.FieldByName("PRZELRACH").SetAsString("99 0000 0000 0000 0000 0000 0001");
+        k.FieldByName("KONTODBIO").SetAsString("200-AAA");
+        k.Post();
+    };
+    const std::vector<Case> cases = {
+        {"duplicate accounts: the first holder",
+         [](ContractorYear& c) { c.Set("NOWAK", "KONTODBIO", "200-NOW"); },
+         {Line("8,00", "", d), Line("-2,00", "", d)}, {}, {false, false}, nullptr,
+         {{"130-", "200-"}, {"201-", "130-"}}, {brakOdb, brakDost}, 0, kSpaced},
+        {"duplicate accounts in the order of another index",
+         [](ContractorYear& c) {
+             c.Set("NOWAK", "KONTODBIO", "200-NOW");
+             c.Set("DUP", "NAZWASKR", "ZETA");
+             c.dm->cdsKlienciT.SetIndexFieldNames("NAZWASKR");
+         },
+         {Line("8,00", "", d), Line("-2,00", "", d)}, {}, {false}, nullptr,
+         {{"130-", "200-NOW"}, {"201-", "130-"}}, {brakDost}, 0, kSpaced},
+        {"an account learned in the middle of the file",
+         nullptr,
+         {Line("-4,00", "", x), Line("-6,00", "", x), Line("-1,00", "", kAccount26), Line("3,00", "", x)},
+         {"kow", ""}, {true, true, false}, nullptr,
+         {{"201-15", "130-"}, {"201-15", "130-"}, {"201-", "130-"}, {"130-", "200-"}},
+         {zmiana, anulowano, brakOdb}, 2, "55 5555 5555 5555 5555 5555 5555"},
+        {"an account the operator did not store is searched again",
+         nullptr,
+         {Line("-4,00", "", x), Line("-6,00", "", x), Line("-1,00", "", kAccount26)},
+         {"kow", "kow"}, {false, false}, nullptr,
+         {{"201-15", "130-"}, {"201-15", "130-"}, {"201-15", "130-"}}, {zmiana, zmiana}, 2, kSpaced},
+        // Appended after the others: DUP stays the first holder of their account.
+        {"a contractor added by the search holds an account of others",
+         nullptr,
+         {Line("5,00", "", x), Line("7,00", "", d), Line("1,00", "", x)},
+         {"AAA", ""}, {false, false, true}, addAaa,
+         {{"130-", "200-AAA"}, {"130-", "200-"}, {"130-", "200-"}}, {zmiana, brakOdb, anulowano}, 2, kSpaced},
+        {"a contractor added by the search learns the line's account",
+         nullptr,
+         {Line("5,00", "", x), Line("7,00", "", d), Line("1,00", "", x)},
+         {"AAA"}, {true, false}, addAaa,
+         {{"130-", "200-AAA"}, {"130-", "200-"}, {"130-", "200-AAA"}}, {zmiana, brakOdb}, 1, kSpaced},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ContractorYear year;
+        if (c.before) c.before(year);
+        auto& k = year.dm->cdsKlienciT;
+        k.First();
+        k.Next();
+        const int recNo = k.RecNo();
+        Script s;
+        s.searchAnswers = c.searchAnswers;
+        s.answers = c.answers;
+        BankConversionPorts ports = s.Ports(true);
+        if (c.onSearch)
+            ports.searchContractor = [&, search = ports.searchContractor](const BankSearchRequest& q) {
+                c.onSearch(year);
+                return search(q);
+            };
+        const auto r = ConvertBankRows(c.lines, kAlior, kCols, {}, &k, ports);
+        Sides sides;
+        for (const auto& row : r.rows) sides.emplace_back(row.wn, row.ma);
+        EXPECT_EQ(sides, c.sides);
+        EXPECT_EQ(s.questions, c.questions);
+        EXPECT_EQ(s.searches.size(), c.searches);
+        EXPECT_TRUE(s.answers.empty());
+        EXPECT_EQ(year.Stored("KOW", "PRZELRACH"), c.kowAccount);
+        EXPECT_EQ(k.RecNo(), recNo);
+    }
 }
 
 TEST(BankExport, RenumbersAndReplacesTheConvertedTable) {

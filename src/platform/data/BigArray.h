@@ -15,7 +15,13 @@ void ReleaseBig(void* p, std::size_t bytes);
 // Grows a block from AllocateBig to newBytes keeping its first oldBytes; the
 // block may move.
 void* ReallocateBig(void* p, std::size_t oldBytes, std::size_t newBytes);
+// Moves the first `bytes` (a multiple of kBigPage) of a block from AllocateBig of
+// blockBytes to `to`, a kBigPage boundary inside another such block, where they
+// take the place of what was there, and gives the rest of the block back. False
+// when the pages cannot be moved: the block then stays as it was.
+bool MoveBigPages(void* from, std::size_t blockBytes, std::size_t bytes, void* to);
 constexpr std::size_t kBigBlock = std::size_t(4) << 20;
+constexpr std::size_t kBigPage = std::size_t(2) << 20;  // the blocks' alignment
 
 template <class T>
 class BigArray {
@@ -60,6 +66,31 @@ public:
         }
         std::memmove(p_ + n_, from, k * sizeof(T));
         n_ += k;
+    }
+
+    // Adds the values of o at the end and leaves o empty; returns the place of
+    // o's first value. Where both are mapped blocks nothing is copied: this
+    // array's end is rounded up to a kBigPage boundary (the values between are
+    // left unused as they are) and o's pages are moved there.
+    std::size_t append_taking(BigArray& o) {
+        if (o.n_ == 0) return n_;
+        const std::size_t at = (n_ * sizeof(T) + kBigPage - 1) / kBigPage * kBigPage;
+        const std::size_t bytes = (o.n_ * sizeof(T) + kBigPage - 1) / kBigPage * kBigPage;
+        if (kBigPage % sizeof(T) == 0 && IsBig(cap_) && IsBig(o.cap_)) {
+            const std::size_t need = (at + bytes) / sizeof(T);
+            if (need > cap_) Grow(need);
+            if (MoveBigPages(o.p_, o.cap_ * sizeof(T), bytes, reinterpret_cast<char*>(p_) + at)) {
+                const std::size_t first = at / sizeof(T);
+                n_ = first + o.n_;
+                o.p_ = nullptr;
+                o.n_ = o.cap_ = 0;
+                return first;
+            }
+        }
+        const std::size_t first = n_;
+        append(o.p_, o.n_);
+        o.clear();
+        return first;
     }
 
 private:

@@ -85,6 +85,14 @@ void* ReallocateBig(void* p, std::size_t oldBytes, std::size_t newBytes) {
     return to;
 }
 
+bool MoveBigPages(void* from, std::size_t blockBytes, std::size_t bytes, void* to) {
+    const std::size_t len = RoundUp(blockBytes);
+    if (bytes == 0 || bytes > len || bytes % kHugePage != 0) return false;
+    if (::mremap(from, bytes, bytes, MREMAP_MAYMOVE | MREMAP_FIXED, to) == MAP_FAILED) return false;
+    if (len > bytes) ::munmap(static_cast<char*>(from) + bytes, len - bytes);
+    return true;
+}
+
 void ReleaseBig(void* p, std::size_t bytes) {
     if (!p) return;
     const std::size_t len = RoundUp(bytes);
@@ -103,6 +111,7 @@ void ReleaseBig(void* p, std::size_t bytes) {
 
 void* AllocateBig(std::size_t bytes) { return ::operator new(bytes); }
 void ReleaseBig(void* p, std::size_t) { ::operator delete(p); }
+bool MoveBigPages(void*, std::size_t, std::size_t, void*) { return false; }
 void* ReallocateBig(void* p, std::size_t oldBytes, std::size_t newBytes) {
     void* q = ::operator new(newBytes);
     std::memcpy(q, p, oldBytes);

@@ -184,7 +184,7 @@ void ClientDataSet::CalcDetached(const std::shared_ptr<Store>& s, const std::fun
             case DataType::Boolean: break;
             default: texts = true;
             }
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned cores = UsableCores();
     const std::uint32_t parts = texts || rows < 65536 ? 1 : std::min(4u, cores);
     if (parts <= 1) {
         range(0, rows);

@@ -488,7 +488,7 @@ namespace {
 // Threads that format or hash a packet of this many rows: one for a small packet,
 // else up to four.
 unsigned PacketThreads(std::uint32_t rows) {
-    const unsigned hw = std::thread::hardware_concurrency();
+    const unsigned hw = UsableCores();
     return rows < 20000 || hw < 2 ? 1 : std::min(4u, hw);
 }
 

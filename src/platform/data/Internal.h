@@ -229,10 +229,11 @@ struct ClientDataSet::Store {
     }
     // Adds the rows of another store of the same fields at the end: their cells
     // as they are, their texts after this store's (the cells' text places moved by
-    // as much). Only for stores just loaded, without a change log.
-    void AppendRowsOf(const Store& o) {
-        const std::uint64_t base = arena.size();
-        arena.append(o.arena.data(), o.arena.size());
+    // as much), taken from the other store without copying where the arenas allow
+    // (the other store's texts are gone afterwards). Only for stores just loaded,
+    // without a change log.
+    void AppendRowsTaking(Store& o) {
+        const std::uint64_t base = arena.append_taking(o.arena);
         const std::size_t first = cells.size();
         cells.append(o.cells.data(), o.cells.size());
         kinds.append(o.kinds.data(), o.kinds.size());
@@ -288,6 +289,9 @@ inline std::string Trim(std::string_view s) {
     while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
     return std::string(s.substr(b, e - b));
 }
+// The cores this process may run on (its processor affinity), at least one: a
+// process held to two cores of a larger machine gets two, not all of them.
+unsigned UsableCores();
 // Splits "A;B" into names (trimmed, empty parts dropped).
 std::vector<std::string> SplitNames(const std::string& list);
 // A file looked up regardless of the letter case of its name; the path as given

@@ -10,6 +10,10 @@
 #include <system_error>
 #include <thread>
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 #include "platform/data/Provider.h"
 #include "platform/db/Query.h"
 #include "platform/db/Table.h"
@@ -97,8 +101,8 @@ bool ReadTableRows(const qz::db::Table& t, ClientDataSet::Store& s,
 
 // How many connections read a table ahead at once, each a run of its row ids:
 // one for every part of the file (64 MB), at most four and at most half the cores
-// (two on a smaller machine), so that a table far larger than the others does not
-// keep the opening waiting.
+// the process may use, two where it may use two or three; one where it may use a
+// single core, on which runs would only take turns and add their joining.
 std::atomic<std::uintmax_t> partBytes{std::uintmax_t(64) << 20};
 
 int ReadParts(const qz::db::Table& t) {
@@ -106,8 +110,9 @@ int ReadParts(const qz::db::Table& t) {
     const std::uintmax_t bytes = std::filesystem::file_size(t.Path(), ec);
     if (ec) return 1;
     const std::uintmax_t unit = std::max<std::uintmax_t>(1, partBytes.load());
-    const std::uintmax_t cores = std::max(1u, std::thread::hardware_concurrency());
-    return int(std::max<std::uintmax_t>(1, std::min<std::uintmax_t>({(bytes + unit - 1) / unit, 4, std::max<std::uintmax_t>(2, cores / 2)})));
+    const std::uintmax_t cores = UsableCores();
+    const std::uintmax_t most = cores < 2 ? 1 : std::max<std::uintmax_t>(2, cores / 2);
+    return int(std::max<std::uintmax_t>(1, std::min<std::uintmax_t>({(bytes + unit - 1) / unit, 4, most})));
 }
 
 // The key of the table's current index, as the dataset compares rows by it.
@@ -183,7 +188,7 @@ bool LoadTableRowsInParts(const qz::db::Table& t, const std::string& folder, con
     };
     for (std::size_t p = 1; p < n; ++p) {
         const std::uint32_t base = s.Rows();
-        s.AppendRowsOf(*rest[p - 1]);
+        s.AppendRowsTaking(*rest[p - 1]);
         rest[p - 1].reset();
         if (key.empty()) continue;
         const std::size_t mid = order.size();
@@ -227,6 +232,18 @@ bool SameDefinitions(const std::vector<FieldDefinition>& a, const std::vector<Fi
 }  // namespace
 
 void SetReadAheadPartBytes(std::uintmax_t bytes) { partBytes = bytes; }
+
+unsigned UsableCores() {
+#if defined(__linux__)
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0) {
+        const int n = CPU_COUNT(&set);
+        if (n > 0) return unsigned(n);
+    }
+#endif
+    return std::max(1u, std::thread::hardware_concurrency());
+}
 
 void RunParts(std::size_t parts, const std::function<void(std::size_t)>& part) {
     std::vector<std::exception_ptr> failures(parts);

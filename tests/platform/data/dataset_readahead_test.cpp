@@ -29,10 +29,11 @@ std::vector<std::vector<Value>> Rows(ClientDataSet& ds) {
 // puts otherwise; texts with Polish letters and nulls.
 struct Noty {
     qz::test::TempFolder tmp;
-    explicit Noty(int rows = 600) {
+    // With a wider OPIS every third row's is long too.
+    explicit Noty(int rows = 600, int opisWidth = 40) {
         db::TableDef d;
         d.fileName = "Noty.db";
-        d.fields = {db::I("ID"), db::A("DOWOD", 15), db::N("KWOTA"), db::A("OPIS", 40)};
+        d.fields = {db::I("ID"), db::A("DOWOD", 15), db::N("KWOTA"), db::A("OPIS", opisWidth)};
         d.primaryKey = {"ID"};
         d.indexes = {{"DOWODX", {"DOWOD"}, false, true, false}};
         db::Table::Create(tmp.Str(), d);
@@ -52,7 +53,8 @@ struct Noty {
             t.SetField(0, Value(i * 250));
             t.SetField(1, text());
             if (rng() % 7) t.SetField(2, Value(double(int(rng() % 40)) / 4 - 3));
-            t.SetField(3, text());
+            t.SetField(3, opisWidth > 40 && i % 3 == 0 ? Value(std::string(std::size_t(opisWidth / 2 + i % 50), 'x') + "ż")
+                                                         : text());
             t.Post();
         }
         t.Commit();
@@ -158,11 +160,13 @@ TEST(ClientDataSetReadAhead, CalculatedFieldsOfALargeTableMatchThePlainOpen) {
 // A table file larger than one reader's part is read by several connections, a
 // run of row ids each; the runs joined (texts included) open as a plain open, and
 // every row keeps its row id.
+struct SmallParts {
+    SmallParts() { SetReadAheadPartBytes(4096); }
+    ~SmallParts() { SetReadAheadPartBytes(std::uintmax_t(64) << 20); }
+};
+
 TEST(ClientDataSetReadAhead, ATableReadInSeveralRunsOpensAsAPlainOpen) {
-    struct SmallParts {
-        SmallParts() { SetReadAheadPartBytes(4096); }
-        ~SmallParts() { SetReadAheadPartBytes(std::uintmax_t(64) << 20); }
-    } small;
+    SmallParts small;
     Noty n(3000);
     db::Table plainTable, aheadTable;
     ClientDataSet plain, ahead;
@@ -185,6 +189,32 @@ TEST(ClientDataSetReadAhead, ATableReadInSeveralRunsOpensAsAPlainOpen) {
         ASSERT_TRUE(check.FindKey({Value(id)}));
         EXPECT_EQ(check.FieldByName("OPIS").AsString(), "zmiana " + std::to_string(id));
     }
+}
+
+// Runs with room for long texts keep them in mapped blocks, which the join takes
+// over by moving their pages: every text reads as after a plain open, and texts
+// written longer afterwards (past the room the join left) as well.
+TEST(ClientDataSetReadAhead, LongTextsOfSeveralRunsJoinedAndWrittenLonger) {
+    SmallParts small;
+    Noty n(4000, 2000);
+    db::Table plainTable, aheadTable;
+    ClientDataSet plain, ahead;
+    n.OpenPlain(plainTable, plain);
+    ASSERT_EQ(plainTable.RowIdCuts(4).size(), 3u);
+    n.OpenAhead(aheadTable, ahead, plainTable);
+    EXPECT_TRUE(Rows(ahead) == Rows(plain));
+    for (ClientDataSet* ds : {&plain, &ahead})
+        for (ds->First(); !ds->Eof(); ds->Next()) {
+            ds->Edit();
+            ds->FieldByName("OPIS").SetAsString(std::string(1990, 'y') + ds->FieldByName("ID").AsString());
+            ds->Post();
+        }
+    EXPECT_TRUE(Rows(ahead) == Rows(plain));
+    ASSERT_TRUE(ahead.ApplyUpdates(-1).Ok());
+    db::Table check;
+    check.Open(n.tmp.Str(), "Noty.db");
+    ASSERT_TRUE(check.FindKey({Value(4000 * 250)}));
+    EXPECT_EQ(check.FieldByName("OPIS").AsString(), std::string(1990, 'y') + std::to_string(4000 * 250));
 }
 
 TEST(ClientDataSetReadAhead, FileWrittenMeanwhileIsReadAgainAndFailuresAreThePlainOpens) {

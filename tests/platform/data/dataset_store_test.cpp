@@ -4,7 +4,9 @@
 // table in its index order from rows fetched in row-id order.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
+#include <string>
 
 #include "platform/data/BigArray.h"
 #include "platform/data/ClientDataSet.h"
@@ -173,4 +175,48 @@ TEST(ClientDataSetStore, BigArraysKeepTheirValuesWhileTheyGrowAndMove) {
     const std::size_t room = arena.capacity();
     arena.clear();
     EXPECT_EQ(arena.capacity(), room);
+}
+
+// An array taken whole by another moves its pages there (a mapped block) or is
+// copied (a small one): its values follow the taker's from the place returned,
+// the taker's own stay, and both grow on afterwards.
+TEST(ClientDataSetStore, BigArraysTakeAnotherWholeWithoutLosingAValue) {
+    auto filled = [](std::size_t n, char from) {
+        auto a = std::make_unique<BigArray<char>>();
+        for (std::size_t i = 0; i < n; ++i) {
+            const char c = char(from + i % 23);
+            a->append(&c, 1);
+        }
+        return a;
+    };
+    auto check = [](const BigArray<char>& a, std::size_t at, std::size_t n, char from) {
+        std::size_t wrong = 0;
+        for (std::size_t i = 0; i < n; ++i) wrong += a[at + i] != char(from + i % 23);
+        return wrong;
+    };
+    struct Sizes {
+        std::size_t taker, taken;
+    };
+    for (const Sizes z : {Sizes{5 << 20, 3 << 20}, Sizes{(9 << 20) + 1, 7 << 20}, Sizes{100, 5 << 20},
+                          Sizes{5 << 20, 100}}) {
+        SCOPED_TRACE(std::to_string(z.taker) + " taking " + std::to_string(z.taken));
+        auto taker = filled(z.taker, 'a');
+        auto taken = filled(z.taken, 'A');
+        const bool moved = taker->capacity() >= kBigBlock && taken->capacity() >= kBigBlock;
+        const std::size_t at = taker->append_taking(*taken);
+        EXPECT_GE(at, z.taker);
+        EXPECT_EQ(taker->size(), at + z.taken);
+        EXPECT_EQ(check(*taker, 0, z.taker, 'a'), 0u);
+        EXPECT_EQ(check(*taker, at, z.taken, 'A'), 0u);
+        EXPECT_EQ(taken->size(), 0u);
+        if (moved) {
+            EXPECT_EQ(taken->capacity(), 0u);  // its pages went
+        }
+        taken.reset();
+        // Growing on past the room: the values move with the block.
+        const std::size_t before = taker->size();
+        while (taker->size() < before + (std::size_t(6) << 20)) taker->append(taker->data(), 1 << 20);
+        EXPECT_EQ(check(*taker, 0, z.taker, 'a'), 0u);
+        EXPECT_EQ(check(*taker, at, z.taken, 'A'), 0u);
+    }
 }
