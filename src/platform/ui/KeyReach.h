@@ -11,8 +11,9 @@ namespace qz::ui {
 void FocusWithMark(QWidget* w);
 
 // Where several captions of a window share an Alt letter, Alt+letter moves the
-// focus among them in turn. Makes this button or label the first one reached;
-// the others keep their order after it. Call again after its caption changes.
+// focus among them in turn. Makes this button or label the first one reached
+// from anywhere else in the window; the others follow in the window's order.
+// Call again after its caption changes.
 void AcceleratorFirst(QWidget* first);
 
 }  // namespace qz::ui
