@@ -21,6 +21,11 @@ namespace qz::companies {
 namespace {
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 std::string LeftTwo(const QString& s) { return s.left(2).toStdString(); }
+bool TypedCharacter(const QKeyEvent& k) {
+    const QString t = k.text();
+    return !t.isEmpty() && t.at(0).unicode() >= 32 && t.at(0).unicode() != 127 &&
+           !(k.modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+}
 }  // namespace
 
 TOPaswH::TOPaswH(QWidget* parent) : QDialog(parent) {
@@ -161,7 +166,9 @@ bool TOPaswH::eventFilter(QObject* watched, QEvent* event) {
                 cxComboBox1->setFocus();
                 return true;
             }
-        } else if (watched == cxComboBox1 && (enter || k->key() == Qt::Key_Delete)) {
+        } else if (watched == cxComboBox1 && (enter || k->key() == Qt::Key_Delete || TypedCharacter(*k))) {
+            // A typed character acts as Enter: the operator box takes no typing,
+            // so a letter never changes the chosen operator.
             if (k->modifiers() & Qt::AltModifier) {
                 cxComboBox1->showPopup();
             } else if (Password->isEnabled()) {

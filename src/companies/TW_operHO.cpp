@@ -12,6 +12,7 @@
 #include "core/WorkingContext.h"
 #include "platform/os/Paths.h"
 #include "platform/os/Text.h"
+#include "platform/ui/KeyReach.h"
 #include "platform/ui/InputRules.h"
 
 namespace qz::companies {
@@ -63,7 +64,8 @@ TW_operHO::TW_operHO(bool newInstallation, QWidget* parent)
     connect(BitBtn1, &QPushButton::clicked, this, &TW_operHO::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
     connect(cxComboBox1, &QComboBox::currentIndexChanged, this, [this] { cxComboBox1PropertiesChange(); });
-    for (auto* e : {OldPassword, cxDBEdit1, RepeatPassword}) e->installEventFilter(this);
+    for (QWidget* e : std::initializer_list<QWidget*>{OldPassword, cxDBEdit1, RepeatPassword, cxComboBox1, BitBtn1})
+        e->installEventFilter(this);
     FormCreate();
 }
 
@@ -158,12 +160,29 @@ void TW_operHO::done(int r) {
 bool TW_operHO::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(event);
+        const bool enter = (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && !(k->modifiers() & Qt::AltModifier);
+        if (watched == BitBtn1) {
+            if (!enter) return QDialog::eventFilter(watched, event);
+            BitBtn1Click();
+            return true;
+        }
+        if (watched == cxComboBox1) {
+            // The operator box takes no typing: Enter, Delete and any character
+            // move on to the password boxes.
+            const bool character = !k->text().isEmpty() && k->text().at(0).unicode() >= 32 &&
+                                   k->text().at(0).unicode() != 127 &&
+                                   !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+            if (!enter && k->key() != Qt::Key_Delete && !character) return QDialog::eventFilter(watched, event);
+            focusNextChild();
+            return true;
+        }
         if (k->key() == Qt::Key_Up) {
             if (cxComboBox1->isEnabled()) cxComboBox1->setFocus();
             return true;
         }
-        if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && !(k->modifiers() & Qt::AltModifier)) {
-            if (watched == RepeatPassword) BitBtn1->setFocus();
+        if (enter) {
+            // "Zapisz" shows its focus mark, so that Enter there visibly saves.
+            if (watched == RepeatPassword) qz::ui::FocusWithMark(BitBtn1);
             else focusNextChild();
             return true;
         }

@@ -21,6 +21,7 @@
 #include "platform/os/Launch.h"
 #include "platform/os/Paths.h"
 #include "platform/os/Text.h"
+#include "platform/ui/KeyReach.h"
 
 namespace qz::core {
 
@@ -113,6 +114,8 @@ void JpkRunForm::BuildWidgets() {
     connect(WykonajBtn, &QPushButton::clicked, this, &JpkRunForm::WykonajBtnClick);
     connect(CancelBtn, &QPushButton::clicked, this, &JpkRunForm::CancelBtnClick);
     connect(WeryfikBtn, &QPushButton::clicked, this, &JpkRunForm::WeryfikBtnClick);
+    // Alt+W reaches "&Wykonaj", the form's job, before "&Weryfikuj".
+    qz::ui::AcceleratorFirst(WykonajBtn);
     resize(1100, 680);
 }
 

@@ -24,6 +24,7 @@
 #include "core/WebLinks.h"
 #include "core/WorkingContext.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/KeyReach.h"
 #include "platform/ui/Ribbon.h"
 
 namespace qz::core {
@@ -193,6 +194,9 @@ void TfrmMain::FormShow() {
     c.CompanyPanelShown = false;
     // The button shows the command's caption.
     if (QAction* exit = ribbon_->Action("RibBtnZakoncz")) exit->setText(QString::fromUtf8("&Zakończ QZ100"));
+    // Alt+Z reaches the exit before the year closing that shares its letter, so
+    // the habitual Alt+Z, Enter never starts the closing.
+    qz::ui::AcceleratorFirst(ribbon_->findChild<QToolButton*>("RibBtnZakoncz"));
     ShowCompanyLabels();
     // The keyboard starts in the document list's grid, where Insert and Enter act.
     if (auto* list = documentArea_->findChild<DocumentListPanel*>()) list->GridMaster()->View()->setFocus();
@@ -202,6 +206,23 @@ void TfrmMain::FormShow() {
 void TfrmMain::showEvent(QShowEvent* e) {
     QMainWindow::showEvent(e);
     if (!e->spontaneous()) FormShow();
+}
+
+bool TfrmMain::event(QEvent* e) {
+    const bool handled = QMainWindow::event(e);
+    // The window comes back to the front when a window over it closes: the
+    // document list takes the focus back (unless the month box keeps it), so
+    // that Insert and Enter act there at once and not on the command button
+    // that opened the window.
+    if (e->type() == QEvent::WindowActivate) {
+        QWidget* now = focusWidget();
+        auto* list = documentArea_ ? documentArea_->findChild<DocumentListPanel*>() : nullptr;
+        const bool inEditor = now && now->isVisible() && now->isEnabled() &&
+                              (qobject_cast<QComboBox*>(now) || (now->parentWidget() &&
+                                                                 qobject_cast<QComboBox*>(now->parentWidget())));
+        if (list && list->isVisible() && !inEditor) list->GridMaster()->View()->setFocus(Qt::ActiveWindowFocusReason);
+    }
+    return handled;
 }
 
 void TfrmMain::FileExitItemClick() {

@@ -142,6 +142,7 @@ public:
     // The entry description editor "Treść zapisu bieżącej pozycji." with its
     // "Dodaj" button, and "Dodaj opis" beside the header description.
     QLineEdit* edtSlowka2 = nullptr;
+    QLabel* LabSlowka2 = nullptr;   // caption of the entry description editor
     QPushButton *BtnOpis = nullptr, *BtnOpis2 = nullptr;
     void ShowEntryTextEditor();
     void edtSlowka2Exit();

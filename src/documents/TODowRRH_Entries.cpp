@@ -99,6 +99,10 @@ void TODowRRH::BuildEntryEditors() {
     edtSlowka2->setMaxLength(80);
     edtSlowka2->setToolTip("Treść zapisu bieżącej pozycji.");
     edtSlowka2->setVisible(false);
+    LabSlowka2 = new QLabel(QString::fromUtf8("Opis pozycji dekretu ( max 80 znaków )"));
+    LabSlowka2->setObjectName("LabSlowka2");
+    LabSlowka2->setBuddy(edtSlowka2);
+    LabSlowka2->setVisible(false);
     BtnOpis2 = new QPushButton("Dodaj");
     BtnOpis2->setObjectName("BtnOpis2");
     BtnOpis2->setAutoDefault(false);
@@ -117,6 +121,7 @@ void TODowRRH::BuildEntryEditors() {
         caption("WN", CBWinien);
         caption("MA", CBMa);
         caption("Kwota", cxEKWOTA);
+        LabEdycja->layout()->addWidget(LabSlowka2);
         LabEdycja->layout()->addWidget(edtSlowka2);
         LabEdycja->layout()->addWidget(BtnOpis2);
     }
@@ -182,6 +187,7 @@ void TODowRRH::ShowEntryTextEditor() {
     edtSlowka2->setText(Q(opis.empty() ? S(edtSlowka->text()) : opis));
     if (!edtSlowka2->isVisibleTo(this)) {
         setUpdatesEnabled(false);
+        LabSlowka2->setVisible(true);
         edtSlowka2->setVisible(true);
         BtnOpis2->setVisible(true);
         setUpdatesEnabled(true);

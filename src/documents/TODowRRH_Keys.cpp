@@ -58,6 +58,10 @@ protected:
             case QEvent::FocusIn:
                 // Entering a date editor forgets a key that went down elsewhere.
                 if (watched == form_.cxData2 || watched == form_.cxData3) form_.KeyDownSeen = false;
+                // The booking day is selected however the focus came (the window
+                // activated again, a click, a form's own move), so that typed
+                // digits replace it rather than meet its two-character limit.
+                if (watched == form_.cxMaskEdit1) form_.cxMaskEdit1->selectAll();
                 break;
             case QEvent::FocusOut: {
                 const auto why = static_cast<QFocusEvent*>(event)->reason();

@@ -98,6 +98,7 @@ CsvConverterWindow::CsvConverterWindow(qz::core::TDM& dm, ConverterProfile profi
     splitGrid_->setModel(splitModel_);
     splitGrid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     splitGrid_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    splitGrid_->setTabKeyNavigation(false);   // Tab leaves the rows for the scheme
     main->addWidget(splitGrid_, 2);
     // The split rows: a navigator under them and a header menu to hide and show columns.
     auto* splitNavigator = new QLabel(this);
@@ -135,6 +136,7 @@ CsvConverterWindow::CsvConverterWindow(qz::core::TDM& dm, ConverterProfile profi
     stagedModel_ = new QStandardItemModel(this);
     stagedGrid_->setModel(stagedModel_);
     stagedGrid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    stagedGrid_->setTabKeyNavigation(false);
     main->addWidget(stagedGrid_, 2);
     if (profile_.stagedNavigator) {
         stagedGrid_->setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -242,67 +242,63 @@ GridTable ContractorEntriesView(const qz::data::ClientDataSet& documents, const 
 // --- The pivot ------------------------------------------------------------------------------
 
 ContractorPivot BuildContractorPivot(qz::data::ClientDataSet& d) {
-    struct Key {
-        std::string contractor, group, dowod;
-        bool operator<(const Key& o) const {
-            return std::tie(contractor, group, dowod) < std::tie(o.contractor, o.group, o.dowod);
+    // Amounts are summed in whole grosze, so that a total always equals its rows.
+    struct Sums {
+        std::map<std::string, std::pair<long long, long long>> byMonth;
+        std::pair<long long, long long> total{0, 0};
+        void Add(const std::string& month, long long sumad, long long brutto) {
+            for (auto* c : {&byMonth[month], &total}) {
+                c->first += sumad;
+                c->second += brutto;
+            }
         }
     };
-    std::map<Key, ContractorPivotRow> docs;
-    std::map<std::string, ContractorPivotRow> perContractor;
-    ContractorPivotRow total;
+    using Key = std::tuple<std::string, std::string, std::string>;   // contractor, group, document
+    std::map<Key, Sums> docs;
+    std::map<std::pair<std::string, std::string>, Sums> perGroup;
+    std::map<std::string, Sums> perContractor;
+    Sums grand;
     std::set<std::string> months;
-    auto add = [](ContractorPivotRow& r, const std::string& month, double sumad, double brutto) {
-        for (ContractorPivotCell* c : {&r.byMonth[month], &r.total}) {
-            c->sumad += sumad;
-            c->brutto += brutto;
-        }
-    };
+    const auto grosze = [](double v) { return std::llround(v * 100.0); };
     for (d.First(); !d.Eof(); d.Next()) {
         const std::string contractor = Str(d, "DSYMBOLKL");
         if (contractor.empty()) continue;
         const std::string month = Str(d, "MCREJ");
-        const double sumad = Num(d, "SUMAD"), brutto = Num(d, "SUMBRUTTO");
+        const long long sumad = grosze(Num(d, "SUMAD")), brutto = grosze(Num(d, "SUMBRUTTO"));
+        const std::string group = Str(d, "GrDow");
         months.insert(month);
-        Key key{contractor, Str(d, "GrDow"), Str(d, "DOWOD")};
-        auto& row = docs[key];
-        row.contractor = key.contractor;
-        row.group = key.group;
-        row.dowod = key.dowod;
-        add(row, month, sumad, brutto);
-        auto& c = perContractor[contractor];
-        c.contractor = contractor;
-        add(c, month, sumad, brutto);
-        add(total, month, sumad, brutto);
+        docs[{contractor, group, Str(d, "DOWOD")}].Add(month, sumad, brutto);
+        perGroup[{contractor, group}].Add(month, sumad, brutto);
+        perContractor[contractor].Add(month, sumad, brutto);
+        grand.Add(month, sumad, brutto);
     }
-    auto round = [](ContractorPivotRow& r) {
-        for (auto* c : {&r.total}) {
-            c->sumad = Round2(c->sumad);
-            c->brutto = Round2(c->brutto);
-        }
-        for (auto& [m, c] : r.byMonth) {
-            c.sumad = Round2(c.sumad);
-            c.brutto = Round2(c.brutto);
-        }
+    auto row = [](PivotRowKind kind, const std::string& contractor, const std::string& group,
+                  const std::string& dowod, const Sums& sums) {
+        ContractorPivotRow r;
+        r.kind = kind;
+        r.contractor = contractor;
+        r.group = group;
+        r.dowod = dowod;
+        for (const auto& [m, c] : sums.byMonth) r.byMonth[m] = {c.first / 100.0, c.second / 100.0};
+        r.total = {sums.total.first / 100.0, sums.total.second / 100.0};
+        return r;
     };
     ContractorPivot p;
     p.months.assign(months.begin(), months.end());
-    std::string current;
-    for (auto& [key, row] : docs) {
-        if (!current.empty() && key.contractor != current) {
-            round(perContractor[current]);
-            p.rows.push_back(perContractor[current]);
-        }
-        current = key.contractor;
-        round(row);
-        p.rows.push_back(row);
+    for (auto it = docs.begin(); it != docs.end();) {
+        const auto& [contractor, group, dowod] = it->first;
+        p.rows.push_back(row(PivotRowKind::Document, contractor, group, dowod, it->second));
+        const auto next = std::next(it);
+        const bool groupEnds = next == docs.end() || std::get<0>(next->first) != contractor ||
+                               std::get<1>(next->first) != group;
+        const bool contractorEnds = next == docs.end() || std::get<0>(next->first) != contractor;
+        if (groupEnds)
+            p.rows.push_back(row(PivotRowKind::GroupTotal, contractor, group, "", perGroup[{contractor, group}]));
+        if (contractorEnds)
+            p.rows.push_back(row(PivotRowKind::ContractorTotal, contractor, "", "", perContractor[contractor]));
+        it = next;
     }
-    if (!current.empty()) {
-        round(perContractor[current]);
-        p.rows.push_back(perContractor[current]);
-    }
-    round(total);
-    p.rows.push_back(total);
+    p.rows.push_back(row(PivotRowKind::GrandTotal, "", "", "", grand));
     return p;
 }
 
@@ -317,12 +313,11 @@ GridTable ContractorPivotTable(const ContractorPivot& p) {
     t.captions.push_back("Razem Suma Brutto");
     for (const auto& r : p.rows) {
         std::vector<GridCell> cells;
-        if (r.contractor.empty()) {
-            cells = {TextCell("Razem"), TextCell(""), TextCell("")};
-        } else if (r.dowod.empty()) {
-            cells = {TextCell(r.contractor + " Razem"), TextCell(""), TextCell("")};
-        } else {
-            cells = {TextCell(r.contractor), TextCell(r.group), TextCell(r.dowod)};
+        switch (r.kind) {
+        case PivotRowKind::GrandTotal: cells = {TextCell("Razem"), TextCell(""), TextCell("")}; break;
+        case PivotRowKind::ContractorTotal: cells = {TextCell(r.contractor + " Razem"), TextCell(""), TextCell("")}; break;
+        case PivotRowKind::GroupTotal: cells = {TextCell(r.contractor), TextCell(r.group + " Razem"), TextCell("")}; break;
+        case PivotRowKind::Document: cells = {TextCell(r.contractor), TextCell(r.group), TextCell(r.dowod)}; break;
         }
         for (const auto& m : p.months) {
             const auto it = r.byMonth.find(m);
@@ -335,6 +330,27 @@ GridTable ContractorPivotTable(const ContractorPivot& p) {
         t.rows.push_back(std::move(cells));
     }
     return t;
+}
+
+std::vector<bool> PivotRowsShown(const ContractorPivot& p, const std::vector<bool>& folded) {
+    const std::size_t n = p.rows.size();
+    std::vector<bool> shown(n, true);
+    auto isFolded = [&](std::size_t i) { return i < folded.size() && folded[i]; };
+    // A total follows the rows it sums: walk back from each folded total over its rows.
+    for (std::size_t i = 0; i < n; ++i) {
+        const ContractorPivotRow& total = p.rows[i];
+        if (total.kind == PivotRowKind::Document || !isFolded(i)) continue;
+        for (std::size_t j = i; j-- > 0;) {
+            const ContractorPivotRow& r = p.rows[j];
+            const bool inside = total.kind == PivotRowKind::GrandTotal ||
+                                (r.contractor == total.contractor &&
+                                 (total.kind == PivotRowKind::ContractorTotal || r.group == total.group));
+            if (!inside || r.kind == PivotRowKind::GrandTotal) break;
+            if (r.kind == total.kind) break;
+            shown[j] = false;
+        }
+    }
+    return shown;
 }
 
 }  // namespace qz::shared

@@ -77,21 +77,30 @@ qz::xport::GridTable ContractorEntriesView(const qz::data::ClientDataSet& docume
 struct ContractorPivotCell {
     double sumad = 0, brutto = 0;
 };
+enum class PivotRowKind { Document, GroupTotal, ContractorTotal, GrandTotal };
 struct ContractorPivotRow {
-    std::string contractor, group, dowod;  // dowod empty: the contractor's total; contractor empty: grand total
+    PivotRowKind kind = PivotRowKind::Document;
+    std::string contractor, group, dowod;  // as far as the kind has them
     std::map<std::string, ContractorPivotCell> byMonth;
     ContractorPivotCell total;
 };
 struct ContractorPivot {
     std::vector<std::string> months;
-    std::vector<ContractorPivotRow> rows;  // per document, the contractor's total after its documents, "Razem" last
+    // Per contractor: per group its documents and the group's total; the
+    // contractor's total after its groups; "Razem" last.
+    std::vector<ContractorPivotRow> rows;
 };
 // From the visible rows of the loaded register copy (DSYMBOLKL, DOWOD, SUMAD,
 // SUMBRUTTO, MCREJ, GrDow); rows without contractor are left out.
 ContractorPivot BuildContractorPivot(qz::data::ClientDataSet& registerCopy);
 // "Kontrahent", "Grupa dow.", "Dowód", then "<mm> Suma dowodu" and "<mm> Suma Brutto"
-// per month, "Razem Suma dowodu", "Razem Suma Brutto".
+// per month, "Razem Suma dowodu", "Razem Suma Brutto". A group's total reads
+// "<group> Razem" under its contractor, a contractor's "<contractor> Razem".
 qz::xport::GridTable ContractorPivotTable(const ContractorPivot& pivot);
+// Folding: which rows show when the total rows listed in folded are folded. A
+// folded total keeps its own row and hides the rows it sums (a folded
+// contractor hides its groups' totals too).
+std::vector<bool> PivotRowsShown(const ContractorPivot& pivot, const std::vector<bool>& folded);
 
 // The pivot's notice when its tab is chosen.
 inline constexpr const char* PivotNotice =

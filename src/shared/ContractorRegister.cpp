@@ -2,6 +2,7 @@
 // shown and closed, and the routing of its keys.
 #include "shared/ContractorRegister.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -34,6 +35,12 @@ using qz::db::Value;
 using namespace contractorregister;
 
 namespace {
+
+// A combo's focus-out that is a real exit: not the focus moving into its own list.
+bool ComboExit(QComboBox* combo, QEvent* event) {
+    if (static_cast<QFocusEvent*>(event)->reason() == Qt::PopupFocusReason) return false;
+    return !(combo->view() && combo->view()->isVisible());
+}
 
 // The list's columns: field and caption.
 const std::vector<std::pair<const char*, const char*>>& ListColumns() {
@@ -427,9 +434,14 @@ bool TFirmyORAH::eventFilter(QObject* watched, QEvent* event) {
         else if (watched == edtKodDE) edtKodDEExit();
         else if (watched == edtIdentyfik) edtIdentyfikExit();
         else if (watched == edtKod) edtKodExit();
-        else if (cbPoczta && watched == cbPoczta->lineEdit()) cbPocztaExit();
-        else if (cbOdbiorca && watched == cbOdbiorca->lineEdit()) cbOdbiorcaExit();
-        else if (cbDostawca && watched == cbDostawca->lineEdit()) cbDostawcaExit();
+        // An editable combo keeps the focus itself (its line edit only paints
+        // it), so its exit is the combo's own focus-out; the focus going to the
+        // combo's list is no exit.
+        else if (auto* combo = qobject_cast<QComboBox*>(watched); combo && ComboExit(combo, event)) {
+            if (combo == cbPoczta) cbPocztaExit();
+            else if (combo == cbOdbiorca) cbOdbiorcaExit();
+            else if (combo == cbDostawca) cbDostawcaExit();
+        }
     }
     if (t == QEvent::FocusIn) {
         if (watched == edtNazwa1 && editing_ && edtNazwa1->text().isEmpty()) {
@@ -443,6 +455,14 @@ bool TFirmyORAH::eventFilter(QObject* watched, QEvent* event) {
     }
     if (t == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(event);
+        // Insert or Delete in an account combo clears its account.
+        if (k->key() == Qt::Key_Insert || k->key() == Qt::Key_Delete) {
+            for (QComboBox* combo : {cbOdbiorca, cbDostawca})
+                if (combo && (watched == combo || watched == combo->lineEdit())) {
+                    ClearAccount(combo == cbOdbiorca);
+                    return true;
+                }
+        }
         if (MoveByKey(qobject_cast<QWidget*>(watched), k->key(), k->modifiers())) return true;
     }
     return QDialog::eventFilter(watched, event);

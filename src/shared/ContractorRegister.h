@@ -19,6 +19,7 @@
 
 #include "platform/data/ClientDataSet.h"
 #include "platform/db/TableDef.h"
+#include "platform/export/GridExport.h"
 #include "shared/YearList.h"
 
 class QCheckBox;
@@ -78,6 +79,7 @@ struct ContractorContext {
 
 class TFirmyORAH;
 class TFirmyBackstage;
+struct ContractorPivot;
 struct ContractorReportValues;
 struct EuFields;
 
@@ -276,6 +278,7 @@ private:
     std::string PostOfficeOf(const std::string& kod, bool* found = nullptr) const;
     // The customer's (true) or the supplier's account field left, or its add button.
     void AccountExit(bool customer);
+    void ClearAccount(bool customer);
     void AddAccountClick(bool customer);
     // The EU code and identifier as the exit of either left them, in the edits and the row.
     void ShowEuFields(const EuFields& r);
@@ -328,10 +331,26 @@ class TFirmyBackstage : public QDialog {
     Q_OBJECT
 public:
     explicit TFirmyBackstage(QWidget* parent = nullptr);
+    ~TFirmyBackstage() override;
+    // The pivot's rows with their totals; a total row folds and unfolds the rows
+    // it sums (double click, Enter, "-" and "+").
+    void ShowPivot(const ContractorPivot& pivot);
+    void SetPivotFolded(int row, bool folded);
+    bool PivotFolded(int row) const;
+    // The whole pivot, every row unfolded (for the export).
+    qz::xport::GridTable PivotTable() const;
     QTabWidget* Tabs = nullptr;
     QLabel* EntriesCaption = nullptr;
     QTableWidget *EntriesGrid = nullptr, *PivotGrid = nullptr;
     QPushButton *ImportBtn = nullptr, *ImportCsvBtn = nullptr, *ExportBtn = nullptr, *ExportXlsBtn = nullptr;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void ShowPivotFolds();
+    std::unique_ptr<ContractorPivot> pivot_;
+    std::vector<bool> folded_;
 };
 
 // The warehouse program's contractor list: the same window.

@@ -78,6 +78,65 @@ QTableWidget* ReadOnlyGrid(const char* name) {
 
 // --- The backstage window ------------------------------------------------------------
 
+TFirmyBackstage::~TFirmyBackstage() = default;
+
+void TFirmyBackstage::ShowPivot(const ContractorPivot& pivot) {
+    pivot_ = std::make_unique<ContractorPivot>(pivot);
+    folded_.assign(pivot.rows.size(), false);
+    FillGrid(PivotGrid, ContractorPivotTable(*pivot_));
+    for (int row = 0; row < PivotGrid->rowCount(); ++row)
+        if (pivot_->rows[std::size_t(row)].kind != PivotRowKind::Document)
+            for (int col = 0; col < PivotGrid->columnCount(); ++col)
+                if (auto* item = PivotGrid->item(row, col)) {
+                    QFont bold = item->font();
+                    bold.setBold(true);
+                    item->setFont(bold);
+                }
+    ShowPivotFolds();
+}
+
+bool TFirmyBackstage::PivotFolded(int row) const {
+    return row >= 0 && std::size_t(row) < folded_.size() && folded_[std::size_t(row)];
+}
+
+void TFirmyBackstage::SetPivotFolded(int row, bool folded) {
+    if (!pivot_ || row < 0 || std::size_t(row) >= pivot_->rows.size()) return;
+    if (pivot_->rows[std::size_t(row)].kind == PivotRowKind::Document) return;
+    folded_[std::size_t(row)] = folded;
+    ShowPivotFolds();
+}
+
+void TFirmyBackstage::ShowPivotFolds() {
+    if (!pivot_) return;
+    const std::vector<bool> shown = PivotRowsShown(*pivot_, folded_);
+    for (int row = 0; row < PivotGrid->rowCount(); ++row) {
+        PivotGrid->setRowHidden(row, !shown[std::size_t(row)]);
+        // The row header marks the totals: "-" unfolded, "+" folded.
+        const bool total = pivot_->rows[std::size_t(row)].kind != PivotRowKind::Document;
+        PivotGrid->setVerticalHeaderItem(
+            row, new QTableWidgetItem(total ? (folded_[std::size_t(row)] ? "+" : "-") : QString()));
+    }
+}
+
+qz::xport::GridTable TFirmyBackstage::PivotTable() const {
+    return pivot_ ? ContractorPivotTable(*pivot_) : qz::xport::TableFromView(*PivotGrid);
+}
+
+bool TFirmyBackstage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == PivotGrid && event->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(event);
+        const int row = PivotGrid->currentRow();
+        switch (k->key()) {
+        case Qt::Key_Minus: SetPivotFolded(row, true); return true;
+        case Qt::Key_Plus: SetPivotFolded(row, false); return true;
+        case Qt::Key_Return:
+        case Qt::Key_Enter: SetPivotFolded(row, !PivotFolded(row)); return true;
+        default: break;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
 TFirmyBackstage::TFirmyBackstage(QWidget* parent) : QDialog(parent) {
     setObjectName("TFirmyBackstage");
     setWindowTitle("Inne funkcje");
@@ -97,6 +156,10 @@ TFirmyBackstage::TFirmyBackstage(QWidget* parent) : QDialog(parent) {
     auto* pivot = new QWidget;
     auto* pv = new QVBoxLayout(pivot);
     PivotGrid = ReadOnlyGrid("PivotGrid");
+    PivotGrid->setToolTip(Q("Podsumowanie: dwuklik, Enter, \"-\" zwija i \"+\" rozwija jego zapisy"));
+    PivotGrid->installEventFilter(this);
+    connect(PivotGrid, &QTableWidget::cellDoubleClicked, this,
+            [this](int row, int) { SetPivotFolded(row, !PivotFolded(row)); });
     pv->addWidget(PivotGrid, 1);
     Tabs->addTab(pivot, Q("ANALIZA zapisów kontrahentów"));
 
@@ -309,7 +372,7 @@ void TFirmyORAH::ExportClick(bool xls) {
     const std::string path = (p.parent_path() / qz::os::UpperCase(p.filename().string())).string();
     qz::xport::GridTable table;
     if (exportSource_ == 1 && backstage_) table = qz::xport::TableFromView(*backstage_->EntriesGrid);
-    else if (exportSource_ == 2 && backstage_) table = qz::xport::TableFromView(*backstage_->PivotGrid);
+    else if (exportSource_ == 2 && backstage_) table = backstage_->PivotTable();   // every row, unfolded
     else table = qz::xport::TableFromView(*cxGrid);
     std::string error;
     qz::xport::ExportOptions options;
@@ -356,7 +419,7 @@ void TFirmyORAH::OpenBackstage(int tab) {
         qz::data::ClientDataSet copy("cdsNotyRejAnaliza");
         std::string file;
         if (h_.loadRegisterCopy(copy, file)) {
-            FillGrid(view.PivotGrid, ContractorPivotTable(BuildContractorPivot(copy)));
+            view.ShowPivot(BuildContractorPivot(copy));
         } else {
             qz::ui::Messages().Show(MessageKind::InformationOk, "Uwaga !",
                                     "Brak zbioru : " + file + "\r" +

@@ -272,6 +272,7 @@ void TFirmyORAH::BuildPanel(QWidget* panel) {
         postDirty_ = true;
     });
     cbPoczta->lineEdit()->installEventFilter(this);
+    cbPoczta->installEventFilter(this);
 }
 
 std::string TFirmyORAH::Field(const char* field) const {
@@ -477,6 +478,13 @@ void TFirmyORAH::AccountExit(bool customer) {
     WriteField(kind.field, "");
     qz::ui::Messages().Show(MessageKind::WarningOk, "Uwaga błąd !",
                             kind.wrongGroup + group + "\r\rBłędny zapis zostanie usunięty.");
+}
+
+void TFirmyORAH::ClearAccount(bool customer) {
+    QComboBox* combo = customer ? cbOdbiorca : cbDostawca;
+    if (!editing_ || !combo) return;
+    combo->setEditText("");
+    WriteField((customer ? kCustomerAccount : kSupplierAccount).field, "");
 }
 
 void TFirmyORAH::AddAccountClick(bool customer) {

@@ -1,5 +1,6 @@
 #include "shared/TORokH.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDate>
 #include <QDateEdit>
@@ -13,12 +14,25 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "platform/os/Launch.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/KeyReach.h"
+#include "platform/ui/InputRules.h"
 
 namespace qz::shared {
 
 namespace {
 QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+bool PlainEnter(const QKeyEvent& k) {
+    return (k.key() == Qt::Key_Return || k.key() == Qt::Key_Enter) && !(k.modifiers() & Qt::AltModifier);
+}
+
+bool TypedCharacter(const QKeyEvent& k) {
+    const QString t = k.text();
+    return !t.isEmpty() && t.at(0).unicode() >= 32 && t.at(0).unicode() != 127 &&
+           !(k.modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+}
 }  // namespace
 
 TORokH::TORokH(PeriodContext& context, Program program, QWidget* parent)
@@ -73,6 +87,7 @@ void TORokH::BuildControls() {
     cxCombMcKsieg->setObjectName("cxCombMcKsieg");
     for (const auto& m : MonthBoxNames()) cxCombMcKsieg->addItem(Q(m));
     cxCombMcKsieg->setEditable(false);
+    cxCombMcKsieg->installEventFilter(this);
     monthLabel->setBuddy(cxCombMcKsieg);
     monthRow->addWidget(monthLabel);
     monthRow->addWidget(cxCombMcKsieg);
@@ -100,6 +115,7 @@ void TORokH::BuildControls() {
     cxDateEdit1 = new QDateEdit(LayData);
     cxDateEdit1->setObjectName("cxDateEdit1");
     cxDateEdit1->setCalendarPopup(true);
+    cxDateEdit1->installEventFilter(this);
     dateLabel->setBuddy(cxDateEdit1);
     dl->addWidget(dateLabel);
     dl->addWidget(cxDateEdit1);
@@ -312,6 +328,28 @@ bool TORokH::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
         if (k->key() == Qt::Key_Delete) return true;  // with a modifier: nothing is removed
+        if (k->key() == Qt::Key_F1) {
+            qz::os::OpenUrl(p_.helpUrl);
+            cxGrid1DBTLataksT->setFocus();
+            return true;
+        }
+    } else if (watched == cxCombMcKsieg && event->type() == QEvent::KeyPress) {
+        // The month box takes no typing: Enter, Delete and any character move
+        // on, so a letter never changes the month unseen.
+        auto* k = static_cast<QKeyEvent*>(event);
+        const bool listOpen = cxCombMcKsieg->view() && cxCombMcKsieg->view()->isVisible();
+        if (!listOpen && (PlainEnter(*k) || k->key() == Qt::Key_Delete || TypedCharacter(*k))) {
+            focusNextChild();
+            return true;
+        }
+    } else if (watched == cxDateEdit1 && event->type() == QEvent::KeyPress) {
+        // Enter, and any character but a digit, goes on to "&Dalej".
+        auto* k = static_cast<QKeyEvent*>(event);
+        const bool digit = k->text().size() == 1 && k->text().at(0).isDigit();
+        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter || (TypedCharacter(*k) && !digit)) {
+            qz::ui::FocusWithMark(OKBtn);
+            return true;
+        }
     }
     return QDialog::eventFilter(watched, event);
 }

@@ -53,13 +53,13 @@ std::string OlderYearsText(int minimalYear) {
 
 const YearProgram& BookkeepingYears() {
     static const YearProgram p{Program::Bookkeeping, "Lataksqz.db", true, "", 2008, 2000, 2008, 2000, "Lataks.db",
-                               false, true};
+                               false, true, "https://www.qztek.pl/pomoc/obsluga-firm"};
     return p;
 }
 
 const YearProgram& WarehouseYears() {
     static const YearProgram p{Program::Warehouse, "Lataks_m.db", false, ".MRQ", 2011, 2011, 2011, 2000, "",
-                               true, false};
+                               true, false, "https://www.qztek.pl/pomoc/varoror/magazyny"};
     return p;
 }
 

@@ -30,6 +30,7 @@ struct YearProgram {
     std::string oldListFile;       // old layout deleted when the list is created ("" = none)
     bool blankYearBoxIsEmpty;      // a year box starting with a blank counts as empty
     bool readBackPrintDateValue;   // PrintDateValue is set from the composed print date
+    std::string helpUrl;           // help topic on company handling (F1 in the year list)
 };
 
 const YearProgram& BookkeepingYears();

@@ -35,6 +35,7 @@
 #include "platform/os/Text.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DialogPort.h"
+#include "platform/ui/KeyReach.h"
 #include "platform/ui/MessagePort.h"
 #include "shared/Phrases.h"
 #include "warehouse/GoodsBackstage.h"
@@ -187,6 +188,7 @@ TKontaM2O::TKontaM2O(QWidget* parent) : QDialog(parent) {
         b->setAutoDefault(false);
         bar->addWidget(b);
     }
+    qz::ui::AcceleratorFirst(Zapisz);   // Alt+Z saves before it closes
     if (!choosing) BuildExtraCommands(bar);
     bar->addStretch();
     Pomoc = new QPushButton(Q("Pomoc"), this);

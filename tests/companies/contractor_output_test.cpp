@@ -2,7 +2,9 @@
 // the backstage entries view and pivot, and the transfer order.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QLineEdit>
@@ -239,6 +241,92 @@ TEST(ContractorOutput, ListExportCarriesTheAddressColumns) {
     EXPECT_EQ(opened.paths.size(), 2u);
 }
 
+// The pivot's totals per contractor, per document group under it and over
+// all, each summing exactly the rows it folds.
+TEST(ContractorOutput, PivotTotalsPerGroupAndTheirFolding) {
+    using qz::data::ClientDataSet;
+    using qz::data::DataType;
+    using qz::shared::PivotRowKind;
+    ClientDataSet d("cdsNotyRejAnaliza");
+    for (const char* f : {"DSYMBOLKL", "DOWOD", "MCREJ", "GrDow"}) d.AddField(f, DataType::String, 20);
+    d.AddField("SUMAD", DataType::Float);
+    d.AddField("SUMBRUTTO", DataType::Float);
+    d.CreateDataSet();
+    auto add = [&](const char* who, const char* dowod, const char* month, double sumad) {
+        d.Append();
+        d.FieldByName("DSYMBOLKL").SetAsString(who);
+        d.FieldByName("DOWOD").SetAsString(dowod);
+        d.FieldByName("GrDow").SetAsString(std::string(dowod).substr(0, 2));
+        d.FieldByName("MCREJ").SetAsString(month);
+        d.FieldByName("SUMAD").SetValue(Value(sumad));
+        d.FieldByName("SUMBRUTTO").SetValue(Value(sumad * 1.23));
+        d.Post();
+    };
+    add("ALFA", "20-01-00002", "01", 0.1);
+    add("ALFA", "10-01-00001", "01", 100);
+    add("ALFA", "20-02-00003", "02", 0.2);
+    add("", "10-02-00009", "02", 5);   // no contractor: left out
+    add("BETA", "10-02-00004", "02", 40);
+    add("ALFA", "20-02-00005", "02", 0.7);
+    const qz::shared::ContractorPivot p = qz::shared::BuildContractorPivot(d);
+    EXPECT_EQ(p.months, (std::vector<std::string>{"01", "02"}));
+    struct Expected {
+        PivotRowKind kind;
+        const char *contractor, *group, *dowod;
+        double total, february;
+    };
+    const std::vector<Expected> expected = {
+        {PivotRowKind::Document, "ALFA", "10", "10-01-00001", 100, 0},
+        {PivotRowKind::GroupTotal, "ALFA", "10", "", 100, 0},
+        {PivotRowKind::Document, "ALFA", "20", "20-01-00002", 0.1, 0},
+        {PivotRowKind::Document, "ALFA", "20", "20-02-00003", 0.2, 0.2},
+        {PivotRowKind::Document, "ALFA", "20", "20-02-00005", 0.7, 0.7},
+        {PivotRowKind::GroupTotal, "ALFA", "20", "", 1.0, 0.9},
+        {PivotRowKind::ContractorTotal, "ALFA", "", "", 101, 0.9},
+        {PivotRowKind::Document, "BETA", "10", "10-02-00004", 40, 40},
+        {PivotRowKind::GroupTotal, "BETA", "10", "", 40, 40},
+        {PivotRowKind::ContractorTotal, "BETA", "", "", 40, 40},
+        {PivotRowKind::GrandTotal, "", "", "", 141, 40.9},
+    };
+    ASSERT_EQ(p.rows.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const auto& r = p.rows[i];
+        const auto& e = expected[i];
+        EXPECT_EQ(r.kind, e.kind) << i;
+        EXPECT_EQ(r.contractor, e.contractor) << i;
+        EXPECT_EQ(r.group, e.group) << i;
+        EXPECT_EQ(r.dowod, e.dowod) << i;
+        EXPECT_EQ(r.total.sumad, e.total) << i;   // exact: summed in grosze
+        const auto feb = r.byMonth.find("02");
+        EXPECT_EQ(feb == r.byMonth.end() ? 0.0 : feb->second.sumad, e.february) << i;
+    }
+    const auto table = qz::shared::ContractorPivotTable(p);
+    EXPECT_EQ(table.rows[5][0].text, "ALFA");
+    EXPECT_EQ(table.rows[5][1].text, "20 Razem");
+    EXPECT_EQ(table.rows[6][0].text, "ALFA Razem");
+    EXPECT_EQ(table.rows[10][0].text, "Razem");
+
+    // Folding: ALFA's group 20 folds its three documents; ALFA folded hides every
+    // row of ALFA but its total, and unfolding ALFA keeps group 20 folded.
+    std::vector<bool> folded(p.rows.size(), false);
+    auto shownRows = [&] {
+        std::vector<int> out;
+        const auto shown = qz::shared::PivotRowsShown(p, folded);
+        for (std::size_t i = 0; i < shown.size(); ++i)
+            if (shown[i]) out.push_back(int(i));
+        return out;
+    };
+    EXPECT_EQ(shownRows().size(), p.rows.size());
+    folded[5] = true;
+    EXPECT_EQ(shownRows(), (std::vector<int>{0, 1, 5, 6, 7, 8, 9, 10}));
+    folded[6] = true;
+    EXPECT_EQ(shownRows(), (std::vector<int>{6, 7, 8, 9, 10}));
+    folded[6] = false;
+    EXPECT_EQ(shownRows(), (std::vector<int>{0, 1, 5, 6, 7, 8, 9, 10}));
+    folded[10] = true;
+    EXPECT_EQ(shownRows(), (std::vector<int>{10}));
+}
+
 TEST(ContractorOutput, BackstageEntriesViewAndPivot) {
     TwoYears y;
     qz::test::ScriptedMessages messages;
@@ -277,17 +365,31 @@ TEST(ContractorOutput, BackstageEntriesViewAndPivot) {
         messages.Expect(MessageKind::InformationOk, "Uwaga !", PivotNotice);
         b.Tabs->setCurrentIndex(PivotTab);
         EXPECT_EQ(r.form->ExportSource(), 2);
-        // ALFA's three documents and its total, BETA's one and its total, the grand total.
-        EXPECT_EQ(b.PivotGrid->rowCount(), 7);
-        EXPECT_EQ(b.PivotGrid->item(6, 0)->text().toStdString(), "Razem");
+        // ALFA's three documents of group 10, the group's total and ALFA's total;
+        // BETA's one with its group's and its own total; the grand total.
+        EXPECT_EQ(b.PivotGrid->rowCount(), 9);
+        EXPECT_EQ(b.PivotGrid->item(8, 0)->text().toStdString(), "Razem");
         const int total = b.PivotGrid->columnCount() - 2;
-        EXPECT_EQ(b.PivotGrid->item(6, total)->data(Qt::EditRole).toDouble(), 200 + 999 + 50 + 75);
+        EXPECT_EQ(b.PivotGrid->item(8, total)->data(Qt::EditRole).toDouble(), 200 + 999 + 50 + 75);
         EXPECT_EQ(b.PivotGrid->item(5, total)->data(Qt::EditRole).toDouble(), 50);
-        EXPECT_EQ(b.PivotGrid->item(3, 0)->text().toStdString(), "ALFA Razem");
-        EXPECT_EQ(b.PivotGrid->item(3, total)->data(Qt::EditRole).toDouble(), 200 + 999 + 75);
+        EXPECT_EQ(b.PivotGrid->item(3, 1)->text().toStdString(), "10 Razem");
+        EXPECT_EQ(b.PivotGrid->item(4, 0)->text().toStdString(), "ALFA Razem");
+        EXPECT_EQ(b.PivotGrid->item(4, total)->data(Qt::EditRole).toDouble(), 200 + 999 + 75);
+        // "-" on ALFA's total folds its rows away; the export still has every row.
+        b.PivotGrid->setCurrentCell(4, 0);
+        QKeyEvent minus(QEvent::KeyPress, Qt::Key_Minus, Qt::NoModifier, "-");
+        QApplication::sendEvent(b.PivotGrid, &minus);
+        for (int row : {0, 1, 2, 3}) EXPECT_TRUE(b.PivotGrid->isRowHidden(row)) << row;
+        EXPECT_FALSE(b.PivotGrid->isRowHidden(4));
+        EXPECT_FALSE(b.PivotGrid->isRowHidden(5));
+        EXPECT_EQ(b.PivotGrid->verticalHeaderItem(4)->text().toStdString(), "+");
         dialogs.ExpectSaveFile(docs + "/pivot.xlsx");
         b.ExportBtn->click();
         EXPECT_TRUE(std::filesystem::exists(docs + "/PIVOT.XLSX"));
+        EXPECT_EQ(b.PivotTable().rows.size(), 9u);
+        // A double click unfolds it again.
+        emit b.PivotGrid->cellDoubleClicked(4, 0);
+        EXPECT_FALSE(b.PivotGrid->isRowHidden(0));
         return 0;
     });
     r.form->OpenBackstage(EntriesTab);

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyleOption>
 #include <QTableView>
 #include <filesystem>
 
@@ -127,6 +128,73 @@ TEST(ContractorRegister, NewSymbolChangeAndDeletion) {
     ASSERT_TRUE(form.FocusSymbol("WIDMO"));
     form.close();
     EXPECT_EQ(x.CurrentContractorSymbol, "WIDMO");
+}
+
+// The checks on leaving the account and post-office combos run when the focus
+// really leaves them (an editable combo keeps the focus itself, not its line edit).
+TEST(ContractorRegister, AccountAndPostOfficeChecksRunWhenTheFocusLeaves) {
+    ContractorYear y({Contractor("GAMMA")});
+    qz::test::ScriptedMessages messages;
+    qz::test::ScriptedDialogs dialogs;
+    qz::shared::ContractorContext x = ContractorContextFrom(qz::core::Ctx());
+    auto hooks = BookkeepingContractorHooks(qz::core::AppDataModule());
+    hooks.registerLookup = [] { return false; };   // the "&GUS" button on, never run here
+    TFirmyORAH form(BookkeepingContractors(), x, hooks);
+    form.show();
+    form.activateWindow();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(form.FocusSymbol("GAMMA"));
+    form.EdytujBtnClick();
+    ASSERT_TRUE(form.Editing());
+    auto type = [](QWidget* w, const std::string& text) {
+        for (char ch : text) {
+            QKeyEvent e(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QString(QChar(ch)));
+            QApplication::sendEvent(w, &e);
+        }
+    };
+    auto focus = [](QWidget* w) {
+        w->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+    };
+
+    // NIP and Enter reach the "&GUS" button, whose focus mark shows where the next Enter acts.
+    focus(form.edtNip);
+    form.edtNip->selectAll();
+    type(form.edtNip, "5260001111");
+    Key(form.edtNip, Qt::Key_Return);
+    ASSERT_TRUE(form.GusBtn->hasFocus());
+    QStyleOptionButton look;
+    look.initFrom(form.GusBtn);
+    EXPECT_TRUE(look.state & QStyle::State_KeyboardFocusChange) << "the style draws the focus mark";
+
+    // "201" typed into "Odbiorca" is out of the receivables group 200.
+    focus(form.cbOdbiorca);
+    type(form.cbOdbiorca, "201");
+    EXPECT_EQ(form.cbOdbiorca->currentText().toStdString(), "201");
+    messages.Expect(MessageKind::WarningOk, "Uwaga błąd !",
+                    "Konto odbiorcy musi być z grupy kont : 200\r\rBłędny zapis zostanie usunięty.");
+    focus(form.cbDostawca);
+    EXPECT_TRUE(form.cbOdbiorca->currentText().isEmpty());
+    // A payables account of its group passes; Insert clears the account.
+    type(form.cbDostawca, "201-GAMMA");
+    focus(form.edtKontakt);
+    EXPECT_EQ(form.cbDostawca->currentText().toStdString(), "201-GAMMA");
+    focus(form.cbOdbiorca);
+    type(form.cbOdbiorca, "200-GAMMA");
+    Key(form.cbOdbiorca, Qt::Key_Insert);
+    EXPECT_TRUE(form.cbOdbiorca->currentText().isEmpty());
+
+    // The post office chosen is copied into an empty town.
+    form.edtMiasto->clear();
+    emit form.edtMiasto->textEdited(QString());
+    focus(form.cbPoczta);
+    type(form.cbPoczta, "KIELCE");
+    focus(form.edtMiasto);
+    EXPECT_EQ(form.edtMiasto->text().toStdString(), "KIELCE");
+    form.ZapiszBtnClick();
+    EXPECT_EQ(y.Stored("GAMMA", "MIASTO"), "KIELCE");
+    EXPECT_EQ(y.Stored("GAMMA", "KONTOFIRM"), "201-GAMMA");
+    EXPECT_EQ(y.Stored("GAMMA", "KONTODBIO"), "");
 }
 
 TEST(ContractorRegister, SearchNipWarningsAndDuplicateNip) {

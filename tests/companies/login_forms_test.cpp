@@ -1,7 +1,10 @@
 // The login and password-change dialogs driven offscreen through the scripted ports.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
+#include <QStyleOption>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -156,6 +159,100 @@ TEST(PasswordForm, ChangeAsksTheOldPasswordAndSavesOnlyOnConfirm) {
         EXPECT_TRUE(f.Saved());
     }
     EXPECT_TRUE(VerifyPassword("RESET", ReadOperators(root.system)[0].hash));
+}
+
+// Keys of the operator and password boxes of both dialogs: where the focus goes
+// and whether the chosen operator stays.
+struct KeyCase {
+    const char* from;     // object name of the widget the key is pressed in
+    int key;
+    const char* text;
+    const char* focusTo;  // object name of the widget focused afterwards
+};
+
+void Press(QWidget* to, int key, const char* text, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QKeyEvent e(QEvent::KeyPress, key, mods, QString::fromUtf8(text));
+    QApplication::sendEvent(to, &e);
+    QCoreApplication::processEvents();
+}
+
+void RunKeyCases(QDialog& d, QComboBox* operators, const std::vector<KeyCase>& cases) {
+    d.show();
+    d.activateWindow();
+    QCoreApplication::processEvents();
+    for (const auto& c : cases) {
+        auto* from = d.findChild<QWidget*>(c.from);
+        ASSERT_NE(from, nullptr) << c.from;
+        operators->setCurrentIndex(0);
+        from->setFocus();
+        QCoreApplication::processEvents();
+        Press(from, c.key, c.text);
+        auto* now = QApplication::focusWidget();
+        EXPECT_EQ(now ? now->objectName().toStdString() : std::string("(none)"), c.focusTo)
+            << "key " << c.key << " \"" << c.text << "\" in " << c.from;
+        EXPECT_EQ(operators->currentIndex(), 0) << "the operator chosen stays, key " << c.key << " in " << c.from;
+    }
+}
+
+TEST(LoginKeys, TheOperatorBoxTakesNoTypingAndEnterMovesOn) {
+    qz::test::EnsureApplication();
+    DataRoot root;
+    {
+        qz::test::ScriptedMessages m;
+        PrepareOperatorTable(root.system);
+        StorePassword(root.system, "00", "DOBRE");
+        StorePassword(root.system, "01", "JEDEN");
+    }
+    qz::core::Ctx().FirstRun = false;
+    qz::test::ScriptedMessages msgs;
+    TOPaswH dlg;
+    // "0" would pick "01" by the list's own search.
+    RunKeyCases(dlg, dlg.cxComboBox1,
+                {{"cxComboBox1", Qt::Key_Return, "\r", "Password"},
+                 {"cxComboBox1", Qt::Key_Delete, "", "Password"},
+                 {"cxComboBox1", Qt::Key_0, "0", "Password"},
+                 {"cxComboBox1", Qt::Key_J, "j", "Password"},
+                 {"Password", Qt::Key_Up, "", "cxComboBox1"}});
+    EXPECT_EQ(qz::core::Ctx().OperatorCode, "00");
+}
+
+TEST(PasswordKeys, EnterWalksToZapiszWhichShowsItsMarkAndSaves) {
+    qz::test::EnsureApplication();
+    DataRoot root;
+    {
+        qz::test::ScriptedMessages m;
+        PrepareOperatorTable(root.system);
+        StorePassword(root.system, "00", "STARE");
+        StorePassword(root.system, "01", "JEDEN");
+    }
+    qz::test::ScriptedMessages msgs;
+    qz::core::Ctx().OperatorCode = "00";
+    TW_operHO f;
+    RunKeyCases(f, f.cxComboBox1,
+                {{"cxComboBox1", Qt::Key_Return, "\r", "cxDBEdit1"},
+                 {"cxComboBox1", Qt::Key_Enter, "\r", "cxDBEdit1"},
+                 {"cxComboBox1", Qt::Key_Delete, "", "cxDBEdit1"},
+                 {"cxComboBox1", Qt::Key_0, "0", "cxDBEdit1"},
+                 {"cxComboBox1", Qt::Key_X, "x", "cxDBEdit1"},
+                 {"cxDBEdit1", Qt::Key_Return, "\r", "RepeatPassword"},
+                 {"cxDBEdit1", Qt::Key_Up, "", "cxComboBox1"},
+                 {"RepeatPassword", Qt::Key_Up, "", "cxComboBox1"},
+                 {"RepeatPassword", Qt::Key_Return, "\r", "BitBtn1"}});
+
+    // Typed by keys alone: the new password, Enter, again, Enter, Enter on "Zapisz".
+    f.cxDBEdit1->setFocus();
+    for (const char* ch : {"n", "o", "w", "e"}) Press(f.cxDBEdit1, Qt::Key_A, ch);
+    Press(f.cxDBEdit1, Qt::Key_Return, "\r");
+    for (const char* ch : {"n", "o", "w", "e"}) Press(f.RepeatPassword, Qt::Key_A, ch);
+    Press(f.RepeatPassword, Qt::Key_Return, "\r");
+    ASSERT_TRUE(f.BitBtn1->hasFocus());
+    QStyleOptionButton look;
+    look.initFrom(f.BitBtn1);
+    EXPECT_TRUE(look.state & QStyle::State_HasFocus);
+    EXPECT_TRUE(look.state & QStyle::State_KeyboardFocusChange) << "the style draws the focus mark";
+    Press(f.BitBtn1, Qt::Key_Return, "\r");
+    EXPECT_TRUE(f.Saved());
+    EXPECT_TRUE(VerifyPassword("NOWE", ReadOperators(root.system)[0].hash));
 }
 
 }  // namespace

@@ -478,6 +478,11 @@ TEST(FormSaves, PhrasesLearnedAtTheCloseAndEntryDescriptions) {
     // The entry description editor shows the entry's text and writes it back.
     form.CBWinienEnter();
     ASSERT_TRUE(form.edtSlowka2->isVisible());
+    // ...under its own caption, which names its limit.
+    ASSERT_TRUE(form.LabSlowka2);
+    EXPECT_TRUE(form.LabSlowka2->isVisible());
+    EXPECT_EQ(form.LabSlowka2->text().toStdString(), "Opis pozycji dekretu ( max 80 znaków )");
+    EXPECT_EQ(form.LabSlowka2->buddy(), form.edtSlowka2);
     form.edtSlowka2->setText("Papier ksero");
     form.edtSlowka2Exit();
     EXPECT_EQ(dm.cdsNotyT.FieldByName("OPIS").AsString(), "Papier ksero");

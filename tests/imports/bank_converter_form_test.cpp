@@ -5,6 +5,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QTableView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -170,5 +171,16 @@ TEST_F(Converter, TheCombosAreWalkedByKeysAndTheSplitRowsHaveANavigator) {
     EXPECT_EQ(date->currentIndex(), before);
     EXPECT_TRUE(date->view()->isVisible());
     date->hidePopup();
+
+    // The header line deleted from the split rows, Tab leaves them for "Schemat dla banku".
+    QTableView* split = w.SplitGrid();
+    split->setFocus();
+    split->setCurrentIndex(split->model()->index(0, 0));
+    QCoreApplication::processEvents();
+    messages.ExpectContaining(MessageKind::WarningYesNo, "Kasowanie wybranych pozycji z tabeli", true);
+    press(split, Qt::Key_Delete);
+    ASSERT_TRUE(split->hasFocus());
+    press(split, Qt::Key_Tab);
+    EXPECT_TRUE(tpl->hasFocus()) << "Tab reaches the scheme";
     w.reject();
 }

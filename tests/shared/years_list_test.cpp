@@ -12,7 +12,10 @@
 #include <QTableWidget>
 #include <filesystem>
 
+#include <QStyleOption>
+
 #include "platform/db/Table.h"
+#include "platform/os/Launch.h"
 #include "platform/os/Paths.h"
 #include "shared/TORokH.h"
 #include "shared/YearList.h"
@@ -338,6 +341,71 @@ TEST(TORokHForm, TypedYearReplacesTheProposedOne) {
     const auto years = wh.Years(WarehouseYears());
     EXPECT_NE(std::find(years.begin(), years.end(), 2018), years.end());
     EXPECT_EQ(dlg.Rows()[static_cast<std::size_t>(dlg.FocusedRow())].Rok, 2018);
+}
+
+// The keys of the year list, the month box and the date box: where the focus
+// goes, that the month never changes by typing, and F1's help topic.
+TEST(TORokHForm, KeysOfTheListMonthAndDateBoxes) {
+    qz::test::EnsureApplication();
+    Company co("WZOR");
+    qz::test::ScriptedMessages msgs;
+    co.c.PreparedYear = 2019;
+    co.c.DataYearText = "2019";
+    EnsureYearList(BookkeepingYears(), co.c);
+    std::vector<std::string> opened;
+    const auto previous = qz::os::SetOpenHook([&](const std::string& url) {
+        opened.push_back(url);
+        return true;
+    });
+    TORokH dlg(co.c);
+    dlg.show();
+    dlg.activateWindow();
+    QCoreApplication::processEvents();
+    struct Case {
+        QWidget* from;
+        int key;
+        const char* text;
+        QWidget* focusTo;
+    };
+    const std::vector<Case> cases = {
+        {dlg.cxGrid1DBTLataksT, Qt::Key_Return, "\r", dlg.cxCombMcKsieg},
+        {dlg.cxGrid1DBTLataksT, Qt::Key_F1, "", dlg.cxGrid1DBTLataksT},
+        {dlg.cxCombMcKsieg, Qt::Key_Return, "\r", dlg.cxDateEdit1},
+        {dlg.cxCombMcKsieg, Qt::Key_Delete, "", dlg.cxDateEdit1},
+        {dlg.cxCombMcKsieg, Qt::Key_L, "l", dlg.cxDateEdit1},   // "LUTY" by the list's own search
+        {dlg.cxCombMcKsieg, Qt::Key_G, "G", dlg.cxDateEdit1},
+        {dlg.cxDateEdit1, Qt::Key_Return, "\r", dlg.OKBtn},
+        {dlg.cxDateEdit1, Qt::Key_Enter, "\r", dlg.OKBtn},
+        {dlg.cxDateEdit1, Qt::Key_X, "x", dlg.OKBtn},
+        {dlg.cxDateEdit1, Qt::Key_Minus, "-", dlg.OKBtn},
+        {dlg.cxDateEdit1, Qt::Key_1, "1", dlg.cxDateEdit1},
+        {dlg.cxDateEdit1, Qt::Key_Backspace, "\b", dlg.cxDateEdit1},
+    };
+    for (const auto& c : cases) {
+        dlg.cxCombMcKsieg->setCurrentIndex(0);
+        c.from->setFocus();
+        QCoreApplication::processEvents();
+        QKeyEvent press(QEvent::KeyPress, c.key, Qt::NoModifier, QString::fromUtf8(c.text));
+        QApplication::sendEvent(c.from, &press);
+        QCoreApplication::processEvents();
+        const QWidget* now = QApplication::focusWidget();
+        EXPECT_EQ(now ? now->objectName().toStdString() : "(none)", c.focusTo->objectName().toStdString())
+            << "key " << c.key << " in " << c.from->objectName().toStdString();
+        EXPECT_EQ(dlg.cxCombMcKsieg->currentIndex(), 0) << "the month stays, key " << c.key;
+    }
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], BookkeepingYears().helpUrl);
+    EXPECT_FALSE(opened[0].empty());
+    // "&Dalej" reached by Enter shows its focus mark.
+    QStyleOptionButton look;
+    look.initFrom(dlg.OKBtn);
+    dlg.cxDateEdit1->setFocus();
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
+    QApplication::sendEvent(dlg.cxDateEdit1, &enter);
+    look.initFrom(dlg.OKBtn);
+    EXPECT_TRUE(look.state & QStyle::State_KeyboardFocusChange);
+    qz::os::SetOpenHook(previous);
+    dlg.reject();
 }
 
 }  // namespace

@@ -371,6 +371,10 @@ bool KeyboardRules::eventFilter(QObject* watched, QEvent* event) {
     if (type != QEvent::KeyPress && type != QEvent::FocusIn && type != QEvent::FocusOut) return false;
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget || InStandardDialog(widget)) return false;
+    // A window worked by keys shows where the focus is: the style draws the
+    // focus mark of a button however the keys moved the focus there.
+    if (type == QEvent::KeyPress && widget == QApplication::focusWidget() && widget->window())
+        widget->window()->setAttribute(Qt::WA_KeyboardFocusChange);
     if (type == QEvent::KeyPress && widget == QApplication::focusWidget() && PressFocusedButton(widget, event))
         return true;
     QWidget* editor = OwningEditor(widget);

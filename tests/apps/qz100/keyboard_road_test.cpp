@@ -20,6 +20,7 @@
 #include "companies/TOPaswH.h"
 #include "companies/TW_operHO.h"
 #include "core/DataModule.h"
+#include "core/DocumentNumberDialog.h"
 #include "core/MainWindow.h"
 #include "core/WorkingContext.h"
 #include "documents/TODowRRH.h"
@@ -150,6 +151,14 @@ TEST_F(KeyboardRoad, FirstStartToAPurchaseEntryByKeys) {
         auto& form = dynamic_cast<qz::documents::TODowRRH&>(dlg);
         ShowActive(dlg);
         EXPECT_EQ(FocusName(), "cxMaskEdit1");
+        // The form activated again (another window came up and went): the day
+        // is selected on its return, so the typed day replaces it.
+        auto* day = form.cxMaskEdit1;
+        ShowActive(window);
+        ShowActive(dlg);
+        EXPECT_EQ(Focused(), day);
+        Type("15");
+        EXPECT_EQ(day->text().toStdString(), "15");
         Enter();   // booking day
         Enter();   // payment date
         Enter();   // VAT date
@@ -241,19 +250,46 @@ TEST_F(KeyboardRoad, FirstStartToAPurchaseEntryByKeys) {
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_NE(shown[0].pages.at(0).Dump().find(number), std::string::npos) << shown[0].pages.at(0).Dump();
 
-    // "Zakończ QZ100" is reached by its Alt letter (shared with the year closing,
-    // the letter moves the focus between the two), scrolled into view and run by Enter.
+    // The contractor register by F3 and closed by Esc: the list takes the focus
+    // back, and Insert drops the registers down at once.
+    ShowActive(window);
+    bool registerShown = false;
+    dialogs.ExpectForm("FirmyORAH", [&](QDialog& d) {
+        ShowActive(d);
+        registerShown = true;
+        Key(Qt::Key_Escape);
+        if (d.isVisible()) d.reject();
+        return d.result();
+    });
+    Key(Qt::Key_F3);
+    ASSERT_TRUE(registerShown);
+    QApplication::processEvents();
+    ShowActive(window);
+    EXPECT_TRUE(qobject_cast<QTreeView*>(Focused())) << "the list has the focus back; focus on " << FocusName();
+    Key(Qt::Key_Insert);
+    EXPECT_TRUE(QApplication::activePopupWidget()) << "Insert acts in the list after the register closed";
+    // The second document's number dialog starts where the first one's did, so
+    // the habitual two Enters land the same way.
+    dialogs.ExpectForm("qz::documents::TODowRR2H", [](QDialog& dlg) {
+        ShowActive(dlg);
+        auto& numbers = dynamic_cast<qz::core::DocumentNumberDialog&>(dlg);
+        EXPECT_EQ(Focused(), numbers.Numer) << "focus on " << FocusName();
+        dlg.reject();
+        return dlg.result();
+    });
+    if (QApplication::activePopupWidget()) Key(Qt::Key_2, "2");
+    ShowActive(window);
+
+    // "Zakończ QZ100" shares its Alt letter with the year closing: the first
+    // Alt+Z reaches the exit, scrolled into view, and Enter runs it.
     QWidget* exit = window.findChild<QToolButton*>("RibBtnZakoncz");
     ASSERT_TRUE(exit);
     messages.ExpectContaining(MessageKind::InformationYesNo, "Czy chcesz zakończyć pracę programu", true);
     messages.AnswerNo(MessageKind::InformationYesNo);
-    for (int i = 0; i < 4 && window.isVisible() && Focused() != exit; ++i)
-        Key(Qt::Key_Z, QStringLiteral("z"), Qt::AltModifier);
-    if (window.isVisible()) {
-        ASSERT_EQ(Focused(), exit) << FocusName();
-        EXPECT_FALSE(exit->visibleRegion().isEmpty()) << "the ribbon scrolls to the focused button";
-        Enter();
-    }
+    Key(Qt::Key_Z, QStringLiteral("z"), Qt::AltModifier);
+    ASSERT_EQ(Focused(), exit) << "the first Alt+Z reaches the exit, not the year closing; focus on " << FocusName();
+    EXPECT_FALSE(exit->visibleRegion().isEmpty()) << "the ribbon scrolls to the focused button";
+    Enter();
     EXPECT_FALSE(window.isVisible());
 }
 

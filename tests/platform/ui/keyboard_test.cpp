@@ -15,11 +15,13 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QStandardItemModel>
+#include <QStyleOption>
 #include <QVBoxLayout>
 
 #include "platform/os/Registry.h"
 #include "platform/ui/Captions.h"
 #include "platform/ui/InputRules.h"
+#include "platform/ui/KeyReach.h"
 #include "platform/ui/WindowFit.h"
 #include "support/TempFolder.h"
 #include "UiTestSupport.h"
@@ -194,6 +196,33 @@ TEST(KeyOrder, OwnFilterFirstButtonsAnswerEnterStandardDialogsUntouched) {
     Press(Qt::Key_Return, "\r");
     EXPECT_TRUE(saved) << "Enter in the file name saves";
     files.hide();
+}
+
+// Two captions sharing an Alt letter: Alt+letter moves the focus among them in
+// turn, the one put first first, whatever order they were made in.
+TEST(Captions, TheCaptionPutFirstTakesTheSharedAltLetterFirst) {
+    KeyboardRules::Install(qz::test::EnsureApplication());
+    QDialog dialog;
+    auto* layout = new QHBoxLayout(&dialog);
+    auto* field = new QLineEdit(&dialog);
+    auto* close = new QPushButton("&Zamknij Konta", &dialog);
+    auto* save = new QPushButton("&Zapisz", &dialog);
+    for (QWidget* w : std::initializer_list<QWidget*>{field, close, save}) layout->addWidget(w);
+    qz::test::ShowActive(dialog);
+    AcceleratorFirst(save);
+    for (int round = 0; round < 2; ++round) {
+        field->setFocus();
+        Press(Qt::Key_Z, "z", Qt::AltModifier);
+        EXPECT_EQ(QApplication::focusWidget(), save) << "from outside the pair the one put first, round " << round;
+        Press(Qt::Key_Z, "z", Qt::AltModifier);
+        EXPECT_EQ(QApplication::focusWidget(), close) << "then the other one";
+    }
+    Press(Qt::Key_Z, "z", Qt::AltModifier);
+    EXPECT_EQ(QApplication::focusWidget(), save) << "and round again";
+    // Reached by its letter, the button shows its focus mark.
+    QStyleOptionButton look;
+    look.initFrom(close);
+    EXPECT_TRUE(look.state & QStyle::State_KeyboardFocusChange);
 }
 
 TEST(Captions, AcceleratorMarksAreNotShown) {
