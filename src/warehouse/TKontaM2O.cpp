@@ -68,6 +68,44 @@ bool UsedByOpenDocument(const std::string& symbol) {
     return false;
 }
 
+// The catalogue opened from the document form (mode 1) shares the goods dataset
+// with the open document, which holds that document's stock taken back out of
+// its goods rows until the document is saved. Those changes reach the table with
+// the document's save and never before it, so the catalogue then keeps its
+// changes pending in the dataset (they are saved with the document), and only
+// the operator's edit of a goods row the table already holds is stored at once.
+bool DocumentFormOpen() { return Mag().CatalogueOpenMode == 1; }
+
+// Stores the catalogue's own fields of the current goods row into its row of
+// Kontab.db, leaving the stock figures there as they are. The dataset keeps the
+// row's pending change, written again with the document's save (the same values).
+bool StoreOwnGoodsEdit(ClientDataSet& g) {
+    if (g.GetUpdateStatus() == qz::data::UpdateStatus::Inserted) return true;  // new: saved with the document
+    qz::db::Table& t = AppDataModule().KontaM;
+    const std::string symbol = g.FieldByName("SYMBOL").AsString();
+    try {
+        t.StartTransaction();
+        try {
+            if (!t.Locate("SYMBOL", {Value(symbol)}))
+                throw qz::db::DbError("Record not found or changed by another user");
+            t.Edit();
+            for (const char* f : {"NAZWA", "NAZWA_CD", "JM", "VAT", "GRTOWUSL", "PKWIU"})
+                t.SetField(f, g.FieldByName(f).Value());
+            t.Post();
+            t.Commit();
+        } catch (...) {
+            if (t.GetState() == qz::db::Table::State::Edit) t.Cancel();
+            if (t.InTransaction()) t.Rollback();
+            throw;
+        }
+    } catch (const std::exception& e) {
+        qz::core::ShowWarning("Uwaga !", "Nie zapisano zmian w zbiorze " + std::string(files::Goods) + ":\r- " +
+                                             e.what() + "\r\rZmiany zostaną zapisane razem z dowodem.");
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::string CleanGoodsSymbol(std::string_view typed) {
@@ -666,7 +704,7 @@ bool TKontaM2O::NoweClick() {
     for (const char* f : {"OSTDATAP", "OSTDATAR", "OSTDOW"}) g.FieldByName(f).SetAsString("");
     g.FieldByName("NAOPAK").SetAsFloat(1);
     g.Post();
-    qz::core::ApplyAndReport(g, files::Goods);
+    if (!DocumentFormOpen()) qz::core::ApplyAndReport(g, files::Goods);
     PositionOn(symbol);
     c.SelectedAccountSymbol = symbol;
     SyncGridToCursor();
@@ -752,7 +790,8 @@ void TKontaM2O::ZapiszClick() {
     g.FieldByName("PKWIU").SetAsString(Pkwiu->text().toStdString());
     g.Post();
     // A row the table refuses is told and stays in the change log.
-    qz::core::ApplyAndReport(g, files::Goods);
+    if (DocumentFormOpen()) StoreOwnGoodsEdit(g);
+    else qz::core::ApplyAndReport(g, files::Goods);
     if (name != nameAtStart_) {
         if (!phrases_) {
             phrases_ = std::make_unique<qz::shared::PhraseList>();
@@ -793,7 +832,7 @@ bool TKontaM2O::KasujClick() {
                                   " Czy chcesz skasować wybraną pozycję ?"))
         return false;
     g.Delete();
-    qz::core::ApplyAndReport(g, files::Goods);
+    if (!DocumentFormOpen()) qz::core::ApplyAndReport(g, files::Goods);
     SyncGridToCursor();
     return true;
 }

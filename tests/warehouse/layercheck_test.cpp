@@ -556,4 +556,50 @@ TEST_F(MagLayerCheck, AnOpenDocumentWritesNothingBeforeItsSave) {
     EXPECT_EQ(std::get<2>(saved.at(1)), "2019-03-07");
 }
 
+// The goods catalogue opened from the document form and saved there writes the
+// operator's edit of the goods at once, but not the document's stock taken back
+// out of the goods rows while the form is open: that goes with the document.
+TEST_F(MagLayerCheck, TheCatalogueSavedFromAnOpenDocumentWritesOnlyItsOwnEdit) {
+    qz::test::ScriptedMessages messages;
+    AddGoods("T1");
+    Stored("20-03-00012-ZKP", {{"T1", 10, 3}});
+    OpenForm("20-03-00012-ZKP");
+    const auto lines = StoredLines("20-03-00012-ZKP");
+    auto& goods = Dm().cdsKontaM;
+    // The goods row of T1 as Kontab.db holds it.
+    const auto onDisk = [&](const char* field) {
+        qz::db::Table t;
+        t.Open(YearFolder(), "Kontab.db");
+        EXPECT_TRUE(t.Locate("SYMBOL", {Value("T1")}));
+        return t.FieldByName(field);
+    };
+    {
+        TODowMag f;
+        f.show();
+        ASSERT_TRUE(goods.Locate("SYMBOL", {Value("T1")}));
+        ASSERT_NEAR(goods.FieldByName("STANP").AsFloat(), 90, 1e-9) << "the form took the line's stock back";
+        auto& c = qz::warehouse::Mag();
+        c.CatalogueOpenMode = 1;
+        {
+            TKontaM2O catalogue;
+            ASSERT_TRUE(goods.Locate("SYMBOL", {Value("T1")}));
+            catalogue.EdytujClick();
+            catalogue.Nazwa->setText("NOWA NAZWA");
+            catalogue.ZapiszClick();
+            catalogue.reject();
+        }
+        c.CatalogueOpenMode = 0;
+        EXPECT_EQ(onDisk("NAZWA").AsString(), "NOWA NAZWA") << "the catalogue's edit is stored";
+        EXPECT_NEAR(onDisk("STANP").AsDouble(), 100, 1e-9) << "the stock stays as the lines left it";
+        EXPECT_EQ(StoredLines("20-03-00012-ZKP"), lines);
+        messages.ExpectContaining(MessageKind::WarningOk, "Uzupełnij wymagane dane");
+        f.ZapisDowClick();
+        ASSERT_TRUE(f.Closed());
+    }
+    EXPECT_EQ(onDisk("NAZWA").AsString(), "NOWA NAZWA");
+    EXPECT_NEAR(onDisk("STANP").AsDouble(), 100, 1e-9) << "the saved document's lines are in the stock again";
+    EXPECT_EQ(StoredLines("20-03-00012-ZKP"), lines);
+    EXPECT_EQ(goods.ChangeCount(), 0);
+}
+
 }  // namespace
