@@ -159,6 +159,7 @@ public:
     void AcceptGoods();
     void CBWinienExit();
     void cxEKWOTAEnter();
+    void BackToGoodsAfterMessage();
     bool cxEKWOTAExit();  // false: a refused price keeps the focus
     void cxDBIloscEnter();
     bool cxDBIloscExit();  // false: a refused quantity keeps the focus

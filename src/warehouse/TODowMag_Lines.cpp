@@ -333,6 +333,16 @@ void TODowMag::AcceptGoods() {
 
 // --- Price and layers ----------------------------------------------------------------------------
 
+// The box about a missing goods symbol comes up while the focus is moving
+// between the line fields, and when it closes the window system leaves no
+// window active, so the keys go nowhere. The form takes the activation back
+// and the goods field the keys.
+void TODowMag::BackToGoodsAfterMessage() {
+    if (!isVisible()) return;
+    activateWindow();
+    KeepFocus(CBWinien);
+}
+
 void TODowMag::cxEKWOTAEnter() {
     WarehouseContext& c = Mag();
     ClientDataSet& l = Lines();
@@ -422,6 +432,7 @@ bool TODowMag::cxEKWOTAExit() {
         cxEKWOTA->setText(Q(qz::os::FormatAmount(0)));
         KeepFocus(CBWinien);
         ShowWarning("UWAGA BŁĄD!", "BŁĄD ! \rBrak symbolu towaru/usługi.");
+        BackToGoodsAfterMessage();
         return true;
     }
     double price = qz::os::ParseAmount(S(cxEKWOTA->text())).value_or(0);
@@ -500,6 +511,7 @@ bool TODowMag::cxDBIloscExit() {
         cxDBIlosc->setText(Q(qz::os::FormatAmount(0, 4)));
         KeepFocus(CBWinien);
         ShowWarning("Uwaga !", "Brak symbolu towaru/usługi.");
+        BackToGoodsAfterMessage();
         return true;
     }
     double q = qz::os::ParseAmount(S(cxDBIlosc->text())).value_or(0);

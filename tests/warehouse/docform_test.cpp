@@ -514,3 +514,60 @@ TEST_F(MagDocumentForm, AMissingDocumentLineIsAddedWithTheWarning) {
 }
 
 }  // namespace
+
+namespace {
+// A message box as a window manager treats it: it takes the activation while
+// it is up, and when it closes no window is active until one asks for it.
+class BoxTakingTheActivation : public qz::ui::MessagePort {
+public:
+    BoxTakingTheActivation() : scope_(*this) {}
+    bool Show(MessageKind, const std::string&, const std::string& text) override {
+        shown.push_back(text);
+        QWidget box;
+        box.setFocusPolicy(Qt::StrongFocus);
+        box.show();
+        box.activateWindow();
+        QApplication::processEvents();
+        box.hide();
+        QApplication::processEvents();
+        return true;
+    }
+    std::vector<std::string> shown;
+
+private:
+    qz::ui::MessagePortScope scope_;
+};
+
+// Leaving an empty goods symbol (by Enter or Tab) brings "Brak symbolu
+// towaru/usługi"; afterwards the form has the keys again, on the symbol.
+TEST_F(MagDocumentForm, AfterTheMissingSymbolMessageTheKeysReachTheSymbol) {
+    Open();
+    qz::test::ScriptedDialogs dialogs;
+    AddGoods("TOWAR1");
+    AddContractor("KL1", "Kraków", "30-001");
+    StartDocument("20-03-00001-ZKP", 20);
+    TODowMag f;
+    f.show();
+    Header(f, "KL1", "F/1");
+    for (int leaving : {Qt::Key_Return, Qt::Key_Tab}) {
+        SCOPED_TRACE(leaving == Qt::Key_Tab ? "Tab" : "Enter");
+        BoxTakingTheActivation messages;
+        f.activateWindow();
+        QApplication::processEvents();
+        f.CBWinien->clear();
+        f.CBWinien->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), f.CBWinien);
+        Key(f.CBWinien, leaving);
+        QApplication::processEvents();
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_NE(messages.shown[0].find("Brak symbolu towaru/usługi."), std::string::npos);
+        EXPECT_EQ(QApplication::activeWindow(), &f) << "the form has the keys again";
+        EXPECT_EQ(QApplication::focusWidget(), f.CBWinien);
+    }
+    // The symbol typed now is taken and Enter goes on to the price.
+    qz::test::ScriptedMessages messages;
+    f.CBWinien->setText("TOWAR1");
+    Key(f.CBWinien, Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), f.cxEKWOTA);
+}
+}  // namespace
