@@ -10,6 +10,7 @@
 #include "core/SharedProcedures.h"
 #include "core/WorkingContext.h"
 #include "platform/data/ClientDataSet.h"
+#include "platform/os/TableText.h"
 #include "platform/os/Text.h"
 
 namespace qz::core {
@@ -97,7 +98,11 @@ bool JpkAmountFits(double value) {
 
 std::int64_t JpkGrosze(double value) {
     if (!JpkAmountFits(value)) return 0;
-    return std::llround(RoundAmount(-2, value) * 100.0);
+    // Whole złoty and grosze apart: the product by 100 of a large amount is not
+    // exact as a double, the two parts are.
+    const double r = RoundAmount(-2, value);
+    const double whole = std::trunc(r);
+    return static_cast<std::int64_t>(whole) * 100 + std::llround((r - whole) * 100.0);
 }
 
 bool JpkAddGrosze(std::int64_t& sum, std::int64_t grosze) {
@@ -132,26 +137,46 @@ std::string JpkGroszeNumber(std::int64_t grosze) {
 }
 
 namespace {
-// A byte an XML text cannot hold: the C0 controls other than tab, LF and CR.
-// Bytes of a multi-byte UTF-8 character are all 0x80 or above, so a test per byte is safe.
-bool XmlControl(char ch) {
-    const auto u = static_cast<unsigned char>(ch);
-    return u < 0x20 && u != '\t' && u != '\n' && u != '\r';
+// Calls keep(bytes) for every character of the text that a file may hold, by the
+// table rule on decoded characters: C0 controls other than tab, LF and CR, DEL,
+// C1 (U+0080-U+009F), U+FFFE and U+FFFF are left out, as are bytes that are not
+// UTF-8. Printable ASCII, the bulk of every text, goes through untouched.
+template <class Keep>
+void ForKeptCharacters(std::string_view text, Keep keep) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto u = static_cast<unsigned char>(text[i]);
+        if (u >= 0x20 && u < 0x7F) {
+            keep(text.substr(i, 1));
+            ++i;
+            continue;
+        }
+        char32_t cp = 0;
+        const int len = qz::os::DecodeUtf8At(text, i, cp);
+        if (len == 0) {
+            ++i;
+            continue;
+        }
+        if (!qz::os::ControlCharacter(cp) || cp == '\t' || cp == '\n' || cp == '\r')
+            keep(text.substr(i, std::size_t(len)));
+        i += std::size_t(len);
+    }
 }
 }  // namespace
 
 std::string JpkDropControls(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    for (char ch : text)
-        if (!XmlControl(ch)) out += ch;
+    ForKeptCharacters(text, [&](std::string_view ch) { out += ch; });
     return out;
 }
 
 bool JpkBlank(std::string_view text) {
-    for (char ch : text)
-        if (static_cast<unsigned char>(ch) > ' ') return false;
-    return true;
+    bool blank = true;
+    ForKeptCharacters(text, [&](std::string_view ch) {
+        if (ch.size() > 1 || static_cast<unsigned char>(ch[0]) > ' ') blank = false;
+    });
+    return blank;
 }
 
 std::string JpkClean(std::string_view text) {
@@ -166,9 +191,8 @@ std::string JpkClean(std::string_view text) {
 std::string JpkXmlEscape(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    for (char ch : text) {
-        if (XmlControl(ch)) continue;
-        switch (ch) {
+    ForKeptCharacters(text, [&](std::string_view ch) {
+        switch (ch[0]) {
             case '&': out += "&amp;"; break;
             case '<': out += "&lt;"; break;
             case '>': out += "&gt;"; break;
@@ -176,8 +200,39 @@ std::string JpkXmlEscape(std::string_view text) {
             case '\'': out += "&apos;"; break;
             default: out += ch;
         }
-    }
+    });
     return out;
+}
+
+namespace {
+// The name of the element whose text (or tag) holds byte `at` of an XML text,
+// without its namespace prefix.
+std::string ElementAt(std::string_view xml, std::size_t at) {
+    std::size_t lt = xml.rfind('<', at);
+    // Inside text: the text belongs to the last opening tag before it.
+    while (lt != std::string_view::npos && lt + 1 < xml.size() && (xml[lt + 1] == '/' || xml[lt + 1] == '?')) {
+        if (lt == 0) return {};
+        lt = xml.rfind('<', lt - 1);
+    }
+    if (lt == std::string_view::npos) return {};
+    std::size_t end = lt + 1;
+    while (end < xml.size() && xml[end] != ' ' && xml[end] != '>' && xml[end] != '/' && xml[end] != '\r' &&
+           xml[end] != '\n')
+        ++end;
+    std::string name(xml.substr(lt + 1, end - lt - 1));
+    if (const auto colon = name.find(':'); colon != std::string::npos) name.erase(0, colon + 1);
+    return name;
+}
+}  // namespace
+
+std::string XmlFileFaultText(std::string_view xml, const std::string& fileName) {
+    const qz::os::XmlTextCheck check = qz::os::CheckXmlText(xml);
+    if (check.fault == qz::os::XmlTextFault::None) return {};
+    const std::string element = ElementAt(xml, check.at);
+    return MessageLines({"Pole " + (element.empty() ? std::string("?") : element) +
+                             " zawiera znak niedozwolony w pliku XML : " + qz::os::XmlFaultText(check) + ".",
+                         "", "Plik " + fileName + " nie został utworzony.", "", "- Zakończ pracę tego modułu",
+                         "- Odszukaj i popraw ten zapis", "- Ponownie uruchom funkcję generowania pliku"});
 }
 
 std::string JpkTimestampNow() {
@@ -324,13 +379,16 @@ constexpr std::size_t kStreamBuffer = std::size_t(1) << 20;
 }  // namespace
 
 JpkFileStream::JpkFileStream(std::string path, qz::os::Encoding encoding)
-    : path_(std::move(path)), encoding_(encoding) {}
+    : path_(std::move(path)), encoding_(encoding) {
+    checkXml_ = path_.size() >= 4 && qz::os::EqualNoCase(std::string_view(path_).substr(path_.size() - 4), ".xml");
+}
 
 JpkFileStream::~JpkFileStream() { Discard(); }
 
 bool JpkFileStream::Open() {
     Discard();
     failed_ = false;
+    refusal_.clear();
     bytes_ = 0;
     file_ = std::fopen(StagedPath().c_str(), "wb");
     if (!file_) return false;
@@ -341,6 +399,13 @@ bool JpkFileStream::Open() {
 
 void JpkFileStream::Flush() {
     if (buffer_.empty()) return;
+    // The backstop of the file: a character XML 1.0 forbids (one no cleaning of a
+    // field took out) refuses the file, naming the field, rather than writing a
+    // file the schema rejects. The buffer holds whole lines, so the field is in it.
+    if (checkXml_ && refusal_.empty()) {
+        refusal_ = XmlFileFaultText(buffer_, std::filesystem::path(path_).filename().string());
+        if (!refusal_.empty()) failed_ = true;
+    }
     if (file_ && !failed_) {
         const std::string converted = encoding_ == qz::os::Encoding::Cp1250 ? qz::os::ToCp1250(buffer_) : std::string();
         const std::string& bytes = encoding_ == qz::os::Encoding::Cp1250 ? converted : buffer_;
@@ -396,8 +461,9 @@ std::string PlaceJpkFiles(const std::vector<JpkFileStream*>& files) {
     };
     for (auto* f : files) {
         if (!f->staged_ || f->file_ || f->failed_) {
+            const std::string why = f->refusal_.empty() ? "Nie można zapisać pliku " + f->Path() : f->refusal_;
             discardAll();
-            return "Nie można zapisać pliku " + f->Path();
+            return why;
         }
     }
     // The old files moved aside, the new ones put in place; any failure puts the
@@ -447,7 +513,7 @@ std::string WriteJpkFiles(const std::vector<JpkOutputFile>& files) {
         JpkFileStream& s = *streams.back();
         if (!s.Open()) return "Nie można zapisać pliku " + f.path;
         s.Write(f.text);
-        if (!s.Finish()) return "Nie można zapisać pliku " + f.path;
+        if (!s.Finish()) return s.Refusal().empty() ? "Nie można zapisać pliku " + f.path : s.Refusal();
         pointers.push_back(&s);
     }
     return PlaceJpkFiles(pointers);

@@ -76,8 +76,9 @@ bool JpkAddGrosze(std::int64_t& sum, std::int64_t grosze);
 std::string JpkAmountBeyondText(JpkFormKind kind, const std::string& place, const std::string& field, double value);
 // Whole grosze in the file number form of JpkNumber: 123450 -> "1234.5", -30 -> "-0.3".
 std::string JpkGroszeNumber(std::int64_t grosze);
-// Every control character an XML text cannot hold (U+0000 to U+001F other than
-// tab, CR and LF) removed.
+// Every character outside the table rule (platform/os/TableText.h) removed: C0
+// other than tab, CR and LF, DEL, C1, U+FFFE, U+FFFF, judged on decoded
+// characters, and bytes that are not UTF-8.
 std::string JpkDropControls(std::string_view text);
 // True when nothing but blanks, tabs, line breaks and control characters is in
 // the text: the schemas' text types (tokens of at least one character) refuse it.
@@ -86,8 +87,12 @@ bool JpkBlank(std::string_view text);
 // a tab or line break made a blank.
 std::string JpkClean(std::string_view text);
 // "&", "<", ">", double quote and apostrophe as XML entities; a control character
-// an XML text cannot hold is left out.
+// (as JpkDropControls) is left out.
 std::string JpkXmlEscape(std::string_view text);
+// The check of a whole tax or e-report XML text before it is reported created:
+// "" when it holds only characters XML 1.0 allows, else the refusal naming the
+// element (field) that holds the first other one and the file not created.
+std::string XmlFileFaultText(std::string_view xml, const std::string& fileName);
 // A cleaned value ready for an element: cleaned, then escaped.
 inline std::string JpkXmlText(std::string_view text) { return JpkXmlEscape(JpkClean(text)); }
 // The creation timestamp "yyyy-mm-ddThh:mm:ss" of now (local time).
@@ -167,8 +172,13 @@ public:
     void Element(std::string_view tag, std::string_view text);
     // Text as it is (line ends included).
     void Write(std::string_view text);
-    // Writes what is buffered and closes the staged file; false when any write failed.
+    // Writes what is buffered and closes the staged file; false when any write failed
+    // or the file was refused (Refusal()).
     bool Finish();
+    // "" while an XML file holds only characters XML 1.0 allows; else the refusal of
+    // the file naming the field that holds the first other one. Nothing more of a
+    // refused file is written, and it is never put in place.
+    const std::string& Refusal() const { return refusal_; }
     // Closes and removes the staged file.
     void Discard();
 
@@ -184,6 +194,8 @@ private:
     std::string buffer_;
     std::uint64_t bytes_ = 0;
     bool failed_ = false;
+    bool checkXml_ = false;  // an XML file: its text is checked before it is written
+    std::string refusal_;
     bool staged_ = false;  // the staged file was made by this stream and not yet placed
     friend std::string PlaceJpkFiles(const std::vector<JpkFileStream*>& files);
 };

@@ -233,52 +233,48 @@ double Scaled(double x, double scale) { return x >= 0 ? (x + scale / 2) / scale 
 
 }  // namespace
 
+namespace {
+
+// The whole number w in units of 10^n as the nearest double: a division by an
+// exact power of ten for grosze and other fractions, so that 7 grosze are the
+// double 0.07 itself (7 * 0.01 is a hair beside it).
+double Unscaled(double w, int n, double scale) {
+    if (n < 0 && n >= -22) return w / Scale(-n);
+    return w * scale;
+}
+
+// The smallest double that written with five decimals gives 1.00000: a fraction of
+// the scaled value from here on carries to the next whole number. (0.999995 itself
+// is not a double; its nearest double lies below it and is written 0.99999.)
+constexpr double kCarryEdge = 0x1.ffff583a53b8fp-1;
+
+}  // namespace
+
 double RoundAmountByText(int n, double x) {
     const double scale = Scale(n);
     const double q = Scaled(x, scale);
-    // The scaled value written with five decimals: a value a hair below a whole
-    // number is written as that number, so the representation error of the
-    // double does not lose a grosz.
-    const std::string t = FixedText(q, 15, 5);
-    const std::string whole = RemoveSpaces(t.substr(0, t.find('.')));
-    const double r = std::strtod(whole.c_str(), nullptr) * scale;
-    return r + 0.0;  // no negative zero
+    if (!std::isfinite(q)) return x;
+    // The scaled value written with five decimals, exactly as its double stands
+    // (every digit, not fifteen): a value a hair below a whole number is written as
+    // that number, so the representation error of the double does not lose a grosz.
+    char buf[400];
+    std::snprintf(buf, sizeof buf, "%.5f", std::fabs(q));
+    const char* dot = std::strchr(buf, '.');
+    const double w = std::strtod(std::string(buf, dot ? std::size_t(dot - buf) : std::strlen(buf)).c_str(), nullptr);
+    return Unscaled(q < 0 ? -w : w, n, scale) + 0.0;  // no negative zero
 }
 
 bool RoundAmountByArithmetic(int n, double x, double& out) {
     const double scale = Scale(n);
     const double q = Scaled(x, scale);
+    if (!std::isfinite(q)) return false;
+    // Written with five decimals, the scaled value keeps its whole part unless its
+    // fraction (exact as a double) is 0.999995 or more, when it carries to the next
+    // number. Both doubles are exact, so the comparison decides every amount.
     const double a = std::fabs(q);
-    if (!(a < 1e15)) return false;
-    // The text keeps fifteen significant digits of a and then rounds half up at the
-    // fifth decimal; its whole part is floor(a) or the next number. With D digits
-    // before the point, the digits kept end at 10^(D-15): a whole part of up to nine
-    // digits keeps six decimals or more and turns to the next number from
-    // .999995 on, a longer one only when the digits round up to it. A value is kept
-    // as that edge from half a unit of the last digit below it.
-    static constexpr double kPowers[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                           1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    static constexpr double kHalfUnit[15] = {5e-16, 5e-15, 5e-14, 5e-13, 5e-12, 5e-11, 5e-10, 5e-9,
-                                             5e-8,  5e-7,  5e-6,  5e-5,  5e-4,  5e-3,  5e-2};
     const double whole = std::floor(a);
-    const double f = a - whole;  // exact
-    int digits = 0;
-    while (digits < 15 && whole >= kPowers[digits]) ++digits;
-    bool up;
-    if (digits == 15) {
-        // Fifteen digits before the point: the digits round to a whole number, a tie
-        // left to the text.
-        if (f == 0.5) return false;
-        up = f > 0.5;
-    } else {
-        const double edge = (digits <= 9 ? 0.999995 : 1.0) - kHalfUnit[digits];
-        constexpr double margin = 0x1p-50;  // above the error of the edge's own double
-        if (f > edge + margin) up = true;
-        else if (f < edge - margin) up = false;
-        else return false;
-    }
-    const double w = up ? whole + 1 : whole;
-    out = (q < 0 ? -w : w) * scale + 0.0;  // no negative zero
+    const double w = a - whole >= kCarryEdge ? whole + 1 : whole;
+    out = Unscaled(q < 0 ? -w : w, n, scale) + 0.0;  // no negative zero
     return true;
 }
 

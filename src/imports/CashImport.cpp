@@ -53,7 +53,8 @@ CashFileReading ReadCashLines(const std::vector<std::string>& lines, bool exchan
             out.unreadLines.push_back(number);
             continue;
         }
-        std::vector<std::string> f = qz::shared::SplitFieldsAsIs(line, ';');
+        // Only the fields read are split off: a line of a million separators costs its scan.
+        std::vector<std::string> f = qz::shared::SplitFieldsAsIs(line, ';', kMaxFields);
         f.resize(kMaxFields);
         for (int i = terminated; i < kMaxFields; ++i) f[static_cast<std::size_t>(i)].clear();
         for (auto& s : f) s = qz::os::UpperCase(s);
@@ -96,8 +97,10 @@ CashFileReading ReadCashLines(const std::vector<std::string>& lines, bool exchan
 CashFileReading ReadCashFile(std::string_view bytes, bool exchange, const std::string& cashAccount,
                              const std::string& bankAccount) {
     // Empty lines are kept so that lines are counted as in the file.
-    return ReadCashLines(qz::shared::CsvTextLines(qz::shared::DecodeCsvFile(bytes), true), exchange, cashAccount,
-                         bankAccount);
+    CashFileReading out = ReadCashLines(qz::shared::CsvTextLines(qz::shared::DecodeCsvFile(bytes), true), exchange,
+                                        cashAccount, bankAccount);
+    out.endMarkLine = qz::shared::EndOfFileMarkLine(bytes);
+    return out;
 }
 
 bool ReadCashFileIntoList(int group) {
@@ -130,6 +133,8 @@ bool ReadCashFileIntoList(int group) {
                             "\r\rPlik nie został wczytany, lista pozostaje bez zmian.");
         return false;
     }
+    if (reading.endMarkLine > 0)
+        Messages().Show(MessageKind::WarningOk, "Uwaga !", qz::shared::EndOfFileMarkText(reading.endMarkLine, *path));
     if (!reading.unreadLines.empty())
         Messages().Show(MessageKind::WarningOk, "Uwaga !",
                         "Linie bez pól zakończonych znakiem \";\" nie zostały wczytane.\r\rLinia nr " +

@@ -22,6 +22,7 @@ struct CashFileReading {
     std::string badAmount;   // that amount as read
     bool badTooLarge = false; // the amount is a number, but 10^13 zł or more (no table holds it to the grosz)
     std::vector<int> unreadLines;  // numbers of the non-empty lines without a ";"-terminated field
+    int endMarkLine = 0;     // line whose end-of-file mark ended the file before more text (0: none)
 };
 
 // Turns the file's lines into rows of the cash list (`exchange` false) or of the

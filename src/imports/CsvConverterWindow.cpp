@@ -226,13 +226,17 @@ bool CsvConverterWindow::FormCreate() {
         setResult(QDialog::Rejected);
         return false;
     }
-    // A file with a NUL byte is no text file (a spreadsheet saved as it is, an archive).
+    // A file with a zero byte in its first block is no text file (a spreadsheet saved
+    // as it is, an archive), whether or not a byte of its signature is an end-of-file mark.
     if (qz::shared::LooksBinary(bytes.str())) {
         WarnByMessage("Uwaga !", "Wybrany plik nie jest plikiem tekstowym *.csv : \r" + *path +
                                "\r\rNależy wygenerować plik *.csv " + profile_.binaryNote);
         setResult(QDialog::Rejected);
         return false;
     }
+    // The end-of-file mark still ends the file; text after it is named, not lost unsaid.
+    if (const int markLine = qz::shared::EndOfFileMarkLine(bytes.str()))
+        WarnByMessage("Uwaga !", qz::shared::EndOfFileMarkText(markLine, *path));
     lines_ = profile_.readLines(bytes.str());
     if (!profile_.noDataText.empty() && lines_.size() <= 1) WarnByMessage("Uwaga !", profile_.noDataText);
     setResult(QDialog::Accepted);

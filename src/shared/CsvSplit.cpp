@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/os/TableText.h"
 #include "platform/os/Text.h"
 
 namespace qz::shared {
@@ -153,11 +154,53 @@ std::vector<std::string> Split(std::string_view record, char sep, const SplitRul
 
 std::string_view UpToEndOfFileMark(std::string_view data) { return data.substr(0, data.find('\x1A')); }
 
-void BlankOutControls(std::string& text) {
-    for (char& ch : text) {
-        const auto u = static_cast<unsigned char>(ch);
-        if (u < 0x20 && ch != '\t' && ch != '\n' && ch != '\r') ch = ' ';
+void BlankOutControls(std::string& text) { qz::os::BlankOutControlCharacters(text, true, true); }
+
+namespace {
+
+// Blanks as the end of a file may hold them after its end-of-file mark: blanks,
+// tabs, line ends, further marks and the zero bytes of a padded block.
+bool Padding(std::string_view rest) {
+    for (const char c : rest)
+        if (c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != '\x1A' && c != '\0') return false;
+    return true;
+}
+
+// The 1-based number of the line that holds byte `at`, lines ending at CR, LF or CRLF.
+int LineOf(std::string_view text, std::size_t at) {
+    int line = 1;
+    for (std::size_t i = 0; i < at && i < text.size(); ++i) {
+        if (text[i] == '\n') ++line;
+        else if (text[i] == '\r' && !(i + 1 < text.size() && text[i + 1] == '\n')) ++line;
     }
+    return line;
+}
+
+// How many bytes of a file are judged for being text.
+constexpr std::size_t kFirstBlock = 4096;
+
+}  // namespace
+
+int EndOfFileMarkLine(std::string_view data) {
+    const std::size_t mark = data.find('\x1A');
+    if (mark == std::string_view::npos || Padding(data.substr(mark + 1))) return 0;
+    return LineOf(data, mark);
+}
+
+int EndOfFileMarkLine(const std::vector<std::string>& lines) {
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::size_t mark = lines[i].find('\x1A');
+        if (mark == std::string::npos) continue;
+        bool more = !Padding(std::string_view(lines[i]).substr(mark + 1));
+        for (std::size_t k = i + 1; k < lines.size() && !more; ++k) more = !Padding(lines[k]);
+        return more ? int(i) + 1 : 0;
+    }
+    return 0;
+}
+
+std::string EndOfFileMarkText(int line, const std::string& path) {
+    return "Znak końca pliku (kod 26) w linii nr " + std::to_string(line) + " zakończył plik :\r" + path +
+           "\r\rDalsza część pliku nie została wczytana.";
 }
 
 void CleanReadLines(std::vector<std::string>& lines) {
@@ -199,9 +242,26 @@ std::vector<std::string> CsvTextLines(std::string_view text, bool keepEmpty) {
 
 std::vector<std::string> ReadCsvLines(std::string_view data) { return CsvTextLines(DecodeCsvFile(data), false); }
 
-bool LooksBinary(std::string_view data) { return UpToEndOfFileMark(data).find('\0') != std::string_view::npos; }
+bool LooksBinary(std::string_view data) {
+    const std::string_view block = data.substr(0, kFirstBlock);
+    const std::size_t zero = block.find('\0');
+    if (zero == std::string_view::npos) return false;
+    // A text file may pad its last block with zero bytes after its end-of-file
+    // mark; any other zero byte of the first block (before a mark, or after one
+    // that something else follows, as in a binary signature) is no text.
+    const std::size_t mark = block.find('\x1A');
+    return mark == std::string_view::npos || zero < mark || !Padding(data.substr(mark + 1));
+}
 
-bool ImportableAmount(double value) { return std::isfinite(value) && std::fabs(value) < kImportAmountLimit; }
+bool ImportableAmount(double value) {
+    if (!std::isfinite(value) || std::fabs(value) >= 2 * kImportAmountLimit) return false;
+    // Rounded to the grosz as RoundAmount rounds: the scaled amount moved half a
+    // grosz away from zero, its fraction from 0.999995 on carrying to the next grosz.
+    const double q = (std::fabs(value) + 0.005) / 0.01;
+    const double whole = std::floor(q);
+    const double grosze = q - whole >= 0x1.ffff583a53b8fp-1 ? whole + 1 : whole;
+    return grosze < kImportAmountLimit * 100;
+}
 
 void CsvSeparatorCount::Add(std::string_view text) {
     for (const char c : text) {
@@ -254,8 +314,8 @@ std::vector<std::string> SplitRecord(std::string_view record, char sep, CsvVaria
     return Split(record, sep, {variant, true, static_cast<std::size_t>(kCsvMaxColumns)});
 }
 
-std::vector<std::string> SplitFieldsAsIs(std::string_view record, char sep) {
-    return Split(record, sep, {CsvVariant::Plain, false, 0});
+std::vector<std::string> SplitFieldsAsIs(std::string_view record, char sep, std::size_t maxFields) {
+    return Split(record, sep, {CsvVariant::Plain, false, maxFields});
 }
 
 CsvTable SplitCsv(const std::vector<std::string>& lines, CsvVariant variant) {

@@ -44,22 +44,33 @@ inline constexpr int kCsvMaxColumns = 25;
 
 // The file's bytes as UTF-8 text: an end-of-file mark (0x1A) ends the file and a
 // leading byte-order mark is dropped, then kept as UTF-8 when valid, else read as
-// Windows-1250. Every control character other than tab and the line ends becomes
-// a blank, so that none reaches a table (the splitter turns a tab inside a field
-// into a blank as well).
+// Windows-1250. Every character outside the table rule other than tab and the
+// line ends becomes a blank (C0, DEL, C1, U+FFFE, U+FFFF, judged on the decoded
+// characters), so that none reaches a table (the splitter turns a tab inside a
+// field into a blank as well).
 std::string DecodeCsvFile(std::string_view fileBytes);
 
 // The bytes before the first end-of-file mark (0x1A), all of them when there is none.
 std::string_view UpToEndOfFileMark(std::string_view fileBytes);
-// Every control character other than tab, CR and LF made a blank (of a text read
-// from a file; bytes of UTF-8 or Windows-1250 text alike).
+// Every character outside the table rule (platform/os/TableText.h) other than tab,
+// CR and LF made a blank: C0, DEL, C1, U+FFFE and U+FFFF, of decoded (UTF-8) text.
 void BlankOutControls(std::string& text);
-// Lines read from a file made safe for a table: the lines end at the first
-// end-of-file mark (0x1A), and every control character of them becomes a blank.
+// The line (1-based, lines ending at CR, LF or CRLF) at which an end-of-file mark
+// (0x1A) ends a file when anything but blanks, line ends and zero bytes follows
+// it; 0 when there is no mark or nothing after it. Of the file's bytes, or of its
+// lines as read.
+int EndOfFileMarkLine(std::string_view fileBytes);
+int EndOfFileMarkLine(const std::vector<std::string>& lines);
+// The import's notice that the file was ended early at that line.
+std::string EndOfFileMarkText(int line, const std::string& path);
+// Lines read from a file (decoded) made safe for a table: the lines end at the
+// first end-of-file mark (0x1A), and every character outside the table rule of
+// them becomes a blank, a tab too.
 void CleanReadLines(std::vector<std::string>& lines);
 
 // An amount a table holds to the grosz: a stored amount is a double, exact in
-// grosze below about 9*10^13 zł, so an import refuses 10^13 zł and above.
+// grosze below about 9*10^13 zł, so an amount of 10^13 zł or more after rounding
+// to the grosz (9 999 999 999 999,995 is one) is refused where it is imported or typed.
 inline constexpr double kImportAmountLimit = 1e13;
 bool ImportableAmount(double value);
 
@@ -69,8 +80,8 @@ std::vector<std::string> CsvTextLines(std::string_view text, bool keepEmpty);
 // The non-empty lines of a file's bytes, decoded.
 std::vector<std::string> ReadCsvLines(std::string_view fileBytes);
 
-// True when the bytes cannot be a text file (they hold a NUL byte before any
-// end-of-file mark).
+// True when the bytes cannot be a text file: the first block holds a zero byte,
+// unless it pads the end after an end-of-file mark (0x1A) that nothing else follows.
 bool LooksBinary(std::string_view fileBytes);
 
 // The separators of a record outside quoted fields, counted as the record grows:
@@ -102,9 +113,9 @@ CsvSeparator DetectSeparator(const std::vector<std::string>& lines, CsvVariant v
 // The fields of one record (at most 25), in the variant's form, uncut.
 std::vector<std::string> SplitRecord(std::string_view record, char sep, CsvVariant variant);
 
-// Every field of one record with the plain quote rules and the blanks as they
-// stand (none dropped, none squeezed).
-std::vector<std::string> SplitFieldsAsIs(std::string_view record, char sep);
+// Every field of one record (the first maxFields when given) with the plain quote
+// rules and the blanks as they stand (none dropped, none squeezed).
+std::vector<std::string> SplitFieldsAsIs(std::string_view record, char sep, std::size_t maxFields = 0);
 
 struct CsvTable {
     CsvSeparator separator;

@@ -1,5 +1,7 @@
 #include "statements/EReportXml.h"
 
+#include "platform/os/TableText.h"
+
 #include <QString>
 #include <array>
 #include <cmath>
@@ -873,7 +875,8 @@ void IncomeTax(Lines& w, const ReportFrame& f, const EReportInput& in) {
 // U+0020 on, apart from the surrogates and U+FFFE/U+FFFF.
 bool XmlCarries(char32_t c) {
     if (c == 0x9 || c == 0xA || c == 0xD) return true;
-    if (c < 0x20) return false;
+    // Nor does a text of the program hold DEL or C1 (the table rule): they go too.
+    if (qz::os::ControlCharacter(c)) return false;
     if (c >= 0xD800 && c <= 0xDFFF) return false;
     return c != 0xFFFE && c != 0xFFFF && c <= 0x10FFFF;
 }

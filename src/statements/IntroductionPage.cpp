@@ -24,6 +24,7 @@
 #include <map>
 #include <optional>
 
+#include "core/JpkFrame.h"
 #include "core/SharedProcedures.h"
 #include "core/WorkingContext.h"
 #include "platform/data/ClientDataSet.h"
@@ -1102,7 +1103,13 @@ void CreateEReportFile(TOBilansForm& form) {
         }
     }
 
-    if (!qz::os::WriteTextFile(path, WriteEReportXml(in), qz::os::Encoding::Utf8)) {
+    const std::string xml = WriteEReportXml(in);
+    // The backstop: a file holding a character XML 1.0 forbids is refused, naming its field.
+    if (const std::string fault = qz::core::XmlFileFaultText(xml, fileName); !fault.empty()) {
+        qz::core::ShowWarning(WriteErrorCaption, fault);
+        return;
+    }
+    if (!qz::os::WriteTextFile(path, xml, qz::os::Encoding::Utf8)) {
         qz::core::ShowWarning(WriteErrorCaption, "Nie można zapisać pliku : \r" + path +
                                                      "\r\rSprawdź, czy folder istnieje i czy masz prawo zapisu.");
         return;

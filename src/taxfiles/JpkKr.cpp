@@ -658,7 +658,9 @@ JpkKrOutcome KrRun::Run() {
                              MessageLines({"Brak kont w zestawieniu obrotów i sald za okres ", period, "",
                                            "- Uruchom ponownie wydruk 154- Zestawienie Obrotów i Sald"})};
         }
-        if (!file.Finish()) throw RunStopped{"Uwaga - błąd zapisu !", "Nie można zapisać pliku " + out_.path};
+        if (!file.Finish())
+            throw RunStopped{"Uwaga - błąd zapisu !",
+                             file.Refusal().empty() ? "Nie można zapisać pliku " + out_.path : file.Refusal()};
         const std::string failure = qz::core::PlaceJpkFiles({&file});
         if (!failure.empty()) throw RunStopped{"Uwaga - błąd zapisu !", failure};
     } catch (...) {

@@ -450,7 +450,9 @@ JpkVatOutcome VatRun::Run() {
             }
         }
         xml.Line("</tns:JPK>");
-        if (!xml.Finish()) throw RunStopped{"Uwaga - błąd zapisu !", "Nie można zapisać pliku " + out.xmlPath};
+        if (!xml.Finish())
+            throw RunStopped{"Uwaga - błąd zapisu !",
+                             xml.Refusal().empty() ? "Nie można zapisać pliku " + out.xmlPath : xml.Refusal()};
         if (!csv.Finish()) throw RunStopped{"Uwaga - błąd zapisu !", "Nie można zapisać pliku " + out.csvPath};
         const std::string failure = qz::core::PlaceJpkFiles({&xml, &csv});
         if (!failure.empty()) throw RunStopped{"Uwaga - błąd zapisu !", failure};

@@ -75,14 +75,17 @@ TEST(JpkFrame, AmountsAndSumsBeyondTheSchema) {
         bool fits;
     } cases[] = {{0, true},       {9e15, true},      {-9e15, true},     {123456789012.34, true},
                  {1e16, false},   {-1e16, false},    {1e18, false},     {-1e18, false},
-                 // Rounded as the file writes it (fifteen significant digits), it is 10^16.
-                 {9999999999999998.0, false},
+                 // Rounded exactly it keeps its 16 whole digits; the next double is 10^16.
+                 {9999999999999998.0, true}, {9999999999999999.0, false},
                  {1e300, false},  {HUGE_VAL, false}, {-HUGE_VAL, false}, {std::nan(""), false}};
     for (const auto& c : cases) {
         EXPECT_EQ(JpkAmountFits(c.value), c.fits) << c.value;
         if (!c.fits) EXPECT_EQ(JpkGrosze(c.value), 0) << c.value;
     }
     EXPECT_EQ(JpkGrosze(9e15), 900000000000000000);
+    EXPECT_EQ(JpkGrosze(9999999999999998.0), 999999999999999800);
+    EXPECT_EQ(JpkGrosze(9999999999999.99), 999999999999999);
+    EXPECT_EQ(JpkGrosze(-1234567890123.45), -123456789012345);
     EXPECT_EQ(JpkGrosze(-123456789012.34), -12345678901234);
     std::int64_t sum = 0;
     EXPECT_TRUE(JpkAddGrosze(sum, JpkMaxGrosze));

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "core/AmountRounding.h"
@@ -73,6 +75,41 @@ TEST(RoundAmount, ArithmeticAgreesWithTheTextOnHardCases) {
         for (int n : {-2, 0}) check(n, x);
     EXPECT_GT(compared, 30000);
     EXPECT_GT(decided, compared * 3 / 4);
+}
+
+// Every amount the program accepts (below 10^13 zł) rounds to its own grosz: a
+// sample of whole-grosz amounts of every size up to 9 999 999 999 999,99 (and a
+// third of a grosz either side of them) comes back as the nearest double of the
+// grosz amount, both ways alike.
+TEST(RoundAmount, ExactToTheGroszBelowTheLimit) {
+    std::mt19937_64 rng(76);
+    const std::int64_t edges[] = {0, 1, 99, 100, 999'999'999'999'999, 999'999'999'999'998, 100'000'000'000'000,
+                                  123'456'789'012'345, 500'000'000'000'001};
+    std::vector<std::int64_t> grosze(std::begin(edges), std::end(edges));
+    for (int i = 0; i < 200000; ++i) {
+        const int digits = 1 + int(rng() % 15);  // amounts of 1 to 15 digits of grosze
+        std::int64_t limit = 1;
+        for (int k = 0; k < digits; ++k) limit *= 10;
+        grosze.push_back(std::int64_t(rng() % std::uint64_t(limit)));
+    }
+    int wrong = 0;
+    for (const std::int64_t g : grosze)
+        for (const int sign : {1, -1}) {
+            const double exact = double(sign * g) / 100;
+            for (const double off : {0.0, 0.3, -0.3}) {
+                const double x = (double(sign * g) + sign * off) / 100;
+                const double got = RoundAmount(-2, x);
+                if (std::memcmp(&got, &exact, sizeof got) != 0 && !(got == 0 && exact == 0)) {
+                    if (++wrong < 5) ADD_FAILURE() << "grosze " << sign * g << " off " << off << " got " << got;
+                }
+                const double text = RoundAmountByText(-2, x);
+                EXPECT_EQ(std::memcmp(&got, &text, sizeof got), 0) << sign * g;
+            }
+        }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(RoundAmount(-2, 9999999999999.99), 9999999999999.99);
+    EXPECT_EQ(RoundAmount(-2, 9999999999999.999), 1e13);
+    EXPECT_EQ(RoundAmount(0, 999999999999.5), 1e12);
 }
 
 TEST(FormatAmountGrouped, GroupsInsideTheRangeAndPlainTextOutside) {

@@ -35,6 +35,7 @@
 
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Internal.h"
+#include "platform/os/TableText.h"
 #include "platform/os/Text.h"
 
 namespace qz::data {
@@ -88,32 +89,32 @@ const char* TypeAttrs(const FieldDefinition& d, std::string& extra) {
 }
 
 // A text value must be UTF-8 and hold only characters XML 1.0 can carry: of the
-// control characters only tab, CR and LF (which are written escaped).
-void CheckText(std::string_view s, const std::string& field) {
-    std::size_t i = 0;
-    while (i < s.size()) {
-        const unsigned char c = static_cast<unsigned char>(s[i]);
-        if (c < 0x80) {
-            if (c < 0x20 && c != '\t' && c != '\r' && c != '\n')
-                Refuse(field, "the value holds a control character (code " + std::to_string(int(c)) +
-                                  ") that an XML file cannot carry");
-            ++i;
-            continue;
-        }
-        int len = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
-        if (len == 0 || i + len > s.size()) Refuse(field, "the value is not UTF-8 text");
-        unsigned cp = c & (len == 2 ? 0x1F : len == 3 ? 0x0F : 0x07);
-        for (int k = 1; k < len; ++k) {
-            const unsigned char cc = static_cast<unsigned char>(s[i + k]);
-            if ((cc & 0xC0) != 0x80) Refuse(field, "the value is not UTF-8 text");
-            cp = (cp << 6) | (cc & 0x3F);
-        }
-        if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-            (cp >= 0xD800 && cp <= 0xDFFF))
-            Refuse(field, "the value is not UTF-8 text");
-        if (cp == 0xFFFE || cp == 0xFFFF) Refuse(field, "the value holds a character that an XML file cannot carry");
-        i += len;
+// control characters only tab, CR and LF (which are written escaped). True when
+// the text holds DEL or C1 characters, which the table rule makes blanks
+// (platform/os/TableText.h): XML carries them, so old data may hold them.
+bool CheckText(std::string_view s, const std::string& field) {
+    const qz::os::XmlTextCheck check = qz::os::CheckXmlText(s);
+    switch (check.fault) {
+    case qz::os::XmlTextFault::None: return check.blankable;
+    case qz::os::XmlTextFault::NotUtf8: Refuse(field, "the value is not UTF-8 text");
+    case qz::os::XmlTextFault::Forbidden:
+        if (check.cp < 0x20)
+            Refuse(field, "the value holds a control character (code " + std::to_string(unsigned(check.cp)) +
+                              ") that an XML file cannot carry");
+        Refuse(field, "the value holds a character that an XML file cannot carry");
     }
+    return false;
+}
+
+// A checked text written escaped, its DEL and C1 characters as blanks.
+void AppendCheckedText(std::string& out, std::string_view s, const std::string& field) {
+    if (!CheckText(s, field)) {
+        AppendEscaped(out, s);
+        return;
+    }
+    std::string blanked(s);
+    qz::os::BlankOutDelAndC1(blanked);
+    AppendEscaped(out, blanked);
 }
 
 bool Digits(std::string_view s) {
@@ -195,8 +196,7 @@ void AppendValue(std::string& out, const Value& v, DataType t, const std::string
     }
     default:
         if (v.IsText()) {
-            CheckText(std::get<std::string>(v.Raw()), field);
-            AppendEscaped(out, std::get<std::string>(v.Raw()));
+            AppendCheckedText(out, std::get<std::string>(v.Raw()), field);
         } else {
             AppendEscaped(out, v.AsString());
         }
@@ -245,9 +245,7 @@ void AppendCell(std::string& out, const ClientDataSet::Store& s, std::uint32_t r
     case DataType::DateTime: break;
     default:
         if (k == CellKind::Text) {
-            const std::string_view v = s.Text(r, f);
-            CheckText(v, s.defs[f].name);
-            AppendEscaped(out, v);
+            AppendCheckedText(out, s.Text(r, f), s.defs[f].name);
             return;
         }
         break;
@@ -473,12 +471,59 @@ Value ParseValue(std::string_view text, const FieldDefinition& d) {
     }
 }
 
+// A packet is refused at load for a value its writer would refuse, naming the
+// field: what loads can always be written back.
+[[noreturn]] void BadValue(const std::string& field, const std::string& why) {
+    throw DataSetError("Invalid XML data packet: field '" + field + "': " + why);
+}
+
+// A text value as loaded: refused when its writer would refuse it (bytes that are
+// not UTF-8, a control character raw or as a character reference, U+FFFE/U+FFFF);
+// DEL and C1 characters, which copies written before may hold, become blanks.
+Value LoadedText(std::string_view text, const FieldDefinition& d) {
+    const qz::os::XmlTextCheck check = qz::os::CheckXmlText(text);
+    switch (check.fault) {
+    case qz::os::XmlTextFault::None: break;
+    case qz::os::XmlTextFault::NotUtf8: BadValue(d.name, "the value is not UTF-8 text");
+    case qz::os::XmlTextFault::Forbidden:
+        if (check.cp < 0x20)
+            BadValue(d.name, "the value holds a control character (code " + std::to_string(unsigned(check.cp)) +
+                                 ") that an XML file cannot carry");
+        BadValue(d.name, "the value holds a character that an XML file cannot carry");
+    }
+    std::string value(text);
+    if (check.blankable) qz::os::BlankOutDelAndC1(value);
+    return Value(std::move(value));
+}
+
+// A date or date-time as loaded: refused unless its writer could write it back.
+Value LoadedDate(Value v, const FieldDefinition& d) {
+    const std::string& s = std::get<std::string>(v.Raw());
+    if (d.type == DataType::Date) {
+        if (!ValidDate(s)) BadValue(d.name, "'" + s + "' is not a date yyyymmdd");
+        return v;
+    }
+    const std::size_t tpos = s.find('T');
+    if (!ValidDate(std::string_view(s).substr(0, tpos)) ||
+        (tpos != std::string::npos && !ValidTime(std::string_view(s).substr(tpos + 1))))
+        BadValue(d.name, "'" + s + "' is not a date and time yyyymmddThh:nn:ss");
+    return v;
+}
+
 // The value of an attribute: entities are decoded only when there are any.
 Value ParseAttr(std::string_view raw, const FieldDefinition& d, std::string& scratch) {
-    if (raw.find('&') == std::string_view::npos) return ParseValue(raw, d);
-    Unescape(raw, scratch);
-    if (d.type == DataType::String || d.type == DataType::Memo) return Value(std::string(scratch));
-    return ParseValue(scratch, d);
+    std::string_view text = raw;
+    if (raw.find('&') != std::string_view::npos) {
+        Unescape(raw, scratch);
+        text = scratch;
+    }
+    switch (d.type) {
+    case DataType::String:
+    case DataType::Memo: return LoadedText(text, d);
+    case DataType::Date:
+    case DataType::DateTime: return LoadedDate(ParseValue(text, d), d);
+    default: return ParseValue(text, d);
+    }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "platform/ui/InputRules.h"
 
+#include "platform/os/TableText.h"
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
@@ -257,9 +259,11 @@ bool PressFocusedButton(QWidget* w, QEvent* event) {
     return true;
 }
 
-// A line edit (editable combo boxes and spin boxes hold one too) takes no control
-// character from typing or pasting: each becomes a blank, so that none reaches a
-// table or a file. Asked once the widget is whole (polished or shown).
+// A line edit (editable combo boxes and spin boxes hold one too) takes no
+// character outside the table rule (platform/os/TableText.h: C0, DEL, C1, U+FFFE,
+// U+FFFF) from typing or pasting: the edit refuses it with the alert sound, and a
+// pasted one becomes a blank, so that none reaches a table or a file. Asked once
+// the widget is whole (polished or shown).
 void GuardAgainstControls(QWidget* w) {
     auto* edit = qobject_cast<QLineEdit*>(w);
     if (!edit || edit->property("qzNoControls").toBool()) return;
@@ -268,12 +272,13 @@ void GuardAgainstControls(QWidget* w) {
         QString clean = text;
         bool changed = false;
         for (QChar& ch : clean) {
-            if (ch.unicode() < 0x20 || ch.unicode() == 0x7F) {
+            if (qz::os::ControlCharacter(ch.unicode())) {
                 ch = QLatin1Char(' ');
                 changed = true;
             }
         }
         if (!changed) return;
+        AlertSound();
         const int at = edit->cursorPosition();
         edit->setText(clean);
         edit->setCursorPosition(at);

@@ -497,6 +497,66 @@ TEST(DataPacket, ValuesXmlCannotCarryAreRefusedNamingTheField) {
     }
 }
 
+// The reader refuses at load, naming the field, every value its writer would
+// refuse (so a packet that loads can be written back), and makes the DEL and C1
+// characters that copies written before may hold blanks, in text and memo alike.
+TEST(DataPacket, TheReaderRefusesWhatItsWriterCouldNotWriteBack) {
+    auto packet = [](const std::string& row) {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<DATAPACKET Version=\"2.0\">"
+               "<METADATA><FIELDS><FIELD attrname=\"TXT\" fieldtype=\"string\" WIDTH=\"40\"/>"
+               "<FIELD attrname=\"M\" fieldtype=\"bin.hex\" SUBTYPE=\"Text\"/>"
+               "<FIELD attrname=\"D\" fieldtype=\"date\"/><FIELD attrname=\"DT\" fieldtype=\"dateTime\"/>"
+               "</FIELDS><PARAMS/></METADATA><ROWDATA><ROW TXT=\"dobry\"/><ROW " +
+               row + "/></ROWDATA></DATAPACKET>";
+    };
+    const struct {
+        std::string row;
+        const char* field;  // nullptr: loads
+        const char* why;
+    } refused[] = {
+        {"TXT=\"a\x01" "b\"", "TXT", "control character"},
+        {"TXT=\"a&#1;b\"", "TXT", "control character"},
+        {"M=\"a&#x1B;[0m\"", "M", "control character"},
+        {"TXT=\"a\x1A\"", "TXT", "control character"},
+        {"TXT=\"Gda\xf1sk\"", "TXT", "not UTF-8"},
+        {"M=\"\xc3\"", "M", "not UTF-8"},
+        {"TXT=\"x\xef\xbf\xbe\"", "TXT", "cannot carry"},      // U+FFFE raw
+        {"TXT=\"x&#xFFFF;\"", "TXT", "cannot carry"},          // U+FFFF as a reference
+        {"TXT=\"x&#xD800;\"", "TXT", "not UTF-8"},             // a surrogate
+        {"D=\"20190230\"", "D", "not a date"},
+        {"D=\"2019-1-5\"", "D", "not a date"},
+        {"DT=\"20190105T25:00:00000\"", "DT", "not a date and time"},
+    };
+    for (const auto& c : refused) {
+        ClientDataSet ds;
+        try {
+            ds.LoadFromString(packet(c.row));
+            ADD_FAILURE() << c.row << " loaded";
+        } catch (const DataSetError& e) {
+            const std::string what = e.what();
+            EXPECT_NE(what.find(std::string("'") + c.field + "'"), std::string::npos) << what;
+            EXPECT_NE(what.find(c.why), std::string::npos) << what;
+        }
+    }
+    // DEL and C1 (raw or as references) load as blanks and write back as blanks;
+    // the Windows-1250 letters Ś Ź ś ź (0x8C 0x8F 0x9C 0x9F there) and ł (C5 82) stay letters.
+    ClientDataSet ds;
+    ds.LoadFromString(packet("TXT=\"11-03-00009-\x7FSP\" M=\"F\xc2\x85Z/3&#127;&#x9F;\xc5\x9a\xc5\xb9\xc5\x9b\xc5\xba\xc5\x82\" "
+                             "D=\"20190105\" DT=\"20190105T10:00:00000\""));
+    ds.Last();
+    EXPECT_EQ(ds.FieldByName("TXT").AsString(), "11-03-00009- SP");
+    EXPECT_EQ(ds.FieldByName("M").AsString(), "F Z/3  ŚŹśźł");
+    ClientDataSet back;
+    back.LoadFromString(ds.SaveToString());
+    back.Last();
+    EXPECT_EQ(back.FieldByName("M").AsString(), "F Z/3  ŚŹśźł");
+    // A value that reached a dataset with DEL or C1 is written as blanks.
+    ds.Edit();
+    ds.FieldByName("TXT").SetValue(std::string("A\x7F" "B\xc2\x80" "C"));
+    ds.Post();
+    EXPECT_NE(ds.SaveToString().find("TXT=\"A B C\""), std::string::npos);
+}
+
 TEST(DataPacket, AReadOnlyCopyIsNeverReplaced) {
     qz::test::TempFolder tmp;
     ClientDataSet ds("cdsKopia");

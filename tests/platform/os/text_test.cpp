@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/os/TableText.h"
 #include "platform/os/Text.h"
 
 using namespace qz::os;
@@ -38,4 +39,46 @@ TEST(AmountText, GroupedWithADecimalCommaAndReadBackFromEitherPoint) {
         {"1230,00", 1230.0}, {"1230.00", 1230.0}, {"1 230,50", 1230.5}, {" -12,5 ", -12.5}, {"+3", 3.0},
         {"", std::nullopt}, {"12,3,4", std::nullopt}, {"abc", std::nullopt}, {"1\xC2\xA0" "000,00", 1000.0}};
     for (const auto& [text, v] : typed) EXPECT_EQ(qz::os::ParseAmount(text), v) << text;
+}
+
+// The table rule on decoded characters: every C0 control, DEL, C1, U+FFFE and
+// U+FFFF is outside it; the Polish letters whose UTF-8 bytes lie in 0x80-0x9F
+// (ł is C5 82, Ś C5 9A) and the rest of the text stay as they are.
+TEST(TableText, ControlCharactersByCodePointNeverByByte) {
+    const struct {
+        const char* name;
+        std::string in;
+        const char* blanked;      // BlankOutControlCharacters
+        qz::os::XmlTextFault xml; // CheckXmlText
+        bool blankable;
+    } cases[] = {
+        {"NUL", std::string("a\0b", 3), "a b", qz::os::XmlTextFault::Forbidden, false},
+        {"SOH", "a\x01" "b", "a b", qz::os::XmlTextFault::Forbidden, false},
+        {"ESC", "a\x1B" "b", "a b", qz::os::XmlTextFault::Forbidden, false},
+        {"EOF mark", "a\x1A" "b", "a b", qz::os::XmlTextFault::Forbidden, false},
+        {"US", "a\x1F" "b", "a b", qz::os::XmlTextFault::Forbidden, false},
+        {"tab", "a\tb", "a b", qz::os::XmlTextFault::None, false},
+        {"line breaks", "a\r\nb", "a  b", qz::os::XmlTextFault::None, false},
+        {"DEL", "11-03-00009-\x7FSP", "11-03-00009- SP", qz::os::XmlTextFault::None, true},
+        {"U+0080", "a\xC2\x80" "b", "a b", qz::os::XmlTextFault::None, true},
+        {"NEL U+0085", "F\xC2\x85Z/3", "F Z/3", qz::os::XmlTextFault::None, true},
+        {"U+009F", "a\xC2\x9F" "b", "a b", qz::os::XmlTextFault::None, true},
+        {"U+FFFE", "a\xEF\xBF\xBE" "b", "a b", qz::os::XmlTextFault::Forbidden, false},
+        {"U+FFFF", "a\xEF\xBF\xBF" "b", "a b", qz::os::XmlTextFault::Forbidden, false},
+        {"not UTF-8", "Gda\xF1sk", "Gda sk", qz::os::XmlTextFault::NotUtf8, false},
+        {"letters", "ąęłśŚŹśźżó ÓŁ U+00A0:\xC2\xA0 €", "ąęłśŚŹśźżó ÓŁ U+00A0:\xC2\xA0 €", qz::os::XmlTextFault::None,
+         false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(qz::os::WithoutControlCharacters(c.in), c.blanked) << c.name;
+        const auto check = qz::os::CheckXmlText(c.in);
+        EXPECT_EQ(check.fault, c.xml) << c.name;
+        if (c.xml == qz::os::XmlTextFault::None) EXPECT_EQ(check.blankable, c.blankable) << c.name;
+    }
+    EXPECT_EQ(qz::os::WithoutControlCharacters("a\r\nb\x01", true), "a\r\nb ");
+    std::string old = "A\x7F" "B\xC2\x9F" "C\xC5\x82";
+    EXPECT_TRUE(qz::os::BlankOutDelAndC1(old));
+    EXPECT_EQ(old, "A B Cł");
+    // Windows-1250 bytes of Ś Ź ś ź decode to letters, never to C1 characters.
+    EXPECT_EQ(qz::os::WithoutControlCharacters(qz::os::FromCp1250("\x8C\x8F\x9C\x9F")), "ŚŹśź");
 }
