@@ -62,6 +62,13 @@ TEST(JpkFrame, CleaningAndEscaping) {
     EXPECT_EQ(JpkXmlEscape(controls), "ABCD\t\r\nE");
     EXPECT_EQ(JpkXmlEscape("40\x01" "2-01&"), "402-01&amp;");
     EXPECT_EQ(JpkXmlText("Ł\x02ÓDŹ"), "ŁÓDŹ");
+    // DEL, C1 and U+FFFE/U+FFFF go too, judged on characters: the letters whose
+    // UTF-8 bytes lie in 0x80-0x9F (ł C5 82, Ś C5 9A) stay; bytes that are not UTF-8 go.
+    EXPECT_EQ(JpkXmlText("11-03-00009-\x7FSP"), "11-03-00009-SP");
+    EXPECT_EQ(JpkXmlText("F\xC2\x85Z/3 \xC2\x80\xC2\x9F"), "FZ/3 ");
+    EXPECT_EQ(JpkXmlEscape("A\xEF\xBF\xBE" "B\xEF\xBF\xBF" "C"), "ABC");
+    EXPECT_EQ(JpkXmlText("łŚśŹź\xF1"), "łŚśŹź");
+    EXPECT_TRUE(JpkBlank("\x7F\xC2\x85 \xEF\xBF\xBF"));
     // Blank for the schemas' tokens: blanks, tabs, line ends and controls only.
     for (const char* blank : {"", "   ", "\t \r\n", "\x01\x1A", " \x07 "}) EXPECT_TRUE(JpkBlank(blank)) << blank;
     for (const char* text : {"x", " . ", "\x01Ż"}) EXPECT_FALSE(JpkBlank(text)) << text;
@@ -269,3 +276,39 @@ TEST(JpkFrame, StreamedFilesAppearOnlyWhenPlaced) {
 }
 
 }  // namespace
+
+// The backstop of every XML tax file: a character XML 1.0 forbids that reached
+// the stream uncleaned refuses the file, naming its field; nothing is placed and
+// the old file stays. DEL and C1 are XML and pass the backstop.
+TEST(JpkFrame, AFileHoldingACharacterXmlForbidsIsRefusedNamingTheField) {
+    qz::test::TempFolder tmp;
+    const std::string a = tmp.Str() + "/JPK_KR_X.xml";
+    ASSERT_EQ(WriteJpkFiles({{a, "old\r\n"}}), "");
+    const struct {
+        std::string text;
+        const char* named;
+    } cases[] = {{"A\x01" "B", "znak sterujący (kod 1)"},
+                 {"A\xEF\xBF\xBF", "znak U+FFFF"},
+                 {"A\xEF\xBF\xBE", "znak U+FFFE"},
+                 {"Gda\xF1sk", "UTF-8"}};
+    for (const auto& c : cases) {
+        JpkFileStream s(a);
+        ASSERT_TRUE(s.Open());
+        s.Line("<JPK>");
+        s.Line("<ZOiS typ=\"G\">");
+        s.Element("KodKonta", "402-01");
+        s.Element("OpisKonta", c.text);
+        s.Line("</ZOiS>");
+        EXPECT_FALSE(s.Finish());
+        EXPECT_NE(s.Refusal().find("Pole OpisKonta zawiera znak niedozwolony w pliku XML : "), std::string::npos)
+            << s.Refusal();
+        EXPECT_NE(s.Refusal().find(c.named), std::string::npos) << s.Refusal();
+        EXPECT_NE(s.Refusal().find("Plik JPK_KR_X.xml nie został utworzony."), std::string::npos);
+        EXPECT_EQ(PlaceJpkFiles({&s}), s.Refusal());
+        EXPECT_EQ(*qz::os::ReadTextFile(a, qz::os::Encoding::Utf8), "old\r\n");
+    }
+    EXPECT_NE(WriteJpkFiles({{a, "<a>\r\n<etd:Ulica>X\x02</etd:Ulica>\r\n</a>\r\n"}}).find("Pole Ulica "),
+              std::string::npos);
+    EXPECT_EQ(XmlFileFaultText("<a x=\"1\">\x7F\xC2\x85 ok</a>", "f.xml"), "");
+    EXPECT_EQ(*qz::os::ReadTextFile(a, qz::os::Encoding::Utf8), "old\r\n");
+}

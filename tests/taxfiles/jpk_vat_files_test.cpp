@@ -3,6 +3,8 @@
 // the JPK form driven offscreen.
 #include <gtest/gtest.h>
 
+#include "platform/os/TableText.h"
+
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -690,6 +692,13 @@ TEST(JpkVatFiles, HostileTextsNeverMakeAnInvalidFile) {
         {"only controls", "\x01\x02\x1A", "\x07", "\x0B\x0C", "1234567890",
          {"Błędny numer faktury", "Błędna nazwa"}, "BRAK", "BRAK"},
         {"tabs and line ends", "A\tB\r\nC", "X\tY", "FV\t2", "1234567890", {}, "A B  C", "FV 2"},
+        // DEL, C1 and the non-characters U+FFFE/U+FFFF, as bank or VAT-CSV imports once let in.
+        {"DEL", "FIRMA\x7F ABC", "DŁUGA\x7F", "11-03-00009-\x7FSP", "1234567890", {}, "FIRMA ABC",
+         "11-03-00009-SP"},
+        {"C1", "FIRMA\xC2\x80 ABC\xC2\x9F", "DŁUGA\xC2\x85", "F\xC2\x85Z/3", "1234567890", {}, "FIRMA ABC", "FZ/3"},
+        {"U+FFFE and U+FFFF", "FIRMA\xEF\xBF\xBE ABC\xEF\xBF\xBF", "ŁÓDZKA\xEF\xBF\xBF", "FV\xEF\xBF\xBE/7",
+         "1234567890", {}, "FIRMA ABC", "FV/7"},
+        {"letters beside them", "ŚŹśźł\xC2\x9F", "Łąka", "FV/ł", "1234567890", {}, "ŚŹśźł", "FV/ł"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -715,6 +724,10 @@ TEST(JpkVatFiles, HostileTextsNeverMakeAnInvalidFile) {
         for (const std::string& path : {out.xmlPath, out.csvPath}) {
             const std::string bytes = qz::test::ReadBytes(path);
             for (unsigned char ch : bytes) EXPECT_FALSE(ch < 0x20 && ch != '\t' && ch != '\r' && ch != '\n') << path;
+            if (path == out.xmlPath) {
+                EXPECT_EQ(qz::os::CheckXmlText(bytes).fault, qz::os::XmlTextFault::None);
+                EXPECT_FALSE(qz::os::CheckXmlText(bytes).blankable) << "DEL or C1 in " << path;
+            }
         }
         const ReadBack rb = Read(out.xmlPath);
         ASSERT_EQ(rb.salesRows, 1);
