@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -222,4 +224,75 @@ TEST(CsvSplit, ControlCharactersBecomeBlanksAndTheEndOfFileMarkEndsTheFile) {
     // Amounts a table holds to the grosz.
     for (double ok : {0.0, 9999999999999.99, -9999999999999.99}) EXPECT_TRUE(qz::shared::ImportableAmount(ok)) << ok;
     for (double no : {1e13, -1e13, 1e16, 1e18, HUGE_VAL}) EXPECT_FALSE(qz::shared::ImportableAmount(no)) << no;
+    // The limit holds for the amount rounded to the grosz.
+    for (double ok : {9999999999999.991, -9999999999999.991}) EXPECT_TRUE(qz::shared::ImportableAmount(ok)) << ok;
+    for (double no : {9999999999999.999, -9999999999999.996, 9999999999999.995})
+        EXPECT_FALSE(qz::shared::ImportableAmount(no)) << no;
+}
+
+// The table rule on the decoded characters of a file: DEL, C1 (U+0080-U+009F),
+// U+FFFE and U+FFFF become blanks like the C0 controls; in Windows-1250 the bytes
+// 0x8C 0x8F 0x9C 0x9F are the letters Ś Ź ś ź and stay letters, and in UTF-8 the
+// second bytes 0x80-0x9F of ą, ę, ł, ś are no controls.
+TEST(CsvSplit, DelC1AndNonCharactersBecomeBlanksOnDecodedCharacters) {
+    const struct {
+        const char* what;
+        std::string bytes;
+        Lines lines;
+    } cases[] = {
+        {"DEL", "11-03-00009-\x7FSP;B\r\n", {"11-03-00009- SP;B"}},
+        {"C1 in UTF-8", "F\xC2\x85Z/3;\xC2\x80\xC2\x9F;ąęłś\r\n", {"F Z/3;  ;ąęłś"}},
+        {"U+FFFE and U+FFFF", "A\xEF\xBF\xBE;B\xEF\xBF\xBF;Ł\r\n", {"A ;B ;Ł"}},
+        {"Windows-1250 letters", "\x8C\x8F\x9C\x9F;\xB3\x7F\r\n", {"ŚŹśź;ł "}},
+        {"Windows-1250 bytes of no letter", "A\x81" "B\x98;\x8C\r\n", {"A?B?;Ś"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(qz::shared::ReadCsvLines(c.bytes), c.lines);
+    }
+}
+
+// An end-of-file mark still ends the file; when text follows it the file names the
+// line it was ended at. A binary file is judged on its first block, mark or not:
+// an Excel 97-2003 file carries 0x1A at byte 7 of its signature.
+TEST(CsvSplit, TheEndOfFileMarkIsNamedAndABinarySignatureIsNoText) {
+    const struct {
+        const char* what;
+        std::string bytes;
+        int line;
+    } cases[] = {
+        {"no mark", "A;B\r\nC;D\r\n", 0},
+        {"mark at the end", "A;B\r\nC;D\r\n\x1A", 0},
+        {"mark then blanks and padding", std::string("A;B\r\n\x1A \r\n\x1A\0\0", 11), 0},
+        {"mark after line 2 of 4", "A;1\r\nB;2\r\n\x1A" "C;3\r\nD;4\r\n", 3},
+        {"mark inside line 2", "A;1\nB;\x1A" "2\nC;3\n", 2},
+        {"CR line ends", "A\rB\rC\x1A" "D", 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(qz::shared::EndOfFileMarkLine(c.bytes), c.line);
+        EXPECT_FALSE(qz::shared::LooksBinary(c.bytes));
+    }
+    EXPECT_EQ(qz::shared::EndOfFileMarkLine(Lines{"A", "B\x1A", "", "C"}), 2);
+    EXPECT_EQ(qz::shared::EndOfFileMarkLine(Lines{"A", "B\x1A  ", ""}), 0);
+    EXPECT_EQ(qz::shared::EndOfFileMarkText(3, "/p/KASA_KP_KW_IMP.CSV"),
+              "Znak końca pliku (kod 26) w linii nr 3 zakończył plik :\r/p/KASA_KP_KW_IMP.CSV"
+              "\r\rDalsza część pliku nie została wczytana.");
+    std::string xls("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+    xls += std::string(504, '\0') + "Workbook;;;;;;\r\n";
+    EXPECT_TRUE(qz::shared::LooksBinary(xls));
+    EXPECT_TRUE(qz::shared::LooksBinary(std::string("A\x1A" "B\0C", 5)));
+    EXPECT_FALSE(qz::shared::LooksBinary(std::string(5000, 'A') + std::string(3, '\0')));  // past the first block
+}
+
+// The cash and exchange files are split only as far as the fields read: a line of
+// a megabyte of separators is read at once.
+TEST(CsvSplit, OnlyTheFieldsAskedForAreSplit) {
+    EXPECT_EQ(qz::shared::SplitFieldsAsIs("A;B;\"C;D\";E;F", ';', 3), (Row{"A", "B", "C;D"}));
+    EXPECT_EQ(qz::shared::SplitFieldsAsIs("A;B", ';', 3), (Row{"A", "B"}));
+    const std::string line = "KP1;2019-01-15;OPIS;1,00;" + std::string(1 << 20, ';');
+    const auto started = std::chrono::steady_clock::now();
+    const auto fields = qz::shared::SplitFieldsAsIs(line, ';', 10);
+    EXPECT_EQ(fields.size(), 10u);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(200));
 }

@@ -398,6 +398,13 @@ TEST(NoControlCharacters, PastedOrTypedIntoALineEdit) {
         e->paste();
         for (QChar ch : e->text()) EXPECT_GE(ch.unicode(), 0x20) << e->text().toStdString();
         EXPECT_TRUE(e->text().startsWith(QStringLiteral("FIRMA  A B C"))) << e->text().toStdString();
+        // DEL, C1 and U+FFFE/U+FFFF as well; the letters beside them stay.
+        const int alerts = AlertCount();
+        QApplication::clipboard()->setText(QString::fromUtf8("F\x7F\xC2\x85Z\xC2\x9F/\xEF\xBF\xBE\xEF\xBF\xBF\xC5\x82"));
+        e->clear();
+        e->paste();
+        EXPECT_EQ(e->text().toStdString(), "F  Z /  ł");
+        EXPECT_GT(AlertCount(), alerts);
         e->setFocus();
         QKeyEvent ctrl(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QString(QChar(0x01)));
         QApplication::sendEvent(e, &ctrl);
