@@ -745,6 +745,51 @@ TEST(JpkKrFile, ThreeCharacterAccountsWithAnalyticsKeepTheirOwnPostings) {
     EXPECT_EQ(qz::core::JpkGroszeNumber(credit), rb.entryCtrl.at("SumaMa"));
 }
 
+// Amounts up to 9 999 999 999 999,99 zł are exact in every field, and turnovers
+// that together pass 9*10^13 zł (each account's below it) add up in whole grosze:
+// the file's trial balance equals its own entries to the grosz.
+TEST(JpkKrFile, TurnoversPastNinetyTrillionAgreeWithTheEntriesToTheGrosz) {
+    KrYear y;
+    y.Synthetic("402", "Usługi obce");
+    const double amounts[] = {9999999999999.99, 9999999999999.97, 9999999999999.93, 9999999999999.91};
+    for (int k = 1; k <= 3; ++k) {
+        const std::string n = "0" + std::to_string(k);
+        y.Account("402-" + n, "Koszty " + n);
+        y.Account("201-" + n, "Dostawca " + n);
+        std::vector<qz::test::Line> lines;
+        for (double a : amounts) lines.emplace_back("402-" + n, "201-" + n, a, "", "Duża kwota");
+        const std::string dowod = "40-05-0001" + std::to_string(k) + "-PK";
+        y.Document(dowod, "2019-05-29", lines);
+        y.Header(dowod, "Polecenie księgowania", "");
+    }
+    y.TrialBalance([](qz::test::ScriptedMessages&) {});
+    qz::test::ScriptedMessages m;
+    ExpectFixtureWarnings(m);
+    const JpkKrOutcome o = WriteJpkKrFile(y.Input(), nullptr);
+    ASSERT_TRUE(o.written);
+    VALIDATE(o.path);
+    const KrReadBack rb = ReadKr(o.path);
+    for (int k = 1; k <= 3; ++k) {
+        const std::string n = "0" + std::to_string(k);
+        EXPECT_EQ(rb.zois.at("402-" + n).at("ObrotyWinien"), "39999999999999.8");
+        EXPECT_EQ(rb.zois.at("402-" + n).at("SaldoWinien"), "39999999999999.8");
+        EXPECT_EQ(rb.zois.at("201-" + n).at("ObrotyMa"), "39999999999999.8");
+    }
+    std::int64_t debit = 0, credit = 0, narast = 0;
+    for (const auto& [k, z] : rb.zois) {
+        debit += qz::core::JpkGrosze(std::stod(z.at("ObrotyWinien")));
+        credit += qz::core::JpkGrosze(std::stod(z.at("ObrotyMa")));
+        narast += qz::core::JpkGrosze(std::stod(z.at("ObrotyWinienNarast")));
+    }
+    EXPECT_GT(debit, 9'000'000'000'000'000);
+    EXPECT_EQ(qz::core::JpkGroszeNumber(debit), rb.entryCtrl.at("SumaWinien"));
+    EXPECT_EQ(qz::core::JpkGroszeNumber(credit), rb.entryCtrl.at("SumaMa"));
+    EXPECT_GE(narast, debit);
+    const auto entry = std::find_if(rb.entries.begin(), rb.entries.end(),
+                                    [](const auto& e) { return e.at("KwotaWinien") == "9999999999999.99"; });
+    EXPECT_NE(entry, rb.entries.end());
+}
+
 // Texts with control characters (document and entry texts, account names, codes)
 // give a file that is well formed and valid; amounts beyond the schema's amount
 // type refuse the run naming the document or account and the field, with no file.
