@@ -8,6 +8,7 @@
 #include "core/SharedProcedures.h"
 #include "core/WorkingContext.h"
 #include "platform/os/Text.h"
+#include "shared/CsvSplit.h"
 
 namespace qz::documents {
 
@@ -65,6 +66,16 @@ Message EntryAmountWarning(double amount) {
             "Sprawdź wprowadzoną kwotę : " + ThreeDecimalsText(amount) + "\r" +
                 "Maksymalna liczba cyfr po przecinku nie może przekroczyć 2" + DecimalsTail};
 }
+
+Message AmountBeyondLimitWarning(const std::string& field, double amount) {
+    char shown[64];
+    std::snprintf(shown, sizeof shown, "%.2f", amount);
+    return {MessageKind::WarningOk, "UWAGA BŁĄD!",
+            "Kwota w polu " + field + " : " + shown + " jest zbyt duża.\r" +
+                "Kwota musi być mniejsza niż 10 000 000 000 000,00 zł (najwyżej 9 999 999 999 999,99 zł)."};
+}
+
+bool AmountWithinLimit(double amount) { return qz::shared::ImportableAmount(amount); }
 
 bool CheckTwoDecimals(double amount) {
     if (HasAtMostTwoDecimals(amount)) return false;

@@ -31,6 +31,11 @@ std::string ThreeDecimalsText(double amount);
 Message TwoDecimalsWarning(double amount);
 // The warning of the entry's amount field for a refused amount.
 Message EntryAmountWarning(double amount);
+// The warning for a typed amount of 10^13 zł or more after rounding to the grosz
+// (no table holds it to the grosz), naming the field.
+Message AmountBeyondLimitWarning(const std::string& field, double amount);
+// True when a typed amount is below that limit once rounded to the grosz.
+bool AmountWithinLimit(double amount);
 // CheckTwoDecimals: true (HeaderRejected) and the warning shown when the amount is
 // refused; false and nothing shown otherwise.
 bool CheckTwoDecimals(double amount);

@@ -330,6 +330,12 @@ bool TODowRRH::cxEKWOTAExit() {
         qz::ui::AlertSound();
         return false;
     }
+    if (parsed && !AmountWithinLimit(*parsed)) {
+        // No table holds it to the grosz: refused as typed, naming the field.
+        if (isVisible()) cxEKWOTA->setFocus();
+        ShowMessages({AmountBeyondLimitWarning("Kwota", *parsed)});
+        return false;
+    }
     double amount = parsed.value_or(0);
     if (entries.FieldByName("KONTO1").AsString().empty() && entries.FieldByName("KONTO2").AsString().empty())
         amount = 0;
@@ -339,6 +345,7 @@ bool TODowRRH::cxEKWOTAExit() {
         ShowMessages({EntryAmountWarning(amount)});
         return false;
     }
+
     entries.FieldByName("KWOTA").SetAsFloat(amount);
     entries.Post();
     cxEKWOTA->setText(QString::fromStdString(qz::os::FormatAmount(amount)));

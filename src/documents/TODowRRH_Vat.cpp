@@ -327,6 +327,17 @@ void TODowRRH::NetFieldEnter(RateColumn c) {
 std::optional<double> TODowRRH::TakeAmount(QLineEdit* editor) {
     const double typed = EditorAmount(editor);
     HeaderRejected = CheckTwoDecimals(typed);
+    if (!HeaderRejected && !AmountWithinLimit(typed)) {
+        // The field named as the register names it.
+        std::string field = editor == cxDBNetto00 ? "D1NETTO00" : editor == cxDBNetto00Zw ? "D1NETTOZW"
+                            : editor == cxDBSpozosN ? "DSPOZOSN" : editor == cxDBSpozosV ? "DSPOZOSV" : "";
+        for (RateColumn col : {RateColumn::C22, RateColumn::C07, RateColumn::C05, RateColumn::C03}) {
+            if (editor == NetEdits[Index(col)]) field = NetField(col);
+            if (editor == VatEdits[Index(col)]) field = VatField(col);
+        }
+        ShowMessages({AmountBeyondLimitWarning(field, typed)});
+        HeaderRejected = true;
+    }
     if (!HeaderRejected) return typed;
     editor->setFocus();
     RefreshGrossColour();

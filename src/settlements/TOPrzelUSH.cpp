@@ -21,6 +21,7 @@
 #include "platform/os/Text.h"
 #include "platform/report/Report.h"
 #include "platform/ui/InputRules.h"
+#include "shared/CsvSplit.h"
 #include "shared/TwoCopySlip.h"
 
 namespace qz::settlements {
@@ -91,7 +92,8 @@ std::optional<double> TaxTransferAmount(std::string_view text) {
     const std::optional<double> v = qz::os::ParseAmount(text);
     if (!v) return std::nullopt;
     const double amount = qz::core::RoundAmount(-2, *v);
-    if (!(amount > 0)) return std::nullopt;
+    // Nor an amount no table holds to the grosz (10^13 zł and more).
+    if (!(amount > 0) || !qz::shared::ImportableAmount(amount)) return std::nullopt;
     return amount;
 }
 

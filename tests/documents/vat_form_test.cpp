@@ -128,6 +128,13 @@ TEST(VatForm, PassengerCarPurchaseIsComputedPostedAndNothingCarriesOver) {
         messages.ExpectContaining(MessageKind::WarningOk, "Maksymalna liczba cyfr po przecinku");
         form.NetFieldExit(RateColumn::C07);
         EXPECT_TRUE(form.HeaderRejected);
+        // An amount of 10^13 zł or more once rounded to the grosz is refused naming its field.
+        form.NetEdits[1]->setText("9999999999999,999");
+        messages.Expect(MessageKind::WarningOk, "UWAGA BŁĄD!",
+                        "Kwota w polu D1NETTO07 : 10000000000000.00 jest zbyt duża.\rKwota musi być mniejsza niż "
+                        "10 000 000 000 000,00 zł (najwyżej 9 999 999 999 999,99 zł).");
+        form.NetFieldExit(RateColumn::C07);
+        EXPECT_TRUE(form.HeaderRejected);
         form.NetEdits[1]->setText("");
 
         form.edtSymbKl->setText("DOST1");
