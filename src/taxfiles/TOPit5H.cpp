@@ -570,6 +570,10 @@ void TOPit5Form::showEvent(QShowEvent* e) {
         return;
     }
     pages_->setCurrentIndex(0);
+    // The grid stands on the entry month's row before it takes the focus: a focused
+    // grid without a current row takes its first one, and the dataset would follow
+    // it to January before the first question names the month.
+    if (months_.Active() && !months_.IsEmpty()) monthGrid_->SetCurrentSourceRow(months_.RecNo() - 1);
     monthGrid_->View()->setFocus();
     if (Wczytaj->isEnabled()) QMetaObject::invokeMethod(this, &TOPit5Form::BtnWczytajClick, Qt::QueuedConnection);
 }

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <filesystem>
+#include <memory>
 
 #include "DocumentYear.h"
 #include "core/HandOff.h"
@@ -409,6 +410,37 @@ TEST_F(Pit5Form, AnotherMonthIsShownNotStoredAndMissingPreviousMonthRefused) {
     form.reject();
     EXPECT_EQ(HandBack(), std::make_pair(std::int64_t(1), 0.0));  // that month, 0
     EXPECT_EQ(qz::core::Ctx().CurrentMonth, 2);
+}
+
+// Shown, the form stands on the entry month: the grid taking the focus does not
+// move the months to January, and the first question names the entry month.
+TEST_F(Pit5Form, ShownItAsksAboutTheEntryMonth) {
+    WriteHandOff(1, "111", 50);
+    {
+        TOPit5H form;
+        qz::test::ScriptedMessages messages;
+        messages.Expect(MessageKind::InformationYesNo).ExpectContaining(MessageKind::WarningOk, "Podatek zerowy");
+        form.BtnWczytajClick();
+        form.reject();
+    }
+    for (bool linear : {false, true}) {
+        SCOPED_TRACE(linear ? "PIT-5L" : "PIT-5");
+        WriteHandOff(2, "111", 50);
+        std::unique_ptr<TOPit5Form> form;
+        if (linear) form = std::make_unique<TOPit5LH>();
+        else form = std::make_unique<TOPit5H>();
+        ASSERT_TRUE(form->Loaded());
+        qz::test::ScriptedMessages messages;
+        messages.Expect(MessageKind::InformationYesNo, "Uwaga ! ",
+                        std::string("Wybór miesiąca.\rWczytać dane do ") + (linear ? "PIT-5L" : "PIT-5") +
+                            " za miesiąc : 2019 LUTY ?",
+                        false);
+        form->show();
+        for (int i = 0; i < 5; ++i) QApplication::processEvents();
+        EXPECT_EQ(form->Months().FieldByName("NRMC").AsInteger(), 2);
+        EXPECT_EQ(messages.Shown().size(), 1u);
+        form->reject();
+    }
 }
 
 // The partner's NIP selects the partner's month rows: its box is shown, not
