@@ -156,6 +156,11 @@ qz::shared::ContractorHooks BookkeepingContractorHooks(TDM& dm) {
                                                                    "MIASTOSYS", "Tytulem", "TytulemCd"})
                                                  r.FieldByName(f).SetAsString("");
                                          });
+        } catch (const qz::data::DataSetError& e) {
+            // A value the file cannot carry: the field first, in the program's words.
+            qz::ui::Messages().Show(MessageKind::WarningOk, "Uwaga !",
+                                    qz::core::HandOffRefusalText(e.what(), "- Popraw dane kontrahenta lub firmy"));
+            return;
         } catch (const std::exception& e) {
             qz::ui::Messages().Show(MessageKind::WarningOk, "Uwaga !", e.what());
             return;

@@ -124,14 +124,21 @@ PostcodePlace LookUpPostcode(const std::string& yearFolder, const std::string& k
     return r;
 }
 
-std::string HandOffFieldCaption(const std::string& packetError) {
-    // The packet names the field as "Field 'NAZWAU': ...".
+namespace {
+// The field a refusal of the packet names ("Field 'NAZWAU': ..."); "" when none.
+std::string PacketFieldName(const std::string& packetError) {
     std::string name;
     const auto open = packetError.find('\'');
     if (open != std::string::npos) {
         const auto close = packetError.find('\'', open + 1);
         if (close != std::string::npos) name = packetError.substr(open + 1, close - open - 1);
     }
+    return name;
+}
+}  // namespace
+
+std::string HandOffFieldCaption(const std::string& packetError) {
+    const std::string name = PacketFieldName(packetError);
     static const std::pair<const char*, const char*> kCaptions[] = {
         {"NAZWAU", "Nazwa firmy"},     {"ADRESU", "Adres"},
         {"NIPU", "NIP"},               {"REGONU", "REGON"},
@@ -146,10 +153,30 @@ std::string HandOffFieldCaption(const std::string& packetError) {
         {"NazwiskoOsFizPar", "Nazwisko płatnika"}, {"DataUrOsFizPar", "Data urodzenia płatnika"},
         {"Rodzplat", "Rodzaj płatnika"}, {"KodusVAT", "Kod urzędu skarbowego"},
         {"KodusCIT", "Kod urzędu skarbowego"}, {"URZSKVAT", "Urząd skarbowy"},
-        {"URZSKCIT", "Urząd skarbowy"}};
+        {"URZSKCIT", "Urząd skarbowy"},  {"NAZWAODB", "Nazwa odbiorcy"},
+        {"ADRESODB", "Adres odbiorcy"},  {"RACHODB", "Rachunek odbiorcy"},
+        {"NAZWWSP", "Nazwa wspólnika"},  {"RegonWsp", "REGON wspólnika"}};
     for (const auto& [field, caption] : kCaptions)
         if (qz::os::EqualNoCase(name, field)) return caption;
     return "Dane firmy";
+}
+
+std::string HandOffRefusalText(const std::string& packetError, const std::string& editPlace, bool partnerRecord) {
+    const std::string field = HandOffFieldCaption(packetError);
+    const std::string name = PacketFieldName(packetError);
+    const char* owner = "danych firmy";
+    if (partnerRecord) {
+        owner = "danych wspólnika";
+        for (const char* company : {"NAZWAU", "ADRESU", "NIPU", "REGONU", "Miejsc"})
+            if (qz::os::EqualNoCase(name, company)) owner = "danych firmy";
+    }
+    for (const char* payee : {"NAZWAODB", "ADRESODB", "RACHODB"})
+        if (qz::os::EqualNoCase(name, payee)) owner = "danych kontrahenta";
+    for (const char* partner : {"NAZWWSP", "RegonWsp"})
+        if (qz::os::EqualNoCase(name, partner)) owner = "danych wspólnika";
+    return MessageLines({"Pole \"" + field + "\" " + owner + " zawiera znak,",
+                         "którego nie można zapisać w pliku Par_dll.XML.", "", editPlace,
+                         "- Popraw pole \"" + field + "\"", "", packetError});
 }
 
 bool WriteAddInParameters() {
@@ -258,11 +285,7 @@ bool WriteAddInParameters() {
         // UTF-8): the operator is told which company field to mend, in the
         // program's words; no file is left.
         RemoveFile(target);
-        const std::string field = HandOffFieldCaption(e.what());
-        ShowWarning("Uwaga !", MessageLines({"Pole \"" + field + "\" danych firmy zawiera znak,",
-                                             "którego nie można zapisać w pliku Par_dll.XML.", "",
-                                             "- W zakładce Firma -> Edytuj -> Dane adresowe",
-                                             "- Popraw pole \"" + field + "\"", "", e.what()}));
+        ShowWarning("Uwaga !", HandOffRefusalText(e.what()));
         return false;
     } catch (...) {
         RemoveFile(target);

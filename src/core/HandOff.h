@@ -47,6 +47,13 @@ bool WriteAddInParameters();
 // refusal of the hand-off packet ("Field 'NAZWAU': ...") names; "Dane firmy"
 // when the packet names no field the operator edits.
 std::string HandOffFieldCaption(const std::string& packetError);
+// The refusal of a hand-off record whose value the file cannot carry, in the
+// program's words: a Polish sentence naming the field first, then where to mend it
+// (editPlace, a line "- ..."), then the engine's own text.
+// A partner's record (partnerRecord) names its own fields as the partner's data.
+std::string HandOffRefusalText(const std::string& packetError,
+                               const std::string& editPlace = "- W zakładce Firma -> Edytuj -> Dane adresowe",
+                               bool partnerRecord = false);
 
 // Full path of the hand-off file in a parameter folder.
 std::string HandOffPath(const std::string& paramFolder);

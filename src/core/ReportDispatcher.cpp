@@ -1,5 +1,7 @@
 #include "core/ReportDispatcher.h"
 
+#include <filesystem>
+
 #include <exception>
 #include <map>
 #include <string>
@@ -220,45 +222,54 @@ void CloseYearCommand() {
 
 namespace {
 
-void WritePartnerHandOff() {
+// False when a value the file cannot carry refused the record (reported, no file left).
+bool WritePartnerHandOff() {
     const WorkingContext& c = Ctx();
     // A postcode not found, or no postcode table, leaves the place empty.
     const PostcodePlace place = LookUpPostcode(qz::os::JoinPath(c.CompanyDataPath, c.CurrentYearText), c.PartnerPostcode);
     const std::string &poczta = place.poczta, &wojew = place.wojew, &powiat = place.powiat;
-    WriteHandOffRecord(HandOffPath(c.ParamFolderPath), HandOffLayout::Main, [&](ClientDataSet& ds) {
-        auto set = [&](const char* field, const Value& v) { ds.FieldByName(field).SetValue(v); };
-        set("ROK", c.CurrentYear);
-        set("NRMC", c.CurrentMonth);
-        set("KWOTA", 0.0);
-        set("NAZWWSP", c.PartnerFullName);
-        set("FOLDERNIP", c.PartnerFolderNip);
-        set("NIPU", c.CompanyNip);
-        set("RegonWsp", c.PartnerRegon);
-        set("UDZIAL", c.PartnerShare);
-        set("STCIT", c.LinearTaxRate);
-        set("SCIEZKABAZ", c.YearFolderPath);
-        set("REGONU", c.CompanyRegon);
-        set("NAZWAU", c.CompanyName1 + " " + c.CompanyName2);
-        set("ADRESU", c.CompanyAddress);
-        set("URZSKCIT", c.PartnerTaxOffice);
-        set("Miejsc", c.CompanyCity);
-        set("NIPWSP", c.PartnerNip);
-        set("KodusCIT", c.PartnerTaxOfficeCode);
-        set("ImieOsFizPar", c.PartnerFirstName);
-        set("NazwiskoOsFizPar", c.PartnerSurname);
-        set("DataUrOsFizPar", c.PartnerBirthDate);
-        set("Gmina", c.PartnerCommune);
-        set("Ulica", c.PartnerStreet);
-        set("Nrdom", c.PartnerHouseNo);
-        set("Nrlok", c.PartnerFlatNo);
-        set("KODP", c.PartnerPostcode);
-        set("POCZTAU", poczta);
-        set("WOJEWU", wojew);
-        set("POWIATU", powiat);
-        set("KodKraju", c.PartnerKodDE);
-        set("MiejsceDzial", c.PartnerPlace);
-        set("RodzDzial", c.PartnerBusinessKind);
-    });
+    try {
+        WriteHandOffRecord(HandOffPath(c.ParamFolderPath), HandOffLayout::Main, [&](ClientDataSet& ds) {
+            auto set = [&](const char* field, const Value& v) { ds.FieldByName(field).SetValue(v); };
+            set("ROK", c.CurrentYear);
+            set("NRMC", c.CurrentMonth);
+            set("KWOTA", 0.0);
+            set("NAZWWSP", c.PartnerFullName);
+            set("FOLDERNIP", c.PartnerFolderNip);
+            set("NIPU", c.CompanyNip);
+            set("RegonWsp", c.PartnerRegon);
+            set("UDZIAL", c.PartnerShare);
+            set("STCIT", c.LinearTaxRate);
+            set("SCIEZKABAZ", c.YearFolderPath);
+            set("REGONU", c.CompanyRegon);
+            set("NAZWAU", c.CompanyName1 + " " + c.CompanyName2);
+            set("ADRESU", c.CompanyAddress);
+            set("URZSKCIT", c.PartnerTaxOffice);
+            set("Miejsc", c.CompanyCity);
+            set("NIPWSP", c.PartnerNip);
+            set("KodusCIT", c.PartnerTaxOfficeCode);
+            set("ImieOsFizPar", c.PartnerFirstName);
+            set("NazwiskoOsFizPar", c.PartnerSurname);
+            set("DataUrOsFizPar", c.PartnerBirthDate);
+            set("Gmina", c.PartnerCommune);
+            set("Ulica", c.PartnerStreet);
+            set("Nrdom", c.PartnerHouseNo);
+            set("Nrlok", c.PartnerFlatNo);
+            set("KODP", c.PartnerPostcode);
+            set("POCZTAU", poczta);
+            set("WOJEWU", wojew);
+            set("POWIATU", powiat);
+            set("KodKraju", c.PartnerKodDE);
+            set("MiejsceDzial", c.PartnerPlace);
+            set("RodzDzial", c.PartnerBusinessKind);
+        });
+    } catch (const qz::data::DataSetError& e) {
+        std::error_code ec;
+        std::filesystem::remove(HandOffPath(c.ParamFolderPath), ec);
+        ShowWarning("Uwaga !", HandOffRefusalText(e.what(), "- Popraw dane wspólnika lub firmy", true));
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -286,7 +297,7 @@ void RunPartnersTaxAdvances() {
             c.YearFolderSuffix.clear();
             c.ParamFolderPath = qz::os::JoinPath(c.RqRootFolder, "-PARAM-");
             c.YearFolderPath = qz::os::JoinPath(c.CompanyDataPath, c.CurrentYearText + c.YearFolderSuffix);
-            WritePartnerHandOff();
+            if (!WritePartnerHandOff()) break;
             const bool linear = c.PartnerPit5L != "0";
             c.ReportCode = linear ? 206 : 205;
             Launch().OpenPartnerTaxForm(linear, c.ParamFolderPath);

@@ -17,6 +17,7 @@
 #include "platform/db/Query.h"
 #include "platform/db/Table.h"
 #include "platform/os/Paths.h"
+#include "platform/os/TableText.h"
 #include "platform/os/Text.h"
 #include "taxfiles/JpkQueries.h"
 
@@ -393,7 +394,7 @@ void KrRun::Accounts() {
     for (const JpkKrAccount& a : CollectJpkKrAccounts(rows)) {
         const std::string nameWarning = "Uwaga - brak nazwy konta ANALITYCZNEGO !";
         const std::string nameText =
-            MessageLines({"Nazwa konta : " + a.name + " błędna dla konta : " + a.konto, "",
+            MessageLines({"Nazwa konta : " + qz::os::WithoutControlCharacters(a.name) + " błędna dla konta : " + a.konto, "",
                           "- Zakończ pracę tego modułu", "- Plan kont",
                           "- Uzupełnij brakującą nazwę konta ANALITYCZNEGO.", "", kRerun});
         for (int i = 0; i < a.placeholderNameRows; ++i) ShowWarning(nameWarning, nameText);

@@ -13,6 +13,7 @@
 #include "platform/db/Query.h"
 #include "platform/db/Table.h"
 #include "platform/os/Paths.h"
+#include "platform/os/TableText.h"
 #include "platform/os/Text.h"
 #include "taxfiles/JpkQueries.h"
 
@@ -171,7 +172,8 @@ std::string VatRun::InvoiceCheck(const JpkRegisterRow& r, const char* field) {
     const bool bad = nothing || qz::os::CharCount(r.dfaktz) <= 1;
     if (mem_) mem_->FieldByName("RFAKTZ").SetAsString(bad ? "BŁĄD" : r.dfaktz);
     if (bad) {
-        std::string text = MessageLines({"Błędny numer faktury : " + r.dfaktz, "Dowód księgowy : " + r.dowod,
+        std::string text = MessageLines({"Błędny numer faktury : " + qz::os::WithoutControlCharacters(r.dfaktz),
+                                         "Dowód księgowy : " + r.dowod,
                                          "Data dowodu  : " + r.datad, "",
                                          std::string("Dane takie mogą spowodować błędy w pliku ") + kKod});
         if (nothing) text += std::string("\rProgram wstawi w polu ") + field + " - \"BRAK\"";

@@ -8,6 +8,7 @@
 #include "platform/db/Query.h"
 #include "platform/db/Table.h"
 #include "platform/os/Paths.h"
+#include "platform/os/TableText.h"
 #include "platform/os/Text.h"
 #include "taxfiles/JpkQueries.h"
 
@@ -207,7 +208,9 @@ JpkContractorValues JpkContractors::CheckJpkContractor(const std::string& symbol
     if (BlankWhenCleaned(out.name)) {
         // Nothing would be left of the name in the file: the schema needs a character.
         ShowWarning("Uwaga - błąd !",
-                    MessageLines({"Błędna nazwa : " + out.name + " kontrahenta o symbolu " + symbol, "",
+                    MessageLines({"Błędna nazwa : " + qz::os::WithoutControlCharacters(out.name) + " kontrahenta o symbolu " +
+                                      qz::os::WithoutControlCharacters(symbol),
+                                  "",
                                   "Dowód księgowy : " + documentNumber, "Data dowodu : " + vatDate, "",
                                   "Po usunięciu znaków & \" ; nazwa jest pusta.",
                                   "Program wstawi w polu nazwy kontrahenta - \"BRAK\"", "", tail, "",

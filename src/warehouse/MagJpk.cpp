@@ -57,38 +57,47 @@ bool WriteWarehouseAddInParameters() {
     const qz::core::PostcodePlace place = qz::core::LookUpPostcode(YearFolder(), c.CompanyPostcode);
     c.ParamFolderPath = paramFolder;
     c.NipDigits = qz::core::RemoveSpacesAndDashes(text("NIP"));
-    qz::core::WriteHandOffRecord(target, qz::core::HandOffLayout::Warehouse, [&](ClientDataSet& d) {
-        auto set = [&](const char* f, const Value& v) { d.FieldByName(f).SetValue(v); };
-        set("NRMC", Value(c.CurrentMonth));
-        set("ROK", Value(c.CurrentYear));
-        set("KWOTA", Value(0.0));
-        set("DATAOD", Value(c.DateFrom));
-        set("DATADO", Value(c.DateTo));
-        set("NAZWAU", Value(c.CompanyName1 + " " + c.CompanyName2));
-        set("ADRESU", Value(c.CompanyAddress));
-        set("NIPU", Value(text("NIP")));
-        set("REGONU", Value(text("REGON")));
-        set("KODP", Value(c.CompanyPostcode));
-        set("WOJEWU", Value(place.wojew));
-        set("POWIATU", Value(place.powiat));
-        set("POCZTAU", Value(place.poczta));
-        set("Gmina", Value(text("GMINA")));
-        set("Ulica", Value(text("ULICA")));
-        set("Nrdom", Value(text("NRDOM")));
-        set("Nrlok", Value(text("NRLOK")));
-        set("Miejsc", Value(text("MIASTO")));
-        set("KodusVAT", Value(text("KodusVAT")));
-        set("Zprogramu", Value("MAG"));
-        set("SYMBOLU", Value(c.CurrentCompanySymbol));
-        set("DATASYS", Value(c.PrintDate));
-        set("SCIEZKASYS", Value(c.ProgramFolder));
-        set("NipBezPar", Value(c.NipDigits));
-        set("SciezkaN", Value(c.CompanyDataPath));
-        set("SystemPar", Value(c.ProgramTitle));
-        set("MIASTOSYS", Value(c.CompanyCity));
-        set("Rozsz", Value(c.YearFolderSuffix));
-        set("NrJPK", Value(c.JpkKind));
-    });
+    try {
+        qz::core::WriteHandOffRecord(target, qz::core::HandOffLayout::Warehouse, [&](ClientDataSet& d) {
+            auto set = [&](const char* f, const Value& v) { d.FieldByName(f).SetValue(v); };
+            set("NRMC", Value(c.CurrentMonth));
+            set("ROK", Value(c.CurrentYear));
+            set("KWOTA", Value(0.0));
+            set("DATAOD", Value(c.DateFrom));
+            set("DATADO", Value(c.DateTo));
+            set("NAZWAU", Value(c.CompanyName1 + " " + c.CompanyName2));
+            set("ADRESU", Value(c.CompanyAddress));
+            set("NIPU", Value(text("NIP")));
+            set("REGONU", Value(text("REGON")));
+            set("KODP", Value(c.CompanyPostcode));
+            set("WOJEWU", Value(place.wojew));
+            set("POWIATU", Value(place.powiat));
+            set("POCZTAU", Value(place.poczta));
+            set("Gmina", Value(text("GMINA")));
+            set("Ulica", Value(text("ULICA")));
+            set("Nrdom", Value(text("NRDOM")));
+            set("Nrlok", Value(text("NRLOK")));
+            set("Miejsc", Value(text("MIASTO")));
+            set("KodusVAT", Value(text("KodusVAT")));
+            set("Zprogramu", Value("MAG"));
+            set("SYMBOLU", Value(c.CurrentCompanySymbol));
+            set("DATASYS", Value(c.PrintDate));
+            set("SCIEZKASYS", Value(c.ProgramFolder));
+            set("NipBezPar", Value(c.NipDigits));
+            set("SciezkaN", Value(c.CompanyDataPath));
+            set("SystemPar", Value(c.ProgramTitle));
+            set("MIASTOSYS", Value(c.CompanyCity));
+            set("Rozsz", Value(c.YearFolderSuffix));
+            set("NrJPK", Value(c.JpkKind));
+        });
+    } catch (const qz::data::DataSetError& e) {
+        // A company value the file cannot carry: named in the program's words, no file left.
+        std::error_code ec;
+        std::filesystem::remove(target, ec);
+        ShowWarning("Uwaga !", qz::core::HandOffRefusalText(
+                                   e.what(), "- Na stronie OBSŁUGA Varororu -> Edytuj -> Dane adresowe"));
+        return false;
+    }
     return true;
 }
 

@@ -238,6 +238,14 @@ TEST_F(HandOffFile, AControlCharacterNamesTheCompanyFieldToMend) {
     }
     EXPECT_EQ(HandOffFieldCaption("Field 'NAZWAU': the value holds a control character"), "Nazwa firmy");
     EXPECT_EQ(HandOffFieldCaption("something else"), "Dane firmy");
+    // Every writer's refusal leads with the Polish sentence naming the field and
+    // whose data it is; the engine's text comes last.
+    const std::string engine = "Field 'NAZWAODB': the value holds a control character (code 1)";
+    const std::string payee = HandOffRefusalText(engine, "- Popraw dane kontrahenta lub firmy");
+    EXPECT_EQ(payee.rfind("Pole \"Nazwa odbiorcy\" danych kontrahenta zawiera znak,\r", 0), 0u) << payee;
+    EXPECT_EQ(payee.substr(payee.size() - engine.size()), engine);
+    EXPECT_EQ(HandOffRefusalText("Field 'Ulica': x", "-", true).rfind("Pole \"Ulica\" danych wspólnika", 0), 0u);
+    EXPECT_EQ(HandOffRefusalText("Field 'NAZWAU': x", "-", true).rfind("Pole \"Nazwa firmy\" danych firmy", 0), 0u);
 }
 
 }  // namespace

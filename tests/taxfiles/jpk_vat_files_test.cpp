@@ -689,8 +689,11 @@ TEST(JpkVatFiles, HostileTextsNeverMakeAnInvalidFile) {
          "FV/1/2019"},
         {"blanks", "     ", "   ", "  ", "1234567890",
          {"Błędny numer faktury", "Błędna nazwa"}, "BRAK", "BRAK"},
+        // The messages show the control characters as blanks.
         {"only controls", "\x01\x02\x1A", "\x07", "\x0B\x0C", "1234567890",
-         {"Błędny numer faktury", "Błędna nazwa"}, "BRAK", "BRAK"},
+         {"Błędny numer faktury :   \r", "Błędna nazwa :     kontrahenta"}, "BRAK", "BRAK"},
+        {"only C1 and non-characters", "\xC2\x85\xEF\xBF\xBF", "\x7F", "\xC2\x9F", "1234567890",
+         {"Błędny numer faktury :  \r", "Błędna nazwa :    kontrahenta"}, "BRAK", "BRAK"},
         {"tabs and line ends", "A\tB\r\nC", "X\tY", "FV\t2", "1234567890", {}, "A B  C", "FV 2"},
         // DEL, C1 and the non-characters U+FFFE/U+FFFF, as bank or VAT-CSV imports once let in.
         {"DEL", "FIRMA\x7F ABC", "DŁUGA\x7F", "11-03-00009-\x7FSP", "1234567890", {}, "FIRMA ABC",

@@ -281,6 +281,19 @@ TEST_F(JpkMag, HandOffFileReadsBackAndAPeriodOutsideTheYearDoesNothing) {
     EXPECT_EQ(dll.FieldByName("Zprogramu").AsString(), "MAG");
     EXPECT_EQ(dll.FieldByName("NrJPK").AsInteger(), 6);
     EXPECT_EQ(c.CompanyPostcode, "34-500");
+    // A company value the file cannot carry is refused naming the field in Polish
+    // first (the engine's text may follow); no file is left.
+    {
+        c.CompanyName1 = "Firma\x01";
+        qz::test::RecordingMessages messages;
+        EXPECT_FALSE(WriteWarehouseAddInParameters());
+        ASSERT_EQ(messages.Count("Pole \"Nazwa firmy\" danych firmy zawiera znak,\rktórego nie można zapisać w pliku "
+                                 "Par_dll.XML.\r\r- Na stronie OBSŁUGA Varororu"),
+                  1);
+        EXPECT_FALSE(fs::exists(qz::core::HandOffPath(c.ParamFolderPath)));
+        c.CompanyName1 = "Firma";
+        ASSERT_TRUE(WriteWarehouseAddInParameters());
+    }
 
     // The JPK command: a period from December of the year before does nothing after the dialog.
     fs::remove(qz::core::HandOffPath(c.ParamFolderPath));
