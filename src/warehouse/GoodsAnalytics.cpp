@@ -15,6 +15,7 @@
 #include "platform/db/Table.h"
 #include "platform/db/Value.h"
 #include "platform/os/Text.h"
+#include "warehouse/LayerStoreRule.h"
 #include "warehouse/WarehouseTables.h"
 
 namespace qz::warehouse {
@@ -94,10 +95,12 @@ AnalyticsResult ComputeAnalytics(const std::vector<AnalyticsLine>& lines, const 
         g.symbol = symbol;
         while (i < lines.size() && lines[i].symbol == symbol) {
             // One layer.
-            const double price = lines[i].price;
+            // A layer's price is told to the grosz, as the layer rule tells it.
+            const double price = qz::core::RoundAmount(-2, lines[i].price);
             const std::string key = LayerKey(symbol, price);
             Sums bo, before, period;
-            while (i < lines.size() && lines[i].symbol == symbol && LayerKey(symbol, lines[i].price) == key) {
+            while (i < lines.size() && lines[i].symbol == symbol &&
+                   LayerKey(symbol, qz::core::RoundAmount(-2, lines[i].price)) == key) {
                 const AnalyticsLine& l = lines[i];
                 const std::string group = l.dowod.substr(0, 2);
                 Sums s;
@@ -170,18 +173,13 @@ AnalyticsResult ComputeAnalytics(const std::vector<AnalyticsLine>& lines, const 
 }
 
 bool ApplyGoodsFigures(qz::data::ClientDataSet& goods, const AnalyticsResult& result, bool fullRun) {
-    // Rows a batch's apply refuses stay in the change log and are tried again by
-    // the next one; the last apply reports what is still refused.
-    int posts = 0;
-    auto posted = [&] {
-        if (++posts % 31 == 0 && goods.ChangeCount() > 0) goods.ApplyUpdates();
-    };
+    // The whole run is stored as one unit: zeroed and new figures together, so a
+    // stop or a refused row never leaves goods at 0 that the run would have set.
     if (fullRun) {
         for (goods.First(); !goods.Eof(); goods.Next()) {
             goods.Edit();
             for (const char* f : {"STANP", "STANR", "Mincena", "Maxcena"}) goods.FieldByName(f).SetAsFloat(0);
             goods.Post();
-            posted();
         }
     }
     qz::data::LocateOptions o;
@@ -194,9 +192,8 @@ bool ApplyGoodsFigures(qz::data::ClientDataSet& goods, const AnalyticsResult& re
         goods.FieldByName("Mincena").SetAsFloat(g.minPrice);
         goods.FieldByName("Maxcena").SetAsFloat(g.maxPrice);
         goods.Post();
-        posted();
     }
-    return qz::core::ApplyAndReport(goods, files::Goods);
+    return StoreUnit({&goods}) == StoreOutcome::Stored;
 }
 
 void DefineAnalyticsSummary(qz::data::ClientDataSet& ds) {
