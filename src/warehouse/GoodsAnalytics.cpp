@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <map>
 #include <tuple>
+#include <unordered_map>
 
 #include "core/DataModule.h"
 #include "core/ExactSum.h"
@@ -49,6 +50,25 @@ std::vector<AnalyticsLine> ReadBookedLines(const std::string& yearFolder, const 
             if (h.FieldByName("KSIEGN").AsInt() == 1)
                 booked[h.FieldByName("DOWOD").AsString()] = h.FieldByName("DATAD").AsString();
     }
+    // Both spellings of a symbol are one goods, under the catalogue's symbol (the
+    // first spelling met for goods the catalogue lacks), as the layers count them.
+    std::unordered_map<std::string, std::string> spelled;  // as stored -> as counted
+    std::map<std::string, std::string> byFolded;
+    if (qz::db::Table::Exists(yearFolder, files::Goods)) {
+        qz::db::Table g;
+        g.Open(yearFolder, files::Goods);
+        const int field = g.FieldIndex("SYMBOL");
+        if (field >= 0) g.ForEachRow([&](const std::vector<Value>& row) {
+            const std::string symbol = row[static_cast<std::size_t>(field)].AsString();
+            byFolded.emplace(qz::os::UpperCase(symbol), symbol);
+        });
+    }
+    auto counted = [&](const std::string& symbol) -> const std::string& {
+        auto it = spelled.find(symbol);
+        if (it == spelled.end())
+            it = spelled.emplace(symbol, byFolded.emplace(qz::os::UpperCase(symbol), symbol).first->second).first;
+        return it->second;
+    };
     const std::string yearStart = yearText + "-01-01";
     std::vector<AnalyticsLine> lines;
     // The last symbol of the range sets no upper bound: symbols beginning with a
@@ -57,7 +77,7 @@ std::vector<AnalyticsLine> ReadBookedLines(const std::string& yearFolder, const 
     qz::db::Table n;
     n.Open(yearFolder, files::Lines);
     for (n.First(); !n.Eof(); n.Next()) {
-        const std::string symbol = n.FieldByName("SYMBTOW").AsString();
+        const std::string symbol = counted(n.FieldByName("SYMBTOW").AsString());
         const std::string date = n.FieldByName("DATA").AsString();
         if (symbol.empty() || symbol < from || (!toLast && symbol > to) || date < yearStart || date > dateTo) continue;
         auto it = booked.find(n.FieldByName("DOWOD").AsString());

@@ -963,6 +963,12 @@ TEST_F(MagLayerCheck, TheRoadsLeftOpenAreClosed) {
              EXPECT_EQ(layers.count("b6_5"), 0u);
              ASSERT_EQ(layers.count("B6_5"), 1u) << "both spellings under the catalogue's symbol";
              EXPECT_EQ(layers.at("B6_5"), (std::pair<double, double>(10, 1)));
+             // The analysis and the closing count the opening balance under the catalogue's symbol too.
+             int b6 = 0;
+             for (const AnalyticsLine& l : ReadBookedLines(YearFolder(), "2019", "2019-12-31", "", AllGoodsTo))
+                 if (l.symbol == "B6") ++b6;
+                 else EXPECT_NE(l.symbol, "b6");
+             EXPECT_EQ(b6, 1);
          },
          true},
     };
