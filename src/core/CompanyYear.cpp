@@ -572,6 +572,11 @@ bool ApplyUnitAndReport(const std::vector<ClientDataSet*>& sets, const std::stri
         if (ds) unit.Add(*ds);
     const qz::data::SaveUnit::Outcome o = unit.Save();
     if (o.ok) return true;
+    if (o.ruleRefused) {
+        // A rule of the stored data: its own message says what and where.
+        ShowWarning("Uwaga !", o.error);
+        return false;
+    }
     std::string text = UnitFailureText(o.table, o.refused, o.error) +
                        "\r\rŻaden ze zbiorów nie został zmieniony; zmiany czekają na zapis.";
     if (!note.empty()) text += "\r\r" + note;

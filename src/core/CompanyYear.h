@@ -98,7 +98,8 @@ void SaveWorkingDataSets(const std::vector<WorkingSave>& sets, const std::string
 // table held elsewhere, a full disk) leaves every table as it was and every change
 // in the change logs; it is reported in one warning with the engine's text, saying
 // that nothing was written, followed by `note` when given. False when nothing was
-// written. The unit's journal lies in the folder of the first table written.
+// written. The unit's journal lies in the folder of the first table written. A
+// unit a store rule refuses is reported with the rule's own message alone.
 bool ApplyUnitAndReport(const std::vector<qz::data::ClientDataSet*>& sets, const std::string& note = "");
 // The first lines of such a warning: what failed, with the engine's text.
 std::string UnitFailureText(const std::string& table, const qz::data::ApplyResult& refused, const std::string& error);

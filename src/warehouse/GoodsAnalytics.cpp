@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <map>
 #include <tuple>
+#include <unordered_map>
 
 #include "core/DataModule.h"
 #include "core/ExactSum.h"
@@ -15,6 +16,7 @@
 #include "platform/db/Table.h"
 #include "platform/db/Value.h"
 #include "platform/os/Text.h"
+#include "warehouse/LayerStoreRule.h"
 #include "warehouse/WarehouseTables.h"
 
 namespace qz::warehouse {
@@ -48,6 +50,25 @@ std::vector<AnalyticsLine> ReadBookedLines(const std::string& yearFolder, const 
             if (h.FieldByName("KSIEGN").AsInt() == 1)
                 booked[h.FieldByName("DOWOD").AsString()] = h.FieldByName("DATAD").AsString();
     }
+    // Both spellings of a symbol are one goods, under the catalogue's symbol (the
+    // first spelling met for goods the catalogue lacks), as the layers count them.
+    std::unordered_map<std::string, std::string> spelled;  // as stored -> as counted
+    std::map<std::string, std::string> byFolded;
+    if (qz::db::Table::Exists(yearFolder, files::Goods)) {
+        qz::db::Table g;
+        g.Open(yearFolder, files::Goods);
+        const int field = g.FieldIndex("SYMBOL");
+        if (field >= 0) g.ForEachRow([&](const std::vector<Value>& row) {
+            const std::string symbol = row[static_cast<std::size_t>(field)].AsString();
+            byFolded.emplace(qz::os::UpperCase(symbol), symbol);
+        });
+    }
+    auto counted = [&](const std::string& symbol) -> const std::string& {
+        auto it = spelled.find(symbol);
+        if (it == spelled.end())
+            it = spelled.emplace(symbol, byFolded.emplace(qz::os::UpperCase(symbol), symbol).first->second).first;
+        return it->second;
+    };
     const std::string yearStart = yearText + "-01-01";
     std::vector<AnalyticsLine> lines;
     // The last symbol of the range sets no upper bound: symbols beginning with a
@@ -56,7 +77,7 @@ std::vector<AnalyticsLine> ReadBookedLines(const std::string& yearFolder, const 
     qz::db::Table n;
     n.Open(yearFolder, files::Lines);
     for (n.First(); !n.Eof(); n.Next()) {
-        const std::string symbol = n.FieldByName("SYMBTOW").AsString();
+        const std::string symbol = counted(n.FieldByName("SYMBTOW").AsString());
         const std::string date = n.FieldByName("DATA").AsString();
         if (symbol.empty() || symbol < from || (!toLast && symbol > to) || date < yearStart || date > dateTo) continue;
         auto it = booked.find(n.FieldByName("DOWOD").AsString());
@@ -94,10 +115,12 @@ AnalyticsResult ComputeAnalytics(const std::vector<AnalyticsLine>& lines, const 
         g.symbol = symbol;
         while (i < lines.size() && lines[i].symbol == symbol) {
             // One layer.
-            const double price = lines[i].price;
+            // A layer's price is told to the grosz, as the layer rule tells it.
+            const double price = qz::core::RoundAmount(-2, lines[i].price);
             const std::string key = LayerKey(symbol, price);
             Sums bo, before, period;
-            while (i < lines.size() && lines[i].symbol == symbol && LayerKey(symbol, lines[i].price) == key) {
+            while (i < lines.size() && lines[i].symbol == symbol &&
+                   LayerKey(symbol, qz::core::RoundAmount(-2, lines[i].price)) == key) {
                 const AnalyticsLine& l = lines[i];
                 const std::string group = l.dowod.substr(0, 2);
                 Sums s;
@@ -170,18 +193,13 @@ AnalyticsResult ComputeAnalytics(const std::vector<AnalyticsLine>& lines, const 
 }
 
 bool ApplyGoodsFigures(qz::data::ClientDataSet& goods, const AnalyticsResult& result, bool fullRun) {
-    // Rows a batch's apply refuses stay in the change log and are tried again by
-    // the next one; the last apply reports what is still refused.
-    int posts = 0;
-    auto posted = [&] {
-        if (++posts % 31 == 0 && goods.ChangeCount() > 0) goods.ApplyUpdates();
-    };
+    // The whole run is stored as one unit: zeroed and new figures together, so a
+    // stop or a refused row never leaves goods at 0 that the run would have set.
     if (fullRun) {
         for (goods.First(); !goods.Eof(); goods.Next()) {
             goods.Edit();
             for (const char* f : {"STANP", "STANR", "Mincena", "Maxcena"}) goods.FieldByName(f).SetAsFloat(0);
             goods.Post();
-            posted();
         }
     }
     qz::data::LocateOptions o;
@@ -194,9 +212,8 @@ bool ApplyGoodsFigures(qz::data::ClientDataSet& goods, const AnalyticsResult& re
         goods.FieldByName("Mincena").SetAsFloat(g.minPrice);
         goods.FieldByName("Maxcena").SetAsFloat(g.maxPrice);
         goods.Post();
-        posted();
     }
-    return qz::core::ApplyAndReport(goods, files::Goods);
+    return StoreUnit({&goods}) == StoreOutcome::Stored;
 }
 
 void DefineAnalyticsSummary(qz::data::ClientDataSet& ds) {

@@ -78,11 +78,11 @@ void AnalyticsSummaryCalcFields(qz::data::ClientDataSet& ds);
 // of the result into it (posted).
 void FillAnalyticsSummary(qz::data::ClientDataSet& ds, const AnalyticsResult* result);
 
-// Writes STANP, STANR, Mincena and Maxcena into the goods dataset (applied every
-// 31 posts and at the end). A full run first zeroes every goods, so that goods
-// without booked lines show no stock; a narrower run changes only its goods.
-// Rows the table refuses stay in the change log and are reported in one warning;
-// false then.
+// Writes STANP, STANR, Mincena and Maxcena into the goods dataset and stores
+// them as one unit. A full run first zeroes every goods, so that goods without
+// booked lines show no stock; a narrower run changes only its goods. When the
+// table refuses a row, nothing is stored: every change stays in the change log
+// and the refusal is reported in one warning; false then.
 bool ApplyGoodsFigures(qz::data::ClientDataSet& goods, const AnalyticsResult& result, bool fullRun);
 
 // One line of the closing balance.

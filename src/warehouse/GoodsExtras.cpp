@@ -9,11 +9,13 @@
 #include "core/WorkingContext.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/db/Table.h"
+#include "platform/db/WriteUnit.h"
 #include "platform/os/Paths.h"
 #include "platform/os/Text.h"
 #include "platform/report/Report.h"
 #include "platform/ui/DialogPort.h"
 #include "platform/ui/MessagePort.h"
+#include "warehouse/LayerStoreRule.h"
 #include "warehouse/MagDataModule.h"
 #include "warehouse/MagReportCommon.h"
 #include "warehouse/MagTyp.h"
@@ -228,7 +230,7 @@ bool Preview(int code, qz::report::TableDataSource& rows, QWidget* parent) {
 }
 void ApplyGoods(ClientDataSet& goods) {
     if (goods.State() != qz::data::DataSetState::Browse) goods.Post();
-    if (goods.ChangeCount() > 0) qz::core::ApplyAndReport(goods, files::Goods);
+    if (goods.ChangeCount() > 0) StoreUnit({&goods});
 }
 }  // namespace
 
@@ -299,19 +301,35 @@ GoodsImportResult ImportGoods(const std::string& sourceFile, const std::string& 
             if (source.FieldIndex(f) < 0) throw std::runtime_error(std::string("Brak pola ") + f);
         qz::db::Table goods;
         goods.Open(yearFolder, files::Goods);
+        // The new goods are stored as one unit, judged by the layer rule.
+        qz::db::WriteUnit unit(yearFolder);
+        unit.Add(goods);
+        unit.Begin();
         for (source.First(); !source.Eof(); source.Next()) {
             const std::string symbol = ImportedGoodsSymbol(source.FieldByName("SYMBOL").AsString());
             if (symbol.empty() || goods.FindKey({Value(symbol)})) continue;
             goods.Append();
             goods.SetField("SYMBOL", symbol);
-            for (const char* f : {"VAT", "CENA", "NAZWA", "JM", "GRTOWUSL", "PKWIU"})
-                goods.SetField(f, source.FieldByName(f));
+            for (const char* f : {"VAT", "NAZWA", "JM", "GRTOWUSL", "PKWIU"}) goods.SetField(f, source.FieldByName(f));
+            // A price enters the catalogue rounded to the grosz, as a typed one is.
+            const Value price = source.FieldByName("CENA");
+            goods.SetField("CENA", price.IsNull() ? price : Value(qz::core::RoundAmount(-2, price.AsDouble())));
             goods.SetField("STANP", 0.0);
             goods.SetField("STANR", 0.0);
             goods.Post();
+            unit.RecordNewRow(goods, goods.RowId());
             ++result.added;
         }
+        if (const auto shortage = UnitLayerShortage(unit, {&goods})) {
+            unit.Rollback();
+            result.added = 0;
+            result.refused = true;
+            qz::core::ShowWarning("Uwaga !", LayerShortageText(*shortage));
+            return result;
+        }
+        unit.Commit();
     } catch (const std::exception& e) {
+        result.added = 0;
         result.failed = true;
         qz::core::ShowWarning("Uwaga !", std::string(e.what()) + "\r\r" + "Problem podczas próby zapisu do zbioru : " +
                                              target + "\r" +

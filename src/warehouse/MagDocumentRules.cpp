@@ -158,6 +158,10 @@ StockBooking BookLine(GoodsStockRow& g, int group, double q) {
 LayerState* FindLayer(std::vector<LayerState>& layers, std::string_view key) {
     for (auto& l : layers)
         if (l.key == key) return &l;
+    // The symbol in another letter case is the same layer.
+    const std::string folded = qz::os::UpperCase(key);
+    for (auto& l : layers)
+        if (qz::os::UpperCase(l.key) == folded) return &l;
     return nullptr;
 }
 
@@ -219,10 +223,12 @@ std::vector<const LayerState*> LayersWithStock(const std::vector<LayerState>& la
     return out;
 }
 
+long long PriceInGrosze(double price) { return std::llround(RoundAmount(-2, price) * 100); }
+
 namespace {
-// A layer: the symbol as stored and the price in whole grosze.
+// A layer: the symbol in capitals and the price in whole grosze.
 using LayerId = std::pair<std::string, long long>;
-LayerId LayerOf(const LayerLine& l) { return {l.symbol, std::llround(l.price * 100)}; }
+LayerId LayerOf(const LayerLine& l) { return {qz::os::UpperCase(l.symbol), PriceInGrosze(l.price)}; }
 double Signed(const LayerLine& l) {
     // A line below zero (left from before quantities were checked) makes no
     // stock, as the layers table leaves it out.

@@ -176,6 +176,10 @@ std::vector<const LayerState*> LayersWithStock(const std::vector<LayerState>& la
 
 // --- Layer balance ------------------------------------------------------------------------------
 
+// A price as the layers tell prices apart: rounded to the grosz, in grosze
+// (2.505 and 2.51 are one layer, 251).
+long long PriceInGrosze(double price);
+
 // A goods line as the price layers count it: receipts (groups 0, 20) add to the
 // layer of its symbol and price, issues (10) take from it. Service lines take
 // no stock and are left out by the caller.

@@ -13,6 +13,7 @@
 #include "platform/os/Text.h"
 #include "platform/db/Query.h"
 #include "platform/db/Table.h"
+#include "warehouse/LayerStoreRule.h"
 #include "warehouse/MagDataModule.h"
 #include "warehouse/MagTyp.h"
 #include "warehouse/WarehouseTables.h"
@@ -302,34 +303,36 @@ std::optional<LayerShortage> LineChangeShortage(const LayerLines& lines, int id,
 }
 
 std::optional<LayerShortage> ServiceToGoodsShortage(const std::string& symbol) {
-    const WarehouseContext& c = Mag();
-    // A document open in the form counts with its lines as the form holds them.
-    const std::string open = c.CatalogueOpenMode == 1 ? c.CurrentDocumentNumber : std::string();
+    // The kind is stored at once, so it is judged on the lines as stored (a
+    // document open in the form counts as it was stored; its save is judged on
+    // its own): all lines, and the booked documents' lines alone.
     const std::string wanted = qz::os::UpperCase(symbol);
-    std::vector<LayerLine> lines;
+    std::vector<LayerLine> lines, booked;
+    std::set<std::string> bookedDocuments;
+    {
+        auto h = AppDataModule().cdsKPRnagT.CloneCursor();
+        h->SetFiltered(false);
+        for (h->First(); !h->Eof(); h->Next())
+            if (!h->FieldByName("KSIEGN").IsNull() && h->FieldByName("KSIEGN").AsInteger() == 1)
+                bookedDocuments.insert(h->FieldByName("DOWOD").AsString());
+    }
     try {
         qz::db::Query q(YearFolder());
         q.SetSQL("SELECT DOWOD, SYMBTOW, CENA, ILOSC, LP, IDNOTY FROM Notym WHERE SYMBTOW <> ''");
         q.ForEachRow([&](const qz::db::StreamRow& r) {
             const std::string dowod(r.Text(0));
-            if (dowod == open || qz::os::UpperCase(r.Text(1)) != wanted) return;
-            lines.push_back({std::string(r.Text(1)), r.Real(2), r.Real(3), GroupOfNumber(dowod), 0,
-                             static_cast<int>(r.Int(5))});
+            if (qz::os::UpperCase(r.Text(1)) != wanted) return;
+            const LayerLine l{std::string(r.Text(1)), r.Real(2), r.Real(3), GroupOfNumber(dowod), 0,
+                              static_cast<int>(r.Int(5))};
+            lines.push_back(l);
+            if (bookedDocuments.count(dowod)) booked.push_back(l);
         });
     } catch (const std::exception&) {
         // A year without its lines table holds no lines.
     }
-    if (!open.empty()) {
-        auto all = AllLines();
-        for (all->First(); !all->Eof(); all->Next())
-            if (IsOwnLine(*all) && qz::os::UpperCase(all->FieldByName("SYMBTOW").AsString()) == wanted) {
-                LayerLine l = LayerLineOf(*all, GroupOfNumber(open));
-                l.lp = 0;
-                lines.push_back(l);
-            }
-    }
     // As a service none of them counted: every layer they make starts from nothing.
     auto s = FindLayerShortage({}, {}, lines);
+    if (!s) s = FindLayerShortage({}, {}, booked);
     if (s) s->lp = 0;
     return s;
 }
@@ -459,8 +462,8 @@ SaveForecast ForecastSave(const DocumentEntry& e, bool duplicateInvoice) {
     f.contractor = Trimmed(e.contractor);
     f.invoice = Trimmed(e.invoice);
     f.duplicateInvoice = duplicateInvoice;
-    f.documentSum = Mag().DocumentSum;
     std::map<std::string, GoodsStockRow> rows;
+    std::vector<DocumentLineValues> values;
     auto goods = AllGoods();
     auto all = AllLines();
     for (all->First(); !all->Eof(); all->Next()) {
@@ -479,7 +482,13 @@ SaveForecast ForecastSave(const DocumentEntry& e, bool duplicateInvoice) {
         const StockBooking b = BookLine(it->second, group, all->FieldByName("ILOSC").AsFloat());
         if (b.negativeStock) f.stockCutBelowZero = true;
         out.quantities[static_cast<int>(all->FieldByName("IDNOTY").AsInteger())] = b.quantity;
+        // The sum the save will write, from the quantities it keeps (the form's
+        // sum may still be that of a field not yet left).
+        const LineValues v = ComputeLineValues(b.quantity, all->FieldByName("CENA").AsFloat(),
+                                               all->FieldByName("STVAT").AsFloat(), Mag().PricesGross != 0);
+        values.push_back({symbol, all->FieldByName("OPISVAT").AsString(), v.net, v.vat, v.gross});
     }
+    f.documentSum = SumDocumentLines(values, Mag().CurrentYear).sum;
     out.booked = DecideBooking(f).booked;
     return out;
 }
@@ -631,8 +640,18 @@ bool SaveDocument(DocumentEntry& e, DocumentCheck* result) {
     // are stored as one unit. A failure is reported and writes none of them: the
     // changes stay in the change logs (written with the year's data); the document
     // is saved all the same, its stock already booked.
-    qz::core::ApplyUnitAndReport({&dm.cdsKPRnagT, &dm.cdsNotyM, &dm.cdsKontaM, &dm.cdsKlienciT, &dm.cdsFakt_kontrahT},
-                                 "Zapis zostanie ponowiony przy zamknięciu roku.");
+    // The layer rule of the stored tables refuses the unit whole: the document
+    // stays open with its stock taken back again, as it was before the save.
+    if (StoreUnit({&dm.cdsKPRnagT, &dm.cdsNotyM, &dm.cdsKontaM, &dm.cdsKlienciT, &dm.cdsFakt_kontrahT},
+                  "Zapis zostanie ponowiony przy zamknięciu roku.") == StoreOutcome::Refused) {
+        TakeBackStock();
+        ComputeDocumentTotals();
+        if (result) {
+            result->refused = true;
+            result->focus = DocumentCheck::Focus::Lines;
+        }
+        return false;
+    }
     c.DocumentSum = totals.sum;
     c.DocumentGross = totals.gross;
     return true;

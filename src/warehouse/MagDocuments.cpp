@@ -9,6 +9,7 @@
 #include "core/SharedProcedures.h"
 #include "platform/db/Query.h"
 #include "platform/os/Text.h"
+#include "warehouse/LayerStoreRule.h"
 #include "platform/ui/DialogPort.h"
 #include "warehouse/MagDataModule.h"
 #include "warehouse/MagDocumentStock.h"
@@ -431,7 +432,6 @@ DeleteOutcome DeleteDocument() {
     if (oneEmptyLine) {
         lines.First();
         lines.Delete();
-        qz::core::ApplyAndReport(lines, files::Lines);
     }
     const int n = IntOf(h.FieldByName("NRLPDATA"));
     const int group = GroupOf(number);
@@ -447,13 +447,15 @@ DeleteOutcome DeleteDocument() {
             StoreLastNumber(20);
         }
     }
-    qz::core::ApplyAndReport(h, files::Headers);
-    if (Monthly()) qz::core::GiveBackMonthCounter(YearFolder(), number);
     ClientDataSet& links = dm.cdsFakt_kontrahT;
     if (links.Active()) {
         links.SetFiltered(false);
         if (links.Locate("Dowod", {Value(number)})) links.Delete();
     }
+    // The empty line, the header and the invoice link go as one unit: a failure
+    // leaves every table as it was and the deletion waiting for the year's save.
+    StoreUnit({&lines, &h, &links}, "Usunięcie dowodu zostanie zapisane przy zamknięciu roku.");
+    if (Monthly()) qz::core::GiveBackMonthCounter(YearFolder(), number);
     h.Locate("NRLPDATA", {Value(std::int64_t(n == 0 ? 0 : n - 1))});
     if (n < c.DocumentCount)
         ShowWarning("UWAGA !",
@@ -491,7 +493,14 @@ BookOutcome ToggleBooked(bool applyNow) {
     h.Edit();
     h.FieldByName("KSIEGN").SetAsInteger(booked ? 0 : 1);
     h.Post();
-    if (applyNow) qz::core::ApplyAndReport(h, files::Headers);
+    // Stored as a unit, so the layer rule of the stored tables judges it too; a
+    // refusal by that rule puts the flag back.
+    if (applyNow && StoreUnit({&h}) == StoreOutcome::Refused && h.Locate("DOWOD", {Value(number)})) {
+        h.Edit();
+        h.FieldByName("KSIEGN").SetAsInteger(booked ? 1 : 0);
+        h.Post();
+        return BookOutcome::Refused;
+    }
     return booked ? BookOutcome::Unbooked : BookOutcome::Booked;
 }
 

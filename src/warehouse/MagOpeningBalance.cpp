@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/DataModule.h"
+#include "core/SharedProcedures.h"
 #include "core/WorkingContext.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/os/Paths.h"
@@ -113,7 +114,7 @@ OpeningBalanceImport ImportOpeningBalance() {
         l.FieldByName("LP").SetAsInteger(c.EntryLineCounter);
         l.FieldByName("SYMBTOW").SetAsString(row.symbol);
         l.FieldByName("ILOSC").SetAsFloat(row.quantity);
-        l.FieldByName("CENA").SetAsFloat(row.price);
+        l.FieldByName("CENA").SetAsFloat(qz::core::RoundAmount(-2, row.price));
         l.FieldByName("DATA").SetAsString(c.DocumentDate);
         const VatCodeRate vat = RateForCode(row.vat, c.CurrentYear, rates);
         if (!vat.known) ShowWarning("Uwaga !", kMissingVatRateText);
@@ -132,7 +133,7 @@ OpeningBalanceImport ImportOpeningBalance() {
             // The new goods holds no stock yet: saving the document books it.
             goods->Append();
             goods->FieldByName("SYMBOL").SetAsString(row.symbol);
-            goods->FieldByName("CENA").SetAsFloat(row.price);
+            goods->FieldByName("CENA").SetAsFloat(qz::core::RoundAmount(-2, row.price));
             goods->FieldByName("NAZWA").SetAsString("(2)" + row.name);
             goods->FieldByName("JM").SetAsString("SZT");
             goods->FieldByName("VAT").SetAsString(row.vat.empty() ? std::string("00") : row.vat);

@@ -8,7 +8,9 @@
 #include <utility>
 
 #include "core/WorkingContext.h"
+#include "core/SharedProcedures.h"
 #include "platform/db/Query.h"
+#include "platform/os/Text.h"
 #include "platform/os/Paths.h"
 #include "warehouse/MagTyp.h"
 #include "warehouse/WarehouseTables.h"
@@ -48,7 +50,7 @@ const qz::db::TableDef& StockLayersLayout() {
 
 std::string StockLayerKey(std::string_view symbol, double price) {
     char b[40];
-    std::snprintf(b, sizeof b, "%.15g", price);
+    std::snprintf(b, sizeof b, "%.15g", qz::core::RoundAmount(-2, price));
     std::string text = b;
     const QString point = QLocale().decimalPoint();
     if (!point.isEmpty() && point != ".")
@@ -82,6 +84,18 @@ bool RebuildStockLayers() {
     // changes; the map only guards against two prices that print alike.
     std::map<std::string, Layer> layers;
     try {
+        // Both spellings of a symbol make one layer, under the catalogue's symbol
+        // (the first spelling met for goods the catalogue lacks).
+        std::map<std::string, std::string> spelling;
+        if (qz::db::Table::Exists(YearFolder(), files::Goods)) {
+            qz::db::Query g(YearFolder());
+            g.SetSQL("SELECT SYMBOL FROM Kontab");
+            g.ForEachRow([&](const qz::db::StreamRow& r) {
+                const std::string symbol(r.Text(0));
+                spelling.emplace(qz::os::UpperCase(symbol), symbol);
+            });
+        }
+        std::string lastSymbol, layerSymbol;
         qz::db::Query q(YearFolder());
         q.SetSQL(
             "SELECT SYMBTOW, CENA, ILOSC, DOWOD, DATA FROM Notym WHERE (Notym.SYMBTOW <> '') AND "
@@ -95,10 +109,15 @@ bool RebuildStockLayers() {
                                       dowod[1] <= '9'
                                   ? (dowod[0] - '0') * 10 + (dowod[1] - '0')
                                   : -1;
-            Layer& l = layers[StockLayerKey(symbol, price)];
+            if (symbol != lastSymbol) {
+                lastSymbol = std::string(symbol);
+                layerSymbol = spelling.emplace(qz::os::UpperCase(symbol), lastSymbol).first->second;
+            }
+            // Prices are told apart to the grosz, as the layer rule tells them.
+            Layer& l = layers[StockLayerKey(layerSymbol, price)];
             if (l.symbol.empty()) {
-                l.symbol = std::string(symbol);
-                l.price = price;
+                l.symbol = layerSymbol;
+                l.price = qz::core::RoundAmount(-2, price);
             }
             if (group == 0 || group == 20) l.received += quantity;
             else if (group == 10) l.issued += quantity;

@@ -20,9 +20,9 @@ inline constexpr const char* StockLayers = "Stankont.db";
 // and price text, so two prices never share a layer through a cut key.
 const qz::db::TableDef& StockLayersLayout();
 
-// The key of a layer: symbol, "_", the price in the general number format (up
-// to 15 significant digits, no trailing zeros) with the program's decimal
-// separator: ABC at 12.50 is "ABC_12,5" under a Polish setting.
+// The key of a layer: symbol, "_", the price rounded to the grosz in the general
+// number format (up to 15 significant digits, no trailing zeros) with the
+// program's decimal separator: ABC at 12.50 is "ABC_12,5" under a Polish setting.
 std::string StockLayerKey(std::string_view symbol, double price);
 
 // Whether a line of Notym.db makes a layer: a goods symbol, a quantity above
@@ -36,7 +36,8 @@ void CloseStockLayers();
 
 // Rebuilds Stankont.db from Notym.db of the open year, in symbol and price
 // order: groups 00 and 20 add to the received quantity, group 10 to the issued
-// one. The new table is written beside the old one and replaces it only when
+// one. A layer is a symbol without regard to letter case (kept as the catalogue
+// spells it) at a price to the grosz. The new table is written beside the old one and replaces it only when
 // complete; a failure leaves the old table, shows "Uwaga !" with the engine's
 // text and "Problem podczas próby utworzenia zbioru : Stankont.db" and returns
 // false. StankontT is left open on the table.

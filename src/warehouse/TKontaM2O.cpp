@@ -30,6 +30,7 @@
 #include "core/MainToolsDisplay.h"
 #include "core/SharedProcedures.h"
 #include "platform/data/DataSetModel.h"
+#include "platform/db/WriteUnit.h"
 #include "platform/export/GridExport.h"
 #include "platform/os/Launch.h"
 #include "platform/os/Text.h"
@@ -40,6 +41,7 @@
 #include "shared/Phrases.h"
 #include "warehouse/GoodsBackstage.h"
 #include "warehouse/GoodsExtras.h"
+#include "warehouse/LayerStoreRule.h"
 #include "warehouse/MagDataModule.h"
 #include "warehouse/MagDocumentStock.h"
 #include "warehouse/MagMainCommands.h"
@@ -79,31 +81,42 @@ bool DocumentFormOpen() { return Mag().CatalogueOpenMode == 1; }
 // Stores the catalogue's own fields of the current goods row into its row of
 // Kontab.db, leaving the stock figures there as they are. The dataset keeps the
 // row's pending change, written again with the document's save (the same values).
-bool StoreOwnGoodsEdit(ClientDataSet& g) {
-    if (g.GetUpdateStatus() == qz::data::UpdateStatus::Inserted) return true;  // new: saved with the document
+StoreOutcome StoreOwnGoodsEdit(ClientDataSet& g) {
+    if (g.GetUpdateStatus() == qz::data::UpdateStatus::Inserted) return StoreOutcome::Stored;  // new: saved with the document
     qz::db::Table& t = AppDataModule().KontaM;
     const std::string symbol = g.FieldByName("SYMBOL").AsString();
+    std::optional<LayerShortage> shortage;
     try {
-        t.StartTransaction();
+        // A unit of its own, so the layer rule judges the goods' kind as stored.
+        qz::db::WriteUnit unit(t.Folder());
+        unit.Add(t);
+        unit.Begin();
+        if (!t.Locate("SYMBOL", {Value(symbol)})) throw qz::db::DbError("Record not found or changed by another user");
+        std::vector<Value> before(static_cast<std::size_t>(t.FieldCount()));
+        for (int i = 0; i < t.FieldCount(); ++i) before[static_cast<std::size_t>(i)] = t.Field(i);
+        unit.RecordRow(t, t.RowId(), before);
         try {
-            if (!t.Locate("SYMBOL", {Value(symbol)}))
-                throw qz::db::DbError("Record not found or changed by another user");
             t.Edit();
             for (const char* f : {"NAZWA", "NAZWA_CD", "JM", "VAT", "GRTOWUSL", "PKWIU"})
                 t.SetField(f, g.FieldByName(f).Value());
             t.Post();
-            t.Commit();
         } catch (...) {
             if (t.GetState() == qz::db::Table::State::Edit) t.Cancel();
-            if (t.InTransaction()) t.Rollback();
             throw;
         }
+        shortage = UnitLayerShortage(unit, {&t});
+        if (shortage) unit.Rollback();
+        else unit.Commit();
     } catch (const std::exception& e) {
         qz::core::ShowWarning("Uwaga !", "Nie zapisano zmian w zbiorze " + std::string(files::Goods) + ":\r- " +
                                              e.what() + "\r\rZmiany zostaną zapisane razem z dowodem.");
-        return false;
+        return StoreOutcome::Failed;
     }
-    return true;
+    if (shortage) {
+        qz::core::ShowWarning("Uwaga !", LayerShortageText(*shortage));
+        return StoreOutcome::Refused;
+    }
+    return StoreOutcome::Stored;
 }
 
 }  // namespace
@@ -704,7 +717,7 @@ bool TKontaM2O::NoweClick() {
     for (const char* f : {"OSTDATAP", "OSTDATAR", "OSTDOW"}) g.FieldByName(f).SetAsString("");
     g.FieldByName("NAOPAK").SetAsFloat(1);
     g.Post();
-    if (!DocumentFormOpen()) qz::core::ApplyAndReport(g, files::Goods);
+    if (!DocumentFormOpen()) StoreUnit({&g});
     PositionOn(symbol);
     c.SelectedAccountSymbol = symbol;
     SyncGridToCursor();
@@ -790,8 +803,14 @@ void TKontaM2O::ZapiszClick() {
     g.FieldByName("PKWIU").SetAsString(Pkwiu->text().toStdString());
     g.Post();
     // A row the table refuses is told and stays in the change log.
-    if (DocumentFormOpen()) StoreOwnGoodsEdit(g);
-    else qz::core::ApplyAndReport(g, files::Goods);
+    if ((DocumentFormOpen() ? StoreOwnGoodsEdit(g) : StoreUnit({&g})) == StoreOutcome::Refused) {
+        // The layer rule of the stored tables refused the new kind: it is put back.
+        if (g.Locate("SYMBOL", {Value(symbol)}) && g.FieldByName("GRTOWUSL").AsString() != kindAtStart) {
+            g.Edit();
+            g.FieldByName("GRTOWUSL").SetAsString(kindAtStart);
+            g.Post();
+        }
+    }
     if (name != nameAtStart_) {
         if (!phrases_) {
             phrases_ = std::make_unique<qz::shared::PhraseList>();
@@ -832,7 +851,7 @@ bool TKontaM2O::KasujClick() {
                                   " Czy chcesz skasować wybraną pozycję ?"))
         return false;
     g.Delete();
-    if (!DocumentFormOpen()) qz::core::ApplyAndReport(g, files::Goods);
+    if (!DocumentFormOpen()) StoreUnit({&g});
     SyncGridToCursor();
     return true;
 }

@@ -27,6 +27,7 @@
 #include "platform/report/Report.h"
 #include "platform/ui/DialogPort.h"
 #include "shared/DateRange.h"
+#include "warehouse/LayerStoreRule.h"
 #include "warehouse/MagDataModule.h"
 #include "warehouse/MagMainCommands.h"
 #include "warehouse/MagReportCommon.h"
@@ -89,7 +90,7 @@ GoodsInfo LookupGoods(qz::data::ClientDataSet& goods, const std::string& symbol,
     goods.Append();
     goods.FieldByName("SYMBOL").SetAsString(symbol);
     goods.FieldByName("NAZWA").SetAsString("(2)" + symbol);
-    goods.FieldByName("CENA").SetAsFloat(price);
+    goods.FieldByName("CENA").SetAsFloat(qz::core::RoundAmount(-2, price));
     goods.FieldByName("OSTDATAP").SetAsString("");
     goods.FieldByName("OSTDATAR").SetAsString("");
     goods.FieldByName("GRTOWUSL").SetAsString("1");
@@ -97,7 +98,7 @@ GoodsInfo LookupGoods(qz::data::ClientDataSet& goods, const std::string& symbol,
     goods.FieldByName("NAOPAK").SetAsFloat(1);
     goods.FieldByName("JM").SetAsString("SZT");
     goods.Post();
-    qz::core::ApplyAndReport(goods, files::Goods);
+    StoreUnit({&goods});
     return {true, "(2)", "SZT", c.BasicVatRate};
 }
 

@@ -286,7 +286,9 @@ void TODowMag::AcceptGoods() {
         const std::string was = l.FieldByName("SYMBTOW").AsString();
         c.SelectedAccountSymbol = goods->FieldByName("SYMBOL").AsString();
         c.LinePrice = l.FieldByName("CENA").AsFloat();
-        if (g != 10 && std::abs(c.LinePrice) < 0.001) c.LinePrice = goods->FieldByName("CENA").AsFloat();
+        // The goods' last price enters the line rounded to the grosz, as a typed one.
+        if (g != 10 && std::abs(c.LinePrice) < 0.001)
+            c.LinePrice = qz::core::RoundAmount(-2, goods->FieldByName("CENA").AsFloat());
         // A receipt line moved to other goods leaves its layer: the layer may
         // not go below what issues took from it. (An issue line's new layer is
         // judged by its price and quantity.)
@@ -356,27 +358,31 @@ void TODowMag::cxEKWOTAEnter() {
         shownLayers_ = LayersWithStock(layers_, c.SelectedAccountSymbol);
         if (!shownLayers_.empty()) {
             if (l.FieldByName("CENA").AsFloat() == 0) {
-                // A new line takes the price of the first layer that has 1 left
-                // for it (checked as a typed price is) and a quantity of 1.
+                // A new line takes the price of the first layer that still holds
+                // something for it (the document's other lines counted, checked
+                // as a typed price is) and a quantity of 1, cut to what it holds.
                 const int id = static_cast<int>(l.FieldByName("IDNOTY").AsInteger());
                 const LayerLines lines = CollectLayerLines(c.CurrentDocumentNumber);
                 std::optional<LayerShortage> first;
                 const LayerState* proposed = nullptr;
+                double quantity = 1;
                 for (const LayerState* s : shownLayers_) {
                     const auto shortage = LineChangeShortage(lines, id, s->price, 1, false);
-                    if (!shortage) {
+                    if (!shortage || (!shortage->receipt && shortage->available > 0.00005)) {
                         proposed = s;
+                        if (shortage) quantity = shortage->available;
                         break;
                     }
                     if (!first) first = shortage;
                 }
                 if (proposed) {
+                    const double price = qz::core::RoundAmount(-2, proposed->price);
                     EditLine(l);
-                    l.FieldByName("CENA").SetAsFloat(proposed->price);
-                    l.FieldByName("ILOSC").SetAsFloat(1);
+                    l.FieldByName("CENA").SetAsFloat(price);
+                    l.FieldByName("ILOSC").SetAsFloat(quantity);
                     l.Post();
-                    cxEKWOTA->setText(Q(qz::os::FormatAmount(proposed->price)));
-                    cxDBIlosc->setText(Q(qz::os::FormatAmount(1, 4)));
+                    cxEKWOTA->setText(Q(qz::os::FormatAmount(price)));
+                    cxDBIlosc->setText(Q(qz::os::FormatAmount(quantity, 4)));
                     ShowLineInEditors();
                     cxEKWOTA->selectAll();
                 } else if (first) {
@@ -450,8 +456,21 @@ bool TODowMag::cxEKWOTAExit() {
     PostLine(l);
     const double oldPrice = l.FieldByName("CENA").AsFloat();
     if (std::llround(price * 100) != std::llround(oldPrice * 100)) {
-        if (const auto shortage = LineChangeShortage(static_cast<int>(l.FieldByName("IDNOTY").AsInteger()), price,
-                                                     l.FieldByName("ILOSC").AsFloat(), false)) {
+        const int id = static_cast<int>(l.FieldByName("IDNOTY").AsInteger());
+        auto shortage = LineChangeShortage(id, price, l.FieldByName("ILOSC").AsFloat(), false);
+        // An issue takes the price of a layer that still holds something for the
+        // line, and its quantity is then cut to what the layer holds.
+        if (shortage && c.DocumentGroupCode == 10 && !shortage->receipt && shortage->available > 0.00005 &&
+            !LineChangeShortage(id, price, shortage->available, false)) {
+            const double held = shortage->available;
+            shortage.reset();
+            EditLine(l);
+            l.FieldByName("ILOSC").SetAsFloat(held);
+            l.Post();
+            cxDBIlosc->setText(Q(qz::os::FormatAmount(held, 4)));
+            ShowWarning("Uwaga !", "Przekroczenie stanu varororowego.");
+        }
+        if (shortage) {
             cxEKWOTA->setText(Q(qz::os::FormatAmount(oldPrice)));
             KeepFocus(cxEKWOTA);
             // The layer list steps aside for the message and comes back with the

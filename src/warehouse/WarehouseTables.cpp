@@ -29,7 +29,8 @@ std::vector<TableDecl> MakeTables() {
                      {I("IDNOTY"), A("DOWOD", 15), I("LP"), A("SYMBTOW", 15), N("ILOSC"), N("CENA"), A("OPIS", 80),
                       A("JM", 7), N("ILNAOPK"), N("STVAT"), A("NAZWA", 100), A("PKWIU", 15), A("SYMBVAT", 1),
                       A("OPISVAT", 2), A("DATA", 10)},
-                     {"IDNOTY"}, {DeclIndex("DOWODX", {"DOWOD"}, false, true)})});
+                     {"IDNOTY"},
+                     {DeclIndex("DOWODX", {"DOWOD"}, false, true), DeclIndex("SYMBTOWX", {"SYMBTOW"}, false, true)})});
     t.push_back({"KontaM", Y,
                  DeclTable(files::Goods,
                      {A("SYMBOL", 15), N("CENA"), A("NAZWA", 80), N("STANP"), N("STANR"), A("JM", 7),

@@ -7,6 +7,7 @@
 #include "core/WorkingContext.h"
 #include "platform/db/Table.h"
 #include "platform/os/Paths.h"
+#include "warehouse/LayerStoreRule.h"
 #include "warehouse/MagDataModule.h"
 #include "warehouse/MagTyp.h"
 #include "warehouse/StockLayers.h"
@@ -173,6 +174,9 @@ bool OpenWarehouseYearData(MainWindowPort& w) {
         LockRefused() = locked;
         return false;
     }
+
+    // The price layers are kept by every unit that stores warehouse changes.
+    InstallLayerStoreRule();
 
     // A save that a stop interrupted is put back before anything is read.
     if (!qz::core::RecoverInterruptedSave(year)) {

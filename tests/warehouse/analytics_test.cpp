@@ -169,14 +169,14 @@ TEST_F(MagAnalytics, StockFiguresTheTableRefusesAreReportedAndKept) {
     qz::test::ScriptedMessages m;
     m.ExpectContaining(qz::ui::MessageKind::WarningOk, "Nie zapisano w zbiorze Kontab.db zmian w 1 wierszach");
     EXPECT_FALSE(ApplyGoodsFigures(goods, r, true));
-    EXPECT_EQ(goods.ChangeCount(), 1) << "the refused goods stays in the change log";
+    EXPECT_EQ(goods.ChangeCount(), 40) << "the run is one unit: every figure waits in the change log";
     std::map<std::string, double> stored;
     qz::db::Table t;
     t.Open(YearFolder(), "Kontab.db");
     for (t.First(); !t.Eof(); t.Next()) stored[t.FieldByName("SYMBOL").AsString()] = t.FieldByName("STANP").AsDouble();
     EXPECT_EQ(stored.size(), 39u);
-    EXPECT_DOUBLE_EQ(stored["G102"], 0);
-    EXPECT_DOUBLE_EQ(stored["G140"], 3);
+    EXPECT_DOUBLE_EQ(stored["G102"], 99) << "nothing of the run is stored";
+    EXPECT_DOUBLE_EQ(stored["G140"], 99);
 }
 
 }  // namespace

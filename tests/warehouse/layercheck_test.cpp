@@ -11,9 +11,14 @@
 #include <functional>
 #include <map>
 
+#include <unistd.h>
+
 #include "MagDocsFixture.h"
 #include "platform/db/Table.h"
 #include "warehouse/GoodsAnalytics.h"
+#include "warehouse/GoodsExtras.h"
+#include "warehouse/WarehouseTables.h"
+#include "warehouse/LayerStoreRule.h"
 #include "warehouse/MagDocumentStock.h"
 #include "warehouse/MagDocuments.h"
 #include "warehouse/MagOpeningBalance.h"
@@ -288,10 +293,17 @@ TEST_F(MagLayerCheck, TheFormRefusesEachChangeAsItIsMade) {
         f.BtnSzablClick();
         Dm().cdsNotyM.First();
         f.ShowLineInEditors();
+        // A layer with something left takes the price, and the quantity is cut to what it holds.
         f.cxEKWOTA->setText("1");
-        messages.Expect(qz::ui::MessageKind::WarningOk, "Uwaga !", "Brak na stanie: T1 cena 1,00 dostępne 2,0000\rSprawdź zapis w pozycji Lp= 1");
+        messages.Expect(qz::ui::MessageKind::WarningOk, "Uwaga !", "Przekroczenie stanu varororowego.");
+        EXPECT_TRUE(f.cxEKWOTAExit());
+        EXPECT_DOUBLE_EQ(Dm().cdsNotyM.FieldByName("CENA").AsFloat(), 1);
+        EXPECT_DOUBLE_EQ(Dm().cdsNotyM.FieldByName("ILOSC").AsFloat(), 2);
+        // A layer with nothing left for the line is refused.
+        f.cxEKWOTA->setText("4");
+        messages.Expect(qz::ui::MessageKind::WarningOk, "Uwaga !", "Brak na stanie: T1 cena 4,00 dostępne 0,0000\rSprawdź zapis w pozycji Lp= 1");
         EXPECT_FALSE(f.cxEKWOTAExit());
-        EXPECT_DOUBLE_EQ(Dm().cdsNotyM.FieldByName("CENA").AsFloat(), 3);
+        EXPECT_DOUBLE_EQ(Dm().cdsNotyM.FieldByName("CENA").AsFloat(), 1);
     }
 }
 
@@ -600,6 +612,374 @@ TEST_F(MagLayerCheck, TheCatalogueSavedFromAnOpenDocumentWritesOnlyItsOwnEdit) {
     EXPECT_NEAR(onDisk("STANP").AsDouble(), 100, 1e-9) << "the saved document's lines are in the stock again";
     EXPECT_EQ(StoredLines("20-03-00012-ZKP"), lines);
     EXPECT_EQ(goods.ChangeCount(), 0);
+}
+
+// The rule kept where the changes are stored: a unit of dataset changes that
+// goes around every field and save check is judged on what the tables hold
+// after it, all lines and booked lines, symbols in capitals and prices in
+// grosze. A refused unit stores nothing; one that keeps every layer is stored.
+TEST_F(MagLayerCheck, TheStoreJudgesEveryUnitWhateverRoadItTook) {
+    qz::test::ScriptedMessages messages;
+    for (const char* g : {"A1", "A2", "A2B", "A3", "A4", "A5", "A6", "A7", "A8", "A9", "A10", "A11"}) AddGoods(g);
+    auto& goods = Dm().cdsKontaM;
+    auto& lines = Dm().cdsNotyM;
+    auto& headers = Dm().cdsKPRnagT;
+    ASSERT_TRUE(goods.Locate("SYMBOL", {Value("A5")}));
+    goods.Edit();
+    goods.FieldByName("GRTOWUSL").SetAsString("2");
+    goods.Post();
+    ASSERT_EQ(goods.ApplyUpdates().errorCount, 0);
+    Stored("00-00-00000-BO", {{"A1", 10, 5}});
+    Stored("10-03-00001-SPI", {{"A1", 8, 5}});
+    Stored("20-03-00002-ZKP", {{"A2", 10, 3}}, 0);
+    Stored("10-03-00002-SPI", {{"A2", 8, 3}});
+    Stored("20-03-00003-ZKP", {{"A3", 3, 5}});
+    Stored("10-03-00003-SPI", {{"A3", 3, 5}});
+    Stored("20-03-00004-ZKP", {{"A4", 10, 3}});
+    Stored("10-03-00004-SPI", {{"A4", 8, 3}});
+    Stored("20-03-00005-ZKP", {{"A5", 3, 5}});
+    Stored("10-03-00005-SPI", {{"A5", 8, 5}});
+    Stored("20-03-00006-ZKP", {{"A6", 10, 5}}, 0);
+    Stored("10-03-00006-SPI", {{"A6", 8, 5}}, 0);
+    Stored("20-03-00007-ZKP", {{"A7", 4, 2.505}});
+    Stored("10-03-00008-SPI", {{"A8", 2, 5}});
+    Stored("20-03-00009-ZKP", {{"A9", 2, 5}, {"a10", 3, 5}});
+    Stored("10-03-00009-SPI", {});
+    Stored("20-03-00011-ZKP", {{"A11", 5, 5}});
+    Stored("10-03-00011-SPI", {{"A11", 5, 5}});
+
+    const auto edit = [&](const char* number, const char* symbol, const char* field, const Value& v) {
+        auto all = lines.CloneCursor();
+        all->SetFiltered(false);
+        all->SetMasterSource(nullptr, "", "");
+        ASSERT_TRUE(all->Locate("DOWOD;SYMBTOW", {Value(number), Value(symbol)}));
+        all->Edit();
+        all->FieldByName(field).SetValue(v);
+        all->Post();
+    };
+    const auto append = [&](const char* number, const char* symbol, double qty, double price, int lp) {
+        auto all = lines.CloneCursor();
+        all->SetMasterSource(nullptr, "", "");
+        all->Append();
+        all->FieldByName("IDNOTY").SetAsInteger(++id_);
+        all->FieldByName("DOWOD").SetAsString(number);
+        all->FieldByName("LP").SetAsInteger(lp);
+        all->FieldByName("SYMBTOW").SetAsString(symbol);
+        all->FieldByName("ILOSC").SetAsFloat(qty);
+        all->FieldByName("CENA").SetAsFloat(price);
+        all->FieldByName("DATA").SetAsString("2019-03-05");
+        all->Post();
+    };
+    const auto booked = [&](const char* number, int flag) {
+        auto h = headers.CloneCursor();
+        h->SetFiltered(false);
+        ASSERT_TRUE(h->Locate("DOWOD", {Value(number)}));
+        h->Edit();
+        h->FieldByName("KSIEGN").SetAsInteger(flag);
+        h->Post();
+    };
+    struct Road {
+        const char* what;
+        std::function<void()> change;
+        std::vector<qz::data::ClientDataSet*> sets;
+        const char* refusal;  // nullptr: stored
+    } roads[] = {
+        {"the opening balance lowered under the issues", [&] { edit("00-00-00000-BO", "A1", "ILOSC", Value(3.0)); },
+         {&lines}, "Brak na stanie: A1 cena 5,00 dostępne -5,0000\rSprawdź zapis w pozycji Lp= 1"},
+        {"a receipt line moved to other goods", [&] { edit("20-03-00002-ZKP", "A2", "SYMBTOW", Value("A2B")); },
+         {&lines}, "Brak na stanie: A2 cena 3,00 dostępne -8,0000\rSprawdź zapis w pozycji Lp= 1"},
+        {"a second issue line on a layer another line holds", [&] { append("10-03-00003-SPI", "A3", 1, 5, 2); },
+         {&lines}, "Brak na stanie: A3 cena 5,00 dostępne 0,0000\rSprawdź zapis w pozycji Lp= 2"},
+        {"a negative receipt quantity", [&] { edit("20-03-00004-ZKP", "A4", "ILOSC", Value(-5.0)); }, {&lines},
+         "Brak na stanie: A4 cena 3,00 dostępne -8,0000\rSprawdź zapis w pozycji Lp= 1"},
+        {"a service made goods again",
+         [&] {
+             ASSERT_TRUE(goods.Locate("SYMBOL", {Value("A5")}));
+             goods.Edit();
+             goods.FieldByName("GRTOWUSL").SetAsString("1");
+             goods.Post();
+         },
+         {&goods}, "Brak na stanie: A5 cena 5,00 dostępne 3,0000\rSprawdź zapis w pozycji Lp= 1"},
+        {"an issue booked over an unbooked receipt", [&] { booked("10-03-00006-SPI", 1); }, {&headers},
+         "Brak na stanie: A6 cena 5,00 dostępne 0,0000\rSprawdź zapis w pozycji Lp= 1"},
+        {"2.505 and 2,51 are one layer", [&] { append("10-03-00009-SPI", "A7", 4, 2.51, 1); }, {&lines}, nullptr},
+        {"a receipt on a layer already short", [&] { append("20-03-00009-ZKP", "A8", 1, 5, 3); }, {&lines}, nullptr},
+        {"a line of a document not in hand, written through the dataset",
+         [&] { append("10-03-00009-SPI", "A9", 5, 5, 2); }, {&lines},
+         "Brak na stanie: A9 cena 5,00 dostępne 2,0000\rSprawdź zapis w pozycji Lp= 2"},
+        {"a lower-case receipt feeds its goods", [&] { append("10-03-00009-SPI", "A10", 2, 5, 3); }, {&lines},
+         nullptr},
+        {"and is one layer with it", [&] { append("10-03-00009-SPI", "a10", 2, 5, 4); }, {&lines},
+         "Brak na stanie: a10 cena 5,00 dostępne 1,0000\rSprawdź zapis w pozycji Lp= 4"},
+        {"a receipt deleted under its issues",
+         [&] {
+             auto all = lines.CloneCursor();
+             all->SetFiltered(false);
+             all->SetMasterSource(nullptr, "", "");
+             ASSERT_TRUE(all->Locate("DOWOD", {Value("20-03-00011-ZKP")}));
+             all->Delete();
+             auto h = headers.CloneCursor();
+             h->SetFiltered(false);
+             ASSERT_TRUE(h->Locate("DOWOD", {Value("20-03-00011-ZKP")}));
+             h->Delete();
+         },
+         {&lines, &headers}, "Brak na stanie: A11 cena 5,00 dostępne -5,0000\rSprawdź zapis w pozycji Lp= 1"},
+    };
+    for (const Road& r : roads) {
+        SCOPED_TRACE(r.what);
+        const auto layers = Layers();
+        r.change();
+        if (r.refusal) messages.Expect(MessageKind::WarningOk, "Uwaga !", r.refusal);
+        EXPECT_EQ(StoreUnit(r.sets), r.refusal ? StoreOutcome::Refused : StoreOutcome::Stored);
+        EXPECT_TRUE(messages.Verify());
+        if (r.refusal) {
+            for (auto* ds : r.sets) {
+                EXPECT_GT(ds->ChangeCount(), 0) << "the refused changes wait in the change log";
+                ds->CancelUpdates();
+            }
+            EXPECT_EQ(Layers(), layers) << "nothing stored";
+        } else {
+            EXPECT_NE(Layers(), layers);
+        }
+    }
+}
+
+// The roads the field checks and the save's forecast still left open, and the
+// legitimate issues they refused: each closed as the form and the catalogue are
+// used, and the layers Stankont.db rebuilds checked after each.
+TEST_F(MagLayerCheck, TheRoadsLeftOpenAreClosed) {
+    qz::test::ScriptedMessages messages;
+    for (const char* g : {"B1", "B2", "B3", "B4", "B5", "B6"}) AddGoods(g);
+    auto& goods = Dm().cdsKontaM;
+    auto setGoods = [&](const char* symbol, const char* field, const Value& v) {
+        ASSERT_TRUE(goods.Locate("SYMBOL", {Value(symbol)}));
+        goods.Edit();
+        goods.FieldByName(field).SetValue(v);
+        goods.Post();
+        ASSERT_EQ(goods.ApplyUpdates().errorCount, 0);
+    };
+    auto& c = qz::warehouse::Mag();
+    const auto line = [&](const char* field) {
+        auto all = Dm().cdsNotyM.CloneCursor();
+        all->SetFiltered(false);
+        EXPECT_TRUE(all->Locate("DOWOD", {Value(c.CurrentDocumentNumber)}));
+        return all->FieldByName(field).AsFloat();
+    };
+    // 1. The goods' price left with three decimals by an earlier import.
+    setGoods("B1", "CENA", Value(2.505));
+    Stored("20-03-00021-ZKP", {}, 0);
+    // 2. A receipt unbooked, an invoice number used by it, an issue without lines.
+    Stored("20-03-00022-ZKP", {{"B2", 1, 5}}, 0);
+    Stored("10-03-00022-SPI", {}, 0);
+    {
+        auto& links = Dm().cdsFakt_kontrahT;
+        links.Append();
+        links.FieldByName("Dowod").SetAsString("20-03-00022-ZKP");
+        links.FieldByName("Symbolkl").SetAsString("KL1");
+        links.FieldByName("Faktura").SetAsString("F22");
+        links.Post();
+        ASSERT_EQ(links.ApplyUpdates().errorCount, 0);
+    }
+    // 3. A service with a booked issue, and a receipt open in the form with an unsaved line of it.
+    setGoods("B3", "GRTOWUSL", Value("2"));
+    Stored("10-03-00023-SPI", {{"B3", 1, 5}});
+    Stored("20-03-00023-ZKP", {}, 0);
+    // 4. A service with a receipt unbooked and an issue booked.
+    setGoods("B4", "GRTOWUSL", Value("2"));
+    Stored("20-03-00024-ZKP", {{"B4", 3, 5}}, 0);
+    Stored("10-03-00024-SPI", {{"B4", 3, 5}});
+    // 5. A booked receipt of 0,5 @ 5,00 and an issue without lines.
+    Stored("20-03-00025-ZKP", {{"B5", 0.5, 5}});
+    Stored("10-03-00025-SPI", {}, 0);
+    // 6. The opening balance with the symbol in lower case, and an issue without lines.
+    Stored("00-00-00000-BO", {{"b6", 10, 5}});
+    Stored("10-03-00026-SPI", {}, 0);
+
+    // A new line of the open form with the goods accepted.
+    const auto newLine = [&](TODowMag& f, const char* symbol) {
+        f.show();
+        f.BtnSzablClick();
+        Dm().cdsNotyM.First();
+        f.ShowLineInEditors();
+        f.CBWinien->setText(symbol);
+        f.AcceptGoods();
+    };
+    const auto saveForm = [&](TODowMag& f) {
+        messages.ExpectContaining(MessageKind::WarningOk, "Uzupełnij wymagane dane");
+        f.ZapisDowClick();
+        EXPECT_TRUE(f.Closed());
+    };
+    const auto catalogueToGoods = [&](const char* symbol) {
+        TKontaM2O form;
+        EXPECT_TRUE(goods.Locate("SYMBOL", {Value(symbol)}));
+        form.EdytujClick();
+        form.GrTowUsl->setCurrentIndex(0);
+        form.ZapiszClick();
+        form.reject();
+    };
+    struct Road {
+        const char* what;
+        std::function<void()> run;  // expects its messages and checks its outcome
+        bool changesLayers;
+    } roads[] = {
+        {"1. the goods' price enters a line and the catalogue rounded to the grosz; a typed one is refused",
+         [&] {
+             OpenForm("20-03-00021-ZKP");
+             messages.ExpectContaining(MessageKind::WarningOk, "Nie znaleziono zapisów dla dowodu");
+             TODowMag f;
+             newLine(f, "B1");
+             EXPECT_DOUBLE_EQ(line("CENA"), 2.51);
+             f.cxEKWOTA->setText("2,505");
+             messages.ExpectContaining(MessageKind::WarningOk, "Maksymalna liczba cyfr po przecinku nie może przekroczyć 2");
+             EXPECT_FALSE(f.cxEKWOTAExit());
+             Dm().cdsNotyM.CancelUpdates();
+             // The goods import.
+             const std::filesystem::path source = std::filesystem::temp_directory_path() /
+                                                  ("qz_goods_import_" + std::to_string(::getpid()));
+             std::filesystem::create_directories(source);
+             qz::db::Table::Create(source.string(), WarehouseLayout("Kontab.db"));
+             {
+                 qz::db::Table t;
+                 t.Open(source.string(), "Kontab.db");
+                 t.Append();
+                 t.SetField("SYMBOL", Value("B1XYZ"));
+                 t.SetField("CENA", Value(2.505));
+                 t.SetField("GRTOWUSL", Value("1"));
+                 t.Post();
+             }
+             EXPECT_EQ(ImportGoods((source / "Kontab.db").string(), YearFolder()).added, 1);
+             std::filesystem::remove_all(source);
+             qz::db::Table t;
+             t.Open(YearFolder(), "Kontab.db");
+             ASSERT_TRUE(t.Locate("SYMBOL", {Value("B1XYZ")}));
+             EXPECT_DOUBLE_EQ(t.FieldByName("CENA").AsDouble(), 2.51);
+         },
+         false},
+        {"2. a save that books an issue is foreseen with the sum of its lines, not a stale one",
+         [&] {
+             InHand("10-03-00022-SPI");
+             auto all = Dm().cdsNotyM.CloneCursor();
+             all->SetMasterSource(nullptr, "", "");
+             all->Append();
+             all->FieldByName("IDNOTY").SetAsInteger(++id_);
+             all->FieldByName("DOWOD").SetAsString("10-03-00022-SPI");
+             all->FieldByName("LP").SetAsInteger(1);
+             all->FieldByName("SYMBTOW").SetAsString("B2");
+             all->FieldByName("ILOSC").SetAsFloat(1);
+             all->FieldByName("CENA").SetAsFloat(5);
+             all->FieldByName("STVAT").SetAsFloat(23);
+             all->FieldByName("OPISVAT").SetAsString("23");
+             all->Post();
+             c.DocumentSum = 0;  // the quantity field was never left
+             DocumentEntry e{"05", "05-03-2019", "KL1", "F22", "", true, {}};
+             messages.Expect(MessageKind::WarningOk, "Uwaga !",
+                             "Brak na stanie: B2 cena 5,00 dostępne 0,0000\rSprawdź zapis w pozycji Lp= 1");
+             EXPECT_FALSE(SaveDocument(e));
+             EXPECT_TRUE(StoredLines("10-03-00022-SPI").empty());
+         },
+         false},
+        {"3. a service made goods from a receipt open in the form counts the receipt as stored",
+         [&] {
+             InHand("20-03-00023-ZKP");
+             auto all = Dm().cdsNotyM.CloneCursor();
+             all->SetMasterSource(nullptr, "", "");
+             all->Append();
+             all->FieldByName("IDNOTY").SetAsInteger(++id_);
+             all->FieldByName("DOWOD").SetAsString("20-03-00023-ZKP");
+             all->FieldByName("LP").SetAsInteger(1);
+             all->FieldByName("SYMBTOW").SetAsString("B3");
+             all->FieldByName("ILOSC").SetAsFloat(1);
+             all->FieldByName("CENA").SetAsFloat(5);
+             all->Post();
+             c.CatalogueOpenMode = 1;
+             messages.ExpectContaining(MessageKind::WarningOk, "Brak na stanie: B3 cena 5,00 dostępne 0,0000");
+             catalogueToGoods("B3");
+             c.CatalogueOpenMode = 0;
+             ASSERT_TRUE(goods.Locate("SYMBOL", {Value("B3")}));
+             EXPECT_EQ(goods.FieldByName("GRTOWUSL").AsString(), "2");
+         },
+         false},
+        {"4. a service made goods is judged on the booked lines too",
+         [&] {
+             c.CatalogueOpenMode = 0;
+             messages.ExpectContaining(MessageKind::WarningOk, "Brak na stanie: B4 cena 5,00 dostępne 0,0000");
+             catalogueToGoods("B4");
+             ASSERT_TRUE(goods.Locate("SYMBOL", {Value("B4")}));
+             EXPECT_EQ(goods.FieldByName("GRTOWUSL").AsString(), "2");
+         },
+         false},
+        {"5. a fraction left in a layer is proposed, and a typed price takes it, cut to what it holds",
+         [&] {
+             OpenForm("10-03-00025-SPI");
+             messages.ExpectContaining(MessageKind::WarningOk, "Nie znaleziono zapisów dla dowodu");
+             {
+                 TODowMag f;
+                 newLine(f, "B5");
+                 f.cxEKWOTAEnter();
+                 EXPECT_DOUBLE_EQ(line("CENA"), 5);
+                 EXPECT_DOUBLE_EQ(line("ILOSC"), 0.5);
+                 Dm().cdsNotyM.CancelUpdates();
+             }
+             messages.ExpectContaining(MessageKind::WarningOk, "Nie znaleziono zapisów dla dowodu");
+             {
+                 TODowMag f;
+                 newLine(f, "B5");
+                 auto& l = Dm().cdsNotyM;
+                 l.Edit();
+                 l.FieldByName("ILOSC").SetAsFloat(1);  // a new line's quantity
+                 l.Post();
+                 f.ShowLineInEditors();
+                 f.cxEKWOTA->setText("5");
+                 messages.Expect(MessageKind::WarningOk, "Uwaga !", "Przekroczenie stanu varororowego.");
+                 EXPECT_TRUE(f.cxEKWOTAExit());
+                 EXPECT_DOUBLE_EQ(line("CENA"), 5);
+                 EXPECT_DOUBLE_EQ(line("ILOSC"), 0.5);
+                 f.cxDBIlosc->setText("0,5");
+                 EXPECT_TRUE(f.cxDBIloscExit());
+                 saveForm(f);
+             }
+             const auto saved = StoredLines("10-03-00025-SPI");
+             ASSERT_EQ(saved.size(), 1u);
+             EXPECT_DOUBLE_EQ(std::get<1>(saved.begin()->second), 0.5);
+         },
+         true},
+        {"6. a lower-case symbol of the opening balance is the catalogue's goods",
+         [&] {
+             OpenForm("10-03-00026-SPI");
+             messages.ExpectContaining(MessageKind::WarningOk, "Nie znaleziono zapisów dla dowodu");
+             {
+                 TODowMag f;
+                 newLine(f, "B6");
+                 f.cxEKWOTAEnter();
+                 EXPECT_DOUBLE_EQ(line("CENA"), 5);
+                 f.cxDBIlosc->setText("1");
+                 EXPECT_TRUE(f.cxDBIloscExit());
+                 saveForm(f);
+             }
+             const auto saved = StoredLines("10-03-00026-SPI");
+             ASSERT_EQ(saved.size(), 1u);
+             EXPECT_DOUBLE_EQ(std::get<1>(saved.begin()->second), 1);
+             const auto layers = Layers();
+             EXPECT_EQ(layers.count("b6_5"), 0u);
+             ASSERT_EQ(layers.count("B6_5"), 1u) << "both spellings under the catalogue's symbol";
+             EXPECT_EQ(layers.at("B6_5"), (std::pair<double, double>(10, 1)));
+             // The analysis and the closing count the opening balance under the catalogue's symbol too.
+             int b6 = 0;
+             for (const AnalyticsLine& l : ReadBookedLines(YearFolder(), "2019", "2019-12-31", "", AllGoodsTo))
+                 if (l.symbol == "B6") ++b6;
+                 else EXPECT_NE(l.symbol, "b6");
+             EXPECT_EQ(b6, 1);
+         },
+         true},
+    };
+    for (const Road& r : roads) {
+        SCOPED_TRACE(r.what);
+        const auto layers = Layers();
+        r.run();
+        EXPECT_TRUE(messages.Verify());
+        Dm().cdsNotyM.CancelUpdates();
+        if (!r.changesLayers) EXPECT_EQ(Layers(), layers) << "the layers are unchanged";
+    }
 }
 
 }  // namespace

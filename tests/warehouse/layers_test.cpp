@@ -50,8 +50,10 @@ TEST(StockLayerKey, GeneralPriceTextWithTheProgramsSeparator) {
     EXPECT_EQ(StockLayerKey("ABC", 12.0), "ABC_12");
     EXPECT_EQ(StockLayerKey("ABC", 0.1 + 0.2), "ABC_0,3");
     // A long symbol and a long price make a key over 25 characters; it is kept whole.
-    EXPECT_NE(StockLayerKey("ABCDEFGHIJKLMNO", 1234567.891), StockLayerKey("ABCDEFGHIJKLMNO", 1234567.892));
-    EXPECT_GT(StockLayerKey("ABCDEFGHIJKLMNO", 1234567.891).size(), 25u);
+    EXPECT_NE(StockLayerKey("ABCDEFGHIJKLMNO", 1234567.89), StockLayerKey("ABCDEFGHIJKLMNO", 1234567.88));
+    EXPECT_GT(StockLayerKey("ABCDEFGHIJKLMNO", 1234567.89).size(), 25u);
+    // Prices are told apart to the grosz: 2.505 is the layer of 2,51.
+    EXPECT_EQ(StockLayerKey("ABC", 2.505), "ABC_2,51");
     QLocale::setDefault(QLocale::c());
     EXPECT_EQ(StockLayerKey("ABC", 12.5), "ABC_12.5");
 }

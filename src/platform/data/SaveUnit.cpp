@@ -8,6 +8,28 @@
 
 namespace qz::data {
 
+namespace {
+std::vector<std::pair<int, SaveUnit::StoreRule>>& StoreRules() {
+    static std::vector<std::pair<int, SaveUnit::StoreRule>> rules;
+    return rules;
+}
+}  // namespace
+
+int SaveUnit::AddStoreRule(StoreRule rule) {
+    static int next = 0;
+    StoreRules().emplace_back(++next, std::move(rule));
+    return next;
+}
+
+void SaveUnit::RemoveStoreRule(int id) {
+    auto& rules = StoreRules();
+    for (auto it = rules.begin(); it != rules.end(); ++it)
+        if (it->first == id) {
+            rules.erase(it);
+            return;
+        }
+}
+
 SaveUnit::SaveUnit(std::string journalFolder) : folder_(std::move(journalFolder)) {}
 
 void SaveUnit::Add(ClientDataSet& ds) {
@@ -95,6 +117,26 @@ SaveUnit::Outcome SaveUnit::Save() {
                 out.refused = std::move(r);
                 return out;
             }
+        }
+    }
+    // The rules about what the tables hold once the unit is written.
+    {
+        std::vector<qz::db::Table*> tables;
+        for (ClientDataSet* ds : todo) tables.push_back(ds->Table());
+        const auto rules = StoreRules();
+        for (const auto& [id, rule] : rules) {
+            std::string refusal;
+            try {
+                refusal = rule(unit, tables);
+            } catch (const std::exception& e) {
+                refusal = e.what();
+            }
+            if (refusal.empty()) continue;
+            rollback();
+            out.ok = false;
+            out.ruleRefused = true;
+            out.error = refusal;
+            return out;
         }
     }
     try {

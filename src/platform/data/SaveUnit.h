@@ -11,10 +11,16 @@
 //   unit.Add(accounts);
 //   const SaveUnit::Outcome o = unit.Save();
 //   if (!o.ok) ... tell the operator o.error / o.refused ...
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/data/ClientDataSet.h"
+
+namespace qz::db {
+class WriteUnit;
+class Table;
+}  // namespace qz::db
 
 namespace qz::data {
 
@@ -35,11 +41,25 @@ public:
         std::string table;    // its table file
         ApplyResult refused;  // the refused rows (none when the engine failed as a whole)
         std::string error;    // the engine's or the system's text
+        bool ruleRefused = false;  // a store rule refused the unit; `error` is its message
     };
     // Posts a pending edit of each dataset and writes every change log, all or
     // nothing. On success the change logs are empty; otherwise untouched. Never
     // throws: every failure is in the outcome.
     Outcome Save();
+
+    // A rule every unit must keep about what its tables hold once it is written.
+    // It is called inside each unit that writes rows, after every change log is
+    // written to its table and before anything commits: the tables' own reads
+    // (Table::ForEachRowWhereEqual) then see the unit's rows, and `unit` tells
+    // which rows it wrote and how they were before. `tables` are the unit's
+    // tables. A text returned refuses the unit: nothing is written, every change
+    // log stays as it was, and the outcome carries the text (ruleRefused). A rule
+    // that throws refuses the unit with the exception's text.
+    using StoreRule = std::function<std::string(const qz::db::WriteUnit& unit, const std::vector<qz::db::Table*>& tables)>;
+    // Adds a rule for every unit of the process; the returned number removes it.
+    static int AddStoreRule(StoreRule rule);
+    static void RemoveStoreRule(int id);
 
 private:
     std::string folder_;

@@ -206,6 +206,17 @@ public:
     // ascending order (fewer when the span is shorter): each is the first row id of
     // a run after the first. Dense row ids give runs of about equal length.
     std::vector<std::int64_t> RowIdCuts(int parts) const;
+    // Calls `row` for every row whose field equals `value` (texts compared
+    // folding letters as the case-insensitive indexes do when `caseInsensitive`;
+    // an index declared so on the field serves the search), whatever the range,
+    // in row-id order. "rowid" as the field reads one row by its id. Reads on the
+    // table's own connection, so the writes of its running transaction are seen.
+    void ForEachRowWhereEqual(const std::string& field, const Value& value, bool caseInsensitive,
+                              const std::function<void(const RowReader& row)>& row) const;
+
+    // For tests: called before each commit of a table's transaction (also the
+    // commits of a write unit) with the number of commits made since it was set.
+    static void SetCommitProbe(void (*probe)(int committed));
 
 private:
     struct Impl;

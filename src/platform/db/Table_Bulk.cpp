@@ -61,6 +61,35 @@ std::string_view Table::RowReader::Text(int f) const {
     return p ? std::string_view(p, static_cast<std::size_t>(sqlite3_column_bytes(Stmt(st_), f + 1))) : std::string_view();
 }
 
+void Table::ForEachRowWhereEqual(const std::string& field, const Value& value, bool caseInsensitive,
+                                 const std::function<void(const RowReader&)>& fn) const {
+    const Impl& d = *d_;
+    d.RequireOpen();
+    std::string cond;
+    Value v = value;
+    if (field == "rowid") {
+        cond = "rowid = ?";
+    } else {
+        const int f = d.FieldOrThrow(field);
+        v = value.IsNull() ? Value() : d.Convert(f, value);
+        cond = engine::Quote(d.def.fields[f].name) + " = ?";
+        if (caseInsensitive && v.IsText()) cond += std::string(" COLLATE ") + engine::kNoCase;
+    }
+    sqlite3_stmt* st = d.db->Prepare("SELECT /*equal*/ " + d.columns + " FROM " + d.qname + " WHERE " + cond +
+                                     " ORDER BY rowid");
+    engine::Bind(st, 1, v);
+    const RowReader reader(st);
+    int rc;
+    try {
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) fn(reader);
+    } catch (...) {
+        sqlite3_reset(st);
+        throw;
+    }
+    sqlite3_reset(st);
+    d.db->Check(rc);
+}
+
 std::vector<Table::KeyField> Table::CurrentKey() const {
     std::vector<KeyField> out;
     for (const auto& k : d_->keys) out.push_back({k.field, k.desc, k.noCase});

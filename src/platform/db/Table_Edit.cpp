@@ -109,10 +109,21 @@ void Table::StartTransaction() {
     d.inTransaction = true;
 }
 
+namespace {
+void (*gCommitProbe)(int) = nullptr;
+int gCommits = 0;
+}  // namespace
+
+void Table::SetCommitProbe(void (*probe)(int)) {
+    gCommitProbe = probe;
+    gCommits = 0;
+}
+
 void Table::Commit() {
     Impl& d = *d_;
     d.RequireOpen();
     if (!d.inTransaction) return;
+    if (gCommitProbe) gCommitProbe(gCommits++);
     d.Park();
     try {
         d.db->Exec("COMMIT");

@@ -243,6 +243,40 @@ void WriteUnit::RecordNewRow(Table& table, std::int64_t rowId) {
     if (Recorder* r = Find(table)) r->Absent(rowId);
 }
 
+void WriteUnit::ForEachWritten(const Table& table,
+                               const std::function<void(std::int64_t, const std::vector<Value>*)>& fn) const {
+    for (const auto& r : recorders_) {
+        if (r->table != &table) continue;
+        // The images as Recorder wrote them: row id, present flag, typed values.
+        const std::size_t fields = table.Fields().size();
+        std::string data(kMagic, sizeof kMagic);
+        data += r->images;
+        Reader in(data, data.size());
+        std::vector<Value> row;
+        while (!in.AtEnd()) {
+            const std::int64_t id = in.I64();
+            if (in.U8() == 0) {
+                fn(id, nullptr);
+                continue;
+            }
+            row.assign(fields, Value());
+            for (Value& v : row) {
+                const std::uint8_t type = in.U8();
+                if (type == kInt) {
+                    v = Value(in.I64());
+                } else if (type == kReal) {
+                    double d;
+                    in.Get(&d, sizeof d);
+                    v = Value(d);
+                } else if (type == kText || type == kBlob) {
+                    v = Value(in.Text());
+                }
+            }
+            fn(id, &row);
+        }
+    }
+}
+
 void WriteUnit::Finish() {
     recorders_.clear();
     active_ = false;

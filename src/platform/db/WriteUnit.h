@@ -29,6 +29,7 @@
 // done mark (Zapis.ok) instead of its removal. A journal found later puts the
 // tables back and removes those files; a done mark found later puts them in place.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -66,6 +67,11 @@ public:
     // to a table outside the unit are not recorded.
     void RecordRow(Table& table, std::int64_t rowId, const std::vector<Value>& row);
     void RecordNewRow(Table& table, std::int64_t rowId);
+    // The rows of `table` the unit has written so far, each once: its row id and
+    // the row as it was before the unit (its fields in the table's order), or null
+    // for a row the unit added.
+    void ForEachWritten(const Table& table,
+                        const std::function<void(std::int64_t rowId, const std::vector<Value>* before)>& row) const;
     // The file `from` (written and flushed beforehand) takes the place of `to` when
     // the unit is written, and is removed when it is not (before Commit; paths in
     // the journal's folder or full paths).

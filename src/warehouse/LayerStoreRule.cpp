@@ -1,0 +1,351 @@
+#include "warehouse/LayerStoreRule.h"
+
+#include <strings.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "core/CompanyYear.h"
+#include "core/WorkingContext.h"
+#include "platform/data/SaveUnit.h"
+#include "platform/db/Table.h"
+#include "platform/db/WriteUnit.h"
+#include "platform/os/Text.h"
+#include "warehouse/WarehouseTables.h"
+
+namespace qz::warehouse {
+
+using qz::db::Table;
+using qz::db::Value;
+
+namespace {
+
+bool IsFile(const Table* t, const char* file) {
+    if (!t) return false;
+    const std::string& path = t->Path();
+    const std::size_t slash = path.find_last_of('/');
+    return strcasecmp(path.c_str() + (slash == std::string::npos ? 0 : slash + 1), file) == 0;
+}
+
+int FieldIndex(const Table& t, const char* name) {
+    const auto& f = t.Fields();
+    for (std::size_t i = 0; i < f.size(); ++i)
+        if (strcasecmp(f[i].name.c_str(), name) == 0) return static_cast<int>(i);
+    return -1;
+}
+
+int GroupOf(std::string_view number) {
+    if (number.size() < 2 || number[0] < '0' || number[0] > '9' || number[1] < '0' || number[1] > '9') return -1;
+    return (number[0] - '0') * 10 + (number[1] - '0');
+}
+
+bool ServiceKind(std::string_view kind) { return !kind.empty() && kind != "1"; }
+
+// A table of the unit, or the same table of the year opened on its own (its
+// rows are then as stored: the unit does not write it).
+struct TableIn {
+    Table* table = nullptr;
+    std::unique_ptr<Table> own;
+    bool inUnit = false;
+    void Use(const std::vector<Table*>& tables, const std::string& folder, const char* file) {
+        for (Table* t : tables)
+            if (IsFile(t, file)) {
+                table = t;
+                inUnit = true;
+                return;
+            }
+        if (folder.empty() || !Table::Exists(folder, file)) return;
+        own = std::make_unique<Table>();
+        own->Open(folder, file);
+        table = own.get();
+    }
+};
+
+struct Line {
+    std::string dowod, symbol;  // the symbol as stored
+    double price = 0, quantity = 0;
+    int lp = 0, id = 0;
+};
+
+class Judge {
+public:
+    Judge(const qz::db::WriteUnit& unit, const std::vector<Table*>& tables) : unit_(unit) {
+        std::string folder;
+        for (Table* t : tables)
+            if (IsFile(t, files::Lines) || IsFile(t, files::Headers) || IsFile(t, files::Goods)) folder = t->Folder();
+        if (folder.empty()) return;
+        lines_.Use(tables, folder, files::Lines);
+        headers_.Use(tables, folder, files::Headers);
+        goods_.Use(tables, folder, files::Goods);
+        relevant_ = lines_.inUnit || headers_.inUnit || goods_.inUnit;
+    }
+
+    std::optional<LayerShortage> Run() {
+        if (!relevant_ || !lines_.table) return std::nullopt;
+        CollectTouched();
+        if (symbols_.empty()) return std::nullopt;
+        for (const std::string& s : symbols_)
+            if (auto shortage = JudgeSymbol(s)) return shortage;
+        return std::nullopt;
+    }
+
+private:
+    // --- Reading ---------------------------------------------------------------------------
+    Line LineFrom(const Table::RowReader& r) const {
+        Line l;
+        l.dowod = std::string(r.Text(li_.dowod));
+        l.symbol = std::string(r.Text(li_.symbol));
+        l.price = r.Real(li_.price);
+        l.quantity = r.Real(li_.quantity);
+        l.lp = static_cast<int>(r.Int(li_.lp));
+        l.id = static_cast<int>(r.Int(li_.id));
+        return l;
+    }
+    Line LineFrom(const std::vector<Value>& v) const {
+        Line l;
+        l.dowod = v[li_.dowod].AsString();
+        l.symbol = v[li_.symbol].AsString();
+        l.price = v[li_.price].AsDouble();
+        l.quantity = v[li_.quantity].AsDouble();
+        l.lp = static_cast<int>(v[li_.lp].AsInt());
+        l.id = static_cast<int>(v[li_.id].AsInt());
+        return l;
+    }
+    // The current row of a table by its row id (none when the unit removed it).
+    template <typename F>
+    void Current(Table& t, std::int64_t rowId, F&& f) const {
+        t.ForEachRowWhereEqual("rowid", Value(rowId), false, f);
+    }
+
+    // Whether a document is booked: as stored now (in the unit: after it), and before the unit.
+    bool BookedAfter(const std::string& dowod) {
+        auto it = bookedAfter_.find(dowod);
+        if (it != bookedAfter_.end()) return it->second;
+        bool booked = false;
+        if (headers_.table && hi_.dowod >= 0)
+            headers_.table->ForEachRowWhereEqual("DOWOD", Value(dowod), false, [&](const Table::RowReader& r) {
+                booked = booked || r.Int(hi_.booked) == 1;
+            });
+        bookedAfter_.emplace(dowod, booked);
+        return booked;
+    }
+    bool BookedBefore(const std::string& dowod) {
+        auto it = bookedBefore_.find(dowod);
+        return it != bookedBefore_.end() ? it->second : BookedAfter(dowod);
+    }
+    // Whether the goods of a symbol (in capitals) is a service, after and before the unit.
+    bool ServiceAfter(const std::string& folded) {
+        auto it = serviceAfter_.find(folded);
+        if (it != serviceAfter_.end()) return it->second;
+        bool service = false;
+        if (goods_.table && gi_.symbol >= 0)
+            goods_.table->ForEachRowWhereEqual("SYMBOL", Value(folded), true, [&](const Table::RowReader& r) {
+                if (qz::os::UpperCase(r.Text(gi_.symbol)) == folded) service = ServiceKind(r.Text(gi_.kind));
+            });
+        serviceAfter_.emplace(folded, service);
+        return service;
+    }
+    bool ServiceBefore(const std::string& folded) {
+        auto it = serviceBefore_.find(folded);
+        return it != serviceBefore_.end() ? it->second : ServiceAfter(folded);
+    }
+
+    // --- What the unit touches -----------------------------------------------------------------
+    void CollectTouched() {
+        Table& lt = *lines_.table;
+        li_ = {FieldIndex(lt, "DOWOD"), FieldIndex(lt, "SYMBTOW"), FieldIndex(lt, "CENA"),
+               FieldIndex(lt, "ILOSC"), FieldIndex(lt, "LP"),      FieldIndex(lt, "IDNOTY")};
+        if (headers_.table) hi_ = {FieldIndex(*headers_.table, "DOWOD"), FieldIndex(*headers_.table, "KSIEGN")};
+        if (goods_.table) gi_ = {FieldIndex(*goods_.table, "SYMBOL"), FieldIndex(*goods_.table, "GRTOWUSL")};
+        if (li_.dowod < 0 || li_.symbol < 0 || li_.price < 0 || li_.quantity < 0 || li_.lp < 0 || li_.id < 0) return;
+        // Lines written: their symbols before and after.
+        if (lines_.inUnit) {
+            unit_.ForEachWritten(lt, [&](std::int64_t rowId, const std::vector<Value>* before) {
+                written_.insert(rowId);
+                if (before) {
+                    Line l = LineFrom(*before);
+                    Touch(l.symbol);
+                    writtenBefore_.push_back(std::move(l));
+                }
+                Current(lt, rowId, [&](const Table::RowReader& r) { Touch(std::string(r.Text(li_.symbol))); });
+            });
+        }
+        // Headers written: a document booked, unbooked, added or removed moves its
+        // lines in or out of the booked lines.
+        if (headers_.inUnit && hi_.dowod >= 0 && hi_.booked >= 0) {
+            std::set<std::string> documents;
+            unit_.ForEachWritten(*headers_.table, [&](std::int64_t rowId, const std::vector<Value>* before) {
+                bool was = false, is = false;
+                std::string number;
+                if (before) {
+                    number = (*before)[hi_.dowod].AsString();
+                    was = (*before)[hi_.booked].AsInt() == 1;
+                }
+                std::string now;
+                Current(*headers_.table, rowId, [&](const Table::RowReader& r) {
+                    now = std::string(r.Text(hi_.dowod));
+                    is = r.Int(hi_.booked) == 1;
+                });
+                if (!number.empty() && number != now) {
+                    bookedBefore_[number] = was;
+                    documents.insert(number);
+                }
+                if (!now.empty()) {
+                    bookedBefore_[now] = now == number ? was : false;
+                    bookedAfter_[now] = is;
+                    if (was != is || now != number) documents.insert(now);
+                } else if (!number.empty()) {
+                    bookedAfter_[number] = false;
+                }
+            });
+            for (const std::string& d : documents) {
+                lt.ForEachRowWhereEqual("DOWOD", Value(d), true, [&](const Table::RowReader& r) {
+                    if (std::string_view(r.Text(li_.dowod)) == d) Touch(std::string(r.Text(li_.symbol)));
+                });
+                for (const Line& l : writtenBefore_)
+                    if (l.dowod == d) Touch(l.symbol);
+            }
+        }
+        // Goods whose kind changed (a service made goods, or goods made a service).
+        if (goods_.inUnit && gi_.symbol >= 0 && gi_.kind >= 0) {
+            unit_.ForEachWritten(*goods_.table, [&](std::int64_t rowId, const std::vector<Value>* before) {
+                std::string was, is;
+                bool wasService = false, isService = false;
+                if (before) {
+                    was = qz::os::UpperCase((*before)[gi_.symbol].AsString());
+                    wasService = ServiceKind((*before)[gi_.kind].AsString());
+                }
+                Current(*goods_.table, rowId, [&](const Table::RowReader& r) {
+                    is = qz::os::UpperCase(r.Text(gi_.symbol));
+                    isService = ServiceKind(r.Text(gi_.kind));
+                });
+                if (was == is && wasService == isService) return;
+                if (!was.empty()) {
+                    serviceBefore_[was] = wasService;
+                    symbols_.insert(was);
+                }
+                if (!is.empty()) {
+                    if (!serviceBefore_.count(is)) serviceBefore_[is] = false;
+                    symbols_.insert(is);
+                }
+            });
+        }
+    }
+    void Touch(const std::string& symbol) {
+        if (!symbol.empty()) symbols_.insert(qz::os::UpperCase(symbol));
+    }
+
+    // --- The rule for one goods -------------------------------------------------------------------
+    std::optional<LayerShortage> JudgeSymbol(const std::string& folded) {
+        Table& lt = *lines_.table;
+        // Every line of the goods as the tables hold them after the unit, and before it.
+        std::vector<std::pair<Line, bool>> after;  // line, written by the unit
+        lt.ForEachRowWhereEqual("SYMBTOW", Value(folded), true, [&](const Table::RowReader& r) {
+            if (qz::os::UpperCase(r.Text(li_.symbol)) != folded) return;
+            after.emplace_back(LineFrom(r), written_.count(r.RowId()) > 0);
+        });
+        std::vector<const Line*> beforeWritten;
+        for (const Line& l : writtenBefore_)
+            if (qz::os::UpperCase(l.symbol) == folded) beforeWritten.push_back(&l);
+        const bool goodsBefore = !ServiceBefore(folded), goodsAfter = !ServiceAfter(folded);
+        if (!goodsBefore && !goodsAfter) return std::nullopt;
+        auto asLayer = [](const Line& l) {
+            return LayerLine{l.symbol, l.price, l.quantity, GroupOf(l.dowod), l.lp, l.id};
+        };
+        const bool kindChanged = goodsBefore != goodsAfter;
+        // All lines: the lines the unit left alone count on both sides.
+        {
+            std::vector<LayerLine> others, was, will;
+            for (const auto& [l, written] : after) {
+                if (!written && !kindChanged) others.push_back(asLayer(l));
+                else if (goodsAfter) will.push_back(asLayer(l));
+                if (!written && kindChanged && goodsBefore) was.push_back(asLayer(l));
+            }
+            if (goodsBefore)
+                for (const Line* l : beforeWritten) was.push_back(asLayer(*l));
+            if (auto s = FindLayerShortage(others, was, will)) return s;
+        }
+        // The lines of booked documents alone, as the reports and the closing count them.
+        {
+            std::vector<LayerLine> others, was, will;
+            for (const auto& [l, written] : after) {
+                const bool bookedNow = BookedAfter(l.dowod);
+                const bool bookedThen = BookedBefore(l.dowod);
+                if (!written && !kindChanged && bookedNow == bookedThen) {
+                    if (bookedNow) others.push_back(asLayer(l));
+                    continue;
+                }
+                if (bookedNow && goodsAfter) will.push_back(asLayer(l));
+                if (!written && bookedThen && goodsBefore) was.push_back(asLayer(l));
+            }
+            if (goodsBefore)
+                for (const Line* l : beforeWritten)
+                    if (BookedBefore(l->dowod)) was.push_back(asLayer(*l));
+            if (auto s = FindLayerShortage(others, was, will)) return s;
+        }
+        return std::nullopt;
+    }
+
+    struct LineFields {
+        int dowod = -1, symbol = -1, price = -1, quantity = -1, lp = -1, id = -1;
+    };
+    struct HeaderFields {
+        int dowod = -1, booked = -1;
+    };
+    struct GoodsFields {
+        int symbol = -1, kind = -1;
+    };
+
+    const qz::db::WriteUnit& unit_;
+    TableIn lines_, headers_, goods_;
+    bool relevant_ = false;
+    LineFields li_;
+    HeaderFields hi_;
+    GoodsFields gi_;
+    std::set<std::string> symbols_;
+    std::unordered_set<std::int64_t> written_;
+    std::vector<Line> writtenBefore_;
+    std::unordered_map<std::string, bool> bookedAfter_, bookedBefore_, serviceAfter_, serviceBefore_;
+};
+
+}  // namespace
+
+std::optional<LayerShortage> UnitLayerShortage(const qz::db::WriteUnit& unit, const std::vector<Table*>& tables) {
+    Judge j(unit, tables);
+    return j.Run();
+}
+
+StoreOutcome StoreUnit(const std::vector<qz::data::ClientDataSet*>& sets, const std::string& note) {
+    InstallLayerStoreRule();
+    qz::data::SaveUnit unit("");
+    for (qz::data::ClientDataSet* ds : sets)
+        if (ds) unit.Add(*ds);
+    const qz::data::SaveUnit::Outcome o = unit.Save();
+    if (o.ok) return StoreOutcome::Stored;
+    if (o.ruleRefused) {
+        qz::core::ShowWarning("Uwaga !", o.error);
+        return StoreOutcome::Refused;
+    }
+    std::string text = qz::core::UnitFailureText(o.table, o.refused, o.error) +
+                       "\r\rŻaden ze zbiorów nie został zmieniony; zmiany czekają na zapis.";
+    if (!note.empty()) text += "\r\r" + note;
+    qz::core::ShowWarning("Uwaga !", text);
+    return StoreOutcome::Failed;
+}
+
+void InstallLayerStoreRule() {
+    static const bool installed = [] {
+        qz::data::SaveUnit::AddStoreRule([](const qz::db::WriteUnit& unit, const std::vector<Table*>& tables) {
+            const auto s = UnitLayerShortage(unit, tables);
+            return s ? LayerShortageText(*s) : std::string();
+        });
+        return true;
+    }();
+    (void)installed;
+}
+
+}  // namespace qz::warehouse
