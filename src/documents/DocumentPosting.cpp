@@ -37,11 +37,13 @@ void ShowOne(MessageKind kind, const std::string& caption, const std::string& te
 }
 
 // Finds the account on the cursor, or adds a missing one of four or more characters
-// with the name "(2)" (both reported). False when the account is not in the chart.
-bool FindOrAddAccount(ClientDataSet& accounts, const std::string& symbol, Side side) {
+// with the name "(2)" (both reported, unless `quiet`). False when the account is
+// not in the chart.
+bool FindOrAddAccount(ClientDataSet& accounts, const std::string& symbol, Side side, bool quiet = false) {
     if (accounts.Locate("SYMBOL", {Value(symbol)})) return true;
     if (qz::os::CharCount(symbol) < 4) {
-        ShowOne(MessageKind::WarningOk, "Uwaga !",
+        if (!quiet)
+            ShowOne(MessageKind::WarningOk, "Uwaga !",
                 "Błędny symbol konta : " + symbol + "\r" +
                     (side == Side::Debit ? "Popraw błędny zapis po stronie WN." : "Popraw błędny zapis po stronie MA."));
         return false;
@@ -56,7 +58,8 @@ bool FindOrAddAccount(ClientDataSet& accounts, const std::string& symbol, Side s
     accounts.FieldByName("GRP").SetAsString("00");
     accounts.FieldByName("Nrmaski").SetAsInteger(0);
     accounts.Post();
-    ShowOne(MessageKind::InformationOk, "Informacja",
+    if (!quiet)
+        ShowOne(MessageKind::InformationOk, "Informacja",
             "Dopisanie brakującego symbolu konta : \r" + symbol + "\r" + "Uzupełnij nazwę konta w kartotece kont.");
     return false;
 }
@@ -81,9 +84,61 @@ void FreeAccounts(ClientDataSet& accounts) {
     accounts.SetIndexFieldNames("");
 }
 
+// The entries of the working context's document back into the running balances,
+// as the close puts them: each amount rounded to grosze on its debit and credit
+// account (a missing account added back, or reported, as at the opening; only
+// added when `quiet`), the account's last posting date and document set, and the
+// entries renumbered from 1 with the booking date. Returns every entry of the
+// dataset, for the posting rule.
+std::vector<PostingEntry> PutEntriesBack(DocumentData& d, bool quiet) {
+    auto& c = qz::core::Ctx();
+    ClientDataSet& entries = d.entries;
+    std::vector<PostingEntry> all;
+    int lp = 0;
+    entries.DisableControls();
+    for (entries.First(); !entries.Eof(); entries.Next()) {
+        PostingEntry e{Text(entries, "DOWOD"), Text(entries, "KONTO1"), Text(entries, "KONTO2"),
+                       entries.FieldByName("KWOTA").AsFloat()};
+        all.push_back(e);
+        if (e.dowod != c.CurrentDocumentNumber) continue;
+        const double amount = Grosze(e.kwota);
+        auto addTo = [&](const std::string& symbol, Side side) {
+            if (symbol.empty()) return;
+            // A missing account is added back (or reported) as at the opening, then posted to.
+            if (!FindOrAddAccount(d.accounts, symbol, side, quiet) && !d.accounts.Locate("SYMBOL", {Value(symbol)}))
+                return;
+            const char* field = side == Side::Debit ? "STANWN" : "STANMA";
+            d.accounts.Edit();
+            d.accounts.FieldByName(field).SetAsFloat(Grosze(d.accounts.FieldByName(field).AsFloat() + amount));
+            d.accounts.FieldByName("OSTDATA").SetAsString(c.DocumentDate);
+            d.accounts.FieldByName("OSTDOW").SetAsString(c.CurrentDocumentNumber);
+            d.accounts.Post();
+        };
+        addTo(e.konto1, Side::Debit);
+        addTo(e.konto2, Side::Credit);
+        entries.Edit();
+        if (entries.FieldByName("KWOTA").AsFloat() != amount) entries.FieldByName("KWOTA").SetAsFloat(amount);
+        entries.FieldByName("LP").SetAsInteger(++lp);
+        entries.FieldByName("DATA").SetAsString(c.DocumentDate);
+        entries.Post();
+    }
+    entries.EnableControls();
+    return all;
+}
+
+// The datasets a document's save stores as one unit: the register, the entries,
+// the balances, and the contractors and invoice links when they are open.
+std::vector<ClientDataSet*> DocumentUnit(DocumentData& d) {
+    std::vector<ClientDataSet*> sets = {&d.header, &d.entries, &d.accounts};
+    if (d.contractors && d.contractors->Active()) sets.push_back(d.contractors);
+    if (d.invoices && d.invoices->Active()) sets.push_back(d.invoices);
+    return sets;
+}
+
 }  // namespace
 
-ReversalResult ReverseDocumentBalances(DocumentData& d, const std::string& dowod, const std::string& documentDate) {
+ReversalResult ReverseDocumentBalances(DocumentData& d, const std::string& dowod, const std::string& documentDate,
+                                       bool quiet) {
     ReversalResult r;
     auto& c = qz::core::Ctx();
     const int lineCounter = c.EntryLineCounter;
@@ -107,7 +162,7 @@ ReversalResult ReverseDocumentBalances(DocumentData& d, const std::string& dowod
     // wait in the change logs for the document's save, which stores them together
     // with its header.
     auto subtract = [&](const std::string& symbol, Side side, double amount) {
-        if (symbol.empty() || !FindOrAddAccount(accounts, symbol, side)) return;
+        if (symbol.empty() || !FindOrAddAccount(accounts, symbol, side, quiet)) return;
         const char* field = side == Side::Debit ? "STANWN" : "STANMA";
         balancesWere.push_back({symbol, field, accounts.FieldByName(field).Value()});
         accounts.Edit();
@@ -196,10 +251,10 @@ void WriteInvoiceLink(ClientDataSet& invoices, const std::string& dowod, const s
     invoices.Post();
 }
 
-ReversalResult ReverseOpenDocument(DocumentData& d) {
+ReversalResult ReverseOpenDocument(DocumentData& d, bool quiet) {
     auto& c = qz::core::Ctx();
     FreeAccounts(d.accounts);
-    const ReversalResult r = ReverseDocumentBalances(d, c.CurrentDocumentNumber, c.DocumentDate);
+    const ReversalResult r = ReverseDocumentBalances(d, c.CurrentDocumentNumber, c.DocumentDate, quiet);
     if (r.failed) {
         // Shown as stored, without edits: its close writes nothing.
         c.EditMode = false;
@@ -346,35 +401,7 @@ CloseResult CloseDocumentData(DocumentData& d, const CloseEditors& editors, bool
         in.sumVat = header.FieldByName("SUMVAT").AsFloat();
         in.sumBrutto = header.FieldByName("SUMBRUTTO").AsFloat();
         in.postingBlocked = postingBlocked || entries.IsEmpty();
-        int lp = 0;
-        entries.DisableControls();
-        for (entries.First(); !entries.Eof(); entries.Next()) {
-            PostingEntry e{Text(entries, "DOWOD"), Text(entries, "KONTO1"), Text(entries, "KONTO2"),
-                           entries.FieldByName("KWOTA").AsFloat()};
-            in.entries.push_back(e);
-            if (e.dowod != c.CurrentDocumentNumber) continue;
-            const double amount = Grosze(e.kwota);
-            auto addTo = [&](const std::string& symbol, Side side) {
-                if (symbol.empty()) return;
-                // A missing account is added back (or reported) as at the opening, then posted to.
-                if (!FindOrAddAccount(d.accounts, symbol, side) && !d.accounts.Locate("SYMBOL", {Value(symbol)}))
-                    return;
-                const char* field = side == Side::Debit ? "STANWN" : "STANMA";
-                d.accounts.Edit();
-                d.accounts.FieldByName(field).SetAsFloat(Grosze(d.accounts.FieldByName(field).AsFloat() + amount));
-                d.accounts.FieldByName("OSTDATA").SetAsString(c.DocumentDate);
-                d.accounts.FieldByName("OSTDOW").SetAsString(c.CurrentDocumentNumber);
-                d.accounts.Post();
-            };
-            addTo(e.konto1, Side::Debit);
-            addTo(e.konto2, Side::Credit);
-            entries.Edit();
-            if (entries.FieldByName("KWOTA").AsFloat() != amount) entries.FieldByName("KWOTA").SetAsFloat(amount);
-            entries.FieldByName("LP").SetAsInteger(++lp);
-            entries.FieldByName("DATA").SetAsString(c.DocumentDate);
-            entries.Post();
-        }
-        entries.EnableControls();
+        in.entries = PutEntriesBack(d, false);
 
         // 3.4-3.6 The totals and the posted flag.
         result.posting = EvaluatePosting(in);
@@ -462,16 +489,39 @@ CloseResult CloseDocumentData(DocumentData& d, const CloseEditors& editors, bool
 
         // 3.10 The datasets to their tables, as one unit: the header, its entries and
         // the balances they make are stored together or not at all.
-        std::vector<ClientDataSet*> sets = {&header, &entries, &d.accounts};
-        if (d.contractors && d.contractors->Active()) sets.push_back(d.contractors);
-        if (d.invoices && d.invoices->Active()) sets.push_back(d.invoices);
         HoldChartForOpenDocument(false);
-        result.saved = qz::core::ApplyUnitAndReport(sets, "Zapis zostanie ponowiony przy zamknięciu roku.");
+        result.saved = qz::core::ApplyUnitAndReport(DocumentUnit(d), "Zapis zostanie ponowiony przy zamknięciu roku.");
     }
 
     // 4. The cost control, in every mode.
     ShowMessages(CostControlMessages(c.CostSettlementAccount, costTypeDebit, costCentreDebit, costTypeCredit));
     return result;
+}
+
+bool StoreOpenDocument(DocumentData& d, const std::string& headerText) {
+    auto& c = qz::core::Ctx();
+    ClientDataSet& header = d.header;
+    FreeAccounts(d.accounts);
+    if (header.State() == qz::data::DataSetState::Edit || header.State() == qz::data::DataSetState::Insert)
+        header.Post();
+    // The entries back into the balances, quietly: the close reports what it finds.
+    PostingInput in;
+    in.group = c.DocumentGroupCode;
+    in.documentNumber = c.CurrentDocumentNumber;
+    in.entries = PutEntriesBack(d, true);
+    // The header takes what follows from the entries and the description alone; the
+    // posted flag and the values the header check decides wait for the close.
+    const PostingOutcome totals = EvaluatePosting(in);
+    if (!totals.surplusEntry) {
+        header.Edit();
+        header.FieldByName("TEKST").SetAsString(headerText);
+        header.FieldByName("SUMAD").SetAsFloat(totals.documentSum);
+        header.FieldByName("DATAD").SetAsString(c.DocumentDate);
+        header.Post();
+        c.DocumentText = headerText;
+    }
+    HoldChartForOpenDocument(false);
+    return qz::core::ApplyUnitAndReport(DocumentUnit(d));
 }
 
 bool EnsureTypeTable(const std::string& systemFolder, const std::string& fileName) {

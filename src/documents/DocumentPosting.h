@@ -46,7 +46,9 @@ struct ReversalResult {
 // shorter one. Nothing is written: the changes wait in the change logs for the
 // document's save. When the walk cannot finish, every line number, date and balance
 // it changed goes back to what it was and the result says why.
-ReversalResult ReverseDocumentBalances(DocumentData& d, const std::string& dowod, const std::string& documentDate);
+// With `quiet` nothing is reported: a missing account is still added.
+ReversalResult ReverseDocumentBalances(DocumentData& d, const std::string& dowod, const std::string& documentDate,
+                                       bool quiet = false);
 
 // Adds one entry's amount (rounded to grosze) to the running balances: STANWN of
 // the debit account, STANMA of the credit account; a missing account is added as
@@ -64,8 +66,9 @@ void WriteInvoiceLink(qz::data::ClientDataSet& invoices, const std::string& dowo
 
 // The entries of the working context's document taken out of the balances while
 // it is open (and the chart held for it); a reversal that failed is reported and
-// the document is shown read-only (EditMode cleared).
-ReversalResult ReverseOpenDocument(DocumentData& d);
+// the document is shown read-only (EditMode cleared). With `quiet` a missing
+// account is added without a message.
+ReversalResult ReverseOpenDocument(DocumentData& d, bool quiet = false);
 
 // The creation steps of an opened document that touch data, from the working
 // context: the accounts searchable over the whole chart, the closed-document values
@@ -102,6 +105,18 @@ bool CloseQuery(int group, const CloseEditors& editors, double documentSum);
 // fields, the contractor's last template and date, and the datasets applied. In every
 // mode the cost control. `postingBlocked` is the close query's mark.
 CloseResult CloseDocumentData(DocumentData& d, const CloseEditors& editors, bool postingBlocked);
+
+// The save of an open editable document before the settlements window reads the
+// tables: the close's storing without its checks and messages. The entries go
+// back into the balances as the close puts them (a missing account added without
+// a message), the header takes the description, the document sum and the booking
+// date, and the register, the entries and the balances (with the contractors and
+// invoice links) are stored as one unit. The posted flag, the dates and the other
+// values the header check and the posting rule decide are left to the close. The
+// balances then hold the document's entries: the caller takes them out again
+// (ReverseOpenDocument). False when the unit was refused (reported; every change
+// stays pending).
+bool StoreOpenDocument(DocumentData& d, const std::string& headerText);
 
 // Opens (and first creates with its fixed rows when it is missing) the sales-type or
 // purchase-code table of a group in the system folder; false when the group has none

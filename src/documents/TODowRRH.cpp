@@ -164,15 +164,23 @@ void TODowRRH::BuildLayout() {
     panels->addWidget(LayDziennik);
     root->addWidget(LayDaneDokumentu);
 
+    // The entry-editing group: a row of the entry commands, and under it the
+    // editors of the current entry with their captions above them, so that each
+    // editor keeps the width of its whole value.
     LabEdycja = new QGroupBox(this);
-    auto* edit = new QHBoxLayout(LabEdycja);
+    auto* edit = new QVBoxLayout(LabEdycja);
+    EditButtons = new QHBoxLayout;
     NowyZapis = new QPushButton("&Nowy zapis");
     LayImportBZ = new QPushButton("&Import");
     BtnSzabl = new QPushButton("&Szablon");
-    edit->addWidget(NowyZapis);
-    edit->addWidget(BtnSzabl);
-    edit->addWidget(LayImportBZ);
-    edit->addStretch();
+    EditButtons->addWidget(NowyZapis);
+    EditButtons->addWidget(BtnSzabl);
+    EditButtons->addWidget(LayImportBZ);
+    EditButtons->addStretch();
+    edit->addLayout(EditButtons);
+    EntryEditors = new QGridLayout;
+    EntryEditors->setVerticalSpacing(1);
+    edit->addLayout(EntryEditors);
     root->addWidget(LabEdycja);
 
     cxGridNoty = new QTableView(this);

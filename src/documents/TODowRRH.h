@@ -25,6 +25,8 @@ class QLabel;
 class QLineEdit;
 class QComboBox;
 class QGroupBox;
+class QGridLayout;
+class QHBoxLayout;
 class QPushButton;
 class QTableView;
 class QPlainTextEdit;
@@ -37,6 +39,13 @@ class DataSetModel;
 }
 
 namespace qz::documents {
+
+// What the entry editors are made wide enough to show whole: an account symbol
+// of the chart's full length (20 characters), an amount of 14 characters and a
+// description of a usual length.
+extern const char* const kFullAccountSymbol;
+extern const char* const kLongestEntryAmount;
+extern const char* const kTypicalEntryText;
 
 class TODowRRH : public QDialog {
     Q_OBJECT
@@ -66,6 +75,10 @@ public:
     QLabel *PanelWN = nullptr, *PanelMA = nullptr, *PanelSUM = nullptr;
     QGroupBox *LayGrVat = nullptr, *ScrollSprz = nullptr, *ScrollZak = nullptr, *LayDziennik = nullptr,
               *LayDopisek = nullptr, *LabEdycja = nullptr, *LayDaneDokumentu = nullptr;
+    // The entry-editing group's two parts: the row of entry commands and the
+    // grid of the entry editors (captions above, editors below).
+    QHBoxLayout* EditButtons = nullptr;
+    QGridLayout* EntryEditors = nullptr;
     QComboBox *cxTypSprz = nullptr, *cxTypZak = nullptr, *cxDziennik = nullptr;
     QPlainTextEdit *cxMemo1 = nullptr, *cxMemo2 = nullptr;
     QTableView* cxGridNoty = nullptr;

@@ -5,11 +5,13 @@
 // Entries.h and AccountMasks.h.
 #include <QEvent>
 #include <QLabel>
+#include <QGridLayout>
 #include <QLayout>
 #include <QLineEdit>
 #include <QTableView>
 #include <QGroupBox>
 #include <QPushButton>
+#include <QStyle>
 
 #include "core/DataModule.h"
 #include "core/SharedProcedures.h"
@@ -83,7 +85,19 @@ private:
 };
 
 
+// The width an editor needs to show `text` whole: the text, the editor's frame
+// and inner margins, and room for the cursor.
+int EntryEditorWidth(const QLineEdit* editor, const QString& text) {
+    const int frame = editor->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, editor);
+    const QMargins margins = editor->textMargins();
+    return editor->fontMetrics().horizontalAdvance(text) + 2 * frame + margins.left() + margins.right() + 16;
+}
+
 }  // namespace
+
+const char* const kFullAccountSymbol = "200-HURTEX-WARSZAWA1";
+const char* const kLongestEntryAmount = "-88 888 888,88";
+const char* const kTypicalEntryText = "Zakup materiałów biurowych wg faktury FV 12/2019";
 
 void TODowRRH::BuildEntryEditors() {
     CBWinien = new QLineEdit;
@@ -110,20 +124,30 @@ void TODowRRH::BuildEntryEditors() {
     BtnOpis = new QPushButton("Dodaj opis");
     BtnOpis->setObjectName("BtnOpis");
     BtnOpis->setAutoDefault(false);
-    if (LabEdycja && LabEdycja->layout()) {
-        // Each editor with the caption of its column in the entry grid.
+    if (EntryEditors) {
+        // Each editor under its caption, as wide as its whole value: an account
+        // symbol of the chart's full length, an amount of 14 characters; the
+        // entry description takes the rest of the row.
+        auto column = [this](int at, QLabel* label, QWidget* editor) {
+            label->setParent(LabEdycja);
+            EntryEditors->addWidget(label, 0, at);
+            EntryEditors->addWidget(editor, 1, at);
+        };
         auto caption = [this](const char* text, QLineEdit* buddy) {
             auto* label = new QLabel(QString::fromUtf8(text), LabEdycja);
             label->setBuddy(buddy);
-            LabEdycja->layout()->addWidget(label);
-            LabEdycja->layout()->addWidget(buddy);
+            return label;
         };
-        caption("WN", CBWinien);
-        caption("MA", CBMa);
-        caption("Kwota", cxEKWOTA);
-        LabEdycja->layout()->addWidget(LabSlowka2);
-        LabEdycja->layout()->addWidget(edtSlowka2);
-        LabEdycja->layout()->addWidget(BtnOpis2);
+        column(0, caption("WN", CBWinien), CBWinien);
+        column(1, caption("MA", CBMa), CBMa);
+        column(2, caption("Kwota", cxEKWOTA), cxEKWOTA);
+        column(3, LabSlowka2, edtSlowka2);
+        EntryEditors->addWidget(BtnOpis2, 1, 4);
+        EntryEditors->setColumnStretch(3, 1);
+        for (QLineEdit* account : {CBWinien, CBMa})
+            account->setMinimumWidth(EntryEditorWidth(account, QString::fromUtf8(kFullAccountSymbol)));
+        cxEKWOTA->setMinimumWidth(EntryEditorWidth(cxEKWOTA, QString::fromUtf8(kLongestEntryAmount)));
+        edtSlowka2->setMinimumWidth(EntryEditorWidth(edtSlowka2, QString::fromUtf8(kTypicalEntryText)));
     }
     if (LayDopisek && LayDopisek->layout()) LayDopisek->layout()->addWidget(BtnOpis);
     connect(edtSlowka2, &QLineEdit::editingFinished, this, &TODowRRH::edtSlowka2Exit);

@@ -81,7 +81,7 @@ void TODowRRH::BuildHeaderTools() {
     KasujBtn->setObjectName("KasujBtn");
     DrukujBtn = new QPushButton("&Drukuj", this);
     DrukujBtn->setObjectName("DrukujBtn");
-    if (auto* edit = qobject_cast<QHBoxLayout*>(LabEdycja->layout())) {
+    if (QHBoxLayout* edit = EditButtons) {
         edit->insertWidget(1, KasujBtn);
         edit->addWidget(LaySumaRoznica);
         edit->addWidget(DrukujBtn);

@@ -168,7 +168,7 @@ void TODowRRH::BuildVatPanel() {
     RozrachBtn->setObjectName("RozrachBtn");
     RozrachBtn->setAutoDefault(false);
     RozrachBtn->setToolTip("Ustaw się na zapisie z kontem rozrachunkowym i przenieś zapisy do rozrachunków");
-    if (auto* row = qobject_cast<QHBoxLayout*>(LabEdycja->layout())) row->insertWidget(1, RozrachBtn);
+    if (EditButtons) EditButtons->insertWidget(1, RozrachBtn);
 
     for (RateColumn col : Columns) {
         Watch(NetEdits[Index(col)], this, [this, col] { NetFieldEnter(col); }, [this, col] { NetFieldExit(col); });
@@ -525,42 +525,13 @@ void TODowRRH::RozrachBtnClick() {
         cxGridNoty->setFocus();
         return;
     }
-    // The settlements window reads the register and the entries from their tables:
-    // the document is saved first, as one unit, as its close saves it, and stays
-    // open afterwards with its entries taken out of the balances again.
+    // The editors' values are the current entry's before it is judged.
     CommitEditors();
     auto& e = data_.entries;
-    const qz::data::Bookmark current = e.GetBookmark();
-    FormCloseQuery();
-    const bool editing = c.EditMode;
-    const CloseResult closed = CloseDocumentData(data_, Editors(), PostingBlocked);
-    if (closed.headerRejected) {
-        // Nothing was saved and the balances were left as the opening took them.
-        if (e.BookmarkValid(current)) e.GotoBookmark(current);
-        cxMaskEdit1->setFocus();
-        return;
-    }
-    bool saved = closed.saved;
-    // A read-only document saves what an earlier failed save left waiting.
-    if (!editing)
-        saved = qz::core::ApplyUnitAndReport({&data_.header, &e, &data_.accounts,
-                                              data_.contractors && data_.contractors->Active() ? data_.contractors : nullptr,
-                                              data_.invoices && data_.invoices->Active() ? data_.invoices : nullptr});
-    auto reopen = [&] {
-        if (!editing) return;
-        ReverseOpenDocument(data_);
-        if (e.BookmarkValid(current)) e.GotoBookmark(current);
-    };
-    if (e.BookmarkValid(current)) e.GotoBookmark(current);
-    if (!saved) {
-        // The settlements would not see the document: they wait for a save.
-        reopen();
-        RefreshDocumentSums();
-        cxGridNoty->setFocus();
-        return;
-    }
     c.DocumentPaymentDate = IsoFromDisplay(cxData3->text().toStdString(), c.DateOrderIsYmd);
 
+    // Whether the current entry may be handed over is decided from it alone, before
+    // anything is stored: a refused hand-over shows only its own message.
     SettlementInput in;
     in.group = c.DocumentGroupCode;
     if (!e.IsEmpty()) {
@@ -574,19 +545,36 @@ void TODowRRH::RozrachBtnClick() {
     c.SettlementPrefix = o.prefix;
     if (std::fabs(in.kwota) > 0.001) c.SelectedAccountSymbol = o.account;
     ShowMessages(o.messages);
-    bool located = false;
-    if (o.allowed) {
+    if (!o.allowed) {
+        cxGridNoty->setFocus();
+        return;
+    }
+
+    // The settlements window reads the register and the entries from their tables:
+    // the document is stored first as one unit, its entries in the balances, without
+    // the close's checks. The form then takes its entries out of the balances again
+    // in memory, as at its opening, and stays open.
+    const qz::data::Bookmark current = e.GetBookmark();
+    bool saved = false;
+    if (c.EditMode) {
+        saved = StoreOpenDocument(data_, edtSlowka->text().toStdString());
+        ReverseOpenDocument(data_, true);
+    } else {
+        // A read-only document stores what an earlier failed save left waiting.
+        saved = qz::core::ApplyUnitAndReport({&data_.header, &e, &data_.accounts,
+                                              data_.contractors && data_.contractors->Active() ? data_.contractors : nullptr,
+                                              data_.invoices && data_.invoices->Active() ? data_.invoices : nullptr});
+    }
+    if (e.BookmarkValid(current)) e.GotoBookmark(current);
+    if (saved) {
         const std::int64_t lp = e.FieldByName("LP").AsInteger();
         if (qz::core::Launch().OpenSettlements()) {
             // The editor wrote the settlement marks into the table: take them back.
             if (e.ChangeCount() == 0) e.Refresh();
-            reopen();
             if (lp < e.RecordCount()) e.Locate("LP", {qz::db::Value(lp + 1)});
             else e.Locate("LP", {qz::db::Value(lp)});
-            located = true;
         }
     }
-    if (!located) reopen();
     RefreshDocumentSums();
     cxGridNoty->setFocus();
 }

@@ -315,7 +315,9 @@ bool TORokH::eventFilter(QObject* watched, QEvent* event) {
         auto* k = static_cast<QKeyEvent*>(event);
         const bool plainDelete = k->key() == Qt::Key_Delete &&
                                  !(k->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier));
-        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+        // Enter goes on to the month; so does Delete with Shift, Ctrl or Alt,
+        // which removes nothing.
+        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter || (k->key() == Qt::Key_Delete && !plainDelete)) {
             if (cxCombMcKsieg->isEnabled()) cxCombMcKsieg->setFocus();
             return true;
         }
@@ -327,7 +329,6 @@ bool TORokH::eventFilter(QObject* watched, QEvent* event) {
             KasujBtnClick();
             return true;
         }
-        if (k->key() == Qt::Key_Delete) return true;  // with a modifier: nothing is removed
         if (k->key() == Qt::Key_F1) {
             qz::os::OpenUrl(p_.helpUrl);
             cxGrid1DBTLataksT->setFocus();

@@ -1,6 +1,9 @@
 #include "DocumentYear.h"
 
+#include <cmath>
 #include <filesystem>
+#include <map>
+#include <sstream>
 
 #include "core/Tables.h"
 #include "core/WorkingContext.h"
@@ -131,6 +134,43 @@ int DocumentYear::StoredEntryCount(const std::string& dowod) const {
         if (row[1].AsString() == dowod) ++n;
     });
     return n;
+}
+
+std::string DocumentYear::StoredTables() const {
+    std::ostringstream out;
+    for (const char* file : {qz::core::files::Register, qz::core::files::Entries, qz::core::files::Accounts}) {
+        Table t;
+        t.Open(year, file);
+        t.ForEachRowWithId([&](std::int64_t id, const std::vector<Value>& row) {
+            out << file << ' ' << id;
+            for (const Value& v : row) out << '|' << (v.IsNull() ? std::string("~") : v.AsString());
+            out << '\n';
+        });
+    }
+    return out.str();
+}
+
+std::string DocumentYear::BalanceMismatches() const {
+    std::map<std::string, std::pair<long long, long long>> sums;
+    Table n;
+    n.Open(year, qz::core::files::Entries);
+    for (n.First(); !n.Eof(); n.Next()) {
+        const long long g = std::llround(n.FieldByName("KWOTA").AsDouble() * 100);
+        if (!n.FieldByName("KONTO1").AsString().empty()) sums[n.FieldByName("KONTO1").AsString()].first += g;
+        if (!n.FieldByName("KONTO2").AsString().empty()) sums[n.FieldByName("KONTO2").AsString()].second += g;
+    }
+    std::ostringstream out;
+    Table k;
+    k.Open(year, qz::core::files::Accounts);
+    for (k.First(); !k.Eof(); k.Next()) {
+        const std::string s = k.FieldByName("SYMBOL").AsString();
+        const long long wn = std::llround(k.FieldByName("STANWN").AsDouble() * 100);
+        const long long ma = std::llround(k.FieldByName("STANMA").AsDouble() * 100);
+        if (wn != sums[s].first || ma != sums[s].second)
+            out << s << ": " << wn << "/" << ma << " against entries " << sums[s].first << "/" << sums[s].second
+                << '\n';
+    }
+    return out.str();
 }
 
 }  // namespace qz::test

@@ -39,6 +39,11 @@ public:
     // The stored register row's field.
     qz::db::Value StoredHeaderField(const std::string& dowod, const std::string& field) const;
     int StoredEntryCount(const std::string& dowod) const;
+    // Every stored row of the register, the entries and the chart, as text.
+    std::string StoredTables() const;
+    // The accounts whose stored balances differ from the sums of the stored
+    // entries, one line each ("" when every balance equals its entries).
+    std::string BalanceMismatches() const;
 };
 
 }  // namespace qz::test

@@ -3,16 +3,20 @@
 // the balances moved by exactly its amounts. A refused header keeps the form open.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStyle>
+#include <vector>
 
 #include "DocumentYear.h"
 #include "core/WorkingContext.h"
 #include "documents/TODowRRH.h"
 #include "platform/data/DataSetModel.h"
 #include "platform/db/Table.h"
+#include "platform/ui/WindowFit.h"
 #include "support/QtApp.h"
 #include "support/ScriptedUi.h"
 
@@ -158,6 +162,62 @@ TEST(DocumentForm, RefusedHeaderKeepsTheFormOpenAndTheBalancesOut) {
     EXPECT_EQ(y.StoredHeaderField(Dowod, "KSIEG").AsString(), "?");
     ASSERT_TRUE(y.StoredBalance("402", wn, ma));
     EXPECT_EQ(wn, 600);
+}
+
+// On a 1366x768 screen the entry editors show their whole values, whatever the
+// row around them holds: an account symbol of full length on either side, an
+// amount of 14 characters and a description of a usual length. Each editor is
+// as wide as its text, and with the cursor at the end of the text its first
+// character is still in view (nothing scrolled out).
+TEST(DocumentForm, EntryEditorsShowWholeValuesAt1366x768) {
+    qz::test::EnsureApplication();
+    DocumentYear y;
+    Prepare(y);
+    auto& dm = y.Open(Dowod);
+    qz::test::ScriptedMessages messages;
+    TODowRRH form(dm);
+    form.show();
+    // The size it opens at on the screen less the window manager's frame.
+    form.resize(qz::ui::OpeningSize(&form, QSize(1366 - 8, 768 - 34)));
+    QApplication::processEvents();
+    ASSERT_LE(form.width(), 1366);
+    ASSERT_LE(form.height(), 768);
+    form.ShowEntryTextEditor();
+    QApplication::processEvents();
+    ASSERT_TRUE(form.edtSlowka2->isVisible());
+
+    struct Case {
+        QLineEdit* edit;
+        QString text;
+    };
+    const std::vector<Case> cases = {
+        {form.CBWinien, "402-01-01"},
+        {form.CBWinien, QString::fromUtf8(kFullAccountSymbol)},
+        {form.CBMa, "200-HURTEX"},
+        {form.CBMa, "201-01-HURTEX-POLSKA"},
+        {form.cxEKWOTA, "2 460,00"},
+        {form.cxEKWOTA, "1 770,00"},
+        {form.cxEKWOTA, "-12 345 678,90"},
+        {form.edtSlowka2, QString::fromUtf8("Zakup towarów handlowych wg faktury FV 125/05/2019")},
+    };
+    for (const Case& c : cases) {
+        c.edit->setText(c.text);
+        c.edit->setCursorPosition(c.text.size());
+        c.edit->repaint();   // the editor places its text as it paints
+        const int frame = c.edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, c.edit);
+        EXPECT_GE(c.edit->width() - 2 * frame - 4, c.edit->fontMetrics().horizontalAdvance(c.text))
+            << c.edit->objectName().toStdString() << " \"" << c.text.toStdString() << "\" in "
+            << c.edit->width() << " px";
+        EXPECT_EQ(c.edit->cursorPositionAt(QPoint(frame + 3, c.edit->height() / 2)), 0)
+            << c.edit->objectName().toStdString() << " scrolls \"" << c.text.toStdString() << "\"";
+    }
+    // The row stays inside the form.
+    for (QLineEdit* e : {form.CBWinien, form.CBMa, form.cxEKWOTA, form.edtSlowka2})
+        EXPECT_LE(e->mapTo(&form, QPoint(e->width(), 0)).x(), form.width()) << e->objectName().toStdString();
+    // The close of a document left without entries.
+    messages.ExpectContaining(MessageKind::WarningOk, "Brak zapisów księgowych");
+    messages.ExpectContaining(MessageKind::WarningOk, "D A N E     N I E P O P R A W N E");
+    form.reject();
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 // over (or says the settlements are not available).
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QGridLayout>
 
 #include <QComboBox>
@@ -21,6 +23,7 @@
 #include "platform/db/Table.h"
 #include "platform/os/Text.h"
 #include "platform/ui/UiTestSupport.h"
+#include "support/FileSizeLimit.h"
 #include "support/QtApp.h"
 #include "support/ScriptedUi.h"
 
@@ -78,9 +81,11 @@ class CountingLauncher : public qz::core::Launcher {
 public:
     int settlements = 0;
     std::string account;
+    std::function<void()> onOpen;  // what the settlements window sees in the tables
     bool OpenSettlements() override {
         ++settlements;
         account = qz::core::Ctx().SelectedAccountSymbol;
+        if (onOpen) onOpen();
         return true;
     }
 };
@@ -176,16 +181,10 @@ TEST(VatForm, SettlementsButtonHandsOverThePayablesAccount) {
     form.cxDBVat22->setText("23,00");
     auto& entries = dm.cdsNotyT;
     entries.First();
-    // The button saves the document first, as its close does, with the close's
-    // messages (this document has neither contractor nor invoice).
-    auto saved = [&] {
-        messages.ExpectContaining(MessageKind::WarningOk, "Uzupełnij wymagane dane dla pola");
-        messages.ExpectContaining(MessageKind::WarningOk, "Zapisy związane z VAT różnią się");
-        messages.ExpectContaining(MessageKind::WarningOk, "D A N E     N I E P O P R A W N E");
-    };
+    // The button saves the document first without the close's checks: though this
+    // document has neither contractor nor invoice, no message comes up.
 
     // Without a settlements window (a build that has none), the hand-off is still written.
-    saved();
     form.RozrachBtnClick();
     EXPECT_EQ(qz::core::Ctx().SelectedAccountSymbol, "201-07");
     EXPECT_EQ(qz::core::Ctx().SettlementPrefix, "201");
@@ -197,12 +196,10 @@ TEST(VatForm, SettlementsButtonHandsOverThePayablesAccount) {
     CountingLauncher launcher;
     qz::core::SetLauncher(&launcher);
     entries.First();
-    saved();
     form.RozrachBtnClick();
     EXPECT_EQ(launcher.settlements, 1);
     EXPECT_EQ(launcher.account, "201-07");
     EXPECT_EQ(entries.FieldByName("LP").AsInteger(), 2);
-    saved();
     form.RozrachBtnClick();
     EXPECT_EQ(launcher.settlements, 2);
     EXPECT_EQ(entries.FieldByName("LP").AsInteger(), 2);
@@ -213,9 +210,90 @@ TEST(VatForm, SettlementsButtonHandsOverThePayablesAccount) {
     entries.Edit();
     entries.FieldByName("KWOTA").SetAsFloat(0);
     entries.Post();
-    saved();
     messages.Expect(MessageKind::WarningOk, "Uwaga !", "Brak kwoty do rozliczenia.");
     form.RozrachBtnClick();
+}
+
+// The settlements button judges the current entry before anything is stored: a
+// refused hand-over shows only its own message and stores nothing. An allowed one
+// stores the document as one unit (its entries with their balances) without the
+// close's checks or boxes, so that the window reads the tables with every balance
+// equal to the entries; the form then holds the entries out of the balances again
+// until its close, which judges the document as usual.
+TEST(VatForm, SettlementsButtonJudgesTheEntryFirstAndStoresWithoutTheClosesBoxes) {
+    qz::test::EnsureApplication();
+    DocumentYear y;
+    const std::string dowod = "20-05-00001";
+    Prepare(y, dowod, 20, {{1, dowod, "", "", 0.0}});  // a new purchase: one empty entry
+    auto& dm = y.Open(dowod);
+    qz::test::ScriptedMessages messages;  // fails on any box not expected here
+    TODowRRH form(dm);
+    form.show();
+    CountingLauncher launcher;
+    qz::core::SetLauncher(&launcher);
+    const std::string before = y.StoredTables();
+    ASSERT_EQ(y.BalanceMismatches(), "");
+
+    // An empty entry: only the message, nothing stored, no window.
+    messages.Expect(MessageKind::WarningOk, "Uwaga !", "Brak kwoty do rozliczenia.");
+    form.RozrachBtnClick();
+    EXPECT_EQ(launcher.settlements, 0);
+    EXPECT_EQ(y.StoredTables(), before);
+
+    // The entries typed, the VAT panel, contractor and invoice not yet.
+    auto& model = *form.EntriesModel();
+    ASSERT_TRUE(model.setData(model.index(0, 1), QString("402")));
+    ASSERT_TRUE(model.setData(model.index(0, 2), QString("201-07")));
+    ASSERT_TRUE(model.setData(model.index(0, 3), 100.0));
+    form.NowyZapisClick();
+    ASSERT_TRUE(model.setData(model.index(1, 1), QString("223")));
+    ASSERT_TRUE(model.setData(model.index(1, 2), QString("201-07")));
+    ASSERT_TRUE(model.setData(model.index(1, 3), 23.0));
+    auto& entries = dm.cdsNotyT;
+    ASSERT_TRUE(entries.Locate("LP", {Value(std::int64_t(1))}));
+
+    // A unit that cannot be stored stores nothing and opens no window.
+    {
+        qz::test::FileSizeLimit full(1024);
+        messages.ExpectContaining(MessageKind::WarningOk, "Żaden ze zbiorów nie został zmieniony");
+        form.RozrachBtnClick();
+    }
+    EXPECT_EQ(launcher.settlements, 0);
+    EXPECT_EQ(y.StoredTables(), before);
+    EXPECT_DOUBLE_EQ(dm.cdsKontaT.Locate("SYMBOL", {Value("402")}) ? dm.cdsKontaT.FieldByName("STANWN").AsFloat() : -1,
+                     0);
+
+    // Stored whole, without a box; the posted flag is left for the close.
+    const std::string ksieg = y.StoredHeaderField(dowod, "KSIEG").AsString();
+    launcher.onOpen = [&] {
+        EXPECT_EQ(y.BalanceMismatches(), "");
+        EXPECT_EQ(y.StoredEntryCount(dowod), 2);
+        EXPECT_DOUBLE_EQ(y.StoredHeaderField(dowod, "SUMAD").AsDouble(), 123);
+        EXPECT_EQ(y.StoredHeaderField(dowod, "KSIEG").AsString(), ksieg);
+        EXPECT_EQ(y.StoredHeaderField(dowod, "KSIEGN").AsInt(), 0);
+        double wn = 0, ma = 0;
+        ASSERT_TRUE(y.StoredBalance("201-07", wn, ma));
+        EXPECT_DOUBLE_EQ(ma, 123);
+    };
+    ASSERT_TRUE(entries.Locate("LP", {Value(std::int64_t(1))}));
+    form.RozrachBtnClick();
+    EXPECT_EQ(launcher.settlements, 1);
+    EXPECT_EQ(launcher.account, "201-07");
+    EXPECT_EQ(entries.FieldByName("LP").AsInteger(), 2);
+    ASSERT_TRUE(dm.cdsKontaT.Locate("SYMBOL", {Value("201-07")}));
+    EXPECT_DOUBLE_EQ(dm.cdsKontaT.FieldByName("STANMA").AsFloat(), 0) << "the open document is out of the balances";
+    EXPECT_EQ(y.BalanceMismatches(), "");
+    qz::core::SetLauncher(nullptr);
+
+    // The close judges the document as always: without contractor and invoice it
+    // is not posted.
+    messages.ExpectContaining(MessageKind::WarningOk, "Uzupełnij wymagane dane dla pola");
+    messages.ExpectContaining(MessageKind::WarningOk, "D A N E     N I E P O P R A W N E");
+    form.ZapisDowClick();
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_EQ(y.BalanceMismatches(), "");
+    EXPECT_EQ(y.StoredEntryCount(dowod), 2);
+    EXPECT_EQ(y.StoredHeaderField(dowod, "KSIEG").AsString(), "-");
 }
 
 // A sale has no second reduced rate: its whole row, captions too, is hidden; a

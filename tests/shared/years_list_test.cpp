@@ -366,9 +366,14 @@ TEST(TORokHForm, KeysOfTheListMonthAndDateBoxes) {
         int key;
         const char* text;
         QWidget* focusTo;
+        Qt::KeyboardModifiers modifiers = Qt::NoModifier;
     };
     const std::vector<Case> cases = {
         {dlg.cxGrid1DBTLataksT, Qt::Key_Return, "\r", dlg.cxCombMcKsieg},
+        // Delete with Shift, Ctrl or Alt acts as Enter and removes nothing.
+        {dlg.cxGrid1DBTLataksT, Qt::Key_Delete, "", dlg.cxCombMcKsieg, Qt::ShiftModifier},
+        {dlg.cxGrid1DBTLataksT, Qt::Key_Delete, "", dlg.cxCombMcKsieg, Qt::ControlModifier},
+        {dlg.cxGrid1DBTLataksT, Qt::Key_Delete, "", dlg.cxCombMcKsieg, Qt::AltModifier},
         {dlg.cxGrid1DBTLataksT, Qt::Key_F1, "", dlg.cxGrid1DBTLataksT},
         {dlg.cxCombMcKsieg, Qt::Key_Return, "\r", dlg.cxDateEdit1},
         {dlg.cxCombMcKsieg, Qt::Key_Delete, "", dlg.cxDateEdit1},
@@ -381,11 +386,12 @@ TEST(TORokHForm, KeysOfTheListMonthAndDateBoxes) {
         {dlg.cxDateEdit1, Qt::Key_1, "1", dlg.cxDateEdit1},
         {dlg.cxDateEdit1, Qt::Key_Backspace, "\b", dlg.cxDateEdit1},
     };
+    const std::size_t rows = dlg.Rows().size();
     for (const auto& c : cases) {
         dlg.cxCombMcKsieg->setCurrentIndex(0);
         c.from->setFocus();
         QCoreApplication::processEvents();
-        QKeyEvent press(QEvent::KeyPress, c.key, Qt::NoModifier, QString::fromUtf8(c.text));
+        QKeyEvent press(QEvent::KeyPress, c.key, c.modifiers, QString::fromUtf8(c.text));
         QApplication::sendEvent(c.from, &press);
         QCoreApplication::processEvents();
         const QWidget* now = QApplication::focusWidget();
@@ -393,6 +399,7 @@ TEST(TORokHForm, KeysOfTheListMonthAndDateBoxes) {
             << "key " << c.key << " in " << c.from->objectName().toStdString();
         EXPECT_EQ(dlg.cxCombMcKsieg->currentIndex(), 0) << "the month stays, key " << c.key;
     }
+    EXPECT_EQ(dlg.Rows().size(), rows) << "a year was removed";
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0], BookkeepingYears().helpUrl);
     EXPECT_FALSE(opened[0].empty());

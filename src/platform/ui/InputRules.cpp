@@ -16,6 +16,7 @@
 #include <QToolButton>
 
 #include "platform/ui/Captions.h"
+#include "platform/ui/KeyboardReturn.h"
 #include "platform/ui/WindowFit.h"
 
 #include "platform/os/Text.h"
@@ -324,6 +325,7 @@ protected:
                     // the first placements it makes are checked with the real frame.
                     w->setProperty(kPlacementChecks, 4);
                     QTimer::singleShot(300, w, [w] { KeepWindowOnScreen(w); });
+                    if (!event->spontaneous()) KeyboardWindowShown(w);
                 }
             }
             break;
@@ -338,8 +340,10 @@ protected:
             }
             break;
         case QEvent::Hide:
-            if (auto* w = qobject_cast<QWidget*>(watched); w && w->isWindow() && !event->spontaneous())
+            if (auto* w = qobject_cast<QWidget*>(watched); w && w->isWindow() && !event->spontaneous()) {
                 RememberWindow(w);
+                KeyboardWindowHidden(w);
+            }
             break;
         case QEvent::WindowTitleChange:
             if (auto* w = qobject_cast<QWidget*>(watched); w && w->isWindow()) ApplyCaptionRules(w);

@@ -24,8 +24,8 @@ bool QtMessagePort::Show(MessageKind kind, const std::string& caption, const std
     box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);
     if (question) {
-        box.button(QMessageBox::Yes)->setText(QStringLiteral("Tak"));
-        box.button(QMessageBox::No)->setText(QStringLiteral("Nie"));
+        box.button(QMessageBox::Yes)->setText(QStringLiteral("&Tak"));
+        box.button(QMessageBox::No)->setText(QStringLiteral("&Nie"));
         box.setDefaultButton(QMessageBox::Yes);
         box.setEscapeButton(QMessageBox::No);
     }

@@ -6,6 +6,8 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QDialog>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -84,6 +86,45 @@ TEST_F(Form, EnterAndDownMoveOnUpMovesBackAndTheFocusedFieldIsYellow) {
     // The memo is no edit field of the rules: Enter stays a line break there.
     Press(Qt::Key_Return, "\r");
     EXPECT_EQ(QApplication::focusWidget(), memo);
+}
+
+// A window that closes gives the keyboard back to the window that had it when
+// it opened, to the field that had the focus there, even when the window
+// manager gave the keyboard to nothing (its focus following the pointer).
+TEST_F(Form, AClosedWindowGivesTheKeyboardBackToTheFieldThatHadIt) {
+    nip->setFocus();
+    QApplication::processEvents();
+    for (bool parented : {false, true}) {
+        QDialog dialog(parented ? &window : nullptr);
+        auto* field = new QLineEdit(&dialog);
+        (void)field;
+        QTimer::singleShot(0, &dialog, [&] {
+            ASSERT_EQ(QApplication::activeModalWidget(), &dialog);
+            QApplication::setActiveWindow(nullptr);   // the pointer rests on no window
+            dialog.accept();
+        });
+        dialog.exec();
+        QElapsedTimer wait;
+        wait.start();
+        while (wait.elapsed() < 400 && QApplication::activeWindow() != &window)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_EQ(QApplication::activeWindow(), &window) << (parented ? "with a parent" : "without a parent");
+        EXPECT_EQ(QApplication::focusWidget(), nip);
+        // Insert now reaches the field.
+        bool reached = false;
+        struct Seen : QObject {
+            bool* flag;
+            explicit Seen(bool* f) : flag(f) {}
+            bool eventFilter(QObject*, QEvent* e) override {
+                if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Insert) *flag = true;
+                return false;
+            }
+        } seen(&reached);
+        nip->installEventFilter(&seen);
+        Press(Qt::Key_Insert);
+        EXPECT_TRUE(reached);
+        nip->removeEventFilter(&seen);
+    }
 }
 
 TEST_F(Form, AnEditorWithItsOwnKeysKeepsEnterButIsStillYellowWhileFocused) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <tuple>
 
 #include <QAbstractButton>
 #include <QDialog>
@@ -18,6 +19,11 @@
 #include "platform/ui/QtMessagePort.h"
 #include "support/ScriptedUi.h"
 #include "UiTestSupport.h"
+
+// Qt's own entry for a key press to reach the shortcut map first, as a key
+// from the window system does.
+Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
+                                               const QString& text, bool autorep, ushort count);
 
 using namespace qz::ui;
 using qz::test::ScriptedDialogs;
@@ -133,6 +139,33 @@ TEST(MessagePort, QtBoxShowsCaptionAndTextWithLineBreaksOwnedByTheActiveWindow) 
     EXPECT_EQ(parent, &owner);
     EXPECT_EQ(icon, QMessageBox::Critical);
     EXPECT_EQ(MessageLineBreaks("a\r\nb\rc"), "a\nb\nc");
+}
+
+// A question's buttons are "&Tak" and "&Nie": Alt+T answers Yes and Alt+N No,
+// as a key from the window system reaches them through the shortcuts.
+TEST(MessagePort, QtQuestionAnswersByTheAltLettersOfTakAndNie) {
+    QWidget owner;
+    qz::test::ShowActive(owner);
+    QtMessagePort port;
+    for (const auto& [key, letter, yes] : {std::tuple{Qt::Key_T, "t", true}, std::tuple{Qt::Key_N, "n", false}}) {
+        QString tak, nie;
+        QTimer::singleShot(0, [&, key = key, letter = letter] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            tak = box->button(QMessageBox::Yes)->text();
+            nie = box->button(QMessageBox::No)->text();
+            QApplication::setActiveWindow(box);
+            QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : box;
+            static ulong stamp = 0;
+            EXPECT_TRUE(qt_sendShortcutOverrideEvent(target, ++stamp, key, Qt::AltModifier, letter, false, 1))
+                << "Alt+" << letter << " is no shortcut of the box";
+            // Should the letter not answer, the box must still close for the test to go on.
+            QTimer::singleShot(1000, box, [box] { box->done(-1); });
+        });
+        EXPECT_EQ(port.Show(MessageKind::QuestionYesNo, "Uwaga !", "Dalej ?"), yes) << letter;
+        EXPECT_EQ(tak, QString("&Tak"));
+        EXPECT_EQ(nie, QString("&Nie"));
+    }
 }
 
 TEST(DialogPort, FileDialogsReturnTheScriptedPathAndRecordTheRequest) {
