@@ -51,17 +51,29 @@ struct TableIn {
     Table* table = nullptr;
     std::unique_ptr<Table> own;
     bool inUnit = false;
-    void Use(const std::vector<Table*>& tables, const std::string& folder, const char* file) {
+    std::string folder;
+    const char* file = nullptr;
+    void Use(const std::vector<Table*>& tables, const std::string& yearFolder, const char* name) {
+        folder = yearFolder;
+        file = name;
         for (Table* t : tables)
             if (IsFile(t, file)) {
                 table = t;
                 inUnit = true;
                 return;
             }
-        if (folder.empty() || !Table::Exists(folder, file)) return;
+    }
+    // The table, opened on its own the first time a unit that does not write it needs it.
+    Table* Get() {
+        if (table || !file) return table;
+        if (folder.empty() || !Table::Exists(folder, file)) {
+            file = nullptr;
+            return nullptr;
+        }
         own = std::make_unique<Table>();
         own->Open(folder, file);
         table = own.get();
+        return table;
     }
 };
 
@@ -85,7 +97,7 @@ public:
     }
 
     std::optional<LayerShortage> Run() {
-        if (!relevant_ || !lines_.table) return std::nullopt;
+        if (!relevant_) return std::nullopt;
         CollectTouched();
         if (symbols_.empty()) return std::nullopt;
         for (const std::string& s : symbols_)
@@ -126,7 +138,7 @@ private:
         auto it = bookedAfter_.find(dowod);
         if (it != bookedAfter_.end()) return it->second;
         bool booked = false;
-        if (headers_.table && hi_.dowod >= 0)
+        if (HeadersTable() && hi_.dowod >= 0 && hi_.booked >= 0)
             headers_.table->ForEachRowWhereEqual("DOWOD", Value(dowod), false, [&](const Table::RowReader& r) {
                 booked = booked || r.Int(hi_.booked) == 1;
             });
@@ -142,7 +154,7 @@ private:
         auto it = serviceAfter_.find(folded);
         if (it != serviceAfter_.end()) return it->second;
         bool service = false;
-        if (goods_.table && gi_.symbol >= 0)
+        if (GoodsTable() && gi_.symbol >= 0 && gi_.kind >= 0)
             goods_.table->ForEachRowWhereEqual("SYMBOL", Value(folded), true, [&](const Table::RowReader& r) {
                 if (qz::os::UpperCase(r.Text(gi_.symbol)) == folded) service = ServiceKind(r.Text(gi_.kind));
             });
@@ -155,15 +167,36 @@ private:
     }
 
     // --- What the unit touches -----------------------------------------------------------------
+    // The lines table with its field numbers (null when the year has none).
+    Table* LinesTable() {
+        Table* lt = lines_.Get();
+        if (!lt || linesRead_) return lt;
+        linesRead_ = true;
+        li_ = {FieldIndex(*lt, "DOWOD"), FieldIndex(*lt, "SYMBTOW"), FieldIndex(*lt, "CENA"),
+               FieldIndex(*lt, "ILOSC"), FieldIndex(*lt, "LP"),      FieldIndex(*lt, "IDNOTY")};
+        if (li_.dowod < 0 || li_.symbol < 0 || li_.price < 0 || li_.quantity < 0 || li_.lp < 0 || li_.id < 0) {
+            lines_.table = nullptr;
+            lines_.file = nullptr;
+            return nullptr;
+        }
+        return lt;
+    }
+    Table* HeadersTable() {
+        Table* t = headers_.Get();
+        if (t && hi_.dowod < 0) hi_ = {FieldIndex(*t, "DOWOD"), FieldIndex(*t, "KSIEGN")};
+        return t;
+    }
+    Table* GoodsTable() {
+        Table* t = goods_.Get();
+        if (t && gi_.symbol < 0) gi_ = {FieldIndex(*t, "SYMBOL"), FieldIndex(*t, "GRTOWUSL")};
+        return t;
+    }
+
     void CollectTouched() {
-        Table& lt = *lines_.table;
-        li_ = {FieldIndex(lt, "DOWOD"), FieldIndex(lt, "SYMBTOW"), FieldIndex(lt, "CENA"),
-               FieldIndex(lt, "ILOSC"), FieldIndex(lt, "LP"),      FieldIndex(lt, "IDNOTY")};
-        if (headers_.table) hi_ = {FieldIndex(*headers_.table, "DOWOD"), FieldIndex(*headers_.table, "KSIEGN")};
-        if (goods_.table) gi_ = {FieldIndex(*goods_.table, "SYMBOL"), FieldIndex(*goods_.table, "GRTOWUSL")};
-        if (li_.dowod < 0 || li_.symbol < 0 || li_.price < 0 || li_.quantity < 0 || li_.lp < 0 || li_.id < 0) return;
         // Lines written: their symbols before and after.
         if (lines_.inUnit) {
+            if (!LinesTable()) return;
+            Table& lt = *lines_.table;
             unit_.ForEachWritten(lt, [&](std::int64_t rowId, const std::vector<Value>* before) {
                 written_.insert(rowId);
                 if (before) {
@@ -176,7 +209,7 @@ private:
         }
         // Headers written: a document booked, unbooked, added or removed moves its
         // lines in or out of the booked lines.
-        if (headers_.inUnit && hi_.dowod >= 0 && hi_.booked >= 0) {
+        if (headers_.inUnit && HeadersTable() && hi_.dowod >= 0 && hi_.booked >= 0) {
             std::set<std::string> documents;
             unit_.ForEachWritten(*headers_.table, [&](std::int64_t rowId, const std::vector<Value>* before) {
                 bool was = false, is = false;
@@ -202,8 +235,9 @@ private:
                     bookedAfter_[number] = false;
                 }
             });
-            for (const std::string& d : documents) {
-                lt.ForEachRowWhereEqual("DOWOD", Value(d), true, [&](const Table::RowReader& r) {
+            Table* lt = documents.empty() ? nullptr : LinesTable();
+            for (const std::string& d : lt ? documents : std::set<std::string>{}) {
+                lt->ForEachRowWhereEqual("DOWOD", Value(d), true, [&](const Table::RowReader& r) {
                     if (std::string_view(r.Text(li_.dowod)) == d) Touch(std::string(r.Text(li_.symbol)));
                 });
                 for (const Line& l : writtenBefore_)
@@ -211,7 +245,7 @@ private:
             }
         }
         // Goods whose kind changed (a service made goods, or goods made a service).
-        if (goods_.inUnit && gi_.symbol >= 0 && gi_.kind >= 0) {
+        if (goods_.inUnit && GoodsTable() && gi_.symbol >= 0 && gi_.kind >= 0) {
             unit_.ForEachWritten(*goods_.table, [&](std::int64_t rowId, const std::vector<Value>* before) {
                 std::string was, is;
                 bool wasService = false, isService = false;
@@ -241,6 +275,7 @@ private:
 
     // --- The rule for one goods -------------------------------------------------------------------
     std::optional<LayerShortage> JudgeSymbol(const std::string& folded) {
+        if (!LinesTable()) return std::nullopt;
         Table& lt = *lines_.table;
         // Every line of the goods as the tables hold them after the unit, and before it.
         std::vector<std::pair<Line, bool>> after;  // line, written by the unit
@@ -303,6 +338,7 @@ private:
     const qz::db::WriteUnit& unit_;
     TableIn lines_, headers_, goods_;
     bool relevant_ = false;
+    bool linesRead_ = false;
     LineFields li_;
     HeaderFields hi_;
     GoodsFields gi_;

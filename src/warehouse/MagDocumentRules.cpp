@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <set>
+#include <unordered_map>
 #include <utility>
 
 #include "core/SharedProcedures.h"
@@ -248,8 +250,18 @@ std::optional<LayerShortage> FindLayerShortage(const std::vector<LayerLine>& oth
         for (const LayerLine& l : *side)
             if (!l.symbol.empty() && (editedId == 0 || l.id == editedId))
                 was.emplace(LayerOf(l), 0), will.emplace(LayerOf(l), 0);
-    auto count = [](std::map<LayerId, double>& into, const LayerLine& l) {
-        if (l.symbol.empty()) return;
+    // Most lines are of goods the change does not touch: a spelling is folded
+    // once, and only the lines of the goods concerned are placed in a layer.
+    std::set<std::string> concerned;
+    for (const auto& [id, sum] : was) concerned.insert(id.first);
+    std::unordered_map<std::string, bool> spellings;
+    auto concerns = [&](const std::string& symbol) {
+        auto it = spellings.find(symbol);
+        if (it == spellings.end()) it = spellings.emplace(symbol, concerned.count(qz::os::UpperCase(symbol)) > 0).first;
+        return it->second;
+    };
+    auto count = [&](std::map<LayerId, double>& into, const LayerLine& l) {
+        if (l.symbol.empty() || !concerns(l.symbol)) return;
         if (auto it = into.find(LayerOf(l)); it != into.end()) it->second += Signed(l);
     };
     for (const LayerLine& l : others) count(was, l), count(will, l);
