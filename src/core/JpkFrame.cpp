@@ -137,46 +137,54 @@ std::string JpkGroszeNumber(std::int64_t grosze) {
 }
 
 namespace {
-// Calls keep(bytes) for every character of the text that a file may hold, by the
-// table rule on decoded characters: C0 controls other than tab, LF and CR, DEL,
-// C1 (U+0080-U+009F), U+FFFE and U+FFFF are left out, as are bytes that are not
-// UTF-8. Printable ASCII, the bulk of every text, goes through untouched.
-template <class Keep>
-void ForKeptCharacters(std::string_view text, Keep keep) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto u = static_cast<unsigned char>(text[i]);
-        if (u >= 0x20 && u < 0x7F) {
-            keep(text.substr(i, 1));
-            ++i;
-            continue;
-        }
-        char32_t cp = 0;
-        const int len = qz::os::DecodeUtf8At(text, i, cp);
-        if (len == 0) {
-            ++i;
-            continue;
-        }
-        if (!qz::os::ControlCharacter(cp) || cp == '\t' || cp == '\n' || cp == '\r')
-            keep(text.substr(i, std::size_t(len)));
-        i += std::size_t(len);
+// The length in bytes of the character at byte i, and whether a file may hold it
+// by the table rule on decoded characters: C0 controls other than tab, LF and CR,
+// DEL, C1 (U+0080-U+009F), U+FFFE and U+FFFF are not held, nor a byte that is not
+// UTF-8 (length 1).
+inline std::size_t CharAt(std::string_view text, std::size_t i, bool& kept) {
+    const auto u = static_cast<unsigned char>(text[i]);
+    if (u >= 0x20 && u < 0x7F) {
+        kept = true;
+        return 1;
     }
+    char32_t cp = 0;
+    const int len = qz::os::DecodeUtf8At(text, i, cp);
+    if (len == 0) {
+        kept = false;
+        return 1;
+    }
+    kept = !qz::os::ControlCharacter(cp) || cp == '\t' || cp == '\n' || cp == '\r';
+    return std::size_t(len);
 }
 }  // namespace
 
 std::string JpkDropControls(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    ForKeptCharacters(text, [&](std::string_view ch) { out += ch; });
+    std::size_t run = 0;  // start of the run of kept characters
+    std::size_t i = 0;
+    while (i < text.size()) {
+        bool kept = true;
+        const std::size_t len = CharAt(text, i, kept);
+        if (!kept) {
+            out.append(text.data() + run, i - run);
+            run = i + len;
+        }
+        i += len;
+    }
+    out.append(text.data() + run, text.size() - run);
     return out;
 }
 
 bool JpkBlank(std::string_view text) {
-    bool blank = true;
-    ForKeptCharacters(text, [&](std::string_view ch) {
-        if (ch.size() > 1 || static_cast<unsigned char>(ch[0]) > ' ') blank = false;
-    });
-    return blank;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        bool kept = true;
+        const std::size_t len = CharAt(text, i, kept);
+        if (kept && (len > 1 || static_cast<unsigned char>(text[i]) > ' ')) return false;
+        i += len;
+    }
+    return true;
 }
 
 std::string JpkClean(std::string_view text) {
@@ -191,16 +199,22 @@ std::string JpkClean(std::string_view text) {
 std::string JpkXmlEscape(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    ForKeptCharacters(text, [&](std::string_view ch) {
-        switch (ch[0]) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&apos;"; break;
-            default: out += ch;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        bool kept = true;
+        const std::size_t len = CharAt(text, i, kept);
+        if (kept) {
+            switch (text[i]) {
+                case '&': out += "&amp;"; break;
+                case '<': out += "&lt;"; break;
+                case '>': out += "&gt;"; break;
+                case '"': out += "&quot;"; break;
+                case '\'': out += "&apos;"; break;
+                default: out.append(text.data() + i, len);
+            }
         }
-    });
+        i += len;
+    }
     return out;
 }
 

@@ -170,7 +170,12 @@ std::string ImportedContractorSymbol(const std::string& text) {
 SuiteImportResult RunSuiteImport(const std::string& path, WorkingContext& c) {
     SuiteImportResult result;
     auto lines = qz::os::ReadLines(path, qz::os::Encoding::Cp1250);
-    if (lines) qz::shared::CleanReadLines(*lines);
+    if (lines) {
+        // The end-of-file mark ends the file; text after it is named, not lost unsaid.
+        if (const int markLine = qz::shared::EndOfFileMarkLine(*lines))
+            Warn(c, "Uwaga !", qz::shared::EndOfFileMarkText(markLine, path));
+        qz::shared::CleanReadLines(*lines);
+    }
     if (!lines) {
         Warn(c, "Uwaga !", "Nie można odczytać pliku :\r" + path);
         result.stopped = true;

@@ -178,7 +178,10 @@ void TImpKontrahHO::FormCreate() {
     lines_.clear();
     std::ifstream in(*chosen, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!LooksBinary(bytes)) lines_ = ReadCsvLines(bytes);
+    if (!LooksBinary(bytes)) {
+        if (const int markLine = EndOfFileMarkLine(bytes)) Warn(EndOfFileMarkText(markLine, *chosen));
+        lines_ = ReadCsvLines(bytes);
+    }
     if (lines_.size() <= 1)
         Warn("Brak danych.\r-Brak zapisów w wybranym pliku. \r-Nieprawidłowa struktura pliku-brak znaków końca linii\r"
              " Otwórz plik w Excelu i zapisz jako *.CSV\r-Plik ten jest otwarty np. w Excelu.\r\r"

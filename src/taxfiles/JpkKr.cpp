@@ -141,6 +141,9 @@ std::vector<JpkKrAccount> CollectJpkKrAccounts(const std::vector<JpkKrTrialRow>&
         if (r.tekst3 == "B.O.") {
             current.openingDebit = r.liczba1;
             current.openingCredit = r.liczba2;
+        } else if (r.tekst3 == "Pocz.m-ca") {
+            current.beforeDebit = r.liczba1;
+            current.beforeCredit = r.liczba2;
         } else if (r.tekst3 == "MIESIĄC") {
             current.periodDebit = r.liczba1;
             current.periodCredit = r.liczba2;
@@ -303,6 +306,8 @@ private:
     void Accounts();
     void Journal(qz::db::Query& q);
     void Entries(qz::db::Query& q);
+    // The period's entries the file writes, summed per account in grosze (debit, credit).
+    std::map<std::string, std::pair<std::int64_t, std::int64_t>> PeriodEntryGrosze();
     std::string SyntheticDescription(const std::string& account);
 
     void Set(MemField f, const std::string& text, int width) {
@@ -378,6 +383,70 @@ std::string KrRun::SyntheticDescription(const std::string& account) {
     return it->second;
 }
 
+namespace {
+
+// An amount of the trial balance that a double holds to the grosz: below 2^53 grosze.
+bool HeldToTheGrosz(double zl) { return std::fabs(zl) < 9007199254740992.0 / 100; }
+
+// The whole grosze of the trial balance's amounts of one account (BO, period,
+// turnovers up to the period's end, closing sides). A turnover past 2^53 grosze
+// (about 9*10^13 zł) is no longer held to the grosz by the trial balance's double:
+// when the period's own entries (those the file writes) sum to the same amount as
+// far as the double tells, their exact sum stands in for it, and the turnovers and
+// closing sides are added up from the parts in grosze.
+struct AccountGrosze {
+    std::int64_t v[8] = {};
+};
+
+AccountGrosze GroszeOf(const JpkKrAccount& a, const std::pair<std::int64_t, std::int64_t>* periodEntries) {
+    AccountGrosze g;
+    const double amounts[8] = {a.openingDebit, a.openingCredit, a.periodDebit, a.periodCredit,
+                               a.totalDebit,   a.totalCredit,   a.closingDebit, a.closingCredit};
+    for (int i = 0; i < 8; ++i) g.v[i] = qz::core::JpkGrosze(amounts[i]);
+    bool all = true;
+    for (double x : amounts) all = all && HeldToTheGrosz(x);
+    if (all || !periodEntries) return g;
+    // The entries agree with the trial balance's period when they round to its
+    // double within a few units of its last place.
+    auto agrees = [](std::int64_t grosze, double zl) {
+        const double exact = double(grosze) / 100;
+        return std::fabs(exact - zl) <= 4 * (std::nextafter(std::fabs(zl), INFINITY) - std::fabs(zl)) + 0.005;
+    };
+    if (!HeldToTheGrosz(a.openingDebit) || !HeldToTheGrosz(a.openingCredit) || !HeldToTheGrosz(a.beforeDebit) ||
+        !HeldToTheGrosz(a.beforeCredit) || !agrees(periodEntries->first, a.periodDebit) ||
+        !agrees(periodEntries->second, a.periodCredit))
+        return g;
+    g.v[2] = periodEntries->first;
+    g.v[3] = periodEntries->second;
+    const std::int64_t totalDebit = g.v[0] + qz::core::JpkGrosze(a.beforeDebit) + g.v[2];
+    const std::int64_t totalCredit = g.v[1] + qz::core::JpkGrosze(a.beforeCredit) + g.v[3];
+    if (!agrees(totalDebit, a.totalDebit) || !agrees(totalCredit, a.totalCredit)) return g;
+    g.v[4] = totalDebit;
+    g.v[5] = totalCredit;
+    g.v[6] = totalDebit > totalCredit ? totalDebit - totalCredit : 0;
+    g.v[7] = totalCredit > totalDebit ? totalCredit - totalDebit : 0;
+    return g;
+}
+
+}  // namespace
+
+std::map<std::string, std::pair<std::int64_t, std::int64_t>> KrRun::PeriodEntryGrosze() {
+    std::map<std::string, std::pair<std::int64_t, std::int64_t>> sums;
+    qz::db::Query qryRej, qryNoty;
+    const JpkQueryScope scope{YearFolder(), "00", "99", in_.dateFrom, in_.dateTo};
+    if (!PrepareJpkQueries(JpkFormKind::Kr, in_.zprogramu, scope, qryRej, &qryNoty)) return sums;
+    qryNoty.ForEachRow([&](const qz::db::StreamRow& row) {
+        const double kwota = row.Real(keKwota);
+        if (std::fabs(kwota) <= 0.001 || !qz::core::JpkAmountFits(kwota)) return;
+        const std::int64_t grosze = qz::core::JpkGrosze(kwota);
+        const std::string debit = TrimRight(std::string(row.Text(keKonto1)));
+        const std::string credit = TrimRight(std::string(row.Text(keKonto2)));
+        if (!Blank(debit)) sums[debit].first += grosze;
+        if (!Blank(credit)) sums[credit].second += grosze;
+    });
+    return sums;
+}
+
 void KrRun::Accounts() {
     std::vector<JpkKrTrialRow> rows;
     try {
@@ -391,7 +460,16 @@ void KrRun::Accounts() {
                                          "ObrotyMa",             "ObrotyWinienNarast", "ObrotyMaNarast",
                                          "SaldoWinien",          "SaldoMa"};
     qz::core::JpkFileStream& f = *file_;
-    for (const JpkKrAccount& a : CollectJpkKrAccounts(rows)) {
+    const std::vector<JpkKrAccount> accounts = CollectJpkKrAccounts(rows);
+    // Only a turnover past what a double holds to the grosz asks for the period's entries.
+    std::map<std::string, std::pair<std::int64_t, std::int64_t>> periodEntries;
+    for (const JpkKrAccount& a : accounts)
+        if (!HeldToTheGrosz(a.totalDebit) || !HeldToTheGrosz(a.totalCredit) || !HeldToTheGrosz(a.periodDebit) ||
+            !HeldToTheGrosz(a.periodCredit)) {
+            periodEntries = PeriodEntryGrosze();
+            break;
+        }
+    for (const JpkKrAccount& a : accounts) {
         const std::string nameWarning = "Uwaga - brak nazwy konta ANALITYCZNEGO !";
         const std::string nameText =
             MessageLines({"Nazwa konta : " + qz::os::WithoutControlCharacters(a.name) + " błędna dla konta : " + a.konto, "",
@@ -411,11 +489,11 @@ void KrRun::Accounts() {
                                    Grosze(a.closingDebit), Grosze(a.closingCredit)};
         for (int i = 0; i < 8; ++i)
             if (!qz::core::JpkAmountFits(amounts[i])) Beyond("Konto : " + a.konto, kTags[i], amounts[i]);
+        const auto entries = periodEntries.find(a.konto);
+        const AccountGrosze g = GroszeOf(a, entries == periodEntries.end() ? nullptr : &entries->second);
         ++out_.accounts;
-        AddTo(turnoverDebit_, qz::core::JpkGrosze(a.totalDebit), "Konto : " + a.konto, "ObrotyWinienNarast",
-              turnoverDebit_ / 100.0 + a.totalDebit);
-        AddTo(turnoverCredit_, qz::core::JpkGrosze(a.totalCredit), "Konto : " + a.konto, "ObrotyMaNarast",
-              turnoverCredit_ / 100.0 + a.totalCredit);
+        AddTo(turnoverDebit_, g.v[4], "Konto : " + a.konto, "ObrotyWinienNarast", turnoverDebit_ / 100.0 + a.totalDebit);
+        AddTo(turnoverCredit_, g.v[5], "Konto : " + a.konto, "ObrotyMaNarast", turnoverCredit_ / 100.0 + a.totalCredit);
 
         Begin(1);
         SetInt(mLp, out_.accounts);
@@ -437,7 +515,7 @@ void KrRun::Accounts() {
         f.Element("OpisZespolu", JpkXmlText(groupName));
         f.Element("KodKategorii", TextOrBrak(category));
         f.Element("OpisKategorii", TextOrBrak(categoryName));
-        for (int i = 0; i < 8; ++i) f.Element(kTags[i], JpkNumber(amounts[i]));
+        for (int i = 0; i < 8; ++i) f.Element(kTags[i], qz::core::JpkGroszeNumber(g.v[i]));
         f.Line("</ZOiS>");
     }
 }

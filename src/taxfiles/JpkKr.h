@@ -35,6 +35,7 @@ std::vector<JpkKrTrialRow> ReadJpkKrTrialRows(const std::string& companyDataPath
 struct JpkKrAccount {
     std::string konto, name;
     double openingDebit = 0, openingCredit = 0;  // "B.O."
+    double beforeDebit = 0, beforeCredit = 0;    // "Pocz.m-ca": the year's turnovers before the period
     double periodDebit = 0, periodCredit = 0;    // "MIESIĄC"
     double totalDebit = 0, totalCredit = 0;      // "B.Z." LICZBA1/2: turnovers up to the period's end
     double closingDebit = 0, closingCredit = 0;  // "B.Z." LICZBA3/4: closing balance sides

@@ -267,6 +267,13 @@ bool WritePit36File(const std::string& folder, const std::string& baseName, cons
         return false;
     }
     const std::string path = qz::os::JoinPath(folder, baseName + ".xml");
+    // The backstop: a file holding a character XML 1.0 forbids is not written.
+    std::string whole;
+    for (const auto& l : lines) whole.append(l).append("\r\n");
+    if (std::string fault = qz::core::XmlFileFaultText(whole, baseName + ".xml"); !fault.empty()) {
+        if (error) *error = std::move(fault);
+        return false;
+    }
     if (!qz::os::WriteLines(path, lines, qz::os::Encoding::Utf8, true)) {
         if (error) *error = "Nie można zapisać pliku : " + path;
         return false;

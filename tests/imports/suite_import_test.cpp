@@ -307,6 +307,18 @@ TEST(SuiteImport, EndOfFileInsideABlockEndsTheRun) {
     EXPECT_EQ(y.Rows(qz::core::files::Register), 2);
 }
 
+// An end-of-file mark inside the third block ends the file there, and the run
+// says at which line before it goes on as at the end of the file.
+TEST(SuiteImport, AnEndOfFileMarkIsNamed) {
+    SuiteYear y;
+    std::string path = y.Fixture("FIRMA_F_IMP.TXT", {{"[32]Bez symbolu;\r\n", "\x1A[32]Bez symbolu;\r\n"}});
+    qz::test::ScriptedMessages m;
+    m.ExpectContaining(MessageKind::WarningOk, "Znak końca pliku (kod 26) w linii nr ")
+        .Expect(MessageKind::WarningOk, "Uwaga !", "Błąd-pusta linia. ")
+        .ExpectContaining(MessageKind::WarningOk, "Import zakończony.");
+    EXPECT_EQ(RunSuiteImport(path, qz::core::Ctx()).added, 2);
+}
+
 TEST(SuiteImport, WindowRunsImportsUntilClosed) {
     qz::test::EnsureApplication();
     SuiteYear y;

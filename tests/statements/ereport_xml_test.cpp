@@ -270,6 +270,8 @@ TEST(EReportXml, TextValues) {
     EXPECT_EQ(EReportVoivodeship(""), "");
     EXPECT_EQ(EReportText("a < b & c > d"), "a &lt; b &amp; c &gt; d");
     EXPECT_EQ(EReportText(std::string("x\x01y\tz\r\n", 8)), "xy\tz\r\n");
+    // DEL, C1 and U+FFFE/U+FFFF go as well, judged on characters (ł is C5 82).
+    EXPECT_EQ(EReportText("A\x7F" "B\xC2\x85" "C\xC2\x9F\xEF\xBF\xBE\xEF\xBF\xBF" "ł"), "ABCł");
     EXPECT_EQ(EReportCompanyName("\"A&B\"; O'Neil <sp>"), "AB O'Neil &lt;sp&gt;");
 }
 

@@ -746,8 +746,20 @@ TEST(JpkKrFile, ThreeCharacterAccountsWithAnalyticsKeepTheirOwnPostings) {
 }
 
 // Amounts up to 9 999 999 999 999,99 zł are exact in every field, and turnovers
-// that together pass 9*10^13 zł (each account's below it) add up in whole grosze:
-// the file's trial balance equals its own entries to the grosz.
+// past 9*10^13 zł, together or of one account (which the trial balance's double no
+// longer holds to the grosz), add up in whole grosze: the file's trial balance
+// equals its own entries to the grosz.
+// The whole grosze of a number as the file writes it ("1234.5"), read as text.
+std::int64_t Grosze(const std::string& number) {
+    const bool negative = !number.empty() && number[0] == '-';
+    const std::string digits = number.substr(negative ? 1 : 0);
+    const auto dot = digits.find('.');
+    std::string cents = dot == std::string::npos ? "" : digits.substr(dot + 1);
+    cents.resize(2, '0');
+    const std::int64_t g = std::stoll(digits.substr(0, dot)) * 100 + std::stoll(cents);
+    return negative ? -g : g;
+}
+
 TEST(JpkKrFile, TurnoversPastNinetyTrillionAgreeWithTheEntriesToTheGrosz) {
     KrYear y;
     y.Synthetic("402", "Usługi obce");
@@ -760,6 +772,14 @@ TEST(JpkKrFile, TurnoversPastNinetyTrillionAgreeWithTheEntriesToTheGrosz) {
         for (double a : amounts) lines.emplace_back("402-" + n, "201-" + n, a, "", "Duża kwota");
         const std::string dowod = "40-05-0001" + std::to_string(k) + "-PK";
         y.Document(dowod, "2019-05-29", lines);
+        y.Header(dowod, "Polecenie księgowania", "");
+    }
+    // One account past 2^53 grosze: ten documents of 9 999 999 999 999,99 zł.
+    y.Account("402-04", "Koszty 04");
+    y.Account("201-04", "Dostawca 04");
+    for (int k = 0; k < 10; ++k) {
+        const std::string dowod = "40-05-0002" + std::to_string(k) + "-PK";
+        y.Document(dowod, "2019-05-30", {{"402-04", "201-04", 9999999999999.99, "", "Bardzo duża kwota"}});
         y.Header(dowod, "Polecenie księgowania", "");
     }
     y.TrialBalance([](qz::test::ScriptedMessages&) {});
@@ -775,13 +795,17 @@ TEST(JpkKrFile, TurnoversPastNinetyTrillionAgreeWithTheEntriesToTheGrosz) {
         EXPECT_EQ(rb.zois.at("402-" + n).at("SaldoWinien"), "39999999999999.8");
         EXPECT_EQ(rb.zois.at("201-" + n).at("ObrotyMa"), "39999999999999.8");
     }
+    for (const char* tag : {"ObrotyWinien", "ObrotyWinienNarast", "SaldoWinien"})
+        EXPECT_EQ(rb.zois.at("402-04").at(tag), "99999999999999.9") << tag;
+    for (const char* tag : {"ObrotyMa", "ObrotyMaNarast", "SaldoMa"})
+        EXPECT_EQ(rb.zois.at("201-04").at(tag), "99999999999999.9") << tag;
     std::int64_t debit = 0, credit = 0, narast = 0;
     for (const auto& [k, z] : rb.zois) {
-        debit += qz::core::JpkGrosze(std::stod(z.at("ObrotyWinien")));
-        credit += qz::core::JpkGrosze(std::stod(z.at("ObrotyMa")));
-        narast += qz::core::JpkGrosze(std::stod(z.at("ObrotyWinienNarast")));
+        debit += Grosze(z.at("ObrotyWinien"));
+        credit += Grosze(z.at("ObrotyMa"));
+        narast += Grosze(z.at("ObrotyWinienNarast"));
     }
-    EXPECT_GT(debit, 9'000'000'000'000'000);
+    EXPECT_GT(debit, 20'000'000'000'000'000);
     EXPECT_EQ(qz::core::JpkGroszeNumber(debit), rb.entryCtrl.at("SumaWinien"));
     EXPECT_EQ(qz::core::JpkGroszeNumber(credit), rb.entryCtrl.at("SumaMa"));
     EXPECT_GE(narast, debit);

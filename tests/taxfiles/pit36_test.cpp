@@ -158,6 +158,16 @@ TEST(Pit36File, WrittenWithCrLfNoMarkInAFolderMadeOnDemand) {
     std::string error;
     EXPECT_FALSE(WritePit36File((t.Path() / "blocked" / "2018").string(), base, lines, &error));
     EXPECT_NE(error.find("blocked"), std::string::npos);
+
+    // A line holding a character XML 1.0 forbids (past every cleaning) refuses the
+    // file naming its field; the file written before stays as it was.
+    auto bad = lines;
+    bad.insert(bad.end() - 1, "<Imie>JAN\x01</Imie>");
+    error.clear();
+    EXPECT_FALSE(WritePit36File(folder, base, bad, &error));
+    EXPECT_NE(error.find("Pole Imie zawiera znak niedozwolony w pliku XML : znak sterujący (kod 1)."), std::string::npos)
+        << error;
+    EXPECT_EQ(ReadBytes(std::filesystem::path(folder) / (base + ".xml")), bytes);
 }
 
 using qz::test::XsdDir;

@@ -522,6 +522,11 @@ Value ParseAttr(std::string_view raw, const FieldDefinition& d, std::string& scr
     case DataType::Memo: return LoadedText(text, d);
     case DataType::Date:
     case DataType::DateTime: return LoadedDate(ParseValue(text, d), d);
+    case DataType::Float: {
+        Value v = ParseValue(text, d);
+        if (!std::isfinite(v.AsDouble())) BadValue(d.name, "the value is not a finite number");
+        return v;
+    }
     default: return ParseValue(text, d);
     }
 }

@@ -506,6 +506,7 @@ TEST(DataPacket, TheReaderRefusesWhatItsWriterCouldNotWriteBack) {
                "<METADATA><FIELDS><FIELD attrname=\"TXT\" fieldtype=\"string\" WIDTH=\"40\"/>"
                "<FIELD attrname=\"M\" fieldtype=\"bin.hex\" SUBTYPE=\"Text\"/>"
                "<FIELD attrname=\"D\" fieldtype=\"date\"/><FIELD attrname=\"DT\" fieldtype=\"dateTime\"/>"
+               "<FIELD attrname=\"KW\" fieldtype=\"r8\"/>"
                "</FIELDS><PARAMS/></METADATA><ROWDATA><ROW TXT=\"dobry\"/><ROW " +
                row + "/></ROWDATA></DATAPACKET>";
     };
@@ -526,6 +527,8 @@ TEST(DataPacket, TheReaderRefusesWhatItsWriterCouldNotWriteBack) {
         {"D=\"20190230\"", "D", "not a date"},
         {"D=\"2019-1-5\"", "D", "not a date"},
         {"DT=\"20190105T25:00:00000\"", "DT", "not a date and time"},
+        {"KW=\"inf\"", "KW", "not a finite number"},
+        {"KW=\"nan\"", "KW", "not a finite number"},
     };
     for (const auto& c : refused) {
         ClientDataSet ds;
