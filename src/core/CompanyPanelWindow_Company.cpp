@@ -17,6 +17,7 @@
 #include "core/WebLinks.h"
 #include "platform/db/Table.h"
 #include "platform/os/Text.h"
+#include "platform/ui/ColumnTools.h"
 
 namespace qz::core {
 
@@ -54,6 +55,8 @@ void TCompanyPanel::FillCompanyList() {
     }
     c.CompanyCount = companies_->rowCount();
     c.CompanyPanelOpen = open;
+    // Every column as wide as its caption and values; the short name takes the rest.
+    qz::ui::FitColumns(companies_, 1);
 }
 
 void TCompanyPanel::SelectCompany(const std::string& symbol) {

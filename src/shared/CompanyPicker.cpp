@@ -12,6 +12,7 @@
 
 #include "platform/os/Launch.h"
 #include "platform/os/Paths.h"
+#include "platform/ui/ColumnTools.h"
 #include "platform/ui/DialogPort.h"
 
 namespace qz::shared {
@@ -121,6 +122,8 @@ void CompanyPicker::FormCreate() {
         FocusCompany(c.CurrentCompanySymbol);
     }
     dsUzytkowTDataChange();
+    // Every column as wide as its caption and values; the short name takes the rest.
+    qz::ui::FitColumns(gvUzytkow, 1);
     setWindowTitle(Q(c.ProgramTitle + "  " + "Wybór użytkownika"));
     if (c.CompanyPickAtStart) CancelBtn->setText("&Zakończ");
 }

@@ -1,7 +1,10 @@
 // The company picker and the partner list driven offscreen.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QFontMetrics>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QStatusBar>
@@ -44,6 +47,13 @@ TEST(CompanyPickerForm, ListsTheCompaniesAndChoosesOne) {
         EXPECT_EQ(f.LayFirmy->title(), "Lista obsługiwanych firm");
         const char* headers[] = {"Folder", "Nazwa skrócona", "NIP", "Miasto", "Kod", "Ulica", "Dom", "Lok"};
         for (int i = 0; i < 8; ++i) EXPECT_EQ(f.gvUzytkow->horizontalHeaderItem(i)->text(), headers[i]);
+        // No caption is cut, even in a bold header font.
+        QApplication::processEvents();
+        QFont bold = f.gvUzytkow->horizontalHeader()->font();
+        bold.setBold(true);
+        for (int i = 0; i < 8; ++i)
+            EXPECT_GE(f.gvUzytkow->horizontalHeader()->sectionSize(i), QFontMetrics(bold).horizontalAdvance(headers[i]))
+                << headers[i];
         EXPECT_FALSE(f.GroupByBox->isVisible()) << "fewer than 20 companies";
         EXPECT_EQ(f.gvUzytkow->item(f.FocusedRow(), 0)->text(), "WZOR") << "the current company is focused";
         EXPECT_EQ(f.StatusPanel1->text(), "0000000000");

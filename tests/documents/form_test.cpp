@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -177,7 +178,12 @@ TEST(DocumentForm, EntryEditorsShowWholeValuesAt1366x768) {
     qz::test::ScriptedMessages messages;
     TODowRRH form(dm);
     form.show();
-    // The size it opens at on the screen less the window manager's frame.
+    // The placement checks after the show fit the form to the test's own small
+    // screen: they are let run first. Then the size it opens at on 1366x768,
+    // less the window manager's frame.
+    QElapsedTimer placed;
+    placed.start();
+    while (placed.elapsed() < 500) QApplication::processEvents(QEventLoop::AllEvents, 20);
     form.resize(qz::ui::OpeningSize(&form, QSize(1366 - 8, 768 - 34)));
     QApplication::processEvents();
     ASSERT_LE(form.width(), 1366);

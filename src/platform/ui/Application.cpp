@@ -5,6 +5,7 @@
 #include <QTranslator>
 
 #include "platform/ui/InputRules.h"
+#include "platform/ui/KeyboardReturn.h"
 #include "platform/ui/MessagePort.h"
 
 namespace qz::ui {
@@ -57,6 +58,10 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {
+    // The window manager took the keyboard only because the pointer rests on
+    // the menu just opened: the menu stays open (it holds the keyboard).
+    if (event->type() == QEvent::ApplicationDeactivate && receiver == this && KeepMenusOpenOnDeactivation())
+        return true;
     bool handled = false;
     GuardedRun([&] { handled = QApplication::notify(receiver, event); });
     return handled;

@@ -1,6 +1,8 @@
 #include "platform/ui/KeyboardReturn.h"
 
 #include <QApplication>
+#include <QCursor>
+#include <QScreen>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -78,6 +80,11 @@ void KeyboardWindowHidden(QWidget* window) {
     // The focused widget of the window left behind takes the keys as the window
     // is activated again.
     GiveKeyboard(target);
+}
+
+bool KeepMenusOpenOnDeactivation() {
+    const QWidget* popup = QApplication::activePopupWidget();
+    return popup && popup->isVisible() && popup->frameGeometry().contains(QCursor::pos(popup->screen()));
 }
 
 }  // namespace qz::ui

@@ -13,6 +13,13 @@
 // other modal window is open; it is asked again for a moment, since the window
 // manager may take the keyboard away just after the window closed.
 // The keyboard rules call both as windows are shown and hidden.
+//
+// The same window manager takes the keyboard from the program as soon as the
+// pointer comes to rest on a drop-down menu that has just opened under it (a
+// menu is no window it manages), and Qt closes every open menu when the
+// program loses the keyboard: the key that opened the menu would be lost. The
+// menu holds the keyboard itself while it is open, so such a loss leaves it
+// open: the application object asks KeepMenusOpenOnDeactivation first.
 
 class QWidget;
 
@@ -20,5 +27,9 @@ namespace qz::ui {
 
 void KeyboardWindowShown(QWidget* window);
 void KeyboardWindowHidden(QWidget* window);
+
+// True when the program losing the keyboard must not close its open menu:
+// a menu (or drop-down list) is open and the pointer rests on it.
+bool KeepMenusOpenOnDeactivation();
 
 }  // namespace qz::ui

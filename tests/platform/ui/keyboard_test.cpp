@@ -12,6 +12,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QCursor>
 #include <QPushButton>
 #include <QTreeView>
 #include <QPlainTextEdit>
@@ -124,6 +126,28 @@ TEST_F(Form, AClosedWindowGivesTheKeyboardBackToTheFieldThatHadIt) {
         Press(Qt::Key_Insert);
         EXPECT_TRUE(reached);
         nip->removeEventFilter(&seen);
+    }
+}
+
+// A window manager whose focus follows the pointer takes the keyboard from the
+// program when the pointer rests on a menu that just opened under it: the menu
+// stays open. Losing the keyboard with the pointer elsewhere still closes it.
+TEST_F(Form, AMenuUnderThePointerStaysOpenWhenTheProgramLosesTheKeyboard) {
+    QMenu menu(&window);
+    menu.addAction(QStringLiteral("&20-  ZAKUPY VAT"));
+    menu.addAction(QStringLiteral("&30-  Bank"));
+    for (bool underPointer : {true, false}) {
+        menu.popup(window.mapToGlobal(QPoint(10, 10)));
+        QApplication::processEvents();
+        ASSERT_TRUE(menu.isVisible());
+        const QRect shown = menu.frameGeometry();
+        QCursor::setPos(underPointer ? shown.center() : shown.bottomRight() + QPoint(40, 40));
+        ASSERT_EQ(shown.contains(QCursor::pos()), underPointer) << "the test's screen places no cursor";
+        QEvent deactivate(QEvent::ApplicationDeactivate);
+        QApplication::sendEvent(QApplication::instance(), &deactivate);
+        QApplication::processEvents();
+        EXPECT_EQ(menu.isVisible(), underPointer) << (underPointer ? "under the pointer" : "away from the pointer");
+        menu.hide();
     }
 }
 
