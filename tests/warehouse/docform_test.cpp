@@ -17,6 +17,7 @@
 #include <QTableView>
 
 #include "DocFormInput.h"
+#include "FieldWidths.h"
 #include "MagDocsFixture.h"
 #include "platform/db/Table.h"
 #include "warehouse/MagDocumentStock.h"
@@ -409,6 +410,44 @@ TEST_F(MagDocumentForm, RefusedPriceKeepsTheKeyboardAndTheYearIsReadOnceForTheFi
         messages.Expect(MessageKind::WarningOk, "Uwaga !", "Brak na stanie: TOWAR1 cena 2,50 dostępne 2,0000\rSprawdź zapis w pozycji Lp= 1");
         EXPECT_TRUE(CheckDocumentLayers().has_value()) << "4 and 3 issued of the 5 received";
         messages.Verify();
+    }
+}
+
+// On a 1366x768 screen (where the form takes 1229x691) every editable field of
+// a receipt and of an issue shows its value whole with realistic values: a long
+// contractor symbol and invoice number, a full goods symbol, a price of
+// hundreds of thousands and a quantity with four decimals, the counter.
+TEST_F(MagDocumentForm, EveryFieldShowsItsValueWholeAtTheSmallScreen) {
+    Open();
+    qz::test::ScriptedMessages messages;
+    AddGoods("TOWAR-0123-XL15");
+    AddContractor("PHUKOWALSKI-KR", "Kraków", "30-001");
+    for (const auto& [number, group] : {std::pair{"20-03-00001-ZKP", 20}, std::pair{"10-03-00001-SPI", 10}}) {
+        StartDocument(number, group);
+        qz::warehouse::Mag().NewDocument = true;
+        qz::warehouse::Mag().LastNumber10 = qz::warehouse::Mag().LastNumber20 = 12345;
+        TODowMag f;
+        f.show();
+        f.resize(1229, 691);
+        Header(f, "PHUKOWALSKI-KR", group == 20 ? "FV/2019/12/000123" : "FV/2019/12/000124");
+        f.edtSlowka->setText("Zakup materiałów biurowych i eksploatacyjnych do biura rachunkowego - marzec");
+        f.BtnSzablClick();
+        f.AddLine();
+        f.CBWinien->setText("TOWAR-0123-XL15");
+        f.CBWinienExit();
+        f.cxEKWOTAEnter();
+        f.cxEKWOTA->setText("123 456,78");
+        if (group == 20) {
+            ASSERT_TRUE(f.cxEKWOTAExit());
+            f.cxDBIlosc->setText("12 345,6789");
+            ASSERT_TRUE(f.cxDBIloscExit());
+        } else {
+            // Typed over the layer's price, the value stands in the field as typed.
+            f.cxDBIlosc->setText("12 345,6789");
+        }
+        for (int i = 0; i < 3; ++i) QApplication::processEvents();
+        EXPECT_EQ(qz::test::FieldsCuttingTheirValue(&f), std::vector<std::string>{}) << number;
+        f.hide();
     }
 }
 
