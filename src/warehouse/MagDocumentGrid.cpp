@@ -1,6 +1,7 @@
 #include "warehouse/MagDocumentGrid.h"
 
 #include <QAbstractProxyModel>
+#include <QApplication>
 #include <QColor>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -8,6 +9,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 
 #include "platform/data/DataSetModel.h"
@@ -114,9 +116,20 @@ DocumentGridFooter::DocumentGridFooter(QTableView* grid, QWidget* parent) : QWid
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
     auto repaint = [this] { update(); };
-    connect(grid->horizontalHeader(), &QHeaderView::sectionResized, this, repaint);
+    connect(grid->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int, int, int now) {
+        // Fitted anew to the rows (not dragged by the operator): the footer's
+        // texts are measured again.
+        if (now < WidestText() && QApplication::mouseButtons() == Qt::NoButton) fit_->start();
+        update();
+    });
     connect(grid->horizontalHeader(), &QHeaderView::sectionMoved, this, repaint);
     connect(grid->horizontalScrollBar(), &QScrollBar::valueChanged, this, repaint);
+    // The texts are measured once the changes of a turn of the event loop are in.
+    fit_ = new QTimer(this);
+    fit_->setSingleShot(true);
+    fit_->setInterval(0);
+    connect(fit_, &QTimer::timeout, this, &DocumentGridFooter::WidenForTexts);
+    grid->installEventFilter(this);
 }
 
 void DocumentGridFooter::Refresh() {
@@ -124,7 +137,44 @@ void DocumentGridFooter::Refresh() {
     texts_ = {{"DFAKTZ", QStringLiteral("RAZEM")},
               {"SUMAP", QString::fromStdString(FooterAmountText(t.purchases))},
               {"SUMAR", QString::fromStdString(FooterAmountText(t.sales))}};
+    fit_->start();
     update();
+}
+
+QFont DocumentGridFooter::TextFont() const {
+    QFont bold = font();
+    bold.setBold(true);
+    return bold;
+}
+
+int DocumentGridFooter::WidthFor(const QString& text) const {
+    return text.isEmpty() ? 0 : QFontMetrics(TextFont()).horizontalAdvance(text) + kCellMargin;
+}
+
+int DocumentGridFooter::WidestText() const {
+    int widest = 0;
+    for (const auto& [field, text] : texts_) widest = std::max(widest, WidthFor(text));
+    return widest;
+}
+
+// A column narrower than the bold text the footer draws under it is widened to it.
+void DocumentGridFooter::WidenForTexts() {
+    fit_->stop();
+    auto* proxy = qobject_cast<QAbstractProxyModel*>(grid_->model());
+    auto* model = qobject_cast<qz::data::DataSetModel*>(proxy ? proxy->sourceModel() : grid_->model());
+    if (!model) return;
+    QHeaderView* header = grid_->horizontalHeader();
+    for (const auto& [field, text] : texts_) {
+        const int c = ColumnOfField(*model, field);
+        if (c < 0 || c >= header->count() || header->isSectionHidden(c)) continue;
+        if (header->sectionSize(c) < WidthFor(text)) header->resizeSection(c, WidthFor(text));
+    }
+}
+
+bool DocumentGridFooter::eventFilter(QObject* watched, QEvent* event) {
+    // Shown, the columns may have been fitted to their rows: the texts are measured again.
+    if (watched == grid_ && event->type() == QEvent::Show) fit_->start();
+    return QWidget::eventFilter(watched, event);
 }
 
 QString DocumentGridFooter::TextOf(const std::string& field) const {
@@ -135,8 +185,7 @@ QString DocumentGridFooter::TextOf(const std::string& field) const {
 
 void DocumentGridFooter::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    QFont bold = font();
-    bold.setBold(true);
+    const QFont bold = TextFont();
     p.setFont(bold);
     p.setPen(palette().color(QPalette::Mid));
     p.drawLine(0, 0, width(), 0);
@@ -151,7 +200,20 @@ void DocumentGridFooter::paintEvent(QPaintEvent*) {
         if (c < 0 || header->isSectionHidden(c) || text.isEmpty()) continue;
         const QRect cell(offset + header->sectionViewportPosition(c) + 3, 1, header->sectionSize(c) - 6, height() - 2);
         p.setPen(palette().color(QPalette::ButtonText));
-        p.drawText(cell, Qt::AlignVCenter | Qt::AlignRight, text);
+        // A column narrowed by hand below its text shows it in smaller letters:
+        // a sum is never drawn cut.
+        const int wide = QFontMetrics(bold).horizontalAdvance(text);
+        if (wide > cell.width() && cell.width() > 0) {
+            QFont small = bold;
+            small.setPointSizeF(std::max(1.0, bold.pointSizeF() * cell.width() / wide));
+            while (small.pointSizeF() > 1.0 && QFontMetrics(small).horizontalAdvance(text) > cell.width())
+                small.setPointSizeF(std::max(1.0, small.pointSizeF() - 0.5));
+            p.setFont(small);
+            p.drawText(cell, Qt::AlignVCenter | Qt::AlignRight, text);
+            p.setFont(bold);
+        } else {
+            p.drawText(cell, Qt::AlignVCenter | Qt::AlignRight, text);
+        }
     }
 }
 

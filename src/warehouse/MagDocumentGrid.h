@@ -14,6 +14,7 @@
 #include "platform/data/ClientDataSet.h"
 
 class QLabel;
+class QTimer;
 class QTableView;
 class QToolButton;
 
@@ -61,7 +62,10 @@ private:
 // The grid column showing a field, -1 when it is not shown.
 int ColumnOfField(const qz::data::DataSetModel& model, const std::string& field);
 
-// The footer under a table view: the texts given per field, each under its column.
+// The footer under a table view: the texts given per field, each under its
+// column, in bold. A column narrower than its text is widened to it whenever the
+// texts change or the columns are fitted to the rows; one the operator narrows
+// by hand shows its text in smaller letters.
 class DocumentGridFooter : public QWidget {
     Q_OBJECT
 public:
@@ -70,12 +74,20 @@ public:
     void Refresh();
     // The text shown under a field ("" when none).
     QString TextOf(const std::string& field) const;
+    // The font the texts are drawn in, and the column width a text needs whole.
+    QFont TextFont() const;
+    int WidthFor(const QString& text) const;
+    static constexpr int kCellMargin = 8;  // the cell's inset on both sides, and a little air
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void WidenForTexts();
+    int WidestText() const;
     QTableView* grid_;
+    QTimer* fit_ = nullptr;
     std::vector<std::pair<std::string, QString>> texts_;
 };
 

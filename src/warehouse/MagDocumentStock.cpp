@@ -205,23 +205,72 @@ LayerLine LayerLineOf(ClientDataSet& l, int group) {
 
 }  // namespace
 
-// Reads the lines of Notym.db: `into` gives the list a document's lines go to
-// (none: left out).
-void ReadStoredLines(const std::function<std::vector<LayerLine>*(const std::string&)>& into) {
-    const std::set<std::string> services = ServiceSymbols();
+namespace {
+// A line of Notym.db with a goods symbol, with its document and its symbol as
+// the services' set holds it.
+struct StoredLine {
+    std::string dowod, folded;
+    LayerLine line;
+};
+std::vector<StoredLine> ReadAllStoredLines() {
+    std::vector<StoredLine> out;
     try {
         qz::db::Query q(YearFolder());
         q.SetSQL("SELECT DOWOD, SYMBTOW, CENA, ILOSC, LP, IDNOTY FROM Notym WHERE SYMBTOW <> ''");
         q.ForEachRow([&](const qz::db::StreamRow& r) {
             const std::string dowod(r.Text(0)), symbol(r.Text(1));
-            std::vector<LayerLine>* out = into(dowod);
-            if (!out || services.count(qz::os::UpperCase(symbol))) return;
-            out->push_back({symbol, r.Real(2), r.Real(3), GroupOfNumber(dowod), static_cast<int>(r.Int(4)),
-                           static_cast<int>(r.Int(5))});
+            out.push_back({dowod, qz::os::UpperCase(symbol),
+                           {symbol, r.Real(2), r.Real(3), GroupOfNumber(dowod), static_cast<int>(r.Int(4)),
+                            static_cast<int>(r.Int(5))}});
         });
     } catch (const std::exception&) {
         // A year without its lines table holds no stored lines.
     }
+    return out;
+}
+// The stored lines read once for the fields of an open document form (see
+// StoredLinesReading), and whether a check must read the table all the same.
+struct StoredLinesSnapshot {
+    bool read = false;
+    std::vector<StoredLine> lines;
+};
+StoredLinesSnapshot* gSnapshot = nullptr;
+int gReadTable = 0;
+struct ReadTheTable {
+    ReadTheTable() { ++gReadTable; }
+    ~ReadTheTable() { --gReadTable; }
+};
+}  // namespace
+
+StoredLinesReading::StoredLinesReading() {
+    if (!gSnapshot) {
+        gSnapshot = new StoredLinesSnapshot;
+        owner_ = true;
+    }
+}
+StoredLinesReading::~StoredLinesReading() {
+    if (!owner_) return;
+    delete gSnapshot;
+    gSnapshot = nullptr;
+}
+
+// Reads the lines of Notym.db: `into` gives the list a document's lines go to
+// (none: left out). Services are left out as the catalogue has them now.
+void ReadStoredLines(const std::function<std::vector<LayerLine>*(const std::string&)>& into) {
+    const std::set<std::string> services = ServiceSymbols();
+    auto take = [&](const StoredLine& s) {
+        std::vector<LayerLine>* out = into(s.dowod);
+        if (out && (services.empty() || !services.count(s.folded))) out->push_back(s.line);
+    };
+    if (gSnapshot && gReadTable == 0) {
+        if (!gSnapshot->read) {
+            gSnapshot->lines = ReadAllStoredLines();
+            gSnapshot->read = true;
+        }
+        for (const StoredLine& s : gSnapshot->lines) take(s);
+        return;
+    }
+    for (const StoredLine& s : ReadAllStoredLines()) take(s);
 }
 
 LayerLines CollectLayerLines(const std::string& number, bool bookedOnly) {
@@ -231,9 +280,10 @@ LayerLines CollectLayerLines(const std::string& number, bool bookedOnly) {
     // The document's own lines as the form holds them.
     auto all = AllLines();
     for (all->First(); !all->Eof(); all->Next()) {
+        if (all->FieldByName("DOWOD").AsString() != number) continue;
         const std::string symbol = all->FieldByName("SYMBTOW").AsString();
         if (symbol.empty() || services.count(qz::os::UpperCase(symbol))) continue;
-        if (all->FieldByName("DOWOD").AsString() == number) out.own.push_back(LayerLineOf(*all, group));
+        out.own.push_back(LayerLineOf(*all, group));
     }
     // Every other line as stored (the layers are built from the same table).
     std::set<std::string> booked;
@@ -348,6 +398,8 @@ bool StoredBooked(const std::string& number) {
 }  // namespace
 
 std::optional<LayerShortage> CheckDocumentLayers(const SaveForecast& forecast) {
+    // The save is judged on the table as it is now.
+    const ReadTheTable fresh;
     const std::string& number = Mag().CurrentDocumentNumber;
     const LayerLines lines = CollectLayerLines(number);
     const std::vector<LayerLine>& stored = lines.stored;

@@ -63,6 +63,23 @@ struct LayerLines {
 LayerLines CollectLayerLines(const std::string& number, bool bookedOnly = false);
 // The document's lines as Notym.db holds them.
 std::vector<LayerLine> StoredLayerLines(const std::string& number);
+// While an instance lives (the document form holds one), the lines of the year
+// as Notym.db stores them are read once, at the first check that needs them, and
+// every further check of the form's fields weighs its change on that reading:
+// nothing stores a line of the year while the form is open (its own lines wait
+// for its save), and reading a large year at every price or quantity kept the
+// operator's Enter waiting. Services are still left out as the catalogue has
+// them at each check. The check of the document's save reads the table.
+class StoredLinesReading {
+public:
+    StoredLinesReading();
+    ~StoredLinesReading();
+    StoredLinesReading(const StoredLinesReading&) = delete;
+    StoredLinesReading& operator=(const StoredLinesReading&) = delete;
+
+private:
+    bool owner_ = false;
+};
 // "Uwaga !" with the shortage's text.
 void ShowLayerShortage(const LayerShortage& s);
 // One line of the document in hand (IDNOTY `id`) changed to `price` and

@@ -69,7 +69,9 @@ TfrmMain::TfrmMain(bool runStartup, QWidget* parent) : QMainWindow(parent) {
     QAction* menu = AddCommand("WybrZmianauytkownika1", "&Wybór / Zmiana  firmy", true);
     connect(menu, &QAction::triggered, this, &TfrmMain::WybrZmianauytkownika1Click);
     QAction* exit = AddCommand("RibBtnZakoncz", "&Zakończ", true);
-    exit->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Q));
+    // Alt+Q, and the Alt letter of its caption: a tool bar shows the caption
+    // without its letter, so the button would not answer to it by itself.
+    exit->setShortcuts({QKeySequence(Qt::ALT | Qt::Key_Q), QKeySequence::mnemonic(exit->text())});
     connect(exit, &QAction::triggered, this, &TfrmMain::FileExitItemClick);
     // The commands lie on rows that each fit a 1366-pixel screen, so that none
     // hides behind a tool bar's overflow arrow: the documents first, then the

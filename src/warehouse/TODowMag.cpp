@@ -405,6 +405,9 @@ void TODowMag::BuildLines(QWidget* host) {
     DBGridCeny->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGridCeny->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBGridCeny->verticalHeader()->setVisible(false);
+    // The layers are only shown: the price typed (also with the pointer on the
+    // list) goes into the price field, never into the list.
+    DBGridCeny->setFocusPolicy(Qt::NoFocus);
     DBGridCeny->setVisible(false);
 
     LayUwagi = Group("Pokaż dodatkowy opis pozycji dokumentu  < kliknij tutaj >", host);

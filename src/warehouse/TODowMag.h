@@ -231,6 +231,8 @@ private:
     bool inExit_ = false;
     std::vector<LayerState> layers_;
     std::vector<const LayerState*> shownLayers_;
+    // The year's stored lines, read once for the checks of the price and quantity.
+    StoredLinesReading storedLines_;
     std::unique_ptr<qz::shared::PhraseList> phrases_;
     std::unique_ptr<qz::data::ClientDataSet> cdsSymbolWN_, contractors_, CloncdsFakt_kontrahT_;
     std::unique_ptr<qz::data::DataSetModel> linesModel_, goodsModel_, contractorsModel_, invoicesModel_,

@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QPushButton>
 
+#include "FieldWidths.h"
 #include "MagDocsFixture.h"
 #include "shared/JournalPages.h"
 #include "shared/Phrases.h"
@@ -433,4 +434,35 @@ TEST_F(MagCatalogue, RefusedSaveAndDeletionAreReported) {
     EXPECT_EQ(g.ChangeCount(), 2);
     g.CancelUpdates();
     form.reject();
+}
+
+// On a 1366x768 screen every editable field of the goods catalogue and of the
+// settings shows its value whole with realistic values (a long goods name, a
+// PKWiU code, the year's numbers and rates).
+TEST_F(MagCatalogue, EveryFieldShowsItsValueWholeAtTheSmallScreen) {
+    OpenYear(3);
+    qz::warehouse::Mag().CatalogueOpenMode = 0;
+    AddGoods("TOWAR-0123-XL15", 12345.6789, 1234.5);
+    qz::test::ScriptedMessages messages;
+    {
+        TKontaM2O form;
+        form.show();
+        ASSERT_TRUE(Dm().cdsKontaM.Locate("SYMBOL", {Value(std::string("TOWAR-0123-XL15"))}));
+        form.EdytujClick();
+        ASSERT_TRUE(form.Editing());
+        form.Nazwa->setText("Papier ksero A4 80 g/m2 biały, ryza 500 arkuszy, klasa C");
+        form.NazwaCd->setText("do drukarek laserowych i atramentowych, opakowanie 5 ryz");
+        form.Jm->setText("OPAK.");
+        form.Pkwiu->setText("17.23.14.0");
+        for (int i = 0; i < 3; ++i) QApplication::processEvents();
+        EXPECT_EQ(qz::test::FieldsCuttingTheirValue(&form), std::vector<std::string>{});
+        form.reject();
+    }
+    {
+        TOUstawaM form;
+        form.show();
+        for (int i = 0; i < 3; ++i) QApplication::processEvents();
+        EXPECT_EQ(qz::test::FieldsCuttingTheirValue(&form), std::vector<std::string>{});
+        form.hide();
+    }
 }

@@ -7,6 +7,8 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <filesystem>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QTableWidget>
 #include <QLineEdit>
@@ -15,6 +17,7 @@
 #include <QTableView>
 
 #include "DocFormInput.h"
+#include "FieldWidths.h"
 #include "MagDocsFixture.h"
 #include "platform/db/Table.h"
 #include "warehouse/MagDocumentStock.h"
@@ -340,6 +343,112 @@ TEST_F(MagDocumentForm, IssueRefusesUnknownGoodsAndTakesTheFirstLayerPrice) {
     f.cxDBIlosc->setText("50");
     EXPECT_TRUE(f.cxDBIloscExit());
     EXPECT_NEAR(Dm().cdsNotyM.FieldByName("ILOSC").AsFloat(), 50, 1e-9);
+}
+
+// An issue's price refused at Enter: the focus stays on the price, and the
+// layer list never takes the keyboard (a click in it hands it back to the
+// price). The year's stored lines are read once for the form's field checks, so
+// an Enter does not wait for a reading of the whole year; the save's check reads
+// the table again.
+TEST_F(MagDocumentForm, RefusedPriceKeepsTheKeyboardAndTheYearIsReadOnceForTheFields) {
+    Open();
+    qz::test::ScriptedMessages messages;
+    AddGoods("TOWAR1");
+    AddContractor("KL1", "Kraków", "30-001");
+    StartDocument("20-03-00001-ZKP", 20);
+    AddLine(900, "20-03-00001-ZKP", "TOWAR1", 5, 2.5, "2019-03-01");
+    ASSERT_TRUE(RebuildStockLayers());
+    StartDocument("10-03-00001-SPI", 10);
+    const std::filesystem::path lines = Year("WZOR", 2019) / "Notym.db";
+    const std::filesystem::path away = Year("WZOR", 2019) / "Notym.away";
+    {
+        TODowMag f;
+        f.show();
+        Header(f, "KL1", "F/1");
+        f.BtnSzablClick();
+        QApplication::setActiveWindow(&f);
+        f.AddLine();
+        f.CBWinien->setText("TOWAR1");
+        f.CBWinienExit();
+        f.cxEKWOTA->setFocus();
+        QApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), f.cxEKWOTA);
+        EXPECT_TRUE(f.DBGridCeny->isVisible());
+        EXPECT_EQ(f.DBGridCeny->focusPolicy(), Qt::NoFocus) << "the layers are only shown";
+        EXPECT_EQ(f.cxEKWOTA->text(), "2,50") << "the first layer's price";
+        // The table is out of reach from here on: the fields weigh on the first reading.
+        std::filesystem::rename(lines, away);
+        f.cxEKWOTA->setText("3");
+        messages.Expect(MessageKind::WarningOk, "Uwaga !", "Brak na stanie: TOWAR1 cena 3,00 dostępne 0,0000\rSprawdź zapis w pozycji Lp= 1");
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
+        QApplication::sendEvent(f.cxEKWOTA, &enter);
+        EXPECT_EQ(QApplication::focusWidget(), f.cxEKWOTA) << "the refused price keeps the keyboard";
+        EXPECT_EQ(f.cxEKWOTA->text(), "2,50");
+        QMouseEvent click(QEvent::MouseButtonPress, QPointF(5, 5), f.DBGridCeny->viewport()->mapToGlobal(QPointF(5, 5)),
+                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(f.DBGridCeny->viewport(), &click);
+        EXPECT_EQ(QApplication::focusWidget(), f.cxEKWOTA) << "a click in the layers leaves the keyboard on the price";
+        // The receipt's 5 at 2,50 still serve the line, read before.
+        QApplication::sendEvent(f.cxEKWOTA, &enter);
+        EXPECT_EQ(QApplication::focusWidget(), f.cxDBIlosc);
+        f.cxDBIlosc->setText("4");
+        EXPECT_TRUE(f.cxDBIloscExit());
+        EXPECT_NEAR(Dm().cdsNotyM.FieldByName("ILOSC").AsFloat(), 4, 1e-9);
+        std::filesystem::rename(away, lines);
+        // A receipt line stored meanwhile (as no form does) is seen by the save's check.
+        qz::db::Table t;
+        t.Open(Year("WZOR", 2019).string(), "Notym.db");
+        t.Append();
+        t.SetField("IDNOTY", qz::db::Value(950));
+        t.SetField("DOWOD", qz::db::Value(std::string("10-03-00009-SPI")));
+        t.SetField("LP", qz::db::Value(1));
+        t.SetField("SYMBTOW", qz::db::Value(std::string("TOWAR1")));
+        t.SetField("ILOSC", qz::db::Value(3.0));
+        t.SetField("CENA", qz::db::Value(2.5));
+        t.SetField("DATA", qz::db::Value(std::string("2019-03-02")));
+        t.Post();
+        messages.Expect(MessageKind::WarningOk, "Uwaga !", "Brak na stanie: TOWAR1 cena 2,50 dostępne 2,0000\rSprawdź zapis w pozycji Lp= 1");
+        EXPECT_TRUE(CheckDocumentLayers().has_value()) << "4 and 3 issued of the 5 received";
+        messages.Verify();
+    }
+}
+
+// On a 1366x768 screen (where the form takes 1229x691) every editable field of
+// a receipt and of an issue shows its value whole with realistic values: a long
+// contractor symbol and invoice number, a full goods symbol, a price of
+// hundreds of thousands and a quantity with four decimals, the counter.
+TEST_F(MagDocumentForm, EveryFieldShowsItsValueWholeAtTheSmallScreen) {
+    Open();
+    qz::test::ScriptedMessages messages;
+    AddGoods("TOWAR-0123-XL15");
+    AddContractor("PHUKOWALSKI-KR", "Kraków", "30-001");
+    for (const auto& [number, group] : {std::pair{"20-03-00001-ZKP", 20}, std::pair{"10-03-00001-SPI", 10}}) {
+        StartDocument(number, group);
+        qz::warehouse::Mag().NewDocument = true;
+        qz::warehouse::Mag().LastNumber10 = qz::warehouse::Mag().LastNumber20 = 12345;
+        TODowMag f;
+        f.show();
+        f.resize(1229, 691);
+        Header(f, "PHUKOWALSKI-KR", group == 20 ? "FV/2019/12/000123" : "FV/2019/12/000124");
+        f.edtSlowka->setText("Zakup materiałów biurowych i eksploatacyjnych do biura rachunkowego - marzec");
+        f.BtnSzablClick();
+        f.AddLine();
+        f.CBWinien->setText("TOWAR-0123-XL15");
+        f.CBWinienExit();
+        f.cxEKWOTAEnter();
+        f.cxEKWOTA->setText("123 456,78");
+        if (group == 20) {
+            ASSERT_TRUE(f.cxEKWOTAExit());
+            f.cxDBIlosc->setText("12 345,6789");
+            ASSERT_TRUE(f.cxDBIloscExit());
+        } else {
+            // Typed over the layer's price, the value stands in the field as typed.
+            f.cxDBIlosc->setText("12 345,6789");
+        }
+        for (int i = 0; i < 3; ++i) QApplication::processEvents();
+        EXPECT_EQ(qz::test::FieldsCuttingTheirValue(&f), std::vector<std::string>{}) << number;
+        f.hide();
+    }
 }
 
 TEST_F(MagDocumentForm, DayFieldDescriptionPhrasesAndTheReadOnlyView) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QHeaderView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QTabWidget>
@@ -35,6 +36,11 @@
 #include "warehouse/WarehouseYear.h"
 #include "warehouse/StockLayers.h"
 #include "warehouse/TODowRR2M.h"
+
+// Qt's own entry for a key press to reach the shortcut map first, as a key from
+// the window system does.
+Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
+                                               const QString& text, bool autorep, ushort count);
 
 using namespace qz::warehouse;
 using qz::db::Value;
@@ -490,4 +496,75 @@ TEST_F(MagWindow, EveryToolBarCommandIsInViewOnASmallScreen) {
             if (QWidget* b = bar->widgetForAction(window.Command(name))) w = b;
         EXPECT_TRUE(w && w->isVisible()) << name;
     }
+}
+
+// At 1366x768 the footer's sums are drawn whole in bold under their columns,
+// which are fitted to the regular amounts above them: "425,00" is not cut to
+// "ł25,00", as the month's documents come in and again after the list is
+// shown anew; a column narrowed below its sum widens again with the next sums.
+TEST_F(MagWindow, FooterSumsAreShownWholeUnderColumnsFittedToTheRows) {
+    TfrmMain window(false);
+    OpenYear(3, "1", 2019, &window);
+    window.show();
+    window.resize(1366, 768);
+    QApplication::processEvents();
+    auto* grid = window.findChild<QTableView*>("cxGridDBTableView1");
+    auto* footer = window.findChild<DocumentGridFooter*>();
+    ASSERT_TRUE(grid && footer);
+    QHeaderView* header = grid->horizontalHeader();
+    const QFontMetrics bold(footer->TextFont());
+    auto expectWhole = [&](const char* when) {
+        for (const char* field : {"DFAKTZ", "SUMAP", "SUMAR"}) {
+            const QString text = footer->TextOf(field);
+            ASSERT_FALSE(text.isEmpty()) << field;
+            // The footer draws each text in its column less 3 pixels on each side.
+            EXPECT_GE(header->sectionSize(ColumnOf(grid, field)) - 6, bold.horizontalAdvance(text))
+                << field << " \"" << text.toStdString() << "\" " << when;
+        }
+    };
+    AddSums("20-03- 0001-ZKP", "2019-03-02", 1, 425, 0);
+    AddSums("10-03- 0001-SPI", "2019-03-05", 2, 0, 25.5);
+    ShowCurrentMonthDocuments();
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    EXPECT_EQ(footer->TextOf("SUMAP").toStdString(), "425,00");
+    expectWhole("with the month's first documents");
+    AddSums("20-03- 0002-ZKP", "2019-03-06", 3, 1234567.89, 0);
+    ShowCurrentMonthDocuments();
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    EXPECT_EQ(footer->TextOf("SUMAP").toStdString(), "1 234 992,89");
+    expectWhole("after a larger document");
+    window.hide();
+    window.show();
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    expectWhole("shown again");
+    const int p = ColumnOf(grid, "SUMAP");
+    header->resizeSection(p, 20);
+    footer->Refresh();
+    QApplication::processEvents();
+    EXPECT_GE(header->sectionSize(p), footer->WidthFor(footer->TextOf("SUMAP"))) << "the next sums widen it again";
+}
+
+// The exit command answers to Alt+Q and to the Alt letter of its caption
+// "&Zakończ Varoror", and keeps its caption.
+TEST_F(MagWindow, AltZAndAltQBothAskToEndTheProgram) {
+    TfrmMain window(false);
+    OpenYear(3, "1", 2019, &window);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QApplication::processEvents();
+    EXPECT_EQ(window.Command("RibBtnZakoncz")->text().toStdString(), "&Zakończ Varoror");
+    auto* grid = window.findChild<QTableView*>("cxGridDBTableView1");
+    grid->setFocus();
+    qz::test::ScriptedMessages messages;
+    ulong stamp = 0;
+    for (auto [key, text] : {std::pair{Qt::Key_Z, "z"}, std::pair{Qt::Key_Q, "q"}}) {
+        messages.Expect(MessageKind::InformationYesNo, "Informacja !",
+                        "Koniec programu VAROROR\r\rCzy chcesz zakończyć pracę programu ?      ", false);
+        EXPECT_TRUE(qt_sendShortcutOverrideEvent(grid, ++stamp, key, Qt::AltModifier, text, false, 1)) << text;
+        for (int i = 0; i < 3; ++i) QApplication::processEvents();
+        EXPECT_EQ(messages.Pending(), 0u) << "Alt+" << text << " asks to end the program";
+        EXPECT_TRUE(window.isVisible()) << "answered No, the program goes on";
+    }
+    EXPECT_EQ(window.Command("RibBtnZakoncz")->text().toStdString(), "&Zakończ Varoror");
+    window.hide();
 }

@@ -4,6 +4,8 @@
 #include <QAbstractButton>
 #include <QMessageBox>
 
+#include "platform/ui/MessageBoxKeys.h"
+
 namespace qz::ui {
 
 bool QtMessagePort::Show(MessageKind kind, const std::string& caption, const std::string& text) {
@@ -29,6 +31,7 @@ bool QtMessagePort::Show(MessageKind kind, const std::string& caption, const std
         box.setDefaultButton(QMessageBox::Yes);
         box.setEscapeButton(QMessageBox::No);
     }
+    const MessageBoxKeys keys(&box);
     const int result = box.exec();
     return question ? result == QMessageBox::Yes : true;
 }

@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <QDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -15,6 +16,7 @@
 
 #include "platform/ui/Application.h"
 #include "platform/ui/DialogPort.h"
+#include "platform/ui/MessageBoxKeys.h"
 #include "platform/ui/MessagePort.h"
 #include "platform/ui/QtMessagePort.h"
 #include "support/ScriptedUi.h"
@@ -165,6 +167,58 @@ TEST(MessagePort, QtQuestionAnswersByTheAltLettersOfTakAndNie) {
         EXPECT_EQ(port.Show(MessageKind::QuestionYesNo, "Uwaga !", "Dalej ?"), yes) << letter;
         EXPECT_EQ(tak, QString("&Tak"));
         EXPECT_EQ(nie, QString("&Nie"));
+    }
+}
+
+// Keys typed before a box could be read never answer it: an Enter that reaches
+// the box as it comes up (typed ahead while a check ran) is dropped, a question
+// is not answered by a "T" typed ahead either, and an Enter after the box has
+// settled closes it. The window that had the keyboard then takes it back, with
+// its field.
+TEST(MessagePort, KeysTypedBeforeTheBoxCouldBeReadNeverAnswerIt) {
+    struct Settle {
+        Settle() { MessageBoxKeys::SetSettleMilliseconds(150); }
+        ~Settle() { MessageBoxKeys::SetSettleMilliseconds(-1); }
+    } settle;
+    QWidget owner;
+    auto* layout = new QVBoxLayout(&owner);
+    auto* other = new QLineEdit(&owner);
+    auto* field = new QLineEdit(&owner);
+    layout->addWidget(other);
+    layout->addWidget(field);
+    qz::test::ShowActive(owner);
+    field->setFocus();
+    QtMessagePort port;
+    for (const bool question : {false, true}) {
+        bool openAfterTypedAhead = false;
+        QTimer::singleShot(0, [&] {
+            QWidget* box = QApplication::activeModalWidget();
+            ASSERT_NE(box, nullptr);
+            // Typed ahead: what the keyboard held reaches the box at once.
+            for (const auto& [key, text] : {std::pair{Qt::Key_Return, "\r"}, std::pair{Qt::Key_T, "t"}}) {
+                QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+                QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+                QApplication::sendEvent(box->focusWidget() ? box->focusWidget() : box, &press);
+                QApplication::sendEvent(box->focusWidget() ? box->focusWidget() : box, &release);
+            }
+            QApplication::processEvents();
+            openAfterTypedAhead = box->isVisible();
+            // Read and answered: an Enter once the box has settled.
+            QTimer::singleShot(MessageBoxKeys::SettleMilliseconds() + 100, [] {
+                QWidget* still = QApplication::activeModalWidget();
+                if (!still) return;
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
+                QApplication::sendEvent(still->focusWidget() ? still->focusWidget() : still, &press);
+            });
+        });
+        const bool answer = port.Show(question ? MessageKind::QuestionYesNo : MessageKind::WarningOk, "Uwaga !",
+                                      "Brak na stanie: T1 cena 3,00 dostępne 0,0000");
+        EXPECT_TRUE(openAfterTypedAhead) << "keys typed ahead leave the box open (question " << question << ")";
+        EXPECT_TRUE(answer) << "Enter on the settled box takes its default button";
+        EXPECT_FALSE(QApplication::activeModalWidget());
+        for (int i = 0; i < 3; ++i) QApplication::processEvents();
+        EXPECT_EQ(QApplication::activeWindow(), &owner);
+        EXPECT_EQ(QApplication::focusWidget(), field) << "the field that had the keyboard has it again";
     }
 }
 

@@ -1,0 +1,48 @@
+#pragma once
+// The keyboard around a message box of the programs.
+//
+// Keys the operator typed before a box could be seen never answer it: keys
+// typed ahead while a check ran wait in the window system's queue and would
+// reach the box as soon as it is up, and a box that comes up under a running
+// hand is not read either. So while the box is being put on the screen, and for
+// a moment after it took the keyboard (shorter than anyone reads a box in),
+// every key is dropped.
+//
+// When the box closes, the window that had the keyboard before takes it back,
+// with the field that had it: a small window manager whose keyboard follows the
+// pointer otherwise leaves no window with the keyboard when the pointer rests
+// away from the box, and the next keys go nowhere.
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+
+class QWidget;
+
+namespace qz::ui {
+
+class MessageBoxKeys : public QObject {
+public:
+    // Watches `box` from now until this object goes (after the box's exec()).
+    explicit MessageBoxKeys(QWidget* box);
+    ~MessageBoxKeys() override;
+    MessageBoxKeys(const MessageBoxKeys&) = delete;
+    MessageBoxKeys& operator=(const MessageBoxKeys&) = delete;
+
+    // How long keys are dropped after the box was shown and took the keyboard.
+    static int SettleMilliseconds();
+    // Tests shorten or lengthen it; a value below 0 puts back the default.
+    static void SetSettleMilliseconds(int ms);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool Settled() const;
+
+    QPointer<QWidget> box_;
+    QPointer<QWidget> before_;       // the window that had the keyboard
+    QPointer<QWidget> beforeField_;  // and its field
+    QElapsedTimer since_;            // from the box's show, again from its activation
+};
+
+}  // namespace qz::ui
