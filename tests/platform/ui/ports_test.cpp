@@ -146,6 +146,12 @@ TEST(MessagePort, QtBoxShowsCaptionAndTextWithLineBreaksOwnedByTheActiveWindow) 
 // A question's buttons are "&Tak" and "&Nie": Alt+T answers Yes and Alt+N No,
 // as a key from the window system reaches them through the shortcuts.
 TEST(MessagePort, QtQuestionAnswersByTheAltLettersOfTakAndNie) {
+    // The letters are sent as the box comes up: no settling time here, so they are
+    // not taken for keys typed ahead.
+    struct NoSettle {
+        NoSettle() { MessageBoxKeys::SetSettleMilliseconds(0); }
+        ~NoSettle() { MessageBoxKeys::SetSettleMilliseconds(-1); }
+    } noSettle;
     QWidget owner;
     qz::test::ShowActive(owner);
     QtMessagePort port;
