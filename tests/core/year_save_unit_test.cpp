@@ -10,7 +10,10 @@
 // year again and checks it.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <strings.h>
+#include <sys/syscall.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +21,7 @@
 #include <chrono>
 #include <fstream>
 #include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -630,4 +634,66 @@ TEST_F(YearSaveUnit, AFullDiskDuringTheSaveWritesNothingAndKeepsTheChanges) {
     }
     const YearState s = CheckYear(root);
     EXPECT_TRUE(s.faults.empty()) << Join(s.faults);
+}
+
+// --- The kept copies of a failed save --------------------------------------------------------
+
+namespace {
+
+// The child's renames of kept copies (a copy written under ".new" taking the
+// copy's name) are counted once it is armed; after the given one it is killed.
+int gKillAfterRenames = 0;
+int gRenames = 0;
+
+bool EndsWithNoCase(const char* s, const char* tail) {
+    const std::size_t n = std::strlen(s), m = std::strlen(tail);
+    return n >= m && ::strcasecmp(s + n - m, tail) == 0;
+}
+
+}  // namespace
+
+// Every rename of the program, the platform's and the standard library's, comes
+// here in this test program.
+extern "C" int rename(const char* from, const char* to) {
+    const int r = int(::syscall(SYS_renameat, AT_FDCWD, from, AT_FDCWD, to));
+    if (r == 0 && gKillAfterRenames > 0 && EndsWithNoCase(from, ".xml.new") && EndsWithNoCase(to, ".xml") &&
+        ++gRenames == gKillAfterRenames)
+        ::kill(::getpid(), SIGKILL);
+    return r;
+}
+
+// A save refused by another program keeps the session's work in the XML copies of
+// the register, the entries and the chart. Killed after each copy took its place,
+// the next opening shows the work wholly kept: every copy in place, all of it
+// written, never the register's changes alone.
+TEST_F(YearSaveUnit, KeptCopiesKilledAfterEachRenameTakeTheirPlacesTogether) {
+    for (int after = 1; after <= 3; ++after) {
+        SCOPED_TRACE("killed after rename " + std::to_string(after));
+        Restore();
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            PointContextAt(root);
+            Quiet quiet;
+            qz::ui::MessagePortScope scope(quiet);
+            NoWindow window;
+            OpenCompanyYearData(window);
+            if (Ctx().DataEngineFailed) ::_exit(2);
+            ChangeYear();
+            qz::db::Table::SetBusyTimeout(50);
+            Table other;
+            other.Open(YearFolder(), files::Register);
+            other.StartTransaction();
+            gKillAfterRenames = after;
+            SaveCompanyYearData();
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the save was not stopped after its rename";
+        const YearState s = CheckYear(root);
+        EXPECT_TRUE(s.faults.empty()) << Join(s.faults);
+        EXPECT_EQ(s.newDocuments, 200) << "the kept work is all there";
+        EXPECT_EQ(s.oldDocuments + s.newDocuments, 1100);
+    }
 }
