@@ -673,6 +673,7 @@ TEST_F(YearSaveUnit, KeptCopiesKilledAfterEachRenameTakeTheirPlacesTogether) {
         const pid_t pid = ::fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
+            qz::db::Table::SetBusyTimeout(50);  // the held register is waited for briefly
             PointContextAt(root);
             Quiet quiet;
             qz::ui::MessagePortScope scope(quiet);
@@ -680,7 +681,6 @@ TEST_F(YearSaveUnit, KeptCopiesKilledAfterEachRenameTakeTheirPlacesTogether) {
             OpenCompanyYearData(window);
             if (Ctx().DataEngineFailed) ::_exit(2);
             ChangeYear();
-            qz::db::Table::SetBusyTimeout(50);
             Table other;
             other.Open(YearFolder(), files::Register);
             other.StartTransaction();

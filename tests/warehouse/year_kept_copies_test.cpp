@@ -104,6 +104,7 @@ TEST_F(MagKeptCopies, KilledAfterEachRenameTheCopiesTakeTheirPlacesTogether) {
         const pid_t pid = ::fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
+            Table::SetBusyTimeout(50);  // the held headers are waited for briefly
             Quiet quiet;
             qz::ui::MessagePortScope scope(quiet);
             NoWindow w;
@@ -125,7 +126,6 @@ TEST_F(MagKeptCopies, KilledAfterEachRenameTheCopiesTakeTheirPlacesTogether) {
             dm.cdsKontaM.FieldByName("SYMBOL").SetValue(Value("T1"));
             dm.cdsKontaM.FieldByName("STANR").SetValue(Value(3.0));
             dm.cdsKontaM.Post();
-            Table::SetBusyTimeout(50);
             Table other;
             other.Open(Year("WZOR", 2019).string(), files::Headers);
             other.StartTransaction();
