@@ -697,3 +697,52 @@ TEST_F(YearSaveUnit, KeptCopiesKilledAfterEachRenameTakeTheirPlacesTogether) {
         EXPECT_EQ(s.oldDocuments + s.newDocuments, 1100);
     }
 }
+
+// Changes kept in the copies that the opening could not write (a table held by
+// another program) open in the change logs and wait together: a later write of one
+// table writes them all as one unit, and tells the operator.
+TEST_F(YearSaveUnit, ChangesHeldInTheCopiesAtTheOpeningAreWrittenOnlyTogether) {
+    const std::string year = root + "/RQ/ABC/2019";
+    qz::db::Table::SetBusyTimeout(50);
+    struct RestoreTimeout {
+        ~RestoreTimeout() { qz::db::Table::SetBusyTimeout(10000); }
+    } restoreTimeout;
+    PointContextAt(root);
+    Quiet quiet;
+    qz::ui::MessagePortScope scope(quiet);
+    NoWindow window;
+    OpenCompanyYearData(window);
+    ASSERT_FALSE(Ctx().DataEngineFailed);
+    ChangeYear();
+    {
+        Table other;
+        other.Open(year, files::Register);
+        other.StartTransaction();
+        SaveCompanyYearData();
+        other.Rollback();
+    }
+    CompanyLock::Release(CompanyLock::HeldPath());
+    ASSERT_TRUE(Said(quiet.texts, "Zmiany zostały zachowane w kopiach")) << Join(quiet.texts);
+    quiet.texts.clear();
+    {
+        Table other;
+        other.Open(year, files::Register);
+        other.StartTransaction();
+        OpenCompanyYearData(window);
+        other.Rollback();
+    }
+    ASSERT_FALSE(Ctx().DataEngineFailed);
+    ASSERT_TRUE(Said(quiet.texts, "pozostają do zapisania przy zamknięciu roku")) << Join(quiet.texts);
+    TDM& dm = AppDataModule();
+    ASSERT_GT(dm.cdsNotyRejT.ChangeCount(), 0);
+    quiet.texts.clear();
+    EXPECT_TRUE(ApplyAndReport(dm.cdsNotyT, files::Entries));
+    EXPECT_TRUE(Said(quiet.texts, "w zbiorach: Rejestrqz.db, Kontaqz.db.")) << Join(quiet.texts);
+    EXPECT_EQ(dm.cdsNotyRejT.ChangeCount(), 0);
+    EXPECT_EQ(dm.cdsKontaT.ChangeCount(), 0);
+    SaveCompanyYearData();
+    CompanyLock::Release(CompanyLock::HeldPath());
+    const YearState s = CheckYear(root);
+    EXPECT_TRUE(s.faults.empty()) << Join(s.faults);
+    EXPECT_EQ(s.newDocuments, 200);
+}
