@@ -70,6 +70,13 @@ bool& HoldKeptCopies() {
     return hold;
 }
 
+// The datasets opened with kept changes that could not be written: their change
+// logs wait together, as the failed save left them.
+std::vector<ClientDataSet*>& HeldSets() {
+    static std::vector<ClientDataSet*> sets;
+    return sets;
+}
+
 // Set by ApplyKeptCopies when copies held changes (written or held): the year's
 // counters are then read again from the opened datasets.
 bool& KeptCopiesMet() {
@@ -111,6 +118,7 @@ void ReadEntryCounter(ClientDataSet& entries) {
 bool ApplyKeptCopies(const std::vector<KeptCopy>& sets, const std::string& year) {
     HoldKeptCopies() = false;
     KeptCopiesMet() = false;
+    HeldSets().clear();
     struct Item {
         std::unique_ptr<Table> table;
         std::unique_ptr<ClientDataSet> ds;
@@ -198,7 +206,13 @@ void OpenWorkingDataSet(Table& table, ClientDataSet& ds, const std::string& year
         OpenDataSetOnTable(table, ds, year, file, index);
         return;
     }
-    if (HoldKeptCopies()) return;  // the changes stay in the change log, for the year's save
+    if (HoldKeptCopies()) {
+        // The changes stay in the change log, for the year's save, and are never
+        // written apart from the other copies' changes.
+        HeldSets().push_back(&ds);
+        qz::data::MarkWaitingTogether(HeldSets());
+        return;
+    }
     std::string notApplied;
     try {
         const qz::data::ApplyResult r = ds.ApplyUpdates(-1);
@@ -631,15 +645,25 @@ void SaveWorkingDataSets(const std::vector<WorkingSave>& sets, const std::string
         else closeSet(s);
     }
     std::error_code ec;
+    // The kept copies take their places as one step: their journal names them, and
+    // once it has become the done mark a stop at any moment leaves the next opening
+    // to put the rest in place; before that, none of them is in place.
+    std::string placeFailure;
+    if (allKept && !held.empty()) {
+        qz::data::SaveUnit places(year);
+        for (const Held& h : held) places.PutInPlace(h.tmp, h.copy);
+        const qz::data::SaveUnit::Outcome po = places.Save();
+        if (!po.ok) {
+            allKept = false;
+            placeFailure = po.error;
+        }
+    }
     for (const Held& h : held) {
         const std::string name = std::filesystem::path(h.copy).filename().string();
         if (allKept) {
-            std::filesystem::rename(h.tmp, h.copy, ec);
-            if (!ec) {
-                add(kept, name);
-                closeSet(*h.s);
-                continue;
-            }
+            add(kept, name);
+            closeSet(*h.s);
+            continue;
         }
         std::filesystem::remove(h.tmp, ec);
         add(lost, name);
@@ -656,6 +680,7 @@ void SaveWorkingDataSets(const std::vector<WorkingSave>& sets, const std::string
         std::string text = UnitFailureText(o.table, o.refused, o.error) + "\r\rŻaden ze zbiorów roku nie został zmieniony.";
         if (!kept.empty()) text += "\rZmiany zostały zachowane w kopiach: " + kept + ".";
         if (!lost.empty()) text += "\rZmian nie udało się zachować w kopiach: " + lost + ".";
+        if (!placeFailure.empty()) text += "\r- " + placeFailure;
         ShowWarning("Uwaga !", text);
     }
 }

@@ -90,8 +90,10 @@ struct WorkingSave {
 // XML mirror is written and the dataset and its table are closed. A unit that
 // failed changes no table; its changes stay in the mirrors, which the next opening
 // applies (ApplyKeptCopies), but only as a whole: when one of those mirrors cannot
-// be written, none keeps its changes. The operator is told once, with the engine's
-// text and the mirrors that keep (or lost) the changes.
+// be written, none keeps its changes. Those mirrors are written beside the old ones
+// and take their places as one step (a unit with a journal and a done mark): a stop
+// at any moment leaves the next opening all of them or none. The operator is told
+// once, with the engine's text and the mirrors that keep (or lost) the changes.
 void SaveWorkingDataSets(const std::vector<WorkingSave>& sets, const std::string& yearFolder);
 // Applies the change logs of several working datasets as one unit: every table
 // takes all of its changes or none does. A unit that failed (a refused row, a

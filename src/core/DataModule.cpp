@@ -10,6 +10,7 @@
 #include "core/ProcessObject.h"
 #include "core/SharedProcedures.h"
 #include "core/Tables.h"
+#include "platform/data/SaveUnit.h"
 #include "platform/os/Text.h"
 #include "platform/ui/Skins.h"
 
@@ -302,7 +303,19 @@ void InstallEntryRules(ClientDataSet& ds) {
 
 // --- The data module ---------------------------------------------------------------
 
-TDM::TDM() { DeclareYearDataSets(); }
+void InstallWaitingChangesNotice() {
+    qz::data::SetWaitingChangesNotice([](const std::vector<std::string>& tables) {
+        std::string list;
+        for (const std::string& t : tables) list += list.empty() ? t : ", " + t;
+        ShowInformation("Informacja !", "Razem z tą zmianą zostały zapisane zmiany czekające na zapis po nieudanym "
+                                        "zapisie, w zbiorach: " + list + ".");
+    });
+}
+
+TDM::TDM() {
+    InstallWaitingChangesNotice();
+    DeclareYearDataSets();
+}
 TDM::~TDM() = default;
 
 void TDM::DeclareYearDataSets() {

@@ -151,6 +151,10 @@ void OpenCloneEntries(TDM& dm, const std::string& yearFolder);
 // reported with the engine's text and keeps every change. False when anything
 // was not written.
 bool ApplyAndReport(qz::data::ClientDataSet& ds, const std::string& tableName, const std::string& note = "");
+// Tells the operator, through the message port, when a write stored the changes
+// that waited after a failed save together with its own (SaveUnit.h); both data
+// modules install it.
+void InstallWaitingChangesNotice();
 // The text of that warning: the table, the number of refused rows and the first
 // engine texts.
 std::string RefusedRowsText(const qz::data::ApplyResult& r, const std::string& tableName);

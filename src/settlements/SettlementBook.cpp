@@ -362,16 +362,17 @@ void SettlementBook::PassClearings() {
     flush();
 }
 
-bool SettlementBook::ApplyJournal() { return unitOpen_ || qz::core::ApplyAndReport(journal_, files::Entries); }
-bool SettlementBook::ApplyTransactions() {
-    return unitOpen_ || !dm_.cdsTransRozT.Active() || qz::core::ApplyAndReport(dm_.cdsTransRozT, files::Transactions);
+bool SettlementBook::ApplyAlone(ClientDataSet& ds, const char* table) {
+    if (unitOpen_ || !ds.Active()) return true;
+    // Changes left waiting by a failed unit go to the tables together, through the
+    // editor's own unit (its two lists of clearings share one handle on the table).
+    if (qz::data::WaitsWithOthers(ds)) return SaveUnit("Zmiany czekają na zapis.");
+    return qz::core::ApplyAndReport(ds, table);
 }
-bool SettlementBook::ApplyClearings() {
-    return unitOpen_ || !dm_.cdsRozliczT.Active() || qz::core::ApplyAndReport(dm_.cdsRozliczT, files::Clearings);
-}
-bool SettlementBook::ApplyUnlinked() {
-    return unitOpen_ || !unlinked_.Active() || qz::core::ApplyAndReport(unlinked_, files::Clearings);
-}
+bool SettlementBook::ApplyJournal() { return ApplyAlone(journal_, files::Entries); }
+bool SettlementBook::ApplyTransactions() { return ApplyAlone(dm_.cdsTransRozT, files::Transactions); }
+bool SettlementBook::ApplyClearings() { return ApplyAlone(dm_.cdsRozliczT, files::Clearings); }
+bool SettlementBook::ApplyUnlinked() { return ApplyAlone(unlinked_, files::Clearings); }
 
 std::vector<ClientDataSet*> SettlementBook::UnitSets() {
     std::vector<ClientDataSet*> sets;
@@ -725,6 +726,14 @@ bool SettlementBook::DeleteUnlinkedRow() {
 }
 
 bool SettlementBook::ConvertToTransaction() {
+    return RunUnit([&] { return ConvertRow(); });
+}
+
+bool SettlementBook::DeleteTransaction() {
+    return RunUnit([&] { return DeleteTransactionRow(); });
+}
+
+bool SettlementBook::ConvertRow() {
     auto& c = Ctx();
     auto& trans = dm_.cdsTransRozT;
     if (!unlinked_.Active() || unlinked_.IsEmpty() || Text(unlinked_, "DOWOD").empty()) return false;
@@ -760,7 +769,7 @@ bool SettlementBook::ConvertToTransaction() {
     return true;
 }
 
-bool SettlementBook::DeleteTransaction() {
+bool SettlementBook::DeleteTransactionRow() {
     auto& trans = dm_.cdsTransRozT;
     auto& links = dm_.cdsRozliczT;
     if (!trans.Active() || trans.IsEmpty()) return false;
@@ -816,7 +825,7 @@ bool SettlementBook::Close() {
     register_.Close();
     auto save = [&](ClientDataSet& ds, const char* table, const char* name) {
         if (!ds.Active()) return;
-        qz::core::ApplyAndReport(ds, table);
+        ApplyAlone(ds, table);
         try {
             ds.SaveToFile(qz::os::JoinPath(yearFolder_, std::string(name) + ".XML"));
         } catch (const std::exception& e) {

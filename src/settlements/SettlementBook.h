@@ -89,8 +89,9 @@ public:
     TransactionBalance RecalcTransactionBalance(bool closingAllowed);
 
     // The editor's operations on the current rows. Each writes its rows and the
-    // journal marks at once; a link, an unlink and the deletion of an unlinked
-    // clearing store their rows, the transaction's closing and the marks as one
+    // journal marks at once; a link, an unlink, the deletion of an unlinked
+    // clearing, the conversion of one into a transaction and the deletion of a
+    // transaction store their rows, the transaction's closing and the marks as one
     // unit (a failure is reported and leaves the tables and the lists as they
     // were). The return value tells whether anything changed.
     bool Link(const AmountAsker& ask);
@@ -143,10 +144,14 @@ private:
     bool LinkRows(const AmountAsker& ask);
     bool UnlinkRows();
     bool DeleteUnlinkedRow();
+    bool ConvertRow();
+    bool DeleteTransactionRow();
     // The datasets of a unit: transactions, both lists of clearings and the journal copy.
     std::vector<qz::data::ClientDataSet*> UnitSets();
     // Stores the unit's datasets together; a failure is reported with `nothingStored`.
     bool SaveUnit(const std::string& nothingStored);
+    // Writes one list's change log, or the unit when it waits with the others'.
+    bool ApplyAlone(qz::data::ClientDataSet& ds, const char* table);
     // Runs one operation as a unit: its changes are made in the datasets, then
     // stored together; when that fails every change of it is undone.
     bool RunUnit(const std::function<bool()>& change);

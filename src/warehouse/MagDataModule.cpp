@@ -1,6 +1,7 @@
 #include "warehouse/MagDataModule.h"
 
 #include "core/CalcFields.h"
+#include "core/DataModule.h"
 #include "core/ProcessObject.h"
 #include "core/SharedProcedures.h"
 #include "core/YearPrepFrame.h"
@@ -116,6 +117,7 @@ void InstallGoodsCalcFields(ClientDataSet& ds) {
 // --- The data module ---------------------------------------------------------------
 
 TdmMain::TdmMain() {
+    qz::core::InstallWaitingChangesNotice();
     qz::core::DefineDataSets(
         &WarehouseLayout,
         {{cdsKPRnagT, files::Headers, [](ClientDataSet& d) { InstallHeaderCalcFields(d); }},

@@ -10,7 +10,10 @@
 // year again and checks it.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <strings.h>
+#include <sys/syscall.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +21,7 @@
 #include <chrono>
 #include <fstream>
 #include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -630,4 +634,115 @@ TEST_F(YearSaveUnit, AFullDiskDuringTheSaveWritesNothingAndKeepsTheChanges) {
     }
     const YearState s = CheckYear(root);
     EXPECT_TRUE(s.faults.empty()) << Join(s.faults);
+}
+
+// --- The kept copies of a failed save --------------------------------------------------------
+
+namespace {
+
+// The child's renames of kept copies (a copy written under ".new" taking the
+// copy's name) are counted once it is armed; after the given one it is killed.
+int gKillAfterRenames = 0;
+int gRenames = 0;
+
+bool EndsWithNoCase(const char* s, const char* tail) {
+    const std::size_t n = std::strlen(s), m = std::strlen(tail);
+    return n >= m && ::strcasecmp(s + n - m, tail) == 0;
+}
+
+}  // namespace
+
+// Every rename of the program, the platform's and the standard library's, comes
+// here in this test program.
+extern "C" int rename(const char* from, const char* to) {
+    const int r = int(::syscall(SYS_renameat, AT_FDCWD, from, AT_FDCWD, to));
+    if (r == 0 && gKillAfterRenames > 0 && EndsWithNoCase(from, ".xml.new") && EndsWithNoCase(to, ".xml") &&
+        ++gRenames == gKillAfterRenames)
+        ::kill(::getpid(), SIGKILL);
+    return r;
+}
+
+// A save refused by another program keeps the session's work in the XML copies of
+// the register, the entries and the chart. Killed after each copy took its place,
+// the next opening shows the work wholly kept: every copy in place, all of it
+// written, never the register's changes alone.
+TEST_F(YearSaveUnit, KeptCopiesKilledAfterEachRenameTakeTheirPlacesTogether) {
+    for (int after = 1; after <= 3; ++after) {
+        SCOPED_TRACE("killed after rename " + std::to_string(after));
+        Restore();
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            qz::db::Table::SetBusyTimeout(50);  // the held register is waited for briefly
+            PointContextAt(root);
+            Quiet quiet;
+            qz::ui::MessagePortScope scope(quiet);
+            NoWindow window;
+            OpenCompanyYearData(window);
+            if (Ctx().DataEngineFailed) ::_exit(2);
+            ChangeYear();
+            Table other;
+            other.Open(YearFolder(), files::Register);
+            other.StartTransaction();
+            gKillAfterRenames = after;
+            SaveCompanyYearData();
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the save was not stopped after its rename";
+        const YearState s = CheckYear(root);
+        EXPECT_TRUE(s.faults.empty()) << Join(s.faults);
+        EXPECT_EQ(s.newDocuments, 200) << "the kept work is all there";
+        EXPECT_EQ(s.oldDocuments + s.newDocuments, 1100);
+    }
+}
+
+// Changes kept in the copies that the opening could not write (a table held by
+// another program) open in the change logs and wait together: a later write of one
+// table writes them all as one unit, and tells the operator.
+TEST_F(YearSaveUnit, ChangesHeldInTheCopiesAtTheOpeningAreWrittenOnlyTogether) {
+    const std::string year = root + "/RQ/ABC/2019";
+    qz::db::Table::SetBusyTimeout(50);
+    struct RestoreTimeout {
+        ~RestoreTimeout() { qz::db::Table::SetBusyTimeout(10000); }
+    } restoreTimeout;
+    PointContextAt(root);
+    Quiet quiet;
+    qz::ui::MessagePortScope scope(quiet);
+    NoWindow window;
+    OpenCompanyYearData(window);
+    ASSERT_FALSE(Ctx().DataEngineFailed);
+    ChangeYear();
+    {
+        Table other;
+        other.Open(year, files::Register);
+        other.StartTransaction();
+        SaveCompanyYearData();
+        other.Rollback();
+    }
+    CompanyLock::Release(CompanyLock::HeldPath());
+    ASSERT_TRUE(Said(quiet.texts, "Zmiany zostały zachowane w kopiach")) << Join(quiet.texts);
+    quiet.texts.clear();
+    {
+        Table other;
+        other.Open(year, files::Register);
+        other.StartTransaction();
+        OpenCompanyYearData(window);
+        other.Rollback();
+    }
+    ASSERT_FALSE(Ctx().DataEngineFailed);
+    ASSERT_TRUE(Said(quiet.texts, "pozostają do zapisania przy zamknięciu roku")) << Join(quiet.texts);
+    TDM& dm = AppDataModule();
+    ASSERT_GT(dm.cdsNotyRejT.ChangeCount(), 0);
+    quiet.texts.clear();
+    EXPECT_TRUE(ApplyAndReport(dm.cdsNotyT, files::Entries));
+    EXPECT_TRUE(Said(quiet.texts, "w zbiorach: Rejestrqz.db, Kontaqz.db.")) << Join(quiet.texts);
+    EXPECT_EQ(dm.cdsNotyRejT.ChangeCount(), 0);
+    EXPECT_EQ(dm.cdsKontaT.ChangeCount(), 0);
+    SaveCompanyYearData();
+    CompanyLock::Release(CompanyLock::HeldPath());
+    const YearState s = CheckYear(root);
+    EXPECT_TRUE(s.faults.empty()) << Join(s.faults);
+    EXPECT_EQ(s.newDocuments, 200);
 }

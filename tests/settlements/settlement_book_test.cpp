@@ -586,6 +586,51 @@ TEST_F(SettlementEditing, ALinkKilledInItsCommitIsPutBackWhole) {
     }
 }
 
+// A conversion into a transaction and the deletion of a transaction, each killed
+// at every step of its commit: the next opening puts the tables back whole, the
+// entry placed once, as an unlinked clearing or as its sale's transaction.
+TEST_F(SettlementEditing, AConversionAndADeletionKilledInTheirCommitArePutBackWhole) {
+    {
+        Opened o(*dm, m, "200-01");
+    }
+    const std::string before = StoredSettlements(y);
+    struct Case {
+        const char* name;
+        int tables;  // the tables the operation writes
+        bool (*run)(Opened&);
+    };
+    const Case cases[] = {
+        {"the bank payment converted", 3,
+         [](Opened& o) { return o.FocusUnlinked(5) && o.book.ConvertToTransaction(); }},
+        {"the sale's transaction deleted", 2,
+         [](Opened& o) { return o.FocusTransaction(1) && o.book.DeleteTransaction(); }},
+    };
+    static int stopAt;
+    for (const Case& c : cases) {
+        for (int at = 0; at <= c.tables; ++at) {  // before each table's commit, and after the last
+            SCOPED_TRACE(std::string(c.name) + ", killed at commit " + std::to_string(at));
+            stopAt = at;
+            const pid_t pid = ::fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                qz::test::ScriptedMessages cm;
+                Opened o(*dm, cm, "200-01");
+                qz::db::WriteUnit::SetCommitProbe([](int committed) {
+                    if (committed == stopAt) ::kill(::getpid(), SIGKILL);
+                });
+                c.run(o);
+                ::_exit(0);
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+            EXPECT_TRUE(WIFSIGNALED(status)) << "the operation was not stopped in its commit";
+            qz::db::WriteUnit::Recover(y.year);  // as the year's opening does
+            EXPECT_EQ(StoredSettlements(y), before);
+            ExpectEachEntryPlacedOnce(y);
+        }
+    }
+}
+
 TEST_F(SettlementEditing, OpeningBalanceRowsAreNotConverted) {
     Opened o(*dm, m, "200-01");
     // Entry 6 has no amount, so it is an unlinked debit clearing of 0: wrong side.

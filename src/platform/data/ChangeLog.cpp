@@ -35,6 +35,7 @@ void ClientDataSet::MergeChangeLog() {
     }
     s.log.clear();
     s.changeCount = 0;
+    s.waiting.reset();
 }
 
 void ClientDataSet::CancelUpdates() {
@@ -58,6 +59,7 @@ void ClientDataSet::CancelUpdates() {
     }
     s.log.clear();
     s.changeCount = 0;
+    s.waiting.reset();
     ++s.version;
     if (OnCalcFields) RecalcAll();
     First();
@@ -94,6 +96,7 @@ void AcceptChangeLog(ClientDataSet::Store& s, const WrittenChanges& w) {
     for (std::uint32_t r : s.log)
         if (s.status[r] != std::uint8_t(UpdateStatus::Unmodified)) keep.push_back(r);
     s.log = std::move(keep);
+    if (s.changeCount == 0) s.waiting.reset();  // nothing of this log waits any more
 }
 
 }  // namespace
@@ -129,6 +132,13 @@ ApplyResult ClientDataSet::ApplyUpdates(int maxErrors) {
             });
         }
         return result;
+    }
+    // Changes that wait together with other change logs since a unit failed are
+    // never written in part: the others are written with them, as one unit.
+    if (s.waiting && !WaitingPartners(*this).empty()) {
+        ApplyWithWaitingPartners(*this);
+        lastErrors_.clear();
+        return {};
     }
     WrittenChanges w = WriteChangeLogInTransaction(s, t, maxErrors);
     lastErrors_ = w.result.errors;

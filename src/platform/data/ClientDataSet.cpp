@@ -23,6 +23,7 @@ void ClientDataSet::Init() {
 }
 
 ClientDataSet::~ClientDataSet() {
+    ForgetWaitingMember(this);
     if (master_) SetMasterSource(nullptr, "");
     for (auto* d : details_) {
         d->master_ = nullptr;

@@ -432,6 +432,7 @@ public:
 private:
     friend class Field;
     friend class TableReadAhead;
+    friend struct WaitingAccess;  // the change logs a failed unit left waiting together (SaveUnit.cpp)
 
     // Runs `calc` as OnCalcFields over every row of a store no dataset holds (on a
     // dataset of its own, which nothing else sees).

@@ -56,6 +56,8 @@ enum class CellKind : std::uint8_t { Null, Int, Real, Text, Bool };
 // by row, FieldCount cells per row. A null costs its nine bytes and nothing else. A
 // text changed later to a longer one is written anew at the end of the arena; the
 // old bytes stay unused until the store goes.
+struct WaitingSet;
+
 struct ClientDataSet::Store {
     std::vector<FieldDefinition> defs;
     std::size_t nf = 0;
@@ -70,6 +72,9 @@ struct ClientDataSet::Store {
     int changeCount = 0;
     std::uint64_t version = 1;
     std::vector<Value> nullRow;
+    // The change logs this one waits with since a unit failed (null when none): they
+    // are written together or not at all (SaveUnit.h).
+    std::shared_ptr<WaitingSet> waiting;
 
     // A text's place: offset in the arena (40 bits) and length (24 bits); a text of
     // kLongText bytes or more keeps its length in the eight bytes before it.
@@ -197,6 +202,7 @@ struct ClientDataSet::Store {
         cells.clear(); kinds.clear(); arena.clear();
         alive.clear(); status.clear(); rowIds.clear(); original.clear(); log.clear();
         changeCount = 0;
+        waiting.reset();
         ++version;
     }
     // A new row of nulls at the end.
@@ -414,5 +420,23 @@ struct UnitSession {
     std::vector<std::function<void()>> onCommit;
 };
 UnitSession*& ActiveUnitSession();
+
+// The datasets whose change logs a failed unit left waiting: the changes of one
+// document (its register, entries and balances) lie in several change logs, and a
+// write of one of them alone would store a part of them. A member counts while its
+// store still points at the set; a member whose change log is emptied (written,
+// merged, cancelled) or replaced leaves it.
+struct WaitingSet {
+    std::vector<ClientDataSet*> members;
+};
+// The members of ds's waiting set other than ds (by store) that still hold changes;
+// empty when ds waits with nobody. Members that no longer count are dropped.
+std::vector<ClientDataSet*> WaitingPartners(ClientDataSet& ds);
+// Writes ds's change log together with the change logs it waits with, as one
+// unit (SaveUnit). Throws DataSetError saying why when that failed: nothing is
+// then written and every change log stays as it was.
+void ApplyWithWaitingPartners(ClientDataSet& ds);
+// A dataset going away leaves every waiting set.
+void ForgetWaitingMember(const ClientDataSet* ds);
 
 }  // namespace qz::data

@@ -1,6 +1,8 @@
 #include "platform/data/SaveUnit.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <memory>
 
 #include "platform/data/Internal.h"
 #include "platform/db/Table.h"
@@ -30,6 +32,114 @@ void SaveUnit::RemoveStoreRule(int id) {
         }
 }
 
+// What the waiting sets need of a dataset's insides.
+struct WaitingAccess {
+    static ClientDataSet::Store* StoreOf(const ClientDataSet& ds) { return ds.store_.get(); }
+};
+
+namespace {
+
+// Every waiting set there is, so that a dataset going away can leave them (never
+// destroyed: datasets of static lifetime leave them at the program's end).
+std::vector<std::weak_ptr<WaitingSet>>& Registry() {
+    static auto* sets = new std::vector<std::weak_ptr<WaitingSet>>;
+    return *sets;
+}
+
+WaitingChangesNotice& Notice() {
+    static WaitingChangesNotice notice;
+    return notice;
+}
+
+// The table file a dataset writes, for the operator.
+std::string TableName(const ClientDataSet& ds) {
+    if (ds.Table()) return std::filesystem::path(ds.Table()->Path()).filename().string();
+    return ds.Name();
+}
+
+bool HoldsStore(const std::vector<ClientDataSet*>& sets, const ClientDataSet& ds) {
+    const ClientDataSet::Store* s = WaitingAccess::StoreOf(ds);
+    return std::any_of(sets.begin(), sets.end(), [&](ClientDataSet* d) { return WaitingAccess::StoreOf(*d) == s; });
+}
+
+std::string JoinNames(const std::vector<std::string>& names) {
+    std::string out;
+    for (const std::string& n : names) out += out.empty() ? n : ", " + n;
+    return out;
+}
+
+}  // namespace
+
+std::vector<ClientDataSet*> WaitingPartners(ClientDataSet& ds) {
+    std::vector<ClientDataSet*> out;
+    ClientDataSet::Store* own = WaitingAccess::StoreOf(ds);
+    if (!own || !own->waiting) return out;
+    const std::shared_ptr<WaitingSet> set = own->waiting;
+    std::vector<ClientDataSet*> still;
+    for (ClientDataSet* m : set->members) {
+        ClientDataSet::Store* s = WaitingAccess::StoreOf(*m);
+        if (!m->Active() || !s || s->waiting != set) continue;  // emptied, replaced or closed: no longer waits
+        still.push_back(m);
+        if (s == own || s->changeCount == 0 || HoldsStore(out, *m)) continue;
+        out.push_back(m);
+    }
+    set->members = std::move(still);
+    return out;
+}
+
+bool WaitsWithOthers(ClientDataSet& ds) { return !WaitingPartners(ds).empty(); }
+
+void MarkWaitingTogether(const std::vector<ClientDataSet*>& sets) {
+    auto joined = std::make_shared<WaitingSet>();
+    auto take = [&](ClientDataSet* ds) {
+        if (std::find(joined->members.begin(), joined->members.end(), ds) == joined->members.end())
+            joined->members.push_back(ds);
+    };
+    for (ClientDataSet* ds : sets) {
+        ClientDataSet::Store* s = WaitingAccess::StoreOf(*ds);
+        if (!ds->Active() || !s || s->changeCount == 0) continue;
+        // The set it waits with already: those changes now lie in one log with these.
+        if (s->waiting && s->waiting != joined) {
+            for (ClientDataSet* m : s->waiting->members) {
+                ClientDataSet::Store* ms = WaitingAccess::StoreOf(*m);
+                if (m->Active() && ms && ms->waiting == s->waiting) take(m);
+            }
+        }
+        take(ds);
+    }
+    if (joined->members.size() < 2) {
+        // Alone, a change log waits with nobody.
+        for (ClientDataSet* m : joined->members) WaitingAccess::StoreOf(*m)->waiting.reset();
+        return;
+    }
+    for (ClientDataSet* m : joined->members) WaitingAccess::StoreOf(*m)->waiting = joined;
+    auto& reg = Registry();
+    reg.erase(std::remove_if(reg.begin(), reg.end(), [](const auto& w) { return w.expired(); }), reg.end());
+    reg.push_back(joined);
+}
+
+void ForgetWaitingMember(const ClientDataSet* ds) {
+    auto& reg = Registry();
+    for (const auto& w : reg)
+        if (auto set = w.lock()) std::erase(set->members, ds);
+}
+
+void SetWaitingChangesNotice(WaitingChangesNotice notice) { Notice() = std::move(notice); }
+
+void ApplyWithWaitingPartners(ClientDataSet& ds) {
+    std::vector<std::string> tables;
+    for (ClientDataSet* p : WaitingPartners(ds)) tables.push_back(TableName(*p));
+    SaveUnit unit("");
+    unit.Add(ds);
+    const SaveUnit::Outcome o = unit.Save();
+    if (o.ok) return;
+    std::string why = o.refused.errorCount > 0 ? o.refused.errors.front().message : o.error;
+    if (!o.table.empty()) why = o.table + ": " + why;
+    throw DataSetError(why + "\rZmiany w zbiorze " + TableName(ds) +
+                       " mogą być zapisane tylko razem ze zmianami czekającymi na zapis w zbiorach: " +
+                       JoinNames(tables) + ".\rNic nie zostało zapisane; wszystkie te zmiany czekają na zapis.");
+}
+
 SaveUnit::SaveUnit(std::string journalFolder) : folder_(std::move(journalFolder)) {}
 
 void SaveUnit::Add(ClientDataSet& ds) {
@@ -41,12 +151,36 @@ void SaveUnit::Add(ClientDataSet& ds) {
 void SaveUnit::PutInPlace(const std::string& from, const std::string& to) { places_.emplace_back(from, to); }
 
 SaveUnit::Outcome SaveUnit::Save() {
+    // The change logs the unit's datasets wait with are written with them.
+    std::vector<ClientDataSet*> all = sets_;
+    std::vector<std::string> takenIn;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        if (!all[i]->Active()) continue;
+        for (ClientDataSet* p : WaitingPartners(*all[i])) {
+            if (HoldsStore(all, *p)) continue;
+            all.push_back(p);
+            takenIn.push_back(TableName(*p));
+        }
+    }
     Outcome out;
     std::error_code ignored;
     std::vector<ClientDataSet*> todo;
     try {
-        for (ClientDataSet* ds : sets_) {
-            if (!ds->Active() || !ds->Table() || !ds->Table()->Active()) continue;
+        for (ClientDataSet* ds : all) {
+            const bool partner = std::find(sets_.begin(), sets_.end(), ds) == sets_.end();
+            if (!ds->Active() || !ds->Table() || !ds->Table()->Active()) {
+                // A waiting change log whose table is not open cannot join the
+                // unit, and the unit must not be written without it.
+                if (partner && ds->Active() && ds->ChangeCount() > 0) {
+                    out.ok = false;
+                    out.dataSet = ds->Name();
+                    out.table = TableName(*ds);
+                    out.error = "Table is not open";
+                    for (const auto& [from, to] : places_) std::filesystem::remove(from, ignored);
+                    return out;
+                }
+                continue;
+            }
             if (ds->State() == DataSetState::Edit || ds->State() == DataSetState::Insert) ds->Post();
             if (ds->ChangeCount() > 0) todo.push_back(ds);
         }
@@ -55,8 +189,24 @@ SaveUnit::Outcome SaveUnit::Save() {
         out.ok = false;
         out.error = e.what();
         for (const auto& [from, to] : places_) std::filesystem::remove(from, ignored);
+        std::vector<ClientDataSet*> changed;
+        for (ClientDataSet* ds : all)
+            if (ds->Active() && ds->ChangeCount() > 0) changed.push_back(ds);
+        MarkWaitingTogether(changed);
         return out;
     }
+    out = SaveSets(todo);
+    if (!out.ok) {
+        // What the unit held waits as one, for a later unit or the year's save.
+        MarkWaitingTogether(todo);
+        return out;
+    }
+    if (!takenIn.empty() && Notice()) Notice()(takenIn);
+    return out;
+}
+
+SaveUnit::Outcome SaveUnit::SaveSets(std::vector<ClientDataSet*> todo) {
+    Outcome out;
     if (todo.empty() && places_.empty()) return out;
     auto fail = [&](ClientDataSet* ds, const std::string& error) {
         out.ok = false;

@@ -11,6 +11,11 @@
 //   unit.Add(accounts);
 //   const SaveUnit::Outcome o = unit.Save();
 //   if (!o.ok) ... tell the operator o.error / o.refused ...
+//
+// The change logs of a unit that failed wait together: a later unit that holds one
+// of them takes the others in as well, and a dataset's own ApplyUpdates outside a
+// unit writes them with its change as one unit (the operator is told through the
+// notice below). Nothing writes a part of them alone.
 #include <functional>
 #include <string>
 #include <vector>
@@ -62,9 +67,25 @@ public:
     static void RemoveStoreRule(int id);
 
 private:
+    Outcome SaveSets(std::vector<ClientDataSet*> todo);
     std::string folder_;
     std::vector<ClientDataSet*> sets_;
     std::vector<std::pair<std::string, std::string>> places_;
 };
+
+// Marks the change logs of the datasets as waiting together, as a failed unit does
+// (for changes taken back from a kept copy that could not be written yet). A set
+// they already wait with joins them.
+void MarkWaitingTogether(const std::vector<ClientDataSet*>& sets);
+
+// True when the dataset's change log waits together with others' since a unit
+// failed (a write of it alone would store a part of them).
+bool WaitsWithOthers(ClientDataSet& ds);
+
+// Told, after a unit or a dataset's ApplyUpdates wrote waiting changes of other
+// datasets with its own, the table files of the datasets it took in; none by
+// default (the program shows it to the operator).
+using WaitingChangesNotice = std::function<void(const std::vector<std::string>& tables)>;
+void SetWaitingChangesNotice(WaitingChangesNotice notice);
 
 }  // namespace qz::data

@@ -206,3 +206,99 @@ TEST_F(TwoTables, AFailedCommitLeavesNoTableHeld) {
         other.Commit();
     });
 }
+
+// --- Change logs a failed unit leaves waiting ------------------------------------------------
+
+namespace {
+
+// A unit refused because another program holds the register: both change logs wait.
+void FailWhileRegisterHeld(TwoTables& f) {
+    db::Table other;
+    other.Open(f.tmp.Str(), "Rejestr.db");
+    other.StartTransaction();
+    ASSERT_FALSE(f.Save().ok);
+    other.Rollback();
+}
+
+struct NoticeLog {
+    NoticeLog() {
+        SetWaitingChangesNotice([this](const std::vector<std::string>& t) { told.push_back(t); });
+    }
+    ~NoticeLog() { SetWaitingChangesNotice(nullptr); }
+    std::vector<std::vector<std::string>> told;
+};
+
+}  // namespace
+
+// A dataset's own apply, or a unit holding one of them, writes the other's waiting
+// changes with it as one unit and says which tables it took in; once written, the
+// logs wait together no more.
+TEST_F(TwoTables, WaitingChangesAreWrittenOnlyTogether) {
+    NoticeLog notice;
+    const auto edit = [](ClientDataSet& ds, int id, const char* text) {
+        ASSERT_TRUE(ds.Locate("ID", {Value(id)}));
+        ds.Edit();
+        ds.FieldByName("TEKST").SetAsString(text);
+        ds.Post();
+    };
+    Change();
+    FailWhileRegisterHeld(*this);
+    edit(noty, 1, "własny");
+    EXPECT_TRUE(WaitsWithOthers(noty));
+    EXPECT_TRUE(noty.ApplyUpdates(-1).Ok());
+    EXPECT_EQ(reg.ChangeCount(), 0);
+    EXPECT_EQ(noty.ChangeCount(), 0);
+    EXPECT_NE(Now()[0], before[0]) << "the register's waiting changes are written";
+    EXPECT_EQ(notice.told, (std::vector<std::vector<std::string>>{{"Rejestr.db"}}));
+    // Nothing waits any more: one table's write is its own.
+    edit(reg, 1, "sam");
+    EXPECT_FALSE(WaitsWithOthers(reg));
+    EXPECT_TRUE(reg.ApplyUpdates(-1).Ok());
+    EXPECT_EQ(notice.told.size(), 1u);
+
+    // A unit that holds only one of them takes the other in.
+    const auto stored = Now();
+    edit(reg, 3, "drugi");
+    edit(noty, 3, "drugi");
+    FailWhileRegisterHeld(*this);
+    SaveUnit unit(tmp.Str());
+    unit.Add(reg);
+    EXPECT_TRUE(unit.Save().ok);
+    EXPECT_EQ(noty.ChangeCount(), 0);
+    EXPECT_NE(Now()[1], stored[1]);
+    EXPECT_EQ(notice.told.back(), std::vector<std::string>{"Noty.db"});
+}
+
+// When the waiting changes cannot be written with it, a one-table apply writes
+// nothing, throws the reason, and every change log stays; changes taken back leave
+// the other log free to be written alone.
+TEST_F(TwoTables, AOneTableApplyThatCannotTakeTheWaitingChangesWritesNothing) {
+    NoticeLog notice;
+    Change();
+    FailWhileRegisterHeld(*this);
+    {
+        db::Table other;
+        other.Open(tmp.Str(), "Rejestr.db");
+        other.StartTransaction();
+        try {
+            noty.ApplyUpdates(-1);
+            ADD_FAILURE() << "the apply did not fail";
+        } catch (const DataSetError& e) {
+            const std::string what = e.what();
+            EXPECT_NE(what.find("Rejestr.db"), std::string::npos) << what;
+            EXPECT_NE(what.find("Nic nie zostało zapisane"), std::string::npos) << what;
+        }
+        other.Rollback();
+    }
+    EXPECT_EQ(Now(), before);
+    EXPECT_EQ(reg.ChangeCount(), 3);
+    EXPECT_EQ(noty.ChangeCount(), 3);
+    EXPECT_FALSE(db::WriteUnit::Pending(tmp.Str()));
+    EXPECT_TRUE(notice.told.empty());
+
+    reg.CancelUpdates();
+    EXPECT_FALSE(WaitsWithOthers(noty));
+    EXPECT_TRUE(noty.ApplyUpdates(-1).Ok());
+    EXPECT_EQ(Now()[0], before[0]);
+    EXPECT_TRUE(notice.told.empty());
+}
