@@ -183,6 +183,14 @@ bool OpenWarehouseYearData(MainWindowPort& w) {
         Failed(w);
         return false;
     }
+    // A year made before the lines had their index on the goods symbol gets it
+    // now (once): the layer rule reads a goods' lines through it. A file that
+    // cannot take it (read-only, held elsewhere) is read without it.
+    try {
+        for (const qz::db::IndexDef& x : WarehouseLayout(files::Lines).indexes)
+            qz::db::Table::EnsureIndex(year, files::Lines, x);
+    } catch (const std::exception&) {
+    }
     qz::core::ApplyKeptCopies({{&dm.cdsKPRnagT, files::Headers},
                                {&dm.cdsNotyM, files::Lines},
                                {&dm.cdsKontaM, files::Goods},

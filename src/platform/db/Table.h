@@ -52,6 +52,11 @@ public:
     static void Create(const std::string& folder, const TableDef& def);
     // True when the folder holds the file (name matched regardless of letter case).
     static bool Exists(const std::string& folder, const std::string& fileName);
+    // Adds the secondary index to the table file when the file has no index of that
+    // name (kept in the file's declaration too, as Create keeps it), all or nothing.
+    // A missing file is passed over. Throws DbError (a read-only file, a file held
+    // by another program).
+    static void EnsureIndex(const std::string& folder, const std::string& fileName, const IndexDef& index);
     // Removes the table file (and the engine's side files). A missing file is no error.
     static void Delete(const std::string& folder, const std::string& fileName);
     // Full path of the table file as it lies in the folder ("" when missing).

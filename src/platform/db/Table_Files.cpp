@@ -60,6 +60,46 @@ bool Table::Exists(const std::string& folder, const std::string& fileName) {
     return !p.empty() && fs::is_regular_file(p, ec);
 }
 
+void Table::EnsureIndex(const std::string& folder, const std::string& fileName, const IndexDef& idx) {
+    const std::string path = FilePath(folder, fileName);
+    if (path.empty()) return;
+    engine::Connection db(path, false);
+    auto one = [&](const std::string& sql, const std::vector<Value>& binds, FieldType type) {
+        sqlite3_stmt* st = db.Prepare(sql);
+        for (std::size_t i = 0; i < binds.size(); ++i) engine::Bind(st, static_cast<int>(i + 1), binds[i]);
+        const int rc = sqlite3_step(st);
+        db.Check(rc);
+        Value v = rc == SQLITE_ROW ? engine::Read(st, 0, type) : Value();
+        sqlite3_reset(st);
+        return v;
+    };
+    if (one("SELECT COUNT(*) FROM _qz_indexes WHERE name = ? COLLATE NOCASE", {Value(idx.name)}, FieldType::Integer)
+            .AsInt() > 0)
+        return;
+    db.Exec("BEGIN IMMEDIATE");
+    try {
+        const std::string table = one("SELECT name FROM _qz_table", {}, FieldType::Alpha).AsString();
+        std::string s = std::string("CREATE ") + (idx.unique ? "UNIQUE " : "") + "INDEX " + Quote(idx.name) + " ON " +
+                        Quote(table) + " (";
+        for (std::size_t i = 0; i < idx.fields.size(); ++i) {
+            s += (i ? ", " : "") + Quote(idx.fields[i]);
+            if (idx.caseInsensitive) s += std::string(" COLLATE ") + engine::kNoCase;
+            if (idx.descending) s += " DESC";
+        }
+        db.Exec(s + ")");
+        const std::int64_t pos =
+            one("SELECT COALESCE(MAX(pos), 0) + 1 FROM _qz_indexes", {}, FieldType::Integer).AsInt();
+        one("INSERT INTO _qz_indexes VALUES (?, ?, ?, ?, ?, ?, 0)",
+            {Value(pos), Value(idx.name), Value(JoinFields(idx.fields)), Value(idx.unique ? 1 : 0),
+             Value(idx.caseInsensitive ? 1 : 0), Value(idx.descending ? 1 : 0)},
+            FieldType::Integer);
+        db.Exec("COMMIT");
+    } catch (...) {
+        sqlite3_exec(db.Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
 void Table::Delete(const std::string& folder, const std::string& fileName) {
     std::string p = FilePath(folder, fileName);
     if (p.empty()) return;

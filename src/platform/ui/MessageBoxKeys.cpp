@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QWidget>
+#include <xcb/xcb.h>
 
 namespace qz::ui {
 
@@ -24,7 +26,17 @@ MessageBoxKeys::MessageBoxKeys(QWidget* box) : box_(box) {
 MessageBoxKeys::~MessageBoxKeys() {
     qApp->removeEventFilter(this);
     // The window that had the keyboard takes it back, with its field.
-    if (!before_ || !before_->isVisible() || QApplication::activeModalWidget()) return;
+    // (Not when another modal window came up meanwhile: that one keeps it.)
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!before_ || !before_->isVisible() || (modal && modal != before_)) return;
+    // On X the keyboard is handed over at once: a request stamped with the time
+    // of the last event seen (as Qt's own is) is refused by the server when the
+    // keyboard moved after it, as it does when the box goes.
+    if (auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>(); x11 && x11->connection()) {
+        xcb_set_input_focus(x11->connection(), XCB_INPUT_FOCUS_PARENT, static_cast<xcb_window_t>(before_->winId()),
+                            XCB_CURRENT_TIME);
+        xcb_flush(x11->connection());
+    }
     before_->activateWindow();
     if (beforeField_ && beforeField_->window() == before_ && beforeField_->isVisible() && beforeField_->isEnabled() &&
         before_->focusWidget() != beforeField_)

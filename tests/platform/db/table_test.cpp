@@ -422,6 +422,40 @@ TEST(TableAutoInc, AutoIncrementKeyAndPlainIndexFieldNames) {
     EXPECT_THROW(t.SetIndexName("NOSUCH"), DbError);
 }
 
+// An index added to a file made without it serves the lookups folding letters
+// (also the writes of a running transaction), and is added once.
+TEST(TableFiles, AnIndexAddedToAnOlderFileServesTheFoldedLookup) {
+    TempFolder dir;
+    TableDef def;
+    def.fileName = "Noty.db";
+    def.fields = {I("ID"), A("SYMB", 15)};
+    def.primaryKey = {"ID"};
+    Table::Create(dir.Str(), def);
+    const IndexDef symb{"SYMBX", {"SYMB"}, false, true, false};
+    Table::EnsureIndex(dir.Str(), "Noty.db", symb);
+    Table::EnsureIndex(dir.Str(), "Noty.db", symb);
+    Table t;
+    t.Open(dir.Str(), "Noty.db");
+    t.SetIndexName("SYMBX");
+    t.StartTransaction();
+    int id = 0;
+    for (const char* symbol : {"ABC", "abc", "ABD", "Abc"}) AddRow(t, {{"ID", ++id}, {"SYMB", symbol}});
+    std::vector<std::int64_t> found;
+    t.ForEachRowWhereEqual("SYMB", Value("aBc"), true, [&](const Table::RowReader& r) { found.push_back(r.Int(0)); });
+    EXPECT_EQ(found, (std::vector<std::int64_t>{1, 2, 4}));
+    found.clear();
+    t.ForEachRowWhereEqual("rowid", Value(std::int64_t(3)), false,
+                           [&](const Table::RowReader& r) { found.push_back(r.Int(0)); });
+    EXPECT_EQ(found, (std::vector<std::int64_t>{3}));
+    t.Rollback();
+    t.Close();
+    Table again;
+    again.Open(dir.Str(), "Noty.db");
+    ASSERT_EQ(again.Definition().indexes.size(), 1u);
+    EXPECT_EQ(again.Definition().indexes[0].name, "SYMBX");
+    EXPECT_TRUE(again.Definition().indexes[0].caseInsensitive);
+}
+
 }  // namespace
 
 namespace {

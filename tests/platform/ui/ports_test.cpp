@@ -192,6 +192,7 @@ TEST(MessagePort, KeysTypedBeforeTheBoxCouldBeReadNeverAnswerIt) {
     auto* field = new QLineEdit(&owner);
     layout->addWidget(other);
     layout->addWidget(field);
+    owner.setWindowModality(Qt::ApplicationModal);  // a form shown modally, as the document form is
     qz::test::ShowActive(owner);
     field->setFocus();
     QtMessagePort port;
@@ -221,7 +222,7 @@ TEST(MessagePort, KeysTypedBeforeTheBoxCouldBeReadNeverAnswerIt) {
                                       "Brak na stanie: T1 cena 3,00 dostępne 0,0000");
         EXPECT_TRUE(openAfterTypedAhead) << "keys typed ahead leave the box open (question " << question << ")";
         EXPECT_TRUE(answer) << "Enter on the settled box takes its default button";
-        EXPECT_FALSE(QApplication::activeModalWidget());
+        EXPECT_EQ(QApplication::activeModalWidget(), &owner) << "the box is gone";
         for (int i = 0; i < 3; ++i) QApplication::processEvents();
         EXPECT_EQ(QApplication::activeWindow(), &owner);
         EXPECT_EQ(QApplication::focusWidget(), field) << "the field that had the keyboard has it again";
