@@ -14,6 +14,7 @@
 
 #include "platform/data/DataSetModel.h"
 #include "platform/os/Text.h"
+#include "platform/ui/Grid.h"
 #include "warehouse/MagDataModule.h"
 
 namespace qz::warehouse {
@@ -200,20 +201,7 @@ void DocumentGridFooter::paintEvent(QPaintEvent*) {
         if (c < 0 || header->isSectionHidden(c) || text.isEmpty()) continue;
         const QRect cell(offset + header->sectionViewportPosition(c) + 3, 1, header->sectionSize(c) - 6, height() - 2);
         p.setPen(palette().color(QPalette::ButtonText));
-        // A column narrowed by hand below its text shows it in smaller letters:
-        // a sum is never drawn cut.
-        const int wide = QFontMetrics(bold).horizontalAdvance(text);
-        if (wide > cell.width() && cell.width() > 0) {
-            QFont small = bold;
-            small.setPointSizeF(std::max(1.0, bold.pointSizeF() * cell.width() / wide));
-            while (small.pointSizeF() > 1.0 && QFontMetrics(small).horizontalAdvance(text) > cell.width())
-                small.setPointSizeF(std::max(1.0, small.pointSizeF() - 0.5));
-            p.setFont(small);
-            p.drawText(cell, Qt::AlignVCenter | Qt::AlignRight, text);
-            p.setFont(bold);
-        } else {
-            p.drawText(cell, Qt::AlignVCenter | Qt::AlignRight, text);
-        }
+        qz::ui::DrawFooterText(p, cell, bold, text);
     }
 }
 

@@ -71,6 +71,21 @@ std::vector<int> WidthsOf(const std::vector<GridColumn>& columns) {
 
 }  // namespace
 
+void DrawFooterText(QPainter& p, const QRect& cell, const QFont& bold, const QString& text) {
+    const int wide = QFontMetrics(bold).horizontalAdvance(text);
+    if (wide > cell.width() && cell.width() > 0) {
+        QFont small = bold;
+        small.setPointSizeF(std::max(1.0, bold.pointSizeF() * cell.width() / wide));
+        while (small.pointSizeF() > 1.0 && QFontMetrics(small).horizontalAdvance(text) > cell.width())
+            small.setPointSizeF(std::max(1.0, small.pointSizeF() - 0.5));
+        p.setFont(small);
+        p.drawText(cell, Qt::AlignVCenter | Qt::AlignRight, text);
+        p.setFont(bold);
+    } else {
+        p.drawText(cell, Qt::AlignVCenter | Qt::AlignRight, text);
+    }
+}
+
 QString FormatFooterNumber(double value, int decimals) {
     return QString::fromStdString(qz::os::FormatAmount(value, std::max(0, decimals)));
 }
@@ -446,20 +461,7 @@ protected:
             p.setPen(palette().color(QPalette::Mid));
             p.drawRect(cell.adjusted(-2, 1, 1, -2));
             p.setPen(palette().color(QPalette::ButtonText));
-            // A column narrowed by hand below its sum shows the sum in smaller
-            // letters: an amount is never drawn cut.
-            const int wide = QFontMetrics(bold).horizontalAdvance(text);
-            if (wide > cell.width() && cell.width() > 0) {
-                QFont small = bold;
-                small.setPointSizeF(std::max(1.0, bold.pointSizeF() * cell.width() / wide));
-                while (small.pointSizeF() > 1.0 && QFontMetrics(small).horizontalAdvance(text) > cell.width())
-                    small.setPointSizeF(std::max(1.0, small.pointSizeF() - 0.5));
-                p.setFont(small);
-                p.drawText(cell, Qt::AlignVCenter | Qt::AlignRight, text);
-                p.setFont(bold);
-            } else {
-                p.drawText(cell, Qt::AlignVCenter | Qt::AlignRight, text);
-            }
+            DrawFooterText(p, cell, bold, text);
         }
     }
 

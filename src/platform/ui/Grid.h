@@ -15,6 +15,8 @@
 #include <QVariant>
 #include <QWidget>
 
+class QPainter;
+class QRect;
 class QTimer;
 
 namespace qz::ui {
@@ -52,6 +54,10 @@ using CellStyleHandler = std::function<CellStyle(int sourceRow, int column)>;
 // Formats a footer number: fixed decimals, "," as decimal point and blanks
 // between groups of thousands ("1 234,50").
 QString FormatFooterNumber(double value, int decimals);
+
+// Draws a footer sum right-aligned in `cell` in `bold`; a cell narrowed by hand
+// below the text takes it in smaller letters, so an amount is never drawn cut.
+void DrawFooterText(QPainter& p, const QRect& cell, const QFont& bold, const QString& text);
 
 // The model the grid view shows: the source's rows that pass the view
 // filter, grouped when group columns are set.
