@@ -68,11 +68,7 @@ Message EntryAmountWarning(double amount) {
 }
 
 Message AmountBeyondLimitWarning(const std::string& field, double amount) {
-    char shown[64];
-    std::snprintf(shown, sizeof shown, "%.2f", amount);
-    return {MessageKind::WarningOk, "UWAGA BŁĄD!",
-            "Kwota w polu " + field + " : " + shown + " jest zbyt duża.\r" +
-                "Kwota musi być mniejsza niż 10 000 000 000 000,00 zł (najwyżej 9 999 999 999 999,99 zł)."};
+    return {MessageKind::WarningOk, "UWAGA BŁĄD!", qz::shared::AmountBeyondLimitText(field, amount)};
 }
 
 bool AmountWithinLimit(double amount) { return qz::shared::ImportableAmount(amount); }

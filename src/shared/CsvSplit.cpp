@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "platform/os/TableText.h"
 #include "platform/os/Text.h"
@@ -261,6 +262,13 @@ bool ImportableAmount(double value) {
     const double whole = std::floor(q);
     const double grosze = q - whole >= 0x1.ffff583a53b8fp-1 ? whole + 1 : whole;
     return grosze < kImportAmountLimit * 100;
+}
+
+std::string AmountBeyondLimitText(const std::string& field, double amount) {
+    char shown[64];
+    std::snprintf(shown, sizeof shown, "%.2f", amount);
+    return "Kwota w polu " + field + " : " + shown + " jest zbyt duża.\r" +
+           "Kwota musi być mniejsza niż 10 000 000 000 000,00 zł (najwyżej 9 999 999 999 999,99 zł).";
 }
 
 void CsvSeparatorCount::Add(std::string_view text) {

@@ -73,6 +73,8 @@ void CleanReadLines(std::vector<std::string>& lines);
 // to the grosz (9 999 999 999 999,995 is one) is refused where it is imported or typed.
 inline constexpr double kImportAmountLimit = 1e13;
 bool ImportableAmount(double value);
+// The refusal of a typed amount beyond that limit, naming the field it was typed in.
+std::string AmountBeyondLimitText(const std::string& field, double amount);
 
 // The lines of a text cut at CR, LF or CRLF; empty lines kept only when asked.
 std::vector<std::string> CsvTextLines(std::string_view text, bool keepEmpty);

@@ -33,6 +33,7 @@
 #include "platform/os/TextFile.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/InputRules.h"
+#include "shared/CsvSplit.h"
 #include "shared/DateRange.h"
 #include "statements/BalanceFrame.h"
 #include "statements/EReportXml.h"
@@ -224,7 +225,7 @@ QString EditedAmount(const QString& shown) { return QString(shown).remove(' '); 
 // An income-tax amount as typed, when it is one the report can carry.
 std::optional<double> ReportAmount(const std::string& text) {
     const std::optional<double> v = qz::os::ParseAmount(text);
-    if (v && !EReportAmountFits(*v)) return std::nullopt;
+    if (v && (!EReportAmountFits(*v) || !qz::shared::ImportableAmount(*v))) return std::nullopt;
     return v;
 }
 
@@ -508,6 +509,12 @@ public:
                 amount->setProperty("enteredText", amount->text());
             } else if (event->type() == QEvent::FocusOut) {
                 std::optional<double> v = ReportAmount(amount->text().toStdString());
+                // One the report carries but no table holds to the grosz is named.
+                if (const auto typed = qz::os::ParseAmount(amount->text().toStdString());
+                    typed && EReportAmountFits(*typed) && !qz::shared::ImportableAmount(*typed))
+                    qz::core::ShowWarning("UWAGA BŁĄD!", qz::shared::AmountBeyondLimitText(
+                                                             amount->objectName().mid(2).toStdString(),
+                                                             qz::core::RoundAmount(-2, *typed)));
                 // An unreadable amount, or one the report cannot carry, gets back the
                 // one the edit held when it was entered.
                 if (!v && !amount->text().trimmed().isEmpty()) {

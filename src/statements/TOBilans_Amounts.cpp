@@ -20,6 +20,7 @@
 #include "core/SharedProcedures.h"
 #include "core/WorkingContext.h"
 #include "platform/ui/Application.h"
+#include "shared/CsvSplit.h"
 #include "statements/BalanceFrame.h"
 #include "statements/BalanceTables.h"
 #include "statements/EReportXml.h"
@@ -245,6 +246,13 @@ QLineEdit* TOBilansForm::LeaveAmountEdit(QLineEdit* edit) {
     double v = 0;
     if (!ParseAmount(edit->text(), v)) {
         edit->setText(AmountText(Amount(r, p->field)));
+        return nullptr;
+    }
+    if (!qz::shared::ImportableAmount(v)) {
+        // No table holds it to the grosz: the stored amount stays, the field named.
+        edit->setText(AmountText(Amount(r, p->field)));
+        qz::core::ShowWarning("UWAGA BŁĄD!", qz::shared::AmountBeyondLimitText(
+                                                 p->field + (yearEnd ? " (Koniec roku)" : " (Początek roku)"), v));
         return nullptr;
     }
     if (v != Amount(r, p->field)) {

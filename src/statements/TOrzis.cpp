@@ -14,11 +14,13 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "core/SharedProcedures.h"
 #include "core/WebLinks.h"
 #include "core/WorkingContext.h"
 #include "platform/os/Paths.h"
 #include "platform/ui/DialogPort.h"
 #include "platform/ui/MessagePort.h"
+#include "shared/CsvSplit.h"
 #include "statements/FormulaImport.h"
 #include "statements/IncomeHandOver.h"
 #include "statements/IntroductionRecords.h"
@@ -346,6 +348,14 @@ void TOrzisForm::PostLineEdit() {
         ShowLine();
         return;
     }
+    for (const auto& [field, amount] : {std::pair<const char*, double>{"Poprzedni", previous}, {"Bieżący rok", current}})
+        if (!qz::shared::ImportableAmount(amount)) {
+            qz::core::ShowWarning("UWAGA BŁĄD!",
+                                  qz::shared::AmountBeyondLimitText(field, qz::core::RoundAmount(-2, amount)) +
+                                      "\rPozycja " + line + " nie została zmieniona.");
+            ShowLine();
+            return;
+        }
     try {
         UpdateIncomeLine(profile_.statement, yearFolder_, line, previous, current,
                          cxDBEditFormula->text().toStdString());

@@ -21,6 +21,7 @@
 #include "platform/data/DataSetModel.h"
 #include "platform/os/Text.h"
 #include "platform/ui/DialogPort.h"
+#include "shared/CsvSplit.h"
 #include "warehouse/MagDataModule.h"
 #include "warehouse/MagDocumentStock.h"
 #include "warehouse/MagTyp.h"
@@ -448,6 +449,11 @@ bool TODowMag::cxEKWOTAExit() {
                                        "Maksymalna liczba cyfr po przecinku nie może przekroczyć 2" + "\r" +
                                        "Program wyświetla liczby z dwoma miejscami po przecinku." + "\r\r" +
                                        "Wpisz ponownie wprowadzaną kwotę,nawet gdy widzisz poprawną wartość.");
+        return false;
+    }
+    if (!qz::shared::ImportableAmount(price)) {
+        KeepFocus(cxEKWOTA);
+        ShowWarning("UWAGA BŁĄD!", qz::shared::AmountBeyondLimitText("CENA", price));
         return false;
     }
     // Stored to the grosz, so the line's layer is the same by either key.

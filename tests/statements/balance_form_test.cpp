@@ -364,27 +364,43 @@ TEST_F(BalanceWindow, TypedAmountsAreStoredAndKeptOverReopening) {
 }
 
 // An amount the e-report's 18 digits cannot carry is refused as unreadable
-// text is: the edit shows the stored amount again.
+// text is: the edit shows the stored amount again. One the report carries but
+// no table holds to the grosz (10^13 zł or more once rounded) is refused too,
+// with a warning naming the position's field.
 TEST_F(BalanceWindow, AmountsBeyondTheReportsDigitsAreRefusedAtTheEdit) {
+    const std::string beyond = "Kwota w polu " + Field(Annex::Other, 3) + " (Koniec roku) : ";
     {
         TOBilansInneZal1 form;
         qz::test::ShowActive(form);
         form.PageControl1->setCurrentIndex(1);
         QLineEdit* end = form.AmountEditOfRow(3, true);
-        for (const char* typed : {"1e20", "1 000 000 000 000 000 000", "-1000000000000000000,00"}) {
-            SCOPED_TRACE(typed);
+        const struct {
+            const char* typed;
+            const char* warning;  // "" when refused silently
+        } refused[] = {
+            {"1e20", ""},
+            {"1 000 000 000 000 000 000", ""},
+            {"-1000000000000000000,00", ""},
+            {"100000000000000000", "100000000000000000.00 jest zbyt duża."},
+            {"9 999 999 999 999,995", "10000000000000.00 jest zbyt duża."},
+            {"-10000000000000", "-10000000000000.00 jest zbyt duża."},
+        };
+        for (const auto& r : refused) {
+            SCOPED_TRACE(r.typed);
+            if (*r.warning) messages.ExpectContaining(MessageKind::WarningOk, beyond + r.warning);
             end->setFocus();
-            end->setText(typed);
+            end->setText(r.typed);
             Press(Qt::Key_Return);
             EXPECT_EQ(end->text(), "0.00");
+            EXPECT_TRUE(messages.Verify());
         }
         end->setFocus();
-        end->setText("100000000000000000");  // 18 digits are carried
+        end->setText("9 999 999 999 999,99");  // the largest amount held to the grosz
         Press(Qt::Key_Return);
-        EXPECT_EQ(end->text(), "100000000000000000.00");
+        EXPECT_EQ(end->text(), "9999999999999.99");
         form.cxZakonczBtn->click();
     }
-    EXPECT_DOUBLE_EQ(Stored(Annex::Other, BalanceRecord::YearEnd, 3), 1e17);
+    EXPECT_EQ(Stored(Annex::Other, BalanceRecord::YearEnd, 3), 9999999999999.99);
 }
 
 TEST_F(BalanceWindow, Annex5ItemsAboveTheirParentRaiseItAndWarn) {

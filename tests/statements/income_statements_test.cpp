@@ -18,6 +18,7 @@
 #include "support/ScriptedUi.h"
 
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -279,6 +280,43 @@ TEST_F(IncomeWindow, CalculationStatementPrintsItsGroups) {
     EXPECT_NE(pages.find("RODZAJ / FORMUŁA"), std::string::npos);
     EXPECT_NE(pages.find("[SMA730]"), std::string::npos) << pages;
     EXPECT_FALSE(form.HandedOver());
+}
+
+// A line amount of 10^13 zł or more once rounded to the grosz is refused naming
+// its field, and the line keeps what it had; the largest one below is stored.
+TEST_F(IncomeWindow, LineAmountsBeyondTheLimitAreRefusedNamingTheField) {
+    messages.AnswerNo(MessageKind::WarningYesNo);
+    TOrzisKdr201d form;
+    ASSERT_TRUE(form.Ready());
+    SetLine(IncomeStatement::Calculation, "A01", 100, 50);
+    const auto stored = [&] {
+        for (const auto& l : ReadIncomeLines(IncomeStatement::Calculation, y.year))
+            if (l.symbol == "A01") return std::pair(l.previous, l.current);
+        return std::pair(-1.0, -1.0);
+    };
+    const struct {
+        const char* previous;
+        const char* current;
+        const char* warning;  // "" when stored
+    } cases[] = {
+        {"1", "9 999 999 999 999,995", "Kwota w polu Bieżący rok : 10000000000000.00 jest zbyt duża."},
+        {"10000000000000", "1", "Kwota w polu Poprzedni : 10000000000000.00 jest zbyt duża."},
+        {"-9 999 999 999 999,99", "9999999999999,99", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.current);
+        const auto before = stored();
+        ASSERT_TRUE(form.SelectGroup("A"));
+        ASSERT_TRUE(form.SelectLine("A01"));
+        form.BtnEdytujClick();
+        form.cxDBEditBO->setText(c.previous);
+        form.cxDBEditROK->setText(c.current);
+        if (*c.warning) messages.ExpectContaining(MessageKind::WarningOk, c.warning);
+        form.PostLineEdit();
+        EXPECT_TRUE(messages.Verify());
+        if (*c.warning) EXPECT_EQ(stored(), before);
+        else EXPECT_EQ(stored(), std::pair(-9999999999999.99, 9999999999999.99));
+    }
 }
 
 TEST_F(IncomeWindow, StructureViewAndEditRights) {

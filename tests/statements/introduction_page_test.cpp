@@ -403,6 +403,34 @@ TEST_F(IntroductionPage, UnreadableIncomeTaxAmountKeepsTheStoredOne) {
     }
 }
 
+// An income-tax amount the report carries but no table holds to the grosz is
+// refused naming its field; the largest one below the limit is stored.
+TEST_F(IntroductionPage, IncomeTaxAmountBeyondTheLimitIsRefusedNamingTheField) {
+    Record(Annex::Small, {{"P_ID_3", Value(250.0)}});
+    {
+        TOBilansMaleZ5 form;
+        qz::test::ShowActive(form);
+        form.findChild<QAbstractButton*>("LayPodDoch")->click();
+        auto* item3 = form.findChild<QLineEdit*>("cxP_ID_3");
+        auto* item4 = form.findChild<QLineEdit*>("cxP_ID_4");
+        for (const char* typed : {"10 000 000 000 000", "9999999999999,995"}) {
+            SCOPED_TRACE(typed);
+            messages.ExpectContaining(MessageKind::WarningOk, "Kwota w polu P_ID_3 : 10000000000000.00 jest zbyt duża.");
+            item3->setFocus();
+            item3->setText(typed);
+            item4->setFocus();
+            EXPECT_TRUE(messages.Verify());
+            EXPECT_EQ(item3->text().toStdString(), "250.00");
+        }
+        item3->setFocus();
+        item3->setText("9999999999999,99");
+        item4->setFocus();
+        EXPECT_EQ(item3->text().toStdString(), "9 999 999 999 999.99");
+        form.done(QDialog::Accepted);
+    }
+    EXPECT_EQ(Stored(Annex::Small).at("P_ID_3").AsDouble(), 9999999999999.99);
+}
+
 // A balance sheet whose assets and liabilities differ is written after a
 // warning that names both totals.
 TEST_F(IntroductionPage, UnbalancedSheetIsWrittenAfterAWarning) {

@@ -242,16 +242,25 @@ TEST_F(MagDocumentForm, LineFieldsRefuseAndCorrect) {
     f.CBWinien->setText("TOWAR1");
     f.CBWinienExit();
     EXPECT_NEAR(Dm().cdsNotyM.FieldByName("CENA").AsFloat(), 4, 1e-9);
-    // Decimals are checked on the value.
+    // Decimals are checked on the value; a price of 10^13 zł or more is refused naming the field.
+    const char* const decimals = "Maksymalna liczba cyfr";
     struct Case {
         QLineEdit* field;
         const char* text;
         bool ok;
-    } cases[] = {{f.cxEKWOTA, "12,345", false}, {f.cxEKWOTA, "12,3401", false}, {f.cxEKWOTA, "12,34", true},
-                 {f.cxDBIlosc, "1,23456", false}, {f.cxDBIlosc, "1,00004", false}, {f.cxDBIlosc, "1,2345", true}};
+        const char* warning = nullptr;
+    } cases[] = {{f.cxEKWOTA, "12,345", false, decimals},
+                 {f.cxEKWOTA, "12,3401", false, decimals},
+                 {f.cxEKWOTA, "10000000000000", false, "Kwota w polu CENA : 10000000000000.00 jest zbyt duża."},
+                 {f.cxEKWOTA, "-10000000000000,00", false, "Kwota w polu CENA : -10000000000000.00 jest zbyt duża."},
+                 {f.cxEKWOTA, "9999999999999,99", true},
+                 {f.cxEKWOTA, "12,34", true},
+                 {f.cxDBIlosc, "1,23456", false, decimals},
+                 {f.cxDBIlosc, "1,00004", false, decimals},
+                 {f.cxDBIlosc, "1,2345", true}};
     for (const auto& k : cases) {
         k.field->setText(k.text);
-        if (!k.ok) messages.ExpectContaining(MessageKind::WarningOk, "Maksymalna liczba cyfr");
+        if (k.warning) messages.ExpectContaining(MessageKind::WarningOk, k.warning);
         const bool accepted = k.field == f.cxEKWOTA ? f.cxEKWOTAExit() : f.cxDBIloscExit();
         EXPECT_EQ(accepted, k.ok) << k.text;
     }
