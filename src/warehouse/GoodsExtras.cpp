@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <stdexcept>
+#include <unordered_set>
 
 #include "core/DataModule.h"
 #include "core/SharedProcedures.h"
@@ -301,13 +302,21 @@ GoodsImportResult ImportGoods(const std::string& sourceFile, const std::string& 
             if (source.FieldIndex(f) < 0) throw std::runtime_error(std::string("Brak pola ") + f);
         qz::db::Table goods;
         goods.Open(yearFolder, files::Goods);
+        // A symbol the catalogue holds in any letter case is not added again
+        // (the program compares symbols upper-cased).
+        std::unordered_set<std::string> known;
+        {
+            const int field = goods.FieldIndex("SYMBOL");
+            goods.ForEachRowByRowId(
+                [&](const qz::db::Table::RowReader& r) { known.insert(qz::os::UpperCase(r.Text(field))); });
+        }
         // The new goods are stored as one unit, judged by the layer rule.
         qz::db::WriteUnit unit(yearFolder);
         unit.Add(goods);
         unit.Begin();
         for (source.First(); !source.Eof(); source.Next()) {
             const std::string symbol = ImportedGoodsSymbol(source.FieldByName("SYMBOL").AsString());
-            if (symbol.empty() || goods.FindKey({Value(symbol)})) continue;
+            if (symbol.empty() || !known.insert(qz::os::UpperCase(symbol)).second) continue;
             goods.Append();
             goods.SetField("SYMBOL", symbol);
             for (const char* f : {"VAT", "NAZWA", "JM", "GRTOWUSL", "PKWIU"}) goods.SetField(f, source.FieldByName(f));

@@ -15,6 +15,7 @@
 #include "platform/db/Table.h"
 #include "platform/db/WriteUnit.h"
 #include "platform/os/Text.h"
+#include "warehouse/GoodsKind.h"
 #include "warehouse/WarehouseTables.h"
 
 namespace qz::warehouse {
@@ -43,7 +44,7 @@ int GroupOf(std::string_view number) {
     return (number[0] - '0') * 10 + (number[1] - '0');
 }
 
-bool ServiceKind(std::string_view kind) { return !kind.empty() && kind != "1"; }
+bool ServiceKind(std::string_view kind) { return ServiceKindCode(kind); }
 
 // A table of the unit, or the same table of the year opened on its own (its
 // rows are then as stored: the unit does not write it).
@@ -149,21 +150,33 @@ private:
         auto it = bookedBefore_.find(dowod);
         return it != bookedBefore_.end() ? it->second : BookedAfter(dowod);
     }
-    // Whether the goods of a symbol (in capitals) is a service, after and before the unit.
+    // Whether the goods of a symbol (in capitals) is a service, after and before
+    // the unit: judged over all its rows, goods while any row is goods.
     bool ServiceAfter(const std::string& folded) {
         auto it = serviceAfter_.find(folded);
         if (it != serviceAfter_.end()) return it->second;
-        bool service = false;
+        SymbolKind kind;
         if (GoodsTable() && gi_.symbol >= 0 && gi_.kind >= 0)
             goods_.table->ForEachRowWhereEqual("SYMBOL", Value(folded), true, [&](const Table::RowReader& r) {
-                if (qz::os::UpperCase(r.Text(gi_.symbol)) == folded) service = ServiceKind(r.Text(gi_.kind));
+                if (qz::os::UpperCase(r.Text(gi_.symbol)) == folded) kind.Add(r.Text(gi_.kind));
             });
-        serviceAfter_.emplace(folded, service);
-        return service;
+        serviceAfter_.emplace(folded, kind.Service());
+        return kind.Service();
     }
+    // Before the unit: the rows it left alone as they are, and the rows it wrote as they were.
     bool ServiceBefore(const std::string& folded) {
+        if (!kindTouched_.count(folded)) return ServiceAfter(folded);
         auto it = serviceBefore_.find(folded);
-        return it != serviceBefore_.end() ? it->second : ServiceAfter(folded);
+        if (it != serviceBefore_.end()) return it->second;
+        SymbolKind kind;
+        goods_.table->ForEachRowWhereEqual("SYMBOL", Value(folded), true, [&](const Table::RowReader& r) {
+            if (!writtenGoods_.count(r.RowId()) && qz::os::UpperCase(r.Text(gi_.symbol)) == folded)
+                kind.Add(r.Text(gi_.kind));
+        });
+        for (const auto& [symbol, code] : goodsBefore_)
+            if (symbol == folded) kind.Add(code);
+        serviceBefore_.emplace(folded, kind.Service());
+        return kind.Service();
     }
 
     // --- What the unit touches -----------------------------------------------------------------
@@ -244,28 +257,30 @@ private:
                     if (l.dowod == d) Touch(l.symbol);
             }
         }
-        // Goods whose kind changed (a service made goods, or goods made a service).
+        // Goods rows whose kind or symbol changed, added or removed: the symbols
+        // they leave and enter may change kind (judged over all their rows).
         if (goods_.inUnit && GoodsTable() && gi_.symbol >= 0 && gi_.kind >= 0) {
             unit_.ForEachWritten(*goods_.table, [&](std::int64_t rowId, const std::vector<Value>* before) {
+                writtenGoods_.insert(rowId);
                 std::string was, is;
                 bool wasService = false, isService = false;
                 if (before) {
                     was = qz::os::UpperCase((*before)[gi_.symbol].AsString());
                     wasService = ServiceKind((*before)[gi_.kind].AsString());
+                    goodsBefore_.emplace_back(was, (*before)[gi_.kind].AsString());
                 }
+                bool present = false;
                 Current(*goods_.table, rowId, [&](const Table::RowReader& r) {
+                    present = true;
                     is = qz::os::UpperCase(r.Text(gi_.symbol));
                     isService = ServiceKind(r.Text(gi_.kind));
                 });
-                if (was == is && wasService == isService) return;
-                if (!was.empty()) {
-                    serviceBefore_[was] = wasService;
-                    symbols_.insert(was);
-                }
-                if (!is.empty()) {
-                    if (!serviceBefore_.count(is)) serviceBefore_[is] = false;
-                    symbols_.insert(is);
-                }
+                if (was == is && wasService == isService && (before != nullptr) == present) return;
+                for (const std::string* s : {&was, &is})
+                    if (!s->empty()) {
+                        kindTouched_.insert(*s);
+                        symbols_.insert(*s);
+                    }
             });
         }
     }
@@ -345,6 +360,10 @@ private:
     std::set<std::string> symbols_;
     std::unordered_set<std::int64_t> written_;
     std::vector<Line> writtenBefore_;
+    // Goods rows the unit wrote, and their symbols (in capitals) and kinds before it.
+    std::unordered_set<std::int64_t> writtenGoods_;
+    std::vector<std::pair<std::string, std::string>> goodsBefore_;
+    std::set<std::string> kindTouched_;
     std::unordered_map<std::string, bool> bookedAfter_, bookedBefore_, serviceAfter_, serviceBefore_;
 };
 

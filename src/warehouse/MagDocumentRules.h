@@ -90,7 +90,7 @@ struct BookingFacts {
     bool duplicateInvoice = false;    // the pair belongs to another document
     double documentSum = 0;
     int lineCount = 0;
-    int goodsLineCount = 0;             // lines with a goods symbol
+    int goodsLineCount = 0;             // lines with a goods symbol and a quantity (a line cut to 0 is none)
     bool stockCutBelowZero = false;     // an issue line met a negative stock
 };
 struct BookingDecision {

@@ -1,5 +1,6 @@
 #include "warehouse/MagDocumentStock.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -13,6 +14,7 @@
 #include "platform/os/Text.h"
 #include "platform/db/Query.h"
 #include "platform/db/Table.h"
+#include "warehouse/GoodsKind.h"
 #include "warehouse/LayerStoreRule.h"
 #include "warehouse/MagDataModule.h"
 #include "warehouse/MagTyp.h"
@@ -44,14 +46,16 @@ std::unique_ptr<ClientDataSet> AllGoods() {
     g->SetFiltered(false);
     return g;
 }
-bool FindGoods(ClientDataSet& g, const std::string& symbol) {
-    return !symbol.empty() && g.Locate("SYMBOL", {Value(symbol)}, {true, false});
+bool FindGoods(ClientDataSet& g, const std::string& symbol) { return LocateGoods(g, symbol); }
+
+// The services of the catalogue, each symbol judged over all its rows.
+std::set<std::string> CatalogueServices() { return ServiceSymbols(AppDataModule().cdsKontaM); }
+bool InServices(const std::set<std::string>& services, const std::string& symbol) {
+    return !services.empty() && services.count(qz::os::UpperCase(symbol)) > 0;
 }
 
-bool IsService(ClientDataSet& g) {
-    const std::string kind = g.FieldByName("GRTOWUSL").AsString();
-    return !kind.empty() && kind != "1";
-}
+// A quantity that books nothing: 0 at the four decimals quantities keep.
+bool NoQuantity(double q) { return std::fabs(q) < 0.00005; }
 
 int Group() {
     const int g = Mag().DocumentGroupCode;
@@ -112,6 +116,7 @@ int TakeBackStock() {
     const YearVatRates rates = OpenYearVatRates();
     auto all = AllLines();
     auto goods = AllGoods();
+    const std::set<std::string> services = CatalogueServices();
     c.EntryLineCounter = 0;
     int lp = 0;
     for (all->First(); !all->Eof(); all->Next()) {
@@ -127,7 +132,7 @@ int TakeBackStock() {
             all->FieldByName("NAZWA").SetAsString(goods->FieldByName("NAZWA").AsString() +
                                                   goods->FieldByName("NAZWA_CD").AsString());
             GoodsStockRow row{goods->FieldByName("STANP").AsFloat(), goods->FieldByName("STANR").AsFloat(),
-                              IsService(*goods)};
+                              InServices(services, symbol)};
             TakeBackLine(row, group, all->FieldByName("ILOSC").AsFloat());
             goods->Edit();
             goods->FieldByName(group == 10 ? "STANR" : "STANP").SetAsFloat(group == 10 ? row.issued : row.received);
@@ -189,14 +194,8 @@ int GroupOfNumber(std::string_view number) {
     return (number[0] - '0') * 10 + (number[1] - '0');
 }
 
-// The symbols of services (GRTOWUSL other than "1"), upper-cased: their lines take no stock.
-std::set<std::string> ServiceSymbols() {
-    std::set<std::string> out;
-    auto g = AllGoods();
-    for (g->First(); !g->Eof(); g->Next())
-        if (IsService(*g)) out.insert(qz::os::UpperCase(g->FieldByName("SYMBOL").AsString()));
-    return out;
-}
+// The symbols of services, upper-cased: their lines take no stock.
+std::set<std::string> ServiceSymbols() { return CatalogueServices(); }
 
 LayerLine LayerLineOf(ClientDataSet& l, int group) {
     return {l.FieldByName("SYMBTOW").AsString(), l.FieldByName("CENA").AsFloat(), l.FieldByName("ILOSC").AsFloat(),
@@ -322,8 +321,7 @@ std::optional<LayerShortage> LineChangeShortage(const LayerLines& lines, int id,
     // A line moved to a service leaves the layers.
     bool toService = false;
     if (!symbol.empty()) {
-        auto goods = AllGoods();
-        toService = FindGoods(*goods, symbol) && IsService(*goods);
+        toService = SymbolIsService(AppDataModule().cdsKontaM, symbol);
     }
     std::vector<LayerLine> after;
     bool found = false;
@@ -428,6 +426,7 @@ StockSaveResult BookDocumentStock() {
     StockSaveResult res;
     auto all = AllLines();
     auto goods = AllGoods();
+    const std::set<std::string> services = CatalogueServices();
     int lp = 0;
     for (all->First(); !all->Eof(); all->Next()) {
         if (!IsOwnLine(*all)) continue;
@@ -438,14 +437,16 @@ StockSaveResult BookDocumentStock() {
         ++lp;
         all->FieldByName("LP").SetAsInteger(lp);
         all->FieldByName("DATA").SetAsString(c.DocumentDate);
-        if (!symbol.empty()) ++res.goodsLineCount;
+        // A line cut to 0 (refused in the form or here) makes no entry.
+        double kept = all->FieldByName("ILOSC").AsFloat();
         if (FindGoods(*goods, symbol)) {
-            const double quantity = all->FieldByName("ILOSC").AsFloat();
+            const double quantity = kept;
             const double price = all->FieldByName("CENA").AsFloat();
             c.LinePrice = price;
             GoodsStockRow row{goods->FieldByName("STANP").AsFloat(), goods->FieldByName("STANR").AsFloat(),
-                              IsService(*goods)};
+                              InServices(services, symbol)};
             const StockBooking b = BookLine(row, group, quantity);
+            kept = b.quantity;
             goods->Edit();
             if (group == 10) {
                 goods->FieldByName("STANR").SetAsFloat(row.issued);
@@ -478,6 +479,7 @@ StockSaveResult BookDocumentStock() {
             goods->FieldByName("OSTDOW").SetAsString(c.CurrentDocumentNumber);
             goods->Post();
         }
+        if (!symbol.empty() && !NoQuantity(kept)) ++res.goodsLineCount;
         all->Post();
     }
     // The header's columns and sums follow the quantities as saved.
@@ -518,20 +520,24 @@ SaveForecast ForecastSave(const DocumentEntry& e, bool duplicateInvoice) {
     std::vector<DocumentLineValues> values;
     auto goods = AllGoods();
     auto all = AllLines();
+    const std::set<std::string> services = CatalogueServices();
     for (all->First(); !all->Eof(); all->Next()) {
         if (!IsOwnLine(*all)) continue;
         ++f.lineCount;
         const std::string symbol = all->FieldByName("SYMBTOW").AsString();
         if (symbol.empty()) continue;
-        ++f.goodsLineCount;
-        if (!FindGoods(*goods, symbol)) continue;
+        if (!FindGoods(*goods, symbol)) {
+            if (!NoQuantity(all->FieldByName("ILOSC").AsFloat())) ++f.goodsLineCount;
+            continue;
+        }
         const std::string key = qz::os::UpperCase(symbol);
         auto it = rows.find(key);
         if (it == rows.end())
             it = rows.emplace(key, GoodsStockRow{goods->FieldByName("STANP").AsFloat(),
-                                                 goods->FieldByName("STANR").AsFloat(), IsService(*goods)})
+                                                 goods->FieldByName("STANR").AsFloat(), InServices(services, symbol)})
                      .first;
         const StockBooking b = BookLine(it->second, group, all->FieldByName("ILOSC").AsFloat());
+        if (!NoQuantity(b.quantity)) ++f.goodsLineCount;
         if (b.negativeStock) f.stockCutBelowZero = true;
         out.quantities[static_cast<int>(all->FieldByName("IDNOTY").AsInteger())] = b.quantity;
         // The sum the save will write, from the quantities it keeps (the form's

@@ -12,6 +12,7 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/os/Paths.h"
 #include "warehouse/GoodsAnalytics.h"
+#include "warehouse/GoodsKind.h"
 #include "warehouse/MagDataModule.h"
 #include "warehouse/MagDocumentStock.h"
 #include "warehouse/MagTyp.h"
@@ -125,7 +126,7 @@ OpeningBalanceImport ImportOpeningBalance() {
         l.FieldByName("ILNAOPK").SetAsFloat(1);
         l.FieldByName("NAZWA").SetAsString(row.name);
         l.FieldByName("PKWIU").SetAsString("");
-        if (!row.symbol.empty() && goods->Locate("SYMBOL", {Value(row.symbol)}, {true, false})) {
+        if (LocateGoods(*goods, row.symbol)) {
             l.FieldByName("OPIS").SetAsString("BO - " + goods->FieldByName("NAZWA").AsString());
         } else {
             l.FieldByName("OPIS").SetAsString("BO - (?) brak konta : " + row.symbol + " " + row.name);

@@ -41,6 +41,7 @@
 #include "shared/Phrases.h"
 #include "warehouse/GoodsBackstage.h"
 #include "warehouse/GoodsExtras.h"
+#include "warehouse/GoodsKind.h"
 #include "warehouse/LayerStoreRule.h"
 #include "warehouse/MagDataModule.h"
 #include "warehouse/MagDocumentStock.h"
@@ -698,7 +699,8 @@ bool TKontaM2O::NoweClick() {
     Szukaj->clear();
     search_.clear();
     SetTab(AllTab);
-    if (PositionOn(symbol)) {
+    // The symbol exists when it is found as the program compares symbols: in any letter case.
+    if (LocateGoods(g, symbol)) {
         qz::core::ShowWarning("Uwaga !", " Pozycja o symbolu » " + symbol + "« już istnieje.");
         SyncGridToCursor();
         return false;
@@ -779,11 +781,12 @@ void TKontaM2O::ZapiszClick() {
                               "koncie aby odświeżyć zapisy dt.VAT.\r Ostatnio edytowany dowód : " +
                                   lastDocument);
     // A service made goods again enters the price layers with its lines of the
-    // year: refused when they would take a layer below zero.
+    // year: refused when they would take a layer below zero. The symbol is goods
+    // while any row of it is, so only a symbol all of whose rows were services
+    // changes kind here.
     const std::string kindAtStart = g.FieldByName("GRTOWUSL").AsString();
     const std::string kind = GrTowUsl->currentText().left(1).toStdString();
-    const auto isService = [](const std::string& k) { return !k.empty() && k != "1"; };
-    if (isService(kindAtStart) && !isService(kind)) {
+    if (ServiceKindCode(kindAtStart) && !ServiceKindCode(kind) && SymbolIsService(g, symbol)) {
         if (const auto shortage = ServiceToGoodsShortage(symbol)) {
             qz::core::ShowWarning("Uwaga !", "Zmiana usługi na towar anulowana: zapisy roku na tym koncie\r"
                                              "zmniejszyłyby stan poniżej zera.\r\r" +

@@ -27,6 +27,7 @@
 #include "platform/report/Report.h"
 #include "platform/ui/DialogPort.h"
 #include "shared/DateRange.h"
+#include "warehouse/GoodsKind.h"
 #include "warehouse/LayerStoreRule.h"
 #include "warehouse/MagDataModule.h"
 #include "warehouse/MagMainCommands.h"
@@ -60,15 +61,9 @@ constexpr SummaryLine kSummaryLines[] = {
 constexpr const char* kAmount = "# ##0.00";
 constexpr const char* kQuantity = "# ##0.000";
 
-// Whether the symbol is a service of the catalogue (GRTOWUSL other than "1").
+// Whether the symbol is a service of the catalogue (every row of it a service).
 bool GoodsIsService(qz::data::ClientDataSet& goods, const std::string& symbol) {
-    if (!goods.Active()) return false;
-    auto g = goods.CloneCursor();
-    g->SetMasterSource(nullptr, "");
-    g->SetFiltered(false);
-    if (!g->Locate("SYMBOL", {Value(symbol)}, {true, false})) return false;
-    const std::string kind = g->FieldByName("GRTOWUSL").AsString();
-    return !kind.empty() && kind != "1";
+    return SymbolIsService(goods, symbol);
 }
 
 // The goods' name, unit and VAT code; a missing goods may be added as "(2)" + symbol.

@@ -22,6 +22,7 @@
 #include "platform/os/Text.h"
 #include "platform/ui/DialogPort.h"
 #include "shared/CsvSplit.h"
+#include "warehouse/GoodsKind.h"
 #include "warehouse/MagDataModule.h"
 #include "warehouse/MagDocumentStock.h"
 #include "warehouse/MagTyp.h"
@@ -362,14 +363,27 @@ void TODowMag::cxEKWOTAEnter() {
                 // A new line takes the price of the first layer that still holds
                 // something for it (the document's other lines counted, checked
                 // as a typed price is) and a quantity of 1, cut to what it holds.
+                // A layer another line of the document holds is passed over: one
+                // issue never takes a layer in two lines, so the quantity field
+                // would refuse it.
                 const int id = static_cast<int>(l.FieldByName("IDNOTY").AsInteger());
+                const int lp = static_cast<int>(l.FieldByName("LP").AsInteger());
                 const LayerLines lines = CollectLayerLines(c.CurrentDocumentNumber);
+                const auto heldByOther = [&](const LayerState* s) {
+                    if (s->holderLp >= 1 && s->holderLp != lp) return true;
+                    const std::string folded = qz::os::UpperCase(s->symbol);
+                    for (const LayerLine& o : lines.own)
+                        if (o.id != id && o.group == 10 && o.quantity > 0.00005 &&
+                            PriceInGrosze(o.price) == PriceInGrosze(s->price) && qz::os::UpperCase(o.symbol) == folded)
+                            return true;
+                    return false;
+                };
                 std::optional<LayerShortage> first;
                 const LayerState* proposed = nullptr;
                 double quantity = 1;
                 for (const LayerState* s : shownLayers_) {
                     const auto shortage = LineChangeShortage(lines, id, s->price, 1, false);
-                    if (!shortage || (!shortage->receipt && shortage->available > 0.00005)) {
+                    if (!heldByOther(s) && (!shortage || (!shortage->receipt && shortage->available > 0.00005))) {
                         proposed = s;
                         if (shortage) quantity = shortage->available;
                         break;
@@ -560,13 +574,11 @@ bool TODowMag::cxDBIloscExit() {
         return false;
     }
     const std::string symbol = l.FieldByName("SYMBTOW").AsString();
+    // Goods while any catalogue row of the symbol is goods, as every rule judges it.
     bool goodsLine = false;
     {
         auto g = GoodsCursor();
-        if (g->Locate("SYMBOL", {Value(symbol)}, {true, false})) {
-            const std::string kind = g->FieldByName("GRTOWUSL").AsString();
-            goodsLine = kind.empty() || kind == "1";
-        }
+        goodsLine = LocateGoods(*g, symbol) && !SymbolIsService(AppDataModule().cdsKontaM, symbol);
     }
     if (c.DocumentGroupCode == 10 && goodsLine) {
         const int lp = static_cast<int>(l.FieldByName("LP").AsInteger());
@@ -618,10 +630,15 @@ bool TODowMag::cxDBIloscExit() {
             }
             q = std::max(0.0, shortage->available);
             const int lp = static_cast<int>(l.FieldByName("LP").AsInteger());
-            if (LayerState* held = FindLayer(layers_, StockLayerKey(symbol, price)); held && held->holderLp == lp)
-                held->reserved = q;
+            LayerState* held = FindLayer(layers_, StockLayerKey(symbol, price));
+            if (held && held->holderLp == lp) held->reserved = q;
             KeepFocus(cxDBIlosc);
-            ShowLayerShortage(*shortage);
+            // An issue line without a price has chosen no layer: there is no
+            // price to name, only the stock it exceeds.
+            if (!held && PriceInGrosze(price) == 0)
+                ShowWarning("Uwaga !", "Przekroczenie stanu varororowego.");
+            else
+                ShowLayerShortage(*shortage);
         }
     }
     EditLine(l);

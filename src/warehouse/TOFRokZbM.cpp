@@ -1,6 +1,7 @@
 #include "warehouse/TOFRokZbM.h"
 
 #include <cmath>
+#include <map>
 
 #include "core/SharedProcedures.h"
 #include "core/WorkingContext.h"
@@ -8,6 +9,7 @@
 #include "platform/db/WriteUnit.h"
 #include "platform/os/Paths.h"
 #include "shared/CompanyList.h"
+#include "warehouse/GoodsKind.h"
 #include "warehouse/WarehouseTables.h"
 
 namespace qz::warehouse {
@@ -269,13 +271,19 @@ void PrepareGoods(MagPrepRun& run) {
             "Czy przenosić towary na nowy rok ?\r\rTAK- przenieś tylko te, ze stanem różnym od 0 na koniec roku\r"
             "NIE- przenieś wszystkie pozycje-także z zerowym stanem");
         const MemTable src = MemTable::Read(run.f.previousYear, file);
+        // Rows that become one symbol are carried as one row (the first taken;
+        // the others are named at the end), goods while any of them is goods.
+        std::map<std::string, SymbolKind> kinds;
+        for (std::size_t r = 0; r < src.Size(); ++r)
+            kinds[CleanSymbol(PrepText(src.Get(r, "SYMBOL")))].Add(PrepText(Maybe(src, r, "GRTOWUSL")));
         for (std::size_t r = 0; r < src.Size(); ++r) {
             const double stock =
                 qz::core::RoundAmount(-4, std::fabs(src.Get(r, "STANP").AsDouble() - src.Get(r, "STANR").AsDouble()));
             if (withStockOnly && !(stock > 0.00005)) continue;
             // Goods without a price are never carried.
             if (src.Get(r, "CENA").AsDouble() <= 0.005) continue;
-            PrepFieldValues v{{"SYMBOL", Value(CleanSymbol(PrepText(src.Get(r, "SYMBOL"))))},
+            const std::string symbol = CleanSymbol(PrepText(src.Get(r, "SYMBOL")));
+            PrepFieldValues v{{"SYMBOL", Value(symbol)},
                               {"STANP", Value(0.0)},
                               {"STANR", Value(0.0)}};
             for (const char* f : {"CENA", "NAZWA", "JM", "OSTDATAP", "OSTDATAR", "NAZWA_CD", "NAOPAK", "OSTDOW",
@@ -283,7 +291,7 @@ void PrepareGoods(MagPrepRun& run) {
                 v.emplace_back(f, Maybe(src, r, f));
             const std::string kind = PrepText(Maybe(src, r, "GRTOWUSL"));
             const std::string vat = PrepText(Maybe(src, r, "VAT"));
-            v.emplace_back("GRTOWUSL", Value(kind.empty() ? std::string("1") : kind));
+            v.emplace_back("GRTOWUSL", Value(kind.empty() || !kinds[symbol].Service() ? std::string("1") : kind));
             v.emplace_back("VAT", Value(vat.empty() ? std::string("00") : vat));
             t.Append(v);
         }

@@ -7,6 +7,7 @@
 #include "core/WorkingContext.h"
 #include "platform/db/Table.h"
 #include "platform/os/Paths.h"
+#include "warehouse/GoodsKind.h"
 #include "warehouse/LayerStoreRule.h"
 #include "warehouse/MagDataModule.h"
 #include "warehouse/MagTyp.h"
@@ -239,6 +240,9 @@ bool OpenWarehouseYearData(MainWindowPort& w) {
         Failed(w);
         return false;
     }
+    // A catalogue with one symbol in several rows (stored before such rows
+    // were refused) opens; the operator is told which symbols.
+    ReportFoldedDuplicateGoods(dm.cdsKontaM);
 
     ReadCompanyRecord(year);
 

@@ -13,10 +13,12 @@
 
 #include <unistd.h>
 
+#include "DocFormInput.h"
 #include "MagDocsFixture.h"
 #include "platform/db/Table.h"
 #include "warehouse/GoodsAnalytics.h"
 #include "warehouse/GoodsExtras.h"
+#include "warehouse/GoodsKind.h"
 #include "warehouse/WarehouseTables.h"
 #include "warehouse/LayerStoreRule.h"
 #include "warehouse/MagDocumentStock.h"
@@ -26,6 +28,8 @@
 #include "warehouse/TKontaM2O.h"
 #include "warehouse/TODowMag.h"
 #include "warehouse/TODowRR2M.h"
+#include "warehouse/WarehouseYear.h"
+#include "platform/os/Text.h"
 
 using namespace qz::warehouse;
 using qz::db::Value;
@@ -749,7 +753,7 @@ TEST_F(MagLayerCheck, TheStoreJudgesEveryUnitWhateverRoadItTook) {
 // used, and the layers Stankont.db rebuilds checked after each.
 TEST_F(MagLayerCheck, TheRoadsLeftOpenAreClosed) {
     qz::test::ScriptedMessages messages;
-    for (const char* g : {"B1", "B2", "B3", "B4", "B5", "B6"}) AddGoods(g);
+    for (const char* g : {"B1", "B2", "B3", "B4", "B5", "B6", "B7", "B8"}) AddGoods(g);
     auto& goods = Dm().cdsKontaM;
     auto setGoods = [&](const char* symbol, const char* field, const Value& v) {
         ASSERT_TRUE(goods.Locate("SYMBOL", {Value(symbol)}));
@@ -794,6 +798,19 @@ TEST_F(MagLayerCheck, TheRoadsLeftOpenAreClosed) {
     // 6. The opening balance with the symbol in lower case, and an issue without lines.
     Stored("00-00-00000-BO", {{"b6", 10, 5}});
     Stored("10-03-00026-SPI", {}, 0);
+    // 7. Two booked layers, 0,5 @ 2,00 and 0,25 @ 3,00, and an issue without lines.
+    Stored("20-03-00027-ZKP", {{"B7", 0.5, 2}, {"B7", 0.25, 3}});
+    Stored("10-03-00027-SPI", {}, 0);
+    // 8. Goods without any receipt, an issue without lines and a contractor to book it with.
+    Stored("10-03-00028-SPI", {}, 0);
+    {
+        auto& k = Dm().cdsKlienciT;
+        k.Append();
+        k.FieldByName("SYMBOLKL").SetAsString("KL8");
+        k.FieldByName("NAZWASKR").SetAsString("Firma KL8");
+        k.Post();
+        ASSERT_EQ(k.ApplyUpdates().errorCount, 0);
+    }
 
     // A new line of the open form with the goods accepted.
     const auto newLine = [&](TODowMag& f, const char* symbol) {
@@ -971,6 +988,66 @@ TEST_F(MagLayerCheck, TheRoadsLeftOpenAreClosed) {
              EXPECT_EQ(b6, 1);
          },
          true},
+        {"7. the price proposed for a second line passes the layer the first line holds",
+         [&] {
+             OpenForm("10-03-00027-SPI");
+             messages.ExpectContaining(MessageKind::WarningOk, "Nie znaleziono zapisów dla dowodu");
+             {
+                 TODowMag f;
+                 newLine(f, "B7");
+                 f.cxEKWOTAEnter();
+                 EXPECT_DOUBLE_EQ(line("CENA"), 2);
+                 f.cxDBIlosc->setText("0,3");
+                 EXPECT_TRUE(f.cxDBIloscExit());
+                 f.AddLine();
+                 f.CBWinien->setText("B7");
+                 f.AcceptGoods();
+                 f.cxEKWOTAEnter();
+                 auto& l = Dm().cdsNotyM;
+                 EXPECT_DOUBLE_EQ(l.FieldByName("CENA").AsFloat(), 3) << "the free layer, not the rest of the held one";
+                 EXPECT_DOUBLE_EQ(l.FieldByName("ILOSC").AsFloat(), 0.25) << "at most what it holds";
+                 EXPECT_TRUE(f.cxEKWOTAExit());
+                 EXPECT_TRUE(f.cxDBIloscExit()) << "the proposal is taken as it stands";
+                 saveForm(f);
+             }
+             const auto saved = StoredLines("10-03-00027-SPI");
+             ASSERT_EQ(saved.size(), 2u);
+             EXPECT_DOUBLE_EQ(std::get<1>(saved.at(1)), 0.3);
+             EXPECT_DOUBLE_EQ(std::get<1>(saved.at(2)), 0.25);
+         },
+         true},
+        {"8. an issue whose only line is refused is stored without being booked",
+         [&] {
+             OpenForm("10-03-00028-SPI");
+             messages.ExpectContaining(MessageKind::WarningOk, "Nie znaleziono zapisów dla dowodu");
+             {
+                 TODowMag f;
+                 newLine(f, "B8");
+                 qz::test::EnterDocumentHeader(f, "KL8", "F/28");
+                 f.cxEKWOTAEnter();
+                 EXPECT_DOUBLE_EQ(line("CENA"), 0) << "no layer to propose";
+                 EXPECT_TRUE(f.cxEKWOTAExit());
+                 f.cxDBIlosc->setText("1");
+                 // No layer was chosen: the stock is named, not a price of 0,00.
+                 messages.Expect(MessageKind::WarningOk, "Uwaga !", "Przekroczenie stanu varororowego.");
+                 EXPECT_TRUE(f.cxDBIloscExit());
+                 EXPECT_DOUBLE_EQ(line("ILOSC"), 0);
+                 messages.Expect(MessageKind::WarningOk, "UWAGA !",
+                                 "Brak zapisów księgowych.\rDokument nie zostanie zaksięgowany.\r\rPonownie wczytaj aby "
+                                 "uzupełnić brakujące zapisy \rlub usuń z listy dokumentów.");
+                 f.ZapisDowClick();
+                 EXPECT_TRUE(f.Closed());
+             }
+             const auto saved = StoredLines("10-03-00028-SPI");
+             ASSERT_EQ(saved.size(), 1u);
+             EXPECT_DOUBLE_EQ(std::get<1>(saved.at(1)), 0);
+             qz::db::Table h;
+             h.Open(YearFolder(), "Magnag.db");
+             ASSERT_TRUE(h.Locate("DOWOD", {Value("10-03-00028-SPI")}));
+             EXPECT_EQ(h.FieldByName("KSIEGN").AsInt(), 0) << "never booked as 0 @ 0";
+             EXPECT_EQ(h.FieldByName("WYB").AsString(), "-");
+         },
+         false},
     };
     for (const Road& r : roads) {
         SCOPED_TRACE(r.what);
@@ -979,6 +1056,177 @@ TEST_F(MagLayerCheck, TheRoadsLeftOpenAreClosed) {
         EXPECT_TRUE(messages.Verify());
         Dm().cdsNotyM.CancelUpdates();
         if (!r.changesLayers) EXPECT_EQ(Layers(), layers) << "the layers are unchanged";
+    }
+}
+
+// The rows of the catalogue whose symbol is `folded` once upper-cased, as the
+// dataset and as Kontab.db hold them.
+std::pair<int, int> FoldedRows(qz::warehouse::TdmMain& dm, const std::string& folder, const std::string& folded) {
+    std::pair<int, int> n{0, 0};
+    auto g = dm.cdsKontaM.CloneCursor();
+    g->SetMasterSource(nullptr, "", "");
+    g->SetFiltered(false);
+    for (g->First(); !g->Eof(); g->Next())
+        if (qz::os::UpperCase(g->FieldByName("SYMBOL").AsString()) == folded) ++n.first;
+    qz::db::Table t;
+    t.Open(folder, "Kontab.db");
+    for (t.First(); !t.Eof(); t.Next())
+        if (qz::os::UpperCase(t.FieldByName("SYMBOL").AsString()) == folded) ++n.second;
+    return n;
+}
+
+// One symbol is one catalogue row, the symbol compared as the program compares
+// symbols (upper-cased): every road that adds goods finds "zzzzz", which the
+// opening balance brought in, when it meets ZZZZZ, and reuses it; two spellings
+// of a new symbol make one row.
+TEST_F(MagLayerCheck, EveryRoadThatAddsGoodsFindsTheSymbolInAnyLetterCase) {
+    qz::test::ScriptedMessages messages;
+    AddGoods("zzzzz");
+    Stored("20-03-00041-ZKP", {{"ZZZZZ", 1, 5}, {"qqqqq", 1, 5}, {"QQQQQ", 2, 5}}, 0);
+    struct Road {
+        const char* what;
+        std::function<void()> run;  // expects its messages
+        const char* added;          // a new symbol the road adds once, or none
+    } roads[] = {
+        {"the catalogue's new goods",
+         [&] {
+             qz::warehouse::Mag().CatalogueOpenMode = 0;
+             TKontaM2O form;
+             qz::test::ScriptedDialogs dialogs;
+             dialogs.ExpectInputLine("ZZZZZ");
+             messages.Expect(MessageKind::WarningOk, "Uwaga !", " Pozycja o symbolu » ZZZZZ« już istnieje.");
+             EXPECT_FALSE(form.NoweClick());
+             form.reject();
+         },
+         nullptr},
+        {"the goods import",
+         [&] {
+             const std::filesystem::path source =
+                 std::filesystem::temp_directory_path() / ("qz_goods_fold_" + std::to_string(::getpid()));
+             std::filesystem::create_directories(source);
+             qz::db::Table::Create(source.string(), WarehouseLayout("Kontab.db"));
+             {
+                 qz::db::Table t;
+                 t.Open(source.string(), "Kontab.db");
+                 for (const char* symbol : {"ZZZZZ", "wwwww", "WWWWW"}) {
+                     t.Append();
+                     t.SetField("SYMBOL", Value(symbol));
+                     t.SetField("CENA", Value(1.0));
+                     t.SetField("GRTOWUSL", Value("1"));
+                     t.Post();
+                 }
+             }
+             EXPECT_EQ(ImportGoods((source / "Kontab.db").string(), YearFolder()).added, 1);
+             std::filesystem::remove_all(source);
+         },
+         "WWWWW"},
+        {"the opening-balance import",
+         [&] {
+             const std::filesystem::path file = OpeningBalanceSourceFile();
+             std::filesystem::create_directories(file.parent_path());
+             WriteClosingBalanceFile(file.parent_path().string(), 2018,
+                                     {{"ZZZZZ", "SZT", "23", "Z", 5, 3},
+                                      {"vvvvv", "SZT", "23", "V", 5, 1},
+                                      {"VVVVV", "SZT", "23", "V", 6, 1}});
+             InHand("00-00-00000-BO");
+             messages.ExpectContaining(MessageKind::WarningYesNo, "W dowodzie BO istnieją już zapisy.", true);
+             messages.ExpectContaining(MessageKind::InformationOk, "Program importuje zapisy z BZ");
+             messages.Expect(MessageKind::WarningOk, "Uwaga !", "Brak konta : vvvvv\r\r- dodaję konto w bazie kont");
+             const OpeningBalanceImport r = ImportOpeningBalance();
+             EXPECT_EQ(r.createdGoods, 1);
+         },
+         "VVVVV"},
+        {"the take-back of an opened document",
+         [&] {
+             InHand("20-03-00041-ZKP");
+             messages.Expect(MessageKind::InformationOk, "Informacja",
+                             "Dopisanie brakującego symbolu : \rqqqqq\rNazwę i inne ustawienia należy uzupełnić w "
+                             "module kont towarów.");
+             EXPECT_EQ(TakeBackStock(), 3);
+         },
+         "QQQQQ"},
+    };
+    for (const Road& r : roads) {
+        SCOPED_TRACE(r.what);
+        r.run();
+        EXPECT_TRUE(messages.Verify());
+        EXPECT_LE(FoldedRows(Dm(), YearFolder(), "ZZZZZ").first, 1);
+        EXPECT_EQ(FoldedRows(Dm(), YearFolder(), "ZZZZZ").second, 1);
+        if (r.added) {
+            const auto [inSet, inTable] = FoldedRows(Dm(), YearFolder(), r.added);
+            EXPECT_EQ(std::max(inSet, inTable), 1) << r.added << " added once";
+        }
+        Dm().cdsNotyM.CancelUpdates();
+        Dm().cdsKontaM.CancelUpdates();
+    }
+}
+
+// A year stored before duplicates were refused: "zzzzz" (goods, from the
+// opening balance) and ZZZZZ (a service, added by "Nowe"). The year opens and
+// names them, and every rule judges the symbol as goods: an issue of 2 on an
+// unbooked receipt of 3 is not booked by the save, by the list or by a unit
+// written around both, so no booked layer goes below zero.
+TEST_F(MagLayerCheck, ASymbolInTwoRowsIsJudgedOneWay) {
+    qz::test::ScriptedMessages messages;
+    AddGoods("zzzzz");
+    {
+        qz::db::Table t;
+        t.Open(YearFolder(), "Kontab.db");
+        t.Append();
+        t.SetField("SYMBOL", Value("ZZZZZ"));
+        t.SetField("NAZWA", Value("ZZZZZ"));
+        t.SetField("VAT", Value("23"));
+        t.SetField("GRTOWUSL", Value("2"));
+        t.SetField("STANP", Value(100.0));  // the catalogue's total never cuts here
+        t.Post();
+    }
+    messages.ExpectContaining(MessageKind::WarningOk, "Lataks_m.db");
+    qz::warehouse::SaveWarehouseYearData();
+    messages.Expect(MessageKind::WarningOk, "Uwaga !",
+                    "W bazie kont towarów ten sam symbol występuje w kilku pozycjach (różnią się tylko wielkością "
+                    "liter):\rZZZZZ / zzzzz\r\rProgram traktuje każdy taki symbol jako jedno konto: towar, gdy choć "
+                    "jedna jego pozycja jest towarem.\rNowe pozycje o tych symbolach nie zostaną dopisane.");
+    Quiet w;
+    ASSERT_TRUE(qz::warehouse::OpenWarehouseYearData(w));
+    EXPECT_TRUE(messages.Verify());
+    EXPECT_FALSE(SymbolIsService(Dm().cdsKontaM, "ZZZZZ"));
+    EXPECT_TRUE(ServiceSymbols(Dm().cdsKontaM).empty());
+
+    Stored("20-03-00042-ZKP", {{"zzzzz", 3, 5}}, 0);
+    const char* shortage = "Brak na stanie: zzzzz cena 5,00 dostępne 0,0000\rSprawdź zapis w pozycji Lp= 1";
+    auto& headers = Dm().cdsKPRnagT;
+    struct Road {
+        const char* what;
+        const char* issue;
+        std::function<bool()> book;  // true: booked after all
+    } roads[] = {
+        {"the save with contractor and invoice", "10-03-00042-SPI",
+         [] {
+             DocumentEntry e{"05", "05-03-2019", "KL1", "F/42", "", true, {}};
+             return SaveDocument(e);
+         }},
+        {"booking from the list", "10-03-00043-SPI", [] { return ToggleBooked() != BookOutcome::Refused; }},
+        {"a unit that books the header", "10-03-00044-SPI",
+         [&] {
+             headers.Edit();
+             headers.FieldByName("KSIEGN").SetAsInteger(1);
+             headers.Post();
+             return StoreUnit({&headers}) != StoreOutcome::Refused;
+         }},
+    };
+    for (const Road& r : roads) {
+        SCOPED_TRACE(r.what);
+        Stored(r.issue, {{"zzzzz", 2, 5}}, 0);
+        InHand(r.issue);
+        messages.Expect(MessageKind::WarningOk, "Uwaga !", shortage);
+        EXPECT_FALSE(r.book());
+        EXPECT_TRUE(messages.Verify());
+        for (auto* ds : {&Dm().cdsNotyM, &Dm().cdsKontaM, &Dm().cdsKlienciT, &Dm().cdsFakt_kontrahT, &headers})
+            ds->CancelUpdates();
+        qz::db::Table h;
+        h.Open(YearFolder(), "Magnag.db");
+        ASSERT_TRUE(h.Locate("DOWOD", {Value(r.issue)}));
+        EXPECT_EQ(h.FieldByName("KSIEGN").AsInt(), 0);
     }
 }
 

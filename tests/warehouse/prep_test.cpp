@@ -182,6 +182,11 @@ TEST_F(MagPrep, ContractorsAndGoodsCarried) {
          {{"SYMBOL", Value("tiny")}, {"CENA", Value(5.0)}, {"STANP", Value(10.0)}, {"STANR", Value(9.9999)}},
          {{"SYMBOL", Value("FREE")}, {"CENA", Value(0.005)}, {"STANP", Value(3.0)}, {"STANR", Value(0.0)}},
          {{"SYMBOL", Value("ŻÓŁW")}, {"CENA", Value(1.5)}, {"STANP", Value(1.0)}, {"STANR", Value(0.0)},
+          {"VAT", Value("23")}},
+         // One symbol in two rows, a service and goods: one row, goods, is carried.
+         {{"SYMBOL", Value("ZZZZZ")}, {"CENA", Value(5.0)}, {"STANP", Value(1.0)}, {"GRTOWUSL", Value("2")},
+          {"VAT", Value("23")}},
+         {{"SYMBOL", Value("zzzzz")}, {"CENA", Value(5.0)}, {"STANP", Value(3.0)}, {"GRTOWUSL", Value("1")},
           {"VAT", Value("23")}}});
     for (bool stockOnly : {true, false}) {
         UseWarehouse("FIRMA", 2019);
@@ -189,6 +194,7 @@ TEST_F(MagPrep, ContractorsAndGoodsCarried) {
         qz::test::ScriptedMessages messages;
         messages.ExpectContaining(MessageKind::WarningOk, "Pominięte klucze :\rAB---");
         messages.Expect(MessageKind::QuestionYesNo, "Pytanie ?", {}, stockOnly);
+        messages.ExpectContaining(MessageKind::WarningOk, "Pominięte klucze :\rZZZZZ");
         TOFRokZbM prep;
         EXPECT_TRUE(prep.Report().Succeeded());
         const fs::path y = Year("FIRMA", 2019);
@@ -208,8 +214,8 @@ TEST_F(MagPrep, ContractorsAndGoodsCarried) {
             EXPECT_EQ(g["STANP"].AsDouble(), 0);
             EXPECT_EQ(g["GRTOWUSL"].AsString(), "1");
         }
-        if (stockOnly) EXPECT_EQ(goods, (std::vector<std::string>{"TINY", "ZOLW"}));
-        else EXPECT_EQ(goods, (std::vector<std::string>{"TINY", "ZERO", "ZOLW"}));
+        if (stockOnly) EXPECT_EQ(goods, (std::vector<std::string>{"TINY", "ZOLW", "ZZZZZ"}));
+        else EXPECT_EQ(goods, (std::vector<std::string>{"TINY", "ZERO", "ZOLW", "ZZZZZ"}));
         EXPECT_EQ(Rows(y, "Kontab.db").back()["VAT"].AsString(), "23");
     }
 }

@@ -1,0 +1,89 @@
+#include "warehouse/GoodsKind.h"
+
+#include <map>
+#include <memory>
+
+#include "core/WorkingContext.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/os/Text.h"
+
+namespace qz::warehouse {
+
+namespace {
+// Every row of the goods, whatever the dataset's filter and master link.
+std::unique_ptr<qz::data::ClientDataSet> AllRows(qz::data::ClientDataSet& goods) {
+    auto g = goods.CloneCursor();
+    g->SetMasterSource(nullptr, "", "");
+    g->SetFiltered(false);
+    return g;
+}
+// Duplicates named in the notice; the rest are counted.
+constexpr std::size_t kNamedDuplicates = 20;
+}  // namespace
+
+bool ServiceKindCode(std::string_view kind) { return !kind.empty() && kind != "1"; }
+
+std::set<std::string> ServiceSymbols(qz::data::ClientDataSet& goods) {
+    std::set<std::string> out;
+    if (!goods.Active()) return out;
+    std::map<std::string, SymbolKind> kinds;
+    auto g = AllRows(goods);
+    const int symbol = g->FieldByName("SYMBOL").Index(), kind = g->FieldByName("GRTOWUSL").Index();
+    for (g->First(); !g->Eof(); g->Next())
+        kinds[qz::os::UpperCase(g->Fields(symbol).AsString())].Add(g->Fields(kind).AsString());
+    for (const auto& [folded, k] : kinds)
+        if (k.Service()) out.insert(folded);
+    return out;
+}
+
+bool SymbolIsService(qz::data::ClientDataSet& goods, std::string_view symbol) {
+    if (symbol.empty() || !goods.Active()) return false;
+    const std::string wanted = qz::os::UpperCase(symbol);
+    SymbolKind k;
+    auto g = AllRows(goods);
+    const int field = g->FieldByName("SYMBOL").Index(), kind = g->FieldByName("GRTOWUSL").Index();
+    for (g->First(); !g->Eof(); g->Next())
+        if (qz::os::UpperCase(g->Fields(field).AsString()) == wanted) k.Add(g->Fields(kind).AsString());
+    return k.Service();
+}
+
+bool LocateGoods(qz::data::ClientDataSet& goods, std::string_view symbol) {
+    // A case-insensitive locate folds the ASCII and Polish letters exactly as
+    // UpperCase does.
+    return !symbol.empty() && goods.Active() &&
+           goods.Locate("SYMBOL", {qz::db::Value(std::string(symbol))}, {true, false});
+}
+
+std::vector<std::string> FoldedDuplicateSymbols(qz::data::ClientDataSet& goods) {
+    std::vector<std::string> out;
+    if (!goods.Active()) return out;
+    std::map<std::string, std::vector<std::string>> spellings;
+    auto g = AllRows(goods);
+    const int field = g->FieldByName("SYMBOL").Index();
+    for (g->First(); !g->Eof(); g->Next()) {
+        const std::string symbol = g->Fields(field).AsString();
+        spellings[qz::os::UpperCase(symbol)].push_back(symbol);
+    }
+    for (const auto& [folded, list] : spellings) {
+        if (list.size() < 2) continue;
+        std::string joined;
+        for (const std::string& s : list) joined += (joined.empty() ? "" : " / ") + s;
+        out.push_back(joined);
+    }
+    return out;
+}
+
+void ReportFoldedDuplicateGoods(qz::data::ClientDataSet& goods) {
+    const std::vector<std::string> duplicates = FoldedDuplicateSymbols(goods);
+    if (duplicates.empty()) return;
+    std::string text =
+        "W bazie kont towarów ten sam symbol występuje w kilku pozycjach (różnią się tylko wielkością liter):";
+    for (std::size_t i = 0; i < duplicates.size() && i < kNamedDuplicates; ++i) text += "\r" + duplicates[i];
+    if (duplicates.size() > kNamedDuplicates)
+        text += "\r... i jeszcze " + std::to_string(duplicates.size() - kNamedDuplicates);
+    text += "\r\rProgram traktuje każdy taki symbol jako jedno konto: towar, gdy choć jedna jego pozycja jest "
+            "towarem.\rNowe pozycje o tych symbolach nie zostaną dopisane.";
+    qz::core::ShowWarning("Uwaga !", text);
+}
+
+}  // namespace qz::warehouse
