@@ -214,6 +214,8 @@ TEST_F(MagDocumentStock, AnIssueOverANegativeStockIsSavedWithZeroAndUnbooked) {
     Line(1, "MINUS", 3, 5);
     DocumentEntry e{"10", "10-03-2019", "KL1", "S/1", "", true};
     messages.ExpectContaining(qz::ui::MessageKind::WarningOk, "zerowy stan");
+    // Its only line cut to 0, the document has no entries.
+    messages.ExpectContaining(qz::ui::MessageKind::WarningOk, "Brak zapisów księgowych.");
     ASSERT_TRUE(SaveDocument(e));
     EXPECT_EQ(Dm().cdsKPRnagT.FieldByName("KSIEGN").AsInteger(), 0);
     EXPECT_EQ(Dm().cdsKPRnagT.FieldByName("WYB").AsString(), "-");
