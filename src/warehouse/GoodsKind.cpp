@@ -26,13 +26,14 @@ bool ServiceKindCode(std::string_view kind) { return !kind.empty() && kind != "1
 std::set<std::string> ServiceSymbols(qz::data::ClientDataSet& goods) {
     std::set<std::string> out;
     if (!goods.Active()) return out;
-    std::map<std::string, SymbolKind> kinds;
     auto g = AllRows(goods);
     const int symbol = g->FieldByName("SYMBOL").Index(), kind = g->FieldByName("GRTOWUSL").Index();
+    // The symbols of service rows (few), then those that also have a goods row are dropped.
     for (g->First(); !g->Eof(); g->Next())
-        kinds[qz::os::UpperCase(g->Fields(symbol).AsString())].Add(g->Fields(kind).AsString());
-    for (const auto& [folded, k] : kinds)
-        if (k.Service()) out.insert(folded);
+        if (ServiceKindCode(g->Fields(kind).AsString())) out.insert(qz::os::UpperCase(g->Fields(symbol).AsString()));
+    if (out.empty()) return out;
+    for (g->First(); !g->Eof(); g->Next())
+        if (!ServiceKindCode(g->Fields(kind).AsString())) out.erase(qz::os::UpperCase(g->Fields(symbol).AsString()));
     return out;
 }
 
