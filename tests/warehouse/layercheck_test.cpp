@@ -704,6 +704,14 @@ TEST_F(MagLayerCheck, TheStoreJudgesEveryUnitWhateverRoadItTook) {
              goods.Post();
          },
          {&goods}, "Brak na stanie: A5 cena 5,00 dostępne 3,0000\rSprawdź zapis w pozycji Lp= 1"},
+        {"a goods row of the service's symbol in another letter case makes it goods",
+         [&] {
+             goods.Append();
+             goods.FieldByName("SYMBOL").SetAsString("a5");
+             goods.FieldByName("GRTOWUSL").SetAsString("1");
+             goods.Post();
+         },
+         {&goods}, "Brak na stanie: A5 cena 5,00 dostępne 3,0000\rSprawdź zapis w pozycji Lp= 1"},
         {"an issue booked over an unbooked receipt", [&] { booked("10-03-00006-SPI", 1); }, {&headers},
          "Brak na stanie: A6 cena 5,00 dostępne 0,0000\rSprawdź zapis w pozycji Lp= 1"},
         {"2.505 and 2,51 are one layer", [&] { append("10-03-00009-SPI", "A7", 4, 2.51, 1); }, {&lines}, nullptr},
