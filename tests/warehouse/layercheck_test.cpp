@@ -1172,7 +1172,7 @@ TEST_F(MagLayerCheck, EveryRoadThatAddsGoodsFindsTheSymbolInAnyLetterCase) {
 // A year stored before duplicates were refused: "zzzzz" (goods, from the
 // opening balance) and ZZZZZ (a service, added by "Nowe"). The year opens and
 // names them, and every rule judges the symbol as goods: an issue of 2 on an
-// unbooked receipt of 3 is not booked by the save, by the list or by a unit
+// unbooked receipt of 10 is not booked by the save, by the list or by a unit
 // written around both, so no booked layer goes below zero.
 TEST_F(MagLayerCheck, ASymbolInTwoRowsIsJudgedOneWay) {
     qz::test::ScriptedMessages messages;
@@ -1200,7 +1200,7 @@ TEST_F(MagLayerCheck, ASymbolInTwoRowsIsJudgedOneWay) {
     EXPECT_FALSE(SymbolIsService(Dm().cdsKontaM, "ZZZZZ"));
     EXPECT_TRUE(ServiceSymbols(Dm().cdsKontaM).empty());
 
-    Stored("20-03-00042-ZKP", {{"zzzzz", 3, 5}}, 0);
+    Stored("20-03-00042-ZKP", {{"zzzzz", 10, 5}}, 0);
     const char* shortage = "Brak na stanie: zzzzz cena 5,00 dostępne 0,0000\rSprawdź zapis w pozycji Lp= 1";
     auto& headers = Dm().cdsKPRnagT;
     struct Road {
@@ -1236,6 +1236,24 @@ TEST_F(MagLayerCheck, ASymbolInTwoRowsIsJudgedOneWay) {
         ASSERT_TRUE(h.Locate("DOWOD", {Value(r.issue)}));
         EXPECT_EQ(h.FieldByName("KSIEGN").AsInt(), 0);
     }
+    // The form's quantity field holds the issue to the layer as well (the
+    // catalogue lists the service's row first).
+    Stored("10-03-00045-SPI", {{"zzzzz", 1, 5}}, 0);
+    OpenForm("10-03-00045-SPI");
+    TODowMag f;
+    f.show();
+    Dm().cdsNotyM.First();
+    f.ShowLineInEditors();
+    f.cxDBIlosc->setText("5");
+    messages.Expect(MessageKind::WarningOk, "Uwaga !", "Przekroczenie stanu varororowego.");
+    EXPECT_TRUE(f.cxDBIloscExit());
+    EXPECT_TRUE(messages.Verify());
+    auto all = Dm().cdsNotyM.CloneCursor();
+    all->SetMasterSource(nullptr, "", "");
+    all->SetFiltered(false);
+    ASSERT_TRUE(all->Locate("DOWOD", {Value("10-03-00045-SPI")}));
+    EXPECT_DOUBLE_EQ(all->FieldByName("ILOSC").AsFloat(), 4) << "10 received, 6 issued by the other documents";
+    Dm().cdsNotyM.CancelUpdates();
 }
 
 }  // namespace
