@@ -2,6 +2,7 @@
 
 #include <map>
 #include <memory>
+#include <unordered_map>
 
 #include "core/WorkingContext.h"
 #include "platform/data/ClientDataSet.h"
@@ -58,19 +59,20 @@ bool LocateGoods(qz::data::ClientDataSet& goods, std::string_view symbol) {
 std::vector<std::string> FoldedDuplicateSymbols(qz::data::ClientDataSet& goods) {
     std::vector<std::string> out;
     if (!goods.Active()) return out;
-    std::map<std::string, std::vector<std::string>> spellings;
+    // The first spelling of every symbol; the symbols met again, with all their spellings.
+    std::unordered_map<std::string, std::string> first;
+    std::map<std::string, std::string> repeated;
     auto g = AllRows(goods);
     const int field = g->FieldByName("SYMBOL").Index();
     for (g->First(); !g->Eof(); g->Next()) {
-        const std::string symbol = g->Fields(field).AsString();
-        spellings[qz::os::UpperCase(symbol)].push_back(symbol);
+        std::string symbol = g->Fields(field).AsString();
+        auto [it, added] = first.emplace(qz::os::UpperCase(symbol), symbol);
+        if (added) continue;
+        std::string& joined = repeated[it->first];
+        if (joined.empty()) joined = it->second;
+        joined += " / " + symbol;
     }
-    for (const auto& [folded, list] : spellings) {
-        if (list.size() < 2) continue;
-        std::string joined;
-        for (const std::string& s : list) joined += (joined.empty() ? "" : " / ") + s;
-        out.push_back(joined);
-    }
+    for (auto& [folded, joined] : repeated) out.push_back(std::move(joined));
     return out;
 }
 
