@@ -308,7 +308,16 @@ std::vector<LayerLine> StoredLayerLines(const std::string& number) {
     return out;
 }
 
-void ShowLayerShortage(const LayerShortage& s) { ShowWarning("Uwaga !", LayerShortageText(s)); }
+void ShowLayerShortage(const LayerShortage& s) {
+    // An issue line without a price has chosen no layer: there is none at its
+    // price, and a price of 0,00 is not named.
+    if (!s.receipt && PriceInGrosze(s.price) == 0 && s.available <= 0.00005) {
+        ShowWarning("UWAGA BŁĄD !", "Nie znaleziono symolu o podanej cenie \rlub towar w tej cennie został już "
+                                    "całkowicie rozchodowany.");
+        return;
+    }
+    ShowWarning("Uwaga !", LayerShortageText(s));
+}
 
 std::optional<LayerShortage> LineChangeShortage(int id, double price, double quantity, bool removed,
                                                 const std::string& symbol) {

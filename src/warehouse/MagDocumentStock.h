@@ -80,7 +80,8 @@ public:
 private:
     bool owner_ = false;
 };
-// "Uwaga !" with the shortage's text.
+// "Uwaga !" with the shortage's text; for an issue line without a price and no
+// layer at it, the message that no layer holds goods at that price.
 void ShowLayerShortage(const LayerShortage& s);
 // One line of the document in hand (IDNOTY `id`) changed to `price` and
 // `quantity` (and to the goods `symbol` when one is given), or removed: the

@@ -1031,10 +1031,21 @@ TEST_F(MagLayerCheck, TheRoadsLeftOpenAreClosed) {
              {
                  TODowMag f;
                  newLine(f, "B8");
+                 auto& l = Dm().cdsNotyM;
+                 l.Edit();
+                 l.FieldByName("ILOSC").SetAsFloat(1);  // a new line's quantity
+                 l.Post();
+                 f.ShowLineInEditors();
                  qz::test::EnterDocumentHeader(f, "KL8", "F/28");
                  f.cxEKWOTAEnter();
                  EXPECT_DOUBLE_EQ(line("CENA"), 0) << "no layer to propose";
                  EXPECT_TRUE(f.cxEKWOTAExit());
+                 // Closed before the quantity is left: the line has no layer at its price.
+                 messages.Expect(MessageKind::WarningOk, "UWAGA BŁĄD !",
+                                 "Nie znaleziono symolu o podanej cenie \rlub towar w tej cennie został już "
+                                 "całkowicie rozchodowany.");
+                 f.ZapisDowClick();
+                 ASSERT_FALSE(f.Closed());
                  f.cxDBIlosc->setText("1");
                  // No layer was chosen: the stock is named, not a price of 0,00.
                  messages.Expect(MessageKind::WarningOk, "Uwaga !", "Przekroczenie stanu varororowego.");
