@@ -387,9 +387,10 @@ bool TODowRRH::TakeEntryEditors() {
         QWidget* to = RozrachBtn && RozrachBtn->isVisible() ? static_cast<QWidget*>(RozrachBtn) : cxGridNoty;
         to->setFocus(Qt::OtherFocusReason);
     }
+    // A refused amount keeps its entry in edit (the refusal was told): it goes nowhere.
     auto& entries = data_.entries;
     if (!entries.Active() || entries.State() == qz::data::DataSetState::Browse) return true;
-    if (cxEKWOTA->isVisible()) cxEKWOTA->setFocus();
+    if (cxEKWOTA->isVisible() && cxEKWOTA->isEnabled()) cxEKWOTA->setFocus();
     return false;
 }
 

@@ -463,6 +463,44 @@ TEST(VatForm, SettlementsButtonTakesTheTypedValueToItsOwnEntryFromEveryStartingP
         EXPECT_EQ(y.StoredHeaderField(dowod, "KSIEG").AsString(), "+");
         EXPECT_EQ(y.BalanceMismatches(), "");
     }
+
+    // A refused amount goes nowhere: the button stops at its editor and stores
+    // nothing; the corrected amount is then taken.
+    DocumentYear y;
+    const std::string dowod = "20-05-00001";
+    Prepare(y, dowod, 20, {{1, dowod, "402", "201-07", 0.0}, {2, dowod, "223", "201-07", 23.0}});
+    auto& dm = y.Open(dowod);
+    qz::test::ScriptedMessages messages;
+    TODowRRH form(dm);
+    qz::test::ShowActive(form);
+    CountingLauncher launcher;
+    qz::core::SetLauncher(&launcher);
+    const std::string before = y.StoredTables();
+    form.cxGridNoty->setFocus(Qt::TabFocusReason);
+    form.cxGridNoty->setCurrentIndex(form.EntriesModel()->index(0, 3));
+    form.cxEKWOTA->setFocus(Qt::TabFocusReason);
+    form.cxEKWOTA->selectAll();
+    qz::test::Type("1,005");
+    auto altR = [&] {
+        static ulong stamp = 100;
+        ASSERT_TRUE(qt_sendShortcutOverrideEvent(QApplication::focusWidget(), ++stamp, Qt::Key_R, Qt::AltModifier,
+                                                 "r", false, 1));
+        QElapsedTimer wait;
+        wait.start();
+        while (wait.elapsed() < 300) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    };
+    messages.ExpectContaining(MessageKind::WarningOk, "Maksymalna liczba cyfr po przecinku");
+    altR();
+    EXPECT_EQ(launcher.settlements, 0);
+    EXPECT_EQ(QApplication::focusWidget(), form.cxEKWOTA);
+    EXPECT_EQ(y.StoredTables(), before);
+    form.cxEKWOTA->selectAll();
+    qz::test::Type("100");
+    altR();
+    EXPECT_EQ(launcher.settlements, 1);
+    EXPECT_EQ(StoredEntry(y, dowod, 1), "402 201-07 100,00");
+    EXPECT_EQ(dm.cdsNotyT.FieldByName("LP").AsInteger(), 2);
+    qz::core::SetLauncher(nullptr);
 }
 
 // A sale has no second reduced rate: its whole row, captions too, is hidden; a
