@@ -309,6 +309,47 @@ ReversalResult OpenDocumentData(DocumentData& d) {
     return r;
 }
 
+namespace {
+
+// The header values that the close takes from the form and the working context:
+// the description, the document sum and booking date, the VAT and payment dates as
+// the editors show them (whatever is not a date of the calendar is stored as the
+// booking date; an empty editor stands for it too), the operator, the contractor,
+// and the register columns left empty as 0. The header is left in edit state; the
+// posted flag and the purchase code's breakdown of the register are the close's own.
+void WriteHeaderFromForm(ClientDataSet& header, int group, const std::string& headerText, double documentSum,
+                         const std::string& vatDateText, const std::string& paymentDateText) {
+    auto& c = qz::core::Ctx();
+    c.DocumentSum = documentSum;
+    c.DocumentText = headerText;
+    if (header.State() == qz::data::DataSetState::Browse) header.Edit();
+    header.FieldByName("TEKST").SetAsString(c.DocumentText);
+    header.FieldByName("SUMAD").SetAsFloat(c.DocumentSum);
+    header.FieldByName("DATAD").SetAsString(c.DocumentDate);
+    auto checkedDate = [&](const std::string& shown) {
+        const std::string iso = IsoFromDisplay(shown, c.DateOrderIsYmd);
+        return IsValidIsoDate(iso) ? iso : c.DocumentDate;
+    };
+    c.DocumentVatDate = checkedDate(vatDateText);
+    header.FieldByName("DATAR").SetAsString(c.DocumentVatDate);
+    if (group == 0 || group == 30 || group == 40 || group == 60 || group == 70 || group == 80) {
+        header.FieldByName("DATAR").SetAsString("");
+        header.FieldByName("DATAZ").SetAsString("");
+    }
+    header.FieldByName("DYSP").SetAsString(c.OperatorCode);
+    for (const char* f : {"D1NETTO22", "D1NETTO07", "D1NETTO05", "D1NETTO03", "D1NETTO00", "D1NETTOZW", "D1VAT22",
+                          "D1VAT07", "D1VAT05", "D1VAT03"})
+        if (header.FieldByName(f).IsNull()) header.FieldByName(f).SetAsFloat(0);
+    if (group == 0) header.FieldByName("DSYMBOLKL").SetAsString("");
+    if ((group >= 10 && group <= 15) || IsPurchaseGroup(group)) {
+        c.DocumentPaymentDate = checkedDate(paymentDateText);
+        header.FieldByName("DATAZ").SetAsString(c.DocumentPaymentDate);
+    }
+    if (IsVatGroup(group)) header.FieldByName("DSYMBOLKL").SetAsString(c.CurrentContractorSymbol);
+}
+
+}  // namespace
+
 bool CloseQuery(int group, const CloseEditors& e, double documentSum) {
     if (!e.invoiceFieldEnabled || !IsVatGroup(group)) return false;
     if (!e.contractorText.empty() && !e.invoiceText.empty()) return false;
@@ -412,41 +453,11 @@ CloseResult CloseDocumentData(DocumentData& d, const CloseEditors& editors, bool
         costTypeCredit = p.costTypeCredit;
 
         if (!p.surplusEntry) {
-            c.DocumentSum = p.documentSum;
-            c.DocumentText = editors.headerText;
-            if (header.State() == qz::data::DataSetState::Browse) header.Edit();
-            header.FieldByName("TEKST").SetAsString(c.DocumentText);
+            WriteHeaderFromForm(header, group, editors.headerText, p.documentSum, result.header.vatDateText,
+                                result.header.paymentDateText);
             header.FieldByName("KSIEGN").SetAsInteger(p.ksiegn);
             header.FieldByName("KSIEG").SetAsString(p.ksieg);
-
-            // 3.7 Header values.
-            header.FieldByName("SUMAD").SetAsFloat(c.DocumentSum);
-            header.FieldByName("DATAD").SetAsString(c.DocumentDate);
-            // The dates as the header check left the editors: an empty editor took the
-            // booking date there. Whatever is not a date of the calendar is stored as
-            // the booking date.
-            auto checkedDate = [&](const std::string& shown) {
-                const std::string iso = IsoFromDisplay(shown, c.DateOrderIsYmd);
-                return IsValidIsoDate(iso) ? iso : c.DocumentDate;
-            };
-            c.DocumentVatDate = checkedDate(result.header.vatDateText);
-            header.FieldByName("DATAR").SetAsString(c.DocumentVatDate);
-            if (group == 0 || group == 30 || group == 40 || group == 60 || group == 70 || group == 80) {
-                header.FieldByName("DATAR").SetAsString("");
-                header.FieldByName("DATAZ").SetAsString("");
-            }
-            header.FieldByName("DYSP").SetAsString(c.OperatorCode);
-            for (const char* f : {"D1NETTO22", "D1NETTO07", "D1NETTO05", "D1NETTO03", "D1NETTO00", "D1NETTOZW",
-                                  "D1VAT22", "D1VAT07", "D1VAT05", "D1VAT03"})
-                if (header.FieldByName(f).IsNull()) header.FieldByName(f).SetAsFloat(0);
-
-            // 3.8 By group.
-            if (group == 0) header.FieldByName("DSYMBOLKL").SetAsString("");
-            if ((group >= 10 && group <= 15) || IsPurchaseGroup(group)) {
-                c.DocumentPaymentDate = checkedDate(result.header.paymentDateText);
-                header.FieldByName("DATAZ").SetAsString(c.DocumentPaymentDate);
-            }
-            if (IsVatGroup(group)) header.FieldByName("DSYMBOLKL").SetAsString(c.CurrentContractorSymbol);
+            // The purchase code's breakdown of the register.
             if (IsPurchaseGroup(group)) {
                 for (const char* f : {"DZOPZWN", "DZOPZWV", "DZWYLOPN", "DZWYLOPV", "DZWYLZW", "DZZAKZWOL"})
                     header.FieldByName(f).SetAsFloat(0);
@@ -498,7 +509,7 @@ CloseResult CloseDocumentData(DocumentData& d, const CloseEditors& editors, bool
     return result;
 }
 
-bool StoreOpenDocument(DocumentData& d, const std::string& headerText) {
+bool StoreOpenDocument(DocumentData& d, const CloseEditors& editors) {
     auto& c = qz::core::Ctx();
     ClientDataSet& header = d.header;
     FreeAccounts(d.accounts);
@@ -509,16 +520,13 @@ bool StoreOpenDocument(DocumentData& d, const std::string& headerText) {
     in.group = c.DocumentGroupCode;
     in.documentNumber = c.CurrentDocumentNumber;
     in.entries = PutEntriesBack(d, true);
-    // The header takes what follows from the entries and the description alone; the
-    // posted flag and the values the header check decides wait for the close.
+    // The header takes what the close takes from the form; the posted flag and what
+    // the close's checks decide wait for the close.
     const PostingOutcome totals = EvaluatePosting(in);
     if (!totals.surplusEntry) {
-        header.Edit();
-        header.FieldByName("TEKST").SetAsString(headerText);
-        header.FieldByName("SUMAD").SetAsFloat(totals.documentSum);
-        header.FieldByName("DATAD").SetAsString(c.DocumentDate);
+        WriteHeaderFromForm(header, c.DocumentGroupCode, editors.headerText, totals.documentSum, editors.vatDateText,
+                            editors.paymentDateText);
         header.Post();
-        c.DocumentText = headerText;
     }
     HoldChartForOpenDocument(false);
     return qz::core::ApplyUnitAndReport(DocumentUnit(d));

@@ -109,14 +109,16 @@ CloseResult CloseDocumentData(DocumentData& d, const CloseEditors& editors, bool
 // The save of an open editable document before the settlements window reads the
 // tables: the close's storing without its checks and messages. The entries go
 // back into the balances as the close puts them (a missing account added without
-// a message), the header takes the description, the document sum and the booking
-// date, and the register, the entries and the balances (with the contractors and
-// invoice links) are stored as one unit. The posted flag, the dates and the other
-// values the header check and the posting rule decide are left to the close. The
-// balances then hold the document's entries: the caller takes them out again
-// (ReverseOpenDocument). False when the unit was refused (reported; every change
-// stays pending).
-bool StoreOpenDocument(DocumentData& d, const std::string& headerText);
+// a message), the header takes from the form and the working context every value
+// the close takes there (description, document sum, booking, VAT and payment
+// dates, operator, contractor), and the register, the entries and the balances
+// (with the contractors and invoice links) are stored as one unit. The posted flag
+// and what the close's checks decide (the purchase code's breakdown of the
+// register, the invoice link, the contractor's last template) are left to the
+// close. The balances then hold the document's entries: the caller takes them out
+// again (ReverseOpenDocument). False when the unit was refused (reported; every
+// change stays pending).
+bool StoreOpenDocument(DocumentData& d, const CloseEditors& editors);
 
 // Opens (and first creates with its fixed rows when it is missing) the sales-type or
 // purchase-code table of a group in the system folder; false when the group has none

@@ -110,6 +110,12 @@ public:
     void cxDBLookupComboBox2PropertiesCloseUp();
     void cxComboBox1PropertiesCloseUp();
     void RozrachBtnClick();
+    // The value typed in an entry editor (or a cell of the entry grid) goes to the
+    // entry it belongs to, as when a click takes the focus from it; false when it
+    // was refused (the entry stays in edit, the cursor in its editor).
+    bool TakeEntryEditors();
+    // The grid's current row is the entry the entries dataset stands on.
+    void ShowCurrentEntryInGrid();
 
     // Header fields, contractor, phrases, entries and printouts (TODowRRH_Header.cpp).
     std::string ContractorName, ContractorAddress, ContractorBankAccount, ContractorDefaultText;

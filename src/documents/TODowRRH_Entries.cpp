@@ -377,6 +377,34 @@ bool TODowRRH::cxEKWOTAExit() {
     return true;
 }
 
+bool TODowRRH::TakeEntryEditors() {
+    QWidget* at = focusWidget();
+    const bool typing = at && (at == CBWinien || at == CBMa || at == cxEKWOTA || at == edtSlowka2 ||
+                               (at != cxGridNoty && cxGridNoty->isAncestorOf(at)));
+    // Leaving the editor runs its exit against the entry it shows, before anything
+    // moves the entries' cursor.
+    if (typing) {
+        QWidget* to = RozrachBtn && RozrachBtn->isVisible() ? static_cast<QWidget*>(RozrachBtn) : cxGridNoty;
+        to->setFocus(Qt::OtherFocusReason);
+    }
+    // A refused amount keeps its entry in edit (the refusal was told): it goes nowhere.
+    auto& entries = data_.entries;
+    if (!entries.Active() || entries.State() == qz::data::DataSetState::Browse) return true;
+    if (cxEKWOTA->isVisible() && cxEKWOTA->isEnabled()) cxEKWOTA->setFocus();
+    return false;
+}
+
+void TODowRRH::ShowCurrentEntryInGrid() {
+    auto& entries = data_.entries;
+    if (!entriesModel_ || cxGridNoty->model() != entriesModel_.get() || !entries.Active() || entries.IsEmpty()) return;
+    const int row = entries.RecNo() - 1;
+    if (row < 0 || row >= entriesModel_->rowCount()) return;
+    const QModelIndex at = cxGridNoty->currentIndex();
+    if (!at.isValid() || at.row() != row)
+        cxGridNoty->setCurrentIndex(entriesModel_->index(row, at.isValid() ? at.column() : 1));
+    ShowEntryInEditors();
+}
+
 std::unique_ptr<qz::data::DataSetModel> TODowRRH::MakeEntriesModel() {
     return std::make_unique<EntryGridModel>(&data_.entries, *this);
 }

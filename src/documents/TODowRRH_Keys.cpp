@@ -447,8 +447,11 @@ bool TODowRRH::FormKeyEvent(QObject* watched, QKeyEvent* e) {
     if (watched == cxEKWOTA) {
         if (!press) return false;
         if (enter || key == Qt::Key_Down) {
-            // The form edits the entry's description in the grid's column.
+            // The form edits the entry's description in the grid's column. The grid
+            // stands on the entry first: taking the focus without a current row
+            // would put it on the first entry.
             auto& en = data_.entries;
+            ShowCurrentEntryInGrid();
             cxGridNoty->setFocus(Qt::TabFocusReason);
             if (!en.IsEmpty()) cxGridNoty->setCurrentIndex(EntriesModel()->index(en.RecNo() - 1, 4));
             return true;

@@ -521,11 +521,19 @@ void TODowRRH::cxComboBox1PropertiesCloseUp() {
 
 void TODowRRH::RozrachBtnClick() {
     auto& c = Ctx();
-    if (c.DocumentGroupCode == 15) {
+    // Whatever happens, the grid gets the keyboard, standing on the current entry.
+    auto toGrid = [this] {
+        ShowCurrentEntryInGrid();
         cxGridNoty->setFocus();
+    };
+    if (c.DocumentGroupCode == 15) {
+        toGrid();
         return;
     }
-    // The editors' values are the current entry's before it is judged.
+    // The editors' values are the current entry's before it is judged: an entry
+    // editor's value goes to its own entry now (by Alt+R as by a click), never to
+    // the entry the cursor moves to afterwards; a refused one goes nowhere.
+    if (!TakeEntryEditors()) return;
     CommitEditors();
     auto& e = data_.entries;
     c.DocumentPaymentDate = IsoFromDisplay(cxData3->text().toStdString(), c.DateOrderIsYmd);
@@ -546,18 +554,19 @@ void TODowRRH::RozrachBtnClick() {
     if (std::fabs(in.kwota) > 0.001) c.SelectedAccountSymbol = o.account;
     ShowMessages(o.messages);
     if (!o.allowed) {
-        cxGridNoty->setFocus();
+        toGrid();
         return;
     }
 
     // The settlements window reads the register and the entries from their tables:
-    // the document is stored first as one unit, its entries in the balances, without
-    // the close's checks. The form then takes its entries out of the balances again
-    // in memory, as at its opening, and stays open.
+    // the document is stored first as one unit, its entries in the balances and its
+    // header as the close takes it from the form, without the close's checks. The
+    // form then takes its entries out of the balances again in memory, as at its
+    // opening, and stays open.
     const qz::data::Bookmark current = e.GetBookmark();
     bool saved = false;
     if (c.EditMode) {
-        saved = StoreOpenDocument(data_, edtSlowka->text().toStdString());
+        saved = StoreOpenDocument(data_, Editors());
         ReverseOpenDocument(data_, true);
     } else {
         // A read-only document stores what an earlier failed save left waiting.
@@ -571,12 +580,13 @@ void TODowRRH::RozrachBtnClick() {
         if (qz::core::Launch().OpenSettlements()) {
             // The editor wrote the settlement marks into the table: take them back.
             if (e.ChangeCount() == 0) e.Refresh();
+            // Ready for the next settlement: the next entry, or this one when it is the last.
             if (lp < e.RecordCount()) e.Locate("LP", {qz::db::Value(lp + 1)});
             else e.Locate("LP", {qz::db::Value(lp)});
         }
     }
     RefreshDocumentSums();
-    cxGridNoty->setFocus();
+    toGrid();
 }
 
 }  // namespace qz::documents

@@ -315,6 +315,22 @@ TEST(R2KeysForm, EntryGridAndAccountFields) {
     EXPECT_EQ(model.rowCount(), 1);
     EXPECT_EQ(Focused(), form.cxGridNoty);
     EXPECT_EQ(y.StoredEntryCount(Dowod), 1);
+
+    // Enter on the amount of an entry added by the button (Alt+N) goes to that
+    // entry's description, not the first one's.
+    form.NowyZapisClick();
+    ASSERT_EQ(Focused(), form.CBWinien);
+    Type("403");
+    Press(Qt::Key_Return);
+    Type("201");
+    Press(Qt::Key_Return);
+    ASSERT_EQ(Focused(), form.cxEKWOTA);
+    form.cxEKWOTA->setText("20");
+    Press(Qt::Key_Return);
+    EXPECT_EQ(Focused(), form.cxGridNoty);
+    EXPECT_EQ(form.cxGridNoty->currentIndex(), model.index(1, 4));
+    EXPECT_EQ(dm.cdsNotyT.RecNo(), 2);
+    EXPECT_DOUBLE_EQ(dm.cdsNotyT.FieldByName("KWOTA").AsFloat(), 20);
     Park(form);
 }
 

@@ -5,10 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
+#include <sstream>
 
 #include <QGridLayout>
 
+#include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -34,12 +38,17 @@ using qz::ui::MessageKind;
 
 namespace {
 
-// A year with the chart, the rates and one new purchase document of `group`.
+// A year with the chart, the rates and one new purchase document of `group`; the
+// accounts' balances are the seeded entries' sums.
 void Prepare(DocumentYear& y, const std::string& dowod, int group, const std::vector<qz::test::SeedEntry>& entries) {
-    y.AddAccount("402", 0, 0);
-    y.AddAccount("223", 0, 0);
-    y.AddAccount("201", 0, 0);
-    y.AddAccount("201-07", 0, 0);
+    for (const char* symbol : {"401", "402", "223", "201", "201-07"}) {
+        double wn = 0, ma = 0;
+        for (const auto& e : entries) {
+            if (e.konto1 == symbol) wn += e.kwota;
+            if (e.konto2 == symbol) ma += e.kwota;
+        }
+        y.AddAccount(symbol, wn, ma);
+    }
     y.AddContractor("DOST1");
     {
         qz::db::Table p;
@@ -90,7 +99,43 @@ public:
     }
 };
 
+// The stored register row of the document, but for what the close alone decides
+// (the posted flag and the purchase code's breakdown), and its stored entries.
+std::string StoredDocument(const DocumentYear& y, const std::string& dowod) {
+    static const std::set<std::string> closeOnly = {"KSIEG", "KSIEGN", "DZOPZWN", "DZOPZWV", "DZWYLOPN",
+                                                    "DZWYLOPV", "DZWYLZW", "DZZAKZWOL"};
+    std::ostringstream out;
+    auto text = [](const Value& v) { return v.IsNull() ? std::string("~") : v.AsString(); };
+    qz::db::Table r;
+    r.Open(y.year, "Rejestrqz.db");
+    if (r.Locate("DOWOD", {Value(dowod)}))
+        for (const auto& f : r.Fields())
+            if (!closeOnly.count(f.name)) out << f.name << '=' << text(r.FieldByName(f.name)) << ' ';
+    qz::db::Table n;
+    n.Open(y.year, "Notyqz.db");
+    for (n.First(); !n.Eof(); n.Next()) {
+        if (n.FieldByName("DOWOD").AsString() != dowod) continue;
+        out << '\n';
+        for (const char* f : {"LP", "KONTO1", "KONTO2", "KWOTA", "OPIS", "DATA"}) out << text(n.FieldByName(f)) << '|';
+    }
+    return out.str();
+}
+
+// An entry as stored: "KONTO1 KONTO2 KWOTA", empty when there is none.
+std::string StoredEntry(const DocumentYear& y, const std::string& dowod, int id) {
+    qz::db::Table n;
+    n.Open(y.year, "Notyqz.db");
+    if (!n.Locate("IDNOTY", {Value(std::int64_t(id))}) || n.FieldByName("DOWOD").AsString() != dowod) return {};
+    return n.FieldByName("KONTO1").AsString() + " " + n.FieldByName("KONTO2").AsString() + " " +
+           qz::os::FormatAmount(n.FieldByName("KWOTA").AsDouble());
+}
+
 }  // namespace
+
+// Qt's own entry for a key press to reach the shortcut map first, as a key from
+// the window system does.
+Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
+                                               const QString& text, bool autorep, ushort count);
 
 TEST(VatForm, PassengerCarPurchaseIsComputedPostedAndNothingCarriesOver) {
     qz::test::EnsureApplication();
@@ -263,17 +308,28 @@ TEST(VatForm, SettlementsButtonJudgesTheEntryFirstAndStoresWithoutTheClosesBoxes
     EXPECT_DOUBLE_EQ(dm.cdsKontaT.Locate("SYMBOL", {Value("402")}) ? dm.cdsKontaT.FieldByName("STANWN").AsFloat() : -1,
                      0);
 
-    // Stored whole, without a box; the posted flag is left for the close.
+    // Stored whole, without a box; the posted flag is left for the close. The header
+    // takes from the form what the close takes: the payment date typed (the window
+    // derives the transactions' due date from it), the VAT date, the operator.
     const std::string ksieg = y.StoredHeaderField(dowod, "KSIEG").AsString();
+    auto& c = qz::core::Ctx();
+    c.OperatorCode = "07";
+    const std::string sep = c.DateSeparator.empty() ? "-" : c.DateSeparator;
+    form.cxData3->setText(QString::fromStdString(DisplayDate("2019-06-14", c.DateOrderIsYmd, sep)));
+    std::string atWindow;
     launcher.onOpen = [&] {
         EXPECT_EQ(y.BalanceMismatches(), "");
         EXPECT_EQ(y.StoredEntryCount(dowod), 2);
         EXPECT_DOUBLE_EQ(y.StoredHeaderField(dowod, "SUMAD").AsDouble(), 123);
         EXPECT_EQ(y.StoredHeaderField(dowod, "KSIEG").AsString(), ksieg);
         EXPECT_EQ(y.StoredHeaderField(dowod, "KSIEGN").AsInt(), 0);
+        EXPECT_EQ(y.StoredHeaderField(dowod, "DATAZ").AsString(), "2019-06-14");
+        EXPECT_EQ(y.StoredHeaderField(dowod, "DATAR").AsString(), "2019-05-15");
+        EXPECT_EQ(y.StoredHeaderField(dowod, "DYSP").AsString(), "07");
         double wn = 0, ma = 0;
         ASSERT_TRUE(y.StoredBalance("201-07", wn, ma));
         EXPECT_DOUBLE_EQ(ma, 123);
+        atWindow = StoredDocument(y, dowod);
     };
     ASSERT_TRUE(entries.Locate("LP", {Value(std::int64_t(1))}));
     form.RozrachBtnClick();
@@ -294,6 +350,157 @@ TEST(VatForm, SettlementsButtonJudgesTheEntryFirstAndStoresWithoutTheClosesBoxes
     EXPECT_EQ(y.BalanceMismatches(), "");
     EXPECT_EQ(y.StoredEntryCount(dowod), 2);
     EXPECT_EQ(y.StoredHeaderField(dowod, "KSIEG").AsString(), "-");
+    // Nothing changed after the window: the close stored what the button had stored.
+    EXPECT_EQ(StoredDocument(y, dowod), atWindow);
+}
+
+// Alt+R is pressed where the keyboard is and a click takes the focus first. From
+// every starting point a value typed and not yet left goes to the entry it was
+// typed on before the entry is judged, and never to the entry the cursor moves to
+// after the window; the window reads the document as the close stores it; then the
+// cursor and the grid's current row stand on the next entry.
+TEST(VatForm, SettlementsButtonTakesTheTypedValueToItsOwnEntryFromEveryStartingPoint) {
+    qz::test::EnsureApplication();
+    enum class From { GridCell, DebitEditor, AmountEditor };
+    struct Case {
+        const char* name;
+        From from;
+        bool altR;           // Alt+R where the keyboard is; otherwise a click
+        double firstAmount;  // entry 1 as stored: 402 / 201-07 / this
+        const char* typed;
+        const char* firstStored;  // entry 1 as the window and the close store it
+    };
+    const Case cases[] = {
+        {"amount cell of the grid, click", From::GridCell, false, 0, "100", "402 201-07 100,00"},
+        {"amount cell of the grid, Alt+R", From::GridCell, true, 0, "100", "402 201-07 100,00"},
+        {"debit editor, click", From::DebitEditor, false, 100, "401", "401 201-07 100,00"},
+        {"debit editor, Alt+R", From::DebitEditor, true, 100, "401", "401 201-07 100,00"},
+        {"amount editor, click", From::AmountEditor, false, 0, "100", "402 201-07 100,00"},
+        {"amount editor, Alt+R", From::AmountEditor, true, 0, "100", "402 201-07 100,00"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        DocumentYear y;
+        const std::string dowod = "20-05-00001";
+        Prepare(y, dowod, 20, {{1, dowod, "402", "201-07", k.firstAmount}, {2, dowod, "223", "201-07", 23.0}});
+        auto& c = qz::core::Ctx();
+        c.OperatorCode = "07";
+        auto& dm = y.Open(dowod);
+        qz::test::ScriptedMessages messages;  // fails on any box
+        TODowRRH form(dm);
+        qz::test::ShowActive(form);
+        CountingLauncher launcher;
+        qz::core::SetLauncher(&launcher);
+        std::string atWindow;
+        launcher.onOpen = [&] {
+            EXPECT_EQ(StoredEntry(y, dowod, 1), k.firstStored);
+            EXPECT_EQ(StoredEntry(y, dowod, 2), "223 201-07 23,00");
+            EXPECT_EQ(y.StoredHeaderField(dowod, "DATAZ").AsString(), "2019-06-14");
+            EXPECT_EQ(y.StoredHeaderField(dowod, "DSYMBOLKL").AsString(), "DOST1");
+            EXPECT_EQ(y.StoredHeaderField(dowod, "DFAKTZ").AsString(), "FV 7/2019");
+            EXPECT_EQ(y.StoredHeaderField(dowod, "DYSP").AsString(), "07");
+            EXPECT_EQ(y.BalanceMismatches(), "");
+            atWindow = StoredDocument(y, dowod);
+        };
+
+        // A new purchase: payment date, contractor, invoice and VAT typed.
+        const std::string sep = c.DateSeparator.empty() ? "-" : c.DateSeparator;
+        form.cxData3->setText(QString::fromStdString(DisplayDate("2019-06-14", c.DateOrderIsYmd, sep)));
+        form.edtSymbKl->setText("DOST1");
+        form.cxDBDFAKTZ->setText("FV 7/2019");
+        form.cxDBNetto22->setText("100,00");
+        form.cxDBVat22->setText("23,00");
+
+        // On entry 1, a value typed and not yet left.
+        auto& model = *form.EntriesModel();
+        form.cxGridNoty->setFocus(Qt::TabFocusReason);
+        form.cxGridNoty->setCurrentIndex(model.index(0, 3));
+        ASSERT_EQ(dm.cdsNotyT.FieldByName("LP").AsInteger(), 1);
+        switch (k.from) {
+            case From::GridCell: form.cxGridNoty->edit(model.index(0, 3)); break;
+            case From::DebitEditor: form.CBWinien->setFocus(Qt::TabFocusReason); break;
+            case From::AmountEditor: form.cxEKWOTA->setFocus(Qt::TabFocusReason); break;
+        }
+        QWidget* typing = QApplication::focusWidget();
+        ASSERT_NE(typing, nullptr);
+        ASSERT_NE(typing, form.cxGridNoty);
+        if (auto* edit = qobject_cast<QLineEdit*>(typing)) edit->selectAll();
+        if (auto* spin = qobject_cast<QAbstractSpinBox*>(typing)) spin->selectAll();
+        qz::test::Type(k.typed);
+
+        if (k.altR) {
+            static ulong stamp = 0;
+            ASSERT_TRUE(qt_sendShortcutOverrideEvent(typing, ++stamp, Qt::Key_R, Qt::AltModifier, "r", false, 1));
+            // The button clicks as it shows its press, a moment later.
+            QElapsedTimer wait;
+            wait.start();
+            while (launcher.settlements == 0 && wait.elapsed() < 2000)
+                QApplication::processEvents(QEventLoop::AllEvents, 20);
+            for (int i = 0; i < 5; ++i) QApplication::processEvents();
+        } else {
+            // The mouse going down takes the focus, its release clicks.
+            form.RozrachBtn->setFocus(Qt::MouseFocusReason);
+            form.RozrachBtn->click();
+        }
+        EXPECT_EQ(launcher.settlements, 1);
+        EXPECT_EQ(launcher.account, "201-07");
+
+        // Ready for the next settlement: the cursor, the grid's current row and the
+        // editors on entry 2, the keyboard in the grid.
+        EXPECT_EQ(dm.cdsNotyT.FieldByName("LP").AsInteger(), 2);
+        EXPECT_EQ(form.cxGridNoty->currentIndex().row(), 1);
+        EXPECT_EQ(QApplication::focusWidget(), form.cxGridNoty);
+        EXPECT_EQ(form.CBWinien->text().toStdString(), "223");
+        EXPECT_EQ(form.cxEKWOTA->text().toStdString(), "23,00");
+        qz::core::SetLauncher(nullptr);
+
+        // The close stores what the button stored, posted; each entry keeps its values.
+        form.ZapisDowClick();
+        EXPECT_EQ(form.result(), QDialog::Accepted);
+        EXPECT_EQ(StoredEntry(y, dowod, 1), k.firstStored);
+        EXPECT_EQ(StoredEntry(y, dowod, 2), "223 201-07 23,00");
+        EXPECT_EQ(StoredDocument(y, dowod), atWindow);
+        EXPECT_EQ(y.StoredHeaderField(dowod, "KSIEG").AsString(), "+");
+        EXPECT_EQ(y.BalanceMismatches(), "");
+    }
+
+    // A refused amount goes nowhere: the button stops at its editor and stores
+    // nothing; the corrected amount is then taken.
+    DocumentYear y;
+    const std::string dowod = "20-05-00001";
+    Prepare(y, dowod, 20, {{1, dowod, "402", "201-07", 0.0}, {2, dowod, "223", "201-07", 23.0}});
+    auto& dm = y.Open(dowod);
+    qz::test::ScriptedMessages messages;
+    TODowRRH form(dm);
+    qz::test::ShowActive(form);
+    CountingLauncher launcher;
+    qz::core::SetLauncher(&launcher);
+    const std::string before = y.StoredTables();
+    form.cxGridNoty->setFocus(Qt::TabFocusReason);
+    form.cxGridNoty->setCurrentIndex(form.EntriesModel()->index(0, 3));
+    form.cxEKWOTA->setFocus(Qt::TabFocusReason);
+    form.cxEKWOTA->selectAll();
+    qz::test::Type("1,005");
+    auto altR = [&] {
+        static ulong stamp = 100;
+        ASSERT_TRUE(qt_sendShortcutOverrideEvent(QApplication::focusWidget(), ++stamp, Qt::Key_R, Qt::AltModifier,
+                                                 "r", false, 1));
+        QElapsedTimer wait;
+        wait.start();
+        while (wait.elapsed() < 300) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    };
+    messages.ExpectContaining(MessageKind::WarningOk, "Maksymalna liczba cyfr po przecinku");
+    altR();
+    EXPECT_EQ(launcher.settlements, 0);
+    EXPECT_EQ(QApplication::focusWidget(), form.cxEKWOTA);
+    EXPECT_EQ(y.StoredTables(), before);
+    form.cxEKWOTA->selectAll();
+    qz::test::Type("100");
+    altR();
+    EXPECT_EQ(launcher.settlements, 1);
+    EXPECT_EQ(StoredEntry(y, dowod, 1), "402 201-07 100,00");
+    EXPECT_EQ(dm.cdsNotyT.FieldByName("LP").AsInteger(), 2);
+    qz::core::SetLauncher(nullptr);
 }
 
 // A sale has no second reduced rate: its whole row, captions too, is hidden; a
