@@ -100,6 +100,7 @@ CashFileReading ReadCashFile(std::string_view bytes, bool exchange, const std::s
     CashFileReading out = ReadCashLines(qz::shared::CsvTextLines(qz::shared::DecodeCsvFile(bytes), true), exchange,
                                         cashAccount, bankAccount);
     out.endMarkLine = qz::shared::EndOfFileMarkLine(bytes);
+    out.cp1250Lines = qz::shared::Cp1250LinesOfUtf8File(bytes);
     return out;
 }
 
@@ -135,6 +136,8 @@ bool ReadCashFileIntoList(int group) {
     }
     if (reading.endMarkLine > 0)
         Messages().Show(MessageKind::WarningOk, "Uwaga !", qz::shared::EndOfFileMarkText(reading.endMarkLine, *path));
+    if (!reading.cp1250Lines.empty())
+        Messages().Show(MessageKind::WarningOk, "Uwaga !", qz::shared::MixedEncodingText(reading.cp1250Lines, *path));
     if (!reading.unreadLines.empty())
         Messages().Show(MessageKind::WarningOk, "Uwaga !",
                         "Linie bez pól zakończonych znakiem \";\" nie zostały wczytane.\r\rLinia nr " +

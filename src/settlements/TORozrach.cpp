@@ -26,6 +26,7 @@
 #include "platform/os/Text.h"
 #include "settlements/SettlementWindows.h"
 #include "settlements/SettlementPrintouts.h"
+#include "shared/TypedAmount.h"
 
 namespace qz::settlements {
 
@@ -38,12 +39,6 @@ namespace {
 
 // Amounts as every grid of the program shows them ("2 000,00").
 QString Amount(double x) { return QString::fromStdString(qz::os::FormatAmount(x)); }
-double ReadAmount(const QString& text) {
-    QString t = text.trimmed();
-    t.replace(',', '.');
-    t.remove(' ');
-    return t.toDouble();
-}
 
 }  // namespace
 
@@ -103,15 +98,16 @@ void TORozrach2::AmountExit(bool debit) {
     const bool debitSide = std::fabs(request_.kwotaWn) >= 0.001;
     if (debit != debitSide) return;
     QLineEdit* edit = debit ? cxKwotaWn : cxKwotaMa;
-    const double typed = ReadAmount(edit->text());
     const double cap = debit ? request_.saldoMa : request_.saldoWn;
-    if (typed - cap > 0.001) {
+    const std::string typedText = edit->text().toStdString();
+    const std::string refusal = SettledAmountRefusal(qz::shared::ReadTypedAmount(typedText), typedText, cap, debit);
+    if (!refusal.empty()) {
         refused_ = true;
         edit->setText(Amount(debit ? request_.kwotaWn : request_.kwotaMa));
-        qz::core::ShowWarning("Uwaga !", debit ? " Kwota rozliczana nie może być większa od salda MA transakcji "
-                                               : " Kwota rozliczana nie może być większa od salda WN transakcji ");
+        qz::core::ShowWarning("Uwaga !", refusal);
         return;
     }
+    const double typed = qz::shared::ReadTypedAmount(typedText).value;
     (debit ? settledWn_ : settledMa_) = typed;
     edit->setText(Amount(typed));
 }
