@@ -15,7 +15,7 @@ std::string OpeningBalanceSourceFile();
 
 struct OpeningBalanceImport {
     // Imported: the document's lines replaced in the form (stored with its save).
-    // Refused: a row holds what no line may (RefusedRowText), nothing imported.
+    // Refused: a row holds what no line may (OpeningBalanceRowFault), nothing imported.
     enum class Outcome { NoFile, Unreadable, NoRows, Declined, Imported, Refused };
     Outcome outcome = Outcome::NoFile;
     std::string file;
