@@ -284,14 +284,15 @@ struct FileDecoding {
 // A file that is not UTF-8 throughout: each line is read as UTF-8 when it is UTF-8
 // (and not a Windows-1250 text that happens to be), else as Windows-1250. Runs of
 // lines read alike are converted at once.
-FileDecoding DecodeByLines(std::string_view data) {
+FileDecoding DecodeByLines(std::string_view data, bool withText = true) {
     FileDecoding out;
-    out.text.reserve(data.size() + data.size() / 4);
+    if (withText) out.text.reserve(data.size() + data.size() / 4);
     bool anyUtf8 = false;
     std::vector<int> cp1250;
     std::size_t runStart = 0;
     bool runCp1250 = false;
     auto flush = [&](std::size_t end) {
+        if (!withText) return;
         const std::string_view run = data.substr(runStart, end - runStart);
         if (runCp1250) out.text += qz::os::FromCp1250(run);
         else out.text.append(run);
@@ -337,7 +338,7 @@ std::string DecodeCsvFile(std::string_view data) {
 std::vector<int> Cp1250LinesOfUtf8File(std::string_view data) {
     data = WithoutByteOrderMark(UpToEndOfFileMark(data));
     if (ValidUtf8(data)) return {};
-    return DecodeByLines(data).cp1250Lines;
+    return DecodeByLines(data, false).cp1250Lines;
 }
 
 std::string MixedEncodingText(const std::vector<int>& lines, const std::string& path) {
@@ -346,10 +347,11 @@ std::string MixedEncodingText(const std::vector<int>& lines, const std::string& 
     for (std::size_t i = 0; i < lines.size() && i < kNamed; ++i)
         numbers += (i ? ", " : "") + std::to_string(lines[i]);
     if (lines.size() > kNamed) numbers += " i " + std::to_string(lines.size() - kNamed) + " innych";
-    return std::string(lines.size() == 1 ? "Linia nr " : "Linie nr ") + numbers + " pliku :\r" + path + "\r" +
-           (lines.size() == 1 ? "nie jest zapisana" : "nie są zapisane") +
-           " w kodowaniu UTF-8 jak pozostałe linie: odczytano je w kodowaniu Windows-1250.\r\r"
-           "Sprawdź, czy polskie litery tych linii wczytały się poprawnie.";
+    const bool one = lines.size() == 1;
+    return std::string(one ? "Linia nr " : "Linie nr ") + numbers + " pliku :\r" + path + "\r" +
+           (one ? "nie jest zapisana" : "nie są zapisane") + " w kodowaniu UTF-8 jak pozostałe linie: odczytano " +
+           (one ? "ją" : "je") + " w kodowaniu Windows-1250.\r\rSprawdź, czy polskie litery " +
+           (one ? "tej linii" : "tych linii") + " wczytały się poprawnie.";
 }
 
 std::vector<std::string> CsvTextLines(std::string_view text, bool keepEmpty) {

@@ -5,9 +5,10 @@
 //
 // Reading: a byte-order mark at the start is dropped; the rest is UTF-8 when all
 // of it is valid UTF-8. Otherwise each line is read for itself: a line that is not
-// UTF-8 is Windows-1250, and so is a valid one that reads as more Polish letters in
-// Windows-1250 than as plausible characters in UTF-8 (Windows-1250 pairs such as
-// "ÓŁ" happen to be valid UTF-8, as Cyrillic); the other lines are UTF-8. A file
+// UTF-8 is Windows-1250, and so is a valid one more of whose bytes are Polish
+// letters in Windows-1250 than belong to plausible characters in UTF-8 (Latin,
+// typographic, currency signs, symbols, emoji): Windows-1250 pairs such as "ÓŁ"
+// happen to be valid UTF-8, as Cyrillic. The other lines are UTF-8. A file
 // all of whose non-ASCII lines are Windows-1250 thus reads as before; a UTF-8 file
 // holding a Windows-1250 line keeps both readable, and the import names such lines
 // (Cp1250LinesOfUtf8File). The file is cut into lines at CR, LF or CRLF; empty

@@ -299,7 +299,7 @@ TEST_F(MagOpeningBalance, ARowNoLineMayHoldRefusesTheImportNamingIt) {
     const std::string file = OpeningBalanceSourceFile();
     const auto before = SavedLines();
     const int lines = Dm().cdsNotyM.RecordCount();
-    for (const auto& [quantity, price] : {std::pair{-2.0, 1.5}, std::pair{1.23456, 1.5}, std::pair{1.0, 1e20}}) {
+    for (const auto& [quantity, price] : {std::pair{-2.0, 1.5}, std::pair{1.23456, 1.5}, std::pair{1.0, 1e13}}) {
         WriteClosingBalanceFile(std::filesystem::path(file).parent_path().string(), 2019,
                                 {{"G001", "KG", "23", "TOWAR G001", 1.25, 1},
                                  {"G002", "KG", "23", "TOWAR G002", price, quantity}});
