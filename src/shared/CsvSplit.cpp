@@ -247,7 +247,7 @@ enum class LineReading { Ascii, Utf8, Cp1250 };
 
 LineReading ReadingOf(std::string_view line) {
     int plausible = 0, polish = 0;  // bytes of plausible UTF-8 characters; Windows-1250 Polish letters
-    bool ascii = true, utf8 = true;
+    bool ascii = true;
     for (std::size_t i = 0; i < line.size();) {
         const auto b = static_cast<unsigned char>(line[i]);
         if (b < 0x80) {
@@ -256,17 +256,12 @@ LineReading ReadingOf(std::string_view line) {
         }
         ascii = false;
         char32_t cp = 0;
-        const int n = utf8 ? qz::os::DecodeUtf8At(line, i, cp) : 0;
-        if (n == 0) {
-            utf8 = false;
-            ++i;
-            continue;
-        }
+        const int n = qz::os::DecodeUtf8At(line, i, cp);
+        if (n == 0) return LineReading::Cp1250;  // not UTF-8
         if (PlausibleCharacter(cp)) plausible += n;
         i += static_cast<std::size_t>(n);
     }
     if (ascii) return LineReading::Ascii;
-    if (!utf8) return LineReading::Cp1250;
     // Valid UTF-8 is Windows-1250 when its bytes read as more Polish letters there
     // than they make plausible characters in UTF-8 ("SPÓŁKA" in capitals is valid
     // UTF-8 by chance, as Cyrillic; an emoji's bytes hold "ź" and "Ś" but are all
