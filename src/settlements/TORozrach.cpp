@@ -37,6 +37,12 @@ using qz::ui::GridView;
 
 namespace {
 
+GridColumn ReadOnlyColumn(int i) {
+    GridColumn c{i};
+    c.readOnly = true;
+    return c;
+}
+
 // Amounts as every grid of the program shows them ("2 000,00").
 QString Amount(double x) { return QString::fromStdString(qz::os::FormatAmount(x)); }
 
@@ -195,7 +201,8 @@ TORozrach::TORozrach(qz::core::TDM& dm, QWidget* parent) : SettlementAccountsWin
     TransGrid->SetSource(transModel_);
     if (book_.Transactions().Active()) {
         std::vector<GridColumn> cols;
-        for (int i = 0; i < 10; ++i) cols.push_back(GridColumn{i});
+        // Every list is read-only: every change goes through the buttons and the menu.
+        for (int i = 0; i < 10; ++i) cols.push_back(ReadOnlyColumn(i));
         cols[1].footer = qz::ui::FooterKind::Count;
         cols[1].footerPrefix = QString::fromUtf8("Suma ");
         cols[2].footer = cols[3].footer = qz::ui::FooterKind::Sum;
@@ -220,7 +227,7 @@ TORozrach::TORozrach(qz::core::TDM& dm, QWidget* parent) : SettlementAccountsWin
     LinkGrid->SetSource(linkModel_);
     if (book_.Clearings().Active()) {
         std::vector<GridColumn> cols;
-        for (int i = 0; i < 10; ++i) cols.push_back(GridColumn{i});
+        for (int i = 0; i < 10; ++i) cols.push_back(ReadOnlyColumn(i));
         cols[6].checkBox = true;   // CHECKROZL: a flag, ticked or not, as in the transactions
         LinkGrid->SetColumns(cols);
     }
@@ -263,7 +270,7 @@ TORozrach::TORozrach(qz::core::TDM& dm, QWidget* parent) : SettlementAccountsWin
     UnlinkedGrid->SetSource(unlinkedModel_);
     if (book_.Unlinked().Active()) {
         std::vector<GridColumn> cols;
-        for (int i = 0; i < 11; ++i) cols.push_back(GridColumn{i});
+        for (int i = 0; i < 11; ++i) cols.push_back(ReadOnlyColumn(i));
         cols[2].checkBox = true;   // CHECKROZL
         UnlinkedGrid->SetColumns(cols);
     }
