@@ -356,6 +356,12 @@ TEST_F(MagService, ContractorWindowAddsTheTypedCommunityOnSave) {
     form.EdytujBtnClick();
     community->lineEdit()->setText("OSIEDLE LAS");
     emit community->lineEdit()->editingFinished();
+    // What is no number in the Polish format counts as 0, never as NaN or 10^20.
+    for (const char* typed : {"nan", "inf", "-1e20", "abc"}) {
+        cost->setText(typed);
+        emit cost->editingFinished();
+        EXPECT_EQ(cost->text().toStdString(), "0") << typed;
+    }
     cost->setText("5");
     emit cost->editingFinished();
     EXPECT_EQ(cost->text().toStdString(), "1");
