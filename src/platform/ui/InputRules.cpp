@@ -268,11 +268,6 @@ bool PressFocusedButton(QWidget* w, QEvent* event) {
     return true;
 }
 
-// A line edit (editable combo boxes and spin boxes hold one too) takes no
-// character outside the table rule (platform/os/TableText.h: C0, DEL, C1, U+FFFE,
-// U+FFFF) from typing or pasting: the edit refuses it with the alert sound, and a
-// pasted one becomes a blank, so that none reaches a table or a file. Asked once
-// the widget is whole (polished or shown).
 // A memo (plain or rich text editor) keeps its line breaks (its paragraphs and
 // line separators, and CR or LF) and takes no other character outside the rule:
 // whatever puts one in while the memo is editable (typing, pasting, dropping), it
@@ -300,6 +295,11 @@ void GuardMemo(QWidget* w, QTextDocument* document, const std::function<bool()>&
     });
 }
 
+// A line edit (editable combo boxes and spin boxes hold one too) takes no
+// character outside the table rule (platform/os/TableText.h: C0, DEL, C1, U+FFFE,
+// U+FFFF) from typing or pasting: the edit refuses it with the alert sound, and a
+// pasted one becomes a blank, so that none reaches a table or a file; a memo is
+// guarded as above. Asked once the widget is whole (polished or shown).
 void GuardAgainstControls(QWidget* w) {
     if (auto* memo = qobject_cast<QPlainTextEdit*>(w)) {
         GuardMemo(w, memo->document(), [memo] { return !memo->isReadOnly(); });
