@@ -16,6 +16,7 @@
 #include "platform/report/Report.h"
 #include "platform/ui/InputRules.h"
 #include "shared/TwoCopySlip.h"
+#include "shared/TypedAmount.h"
 
 namespace qz::documents {
 
@@ -117,11 +118,14 @@ TOPrzelNewH::TOPrzelNewH(QWidget* parent) : SlipWindow("cdsPar", parent) {
             qz::data::Field* fld = FieldNoCase(*record_, name);
             if (!fld) return;
             if (record_->State() == qz::data::DataSetState::Browse) record_->Edit();
-            if (name == "KWOTA")
-                fld->SetAsFloat(QLocale(QLocale::Polish).toDouble(t));
-            else
+            if (name == "KWOTA") {
+                // Only an amount reaches the record; anything else is refused on leaving.
+                const qz::shared::TypedAmount amount = qz::shared::ReadTypedAmount(t.toStdString());
+                if (amount.Ok() || amount.fault == qz::shared::TypedAmountFault::Empty) fld->SetAsFloat(amount.value);
+            } else
                 fld->SetAsString(t.toStdString());
         });
+        if (name == "KWOTA") connect(e, &QLineEdit::editingFinished, this, [this] { AmountAccepted(); });
         const int r = grids[g]->rowCount();
         grids[g]->addWidget(new QLabel(QString::fromUtf8(kFields[i].caption), groups[g]), r, 0);
         grids[g]->addWidget(e, r, 1);
@@ -134,8 +138,21 @@ TOPrzelNewH::TOPrzelNewH(QWidget* parent) : SlipWindow("cdsPar", parent) {
 
 QWidget* TOPrzelNewH::FirstEditor() const { return edits_[0]; }
 
+bool TOPrzelNewH::AmountAccepted() {
+    QLineEdit* e = edits_[3];
+    const std::string typed = e->text().toStdString();
+    const qz::shared::TypedAmount amount = qz::shared::ReadTypedAmount(typed);
+    if (amount.Ok() || amount.fault == qz::shared::TypedAmountFault::Empty) return true;
+    // The field shows the amount the record holds again.
+    qz::data::Field* f = loaded_ && !record_->IsEmpty() ? FieldNoCase(*record_, "KWOTA") : nullptr;
+    e->setText(QString::fromStdString(qz::os::FormatAmount(f ? f->AsFloat() : 0.0)));
+    qz::core::ShowWarning("Uwaga !", qz::shared::TypedAmountFaultText("Kwota PLN", typed, amount));
+    return false;
+}
+
 void TOPrzelNewH::DrukujClick() {
     if (!loaded_) return;
+    if (!AmountAccepted()) return;
     qz::report::Report report(TransferTemplate());
     report.SetValueHandler([this](const std::string& name, qz::db::Value& value) {
         std::string text;

@@ -33,6 +33,10 @@ public:
     // The nine edits in field order NAZWAODB .. TYTULEMCD.
     QLineEdit* Edit(int i) const { return edits_[i]; }
 
+    // The typed amount checked: true when it is an amount (or empty: 0); otherwise
+    // the field named in a message and shown with the record's amount again.
+    bool AmountAccepted();
+
 public slots:
     void DrukujClick();
 

@@ -1,6 +1,9 @@
 #include "imports/CashImport.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <optional>
 #include <fstream>
 #include <iterator>
 
@@ -25,6 +28,21 @@ constexpr int kMaxFields = 10;
 std::string WithoutBlanks(std::string s) {
     std::erase(s, ' ');
     return s;
+}
+
+// An amount of the cash program's file: "," or "." as the decimal point and any
+// form of a number the program writes, an exponent too (a typed amount is read
+// stricter, in the Polish format alone); nothing when it is no finite number.
+std::optional<double> FileAmount(std::string t) {
+    std::erase(t, '\t');
+    for (std::size_t p; (p = t.find("\xC2\xA0")) != std::string::npos;) t.erase(p, 2);
+    std::replace(t.begin(), t.end(), ',', '.');
+    if (t.empty()) return std::nullopt;
+    double v = 0;
+    const char* first = t.data() + (t[0] == '+' ? 1 : 0);
+    const auto [end, ec] = std::from_chars(first, t.data() + t.size(), v);
+    if (ec != std::errc() || end != t.data() + t.size() || !std::isfinite(v)) return std::nullopt;
+    return v;
 }
 
 // "3, 7, 12" of the first numbers, with the count of the rest.
@@ -65,7 +83,7 @@ CashFileReading ReadCashLines(const std::vector<std::string>& lines, bool exchan
         r.opis2 = f[4];
         const std::string amountText = WithoutBlanks(f[3]);
         if (!amountText.empty()) {
-            const auto x0 = qz::os::ParseAmount(amountText);
+            const auto x0 = FileAmount(amountText);
             if (!x0 || !qz::shared::ImportableAmount(*x0)) {
                 out.badLine = number;
                 out.badAmount = amountText;
@@ -100,6 +118,7 @@ CashFileReading ReadCashFile(std::string_view bytes, bool exchange, const std::s
     CashFileReading out = ReadCashLines(qz::shared::CsvTextLines(qz::shared::DecodeCsvFile(bytes), true), exchange,
                                         cashAccount, bankAccount);
     out.endMarkLine = qz::shared::EndOfFileMarkLine(bytes);
+    out.cp1250Lines = qz::shared::Cp1250LinesOfUtf8File(bytes);
     return out;
 }
 
@@ -135,6 +154,8 @@ bool ReadCashFileIntoList(int group) {
     }
     if (reading.endMarkLine > 0)
         Messages().Show(MessageKind::WarningOk, "Uwaga !", qz::shared::EndOfFileMarkText(reading.endMarkLine, *path));
+    if (!reading.cp1250Lines.empty())
+        Messages().Show(MessageKind::WarningOk, "Uwaga !", qz::shared::MixedEncodingText(reading.cp1250Lines, *path));
     if (!reading.unreadLines.empty())
         Messages().Show(MessageKind::WarningOk, "Uwaga !",
                         "Linie bez pól zakończonych znakiem \";\" nie zostały wczytane.\r\rLinia nr " +

@@ -23,6 +23,7 @@ struct CashFileReading {
     bool badTooLarge = false; // the amount is a number, but 10^13 zł or more (no table holds it to the grosz)
     std::vector<int> unreadLines;  // numbers of the non-empty lines without a ";"-terminated field
     int endMarkLine = 0;     // line whose end-of-file mark ended the file before more text (0: none)
+    std::vector<int> cp1250Lines;  // lines read as Windows-1250 in a file otherwise UTF-8
 };
 
 // Turns the file's lines into rows of the cash list (`exchange` false) or of the

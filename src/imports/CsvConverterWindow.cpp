@@ -237,6 +237,9 @@ bool CsvConverterWindow::FormCreate() {
     // The end-of-file mark still ends the file; text after it is named, not lost unsaid.
     if (const int markLine = qz::shared::EndOfFileMarkLine(bytes.str()))
         WarnByMessage("Uwaga !", qz::shared::EndOfFileMarkText(markLine, *path));
+    // A UTF-8 file holding Windows-1250 lines: both read, those lines named.
+    if (const auto cp1250 = qz::shared::Cp1250LinesOfUtf8File(bytes.str()); !cp1250.empty())
+        WarnByMessage("Uwaga !", qz::shared::MixedEncodingText(cp1250, *path));
     lines_ = profile_.readLines(bytes.str());
     if (!profile_.noDataText.empty() && lines_.size() <= 1) WarnByMessage("Uwaga !", profile_.noDataText);
     setResult(QDialog::Accepted);

@@ -12,6 +12,7 @@
 #include "core/WorkingContext.h"
 #include "platform/data/SaveUnit.h"
 #include "platform/os/Paths.h"
+#include "shared/CsvSplit.h"
 #include "shared/DateRange.h"
 
 namespace qz::settlements {
@@ -561,6 +562,20 @@ bool SettlementBook::FollowOwnedRows(std::int64_t idnoty, const std::string& dow
 
 // --- Operations ----------------------------------------------------------------------------------------------
 
+std::string SettledAmountRefusal(double amount, double cap, bool debit) {
+    if (!(amount > 0)) return " Kwota rozliczana musi być większa od zera ";
+    if (!qz::shared::ImportableAmount(amount)) return qz::shared::AmountBeyondLimitText("Kwota rozliczana", amount);
+    if (amount - cap > 0.001)
+        return debit ? " Kwota rozliczana nie może być większa od salda MA transakcji "
+                     : " Kwota rozliczana nie może być większa od salda WN transakcji ";
+    return {};
+}
+
+std::string SettledAmountRefusal(const qz::shared::TypedAmount& typed, std::string_view text, double cap, bool debit) {
+    if (typed.fault == qz::shared::TypedAmountFault::NotAmount) return qz::shared::NotAnAmountText(text);
+    return SettledAmountRefusal(typed.value, cap, debit);
+}
+
 bool SettlementBook::Link(const AmountAsker& ask) {
     return RunUnit([&] { return LinkRows(ask); });
 }
@@ -594,12 +609,18 @@ bool SettlementBook::LinkRows(const AmountAsker& ask) {
     AmountAnswer a{true, Num(unlinked_, "KWOTAWN"), Num(unlinked_, "KWOTAMA")};
     if (a.ma > b.saldoWn || a.wn > b.saldoMa) {
         AmountRequest q{Text(trans, "DOWOD"), Text(unlinked_, "DOWOD"), b.saldoWn, b.saldoMa, a.wn, a.ma};
+        const bool debit = std::fabs(a.wn) >= 0.001;
         a = ask ? ask(q) : AmountAnswer{};
-        if (a.confirmed && (a.wn - b.saldoMa > 0.001 || a.ma - b.saldoWn > 0.001)) {
-            // Never more than the transaction lacks, whatever the answer.
-            ShowWarning("Uwaga !", a.wn - b.saldoMa > 0.001 ? " Kwota rozliczana nie może być większa od salda MA transakcji "
-                                                             : " Kwota rozliczana nie może być większa od salda WN transakcji ");
-            return false;
+        if (a.confirmed) {
+            // Whatever the answer: above 0 on the clearing's side, nothing on the
+            // other, never more than the transaction lacks.
+            std::string refusal = SettledAmountRefusal(debit ? a.wn : a.ma, debit ? b.saldoMa : b.saldoWn, debit);
+            if (refusal.empty() && (debit ? a.ma : a.wn) != 0)
+                refusal = SettledAmountRefusal(debit ? a.ma : a.wn, debit ? b.saldoWn : b.saldoMa, !debit);
+            if (!refusal.empty()) {
+                ShowWarning("Uwaga !", refusal);
+                return false;
+            }
         }
     }
     if (!a.confirmed) return false;

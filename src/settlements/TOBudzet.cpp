@@ -25,6 +25,7 @@
 #include "platform/os/Paths.h"
 #include "platform/ui/Grid.h"
 #include "platform/ui/InputRules.h"
+#include "shared/TypedAmount.h"
 
 namespace qz::settlements {
 
@@ -280,15 +281,16 @@ void TOBudzet::AccountChosen(int index) {
 
 void TOBudzet::AmountExit() {
     if (!loaded_ || !plan_.Active() || plan_.State() == qz::data::DataSetState::Browse) return;
-    QString text = amount_->text().trimmed();
-    text.replace(',', '.');
-    bool ok = true;
-    const double value = text.isEmpty() ? 0.0 : text.toDouble(&ok);
-    if (!ok) {
-        qz::core::ShowWarning("Uwaga !", "Błędna kwota: " + amount_->text().toStdString());
+    // An empty amount is 0; what is not an amount, or one beyond the limit, is refused.
+    const std::string typed = amount_->text().toStdString();
+    const qz::shared::TypedAmount amount = qz::shared::ReadTypedAmount(typed);
+    if (amount.fault == qz::shared::TypedAmountFault::NotAmount ||
+        amount.fault == qz::shared::TypedAmountFault::BeyondLimit) {
+        qz::core::ShowWarning("Uwaga !", qz::shared::TypedAmountFaultText("Kwota planowana", typed, amount));
         amount_->setFocus();
         return;
     }
+    const double value = amount.value;
     if (plan_.FieldByName("SYMBOL").AsString().empty()) {
         plan_.Cancel();
     } else {

@@ -26,6 +26,7 @@
 #include "platform/os/Text.h"
 #include "settlements/SettlementWindows.h"
 #include "settlements/SettlementPrintouts.h"
+#include "shared/TypedAmount.h"
 
 namespace qz::settlements {
 
@@ -36,14 +37,14 @@ using qz::ui::GridView;
 
 namespace {
 
+GridColumn ReadOnlyColumn(int i) {
+    GridColumn c{i};
+    c.readOnly = true;
+    return c;
+}
+
 // Amounts as every grid of the program shows them ("2 000,00").
 QString Amount(double x) { return QString::fromStdString(qz::os::FormatAmount(x)); }
-double ReadAmount(const QString& text) {
-    QString t = text.trimmed();
-    t.replace(',', '.');
-    t.remove(' ');
-    return t.toDouble();
-}
 
 }  // namespace
 
@@ -103,15 +104,16 @@ void TORozrach2::AmountExit(bool debit) {
     const bool debitSide = std::fabs(request_.kwotaWn) >= 0.001;
     if (debit != debitSide) return;
     QLineEdit* edit = debit ? cxKwotaWn : cxKwotaMa;
-    const double typed = ReadAmount(edit->text());
     const double cap = debit ? request_.saldoMa : request_.saldoWn;
-    if (typed - cap > 0.001) {
+    const std::string typedText = edit->text().toStdString();
+    const std::string refusal = SettledAmountRefusal(qz::shared::ReadTypedAmount(typedText), typedText, cap, debit);
+    if (!refusal.empty()) {
         refused_ = true;
         edit->setText(Amount(debit ? request_.kwotaWn : request_.kwotaMa));
-        qz::core::ShowWarning("Uwaga !", debit ? " Kwota rozliczana nie może być większa od salda MA transakcji "
-                                               : " Kwota rozliczana nie może być większa od salda WN transakcji ");
+        qz::core::ShowWarning("Uwaga !", refusal);
         return;
     }
+    const double typed = qz::shared::ReadTypedAmount(typedText).value;
     (debit ? settledWn_ : settledMa_) = typed;
     edit->setText(Amount(typed));
 }
@@ -199,7 +201,8 @@ TORozrach::TORozrach(qz::core::TDM& dm, QWidget* parent) : SettlementAccountsWin
     TransGrid->SetSource(transModel_);
     if (book_.Transactions().Active()) {
         std::vector<GridColumn> cols;
-        for (int i = 0; i < 10; ++i) cols.push_back(GridColumn{i});
+        // Every list is read-only: every change goes through the buttons and the menu.
+        for (int i = 0; i < 10; ++i) cols.push_back(ReadOnlyColumn(i));
         cols[1].footer = qz::ui::FooterKind::Count;
         cols[1].footerPrefix = QString::fromUtf8("Suma ");
         cols[2].footer = cols[3].footer = qz::ui::FooterKind::Sum;
@@ -224,7 +227,7 @@ TORozrach::TORozrach(qz::core::TDM& dm, QWidget* parent) : SettlementAccountsWin
     LinkGrid->SetSource(linkModel_);
     if (book_.Clearings().Active()) {
         std::vector<GridColumn> cols;
-        for (int i = 0; i < 10; ++i) cols.push_back(GridColumn{i});
+        for (int i = 0; i < 10; ++i) cols.push_back(ReadOnlyColumn(i));
         cols[6].checkBox = true;   // CHECKROZL: a flag, ticked or not, as in the transactions
         LinkGrid->SetColumns(cols);
     }
@@ -267,7 +270,7 @@ TORozrach::TORozrach(qz::core::TDM& dm, QWidget* parent) : SettlementAccountsWin
     UnlinkedGrid->SetSource(unlinkedModel_);
     if (book_.Unlinked().Active()) {
         std::vector<GridColumn> cols;
-        for (int i = 0; i < 11; ++i) cols.push_back(GridColumn{i});
+        for (int i = 0; i < 11; ++i) cols.push_back(ReadOnlyColumn(i));
         cols[2].checkBox = true;   // CHECKROZL
         UnlinkedGrid->SetColumns(cols);
     }

@@ -74,7 +74,11 @@ TRozrachAktualO::TRozrachAktualO(qz::core::TDM& dm, QWidget* parent)
         grid->SetSource(model);
         if (entries.Active()) {
             std::vector<GridColumn> cols;
-            for (int i = 0; i < int(fields.size()); ++i) cols.push_back(GridColumn{i});
+            // Read-only: the entries change only through the buttons, never by a typed cell.
+            for (int i = 0; i < int(fields.size()); ++i) {
+                cols.push_back(GridColumn{i});
+                cols.back().readOnly = true;
+            }
             cols[0].footer = qz::ui::FooterKind::Count;
             cols[0].footerPrefix = QString::fromUtf8(countCaption);
             cols[0].width = 150;

@@ -219,12 +219,134 @@ void CleanReadLines(std::vector<std::string>& lines) {
     }
 }
 
-std::string DecodeCsvFile(std::string_view data) {
-    data = UpToEndOfFileMark(data);
+namespace {
+
+// The Polish letters' bytes in Windows-1250: Ą ą Ć ć Ę ę Ł ł Ń ń Ó ó Ś ś Ź ź Ż ż.
+bool Cp1250PolishLetter(unsigned char b) {
+    switch (b) {
+    case 0xA5: case 0xB9: case 0xC6: case 0xE6: case 0xCA: case 0xEA: case 0xA3: case 0xB3: case 0xD1:
+    case 0xF1: case 0xD3: case 0xF3: case 0x8C: case 0x9C: case 0x8F: case 0x9F: case 0xAF: case 0xBF:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A character a Polish text in UTF-8 plausibly holds: Latin letters and signs
+// (Latin-1, Latin Extended-A with the Polish letters), typographic punctuation,
+// currency and letter-like signs, symbols and emoji. The characters Windows-1250
+// Polish letters form by chance (Cyrillic from "ÓŁ", Latin Extended-B, IPA, CJK
+// from "ć"/"ę" followed by two letters) are not among them.
+bool PlausibleCharacter(char32_t cp) {
+    return (cp >= 0xA0 && cp <= 0x17F) || (cp >= 0x2000 && cp <= 0x214F) || (cp >= 0x2190 && cp <= 0x2BFF) ||
+           (cp >= 0x1F000 && cp <= 0x1FAFF);
+}
+
+// How one line (no line break in it) of a file that is not UTF-8 throughout is read.
+enum class LineReading { Ascii, Utf8, Cp1250 };
+
+LineReading ReadingOf(std::string_view line) {
+    int plausible = 0, polish = 0;  // bytes of plausible UTF-8 characters; Windows-1250 Polish letters
+    bool ascii = true;
+    for (std::size_t i = 0; i < line.size();) {
+        const auto b = static_cast<unsigned char>(line[i]);
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        ascii = false;
+        char32_t cp = 0;
+        const int n = qz::os::DecodeUtf8At(line, i, cp);
+        if (n == 0) return LineReading::Cp1250;  // not UTF-8
+        if (PlausibleCharacter(cp)) plausible += n;
+        i += static_cast<std::size_t>(n);
+    }
+    if (ascii) return LineReading::Ascii;
+    // Valid UTF-8 is Windows-1250 when its bytes read as more Polish letters there
+    // than they make plausible characters in UTF-8 ("SPÓŁKA" in capitals is valid
+    // UTF-8 by chance, as Cyrillic; an emoji's bytes hold "ź" and "Ś" but are all
+    // of a plausible character).
+    for (const char c : line)
+        if (Cp1250PolishLetter(static_cast<unsigned char>(c))) ++polish;
+    return polish > plausible ? LineReading::Cp1250 : LineReading::Utf8;
+}
+
+struct FileDecoding {
+    std::string text;
+    std::vector<int> cp1250Lines;  // read as Windows-1250 in a file whose other lines are UTF-8
+};
+
+// A file that is not UTF-8 throughout: each line is read as UTF-8 when it is UTF-8
+// (and not a Windows-1250 text that happens to be), else as Windows-1250. Runs of
+// lines read alike are converted at once.
+FileDecoding DecodeByLines(std::string_view data, bool withText = true) {
+    FileDecoding out;
+    if (withText) out.text.reserve(data.size() + data.size() / 4);
+    bool anyUtf8 = false;
+    std::vector<int> cp1250;
+    std::size_t runStart = 0;
+    bool runCp1250 = false;
+    auto flush = [&](std::size_t end) {
+        if (!withText) return;
+        const std::string_view run = data.substr(runStart, end - runStart);
+        if (runCp1250) out.text += qz::os::FromCp1250(run);
+        else out.text.append(run);
+        runStart = end;
+    };
+    int lineNumber = 1;
+    for (std::size_t start = 0; start < data.size();) {
+        std::size_t end = start;
+        while (end < data.size() && data[end] != '\n' && data[end] != '\r') ++end;
+        const LineReading reading = ReadingOf(data.substr(start, end - start));
+        if (reading != LineReading::Ascii) {
+            const bool asCp1250 = reading == LineReading::Cp1250;
+            if (asCp1250 != runCp1250) {
+                flush(start);
+                runCp1250 = asCp1250;
+            }
+            if (asCp1250) cp1250.push_back(lineNumber);
+            else anyUtf8 = true;
+        }
+        if (end < data.size() && data[end] == '\r' && end + 1 < data.size() && data[end + 1] == '\n') ++end;
+        start = end + 1;
+        ++lineNumber;
+    }
+    flush(data.size());
+    if (anyUtf8) out.cp1250Lines = std::move(cp1250);
+    return out;
+}
+
+std::string_view WithoutByteOrderMark(std::string_view data) {
     if (data.substr(0, 3) == "\xEF\xBB\xBF") data.remove_prefix(3);
-    std::string text = ValidUtf8(data) ? std::string(data) : qz::os::FromCp1250(data);
+    return data;
+}
+
+}  // namespace
+
+std::string DecodeCsvFile(std::string_view data) {
+    data = WithoutByteOrderMark(UpToEndOfFileMark(data));
+    std::string text = ValidUtf8(data) ? std::string(data) : DecodeByLines(data).text;
     BlankOutControls(text);
     return text;
+}
+
+std::vector<int> Cp1250LinesOfUtf8File(std::string_view data) {
+    data = WithoutByteOrderMark(UpToEndOfFileMark(data));
+    if (ValidUtf8(data)) return {};
+    return DecodeByLines(data, false).cp1250Lines;
+}
+
+std::string MixedEncodingText(const std::vector<int>& lines, const std::string& path) {
+    constexpr std::size_t kNamed = 20;
+    std::string numbers;
+    for (std::size_t i = 0; i < lines.size() && i < kNamed; ++i)
+        numbers += (i ? ", " : "") + std::to_string(lines[i]);
+    if (lines.size() > kNamed) numbers += " i " + std::to_string(lines.size() - kNamed) + " innych";
+    const bool one = lines.size() == 1;
+    return std::string(one ? "Linia nr " : "Linie nr ") + numbers + " pliku :\r" + path + "\r" +
+           (one ? "nie jest zapisana" : "nie są zapisane") + " w kodowaniu UTF-8 jak pozostałe linie: odczytano " +
+           (one ? "ją" : "je") + " w kodowaniu Windows-1250.\r\rSprawdź, czy polskie litery " +
+           (one ? "tej linii" : "tych linii") + " wczytały się poprawnie.";
 }
 
 std::vector<std::string> CsvTextLines(std::string_view text, bool keepEmpty) {

@@ -3,11 +3,16 @@
 // contractors, the cash and exchange-difference files; the warehouse reads its
 // contractor files with it too).
 //
-// Reading: the encoding is decided once for the whole file. A byte-order mark at
-// the start is dropped; the rest is UTF-8 when all of it is valid UTF-8, else it
-// is Windows-1250 throughout (Windows-1250 pairs such as "ÓŁ" happen to be valid
-// UTF-8, so a line-by-line guess would garble them). The file is cut into lines
-// at CR, LF or CRLF; empty lines are skipped. Lines are never cut.
+// Reading: a byte-order mark at the start is dropped; the rest is UTF-8 when all
+// of it is valid UTF-8. Otherwise each line is read for itself: a line that is not
+// UTF-8 is Windows-1250, and so is a valid one more of whose bytes are Polish
+// letters in Windows-1250 than belong to plausible characters in UTF-8 (Latin,
+// typographic, currency signs, symbols, emoji): Windows-1250 pairs such as "ÓŁ"
+// happen to be valid UTF-8, as Cyrillic. The other lines are UTF-8. A file
+// all of whose non-ASCII lines are Windows-1250 thus reads as before; a UTF-8 file
+// holding a Windows-1250 line keeps both readable, and the import names such lines
+// (Cp1250LinesOfUtf8File). The file is cut into lines at CR, LF or CRLF; empty
+// lines are skipped. Lines are never cut.
 //
 // Separators: ";", ",", "|" and Tab are tried in this order; one qualifies when a
 // line holds it at least five times outside quoted fields. The bank variant tries
@@ -43,12 +48,18 @@ enum class CsvVariant { Bank, Plain };
 inline constexpr int kCsvMaxColumns = 25;
 
 // The file's bytes as UTF-8 text: an end-of-file mark (0x1A) ends the file and a
-// leading byte-order mark is dropped, then kept as UTF-8 when valid, else read as
-// Windows-1250. Every character outside the table rule other than tab and the
+// leading byte-order mark is dropped, then kept as UTF-8 when valid, else read line
+// by line as above. Every character outside the table rule other than tab and the
 // line ends becomes a blank (C0, DEL, C1, U+FFFE, U+FFFF, judged on the decoded
 // characters), so that none reaches a table (the splitter turns a tab inside a
 // field into a blank as well).
 std::string DecodeCsvFile(std::string_view fileBytes);
+
+// The lines (1-based, lines ending at CR, LF or CRLF, up to an end-of-file mark)
+// that DecodeCsvFile reads as Windows-1250 in a file whose other non-ASCII lines
+// are UTF-8: empty for a file in one encoding. And the import's notice naming them.
+std::vector<int> Cp1250LinesOfUtf8File(std::string_view fileBytes);
+std::string MixedEncodingText(const std::vector<int>& lines, const std::string& path);
 
 // The bytes before the first end-of-file mark (0x1A), all of them when there is none.
 std::string_view UpToEndOfFileMark(std::string_view fileBytes);

@@ -4,6 +4,7 @@
 #include <QXmlStreamReader>
 
 #include "platform/os/Registry.h"
+#include "platform/os/TableText.h"
 #include "platform/os/Text.h"
 
 namespace qz::shared {
@@ -14,17 +15,26 @@ const GusSettings* g_override = nullptr;
 
 std::string Attr(const char* text) { return text; }
 
-std::vector<std::string> Split(const std::string& text, char sep) {
-    std::vector<std::string> parts;
-    std::size_t from = 0;
-    for (;;) {
-        const auto at = text.find(sep, from);
-        parts.push_back(text.substr(from, at == std::string::npos ? std::string::npos : at - from));
-        if (at == std::string::npos) break;
-        from = at + 1;
+// The pairs of a result text: split at "|", where "||" stands for a "|" of a value
+// (a field name never begins with one), so that a name holding "|" stays whole.
+std::vector<std::string> SplitPairs(const std::string& text) {
+    std::vector<std::string> parts(1);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '|') {
+            parts.back() += text[i];
+        } else if (i + 1 < text.size() && text[i + 1] == '|') {
+            parts.back() += '|';
+            ++i;
+        } else {
+            parts.emplace_back();
+        }
     }
     return parts;
 }
+
+// A value of the register's reply as a table may hold it: every control character
+// (tab, line ends, DEL, C1, U+FFFE, U+FFFF) a blank, as the importers make it.
+std::string Clean(const std::string& value) { return qz::os::WithoutControlCharacters(value); }
 
 // A value taken from a reply, made fit for a header line: control characters dropped.
 std::string HeaderSafe(const std::string& text) {
@@ -77,10 +87,10 @@ std::string EntityKindText(const std::string& typ) {
 
 void TGUSData::Apply(const std::string& pairs, GusLookupState& s) {
     Raw = pairs;
-    for (const std::string& part : Split(pairs, '|')) {
+    for (const std::string& part : SplitPairs(pairs)) {
         const auto eq = part.find('=');
         const std::string name = Upper(part.substr(0, eq));
-        const std::string value = eq == std::string::npos ? std::string() : part.substr(eq + 1);
+        const std::string value = eq == std::string::npos ? std::string() : Clean(part.substr(eq + 1));
         if (name == "REGON") {
             Regon = value;
             s.Gus.Regon = value;
@@ -123,10 +133,10 @@ void TGUSData::Apply2(const std::string& pairs, const std::string& prefix, GusLo
     Raw += "|" + pairs;
     const std::string building = Upper(prefix + "_ADSIEDZNUMERNIERUCHOMOSCI");
     const std::string flat = Upper(prefix + "_ADSIEDZNUMERLOKALU");
-    for (const std::string& part : Split(pairs, '|')) {
+    for (const std::string& part : SplitPairs(pairs)) {
         const auto eq = part.find('=');
         const std::string name = Upper(part.substr(0, eq));
-        const std::string value = eq == std::string::npos ? std::string() : part.substr(eq + 1);
+        const std::string value = eq == std::string::npos ? std::string() : Clean(part.substr(eq + 1));
         if (name == building) {
             Budynek = value;
             s.Gus.Building = Upper(value);
@@ -313,8 +323,10 @@ std::string ExtractResultPairs(const std::string& reply, const std::string& name
                 const std::string field = xml.name().toString().toStdString();
                 std::string value = xml.readElementText(QXmlStreamReader::IncludeChildElements).toStdString();
                 std::erase(value, '\r');
+                value = Clean(value);
                 if (!pairs.empty()) pairs += "|";
-                pairs += field + "=" + value;
+                pairs += field + "=";
+                for (const char ch : value) pairs += ch == '|' ? std::string("||") : std::string(1, ch);
             }
         }
     }

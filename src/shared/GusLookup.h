@@ -122,7 +122,8 @@ std::string HttpStatusText(long status);
 std::string LoginSessionId(const std::string& reply);
 // The result pairs "NAME=value|NAME=value" of the element `name` of a reply: the
 // result is an escaped XML document whose root holds one data element with the
-// fields as children. Empty for an empty or missing result element. Throws
+// fields as children. A value has every control character made a blank (it goes
+// into one-line fields) and a "|" of it doubled ("||"), which Apply reads back as one. Empty for an empty or missing result element. Throws
 // GusReplyError when the result is not XML.
 std::string ExtractResultPairs(const std::string& reply, const std::string& name);
 

@@ -180,6 +180,7 @@ void TImpKontrahHO::FormCreate() {
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (!LooksBinary(bytes)) {
         if (const int markLine = EndOfFileMarkLine(bytes)) Warn(EndOfFileMarkText(markLine, *chosen));
+        if (const auto cp1250 = Cp1250LinesOfUtf8File(bytes); !cp1250.empty()) Warn(MixedEncodingText(cp1250, *chosen));
         lines_ = ReadCsvLines(bytes);
     }
     if (lines_.size() <= 1)

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -48,6 +49,15 @@ namespace {
 using qz::db::Value;
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+// A memo's text as typed, its lines ended by LF: a no-break space stays one (the
+// editor's plain text would make it a blank).
+std::string MemoText(const QPlainTextEdit* memo) {
+    QString raw = memo->document()->toRawText();
+    raw.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    raw.replace(QChar::LineSeparator, QLatin1Char('\n'));
+    return raw.toStdString();
+}
 const char* const kHint = "kliknij aby pokazać / ukryć";
 
 // ---- The page descriptor ------------------------------------------------------------
@@ -278,7 +288,7 @@ public:
 
     // Moves what the bound controls hold into the record and writes it.
     void Post() {
-        for (auto& [field, memo] : memos_) rec_[field] = Value(memo->toPlainText().toStdString());
+        for (auto& [field, memo] : memos_) rec_[field] = Value(MemoText(memo));
         for (auto& [field, edit] : edits_) {
             const std::string t = edit->text().trimmed().toStdString();
             if (field == "PKD" || field == "KRS") {

@@ -21,6 +21,7 @@
 #include "core/WorkingContext.h"
 #include "platform/ui/Application.h"
 #include "shared/CsvSplit.h"
+#include "shared/TypedAmount.h"
 #include "statements/BalanceFrame.h"
 #include "statements/BalanceTables.h"
 #include "statements/EReportXml.h"
@@ -35,20 +36,9 @@ QString AmountText(double v) { return QString::number(v, 'f', 2); }
 // An amount as typed: blanks ignored, "," or "." as the decimal point. False for
 // anything else, and for an amount beyond the e-report's 18 digits.
 bool ParseAmount(const QString& text, double& out) {
-    std::string s;
-    for (QChar ch : text) {
-        if (ch.isSpace()) continue;
-        s += ch == QChar(',') ? '.' : ch.toLatin1();
-    }
-    if (s.empty()) {
-        out = 0;
-        return true;
-    }
-    char* end = nullptr;
-    errno = 0;
-    const double v = std::strtod(s.c_str(), &end);
-    if (errno != 0 || end != s.c_str() + s.size() || !std::isfinite(v)) return false;
-    out = qz::core::RoundAmount(-2, v);
+    const qz::shared::TypedAmount amount = qz::shared::ReadTypedAmount(text.toStdString());
+    if (amount.fault == qz::shared::TypedAmountFault::NotAmount) return false;
+    out = qz::core::RoundAmount(-2, amount.value);
     return EReportAmountFits(out);
 }
 

@@ -21,6 +21,7 @@
 #include "platform/ui/DialogPort.h"
 #include "platform/ui/MessagePort.h"
 #include "shared/CsvSplit.h"
+#include "shared/TypedAmount.h"
 #include "statements/FormulaImport.h"
 #include "statements/IncomeHandOver.h"
 #include "statements/IntroductionRecords.h"
@@ -40,15 +41,11 @@ QString Amount(double v) {
     return v < -0.0000001 && s != "0,00" ? "-" + s : s;
 }
 
+// An empty amount is 0; one beyond the limit is read for its caller to name.
 double ParseAmount(const QString& text, bool* ok) {
-    QString t = text.trimmed();
-    t.remove(' ');
-    t.replace(',', '.');
-    if (t.isEmpty()) {
-        *ok = true;
-        return 0;
-    }
-    return t.toDouble(ok);
+    const qz::shared::TypedAmount amount = qz::shared::ReadTypedAmount(text.toStdString());
+    *ok = amount.fault != qz::shared::TypedAmountFault::NotAmount;
+    return amount.value;
 }
 
 void AddNodes(QTreeWidgetItem* parent, QTreeWidget* tree, const std::vector<StructureNode>& nodes) {

@@ -25,6 +25,7 @@
 #include "platform/os/Paths.h"
 #include "platform/ui/Grid.h"
 #include "platform/ui/InputRules.h"
+#include "shared/TypedAmount.h"
 #include "taxfiles/Pit5Printouts.h"
 
 namespace qz::taxfiles {
@@ -718,17 +719,17 @@ void TOPit5Form::BoxExit(const std::string& field) {
     if (f.Type() == qz::data::DataType::String) {
         value = Value(e->text().toStdString());
     } else {
-        QString t = e->text().trimmed();
-        t.remove(' ');
-        t.replace(',', '.');
-        bool ok = true;
-        const double d = t.isEmpty() ? 0.0 : t.toDouble(&ok);
-        if (!ok) {
-            qz::core::ShowWarning("Uwaga !", "Błędna kwota: " + e->text().toStdString());
+        // An empty box is 0; what is not an amount, or one beyond the limit, is
+        // refused and the box shows its stored value again.
+        const std::string typed = e->text().toStdString();
+        const qz::shared::TypedAmount amount = qz::shared::ReadTypedAmount(typed);
+        if (amount.fault == qz::shared::TypedAmountFault::NotAmount ||
+            amount.fault == qz::shared::TypedAmountFault::BeyondLimit) {
+            qz::core::ShowWarning("Uwaga !", qz::shared::TypedAmountFaultText(field, typed, amount));
             RefreshBoxes();
             return;
         }
-        value = Value(qz::core::RoundAmount(-2, d));
+        value = Value(qz::core::RoundAmount(-2, amount.value));
     }
     const bool changed = !(f.Value() == value);
     if (changed) {

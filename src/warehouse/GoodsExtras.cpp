@@ -1,6 +1,7 @@
 #include "warehouse/GoodsExtras.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <stdexcept>
 #include <unordered_set>
@@ -12,10 +13,12 @@
 #include "platform/db/Table.h"
 #include "platform/db/WriteUnit.h"
 #include "platform/os/Paths.h"
+#include "platform/os/TableText.h"
 #include "platform/os/Text.h"
 #include "platform/report/Report.h"
 #include "platform/ui/DialogPort.h"
 #include "platform/ui/MessagePort.h"
+#include "shared/CsvSplit.h"
 #include "warehouse/LayerStoreRule.h"
 #include "warehouse/MagDataModule.h"
 #include "warehouse/MagReportCommon.h"
@@ -285,6 +288,14 @@ std::string Canonical(const std::string& folder) {
 }
 }  // namespace
 
+std::string ImportedPriceRefusal(int row, const std::string& symbol, double price, const std::string& sourceFile) {
+    const std::string field = "CENA (wiersz nr " + std::to_string(row) + ", towar " + symbol + ")";
+    const std::string why = std::isfinite(price) ? qz::shared::AmountBeyondLimitText(field, price)
+                                                 : "Błędna cena w polu " + field + ".";
+    return why + "\r\rImport kont przerwany, nie dodano żadnego konta.\rSprawdź poprawność wczytywanego zbioru : " +
+           sourceFile;
+}
+
 GoodsImportResult ImportGoods(const std::string& sourceFile, const std::string& yearFolder) {
     GoodsImportResult result;
     const std::filesystem::path src(sourceFile);
@@ -314,14 +325,29 @@ GoodsImportResult ImportGoods(const std::string& sourceFile, const std::string& 
         qz::db::WriteUnit unit(yearFolder);
         unit.Add(goods);
         unit.Begin();
+        int line = 0;
         for (source.First(); !source.Eof(); source.Next()) {
+            ++line;
             const std::string symbol = ImportedGoodsSymbol(source.FieldByName("SYMBOL").AsString());
             if (symbol.empty() || !known.insert(qz::os::UpperCase(symbol)).second) continue;
+            // A price no table holds to the grosz stops the import, naming its row: nothing is stored.
+            const Value price = source.FieldByName("CENA");
+            if (!price.IsNull() && !qz::shared::ImportableAmount(price.AsDouble())) {
+                unit.Rollback();
+                result.added = 0;
+                result.refused = true;
+                qz::core::ShowWarning("Uwaga !", ImportedPriceRefusal(line, symbol, price.AsDouble(), sourceFile));
+                return result;
+            }
             goods.Append();
             goods.SetField("SYMBOL", symbol);
-            for (const char* f : {"VAT", "NAZWA", "JM", "GRTOWUSL", "PKWIU"}) goods.SetField(f, source.FieldByName(f));
+            // Texts enter as the importers clean them: a control character becomes a blank.
+            for (const char* f : {"VAT", "NAZWA", "JM", "GRTOWUSL", "PKWIU"}) {
+                Value v = source.FieldByName(f);
+                if (v.IsText()) v = Value(qz::os::WithoutControlCharacters(v.AsString()));
+                goods.SetField(f, v);
+            }
             // A price enters the catalogue rounded to the grosz, as a typed one is.
-            const Value price = source.FieldByName("CENA");
             goods.SetField("CENA", price.IsNull() ? price : Value(qz::core::RoundAmount(-2, price.AsDouble())));
             goods.SetField("STANP", 0.0);
             goods.SetField("STANR", 0.0);

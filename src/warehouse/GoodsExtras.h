@@ -88,7 +88,11 @@ struct GoodsImportResult {
 // Appends the source's goods whose symbol Kontab.db of `yearFolder` lacks; existing
 // symbols stay unchanged. The own year folder is refused ("Import z bieżącej tabeli
 // niedozwolony.\rZmień folder"); an error stops the import with its message.
+// Texts are cleaned as the importers clean them (every control character a blank);
+// a price that is not finite or is 10^13 zł or more once rounded stops the import
+// naming its row (ImportedPriceRefusal), and nothing is added.
 GoodsImportResult ImportGoods(const std::string& sourceFile, const std::string& yearFolder);
+std::string ImportedPriceRefusal(int row, const std::string& symbol, double price, const std::string& sourceFile);
 // The command: the open dialog in MAG\, the import, cdsKontaM reopened and sorted,
 // "Import kont zakończony.".
 GoodsImportResult RunGoodsImport();

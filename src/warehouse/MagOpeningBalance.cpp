@@ -1,6 +1,7 @@
 #include "warehouse/MagOpeningBalance.h"
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <filesystem>
 #include <memory>
@@ -11,6 +12,9 @@
 #include "core/WorkingContext.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/os/Paths.h"
+#include "platform/os/Text.h"
+#include "shared/CsvSplit.h"
+#include "shared/TypedAmount.h"
 #include "warehouse/GoodsAnalytics.h"
 #include "warehouse/GoodsKind.h"
 #include "warehouse/MagDataModule.h"
@@ -45,6 +49,18 @@ std::string OpeningBalanceSourceFile() {
     return qz::os::ResolvePath(c.CompanyDataPath, year + suffix + "\\" + ClosingBalanceFileName(c.CurrentYear - 1));
 }
 
+std::string OpeningBalanceRowFault(const ClosingBalanceRow& row, int rowNumber) {
+    const std::string at = "w wierszu nr " + std::to_string(rowNumber) + " (towar " + row.symbol + ")";
+    const int decimals = qz::shared::DecimalsOf(row.quantity);
+    if (decimals < 0 || row.quantity < 0 || decimals > 4)
+        return "Błędna ilość " + at + " : " + qz::os::FormatAmount(row.quantity, std::clamp(decimals, 4, 10)) +
+               "\rIlość nie może być ujemna i ma najwyżej 4 miejsca po przecinku.";
+    if (!qz::shared::ImportableAmount(row.price))
+        return std::isfinite(row.price) ? qz::shared::AmountBeyondLimitText("CENA " + at, row.price)
+                                        : "Błędna cena " + at + ".";
+    return {};
+}
+
 OpeningBalanceImport ImportOpeningBalance() {
     WarehouseContext& c = Mag();
     OpeningBalanceImport r;
@@ -69,6 +85,14 @@ OpeningBalanceImport ImportOpeningBalance() {
     if (rows.empty()) {
         r.outcome = Outcome::NoRows;
         qz::core::ShowInformation("Uwaga !", "Brak danych do importu");
+        return r;
+    }
+    // Every row is judged before anything changes: the balance is imported whole or not at all.
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const std::string fault = OpeningBalanceRowFault(rows[i], static_cast<int>(i) + 1);
+        if (fault.empty()) continue;
+        r.outcome = Outcome::Refused;
+        ShowWarning("Uwaga !", fault + "\r\rZbiór : " + r.file + "\rImport BZ przerwany, nie wczytano żadnego zapisu.");
         return r;
     }
 

@@ -15,7 +15,8 @@ std::string OpeningBalanceSourceFile();
 
 struct OpeningBalanceImport {
     // Imported: the document's lines replaced in the form (stored with its save).
-    enum class Outcome { NoFile, Unreadable, NoRows, Declined, Imported };
+    // Refused: a row holds what no line may (OpeningBalanceRowFault), nothing imported.
+    enum class Outcome { NoFile, Unreadable, NoRows, Declined, Imported, Refused };
     Outcome outcome = Outcome::NoFile;
     std::string file;
     int deletedLines = 0;   // lines of the document removed before the import
@@ -29,5 +30,13 @@ struct OpeningBalanceImport {
 // totals. Nothing is written: the lines are stored with the document's save,
 // which judges them like any other change of its lines.
 OpeningBalanceImport ImportOpeningBalance();
+
+struct ClosingBalanceRow;
+// What a row of the file (1-based) holds that no line may, "" when nothing: a
+// quantity below 0, not finite, or with more than the 4 decimals a line's
+// quantity keeps; a price that is not finite or is 10^13 zł or more once rounded.
+// The file is the program's own, yet may come from elsewhere or be damaged: such
+// a row refuses the whole import, named in the message.
+std::string OpeningBalanceRowFault(const ClosingBalanceRow& row, int rowNumber);
 
 }  // namespace qz::warehouse

@@ -492,9 +492,10 @@ private:
     }
     void CostExit() {
         if (loading_ || !reg_.Editing()) return;
-        bool ok = false;
-        const double typed = cost_->text().replace(',', '.').toDouble(&ok);
-        const double v = CostFlagOnExit(ok ? typed : 0.0);
+        // Read as a typed number is read (the Polish format, finite): "nan" or "1e20" is no number, 0.
+        const std::optional<double> number = qz::os::ParseAmount(S(cost_->text()));
+        const double typed = number ? *number : std::nan("");
+        const double v = CostFlagOnExit(number ? *number : 0.0);
         if (v != typed) {
             loading_ = true;
             cost_->setText(QString::number(v));

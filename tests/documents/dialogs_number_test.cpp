@@ -13,7 +13,10 @@
 #include "DocumentYear.h"
 #include "documents/TODowRR2H.h"
 #include "documents/TOPrzelNewH.h"
+#include "platform/report/Report.h"
 #include "platform/ui/InputRules.h"
+#include "shared/TypedAmount.h"
+#include "support/HostileInput.h"
 #include "support/QtApp.h"
 #include "support/ScriptedUi.h"
 
@@ -133,6 +136,47 @@ TEST(TransferOrder, ShowsTheRecordAndHandsItsValuesToThePrintout) {
     ASSERT_TRUE(qz::documents::TransferReportValue(form.Record(), "TytulemCD", v));
     EXPECT_EQ(v, "");
     EXPECT_FALSE(qz::documents::TransferReportValue(form.Record(), "Inne", v));
+}
+
+// The amount reaches the record only as an amount in the Polish format below the
+// limit; anything else is refused naming the field, and nothing is printed.
+TEST(TransferOrder, TheAmountIsReadAsAPolishAmount) {
+    qz::test::EnsureApplication();
+    qz::test::DocumentYear y;
+    {
+        std::ofstream f(y.rq + "-PARAM-/Par_dll.XML");
+        f << R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+          << R"(<DATAPACKET Version="2.0"><METADATA><FIELDS><FIELD attrname="NAZWAODB" fieldtype="string" WIDTH="50"/>)"
+          << R"(<FIELD attrname="KWOTA" fieldtype="r8"/></FIELDS><PARAMS/></METADATA><ROWDATA><ROW NAZWAODB="X" KWOTA="0"/>)"
+          << R"(</ROWDATA></DATAPACKET>)";
+    }
+    qz::test::ScriptedMessages m;
+    TOPrzelNewH form;
+    ASSERT_TRUE(form.Loaded());
+    int previews = 0;
+    qz::report::Report::SetPreviewHook([&](const qz::report::Document&, QWidget*) { ++previews; });
+    QLineEdit* amount = form.Edit(3);
+    auto type = [&](const std::string& text) {
+        amount->setText(QString::fromStdString(text));
+        emit amount->textEdited(amount->text());
+    };
+    auto stored = [&] { return form.Record().FieldByName("KWOTA").AsFloat(); };
+    type("1 234,50");  // blanks between thousands, as the printout shows them
+    EXPECT_EQ(stored(), 1234.5);
+    for (const std::string& text : qz::test::HostileAmounts()) {
+        type(text);
+        EXPECT_EQ(stored(), 1234.5) << text;
+        m.Expect(MessageKind::WarningOk, "Uwaga !",
+                 qz::shared::TypedAmountFaultText("Kwota PLN", text, qz::shared::ReadTypedAmount(text)));
+        form.DrukujClick();
+        EXPECT_EQ(previews, 0) << text;
+        EXPECT_EQ(amount->text().toStdString(), "1 234,50") << text;
+    }
+    type(qz::test::kLargestAmountText);
+    EXPECT_EQ(stored(), qz::test::kLargestAmount);
+    form.DrukujClick();
+    EXPECT_EQ(previews, 1);
+    qz::report::Report::SetPreviewHook({});
 }
 
 }  // namespace

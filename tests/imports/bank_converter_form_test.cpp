@@ -14,6 +14,8 @@
 #include "DocumentYear.h"
 #include "core/WorkingContext.h"
 #include "imports/TBankImpObrobHO.h"
+#include "platform/os/Text.h"
+#include "shared/CsvSplit.h"
 #include "support/QtApp.h"
 #include "support/ScriptedUi.h"
 
@@ -183,4 +185,26 @@ TEST_F(Converter, TheCombosAreWalkedByKeysAndTheSplitRowsHaveANavigator) {
     press(split, Qt::Key_Tab);
     EXPECT_TRUE(tpl->hasFocus()) << "Tab reaches the scheme";
     w.reject();
+}
+
+// A UTF-8 statement holding one Windows-1250 line: every line reads in its own
+// encoding, and the converter names the Windows-1250 one before it shows.
+TEST_F(Converter, AUtf8FileWithAWindows1250LineReadsBothAndNamesIt) {
+    const std::string wplata = "Wpłata żółć ŁÓDŹ";
+    const std::string path =
+        File("wyciag.csv", "2019-05-01;" + wplata + ";10,00;X;Y;Z\r\n2019-05-02;" + qz::os::ToCp1250(wplata) +
+                               ";-5,00;X;Y;Z\r\n2019-05-03;„Łąka” 5\xC2\xA0€ \xF0\x9F\x8C\xB8;1,00;X;Y;Z\r\n");
+    qz::test::ScriptedMessages messages;
+    qz::test::ScriptedDialogs dialogs;
+    dialogs.ExpectOpenFile(path);
+    messages.Expect(MessageKind::WarningOk, "Uwaga !", qz::shared::MixedEncodingText({2}, path))
+        .ExpectContaining(MessageKind::WarningOk, "Program szuka w pierwszym wierszu")
+        .Expect(MessageKind::WarningOk, "Uwaga !", "Usuń zbędne zapisy oraz zapisy odbiegające od schematu.");
+    TBankImpObrobHO w(*dm);
+    ASSERT_TRUE(w.FormCreate());
+    w.FormShow();
+    ASSERT_EQ(w.SplitRows().size(), 3u);
+    EXPECT_EQ(w.SplitRows()[0][1], "WPŁATA ŻÓŁĆ ŁÓDŹ");
+    EXPECT_EQ(w.SplitRows()[1][1], "WPŁATA ŻÓŁĆ ŁÓDŹ");
+    EXPECT_EQ(w.SplitRows()[2][1], "„ŁĄKA” 5\xC2\xA0€ \xF0\x9F\x8C\xB8");
 }

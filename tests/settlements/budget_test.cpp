@@ -19,6 +19,8 @@
 #include "platform/report/Report.h"
 #include "settlements/BudgetPlan.h"
 #include "settlements/TOBudzet.h"
+#include "shared/TypedAmount.h"
+#include "support/HostileInput.h"
 #include "support/QtApp.h"
 #include "support/ScriptedUi.h"
 
@@ -236,6 +238,33 @@ TEST_F(Budget, WindowRealisesPrintsAndStoresOnlyByPrinting) {
     ASSERT_TRUE(form.Plan().Locate("SYMBOL", {Value("700")}));
     EXPECT_DOUBLE_EQ(form.Plan().FieldByName("KWOTAREAL").AsFloat(), 400);
     EXPECT_DOUBLE_EQ(form.Plan().FieldByName("PROCWYK").AsFloat(), 50);
+}
+
+// The planned amount is an amount in the Polish format below the limit: anything
+// else is refused naming it, and the stored plan stays as it was.
+TEST_F(Budget, PlannedAmountTakesOnlyAmountsWithinTheLimit) {
+    Plan(IncomePlan(), {{"700", 800}});
+    y.Open();
+    qz::test::ScriptedMessages messages;
+    TOBudzetDoch form;
+    ASSERT_TRUE(form.Loaded());
+    auto stored = [&] {
+        Table t;
+        t.Open(y.year, "Bdoch.db");
+        EXPECT_TRUE(t.Locate("SYMBOL", {Value("700")}));
+        return t.FieldByName("KWOTAPLAN").AsDouble();
+    };
+    for (const std::string& text : qz::test::HostileAmounts()) {
+        form.EdytujClick();
+        form.PlannedAmount()->setText(QString::fromStdString(text));
+        messages.Expect(MessageKind::WarningOk, "Uwaga !",
+                        qz::shared::TypedAmountFaultText("Kwota planowana", text, qz::shared::ReadTypedAmount(text)));
+        form.AmountExit();
+        EXPECT_EQ(stored(), 800) << text;
+    }
+    form.PlannedAmount()->setText(qz::test::kLargestAmountText);
+    form.AmountExit();
+    EXPECT_EQ(stored(), qz::test::kLargestAmount);
 }
 
 TEST_F(Budget, ExpenseWindowNothingRealisedAndEmptyPlan) {

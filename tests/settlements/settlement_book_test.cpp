@@ -9,7 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <stdexcept>
 
 #include "SettlementYear.h"
@@ -18,6 +20,9 @@
 #include "settlements/SettlementBook.h"
 #include "settlements/TORozrach.h"
 #include "shared/DateRangeDialog.h"
+#include "shared/CsvSplit.h"
+#include "shared/TypedAmount.h"
+#include "support/HostileInput.h"
 #include "support/QtApp.h"
 #include "support/ScriptedUi.h"
 
@@ -381,6 +386,53 @@ TEST_F(SettlementEditing, SavingBeforeLeavingTheAmountStillChecksIt) {
     EXPECT_TRUE(y.Transactions()[0].checkrozl);
     ASSERT_TRUE(o.FocusUnlinked(3));
     EXPECT_DOUBLE_EQ(b.Unlinked().FieldByName("KWOTAMA").AsFloat(), 500);
+}
+
+// The settled amount is an amount above 0 and no more than the balance: what the
+// dialog refuses, typed or answered, links nothing and leaves the balance as it was.
+TEST_F(SettlementEditing, ASettledAmountIsAnAmountAboveZero) {
+    qz::test::ScriptedDialogs d;
+    Opened o(*dm, m, "200-01");
+    auto& b = o.book;
+    ASSERT_TRUE(o.FocusUnlinked(3));  // 1 500.00 against a balance of 1 000.00
+    const auto clearings = y.Clearings().size();
+    auto ask = [](const AmountRequest& q) { return AskSettledAmount(q, nullptr); };
+    std::vector<std::pair<std::string, std::string>> typed = {
+        {"-5", " Kwota rozliczana musi być większa od zera "},
+        {"0,00", " Kwota rozliczana musi być większa od zera "},
+        {"", " Kwota rozliczana musi być większa od zera "},
+        {"10 000 000 000 000,00", qz::shared::AmountBeyondLimitText("Kwota rozliczana", 1e13)}};
+    for (const std::string& text : qz::test::HostileAmounts())
+        if (qz::shared::ReadTypedAmount(text).fault == qz::shared::TypedAmountFault::NotAmount)
+            typed.push_back({text, "Błędna kwota: " + text});
+    for (const auto& [text, refusal] : typed) {
+        d.ExpectForm("qz::settlements::TORozrach2", [&, text = text, refusal = refusal](QDialog& dlg) {
+            auto& f = static_cast<TORozrach2&>(dlg);
+            f.cxKwotaMa->setText(QString::fromStdString(text));
+            m.Expect(MessageKind::WarningOk, "Uwaga !", refusal);
+            f.ZapiszBtnClick();
+            EXPECT_EQ(f.cxKwotaMa->text().toStdString(), "1 500,00") << text;
+            return f.result();
+        });
+        EXPECT_FALSE(b.Link(ask)) << text;
+        EXPECT_EQ(y.Clearings().size(), clearings) << text;
+        ASSERT_TRUE(o.FocusUnlinked(3));
+        EXPECT_DOUBLE_EQ(b.Unlinked().FieldByName("KWOTAMA").AsFloat(), 1500) << text;
+    }
+    // An asker answering what the dialog refuses is refused all the same.
+    for (const double bad : {-5.0, 0.0, std::nan(""), -1e20, std::numeric_limits<double>::infinity()}) {
+        m.Expect(MessageKind::WarningOk, "Uwaga !",
+                 std::isinf(bad) ? qz::shared::AmountBeyondLimitText("Kwota rozliczana", bad)
+                                 : std::string(" Kwota rozliczana musi być większa od zera "));
+        EXPECT_FALSE(b.Link(Answer(0, bad))) << bad;
+        if (bad == 0 || std::isinf(bad)) continue;
+        // Nor anything but 0 on the other side.
+        m.Expect(MessageKind::WarningOk, "Uwaga !", " Kwota rozliczana musi być większa od zera ");
+        EXPECT_FALSE(b.Link(Answer(bad, 600))) << bad;
+    }
+    EXPECT_EQ(y.Clearings().size(), clearings);
+    EXPECT_DOUBLE_EQ(b.RecalcTransactionBalance(false).saldoWn, 1000);
+    EXPECT_FALSE(y.Transactions()[0].checkrozl);
 }
 
 TEST_F(SettlementEditing, ARemainderUnderHalfAGroszIsDeleted) {

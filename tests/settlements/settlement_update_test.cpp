@@ -111,6 +111,10 @@ TEST(SettlementUpdate, CustomersSidePairsASaleWithItsPaymentFromTheMainWindow) {
         EXPECT_EQ(f.RozlGrid->EmptyText().toStdString(), "< Brak rozliczeń >");
         EXPECT_EQ(Documents(u.TransactionSide()), (std::vector<std::string>{"10-05-00001"}));
         EXPECT_EQ(Documents(u.ClearingSide()), (std::vector<std::string>{"30-05-00001", "60-05-00001"}));
+        // The entry lists are read-only: no amount of an entry is typed into a cell.
+        for (qz::ui::GridView* grid : {f.TransGrid, f.RozlGrid})
+            for (int col = 0; col < grid->Model().columnCount(); ++col)
+                EXPECT_FALSE(grid->Model().index(0, col).flags() & Qt::ItemIsEditable) << col;
         EXPECT_TRUE(f.DodajDoRozl->isEnabled() && f.DodajTrans->isEnabled() && f.DodajRozl->isEnabled());
 
         // 1 229.99 against 1 230.00: refused, nothing written.

@@ -101,6 +101,10 @@ TEST(SettlementsEditor, FromThePaymentEntryLinkCloseAndSaveTheCopies) {
         };
         EXPECT_TRUE(flagAsBox(f.TransGrid, 8));
         EXPECT_TRUE(flagAsBox(f.UnlinkedGrid, 2));
+        // Every list is read-only: no amount is typed into a cell.
+        for (qz::ui::GridView* grid : {f.TransGrid, f.UnlinkedGrid})
+            for (int col = 0; col < grid->Model().columnCount(); ++col)
+                EXPECT_FALSE(grid->Model().index(0, col).flags() & Qt::ItemIsEditable) << col;
         f.ListEntered(3);
         EXPECT_TRUE(f.DodajDoRozl->isEnabled());
         EXPECT_TRUE(f.LabSaldoWn->styleSheet().contains("red"));
@@ -110,6 +114,8 @@ TEST(SettlementsEditor, FromThePaymentEntryLinkCloseAndSaveTheCopies) {
         EXPECT_EQ(b.Transactions().RecordCount(), 0);
         f.PokazWszystkie->setChecked(true);   // the settled transaction and its clearing
         EXPECT_TRUE(flagAsBox(f.LinkGrid, 6));
+        for (int col = 0; col < f.LinkGrid->Model().columnCount(); ++col)
+            EXPECT_FALSE(f.LinkGrid->Model().index(0, col).flags() & Qt::ItemIsEditable) << col;
         f.PokazWszystkie->setChecked(false);
         f.reject();
         return 0;

@@ -8,6 +8,7 @@
 
 #include "platform/os/Text.h"
 #include "shared/CsvSplit.h"
+#include "support/HostileInput.h"
 
 using qz::shared::CsvVariant;
 using Lines = std::vector<std::string>;
@@ -163,9 +164,9 @@ TEST(CsvSplit, NoSeparatorGivesNoRows) {
     EXPECT_TRUE(t.rows.empty());
 }
 
-TEST(CsvSplit, ReadingDecidesTheEncodingOnceForTheFile) {
-    // Windows-1250 "ÓŁ", "ĘŻ" and "ĘŹ" happen to be valid UTF-8: only the whole
-    // file tells the two encodings apart.
+TEST(CsvSplit, ReadingDecidesTheEncodingForTheFileOrItsLines) {
+    // Windows-1250 "ÓŁ", "ĘŻ" and "ĘŹ" happen to be valid UTF-8: such a line reads
+    // as more Polish letters in Windows-1250 than as plausible text in UTF-8.
     const std::string words = "SP\xC3\x93\xC5\x81KA JAWNA;M\xC4\x98\xC5\xBB" "CZYZNA;\xC4\x98\xC5\xB9";  // SPÓŁKA JAWNA;MĘŻCZYZNA;ĘŹ
     const std::string other = "ZAP\xC5\x81" "ATA";                                          // ZAPŁATA
     const std::string cp = qz::os::ToCp1250(words), cpOther = qz::os::ToCp1250(other);
@@ -182,7 +183,33 @@ TEST(CsvSplit, ReadingDecidesTheEncodingOnceForTheFile) {
         {"empty lines skipped, CR, LF and CRLF", "A\r\n\r\nB\nC\rD", {"A", "B", "C", "D"}},
         {"nothing but line ends", "\n\r\n\r", {}},
     };
-    for (const auto& c : cases) EXPECT_EQ(qz::shared::ReadCsvLines(c.bytes), c.lines) << c.name;
+    for (const auto& c : cases) {
+        EXPECT_EQ(qz::shared::ReadCsvLines(c.bytes), c.lines) << c.name;
+        EXPECT_TRUE(qz::shared::Cp1250LinesOfUtf8File(c.bytes).empty()) << c.name;  // one encoding: nothing named
+    }
+
+    // A UTF-8 file holding Windows-1250 lines: each line read in its own encoding,
+    // and those lines named, counted as the file's lines (empty ones too).
+    const std::string wplata = "Wpłata żółć ŁÓDŹ";
+    std::vector<std::string> texts = qz::test::LegitimateTexts();
+    texts.push_back(wplata);
+    for (const std::string& text : texts) {
+        std::string cpText = qz::os::ToCp1250(text);
+        const bool representable = qz::os::FromCp1250(cpText) == text;
+        const Lines mixed = representable ? Lines{text, words, text, other, wplata} : Lines{text, words, wplata, other, wplata};
+        const std::string bytes = text + ";1\r\n" + cp + ";2\r\n\r\n" + (representable ? cpText : wplata) + ";3\n" +
+                                  cpOther + ";4\n" + qz::os::ToCp1250(wplata) + ";5";
+        Lines expected;
+        for (std::size_t i = 0; i < mixed.size(); ++i) expected.push_back(mixed[i] + ";" + std::to_string(i + 1));
+        EXPECT_EQ(qz::shared::ReadCsvLines(bytes), expected) << text;
+        const std::vector<int> named = qz::shared::Cp1250LinesOfUtf8File(bytes);
+        std::vector<int> cpLines = {2, 5, 6};
+        if (representable && qz::os::ToCp1250(text) != text) cpLines = {2, 4, 5, 6};
+        EXPECT_EQ(named, cpLines) << text;
+    }
+    EXPECT_EQ(qz::shared::MixedEncodingText({2, 5}, "C:\\wyciag.csv"),
+              "Linie nr 2, 5 pliku :\rC:\\wyciag.csv\rnie są zapisane w kodowaniu UTF-8 jak pozostałe linie: odczytano je "
+              "w kodowaniu Windows-1250.\r\rSprawdź, czy polskie litery tych linii wczytały się poprawnie.");
     const std::string long_(700, 'X');
     EXPECT_EQ(qz::shared::ReadCsvLines(long_ + "\r").at(0).size(), 700u);  // never cut
     EXPECT_EQ(qz::shared::CsvTextLines("A\r\n\r\nB", true), (Lines{"A", "", "B"}));

@@ -3,7 +3,9 @@
 
 #include <QXmlStreamReader>
 
+#include "platform/os/TableText.h"
 #include "shared/GusLookup.h"
+#include "support/HostileInput.h"
 
 using namespace qz::shared;
 
@@ -93,6 +95,44 @@ TEST(GusReplies, ResultPairs) {
                                     "DaneSzukajResult"),
                  GusReplyError);
     EXPECT_THROW(ExtractResultPairs(wrap("not xml"), "DaneSzukajResult"), GusReplyError);
+}
+
+// What the register sends goes into one-line fields: every control character a
+// reply may carry becomes a blank, and a "|" of a value stays in it; legitimate
+// texts arrive as they are.
+TEST(GusReplies, ControlCharactersNeverReachTheRecordAndABarCutsNothing) {
+    auto reply = [](const std::string& name, const std::string& town) {
+        return "<e><DaneSzukajResult>&lt;root&gt;&lt;dane&gt;&lt;Regon&gt;1&lt;/Regon&gt;&lt;Nazwa&gt;" + name +
+               "&lt;/Nazwa&gt;&lt;Miejscowosc&gt;" + town + "&lt;/Miejscowosc&gt;&lt;Ulica&gt;Długa&lt;/Ulica&gt;"
+               "&lt;/dane&gt;&lt;/root&gt;</DaneSzukajResult></e>";
+    };
+    for (const auto& h : qz::test::HostileCharacters()) {
+        char32_t cp = 0;
+        qz::os::DecodeUtf8At(h.utf8, 0, cp);
+        if (qz::os::XmlForbiddenCharacter(cp) || cp == '\r') continue;  // no XML reply carries it as it is
+        GusLookupState s;
+        TGUSData d;
+        d.Apply(ExtractResultPairs(reply("FIRMA" + h.utf8 + "X|Y", "Wola" + h.utf8 + "B"), "DaneSzukajResult"), s);
+        EXPECT_EQ(s.Gus.Name, "FIRMA X|Y") << h.name;
+        EXPECT_EQ(d.Nazwa, "FIRMA X|Y") << h.name;
+        EXPECT_EQ(s.Gus.City, "WOLA B") << h.name;
+        EXPECT_EQ(s.Gus.Locality, "WOLA B") << h.name;
+        EXPECT_EQ(s.Gus.Street, "DŁUGA") << h.name;
+    }
+    for (const std::string& text : qz::test::LegitimateTexts()) {
+        GusLookupState s;
+        TGUSData d;
+        d.Apply(ExtractResultPairs(reply(text + "|", "|" + text), "DaneSzukajResult"), s);
+        EXPECT_EQ(d.Nazwa, text + "|");
+        EXPECT_EQ(d.Miejscowosc, "|" + text);
+        EXPECT_EQ(d.Ulica, "Długa");
+    }
+    // Pairs handed on by hand are cleaned as well.
+    GusLookupState s;
+    TGUSData d;
+    d.Apply("Nazwa=A\tB\x7F" "C\xC2\x85" "D\xC2\x9F" "E\nF|Miejscowosc=Wola", s);
+    EXPECT_EQ(s.Gus.Name, "A B C D E F");
+    EXPECT_EQ(s.Gus.City, "WOLA");
 }
 
 TEST(GusReplies, ReportNameByKindAndSilo) {

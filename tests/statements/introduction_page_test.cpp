@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -35,6 +36,7 @@
 #include "statements/IntroductionPage.h"
 #include "statements/IntroductionRecords.h"
 #include "statements/TOBilans.h"
+#include "support/HostileInput.h"
 #include "support/ScriptedUi.h"
 
 using namespace qz::statements;
@@ -379,6 +381,36 @@ TEST_F(IntroductionPage, IncomeTaxAmountsAreShownGroupedAndStored) {
     form.done(QDialog::Accepted);
     EXPECT_DOUBLE_EQ(Stored(Annex::Micro).at("P_ID_1A").AsDouble(), 1234567.5);
     EXPECT_DOUBLE_EQ(Stored(Annex::Micro).at("P_ID_2").AsDouble(), -98765.4);
+}
+
+// Pasted into an introduction memo, a character outside the table rule becomes a
+// blank before it is stored; the memo's line breaks and legitimate text stay.
+TEST_F(IntroductionPage, PastedControlCharactersNeverReachAMemo) {
+    qz::ui::KeyboardRules::Install(qz::test::EnsureApplication());
+    Record(Annex::Small, {});
+    TOBilansMaleZ5 form;
+    qz::test::ShowActive(form);
+    auto* memo = form.findChild<QPlainTextEdit*>("cxDBMemoZastUproszczen");
+    ASSERT_NE(memo, nullptr);
+    std::string pasted = "Zasady", expected = "Zasady";
+    for (const auto& h : qz::test::HostileCharacters()) {
+        if (h.utf8 == "\n" || h.utf8 == "\r") continue;
+        pasted += h.utf8 + "x";
+        expected += " x";
+    }
+    for (const std::string& text : qz::test::LegitimateTexts()) {
+        pasted += "\r\n" + text;
+        expected += "\n" + text;
+    }
+    form.findChild<QAbstractButton*>("LayP_4")->click();
+    memo->setFocus();
+    QApplication::clipboard()->setText(QString::fromStdString(pasted));
+    memo->selectAll();
+    memo->paste();
+    auto* other = form.findChild<QLineEdit*>("cxKRS");
+    ASSERT_NE(other, nullptr);
+    other->setFocus();  // leaving the memo stores it
+    EXPECT_EQ(Stored(Annex::Small).at("ZasadyUproszczen").AsString(), expected);
 }
 
 TEST_F(IntroductionPage, UnreadableIncomeTaxAmountKeepsTheStoredOne) {

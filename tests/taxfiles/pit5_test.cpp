@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <cmath>
 #include <filesystem>
 #include <memory>
 
@@ -20,6 +21,8 @@
 #include "core/WorkingContext.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/db/Table.h"
+#include "shared/TypedAmount.h"
+#include "support/HostileInput.h"
 #include "support/QtApp.h"
 #include "support/ScriptedUi.h"
 #include "taxfiles/Pit5.h"
@@ -367,6 +370,35 @@ TEST_F(Pit5Form, LoadsTheEntryMonthSavesAndHandsBackTheAmount) {
     EXPECT_EQ(linear.State().amountToPay, 0);
     linear.reject();
     EXPECT_EQ(HandBack(), std::make_pair(std::int64_t(1), 0.0));  // no load: entry month, 0
+}
+
+// A box takes an amount in the Polish format below the limit: anything else is
+// refused naming it, the stored value stays and the month's advance stays a number.
+TEST_F(Pit5Form, BoxesTakeOnlyAmountsWithinTheLimit) {
+    WriteHandOff(1, "111", 50);
+    TOPit5H form;
+    ASSERT_TRUE(form.Loaded());
+    SetFormulas(form, "[+SMA7]", "[+SWN4]");
+    qz::test::ScriptedMessages messages;
+    messages.Expect(MessageKind::InformationYesNo, "Uwaga ! ",
+                    "Wybór miesiąca.\rWczytać dane do PIT-5 za miesiąc : 2019 STYCZEŃ ?");
+    form.BtnWczytajClick();
+    ASSERT_TRUE(form.State().monthLoaded);
+    form.Box("J46PODST")->setText("1000");
+    form.BoxExit("J46PODST");
+    for (const std::string& text : qz::test::HostileAmounts()) {
+        const auto amount = qz::shared::ReadTypedAmount(text);
+        messages.Expect(MessageKind::WarningOk, "Uwaga !", qz::shared::TypedAmountFaultText("J46PODST", text, amount));
+        form.Box("J46PODST")->setText(QString::fromStdString(text));
+        form.BoxExit("J46PODST");
+        EXPECT_DOUBLE_EQ(form.Months().FieldByName("J46PODST").AsFloat(), 1000) << text;
+        for (const char* f : {"J46PODST", "J45PODAT", "J62DOZAPL"})
+            EXPECT_TRUE(std::isfinite(form.Months().FieldByName(f).AsFloat())) << text << " " << f;
+    }
+    form.Box("M1PRZYCH")->setText(qz::test::kLargestAmountText);
+    form.BoxExit("M1PRZYCH");
+    EXPECT_EQ(form.Months().FieldByName("M1PRZYCH").AsFloat(), qz::test::kLargestAmount);
+    form.reject();
 }
 
 TEST_F(Pit5Form, AnotherMonthIsShownNotStoredAndMissingPreviousMonthRefused) {

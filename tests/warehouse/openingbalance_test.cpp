@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +18,7 @@
 
 #include "MagDocsFixture.h"
 #include "platform/report/Report.h"
+#include "support/HostileInput.h"
 #include "support/ScriptedUi.h"
 #include "warehouse/GoodsAnalytics.h"
 #include "shared/DateRangeDialog.h"
@@ -257,6 +260,58 @@ TEST_F(MagOpeningBalance, ALineTheTableRefusesIsReportedAndKept) {
     EXPECT_TRUE(m.Verify());
     EXPECT_EQ(SavedLines(), before) << "the save is refused whole";
     EXPECT_GE(Dm().cdsNotyM.ChangeCount(), 70) << "the lines stay in the change log";
+}
+
+// A row no line may hold (a negative quantity, a fifth decimal, a price beyond the
+// limit) refuses the whole import naming its row: the document stays as it was.
+TEST_F(MagOpeningBalance, ARowNoLineMayHoldRefusesTheImportNamingIt) {
+    const double nan = std::nan(""), inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double quantity, price;
+        const char* refusal;  // "" when the row is imported
+    } rows[] = {
+        {2, 1.5, ""},
+        {1.2345, 1.5, ""},
+        {0.0001, 1.5, ""},
+        {123456789.1234, 0.01, ""},
+        {1, qz::test::kLargestAmount, ""},
+        {-2, 1.5, "Błędna ilość w wierszu nr 3 (towar X) : -2,0000"},
+        {-0.0001, 1.5, "Błędna ilość w wierszu nr 3 (towar X) : -0,0001"},
+        {1.23456, 1.5, "Błędna ilość w wierszu nr 3 (towar X) : 1,23456"},
+        {0.00001, 1.5, "Błędna ilość w wierszu nr 3 (towar X) : 0,00001"},
+        {nan, 1.5, "Błędna ilość w wierszu nr 3 (towar X)"},
+        {inf, 1.5, "Błędna ilość w wierszu nr 3 (towar X)"},
+        {1, 1e13, "Kwota w polu CENA w wierszu nr 3 (towar X) : 10000000000000.00 jest zbyt duża."},
+        {1, -1e20, "Kwota w polu CENA w wierszu nr 3 (towar X)"},
+        {1, nan, "Błędna cena w wierszu nr 3 (towar X)."},
+    };
+    for (const auto& r : rows) {
+        ClosingBalanceRow row{"X", "KG", "23", "Towar", r.price, r.quantity};
+        const std::string fault = OpeningBalanceRowFault(row, 3);
+        if (std::string(r.refusal).empty()) EXPECT_EQ(fault, "") << r.quantity << " " << r.price;
+        else EXPECT_EQ(fault.rfind(r.refusal, 0), 0u) << fault;
+    }
+
+    // On the road: the file's second row refused, nothing imported.
+    CloseYear2019();
+    OpenYear2020();
+    StartOpeningBalance();
+    const std::string file = OpeningBalanceSourceFile();
+    const auto before = SavedLines();
+    const int lines = Dm().cdsNotyM.RecordCount();
+    for (const auto& [quantity, price] : {std::pair{-2.0, 1.5}, std::pair{1.23456, 1.5}, std::pair{1.0, 1e13}}) {
+        WriteClosingBalanceFile(std::filesystem::path(file).parent_path().string(), 2019,
+                                {{"G001", "KG", "23", "TOWAR G001", 1.25, 1},
+                                 {"G002", "KG", "23", "TOWAR G002", price, quantity}});
+        qz::test::ScriptedMessages m;
+        m.ExpectContaining(MessageKind::WarningOk, "w wierszu nr 2 (towar G002)");
+        const OpeningBalanceImport r = ImportOpeningBalance();
+        EXPECT_EQ(r.outcome, OpeningBalanceImport::Outcome::Refused) << quantity << " " << price;
+        EXPECT_EQ(r.importedLines, 0);
+        EXPECT_TRUE(m.Verify());
+        EXPECT_EQ(Dm().cdsNotyM.RecordCount(), lines);
+        EXPECT_EQ(SavedLines(), before);
+    }
 }
 
 // The year-closing command goes through the dispatcher: a cancelled period or a

@@ -15,7 +15,13 @@
 #include <QTableWidget>
 #include <QToolBar>
 #include <QToolButton>
+#include <sqlite3.h>
+
+#include <cmath>
 #include <cstdio>
+#include <functional>
+#include <optional>
+#include <limits>
 #include <filesystem>
 #include <fstream>
 
@@ -28,6 +34,7 @@
 #include "platform/ui/InputRules.h"
 #include "platform/ui/UiTestSupport.h"
 #include "shared/GusLookup.h"
+#include "support/HostileInput.h"
 #include "support/ScriptedUi.h"
 #include "warehouse/GoodsBackstage.h"
 #include "warehouse/GoodsExtras.h"
@@ -349,6 +356,12 @@ TEST_F(MagService, ContractorWindowAddsTheTypedCommunityOnSave) {
     form.EdytujBtnClick();
     community->lineEdit()->setText("OSIEDLE LAS");
     emit community->lineEdit()->editingFinished();
+    // What is no number in the Polish format counts as 0, never as NaN or 10^20.
+    for (const char* typed : {"nan", "inf", "-1e20", "abc"}) {
+        cost->setText(typed);
+        emit cost->editingFinished();
+        EXPECT_EQ(cost->text().toStdString(), "0") << typed;
+    }
     cost->setText("5");
     emit cost->editingFinished();
     EXPECT_EQ(cost->text().toStdString(), "1");
@@ -620,6 +633,115 @@ TEST_F(MagService, GoodsImportLinesReport180AndExport) {
         written + "'");
     for (const char* text : {"Ilość Przychód", "Rozchód", "20-01-00001-PZ", "10-01-00001-WZ"})
         EXPECT_NE(strings.find(text), std::string::npos) << text;
+}
+
+// Writes a goods row of another folder's Kontab.db as another program may have left
+// it, straight into the file: past every rule of this program's own table writes.
+static void RawGoodsUpdate(const std::string& folder, const std::string& symbol,
+                    const std::vector<std::pair<std::string, std::string>>& texts,
+                    std::optional<double> price = std::nullopt) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((fs::path(folder) / "Kontab.db").string().c_str(), &db), SQLITE_OK);
+    auto run = [&](const std::string& field, const std::function<void(sqlite3_stmt*)>& bind) {
+        sqlite3_stmt* st = nullptr;
+        const std::string sql = "UPDATE Kontab SET " + field + " = ?1 WHERE SYMBOL = ?2";
+        ASSERT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        bind(st);
+        sqlite3_bind_text(st, 2, symbol.c_str(), -1, SQLITE_TRANSIENT);
+        EXPECT_EQ(sqlite3_step(st), SQLITE_DONE) << sqlite3_errmsg(db);
+        EXPECT_EQ(sqlite3_changes(db), 1) << field;
+        sqlite3_finalize(st);
+    };
+    for (const auto& [field, text] : texts)
+        run(field, [&](sqlite3_stmt* st) { sqlite3_bind_text(st, 1, text.data(), int(text.size()), SQLITE_TRANSIENT); });
+    if (price) run("CENA", [&](sqlite3_stmt* st) { sqlite3_bind_double(st, 1, *price); });
+    sqlite3_close(db);
+}
+
+// The goods import cleans every text as the importers do and keeps legitimate
+// ones as they are; a price no table holds to the grosz stops it naming the row,
+// and nothing is added.
+TEST_F(MagService, GoodsImportCleansTextsAndRefusesPricesBeyondTheLimit) {
+    UseWarehouse("FIRMA", 2019);
+    const std::string y = YearDir(2019);
+    MakeTables(y);
+    const std::string other = (Mag() / "INNA" / "2019.MRQ").string();
+    fs::create_directories(other);
+    Table::Create(other, WarehouseLayout(files::Goods));
+    const auto& hostile = qz::test::HostileCharacters();
+    const auto& legitimate = qz::test::LegitimateTexts();
+    auto symbol = [](char kind, std::size_t i) { return std::string(1, kind) + std::to_string(1000 + i); };
+    {
+        Table t;
+        t.Open(other, files::Goods);
+        for (std::size_t i = 0; i < hostile.size(); ++i) {
+            t.Append();
+            t.SetField("SYMBOL", symbol('H', i));
+            t.SetField("CENA", 2.5);
+            t.Post();
+        }
+        for (std::size_t i = 0; i < legitimate.size(); ++i) {
+            t.Append();
+            t.SetField("SYMBOL", symbol('L', i));
+            t.SetField("NAZWA", legitimate[i]);
+            t.SetField("CENA", qz::test::kLargestAmount);
+            t.Post();
+        }
+    }
+    // The texts as another program may have left them.
+    for (std::size_t i = 0; i < hostile.size(); ++i) {
+        const std::string& h = hostile[i].utf8;
+        RawGoodsUpdate(other, symbol('H', i), {{"NAZWA", "A" + h + "B"}, {"JM", "s" + h + "t"}, {"VAT", "2" + h},
+                                               {"PKWIU", "1" + h + "2"}});
+    }
+    ASSERT_EQ(ImportGoods((fs::path(other) / "Kontab.db").string(), y).added,
+              static_cast<int>(hostile.size() + legitimate.size()));
+    {
+        Table g;
+        g.Open(y, files::Goods);
+        for (std::size_t i = 0; i < hostile.size(); ++i) {
+            ASSERT_TRUE(g.FindKey({Value(symbol('H', i))})) << hostile[i].name;
+            EXPECT_EQ(g.FieldByName("NAZWA").AsString(), "A B") << hostile[i].name;
+            EXPECT_EQ(g.FieldByName("JM").AsString(), "s t") << hostile[i].name;
+            EXPECT_EQ(g.FieldByName("VAT").AsString(), "2 ") << hostile[i].name;
+            EXPECT_EQ(g.FieldByName("PKWIU").AsString(), "1 2") << hostile[i].name;
+        }
+        for (std::size_t i = 0; i < legitimate.size(); ++i) {
+            ASSERT_TRUE(g.FindKey({Value(symbol('L', i))}));
+            EXPECT_EQ(g.FieldByName("NAZWA").AsString(), legitimate[i]);
+            EXPECT_EQ(g.FieldByName("CENA").AsDouble(), qz::test::kLargestAmount);
+        }
+    }
+    // Prices beyond the limit, or no number at all, in the second row of another source.
+    for (const double price : {1e13, 1e20, -1e20, std::numeric_limits<double>::infinity()}) {
+        const std::string third = (Mag() / "TRZECIA" / "2019.MRQ").string();
+        fs::remove_all(third);
+        fs::create_directories(third);
+        Table::Create(third, WarehouseLayout(files::Goods));
+        {
+            Table t;
+            t.Open(third, files::Goods);
+            for (const char* s : {"NOWY1", "NOWY2"}) {
+                t.Append();
+                t.SetField("SYMBOL", s);
+                t.SetField("NAZWA", "Nowy");
+                t.SetField("CENA", 1.0);
+                t.Post();
+            }
+        }
+        RawGoodsUpdate(third, "NOWY2", {}, price);
+        const std::string source = (fs::path(third) / "Kontab.db").string();
+        qz::test::ScriptedMessages m;
+        m.Expect(MessageKind::WarningOk, "Uwaga !", ImportedPriceRefusal(2, "NOWY2", price, source));
+        const auto r = ImportGoods(source, y);
+        EXPECT_TRUE(r.refused) << price;
+        EXPECT_EQ(r.added, 0) << price;
+        Table g;
+        g.Open(y, files::Goods);
+        EXPECT_FALSE(g.FindKey({Value("NOWY1")})) << price;
+        EXPECT_FALSE(g.FindKey({Value("NOWY2")})) << price;
+    }
+    EXPECT_NE(ImportedPriceRefusal(2, "NOWY2", 1e20, "K.db").find("CENA (wiersz nr 2, towar NOWY2)"), std::string::npos);
 }
 
 // --- The main window's commands ------------------------------------------------------------------------------

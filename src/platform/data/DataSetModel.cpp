@@ -128,6 +128,18 @@ bool DataSetModel::setData(const QModelIndex& idx, const QVariant& value, int ro
         ds_->Edit();
         Value v;
         if (value.isValid() && !value.isNull()) v = Value(value.toString().toStdString());
+        // A number typed into a cell is read as an amount is typed (the Polish
+        // format, finite): never as a bare conversion that takes "nan" or "1e20".
+        if (ds_->Fields(f).Type() == DataType::Float && v.IsText() &&
+            v.AsString().find_first_not_of(" \t") != std::string::npos) {
+            const auto number = qz::os::ParseAmount(v.AsString());
+            if (!number) {
+                lastError_ = "'" + v.AsString() + "' nie jest poprawną liczbą (pole " + ds_->Fields(f).FieldName() + ")";
+                ds_->Cancel();
+                return false;
+            }
+            v = Value(*number);
+        }
         ds_->Fields(f).SetValue(v);
         ds_->Post();
     } catch (const std::exception& e) {

@@ -191,14 +191,37 @@ std::string FormatAmount(double value, int decimals) {
 }
 
 std::optional<double> ParseAmount(std::string_view text) {
+    // The Polish amount as typed: an optional sign, digits, at most one decimal
+    // point ("," or "."), blanks anywhere (between thousands). Nothing else: no
+    // exponent, no "inf" or "nan", no hexadecimal, which a bare conversion takes.
     std::string t;
-    for (char c : text) {
+    t.reserve(text.size());
+    bool digit = false, point = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
         if (c == ' ' || c == '\t') continue;
-        t += c == ',' ? '.' : c;
+        // A no-break space (U+00A0) or a narrow one (U+202F) that keyboards and copies put between thousands.
+        if (text.compare(i, 2, "\xC2\xA0") == 0) {
+            ++i;
+            continue;
+        }
+        if (text.compare(i, 3, "\xE2\x80\xAF") == 0) {
+            i += 2;
+            continue;
+        }
+        if (c >= '0' && c <= '9') {
+            digit = true;
+            t += c;
+        } else if ((c == ',' || c == '.') && !point) {
+            point = true;
+            t += '.';
+        } else if ((c == '-' || c == '+') && t.empty()) {
+            t += c;
+        } else {
+            return std::nullopt;
+        }
     }
-    // A no-break space (U+00A0) some keyboards and copies put between thousands.
-    for (std::size_t p; (p = t.find("\xC2\xA0")) != std::string::npos;) t.erase(p, 2);
-    if (t.empty()) return std::nullopt;
+    if (!digit) return std::nullopt;
     // from_chars reads "." whatever the process's locale says.
     double v = 0;
     const char* first = t.data() + (t[0] == '+' ? 1 : 0);

@@ -2,6 +2,10 @@
 
 #include "platform/os/TableText.h"
 
+#include <algorithm>
+#include <functional>
+#include <memory>
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
@@ -10,6 +14,10 @@
 #include <QDateTimeEdit>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
@@ -260,12 +268,47 @@ bool PressFocusedButton(QWidget* w, QEvent* event) {
     return true;
 }
 
+// A memo (plain or rich text editor) keeps its line breaks (its paragraphs and
+// line separators, and CR or LF) and takes no other character outside the rule:
+// whatever puts one in while the memo is editable (typing, pasting, dropping), it
+// becomes a blank with the alert sound.
+void GuardMemo(QWidget* w, QTextDocument* document, const std::function<bool()>& editable) {
+    if (!document || w->property("qzNoControls").toBool()) return;
+    w->setProperty("qzNoControls", true);
+    auto busy = std::make_shared<bool>(false);
+    QObject::connect(document, &QTextDocument::contentsChange, w, [document, editable, busy](int at, int, int added) {
+        if (*busy || added <= 0 || !editable()) return;
+        const int end = std::min(at + added, document->characterCount());
+        QTextCursor cursor(document);
+        bool changed = false;
+        *busy = true;
+        for (int i = at; i < end; ++i) {
+            const char16_t ch = document->characterAt(i).unicode();
+            if (!qz::os::ControlCharacter(ch) || ch == '\n' || ch == '\r') continue;
+            cursor.setPosition(i);
+            cursor.setPosition(i + 1, QTextCursor::KeepAnchor);
+            cursor.insertText(QStringLiteral(" "));
+            changed = true;
+        }
+        *busy = false;
+        if (changed) AlertSound();
+    });
+}
+
 // A line edit (editable combo boxes and spin boxes hold one too) takes no
 // character outside the table rule (platform/os/TableText.h: C0, DEL, C1, U+FFFE,
 // U+FFFF) from typing or pasting: the edit refuses it with the alert sound, and a
-// pasted one becomes a blank, so that none reaches a table or a file. Asked once
-// the widget is whole (polished or shown).
+// pasted one becomes a blank, so that none reaches a table or a file; a memo is
+// guarded as above. Asked once the widget is whole (polished or shown).
 void GuardAgainstControls(QWidget* w) {
+    if (auto* memo = qobject_cast<QPlainTextEdit*>(w)) {
+        GuardMemo(w, memo->document(), [memo] { return !memo->isReadOnly(); });
+        return;
+    }
+    if (auto* memo = qobject_cast<QTextEdit*>(w)) {
+        GuardMemo(w, memo->document(), [memo] { return !memo->isReadOnly(); });
+        return;
+    }
     auto* edit = qobject_cast<QLineEdit*>(w);
     if (!edit || edit->property("qzNoControls").toBool()) return;
     edit->setProperty("qzNoControls", true);

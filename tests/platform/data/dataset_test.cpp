@@ -339,6 +339,15 @@ TEST(ClientDataSet, QtModelShowsDisplayTextCaptionsAndStyles) {
     EXPECT_TRUE(m.setData(m.index(2, 1), "33.5"));
     EXPECT_EQ(ds.RecNo(), 3);
     EXPECT_EQ(ds.FieldByName("SUMAD").AsFloat(), 33.5);
+    // A number typed into a cell is read as a typed amount: the Polish format, never
+    // "nan", "inf" or an exponent; a refused one leaves the value as it was.
+    EXPECT_TRUE(m.setData(m.index(2, 1), "1 234,50"));
+    EXPECT_EQ(ds.FieldByName("SUMAD").AsFloat(), 1234.5);
+    for (const char* typed : {"nan", "inf", "-inf", "1e20", "0x10", "abc", "1,2,3"}) {
+        EXPECT_FALSE(m.setData(m.index(2, 1), typed)) << typed;
+        EXPECT_NE(m.LastError().find(typed), std::string::npos) << typed;
+        EXPECT_EQ(ds.FieldByName("SUMAD").AsFloat(), 1234.5) << typed;
+    }
 }
 
 // ---- XML data packets ---------------------------------------------------------------

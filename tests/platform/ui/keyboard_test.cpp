@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QTreeView>
 #include <QPlainTextEdit>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QScreen>
 #include <QStandardItemModel>
 #include <QStyleOption>
@@ -27,6 +29,7 @@
 #include "platform/ui/InputRules.h"
 #include "platform/ui/KeyReach.h"
 #include "platform/ui/WindowFit.h"
+#include "support/HostileInput.h"
 #include "support/TempFolder.h"
 #include "UiTestSupport.h"
 
@@ -475,6 +478,53 @@ TEST(NoControlCharacters, PastedOrTypedIntoALineEdit) {
         QApplication::sendEvent(e, &ctrl);
         for (QChar ch : e->text()) EXPECT_GE(ch.unicode(), 0x20);
     }
+}
+
+// A memo (plain or rich) keeps its line breaks and takes no other character
+// outside the rule, pasted or put in as text; a read-only one is left alone.
+TEST(NoControlCharacters, PastedIntoAMemoKeepingItsLineBreaks) {
+    KeyboardRules::Install(qz::test::EnsureApplication());
+    QDialog dialog;
+    auto* plain = new QPlainTextEdit(&dialog);
+    auto* rich = new QTextEdit(&dialog);
+    auto* shown = new QPlainTextEdit(&dialog);
+    shown->setReadOnly(true);
+    auto* layout = new QVBoxLayout(&dialog);
+    for (QWidget* w : {static_cast<QWidget*>(plain), static_cast<QWidget*>(rich), static_cast<QWidget*>(shown)})
+        layout->addWidget(w);
+    dialog.show();
+    QApplication::processEvents();
+    // The document's own characters (toPlainText would show a no-break space as a blank).
+    auto text = [](QWidget* w) {
+        auto* p = qobject_cast<QPlainTextEdit*>(w);
+        QString raw = (p ? p->document() : static_cast<QTextEdit*>(w)->document())->toRawText();
+        raw.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+        return raw.toStdString();
+    };
+    for (QWidget* w : {static_cast<QWidget*>(plain), static_cast<QWidget*>(rich)}) {
+        for (const auto& h : qz::test::HostileCharacters()) {
+            if (h.utf8 == "\n" || h.utf8 == "\r") continue;
+            const int alerts = AlertCount();
+            QApplication::clipboard()->setText(QString::fromStdString("Wiersz 1\nA" + h.utf8 + "B\r\nC"));
+            if (auto* p = qobject_cast<QPlainTextEdit*>(w)) {
+                p->clear();
+                p->paste();
+            } else {
+                static_cast<QTextEdit*>(w)->clear();
+                static_cast<QTextEdit*>(w)->paste();
+            }
+            EXPECT_EQ(text(w), "Wiersz 1\nA B\nC") << h.name;
+            EXPECT_GT(AlertCount(), alerts) << h.name;
+        }
+        // Text put in by the program as well, and legitimate text as it is.
+        for (const std::string& legit : qz::test::LegitimateTexts()) {
+            if (auto* p = qobject_cast<QPlainTextEdit*>(w)) p->setPlainText(QString::fromStdString(legit + "\x07\n" + legit));
+            else static_cast<QTextEdit*>(w)->setPlainText(QString::fromStdString(legit + "\x07\n" + legit));
+            EXPECT_EQ(text(w), legit + " \n" + legit);
+        }
+    }
+    shown->setPlainText(QStringLiteral("A\x07" "B"));
+    EXPECT_EQ(text(shown), "A\x07" "B");
 }
 
 }  // namespace
