@@ -1,5 +1,6 @@
 #include "core/NewDocument.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "core/Launcher.h"
@@ -30,6 +31,20 @@ bool EntriesHold(const ClientDataSet& entries, const std::string& dowod) {
     all->SetMasterSource(nullptr, "");
     all->SetFiltered(false);
     return all->Locate("DOWOD", {Value(dowod)});
+}
+
+// The highest IDNOTY of the entries as the dataset holds them: the stored ones and
+// those that wait to be stored (a document whose save failed).
+int HighestEntryId(const ClientDataSet& entries) {
+    if (!entries.Active()) return 0;
+    auto all = entries.CloneCursor();
+    all->SetMasterSource(nullptr, "");
+    all->SetFiltered(false);
+    const int f = all->FieldByName("IDNOTY").Index();
+    std::int64_t highest = 0;
+    for (all->First(); !all->Eof(); all->Next())
+        if (!all->Fields(f).IsNull()) highest = std::max<std::int64_t>(highest, all->Fields(f).AsInteger());
+    return static_cast<int>(highest);
 }
 
 void SetText(ClientDataSet& ds, const char* field, const std::string& v) { ds.FieldByName(field).SetAsString(v); }
@@ -128,7 +143,9 @@ bool AskNewNumber(TDM& dm, WorkingContext& c) {
     default: break;
     }
     r.Post();
-    c.LastEntryId = *lastEntry;
+    // The stored entries and those that wait: a document whose save failed keeps
+    // its numbers, and no later one may take them.
+    c.LastEntryId = std::max(*lastEntry, HighestEntryId(dm.cdsNotyT));
     AppendFirstEntry(dm, c);
     return true;
 }

@@ -34,12 +34,6 @@ std::string LastChars(std::string_view text, std::size_t n) {
     return all.substr(head.size());
 }
 
-void ApplyEntries(ClientDataSet& entries) {
-    if (entries.ChangeCount() == 0) return;
-    const auto r = entries.ApplyUpdates(-1);
-    for (const auto& e : r.errors) qz::core::ShowWarning("Uwaga !", e.message);
-}
-
 void FilterToSettlementMonth(ClientDataSet& reg, const qz::core::WorkingContext& c) {
     reg.SetFilter("[DATAD] = '" + c.CurrentYearText + "-" + c.CurrentMonthText + "*'");
     reg.SetFiltered(true);
@@ -200,16 +194,17 @@ CloneOutcome NewDocumentFromClone(qz::core::TDM& dm, qz::core::WorkingContext& c
                     to.FieldByName("KWOTA").SetValue(answer.copyAmounts ? from.FieldByName("KWOTA").Value() : Value(0.0));
                     to.FieldByName("LP").SetValue(from.FieldByName("LP").Value());
                     to.Post();
-                    // The entry is in the journal table now, so it is in the running
-                    // balances too; the document form takes it out while it is open
-                    // and puts it back when it closes.
+                    // The entry is in the running balances as every entry of the
+                    // year is; the document form takes it out while it is open and
+                    // puts it back when it closes.
                     if (dm.cdsKontaT.Active())
                         AddEntryToBalances(dm.cdsKontaT, to.FieldByName("KONTO1").AsString(),
                                            to.FieldByName("KONTO2").AsString(), to.FieldByName("KWOTA").AsFloat());
-                    if (c.EntryLineCounter % 31 == 0) ApplyEntries(to);
                 }
             }
-            ApplyEntries(to);
+            // Nothing is written here: the header, its entries and the balances they
+            // add wait in the change logs and are stored together when the document
+            // form closes, as for every new document.
             outcome = CloneOutcome::Made;
         }
     } else {
