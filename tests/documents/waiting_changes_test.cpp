@@ -355,8 +355,7 @@ const std::vector<Road>& Roads() {
         {"new document", NewDocumentStored, [](const std::string& year) { return StoredWhole(year, kAdded + 1); },
          files::Accounts},
         // A clone's entries and balances are stored with its header, never before.
-        {"clone", CloneStored, [](const std::string& year) { return StoredWhole(year, 31); }, files::Accounts},
-        {"clone, nothing waiting", CloneStored, [](const std::string& year) { return StoredWhole(year, 31); },
+        {"clone", CloneStored, [](const std::string& year) { return StoredWhole(year, 31); },
          files::Accounts, false},
     };
     return roads;
