@@ -821,3 +821,87 @@ TEST_F(YearSaveUnit, HeldKeptChangesWrittenByALaterUnitAreStoredOnceWhereverKill
         ExpectTheWorkOnceAndTheYearSaving();
     }
 }
+
+// Documents numbered from a counter that did not count a waiting document (as
+// earlier versions did) left entries of the same IDNOTY in the kept copies: two
+// new documents, and one reusing a stored document's numbers. The next opening
+// renumbers the waiting rows only, above every number there is, says which
+// documents, stores everything, and the year saves again.
+TEST_F(YearSaveUnit, KeptEntriesNumberedTwiceAreRenumberedInTheWaitingRows) {
+    const std::string year = root + "/RQ/ABC/2019";
+    PointContextAt(root);
+    Quiet quiet;
+    qz::ui::MessagePortScope scope(quiet);
+    NoWindow window;
+    OpenCompanyYearData(window);
+    ASSERT_FALSE(Ctx().DataEngineFailed);
+    TDM& dm = AppDataModule();
+    ClientDataSet& reg = dm.cdsNotyRejT;
+    ClientDataSet& noty = dm.cdsNotyT;
+    ClientDataSet& konta = dm.cdsKontaT;
+    reg.SetFiltered(false);
+    noty.SetMasterSource(nullptr, "");
+    noty.SetFiltered(false);
+    konta.SetFiltered(false);
+    // Document 1001 takes its own numbers, 1002 the same ones, 1003 those of document 1.
+    const int firstId[] = {(kDocuments) * kEntries + 1, (kDocuments) * kEntries + 1, 1};
+    for (int i = 0; i < 3; ++i) {
+        const int d = kDocuments + 1 + i;
+        reg.Append();
+        reg.FieldByName("NRLP").SetAsInteger(d);
+        reg.FieldByName("NRLPDATA").SetAsInteger(d);
+        reg.FieldByName("DOWOD").SetAsString(Dowod(d));
+        reg.FieldByName("DATAD").SetAsString("2019-03-20");
+        reg.FieldByName("TEKST").SetAsString("nowy");
+        double sum = 0;
+        for (int e = 0; e < kEntries; ++e) sum += Amount(d, e, true);
+        reg.FieldByName("SUMAD").SetAsFloat(sum);
+        reg.Post();
+        for (int e = 0; e < kEntries; ++e) {
+            const double a = Amount(d, e, true);
+            const std::string k1 = kDebit[(d + e) % 3], k2 = kCredit[(d + e) % 2];
+            noty.Append();
+            noty.FieldByName("IDNOTY").SetAsInteger(firstId[i] + e);
+            noty.FieldByName("DOWOD").SetAsString(Dowod(d));
+            noty.FieldByName("LP").SetAsInteger(e + 1);
+            noty.FieldByName("DATA").SetAsString("2019-03-20");
+            noty.FieldByName("KONTO1").SetAsString(k1);
+            noty.FieldByName("KONTO2").SetAsString(k2);
+            noty.FieldByName("KWOTA").SetAsFloat(a);
+            noty.Post();
+            for (const auto& [k, field] : {std::pair{k1, "STANWN"}, std::pair{k2, "STANMA"}}) {
+                ASSERT_TRUE(konta.Locate("SYMBOL", {Value(k)}));
+                konta.Edit();
+                konta.FieldByName(field).SetAsFloat(konta.FieldByName(field).AsFloat() + a);
+                konta.Post();
+            }
+        }
+    }
+    SaveCompanyYearData();
+    CompanyLock::Release(CompanyLock::HeldPath());
+    ASSERT_TRUE(Said(quiet.texts, "Zmiany zostały zachowane w kopiach")) << Join(quiet.texts);
+
+    const YearState s = CheckYear(root);
+    EXPECT_TRUE(s.faults.empty()) << Join(s.faults);
+    EXPECT_EQ(s.newDocuments, 3);
+    EXPECT_EQ(s.oldDocuments, kDocuments);
+    EXPECT_TRUE(Said(s.texts, "Dowody, których zapisy otrzymały nowe numery: " + Dowod(kDocuments + 2) + ", " +
+                                  Dowod(kDocuments + 3) + "."))
+        << Join(s.texts);
+    // The stored document keeps its numbers; the waiting ones took the next free ones.
+    std::map<int, std::string> owner;
+    Table t;
+    t.Open(year, files::Entries);
+    for (t.First(); !t.Eof(); t.Next()) owner[int(t.FieldByName("IDNOTY").AsInt())] = t.FieldByName("DOWOD").AsString();
+    EXPECT_EQ(owner[1], Dowod(1));
+    EXPECT_EQ(owner[kDocuments * kEntries + 1], Dowod(kDocuments + 1));
+    EXPECT_EQ(owner[(kDocuments + 1) * kEntries + 1], Dowod(kDocuments + 2));
+    EXPECT_EQ(owner[(kDocuments + 2) * kEntries + 1], Dowod(kDocuments + 3));
+    // The year opens and saves again.
+    quiet.texts.clear();
+    OpenCompanyYearData(window);
+    ASSERT_FALSE(Ctx().DataEngineFailed);
+    SaveCompanyYearData();
+    CompanyLock::Release(CompanyLock::HeldPath());
+    EXPECT_FALSE(Said(quiet.texts, "Żaden ze zbiorów") || Said(quiet.texts, "Nie zapisano")) << Join(quiet.texts);
+}
