@@ -242,7 +242,9 @@ bool ApplyKeptCopies(const std::vector<KeptCopy>& sets, const std::string& year)
     // A store rule refused them: the operator is told that they are changes a
     // failed save kept, with their documents, and may drop all of them (never a
     // part); the copies then take their places without them, together.
+    bool asked = false;
     auto dropped = [&] {
+        asked = true;
         std::vector<std::string> docs;
         for (Item& it : items)
             for (const std::string& d : qz::data::ChangedDocuments(*it.ds))
@@ -279,6 +281,7 @@ bool ApplyKeptCopies(const std::vector<KeptCopy>& sets, const std::string& year)
     if (!o.ok && o.ruleRefused && dropped()) return true;
     if (!o.ok) {
         HoldKeptCopies() = true;
+        if (asked) return false;  // the question said it all
         ShowWarning("Uwaga !", UnitFailureText(o.table, o.refused, o.error) +
                                    "\r\rŻaden ze zbiorów roku nie został zmieniony.\rZmiany zachowane w kopiach XML "
                                    "pozostają do zapisania przy zamknięciu roku.");

@@ -163,6 +163,9 @@ std::vector<std::string> DropWaitingChanges(const std::vector<ClientDataSet*>& s
     std::vector<ClientDataSet*> members;
     for (ClientDataSet* ds : sets) {
         if (!ds || !ds->Active()) continue;
+        // A change log that waits with nobody and came from no copy is not part of it.
+        const ClientDataSet::Store* s = WaitingAccess::StoreOf(*ds);
+        if (!s || (!s->waiting && s->keptCopy.empty())) continue;
         if (!HoldsStore(members, *ds)) members.push_back(ds);
         for (ClientDataSet* p : WaitingPartners(*ds))
             if (!HoldsStore(members, *p)) members.push_back(p);

@@ -91,7 +91,8 @@ void TakenFromCopy(ClientDataSet& ds, const std::string& copy);
 std::vector<std::string> ChangedDocuments(ClientDataSet& ds);
 
 // Drops every change that waits since a failed save in the datasets and in all
-// the change logs they wait with: each of those change logs is cancelled whole,
+// the change logs they wait with (a dataset whose log waits with nobody and came
+// from no kept copy keeps its changes): each of those change logs is cancelled whole,
 // never a part of the set, and the kept XML copies they came from are replaced
 // together by copies without them. Returns the documents whose changes were
 // dropped. Throws DataSetError when the copies could not be replaced (the change
