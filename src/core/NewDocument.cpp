@@ -94,7 +94,7 @@ void AppendFirstEntry(TDM& dm, WorkingContext& c) {
 
 bool AskNewNumber(TDM& dm, WorkingContext& c) {
     // The journal is read first: without its highest IDNOTY no entry can be numbered.
-    const std::optional<int> lastEntry = ReadLastEntryId(CountersYearFolder(c));
+    const std::optional<int> lastEntry = HighestEntryNumber(dm, c);
     if (!lastEntry) {
         c.DocumentNumberAccepted = false;
         return false;
@@ -143,9 +143,7 @@ bool AskNewNumber(TDM& dm, WorkingContext& c) {
     default: break;
     }
     r.Post();
-    // The stored entries and those that wait: a document whose save failed keeps
-    // its numbers, and no later one may take them.
-    c.LastEntryId = std::max(*lastEntry, HighestEntryId(dm.cdsNotyT));
+    c.LastEntryId = *lastEntry;
     AppendFirstEntry(dm, c);
     return true;
 }
@@ -220,6 +218,13 @@ bool AskInternalNumber(TDM& dm, WorkingContext& c) {
 }
 
 }  // namespace
+
+std::optional<int> HighestEntryNumber(TDM& dm, WorkingContext& c) {
+    const std::optional<int> stored = ReadLastEntryId(CountersYearFolder(c));
+    if (!stored) return std::nullopt;
+    // A document whose save failed keeps its numbers: no later one may take them.
+    return std::max(*stored, HighestEntryId(dm.cdsNotyT));
+}
 
 bool AskNewDocumentNumber(TDM& dm, WorkingContext& c) {
     if (c.DocumentGroupCode >= FirstInternalGroup && c.DocumentGroupCode <= LastInternalGroup)

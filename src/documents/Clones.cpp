@@ -1,7 +1,10 @@
 #include "documents/Clones.h"
 
+#include <algorithm>
 #include <exception>
+#include <optional>
 
+#include "core/NewDocument.h"
 #include "core/RangeDialogs.h"
 #include "core/SharedProcedures.h"
 #include "core/Tables.h"
@@ -182,6 +185,9 @@ CloneOutcome NewDocumentFromClone(qz::core::TDM& dm, qz::core::WorkingContext& c
             ClientDataSet& from = dm.cdsKlonNotyT;
             ClientDataSet& to = dm.cdsNotyT;
             c.EntryLineCounter = 0;
+            // The entries are numbered past every entry stored or waiting.
+            if (const std::optional<int> highest = qz::core::HighestEntryNumber(dm, c))
+                c.LastEntryId = std::max(c.LastEntryId, *highest);
             if (from.Active()) {
                 for (from.First(); !from.Eof(); from.Next()) {
                     ++c.EntryLineCounter;
