@@ -31,6 +31,7 @@
 
 #include "core/CompanyYear.h"
 #include "core/DataModule.h"
+#include "core/NewDocument.h"
 #include "core/Startup.h"
 #include "core/Tables.h"
 #include "core/WorkingContext.h"
@@ -381,12 +382,21 @@ protected:
         NoWindow window;
         OpenCompanyYearData(window);
         ASSERT_FALSE(Ctx().DataEngineFailed);
-        ClientDataSet& reg = AppDataModule().cdsNotyRejT;
+        TDM& dm = AppDataModule();
+        ClientDataSet& reg = dm.cdsNotyRejT;
         reg.SetFiltered(false);
         ASSERT_TRUE(reg.Locate("DOWOD", {Value(Dowod(1))}));
         reg.Edit();
         reg.FieldByName("DATAR").SetAsString("2019-03-31");
         reg.Post();
+        // A new document (the counters as the year preparation reads them).
+        WorkingContext& c = Ctx();
+        c.NextDocumentLp = c.DocumentCount = kDocuments + 100;
+        c.DocumentGroupCode = 80;
+        c.NewDocument = true;
+        ASSERT_TRUE(AskNewDocumentNumber(dm, c));
+        const std::string made = c.CurrentDocumentNumber;
+        EXPECT_TRUE(ApplyUnitAndReport({&dm.cdsNotyRejT, &dm.cdsNotyT, &dm.cdsKontaT})) << Join(quiet.texts);
         SaveCompanyYearData();
         CompanyLock::Release(CompanyLock::HeldPath());
         EXPECT_FALSE(Said(quiet.texts, "Żaden ze zbiorów") || Said(quiet.texts, "Nie zapisano")) << Join(quiet.texts);
@@ -395,6 +405,7 @@ protected:
         t.SetIndexName("LSTDOWX");
         ASSERT_TRUE(t.FindKey({Value(Dowod(1))}));
         EXPECT_EQ(t.FieldByName("DATAR").AsString(), "2019-03-31");
+        EXPECT_TRUE(t.FindKey({Value(made)})) << "the new document is stored";
     }
 
     qz::test::TempFolder folder;

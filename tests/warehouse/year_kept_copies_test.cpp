@@ -301,11 +301,14 @@ TEST_F(MagKeptCopies, HeldKeptWorkStoredByALaterDocumentIsStoredOnceWhereverKill
             EXPECT_EQ(lines, 3 + 2 * later);
             EXPECT_EQ(stock, lines) << "T1's stock is the sum of its lines";
         }
-        // The year opens and saves again.
+        // The year opens, a new receipt is stored, and the year saves again.
         Quiet quiet;
         qz::ui::MessagePortScope scope(quiet);
         NoWindow w;
         ASSERT_TRUE(OpenWarehouseYearData(w));
+        TdmMain& dm = AppDataModule();
+        AddReceipt(dm, "20-03-00003-ZKP", 10, 10, 1);
+        EXPECT_TRUE(qz::core::ApplyUnitAndReport({&dm.cdsKPRnagT, &dm.cdsNotyM, &dm.cdsKontaM}));
         SaveWarehouseYearData();
         EXPECT_FALSE(quiet.Said("Żaden ze zbiorów") || quiet.Said("Nie zapisano"));
     }
