@@ -545,7 +545,9 @@ TEST(WaitingChanges, ARoadWritesTheWaitingChangesWhollyOrNotAtAll) {
             EXPECT_TRUE(s.faults.empty()) << Join(s.faults);
             // Killed inside the unit or refused: nothing; run to its end: everything.
             EXPECT_EQ(s.waitingDone, road.afterFailedSave && killAt < 0 && !busy);
-            if (road.ownChange) EXPECT_EQ(road.ownChange(year), killAt < 0 && !busy) << "the road's own change";
+            if (road.ownChange) {
+                EXPECT_EQ(road.ownChange(year), killAt < 0 && !busy) << "the road's own change";
+            }
         };
         run(-1, false);
         for (int k = 0; k <= 3; ++k) run(k, false);

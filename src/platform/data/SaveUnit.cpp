@@ -262,36 +262,22 @@ SaveUnit::Outcome SaveUnit::Save() {
     // Change logs taken back from kept XML copies: each copy is replaced, in the
     // unit's commit, by one without them (the table as the unit leaves it), so that
     // a stop at any moment leaves the changes either in the copy or in the table.
-    std::vector<ClientDataSet::Store*> copied;
+    std::vector<ClientDataSet*> copied;
     for (ClientDataSet* ds : written) {
-        ClientDataSet::Store* s = WaitingAccess::StoreOf(*ds);
-        if (s->keptCopy.empty() || std::find(copied.begin(), copied.end(), s) != copied.end()) continue;
+        const ClientDataSet::Store* s = WaitingAccess::StoreOf(*ds);
+        if (s->keptCopy.empty() || HoldsStore(copied, *ds)) continue;
         if (s->changeCount > 0) tookWaiting = true;
-        const std::string fresh = s->keptCopy + ".applied";
-        try {
-            ds->SaveMergedToFile(fresh);
-        } catch (const std::exception& e) {
-            std::filesystem::remove(fresh, ignored);
-            for (const auto& [from, to] : places_) std::filesystem::remove(from, ignored);
-            out.ok = false;
-            out.dataSet = ds->Name();
-            out.table = std::filesystem::path(fresh).filename().string();
-            out.error = e.what();
-            MarkWaitingTogether(todo);
-            return out;
-        }
-        places_.emplace_back(fresh, s->keptCopy);
-        copied.push_back(s);
+        copied.push_back(ds);
     }
     std::vector<std::string> waitingDocuments = std::move(out.waitingDocuments);
-    out = SaveSets(todo);
+    out = SaveSets(todo, copied);
     out.waitingDocuments = std::move(waitingDocuments);
     if (!out.ok) {
         // What the unit held waits as one, for a later unit or the year's save.
         MarkWaitingTogether(todo);
         return out;
     }
-    for (ClientDataSet::Store* s : copied) s->keptCopy.clear();
+    for (ClientDataSet* ds : copied) WaitingAccess::StoreOf(*ds)->keptCopy.clear();
     if (tookWaiting && notice_ && Notice() && !todo.empty()) {
         std::vector<std::string> tables;
         for (ClientDataSet* ds : todo) tables.push_back(TableName(*ds));
@@ -300,9 +286,9 @@ SaveUnit::Outcome SaveUnit::Save() {
     return out;
 }
 
-SaveUnit::Outcome SaveUnit::SaveSets(std::vector<ClientDataSet*> todo) {
+SaveUnit::Outcome SaveUnit::SaveSets(std::vector<ClientDataSet*> todo, const std::vector<ClientDataSet*>& copied) {
     Outcome out;
-    if (todo.empty() && places_.empty()) return out;
+    if (todo.empty() && places_.empty() && copied.empty()) return out;
     auto fail = [&](ClientDataSet* ds, const std::string& error) {
         out.ok = false;
         out.error = error;
@@ -314,8 +300,9 @@ SaveUnit::Outcome SaveUnit::SaveSets(std::vector<ClientDataSet*> todo) {
     };
     std::string folder = folder_;
     if (folder.empty()) {
-        if (todo.empty()) folder = std::filesystem::path(places_.front().second).parent_path().string();
-        else folder = todo.front()->Table()->Folder();
+        if (!todo.empty()) folder = todo.front()->Table()->Folder();
+        else if (!places_.empty()) folder = std::filesystem::path(places_.front().second).parent_path().string();
+        else folder = std::filesystem::path(WaitingAccess::StoreOf(*copied.front())->keptCopy).parent_path().string();
     }
     qz::db::WriteUnit unit(folder);
     for (const auto& [from, to] : places_) unit.PutInPlace(from, to);
@@ -381,6 +368,25 @@ SaveUnit::Outcome SaveUnit::SaveSets(std::vector<ClientDataSet*> todo) {
             out.ok = false;
             out.ruleRefused = true;
             out.error = refusal;
+            return out;
+        }
+    }
+    // The kept copies as the tables will be, written only now that nothing else
+    // refused the unit, and put in place with its commit.
+    std::error_code ignored;
+    for (ClientDataSet* ds : copied) {
+        const std::string& copy = WaitingAccess::StoreOf(*ds)->keptCopy;
+        const std::string fresh = copy + ".applied";
+        try {
+            ds->SaveMergedToFile(fresh);
+            unit.PutInPlace(fresh, copy);
+        } catch (const std::exception& e) {
+            std::filesystem::remove(fresh, ignored);
+            rollback();
+            out.ok = false;
+            out.dataSet = ds->Name();
+            out.table = std::filesystem::path(fresh).filename().string();
+            out.error = e.what();
             return out;
         }
     }

@@ -73,7 +73,8 @@ public:
     static void RemoveStoreRule(int id);
 
 private:
-    Outcome SaveSets(std::vector<ClientDataSet*> todo);
+    // `copied`: datasets whose kept XML copy is replaced in the unit's commit.
+    Outcome SaveSets(std::vector<ClientDataSet*> todo, const std::vector<ClientDataSet*>& copied);
     std::string folder_;
     std::vector<ClientDataSet*> sets_;
     std::vector<std::pair<std::string, std::string>> places_;
