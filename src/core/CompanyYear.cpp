@@ -5,6 +5,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <unordered_set>
 
 #include "core/DataModule.h"
 #include "core/SharedProcedures.h"
@@ -113,7 +114,50 @@ void ReadEntryCounter(ClientDataSet& entries) {
     Ctx().LastEntryId = int(highest);
 }
 
+// New rows of a kept copy whose number (`idField`) the table already holds, or an
+// earlier new row of the copy holds, take numbers above every number there is: two
+// documents numbered while one of them waited would otherwise keep every later
+// save from storing anything. Stored rows keep their numbers; no other row of the
+// kept tables refers to these numbers. The documents (DOWOD) whose rows were
+// renumbered, in the order met.
+std::vector<std::string> RenumberCollidingRows(ClientDataSet& ds, Table& table, const char* idField) {
+    std::unordered_set<std::int64_t> stored;
+    std::int64_t highest = 0;
+    const int ti = table.FieldIndex(idField);
+    table.ForEachRow([&](const std::vector<Value>& row) {
+        if (row[ti].IsNull()) return;
+        stored.insert(row[ti].AsInt());
+        highest = std::max(highest, row[ti].AsInt());
+    });
+    qz::data::Field& id = ds.FieldByName(idField);
+    qz::data::Field* doc = ds.FindField("DOWOD");
+    for (ds.First(); !ds.Eof(); ds.Next())
+        if (!id.IsNull()) highest = std::max(highest, id.AsInteger());
+    std::unordered_set<std::int64_t> taken;
+    std::vector<std::string> docs;
+    for (ds.First(); !ds.Eof(); ds.Next()) {
+        if (ds.GetUpdateStatus() != qz::data::UpdateStatus::Inserted || id.IsNull()) continue;
+        const std::int64_t n = id.AsInteger();
+        if (!stored.count(n) && taken.insert(n).second) continue;
+        ds.Edit();
+        id.SetAsInteger(++highest);
+        ds.Post();
+        taken.insert(highest);
+        const std::string d = doc ? doc->AsString() : std::string();
+        if (std::find(docs.begin(), docs.end(), d) == docs.end()) docs.push_back(d);
+    }
+    return docs;
+}
+
+std::string JoinDocuments(const std::vector<std::string>& documents) {
+    std::string list;
+    for (const std::string& d : documents) list += (list.empty() ? "" : ", ") + d;
+    return list;
+}
+
 }  // namespace
+
+bool KeptChangesMet() { return KeptCopiesMet(); }
 
 bool ApplyKeptCopies(const std::vector<KeptCopy>& sets, const std::string& year) {
     HoldKeptCopies() = false;
@@ -123,12 +167,14 @@ bool ApplyKeptCopies(const std::vector<KeptCopy>& sets, const std::string& year)
         std::unique_ptr<Table> table;
         std::unique_ptr<ClientDataSet> ds;
         std::string copy;
+        const char* idField = nullptr;
     };
     std::vector<Item> items;
     for (const KeptCopy& k : sets) {
         const std::string name = k.ds->Name();
         if (!CopyHoldsChanges(year, name)) continue;
         Item it;
+        it.idField = k.idField;
         it.copy = qz::os::FindFileNoCase(year, name + ".xml");
         try {
             it.table = std::make_unique<Table>();
@@ -143,6 +189,27 @@ bool ApplyKeptCopies(const std::vector<KeptCopy>& sets, const std::string& year)
     }
     if (items.empty()) return true;
     KeptCopiesMet() = true;
+    // Numbers taken twice are mended in the copy itself first, so that the copy
+    // opens mended also when the changes cannot be written now.
+    for (Item& it : items) {
+        if (!it.idField) continue;
+        std::vector<std::string> docs;
+        try {
+            docs = RenumberCollidingRows(*it.ds, *it.table, it.idField);
+            if (!docs.empty()) it.ds->SaveToFile(it.copy);
+        } catch (const std::exception& e) {
+            ShowWarning("Uwaga !", e.what() + std::string("\r\rWystapił problem z zapisem do zbioru ") + it.ds->Name() +
+                                       ".xml");
+            continue;
+        }
+        if (docs.empty()) continue;
+        std::string list;
+        for (const std::string& d : docs) list += (list.empty() ? "" : ", ") + d;
+        ShowWarning("Uwaga !", "Zmiany zachowane po nieudanym zapisie w kopii " + it.ds->Name() +
+                                   ".xml miały numery " + it.idField +
+                                   " zajęte przez inne zapisy roku.\rOtrzymały nowe numery; zapisy już zapisane "
+                                   "zachowały swoje.\r\rDowody, których zapisy otrzymały nowe numery: " + list + ".");
+    }
     // Each copy as it is once its changes are written goes beside the old one and
     // takes its place at the unit's commit: a stop at any moment leaves either the
     // tables as they were with the changes still in the copies, or the tables
@@ -172,8 +239,49 @@ bool ApplyKeptCopies(const std::vector<KeptCopy>& sets, const std::string& year)
         unit.PutInPlace(cleared, it.copy);
     }
     const qz::data::SaveUnit::Outcome o = unit.Save();
+    // A store rule refused them: the operator is told that they are changes a
+    // failed save kept, with their documents, and may drop all of them (never a
+    // part); the copies then take their places without them, together.
+    bool asked = false;
+    auto dropped = [&] {
+        asked = true;
+        std::vector<std::string> docs;
+        for (Item& it : items)
+            for (const std::string& d : qz::data::ChangedDocuments(*it.ds))
+                if (std::find(docs.begin(), docs.end(), d) == docs.end()) docs.push_back(d);
+        if (!AskWarning("Uwaga !", o.error + "\r\rOdmowa dotyczy zmian zachowanych w kopiach XML po nieudanym "
+                                             "zapisie, dokumentów: " + JoinDocuments(docs) +
+                                       ".\r\rCzy odrzucić wszystkie te zmiany ?\rOdrzucić można tylko wszystkie "
+                                       "razem: ich dokumenty wrócą do stanu zapisanego w zbiorach. Inaczej zmiany "
+                                       "pozostają do zapisania przy zamknięciu roku."))
+            return false;
+        qz::data::SaveUnit places(year);
+        try {
+            for (Item& it : items) {
+                ClientDataSet c(it.ds->Name());
+                c.LoadFromFile(it.copy);
+                c.CancelUpdates();
+                c.SaveToFile(it.copy + ".applied");
+                places.PutInPlace(it.copy + ".applied", it.copy);
+            }
+        } catch (const std::exception& e) {
+            for (Item& it : items) std::filesystem::remove(it.copy + ".applied", ec);
+            ShowWarning("Uwaga !", e.what() + std::string("\r\rZmiany nie zostały odrzucone."));
+            return false;
+        }
+        const qz::data::SaveUnit::Outcome po = places.Save();
+        if (!po.ok) {
+            ShowWarning("Uwaga !", po.error + "\r\rZmiany nie zostały odrzucone.");
+            return false;
+        }
+        ShowInformation("Informacja !", "Zmiany zachowane w kopiach XML po nieudanym zapisie zostały odrzucone.\rDo "
+                                        "stanu zapisanego w zbiorach wróciły dokumenty: " + JoinDocuments(docs) + ".");
+        return true;
+    };
+    if (!o.ok && o.ruleRefused && dropped()) return true;
     if (!o.ok) {
         HoldKeptCopies() = true;
+        if (asked) return false;  // the question said it all
         ShowWarning("Uwaga !", UnitFailureText(o.table, o.refused, o.error) +
                                    "\r\rŻaden ze zbiorów roku nie został zmieniony.\rZmiany zachowane w kopiach XML "
                                    "pozostają do zapisania przy zamknięciu roku.");
@@ -208,7 +316,9 @@ void OpenWorkingDataSet(Table& table, ClientDataSet& ds, const std::string& year
     }
     if (HoldKeptCopies()) {
         // The changes stay in the change log, for the year's save, and are never
-        // written apart from the other copies' changes.
+        // written apart from the other copies' changes; the unit that writes them
+        // replaces the copy in its commit.
+        qz::data::TakenFromCopy(ds, copy);
         HeldSets().push_back(&ds);
         qz::data::MarkWaitingTogether(HeldSets());
         return;
@@ -432,7 +542,7 @@ void OpenCompanyYearData(MainWindowPort& w) {
     }
     ApplyKeptCopies({{&dm.cdsNotyRejT, files::Register},
                      {&dm.cdsKlonNotyRejT, files::CloneRegister},
-                     {&dm.cdsNotyT, files::Entries},
+                     {&dm.cdsNotyT, files::Entries, "IDNOTY"},
                      {&dm.cdsKontaT, files::Accounts},
                      {&dm.cdsKlienciT, files::Contractors},
                      {&dm.cdsFakt_kontrahT, files::InvoiceLinks},
@@ -580,6 +690,31 @@ std::string UnitFailureText(const std::string& table, const qz::data::ApplyResul
     return "Nie zapisano zmian:\r- " + error;
 }
 
+void ReportRuleRefusal(const std::vector<ClientDataSet*>& sets, const qz::data::SaveUnit::Outcome& o) {
+    if (o.waitingDocuments.empty()) {
+        ShowWarning("Uwaga !", o.error);
+        return;
+    }
+    const bool drop = AskWarning(
+        "Uwaga !", o.error + "\r\rRazem z tą zmianą miały zostać zapisane zmiany czekające na zapis po nieudanym "
+                             "zapisie, dokumentów: " + JoinDocuments(o.waitingDocuments) +
+                       ". Odmowa może pochodzić z tych zmian.\r\rCzy odrzucić wszystkie zmiany czekające na zapis "
+                       "po nieudanym zapisie ?\rOdrzucić można tylko wszystkie te zmiany razem: ich dokumenty wrócą "
+                       "do stanu zapisanego w zbiorach.");
+    if (!drop) return;
+    std::vector<std::string> back;
+    try {
+        back = qz::data::DropWaitingChanges(sets);
+    } catch (const std::exception& e) {
+        ShowWarning("Uwaga !", e.what() + std::string("\r\rZmiany zostały odrzucone, lecz kopie XML zbiorów roku "
+                                                       "nadal je zawierają; zostaną odrzucone przy następnym otwarciu "
+                                                       "roku tylko po ponownym potwierdzeniu."));
+        return;
+    }
+    ShowInformation("Informacja !", "Zmiany czekające na zapis po nieudanym zapisie zostały odrzucone.\rDo stanu "
+                                    "zapisanego w zbiorach wróciły dokumenty: " + JoinDocuments(back) + ".");
+}
+
 bool ApplyUnitAndReport(const std::vector<ClientDataSet*>& sets, const std::string& note) {
     qz::data::SaveUnit unit("");
     for (ClientDataSet* ds : sets)
@@ -588,7 +723,7 @@ bool ApplyUnitAndReport(const std::vector<ClientDataSet*>& sets, const std::stri
     if (o.ok) return true;
     if (o.ruleRefused) {
         // A rule of the stored data: its own message says what and where.
-        ShowWarning("Uwaga !", o.error);
+        ReportRuleRefusal(sets, o);
         return false;
     }
     std::string text = UnitFailureText(o.table, o.refused, o.error) +
@@ -600,6 +735,7 @@ bool ApplyUnitAndReport(const std::vector<ClientDataSet*>& sets, const std::stri
 
 void SaveWorkingDataSets(const std::vector<WorkingSave>& sets, const std::string& year) {
     qz::data::SaveUnit unit(year);
+    unit.WithoutNotice();
     for (const WorkingSave& s : sets)
         if (s.ds->Active()) unit.Add(*s.ds);
     const qz::data::SaveUnit::Outcome o = unit.Save();

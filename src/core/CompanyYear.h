@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/data/ClientDataSet.h"
+#include "platform/data/SaveUnit.h"
 #include "platform/db/Table.h"
 
 namespace qz::core {
@@ -103,6 +104,12 @@ void SaveWorkingDataSets(const std::vector<WorkingSave>& sets, const std::string
 // written. The unit's journal lies in the folder of the first table written. A
 // unit a store rule refuses is reported with the rule's own message alone.
 bool ApplyUnitAndReport(const std::vector<qz::data::ClientDataSet*>& sets, const std::string& note = "");
+// Tells the operator that a store rule refused a unit (its own message). When the
+// unit held changes that wait since a failed save, says so, names their documents
+// and asks whether to drop every one of those changes (never a part of them);
+// when the operator agrees they are dropped and the documents that went back are
+// named.
+void ReportRuleRefusal(const std::vector<qz::data::ClientDataSet*>& sets, const qz::data::SaveUnit::Outcome& o);
 // The first lines of such a warning: what failed, with the engine's text.
 std::string UnitFailureText(const std::string& table, const qz::data::ApplyResult& refused, const std::string& error);
 // A working dataset and its table, whose XML copy a failed save may have left
@@ -110,6 +117,11 @@ std::string UnitFailureText(const std::string& table, const qz::data::ApplyResul
 struct KeptCopy {
     const qz::data::ClientDataSet* ds;
     const char* tableFile;
+    // The number each row takes from the year's counter (the entries' IDNOTY), when
+    // the table has one: new rows kept in the copy that carry a number the table or
+    // an earlier kept row already holds are given new ones before anything is
+    // written (the stored rows keep theirs), and the operator is told the documents.
+    const char* idField = nullptr;
 };
 // Before the year's datasets open: the changes kept in their XML copies are
 // applied to the tables as one unit, and the copies written again without them.
@@ -117,6 +129,10 @@ struct KeptCopy {
 // opens from its copy with the changes still in its change log, to be saved with
 // the year. False then.
 bool ApplyKeptCopies(const std::vector<KeptCopy>& sets, const std::string& yearFolder);
+// True when the last ApplyKeptCopies met copies holding changes (written or left
+// waiting): the year's counters are then read from the opened datasets, which hold
+// those changes, rather than from the tables alone.
+bool KeptChangesMet();
 // Puts back the tables of a save that a stop interrupted (platform/db/WriteUnit.h)
 // before the year's tables are read. False, with the engine's text reported, when
 // that could not be done: the year must not be worked on then.

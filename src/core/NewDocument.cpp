@@ -1,5 +1,6 @@
 #include "core/NewDocument.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "core/Launcher.h"
@@ -30,6 +31,20 @@ bool EntriesHold(const ClientDataSet& entries, const std::string& dowod) {
     all->SetMasterSource(nullptr, "");
     all->SetFiltered(false);
     return all->Locate("DOWOD", {Value(dowod)});
+}
+
+// The highest IDNOTY of the entries as the dataset holds them: the stored ones and
+// those that wait to be stored (a document whose save failed).
+int HighestEntryId(const ClientDataSet& entries) {
+    if (!entries.Active()) return 0;
+    auto all = entries.CloneCursor();
+    all->SetMasterSource(nullptr, "");
+    all->SetFiltered(false);
+    const int f = all->FieldByName("IDNOTY").Index();
+    std::int64_t highest = 0;
+    for (all->First(); !all->Eof(); all->Next())
+        if (!all->Fields(f).IsNull()) highest = std::max<std::int64_t>(highest, all->Fields(f).AsInteger());
+    return static_cast<int>(highest);
 }
 
 void SetText(ClientDataSet& ds, const char* field, const std::string& v) { ds.FieldByName(field).SetAsString(v); }
@@ -79,7 +94,7 @@ void AppendFirstEntry(TDM& dm, WorkingContext& c) {
 
 bool AskNewNumber(TDM& dm, WorkingContext& c) {
     // The journal is read first: without its highest IDNOTY no entry can be numbered.
-    const std::optional<int> lastEntry = ReadLastEntryId(CountersYearFolder(c));
+    const std::optional<int> lastEntry = HighestEntryNumber(dm, c);
     if (!lastEntry) {
         c.DocumentNumberAccepted = false;
         return false;
@@ -203,6 +218,13 @@ bool AskInternalNumber(TDM& dm, WorkingContext& c) {
 }
 
 }  // namespace
+
+std::optional<int> HighestEntryNumber(TDM& dm, WorkingContext& c) {
+    const std::optional<int> stored = ReadLastEntryId(CountersYearFolder(c));
+    if (!stored) return std::nullopt;
+    // A document whose save failed keeps its numbers: no later one may take them.
+    return std::max(*stored, HighestEntryId(dm.cdsNotyT));
+}
 
 bool AskNewDocumentNumber(TDM& dm, WorkingContext& c) {
     if (c.DocumentGroupCode >= FirstInternalGroup && c.DocumentGroupCode <= LastInternalGroup)

@@ -4,6 +4,8 @@
 // of a new document or of the internal purchase document that follows a
 // WNT/WTT/IMP/IMPa/DTUn sale (AskNewDocumentNumber): the header and a first
 // empty entry are appended to the data module's register and journal datasets.
+#include <optional>
+
 #include "core/EditDocument.h"
 
 namespace qz::core {
@@ -24,5 +26,9 @@ void NewDocumentOfGroup(int group, TDM& dm, WorkingContext& c, const DocumentCom
 // A journal table that cannot be read refuses a new document (reported, nothing
 // appended, no counter changed).
 bool AskNewDocumentNumber(TDM& dm, WorkingContext& c);
+// The highest entry number (IDNOTY) of the year: the stored entries and those that
+// wait in the entries dataset (a document whose save failed keeps its numbers).
+// Nothing when the journal table cannot be read (reported).
+std::optional<int> HighestEntryNumber(TDM& dm, WorkingContext& c);
 
 }  // namespace qz::core

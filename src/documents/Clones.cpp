@@ -1,7 +1,10 @@
 #include "documents/Clones.h"
 
+#include <algorithm>
 #include <exception>
+#include <optional>
 
+#include "core/NewDocument.h"
 #include "core/RangeDialogs.h"
 #include "core/SharedProcedures.h"
 #include "core/Tables.h"
@@ -32,12 +35,6 @@ std::string LastChars(std::string_view text, std::size_t n) {
     std::string all(text);
     std::string head = qz::os::LeftChars(all, count - n);
     return all.substr(head.size());
-}
-
-void ApplyEntries(ClientDataSet& entries) {
-    if (entries.ChangeCount() == 0) return;
-    const auto r = entries.ApplyUpdates(-1);
-    for (const auto& e : r.errors) qz::core::ShowWarning("Uwaga !", e.message);
 }
 
 void FilterToSettlementMonth(ClientDataSet& reg, const qz::core::WorkingContext& c) {
@@ -188,6 +185,9 @@ CloneOutcome NewDocumentFromClone(qz::core::TDM& dm, qz::core::WorkingContext& c
             ClientDataSet& from = dm.cdsKlonNotyT;
             ClientDataSet& to = dm.cdsNotyT;
             c.EntryLineCounter = 0;
+            // The entries are numbered past every entry stored or waiting.
+            if (const std::optional<int> highest = qz::core::HighestEntryNumber(dm, c))
+                c.LastEntryId = std::max(c.LastEntryId, *highest);
             if (from.Active()) {
                 for (from.First(); !from.Eof(); from.Next()) {
                     ++c.EntryLineCounter;
@@ -200,16 +200,17 @@ CloneOutcome NewDocumentFromClone(qz::core::TDM& dm, qz::core::WorkingContext& c
                     to.FieldByName("KWOTA").SetValue(answer.copyAmounts ? from.FieldByName("KWOTA").Value() : Value(0.0));
                     to.FieldByName("LP").SetValue(from.FieldByName("LP").Value());
                     to.Post();
-                    // The entry is in the journal table now, so it is in the running
-                    // balances too; the document form takes it out while it is open
-                    // and puts it back when it closes.
+                    // The entry is in the running balances as every entry of the
+                    // year is; the document form takes it out while it is open and
+                    // puts it back when it closes.
                     if (dm.cdsKontaT.Active())
                         AddEntryToBalances(dm.cdsKontaT, to.FieldByName("KONTO1").AsString(),
                                            to.FieldByName("KONTO2").AsString(), to.FieldByName("KWOTA").AsFloat());
-                    if (c.EntryLineCounter % 31 == 0) ApplyEntries(to);
                 }
             }
-            ApplyEntries(to);
+            // Nothing is written here: the header, its entries and the balances they
+            // add wait in the change logs and are stored together when the document
+            // form closes, as for every new document.
             outcome = CloneOutcome::Made;
         }
     } else {

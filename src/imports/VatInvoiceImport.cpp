@@ -357,6 +357,10 @@ private:
         ClientDataSet counters("NrRejMc");
         try {
             qz::data::SaveUnit unit(yearFolder_);
+            // Changes waiting from elsewhere were written before the first batch:
+            // what a failed batch leaves waiting is the import's own, taken back or
+            // written again here, with nothing to tell.
+            unit.WithoutNotice();
             for (ClientDataSet* ds : {&d_.reg, &d_.entries, &d_.invoices}) unit.Add(*ds);
             if (monthly_) {
                 counterTable.Open(yearFolder_, qz::core::files::MonthCounters);

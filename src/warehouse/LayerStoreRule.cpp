@@ -382,7 +382,7 @@ StoreOutcome StoreUnit(const std::vector<qz::data::ClientDataSet*>& sets, const 
     const qz::data::SaveUnit::Outcome o = unit.Save();
     if (o.ok) return StoreOutcome::Stored;
     if (o.ruleRefused) {
-        qz::core::ShowWarning("Uwaga !", o.error);
+        qz::core::ReportRuleRefusal(sets, o);
         return StoreOutcome::Refused;
     }
     std::string text = qz::core::UnitFailureText(o.table, o.refused, o.error) +

@@ -1,5 +1,6 @@
 #include "warehouse/WarehouseYear.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "core/SharedProcedures.h"
@@ -111,6 +112,31 @@ void ReadCompanyRecord(const std::string& yearFolder) {
     if (!Text(list, "NRLOK").empty()) c.CompanyAddress += "/ " + Text(list, "NRLOK");
 }
 
+// The year's counters as the opened datasets hold them, the changes kept in the
+// copies with them (written at this opening or still waiting): the year
+// preparation read them from the tables alone, and a new document must never take
+// the number of a kept one.
+void CountKeptChanges(TdmMain& dm) {
+    WarehouseContext& c = Mag();
+    auto highest = [](ClientDataSet& ds, const char* field, int& rows) {
+        auto all = ds.CloneCursor();
+        all->SetMasterSource(nullptr, "");
+        all->SetFiltered(false);
+        const int f = all->FieldByName(field).Index();
+        std::int64_t h = 0;
+        rows = 0;
+        for (all->First(); !all->Eof(); all->Next(), ++rows)
+            if (!all->Fields(f).IsNull()) h = std::max<std::int64_t>(h, all->Fields(f).AsInteger());
+        return static_cast<int>(h);
+    };
+    int headers = 0, lines = 0;
+    if (dm.cdsKPRnagT.Active()) {
+        c.NextDocumentLp = std::max(c.NextDocumentLp, highest(dm.cdsKPRnagT, "NRLP", headers));
+        c.DocumentCount = std::max(c.DocumentCount, headers > 0 ? headers - 1 : 0);
+    }
+    if (dm.cdsNotyM.Active()) c.LastEntryId = std::max(c.LastEntryId, highest(dm.cdsNotyM, "IDNOTY", lines));
+}
+
 }  // namespace
 
 void ReadWarehouseParameters(MainWindowPort& w) {
@@ -193,7 +219,7 @@ bool OpenWarehouseYearData(MainWindowPort& w) {
     } catch (const std::exception&) {
     }
     qz::core::ApplyKeptCopies({{&dm.cdsKPRnagT, files::Headers},
-                               {&dm.cdsNotyM, files::Lines},
+                               {&dm.cdsNotyM, files::Lines, "IDNOTY"},
                                {&dm.cdsKontaM, files::Goods},
                                {&dm.cdsKlienciT, files::Contractors},
                                {&dm.cdsFakt_kontrahT, files::InvoiceLinks}},
@@ -243,6 +269,7 @@ bool OpenWarehouseYearData(MainWindowPort& w) {
     // A catalogue with one symbol in several rows (stored before such rows
     // were refused) opens; the operator is told which symbols.
     ReportFoldedDuplicateGoods(dm.cdsKontaM);
+    if (qz::core::KeptChangesMet()) CountKeptChanges(dm);
 
     ReadCompanyRecord(year);
 

@@ -177,7 +177,10 @@ TEST_F(DeleteDocument, ADeletionThatFailsHalfWayChangesNoTable) {
     EXPECT_TRUE(Stored(files::Entries, "DOWOD", "20-03-00003-ZAV"));
     EXPECT_TRUE(Stored(files::Register, "DOWOD", "20-03-00003-ZAV"));
     EXPECT_TRUE(Stored(files::InvoiceLinks, "Dowod", "20-03-00003-ZAV"));
-    // The next save takes the whole deletion.
+    // The next save takes the whole deletion, and says so naming every table.
+    m.Expect(MessageKind::InformationOk, "Informacja !",
+             "Razem z tą zmianą zostały zapisane zmiany czekające na zapis po nieudanym zapisie, w zbiorach: "
+             "Notyqz.db, Rejestrqz.db, Fakt_kontrahn.db.");
     EXPECT_TRUE(ApplyUnitAndReport({&dm.cdsNotyT, &dm.cdsNotyRejT, &dm.cdsFakt_kontrahT}));
     EXPECT_FALSE(Stored(files::Entries, "DOWOD", "20-03-00003-ZAV"));
     EXPECT_FALSE(Stored(files::Register, "DOWOD", "20-03-00003-ZAV"));

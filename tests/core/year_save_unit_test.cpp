@@ -31,6 +31,7 @@
 
 #include "core/CompanyYear.h"
 #include "core/DataModule.h"
+#include "core/NewDocument.h"
 #include "core/Startup.h"
 #include "core/Tables.h"
 #include "core/WorkingContext.h"
@@ -338,6 +339,75 @@ protected:
         return pid;
     }
 
+    // A save refused by another program: the session's work (100 documents edited,
+    // 100 added) is kept in the XML copies.
+    void KeepTheWorkInTheCopies() {
+        PointContextAt(root);
+        Quiet quiet;
+        qz::ui::MessagePortScope scope(quiet);
+        NoWindow window;
+        OpenCompanyYearData(window);
+        ASSERT_FALSE(Ctx().DataEngineFailed);
+        ChangeYear();
+        qz::db::Table::SetBusyTimeout(50);
+        Table other;
+        other.Open(YearFolder(), files::Register);
+        other.StartTransaction();
+        SaveCompanyYearData();
+        other.Rollback();
+        qz::db::Table::SetBusyTimeout(10000);
+        CompanyLock::Release(CompanyLock::HeldPath());
+        ASSERT_TRUE(Said(quiet.texts, "Zmiany zostały zachowane w kopiach")) << Join(quiet.texts);
+    }
+
+    // After a stop at any moment, the year opened twice holds the kept work once,
+    // the copies hold no change log, and the year saves again with new work.
+    void ExpectTheWorkOnceAndTheYearSaving() {
+        const std::string year = root + "/RQ/ABC/2019";
+        for (int opening = 0; opening < 2; ++opening) {
+            const YearState s = CheckYear(root);
+            EXPECT_TRUE(s.faults.empty()) << Join(s.faults);
+            EXPECT_EQ(s.newDocuments, 200);
+            EXPECT_EQ(s.oldDocuments + s.newDocuments, 1100);
+        }
+        for (const char* copy : {"cdsNotyRejT.xml", "cdsNotyT.xml", "cdsKontaT.xml"}) {
+            std::ifstream in(year + "/" + copy);
+            std::string head(4096, '\0');
+            in.read(head.data(), std::streamsize(head.size()));
+            EXPECT_EQ(head.find("CHANGE_LOG"), std::string::npos) << copy << " still holds the written changes";
+        }
+        PointContextAt(root);
+        Quiet quiet;
+        qz::ui::MessagePortScope scope(quiet);
+        NoWindow window;
+        OpenCompanyYearData(window);
+        ASSERT_FALSE(Ctx().DataEngineFailed);
+        TDM& dm = AppDataModule();
+        ClientDataSet& reg = dm.cdsNotyRejT;
+        reg.SetFiltered(false);
+        ASSERT_TRUE(reg.Locate("DOWOD", {Value(Dowod(1))}));
+        reg.Edit();
+        reg.FieldByName("DATAR").SetAsString("2019-03-31");
+        reg.Post();
+        // A new document (the counters as the year preparation reads them).
+        WorkingContext& c = Ctx();
+        c.NextDocumentLp = c.DocumentCount = kDocuments + 100;
+        c.DocumentGroupCode = 80;
+        c.NewDocument = true;
+        ASSERT_TRUE(AskNewDocumentNumber(dm, c));
+        const std::string made = c.CurrentDocumentNumber;
+        EXPECT_TRUE(ApplyUnitAndReport({&dm.cdsNotyRejT, &dm.cdsNotyT, &dm.cdsKontaT})) << Join(quiet.texts);
+        SaveCompanyYearData();
+        CompanyLock::Release(CompanyLock::HeldPath());
+        EXPECT_FALSE(Said(quiet.texts, "Żaden ze zbiorów") || Said(quiet.texts, "Nie zapisano")) << Join(quiet.texts);
+        Table t;
+        t.Open(year, files::Register);
+        t.SetIndexName("LSTDOWX");
+        ASSERT_TRUE(t.FindKey({Value(Dowod(1))}));
+        EXPECT_EQ(t.FieldByName("DATAR").AsString(), "2019-03-31");
+        EXPECT_TRUE(t.FindKey({Value(made)})) << "the new document is stored";
+    }
+
     qz::test::TempFolder folder;
     std::string root, pristine;
 };
@@ -466,25 +536,7 @@ TEST(YearSaveChild, OpensTheYearWithKeptChanges) {
 // the balances the sums of the entries, the copies without the change log, and the
 // year saves again.
 TEST_F(YearSaveUnit, AKilledOpeningAppliesKeptChangesOnce) {
-    const std::string year = root + "/RQ/ABC/2019";
-    {
-        PointContextAt(root);
-        Quiet quiet;
-        qz::ui::MessagePortScope scope(quiet);
-        NoWindow window;
-        OpenCompanyYearData(window);
-        ASSERT_FALSE(Ctx().DataEngineFailed);
-        ChangeYear();
-        qz::db::Table::SetBusyTimeout(50);
-        Table other;
-        other.Open(year, files::Register);
-        other.StartTransaction();
-        SaveCompanyYearData();
-        other.Rollback();
-        qz::db::Table::SetBusyTimeout(10000);
-        CompanyLock::Release(CompanyLock::HeldPath());
-        ASSERT_TRUE(Said(quiet.texts, "Zmiany zostały zachowane w kopiach")) << Join(quiet.texts);
-    }
+    KeepTheWorkInTheCopies();
     const std::string kept = folder.Str() + "/kept";
     CopyFolder(root, kept);
     auto lay = [&] {
@@ -540,39 +592,7 @@ TEST_F(YearSaveUnit, AKilledOpeningAppliesKeptChangesOnce) {
         ++runs;
         SCOPED_TRACE("run " + std::to_string(runs));
         // Opened twice after the kill: the work is there once, whatever the moment.
-        for (int opening = 0; opening < 2; ++opening) {
-            const YearState s = CheckYear(root);
-            EXPECT_TRUE(s.faults.empty()) << Join(s.faults);
-            EXPECT_EQ(s.newDocuments, 200);
-            EXPECT_EQ(s.oldDocuments + s.newDocuments, 1100);
-        }
-        for (const char* copy : {"cdsNotyRejT.xml", "cdsNotyT.xml", "cdsKontaT.xml"}) {
-            std::ifstream in(year + "/" + copy);
-            std::string head(4096, '\0');
-            in.read(head.data(), std::streamsize(head.size()));
-            EXPECT_EQ(head.find("CHANGE_LOG"), std::string::npos) << copy << " still holds the written changes";
-        }
-        // The year saves again, and new work reaches the tables.
-        PointContextAt(root);
-        Quiet quiet;
-        qz::ui::MessagePortScope scope(quiet);
-        NoWindow window;
-        OpenCompanyYearData(window);
-        ASSERT_FALSE(Ctx().DataEngineFailed);
-        ClientDataSet& reg = AppDataModule().cdsNotyRejT;
-        reg.SetFiltered(false);
-        ASSERT_TRUE(reg.Locate("DOWOD", {Value(Dowod(1))}));
-        reg.Edit();
-        reg.FieldByName("DATAR").SetAsString("2019-03-31");
-        reg.Post();
-        SaveCompanyYearData();
-        CompanyLock::Release(CompanyLock::HeldPath());
-        EXPECT_FALSE(Said(quiet.texts, "Żaden ze zbiorów") || Said(quiet.texts, "Nie zapisano")) << Join(quiet.texts);
-        Table t;
-        t.Open(year, files::Register);
-        t.SetIndexName("LSTDOWX");
-        ASSERT_TRUE(t.FindKey({Value(Dowod(1))}));
-        EXPECT_EQ(t.FieldByName("DATAR").AsString(), "2019-03-31");
+        ExpectTheWorkOnceAndTheYearSaving();
     };
     for (int k = 0; k <= 3; ++k) run(k, {});
     run(kKillOnceWritten, {});
@@ -644,6 +664,9 @@ namespace {
 // copy's name) are counted once it is armed; after the given one it is killed.
 int gKillAfterRenames = 0;
 int gRenames = 0;
+// The same for the copies a unit puts in place (".xml.applied" taking the name).
+int gKillAfterPlacements = 0;
+int gPlacements = 0;
 
 bool EndsWithNoCase(const char* s, const char* tail) {
     const std::size_t n = std::strlen(s), m = std::strlen(tail);
@@ -658,6 +681,9 @@ extern "C" int rename(const char* from, const char* to) {
     const int r = int(::syscall(SYS_renameat, AT_FDCWD, from, AT_FDCWD, to));
     if (r == 0 && gKillAfterRenames > 0 && EndsWithNoCase(from, ".xml.new") && EndsWithNoCase(to, ".xml") &&
         ++gRenames == gKillAfterRenames)
+        ::kill(::getpid(), SIGKILL);
+    if (r == 0 && gKillAfterPlacements > 0 && EndsWithNoCase(from, ".xml.applied") && EndsWithNoCase(to, ".xml") &&
+        ++gPlacements == gKillAfterPlacements)
         ::kill(::getpid(), SIGKILL);
     return r;
 }
@@ -737,7 +763,8 @@ TEST_F(YearSaveUnit, ChangesHeldInTheCopiesAtTheOpeningAreWrittenOnlyTogether) {
     ASSERT_GT(dm.cdsNotyRejT.ChangeCount(), 0);
     quiet.texts.clear();
     EXPECT_TRUE(ApplyAndReport(dm.cdsNotyT, files::Entries));
-    EXPECT_TRUE(Said(quiet.texts, "w zbiorach: Rejestrqz.db, Kontaqz.db.")) << Join(quiet.texts);
+    // Every table the unit stored is named.
+    EXPECT_TRUE(Said(quiet.texts, "w zbiorach: Notyqz.db, Rejestrqz.db, Kontaqz.db.")) << Join(quiet.texts);
     EXPECT_EQ(dm.cdsNotyRejT.ChangeCount(), 0);
     EXPECT_EQ(dm.cdsKontaT.ChangeCount(), 0);
     SaveCompanyYearData();
@@ -745,4 +772,147 @@ TEST_F(YearSaveUnit, ChangesHeldInTheCopiesAtTheOpeningAreWrittenOnlyTogether) {
     const YearState s = CheckYear(root);
     EXPECT_TRUE(s.faults.empty()) << Join(s.faults);
     EXPECT_EQ(s.newDocuments, 200);
+}
+
+// The same held changes, written by a later unit (the entries' own write), the
+// program killed at each moment of that unit: before each table's commit and after
+// the last, once the unit counts as written, after each copy took its place, and
+// after the unit while the year was never saved. The next opening neither applies
+// the copies a second time nor loses the work, and the year saves again.
+TEST_F(YearSaveUnit, HeldKeptChangesWrittenByALaterUnitAreStoredOnceWhereverKilled) {
+    KeepTheWorkInTheCopies();
+    const std::string kept = folder.Str() + "/kept";
+    CopyFolder(root, kept);
+    static int killAtCommit = -1;
+    struct Moment {
+        const char* what;
+        int commit, placement;
+    };
+    const Moment moments[] = {
+        {"before the first commit", 0, 0}, {"before the second commit", 1, 0}, {"before the third commit", 2, 0},
+        {"after the last commit", 3, 0},   {"once written", 4, 0},              {"after the first copy", -1, 1},
+        {"after the second copy", -1, 2},  {"after the third copy", -1, 3},     {"the year never saved", -1, 0},
+    };
+    for (const Moment& m : moments) {
+        SCOPED_TRACE(m.what);
+        AppDataModule().CloseYearDataSets();
+        CopyFolder(kept, root);
+        killAtCommit = m.commit;
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            qz::db::Table::SetBusyTimeout(50);
+            PointContextAt(root);
+            Quiet quiet;
+            qz::ui::MessagePortScope scope(quiet);
+            NoWindow window;
+            {
+                Table other;
+                other.Open(YearFolder(), files::Register);
+                other.StartTransaction();
+                OpenCompanyYearData(window);
+                other.Rollback();
+            }
+            if (Ctx().DataEngineFailed || AppDataModule().cdsNotyRejT.ChangeCount() == 0) ::_exit(2);
+            if (m.commit >= 0)
+                qz::db::WriteUnit::SetCommitProbe([](int committed) {
+                    if (committed == killAtCommit) ::kill(::getpid(), SIGKILL);
+                });
+            gKillAfterPlacements = m.placement;
+            if (!ApplyAndReport(AppDataModule().cdsNotyT, files::Entries)) ::_exit(3);
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        if (m.commit >= 0 || m.placement > 0)
+            EXPECT_TRUE(WIFSIGNALED(status)) << "not stopped (exit " << (WIFEXITED(status) ? WEXITSTATUS(status) : -1)
+                                             << ")";
+        else
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        ExpectTheWorkOnceAndTheYearSaving();
+    }
+}
+
+// Documents numbered from a counter that did not count a waiting document (as
+// earlier versions did) left entries of the same IDNOTY in the kept copies: two
+// new documents, and one reusing a stored document's numbers. The next opening
+// renumbers the waiting rows only, above every number there is, says which
+// documents, stores everything, and the year saves again.
+TEST_F(YearSaveUnit, KeptEntriesNumberedTwiceAreRenumberedInTheWaitingRows) {
+    const std::string year = root + "/RQ/ABC/2019";
+    PointContextAt(root);
+    Quiet quiet;
+    qz::ui::MessagePortScope scope(quiet);
+    NoWindow window;
+    OpenCompanyYearData(window);
+    ASSERT_FALSE(Ctx().DataEngineFailed);
+    TDM& dm = AppDataModule();
+    ClientDataSet& reg = dm.cdsNotyRejT;
+    ClientDataSet& noty = dm.cdsNotyT;
+    ClientDataSet& konta = dm.cdsKontaT;
+    reg.SetFiltered(false);
+    noty.SetMasterSource(nullptr, "");
+    noty.SetFiltered(false);
+    konta.SetFiltered(false);
+    // Document 1001 takes its own numbers, 1002 the same ones, 1003 those of document 1.
+    const int firstId[] = {(kDocuments) * kEntries + 1, (kDocuments) * kEntries + 1, 1};
+    for (int i = 0; i < 3; ++i) {
+        const int d = kDocuments + 1 + i;
+        reg.Append();
+        reg.FieldByName("NRLP").SetAsInteger(d);
+        reg.FieldByName("NRLPDATA").SetAsInteger(d);
+        reg.FieldByName("DOWOD").SetAsString(Dowod(d));
+        reg.FieldByName("DATAD").SetAsString("2019-03-20");
+        reg.FieldByName("TEKST").SetAsString("nowy");
+        double sum = 0;
+        for (int e = 0; e < kEntries; ++e) sum += Amount(d, e, true);
+        reg.FieldByName("SUMAD").SetAsFloat(sum);
+        reg.Post();
+        for (int e = 0; e < kEntries; ++e) {
+            const double a = Amount(d, e, true);
+            const std::string k1 = kDebit[(d + e) % 3], k2 = kCredit[(d + e) % 2];
+            noty.Append();
+            noty.FieldByName("IDNOTY").SetAsInteger(firstId[i] + e);
+            noty.FieldByName("DOWOD").SetAsString(Dowod(d));
+            noty.FieldByName("LP").SetAsInteger(e + 1);
+            noty.FieldByName("DATA").SetAsString("2019-03-20");
+            noty.FieldByName("KONTO1").SetAsString(k1);
+            noty.FieldByName("KONTO2").SetAsString(k2);
+            noty.FieldByName("KWOTA").SetAsFloat(a);
+            noty.Post();
+            for (const auto& [k, field] : {std::pair{k1, "STANWN"}, std::pair{k2, "STANMA"}}) {
+                ASSERT_TRUE(konta.Locate("SYMBOL", {Value(k)}));
+                konta.Edit();
+                konta.FieldByName(field).SetAsFloat(konta.FieldByName(field).AsFloat() + a);
+                konta.Post();
+            }
+        }
+    }
+    SaveCompanyYearData();
+    CompanyLock::Release(CompanyLock::HeldPath());
+    ASSERT_TRUE(Said(quiet.texts, "Zmiany zostały zachowane w kopiach")) << Join(quiet.texts);
+
+    const YearState s = CheckYear(root);
+    EXPECT_TRUE(s.faults.empty()) << Join(s.faults);
+    EXPECT_EQ(s.newDocuments, 3);
+    EXPECT_EQ(s.oldDocuments, kDocuments);
+    EXPECT_TRUE(Said(s.texts, "Dowody, których zapisy otrzymały nowe numery: " + Dowod(kDocuments + 2) + ", " +
+                                  Dowod(kDocuments + 3) + "."))
+        << Join(s.texts);
+    // The stored document keeps its numbers; the waiting ones took the next free ones.
+    std::map<int, std::string> owner;
+    Table t;
+    t.Open(year, files::Entries);
+    for (t.First(); !t.Eof(); t.Next()) owner[int(t.FieldByName("IDNOTY").AsInt())] = t.FieldByName("DOWOD").AsString();
+    EXPECT_EQ(owner[1], Dowod(1));
+    EXPECT_EQ(owner[kDocuments * kEntries + 1], Dowod(kDocuments + 1));
+    EXPECT_EQ(owner[(kDocuments + 1) * kEntries + 1], Dowod(kDocuments + 2));
+    EXPECT_EQ(owner[(kDocuments + 2) * kEntries + 1], Dowod(kDocuments + 3));
+    // The year opens and saves again.
+    quiet.texts.clear();
+    OpenCompanyYearData(window);
+    ASSERT_FALSE(Ctx().DataEngineFailed);
+    SaveCompanyYearData();
+    CompanyLock::Release(CompanyLock::HeldPath());
+    EXPECT_FALSE(Said(quiet.texts, "Żaden ze zbiorów") || Said(quiet.texts, "Nie zapisano")) << Join(quiet.texts);
 }

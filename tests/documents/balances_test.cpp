@@ -247,6 +247,9 @@ TEST(DocumentSave, HeaderEntriesAndBalancesAreStoredTogetherOrNotAtAll) {
     EXPECT_GT(dm.cdsNotyRejT.ChangeCount(), 0);
     EXPECT_GT(dm.cdsNotyT.ChangeCount(), 0);
     EXPECT_GT(dm.cdsKontaT.ChangeCount(), 0);
+    messages.ExpectContaining(MessageKind::InformationOk,
+                              "zmiany czekające na zapis po nieudanym zapisie, w zbiorach: Rejestrqz.db, Notyqz.db, "
+                              "Kontaqz.db.");
     EXPECT_TRUE(qz::core::ApplyUnitAndReport({&dm.cdsNotyRejT, &dm.cdsNotyT, &dm.cdsKontaT}));
     EXPECT_EQ(y.StoredHeaderField(dowod, "TEKST").AsString(), "Nowy opis");
     EXPECT_DOUBLE_EQ(y.StoredHeaderField(dowod, "SUMAD").AsDouble(), 35.0);

@@ -151,16 +151,20 @@ TEST(ClonesNewDocument, NewDateNumberAndEntriesWithOrWithoutAmounts) {
         EXPECT_EQ(r.FieldByName("DSTRANSPOZ").IsNull(), !copy);
         EXPECT_EQ(r.FieldByName("KSIEGN").AsInteger(), 0);
 
-        // Entries are in the table at once, with the clone's LP values (gap kept).
-        Table n;
-        n.Open(y.year, qz::core::files::Entries);
+        // The entries wait with the header, with the clone's LP values (gap kept):
+        // nothing reaches the tables before the document form stores the document.
+        EXPECT_EQ(y.StoredEntryCount("20-03-00042-ZAV"), 0);
+        EXPECT_TRUE(y.StoredHeaderField("20-03-00042-ZAV", "DOWOD").IsNull());
+        auto n = dm.cdsNotyT.CloneCursor();
+        n->SetMasterSource(nullptr, "");
+        n->SetFiltered(false);
         std::vector<std::string> got;
-        for (n.First(); !n.Eof(); n.Next())
-            if (n.FieldByName("DOWOD").AsString() == "20-03-00042-ZAV")
-                got.push_back(n.FieldByName("IDNOTY").AsString() + ":" + n.FieldByName("LP").AsString() + ":" +
-                              n.FieldByName("KONTO1").AsString() + "/" + n.FieldByName("KONTO2").AsString() + ":" +
-                              Value(n.FieldByName("KWOTA").AsDouble()).AsString() + ":" +
-                              n.FieldByName("DATA").AsString());
+        for (n->First(); !n->Eof(); n->Next())
+            if (n->FieldByName("DOWOD").AsString() == "20-03-00042-ZAV")
+                got.push_back(n->FieldByName("IDNOTY").AsString() + ":" + n->FieldByName("LP").AsString() + ":" +
+                              n->FieldByName("KONTO1").AsString() + "/" + n->FieldByName("KONTO2").AsString() + ":" +
+                              Value(n->FieldByName("KWOTA").AsFloat()).AsString() + ":" +
+                              n->FieldByName("DATA").AsString());
         if (copy)
             EXPECT_EQ(got, (std::vector<std::string>{"4:1:403/201-ORLEN:100:2019-03-31", "5:2:223/201-ORLEN:23:2019-03-31",
                                                      "6:5:490/403:100:2019-03-31"}));

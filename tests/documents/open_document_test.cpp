@@ -140,6 +140,7 @@ TEST(OpenDocument, TheOpeningWritesNothingEvenOnAFullDiskAndTheSaveStoresTheWhol
     }
     EXPECT_EQ(YearTables(y), before);
     // The year's save stores the document whole.
+    messages.ExpectContaining(MessageKind::InformationOk, "zmiany czekające na zapis po nieudanym zapisie");
     ASSERT_TRUE(qz::core::ApplyUnitAndReport({&dm.cdsNotyRejT, &dm.cdsNotyT, &dm.cdsKontaT}));
     ExpectBalancesEqualEntries(y);
     EXPECT_DOUBLE_EQ(y.StoredHeaderField("40-05-00001", "SUMAD").AsDouble(), 50);
@@ -213,7 +214,8 @@ TEST(OpenDocument, OpeningTheNextDocumentDoesNotWriteWhatAFailedSaveLeftWaiting)
     ASSERT_TRUE(noty.FindKey({Value(3)}));
     EXPECT_DOUBLE_EQ(noty.FieldByName("KWOTA").AsDouble(), 1.25);
 
-    // Its save stores both documents together.
+    // Its save stores both documents together, and says so.
+    messages.ExpectContaining(MessageKind::InformationOk, "zmiany czekające na zapis po nieudanym zapisie");
     EXPECT_TRUE(CloseDocumentData(d, ed, false).saved);
     ExpectBalancesEqualEntries(y);
     EXPECT_DOUBLE_EQ(y.StoredHeaderField("40-05-00001", "SUMAD").AsDouble(), 53.75);

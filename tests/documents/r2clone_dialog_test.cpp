@@ -94,14 +94,19 @@ TEST(CloneListWindow, NewDocumentThroughTheConfirmationWithoutAmounts) {
     EXPECT_EQ(c.CurrentDocumentNumber, "20-03-00042-ZAV");
     EXPECT_EQ(dm.cdsNotyRejT.FieldByName("DOWOD").AsString(), "20-03-00042-ZAV");
     EXPECT_TRUE(dm.cdsNotyRejT.FieldByName("D1NETTO22").IsNull());
-    EXPECT_EQ(y.StoredEntryCount("20-03-00042-ZAV"), 2);
-    Table n;
-    n.Open(y.year, qz::core::files::Entries);
-    for (n.First(); !n.Eof(); n.Next()) {
-        if (n.FieldByName("DOWOD").AsString() == "20-03-00042-ZAV") {
-            EXPECT_EQ(n.FieldByName("KWOTA").AsDouble(), 0.0);
+    // The entries wait with the header for the document form's close.
+    EXPECT_EQ(y.StoredEntryCount("20-03-00042-ZAV"), 0);
+    auto n = dm.cdsNotyT.CloneCursor();
+    n->SetMasterSource(nullptr, "");
+    n->SetFiltered(false);
+    int entries = 0;
+    for (n->First(); !n->Eof(); n->Next()) {
+        if (n->FieldByName("DOWOD").AsString() == "20-03-00042-ZAV") {
+            ++entries;
+            EXPECT_EQ(n->FieldByName("KWOTA").AsFloat(), 0.0);
         }
     }
+    EXPECT_EQ(entries, 2);
 }
 
 TEST(CloneListWindow, CancelKeepsTheListOpenAndDeletingTheLastCloneDisablesTheCommands) {

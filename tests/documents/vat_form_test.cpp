@@ -332,6 +332,8 @@ TEST(VatForm, SettlementsButtonJudgesTheEntryFirstAndStoresWithoutTheClosesBoxes
         atWindow = StoredDocument(y, dowod);
     };
     ASSERT_TRUE(entries.Locate("LP", {Value(std::int64_t(1))}));
+    // What the refused unit left waiting goes in with it, and the operator is told.
+    messages.ExpectContaining(MessageKind::InformationOk, "zmiany czekające na zapis po nieudanym zapisie");
     form.RozrachBtnClick();
     EXPECT_EQ(launcher.settlements, 1);
     EXPECT_EQ(launcher.account, "201-07");

@@ -7,6 +7,9 @@
 // with another table of the set held busy; the year opened again afterwards holds
 // every document wholly old or wholly new, the balances the sums of the entries,
 // and the command's own change exactly when the waiting changes are there.
+// Two roads store a document of their own with the three tables: a new document
+// (whose entry numbers must not be the waiting document's) and one made from a
+// clone (stored whole when its form closes, also when nothing waits).
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -28,12 +31,14 @@
 #include "core/DataModule.h"
 #include "core/DocumentList.h"
 #include "core/Launcher.h"
+#include "core/NewDocument.h"
 #include "core/Startup.h"
 #include "core/Tables.h"
 #include "core/WebLinks.h"
 #include "core/WorkingContext.h"
 #include "documents/ChartOfAccounts.h"
 #include "documents/ChartPrintouts.h"
+#include "documents/Clones.h"
 #include "documents/TKontaHO.h"
 #include "imports/TOImportH.h"
 #include "platform/db/Table.h"
@@ -151,6 +156,15 @@ void MakeYear(const std::string& root) {
         reg.SetField("SUMAD", Value(sum));
         reg.Post();
     }
+    // Document 1 kept as a clone.
+    Table clones;
+    clones.Open(year, files::CloneRegister);
+    clones.Append();
+    clones.SetField("NRLP", Value(1));
+    clones.SetField("DOWOD", Value(Dowod(1)));
+    clones.SetField("DATAD", Value("2019-03-10"));
+    clones.SetField("SUMAD", Value(Amount(1, 0, false) + Amount(1, 1, false)));
+    clones.Post();
     for (const char* k : {"201-01", "202-01", "402-01", "403-01", kSpare}) {
         konta.Append();
         konta.SetField("SYMBOL", Value(k));
@@ -223,7 +237,56 @@ struct Road {
     // The road's own change as the tables hold it; null for a road without one.
     std::function<bool(const std::string& year)> ownChange;
     const char* busyTable;  // a table of the waiting set other than the road's own
+    bool afterFailedSave = true;  // run while a failed save's changes wait
 };
+
+// Whether the register holds the document of this NRLP with all its entries, its
+// sum theirs.
+bool StoredWhole(const std::string& year, int lp) {
+    Table reg, noty;
+    reg.Open(year, files::Register);
+    std::string dowod;
+    std::int64_t sum = -1;
+    for (reg.First(); !reg.Eof(); reg.Next())
+        if (reg.FieldByName("NRLP").AsInt() == lp) {
+            dowod = reg.FieldByName("DOWOD").AsString();
+            sum = Grosze(reg.FieldByName("SUMAD").AsDouble());
+        }
+    if (dowod.empty()) return false;
+    noty.Open(year, files::Entries);
+    int count = 0;
+    for (noty.First(); !noty.Eof(); noty.Next())
+        if (noty.FieldByName("DOWOD").AsString() == dowod) {
+            ++count;
+            sum -= Grosze(noty.FieldByName("KWOTA").AsDouble());
+        }
+    return count > 0 && sum == 0;
+}
+
+// A new document (group 80) stored as the document form's close stores it.
+void NewDocumentStored(TDM& dm) {
+    WorkingContext& c = Ctx();
+    c.NextDocumentLp = kAdded;  // the failed save's document took the last number
+    c.DocumentCount = kAdded;
+    c.DocumentGroupCode = 80;
+    c.NewDocument = true;
+    ASSERT_TRUE(AskNewDocumentNumber(dm, c));
+    ApplyUnitAndReport({&dm.cdsNotyRejT, &dm.cdsNotyT, &dm.cdsKontaT});
+}
+
+// A document made from the clone of document 1, with its amounts, stored as the
+// document form's close stores it.
+void CloneStored(TDM& dm) {
+    WorkingContext& c = Ctx();
+    c.NextDocumentLp = 30;
+    c.DocumentCount = 30;
+    c.LastEntryId = 2 * kAdded;
+    dm.cdsKlonNotyRejT.First();
+    ASSERT_EQ(qz::documents::NewDocumentFromClone(
+                  dm, c, [] { return qz::documents::CloneConfirmation{true, true}; }),
+              qz::documents::CloneOutcome::Made);
+    ApplyUnitAndReport({&dm.cdsNotyRejT, &dm.cdsNotyT, &dm.cdsKontaT});
+}
 
 std::string AccountName(const std::string& year, const std::string& symbol) {
     Table t;
@@ -287,6 +350,13 @@ const std::vector<Road>& Roads() {
         // balance printout stores the chart before it prints.
         {"balances printout", [](TDM& dm) { qz::documents::PrintCurrentBalances(dm.cdsKontaT, Ctx()); }, nullptr,
          files::Entries},
+        // A new document's numbers count the waiting ones: its first entry never
+        // takes the number of the failed save's.
+        {"new document", NewDocumentStored, [](const std::string& year) { return StoredWhole(year, kAdded + 1); },
+         files::Accounts},
+        // A clone's entries and balances are stored with its header, never before.
+        {"clone", CloneStored, [](const std::string& year) { return StoredWhole(year, 31); },
+         files::Accounts, false},
     };
     return roads;
 }
@@ -341,6 +411,11 @@ YearState CheckYear(const std::string& root) {
         const auto& es = entries[dowod];
         std::int64_t sum = 0;
         for (const auto& [id, a] : es) sum += Grosze(a);
+        if (d > kAdded) {  // a road's own document
+            if (es.empty() || sum != Grosze(reg.FieldByName("SUMAD").AsDouble()))
+                s.faults.push_back(dowod + ": the header and its entries disagree");
+            continue;
+        }
         const bool isNew = d == kAdded || (d == kChanged && Grosze(reg.FieldByName("SUMAD").AsDouble()) !=
                                                                 Grosze(Amount(d, 0, false) + Amount(d, 1, false)));
         if (d == kChanged) changedNew = isNew;
@@ -393,8 +468,10 @@ TEST(WaitingChangesChild, RunsTheRoad) {
     OpenCompanyYearData(window);
     ASSERT_FALSE(Ctx().DataEngineFailed);
     TDM& dm = AppDataModule();
-    FailADocumentSave(dm);
-    ASSERT_GT(dm.cdsNotyRejT.ChangeCount(), 0);
+    if (road.afterFailedSave) {
+        FailADocumentSave(dm);
+        ASSERT_GT(dm.cdsNotyRejT.ChangeCount(), 0);
+    }
     quiet.texts.clear();
     if (killAt >= 0) qz::db::WriteUnit::SetCommitProbe(&KillAt);
     Table other;
@@ -411,8 +488,12 @@ TEST(WaitingChangesChild, RunsTheRoad) {
         other.Rollback();
         const bool kept = dm.cdsNotyRejT.ChangeCount() > 0 && dm.cdsNotyT.ChangeCount() > 0 &&
                           dm.cdsKontaT.ChangeCount() > 0;
-        std::_Exit(kept && Said(quiet.texts, "Nic nie zostało zapisane") ? 0 : kStoredSome);
+        std::_Exit(kept && (Said(quiet.texts, "Nic nie zostało zapisane") ||
+                            Said(quiet.texts, "Żaden ze zbiorów nie został zmieniony"))
+                       ? 0
+                       : kStoredSome);
     }
+    if (!road.afterFailedSave) std::_Exit(0);
     std::_Exit(Said(quiet.texts, "zmiany czekające na zapis po nieudanym zapisie") ? 0 : kNotTold);
 }
 
@@ -463,11 +544,13 @@ TEST(WaitingChanges, ARoadWritesTheWaitingChangesWhollyOrNotAtAll) {
             const YearState s = CheckYear(root);
             EXPECT_TRUE(s.faults.empty()) << Join(s.faults);
             // Killed inside the unit or refused: nothing; run to its end: everything.
-            EXPECT_EQ(s.waitingDone, killAt < 0 && !busy);
-            if (road.ownChange) EXPECT_EQ(road.ownChange(year), s.waitingDone) << "the road's own change";
+            EXPECT_EQ(s.waitingDone, road.afterFailedSave && killAt < 0 && !busy);
+            if (road.ownChange) {
+                EXPECT_EQ(road.ownChange(year), killAt < 0 && !busy) << "the road's own change";
+            }
         };
         run(-1, false);
         for (int k = 0; k <= 3; ++k) run(k, false);
-        run(-1, true);
+        if (road.afterFailedSave) run(-1, true);
     }
 }

@@ -264,7 +264,8 @@ TEST_F(MagDocumentStock, SavingWarnsOnceOfAMissingRateAndReportsRefusedRows) {
     Dm().cdsKontaM.FieldByName("SYMBOL").SetAsString("TOWAR3");
     Dm().cdsKontaM.Post();
     // The document's invoice link waited with them and is written with them.
-    messages.ExpectContaining(qz::ui::MessageKind::InformationOk, "w zbiorach: Fakt_kontrahn.db.");
+    messages.ExpectContaining(qz::ui::MessageKind::InformationOk,
+                              "w zbiorach: Magnag.db, Notym.db, Kontab.db, Fakt_kontrahn.db.");
     EXPECT_TRUE(qz::core::ApplyUnitAndReport({&Dm().cdsKPRnagT, &Dm().cdsNotyM, &Dm().cdsKontaM}));
     EXPECT_EQ(Dm().cdsFakt_kontrahT.ChangeCount(), 0);
     ASSERT_TRUE(goods.FindKey({qz::db::Value("TOWAR1")}));

@@ -17,9 +17,12 @@
 #include <string>
 
 #include "MagFixture.h"
+#include "core/CompanyYear.h"
+#include "platform/db/WriteUnit.h"
 #include "platform/ui/MessagePort.h"
 #include "shared/YearList.h"
 #include "support/ScriptedUi.h"
+#include "warehouse/LayerStoreRule.h"
 #include "warehouse/TOFRokZbM.h"
 #include "warehouse/WarehouseTables.h"
 #include "warehouse/WarehouseYear.h"
@@ -35,6 +38,9 @@ namespace {
 // copy's name) are counted once it is armed; after the given one it is killed.
 int gKillAfterRenames = 0;
 int gRenames = 0;
+// The same for the copies a unit puts in place (".applied" taking the copy's name).
+int gKillAfterPlacements = 0;
+int gPlacements = 0;
 
 bool EndsWithNoCase(const char* s, const char* tail) {
     const std::size_t n = std::strlen(s), m = std::strlen(tail);
@@ -42,11 +48,51 @@ bool EndsWithNoCase(const char* s, const char* tail) {
 }
 
 struct Quiet : qz::ui::MessagePort {
-    bool Show(qz::ui::MessageKind, const std::string&, const std::string&) override { return true; }
+    std::vector<std::string> texts;
+    bool answer = true;  // to every question
+    bool Show(qz::ui::MessageKind, const std::string&, const std::string& text) override {
+        texts.push_back(text);
+        return answer;
+    }
+    bool Said(const std::string& part) const {
+        for (const auto& t : texts)
+            if (t.find(part) != std::string::npos) return true;
+        return false;
+    }
 };
 struct NoWindow : qz::core::MainWindowPort {};
 
 const char* const kDowod = "20-03-00001-ZKP";
+const char* const kLaterDowod = "20-03-00002-ZKP";
+
+// A receipt of `quantity` of T1 (header and line) added to the working datasets,
+// with T1's stock: added as `stock` when new, else raised by the quantity.
+void AddReceipt(qz::warehouse::TdmMain& dm, const char* dowod, int nrlp, int idnoty, double quantity) {
+    dm.cdsKPRnagT.Append();
+    dm.cdsKPRnagT.FieldByName("NRLP").SetValue(Value(nrlp));
+    dm.cdsKPRnagT.FieldByName("DOWOD").SetValue(Value(dowod));
+    dm.cdsKPRnagT.FieldByName("DATAD").SetValue(Value("2019-03-05"));
+    dm.cdsKPRnagT.Post();
+    dm.cdsNotyM.Append();
+    dm.cdsNotyM.FieldByName("IDNOTY").SetValue(Value(idnoty));
+    dm.cdsNotyM.FieldByName("DOWOD").SetValue(Value(dowod));
+    dm.cdsNotyM.FieldByName("LP").SetValue(Value(1));
+    dm.cdsNotyM.FieldByName("SYMBTOW").SetValue(Value("T1"));
+    dm.cdsNotyM.FieldByName("ILOSC").SetValue(Value(quantity));
+    dm.cdsNotyM.FieldByName("CENA").SetValue(Value(10.0));
+    dm.cdsNotyM.Post();
+    auto& goods = dm.cdsKontaM;
+    goods.SetFiltered(false);
+    if (goods.Locate("SYMBOL", {Value("T1")})) {
+        goods.Edit();
+        goods.FieldByName("STANR").SetValue(Value(goods.FieldByName("STANR").AsFloat() + quantity));
+    } else {
+        goods.Append();
+        goods.FieldByName("SYMBOL").SetValue(Value("T1"));
+        goods.FieldByName("STANR").SetValue(Value(quantity));
+    }
+    goods.Post();
+}
 
 class MagKeptCopies : public qz::test::MagFixture {
 protected:
@@ -88,6 +134,9 @@ extern "C" int rename(const char* from, const char* to) {
     const int r = int(::syscall(SYS_renameat, AT_FDCWD, from, AT_FDCWD, to));
     if (r == 0 && gKillAfterRenames > 0 && EndsWithNoCase(from, ".xml.new") && EndsWithNoCase(to, ".xml") &&
         ++gRenames == gKillAfterRenames)
+        ::kill(::getpid(), SIGKILL);
+    if (r == 0 && gKillAfterPlacements > 0 && EndsWithNoCase(from, ".applied") &&
+        ++gPlacements == gKillAfterPlacements)
         ::kill(::getpid(), SIGKILL);
     return r;
 }
@@ -146,5 +195,221 @@ TEST_F(MagKeptCopies, KilledAfterEachRenameTheCopiesTakeTheirPlacesTogether) {
             qz::core::CompanyLock::Release(qz::core::CompanyLock::HeldPath());
         }
         EXPECT_EQ(StoredParts(), 3) << "the header, its line and the goods row, all kept";
+    }
+}
+
+// The kept work that the next opening could not write (the headers held by another
+// program) waits; a later receipt's unit stores it with its own. Killed at each
+// moment of that unit (before each table's commit and after the last, once it is
+// written, after each copy took its place) or with the year never saved, the next
+// opening neither applies the copies again (T1's stock overwritten with the figure
+// from before the later receipt) nor loses the kept receipt, and the year saves.
+TEST_F(MagKeptCopies, HeldKeptWorkStoredByALaterDocumentIsStoredOnceWhereverKilled) {
+    Prepare();
+    const std::string year = Year("WZOR", 2019).string();
+    {
+        Table::SetBusyTimeout(50);
+        Quiet quiet;
+        qz::ui::MessagePortScope scope(quiet);
+        NoWindow w;
+        ASSERT_TRUE(OpenWarehouseYearData(w));
+        AddReceipt(AppDataModule(), kDowod, 1, 1, 3);
+        Table other;
+        other.Open(year, files::Headers);
+        other.StartTransaction();
+        SaveWarehouseYearData();
+        other.Rollback();
+        Table::SetBusyTimeout(10000);
+        ASSERT_TRUE(quiet.Said("Zmiany zostały zachowane w kopiach"));
+    }
+    const fs::path kept = folder.Path() / "kept";
+    fs::copy(Mag(), kept, fs::copy_options::recursive);
+    static int killAtCommit = -1;
+    struct Moment {
+        const char* what;
+        int commit, placement;
+    };
+    const Moment moments[] = {
+        {"before the first commit", 0, 0}, {"before the second commit", 1, 0}, {"before the third commit", 2, 0},
+        {"after the last commit", 3, 0},   {"once written", 4, 0},              {"after the first copy", -1, 1},
+        {"after the second copy", -1, 2},  {"after the third copy", -1, 3},     {"the year never saved", -1, 0},
+    };
+    for (const Moment& m : moments) {
+        SCOPED_TRACE(m.what);
+        AppDataModule().CloseYearData();
+        fs::remove_all(Mag());
+        fs::copy(kept, Mag(), fs::copy_options::recursive);
+        killAtCommit = m.commit;
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            Table::SetBusyTimeout(50);
+            Quiet quiet;
+            qz::ui::MessagePortScope scope(quiet);
+            NoWindow w;
+            {
+                Table other;
+                other.Open(year, files::Headers);
+                other.StartTransaction();
+                if (!OpenWarehouseYearData(w)) ::_exit(2);
+                other.Rollback();
+            }
+            TdmMain& dm = AppDataModule();
+            if (dm.cdsKPRnagT.ChangeCount() == 0) ::_exit(3);  // the kept work waits
+            AddReceipt(dm, kLaterDowod, qz::warehouse::Mag().NextDocumentLp + 1, qz::warehouse::Mag().LastEntryId + 1, 2);
+            if (m.commit >= 0)
+                qz::db::WriteUnit::SetCommitProbe([](int committed) {
+                    if (committed == killAtCommit) ::kill(::getpid(), SIGKILL);
+                });
+            gKillAfterPlacements = m.placement;
+            if (!qz::core::ApplyUnitAndReport({&dm.cdsKPRnagT, &dm.cdsNotyM, &dm.cdsKontaM})) ::_exit(4);
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        if (m.commit >= 0 || m.placement > 0)
+            EXPECT_TRUE(WIFSIGNALED(status)) << "not stopped (exit " << (WIFEXITED(status) ? WEXITSTATUS(status) : -1)
+                                             << ")";
+        else
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        // Opened twice: the kept receipt once, the later one whole or not at all,
+        // T1's stock the sum of its lines.
+        for (int opening = 0; opening < 2; ++opening) {
+            Quiet quiet;
+            qz::ui::MessagePortScope scope(quiet);
+            NoWindow w;
+            ASSERT_TRUE(OpenWarehouseYearData(w));
+            EXPECT_FALSE(quiet.Said("Żaden ze zbiorów")) << quiet.texts.front();
+            AppDataModule().CloseYearData();
+            qz::core::CompanyLock::Release(qz::core::CompanyLock::HeldPath());
+            int first = 0, later = 0;
+            double lines = 0, stock = -1;
+            Table h, l, g;
+            h.Open(year, files::Headers);
+            for (h.First(); !h.Eof(); h.Next()) {
+                first += h.FieldByName("DOWOD").AsString() == kDowod;
+                later += h.FieldByName("DOWOD").AsString() == kLaterDowod;
+            }
+            l.Open(year, files::Lines);
+            for (l.First(); !l.Eof(); l.Next())
+                if (l.FieldByName("SYMBTOW").AsString() == "T1") lines += l.FieldByName("ILOSC").AsDouble();
+            g.Open(year, files::Goods);
+            for (g.First(); !g.Eof(); g.Next())
+                if (g.FieldByName("SYMBOL").AsString() == "T1") stock = g.FieldByName("STANR").AsDouble();
+            EXPECT_EQ(first, 1);
+            EXPECT_LE(later, 1);
+            EXPECT_EQ(lines, 3 + 2 * later);
+            EXPECT_EQ(stock, lines) << "T1's stock is the sum of its lines";
+        }
+        // The year opens, a new receipt is stored, and the year saves again.
+        Quiet quiet;
+        qz::ui::MessagePortScope scope(quiet);
+        NoWindow w;
+        ASSERT_TRUE(OpenWarehouseYearData(w));
+        TdmMain& dm = AppDataModule();
+        AddReceipt(dm, "20-03-00003-ZKP", 10, 10, 1);
+        EXPECT_TRUE(qz::core::ApplyUnitAndReport({&dm.cdsKPRnagT, &dm.cdsNotyM, &dm.cdsKontaM}));
+        SaveWarehouseYearData();
+        EXPECT_FALSE(quiet.Said("Żaden ze zbiorów") || quiet.Said("Nie zapisano"));
+    }
+}
+
+// A kept change the layer rule refuses (an issue of goods never received, as a
+// change of the data outside the forms could leave it) is named with its document
+// and as a change a failed save kept: at the opening, and at a later save that
+// takes it in. The operator may keep it waiting or drop it, always whole, and is
+// told which documents went back; the year then opens and saves without it.
+TEST_F(MagKeptCopies, AKeptChangeTheLayerRuleRefusesIsNamedAndDroppedOnlyWhole) {
+    Prepare();
+    const std::string year = Year("WZOR", 2019).string();
+    const char* const issue = "10-03-00001-WZ";
+    {
+        Table::SetBusyTimeout(50);
+        Quiet quiet;
+        qz::ui::MessagePortScope scope(quiet);
+        NoWindow w;
+        ASSERT_TRUE(OpenWarehouseYearData(w));
+        TdmMain& dm = AppDataModule();
+        dm.cdsKPRnagT.Append();
+        dm.cdsKPRnagT.FieldByName("NRLP").SetValue(Value(1));
+        dm.cdsKPRnagT.FieldByName("DOWOD").SetValue(Value(issue));
+        dm.cdsKPRnagT.FieldByName("DATAD").SetValue(Value("2019-03-05"));
+        dm.cdsKPRnagT.Post();
+        dm.cdsNotyM.Append();
+        dm.cdsNotyM.FieldByName("IDNOTY").SetValue(Value(1));
+        dm.cdsNotyM.FieldByName("DOWOD").SetValue(Value(issue));
+        dm.cdsNotyM.FieldByName("LP").SetValue(Value(1));
+        dm.cdsNotyM.FieldByName("SYMBTOW").SetValue(Value("T1"));
+        dm.cdsNotyM.FieldByName("ILOSC").SetValue(Value(5.0));
+        dm.cdsNotyM.FieldByName("CENA").SetValue(Value(10.0));
+        dm.cdsNotyM.Post();
+        Table other;
+        other.Open(year, files::Headers);
+        other.StartTransaction();
+        SaveWarehouseYearData();
+        other.Rollback();
+        Table::SetBusyTimeout(10000);
+        ASSERT_TRUE(quiet.Said("Zmiany zostały zachowane w kopiach"));
+    }
+    const fs::path kept = folder.Path() / "kept";
+    fs::copy(Mag(), kept, fs::copy_options::recursive);
+    auto stored = [&] {
+        Table h;
+        h.Open(year, files::Headers);
+        int n = 0;
+        for (h.First(); !h.Eof(); h.Next()) n += h.FieldByName("DOWOD").AsString() == issue;
+        return n;
+    };
+    auto closeYear = [] {
+        AppDataModule().CloseYearData();
+        qz::core::CompanyLock::Release(qz::core::CompanyLock::HeldPath());
+    };
+    auto refusedNamingTheIssue = [&](const Quiet& q) {
+        return q.Said("Brak na stanie") && q.Said(std::string("po nieudanym zapisie, dokumentów: ") + issue);
+    };
+    // Kept waiting at the opening; a later receipt's save takes it in, is refused
+    // with the same explanation, and the operator drops it all.
+    {
+        Quiet quiet;
+        quiet.answer = false;
+        qz::ui::MessagePortScope scope(quiet);
+        NoWindow w;
+        ASSERT_TRUE(OpenWarehouseYearData(w));
+        EXPECT_TRUE(refusedNamingTheIssue(quiet)) << quiet.texts.front();
+        TdmMain& dm = AppDataModule();
+        ASSERT_GT(dm.cdsNotyM.ChangeCount(), 0);
+        quiet.texts.clear();
+        quiet.answer = true;
+        AddReceipt(dm, kLaterDowod, 2, 2, 1);
+        EXPECT_EQ(StoreUnit({&dm.cdsKPRnagT, &dm.cdsNotyM, &dm.cdsKontaM}), StoreOutcome::Refused);
+        EXPECT_TRUE(refusedNamingTheIssue(quiet));
+        EXPECT_TRUE(quiet.Said(std::string("wróciły dokumenty: ") + issue + ", " + kLaterDowod + "."));
+        EXPECT_EQ(dm.cdsKPRnagT.ChangeCount() + dm.cdsNotyM.ChangeCount() + dm.cdsKontaM.ChangeCount(), 0);
+        closeYear();
+    }
+    EXPECT_EQ(stored(), 0);
+    // Dropped at the opening, from the copies as the failed save left them.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "after the drop at a later save" : "dropped at the opening");
+        if (round == 1) {
+            fs::remove_all(Mag());
+            fs::copy(kept, Mag(), fs::copy_options::recursive);
+        }
+        Quiet quiet;
+        qz::ui::MessagePortScope scope(quiet);
+        NoWindow w;
+        ASSERT_TRUE(OpenWarehouseYearData(w));
+        if (round == 1) {
+            EXPECT_TRUE(refusedNamingTheIssue(quiet));
+            EXPECT_TRUE(quiet.Said(std::string("wróciły dokumenty: ") + issue + "."));
+        } else {
+            EXPECT_FALSE(quiet.Said("Brak na stanie"));
+        }
+        EXPECT_EQ(AppDataModule().cdsNotyM.ChangeCount(), 0);
+        quiet.texts.clear();
+        SaveWarehouseYearData();
+        EXPECT_FALSE(quiet.Said("Żaden ze zbiorów") || quiet.Said("Nie zapisano"));
+        qz::core::CompanyLock::Release(qz::core::CompanyLock::HeldPath());
+        EXPECT_EQ(stored(), 0);
     }
 }

@@ -134,8 +134,9 @@ ApplyResult ClientDataSet::ApplyUpdates(int maxErrors) {
         return result;
     }
     // Changes that wait together with other change logs since a unit failed are
-    // never written in part: the others are written with them, as one unit.
-    if (s.waiting && !WaitingPartners(*this).empty()) {
+    // never written in part: the others are written with them, as one unit. So are
+    // changes taken back from a kept XML copy: the copy is replaced in that unit.
+    if ((s.waiting && !WaitingPartners(*this).empty()) || !s.keptCopy.empty()) {
         ApplyWithWaitingPartners(*this);
         lastErrors_.clear();
         return {};

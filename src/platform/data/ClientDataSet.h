@@ -408,6 +408,9 @@ public:
     // than tab, CR and LF, bytes that are not UTF-8, NaN or infinity, a malformed
     // date) throws DataSetError naming the field, and nothing is written.
     void SaveToFile(const std::string& path);
+    // The same file as the table will be once the change log is written: every
+    // row as it is now, without a change log.
+    void SaveMergedToFile(const std::string& path);
     std::string SaveToString();
     // Replaces fields and rows with the packet's; the file name is looked up
     // regardless of letter case. Rows with a RowState come back into the change log
@@ -464,6 +467,7 @@ private:
     void MasterMoved();
     void SetPos(int pos);
     void InstallStore(std::shared_ptr<Store> s);
+    void WriteCopy(const std::string& path, bool withChangeLog);
     std::vector<int> ResolveFields(const std::string& list) const;
     void LoadFromProvider(TableReadAhead* ahead = nullptr);
     bool EvalFilter(const Expr& e, std::uint32_t row) const;

@@ -917,7 +917,11 @@ std::string ClientDataSet::SaveToString() {
     return out;
 }
 
-void ClientDataSet::SaveToFile(const std::string& path) {
+void ClientDataSet::SaveToFile(const std::string& path) { WriteCopy(path, table_ != nullptr); }
+
+void ClientDataSet::SaveMergedToFile(const std::string& path) { WriteCopy(path, false); }
+
+void ClientDataSet::WriteCopy(const std::string& path, bool withChangeLog) {
     CheckActive();
     PostIfEditing();
     // Write under a temporary name and rename, so that a failure never leaves a
@@ -929,7 +933,7 @@ void ClientDataSet::SaveToFile(const std::string& path) {
         ::faccessat(AT_FDCWD, existing.c_str(), F_OK, AT_EACCESS) == 0 && ::faccessat(AT_FDCWD, existing.c_str(), W_OK, AT_EACCESS) != 0)
         throw DataSetError("Cannot write file \"" + path + "\": the file is read-only");
     // A copy that already holds exactly these rows stays as it is.
-    const auto fingerprint = CopyFingerprint(*store_, table_ != nullptr);
+    const auto fingerprint = CopyFingerprint(*store_, withChangeLog);
     if (fingerprint && CopyIsCurrent(path, *fingerprint)) return;
     std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(tmp.c_str(), "wb"), &std::fclose);
     if (!f) throw DataSetError("Cannot create file \"" + path + "\"");
@@ -950,7 +954,7 @@ void ClientDataSet::SaveToFile(const std::string& path) {
                 written += off_t(out.size());
             }
             out.clear();
-        }, table_ != nullptr);
+        }, withChangeLog);
     } catch (...) {
         f.reset();
         std::remove(tmp.c_str());

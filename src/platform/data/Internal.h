@@ -75,6 +75,13 @@ struct ClientDataSet::Store {
     // The change logs this one waits with since a unit failed (null when none): they
     // are written together or not at all (SaveUnit.h).
     std::shared_ptr<WaitingSet> waiting;
+    // The XML copy this change log was taken back from (a save that failed kept it
+    // there): the unit that writes the log puts a copy without it in that copy's
+    // place in the same commit, so that no later opening applies it again.
+    std::string keptCopy;
+    // The documents (DOWOD) whose changes the log held when it began to wait (a
+    // failed unit, a kept copy): named when a store rule refuses a unit with them.
+    std::vector<std::string> waitingDocuments;
 
     // A text's place: offset in the arena (40 bits) and length (24 bits); a text of
     // kLongText bytes or more keeps its length in the eight bytes before it.

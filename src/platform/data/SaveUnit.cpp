@@ -62,6 +62,22 @@ bool HoldsStore(const std::vector<ClientDataSet*>& sets, const ClientDataSet& ds
     return std::any_of(sets.begin(), sets.end(), [&](ClientDataSet* d) { return WaitingAccess::StoreOf(*d) == s; });
 }
 
+void AddDocuments(ClientDataSet& ds, std::vector<std::string>& out) {
+    const ClientDataSet::Store* s = WaitingAccess::StoreOf(ds);
+    const Field* f = ds.FindField("DOWOD");
+    if (!s || !f || f->Calculated() || std::size_t(f->Index()) >= s->nf) return;
+    for (std::uint32_t r : s->log) {
+        if (r >= s->Rows() || s->status[r] == std::uint8_t(UpdateStatus::Unmodified)) continue;
+        const std::string d = s->Get(r, std::size_t(f->Index())).AsString();
+        if (!d.empty() && std::find(out.begin(), out.end(), d) == out.end()) out.push_back(d);
+    }
+}
+
+void AddNames(const std::vector<std::string>& names, std::vector<std::string>& out) {
+    for (const std::string& n : names)
+        if (std::find(out.begin(), out.end(), n) == out.end()) out.push_back(n);
+}
+
 std::string JoinNames(const std::vector<std::string>& names) {
     std::string out;
     for (const std::string& n : names) out += out.empty() ? n : ", " + n;
@@ -112,7 +128,11 @@ void MarkWaitingTogether(const std::vector<ClientDataSet*>& sets) {
         for (ClientDataSet* m : joined->members) WaitingAccess::StoreOf(*m)->waiting.reset();
         return;
     }
-    for (ClientDataSet* m : joined->members) WaitingAccess::StoreOf(*m)->waiting = joined;
+    for (ClientDataSet* m : joined->members) {
+        ClientDataSet::Store* s = WaitingAccess::StoreOf(*m);
+        s->waiting = joined;
+        s->waitingDocuments = ChangedDocuments(*m);
+    }
     auto& reg = Registry();
     reg.erase(std::remove_if(reg.begin(), reg.end(), [](const auto& w) { return w.expired(); }), reg.end());
     reg.push_back(joined);
@@ -126,6 +146,42 @@ void ForgetWaitingMember(const ClientDataSet* ds) {
 
 void SetWaitingChangesNotice(WaitingChangesNotice notice) { Notice() = std::move(notice); }
 
+void TakenFromCopy(ClientDataSet& ds, const std::string& copy) {
+    if (ClientDataSet::Store* s = WaitingAccess::StoreOf(ds)) {
+        s->keptCopy = copy;
+        s->waitingDocuments = ChangedDocuments(ds);
+    }
+}
+
+std::vector<std::string> ChangedDocuments(ClientDataSet& ds) {
+    std::vector<std::string> out;
+    if (ds.Active()) AddDocuments(ds, out);
+    return out;
+}
+
+std::vector<std::string> DropWaitingChanges(const std::vector<ClientDataSet*>& sets) {
+    std::vector<ClientDataSet*> members;
+    for (ClientDataSet* ds : sets) {
+        if (!ds || !ds->Active()) continue;
+        // A change log that waits with nobody and came from no copy is not part of it.
+        const ClientDataSet::Store* s = WaitingAccess::StoreOf(*ds);
+        if (!s || (!s->waiting && s->keptCopy.empty())) continue;
+        if (!HoldsStore(members, *ds)) members.push_back(ds);
+        for (ClientDataSet* p : WaitingPartners(*ds))
+            if (!HoldsStore(members, *p)) members.push_back(p);
+    }
+    std::vector<std::string> documents;
+    for (ClientDataSet* m : members) AddDocuments(*m, documents);
+    for (ClientDataSet* m : members) m->CancelUpdates();
+    // The kept copies without the changes, put in place together.
+    SaveUnit copies("");
+    copies.WithoutNotice();
+    for (ClientDataSet* m : members) copies.Add(*m);
+    const SaveUnit::Outcome o = copies.Save();
+    if (!o.ok) throw DataSetError((o.table.empty() ? "" : o.table + ": ") + o.error);
+    return documents;
+}
+
 void ApplyWithWaitingPartners(ClientDataSet& ds) {
     std::vector<std::string> tables;
     for (ClientDataSet* p : WaitingPartners(ds)) tables.push_back(TableName(*p));
@@ -135,6 +191,7 @@ void ApplyWithWaitingPartners(ClientDataSet& ds) {
     if (o.ok) return;
     std::string why = o.refused.errorCount > 0 ? o.refused.errors.front().message : o.error;
     if (!o.table.empty()) why = o.table + ": " + why;
+    if (tables.empty()) throw DataSetError(why + "\rNic nie zostało zapisane; zmiany czekają na zapis.");
     throw DataSetError(why + "\rZmiany w zbiorze " + TableName(ds) +
                        " mogą być zapisane tylko razem ze zmianami czekającymi na zapis w zbiorach: " +
                        JoinNames(tables) + ".\rNic nie zostało zapisane; wszystkie te zmiany czekają na zapis.");
@@ -153,18 +210,18 @@ void SaveUnit::PutInPlace(const std::string& from, const std::string& to) { plac
 SaveUnit::Outcome SaveUnit::Save() {
     // The change logs the unit's datasets wait with are written with them.
     std::vector<ClientDataSet*> all = sets_;
-    std::vector<std::string> takenIn;
+    bool tookWaiting = false;  // changes that waited since a failed save are stored too
     for (std::size_t i = 0; i < all.size(); ++i) {
         if (!all[i]->Active()) continue;
         for (ClientDataSet* p : WaitingPartners(*all[i])) {
+            tookWaiting = true;
             if (HoldsStore(all, *p)) continue;
             all.push_back(p);
-            takenIn.push_back(TableName(*p));
         }
     }
     Outcome out;
     std::error_code ignored;
-    std::vector<ClientDataSet*> todo;
+    std::vector<ClientDataSet*> todo, written;
     try {
         for (ClientDataSet* ds : all) {
             const bool partner = std::find(sets_.begin(), sets_.end(), ds) == sets_.end();
@@ -183,6 +240,7 @@ SaveUnit::Outcome SaveUnit::Save() {
             }
             if (ds->State() == DataSetState::Edit || ds->State() == DataSetState::Insert) ds->Post();
             if (ds->ChangeCount() > 0) todo.push_back(ds);
+            written.push_back(ds);
         }
     } catch (const std::exception& e) {
         // A pending edit its own checks refuse: nothing is written.
@@ -195,19 +253,42 @@ SaveUnit::Outcome SaveUnit::Save() {
         MarkWaitingTogether(changed);
         return out;
     }
-    out = SaveSets(todo);
+    // The documents of the changes that waited, for a refusal's message.
+    for (ClientDataSet* ds : written) {
+        const ClientDataSet::Store* s = WaitingAccess::StoreOf(*ds);
+        if (s->changeCount > 0 && ((s->waiting && !WaitingPartners(*ds).empty()) || !s->keptCopy.empty()))
+            AddNames(s->waitingDocuments, out.waitingDocuments);
+    }
+    // Change logs taken back from kept XML copies: each copy is replaced, in the
+    // unit's commit, by one without them (the table as the unit leaves it), so that
+    // a stop at any moment leaves the changes either in the copy or in the table.
+    std::vector<ClientDataSet*> copied;
+    for (ClientDataSet* ds : written) {
+        const ClientDataSet::Store* s = WaitingAccess::StoreOf(*ds);
+        if (s->keptCopy.empty() || HoldsStore(copied, *ds)) continue;
+        if (s->changeCount > 0) tookWaiting = true;
+        copied.push_back(ds);
+    }
+    std::vector<std::string> waitingDocuments = std::move(out.waitingDocuments);
+    out = SaveSets(todo, copied);
+    out.waitingDocuments = std::move(waitingDocuments);
     if (!out.ok) {
         // What the unit held waits as one, for a later unit or the year's save.
         MarkWaitingTogether(todo);
         return out;
     }
-    if (!takenIn.empty() && Notice()) Notice()(takenIn);
+    for (ClientDataSet* ds : copied) WaitingAccess::StoreOf(*ds)->keptCopy.clear();
+    if (tookWaiting && notice_ && Notice() && !todo.empty()) {
+        std::vector<std::string> tables;
+        for (ClientDataSet* ds : todo) tables.push_back(TableName(*ds));
+        Notice()(tables);
+    }
     return out;
 }
 
-SaveUnit::Outcome SaveUnit::SaveSets(std::vector<ClientDataSet*> todo) {
+SaveUnit::Outcome SaveUnit::SaveSets(std::vector<ClientDataSet*> todo, const std::vector<ClientDataSet*>& copied) {
     Outcome out;
-    if (todo.empty() && places_.empty()) return out;
+    if (todo.empty() && places_.empty() && copied.empty()) return out;
     auto fail = [&](ClientDataSet* ds, const std::string& error) {
         out.ok = false;
         out.error = error;
@@ -219,8 +300,9 @@ SaveUnit::Outcome SaveUnit::SaveSets(std::vector<ClientDataSet*> todo) {
     };
     std::string folder = folder_;
     if (folder.empty()) {
-        if (todo.empty()) folder = std::filesystem::path(places_.front().second).parent_path().string();
-        else folder = todo.front()->Table()->Folder();
+        if (!todo.empty()) folder = todo.front()->Table()->Folder();
+        else if (!places_.empty()) folder = std::filesystem::path(places_.front().second).parent_path().string();
+        else folder = std::filesystem::path(WaitingAccess::StoreOf(*copied.front())->keptCopy).parent_path().string();
     }
     qz::db::WriteUnit unit(folder);
     for (const auto& [from, to] : places_) unit.PutInPlace(from, to);
@@ -286,6 +368,25 @@ SaveUnit::Outcome SaveUnit::SaveSets(std::vector<ClientDataSet*> todo) {
             out.ok = false;
             out.ruleRefused = true;
             out.error = refusal;
+            return out;
+        }
+    }
+    // The kept copies as the tables will be, written only now that nothing else
+    // refused the unit, and put in place with its commit.
+    std::error_code ignored;
+    for (ClientDataSet* ds : copied) {
+        const std::string& copy = WaitingAccess::StoreOf(*ds)->keptCopy;
+        const std::string fresh = copy + ".applied";
+        try {
+            ds->SaveMergedToFile(fresh);
+            unit.PutInPlace(fresh, copy);
+        } catch (const std::exception& e) {
+            std::filesystem::remove(fresh, ignored);
+            rollback();
+            out.ok = false;
+            out.dataSet = ds->Name();
+            out.table = std::filesystem::path(fresh).filename().string();
+            out.error = e.what();
             return out;
         }
     }

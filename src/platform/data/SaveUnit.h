@@ -47,11 +47,17 @@ public:
         ApplyResult refused;  // the refused rows (none when the engine failed as a whole)
         std::string error;    // the engine's or the system's text
         bool ruleRefused = false;  // a store rule refused the unit; `error` is its message
+        // The documents whose changes waited since a failed save (or in a kept copy)
+        // and were in the unit; none when it held no such changes.
+        std::vector<std::string> waitingDocuments;
     };
     // Posts a pending edit of each dataset and writes every change log, all or
     // nothing. On success the change logs are empty; otherwise untouched. Never
     // throws: every failure is in the outcome.
     Outcome Save();
+    // The unit says nothing of the waiting changes it takes in (the year's save,
+    // which stores everything that waits anyway).
+    void WithoutNotice() { notice_ = false; }
 
     // A rule every unit must keep about what its tables hold once it is written.
     // It is called inside each unit that writes rows, after every change log is
@@ -67,11 +73,33 @@ public:
     static void RemoveStoreRule(int id);
 
 private:
-    Outcome SaveSets(std::vector<ClientDataSet*> todo);
+    // `copied`: datasets whose kept XML copy is replaced in the unit's commit.
+    Outcome SaveSets(std::vector<ClientDataSet*> todo, const std::vector<ClientDataSet*>& copied);
     std::string folder_;
     std::vector<ClientDataSet*> sets_;
     std::vector<std::pair<std::string, std::string>> places_;
+    bool notice_ = true;
 };
+
+// Marks the dataset's change log as taken back from the XML copy `copy` (a failed
+// save kept it there): the unit that writes it puts a copy without the change log
+// in that copy's place in the same commit, and a dataset's own ApplyUpdates writes
+// it through such a unit. Nothing to do once the dataset closes or reloads.
+void TakenFromCopy(ClientDataSet& ds, const std::string& copy);
+
+// The documents (DOWOD) of the rows in the dataset's change log, each once, in the
+// order of the rows; none for a dataset without that field.
+std::vector<std::string> ChangedDocuments(ClientDataSet& ds);
+
+// Drops every change that waits since a failed save in the datasets and in all
+// the change logs they wait with (a dataset whose log waits with nobody and came
+// from no kept copy keeps its changes): each of those change logs is cancelled whole,
+// never a part of the set, and the kept XML copies they came from are replaced
+// together by copies without them. Returns the documents whose changes were
+// dropped. Throws DataSetError when the copies could not be replaced (the change
+// logs are empty then all the same; the copies keep the changes for the next
+// opening).
+std::vector<std::string> DropWaitingChanges(const std::vector<ClientDataSet*>& sets);
 
 // Marks the change logs of the datasets as waiting together, as a failed unit does
 // (for changes taken back from a kept copy that could not be written yet). A set
@@ -82,9 +110,9 @@ void MarkWaitingTogether(const std::vector<ClientDataSet*>& sets);
 // failed (a write of it alone would store a part of them).
 bool WaitsWithOthers(ClientDataSet& ds);
 
-// Told, after a unit or a dataset's ApplyUpdates wrote waiting changes of other
-// datasets with its own, the table files of the datasets it took in; none by
-// default (the program shows it to the operator).
+// Told, after a unit or a dataset's ApplyUpdates wrote changes that waited since a
+// failed save (with other datasets' or all of them), the table files of every
+// dataset the unit stored; none by default (the program shows it to the operator).
 using WaitingChangesNotice = std::function<void(const std::vector<std::string>& tables)>;
 void SetWaitingChangesNotice(WaitingChangesNotice notice);
 

@@ -283,7 +283,9 @@ void WriteUnit::Finish() {
 }
 
 void WriteUnit::PutInPlace(const std::string& from, const std::string& to) {
-    if (active_) throw DbError("A file cannot join a unit already begun");
+    // The journal names the files when the unit commits: until then a file may
+    // join, also once the tables' transactions have begun.
+    if (written_) throw DbError("A file cannot join a unit already written");
     places_.emplace_back(from, to);
 }
 

@@ -249,7 +249,8 @@ TEST_F(TwoTables, WaitingChangesAreWrittenOnlyTogether) {
     EXPECT_EQ(reg.ChangeCount(), 0);
     EXPECT_EQ(noty.ChangeCount(), 0);
     EXPECT_NE(Now()[0], before[0]) << "the register's waiting changes are written";
-    EXPECT_EQ(notice.told, (std::vector<std::vector<std::string>>{{"Rejestr.db"}}));
+    // Every table the unit stored is named.
+    EXPECT_EQ(notice.told, (std::vector<std::vector<std::string>>{{"Noty.db", "Rejestr.db"}}));
     // Nothing waits any more: one table's write is its own.
     edit(reg, 1, "sam");
     EXPECT_FALSE(WaitsWithOthers(reg));
@@ -266,7 +267,18 @@ TEST_F(TwoTables, WaitingChangesAreWrittenOnlyTogether) {
     EXPECT_TRUE(unit.Save().ok);
     EXPECT_EQ(noty.ChangeCount(), 0);
     EXPECT_NE(Now()[1], stored[1]);
-    EXPECT_EQ(notice.told.back(), std::vector<std::string>{"Noty.db"});
+    EXPECT_EQ(notice.told.back(), (std::vector<std::string>{"Rejestr.db", "Noty.db"}));
+
+    // A unit that holds every table of the waiting set tells it as well.
+    edit(reg, 2, "trzeci");
+    edit(noty, 2, "trzeci");
+    FailWhileRegisterHeld(*this);
+    SaveUnit whole(tmp.Str());
+    whole.Add(reg);
+    whole.Add(noty);
+    EXPECT_TRUE(whole.Save().ok);
+    EXPECT_EQ(notice.told.size(), 3u);
+    EXPECT_EQ(notice.told.back(), (std::vector<std::string>{"Rejestr.db", "Noty.db"}));
 }
 
 // When the waiting changes cannot be written with it, a one-table apply writes
