@@ -18,6 +18,7 @@
 
 #include "DocFormInput.h"
 #include "FieldWidths.h"
+#include "support/GridWidths.h"
 #include "MagDocsFixture.h"
 #include "platform/db/Table.h"
 #include "warehouse/MagDocumentStock.h"
@@ -736,6 +737,31 @@ TEST_F(MagDocumentForm, TypingInTheLinesGridSearchesThisDocumentsLinesOnly) {
         EXPECT_EQ(f.CBWinien->text().toStdString(), c.current) << c.text;
     }
     messages.Verify();
+
+    // The grid shows that it has the keyboard: its frame takes the selection's
+    // colour, and is plain again when the keyboard is in a field.
+    QApplication::setActiveWindow(&f);
+    f.GridNoty->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(f.GridNoty->hasFocus());
+    const QColor mark = f.GridNoty->palette().color(QPalette::Highlight);
+    const QImage focused = f.GridNoty->grab().toImage();
+    f.edtSlowka->setFocus();
+    QApplication::processEvents();
+    const QImage elsewhere = f.GridNoty->grab().toImage();
+    const QPoint edge(0, focused.height() / 2);
+    EXPECT_EQ(focused.pixelColor(edge), mark) << "the frame with the keyboard";
+    EXPECT_NE(elsewhere.pixelColor(edge), mark) << "the frame without it";
+
+    // A long goods name stays whole on one line, the accent of its capital too.
+    l.Last();
+    l.Edit();
+    l.FieldByName("NAZWA").SetAsString("ŚRUBA SAMOGWINTUJĄCA OCYNKOWANA ŚREDNIA 4,2 X 16 MM DO BLACHY STALOWEJ");
+    l.Post();
+    f.resize(1229, 691);
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    EXPECT_EQ(qz::test::CellsCutIn(f.GridNoty), std::vector<std::string>{});
+
     messages.ExpectContaining(MessageKind::WarningOk, "Uzupełnij wymagane dane");  // no contractor, no invoice
     f.reject();
 }
