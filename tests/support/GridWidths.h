@@ -20,14 +20,17 @@ inline QHeaderView* ColumnHeaderOf(const QAbstractItemView* view) {
 }
 
 // "caption 'text' needs N, has M" for each column whose caption is wider than
-// its section (the header's margins on both sides counted).
+// its section (the header's margins on both sides counted); a header that
+// highlights the selected row's sections draws their captions in bold.
 inline std::vector<std::string> CaptionsCutIn(const QAbstractItemView* view) {
     std::vector<std::string> cut;
     const QHeaderView* header = ColumnHeaderOf(view);
     const QAbstractItemModel* model = view->model();
     if (!model || !header || header->isHidden()) return cut;
     const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
-    const QFontMetrics fm(header->font());
+    QFont font = header->font();
+    if (header->highlightSections()) font.setBold(true);
+    const QFontMetrics fm(font);
     for (int c = 0; c < header->count(); ++c) {
         if (header->isSectionHidden(c)) continue;
         const QString caption = model->headerData(c, Qt::Horizontal).toString();
