@@ -253,6 +253,8 @@ void DocumentListPanel::BuildWidgets() {
     entriesModel_ = new DataSetModel(&entries_, this);
     Bind(entriesModel_, gridDetail_, EntryColumns());
     for (int c = 6; c < 9; ++c) gridDetail_->View()->setColumnHidden(c, true);
+    // Accounts and amounts shown whole; the entry's description takes what is left.
+    qz::ui::FitColumns(gridDetail_->View(), ColumnOf(EntryColumns(), "OPIS"));
     gridDetail_->SetCellStyle([this](int sourceRow, int column) {
         qz::ui::CellStyle s;
         const auto& cols = EntryColumns();

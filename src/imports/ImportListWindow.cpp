@@ -13,6 +13,7 @@
 #include "imports/CsvConverterWindow.h"
 #include "platform/db/Errors.h"
 #include "platform/db/Table.h"
+#include "platform/ui/ColumnTools.h"
 #include "platform/ui/MessagePort.h"
 
 namespace qz::imports {
@@ -37,6 +38,12 @@ ImportListWindow::ImportListWindow(ListWindowProfile profile, QWidget* parent)
     grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
     main->addWidget(grid_);
+    // Captions, dates, amounts and account numbers shown whole; the first
+    // description takes the width the others leave.
+    int fill = -1;
+    for (std::size_t i = 0; i < profile_.headers.size(); ++i)
+        if (profile_.headers[i] == "Opis1") fill = static_cast<int>(i);
+    qz::ui::FitColumns(grid_, fill);
     auto* buttons = new QHBoxLayout;
     postBtn_ = new QPushButton(QString::fromUtf8(profile_.postCaption), this);
     readBtn_ = new QPushButton(QString::fromUtf8(profile_.readCaption), this);

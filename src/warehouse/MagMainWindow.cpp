@@ -1,5 +1,6 @@
 #include "warehouse/MagMainWindow.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -7,10 +8,12 @@
 #include <QDate>
 #include <QHeaderView>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QTableView>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "core/Startup.h"
@@ -28,6 +31,63 @@ namespace qz::warehouse {
 
 namespace {
 QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+// The tool bar button of a command shows the command's caption with its Alt
+// letter underlined when that letter reaches the command (one of its own keys),
+// else the caption without the mark. The button itself takes no key: the
+// command's shortcut does the work, and a second holder of the same Alt letter
+// would make the key ambiguous and dead.
+void ShowLetterOn(QToolButton* button, QAction* a) {
+    const QKeySequence letter = QKeySequence::mnemonic(a->text());
+    const bool reaches = !letter.isEmpty() && a->shortcuts().contains(letter);
+    if (reaches) {
+        button->setText(a->text());
+    } else {
+        QString plain = a->text();
+        plain.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+        button->setText(plain.replace(QLatin1Char('&'), QStringLiteral("&&")));
+    }
+    button->setShortcut(QKeySequence());
+}
+
+// Gives each tool bar command the Alt letter of its caption where no other
+// command, button or labelled field of the window holds that key, and shows the
+// letters that reach their commands underlined on the buttons.
+void ShowToolBarLetters(QMainWindow& window) {
+    std::vector<std::pair<QToolButton*, QAction*>> buttons;
+    for (QToolBar* bar : window.findChildren<QToolBar*>())
+        for (QAction* a : bar->actions())
+            if (auto* b = qobject_cast<QToolButton*>(bar->widgetForAction(a))) buttons.emplace_back(b, a);
+    auto onToolBar = [&](const QObject* o) {
+        for (const auto& [b, a] : buttons)
+            if (o == b || o == a) return true;
+        return false;
+    };
+    // The Alt keys the window holds elsewhere.
+    QList<QKeySequence> taken;
+    for (QAction* a : window.findChildren<QAction*>())
+        if (!onToolBar(a)) taken += a->shortcuts();
+    for (const auto& [b, a] : buttons) taken += a->shortcuts();
+    for (QAbstractButton* b : window.findChildren<QAbstractButton*>())
+        if (!onToolBar(b)) taken += QKeySequence::mnemonic(b->text());
+    for (QLabel* l : window.findChildren<QLabel*>())
+        if (l->buddy()) taken += QKeySequence::mnemonic(l->text());
+    for (const auto& [b, a] : buttons) {
+        const QKeySequence letter = QKeySequence::mnemonic(a->text());
+        if (!letter.isEmpty() && !a->shortcuts().contains(letter) && !taken.contains(letter)) {
+            a->setShortcuts(a->shortcuts() << letter);
+            taken += letter;
+        }
+        ShowLetterOn(b, a);
+        if (!a->property("qzLetterShown").toBool()) {
+            a->setProperty("qzLetterShown", true);
+            QToolButton* button = b;
+            QAction* action = a;
+            // The button takes the caption from the command again at each change.
+            QObject::connect(a, &QAction::changed, button, [button, action] { ShowLetterOn(button, action); });
+        }
+    }
+}
 }  // namespace
 
 TfrmMain::TfrmMain(bool runStartup, QWidget* parent) : QMainWindow(parent) {
@@ -233,6 +293,7 @@ void TfrmMain::FormShow() {
     c.NotesPanelExpanded = 0;
     if (QAction* exit = Command("RibBtnZakoncz")) exit->setText(QString::fromUtf8("&Zakończ Varoror"));
     ShowCompanyLabels();
+    ShowToolBarLetters(*this);
     headersGrid_->setFocus();
 }
 

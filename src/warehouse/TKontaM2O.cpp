@@ -35,6 +35,7 @@
 #include "platform/os/Launch.h"
 #include "platform/os/Text.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/ColumnTools.h"
 #include "platform/ui/DialogPort.h"
 #include "platform/ui/KeyReach.h"
 #include "platform/ui/MessagePort.h"
@@ -278,6 +279,11 @@ TKontaM2O::TKontaM2O(QWidget* parent) : QDialog(parent) {
     model_->SetColumns(columns);
     model_->SetCaption("ROZNICA", " Stan");
     Lista->setModel(new GoodsListDisplay(model_));
+    // A name stays on its one line (a name broken into a row one line high lost
+    // the tops of its capitals' accents): the columns fit what they show and the
+    // name takes the width the others leave.
+    Lista->setWordWrap(false);
+    qz::ui::FitColumns(Lista, 1);
     v->addWidget(Lista, 1);
 
     DanePanel = new QWidget(this);

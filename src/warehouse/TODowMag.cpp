@@ -23,6 +23,7 @@
 #include "core/SharedProcedures.h"
 #include "core/WorkingContext.h"
 #include "platform/data/DataSetModel.h"
+#include "platform/ui/ColumnTools.h"
 #include "platform/db/Table.h"
 #include "platform/os/Text.h"
 #include "platform/ui/DialogPort.h"
@@ -360,6 +361,12 @@ void TODowMag::BuildLines(QWidget* host) {
     GridNoty->setSelectionMode(QAbstractItemView::SingleSelection);
     GridNoty->setEditTriggers(QAbstractItemView::NoEditTriggers);
     GridNoty->verticalHeader()->setVisible(false);
+    // A goods name stays on its one line (broken into a row one line high it
+    // lost the tops of its capitals' accents).
+    GridNoty->setWordWrap(false);
+    // The grid shows that it has the keyboard: its frame takes the selection's
+    // colour (the current row alone looks the same with the keyboard elsewhere).
+    GridNoty->setStyleSheet(QStringLiteral("QTableView#GridNoty:focus { border: 2px solid palette(highlight); }"));
     rows->addWidget(GridNoty, 1);
 
     LabEdycja = Group("&Edytuj pozycje dowodu", host);
@@ -589,6 +596,7 @@ void TODowMag::FormCreate() {
     linesModel_->SetCaption("NAZWA", "Nazwa");
     GridNoty->setModel(linesModel_.get());
     GridNoty->setItemDelegateForColumn(3, new QuantityDelegate(GridNoty));
+    qz::ui::FitColumns(GridNoty, 9);  // the goods name takes the width the others leave
     connect(GridNoty->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { LineFromGrid(); });
 
     // The goods list, the contractor list and the invoice list: cursors of their own.

@@ -446,18 +446,14 @@ bool TODowMag::FormKeyEvent(QObject* watched, QKeyEvent* e) {
                 return true;
             }
         }
-        // Typing searches the goods symbols of the lines.
+        // Typing searches the goods symbols of this document's lines: the first
+        // line whose symbol starts with the letter becomes current.
         const QString t = e->text();
         if (!t.isEmpty() && t.at(0).isLetterOrNumber() && !ctrl && !alt) {
             auto& l = Lines();
-            const std::string wanted = t.toUpper().toStdString();
-            auto c = l.CloneCursor();
-            for (c->First(); !c->Eof(); c->Next())
-                if (QString::fromStdString(c->FieldByName("SYMBTOW").AsString()).toUpper().startsWith(t.toUpper())) {
-                    l.SetRecNo(c->RecNo());
-                    ShowLineInEditors();
-                    break;
-                }
+            if (l.Active() && !l.IsEmpty() &&
+                l.Locate("SYMBTOW", {qz::db::Value(t.toStdString())}, {.caseInsensitive = true, .partialKey = true}))
+                ShowLineInEditors();
             return true;
         }
         return false;

@@ -491,7 +491,9 @@ bool TODowMag::cxEKWOTAExit() {
             ShowWarning("Uwaga !", "Przekroczenie stanu varororowego.");
         }
         if (shortage) {
-            cxEKWOTA->setText(Q(qz::os::FormatAmount(oldPrice)));
+            // The refused price stays in the field as typed, selected, and keeps
+            // the keyboard: the next keys correct it (the line keeps its old price
+            // until a price is taken).
             KeepFocus(cxEKWOTA);
             // The layer list steps aside for the message and comes back with the
             // price to choose again.
@@ -499,6 +501,7 @@ bool TODowMag::cxEKWOTAExit() {
             ShowLayerGrid(false);
             ShowLayerShortage(*shortage);
             if (layersShown) ShowLayerGrid(true);
+            cxEKWOTA->selectAll();
             return false;
         }
     }

@@ -18,6 +18,7 @@
 #include "platform/ui/Grid.h"
 #include "support/QtApp.h"
 #include "platform/os/Launch.h"
+#include "support/GridWidths.h"
 #include "support/ScriptedUi.h"
 
 using namespace qz::core;
@@ -142,6 +143,30 @@ TEST_F(DocListWindow, FooterSumsAndNumbersAreShownWholeAsTheMonthChanges) {
     EXPECT_EQ(widest, grid->View()->fontMetrics().horizontalAdvance(QString::fromStdString(longer)));
     EXPECT_GE(header->sectionSize(2), widest);
     expectFootersWhole();
+    frame.hide();
+}
+
+// On a 1366x768 screen the entries under the document list show their
+// captions, accounts, amounts and descriptions whole ("HURTEX HURTOWNIA ..."
+// was cut to "HURTEX HUR…").
+TEST_F(DocListWindow, EntriesShowTheirDescriptionsWholeAt1366x768) {
+    qz::test::EnsureApplication();
+    Ctx().CurrentCompanySymbol = "WZOR";
+    Add({{1, "20-03-00001", "2019-03-05", 1, 1, "+", 1230, "Zakup towarów", "HURTEX", "FV 125/03/2019", "2019-03-05",
+          1000, 230}},
+        {{"20-03-00001", 1, "330-01", "201-01-HURTEX", 1000, "HURTEX HURTOWNIA ARTYKUŁÓW BIUROWYCH FV 125/03/2019"},
+         {"20-03-00001", 2, "221-01", "201-01-HURTEX", 230, "VAT naliczony FV 125/03/2019"}});
+    qz::test::ScriptedMessages messages;
+    TfrmMain frame(false);
+    DocumentListPanel* list = InstallDocumentList(frame);
+    list->FilterDocumentsToMonth();
+    frame.resize(1366 - 8, 768 - 34);
+    frame.show();
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    QAbstractItemView* entries = list->GridDetail()->View();
+    ASSERT_GE(entries->model()->rowCount(), 2);
+    EXPECT_EQ(qz::test::CaptionsCutIn(entries), std::vector<std::string>{});
+    EXPECT_EQ(qz::test::CellsCutIn(entries), std::vector<std::string>{});
     frame.hide();
 }
 

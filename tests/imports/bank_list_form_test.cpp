@@ -11,6 +11,8 @@
 #include "DocumentYear.h"
 #include "core/WorkingContext.h"
 #include "imports/TBankImpO.h"
+#include "platform/ui/WindowFit.h"
+#include "support/GridWidths.h"
 #include "support/QtApp.h"
 #include "support/ScriptedUi.h"
 
@@ -87,4 +89,37 @@ TEST(BankList, TicksDeletesAndPostsByKeys) {
     EXPECT_EQ(c.LastEntryId, 1);  // the empty first entry is filled under its own key
     ASSERT_TRUE(dm.cdsNotyT.Locate("IDNOTY", {qz::db::Value(1)}));
     EXPECT_EQ(dm.cdsNotyT.FieldByName("OPIS").AsString(), "L1  ");
+}
+
+// On a 1366x768 screen the bank list shows every caption whole (" Rachunek
+// kontrahenta" was cut to "chunek kontrahe") and the lines' dates, texts,
+// accounts, amounts and account numbers too.
+TEST(BankList, CaptionsAndLinesWholeAt1366x768) {
+    qz::test::EnsureApplication();
+    qz::test::DocumentYear year;
+    year.AddDocument(1, "WB/1", "2019-05-15");
+    auto& dm = year.Open("WB/1");
+    auto& c = qz::core::Ctx();
+    std::vector<StagedBankLine> lines(2);
+    lines[0].dataTr = "15.05.2019";
+    lines[0].opis1 = "PRZELEW PRZYCHODZĄCY - HURTEX SP. Z O.O.";
+    lines[0].opis2 = "FV 125/05/2019";
+    lines[0].opis3 = "ZAPŁATA ZA FAKTURĘ";
+    lines[0].kwota = 12345.67;
+    lines[0].wn = "130-01";
+    lines[0].ma = "201-01-HURTEX";
+    lines[0].rachBnk = "61 1090 1014 0000 0712 1981 2874";
+    lines[1] = lines[0];
+    lines[1].kwota = -1500;
+    ExportBankLines(c.CompanyDataPath, lines);
+
+    qz::test::ScriptedMessages messages;
+    TBankImpO list(dm);
+    list.show();
+    list.resize(qz::ui::OpeningSize(&list, QSize(1366 - 8, 768 - 34)));
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    ASSERT_EQ(list.Grid()->model()->rowCount(), 2);
+    EXPECT_EQ(qz::test::CaptionsCutIn(list.Grid()), std::vector<std::string>{});
+    EXPECT_EQ(qz::test::CellsCutIn(list.Grid()), std::vector<std::string>{});
+    list.reject();
 }

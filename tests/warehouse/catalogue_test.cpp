@@ -18,6 +18,8 @@
 #include "warehouse/GoodsExtras.h"
 #include "warehouse/TKontaM2O.h"
 #include "platform/os/Launch.h"
+#include "platform/ui/WindowFit.h"
+#include "support/GridWidths.h"
 #include <QGroupBox>
 #include <QMouseEvent>
 #include "warehouse/TOUstawaM.h"
@@ -465,4 +467,32 @@ TEST_F(MagCatalogue, EveryFieldShowsItsValueWholeAtTheSmallScreen) {
         EXPECT_EQ(qz::test::FieldsCuttingTheirValue(&form), std::vector<std::string>{});
         form.hide();
     }
+}
+
+// On a 1366x768 screen the goods list shows its captions and the names whole,
+// on one line: a long name beginning with a capital with an accent ("Ś") keeps
+// the top of its accent, and none is broken into a row one line high.
+TEST_F(MagCatalogue, CaptionsAndNamesWholeAt1366x768) {
+    OpenYear(3);
+    qz::warehouse::Mag().CatalogueOpenMode = 0;
+    AddGoods("SRUBA1", 12, 2);
+    AddGoods("ZAWIAS", 0, 0);
+    auto& g = Dm().cdsKontaM;
+    for (const auto& [symbol, name] : {std::pair{"SRUBA1", "ŚRUBA SAMOGWINTUJĄCA OCYNKOWANA ŚREDNIA"},
+                                       std::pair{"ZAWIAS", "ŻELAZNY ZAWIAS MEBLOWY PUSZKOWY 35 MM"}}) {
+        ASSERT_TRUE(g.Locate("SYMBOL", {Value(symbol)}));
+        g.Edit();
+        g.FieldByName("NAZWA").SetAsString(name);
+        g.Post();
+    }
+    g.ApplyUpdates();
+    qz::test::ScriptedMessages messages;
+    TKontaM2O form;
+    form.show();
+    form.resize(qz::ui::OpeningSize(&form, QSize(1366 - 8, 768 - 34)));
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    ASSERT_LE(form.width(), 1366);
+    EXPECT_EQ(qz::test::CaptionsCutIn(form.Lista), std::vector<std::string>{});
+    EXPECT_EQ(qz::test::CellsCutIn(form.Lista), std::vector<std::string>{});
+    form.reject();
 }

@@ -18,6 +18,7 @@
 
 #include "DocFormInput.h"
 #include "FieldWidths.h"
+#include "support/GridWidths.h"
 #include "MagDocsFixture.h"
 #include "platform/db/Table.h"
 #include "warehouse/MagDocumentStock.h"
@@ -334,7 +335,7 @@ TEST_F(MagDocumentForm, IssueRefusesUnknownGoodsAndTakesTheFirstLayerPrice) {
         EXPECT_TRUE(f.DBGridCeny->isVisible());
     }
     EXPECT_NEAR(Dm().cdsNotyM.FieldByName("CENA").AsFloat(), 2.5, 1e-9);
-    EXPECT_EQ(f.cxEKWOTA->text(), "2,50");
+    EXPECT_EQ(f.cxEKWOTA->text(), "7") << "the refused price stays as typed";
     // Above the layer the quantity is cut to what it holds.
     f.cxDBIlosc->setText("6");
     messages.Expect(MessageKind::WarningOk, "Uwaga !", "Przekroczenie stanu varororowego.");
@@ -392,12 +393,15 @@ TEST_F(MagDocumentForm, RefusedPriceKeepsTheKeyboardAndTheYearIsReadOnceForTheFi
         QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
         QApplication::sendEvent(f.cxEKWOTA, &enter);
         EXPECT_EQ(QApplication::focusWidget(), f.cxEKWOTA) << "the refused price keeps the keyboard";
-        EXPECT_EQ(f.cxEKWOTA->text(), "2,50");
+        EXPECT_EQ(f.cxEKWOTA->text(), "3") << "the price as typed, to be corrected";
+        EXPECT_EQ(f.cxEKWOTA->selectedText(), "3") << "the next keys replace it";
+        EXPECT_NEAR(Dm().cdsNotyM.FieldByName("CENA").AsFloat(), 2.5, 1e-9) << "the line keeps its price";
         QMouseEvent click(QEvent::MouseButtonPress, QPointF(5, 5), f.DBGridCeny->viewport()->mapToGlobal(QPointF(5, 5)),
                           Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(f.DBGridCeny->viewport(), &click);
         EXPECT_EQ(QApplication::focusWidget(), f.cxEKWOTA) << "a click in the layers leaves the keyboard on the price";
         // The receipt's 5 at 2,50 still serve the line, read before.
+        f.cxEKWOTA->setText("2,50");
         QApplication::sendEvent(f.cxEKWOTA, &enter);
         EXPECT_EQ(QApplication::focusWidget(), f.cxDBIlosc);
         f.cxDBIlosc->setText("4");
@@ -688,4 +692,78 @@ TEST_F(MagDocumentForm, AfterTheMissingSymbolMessageTheKeysReachTheSymbol) {
     Key(f.CBWinien, Qt::Key_Return);
     EXPECT_EQ(QApplication::focusWidget(), f.cxEKWOTA);
 }
+// A letter typed in the lines grid makes current the first line of this
+// document whose goods symbol starts with it (in any letter case); lines of
+// other documents earlier in the year neither answer nor move the cursor, and
+// no engine text reaches the operator.
+TEST_F(MagDocumentForm, TypingInTheLinesGridSearchesThisDocumentsLinesOnly) {
+    Open();
+    qz::test::ScriptedMessages messages;
+    for (const char* g : {"KOLO", "AKUMULATOR", "BETA", "ALFA"}) AddGoods(g);
+    auto line = [&](const std::string& number, int lp, const char* symbol) {
+        auto& l = Dm().cdsNotyM;
+        l.Append();
+        l.FieldByName("IDNOTY").SetAsInteger(++nextId_);
+        l.FieldByName("DOWOD").SetAsString(number);
+        l.FieldByName("LP").SetAsInteger(lp);
+        l.FieldByName("SYMBTOW").SetAsString(symbol);
+        l.FieldByName("ILOSC").SetAsFloat(1);
+        l.FieldByName("CENA").SetAsFloat(2);
+        l.Post();
+    };
+    StartDocument("20-03-00001-ZKP", 20, false);
+    line("20-03-00001-ZKP", 1, "KOLO");
+    line("20-03-00001-ZKP", 2, "KOLO");
+    line("20-03-00001-ZKP", 3, "AKUMULATOR");
+    StartDocument("20-03-00002-ZKP", 20, false);
+    qz::warehouse::Mag().NewDocument = true;
+    line("20-03-00002-ZKP", 1, "BETA");
+    line("20-03-00002-ZKP", 2, "ALFA");
+    TODowMag f;
+    f.show();
+    f.GridNoty->setFocus();
+    auto& l = Dm().cdsNotyM;
+    ASSERT_EQ(l.RecordCount(), 2);
+    struct Case {
+        int key;
+        const char* text;
+        const char* current;  // the symbol of the current line after the key
+    };
+    for (const Case& c : {Case{Qt::Key_A, "a", "ALFA"}, Case{Qt::Key_B, "B", "BETA"}, Case{Qt::Key_K, "k", "BETA"},
+                          Case{Qt::Key_A, "A", "ALFA"}}) {
+        Key(f.GridNoty, c.key, Qt::NoModifier, c.text);
+        EXPECT_EQ(l.FieldByName("SYMBTOW").AsString(), c.current) << c.text;
+        EXPECT_EQ(f.GridNoty->currentIndex().row(), l.RecNo() - 1) << c.text;
+        EXPECT_EQ(f.CBWinien->text().toStdString(), c.current) << c.text;
+    }
+    messages.Verify();
+
+    // The grid shows that it has the keyboard: its frame takes the selection's
+    // colour, and is plain again when the keyboard is in a field.
+    QApplication::setActiveWindow(&f);
+    f.GridNoty->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(f.GridNoty->hasFocus());
+    const QColor mark = f.GridNoty->palette().color(QPalette::Highlight);
+    const QImage focused = f.GridNoty->grab().toImage();
+    f.edtSlowka->setFocus();
+    QApplication::processEvents();
+    const QImage elsewhere = f.GridNoty->grab().toImage();
+    const QPoint edge(0, focused.height() / 2);
+    EXPECT_EQ(focused.pixelColor(edge), mark) << "the frame with the keyboard";
+    EXPECT_NE(elsewhere.pixelColor(edge), mark) << "the frame without it";
+
+    // A long goods name stays whole on one line, the accent of its capital too.
+    l.Last();
+    l.Edit();
+    l.FieldByName("NAZWA").SetAsString("ŚRUBA SAMOGWINTUJĄCA OCYNKOWANA ŚREDNIA 4,2 X 16 MM DO BLACHY STALOWEJ");
+    l.Post();
+    f.resize(1229, 691);
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    EXPECT_EQ(qz::test::CellsCutIn(f.GridNoty), std::vector<std::string>{});
+
+    messages.ExpectContaining(MessageKind::WarningOk, "Uzupełnij wymagane dane");  // no contractor, no invoice
+    f.reject();
+}
+
 }  // namespace

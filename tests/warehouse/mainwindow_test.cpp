@@ -31,6 +31,7 @@
 #include "platform/os/Launch.h"
 #include <QMenu>
 #include <filesystem>
+#include <map>
 #include "warehouse/TKontaM2O.h"
 #include "warehouse/TOUstawaM.h"
 #include "warehouse/WarehouseYear.h"
@@ -78,6 +79,50 @@ protected:
         return ColumnOfField(*qobject_cast<qz::data::DataSetModel*>(proxy->sourceModel()), field);
     }
 };
+
+// The tool bar buttons show their commands' Alt letters underlined, each one a
+// key that reaches its command (no letter is shared, none is shown that does
+// not work: "&Ustawienia" leaves its U to "&Usuń"), and Alt+D still opens the
+// printouts' menu.
+TEST_F(MagWindow, ToolBarButtonsShowTheLettersThatReachTheirCommands) {
+    TfrmMain window(false);
+    OpenYear(3, "1", 2019, &window);
+    InstallWarehouseTools(window);
+    ProvideServiceCommands(window);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QApplication::processEvents();
+    std::map<std::string, std::string> shown;   // command -> the button's text
+    std::map<int, std::string> holder;           // key -> command
+    for (QToolBar* bar : window.findChildren<QToolBar*>())
+        for (QAction* a : bar->actions()) {
+            auto* b = qobject_cast<QToolButton*>(bar->widgetForAction(a));
+            if (!b) continue;
+            shown[a->objectName().toStdString()] = b->text().toStdString();
+            const QKeySequence letter = QKeySequence::mnemonic(b->text());
+            EXPECT_TRUE(b->shortcut().isEmpty()) << "the button holds no key of its own: " << b->text().toStdString();
+            if (letter.isEmpty()) continue;
+            EXPECT_TRUE(a->shortcuts().contains(letter)) << b->text().toStdString();
+            const int key = letter[0].toCombined();
+            EXPECT_EQ(holder.count(key), 0u) << b->text().toStdString() << " and " << holder[key];
+            holder[key] = a->objectName().toStdString();
+        }
+    EXPECT_EQ(shown["RibBtnSubItemWydruki"], "&Drukuj");
+    EXPECT_EQ(shown["RibBtnUsun"], "&Usuń  < Del > ");
+    EXPECT_EQ(shown["RibBtnOdksieguj"], "&Od/Księguj <Spacja>");
+    EXPECT_EQ(shown["RibBtnZakoncz"], "&Zakończ Varoror");
+    EXPECT_EQ(shown["Paramprogr"], "Ustawienia < F8 >");
+    EXPECT_EQ(shown["RibBtnZmienFirme"], "Zmień varoror   <F2>");
+
+    auto* grid = window.findChild<QTableView*>("cxGridDBTableView1");
+    grid->setFocus();
+    EXPECT_TRUE(qt_sendShortcutOverrideEvent(grid, 1, Qt::Key_D, Qt::AltModifier, "d", false, 1));
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    EXPECT_NE(menu, nullptr) << "Alt+D opens the printouts";
+    if (menu) menu->close();
+    window.hide();
+}
 
 }  // namespace
 

@@ -191,7 +191,7 @@ bool WritePdf(const Document& doc, const std::string& path, std::string* error) 
     writer.setCreator(QStringLiteral("QZ100"));
     QPainter p;
     if (!p.begin(&writer)) {
-        if (error) *error = "cannot write " + path;
+        if (error) *error = "Nie można zapisać pliku : " + path;
         return false;
     }
     const double k = writer.resolution() / 25.4;
@@ -201,7 +201,7 @@ bool WritePdf(const Document& doc, const std::string& path, std::string* error) 
         PaintWith(p, fonts, doc.pages[i], k, 0, 0);
     }
     if (!p.end()) {
-        if (error) *error = "cannot finish " + path;
+        if (error) *error = "Nie można zapisać pliku : " + path;
         return false;
     }
     return true;
@@ -237,7 +237,7 @@ bool WriteCsv(const Document& doc, const std::string& path, std::string* error) 
     if (f) f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     f.close();
     if (!f) {
-        if (error) *error = "cannot write " + path;
+        if (error) *error = "Nie można zapisać pliku : " + path;
         return false;
     }
     return true;

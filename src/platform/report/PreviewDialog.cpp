@@ -3,15 +3,17 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPainter>
 #include <QScreen>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QSpinBox>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "platform/report/Output.h"
+#include "platform/ui/MessagePort.h"
 
 namespace qz::report {
 
@@ -69,36 +71,71 @@ PreviewDialog::PreviewDialog(const Document& doc, QWidget* parent) : QDialog(par
     auto* bar = new QToolBar(this);
     layout->addWidget(bar);
 
-    bar->addAction(QStringLiteral("Drukuj"), this, &PreviewDialog::Print);
-    bar->addAction(QStringLiteral("PDF"), this, &PreviewDialog::ExportPdf);
-    bar->addAction(QStringLiteral("CSV"), this, &PreviewDialog::ExportCsv);
+    // Every command is a button the Tab key reaches (a tool bar's own buttons
+    // take no focus), with its Alt letter or a key of its own; Esc closes.
+    auto command = [this, bar](const QString& caption, const char* name, const QString& hint,
+                               const std::function<void()>& work, std::initializer_list<QKeySequence> keys = {}) {
+        auto* b = new QToolButton(bar);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setText(caption);
+        b->setFocusPolicy(Qt::StrongFocus);
+        b->setAutoRaise(true);
+        b->setToolTip(hint);
+        connect(b, &QToolButton::clicked, this, work);
+        for (const QKeySequence& key : keys) {
+            auto* s = new QShortcut(key, this);
+            connect(s, &QShortcut::activated, this, work);
+        }
+        bar->addWidget(b);
+        return b;
+    };
+    command(QStringLiteral("&Drukuj"), "Drukuj", QStringLiteral("Drukuj  <Alt+D>, <Ctrl+P>"), [this] { Print(); },
+            {QKeySequence(Qt::CTRL | Qt::Key_P)});
+    command(QStringLiteral("&PDF"), "PDF", QStringLiteral("Eksport do pliku PDF  <Alt+P>"), [this] { ExportPdf(); });
+    command(QStringLiteral("&CSV"), "CSV", QStringLiteral("Eksport do pliku CSV  <Alt+C>"), [this] { ExportCsv(); });
     bar->addSeparator();
-    bar->addAction(QStringLiteral("|<"), this, [this] { ShowPage(0); });
-    bar->addAction(QStringLiteral("<"), this, [this] { ShowPage(page_ - 1); });
+    command(QStringLiteral("|<"), "PierwszaStrona", QStringLiteral("Pierwsza strona  <Ctrl+Home>"),
+            [this] { ShowPage(0); }, {QKeySequence(Qt::CTRL | Qt::Key_Home)});
+    command(QStringLiteral("<"), "PoprzedniaStrona", QStringLiteral("Poprzednia strona  <PgUp>"),
+            [this] { ShowPage(page_ - 1); }, {QKeySequence(Qt::Key_PageUp)});
+    auto* pageLabel = new QLabel(QStringLiteral(" &Strona "), bar);
+    bar->addWidget(pageLabel);
     pageBox_ = new QSpinBox(bar);
+    pageBox_->setObjectName(QStringLiteral("Strona"));
     pageBox_->setRange(1, std::max(1, static_cast<int>(doc.pages.size())));
+    pageLabel->setBuddy(pageBox_);
     bar->addWidget(pageBox_);
     pageCount_ = new QLabel(bar);
     bar->addWidget(pageCount_);
-    bar->addAction(QStringLiteral(">"), this, [this] { ShowPage(page_ + 1); });
-    bar->addAction(QStringLiteral(">|"), this, [this] { ShowPage(static_cast<int>(doc_.pages.size()) - 1); });
+    command(QStringLiteral(">"), "NastepnaStrona", QStringLiteral("Następna strona  <PgDn>"),
+            [this] { ShowPage(page_ + 1); }, {QKeySequence(Qt::Key_PageDown)});
+    command(QStringLiteral(">|"), "OstatniaStrona", QStringLiteral("Ostatnia strona  <Ctrl+End>"),
+            [this] { ShowPage(static_cast<int>(doc_.pages.size()) - 1); }, {QKeySequence(Qt::CTRL | Qt::Key_End)});
     bar->addSeparator();
-    bar->addAction(QStringLiteral("-"), this, [this] { SetZoom(zoom_ / 1.25); });
+    command(QStringLiteral("-"), "Pomniejsz", QStringLiteral("Pomniejsz  <Ctrl+->"), [this] { SetZoom(zoom_ / 1.25); },
+            {QKeySequence(Qt::CTRL | Qt::Key_Minus)});
     zoomLabel_ = new QLabel(bar);
     bar->addWidget(zoomLabel_);
-    bar->addAction(QStringLiteral("+"), this, [this] { SetZoom(zoom_ * 1.25); });
-    bar->addAction(QStringLiteral("Szerokość strony"), this, [this] {
-        const double screenPxPerMm = logicalDpiX() / 25.4;
-        SetZoom((scroll_->viewport()->width() - 30) / (doc_.width * screenPxPerMm));
-    });
+    command(QStringLiteral("+"), "Powieksz", QStringLiteral("Powiększ  <Ctrl++>"), [this] { SetZoom(zoom_ * 1.25); },
+            {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
+    command(QStringLiteral("S&zerokość strony"), "SzerokoscStrony", QStringLiteral("Szerokość strony  <Alt+Z>"),
+            [this] {
+                const double screenPxPerMm = logicalDpiX() / 25.4;
+                SetZoom((scroll_->viewport()->width() - 30) / (doc_.width * screenPxPerMm));
+            });
     connect(pageBox_, &QSpinBox::valueChanged, this, [this](int v) { ShowPage(v - 1); });
 
     scroll_ = new QScrollArea(this);
+    scroll_->setObjectName(QStringLiteral("Strony"));
     scroll_->setAlignment(Qt::AlignHCenter);
     scroll_->setBackgroundRole(QPalette::Dark);
+    // The pages scroll with the arrow keys; the window opens with them.
+    scroll_->setFocusPolicy(Qt::StrongFocus);
     view_ = new PageView(doc_, scroll_);
     scroll_->setWidget(view_);
     layout->addWidget(scroll_);
+    setTabOrder(scroll_, findChild<QToolButton*>(QStringLiteral("Drukuj")));
+    scroll_->setFocus();
     resize(900, 1000);
     UpdateControls();
 }
@@ -128,16 +165,14 @@ void PreviewDialog::ExportPdf() {
     const std::string path = AskSave(this, QStringLiteral("Eksport do PDF"), QStringLiteral("Plik PDF (*.pdf)"));
     if (path.empty()) return;
     std::string error;
-    if (!WritePdf(doc_, path, &error))
-        QMessageBox::warning(this, QStringLiteral("Uwaga !"), QString::fromStdString(error));
+    if (!WritePdf(doc_, path, &error)) qz::ui::Messages().Show(qz::ui::MessageKind::WarningOk, "Uwaga !", error);
 }
 
 void PreviewDialog::ExportCsv() {
     const std::string path = AskSave(this, QStringLiteral("Eksport do CSV"), QStringLiteral("Plik CSV (*.csv)"));
     if (path.empty()) return;
     std::string error;
-    if (!WriteCsv(doc_, path, &error))
-        QMessageBox::warning(this, QStringLiteral("Uwaga !"), QString::fromStdString(error));
+    if (!WriteCsv(doc_, path, &error)) qz::ui::Messages().Show(qz::ui::MessageKind::WarningOk, "Uwaga !", error);
 }
 
 void PreviewDialog::Print() { CurrentPrintPort().Print(doc_, this); }

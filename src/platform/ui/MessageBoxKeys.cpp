@@ -2,7 +2,10 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QAbstractButton>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QWidget>
 #include <xcb/xcb.h>
 
@@ -11,6 +14,9 @@ namespace qz::ui {
 namespace {
 constexpr int kDefaultSettleMs = 400;
 int gSettleMs = kDefaultSettleMs;
+// How long the keyboard must rest after a key typed on into a box before the
+// box takes an answer.
+constexpr int kTypedOnQuietMs = 1000;
 }  // namespace
 
 int MessageBoxKeys::SettleMilliseconds() { return gSettleMs; }
@@ -43,7 +49,25 @@ MessageBoxKeys::~MessageBoxKeys() {
         beforeField_->setFocus(Qt::ActiveWindowFocusReason);
 }
 
-bool MessageBoxKeys::Settled() const { return since_.isValid() && since_.elapsed() >= gSettleMs; }
+bool MessageBoxKeys::Settled() const {
+    if (typedOn_.isValid() && typedOn_.elapsed() < kTypedOnQuietMs) return false;
+    return since_.isValid() && since_.elapsed() >= gSettleMs;
+}
+
+int MessageBoxKeys::TypedOnQuietMilliseconds() { return kTypedOnQuietMs; }
+
+bool MessageBoxKeys::TypedOn(const QKeyEvent* key) const {
+    if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+    const QString text = key->text();
+    if (text.isEmpty() || !text.at(0).isPrint() || text.at(0).isSpace()) return false;
+    // A letter of one of the box's buttons answers it.
+    if (box_)
+        for (const QAbstractButton* b : box_->findChildren<QAbstractButton*>()) {
+            const QKeySequence letter = QKeySequence::mnemonic(b->text());
+            if (!letter.isEmpty() && letter[0].key() == key->key()) return false;
+        }
+    return true;
+}
 
 bool MessageBoxKeys::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
@@ -52,6 +76,15 @@ bool MessageBoxKeys::eventFilter(QObject* watched, QEvent* event) {
         if (watched == box_) since_.start();
         break;
     case QEvent::KeyPress:
+        // A digit, a comma or a letter that answers nothing is typed on by a hand
+        // that has not seen the box (the next field's value): dropped, and so is
+        // every key after it until the keyboard has rested.
+        if (TypedOn(static_cast<QKeyEvent*>(event))) {
+            typedOn_.start();
+            return true;
+        }
+        if (!Settled()) return true;
+        break;
     case QEvent::KeyRelease:
     case QEvent::Shortcut:
         // Typed before the box could be read: dropped.

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QPrinter>
 
 #include <algorithm>
@@ -13,6 +18,7 @@
 #include "platform/report/Output.h"
 #include "platform/report/PreviewDialog.h"
 #include "platform/report/Report.h"
+#include "support/ScriptedUi.h"
 #include "support/TempFolder.h"
 
 using namespace qz::report;
@@ -421,4 +427,116 @@ TEST(ReportOutput, PreviewPagesZoomsAndExports) {
     r.ShowPreview();
     Report::SetPreviewHook(nullptr);
     EXPECT_EQ(shown, 2);
+}
+
+// Qt's own entry for a key press to reach the shortcut map first, as a key
+// from the window system does.
+Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
+                                               const QString& text, bool autorep, ushort count);
+
+namespace {
+
+// One key where the keyboard is; a shortcut it stands for acts instead, and a
+// button's Alt letter clicks it a moment later, as a pressed button does.
+void PreviewKey(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = {}) {
+    QWidget* target = QApplication::focusWidget();
+    ASSERT_NE(target, nullptr);
+    static ulong stamp = 0;
+    if (!qt_sendShortcutOverrideEvent(target, ++stamp, key, mods, text, false, 1)) {
+        QKeyEvent press(QEvent::KeyPress, key, mods, text);
+        QApplication::sendEvent(target, &press);
+    }
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 200) QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+}  // namespace
+
+// Every command of the preview runs from the keyboard: Tab reaches "&Drukuj",
+// "&PDF" and "&CSV" (and the other buttons) from the pages the window opens
+// with, their Alt letters run them, and the paging and zoom have keys of their
+// own. A file that cannot be written is told in Polish through the message port.
+TEST(ReportOutput, EveryPreviewCommandRunsFromTheKeyboard) {
+    qz::test::TempFolder tmp;
+    Journal j;
+    Document doc = LayOut(JournalTemplate(), j.Sources(), Values());
+    ASSERT_EQ(doc.pages.size(), 2u);
+    struct FakePort : PrintPort {
+        int printed = 0;
+        bool Print(const Document&, QWidget*) override { return ++printed > 0; }
+    };
+    auto port = std::make_shared<FakePort>();
+    SetPrintPort(port);
+    std::vector<std::string> asked;
+    std::string answer;
+    PreviewDialog::SetSaveAsker([&](QWidget*, const QString& caption, const QString&) {
+        asked.push_back(caption.toStdString());
+        return answer;
+    });
+    {
+        PreviewDialog dlg(doc);
+        dlg.show();
+        QApplication::setActiveWindow(&dlg);
+        QApplication::processEvents();
+        QWidget* pages = QApplication::focusWidget();
+        ASSERT_NE(pages, nullptr);
+        EXPECT_EQ(pages->objectName(), "Strony") << "the window opens with the pages";
+
+        // Tab goes round every command and back to the pages.
+        std::vector<QString> reached;
+        for (int i = 0; i < 20; ++i) {
+            PreviewKey(Qt::Key_Tab);
+            if (QApplication::focusWidget() == pages) break;
+            if (auto* b = qobject_cast<QAbstractButton*>(QApplication::focusWidget())) reached.push_back(b->text());
+            else reached.push_back(QApplication::focusWidget()->objectName());
+        }
+        const std::vector<QString> all = {"&Drukuj", "&PDF", "&CSV", "|<", "<", "Strona", ">", ">|", "-", "+",
+                                          "S&zerokość strony"};
+        ASSERT_EQ(reached, all);
+        EXPECT_EQ(QApplication::focusWidget(), pages);
+
+        PreviewKey(Qt::Key_D, Qt::AltModifier, "d");
+        EXPECT_EQ(port->printed, 1) << "Alt+D prints";
+        pages->setFocus();
+        PreviewKey(Qt::Key_P, Qt::ControlModifier);
+        EXPECT_EQ(port->printed, 2) << "Ctrl+P prints";
+        PreviewKey(Qt::Key_P, Qt::AltModifier, "p");
+        PreviewKey(Qt::Key_C, Qt::AltModifier, "c");
+        EXPECT_EQ(asked, (std::vector<std::string>{"Eksport do PDF", "Eksport do CSV"}));
+
+        struct Step {
+            Qt::Key key;
+            Qt::KeyboardModifiers mods;
+            int page;
+            double zoom;
+        };
+        for (const Step& s : {Step{Qt::Key_PageDown, Qt::NoModifier, 1, 1.0}, Step{Qt::Key_PageUp, Qt::NoModifier, 0, 1.0},
+                              Step{Qt::Key_End, Qt::ControlModifier, 1, 1.0}, Step{Qt::Key_Home, Qt::ControlModifier, 0, 1.0},
+                              Step{Qt::Key_Plus, Qt::ControlModifier, 0, 1.25},
+                              Step{Qt::Key_Minus, Qt::ControlModifier, 0, 1.0}}) {
+            pages->setFocus();
+            PreviewKey(s.key, s.mods);
+            EXPECT_EQ(dlg.CurrentPage(), s.page) << QKeySequence(s.key | s.mods).toString().toStdString();
+            EXPECT_DOUBLE_EQ(dlg.Zoom(), s.zoom) << QKeySequence(s.key | s.mods).toString().toStdString();
+        }
+        PreviewKey(Qt::Key_Z, Qt::AltModifier, "z");
+        EXPECT_NE(dlg.Zoom(), 1.0) << "Alt+Z fits the page's width";
+        PreviewKey(Qt::Key_S, Qt::AltModifier, "s");
+        EXPECT_EQ(QApplication::focusWidget()->objectName(), "Strona") << "Alt+S goes to the page number";
+
+        // A folder that does not exist: the operator is told, in Polish.
+        answer = (tmp / "brak" / "x.pdf").string();
+        {
+            qz::test::ScriptedMessages messages;
+            messages.Expect(qz::ui::MessageKind::WarningOk, "Uwaga !", "Nie można zapisać pliku : " + answer);
+            dlg.ExportPdf();
+            answer = (tmp / "brak" / "x.csv").string();
+            messages.Expect(qz::ui::MessageKind::WarningOk, "Uwaga !", "Nie można zapisać pliku : " + answer);
+            dlg.ExportCsv();
+        }
+        dlg.hide();
+    }
+    PreviewDialog::SetSaveAsker(nullptr);
+    SetPrintPort(nullptr);
 }

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -210,8 +211,9 @@ TEST(MessagePort, KeysTypedBeforeTheBoxCouldBeReadNeverAnswerIt) {
             }
             QApplication::processEvents();
             openAfterTypedAhead = box->isVisible();
-            // Read and answered: an Enter once the box has settled.
-            QTimer::singleShot(MessageBoxKeys::SettleMilliseconds() + 100, [] {
+            // Read and answered: an Enter once the box has settled (and the keyboard
+            // rested after the "T", a key typed on into the warning).
+            QTimer::singleShot(MessageBoxKeys::TypedOnQuietMilliseconds() + 100, [] {
                 QWidget* still = QApplication::activeModalWidget();
                 if (!still) return;
                 QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
@@ -227,6 +229,82 @@ TEST(MessagePort, KeysTypedBeforeTheBoxCouldBeReadNeverAnswerIt) {
         EXPECT_EQ(QApplication::activeWindow(), &owner);
         EXPECT_EQ(QApplication::focusWidget(), field) << "the field that had the keyboard has it again";
     }
+}
+
+// A box that came up while the operator went on typing (a refused price, and
+// the hand already typing the next field's "10" and Enter) is not closed by
+// those keys: a digit or a letter that answers nothing shows the box was not
+// read, and every key after it is dropped until the keyboard rests. An Enter
+// after the rest closes it, and the field that had the keyboard has it again.
+// The letter of a button still answers a settled question.
+TEST(MessagePort, KeysTypedOnIntoTheBoxDoNotCloseItUnseen) {
+    struct Settle {
+        Settle() { MessageBoxKeys::SetSettleMilliseconds(150); }
+        ~Settle() { MessageBoxKeys::SetSettleMilliseconds(-1); }
+    } settle;
+    QWidget owner;
+    auto* layout = new QVBoxLayout(&owner);
+    auto* field = new QLineEdit(&owner);
+    layout->addWidget(field);
+    owner.setWindowModality(Qt::ApplicationModal);
+    qz::test::ShowActive(owner);
+    field->setFocus();
+    QtMessagePort port;
+    auto send = [](Qt::Key key, const QString& text) {
+        QWidget* box = QApplication::activeModalWidget();
+        if (!box) return;
+        QWidget* target = box->focusWidget() ? box->focusWidget() : box;
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+        QApplication::sendEvent(target, &press);
+        QApplication::sendEvent(target, &release);
+        QApplication::processEvents();
+    };
+    auto wait = [](int ms) {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 10);
+    };
+    bool openAfterTypedOn = false, openAfterLateEnter = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        ASSERT_NE(box, nullptr);
+        wait(MessageBoxKeys::SettleMilliseconds() + 150);   // the box is up and settled
+        send(Qt::Key_1, "1");
+        wait(100);
+        send(Qt::Key_0, "0");
+        wait(150);
+        send(Qt::Key_Return, "\r");
+        openAfterTypedOn = box->isVisible();
+        wait(MessageBoxKeys::TypedOnQuietMilliseconds() / 2);
+        send(Qt::Key_Return, "\r");
+        openAfterLateEnter = box->isVisible();
+        // Read at last: an Enter after the keyboard rested.
+        wait(MessageBoxKeys::TypedOnQuietMilliseconds() + 100);
+        send(Qt::Key_Return, "\r");
+        if (QApplication::activeModalWidget() == box) box->close();
+    });
+    port.Show(MessageKind::WarningOk, "Uwaga !", "Brak na stanie: TOWAR1 cena 2,50 dostępne 0,0000");
+    EXPECT_TRUE(openAfterTypedOn) << "10 and Enter typed on leave the box open";
+    EXPECT_TRUE(openAfterLateEnter) << "so does an Enter before the keyboard rested";
+    EXPECT_EQ(QApplication::activeModalWidget(), &owner) << "the Enter after the rest closed the box";
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), field);
+    EXPECT_EQ(field->text(), QString()) << "nothing typed into the box reaches the field";
+
+    // A question's own letter is an answer, not a key typed on.
+    bool answeredByLetter = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        ASSERT_NE(box, nullptr);
+        wait(MessageBoxKeys::SettleMilliseconds() + 150);
+        send(Qt::Key_N, "n");
+        wait(300);   // the button is clicked as a pressed one is, a moment later
+        answeredByLetter = !box->isVisible();
+        if (box->isVisible()) box->close();
+    });
+    EXPECT_FALSE(port.Show(MessageKind::QuestionYesNo, "Uwaga !", "Dalej ?"));
+    EXPECT_TRUE(answeredByLetter);
 }
 
 TEST(DialogPort, FileDialogsReturnTheScriptedPathAndRecordTheRequest) {
