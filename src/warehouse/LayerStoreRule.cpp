@@ -15,6 +15,7 @@
 #include "platform/db/Table.h"
 #include "platform/db/WriteUnit.h"
 #include "platform/os/Text.h"
+#include "warehouse/CatalogueRows.h"
 #include "warehouse/WarehouseTables.h"
 
 namespace qz::warehouse {
@@ -155,9 +156,8 @@ private:
         if (it != serviceAfter_.end()) return it->second;
         bool service = false;
         if (GoodsTable() && gi_.symbol >= 0 && gi_.kind >= 0)
-            goods_.table->ForEachRowWhereEqual("SYMBOL", Value(folded), true, [&](const Table::RowReader& r) {
-                if (qz::os::UpperCase(r.Text(gi_.symbol)) == folded) service = ServiceKind(r.Text(gi_.kind));
-            });
+            for (const CatalogueRow& row : CatalogueRowsOfSymbol(*goods_.table, folded))
+                service = ServiceKind(row.kind);
         serviceAfter_.emplace(folded, service);
         return service;
     }

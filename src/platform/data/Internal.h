@@ -9,6 +9,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/data/BigArray.h"
@@ -71,10 +72,31 @@ struct ClientDataSet::Store {
     std::vector<std::uint32_t> log;       // rows in order of their first change (may hold stale ids)
     int changeCount = 0;
     std::uint64_t version = 1;
+    // Counts the writes of stored cells that leave the version as it is (the
+    // values a table gives back when it takes a change).
+    std::uint64_t cellEpoch = 0;
     std::vector<Value> nullRow;
     // The change logs this one waits with since a unit failed (null when none): they
     // are written together or not at all (SaveUnit.h).
     std::shared_ptr<WaitingSet> waiting;
+
+    // The rows of each text of a few fields (ClientDataSet::RowsWithText), made at
+    // the first search of a field: the rows each text had then, and the rows whose
+    // cell of the field was written since (looked at again at every search).
+    struct TextRows {
+        std::size_t field = 0;
+        std::unordered_map<std::string, std::vector<std::uint32_t>> rows;
+        std::vector<std::uint32_t> written;
+        bool mixed = false;  // a cell held a value other than a text or null when it was made
+    };
+    static constexpr std::size_t kTextRowFields = 4;
+    std::vector<std::unique_ptr<TextRows>> textRows;  // the field searched last at the end
+    void ForgetTextRows() { textRows.clear(); }
+    TextRows* TextRowsOf(std::size_t f) {
+        for (auto& t : textRows)
+            if (t->field == f) return t.get();
+        return nullptr;
+    }
 
     // A text's place: offset in the arena (40 bits) and length (24 bits); a text of
     // kLongText bytes or more keeps its length in the eight bytes before it.
@@ -158,6 +180,7 @@ struct ClientDataSet::Store {
             if (len != kLongText && s.size() <= len) {
                 if (!s.empty()) std::memmove(arena.data() + off, s.data(), s.size());
                 cells[at] = (off << 24) | s.size();
+                Written(at);
                 return;
             }
         }
@@ -199,6 +222,7 @@ struct ClientDataSet::Store {
         nullRow.assign(nf, Value());
     }
     void Clear() {
+        ForgetTextRows();
         cells.clear(); kinds.clear(); arena.clear();
         alive.clear(); status.clear(); rowIds.clear(); original.clear(); log.clear();
         changeCount = 0;
@@ -239,6 +263,7 @@ struct ClientDataSet::Store {
     // (the other store's texts are gone afterwards). Only for stores just loaded,
     // without a change log.
     void AppendRowsTaking(Store& o) {
+        ForgetTextRows();
         const std::uint64_t base = arena.append_taking(o.arena);
         const std::size_t first = cells.size();
         cells.append(o.cells.data(), o.cells.size());
@@ -258,6 +283,13 @@ private:
     void Put(std::size_t at, CellKind k, std::uint64_t bits) {
         kinds[at] = k;
         cells[at] = bits;
+        Written(at);
+    }
+    void Written(std::size_t at) {
+        if (textRows.empty()) return;
+        const std::size_t f = at % nf;
+        for (auto& t : textRows)
+            if (t->field == f) t->written.push_back(std::uint32_t(at / nf));
     }
 };
 
@@ -364,6 +396,22 @@ struct ClientDataSet::Cursor {
     std::vector<Value> masterKey;
 
     std::vector<Aggregate> aggs;
+
+    // Counts the changes of the view: a rebuild, or a record that moved into,
+    // within or out of it.
+    std::uint64_t viewEpoch = 0;
+    // What Locate remembers of one field on a view that has not changed: the
+    // first place of each text (folded when the search ignores letter case).
+    // Made at the second search of the same field on the same view, kept while
+    // the view, the store and the field's values stay as they were.
+    struct LocateMemo {
+        int field = -1;
+        bool noCase = false;
+        std::uint64_t version = 0, epoch = 0, cells = 0;  // the state it was made for
+        int searches = 0;                                 // searches made at that state
+        bool built = false;
+        std::unordered_map<std::string, std::uint32_t> first;
+    } locateMemo;
 
     // The key of the link order: the detail fields, then the current order.
     std::vector<KeyPart> LinkParts() const {

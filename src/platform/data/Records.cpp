@@ -152,6 +152,7 @@ void ClientDataSet::BuildView() const {
     }
     c.seen = s.version;
     c.dirty = false;
+    ++c.viewEpoch;
     int np = c.view.empty() ? -1 : 0;
     if (keep != UINT32_MAX) {
         auto it = std::find(c.view.begin(), c.view.end(), keep);
@@ -311,14 +312,86 @@ bool ClientDataSet::BookmarkValid(const Bookmark& b) const {
     return std::find(cur_->view.begin(), cur_->view.end(), b.row) != cur_->view.end();
 }
 
+namespace {
+// The place of row `r` in a list of rows sorted by `before`, or the list's size when
+// it is not there. A list not in the order of the present values (a key on a
+// calculated field) is searched from the start.
+template <class Before>
+std::size_t PlaceOfRow(const std::vector<std::uint32_t>& v, std::uint32_t r, Before before) {
+    auto it = std::lower_bound(v.begin(), v.end(), r, before);
+    if (it == v.end() || *it != r) it = std::find(v.begin(), v.end(), r);
+    return std::size_t(it - v.begin());
+}
+}  // namespace
+
+std::size_t ClientDataSet::ViewPlace(std::uint32_t row) const {
+    // The view is in the order of its key, equal keys by slot: the record is
+    // found by a binary search.
+    const auto& c = *cur_;
+    const std::vector<KeyPart> parts = master_ && !c.detailIdx.empty() ? c.LinkParts() : c.parts;
+    return PlaceOfRow(c.view, row, [&](std::uint32_t x, std::uint32_t y) {
+        const int k = CompareRows(x, y, parts);
+        return k ? k < 0 : x < y;
+    });
+}
+
 void ClientDataSet::GotoBookmark(const Bookmark& b) {
     CheckActive();
     PostIfEditing();
     EnsureView();
-    auto it = std::find(cur_->view.begin(), cur_->view.end(), b.row);
-    if (!b.Valid() || it == cur_->view.end()) throw DataSetError("Record not found");
+    if (!b.Valid() || b.row >= store_->Rows()) throw DataSetError("Record not found");
+    const std::size_t at = ViewPlace(b.row);
+    if (at >= cur_->view.size()) throw DataSetError("Record not found");
     bof_ = eof_ = false;
-    SetPos(int(it - cur_->view.begin()));
+    SetPos(int(at));
+}
+
+Value ClientDataSet::FieldValueAt(const Bookmark& b, const std::string& field) {
+    CheckActive();
+    const int f = FieldByName(field).Index();
+    if (!b.Valid() || b.row >= store_->Rows() || !store_->alive[b.row]) return Value();
+    return store_->Get(b.row, std::size_t(f));
+}
+
+std::vector<Bookmark> ClientDataSet::RowsWithText(const std::string& field, std::string_view text) {
+    CheckActive();
+    const Field* f = FindField(field);
+    if (!f || !IsStored(f->def_) || !IsTextType(f->def_.type))
+        throw DataSetError("Field '" + field + "' is no stored text field");
+    return RowsOfText(std::size_t(f->Index()), text);
+}
+
+std::vector<Bookmark> ClientDataSet::RowsOfText(std::size_t fi, std::string_view text) {
+    auto& s = *store_;
+    Store::TextRows* t = s.TextRowsOf(fi);
+    // Made again when most of its rows were written since.
+    if (t && t->written.size() > s.Rows() / 4 + 64) {
+        s.textRows.erase(std::find_if(s.textRows.begin(), s.textRows.end(),
+                                      [&](const auto& x) { return x.get() == t; }));
+        t = nullptr;
+    }
+    if (!t) {
+        if (s.textRows.size() >= Store::kTextRowFields) s.textRows.erase(s.textRows.begin());
+        auto made = std::make_unique<Store::TextRows>();
+        made->field = fi;
+        for (std::uint32_t r = 0; r < s.Rows(); ++r) {
+            const CellKind k = s.Kind(r, fi);
+            if (k == CellKind::Text) made->rows[std::string(s.Text(r, fi))].push_back(r);
+            else if (k != CellKind::Null) made->mixed = true;
+        }
+        t = made.get();
+        s.textRows.push_back(std::move(made));
+    }
+    std::vector<std::uint32_t> rows = t->written;
+    if (const auto it = t->rows.find(std::string(text)); it != t->rows.end())
+        rows.insert(rows.end(), it->second.begin(), it->second.end());
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    std::vector<Bookmark> out;
+    for (std::uint32_t r : rows)
+        if (r < s.Rows() && s.alive[r] && s.Kind(r, fi) == CellKind::Text && s.Text(r, fi) == text)
+            out.push_back({r});
+    return out;
 }
 
 // ---------------------------------------------------------------------------------
@@ -405,18 +478,6 @@ void ClientDataSet::SetFieldValue(Field& f, Value v) {
     Notify(DataEvent::RecordChanged);
 }
 
-namespace {
-// The place of row `r` in a list of rows sorted by `before`, or the list's size when
-// it is not there. A list not in the order of the present values (a key on a
-// calculated field) is searched from the start.
-template <class Before>
-std::size_t PlaceOfRow(const std::vector<std::uint32_t>& v, std::uint32_t r, Before before) {
-    auto it = std::lower_bound(v.begin(), v.end(), r, before);
-    if (it == v.end() || *it != r) it = std::find(v.begin(), v.end(), r);
-    return std::size_t(it - v.begin());
-}
-}  // namespace
-
 void ClientDataSet::Edit() {
     CheckActive();
     if (state_ == DataSetState::Edit || state_ == DataSetState::Insert) return;
@@ -490,6 +551,7 @@ void ClientDataSet::Post() {
     };
     const bool kept = !c.dirty && c.seen == v0;
     std::size_t oldInOrder = SIZE_MAX, oldInLink = SIZE_MAX, oldInView = SIZE_MAX;
+    bool memoFieldChanged = true;
     if (insert) {
         row = s.AddRow(buf_);
         if (logChanges_) {
@@ -521,6 +583,8 @@ void ClientDataSet::Post() {
                             ? std::size_t(c.pos)
                             : placeOf(c.view, viewParts, row);
         }
+        memoFieldChanged = c.locateMemo.field >= 0 && std::size_t(c.locateMemo.field) < s.nf &&
+                           touches(c.locateMemo.field);
         // Unchanged texts keep their place in the arena.
         for (std::size_t i = 0; i < s.nf; ++i)
             if (!s.Same(row, i, buf_[i])) s.Set(row, i, buf_[i]);
@@ -549,9 +613,13 @@ void ClientDataSet::Post() {
             const std::size_t at = reposition(c.view, viewParts, PassesView(row), oldInView);
             if (at != SIZE_MAX) c.pos = int(at);
             else c.pos = std::min<int>(c.pos, int(c.view.size()) - 1);
+            ++c.viewEpoch;
         } else {
             if (c.orderSeen == v0) c.orderSeen = s.version;
             if (c.linkSeen == v0) c.linkSeen = s.version;
+            // The view is as it was: Locate's memory holds while its field is unchanged.
+            auto& m = c.locateMemo;
+            if (m.version == v0 && m.epoch == c.viewEpoch && !memoFieldChanged) m.version = s.version;
             if (c.pos < 0 || std::size_t(c.pos) >= c.view.size() || c.view[std::size_t(c.pos)] != row) {
                 const std::size_t at = placeOf(c.view, viewParts, row);
                 if (at < c.view.size()) c.pos = int(at);
@@ -613,6 +681,7 @@ void ClientDataSet::Delete() {
         if (c.linkSeen == v0) { drop(c.linkOrder, c.LinkParts()); c.linkSeen = s.version; }
         c.view.erase(c.view.begin() + c.pos);
         c.seen = s.version;
+        ++c.viewEpoch;
     } else {
         c.dirty = true;
         EnsureView();
