@@ -109,27 +109,48 @@ struct OpenedYear {
     }
 };
 
-void BM_IssueSave(benchmark::State& state) {
-    OpenedYear y(static_cast<int>(state.range(0)));
-    for (auto _ : state) {
-        state.PauseTiming();
-        y.InHand();
-        TakeBackStock();
-        state.ResumeTiming();
-        DocumentEntry e{"15", "15-04-2019", "KL1", "F1", "", true, {}};
-        if (!SaveDocument(e)) state.SkipWithError("the issue was not saved");
+// The issue opened for editing with its first line's quantity changed (1 and
+// 2 in turn), so that each save stores a change its layers are judged on.
+void OpenChanged(OpenedYear& y, int round) {
+    y.InHand();
+    TakeBackStock();
+    auto lines = AppDataModule().cdsNotyM.CloneCursor();
+    if (lines->Locate("DOWOD", {Value(kIssue)})) {
+        lines->Edit();
+        lines->FieldByName("ILOSC").SetAsFloat(round % 2 ? 2.0 : 1.0);
+        lines->Post();
     }
 }
 
-// The save's own unit: the document opened, its stock booked and its header
-// changed as the save changes them, then only the store is timed.
+void SaveIssue(benchmark::State& state) {
+    DocumentEntry e{"15", "15-04-2019", "KL1", "F1", "", true, {}};
+    if (!SaveDocument(e)) state.SkipWithError("the issue was not saved");
+}
+
+// The first save of an opened year also makes the rows of each document number
+// (once per opening); one untimed save does it before the rounds.
+void BM_IssueSave(benchmark::State& state) {
+    OpenedYear y(static_cast<int>(state.range(0)));
+    int round = 0;
+    OpenChanged(y, round++);
+    SaveIssue(state);
+    for (auto _ : state) {
+        state.PauseTiming();
+        OpenChanged(y, round++);
+        state.ResumeTiming();
+        SaveIssue(state);
+    }
+}
+
+// The save's own unit: the document opened and changed, its stock booked and
+// its header changed as the save changes them, then only the store is timed.
 void BM_IssueSaveUnit(benchmark::State& state) {
     OpenedYear y(static_cast<int>(state.range(0)));
     TdmMain& dm = AppDataModule();
+    int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        y.InHand();
-        TakeBackStock();
+        OpenChanged(y, round++);
         BookDocumentStock();
         ClientDataSet& h = dm.cdsKPRnagT;
         h.Locate("DOWOD", {Value(kIssue)});
@@ -145,6 +166,11 @@ void BM_IssueSaveUnit(benchmark::State& state) {
 
 void BM_Booking(benchmark::State& state) {
     OpenedYear y(static_cast<int>(state.range(0)));
+    // One untimed round first, as for the save.
+    for (int i = 0; i < 2; ++i) {
+        y.InHand();
+        ToggleBooked();
+    }
     for (auto _ : state) {
         y.InHand();
         if (ToggleBooked() != BookOutcome::Unbooked) state.SkipWithError("not unbooked");
@@ -172,8 +198,8 @@ void BM_BookingUnit(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_IssueSave)->ArgName("documents")->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_IssueSaveUnit)->ArgName("documents")->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_Booking)->ArgName("documents")->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_BookingUnit)->ArgName("documents")->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_IssueSave)->ArgName("documents")->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_IssueSaveUnit)->ArgName("documents")->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_Booking)->ArgName("documents")->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_BookingUnit)->ArgName("documents")->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK_MAIN();

@@ -27,13 +27,9 @@ using qz::db::Value;
 
 namespace {
 
-// An unfiltered cursor over every line of the year.
-std::unique_ptr<ClientDataSet> AllLines() {
-    auto all = AppDataModule().cdsNotyM.CloneCursor();
-    all->SetMasterSource(nullptr, "", "");
-    all->SetFiltered(false);
-    return all;
-}
+// An unfiltered cursor over every line of the year, in the order of their
+// slots (a clone takes neither the dataset's link, nor its filter, nor its index).
+std::unique_ptr<ClientDataSet> AllLines() { return AppDataModule().cdsNotyM.CloneCursor(); }
 
 // Calls `f` with the unfiltered cursor `all` (AllLines) on each line of document
 // `number`, in the order a walk of that cursor meets them. The lines are found
@@ -311,7 +307,9 @@ bool HeaderBooked(ClientDataSet& headers, const std::string& dowod) {
 // `counted` says which other documents count.
 void ReadTouchedStoredLines(const std::string& number, std::set<std::string> symbols,
                             const std::set<std::string>& services,
-                            const std::function<bool(const std::string&)>& counted, LayerLines& out) {
+                            const std::function<bool(const std::string&)>& counted, LayerLines& out,
+                            const std::function<bool(const std::string&)>& alsoCounted = {},
+                            std::vector<LayerLine>* alsoOthers = nullptr) {
     try {
         qz::db::Table t;
         t.Open(YearFolder(), files::Lines);
@@ -339,6 +337,7 @@ void ReadTouchedStoredLines(const std::string& number, std::set<std::string> sym
                 if (dw == number || qz::os::UpperCase(r.Text(symbol)) != folded) return;
                 const std::string other(dw);
                 if (counted(other)) out.others.push_back(line(r, dw));
+                if (alsoOthers && alsoCounted(other)) alsoOthers->push_back(line(r, dw));
             });
         }
     } catch (const std::exception&) {
@@ -347,7 +346,20 @@ void ReadTouchedStoredLines(const std::string& number, std::set<std::string> sym
 }
 }  // namespace
 
+namespace {
+// CollectLayerLines; with `booked`, the same with the other lines of booked
+// documents alone goes there from the same reading (judged on the table only).
+LayerLines CollectLayerLinesAnd(const std::string& number, bool bookedOnly, const std::string& alsoSymbol,
+                                LayerLines* booked);
+}  // namespace
+
 LayerLines CollectLayerLines(const std::string& number, bool bookedOnly, const std::string& alsoSymbol) {
+    return CollectLayerLinesAnd(number, bookedOnly, alsoSymbol, nullptr);
+}
+
+namespace {
+LayerLines CollectLayerLinesAnd(const std::string& number, bool bookedOnly, const std::string& alsoSymbol,
+                                LayerLines* alsoBooked) {
     LayerLines out;
     const int group = GroupOfNumber(number);
     const std::set<std::string> services = ServiceSymbols();
@@ -365,13 +377,22 @@ LayerLines CollectLayerLines(const std::string& number, bool bookedOnly, const s
         if (!alsoSymbol.empty()) symbols.insert(qz::os::UpperCase(alsoSymbol));
         ClientDataSet& headers = AppDataModule().cdsKPRnagT;
         std::map<std::string, bool> booked;
-        ReadTouchedStoredLines(number, std::move(symbols), services, [&](const std::string& dowod) {
-            if (!bookedOnly) return true;
+        auto isBooked = [&](const std::string& dowod) {
             if (!headers.Active()) return false;
             auto it = booked.find(dowod);
             if (it == booked.end()) it = booked.emplace(dowod, HeaderBooked(headers, dowod)).first;
             return it->second;
-        }, out);
+        };
+        if (!alsoBooked) {
+            ReadTouchedStoredLines(number, std::move(symbols), services, [&](const std::string& dowod) {
+                return !bookedOnly || isBooked(dowod);
+            }, out, nullptr);
+            return out;
+        }
+        ReadTouchedStoredLines(number, std::move(symbols), services, [&](const std::string&) { return true; }, out,
+                               [&](const std::string& dowod) { return isBooked(dowod); }, &alsoBooked->others);
+        alsoBooked->own = out.own;
+        alsoBooked->stored = out.stored;
         return out;
     }
     // Every other line as stored (the layers are built from the same table).
@@ -389,8 +410,10 @@ LayerLines CollectLayerLines(const std::string& number, bool bookedOnly, const s
         if (dowod == number) return &out.stored;
         return !bookedOnly || booked.count(dowod) ? &out.others : nullptr;
     });
+    if (alsoBooked) *alsoBooked = CollectLayerLinesAnd(number, true, alsoSymbol, nullptr);
     return out;
 }
+}  // namespace
 
 std::vector<LayerLine> StoredLayerLines(const std::string& number) {
     std::vector<LayerLine> out;
@@ -460,15 +483,15 @@ std::optional<LayerShortage> ServiceToGoodsShortage(const std::string& symbol) {
         // The goods' lines, through the lines' index on the symbol folded.
         qz::db::Table t;
         t.Open(YearFolder(), files::Lines);
-        const int dowodField = t.FieldIndex("DOWOD"), symbol = t.FieldIndex("SYMBTOW"), price = t.FieldIndex("CENA"),
-                  quantity = t.FieldIndex("ILOSC"), id = t.FieldIndex("IDNOTY");
-        if (!wanted.empty() && dowodField >= 0 && symbol >= 0 && price >= 0 && quantity >= 0 && id >= 0)
-            t.ForEachRowWhereEqual(t.Fields()[std::size_t(symbol)].name, Value(wanted), true,
+        const int dowodField = t.FieldIndex("DOWOD"), symbolField = t.FieldIndex("SYMBTOW"),
+                  price = t.FieldIndex("CENA"), quantity = t.FieldIndex("ILOSC"), id = t.FieldIndex("IDNOTY");
+        if (!wanted.empty() && dowodField >= 0 && symbolField >= 0 && price >= 0 && quantity >= 0 && id >= 0)
+            t.ForEachRowWhereEqual(t.Fields()[std::size_t(symbolField)].name, Value(wanted), true,
                                    [&](const qz::db::Table::RowReader& r) {
                 const std::string dowod(r.Text(dowodField));
-                if (qz::os::UpperCase(r.Text(symbol)) != wanted) return;
-                const LayerLine l{std::string(r.Text(symbol)), r.Real(price), r.Real(quantity), GroupOfNumber(dowod), 0,
-                                  static_cast<int>(r.Int(id))};
+                if (qz::os::UpperCase(r.Text(symbolField)) != wanted) return;
+                const LayerLine l{std::string(r.Text(symbolField)), r.Real(price), r.Real(quantity),
+                                  GroupOfNumber(dowod), 0, static_cast<int>(r.Int(id))};
                 lines.push_back(l);
                 if (bookedDocuments.count(dowod)) booked.push_back(l);
             });
@@ -498,14 +521,16 @@ std::optional<LayerShortage> CheckDocumentLayers(const SaveForecast& forecast) {
     // The save is judged on the table as it is now.
     const ReadTheTable fresh;
     const std::string& number = Mag().CurrentDocumentNumber;
-    const LayerLines lines = CollectLayerLines(number);
+    // Reports and the closing count booked documents only: a document that is
+    // or was booked is also judged on them, as booking from the list is. One
+    // reading gives the lines of both judgements.
+    const bool wasBooked = StoredBooked(number);
+    const bool judgeBooked = wasBooked || forecast.booked;
+    LayerLines booked;
+    const LayerLines lines = CollectLayerLinesAnd(number, false, {}, judgeBooked ? &booked : nullptr);
     const std::vector<LayerLine>& stored = lines.stored;
     auto shortage = FindLayerShortage(lines.others, stored, lines.own);
-    // Reports and the closing count booked documents only: a document that is
-    // or was booked is also judged on them, as booking from the list is.
-    const bool wasBooked = StoredBooked(number);
-    if (!shortage && (wasBooked || forecast.booked)) {
-        const LayerLines booked = CollectLayerLines(number, true);
+    if (!shortage && judgeBooked) {
         std::vector<LayerLine> saved;
         if (forecast.booked) {
             saved = booked.own;

@@ -83,9 +83,13 @@ struct ClientDataSet::Store {
     // The rows of each text of a few fields (ClientDataSet::RowsWithText), made at
     // the first search of a field: the rows each text had then, and the rows whose
     // cell of the field was written since (looked at again at every search).
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view v) const { return std::hash<std::string_view>()(v); }
+    };
     struct TextRows {
         std::size_t field = 0;
-        std::unordered_map<std::string, std::vector<std::uint32_t>> rows;
+        std::unordered_map<std::string, std::vector<std::uint32_t>, TextHash, std::equal_to<>> rows;
         std::vector<std::uint32_t> written;
         bool mixed = false;  // a cell held a value other than a text or null when it was made
     };

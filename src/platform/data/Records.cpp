@@ -382,13 +382,18 @@ std::vector<Bookmark> ClientDataSet::RowsOfText(std::size_t fi, std::string_view
         t = made.get();
         s.textRows.push_back(std::move(made));
     }
-    std::vector<std::uint32_t> rows = t->written;
-    if (const auto it = t->rows.find(std::string(text)); it != t->rows.end())
-        rows.insert(rows.end(), it->second.begin(), it->second.end());
-    std::sort(rows.begin(), rows.end());
-    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    static const std::vector<std::uint32_t> none;
+    const auto it = t->rows.find(text);
+    const std::vector<std::uint32_t>& made = it == t->rows.end() ? none : it->second;  // ascending
+    std::vector<std::uint32_t> merged;
+    if (!t->written.empty()) {
+        merged = t->written;
+        merged.insert(merged.end(), made.begin(), made.end());
+        std::sort(merged.begin(), merged.end());
+        merged.erase(std::unique(merged.begin(), merged.end()), merged.end());
+    }
     std::vector<Bookmark> out;
-    for (std::uint32_t r : rows)
+    for (std::uint32_t r : t->written.empty() ? made : merged)
         if (r < s.Rows() && s.alive[r] && s.Kind(r, fi) == CellKind::Text && s.Text(r, fi) == text)
             out.push_back({r});
     return out;
