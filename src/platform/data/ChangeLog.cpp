@@ -88,7 +88,6 @@ void AcceptChangeLog(ClientDataSet::Store& s, const WrittenChanges& w) {
         auto st = UpdateStatus(s.status[d.row]);
         if (st == UpdateStatus::Inserted) s.rowIds[d.row] = d.rowId;
         for (auto& [i, v] : d.readBack) s.Set(d.row, std::size_t(i), v);
-        if (!d.readBack.empty()) ++s.cellEpoch;
         s.status[d.row] = std::uint8_t(UpdateStatus::Unmodified);
         s.original[d.row].clear();
         --s.changeCount;

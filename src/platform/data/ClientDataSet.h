@@ -475,8 +475,8 @@ private:
     void SetPos(int pos);
     void InstallStore(std::shared_ptr<Store> s);
     std::vector<int> ResolveFields(const std::string& list) const;
-    // Locate of one text in one field through what earlier searches of the same
-    // view remembered: 1 found (view place in `at`), 0 not there, -1 walk the view.
+    // Locate of one text in one field through the store's rows of each text of
+    // the field: 1 found (view place in `at`), 0 not there, -1 walk the view.
     int RememberedPlace(int field, bool noCase, const std::string& text, std::uint32_t& at);
     // The live records whose text field `fi` holds exactly `text` (RowsWithText).
     std::vector<Bookmark> RowsOfText(std::size_t fi, std::string_view text);

@@ -1,7 +1,6 @@
 // Which records a dataset shows and in what order: indexes and key search,
 // ranges, filters, the master link, and locating records.
 #include <algorithm>
-#include <climits>
 
 #include "platform/data/Internal.h"
 #include "platform/os/Text.h"
@@ -242,9 +241,9 @@ bool ClientDataSet::Locate(const std::string& fields, const std::vector<Value>& 
     }
     EnsureView();
     auto& c = *cur_;
-    // One text field searched again and again on a view that stays as it is (a
-    // catalogue looked up for every goods of a run) is found in what the first
-    // searches remembered, not by walking the view each time.
+    // One text field searched again and again (a catalogue looked up for every
+    // goods of a run) is found through the rows of each of its texts, not by a
+    // walk of the view each time.
     if (idx.size() == 1 && !options.partialKey && want[0].IsText()) {
         std::uint32_t at = 0;
         const int found = RememberedPlace(idx[0], options.caseInsensitive, std::get<std::string>(want[0].Raw()), at);
@@ -272,72 +271,25 @@ bool ClientDataSet::Locate(const std::string& fields, const std::vector<Value>& 
 }
 
 int ClientDataSet::RememberedPlace(int field, bool noCase, const std::string& text, std::uint32_t& at) {
-    // Short views are walked: remembering them costs more than it saves.
+    // Short views are walked: the rows of each text cost more than they save.
     constexpr std::size_t kShortView = 32;
     auto& c = *cur_;
-    const auto& s = *store_;
-    auto& m = c.locateMemo;
+    auto& s = *store_;
     const FieldDefinition& def = fields_[std::size_t(field)]->def_;
     if (c.view.size() < kShortView || !IsStored(def) || !IsTextType(def.type)) return -1;
-    // An exact text is found through the store's rows of each text of the field,
-    // once they are made (at the second search): the first of them in this view.
-    if (!noCase) {
-        ClientDataSet::Store::TextRows* t = store_->TextRowsOf(std::size_t(field));
-        if (t && t->mixed) return -1;
-        if (t || (m.field == field && !m.noCase && m.version == s.version && m.epoch == c.viewEpoch &&
-                  ++m.searches >= 2)) {
-            const std::vector<Bookmark> rows = RowsOfText(std::size_t(field), text);
-            if (store_->TextRowsOf(std::size_t(field))->mixed) return -1;
-            std::size_t best = c.view.size();
-            for (const Bookmark& b : rows) best = std::min(best, ViewPlace(b.row));
-            if (best == c.view.size()) return 0;
-            at = std::uint32_t(best);
-            return 1;
-        }
-        if (m.field != field || m.noCase || m.version != s.version || m.epoch != c.viewEpoch) {
-            m = {};
-            m.field = field;
-            m.version = s.version;
-            m.epoch = c.viewEpoch;
-            m.cells = s.cellEpoch;
-            m.searches = 1;
-        }
-        return -1;
-    }
-    const bool same = m.field == field && m.noCase == noCase && m.version == s.version && m.epoch == c.viewEpoch &&
-                      m.cells == s.cellEpoch;
-    if (!same) {
-        m.field = field;
-        m.noCase = noCase;
-        m.version = s.version;
-        m.epoch = c.viewEpoch;
-        m.cells = s.cellEpoch;
-        m.searches = 0;
-        m.built = false;
-        m.first.clear();
-    }
-    if (!m.built) {
-        // The first search at a state walks the view; the second remembers it.
-        if (++m.searches < 2) return -1;
-        std::unordered_map<std::string, std::uint32_t> first;
-        first.reserve(c.view.size());
-        for (std::size_t i = 0; i < c.view.size(); ++i) {
-            const CellKind k = s.Kind(c.view[i], std::size_t(field));
-            if (k == CellKind::Null) continue;
-            if (k != CellKind::Text) {
-                // A value a text search compares as text: this view is walked.
-                m.searches = INT_MIN / 2;
-                return -1;
-            }
-            const std::string_view v = s.Text(c.view[i], std::size_t(field));
-            first.emplace(noCase ? qz::os::FoldCase(v) : std::string(v), std::uint32_t(i));
-        }
-        m.first = std::move(first);
-        m.built = true;
-    }
-    const auto it = m.first.find(noCase ? qz::os::FoldCase(text) : text);
-    if (it == m.first.end()) return 0;
-    at = it->second;
+    // The first search of a field walks the view; from the second on, the rows
+    // of each text (kept up to date as records are written) give the candidates,
+    // and the first of them in this view is the record found.
+    Store::TextRows* t = s.TextRowsOf(std::size_t(field), noCase);
+    if (t && t->mixed) return -1;
+    if (!t && ++s.locateSearches[std::size_t(field) * 2 + (noCase ? 1 : 0)] < 2) return -1;
+    bool mixed = false;
+    const std::vector<std::uint32_t> rows = RowsOfTextIn(s, std::size_t(field), text, noCase, mixed);
+    if (mixed) return -1;  // a value a text search compares as text: the view is walked
+    std::size_t best = c.view.size();
+    for (std::uint32_t r : rows) best = std::min(best, ViewPlace(r));
+    if (best == c.view.size()) return 0;
+    at = std::uint32_t(best);
     return 1;
 }
 

@@ -72,33 +72,36 @@ struct ClientDataSet::Store {
     std::vector<std::uint32_t> log;       // rows in order of their first change (may hold stale ids)
     int changeCount = 0;
     std::uint64_t version = 1;
-    // Counts the writes of stored cells that leave the version as it is (the
-    // values a table gives back when it takes a change).
-    std::uint64_t cellEpoch = 0;
     std::vector<Value> nullRow;
     // The change logs this one waits with since a unit failed (null when none): they
     // are written together or not at all (SaveUnit.h).
     std::shared_ptr<WaitingSet> waiting;
 
-    // The rows of each text of a few fields (ClientDataSet::RowsWithText), made at
-    // the first search of a field: the rows each text had then, and the rows whose
-    // cell of the field was written since (looked at again at every search).
+    // The rows of each text of a few fields (ClientDataSet::RowsWithText, Locate),
+    // exact or folded as the letter-case-free comparison folds texts: made at the
+    // first search that needs them, the rows each text had then, and the rows
+    // whose cell of the field was written since (looked at again at every search).
     struct TextHash {
         using is_transparent = void;
         std::size_t operator()(std::string_view v) const { return std::hash<std::string_view>()(v); }
     };
     struct TextRows {
         std::size_t field = 0;
+        bool folded = false;
         std::unordered_map<std::string, std::vector<std::uint32_t>, TextHash, std::equal_to<>> rows;
-        std::vector<std::uint32_t> written;
-        bool mixed = false;  // a cell held a value other than a text or null when it was made
+        std::vector<std::uint32_t> written;  // since the last search
+        std::size_t moved = 0;               // rows taken from `written` since made (their old places stay)
+        bool mixed = false;  // a cell held a value other than a text or null
     };
     static constexpr std::size_t kTextRowFields = 4;
-    std::vector<std::unique_ptr<TextRows>> textRows;  // the field searched last at the end
+    std::vector<std::unique_ptr<TextRows>> textRows;  // the ones made last at the end
+    // Locate's searches of each field and letter rule (field * 2 + folded): the
+    // rows of its texts are made at the second.
+    std::unordered_map<std::size_t, int> locateSearches;
     void ForgetTextRows() { textRows.clear(); }
-    TextRows* TextRowsOf(std::size_t f) {
+    TextRows* TextRowsOf(std::size_t f, bool folded) {
         for (auto& t : textRows)
-            if (t->field == f) return t.get();
+            if (t->field == f && t->folded == folded) return t.get();
         return nullptr;
     }
 
@@ -304,6 +307,13 @@ struct ClientDataSet::KeyPart {
     bool noCase = false;
 };
 
+// The live rows whose text field `f` holds `text` (folded: the same text once
+// both are folded), ascending, through the store's rows of each text (made when
+// missing). `mixed` tells that the field held a value other than a text or a null
+// when they were made: a text search then compares more than texts.
+std::vector<std::uint32_t> RowsOfTextIn(ClientDataSet::Store& s, std::size_t f, std::string_view text, bool folded,
+                                        bool& mixed);
+
 // Sorts rows of a store by the key, equal keys in the order of their row ids.
 void SortRows(const ClientDataSet::Store& s, std::vector<std::uint32_t>& rows,
               const std::vector<ClientDataSet::KeyPart>& parts);
@@ -400,22 +410,6 @@ struct ClientDataSet::Cursor {
     std::vector<Value> masterKey;
 
     std::vector<Aggregate> aggs;
-
-    // Counts the changes of the view: a rebuild, or a record that moved into,
-    // within or out of it.
-    std::uint64_t viewEpoch = 0;
-    // What Locate remembers of one field on a view that has not changed: the
-    // first place of each text (folded when the search ignores letter case).
-    // Made at the second search of the same field on the same view, kept while
-    // the view, the store and the field's values stay as they were.
-    struct LocateMemo {
-        int field = -1;
-        bool noCase = false;
-        std::uint64_t version = 0, epoch = 0, cells = 0;  // the state it was made for
-        int searches = 0;                                 // searches made at that state
-        bool built = false;
-        std::unordered_map<std::string, std::uint32_t> first;
-    } locateMemo;
 
     // The key of the link order: the detail fields, then the current order.
     std::vector<KeyPart> LinkParts() const {

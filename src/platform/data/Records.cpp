@@ -152,7 +152,6 @@ void ClientDataSet::BuildView() const {
     }
     c.seen = s.version;
     c.dirty = false;
-    ++c.viewEpoch;
     int np = c.view.empty() ? -1 : 0;
     if (keep != UINT32_MAX) {
         auto it = std::find(c.view.begin(), c.view.end(), keep);
@@ -362,10 +361,18 @@ std::vector<Bookmark> ClientDataSet::RowsWithText(const std::string& field, std:
 }
 
 std::vector<Bookmark> ClientDataSet::RowsOfText(std::size_t fi, std::string_view text) {
-    auto& s = *store_;
-    Store::TextRows* t = s.TextRowsOf(fi);
-    // Made again when most of its rows were written since.
-    if (t && t->written.size() > s.Rows() / 4 + 64) {
+    bool mixed = false;
+    std::vector<Bookmark> out;
+    for (std::uint32_t r : RowsOfTextIn(*store_, fi, text, false, mixed)) out.push_back({r});
+    return out;
+}
+
+std::vector<std::uint32_t> RowsOfTextIn(ClientDataSet::Store& s, std::size_t fi, std::string_view text, bool folded,
+                                        bool& mixed) {
+    using Store = ClientDataSet::Store;
+    Store::TextRows* t = s.TextRowsOf(fi, folded);
+    // Made again when many of its rows were written since.
+    if (t && t->moved + t->written.size() > s.Rows() / 4 + 64) {
         s.textRows.erase(std::find_if(s.textRows.begin(), s.textRows.end(),
                                       [&](const auto& x) { return x.get() == t; }));
         t = nullptr;
@@ -374,28 +381,47 @@ std::vector<Bookmark> ClientDataSet::RowsOfText(std::size_t fi, std::string_view
         if (s.textRows.size() >= Store::kTextRowFields) s.textRows.erase(s.textRows.begin());
         auto made = std::make_unique<Store::TextRows>();
         made->field = fi;
+        made->folded = folded;
         for (std::uint32_t r = 0; r < s.Rows(); ++r) {
             const CellKind k = s.Kind(r, fi);
-            if (k == CellKind::Text) made->rows[std::string(s.Text(r, fi))].push_back(r);
-            else if (k != CellKind::Null) made->mixed = true;
+            if (k == CellKind::Text) {
+                const std::string_view v = s.Text(r, fi);
+                made->rows[folded ? qz::os::FoldCase(v) : std::string(v)].push_back(r);
+            } else if (k != CellKind::Null) {
+                made->mixed = true;
+            }
         }
         t = made.get();
         s.textRows.push_back(std::move(made));
     }
-    static const std::vector<std::uint32_t> none;
-    const auto it = t->rows.find(text);
-    const std::vector<std::uint32_t>& made = it == t->rows.end() ? none : it->second;  // ascending
-    std::vector<std::uint32_t> merged;
-    if (!t->written.empty()) {
-        merged = t->written;
-        merged.insert(merged.end(), made.begin(), made.end());
-        std::sort(merged.begin(), merged.end());
-        merged.erase(std::unique(merged.begin(), merged.end()), merged.end());
+    // The rows written since the last search join the rows of their present
+    // text (the place of their old text stays, and is passed over below).
+    for (std::uint32_t r : t->written) {
+        ++t->moved;
+        if (r >= s.Rows()) continue;
+        const CellKind k = s.Kind(r, fi);
+        if (k != CellKind::Text) {
+            if (k != CellKind::Null) t->mixed = true;
+            continue;
+        }
+        const std::string_view v = s.Text(r, fi);
+        auto& rows = t->rows[folded ? qz::os::FoldCase(v) : std::string(v)];
+        const auto at = std::lower_bound(rows.begin(), rows.end(), r);
+        if (at == rows.end() || *at != r) rows.insert(at, r);
     }
-    std::vector<Bookmark> out;
-    for (std::uint32_t r : t->written.empty() ? made : merged)
-        if (r < s.Rows() && s.alive[r] && s.Kind(r, fi) == CellKind::Text && s.Text(r, fi) == text)
-            out.push_back({r});
+    t->written.clear();
+    mixed = t->mixed;
+    const std::string foldedText = folded ? qz::os::FoldCase(text) : std::string();
+    const std::string_view key = folded ? std::string_view(foldedText) : text;
+    static const std::vector<std::uint32_t> none;
+    const auto it = t->rows.find(key);
+    const std::vector<std::uint32_t>& made = it == t->rows.end() ? none : it->second;  // ascending
+    std::vector<std::uint32_t> out;
+    for (std::uint32_t r : made) {
+        if (r >= s.Rows() || !s.alive[r] || s.Kind(r, fi) != CellKind::Text) continue;
+        const std::string_view v = s.Text(r, fi);
+        if (folded ? qz::os::FoldCase(v) == key : v == key) out.push_back(r);
+    }
     return out;
 }
 
@@ -556,7 +582,6 @@ void ClientDataSet::Post() {
     };
     const bool kept = !c.dirty && c.seen == v0;
     std::size_t oldInOrder = SIZE_MAX, oldInLink = SIZE_MAX, oldInView = SIZE_MAX;
-    bool memoFieldChanged = true;
     if (insert) {
         row = s.AddRow(buf_);
         if (logChanges_) {
@@ -588,8 +613,6 @@ void ClientDataSet::Post() {
                             ? std::size_t(c.pos)
                             : placeOf(c.view, viewParts, row);
         }
-        memoFieldChanged = c.locateMemo.field >= 0 && std::size_t(c.locateMemo.field) < s.nf &&
-                           touches(c.locateMemo.field);
         // Unchanged texts keep their place in the arena.
         for (std::size_t i = 0; i < s.nf; ++i)
             if (!s.Same(row, i, buf_[i])) s.Set(row, i, buf_[i]);
@@ -618,13 +641,9 @@ void ClientDataSet::Post() {
             const std::size_t at = reposition(c.view, viewParts, PassesView(row), oldInView);
             if (at != SIZE_MAX) c.pos = int(at);
             else c.pos = std::min<int>(c.pos, int(c.view.size()) - 1);
-            ++c.viewEpoch;
         } else {
             if (c.orderSeen == v0) c.orderSeen = s.version;
             if (c.linkSeen == v0) c.linkSeen = s.version;
-            // The view is as it was: Locate's memory holds while its field is unchanged.
-            auto& m = c.locateMemo;
-            if (m.version == v0 && m.epoch == c.viewEpoch && !memoFieldChanged) m.version = s.version;
             if (c.pos < 0 || std::size_t(c.pos) >= c.view.size() || c.view[std::size_t(c.pos)] != row) {
                 const std::size_t at = placeOf(c.view, viewParts, row);
                 if (at < c.view.size()) c.pos = int(at);
@@ -686,7 +705,6 @@ void ClientDataSet::Delete() {
         if (c.linkSeen == v0) { drop(c.linkOrder, c.LinkParts()); c.linkSeen = s.version; }
         c.view.erase(c.view.begin() + c.pos);
         c.seen = s.version;
-        ++c.viewEpoch;
     } else {
         c.dirty = true;
         EnsureView();
