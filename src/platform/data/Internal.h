@@ -90,7 +90,8 @@ struct ClientDataSet::Store {
         bool folded = false;
         std::unordered_map<std::string, std::vector<std::uint32_t>, TextHash, std::equal_to<>> rows;
         std::vector<std::uint32_t> written;  // since the last search
-        std::size_t moved = 0;               // rows taken from `written` since made (their old places stay)
+        std::uint32_t madeRows = 0;          // the store's rows when they were made
+        std::size_t moved = 0;               // rows of then written since (their old places stay)
         bool mixed = false;  // a cell held a value other than a text or null
     };
     static constexpr std::size_t kTextRowFields = 4;

@@ -371,8 +371,9 @@ std::vector<std::uint32_t> RowsOfTextIn(ClientDataSet::Store& s, std::size_t fi,
                                         bool& mixed) {
     using Store = ClientDataSet::Store;
     Store::TextRows* t = s.TextRowsOf(fi, folded);
-    // Made again when many of its rows were written since.
-    if (t && t->moved + t->written.size() > s.Rows() / 4 + 64) {
+    // Made again when many of its rows were written since (records added since
+    // leave no old place behind).
+    if (t && t->moved > s.Rows() / 4 + 64) {
         s.textRows.erase(std::find_if(s.textRows.begin(), s.textRows.end(),
                                       [&](const auto& x) { return x.get() == t; }));
         t = nullptr;
@@ -382,6 +383,7 @@ std::vector<std::uint32_t> RowsOfTextIn(ClientDataSet::Store& s, std::size_t fi,
         auto made = std::make_unique<Store::TextRows>();
         made->field = fi;
         made->folded = folded;
+        made->madeRows = s.Rows();
         for (std::uint32_t r = 0; r < s.Rows(); ++r) {
             const CellKind k = s.Kind(r, fi);
             if (k == CellKind::Text) {
@@ -397,7 +399,7 @@ std::vector<std::uint32_t> RowsOfTextIn(ClientDataSet::Store& s, std::size_t fi,
     // The rows written since the last search join the rows of their present
     // text (the place of their old text stays, and is passed over below).
     for (std::uint32_t r : t->written) {
-        ++t->moved;
+        if (r < t->madeRows) ++t->moved;
         if (r >= s.Rows()) continue;
         const CellKind k = s.Kind(r, fi);
         if (k != CellKind::Text) {
