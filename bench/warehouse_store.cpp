@@ -142,6 +142,21 @@ void BM_IssueSave(benchmark::State& state) {
     }
 }
 
+// The first save after the year opens, which also makes the rows of each
+// document number and header number it looks up (once per opening).
+void BM_FirstIssueSave(benchmark::State& state) {
+    OpenedYear y(static_cast<int>(state.range(0)));
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        AppDataModule().CloseYearData();
+        OpenWarehouseYearData(y.window);
+        OpenChanged(y, round++);
+        state.ResumeTiming();
+        SaveIssue(state);
+    }
+}
+
 // The save's own unit: the document opened and changed, its stock booked and
 // its header changed as the save changes them, then only the store is timed.
 void BM_IssueSaveUnit(benchmark::State& state) {
@@ -199,6 +214,7 @@ void BM_BookingUnit(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_IssueSave)->ArgName("documents")->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_FirstIssueSave)->ArgName("documents")->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_IssueSaveUnit)->ArgName("documents")->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_Booking)->ArgName("documents")->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_BookingUnit)->ArgName("documents")->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(10);
