@@ -352,18 +352,18 @@ Value ClientDataSet::FieldValueAt(const Bookmark& b, const std::string& field) {
     return store_->Get(b.row, std::size_t(f));
 }
 
-std::vector<Bookmark> ClientDataSet::RowsWithText(const std::string& field, std::string_view text) {
+std::vector<Bookmark> ClientDataSet::RowsWithText(const std::string& field, std::string_view text, bool ignoreCase) {
     CheckActive();
     const Field* f = FindField(field);
     if (!f || !IsStored(f->def_) || !IsTextType(f->def_.type))
         throw DataSetError("Field '" + field + "' is no stored text field");
-    return RowsOfText(std::size_t(f->Index()), text);
+    return RowsOfText(std::size_t(f->Index()), text, ignoreCase);
 }
 
-std::vector<Bookmark> ClientDataSet::RowsOfText(std::size_t fi, std::string_view text) {
+std::vector<Bookmark> ClientDataSet::RowsOfText(std::size_t fi, std::string_view text, bool ignoreCase) {
     bool mixed = false;
     std::vector<Bookmark> out;
-    for (std::uint32_t r : RowsOfTextIn(*store_, fi, text, false, mixed)) out.push_back({r});
+    for (std::uint32_t r : RowsOfTextIn(*store_, fi, text, ignoreCase, mixed)) out.push_back({r});
     return out;
 }
 

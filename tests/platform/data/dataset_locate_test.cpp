@@ -117,19 +117,22 @@ TEST(ClientDataSetLocate, RememberedSearchesAnswerAsAWalkOfTheRecords) {
             // Every record of a text, found without a walk, as a walk of an
             // unfiltered cursor without index meets them.
             const std::string text = pick();
+            const bool noCase = rnd() % 2;
             auto all = ds.CloneCursor();
             std::vector<std::uint32_t> want;
-            for (all->First(); !all->Eof(); all->Next())
-                if (!all->FieldByName("SYM").IsNull() && all->FieldByName("SYM").AsString() == text)
-                    want.push_back(all->GetBookmark().row);
-            std::vector<std::uint32_t> got;
-            for (const Bookmark& b : ds.RowsWithText("SYM", text)) {
-                got.push_back(b.row);
-                EXPECT_EQ(ds.FieldValueAt(b, "SYM").AsString(), text);
-                all->GotoBookmark(b);
-                EXPECT_EQ(all->FieldByName("SYM").AsString(), text);
+            for (all->First(); !all->Eof(); all->Next()) {
+                if (all->FieldByName("SYM").IsNull()) continue;
+                const std::string have = all->FieldByName("SYM").AsString();
+                if (noCase ? qz::os::EqualNoCase(have, text) : have == text) want.push_back(all->GetBookmark().row);
             }
-            ASSERT_EQ(got, want) << "step " << step << " " << text;
+            std::vector<std::uint32_t> got;
+            for (const Bookmark& b : ds.RowsWithText("SYM", text, noCase)) {
+                got.push_back(b.row);
+                EXPECT_TRUE(qz::os::EqualNoCase(ds.FieldValueAt(b, "SYM").AsString(), text));
+                all->GotoBookmark(b);
+                EXPECT_TRUE(qz::os::EqualNoCase(all->FieldByName("SYM").AsString(), text));
+            }
+            ASSERT_EQ(got, want) << "step " << step << " " << text << " nocase " << noCase;
         }
     }
     EXPECT_THROW(ds.RowsWithText("N", "1"), DataSetError);
