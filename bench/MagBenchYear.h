@@ -35,15 +35,22 @@ inline std::string MagBenchDocument(int d) {
     return dowod;
 }
 
+// The symbol of benchmark goods g ("TOWAR0042"; five digits from 10,000 goods).
+inline std::string MagBenchGoods(int g, int goodsCount = 2000) {
+    char symbol[16];
+    std::snprintf(symbol, sizeof symbol, goodsCount > 10000 ? "TOWAR%05d" : "TOWAR%04d", g);
+    return symbol;
+}
+
 // Appends the four lines of document d dated `date` (a transaction open on
-// `lines`): 2,000 goods at five prices, 3 received or 1 issued of each.
-inline void AppendMagBenchLines(qz::db::Table& lines, int d, const std::string& date) {
+// `lines`): `goodsCount` goods (2,000 unless given) at five prices, 3 received
+// or 1 issued of each.
+inline void AppendMagBenchLines(qz::db::Table& lines, int d, const std::string& date, int goodsCount = 2000) {
     using qz::db::Value;
     const bool issue = d % 3 == 0;
     const std::string dowod = MagBenchDocument(d);
     for (int e = 0; e < 4; ++e) {
-        char symbol[16];
-        std::snprintf(symbol, sizeof symbol, "TOWAR%04d", (d * 7 + e * 13) % 2000);
+        const std::string symbol = MagBenchGoods((d * 7 + e * 13) % goodsCount, goodsCount);
         lines.Append();
         lines.SetField("IDNOTY", Value((d - 1) * 4 + e + 1));
         lines.SetField("DOWOD", Value(dowod));

@@ -1,15 +1,22 @@
-// Storing one issue document and booking it, in a warehouse year of 100,000
-// documents and 400,000 lines (2,000 goods at five prices; every third document
-// an issue): the save from the form's document in hand, and the booked flag
-// turned off and on from the list.
+// Storing one issue document and booking it, in warehouse years of two sizes:
+// 5,000 documents and 20,000 lines, and 50,000 documents and 200,000 lines
+// (2,000 goods at five prices; every third document an issue): the save from
+// the form's document in hand, and the booked flag turned off and on from the
+// list. Beside each, the store of its own unit alone (the same changes, with
+// the layer rule of the stored tables), the measure the steps around it are
+// held to: a save or a booking should cost a small multiple of it, whatever
+// the size of the year.
 #include <benchmark/benchmark.h>
 
 #include "MagBenchYear.h"
+
+#include <set>
 
 #include "core/Startup.h"
 #include "platform/db/Table.h"
 #include "platform/os/Paths.h"
 #include "platform/ui/MessagePort.h"
+#include "warehouse/LayerStoreRule.h"
 #include "warehouse/MagDataModule.h"
 #include "warehouse/MagDocumentStock.h"
 #include "warehouse/MagDocuments.h"
@@ -20,6 +27,7 @@
 namespace {
 
 using namespace qz::warehouse;
+using qz::data::ClientDataSet;
 using qz::db::Value;
 
 struct Quiet : qz::ui::MessagePort {
@@ -28,59 +36,58 @@ struct Quiet : qz::ui::MessagePort {
 
 constexpr const char* kIssue = "10-04-00003";
 
-void PrepareYear() {
-    static bool done = [] {
-        const std::string y = MagBenchYear("qz_bench_mag_store");
-        WarehouseContext& c = Mag();
-        c.CurrentMonth = 4;
-        c.CurrentMonthText = "04";
-        c.TodayIso = "2019-11-15";
-        qz::os::MakeFolders(CommonFolder());
-        for (const auto& t : WarehouseTables())
-            if (t.folder == TableFolder::Year) qz::db::Table::Create(y, t.def);
-        qz::db::Table head, lines, goods;
-        head.Open(y, files::Headers);
-        lines.Open(y, files::Lines);
-        goods.Open(y, files::Goods);
-        head.StartTransaction();
-        lines.StartTransaction();
-        for (int d = 1; d <= 100000; ++d) {
-            head.Append();
-            head.SetField("NRLP", Value(d));
-            head.SetField("DOWOD", Value(MagBenchDocument(d)));
-            head.SetField("DATAD", Value("2019-04-15"));
-            head.SetField("NRLPDATA", Value(d));
-            head.SetField("KSIEGN", Value(1));
-            head.SetField("WYB", Value("+"));
-            head.Post();
-            AppendMagBenchLines(lines, d, "2019-04-15");
-        }
-        head.Commit();
-        lines.Commit();
-        goods.StartTransaction();
-        for (int g = 0; g < 2000; ++g) {
-            char symbol[16];
-            std::snprintf(symbol, sizeof symbol, "TOWAR%04d", g);
-            goods.Append();
-            goods.SetField("SYMBOL", Value(symbol));
-            goods.SetField("GRTOWUSL", Value("1"));
-            goods.SetField("VAT", Value("23"));
-            goods.SetField("STANP", Value(1000.0));
-            goods.SetField("STANR", Value(0.0));
-            goods.Post();
-        }
-        goods.Commit();
-        return true;
-    }();
-    (void)done;
+// The year of `documents` documents, made once per size and run in a folder of its own.
+void PrepareYear(int documents) {
+    static std::set<int> made;
+    const std::string root = "qz_bench_mag_store_" + std::to_string(documents);
+    const bool fresh = made.insert(documents).second;
+    const std::string y = MagBenchYear(root.c_str(), !fresh);
+    WarehouseContext& c = Mag();
+    c.CurrentMonth = 4;
+    c.CurrentMonthText = "04";
+    c.TodayIso = "2019-11-15";
+    qz::os::MakeFolders(CommonFolder());
+    if (!fresh) return;
+    for (const auto& t : WarehouseTables())
+        if (t.folder == TableFolder::Year) qz::db::Table::Create(y, t.def);
+    qz::db::Table head, lines, goods;
+    head.Open(y, files::Headers);
+    lines.Open(y, files::Lines);
+    goods.Open(y, files::Goods);
+    head.StartTransaction();
+    lines.StartTransaction();
+    for (int d = 1; d <= documents; ++d) {
+        head.Append();
+        head.SetField("NRLP", Value(d));
+        head.SetField("DOWOD", Value(MagBenchDocument(d)));
+        head.SetField("DATAD", Value("2019-04-15"));
+        head.SetField("NRLPDATA", Value(d));
+        head.SetField("KSIEGN", Value(1));
+        head.SetField("WYB", Value("+"));
+        head.Post();
+        AppendMagBenchLines(lines, d, "2019-04-15");
+    }
+    head.Commit();
+    lines.Commit();
+    goods.StartTransaction();
+    for (int g = 0; g < 2000; ++g) {
+        goods.Append();
+        goods.SetField("SYMBOL", Value(MagBenchGoods(g)));
+        goods.SetField("GRTOWUSL", Value("1"));
+        goods.SetField("VAT", Value("23"));
+        goods.SetField("STANP", Value(1000.0));
+        goods.SetField("STANR", Value(0.0));
+        goods.Post();
+    }
+    goods.Commit();
 }
 
 struct OpenedYear {
     Quiet quiet;
     qz::ui::MessagePortScope scope{quiet};
     qz::core::MainWindowPort window;
-    OpenedYear() {
-        PrepareYear();
+    explicit OpenedYear(int documents) {
+        PrepareYear(documents);
         WarehouseContext& c = Mag();
         c.DataYearText = "2019";
         c.DateOrderIsYmd = false;
@@ -102,18 +109,83 @@ struct OpenedYear {
     }
 };
 
+// The issue opened for editing with its first line's quantity changed (1 and
+// 2 in turn), so that each save stores a change its layers are judged on.
+void OpenChanged(OpenedYear& y, int round) {
+    y.InHand();
+    TakeBackStock();
+    auto lines = AppDataModule().cdsNotyM.CloneCursor();
+    if (lines->Locate("DOWOD", {Value(kIssue)})) {
+        lines->Edit();
+        lines->FieldByName("ILOSC").SetAsFloat(round % 2 ? 2.0 : 1.0);
+        lines->Post();
+    }
+}
+
+void SaveIssue(benchmark::State& state) {
+    DocumentEntry e{"15", "15-04-2019", "KL1", "F1", "", true, {}};
+    if (!SaveDocument(e)) state.SkipWithError("the issue was not saved");
+}
+
+// The first save of an opened year also makes the rows of each document number
+// (once per opening); one untimed save does it before the rounds.
 void BM_IssueSave(benchmark::State& state) {
-    OpenedYear y;
+    OpenedYear y(static_cast<int>(state.range(0)));
+    int round = 0;
+    OpenChanged(y, round++);
+    SaveIssue(state);
     for (auto _ : state) {
-        y.InHand();
-        TakeBackStock();
-        DocumentEntry e{"15", "15-04-2019", "KL1", "F1", "", true, {}};
-        if (!SaveDocument(e)) state.SkipWithError("the issue was not saved");
+        state.PauseTiming();
+        OpenChanged(y, round++);
+        state.ResumeTiming();
+        SaveIssue(state);
+    }
+}
+
+// The first save after the year opens, which also makes the rows of each
+// document number and header number it looks up (once per opening).
+void BM_FirstIssueSave(benchmark::State& state) {
+    OpenedYear y(static_cast<int>(state.range(0)));
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        AppDataModule().CloseYearData();
+        OpenWarehouseYearData(y.window);
+        OpenChanged(y, round++);
+        state.ResumeTiming();
+        SaveIssue(state);
+    }
+}
+
+// The save's own unit: the document opened and changed, its stock booked and
+// its header changed as the save changes them, then only the store is timed.
+void BM_IssueSaveUnit(benchmark::State& state) {
+    OpenedYear y(static_cast<int>(state.range(0)));
+    TdmMain& dm = AppDataModule();
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        OpenChanged(y, round++);
+        BookDocumentStock();
+        ClientDataSet& h = dm.cdsKPRnagT;
+        h.Locate("DOWOD", {Value(kIssue)});
+        h.Edit();
+        h.FieldByName("DYSP").SetAsString(h.FieldByName("DYSP").AsString() == "00" ? "01" : "00");
+        h.Post();
+        state.ResumeTiming();
+        if (StoreUnit({&dm.cdsKPRnagT, &dm.cdsNotyM, &dm.cdsKontaM, &dm.cdsKlienciT, &dm.cdsFakt_kontrahT}) !=
+            StoreOutcome::Stored)
+            state.SkipWithError("the unit was not stored");
     }
 }
 
 void BM_Booking(benchmark::State& state) {
-    OpenedYear y;
+    OpenedYear y(static_cast<int>(state.range(0)));
+    // One untimed round first, as for the save.
+    for (int i = 0; i < 2; ++i) {
+        y.InHand();
+        ToggleBooked();
+    }
     for (auto _ : state) {
         y.InHand();
         if (ToggleBooked() != BookOutcome::Unbooked) state.SkipWithError("not unbooked");
@@ -122,8 +194,28 @@ void BM_Booking(benchmark::State& state) {
     }
 }
 
+// The booking's own units: the flag turned off and on, only the stores timed.
+void BM_BookingUnit(benchmark::State& state) {
+    OpenedYear y(static_cast<int>(state.range(0)));
+    ClientDataSet& h = AppDataModule().cdsKPRnagT;
+    for (auto _ : state) {
+        for (int flag : {0, 1}) {
+            state.PauseTiming();
+            y.InHand();
+            h.Edit();
+            h.FieldByName("KSIEGN").SetAsInteger(flag);
+            h.Post();
+            state.ResumeTiming();
+            if (StoreUnit({&h}) != StoreOutcome::Stored) state.SkipWithError("the flag was not stored");
+        }
+    }
+}
+
 }  // namespace
 
-BENCHMARK(BM_IssueSave)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_Booking)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_IssueSave)->ArgName("documents")->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_FirstIssueSave)->ArgName("documents")->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_IssueSaveUnit)->ArgName("documents")->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_Booking)->ArgName("documents")->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_BookingUnit)->ArgName("documents")->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK_MAIN();

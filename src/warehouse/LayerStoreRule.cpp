@@ -15,6 +15,7 @@
 #include "platform/db/Table.h"
 #include "platform/db/WriteUnit.h"
 #include "platform/os/Text.h"
+#include "warehouse/CatalogueRows.h"
 #include "warehouse/GoodsKind.h"
 #include "warehouse/WarehouseTables.h"
 
@@ -157,9 +158,7 @@ private:
         if (it != serviceAfter_.end()) return it->second;
         SymbolKind kind;
         if (GoodsTable() && gi_.symbol >= 0 && gi_.kind >= 0)
-            goods_.table->ForEachRowWhereEqual("SYMBOL", Value(folded), true, [&](const Table::RowReader& r) {
-                if (qz::os::UpperCase(r.Text(gi_.symbol)) == folded) kind.Add(r.Text(gi_.kind));
-            });
+            for (const CatalogueRow& row : CatalogueRowsOfSymbol(*goods_.table, folded)) kind.Add(row.kind);
         serviceAfter_.emplace(folded, kind.Service());
         return kind.Service();
     }

@@ -29,15 +29,30 @@ using qz::db::Value;
 
 namespace {
 
-// An unfiltered cursor over every line of the year.
-std::unique_ptr<ClientDataSet> AllLines() {
-    auto all = AppDataModule().cdsNotyM.CloneCursor();
-    all->SetMasterSource(nullptr, "", "");
-    all->SetFiltered(false);
-    return all;
-}
+// An unfiltered cursor over every line of the year, in the order of their
+// slots (a clone takes neither the dataset's link, nor its filter, nor its index).
+std::unique_ptr<ClientDataSet> AllLines() { return AppDataModule().cdsNotyM.CloneCursor(); }
 
-bool IsOwnLine(ClientDataSet& l) { return l.FieldByName("DOWOD").AsString() == Mag().CurrentDocumentNumber; }
+// Calls `f` with the unfiltered cursor `all` (AllLines) on each line of document
+// `number`, in the order a walk of that cursor meets them. The lines are found
+// through the rows of each document number, so a document costs its own lines,
+// not the year's.
+template <class F>
+void ForEachLineOf(ClientDataSet& all, const std::string& number, F&& f) {
+    if (number.empty()) {
+        for (all.First(); !all.Eof(); all.Next())
+            if (all.FieldByName("DOWOD").AsString().empty()) f();
+        return;
+    }
+    for (const qz::data::Bookmark& b : all.RowsWithText("DOWOD", number)) {
+        all.GotoBookmark(b);
+        f();
+    }
+}
+template <class F>
+void ForEachOwnLine(ClientDataSet& all, F&& f) {
+    ForEachLineOf(all, Mag().CurrentDocumentNumber, std::forward<F>(f));
+}
 
 // The goods row of a symbol (letter case ignored) on an unfiltered cursor.
 std::unique_ptr<ClientDataSet> AllGoods() {
@@ -84,15 +99,14 @@ YearVatRates OpenYearVatRates() {
 DocumentTotals ComputeDocumentTotals() {
     std::vector<DocumentLineValues> lines;
     auto all = AllLines();
-    for (all->First(); !all->Eof(); all->Next()) {
-        if (!IsOwnLine(*all)) continue;
+    ForEachOwnLine(*all, [&] {
         // The line values as the data module computes them, from the stored
         // quantity, price and rate (never a calculated field left from before a cut).
         const LineValues v = ComputeLineValues(all->FieldByName("ILOSC").AsFloat(), all->FieldByName("CENA").AsFloat(),
                                                all->FieldByName("STVAT").AsFloat(), Mag().PricesGross != 0);
         lines.push_back({all->FieldByName("SYMBTOW").AsString(), all->FieldByName("OPISVAT").AsString(), v.net, v.vat,
                          v.gross});
-    }
+    });
     const DocumentTotals t = SumDocumentLines(lines, Mag().CurrentYear);
     if (t.linesWithoutColumn > 0) ShowWarning("Uwaga !", kMissingVatRateText);
 
@@ -119,8 +133,7 @@ int TakeBackStock() {
     const std::set<std::string> services = CatalogueServices();
     c.EntryLineCounter = 0;
     int lp = 0;
-    for (all->First(); !all->Eof(); all->Next()) {
-        if (!IsOwnLine(*all)) continue;
+    ForEachOwnLine(*all, [&] {
         ++lp;
         ++c.EntryLineCounter;
         const std::string symbol = all->FieldByName("SYMBTOW").AsString();
@@ -169,7 +182,7 @@ int TakeBackStock() {
             ShowWarning("Uwaga !", "Błędny symbol : " + symbol + "\r" + "Popraw błędny zapis.");
         }
         all->Post();
-    }
+    });
     // Nothing is written here: the lines are stored with the document's save.
     return lp;
 }
@@ -177,12 +190,12 @@ int TakeBackStock() {
 std::string FirstLineWithMissingGoods() {
     auto all = AllLines();
     auto goods = AllGoods();
-    for (all->First(); !all->Eof(); all->Next()) {
-        if (!IsOwnLine(*all)) continue;
+    std::string missing;
+    ForEachOwnLine(*all, [&] {
         const std::string symbol = all->FieldByName("SYMBTOW").AsString();
-        if (!symbol.empty() && !FindGoods(*goods, symbol)) return symbol;
-    }
-    return {};
+        if (missing.empty() && !symbol.empty() && !FindGoods(*goods, symbol)) missing = symbol;
+    });
+    return missing;
 }
 
 // --- Price layers ------------------------------------------------------------------------
@@ -272,17 +285,114 @@ void ReadStoredLines(const std::function<std::vector<LayerLine>*(const std::stri
     for (const StoredLine& s : ReadAllStoredLines()) take(s);
 }
 
-LayerLines CollectLayerLines(const std::string& number, bool bookedOnly) {
+namespace {
+// Whether the headers dataset holds document `dowod` booked (KSIEGN 1 on any
+// header of that number), found through the rows of each number.
+bool HeaderBooked(ClientDataSet& headers, const std::string& dowod) {
+    for (const qz::data::Bookmark& b : headers.RowsWithText("DOWOD", dowod)) {
+        const Value k = headers.FieldValueAt(b, "KSIEGN");
+        if (!k.IsNull() && k.AsInt() == 1) return true;
+    }
+    return false;
+}
+
+// The stored lines a document's layers are judged on, read through the lines'
+// indexes instead of the whole table: the document's own lines as stored (by
+// its number) and the other documents' lines of the goods it touches (by the
+// symbol folded). `symbols` (folded) are the goods of its lines as the form
+// holds them; the goods of its stored lines join them. The lines of other goods
+// never change a layer of these, so the judgement is the one a reading of the
+// year gives. Lines come in the table's row order, services left out;
+// `counted` says which other documents count.
+void ReadTouchedStoredLines(const std::string& number, std::set<std::string> symbols,
+                            const std::set<std::string>& services,
+                            const std::function<bool(const std::string&)>& counted, LayerLines& out,
+                            const std::function<bool(const std::string&)>& alsoCounted = {},
+                            std::vector<LayerLine>* alsoOthers = nullptr) {
+    try {
+        qz::db::Table t;
+        t.Open(YearFolder(), files::Lines);
+        const int dowod = t.FieldIndex("DOWOD"), symbol = t.FieldIndex("SYMBTOW"), price = t.FieldIndex("CENA"),
+                  quantity = t.FieldIndex("ILOSC"), lp = t.FieldIndex("LP"), id = t.FieldIndex("IDNOTY");
+        if (dowod < 0 || symbol < 0 || price < 0 || quantity < 0 || lp < 0 || id < 0) return;
+        auto line = [&](const qz::db::Table::RowReader& r, std::string_view dw) {
+            return LayerLine{std::string(r.Text(symbol)), r.Real(price), r.Real(quantity), GroupOfNumber(dw),
+                             static_cast<int>(r.Int(lp)), static_cast<int>(r.Int(id))};
+        };
+        if (!number.empty())
+            t.ForEachRowWhereEqual(t.Fields()[std::size_t(dowod)].name, Value(number), true,
+                                   [&](const qz::db::Table::RowReader& r) {
+                if (r.Text(dowod) != number || r.Text(symbol).empty()) return;
+                const std::string folded = qz::os::UpperCase(r.Text(symbol));
+                symbols.insert(folded);
+                if (services.count(folded)) return;
+                out.stored.push_back(line(r, number));
+            });
+        for (const std::string& folded : symbols) {
+            if (folded.empty() || services.count(folded)) continue;
+            t.ForEachRowWhereEqual(t.Fields()[std::size_t(symbol)].name, Value(folded), true,
+                                   [&](const qz::db::Table::RowReader& r) {
+                const std::string_view dw = r.Text(dowod);
+                if (dw == number || qz::os::UpperCase(r.Text(symbol)) != folded) return;
+                const std::string other(dw);
+                if (counted(other)) out.others.push_back(line(r, dw));
+                if (alsoOthers && alsoCounted(other)) alsoOthers->push_back(line(r, dw));
+            });
+        }
+    } catch (const std::exception&) {
+        // A year without its lines table holds no stored lines.
+    }
+}
+}  // namespace
+
+namespace {
+// CollectLayerLines; with `booked`, the same with the other lines of booked
+// documents alone goes there from the same reading (judged on the table only).
+LayerLines CollectLayerLinesAnd(const std::string& number, bool bookedOnly, const std::string& alsoSymbol,
+                                LayerLines* booked);
+}  // namespace
+
+LayerLines CollectLayerLines(const std::string& number, bool bookedOnly, const std::string& alsoSymbol) {
+    return CollectLayerLinesAnd(number, bookedOnly, alsoSymbol, nullptr);
+}
+
+namespace {
+LayerLines CollectLayerLinesAnd(const std::string& number, bool bookedOnly, const std::string& alsoSymbol,
+                                LayerLines* alsoBooked) {
     LayerLines out;
     const int group = GroupOfNumber(number);
     const std::set<std::string> services = ServiceSymbols();
     // The document's own lines as the form holds them.
+    std::set<std::string> symbols;
     auto all = AllLines();
-    for (all->First(); !all->Eof(); all->Next()) {
-        if (all->FieldByName("DOWOD").AsString() != number) continue;
+    ForEachLineOf(*all, number, [&] {
         const std::string symbol = all->FieldByName("SYMBTOW").AsString();
-        if (symbol.empty() || services.count(qz::os::UpperCase(symbol))) continue;
+        if (symbol.empty() || services.count(qz::os::UpperCase(symbol))) return;
+        symbols.insert(qz::os::UpperCase(symbol));
         out.own.push_back(LayerLineOf(*all, group));
+    });
+    if (!(gSnapshot && gReadTable == 0)) {
+        // The document judged on the table as it is: the lines of the goods it touches.
+        if (!alsoSymbol.empty()) symbols.insert(qz::os::UpperCase(alsoSymbol));
+        ClientDataSet& headers = AppDataModule().cdsKPRnagT;
+        std::map<std::string, bool> booked;
+        auto isBooked = [&](const std::string& dowod) {
+            if (!headers.Active()) return false;
+            auto it = booked.find(dowod);
+            if (it == booked.end()) it = booked.emplace(dowod, HeaderBooked(headers, dowod)).first;
+            return it->second;
+        };
+        if (!alsoBooked) {
+            ReadTouchedStoredLines(number, std::move(symbols), services, [&](const std::string& dowod) {
+                return !bookedOnly || isBooked(dowod);
+            }, out, nullptr);
+            return out;
+        }
+        ReadTouchedStoredLines(number, std::move(symbols), services, [&](const std::string&) { return true; }, out,
+                               [&](const std::string& dowod) { return isBooked(dowod); }, &alsoBooked->others);
+        alsoBooked->own = out.own;
+        alsoBooked->stored = out.stored;
+        return out;
     }
     // Every other line as stored (the layers are built from the same table).
     std::set<std::string> booked;
@@ -293,14 +403,16 @@ LayerLines CollectLayerLines(const std::string& number, bool bookedOnly) {
             if (!h->FieldByName("KSIEGN").IsNull() && h->FieldByName("KSIEGN").AsInteger() == 1)
                 booked.insert(h->FieldByName("DOWOD").AsString());
     }
-    // One reading of the table gives the other documents' lines and the
-    // document's own lines as stored.
+    // One reading of the table (kept while the form is open) gives the other
+    // documents' lines and the document's own lines as stored.
     ReadStoredLines([&](const std::string& dowod) -> std::vector<LayerLine>* {
         if (dowod == number) return &out.stored;
         return !bookedOnly || booked.count(dowod) ? &out.others : nullptr;
     });
+    if (alsoBooked) *alsoBooked = CollectLayerLinesAnd(number, true, alsoSymbol, nullptr);
     return out;
 }
+}  // namespace
 
 std::vector<LayerLine> StoredLayerLines(const std::string& number) {
     std::vector<LayerLine> out;
@@ -321,7 +433,8 @@ void ShowLayerShortage(const LayerShortage& s) {
 
 std::optional<LayerShortage> LineChangeShortage(int id, double price, double quantity, bool removed,
                                                 const std::string& symbol) {
-    return LineChangeShortage(CollectLayerLines(Mag().CurrentDocumentNumber), id, price, quantity, removed, symbol);
+    return LineChangeShortage(CollectLayerLines(Mag().CurrentDocumentNumber, false, symbol), id, price, quantity,
+                              removed, symbol);
 }
 
 std::optional<LayerShortage> LineChangeShortage(const LayerLines& lines, int id, double price, double quantity,
@@ -374,16 +487,21 @@ std::optional<LayerShortage> ServiceToGoodsShortage(const std::string& symbol) {
                 bookedDocuments.insert(h->FieldByName("DOWOD").AsString());
     }
     try {
-        qz::db::Query q(YearFolder());
-        q.SetSQL("SELECT DOWOD, SYMBTOW, CENA, ILOSC, LP, IDNOTY FROM Notym WHERE SYMBTOW <> ''");
-        q.ForEachRow([&](const qz::db::StreamRow& r) {
-            const std::string dowod(r.Text(0));
-            if (qz::os::UpperCase(r.Text(1)) != wanted) return;
-            const LayerLine l{std::string(r.Text(1)), r.Real(2), r.Real(3), GroupOfNumber(dowod), 0,
-                              static_cast<int>(r.Int(5))};
-            lines.push_back(l);
-            if (bookedDocuments.count(dowod)) booked.push_back(l);
-        });
+        // The goods' lines, through the lines' index on the symbol folded.
+        qz::db::Table t;
+        t.Open(YearFolder(), files::Lines);
+        const int dowodField = t.FieldIndex("DOWOD"), symbolField = t.FieldIndex("SYMBTOW"),
+                  price = t.FieldIndex("CENA"), quantity = t.FieldIndex("ILOSC"), id = t.FieldIndex("IDNOTY");
+        if (!wanted.empty() && dowodField >= 0 && symbolField >= 0 && price >= 0 && quantity >= 0 && id >= 0)
+            t.ForEachRowWhereEqual(t.Fields()[std::size_t(symbolField)].name, Value(wanted), true,
+                                   [&](const qz::db::Table::RowReader& r) {
+                const std::string dowod(r.Text(dowodField));
+                if (qz::os::UpperCase(r.Text(symbolField)) != wanted) return;
+                const LayerLine l{std::string(r.Text(symbolField)), r.Real(price), r.Real(quantity),
+                                  GroupOfNumber(dowod), 0, static_cast<int>(r.Int(id))};
+                lines.push_back(l);
+                if (bookedDocuments.count(dowod)) booked.push_back(l);
+            });
     } catch (const std::exception&) {
         // A year without its lines table holds no lines.
     }
@@ -395,12 +513,14 @@ std::optional<LayerShortage> ServiceToGoodsShortage(const std::string& symbol) {
 }
 
 namespace {
-// Whether the document in hand was stored booked (KSIEGN of its header).
+// Whether the document in hand was stored booked (KSIEGN of its first header).
 bool StoredBooked(const std::string& number) {
-    auto h = AppDataModule().cdsKPRnagT.CloneCursor();
-    h->SetFiltered(false);
-    if (!h->Locate("DOWOD", {Value(number)})) return false;
-    return !h->FieldByName("KSIEGN").IsNull() && h->FieldByName("KSIEGN").AsInteger() == 1;
+    ClientDataSet& h = AppDataModule().cdsKPRnagT;
+    if (!h.Active()) return false;
+    const auto rows = h.RowsWithText("DOWOD", number);
+    if (rows.empty()) return false;
+    const Value k = h.FieldValueAt(rows.front(), "KSIEGN");
+    return !k.IsNull() && k.AsInt() == 1;
 }
 }  // namespace
 
@@ -408,14 +528,16 @@ std::optional<LayerShortage> CheckDocumentLayers(const SaveForecast& forecast) {
     // The save is judged on the table as it is now.
     const ReadTheTable fresh;
     const std::string& number = Mag().CurrentDocumentNumber;
-    const LayerLines lines = CollectLayerLines(number);
+    // Reports and the closing count booked documents only: a document that is
+    // or was booked is also judged on them, as booking from the list is. One
+    // reading gives the lines of both judgements.
+    const bool wasBooked = StoredBooked(number);
+    const bool judgeBooked = wasBooked || forecast.booked;
+    LayerLines booked;
+    const LayerLines lines = CollectLayerLinesAnd(number, false, {}, judgeBooked ? &booked : nullptr);
     const std::vector<LayerLine>& stored = lines.stored;
     auto shortage = FindLayerShortage(lines.others, stored, lines.own);
-    // Reports and the closing count booked documents only: a document that is
-    // or was booked is also judged on them, as booking from the list is.
-    const bool wasBooked = StoredBooked(number);
-    if (!shortage && (wasBooked || forecast.booked)) {
-        const LayerLines booked = CollectLayerLines(number, true);
+    if (!shortage && judgeBooked) {
         std::vector<LayerLine> saved;
         if (forecast.booked) {
             saved = booked.own;
@@ -437,8 +559,7 @@ StockSaveResult BookDocumentStock() {
     auto goods = AllGoods();
     const std::set<std::string> services = CatalogueServices();
     int lp = 0;
-    for (all->First(); !all->Eof(); all->Next()) {
-        if (!IsOwnLine(*all)) continue;
+    ForEachOwnLine(*all, [&] {
         ++res.lineCount;
         const std::string symbol = all->FieldByName("SYMBTOW").AsString();
         c.SelectedAccountSymbol = symbol;
@@ -490,7 +611,7 @@ StockSaveResult BookDocumentStock() {
         }
         if (!symbol.empty() && !NoQuantity(kept)) ++res.goodsLineCount;
         all->Post();
-    }
+    });
     // The header's columns and sums follow the quantities as saved.
     res.totals = ComputeDocumentTotals();
     return res;
@@ -530,14 +651,13 @@ SaveForecast ForecastSave(const DocumentEntry& e, bool duplicateInvoice) {
     auto goods = AllGoods();
     auto all = AllLines();
     const std::set<std::string> services = CatalogueServices();
-    for (all->First(); !all->Eof(); all->Next()) {
-        if (!IsOwnLine(*all)) continue;
+    ForEachOwnLine(*all, [&] {
         ++f.lineCount;
         const std::string symbol = all->FieldByName("SYMBTOW").AsString();
-        if (symbol.empty()) continue;
+        if (symbol.empty()) return;
         if (!FindGoods(*goods, symbol)) {
             if (!NoQuantity(all->FieldByName("ILOSC").AsFloat())) ++f.goodsLineCount;
-            continue;
+            return;
         }
         const std::string key = qz::os::UpperCase(symbol);
         auto it = rows.find(key);
@@ -554,7 +674,7 @@ SaveForecast ForecastSave(const DocumentEntry& e, bool duplicateInvoice) {
         const LineValues v = ComputeLineValues(b.quantity, all->FieldByName("CENA").AsFloat(),
                                                all->FieldByName("STVAT").AsFloat(), Mag().PricesGross != 0);
         values.push_back({symbol, all->FieldByName("OPISVAT").AsString(), v.net, v.vat, v.gross});
-    }
+    });
     f.documentSum = SumDocumentLines(values, Mag().CurrentYear).sum;
     out.booked = DecideBooking(f).booked;
     return out;
@@ -594,17 +714,16 @@ DocumentCheck CheckDocument(DocumentEntry& e) {
     const std::string contractor = Trimmed(e.contractor), invoice = Trimmed(e.invoice);
     ClientDataSet& links = AppDataModule().cdsFakt_kontrahT;
     if (!contractor.empty() && !invoice.empty() && links.Active()) {
-        auto all = links.CloneCursor();
-        all->SetFiltered(false);
-        for (all->First(); !all->Eof(); all->Next()) {
-            if (all->FieldByName("Symbolkl").AsString() != contractor || all->FieldByName("Faktura").AsString() != invoice ||
-                all->FieldByName("Dowod").AsString() == c.CurrentDocumentNumber)
+        // The links of that invoice number, not the year's links.
+        for (const qz::data::Bookmark& b : links.RowsWithText("Faktura", invoice)) {
+            const std::string dowod = links.FieldValueAt(b, "Dowod").AsString();
+            if (links.FieldValueAt(b, "Symbolkl").AsString() != contractor || dowod == c.CurrentDocumentNumber)
                 continue;
             r.duplicateInvoice = true;
             if (c.DocumentSum != 0)
                 ShowWarning("UWAGA !", "Podany symbol faktury dla kontrahenta <" + contractor + "> już istnieje." + "\r" +
-                                           "Sprawdź dowód : " + all->FieldByName("Dowod").AsString() + "\r" +
-                                           "Z dnia: " + all->FieldByName("DataD").AsString() + "\r" +
+                                           "Sprawdź dowód : " + dowod + "\r" +
+                                           "Z dnia: " + links.FieldValueAt(b, "DataD").AsString() + "\r" +
                                            "Wprowadź inny symbol faktury lub zapisz ponownie.");
             break;
         }
@@ -692,8 +811,12 @@ bool SaveDocument(DocumentEntry& e, DocumentCheck* result) {
     if (group != 0 && dm.cdsFakt_kontrahT.Active()) {
         auto l = dm.cdsFakt_kontrahT.CloneCursor();
         l->SetFiltered(false);
-        if (l->Locate("Dowod", {Value(c.CurrentDocumentNumber)}))
+        // The document's link, found through the links of its number.
+        const auto own = l->RowsWithText("Dowod", c.CurrentDocumentNumber);
+        if (!own.empty()) {
+            l->GotoBookmark(own.front());
             l->Edit();
+        }
         else {
             l->Append();
             l->FieldByName("Dowod").SetAsString(c.CurrentDocumentNumber);

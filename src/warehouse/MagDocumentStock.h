@@ -60,7 +60,12 @@ struct LayerLines {
     std::vector<LayerLine> others, own;
     std::vector<LayerLine> stored;  // the document's own lines as Notym.db holds them
 };
-LayerLines CollectLayerLines(const std::string& number, bool bookedOnly = false);
+// Judged on the table as it is (not on the reading an open form keeps), only
+// the stored lines of the goods the document touches are read, through the
+// lines' indexes: those of its lines, of its stored lines and `alsoSymbol`
+// (goods a line is moved to), which is every layer a change of the document
+// can move.
+LayerLines CollectLayerLines(const std::string& number, bool bookedOnly = false, const std::string& alsoSymbol = {});
 // The document's lines as Notym.db holds them.
 std::vector<LayerLine> StoredLayerLines(const std::string& number);
 // While an instance lives (the document form holds one), the lines of the year

@@ -36,7 +36,7 @@ std::vector<TableDecl> MakeTables() {
                      {A("SYMBOL", 15), N("CENA"), A("NAZWA", 80), N("STANP"), N("STANR"), A("JM", 7),
                       A("OSTDATAP", 10), A("OSTDATAR", 10), A("NAZWA_CD", 80), N("NAOPAK"), A("OSTDOW", 15),
                       A("GRTOWUSL", 1), A("VAT", 2), A("PKWIU", 15), N("Mincena"), N("Maxcena")},
-                     {"SYMBOL"})});
+                     {"SYMBOL"}, {DeclIndex(kGoodsFoldedIndex, {"SYMBOL"}, false, true)})});
     t.push_back({"KlienciT", Y,
                  DeclTable(files::Contractors,
                      {A("SYMBOLKL", 14), A("NAZWASKR", 40), A("NIP", 13), A("KOD", 6), A("MIASTO", 26),

@@ -43,6 +43,10 @@ inline constexpr const char* CompanyList = "Maguzytk.db";
 inline constexpr const char* OldCompanyList = "Maguz.db";
 }  // namespace files
 
+// The goods table's index on SYMBOL folding letters, as the program compares
+// symbols: a symbol's rows are found through it, whatever their letter case.
+inline constexpr const char* kGoodsFoldedIndex = "SYMBOLX";
+
 // Other fixed file names of the warehouse program.
 inline constexpr const char* kLockFileName = "Openmag.log";
 inline constexpr const char* kStartFileName = "Start_varoror.XML";

@@ -210,13 +210,16 @@ bool OpenWarehouseYearData(MainWindowPort& w) {
         Failed(w);
         return false;
     }
-    // A year made before the lines had their index on the goods symbol gets it
-    // now (once): the layer rule reads a goods' lines through it. A file that
-    // cannot take it (read-only, held elsewhere) is read without it.
-    try {
-        for (const qz::db::IndexDef& x : WarehouseLayout(files::Lines).indexes)
-            qz::db::Table::EnsureIndex(year, files::Lines, x);
-    } catch (const std::exception&) {
+    // A year made before the lines had their index on the goods symbol, or the
+    // goods theirs on the symbol folded, gets them now (once): the layer rule
+    // reads a goods' lines and its catalogue rows through them. A file that
+    // cannot take one (read-only, held elsewhere) is read without it.
+    for (const char* file : {files::Lines, files::Goods}) {
+        try {
+            for (const qz::db::IndexDef& x : WarehouseLayout(file).indexes)
+                qz::db::Table::EnsureIndex(year, file, x);
+        } catch (const std::exception&) {
+        }
     }
     qz::core::ApplyKeptCopies({{&dm.cdsKPRnagT, files::Headers},
                                {&dm.cdsNotyM, files::Lines, "IDNOTY"},

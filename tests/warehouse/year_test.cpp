@@ -15,6 +15,7 @@
 #include "core/SharedProcedures.h"
 #include "shared/YearList.h"
 #include "support/ScriptedUi.h"
+#include "warehouse/CatalogueRows.h"
 #include "warehouse/TOFRokZbM.h"
 #include "warehouse/WarehouseTables.h"
 #include "warehouse/WarehouseYear.h"
@@ -258,4 +259,46 @@ TEST_F(MagYear, LinesOpenWithTheValuesOfTheYearsPriceMode) {
     EXPECT_NEAR(dm.cdsNotyM.FieldByName("CNETTO").AsFloat(), 30.0, 1e-9);
     EXPECT_NEAR(dm.cdsNotyM.FieldByName("CVAT").AsFloat(), 6.9, 1e-9);
     SaveWarehouseYearData();
+}
+
+// A year whose goods table was made before it had its index on the symbol
+// folded gets the index when it opens, and a symbol's rows are found through
+// it whatever their letter case (Polish letters folded too), in row order.
+TEST_F(MagYear, AnOlderYearsGoodsGetTheFoldedIndexAndASymbolsRowsAreFoundThroughIt) {
+    Prepare();
+    const std::string y = Year("WZOR", 2019).string();
+    qz::db::TableDef old = WarehouseLayout(files::Goods);
+    old.indexes.clear();
+    Table::Create(y, old);
+    {
+        Table goods;
+        goods.Open(y, files::Goods);
+        for (const char* symbol : {"żółw", "ABC", "ŻÓŁW", "ABD", "abc"}) {
+            goods.Append();
+            goods.SetField("SYMBOL", Value(symbol));
+            goods.SetField("GRTOWUSL", Value(std::string(symbol) == "abc" ? "2" : "1"));
+            goods.Post();
+        }
+        ASSERT_TRUE(goods.Definition().indexes.empty());
+    }
+    RecordingWindow w;
+    qz::test::ScriptedMessages messages;
+    ASSERT_TRUE(OpenWarehouseYearData(w));
+    AppDataModule().CloseYearData();
+    Table goods;
+    goods.Open(y, files::Goods);
+    ASSERT_EQ(goods.Definition().indexes.size(), 1u);
+    EXPECT_EQ(goods.Definition().indexes[0].name, kGoodsFoldedIndex);
+    EXPECT_TRUE(goods.Definition().indexes[0].caseInsensitive);
+    auto found = [&](const char* symbol) {
+        std::vector<std::string> out;
+        for (const CatalogueRow& r : CatalogueRowsOfSymbol(goods, symbol)) out.push_back(r.symbol + "/" + r.kind);
+        return out;
+    };
+    EXPECT_EQ(found("aBc"), (std::vector<std::string>{"ABC/1", "abc/2"}));
+    EXPECT_EQ(found("Żółw"), (std::vector<std::string>{"żółw/1", "ŻÓŁW/1"}));
+    EXPECT_TRUE(found("AB").empty());
+    EXPECT_TRUE(found("").empty());
+    ASSERT_EQ(CatalogueRowsOfSymbol(goods, "abd").size(), 1u);
+    EXPECT_EQ(CatalogueRowsOfSymbol(goods, "abd")[0].values[0].AsString(), "ABD");
 }

@@ -328,6 +328,18 @@ public:
     // Fields "A;B" with one value each; moves to the first match in the current
     // order. Returns false (cursor unchanged) when nothing matches.
     bool Locate(const std::string& fields, const std::vector<Value>& values, LocateOptions options = {});
+    // Every live record whose text field `field` holds exactly `text` (with
+    // `ignoreCase`, the same text with letters folded as Locate's caseInsensitive
+    // folds them), whatever this cursor's filter, range or master link, in the
+    // order of the records' slots (the order of a cursor without index, filter or
+    // link). The rows of each text of the field are remembered at the first
+    // search and kept up to date as records are written, so a search costs the
+    // records it finds, not the dataset. Throws for a field that is not a stored
+    // text field.
+    std::vector<Bookmark> RowsWithText(const std::string& field, std::string_view text, bool ignoreCase = false);
+    // The value of a field of a live record, by its bookmark, without moving the
+    // cursor (a null value for a bookmark of no live record).
+    Value FieldValueAt(const Bookmark& b, const std::string& field);
     // Finds a record without moving; returns the value of resultFields ("A").
     Value Lookup(const std::string& keyFields, const std::vector<Value>& values, const std::string& resultField);
 
@@ -469,6 +481,13 @@ private:
     void InstallStore(std::shared_ptr<Store> s);
     void WriteCopy(const std::string& path, bool withChangeLog);
     std::vector<int> ResolveFields(const std::string& list) const;
+    // Locate of one text in one field through the store's rows of each text of
+    // the field: 1 found (view place in `at`), 0 not there, -1 walk the view.
+    int RememberedPlace(int field, bool noCase, const std::string& text, std::uint32_t& at);
+    // The live records whose text field `fi` holds `text` (RowsWithText).
+    std::vector<Bookmark> RowsOfText(std::size_t fi, std::string_view text, bool ignoreCase);
+    // The place of a record in this cursor's view, the view's size when it is not there.
+    std::size_t ViewPlace(std::uint32_t row) const;
     void LoadFromProvider(TableReadAhead* ahead = nullptr);
     bool EvalFilter(const Expr& e, std::uint32_t row) const;
 

@@ -241,6 +241,19 @@ bool ClientDataSet::Locate(const std::string& fields, const std::vector<Value>& 
     }
     EnsureView();
     auto& c = *cur_;
+    // One text field searched again and again (a catalogue looked up for every
+    // goods of a run) is found through the rows of each of its texts, not by a
+    // walk of the view each time.
+    if (idx.size() == 1 && !options.partialKey && want[0].IsText()) {
+        std::uint32_t at = 0;
+        const int found = RememberedPlace(idx[0], options.caseInsensitive, std::get<std::string>(want[0].Raw()), at);
+        if (found >= 0) {
+            if (found == 0) return false;
+            bof_ = eof_ = false;
+            SetPos(int(at));
+            return true;
+        }
+    }
     Value have;
     for (std::size_t i = 0; i < c.view.size(); ++i) {
         bool ok = true;
@@ -255,6 +268,29 @@ bool ClientDataSet::Locate(const std::string& fields, const std::vector<Value>& 
         }
     }
     return false;
+}
+
+int ClientDataSet::RememberedPlace(int field, bool noCase, const std::string& text, std::uint32_t& at) {
+    // Short views are walked: the rows of each text cost more than they save.
+    constexpr std::size_t kShortView = 32;
+    auto& c = *cur_;
+    auto& s = *store_;
+    const FieldDefinition& def = fields_[std::size_t(field)]->def_;
+    if (c.view.size() < kShortView || !IsStored(def) || !IsTextType(def.type)) return -1;
+    // The first search of a field walks the view; from the second on, the rows
+    // of each text (kept up to date as records are written) give the candidates,
+    // and the first of them in this view is the record found.
+    Store::TextRows* t = s.TextRowsOf(std::size_t(field), noCase);
+    if (t && t->mixed) return -1;
+    if (!t && ++s.locateSearches[std::size_t(field) * 2 + (noCase ? 1 : 0)] < 2) return -1;
+    bool mixed = false;
+    const std::vector<std::uint32_t> rows = RowsOfTextIn(s, std::size_t(field), text, noCase, mixed);
+    if (mixed) return -1;  // a value a text search compares as text: the view is walked
+    std::size_t best = c.view.size();
+    for (std::uint32_t r : rows) best = std::min(best, ViewPlace(r));
+    if (best == c.view.size()) return 0;
+    at = std::uint32_t(best);
+    return 1;
 }
 
 Value ClientDataSet::Lookup(const std::string& keyFields, const std::vector<Value>& values, const std::string& resultField) {

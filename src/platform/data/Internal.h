@@ -9,6 +9,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/data/BigArray.h"
@@ -82,6 +83,35 @@ struct ClientDataSet::Store {
     // The documents (DOWOD) whose changes the log held when it began to wait (a
     // failed unit, a kept copy): named when a store rule refuses a unit with them.
     std::vector<std::string> waitingDocuments;
+
+    // The rows of each text of a few fields (ClientDataSet::RowsWithText, Locate),
+    // exact or folded as the letter-case-free comparison folds texts: made at the
+    // first search that needs them, the rows each text had then, and the rows
+    // whose cell of the field was written since (looked at again at every search).
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view v) const { return std::hash<std::string_view>()(v); }
+    };
+    struct TextRows {
+        std::size_t field = 0;
+        bool folded = false;
+        std::unordered_map<std::string, std::vector<std::uint32_t>, TextHash, std::equal_to<>> rows;
+        std::vector<std::uint32_t> written;  // since the last search
+        std::uint32_t madeRows = 0;          // the store's rows when they were made
+        std::size_t moved = 0;               // rows of then written since (their old places stay)
+        bool mixed = false;  // a cell held a value other than a text or null
+    };
+    static constexpr std::size_t kTextRowFields = 4;
+    std::vector<std::unique_ptr<TextRows>> textRows;  // the ones made last at the end
+    // Locate's searches of each field and letter rule (field * 2 + folded): the
+    // rows of its texts are made at the second.
+    std::unordered_map<std::size_t, int> locateSearches;
+    void ForgetTextRows() { textRows.clear(); }
+    TextRows* TextRowsOf(std::size_t f, bool folded) {
+        for (auto& t : textRows)
+            if (t->field == f && t->folded == folded) return t.get();
+        return nullptr;
+    }
 
     // A text's place: offset in the arena (40 bits) and length (24 bits); a text of
     // kLongText bytes or more keeps its length in the eight bytes before it.
@@ -165,6 +195,7 @@ struct ClientDataSet::Store {
             if (len != kLongText && s.size() <= len) {
                 if (!s.empty()) std::memmove(arena.data() + off, s.data(), s.size());
                 cells[at] = (off << 24) | s.size();
+                Written(at);
                 return;
             }
         }
@@ -206,6 +237,7 @@ struct ClientDataSet::Store {
         nullRow.assign(nf, Value());
     }
     void Clear() {
+        ForgetTextRows();
         cells.clear(); kinds.clear(); arena.clear();
         alive.clear(); status.clear(); rowIds.clear(); original.clear(); log.clear();
         changeCount = 0;
@@ -246,6 +278,7 @@ struct ClientDataSet::Store {
     // (the other store's texts are gone afterwards). Only for stores just loaded,
     // without a change log.
     void AppendRowsTaking(Store& o) {
+        ForgetTextRows();
         const std::uint64_t base = arena.append_taking(o.arena);
         const std::size_t first = cells.size();
         cells.append(o.cells.data(), o.cells.size());
@@ -265,6 +298,13 @@ private:
     void Put(std::size_t at, CellKind k, std::uint64_t bits) {
         kinds[at] = k;
         cells[at] = bits;
+        Written(at);
+    }
+    void Written(std::size_t at) {
+        if (textRows.empty()) return;
+        const std::size_t f = at % nf;
+        for (auto& t : textRows)
+            if (t->field == f) t->written.push_back(std::uint32_t(at / nf));
     }
 };
 
@@ -274,6 +314,13 @@ struct ClientDataSet::KeyPart {
     bool desc = false;
     bool noCase = false;
 };
+
+// The live rows whose text field `f` holds `text` (folded: the same text once
+// both are folded), ascending, through the store's rows of each text (made when
+// missing). `mixed` tells that the field held a value other than a text or a null
+// when they were made: a text search then compares more than texts.
+std::vector<std::uint32_t> RowsOfTextIn(ClientDataSet::Store& s, std::size_t f, std::string_view text, bool folded,
+                                        bool& mixed);
 
 // Sorts rows of a store by the key, equal keys in the order of their row ids.
 void SortRows(const ClientDataSet::Store& s, std::vector<std::uint32_t>& rows,

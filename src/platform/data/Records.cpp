@@ -311,14 +311,120 @@ bool ClientDataSet::BookmarkValid(const Bookmark& b) const {
     return std::find(cur_->view.begin(), cur_->view.end(), b.row) != cur_->view.end();
 }
 
+namespace {
+// The place of row `r` in a list of rows sorted by `before`, or the list's size when
+// it is not there. A list not in the order of the present values (a key on a
+// calculated field) is searched from the start.
+template <class Before>
+std::size_t PlaceOfRow(const std::vector<std::uint32_t>& v, std::uint32_t r, Before before) {
+    auto it = std::lower_bound(v.begin(), v.end(), r, before);
+    if (it == v.end() || *it != r) it = std::find(v.begin(), v.end(), r);
+    return std::size_t(it - v.begin());
+}
+}  // namespace
+
+std::size_t ClientDataSet::ViewPlace(std::uint32_t row) const {
+    // The view is in the order of its key, equal keys by slot: the record is
+    // found by a binary search.
+    const auto& c = *cur_;
+    const std::vector<KeyPart> parts = master_ && !c.detailIdx.empty() ? c.LinkParts() : c.parts;
+    return PlaceOfRow(c.view, row, [&](std::uint32_t x, std::uint32_t y) {
+        const int k = CompareRows(x, y, parts);
+        return k ? k < 0 : x < y;
+    });
+}
+
 void ClientDataSet::GotoBookmark(const Bookmark& b) {
     CheckActive();
     PostIfEditing();
     EnsureView();
-    auto it = std::find(cur_->view.begin(), cur_->view.end(), b.row);
-    if (!b.Valid() || it == cur_->view.end()) throw DataSetError("Record not found");
+    if (!b.Valid() || b.row >= store_->Rows()) throw DataSetError("Record not found");
+    const std::size_t at = ViewPlace(b.row);
+    if (at >= cur_->view.size()) throw DataSetError("Record not found");
     bof_ = eof_ = false;
-    SetPos(int(it - cur_->view.begin()));
+    SetPos(int(at));
+}
+
+Value ClientDataSet::FieldValueAt(const Bookmark& b, const std::string& field) {
+    CheckActive();
+    const int f = FieldByName(field).Index();
+    if (!b.Valid() || b.row >= store_->Rows() || !store_->alive[b.row]) return Value();
+    return store_->Get(b.row, std::size_t(f));
+}
+
+std::vector<Bookmark> ClientDataSet::RowsWithText(const std::string& field, std::string_view text, bool ignoreCase) {
+    CheckActive();
+    const Field* f = FindField(field);
+    if (!f || !IsStored(f->def_) || !IsTextType(f->def_.type))
+        throw DataSetError("Field '" + field + "' is no stored text field");
+    return RowsOfText(std::size_t(f->Index()), text, ignoreCase);
+}
+
+std::vector<Bookmark> ClientDataSet::RowsOfText(std::size_t fi, std::string_view text, bool ignoreCase) {
+    bool mixed = false;
+    std::vector<Bookmark> out;
+    for (std::uint32_t r : RowsOfTextIn(*store_, fi, text, ignoreCase, mixed)) out.push_back({r});
+    return out;
+}
+
+std::vector<std::uint32_t> RowsOfTextIn(ClientDataSet::Store& s, std::size_t fi, std::string_view text, bool folded,
+                                        bool& mixed) {
+    using Store = ClientDataSet::Store;
+    Store::TextRows* t = s.TextRowsOf(fi, folded);
+    // Made again when many of its rows were written since (records added since
+    // leave no old place behind).
+    if (t && t->moved > s.Rows() / 4 + 64) {
+        s.textRows.erase(std::find_if(s.textRows.begin(), s.textRows.end(),
+                                      [&](const auto& x) { return x.get() == t; }));
+        t = nullptr;
+    }
+    if (!t) {
+        if (s.textRows.size() >= Store::kTextRowFields) s.textRows.erase(s.textRows.begin());
+        auto made = std::make_unique<Store::TextRows>();
+        made->field = fi;
+        made->folded = folded;
+        made->madeRows = s.Rows();
+        for (std::uint32_t r = 0; r < s.Rows(); ++r) {
+            const CellKind k = s.Kind(r, fi);
+            if (k == CellKind::Text) {
+                const std::string_view v = s.Text(r, fi);
+                made->rows[folded ? qz::os::FoldCase(v) : std::string(v)].push_back(r);
+            } else if (k != CellKind::Null) {
+                made->mixed = true;
+            }
+        }
+        t = made.get();
+        s.textRows.push_back(std::move(made));
+    }
+    // The rows written since the last search join the rows of their present
+    // text (the place of their old text stays, and is passed over below).
+    for (std::uint32_t r : t->written) {
+        if (r < t->madeRows) ++t->moved;
+        if (r >= s.Rows()) continue;
+        const CellKind k = s.Kind(r, fi);
+        if (k != CellKind::Text) {
+            if (k != CellKind::Null) t->mixed = true;
+            continue;
+        }
+        const std::string_view v = s.Text(r, fi);
+        auto& rows = t->rows[folded ? qz::os::FoldCase(v) : std::string(v)];
+        const auto at = std::lower_bound(rows.begin(), rows.end(), r);
+        if (at == rows.end() || *at != r) rows.insert(at, r);
+    }
+    t->written.clear();
+    mixed = t->mixed;
+    const std::string foldedText = folded ? qz::os::FoldCase(text) : std::string();
+    const std::string_view key = folded ? std::string_view(foldedText) : text;
+    static const std::vector<std::uint32_t> none;
+    const auto it = t->rows.find(key);
+    const std::vector<std::uint32_t>& made = it == t->rows.end() ? none : it->second;  // ascending
+    std::vector<std::uint32_t> out;
+    for (std::uint32_t r : made) {
+        if (r >= s.Rows() || !s.alive[r] || s.Kind(r, fi) != CellKind::Text) continue;
+        const std::string_view v = s.Text(r, fi);
+        if (folded ? qz::os::FoldCase(v) == key : v == key) out.push_back(r);
+    }
+    return out;
 }
 
 // ---------------------------------------------------------------------------------
@@ -404,18 +510,6 @@ void ClientDataSet::SetFieldValue(Field& f, Value v) {
     CalcCurrent();
     Notify(DataEvent::RecordChanged);
 }
-
-namespace {
-// The place of row `r` in a list of rows sorted by `before`, or the list's size when
-// it is not there. A list not in the order of the present values (a key on a
-// calculated field) is searched from the start.
-template <class Before>
-std::size_t PlaceOfRow(const std::vector<std::uint32_t>& v, std::uint32_t r, Before before) {
-    auto it = std::lower_bound(v.begin(), v.end(), r, before);
-    if (it == v.end() || *it != r) it = std::find(v.begin(), v.end(), r);
-    return std::size_t(it - v.begin());
-}
-}  // namespace
 
 void ClientDataSet::Edit() {
     CheckActive();

@@ -13,6 +13,7 @@ using Store = ClientDataSet::Store;
 using KeyPart = ClientDataSet::KeyPart;
 
 void Store::Permute(const std::vector<std::uint32_t>& order) {
+    ForgetTextRows();
     // In place, cycle by cycle (row j takes the old row order[j]), so that no second
     // copy of the cells is ever made.
     std::vector<std::uint64_t> cellTmp(nf);
