@@ -283,7 +283,10 @@ TEST_F(MagYear, AnOlderYearsGoodsGetTheFoldedIndexAndASymbolsRowsAreFoundThrough
     }
     RecordingWindow w;
     qz::test::ScriptedMessages messages;
+    // The two symbols held in two spellings are named as the year opens.
+    messages.ExpectContaining(qz::ui::MessageKind::WarningOk, "ABC / abc\rŻÓŁW / żółw");
     ASSERT_TRUE(OpenWarehouseYearData(w));
+    EXPECT_TRUE(messages.Verify());
     AppDataModule().CloseYearData();
     Table goods;
     goods.Open(y, files::Goods);
