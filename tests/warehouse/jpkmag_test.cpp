@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -21,6 +22,7 @@
 #include "support/ScriptedUi.h"
 #include "warehouse/MagExport.h"
 #include "warehouse/MagJpk.h"
+#include "support/DataFromBefore.h"
 
 namespace fs = std::filesystem;
 using namespace qz::warehouse;
@@ -88,6 +90,8 @@ protected:
 }  // namespace
 
 TEST_F(JpkMag, GoldenFileOfOneReceiptAndOneIssueValidates) {
+    // A price of three decimals, stored before the store rule: the file rounds it to the grosz.
+    std::optional<qz::test::DataFromBefore> old(std::in_place);
     WriteTable(year, "Magnag.db",
                {Header("00-00-00000-BO", "2019-01-01", 1, "", 0, "BO", 1),
                 Header("20-01-00001-ZKP", "2019-01-10", 1, "ALFA", 14.01, "FV 1/2019", 2),
@@ -99,6 +103,7 @@ TEST_F(JpkMag, GoldenFileOfOneReceiptAndOneIssueValidates) {
                 LineRow(3, "20-01-00001-ZKP", 3, "T3", "Gratis", "szt", 1, 0, "2019-01-10"),
                 LineRow(4, "20-01-00002-ZKP", 1, "T1", "Śruba", "szt", 1, 5, "2019-01-11"),
                 LineRow(5, "10-01-00001-WZ", 1, "T2", "Podkładka", "kg", 1, 20, "2019-01-20")});
+    old.reset();
     qz::test::RecordingMessages messages;
     qz::data::ClientDataSet mem("MemRejMAG");
     DefineMemRejMag(mem);

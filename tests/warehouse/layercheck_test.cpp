@@ -26,6 +26,7 @@
 #include "warehouse/TKontaM2O.h"
 #include "warehouse/TODowMag.h"
 #include "warehouse/TODowRR2M.h"
+#include "support/DataFromBefore.h"
 
 using namespace qz::warehouse;
 using qz::db::Value;
@@ -641,7 +642,11 @@ TEST_F(MagLayerCheck, TheStoreJudgesEveryUnitWhateverRoadItTook) {
     Stored("10-03-00005-SPI", {{"A5", 8, 5}});
     Stored("20-03-00006-ZKP", {{"A6", 10, 5}}, 0);
     Stored("10-03-00006-SPI", {{"A6", 8, 5}}, 0);
-    Stored("20-03-00007-ZKP", {{"A7", 4, 2.505}});
+    {
+        // A price of three decimals, stored before the store rule.
+        qz::test::DataFromBefore old;
+        Stored("20-03-00007-ZKP", {{"A7", 4, 2.505}});
+    }
     Stored("10-03-00008-SPI", {{"A8", 2, 5}});
     Stored("20-03-00009-ZKP", {{"A9", 2, 5}, {"a10", 3, 5}});
     Stored("10-03-00009-SPI", {});

@@ -222,6 +222,10 @@ public:
     // For tests: called before each commit of a table's transaction (also the
     // commits of a write unit) with the number of commits made since it was set.
     static void SetCommitProbe(void (*probe)(int committed));
+    // For tests of readers that meet data written before the store rule
+    // (platform/db/StoreRule.h) existed: while suspended, Post writes rows as
+    // they are. Nothing in the programs calls it.
+    static void SuspendStoreRuleForTests(bool suspended);
 
 private:
     struct Impl;
