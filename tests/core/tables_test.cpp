@@ -2,6 +2,8 @@
 // tables keep the declared widths and index rules.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "YearFolder.h"
 #include "core/Tables.h"
 #include "platform/db/Table.h"
@@ -46,6 +48,8 @@ TEST(Tables, EveryTableIsCreatedWithItsFieldsAndIndexes) {
             EXPECT_EQ(got.fields[i].name, decl.def.fields[i].name);
             EXPECT_EQ(got.fields[i].type, decl.def.fields[i].type) << got.fields[i].name;
             EXPECT_EQ(got.fields[i].size, decl.def.fields[i].size) << got.fields[i].name;
+            EXPECT_EQ(got.fields[i].kind, decl.def.fields[i].kind) << got.fields[i].name;
+            EXPECT_EQ(got.fields[i].decimals, decl.def.fields[i].decimals) << got.fields[i].name;
         }
         EXPECT_EQ(got.primaryKey, decl.def.primaryKey);
         ASSERT_EQ(got.indexes.size(), decl.def.indexes.size());
@@ -56,6 +60,49 @@ TEST(Tables, EveryTableIsCreatedWithItsFieldsAndIndexes) {
             EXPECT_EQ(got.indexes[i].caseInsensitive, decl.def.indexes[i].caseInsensitive);
             t.SetIndexName(got.indexes[i].name);  // usable by name
         }
+    }
+}
+
+// The declared kinds of the number fields hold wherever a row is written: an
+// entry, a document and a plan are amounts below 10^13 zł, the balances are
+// running totals that may pass it; the texts keep the text rule.
+TEST(Tables, TheDeclaredKindsHoldAtTheStore) {
+    qz::test::PreparedYear y;
+    const struct {
+        const char* file;
+        std::vector<std::pair<const char*, Value>> row;
+        const char* field;  // of the refusal; nullptr: stored
+    } cases[] = {
+        {"Notyqz.db", {{"IDNOTY", Value(1)}, {"KWOTA", Value(9999999999999.99)}}, nullptr},
+        {"Notyqz.db", {{"IDNOTY", Value(2)}, {"KWOTA", Value(-1e13)}}, "KWOTA"},
+        {"Rejestrqz.db", {{"NRLP", Value(1)}, {"DOWOD", Value("40-05-1")}, {"D1VAT22", Value(1e16)}}, "D1VAT22"},
+        {"Kontaqz.db", {{"SYMBOL", Value("402")}, {"STANWN", Value(2e15)}, {"STANMA", Value(2e15)}}, nullptr},
+        {"Bdoch.db", {{"SYMBOL", Value("700")}, {"KWOTAPLAN", Value(1e20)}}, "KWOTAPLAN"},
+        {"Bdoch.db", {{"SYMBOL", Value("700")}, {"KWOTAREAL", Value(2e15)}}, nullptr},
+        {"Transroz.db", {{"NRTRANS", Value(1)}, {"KWOTAWN", Value(HUGE_VAL)}}, "KWOTAWN"},
+        {"Klienciqz.db", {{"SYMBOLKL", Value("K1")}, {"NAZWA1", Value("Firma\xc2\x85\tSp.\x7F")}}, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + c.row.back().first);
+        Table t;
+        t.Open(y.year, c.file);
+        t.Append();
+        for (const auto& [f, v] : c.row) t.SetField(f, v);
+        if (c.field) {
+            try {
+                t.Post();
+                ADD_FAILURE() << "stored";
+            } catch (const qz::db::StoreRuleError& e) {
+                EXPECT_EQ(std::string(e.what()).rfind(std::string("Wartość pola ") + c.field + " w zbiorze " + c.file, 0),
+                          0u)
+                    << e.what();
+            }
+            t.Cancel();
+            continue;
+        }
+        t.Post();
+        const auto& [f, v] = c.row.back();
+        EXPECT_EQ(t.FieldByName(f).AsString(), v.IsText() ? "Firma  Sp. " : v.AsString());
     }
 }
 
