@@ -1,6 +1,7 @@
 #include "platform/db/StoreRule.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 #include "platform/os/TableText.h"
@@ -91,6 +92,25 @@ bool LineValueBelowLimit(double p, double q) {
     // Halves of a grosz go away from zero, as the amounts are rounded.
     return std::fabs(static_cast<long double>(p) * static_cast<long double>(q)) <
            static_cast<long double>(kAmountLimit) - 0.005L;
+}
+
+std::string IntegerFault(FieldType type, const Value& v) {
+    if (type != FieldType::Integer && type != FieldType::Short && type != FieldType::AutoInc) return {};
+    if (v.IsNull() || v.IsText()) return {};
+    const long long lo = type == FieldType::Short ? -32768 : -2147483648LL;
+    const long long hi = type == FieldType::Short ? 32767 : 2147483647LL;
+    const std::string range = " nie mieści się w polu (od " + std::to_string(lo) + " do " + std::to_string(hi) + ")";
+    if (v.IsDouble()) {
+        const double d = v.AsDouble();
+        if (std::isnan(d)) return "to nie jest liczba";
+        if (std::isinf(d)) return "wartość jest nieskończona";
+        const double r = std::round(d);
+        if (r < static_cast<double>(lo) || r > static_cast<double>(hi)) return "liczba " + Shown(d) + range;
+        return {};
+    }
+    const std::int64_t x = v.AsInt();
+    if (x < lo || x > hi) return "liczba " + std::to_string(x) + range;
+    return {};
 }
 
 std::string LineValueFault(const FieldDef& price, const FieldDef& quantity, double p, double q) {

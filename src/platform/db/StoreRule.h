@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "platform/db/TableDef.h"
+#include "platform/db/Value.h"
 
 namespace qz::db {
 
@@ -27,6 +28,9 @@ bool KeepTextRule(FieldType type, std::string& text);
 
 // Why the number does not fit the field, "" when it does.
 std::string NumberFault(const FieldDef& field, double value);
+// Why a number (not a text) does not fit an integer field (I, S, +), "" when it
+// does: it must be finite and, rounded to a whole number, within the field's range.
+std::string IntegerFault(FieldType type, const Value& value);
 // Why the line's value, price times quantity, is not an amount ("" when it is).
 std::string LineValueFault(const FieldDef& price, const FieldDef& quantity, double priceValue, double quantityValue);
 

@@ -29,7 +29,8 @@ db::TableDef Def(const char* file) {
     db::TableDef d;
     d.fileName = file;
     d.fields = {db::I("ID"),      db::A("OPIS", 60),           db::M("NOTATKA"), db::NAmount("KWOTA"),
-                db::NTotal("STAN"), db::NQuantity("ILOSC", 4), db::NPrice("CENA", 2, "ILOSC"), db::N("PROC")};
+                db::NTotal("STAN"), db::NQuantity("ILOSC", 4), db::NPrice("CENA", 2, "ILOSC"), db::N("PROC"),
+                db::I("NR")};
     d.primaryKey = {"ID"};
     return d;
 }
@@ -67,6 +68,8 @@ std::vector<Case> Cases() {
         {"a running total of 2*10^15", "STAN", Value(2e15), Value(2e15)},
         {"an infinite running total", "STAN", Value(-HUGE_VAL), Value(), "nieskończona"},
         {"an infinite plain number", "PROC", Value(HUGE_VAL), Value(), "nieskończona"},
+        {"a whole number beyond its field", "NR", Value(std::int64_t(3000000000)), Value(),
+         "liczba 3000000000 nie mieści się w polu (od -2147483648 do 2147483647)"},
         {"a quantity of 4 decimals", "ILOSC", Value(1.2345), Value(1.2345)},
         {"a quantity of 5 decimals", "ILOSC", Value(1.23456), Value(), "1,23456 ma więcej niż 4 cyfry po przecinku"},
         {"a quantity beyond its 11 digits", "ILOSC", Value(1e11), Value(), "przed przecinkiem"},
@@ -199,10 +202,10 @@ TEST_F(StoreRoads, EveryRoadBlanksTheTextsAndRefusesWhatDoesNotFitNamingTableAnd
              db::Table t;
              t.Open(tmp.Str(), "Noty.db");
              t.Append();
-             Fill([&](const char* f, const Value& v) { t.SetField(f, v); }, c);
              Outcome o;
              o.inDataSet = "-";
              try {
+                 Fill([&](const char* f, const Value& v) { t.SetField(f, v); }, c);
                  t.Post();
              } catch (const db::StoreRuleError& e) {
                  o.refusal = e.what();
@@ -255,10 +258,10 @@ TEST_F(StoreRoads, EveryRoadBlanksTheTextsAndRefusesWhatDoesNotFitNamingTableAnd
              other.Post();
              unit.RecordNewRow(other, other.RowId());
              t.Append();
-             Fill([&](const char* f, const Value& v) { t.SetField(f, v); }, c);
              Outcome o;
              o.inDataSet = "-";
              try {
+                 Fill([&](const char* f, const Value& v) { t.SetField(f, v); }, c);
                  t.Post();
                  unit.RecordNewRow(t, t.RowId());
                  unit.Commit();
@@ -274,7 +277,15 @@ TEST_F(StoreRoads, EveryRoadBlanksTheTextsAndRefusesWhatDoesNotFitNamingTableAnd
         for (const Case& c : Cases()) {
             SCOPED_TRACE(std::string(roadName) + ": " + c.what);
             Clear();
-            const Outcome o = road(c);
+            Outcome o;
+            try {
+                o = road(c);
+            } catch (const DataSetError& e) {
+                // A dataset's own field refuses it before any write.
+                EXPECT_TRUE(c.stored.IsNull()) << e.what();
+                EXPECT_TRUE(Rows(tmp.Str(), "Noty.db").empty());
+                continue;
+            }
             if (o.refusal == "the writer refuses it") continue;
             if (c.stored.IsNull()) {
                 const std::string named = c.named ? c.named : c.field;
