@@ -5,8 +5,10 @@
 #include <cmath>
 
 #include "YearFolder.h"
+#include "core/DataModule.h"
 #include "core/Tables.h"
 #include "platform/db/Table.h"
+#include "support/ScriptedUi.h"
 
 using namespace qz::core;
 using qz::db::Table;
@@ -104,6 +106,30 @@ TEST(Tables, TheDeclaredKindsHoldAtTheStore) {
         const auto& [f, v] = c.row.back();
         EXPECT_EQ(t.FieldByName(f).AsString(), v.IsText() ? "Firma  Sp. " : v.AsString());
     }
+}
+
+// A dataset's own apply that meets the rule says the rule's message alone; nothing
+// is written and the change waits in the change log.
+TEST(Tables, AnApplyRefusedByTheRuleSaysWhichTableAndField) {
+    qz::test::PreparedYear y;
+    Table t;
+    t.Open(y.year, "Bdoch.db");
+    qz::data::ClientDataSet plan("cdsBdoch");
+    plan.SetTable(&t);
+    plan.Open();
+    plan.Append();
+    plan.FieldByName("SYMBOL").SetAsString("700");
+    plan.FieldByName("KWOTAPLAN").SetAsFloat(1e20);
+    plan.Post();
+    qz::test::ScriptedMessages m;
+    m.Expect(qz::ui::MessageKind::WarningOk, "Uwaga !",
+             "Wartość pola KWOTAPLAN w zbiorze Bdoch.db nie może być zapisana:\rkwota "
+             "100 000 000 000 000 000 000,00 zł nie jest mniejsza niż 10 000 000 000 000,00 zł.");
+    EXPECT_FALSE(ApplyAndReport(plan, "Bdoch.db"));
+    EXPECT_EQ(plan.ChangeCount(), 1);
+    Table stored;
+    stored.Open(y.year, "Bdoch.db");
+    EXPECT_TRUE(stored.IsEmpty());
 }
 
 TEST(Tables, RegisterRefusesASecondDocumentNumber) {
