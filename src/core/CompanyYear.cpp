@@ -636,9 +636,12 @@ void OpenCompanyYearData(MainWindowPort& w) {
     try {
         KodyUST().Close();
         KodyUST().LoadFromFile(qz::os::JoinPath(c.RqRootFolder + c.SystemFolderName, "cdsKodyUST.xml"));
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         KodyUST().Close();
-        ShowWarning("Uwaga !", "Błąd bazy kodów Urzędów Skarbowych");
+        // A list the reader refused names its file and field after the message.
+        const std::string why = e.what();
+        const bool refused = why.rfind("Nieprawidłowy plik danych XML", 0) == 0;
+        ShowWarning("Uwaga !", "Błąd bazy kodów Urzędów Skarbowych" + (refused ? "\r\r" + why : std::string()));
     }
 }
 

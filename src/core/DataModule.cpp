@@ -356,6 +356,10 @@ bool ApplyAndReport(ClientDataSet& ds, const std::string& tableName, const std::
         const qz::data::ApplyResult r = ds.ApplyUpdates(-1);
         if (r.Ok()) return true;
         text = RefusedRowsText(r, tableName);
+    } catch (const qz::db::StoreRuleError& e) {
+        // A value the table does not take: its own message names table and field;
+        // nothing was written and every change stays in the change log.
+        text = e.what();
     } catch (const std::exception& e) {
         // The apply failed as a whole (the table busy, a failed commit): every
         // change stays in the change log.

@@ -84,16 +84,49 @@ TableDecl JournalsDecl(const char* fileName) {
 
 namespace {
 
-// The register and the clone register share one layout.
+// The register and the clone register share one layout. The net, VAT and
+// purchase columns are amounts of the document.
 std::vector<FieldDef> RegisterFields() {
-    return {I("NRLP"),       A("DOWOD", 15),     A("KSIEG", 1),      N("SUMAD"),      A("DATAD", 10),
-            A("TEKST", 60),  A("DATAR", 10),     A("DATAZ", 10),     A("DATAU", 10),  A("DFAKTZ", 25),
-            A("DYSP", 2),    A("DSYMBOLKL", 14), N("D1NETTO22"),     N("D1NETTO07"),  N("D1NETTO05"),
-            N("D1NETTO03"),  N("D1NETTO00"),     N("D1NETTOZW"),     N("D1VAT22"),    N("D1VAT07"),
-            N("D1VAT05"),    N("D1VAT03"),       A("DSTRANSPOZ", 4), N("DSPOZOSN"),   N("DSPOZOSV"),
-            N("DZZAKZWOL"),  N("DZWYLZW"),       N("DZWYLOPN"),      N("DZWYLOPV"),   N("DZOPZWN"),
-            N("DZOPZWV"),    N("DZPODNALWS"),    N("DZPODNALSK"),    N("DZPODNALKO"), N("DZPROPORCW"),
-            N("DZPROPORCS"), A("DZTYP", 1),      S("KSIEGN"),        I("NRLPDATA"),   I("TRANSR")};
+    return {I("NRLP"),
+            A("DOWOD", 15),
+            A("KSIEG", 1),
+            NAmount("SUMAD"),
+            A("DATAD", 10),
+            A("TEKST", 60),
+            A("DATAR", 10),
+            A("DATAZ", 10),
+            A("DATAU", 10),
+            A("DFAKTZ", 25),
+            A("DYSP", 2),
+            A("DSYMBOLKL", 14),
+            NAmount("D1NETTO22"),
+            NAmount("D1NETTO07"),
+            NAmount("D1NETTO05"),
+            NAmount("D1NETTO03"),
+            NAmount("D1NETTO00"),
+            NAmount("D1NETTOZW"),
+            NAmount("D1VAT22"),
+            NAmount("D1VAT07"),
+            NAmount("D1VAT05"),
+            NAmount("D1VAT03"),
+            A("DSTRANSPOZ", 4),
+            NAmount("DSPOZOSN"),
+            NAmount("DSPOZOSV"),
+            NAmount("DZZAKZWOL"),
+            NAmount("DZWYLZW"),
+            NAmount("DZWYLOPN"),
+            NAmount("DZWYLOPV"),
+            NAmount("DZOPZWN"),
+            NAmount("DZOPZWV"),
+            NAmount("DZPODNALWS"),
+            NAmount("DZPODNALSK"),
+            NAmount("DZPODNALKO"),
+            NAmount("DZPROPORCW"),
+            NAmount("DZPROPORCS"),
+            A("DZTYP", 1),
+            S("KSIEGN"),
+            I("NRLPDATA"),
+            I("TRANSR")};
 }
 
 std::vector<TableDecl> MakeTables() {
@@ -108,31 +141,32 @@ std::vector<TableDecl> MakeTables() {
     t.push_back({"NotyT", Y,
                  DeclTable("Notyqz.db",
                      {I("IDNOTY"), A("DOWOD", 15), I("LP"), A("DATA", 10), A("KONTO1", 20), A("KONTO2", 20),
-                      N("KWOTA"), A("OPIS", 80), A("ROZRACH", 1), I("NRTRANS")},
+                      NAmount("KWOTA"), A("OPIS", 80), A("ROZRACH", 1), I("NRTRANS")},
                      {"IDNOTY"}, {DeclIndex("DOWODX", {"DOWOD"}, false, true)})});
     t.push_back(InvoiceLinksDecl());
     t.push_back({"Dok_wewnT", Y,
                  DeclTable("Dok_wewn.db",
                      {A("Dowod", 15), A("DowodWewn", 15), A("DelWewn", 1), A("DataD", 10), A("Symbolkl", 14),
-                      A("Faktura", 25), N("Netto"), N("Vat")},
+                      A("Faktura", 25), NAmount("Netto"), NAmount("Vat")},
                      {"Dowod"})});
     t.push_back(MonthCountersDecl());
     t.push_back({"NotyRejMasterT", C,
                  DeclTable("NotyrejaMaster.db",
-                     {AutoInc("ID"), A("DOWOD", 15), N("SUMAD"), A("DATAD", 10), A("TEKST", 50), A("DATAR", 10),
+                     {AutoInc("ID"), A("DOWOD", 15), NTotal("SUMAD"), A("DATAD", 10), A("TEKST", 50), A("DATAR", 10),
                       A("DFAKTZ", 25), A("DYSP", 2), I("NRLPDATA")},
                      {"ID"})});
     t.push_back({"NotyDetailT", C,
                  DeclTable("NotyDetail.db",
                      {AutoInc("ID"), A("DOWOD", 15), I("LP"), A("DATA", 10), A("KONTO1", 20), A("KONTO2", 20),
-                      N("KWOTA"), A("OPIS", 50)},
+                      NTotal("KWOTA"), A("OPIS", 50)},
                      {"ID"}, {DeclIndex("DowIdx", {"DOWOD"}, false, true)})});
 
     // Master data.
     t.push_back({"KontaT", Y,
                  DeclTable("Kontaqz.db",
-                     {A("SYMBOL", 20), A("NAZWA", 80), N("STANWN"), N("STANMA"), A("OSTDATA", 10), A("OSTDOW", 15),
-                      A("GRP", 2), I("Nrmaski")},
+                     // The balances are the running totals of all the year's entries.
+                     {A("SYMBOL", 20), A("NAZWA", 80), NTotal("STANWN"), NTotal("STANMA"), A("OSTDATA", 10),
+                      A("OSTDOW", 15), A("GRP", 2), I("Nrmaski")},
                      {"SYMBOL"})});
     t.push_back(
         {"KontSynT", Y, DeclTable("Kontsyntqz.db", {A("SSYMBOL", 3), A("SNAZWA", 50), A("GRP", 2)}, {"SSYMBOL"})});
@@ -176,24 +210,26 @@ std::vector<TableDecl> MakeTables() {
     // The data module's other year tables whose layouts its users rely on.
     t.push_back({"TransRozT", Y,
                  DeclTable("Transroz.db",
-                     {I("NRTRANS"), L("CHECKROZL"), A("DOWOD", 15), A("DATAD", 10), A("TERMINPL", 10), N("KWOTAWN"),
-                      N("KWOTAMA"), A("OPIS", 50), A("KONTO", 20), I("IDNOTY")},
+                     {I("NRTRANS"), L("CHECKROZL"), A("DOWOD", 15), A("DATAD", 10), A("TERMINPL", 10),
+                      NAmount("KWOTAWN"), NAmount("KWOTAMA"), A("OPIS", 50), A("KONTO", 20), I("IDNOTY")},
                      {"NRTRANS"})});
     t.push_back({"RozliczT", Y,
                  DeclTable("Rozlicz.db",
                      {I("IDROZL"), I("NRTRANS"), L("CHECKROZL"), A("DOWOD", 15), A("DATAD", 10), A("TERMINPL", 10),
-                      N("KWOTAWN"), N("KWOTAMA"), A("OPIS", 50), A("KONTO", 20), I("IDNOTY")},
+                      NAmount("KWOTAWN"), NAmount("KWOTAMA"), A("OPIS", 50), A("KONTO", 20), I("IDNOTY")},
                      {"IDROZL"},
                      {DeclIndex("IDNOTYX", {"IDNOTY"}, false, true), DeclIndex("NRTRANSX", {"NRTRANS"}, false, true)})});
     t.push_back({"KontaMaskiGrT", Y,
                  DeclTable("Konta_maski_gr.db", {I("Grkont"), I("NrMaski"), A("MaskaSchem", 30)}, {"Grkont"})});
     t.push_back(JournalsDecl(files::Journals));
     t.push_back(PhrasesDecl());
-    // The yearly income and expense plans (their execution percentage is calculated, not stored).
+    // The yearly income and expense plans (their execution percentage is calculated, not stored): the
+    // plan is typed, the realisation and the turnovers are sums of the year.
     for (const auto& [component, file] : {std::pair<const char*, const char*>{"BdochT", "Bdoch.db"}, {"BwydT", "Bwyd.db"}})
         t.push_back({component, Y,
                      DeclTable(file,
-                               {AutoInc("ID"), A("SYMBOL", 20), N("KWOTAPLAN"), N("KWOTAREAL"), N("WN"), N("MA")},
+                               {AutoInc("ID"), A("SYMBOL", 20), NAmount("KWOTAPLAN"), NTotal("KWOTAREAL"),
+                                NTotal("WN"), NTotal("MA")},
                                {"ID"}, {DeclIndex("SymbIdx", {"SYMBOL"}, false, true)})});
     t.push_back({"KontaMaskiT", Sy, DeclTable("Konta_maski.db", {I("NrMaski"), A("Maska", 30)}, {"NrMaski"})});
     t.push_back({"TypKont", Sy, DeclTable("Konta_typ.db", {A("GRP", 2), A("NazwaGRP", 50)}, {"GRP"})});

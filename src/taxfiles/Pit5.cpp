@@ -40,29 +40,33 @@ qz::db::TableDef Pit5MonthLayout(const Pit5Variant& v) {
     using namespace qz::db;
     TableDef t;
     t.fileName = v.monthFile;
+    // Every box is an amount typed by the operator, but the shares and percentages.
     auto& f = t.fields;
-    f = {A("FOLDNIPMC", 25), I("NRMC"), N("D31DOCHZW"), N("D32STRUB"), N("E34UBSPMC"), N("E34UBSPROK")};
+    f = {A("FOLDNIPMC", 25),      I("NRMC"),           NAmount("D31DOCHZW"),
+         NAmount("D32STRUB"),    NAmount("E34UBSPMC"), NAmount("E34UBSPROK")};
     if (!v.linear) {
-        f.insert(f.end(), {N("E35ODLICZ"), A("E36WYDMIE1", 40), A("E36WYDMIE2", 40), N("E37WYDMIE"),
-                           A("E38INNE1", 40), A("E38INNE2", 40), N("E39INNE"), N("F40DODOBN"), N("G41DOCHZW")});
+        f.insert(f.end(), {NAmount("E35ODLICZ"), A("E36WYDMIE1", 40), A("E36WYDMIE2", 40), NAmount("E37WYDMIE"),
+                           A("E38INNE1", 40), A("E38INNE2", 40), NAmount("E39INNE"), NAmount("F40DODOBN"),
+                           NAmount("G41DOCHZW")});
     }
-    f.insert(f.end(), {N("I43KWZWPOD"), N("J46PODST"), N("J46ZDRMC"), N("J46ZDRROK")});
+    f.insert(f.end(), {NAmount("I43KWZWPOD"), NAmount("J46PODST"), NAmount("J46ZDRMC"), NAmount("J46ZDRROK")});
     if (!v.linear) {
-        f.insert(f.end(), {N("J47ULGIINW"), N("J48ULGUCZN"), A("J49INNEOD1", 40), A("J49INNEOD2", 40),
-                           N("J50INNEOD")});
+        f.insert(f.end(), {NAmount("J47ULGIINW"), NAmount("J48ULGUCZN"), A("J49INNEOD1", 40), A("J49INNEOD2", 40),
+                           NAmount("J50INNEOD")});
     }
-    f.insert(f.end(), {N("J52ODPOCZR"), N("J54ZALPOCZ"), A("J55NRDECYZ", 40), A("J56DATYDEC", 40), N("J57KWDEC"),
-                       N("J58KWZREAL"), N("J59KWDOZR"), N("J61REMLIKW"), N("J63ODSETK")});
+    f.insert(f.end(), {NAmount("J52ODPOCZR"), NAmount("J54ZALPOCZ"), A("J55NRDECYZ", 40), A("J56DATYDEC", 40),
+                       NAmount("J57KWDEC"), NAmount("J58KWZREAL"), NAmount("J59KWDOZR"), NAmount("J61REMLIKW"),
+                       NAmount("J63ODSETK")});
     for (int k = 1; k <= 4; ++k) {
         const std::string p = "K" + std::to_string(k);
         f.insert(f.end(), {A(p + "NIP", 13), A(p + "REGON", 14), A(p + "NAZWA", 50), A(p + "MIEJSCE", 32),
-                           N(p + "UDZIAL"), N(p + "PRZYCH"), N(p + "KOSZTY")});
+                           N(p + "UDZIAL"), NAmount(p + "PRZYCH"), NAmount(p + "KOSZTY")});
     }
     if (!v.linear) {
         for (int m = 1; m <= 2; ++m) {
             const std::string p = "M" + std::to_string(m);
-            f.insert(f.end(), {A(p + "ZRODLO", 40), A(p + "MIEJSC", 32), N(p + "PROC"), N(p + "PRZYCH"),
-                               N(p + "KOSZT")});
+            f.insert(f.end(), {A(p + "ZRODLO", 40), A(p + "MIEJSC", 32), N(p + "PROC"), NAmount(p + "PRZYCH"),
+                               NAmount(p + "KOSZT")});
         }
     }
     t.primaryKey = {"FOLDNIPMC"};

@@ -245,6 +245,26 @@ bool MoreDecimals(double v, int decimals) {
     return std::fabs(scaled - std::round(scaled)) > 1e-6;
 }
 
+// A line's value in whole grosze, quantity times price, computed exactly for a
+// quantity of at most 4 decimals and a price of at most 2 (as the lines hold
+// them), halves away from zero; nothing when either holds more decimals or
+// the value lies beyond what the file can hold.
+std::optional<std::int64_t> ExactLineGrosze(double quantity, double price) {
+    if (!std::isfinite(quantity) || !std::isfinite(price) || std::fabs(quantity) >= 1e11 || std::fabs(price) >= 1e13 ||
+        MoreDecimals(quantity, 4) || MoreDecimals(price, 2))
+        return std::nullopt;
+    const __int128 units = std::llround(quantity * 10000.0);  // 1/10000 of a unit
+    const __int128 grosze = std::llround(price * 100.0);
+    const __int128 product = units * grosze;  // 1/10000 of a grosz
+    const __int128 magnitude = (product < 0 ? -product : product) + 5000;
+    const __int128 rounded = (product < 0 ? -1 : 1) * (magnitude / 10000);
+    if (rounded > qz::core::JpkMaxGrosze || rounded < -qz::core::JpkMaxGrosze) return std::nullopt;
+    return static_cast<std::int64_t>(rounded);
+}
+
+// "12 345,67" of an amount for the messages.
+std::string Shown(double v) { return std::isfinite(v) ? qz::os::FormatAmount(v, 2) : std::string("nie jest liczbą"); }
+
 class MagRun {
 public:
     MagRun(const JpkMagInput& in, ClientDataSet* mem) : in_(in), mem_(mem) {}
@@ -347,6 +367,11 @@ void MagRun::Body(const Pass& p, const std::string& folder, std::vector<std::str
         if (!IsIsoDate(d.datad)) problems_.push_back("Dowód " + d.dowod + " : błędna data dowodu " + d.datad);
         if (!IsIsoDate(d.datar)) problems_.push_back("Dowód " + d.dowod + " : błędna data " + (p.number == 1 ? "otrzymania" : "wydania") + " " + d.datar);
         if (MoreDecimals(d.sumaD, 2)) rounded_.push_back("Dowód " + d.dowod + " : wartość " + qz::core::FloatToStrFixed(d.sumaD, 0, 6));
+        // The document's value and the control sum are written exactly, or the file is not written.
+        if (!qz::core::JpkAmountFits(d.sumaD))
+            problems_.push_back("Dowód " + d.dowod + " : wartość " + Shown(d.sumaD) + " poza zakresem pliku");
+        else if (!qz::core::JpkAddGrosze(sum, qz::core::JpkGrosze(d.sumaD)))
+            problems_.push_back("Dowód " + d.dowod + " : suma kontrolna Suma" + tag + " poza zakresem pliku");
         section.push_back("<" + tag + "Wartosc>");
         section.push_back(JpkElement("Numer" + tag, JpkXmlText(d.dfaktz), true));
         section.push_back(JpkElement("Data" + tag, JpkXmlText(d.datad), true));
@@ -354,7 +379,6 @@ void MagRun::Body(const Pass& p, const std::string& folder, std::vector<std::str
         section.push_back(JpkElement(p.dateOut, JpkXmlText(d.datar), true));
         section.push_back(JpkElement(p.partner, JpkXmlText(k.name), true));
         section.push_back("</" + tag + "Wartosc>");
-        sum += qz::core::JpkGrosze(d.sumaD);
     }
     if (counter > 0) {
         for (const Line& l : ReadLines(folder, p, in_)) {
@@ -369,8 +393,13 @@ void MagRun::Body(const Pass& p, const std::string& folder, std::vector<std::str
                 continue;
             }
             ++lineCount;
-            const double value = qz::core::RoundAmount(-2, l.ilosc * l.cena);
             const std::string where = "Dowód " + l.dowod + " poz. " + std::to_string(l.lp);
+            const std::optional<std::int64_t> exact = ExactLineGrosze(l.ilosc, l.cena);
+            const double value = exact ? static_cast<double>(*exact) / 100.0 : qz::core::RoundAmount(-2, l.ilosc * l.cena);
+            if (!exact && !qz::core::JpkAmountFits(value))
+                problems_.push_back(where + " : wartość pozycji " + Shown(value) + " poza zakresem pliku");
+            if (!qz::core::JpkAmountFits(l.cena))
+                problems_.push_back(where + " : cena " + Shown(l.cena) + " poza zakresem pliku");
             if (Blank(l.dfaktz)) problems_.push_back(where + " : pusty numer faktury");
             if (Blank(l.nazwa)) problems_.push_back(where + " : pusta nazwa towaru");
             if (Blank(l.jm)) problems_.push_back(where + " : pusta jednostka miary");
@@ -400,7 +429,8 @@ void MagRun::Body(const Pass& p, const std::string& folder, std::vector<std::str
             section.push_back(JpkElement(p.quantity, JpkNumber(l.ilosc, 6), true));
             section.push_back(JpkElement("JednostkaMiary" + tag, JpkXmlText(l.jm), true));
             section.push_back(JpkElement("CenaJedn" + tag, JpkNumber(l.cena), true));
-            section.push_back(JpkElement("WartoscPozycji" + tag, JpkNumber(value), true));
+            section.push_back(JpkElement("WartoscPozycji" + tag,
+                                         exact ? qz::core::JpkGroszeNumber(*exact) : JpkNumber(value), true));
             section.push_back("</" + tag + "Wiersz>");
         }
         if (lineCount == 0)

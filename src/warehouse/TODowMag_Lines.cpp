@@ -19,6 +19,7 @@
 #include "core/SharedProcedures.h"
 #include "core/WorkingContext.h"
 #include "platform/data/DataSetModel.h"
+#include "platform/db/StoreRule.h"
 #include "platform/os/Text.h"
 #include "platform/ui/DialogPort.h"
 #include "shared/CsvSplit.h"
@@ -67,6 +68,16 @@ struct Reentry {
     bool& flag_;
     bool busy_;
 };
+
+// A quantity fits its field with its 4 decimals in 15 digits.
+constexpr double kQuantityLimit = 1e11;
+
+// The line's value, quantity times price, is an amount: below 10^13 zł.
+std::string LineValueBeyondLimitText(double quantity, double price) {
+    return "Wartość pozycji (ILOŚĆ × CENA) : " + qz::os::FormatAmount(quantity, 4) + " × " +
+           qz::os::FormatAmount(price) + " jest zbyt duża.\r" +
+           "Wartość pozycji musi być mniejsza niż 10 000 000 000 000,00 zł (najwyżej 9 999 999 999 999,99 zł).";
+}
 }  // namespace
 
 // --- The line in hand -----------------------------------------------------------------------
@@ -470,6 +481,11 @@ bool TODowMag::cxEKWOTAExit() {
         ShowWarning("UWAGA BŁĄD!", qz::shared::AmountBeyondLimitText("CENA", price));
         return false;
     }
+    if (!qz::db::LineValueBelowLimit(price, l.FieldByName("ILOSC").AsFloat())) {
+        KeepFocus(cxEKWOTA);
+        ShowWarning("UWAGA BŁĄD!", LineValueBeyondLimitText(l.FieldByName("ILOSC").AsFloat(), price));
+        return false;
+    }
     // Stored to the grosz, so the line's layer is the same by either key.
     price = qz::core::RoundAmount(-2, price);
     // A new price moves the line to another layer: neither may go below zero.
@@ -574,6 +590,16 @@ bool TODowMag::cxDBIloscExit() {
         KeepFocus(cxDBIlosc);
         ShowWarning("UWAGA BŁĄD!", "Ilość nie może być ujemna : " + qz::os::FormatAmount(q, 4) + "\r" +
                                        "Wpisz ilość równą zero lub większą.");
+        return false;
+    }
+    if (!qz::db::LineValueBelowLimit(l.FieldByName("CENA").AsFloat(), q) || std::fabs(q) >= kQuantityLimit) {
+        qz::core::ErrorBeep();
+        cxDBIlosc->setText(Q(qz::os::FormatAmount(l.FieldByName("ILOSC").AsFloat(), 4)));
+        KeepFocus(cxDBIlosc);
+        ShowWarning("UWAGA BŁĄD!", std::fabs(q) >= kQuantityLimit
+                                       ? "Ilość : " + qz::os::FormatAmount(q, 4) + " jest zbyt duża.\r" +
+                                             "Ilość musi być mniejsza niż 100 000 000 000."
+                                       : LineValueBeyondLimitText(q, l.FieldByName("CENA").AsFloat()));
         return false;
     }
     const std::string symbol = l.FieldByName("SYMBTOW").AsString();

@@ -17,26 +17,29 @@ std::vector<TableDecl> MakeTables() {
 
     t.push_back({"KPRnagT", Y,
                  DeclTable(files::Headers,
-                     {I("NRLP"),      A("DOWOD", 15),    A("DATAD", 10),    A("TEKST", 50),    N("SUMAD"),
-                      N("SUMAP"),     N("SUMAR"),        A("DATAR", 10),    A("DFAKTZ", 25),   A("WYB", 1),
-                      A("DSYMBOLKL", 14), I("NRPZWZ"),   A("DYSP", 2),      I("NRLPDATA"),     I("KSIEGN"),
-                      I("TRANSR"),    N("D1NETTO22"),    N("D1NETTO07"),    N("D1NETTO05"),    N("D1NETTO03"),
-                      N("D1NETTO00"), N("D1NETTOZW"),    N("D1VAT22"),      N("D1VAT07"),      N("D1VAT05"),
-                      N("D1VAT03"),   A("DSTRANSPOZ", 3), N("DSPOZOSN"),    N("DSPOZOSV"),     N("BRUTTO")},
+                     {I("NRLP"),          A("DOWOD", 15),      A("DATAD", 10),       A("TEKST", 50),
+                      NAmount("SUMAD"),   NAmount("SUMAP"),    NAmount("SUMAR"),     A("DATAR", 10),
+                      A("DFAKTZ", 25),    A("WYB", 1),         A("DSYMBOLKL", 14),   I("NRPZWZ"),
+                      A("DYSP", 2),       I("NRLPDATA"),       I("KSIEGN"),          I("TRANSR"),
+                      NAmount("D1NETTO22"), NAmount("D1NETTO07"), NAmount("D1NETTO05"), NAmount("D1NETTO03"),
+                      NAmount("D1NETTO00"), NAmount("D1NETTOZW"), NAmount("D1VAT22"),   NAmount("D1VAT07"),
+                      NAmount("D1VAT05"), NAmount("D1VAT03"),  A("DSTRANSPOZ", 3),   NAmount("DSPOZOSN"),
+                      NAmount("DSPOZOSV"), NAmount("BRUTTO")},
                      {"NRLP"}, {DeclIndex("LSTDOWX", {"DOWOD"}, true, false)})});
     t.push_back({"NotyM", Y,
                  DeclTable(files::Lines,
-                     {I("IDNOTY"), A("DOWOD", 15), I("LP"), A("SYMBTOW", 15), N("ILOSC"), N("CENA"), A("OPIS", 80),
-                      A("JM", 7), N("ILNAOPK"), N("STVAT"), A("NAZWA", 100), A("PKWIU", 15), A("SYMBVAT", 1),
-                      A("OPISVAT", 2), A("DATA", 10)},
+                     // The line's value, quantity times price, is an amount too.
+                     {I("IDNOTY"), A("DOWOD", 15), I("LP"), A("SYMBTOW", 15), NQuantity("ILOSC", 4),
+                      NPrice("CENA", 2, "ILOSC"), A("OPIS", 80), A("JM", 7), N("ILNAOPK"), N("STVAT"),
+                      A("NAZWA", 100), A("PKWIU", 15), A("SYMBVAT", 1), A("OPISVAT", 2), A("DATA", 10)},
                      {"IDNOTY"},
                      {DeclIndex("DOWODX", {"DOWOD"}, false, true), DeclIndex("SYMBTOWX", {"SYMBTOW"}, false, true)})});
     t.push_back({"KontaM", Y,
                  DeclTable(files::Goods,
-                     {A("SYMBOL", 15), N("CENA"), A("NAZWA", 80), N("STANP"), N("STANR"), A("JM", 7),
+                     {A("SYMBOL", 15), NPrice("CENA"), A("NAZWA", 80), NTotal("STANP"), NTotal("STANR"), A("JM", 7),
                       A("OSTDATAP", 10), A("OSTDATAR", 10), A("NAZWA_CD", 80), N("NAOPAK"), A("OSTDOW", 15),
-                      A("GRTOWUSL", 1), A("VAT", 2), A("PKWIU", 15), N("Mincena"), N("Maxcena")},
-                     {"SYMBOL"}, {DeclIndex(kGoodsFoldedIndex, {"SYMBOL"}, false, true)})});
+                       A("GRTOWUSL", 1), A("VAT", 2), A("PKWIU", 15), NPrice("Mincena"), NPrice("Maxcena")},
+                      {"SYMBOL"}, {DeclIndex(kGoodsFoldedIndex, {"SYMBOL"}, false, true)})});
     t.push_back({"KlienciT", Y,
                  DeclTable(files::Contractors,
                      {A("SYMBOLKL", 14), A("NAZWASKR", 40), A("NIP", 13), A("KOD", 6), A("MIASTO", 26),
@@ -54,7 +57,7 @@ std::vector<TableDecl> MakeTables() {
     t.push_back({"NumerT", Y, DeclTable(files::LastNumbers, {A("ROK", 4), I("OSTNR10"), I("OSTNR20")}, {"ROK"})});
     t.push_back(qz::core::MonthCountersDecl());
     t.push_back({"ZbHistT", Y,
-                 DeclTable(files::MonthHistory, {I("Mies"), I("Iloscdok"), N("Przychod"), N("Rozchod")}, {"Mies"})});
+                 DeclTable(files::MonthHistory, {I("Mies"), I("Iloscdok"), NTotal("Przychod"), NTotal("Rozchod")}, {"Mies"})});
     t.push_back(qz::core::JournalsDecl(files::Journals));
     t.push_back(qz::core::PhrasesDecl());
     t.push_back(qz::core::PostcodesDecl());

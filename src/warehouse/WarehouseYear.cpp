@@ -290,9 +290,12 @@ bool OpenWarehouseYearData(MainWindowPort& w) {
     try {
         dm.cdsKodyUST.Close();
         dm.cdsKodyUST.LoadFromFile(qz::os::JoinPath(SystemFolder(), kTaxOfficeList));
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         dm.cdsKodyUST.Close();
-        ShowWarning("Uwaga !", "Błąd bazy kodów Urzędów Skarbowych");
+        // A list the reader refused names its file and field after the message.
+        const std::string why = e.what();
+        const bool refused = why.rfind("Nieprawidłowy plik danych XML", 0) == 0;
+        ShowWarning("Uwaga !", "Błąd bazy kodów Urzędów Skarbowych" + (refused ? "\r\r" + why : std::string()));
     }
     return true;
 }

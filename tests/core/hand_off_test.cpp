@@ -12,6 +12,7 @@
 #include "core/WorkingContext.h"
 #include "platform/db/Table.h"
 #include "platform/ui/MessagePort.h"
+#include "support/DataFromBefore.h"
 
 using namespace qz::core;
 using qz::db::Table;
@@ -207,6 +208,8 @@ TEST_F(HandOffFile, AControlCharacterNamesTheCompanyFieldToMend) {
         const std::string name = Ctx().CompanyName1;
         std::string old;
         {
+            // Company data stored before the store rule.
+            qz::test::DataFromBefore before;
             Table company;
             company.Open(y.system, "Uzytk_QZ.db");
             ASSERT_TRUE(company.Locate("FOLDER", {qz::db::Value("FIRMA")}));

@@ -2,9 +2,13 @@
 // tables keep the declared widths and index rules.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "YearFolder.h"
+#include "core/DataModule.h"
 #include "core/Tables.h"
 #include "platform/db/Table.h"
+#include "support/ScriptedUi.h"
 
 using namespace qz::core;
 using qz::db::Table;
@@ -46,6 +50,8 @@ TEST(Tables, EveryTableIsCreatedWithItsFieldsAndIndexes) {
             EXPECT_EQ(got.fields[i].name, decl.def.fields[i].name);
             EXPECT_EQ(got.fields[i].type, decl.def.fields[i].type) << got.fields[i].name;
             EXPECT_EQ(got.fields[i].size, decl.def.fields[i].size) << got.fields[i].name;
+            EXPECT_EQ(got.fields[i].kind, decl.def.fields[i].kind) << got.fields[i].name;
+            EXPECT_EQ(got.fields[i].decimals, decl.def.fields[i].decimals) << got.fields[i].name;
         }
         EXPECT_EQ(got.primaryKey, decl.def.primaryKey);
         ASSERT_EQ(got.indexes.size(), decl.def.indexes.size());
@@ -57,6 +63,73 @@ TEST(Tables, EveryTableIsCreatedWithItsFieldsAndIndexes) {
             t.SetIndexName(got.indexes[i].name);  // usable by name
         }
     }
+}
+
+// The declared kinds of the number fields hold wherever a row is written: an
+// entry, a document and a plan are amounts below 10^13 zł, the balances are
+// running totals that may pass it; the texts keep the text rule.
+TEST(Tables, TheDeclaredKindsHoldAtTheStore) {
+    qz::test::PreparedYear y;
+    const struct {
+        const char* file;
+        std::vector<std::pair<const char*, Value>> row;
+        const char* field;  // of the refusal; nullptr: stored
+    } cases[] = {
+        {"Notyqz.db", {{"IDNOTY", Value(1)}, {"KWOTA", Value(9999999999999.99)}}, nullptr},
+        {"Notyqz.db", {{"IDNOTY", Value(2)}, {"KWOTA", Value(-1e13)}}, "KWOTA"},
+        {"Rejestrqz.db", {{"NRLP", Value(1)}, {"DOWOD", Value("40-05-1")}, {"D1VAT22", Value(1e16)}}, "D1VAT22"},
+        {"Kontaqz.db", {{"SYMBOL", Value("402")}, {"STANWN", Value(2e15)}, {"STANMA", Value(2e15)}}, nullptr},
+        {"Bdoch.db", {{"SYMBOL", Value("700")}, {"KWOTAPLAN", Value(1e20)}}, "KWOTAPLAN"},
+        {"Bdoch.db", {{"SYMBOL", Value("700")}, {"KWOTAREAL", Value(2e15)}}, nullptr},
+        {"Transroz.db", {{"NRTRANS", Value(1)}, {"KWOTAWN", Value(HUGE_VAL)}}, "KWOTAWN"},
+        {"Klienciqz.db", {{"SYMBOLKL", Value("K1")}, {"NAZWA1", Value("Firma\xc2\x85\tSp.\x7F")}}, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + c.row.back().first);
+        Table t;
+        t.Open(y.year, c.file);
+        t.Append();
+        for (const auto& [f, v] : c.row) t.SetField(f, v);
+        if (c.field) {
+            try {
+                t.Post();
+                ADD_FAILURE() << "stored";
+            } catch (const qz::db::StoreRuleError& e) {
+                EXPECT_EQ(std::string(e.what()).rfind(std::string("Wartość pola ") + c.field + " w zbiorze " + c.file, 0),
+                          0u)
+                    << e.what();
+            }
+            t.Cancel();
+            continue;
+        }
+        t.Post();
+        const auto& [f, v] = c.row.back();
+        EXPECT_EQ(t.FieldByName(f).AsString(), v.IsText() ? "Firma  Sp. " : v.AsString());
+    }
+}
+
+// A dataset's own apply that meets the rule says the rule's message alone; nothing
+// is written and the change waits in the change log.
+TEST(Tables, AnApplyRefusedByTheRuleSaysWhichTableAndField) {
+    qz::test::PreparedYear y;
+    Table t;
+    t.Open(y.year, "Bdoch.db");
+    qz::data::ClientDataSet plan("cdsBdoch");
+    plan.SetTable(&t);
+    plan.Open();
+    plan.Append();
+    plan.FieldByName("SYMBOL").SetAsString("700");
+    plan.FieldByName("KWOTAPLAN").SetAsFloat(1e20);
+    plan.Post();
+    qz::test::ScriptedMessages m;
+    m.Expect(qz::ui::MessageKind::WarningOk, "Uwaga !",
+             "Wartość pola KWOTAPLAN w zbiorze Bdoch.db nie może być zapisana:\rkwota "
+             "100 000 000 000 000 000 000,00 zł nie jest mniejsza niż 10 000 000 000 000,00 zł.");
+    EXPECT_FALSE(ApplyAndReport(plan, "Bdoch.db"));
+    EXPECT_EQ(plan.ChangeCount(), 1);
+    Table stored;
+    stored.Open(y.year, "Bdoch.db");
+    EXPECT_TRUE(stored.IsEmpty());
 }
 
 TEST(Tables, RegisterRefusesASecondDocumentNumber) {

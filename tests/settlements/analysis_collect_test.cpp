@@ -11,6 +11,7 @@
 #include "core/WorkingContext.h"
 #include "settlements/AnalysisCollect.h"
 #include "support/ScriptedUi.h"
+#include "support/DataFromBefore.h"
 
 using namespace qz::settlements;
 using qz::test::Line;
@@ -205,7 +206,11 @@ TEST(AnalysisCollect, DayBookToleranceIsNineThousandths) {
 TEST(AnalysisCollect, TotalsStayExactWhereDoublesDrift) {
     const double big = 1e13;
     qz::test::AnalysisYear y;
-    y.Document(Bo, "2019-01-01", {{"010-01", "080-01", big}});
+    {
+        // An opening balance of 10^13 zł in one entry, from before the store rule.
+        qz::test::DataFromBefore old;
+        y.Document(Bo, "2019-01-01", {{"010-01", "080-01", big}});
+    }
     double dayBook = big, sides = big;  // what plain doubles make of the same amounts
     for (int d = 1; d <= 10; ++d) {
         char dowod[16];

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <regex>
 #include <set>
 
@@ -39,6 +40,7 @@
 #include "support/ScriptedUi.h"
 #include "taxfiles/JpkKr.h"
 #include "taxfiles/TJPK_KR_O.h"
+#include "support/DataFromBefore.h"
 
 namespace {
 
@@ -762,6 +764,8 @@ std::int64_t Grosze(const std::string& number) {
 
 TEST(JpkKrFile, TurnoversPastNinetyTrillionAgreeWithTheEntriesToTheGrosz) {
     KrYear y;
+    // Documents of four entries of 10^13 zł each, from before the store rule.
+    std::optional<qz::test::DataFromBefore> old(std::in_place);
     y.Synthetic("402", "Usługi obce");
     const double amounts[] = {9999999999999.99, 9999999999999.97, 9999999999999.93, 9999999999999.91};
     for (int k = 1; k <= 3; ++k) {
@@ -782,6 +786,7 @@ TEST(JpkKrFile, TurnoversPastNinetyTrillionAgreeWithTheEntriesToTheGrosz) {
         y.Document(dowod, "2019-05-30", {{"402-04", "201-04", 9999999999999.99, "", "Bardzo duża kwota"}});
         y.Header(dowod, "Polecenie księgowania", "");
     }
+    old.reset();
     y.TrialBalance([](qz::test::ScriptedMessages&) {});
     qz::test::ScriptedMessages m;
     ExpectFixtureWarnings(m);
@@ -818,6 +823,8 @@ TEST(JpkKrFile, TurnoversPastNinetyTrillionAgreeWithTheEntriesToTheGrosz) {
 // give a file that is well formed and valid; amounts beyond the schema's amount
 // type refuse the run naming the document or account and the field, with no file.
 TEST(JpkKrFile, HostileTextsAndAmounts) {
+    // Texts and amounts stored before the store rule, as the writer may still meet them.
+    qz::test::DataFromBefore old;
     {
         KrYear y;
         y.Account("402-77", "Koszty\x01 różne\x1A");

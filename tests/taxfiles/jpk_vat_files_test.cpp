@@ -24,6 +24,7 @@
 #include "support/Schemas.h"
 #include "support/ScriptedUi.h"
 #include "taxfiles/TJPK_KR_O.h"
+#include "support/DataFromBefore.h"
 
 namespace {
 
@@ -679,6 +680,8 @@ TEST(JpkVatForm, MissingHandOffIsReportedAndTheFormNotShown) {
 // Texts as an import or a careless typist may leave them: control characters go,
 // a text left blank takes "BRAK" (with its warning), and the file validates.
 TEST(JpkVatFiles, HostileTextsNeverMakeAnInvalidFile) {
+    // Texts and amounts stored before the store rule, as the writer may still meet them.
+    qz::test::DataFromBefore old;
     const struct {
         const char* what;
         std::string name, street, invoice, nip;
@@ -744,6 +747,8 @@ TEST(JpkVatFiles, HostileTextsNeverMakeAnInvalidFile) {
 // row or in a control sum, refuse the run naming the document and the field:
 // no file is left and no sum wraps.
 TEST(JpkVatFiles, AmountsBeyondTheSchemaRefuseTheRunNamingDocumentAndField) {
+    // Texts and amounts stored before the store rule, as the writer may still meet them.
+    qz::test::DataFromBefore old;
     const struct {
         const char* what;
         double n22, v22;

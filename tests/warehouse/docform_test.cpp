@@ -243,8 +243,10 @@ TEST_F(MagDocumentForm, LineFieldsRefuseAndCorrect) {
     f.CBWinien->setText("TOWAR1");
     f.CBWinienExit();
     EXPECT_NEAR(Dm().cdsNotyM.FieldByName("CENA").AsFloat(), 4, 1e-9);
-    // Decimals are checked on the value; a price of 10^13 zł or more is refused naming the field.
+    // Decimals are checked on the value; a price of 10^13 zł or more is refused naming the field,
+    // and so is a line whose value, quantity times price, would be such an amount.
     const char* const decimals = "Maksymalna liczba cyfr";
+    const char* const value = "Wartość pozycji (ILOŚĆ × CENA) : ";
     struct Case {
         QLineEdit* field;
         const char* text;
@@ -255,7 +257,12 @@ TEST_F(MagDocumentForm, LineFieldsRefuseAndCorrect) {
                  {f.cxEKWOTA, "10000000000000", false, "Kwota w polu CENA : 10000000000000.00 jest zbyt duża."},
                  {f.cxEKWOTA, "-10000000000000,00", false, "Kwota w polu CENA : -10000000000000.00 jest zbyt duża."},
                  {f.cxEKWOTA, "9999999999999,99", true},
+                 {f.cxDBIlosc, "2", false, "2,0000 × 9 999 999 999 999,99 jest zbyt duża."},
+                 {f.cxDBIlosc, "1", true},
                  {f.cxEKWOTA, "12,34", true},
+                 {f.cxDBIlosc, "100000000000", false, "Ilość : 100 000 000 000,0000 jest zbyt duża."},
+                 {f.cxDBIlosc, "10000", true},
+                 {f.cxEKWOTA, "9999999999999,99", false, value},
                  {f.cxDBIlosc, "1,23456", false, decimals},
                  {f.cxDBIlosc, "1,00004", false, decimals},
                  {f.cxDBIlosc, "1,2345", true}};

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -21,6 +22,7 @@
 #include "support/ScriptedUi.h"
 #include "warehouse/MagExport.h"
 #include "warehouse/MagJpk.h"
+#include "support/DataFromBefore.h"
 
 namespace fs = std::filesystem;
 using namespace qz::warehouse;
@@ -88,6 +90,8 @@ protected:
 }  // namespace
 
 TEST_F(JpkMag, GoldenFileOfOneReceiptAndOneIssueValidates) {
+    // A price of three decimals, stored before the store rule: the file rounds it to the grosz.
+    std::optional<qz::test::DataFromBefore> old(std::in_place);
     WriteTable(year, "Magnag.db",
                {Header("00-00-00000-BO", "2019-01-01", 1, "", 0, "BO", 1),
                 Header("20-01-00001-ZKP", "2019-01-10", 1, "ALFA", 14.01, "FV 1/2019", 2),
@@ -99,6 +103,7 @@ TEST_F(JpkMag, GoldenFileOfOneReceiptAndOneIssueValidates) {
                 LineRow(3, "20-01-00001-ZKP", 3, "T3", "Gratis", "szt", 1, 0, "2019-01-10"),
                 LineRow(4, "20-01-00002-ZKP", 1, "T1", "Śruba", "szt", 1, 5, "2019-01-11"),
                 LineRow(5, "10-01-00001-WZ", 1, "T2", "Podkładka", "kg", 1, 20, "2019-01-20")});
+    old.reset();
     qz::test::RecordingMessages messages;
     qz::data::ClientDataSet mem("MemRejMAG");
     DefineMemRejMag(mem);
@@ -237,6 +242,48 @@ TEST_F(JpkMag, WhatTheSchemaRefusesIsNamedAndNothingIsWritten) {
     EXPECT_EQ(messages.Count("pusta jednostka miary"), 1);
     EXPECT_EQ(messages.Count("Utworzono plik"), 0);
     EXPECT_EQ(qz::test::ReadWhole(file), "old") << "the previous file stays";
+}
+
+// The largest price is written exactly; a document's value or a line's value
+// that the file cannot hold exactly (stored before the store rule) refuses the
+// file naming the document, and nothing is said created.
+TEST_F(JpkMag, AValueTheFileCannotHoldExactlyRefusesItNamingTheDocument) {
+    const double price = 9999999999999.99;
+    const struct {
+        const char* what;
+        double quantity;
+        const char* named;  // nullptr: written
+    } cases[] = {
+        {"once", 1, nullptr},
+        {"ten thousand times", 10000, "Dowód 20-01-00001-ZKP : wartość 99 999 999 999 999 904,00 poza zakresem pliku"},
+        {"a billion times", 1e9, "Dowód 20-01-00001-ZKP poz. 1 : wartość pozycji"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            qz::test::DataFromBefore old;
+            WriteTable(year, "Magnag.db",
+                       {Header("20-01-00001-ZKP", "2019-01-10", 1, "ALFA", price * c.quantity, "FV 1/2019", 1)});
+            WriteTable(year, "Notym.db",
+                       {LineRow(1, "20-01-00001-ZKP", 1, "T1", "Śruba", "szt", c.quantity, price, "2019-01-10")});
+        }
+        fs::remove_all(Mag() / "-PARAM-" / "JPK");
+        qz::test::RecordingMessages messages;
+        const JpkMagOutcome out = WriteJpkMagFile(Input(), nullptr);
+        EXPECT_EQ(out.written, c.named == nullptr) << messages.All();
+        if (c.named) {
+            EXPECT_EQ(messages.Count("nie został utworzony"), 1) << messages.All();
+            EXPECT_EQ(messages.Count(c.named), 1) << messages.All();
+            EXPECT_EQ(messages.Count("Utworzono plik"), 0);
+            EXPECT_FALSE(fs::exists(Mag() / "-PARAM-" / "JPK" / "JPK_MAG_WZOR_2_20190101_20190131.xml"));
+        } else {
+            const std::string file = qz::test::ReadWhole(out.path);
+            EXPECT_NE(file.find("<WartoscPZ>9999999999999.99</WartoscPZ>"), std::string::npos);
+            EXPECT_NE(file.find("<WartoscPozycjiPZ>9999999999999.99</WartoscPozycjiPZ>"), std::string::npos);
+            EXPECT_NE(file.find("<SumaPZ>9999999999999.99</SumaPZ>"), std::string::npos);
+            VALIDATE(out.path);
+        }
+    }
 }
 
 // Missing company data send the operator to the warehouse program's own page.

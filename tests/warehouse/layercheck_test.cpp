@@ -30,6 +30,7 @@
 #include "warehouse/TODowRR2M.h"
 #include "warehouse/WarehouseYear.h"
 #include "platform/os/Text.h"
+#include "support/DataFromBefore.h"
 
 using namespace qz::warehouse;
 using qz::db::Value;
@@ -645,7 +646,11 @@ TEST_F(MagLayerCheck, TheStoreJudgesEveryUnitWhateverRoadItTook) {
     Stored("10-03-00005-SPI", {{"A5", 8, 5}});
     Stored("20-03-00006-ZKP", {{"A6", 10, 5}}, 0);
     Stored("10-03-00006-SPI", {{"A6", 8, 5}}, 0);
-    Stored("20-03-00007-ZKP", {{"A7", 4, 2.505}});
+    {
+        // A price of three decimals, stored before the store rule.
+        qz::test::DataFromBefore old;
+        Stored("20-03-00007-ZKP", {{"A7", 4, 2.505}});
+    }
     Stored("10-03-00008-SPI", {{"A8", 2, 5}});
     Stored("20-03-00009-ZKP", {{"A9", 2, 5}, {"a10", 3, 5}});
     Stored("10-03-00009-SPI", {});
@@ -736,6 +741,21 @@ TEST_F(MagLayerCheck, TheStoreJudgesEveryUnitWhateverRoadItTook) {
              h->Delete();
          },
          {&lines, &headers}, "Brak na stanie: A11 cena 5,00 dostępne -5,0000\rSprawdź zapis w pozycji Lp= 1"},
+        // The rule every stored row keeps holds on the same roads.
+        {"a receipt line worth 10^13 zł or more", [&] { append("20-03-00009-ZKP", "A8", 2, 9999999999999.99, 4); },
+         {&lines},
+         "Wartość pola CENA w zbiorze Notym.db nie może być zapisana:\rwartość pozycji ILOSC × CENA = "
+         "19 999 999 999 999,98 zł nie jest mniejsza niż 10 000 000 000 000,00 zł."},
+        {"goods at a price of 10^20",
+         [&] {
+             ASSERT_TRUE(goods.Locate("SYMBOL", {Value("A8")}));
+             goods.Edit();
+             goods.FieldByName("CENA").SetAsFloat(1e20);
+             goods.Post();
+         },
+         {&goods},
+         "Wartość pola CENA w zbiorze Kontab.db nie może być zapisana:\rcena 100 000 000 000 000 000 000,00 zł nie "
+         "jest mniejsza niż 10 000 000 000 000,00 zł."},
     };
     for (const Road& r : roads) {
         SCOPED_TRACE(r.what);

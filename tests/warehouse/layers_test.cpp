@@ -9,6 +9,7 @@
 #include "platform/db/Query.h"
 #include "warehouse/MagDocuments.h"
 #include "warehouse/StockLayers.h"
+#include "support/DataFromBefore.h"
 
 using namespace qz::warehouse;
 using qz::db::Table;
@@ -73,7 +74,11 @@ TEST_F(MagLayers, RebuildFromTheOpenYearsLines) {
     AddLine(2, "10-03- 0001-SPI", "ABC", 4, 12.5, "2019-03-05");
     AddLine(3, "20-03- 0002-ZKP", "ABC", 2, 13.0, "2019-03-06");
     AddLine(4, "00-00-00000-BO", "XYZ12", 7, 1.25, "2019-01-01");
-    AddLine(5, "20-03- 0002-ZKP", "TINY", 0.00001, 5, "2019-03-06");
+    {
+        // A quantity of five decimals, stored before the store rule.
+        qz::test::DataFromBefore old;
+        AddLine(5, "20-03- 0002-ZKP", "TINY", 0.00001, 5, "2019-03-06");
+    }
     AddLine(6, "20-03- 0002-ZKP", "CHEAP", 3, 0.01, "2019-03-06");
     AddLine(7, "20-03- 0002-ZKP", "", 3, 5, "2019-03-06");
     ASSERT_TRUE(RebuildStockLayers());

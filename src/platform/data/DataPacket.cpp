@@ -255,7 +255,10 @@ void AppendCell(std::string& out, const ClientDataSet::Store& s, std::uint32_t r
 
 // ---- reader --------------------------------------------------------------------
 
-[[noreturn]] void Bad(const std::string& why) { throw DataSetError("Invalid XML data packet: " + why); }
+// A packet refused at load: the operator's text, which LoadFromFile completes
+// with the file's name.
+constexpr const char* kBadPacket = "Nieprawidłowe dane XML: ";
+[[noreturn]] void Bad(const std::string& why) { throw DataSetError(kBadPacket + why); }
 
 void AppendUtf8(std::string& out, unsigned cp) {
     if (cp < 0x80) out.push_back(char(cp));
@@ -276,7 +279,7 @@ void Unescape(std::string_view in, std::string& out) {
         if (in[i] != '&') continue;
         out.append(in.data() + start, i - start);
         std::size_t semi = in.find(';', i);
-        if (semi == std::string_view::npos) Bad("entity without ';'");
+        if (semi == std::string_view::npos) Bad("encja bez ';'");
         std::string_view ent = in.substr(i + 1, semi - i - 1);
         if (ent == "amp") out.push_back('&');
         else if (ent == "lt") out.push_back('<');
@@ -288,10 +291,10 @@ void Unescape(std::string_view in, std::string& out) {
             std::from_chars_result r;
             if (ent.size() > 1 && (ent[1] == 'x' || ent[1] == 'X')) r = std::from_chars(ent.data() + 2, ent.data() + ent.size(), cp, 16);
             else r = std::from_chars(ent.data() + 1, ent.data() + ent.size(), cp, 10);
-            if (r.ec != std::errc()) Bad("bad character reference");
+            if (r.ec != std::errc()) Bad("błędne odwołanie do znaku");
             AppendUtf8(out, cp);
         } else {
-            Bad("unknown entity &" + std::string(ent) + ";");
+            Bad("nieznana encja &" + std::string(ent) + ";");
         }
         i = semi;
         start = semi + 1;
@@ -314,7 +317,7 @@ public:
             std::size_t lt = s_.find('<', p_);
             if (lt == std::string_view::npos) return false;
             p_ = lt + 1;
-            if (p_ >= s_.size()) Bad("truncated");
+            if (p_ >= s_.size()) Bad("dane są niepełne");
             char c = s_[p_];
             if (c == '?') { Skip("?>"); continue; }
             if (c == '!') {
@@ -330,10 +333,10 @@ public:
             selfClosing = false;
             for (;;) {
                 while (p_ < s_.size() && IsSpace(s_[p_])) ++p_;
-                if (p_ >= s_.size()) Bad("truncated tag");
+                if (p_ >= s_.size()) Bad("niepełny znacznik");
                 if (s_[p_] == '>') { ++p_; break; }
                 if (s_[p_] == '/') {
-                    if (p_ + 1 >= s_.size() || s_[p_ + 1] != '>') Bad("bad tag end");
+                    if (p_ + 1 >= s_.size() || s_[p_ + 1] != '>') Bad("błędne zakończenie znacznika");
                     selfClosing = true;
                     p_ += 2;
                     break;
@@ -342,13 +345,13 @@ public:
                 while (p_ < s_.size() && s_[p_] != '=' && !IsSpace(s_[p_])) ++p_;
                 std::string_view an = s_.substr(nb, p_ - nb);
                 while (p_ < s_.size() && IsSpace(s_[p_])) ++p_;
-                if (p_ >= s_.size() || s_[p_] != '=') Bad("attribute without value");
+                if (p_ >= s_.size() || s_[p_] != '=') Bad("atrybut bez wartości");
                 ++p_;
                 while (p_ < s_.size() && IsSpace(s_[p_])) ++p_;
-                if (p_ >= s_.size() || (s_[p_] != '"' && s_[p_] != '\'')) Bad("unquoted attribute");
+                if (p_ >= s_.size() || (s_[p_] != '"' && s_[p_] != '\'')) Bad("wartość atrybutu bez cudzysłowu");
                 char q = s_[p_++];
                 std::size_t ve = s_.find(q, p_);
-                if (ve == std::string_view::npos) Bad("unterminated attribute");
+                if (ve == std::string_view::npos) Bad("niezakończona wartość atrybutu");
                 attrs.push_back({an, s_.substr(p_, ve - p_)});
                 p_ = ve + 1;
             }
@@ -377,7 +380,7 @@ private:
     static bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
     void Skip(const char* end) {
         std::size_t e = s_.find(end, p_);
-        if (e == std::string_view::npos) Bad("truncated");
+        if (e == std::string_view::npos) Bad("dane są niepełne");
         p_ = e + std::strlen(end);
     }
     std::string_view s_;
@@ -387,7 +390,7 @@ private:
 FieldDefinition ReadFieldDef(const Scanner& sc) {
     FieldDefinition d;
     d.name = sc.Get("attrname");
-    if (d.name.empty()) Bad("FIELD without attrname");
+    if (d.name.empty()) Bad("opis pola (FIELD) bez nazwy");
     std::string t = qz::os::FoldCase(sc.Get("fieldtype"));
     std::string sub = qz::os::FoldCase(sc.Get("SUBTYPE"));
     std::string width = sc.Get("WIDTH");
@@ -409,7 +412,7 @@ FieldDefinition ReadFieldDef(const Scanner& sc) {
     } else if (t == "bin.hex") {
         d.type = DataType::Memo;
     } else if (t == "nested") {
-        Bad("nested datasets are not supported (field " + d.name + ")");
+        Bad("pole '" + d.name + "': zagnieżdżone zbiory danych nie są obsługiwane");
     } else {
         d.type = DataType::String;
         d.size = width.empty() ? 0 : std::atoi(width.c_str());
@@ -425,14 +428,14 @@ Value ParseValue(std::string_view text, const FieldDefinition& d) {
         std::int64_t v = 0;
         auto r = std::from_chars(text.data(), text.data() + text.size(), v);
         if (r.ec != std::errc() || r.ptr != text.data() + text.size())
-            Bad("'" + std::string(text) + "' in integer field " + d.name);
+            Bad("pole '" + d.name + "': '" + std::string(text) + "' nie jest liczbą całkowitą");
         return Value(v);
     }
     case DataType::Float: {
         double v = 0;
         auto r = std::from_chars(text.data(), text.data() + text.size(), v);
         if (r.ec != std::errc() || r.ptr != text.data() + text.size())
-            Bad("'" + std::string(text) + "' in number field " + d.name);
+            Bad("pole '" + d.name + "': '" + std::string(text) + "' nie jest liczbą");
         return Value(v);
     }
     case DataType::Boolean: {
@@ -441,7 +444,7 @@ Value ParseValue(std::string_view text, const FieldDefinition& d) {
         std::string u = qz::os::UpperCase(text);
         if (u == "TRUE") return Value(true);
         if (u == "FALSE") return Value(false);
-        Bad("'" + std::string(text) + "' in logical field " + d.name);
+        Bad("pole '" + d.name + "': '" + std::string(text) + "' nie jest wartością logiczną");
     }
     case DataType::Date: {
         // "yyyymmdd" -> "yyyy-mm-dd"
@@ -474,7 +477,7 @@ Value ParseValue(std::string_view text, const FieldDefinition& d) {
 // A packet is refused at load for a value its writer would refuse, naming the
 // field: what loads can always be written back.
 [[noreturn]] void BadValue(const std::string& field, const std::string& why) {
-    throw DataSetError("Invalid XML data packet: field '" + field + "': " + why);
+    throw DataSetError(kBadPacket + std::string("pole '") + field + "': " + why);
 }
 
 // A text value as loaded: refused when its writer would refuse it (bytes that are
@@ -484,15 +487,17 @@ Value LoadedText(std::string_view text, const FieldDefinition& d) {
     const qz::os::XmlTextCheck check = qz::os::CheckXmlText(text);
     switch (check.fault) {
     case qz::os::XmlTextFault::None: break;
-    case qz::os::XmlTextFault::NotUtf8: BadValue(d.name, "the value is not UTF-8 text");
+    case qz::os::XmlTextFault::NotUtf8: BadValue(d.name, "wartość nie jest tekstem UTF-8");
     case qz::os::XmlTextFault::Forbidden:
         if (check.cp < 0x20)
-            BadValue(d.name, "the value holds a control character (code " + std::to_string(unsigned(check.cp)) +
-                                 ") that an XML file cannot carry");
-        BadValue(d.name, "the value holds a character that an XML file cannot carry");
+            BadValue(d.name, "wartość zawiera znak sterujący (kod " + std::to_string(unsigned(check.cp)) +
+                                 "), którego plik XML nie może zawierać");
+        BadValue(d.name, "wartość zawiera znak, którego plik XML nie może zawierać");
     }
     std::string value(text);
     if (check.blankable) qz::os::BlankOutDelAndC1(value);
+    // A one-line field holds no tab or line break either: blanks, as the tables keep it.
+    if (check.tabOrBreak && d.type != DataType::Memo) qz::os::BlankOutControlCharacters(value);
     return Value(std::move(value));
 }
 
@@ -500,13 +505,13 @@ Value LoadedText(std::string_view text, const FieldDefinition& d) {
 Value LoadedDate(Value v, const FieldDefinition& d) {
     const std::string& s = std::get<std::string>(v.Raw());
     if (d.type == DataType::Date) {
-        if (!ValidDate(s)) BadValue(d.name, "'" + s + "' is not a date yyyymmdd");
+        if (!ValidDate(s)) BadValue(d.name, "'" + s + "' nie jest datą rrrrmmdd");
         return v;
     }
     const std::size_t tpos = s.find('T');
     if (!ValidDate(std::string_view(s).substr(0, tpos)) ||
         (tpos != std::string::npos && !ValidTime(std::string_view(s).substr(tpos + 1))))
-        BadValue(d.name, "'" + s + "' is not a date and time yyyymmddThh:nn:ss");
+        BadValue(d.name, "'" + s + "' nie jest datą i godziną rrrrmmddThh:nn:ss");
     return v;
 }
 
@@ -524,7 +529,7 @@ Value ParseAttr(std::string_view raw, const FieldDefinition& d, std::string& scr
     case DataType::DateTime: return LoadedDate(ParseValue(text, d), d);
     case DataType::Float: {
         Value v = ParseValue(text, d);
-        if (!std::isfinite(v.AsDouble())) BadValue(d.name, "the value is not a finite number");
+        if (!std::isfinite(v.AsDouble())) BadValue(d.name, "wartość nie jest liczbą skończoną");
         return v;
     }
     default: return ParseValue(text, d);
@@ -998,13 +1003,21 @@ void ClientDataSet::LoadFromFile(const std::string& path) {
                                                            [n](char* p) { if (p) BigAllocator<char>().deallocate(p, n); });
     if (n && std::fread(data.get(), 1, n, f.get()) != n) throw DataSetError("Cannot read file \"" + path + "\"");
     f.reset();
-    LoadFromString(std::string_view(data.get(), n));
+    try {
+        LoadFromString(std::string_view(data.get(), n));
+    } catch (const DataSetError& e) {
+        // A refused packet is told with the file it came from.
+        const std::string what = e.what();
+        const std::string prefix = kBadPacket;
+        if (what.compare(0, prefix.size(), prefix) != 0) throw;
+        throw DataSetError("Nieprawidłowy plik danych XML " + path + ":\r" + what.substr(prefix.size()));
+    }
 }
 
 void ClientDataSet::LoadFromString(std::string_view xml) {
     if (xml.size() >= 3 && std::memcmp(xml.data(), "\xEF\xBB\xBF", 3) == 0) xml.remove_prefix(3);
     Scanner sc(xml);
-    if (!sc.NextTag() || sc.name != "DATAPACKET") Bad("no DATAPACKET");
+    if (!sc.NextTag() || sc.name != "DATAPACKET") Bad("brak znacznika DATAPACKET");
     std::vector<FieldDefinition> defs;
     // METADATA
     bool inRows = false;
@@ -1022,7 +1035,7 @@ void ClientDataSet::LoadFromString(std::string_view xml) {
             break;
         }
     }
-    if (defs.empty()) Bad("no fields");
+    if (defs.empty()) Bad("brak opisu pól");
 
     // Fields: the packet's, keeping the Field objects (and handlers) declared in code
     // under the same names; calculated fields declared in code follow.

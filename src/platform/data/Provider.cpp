@@ -16,6 +16,7 @@
 
 #include "platform/data/Provider.h"
 #include "platform/db/Query.h"
+#include "platform/db/StoreRule.h"
 #include "platform/db/Table.h"
 #include "platform/db/WriteUnit.h"
 #include "platform/os/Text.h"
@@ -406,10 +407,29 @@ WrittenChanges WriteChangeLog(ClientDataSet::Store& s, qz::db::Table& t, qz::db:
                 todo.push_back(r);
             }
     }
+    // The text fields of the table, for the rule every stored row keeps: what the
+    // table blanks is blanked in the dataset too, so its XML copy holds the same.
+    std::vector<std::size_t> texts;
+    for (std::size_t i = 0; i < s.nf; ++i)
+        if (tf[i] >= 0) {
+            const auto type = t.Fields()[std::size_t(tf[i])].type;
+            if (type == qz::db::FieldType::Alpha || type == qz::db::FieldType::Memo) texts.push_back(i);
+        }
     ApplyResult& result = w.result;
     for (std::uint32_t r : todo) {
         auto st = UpdateStatus(s.status[r]);
-        const std::vector<Value> rowValues = s.RowValues(r);
+        std::vector<Value> rowValues = s.RowValues(r);
+        if (st == UpdateStatus::Inserted || st == UpdateStatus::Modified)
+            for (std::size_t i : texts) {
+                Value& v = rowValues[i];
+                if (!v.IsText()) continue;
+                const auto type = t.Fields()[std::size_t(tf[i])].type;
+                if (!qz::db::TextBreaksRule(type, std::get<std::string>(v.Raw()))) continue;
+                std::string text = std::get<std::string>(v.Raw());
+                qz::db::KeepTextRule(type, text);
+                v = Value(std::move(text));
+                s.Set(r, i, v);
+            }
         const Value* cells = rowValues.data();
         const Value* orig = s.original[r].empty() ? cells : s.original[r].data();
         ApplyError err;
@@ -451,6 +471,11 @@ WrittenChanges WriteChangeLog(ClientDataSet::Store& s, qz::db::Table& t, qz::db:
                 t.Delete();
                 w.done.push_back({r, 0, {}});
             }
+        } catch (const qz::db::StoreRuleError&) {
+            // A value the store does not take refuses the whole write, not a row of it.
+            if (t.GetState() == qz::db::Table::State::Edit || t.GetState() == qz::db::Table::State::Insert)
+                t.Cancel();
+            throw;
         } catch (const std::exception& e) {
             if (t.GetState() == qz::db::Table::State::Edit || t.GetState() == qz::db::Table::State::Insert)
                 t.Cancel();

@@ -339,6 +339,12 @@ SaveUnit::Outcome SaveUnit::SaveSets(std::vector<ClientDataSet*> todo, const std
             ApplyResult r;
             try {
                 r = ds->ApplyUpdates(-1);
+            } catch (const qz::db::StoreRuleError& e) {
+                // A value the store does not take: refused as the store rules refuse.
+                rollback();
+                fail(ds, e.what());
+                out.ruleRefused = true;
+                return out;
             } catch (const std::exception& e) {
                 rollback();
                 return fail(ds, e.what());

@@ -46,7 +46,8 @@ public:
         std::string table;    // its table file
         ApplyResult refused;  // the refused rows (none when the engine failed as a whole)
         std::string error;    // the engine's or the system's text
-        bool ruleRefused = false;  // a store rule refused the unit; `error` is its message
+        bool ruleRefused = false;  // a store rule, or the rule every stored row keeps
+                                   // (platform/db/StoreRule.h), refused the unit; `error` is its message
         // The documents whose changes waited since a failed save (or in a kept copy)
         // and were in the unit; none when it held no such changes.
         std::vector<std::string> waitingDocuments;

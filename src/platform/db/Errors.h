@@ -19,4 +19,12 @@ private:
     int code_ = 0;
 };
 
+// A row refused by the rule every stored row keeps (platform/db/StoreRule.h):
+// what() is the operator's Polish text naming the table file and the field. It
+// refuses the whole write it belongs to, not only its row.
+class StoreRuleError : public DbError {
+public:
+    explicit StoreRuleError(const std::string& text) : DbError(text) {}
+};
+
 }  // namespace qz::db

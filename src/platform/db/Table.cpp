@@ -30,6 +30,15 @@ FieldType TypeFromCode(const std::string& c) {
     return FieldType::Alpha;
 }
 
+NumberKind KindFromCode(const char* c) {
+    const std::string k = c ? c : "";
+    if (k == "A") return NumberKind::Amount;
+    if (k == "Q") return NumberKind::Quantity;
+    if (k == "P") return NumberKind::Price;
+    if (k == "T") return NumberKind::Total;
+    return NumberKind::Plain;
+}
+
 }  // namespace
 
 Table::Table() : d_(std::make_unique<Impl>()) {}
@@ -60,12 +69,24 @@ void Table::Open(const std::string& folder, const std::string& fileName) {
         sqlite3_stmt* st = db->Prepare("SELECT name FROM _qz_table");
         if (sqlite3_step(st) == SQLITE_ROW) table = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
         sqlite3_reset(st);
-        st = db->Prepare("SELECT name, type, size FROM _qz_fields ORDER BY pos");
+        // Files made before number fields had kinds keep only names, types and widths.
+        bool kinds = true;
+        try {
+            st = db->Prepare("SELECT name, type, size, kind, decimals, times FROM _qz_fields ORDER BY pos");
+        } catch (const DbError&) {
+            kinds = false;
+            st = db->Prepare("SELECT name, type, size FROM _qz_fields ORDER BY pos");
+        }
         while (sqlite3_step(st) == SQLITE_ROW) {
             FieldDef f;
             f.name = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
             f.type = TypeFromCode(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
             f.size = sqlite3_column_int(st, 2);
+            if (kinds && f.type == FieldType::Number) {
+                f.kind = KindFromCode(reinterpret_cast<const char*>(sqlite3_column_text(st, 3)));
+                f.decimals = sqlite3_column_type(st, 4) == SQLITE_NULL ? -1 : sqlite3_column_int(st, 4);
+                if (const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, 5))) f.timesField = t;
+            }
             def.fields.push_back(f);
         }
         sqlite3_reset(st);
@@ -90,6 +111,10 @@ void Table::Open(const std::string& folder, const std::string& fileName) {
     d.name = table;
     d.def = std::move(def);
     d.aliasField = RowidAliasField(d.def);
+    d.fileName = fs::path(path).filename().string();
+    d.timesField.assign(d.def.fields.size(), -1);
+    for (std::size_t i = 0; i < d.def.fields.size(); ++i)
+        if (!d.def.fields[i].timesField.empty()) d.timesField[i] = d.Field(d.def.fields[i].timesField);
     d.qname = Quote(table);
     d.columns = "rowid";
     std::string cols, marks, sets;

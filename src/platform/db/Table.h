@@ -7,11 +7,15 @@
 // ("Rejestrqz.db"), holding one table named after the file's base name with the
 // declared fields and indexes (index names as declared). The declaration itself
 // is kept in the file too, so Fields() and Definition() give back the declared
-// types, widths and index options.
+// types, widths, kinds of number fields and index options (a file made before
+// number fields had kinds gives them all as plain numbers).
 //
 // Writes: A n values are cut to n characters, I and S values are range-checked
 // (DbError when out of range), L values are stored as 0/1, D values as
 // "yyyy-mm-dd" texts; null stays null and is never turned into 0 or "".
+// Every row written keeps the store rule (platform/db/StoreRule.h) on the
+// declared fields: texts lose the characters outside the text rule, and a number
+// that does not fit its field's kind refuses the row (StoreRuleError).
 // Every write is durable on return (outside a transaction) or on Commit.
 //
 // Errors: DbError, whose what() is the engine's own text where the engine refused.
@@ -147,8 +151,10 @@ public:
     void Append();  // a new empty row (all fields null); written by Post
     void Insert();  // same as Append: the row takes its place by its key
     void Edit();    // edits the current row; DbError when there is none
-    // Writes the new or edited row and stays on it. Throws DbError (the row stays
-    // in the Edit/Insert state so the caller may Cancel).
+    // Writes the new or edited row and stays on it (an edit is judged by the store
+    // rule on the fields it changed). Throws DbError, StoreRuleError for a value
+    // the rule refuses (the row stays in the Edit/Insert state so the caller may
+    // Cancel).
     void Post();
     void Cancel();
     // Deletes the current row; the cursor moves to the next row (or the new last row).
@@ -222,6 +228,10 @@ public:
     // For tests: called before each commit of a table's transaction (also the
     // commits of a write unit) with the number of commits made since it was set.
     static void SetCommitProbe(void (*probe)(int committed));
+    // For tests of readers that meet data written before the store rule
+    // (platform/db/StoreRule.h) existed: while suspended, Post writes rows as
+    // they are. Nothing in the programs calls it.
+    static void SuspendStoreRuleForTests(bool suspended);
 
 private:
     struct Impl;

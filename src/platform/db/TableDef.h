@@ -1,6 +1,7 @@
 #pragma once
 // Declarations of table layouts: the field types of the system's tables and
 // their primary and secondary indexes. A table file is created from one.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -11,10 +12,23 @@ namespace qz::db {
 // D: date, kept as "yyyy-mm-dd" text.
 enum class FieldType { Alpha, Integer, Short, Number, AutoInc, Logical, Memo, Date };
 
+// What an N field holds, for the rule every stored row keeps (platform/db/StoreRule.h).
+enum class NumberKind : std::uint8_t {
+    Plain,     // a rate, a percentage, a count, a work figure: any finite number
+    Amount,    // money of one entry, line or document: below 10^13 zł once rounded to the grosz
+    Quantity,  // a quantity of goods: at most `decimals` decimals, 15 significant digits
+    Price,     // money per unit: as an amount, with at most `decimals` decimals when given
+    Total,     // a running total (turnovers, balances, stock received and issued): any finite number
+};
+
 struct FieldDef {
     std::string name;
     FieldType type = FieldType::Alpha;
     int size = 0;  // width of an A field; 0 elsewhere
+    // N fields only.
+    NumberKind kind = NumberKind::Plain;
+    int decimals = -1;       // most decimals a quantity or a price holds; -1: no limit
+    std::string timesField;  // a price: the quantity field whose product with it is the line's value, an amount
 };
 
 struct IndexDef {
@@ -39,6 +53,16 @@ inline FieldDef A(std::string n, int size) { return {std::move(n), FieldType::Al
 inline FieldDef I(std::string n) { return {std::move(n), FieldType::Integer, 0}; }
 inline FieldDef S(std::string n) { return {std::move(n), FieldType::Short, 0}; }
 inline FieldDef N(std::string n) { return {std::move(n), FieldType::Number, 0}; }
+// N fields of the other kinds.
+inline FieldDef NAmount(std::string n) { return {std::move(n), FieldType::Number, 0, NumberKind::Amount}; }
+inline FieldDef NTotal(std::string n) { return {std::move(n), FieldType::Number, 0, NumberKind::Total}; }
+inline FieldDef NQuantity(std::string n, int decimals) {
+    return {std::move(n), FieldType::Number, 0, NumberKind::Quantity, decimals};
+}
+// `quantityField`: the line's quantity, when quantity times price is the line's value.
+inline FieldDef NPrice(std::string n, int decimals = -1, std::string quantityField = {}) {
+    return {std::move(n), FieldType::Number, 0, NumberKind::Price, decimals, std::move(quantityField)};
+}
 inline FieldDef AutoInc(std::string n) { return {std::move(n), FieldType::AutoInc, 0}; }
 inline FieldDef L(std::string n) { return {std::move(n), FieldType::Logical, 0}; }
 inline FieldDef M(std::string n) { return {std::move(n), FieldType::Memo, 0}; }

@@ -1,5 +1,6 @@
 // Table's cursor: moving over the rows of the current order and range, reading
 // the fields of the current row, key search, locate and ranges.
+#include "platform/db/StoreRule.h"
 #include "platform/db/Table_Impl.h"
 #include "platform/os/Text.h"
 
@@ -85,6 +86,9 @@ void Table::SetField(int index, const Value& value) {
     if (d.state != State::Edit && d.state != State::Insert)
         throw DbError("Table " + d.name + " is not in edit or insert mode");
     if (index < 0 || index >= FieldCount()) throw DbError("Field index out of range in table " + d.name);
+    // A number that does not fit an integer field refuses the row as the store rule does.
+    if (const std::string fault = IntegerFault(d.def.fields[index].type, value); !fault.empty())
+        throw StoreRuleError(StoreRuleText(d.fileName, d.def.fields[index].name, fault));
     d.edit[index] = d.Convert(index, value);
 }
 

@@ -1,5 +1,9 @@
 // Table's writes: appending, editing and deleting the current row, emptying the
 // table, and transactions.
+#include <atomic>
+#include <cstring>
+
+#include "platform/db/StoreRule.h"
 #include "platform/db/Table_Impl.h"
 
 namespace qz::db {
@@ -29,11 +33,61 @@ void Table::Edit() {
     d.state = State::Edit;
 }
 
+namespace {
+std::atomic<bool> gStoreRuleSuspended{false};
+}  // namespace
+
+void Table::SuspendStoreRuleForTests(bool suspended) { gStoreRuleSuspended = suspended; }
+
+void Table::Impl::KeepStoreRule() {
+    if (gStoreRuleSuspended) return;
+    // An edit is judged on what it changes: a value stored before stays as it is.
+    const bool all = state == State::Insert || pos != Pos::Parked || bufRowId != editRowId || buf.size() != edit.size();
+    auto changed = [&](std::size_t i) {
+        if (all) return true;
+        // The same double, bit for bit (a NaN stored before is not a change).
+        if (edit[i].IsDouble() && buf[i].IsDouble()) {
+            const double a = edit[i].AsDouble(), b = buf[i].AsDouble();
+            return std::memcmp(&a, &b, sizeof a) != 0;
+        }
+        return !(edit[i] == buf[i]);
+    };
+    for (std::size_t i = 0; i < def.fields.size(); ++i) {
+        const FieldDef& f = def.fields[i];
+        Value& v = edit[i];
+        if (v.IsNull() || !changed(i)) continue;
+        if (f.type == FieldType::Alpha || f.type == FieldType::Memo) {
+            if (!v.IsText() || !TextBreaksRule(f.type, std::get<std::string>(v.Raw()))) continue;
+            std::string text = std::get<std::string>(v.Raw());
+            KeepTextRule(f.type, text);
+            v = Value(std::move(text));
+        } else if (f.type == FieldType::Number) {
+            const double x = v.AsDouble();
+            std::string fault = NumberFault(f, x);
+            if (fault.empty() && timesField[i] >= 0) {
+                const auto q = static_cast<std::size_t>(timesField[i]);
+                if (!edit[q].IsNull() && (changed(i) || changed(q)))
+                    fault = LineValueFault(f, def.fields[q], x, edit[q].AsDouble());
+            }
+            if (!fault.empty()) throw StoreRuleError(StoreRuleText(fileName, f.name, fault));
+        }
+    }
+    // A quantity changed under a price that stayed: the line's value is judged too.
+    for (std::size_t i = 0; i < def.fields.size(); ++i) {
+        if (timesField[i] < 0 || all) continue;
+        const auto q = static_cast<std::size_t>(timesField[i]);
+        if (edit[i].IsNull() || edit[q].IsNull() || changed(i) || !changed(q)) continue;
+        const std::string fault = LineValueFault(def.fields[i], def.fields[q], edit[i].AsDouble(), edit[q].AsDouble());
+        if (!fault.empty()) throw StoreRuleError(StoreRuleText(fileName, def.fields[i].name, fault));
+    }
+}
+
 void Table::Post() {
     Impl& d = *d_;
     d.RequireOpen();
     if (d.state != State::Edit && d.state != State::Insert) return;
     d.Park();
+    d.KeepStoreRule();
     sqlite3* h = d.db->Handle();
     std::int64_t rowid = d.editRowId;
     if (d.state == State::Insert) {

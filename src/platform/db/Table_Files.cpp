@@ -35,6 +35,17 @@ const char* TypeCode(FieldType t) {
     return "A";
 }
 
+const char* KindCode(NumberKind k) {
+    switch (k) {
+        case NumberKind::Plain: return "";
+        case NumberKind::Amount: return "A";
+        case NumberKind::Quantity: return "Q";
+        case NumberKind::Price: return "P";
+        case NumberKind::Total: return "T";
+    }
+    return "";
+}
+
 std::string JoinFields(const std::vector<std::string>& f) {
     std::string r;
     for (const auto& s : f) r += (r.empty() ? "" : ";") + s;
@@ -153,7 +164,9 @@ void Table::Create(const std::string& folder, const TableDef& def) {
         }
         // The declaration, so that opening gives back types, widths and index options.
         db.Exec("CREATE TABLE _qz_table (name TEXT, filename TEXT)");
-        db.Exec("CREATE TABLE _qz_fields (pos INTEGER, name TEXT, type TEXT, size INTEGER)");
+        db.Exec(
+            "CREATE TABLE _qz_fields (pos INTEGER, name TEXT, type TEXT, size INTEGER, kind TEXT, decimals INTEGER, "
+            "times TEXT)");
         db.Exec(
             "CREATE TABLE _qz_indexes (pos INTEGER, name TEXT, fields TEXT, isunique INTEGER, nocase INTEGER, "
             "descending INTEGER, isprimary INTEGER)");
@@ -162,11 +175,16 @@ void Table::Create(const std::string& folder, const TableDef& def) {
         engine::Bind(st, 2, Value(def.fileName));
         db.Check(sqlite3_step(st));
         for (std::size_t i = 0; i < def.fields.size(); ++i) {
-            st = db.Prepare("INSERT INTO _qz_fields VALUES (?, ?, ?, ?)");
+            const FieldDef& f = def.fields[i];
+            const bool number = f.type == FieldType::Number;
+            st = db.Prepare("INSERT INTO _qz_fields VALUES (?, ?, ?, ?, ?, ?, ?)");
             engine::Bind(st, 1, Value(static_cast<std::int64_t>(i)));
-            engine::Bind(st, 2, Value(def.fields[i].name));
-            engine::Bind(st, 3, Value(TypeCode(def.fields[i].type)));
-            engine::Bind(st, 4, Value(def.fields[i].size));
+            engine::Bind(st, 2, Value(f.name));
+            engine::Bind(st, 3, Value(TypeCode(f.type)));
+            engine::Bind(st, 4, Value(f.size));
+            engine::Bind(st, 5, Value(number ? KindCode(f.kind) : ""));
+            engine::Bind(st, 6, number && f.decimals >= 0 ? Value(f.decimals) : Value());
+            engine::Bind(st, 7, Value(number ? f.timesField : std::string()));
             db.Check(sqlite3_step(st));
         }
         auto addIndex = [&](int p, const std::string& n, const std::vector<std::string>& f, bool u, bool nc, bool ds,

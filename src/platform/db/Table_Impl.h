@@ -36,6 +36,8 @@ struct Table::Impl {
     std::string folder, path, name;
     TableDef def;
     int aliasField = -1;     // field that is the row id, or -1
+    std::vector<int> timesField;  // per field: the quantity a price is multiplied by, or -1
+    std::string fileName;    // "Notym.db", as the rule's messages name the table
     std::string qname;       // quoted table name
     std::string columns;     // "rowid, "F1", "F2", ..."
     std::string insertSql, updateSql;
@@ -205,6 +207,11 @@ struct Table::Impl {
         CancelEdit();
         if (pos != Pos::Parked || !GotoRowId(bufRowId)) ToFirst();
     }
+
+    // The rule every stored row keeps (platform/db/StoreRule.h), on the row being
+    // written: its texts made to keep it, its numbers judged (only the fields an
+    // edit changed). Throws StoreRuleError.
+    void KeepStoreRule();
 
     // Converts a value to what the field stores; throws for values the field cannot hold.
     Value Convert(int i, const Value& v) const;

@@ -61,6 +61,24 @@ bool BlankOutControlCharacters(std::string& text, bool keepLineBreaks, bool keep
     return changed;
 }
 
+bool HoldsControlCharacters(std::string_view text, bool keepLineBreaks) {
+    std::size_t i = 0;
+    const std::size_t n = text.size();
+    while (i < n) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (PlainAscii(c)) {
+            ++i;
+            continue;
+        }
+        char32_t cp = 0;
+        const int len = DecodeUtf8At(text, i, cp);
+        if (len == 0) return true;
+        if (ControlCharacter(cp) && !(keepLineBreaks && (cp == '\r' || cp == '\n'))) return true;
+        i += std::size_t(len);
+    }
+    return false;
+}
+
 std::string WithoutControlCharacters(std::string_view text, bool keepLineBreaks) {
     std::string s(text);
     BlankOutControlCharacters(s, keepLineBreaks);
@@ -91,6 +109,7 @@ XmlTextCheck CheckXmlText(std::string_view s) {
             return r;
         }
         if (BlankedControl(cp)) r.blankable = true;
+        if (cp == '\t' || cp == '\r' || cp == '\n') r.tabOrBreak = true;
         i += std::size_t(len);
     }
     return r;

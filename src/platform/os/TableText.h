@@ -41,6 +41,8 @@ int DecodeUtf8At(std::string_view utf8, std::size_t i, char32_t& cp);
 // split). A byte that is not part of valid UTF-8 becomes a blank too. Returns
 // true when anything changed.
 bool BlankOutControlCharacters(std::string& utf8, bool keepLineBreaks = false, bool keepTab = false);
+// True when BlankOutControlCharacters would change the text (no copy is made).
+bool HoldsControlCharacters(std::string_view utf8, bool keepLineBreaks = false);
 // The same on a copy.
 std::string WithoutControlCharacters(std::string_view utf8, bool keepLineBreaks = false);
 
@@ -55,6 +57,7 @@ struct XmlTextCheck {
     char32_t cp = 0;            // the forbidden character
     std::size_t at = 0;         // its byte offset
     bool blankable = false;     // DEL or C1 seen (carried by XML, blanked by the rule)
+    bool tabOrBreak = false;    // tab, CR or LF seen (carried by XML, blanked in a one-line field)
 };
 // One pass over the text; stops at the first fault.
 XmlTextCheck CheckXmlText(std::string_view utf8);

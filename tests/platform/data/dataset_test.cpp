@@ -449,12 +449,14 @@ TEST(DataPacket, TextsXmlCanCarryPassXmllintAndReadBackEqual) {
     if (std::system("command -v xmllint >/dev/null 2>&1") == 0) {
         EXPECT_EQ(std::system(("xmllint --noout '" + path + "'").c_str()), 0);
     }
+    // A one-line text reads its tab and line breaks back as blanks, as the tables keep it.
+    const std::vector<std::string> oneLine = {"kol1 kol2", "linia  nowa lf cr", texts[2], texts[3], texts[4]};
     ClientDataSet back;
     back.LoadFromFile(path);
     back.First();
-    for (const auto& t : texts) {
-        EXPECT_EQ(back.FieldByName("TXT").AsString(), t);
-        EXPECT_EQ(back.FieldByName("M").AsString(), t);
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        EXPECT_EQ(back.FieldByName("TXT").AsString(), oneLine[i]);
+        EXPECT_EQ(back.FieldByName("M").AsString(), texts[i]);
         back.Next();
     }
 }
@@ -524,20 +526,20 @@ TEST(DataPacket, TheReaderRefusesWhatItsWriterCouldNotWriteBack) {
         const char* field;  // nullptr: loads
         const char* why;
     } refused[] = {
-        {"TXT=\"a\x01" "b\"", "TXT", "control character"},
-        {"TXT=\"a&#1;b\"", "TXT", "control character"},
-        {"M=\"a&#x1B;[0m\"", "M", "control character"},
-        {"TXT=\"a\x1A\"", "TXT", "control character"},
-        {"TXT=\"Gda\xf1sk\"", "TXT", "not UTF-8"},
-        {"M=\"\xc3\"", "M", "not UTF-8"},
-        {"TXT=\"x\xef\xbf\xbe\"", "TXT", "cannot carry"},      // U+FFFE raw
-        {"TXT=\"x&#xFFFF;\"", "TXT", "cannot carry"},          // U+FFFF as a reference
-        {"TXT=\"x&#xD800;\"", "TXT", "not UTF-8"},             // a surrogate
-        {"D=\"20190230\"", "D", "not a date"},
-        {"D=\"2019-1-5\"", "D", "not a date"},
-        {"DT=\"20190105T25:00:00000\"", "DT", "not a date and time"},
-        {"KW=\"inf\"", "KW", "not a finite number"},
-        {"KW=\"nan\"", "KW", "not a finite number"},
+        {"TXT=\"a\x01" "b\"", "TXT", "znak sterujący (kod 1)"},
+        {"TXT=\"a&#1;b\"", "TXT", "znak sterujący (kod 1)"},
+        {"M=\"a&#x1B;[0m\"", "M", "znak sterujący (kod 27)"},
+        {"TXT=\"a\x1A\"", "TXT", "znak sterujący (kod 26)"},
+        {"TXT=\"Gda\xf1sk\"", "TXT", "nie jest tekstem UTF-8"},
+        {"M=\"\xc3\"", "M", "nie jest tekstem UTF-8"},
+        {"TXT=\"x\xef\xbf\xbe\"", "TXT", "nie może zawierać"},  // U+FFFE raw
+        {"TXT=\"x&#xFFFF;\"", "TXT", "nie może zawierać"},      // U+FFFF as a reference
+        {"TXT=\"x&#xD800;\"", "TXT", "nie jest tekstem UTF-8"},  // a surrogate
+        {"D=\"20190230\"", "D", "nie jest datą"},
+        {"D=\"2019-1-5\"", "D", "nie jest datą"},
+        {"DT=\"20190105T25:00:00000\"", "DT", "nie jest datą i godziną"},
+        {"KW=\"inf\"", "KW", "nie jest liczbą skończoną"},
+        {"KW=\"nan\"", "KW", "nie jest liczbą skończoną"},
     };
     for (const auto& c : refused) {
         ClientDataSet ds;
@@ -546,8 +548,23 @@ TEST(DataPacket, TheReaderRefusesWhatItsWriterCouldNotWriteBack) {
             ADD_FAILURE() << c.row << " loaded";
         } catch (const DataSetError& e) {
             const std::string what = e.what();
-            EXPECT_NE(what.find(std::string("'") + c.field + "'"), std::string::npos) << what;
+            EXPECT_EQ(what.rfind(std::string("Nieprawidłowe dane XML: pole '") + c.field + "': ", 0), 0u) << what;
             EXPECT_NE(what.find(c.why), std::string::npos) << what;
+        }
+    }
+    {
+        // Read from a file, the refusal names the file and the field, in Polish.
+        qz::test::TempFolder tmp;
+        const std::string path = (tmp / "cdsKodyUST.xml").string();
+        { std::ofstream(path) << packet("TXT=\"a&#1;b\""); }
+        ClientDataSet ds;
+        try {
+            ds.LoadFromFile(path);
+            ADD_FAILURE() << "loaded";
+        } catch (const DataSetError& e) {
+            EXPECT_EQ(std::string(e.what()), "Nieprawidłowy plik danych XML " + path +
+                                                 ":\rpole 'TXT': wartość zawiera znak sterujący (kod 1), którego "
+                                                 "plik XML nie może zawierać");
         }
     }
     // DEL and C1 (raw or as references) load as blanks and write back as blanks;
@@ -558,6 +575,14 @@ TEST(DataPacket, TheReaderRefusesWhatItsWriterCouldNotWriteBack) {
     ds.Last();
     EXPECT_EQ(ds.FieldByName("TXT").AsString(), "11-03-00009- SP");
     EXPECT_EQ(ds.FieldByName("M").AsString(), "F Z/3  ŚŹśźł");
+    // A one-line text holds no tab or line break: blanks; a memo keeps its lines.
+    ds.LoadFromString(packet("TXT=\"a&#9;b&#10;c&#13;d\" M=\"w1&#13;&#10;w2\""));
+    ds.Last();
+    EXPECT_EQ(ds.FieldByName("TXT").AsString(), "a b c d");
+    EXPECT_EQ(ds.FieldByName("M").AsString(), "w1\r\nw2");
+    ds.LoadFromString(packet("TXT=\"11-03-00009-\x7FSP\" M=\"F\xc2\x85Z/3&#127;&#x9F;\xc5\x9a\xc5\xb9\xc5\x9b\xc5\xba\xc5\x82\" "
+                             "D=\"20190105\" DT=\"20190105T10:00:00000\""));
+    ds.Last();
     ClientDataSet back;
     back.LoadFromString(ds.SaveToString());
     back.Last();
