@@ -540,6 +540,15 @@ void OpenCompanyYearData(MainWindowPort& w) {
         for (const char* n : kYearDataCommands) w.SetCommandEnabled(n, false);
         return;
     }
+    // A year made before number fields had kinds gets them now (once), so that
+    // the rule every stored row keeps judges its amounts as a new year's. A file
+    // that cannot take them (read-only, held elsewhere) is read without them.
+    for (const TableDecl* decl : TablesOfFolder(TableFolder::Year)) {
+        try {
+            qz::db::Table::EnsureFieldKinds(year, decl->def.fileName, decl->def);
+        } catch (const std::exception&) {
+        }
+    }
     ApplyKeptCopies({{&dm.cdsNotyRejT, files::Register},
                      {&dm.cdsKlonNotyRejT, files::CloneRegister},
                      {&dm.cdsNotyT, files::Entries, "IDNOTY"},

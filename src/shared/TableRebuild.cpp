@@ -177,6 +177,8 @@ void WriteRows(const RebuildTableStep& step, ClientDataSet& ds, Table& t, Rebuil
     std::vector<std::string> refused;
     std::vector<std::pair<std::string, std::string>> badDates;
     const int rows = ds.RecordCount();
+    // The rows go back as they were stored, values from before the store rule included.
+    const Table::RowsAsStored asStored;
     for (int r = 1; r <= rows; ++r) {
         auto cell = [&](int f) -> Value { return f < 0 ? Value() : ds.ValueAt(r, f); };
         if (!step.requiredText.empty() && IsEmptyText(cell(required))) continue;

@@ -221,6 +221,15 @@ bool OpenWarehouseYearData(MainWindowPort& w) {
         } catch (const std::exception&) {
         }
     }
+    // Likewise the kinds of the number fields, which the rule every stored row
+    // keeps judges amounts, quantities and prices by.
+    for (const TableDecl& decl : WarehouseTables()) {
+        if (decl.folder != TableFolder::Year) continue;
+        try {
+            qz::db::Table::EnsureFieldKinds(year, decl.def.fileName, decl.def);
+        } catch (const std::exception&) {
+        }
+    }
     qz::core::ApplyKeptCopies({{&dm.cdsKPRnagT, files::Headers},
                                {&dm.cdsNotyM, files::Lines, "IDNOTY"},
                                {&dm.cdsKontaM, files::Goods},

@@ -24,6 +24,7 @@
 #include "platform/data/SaveUnit.h"
 #include "platform/db/WriteUnit.h"
 #include "shared/TableRebuild.h"
+#include "support/DataFromBefore.h"
 #include "support/QtApp.h"
 #include "support/ScriptedUi.h"
 #include "Helpers.h"
@@ -146,6 +147,28 @@ TEST_F(YearTools, HealthyYearIsRebuiltAndBackedUp) {
     t.Open(year, files::Register);
     t.SetIndexName("LSTDOWX");
     EXPECT_TRUE(t.FindKey({Value("20-03-00002")}));
+}
+
+// A row stored before the rule every stored row keeps existed (an amount of
+// 10^13 zł and more) is rebuilt as it was, never dropped with its entry.
+TEST_F(YearTools, RowsStoredBeforeTheStoreRuleAreRebuiltAsTheyWere) {
+    {
+        qz::test::DataFromBefore before;
+        Row big = EntryRow(4, "20-03-00002");
+        big.push_back({"KWOTA", Value(2e13)});
+        qz::test::WriteTable(year, qz::core::TableLayout(files::Entries),
+                             {EntryRow(1, "20-03-00001"), EntryRow(2, "20-03-00002"), EntryRow(3, "20-03-00002"), big});
+    }
+    FirstReindex();
+    EXPECT_EQ(Column(year, files::Entries, "IDNOTY"), (std::vector<std::string>{"1", "2", "3", "4"}));
+    EXPECT_EQ(Column(year, files::Entries, "KWOTA").back(), Value(2e13).AsString());
+    // The rule still judges what is written after the rebuild.
+    qz::db::Table t;
+    t.Open(year, files::Entries);
+    t.Append();
+    t.SetField("IDNOTY", Value(5));
+    t.SetField("KWOTA", Value(2e13));
+    EXPECT_THROW(t.Post(), qz::db::StoreRuleError);
 }
 
 // Each main table, replaced by garbage or removed, is rebuilt from its XML copy

@@ -6,12 +6,15 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
 
 #include <QDate>
+#include <sqlite3.h>
 
 #include "core/ChangeCompany.h"
 #include "core/CompanyYear.h"
@@ -455,6 +458,58 @@ TEST_F(CompanyYearTest, ChangeOfCompanyRefusesACompanyOpenElsewhere) {
     EXPECT_EQ(ReadFirstLine(xyzLock).value_or("?"), "2019-11-15");
     EXPECT_TRUE(LockFileHeld(xyzLock));
     EXPECT_NE(window.caption.find("dla: XYZ - XYZ SA"), std::string::npos) << window.caption;
+}
+
+
+// A year whose table files were made before number fields had kinds gets them as
+// it opens, so an entry's amount is judged there as in a new year's file.
+TEST_F(CompanyYearTest, AnOlderYearsNumberFieldsGetTheirKindsAsItOpens) {
+    const std::string year = YearFolder();
+    const std::string entries = qz::db::Table::FilePath(year, files::Entries);
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(entries.c_str(), &db), SQLITE_OK);
+        // The schema check of a change names the indexes' collation; any order serves it here.
+        sqlite3_create_collation(db, "PLNOCASE", SQLITE_UTF8, nullptr,
+                                 [](void*, int a, const void* x, int b, const void* y) {
+                                     const int c = std::memcmp(x, y, static_cast<std::size_t>(std::min(a, b)));
+                                     return c ? c : a - b;
+                                 });
+        // The field declaration as such files hold it: names, types and widths only.
+        ASSERT_EQ(sqlite3_exec(db,
+                               "CREATE TABLE old_fields AS SELECT pos, name, type, size FROM _qz_fields; "
+                               "DROP TABLE _qz_fields; ALTER TABLE old_fields RENAME TO _qz_fields",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK)
+            << sqlite3_errmsg(db);
+        sqlite3_close(db);
+    }
+    auto amountTooLargeIsRefused = [&] {
+        qz::db::Table t;
+        t.Open(year, files::Entries);
+        t.Append();
+        t.SetField("IDNOTY", Value(99));
+        t.SetField("KWOTA", Value(1e20));
+        try {
+            t.Post();
+        } catch (const qz::db::StoreRuleError&) {
+            t.Cancel();
+            return true;
+        }
+        t.Delete();
+        return false;
+    };
+    ASSERT_FALSE(amountTooLargeIsRefused());  // the older file does not know its amounts
+    qz::test::ScriptedMessages messages;
+    OpenYear(messages);
+    ASSERT_FALSE(Ctx().DataEngineFailed);
+    EXPECT_TRUE(messages.Verify());
+    AppDataModule().CloseYearDataSets();
+    EXPECT_TRUE(amountTooLargeIsRefused());
+    qz::db::Table t;
+    t.Open(year, files::Entries);
+    const auto kwota = static_cast<std::size_t>(t.FieldIndex("KWOTA"));
+    EXPECT_EQ(t.Definition().fields[kwota].kind, TableLayout(files::Entries).fields[kwota].kind);
 }
 
 }  // namespace

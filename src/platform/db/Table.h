@@ -61,6 +61,11 @@ public:
     // A missing file is passed over. Throws DbError (a read-only file, a file held
     // by another program).
     static void EnsureIndex(const std::string& folder, const std::string& fileName, const IndexDef& index);
+    // Gives a table file made before number fields had kinds the kinds, decimals and
+    // quantity fields of `declared` (matched by field name), so that the rule every
+    // stored row keeps judges its numbers as it judges a new file's. A file that has
+    // them already, or is missing, is left alone. Throws DbError as EnsureIndex.
+    static void EnsureFieldKinds(const std::string& folder, const std::string& fileName, const TableDef& declared);
     // Removes the table file (and the engine's side files). A missing file is no error.
     static void Delete(const std::string& folder, const std::string& fileName);
     // Full path of the table file as it lies in the folder ("" when missing).
@@ -232,6 +237,20 @@ public:
     // (platform/db/StoreRule.h) existed: while suspended, Post writes rows as
     // they are. Nothing in the programs calls it.
     static void SuspendStoreRuleForTests(bool suspended);
+    // While one lives, Post writes rows as they are, as SuspendStoreRuleForTests
+    // does. A table rebuilt from its own rows (or from its copy) takes them as they
+    // were stored: the rule judges new values, and a value stored before the rule
+    // existed is kept rather than dropped with its row.
+    class RowsAsStored {
+    public:
+        RowsAsStored();
+        ~RowsAsStored();
+        RowsAsStored(const RowsAsStored&) = delete;
+        RowsAsStored& operator=(const RowsAsStored&) = delete;
+
+    private:
+        bool was_;
+    };
 
 private:
     struct Impl;

@@ -39,6 +39,9 @@ std::atomic<bool> gStoreRuleSuspended{false};
 
 void Table::SuspendStoreRuleForTests(bool suspended) { gStoreRuleSuspended = suspended; }
 
+Table::RowsAsStored::RowsAsStored() : was_(gStoreRuleSuspended.exchange(true)) {}
+Table::RowsAsStored::~RowsAsStored() { gStoreRuleSuspended = was_; }
+
 void Table::Impl::KeepStoreRule() {
     if (gStoreRuleSuspended) return;
     // An edit is judged on what it changes: a value stored before stays as it is.

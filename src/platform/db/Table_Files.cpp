@@ -111,6 +111,49 @@ void Table::EnsureIndex(const std::string& folder, const std::string& fileName, 
     }
 }
 
+void Table::EnsureFieldKinds(const std::string& folder, const std::string& fileName, const TableDef& declared) {
+    const std::string path = FilePath(folder, fileName);
+    if (path.empty()) return;
+    engine::Connection db(path, false);
+    auto hasKinds = [&] {
+        bool found = false;
+        sqlite3_stmt* st = db.Prepare("PRAGMA table_info(_qz_fields)");
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+            if (const auto* n = reinterpret_cast<const char*>(sqlite3_column_text(st, 1)); n && std::string(n) == "kind")
+                found = true;
+        sqlite3_reset(st);
+        db.Check(rc);
+        return found;
+    };
+    if (hasKinds()) return;
+    db.Exec("BEGIN IMMEDIATE");
+    try {
+        if (!hasKinds()) {
+            db.Exec("ALTER TABLE _qz_fields ADD COLUMN kind TEXT");
+            db.Exec("ALTER TABLE _qz_fields ADD COLUMN decimals INTEGER");
+            db.Exec("ALTER TABLE _qz_fields ADD COLUMN times TEXT");
+            for (const FieldDef& f : declared.fields) {
+                if (f.type != FieldType::Number) continue;
+                sqlite3_stmt* st = db.Prepare(
+                    "UPDATE _qz_fields SET kind = ?, decimals = ?, times = ? WHERE name = ? COLLATE NOCASE AND type = ?");
+                engine::Bind(st, 1, Value(KindCode(f.kind)));
+                engine::Bind(st, 2, f.decimals >= 0 ? Value(f.decimals) : Value());
+                engine::Bind(st, 3, Value(f.timesField));
+                engine::Bind(st, 4, Value(f.name));
+                engine::Bind(st, 5, Value(TypeCode(FieldType::Number)));
+                const int rc = sqlite3_step(st);
+                sqlite3_reset(st);
+                db.Check(rc);
+            }
+        }
+        db.Exec("COMMIT");
+    } catch (...) {
+        sqlite3_exec(db.Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
 void Table::Delete(const std::string& folder, const std::string& fileName) {
     std::string p = FilePath(folder, fileName);
     if (p.empty()) return;
