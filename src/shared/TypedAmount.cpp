@@ -14,17 +14,10 @@ namespace {
 
 // Nothing but blanks: spaces, tabs, no-break and narrow no-break spaces.
 bool Blank(std::string_view text) {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == ' ' || text[i] == '\t') continue;
-        if (text.compare(i, 2, "\xC2\xA0") == 0) {
-            ++i;
-            continue;
-        }
-        if (text.compare(i, 3, "\xE2\x80\xAF") == 0) {
-            i += 2;
-            continue;
-        }
-        return false;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t blank = qz::os::BlankAt(text, i);
+        if (!blank) return false;
+        i += blank;
     }
     return true;
 }

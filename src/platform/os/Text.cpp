@@ -190,6 +190,14 @@ std::string FormatAmount(double value, int decimals) {
     return negative ? "-" + out : out;
 }
 
+std::size_t BlankAt(std::string_view text, std::size_t i) {
+    if (i >= text.size()) return 0;
+    if (text[i] == ' ' || text[i] == '\t') return 1;
+    if (text.compare(i, 2, "\xC2\xA0") == 0) return 2;
+    if (text.compare(i, 3, "\xE2\x80\xAF") == 0) return 3;
+    return 0;
+}
+
 std::optional<double> ParseAmount(std::string_view text) {
     // The Polish amount as typed: an optional sign, digits, at most one decimal
     // point ("," or "."), blanks anywhere (between thousands). Nothing else: no
@@ -198,17 +206,11 @@ std::optional<double> ParseAmount(std::string_view text) {
     t.reserve(text.size());
     bool digit = false, point = false;
     for (std::size_t i = 0; i < text.size(); ++i) {
+        if (const std::size_t blank = BlankAt(text, i)) {
+            i += blank - 1;
+            continue;
+        }
         const char c = text[i];
-        if (c == ' ' || c == '\t') continue;
-        // A no-break space (U+00A0) or a narrow one (U+202F) that keyboards and copies put between thousands.
-        if (text.compare(i, 2, "\xC2\xA0") == 0) {
-            ++i;
-            continue;
-        }
-        if (text.compare(i, 3, "\xE2\x80\xAF") == 0) {
-            i += 2;
-            continue;
-        }
         if (c >= '0' && c <= '9') {
             digit = true;
             t += c;

@@ -34,5 +34,9 @@ std::string FormatAmount(double value, int decimals = 2);
 // Reads an amount as typed: blanks are ignored, "," or "." is the decimal
 // point. Nothing when the text is empty or not a number.
 std::optional<double> ParseAmount(std::string_view text);
+// The length of the blank that starts at `i` of a UTF-8 text: a space or tab (1),
+// a no-break space (2) or a narrow no-break space (3) as keyboards and copies put
+// between thousands; 0 when no blank starts there.
+std::size_t BlankAt(std::string_view text, std::size_t i);
 
 }  // namespace qz::os
