@@ -85,7 +85,7 @@ void PhraseList::Save(const std::string& yearFolder) {
     if (!qz::db::Table::Exists(yearFolder, PhraseListFile)) {
         qz::db::TableDef def;
         def.fileName = PhraseListFile;
-        def.fields = {qz::db::FieldDef{"DOPISZ", qz::db::FieldType::Alpha, 40}};
+        def.fields = {qz::db::A("DOPISZ", 40)};
         def.primaryKey = {"DOPISZ"};
         qz::db::Table::Create(yearFolder, def);
     }

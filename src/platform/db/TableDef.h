@@ -49,23 +49,27 @@ struct TableDef {
 };
 
 // Short constructors so that layouts read like the system's own field lists.
-inline FieldDef A(std::string n, int size) { return {std::move(n), FieldType::Alpha, size}; }
-inline FieldDef I(std::string n) { return {std::move(n), FieldType::Integer, 0}; }
-inline FieldDef S(std::string n) { return {std::move(n), FieldType::Short, 0}; }
-inline FieldDef N(std::string n) { return {std::move(n), FieldType::Number, 0}; }
+inline FieldDef Field(std::string n, FieldType type, int size = 0, NumberKind kind = NumberKind::Plain,
+                      int decimals = -1, std::string timesField = {}) {
+    return {std::move(n), type, size, kind, decimals, std::move(timesField)};
+}
+inline FieldDef A(std::string n, int size) { return Field(std::move(n), FieldType::Alpha, size); }
+inline FieldDef I(std::string n) { return Field(std::move(n), FieldType::Integer); }
+inline FieldDef S(std::string n) { return Field(std::move(n), FieldType::Short); }
+inline FieldDef N(std::string n) { return Field(std::move(n), FieldType::Number); }
 // N fields of the other kinds.
-inline FieldDef NAmount(std::string n) { return {std::move(n), FieldType::Number, 0, NumberKind::Amount}; }
-inline FieldDef NTotal(std::string n) { return {std::move(n), FieldType::Number, 0, NumberKind::Total}; }
+inline FieldDef NAmount(std::string n) { return Field(std::move(n), FieldType::Number, 0, NumberKind::Amount); }
+inline FieldDef NTotal(std::string n) { return Field(std::move(n), FieldType::Number, 0, NumberKind::Total); }
 inline FieldDef NQuantity(std::string n, int decimals) {
-    return {std::move(n), FieldType::Number, 0, NumberKind::Quantity, decimals};
+    return Field(std::move(n), FieldType::Number, 0, NumberKind::Quantity, decimals);
 }
 // `quantityField`: the line's quantity, when quantity times price is the line's value.
 inline FieldDef NPrice(std::string n, int decimals = -1, std::string quantityField = {}) {
-    return {std::move(n), FieldType::Number, 0, NumberKind::Price, decimals, std::move(quantityField)};
+    return Field(std::move(n), FieldType::Number, 0, NumberKind::Price, decimals, std::move(quantityField));
 }
-inline FieldDef AutoInc(std::string n) { return {std::move(n), FieldType::AutoInc, 0}; }
-inline FieldDef L(std::string n) { return {std::move(n), FieldType::Logical, 0}; }
-inline FieldDef M(std::string n) { return {std::move(n), FieldType::Memo, 0}; }
-inline FieldDef D(std::string n) { return {std::move(n), FieldType::Date, 0}; }
+inline FieldDef AutoInc(std::string n) { return Field(std::move(n), FieldType::AutoInc); }
+inline FieldDef L(std::string n) { return Field(std::move(n), FieldType::Logical); }
+inline FieldDef M(std::string n) { return Field(std::move(n), FieldType::Memo); }
+inline FieldDef D(std::string n) { return Field(std::move(n), FieldType::Date); }
 
 }  // namespace qz::db

@@ -294,12 +294,15 @@ TEST_F(StoreRoads, EveryRoadBlanksTheTextsAndRefusesWhatDoesNotFitNamingTableAnd
                     << o.refusal;
                 EXPECT_NE(o.refusal.find(c.fault), std::string::npos) << o.refusal;
                 EXPECT_TRUE(Rows(tmp.Str(), "Noty.db").empty()) << "nothing stored";
-                if (o.inDataSet != "-") EXPECT_GT(o.waiting, 0) << "the refused change waits in the change log";
+                if (o.inDataSet != "-") {
+                    EXPECT_GT(o.waiting, 0) << "the refused change waits in the change log";
+                }
             } else {
                 EXPECT_EQ(o.refusal, "");
                 EXPECT_EQ(Stored("Noty.db", c.field), c.stored.AsString());
-                if (o.inDataSet != "-" && !o.inDataSet.empty())
+                if (o.inDataSet != "-" && !o.inDataSet.empty()) {
                     EXPECT_EQ(o.inDataSet, c.stored.AsString()) << "the dataset holds what the table holds";
+                }
             }
         }
     }
