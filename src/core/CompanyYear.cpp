@@ -203,8 +203,7 @@ bool ApplyKeptCopies(const std::vector<KeptCopy>& sets, const std::string& year)
             continue;
         }
         if (docs.empty()) continue;
-        std::string list;
-        for (const std::string& d : docs) list += (list.empty() ? "" : ", ") + d;
+        const std::string list = JoinDocuments(docs);
         ShowWarning("Uwaga !", "Zmiany zachowane po nieudanym zapisie w kopii " + it.ds->Name() +
                                    ".xml miały numery " + it.idField +
                                    " zajęte przez inne zapisy roku.\rOtrzymały nowe numery; zapisy już zapisane "
@@ -712,7 +711,8 @@ void ReportRuleRefusal(const std::vector<ClientDataSet*>& sets, const qz::data::
                              "zapisie, dokumentów: " + JoinDocuments(o.waitingDocuments) +
                        ". Odmowa może pochodzić z tych zmian.\r\rCzy odrzucić wszystkie zmiany czekające na zapis "
                        "po nieudanym zapisie ?\rOdrzucić można tylko wszystkie te zmiany razem: ich dokumenty wrócą "
-                       "do stanu zapisanego w zbiorach.");
+                       "do stanu zapisanego w zbiorach.\rDo stanu zapisanego wrócą dokumenty: " +
+                       JoinDocuments(qz::data::WaitingSetDocuments(sets)) + ".");
     if (!drop) return;
     std::vector<std::string> back;
     try {

@@ -33,10 +33,17 @@ std::string WithoutBlanks(std::string s) {
 // An amount of the cash program's file: "," or "." as the decimal point and any
 // form of a number the program writes, an exponent too (a typed amount is read
 // stricter, in the Polish format alone); nothing when it is no finite number.
-std::optional<double> FileAmount(std::string t) {
-    std::erase(t, '\t');
-    for (std::size_t p; (p = t.find("\xC2\xA0")) != std::string::npos;) t.erase(p, 2);
-    std::replace(t.begin(), t.end(), ',', '.');
+std::optional<double> FileAmount(std::string_view text) {
+    // Blanks between thousands go, as a typed amount's do.
+    std::string t;
+    for (std::size_t i = 0; i < text.size();) {
+        if (const std::size_t blank = qz::os::BlankAt(text, i)) {
+            i += blank;
+            continue;
+        }
+        t += text[i] == ',' ? '.' : text[i];
+        ++i;
+    }
     if (t.empty()) return std::nullopt;
     double v = 0;
     const char* first = t.data() + (t[0] == '+' ? 1 : 0);

@@ -612,8 +612,8 @@ bool SettlementBook::LinkRows(const AmountAsker& ask) {
         const bool debit = std::fabs(a.wn) >= 0.001;
         a = ask ? ask(q) : AmountAnswer{};
         if (a.confirmed) {
-            // Whatever the answer: above 0 on the clearing's side, nothing on the
-            // other, never more than the transaction lacks.
+            // Whatever the answer: above 0 on the clearing's side, never more than
+            // the transaction lacks; a sum on the other side keeps that side's rule.
             std::string refusal = SettledAmountRefusal(debit ? a.wn : a.ma, debit ? b.saldoMa : b.saldoWn, debit);
             if (refusal.empty() && (debit ? a.ma : a.wn) != 0)
                 refusal = SettledAmountRefusal(debit ? a.ma : a.wn, debit ? b.saldoWn : b.saldoMa, !debit);

@@ -40,12 +40,13 @@ std::set<std::string> ServiceSymbols(qz::data::ClientDataSet& goods) {
 
 bool SymbolIsService(qz::data::ClientDataSet& goods, std::string_view symbol) {
     if (symbol.empty() || !goods.Active()) return false;
+    // The symbol's rows through the dataset's rows of each folded text, not a walk
+    // of the catalogue: this is asked on every quantity a form takes.
     const std::string wanted = qz::os::UpperCase(symbol);
     SymbolKind k;
-    auto g = AllRows(goods);
-    const int field = g->FieldByName("SYMBOL").Index(), kind = g->FieldByName("GRTOWUSL").Index();
-    for (g->First(); !g->Eof(); g->Next())
-        if (qz::os::UpperCase(g->Fields(field).AsString()) == wanted) k.Add(g->Fields(kind).AsString());
+    for (const auto& b : goods.RowsWithText("SYMBOL", symbol, true))
+        if (qz::os::UpperCase(goods.FieldValueAt(b, "SYMBOL").AsString()) == wanted)
+            k.Add(goods.FieldValueAt(b, "GRTOWUSL").AsString());
     return k.Service();
 }
 

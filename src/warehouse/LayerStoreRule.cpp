@@ -172,8 +172,7 @@ private:
             if (!writtenGoods_.count(r.RowId()) && qz::os::UpperCase(r.Text(gi_.symbol)) == folded)
                 kind.Add(r.Text(gi_.kind));
         });
-        for (const auto& [symbol, code] : goodsBefore_)
-            if (symbol == folded) kind.Add(code);
+        for (auto [at, end] = goodsBefore_.equal_range(folded); at != end; ++at) kind.Add(at->second);
         serviceBefore_.emplace(folded, kind.Service());
         return kind.Service();
     }
@@ -266,7 +265,7 @@ private:
                 if (before) {
                     was = qz::os::UpperCase((*before)[gi_.symbol].AsString());
                     wasService = ServiceKind((*before)[gi_.kind].AsString());
-                    goodsBefore_.emplace_back(was, (*before)[gi_.kind].AsString());
+                    goodsBefore_.emplace(was, (*before)[gi_.kind].AsString());
                 }
                 bool present = false;
                 Current(*goods_.table, rowId, [&](const Table::RowReader& r) {
@@ -361,7 +360,7 @@ private:
     std::vector<Line> writtenBefore_;
     // Goods rows the unit wrote, and their symbols (in capitals) and kinds before it.
     std::unordered_set<std::int64_t> writtenGoods_;
-    std::vector<std::pair<std::string, std::string>> goodsBefore_;
+    std::unordered_multimap<std::string, std::string> goodsBefore_;  // folded symbol: its kind before
     std::set<std::string> kindTouched_;
     std::unordered_map<std::string, bool> bookedAfter_, bookedBefore_, serviceAfter_, serviceBefore_;
 };

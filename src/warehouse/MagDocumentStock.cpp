@@ -305,7 +305,7 @@ bool HeaderBooked(ClientDataSet& headers, const std::string& dowod) {
 // year gives. Lines come in the table's row order, services left out;
 // `counted` says which other documents count.
 void ReadTouchedStoredLines(const std::string& number, std::set<std::string> symbols,
-                            const std::set<std::string>& services,
+                            const std::function<bool(const std::string&)>& isService,
                             const std::function<bool(const std::string&)>& counted, LayerLines& out,
                             const std::function<bool(const std::string&)>& alsoCounted = {},
                             std::vector<LayerLine>* alsoOthers = nullptr) {
@@ -325,11 +325,11 @@ void ReadTouchedStoredLines(const std::string& number, std::set<std::string> sym
                 if (r.Text(dowod) != number || r.Text(symbol).empty()) return;
                 const std::string folded = qz::os::UpperCase(r.Text(symbol));
                 symbols.insert(folded);
-                if (services.count(folded)) return;
+                if (isService(folded)) return;
                 out.stored.push_back(line(r, number));
             });
         for (const std::string& folded : symbols) {
-            if (folded.empty() || services.count(folded)) continue;
+            if (folded.empty() || isService(folded)) continue;
             t.ForEachRowWhereEqual(t.Fields()[std::size_t(symbol)].name, Value(folded), true,
                                    [&](const qz::db::Table::RowReader& r) {
                 const std::string_view dw = r.Text(dowod);
@@ -361,13 +361,20 @@ LayerLines CollectLayerLinesAnd(const std::string& number, bool bookedOnly, cons
                                 LayerLines* alsoBooked) {
     LayerLines out;
     const int group = GroupOfNumber(number);
-    const std::set<std::string> services = ServiceSymbols();
+    // Services are judged for the symbols met only, through the catalogue's index.
+    std::map<std::string, bool> serviceOf;
+    auto isService = [&](const std::string& folded) {
+        auto it = serviceOf.find(folded);
+        if (it == serviceOf.end())
+            it = serviceOf.emplace(folded, SymbolIsService(AppDataModule().cdsKontaM, folded)).first;
+        return it->second;
+    };
     // The document's own lines as the form holds them.
     std::set<std::string> symbols;
     auto all = AllLines();
     ForEachLineOf(*all, number, [&] {
         const std::string symbol = all->FieldByName("SYMBTOW").AsString();
-        if (symbol.empty() || services.count(qz::os::UpperCase(symbol))) return;
+        if (symbol.empty() || isService(qz::os::UpperCase(symbol))) return;
         symbols.insert(qz::os::UpperCase(symbol));
         out.own.push_back(LayerLineOf(*all, group));
     });
@@ -383,12 +390,12 @@ LayerLines CollectLayerLinesAnd(const std::string& number, bool bookedOnly, cons
             return it->second;
         };
         if (!alsoBooked) {
-            ReadTouchedStoredLines(number, std::move(symbols), services, [&](const std::string& dowod) {
+            ReadTouchedStoredLines(number, std::move(symbols), isService, [&](const std::string& dowod) {
                 return !bookedOnly || isBooked(dowod);
             }, out, nullptr);
             return out;
         }
-        ReadTouchedStoredLines(number, std::move(symbols), services, [&](const std::string&) { return true; }, out,
+        ReadTouchedStoredLines(number, std::move(symbols), isService, [&](const std::string&) { return true; }, out,
                                [&](const std::string& dowod) { return isBooked(dowod); }, &alsoBooked->others);
         alsoBooked->own = out.own;
         alsoBooked->stored = out.stored;
@@ -516,11 +523,7 @@ namespace {
 // Whether the document in hand was stored booked (KSIEGN of its first header).
 bool StoredBooked(const std::string& number) {
     ClientDataSet& h = AppDataModule().cdsKPRnagT;
-    if (!h.Active()) return false;
-    const auto rows = h.RowsWithText("DOWOD", number);
-    if (rows.empty()) return false;
-    const Value k = h.FieldValueAt(rows.front(), "KSIEGN");
-    return !k.IsNull() && k.AsInt() == 1;
+    return h.Active() && HeaderBooked(h, number);
 }
 }  // namespace
 

@@ -56,6 +56,9 @@ TEST(CashFileLines, TableOfCases) {
         // Blanks inside the document, date and amount go, those of the description stay.
         {"KP 3; 2019-01-15 ;OPIS Z BLANKAMI;1 234,56;", false, true, "KP3", "2019-01-15", "OPIS Z BLANKAMI", "",
          1234.56, "100-", ""},
+        // No-break and narrow no-break spaces between thousands go too.
+        {"KP6;2019-01-15;TYSIACE;1\u00a0234\u202f567,00;", false, true, "KP6", "2019-01-15", "TYSIACE", "",
+         1234567, "100-", ""},
         // The last field without its ";" is lost; so is a missing amount.
         {"KP4;2019-01-15;BEZ KWOTY;12,00", false, true, "KP4", "2019-01-15", "BEZ KWOTY", "", 0, "", ""},
         // Twelve fields: the first five are taken.

@@ -1094,7 +1094,9 @@ TEST_F(MagLayerCheck, TheRoadsLeftOpenAreClosed) {
         r.run();
         EXPECT_TRUE(messages.Verify());
         Dm().cdsNotyM.CancelUpdates();
-        if (!r.changesLayers) EXPECT_EQ(Layers(), layers) << "the layers are unchanged";
+        if (!r.changesLayers) {
+            EXPECT_EQ(Layers(), layers) << "the layers are unchanged";
+        }
     }
 }
 

@@ -383,6 +383,8 @@ TEST_F(MagKeptCopies, AKeptChangeTheLayerRuleRefusesIsNamedAndDroppedOnlyWhole) 
         AddReceipt(dm, kLaterDowod, 2, 2, 1);
         EXPECT_EQ(StoreUnit({&dm.cdsKPRnagT, &dm.cdsNotyM, &dm.cdsKontaM}), StoreOutcome::Refused);
         EXPECT_TRUE(refusedNamingTheIssue(quiet));
+        // The question names every document the drop sends back, the receipt being saved too.
+        EXPECT_TRUE(quiet.Said(std::string("wrócą dokumenty: ") + issue + ", " + kLaterDowod + "."));
         EXPECT_TRUE(quiet.Said(std::string("wróciły dokumenty: ") + issue + ", " + kLaterDowod + "."));
         EXPECT_EQ(dm.cdsKPRnagT.ChangeCount() + dm.cdsNotyM.ChangeCount() + dm.cdsKontaM.ChangeCount(), 0);
         closeYear();

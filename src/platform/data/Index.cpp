@@ -286,6 +286,9 @@ int ClientDataSet::RememberedPlace(int field, bool noCase, const std::string& te
     bool mixed = false;
     const std::vector<std::uint32_t> rows = RowsOfTextIn(s, std::size_t(field), text, noCase, mixed);
     if (mixed) return -1;  // a value a text search compares as text: the view is walked
+    // A candidate outside a filtered, ranged or linked view is looked for by a walk
+    // of it; past a few such candidates one walk of the view costs less.
+    if (rows.size() > 8 && c.view.size() < s.Rows()) return -1;
     std::size_t best = c.view.size();
     for (std::uint32_t r : rows) best = std::min(best, ViewPlace(r));
     if (best == c.view.size()) return 0;

@@ -159,7 +159,10 @@ std::vector<std::string> ChangedDocuments(ClientDataSet& ds) {
     return out;
 }
 
-std::vector<std::string> DropWaitingChanges(const std::vector<ClientDataSet*>& sets) {
+namespace {
+// The change logs DropWaitingChanges cancels: the datasets' own waiting logs and
+// all they wait with.
+std::vector<ClientDataSet*> WaitingMembers(const std::vector<ClientDataSet*>& sets) {
     std::vector<ClientDataSet*> members;
     for (ClientDataSet* ds : sets) {
         if (!ds || !ds->Active()) continue;
@@ -170,6 +173,18 @@ std::vector<std::string> DropWaitingChanges(const std::vector<ClientDataSet*>& s
         for (ClientDataSet* p : WaitingPartners(*ds))
             if (!HoldsStore(members, *p)) members.push_back(p);
     }
+    return members;
+}
+}  // namespace
+
+std::vector<std::string> WaitingSetDocuments(const std::vector<ClientDataSet*>& sets) {
+    std::vector<std::string> documents;
+    for (ClientDataSet* m : WaitingMembers(sets)) AddDocuments(*m, documents);
+    return documents;
+}
+
+std::vector<std::string> DropWaitingChanges(const std::vector<ClientDataSet*>& sets) {
+    const std::vector<ClientDataSet*> members = WaitingMembers(sets);
     std::vector<std::string> documents;
     for (ClientDataSet* m : members) AddDocuments(*m, documents);
     for (ClientDataSet* m : members) m->CancelUpdates();

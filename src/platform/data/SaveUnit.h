@@ -101,6 +101,9 @@ std::vector<std::string> ChangedDocuments(ClientDataSet& ds);
 // logs are empty then all the same; the copies keep the changes for the next
 // opening).
 std::vector<std::string> DropWaitingChanges(const std::vector<ClientDataSet*>& sets);
+// The documents DropWaitingChanges would send back: those of every change log it
+// would cancel, the changes of a save that has just failed among them.
+std::vector<std::string> WaitingSetDocuments(const std::vector<ClientDataSet*>& sets);
 
 // Marks the change logs of the datasets as waiting together, as a failed unit does
 // (for changes taken back from a kept copy that could not be written yet). A set
