@@ -9,6 +9,7 @@
 #include "core/DataModule.h"
 #include "core/SharedProcedures.h"
 #include "core/WorkingContext.h"
+#include "core/YearPrepFrame.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/db/Table.h"
 #include "platform/db/WriteUnit.h"
@@ -270,9 +271,7 @@ bool PrintGoodsList185(QWidget* parent) {
 // --- Import ----------------------------------------------------------------------------------------
 
 std::string ImportedGoodsSymbol(const std::string& raw) {
-    std::string folded = qz::os::UpperAsciiFold(raw), kept;
-    for (char ch : folded)
-        if (ch == '-' || (ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'Z')) kept += ch;
+    const std::string kept = qz::core::CleanSymbol(raw);
     if (kept.empty()) return kept;
     return qz::core::PadRightWithChar(kept, 5, "-");
 }
@@ -314,12 +313,16 @@ GoodsImportResult ImportGoods(const std::string& sourceFile, const std::string& 
         qz::db::Table goods;
         goods.Open(yearFolder, files::Goods);
         // A symbol the catalogue holds in any letter case is not added again
-        // (the program compares symbols upper-cased).
+        // (the program compares symbols upper-cased), nor one the catalogue holds
+        // in a spelling the year's carry folds to it (ŻÓŁW1 is the goods ZOLW1).
         std::unordered_set<std::string> known;
         {
             const int field = goods.FieldIndex("SYMBOL");
-            goods.ForEachRowByRowId(
-                [&](const qz::db::Table::RowReader& r) { known.insert(qz::os::UpperCase(r.Text(field))); });
+            goods.ForEachRowByRowId([&](const qz::db::Table::RowReader& r) {
+                const std::string symbol(r.Text(field));
+                known.insert(qz::os::UpperCase(symbol));
+                known.insert(qz::core::CleanSymbol(symbol));
+            });
         }
         // The new goods are stored as one unit, judged by the layer rule.
         qz::db::WriteUnit unit(yearFolder);

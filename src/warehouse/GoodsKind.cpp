@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "core/WorkingContext.h"
+#include "core/YearPrepFrame.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/os/Text.h"
 
@@ -55,6 +56,47 @@ bool LocateGoods(qz::data::ClientDataSet& goods, std::string_view symbol) {
     // UpperCase does.
     return !symbol.empty() && goods.Active() &&
            goods.Locate("SYMBOL", {qz::db::Value(std::string(symbol))}, {true, false});
+}
+
+std::string GoodsSymbolOf(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (const std::size_t blank = qz::os::BlankAt(text, i)) {
+            i += blank - 1;
+            continue;
+        }
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c == 0x7F) continue;
+        out += text[i];
+    }
+    return out;
+}
+
+void GoodsFinder::Remember(const std::string& symbol) {
+    std::string folded = qz::core::CleanSymbol(symbol);
+    if (folded.empty()) return;
+    // Of several rows with one fold, the one already spelled as the carry spells
+    // it is the goods the carry made; otherwise the first.
+    auto [it, added] = carried_.emplace(std::move(folded), symbol);
+    if (!added && symbol == it->first) it->second = symbol;
+}
+
+bool GoodsFinder::Locate(std::string_view symbol) {
+    if (LocateGoods(goods_, symbol)) return true;
+    if (symbol.empty() || !goods_.Active()) return false;
+    if (!read_) {
+        read_ = true;
+        auto g = AllRows(goods_);
+        const int field = g->FieldByName("SYMBOL").Index();
+        for (g->First(); !g->Eof(); g->Next()) Remember(g->Fields(field).AsString());
+    }
+    const auto it = carried_.find(qz::core::CleanSymbol(std::string(symbol)));
+    return it != carried_.end() && LocateGoods(goods_, it->second);
+}
+
+void GoodsFinder::Added() {
+    if (read_) Remember(goods_.FieldByName("SYMBOL").AsString());
 }
 
 std::vector<std::string> FoldedDuplicateSymbols(qz::data::ClientDataSet& goods) {

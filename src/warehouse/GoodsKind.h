@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace qz::data {
@@ -44,6 +45,36 @@ bool SymbolIsService(qz::data::ClientDataSet& goods, std::string_view symbol);
 // Moves the cursor to the first row of the symbol as the program compares
 // symbols; false (cursor left where it was) when there is none.
 bool LocateGoods(qz::data::ClientDataSet& goods, std::string_view symbol);
+
+// A goods symbol as the goods field reads typed text: every blank removed
+// (spaces, tabs, no-break spaces, and control characters, which a table stores
+// as blanks); letters and other characters as they are. Every road that adds or
+// finds goods reads a symbol from elsewhere through this.
+std::string GoodsSymbolOf(std::string_view text);
+
+// Finds the row of a symbol on a cursor over the goods as the roads that bring
+// symbols from elsewhere (the opening balance, the take-back, the catalogue's
+// new goods) must: a row equal to it in any letter case first, so a year that
+// holds two spellings keeps them as two goods; when there is none, the row
+// whose symbol the year's carry folds to the same text (capitals, Polish
+// letters without their marks, only "-", 0-9 and A-Z kept: ŻÓŁWI and ZOLWI),
+// so the carry's fold never splits one goods into two rows. The folds of the
+// catalogue are read once, at the first symbol not found by letter case; rows
+// added through the same cursor join them by Added.
+class GoodsFinder {
+public:
+    explicit GoodsFinder(qz::data::ClientDataSet& goods) : goods_(goods) {}
+    // Moves the cursor to the symbol's row; false (cursor left where it was) when there is none.
+    bool Locate(std::string_view symbol);
+    // The row the cursor is on was just added.
+    void Added();
+
+private:
+    void Remember(const std::string& symbol);
+    qz::data::ClientDataSet& goods_;
+    bool read_ = false;
+    std::unordered_map<std::string, std::string> carried_;  // the carry's fold -> the symbol of its row
+};
 
 // The symbols with more than one row once folded, each as its spellings joined
 // by " / ", in folded order.

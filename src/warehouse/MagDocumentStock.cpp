@@ -131,17 +131,26 @@ int TakeBackStock() {
     auto all = AllLines();
     auto goods = AllGoods();
     const std::set<std::string> services = CatalogueServices();
+    GoodsFinder finder(*goods);
     c.EntryLineCounter = 0;
     int lp = 0;
     ForEachOwnLine(*all, [&] {
         ++lp;
         ++c.EntryLineCounter;
-        const std::string symbol = all->FieldByName("SYMBTOW").AsString();
+        // The line's symbol read as the goods field reads it (no blanks); a goods
+        // found only through the carry's fold gives the line its own symbol, so
+        // the line's stock and layers are those of the goods the carry made.
+        const std::string stored = all->FieldByName("SYMBTOW").AsString();
+        std::string symbol = GoodsSymbolOf(stored);
+        const bool found = finder.Locate(symbol);
+        if (found && qz::os::UpperCase(goods->FieldByName("SYMBOL").AsString()) != qz::os::UpperCase(symbol))
+            symbol = goods->FieldByName("SYMBOL").AsString();
         c.SelectedAccountSymbol = symbol;
         all->Edit();
+        if (symbol != stored) all->FieldByName("SYMBTOW").SetAsString(symbol);
         all->FieldByName("LP").SetAsInteger(lp);
         all->FieldByName("DATA").SetAsString(c.DocumentDate);
-        if (FindGoods(*goods, symbol)) {
+        if (found) {
             all->FieldByName("NAZWA").SetAsString(goods->FieldByName("NAZWA").AsString() +
                                                   goods->FieldByName("NAZWA_CD").AsString());
             GoodsStockRow row{goods->FieldByName("STANP").AsFloat(), goods->FieldByName("STANR").AsFloat(),
@@ -178,6 +187,7 @@ int TakeBackStock() {
             goods->FieldByName("GRTOWUSL").SetAsString("1");
             goods->FieldByName("NAOPAK").SetAsFloat(all->FieldByName("ILNAOPK").AsFloat());
             goods->Post();
+            finder.Added();
         } else if (!symbol.empty()) {
             ShowWarning("Uwaga !", "Błędny symbol : " + symbol + "\r" + "Popraw błędny zapis.");
         }

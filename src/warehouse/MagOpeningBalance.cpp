@@ -50,6 +50,8 @@ std::string OpeningBalanceSourceFile() {
 }
 
 std::string OpeningBalanceRowFault(const ClosingBalanceRow& row, int rowNumber) {
+    // A symbol is read as the goods field reads it: one of blanks alone names no goods.
+    if (GoodsSymbolOf(row.symbol).empty()) return "Brak symbolu towaru w wierszu nr " + std::to_string(rowNumber) + ".";
     const std::string at = "w wierszu nr " + std::to_string(rowNumber) + " (towar " + row.symbol + ")";
     const int decimals = qz::shared::DecimalsOf(row.quantity);
     if (decimals < 0 || row.quantity < 0 || decimals > 4)
@@ -130,14 +132,22 @@ OpeningBalanceImport ImportOpeningBalance() {
 
     const YearVatRates rates = OpenYearVatRates();
     auto goods = Unfiltered(dm.cdsKontaM);
+    GoodsFinder finder(*goods);
     for (const ClosingBalanceRow& row : rows) {
+        // The symbol without blanks; a goods found only through the carry's fold
+        // (the previous year's ŻÓŁWI carried as ZOLWI) gives the line its own
+        // symbol, so the stock lands on the goods the carry made.
+        std::string symbol = GoodsSymbolOf(row.symbol);
+        const bool found = finder.Locate(symbol);
+        if (found && qz::os::UpperCase(goods->FieldByName("SYMBOL").AsString()) != qz::os::UpperCase(symbol))
+            symbol = goods->FieldByName("SYMBOL").AsString();
         ++c.EntryLineCounter;
         ++c.LastEntryId;
         l.Append();
         l.FieldByName("IDNOTY").SetAsInteger(c.LastEntryId);
         l.FieldByName("DOWOD").SetAsString(c.CurrentDocumentNumber);
         l.FieldByName("LP").SetAsInteger(c.EntryLineCounter);
-        l.FieldByName("SYMBTOW").SetAsString(row.symbol);
+        l.FieldByName("SYMBTOW").SetAsString(symbol);
         l.FieldByName("ILOSC").SetAsFloat(row.quantity);
         l.FieldByName("CENA").SetAsFloat(qz::core::RoundAmount(-2, row.price));
         l.FieldByName("DATA").SetAsString(c.DocumentDate);
@@ -150,14 +160,14 @@ OpeningBalanceImport ImportOpeningBalance() {
         l.FieldByName("ILNAOPK").SetAsFloat(1);
         l.FieldByName("NAZWA").SetAsString(row.name);
         l.FieldByName("PKWIU").SetAsString("");
-        if (LocateGoods(*goods, row.symbol)) {
+        if (found) {
             l.FieldByName("OPIS").SetAsString("BO - " + goods->FieldByName("NAZWA").AsString());
         } else {
-            l.FieldByName("OPIS").SetAsString("BO - (?) brak konta : " + row.symbol + " " + row.name);
-            ShowWarning("Uwaga !", "Brak konta : " + row.symbol + "\r\r" + "- dodaję konto w bazie kont");
+            l.FieldByName("OPIS").SetAsString("BO - (?) brak konta : " + symbol + " " + row.name);
+            ShowWarning("Uwaga !", "Brak konta : " + symbol + "\r\r" + "- dodaję konto w bazie kont");
             // The new goods holds no stock yet: saving the document books it.
             goods->Append();
-            goods->FieldByName("SYMBOL").SetAsString(row.symbol);
+            goods->FieldByName("SYMBOL").SetAsString(symbol);
             goods->FieldByName("CENA").SetAsFloat(qz::core::RoundAmount(-2, row.price));
             goods->FieldByName("NAZWA").SetAsString("(2)" + row.name);
             goods->FieldByName("JM").SetAsString("SZT");
@@ -170,6 +180,7 @@ OpeningBalanceImport ImportOpeningBalance() {
             goods->FieldByName("GRTOWUSL").SetAsString("1");
             goods->FieldByName("NAOPAK").SetAsFloat(1);
             goods->Post();
+            finder.Added();
             ++r.createdGoods;
         }
         l.Post();

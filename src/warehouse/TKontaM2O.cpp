@@ -29,6 +29,7 @@
 #include "core/DataModule.h"
 #include "core/MainToolsDisplay.h"
 #include "core/SharedProcedures.h"
+#include "core/YearPrepFrame.h"
 #include "platform/data/DataSetModel.h"
 #include "platform/db/WriteUnit.h"
 #include "platform/export/GridExport.h"
@@ -123,13 +124,7 @@ StoreOutcome StoreOwnGoodsEdit(ClientDataSet& g) {
 
 }  // namespace
 
-std::string CleanGoodsSymbol(std::string_view typed) {
-    const std::string folded = qz::core::UpperAsciiFold(typed);
-    std::string out;
-    for (char ch : folded)
-        if (ch == '-' || (ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'Z')) out += ch;
-    return out;
-}
+std::string CleanGoodsSymbol(std::string_view typed) { return qz::core::CleanSymbol(std::string(typed)); }
 
 qz::ui::CharRule GoodsSymbolKeyRule() {
     return [](const std::string& ch) {
@@ -223,7 +218,7 @@ TKontaM2O::TKontaM2O(QWidget* parent) : QDialog(parent) {
     setObjectName("KontaM2O");
     WarehouseContext& c = Mag();
     const bool choosing = c.CatalogueOpenMode == 1;
-    if (choosing) c.SelectedAccountSymbol = qz::core::RemoveSpaces(c.SelectedAccountSymbol);
+    if (choosing) c.SelectedAccountSymbol = GoodsSymbolOf(c.SelectedAccountSymbol);
     setWindowTitle(Q(c.ProgramTitle + "  Lista towarów i usług     rok: " + c.CurrentYearText + "    dla: " +
                      c.CompanyCaption));
     c.DataEventsEnabled = true;
@@ -705,8 +700,9 @@ bool TKontaM2O::NoweClick() {
     Szukaj->clear();
     search_.clear();
     SetTab(AllTab);
-    // The symbol exists when it is found as the program compares symbols: in any letter case.
-    if (LocateGoods(g, symbol)) {
+    // The symbol exists when it is found as the program compares symbols: in any
+    // letter case, or held in a spelling the year's carry folds to it.
+    if (GoodsFinder(g).Locate(symbol)) {
         qz::core::ShowWarning("Uwaga !", " Pozycja o symbolu » " + symbol + "« już istnieje.");
         SyncGridToCursor();
         return false;

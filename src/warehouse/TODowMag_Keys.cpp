@@ -20,6 +20,7 @@
 #include "core/SharedProcedures.h"
 #include "core/WorkingContext.h"
 #include "platform/data/DataSetModel.h"
+#include "warehouse/GoodsKind.h"
 #include "warehouse/MagSearch.h"
 #include "warehouse/MagTyp.h"
 #include "warehouse/TODowMag.h"
@@ -480,7 +481,7 @@ bool TODowMag::FormKeyEvent(QObject* watched, QKeyEvent* e) {
                 CBWinien->setText(gvKonta->currentIndex().siblingAtColumn(0).data().toString());
             bool matches = open;
             if (!matches && cdsSymbolWN_) {
-                goodsTyped_ = qz::core::RemoveSpaces(CBWinien->text().toStdString());
+                goodsTyped_ = GoodsSymbolOf(CBWinien->text().toStdString());
                 cdsSymbolWN_->SetFiltered(true);
                 cdsSymbolWN_->RefreshView();
                 matches = cdsSymbolWN_->RecordCount() > 0;

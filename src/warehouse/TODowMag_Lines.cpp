@@ -235,7 +235,7 @@ void TODowMag::CBWinienEnter() {
 
 void TODowMag::FilterGoodsList() {
     if (!cdsSymbolWN_) return;
-    goodsTyped_ = qz::core::RemoveSpaces(S(CBWinien->text().left(CBWinien->cursorPosition())));
+    goodsTyped_ = GoodsSymbolOf(S(CBWinien->text().left(CBWinien->cursorPosition())));
     cdsSymbolWN_->SetFiltered(!goodsTyped_.empty());
     cdsSymbolWN_->RefreshView();
     if (cdsSymbolWN_->Filtered() && cdsSymbolWN_->RecordCount() > 0) {
@@ -263,7 +263,7 @@ void TODowMag::AcceptGoods() {
     WarehouseContext& c = Mag();
     ClientDataSet& l = Lines();
     const int g = c.DocumentGroupCode;
-    c.SelectedAccountSymbol = qz::core::RemoveSpaces(S(CBWinien->text()));
+    c.SelectedAccountSymbol = GoodsSymbolOf(S(CBWinien->text()));
     auto finish = [&] {
         KeyDownSeen = false;
         LineQuantityLimit = l.IsEmpty() ? 0 : l.FieldByName("ILOSC").AsFloat();

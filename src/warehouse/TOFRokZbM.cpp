@@ -283,6 +283,8 @@ void PrepareGoods(MagPrepRun& run) {
             // Goods without a price are never carried.
             if (src.Get(r, "CENA").AsDouble() <= 0.005) continue;
             const std::string symbol = CleanSymbol(PrepText(src.Get(r, "SYMBOL")));
+            // A row with no symbol left (blanks, or only characters no symbol keeps) is no goods to carry.
+            if (symbol.empty()) continue;
             PrepFieldValues v{{"SYMBOL", Value(symbol)},
                               {"STANP", Value(0.0)},
                               {"STANR", Value(0.0)}};

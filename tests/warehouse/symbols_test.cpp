@@ -1,0 +1,288 @@
+// One goods symbol whatever road it takes into the year: the year's carry, the
+// opening balance from the previous year's BZ file, the stock take-back of a
+// document's lines, the goods import and the catalogue's new goods. Blanks are
+// read away as the goods field reads them, a symbol with nothing else names no
+// goods, and a symbol no row holds in any letter case finds the row the carry's
+// fold gives, so the previous year's stock lands on the goods the carry made.
+// Judged on the stored tables: one row per goods, no blank or padded symbol.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "MagDocsFixture.h"
+#include "core/YearPrepFrame.h"
+#include "platform/os/Text.h"
+#include "warehouse/GoodsAnalytics.h"
+#include "warehouse/GoodsExtras.h"
+#include "warehouse/GoodsKind.h"
+#include "warehouse/MagDocumentStock.h"
+#include "warehouse/MagDocuments.h"
+#include "warehouse/MagOpeningBalance.h"
+#include "warehouse/TKontaM2O.h"
+#include "warehouse/WarehouseTables.h"
+
+using namespace qz::warehouse;
+using qz::db::Table;
+using qz::db::Value;
+using qz::ui::MessageKind;
+
+namespace {
+
+// A symbol as a road meets it (a row of the BZ file, a document's line, a row of
+// another catalogue, a typed symbol) and the goods row of the new year it
+// reaches ("": none). The new year holds ZOLWI and ZOLW2 as the carry made them
+// from 2019's ŻÓŁWI and ZOLW2, ŻÓŁW2 beside ZOLW2 and ŻABA1 alone as an older
+// import left them; it lacks TABBB and PADDD.
+const struct SymbolCase {
+    const char* text;
+    const char* goods;
+} kSymbols[] = {
+    {"", ""},
+    {"     ", ""},
+    {"\tTABBB", "TABBB"},
+    {" PADDD", "PADDD"},
+    {"PADDD ", "PADDD"},
+    {"PADDD", "PADDD"},
+    {"żółwi", "ZOLWI"},  // the carry's fold
+    {"ŻÓŁWI", "ZOLWI"},
+    {"żółw2", "ŻÓŁW2"},  // both spellings held: letter case first
+    {"ZOLW2", "ZOLW2"},
+    {"zaba1", "ŻABA1"},  // only the unfolded spelling held
+};
+
+// The goods of the new year once every symbol has come in, each once.
+const std::vector<std::string> kGoodsAfter = {"PADDD", "TABBB", "ZOLW2", "ZOLWI", "ŻABA1", "ŻÓŁW2"};
+
+class MagSymbols : public qz::test::MagDocsFixture {
+protected:
+    void StoreGoods(int year, const std::vector<std::string>& symbols) {
+        Table t;
+        t.Open(Year("WZOR", year).string(), files::Goods);
+        for (const std::string& s : symbols) {
+            t.Append();
+            t.SetField("SYMBOL", Value(s));
+            t.SetField("NAZWA", Value("Towar " + s));
+            t.SetField("CENA", Value(7.0));
+            t.SetField("VAT", Value(std::string("23")));
+            t.SetField("GRTOWUSL", Value(std::string("1")));
+            t.SetField("STANP", Value(0.0));
+            t.SetField("STANR", Value(0.0));
+            t.Post();
+        }
+    }
+    // 2019 holding `goods`, 2020 prepared from it with every goods carried (rows
+    // the carry makes one are named in its notice).
+    void PrepareYear2020(const std::vector<std::string>& goods, bool oneOfSeveral = false) {
+        OpenYear(12, "1", 2019);
+        Dm().CloseYearData();
+        StoreGoods(2019, goods);
+        UseWarehouse("WZOR", 2020, 1);
+        qz::warehouse::Mag().OperatorCode = "00";
+        qz::test::ScriptedMessages m;
+        m.ExpectContaining(MessageKind::QuestionYesNo, "Czy przenosić towary na nowy rok ?", false);
+        if (oneOfSeveral) m.ExpectContaining(MessageKind::WarningOk, "Pominięto powtórzone pozycje");
+        TOFRokZbM prep;
+        ASSERT_TRUE(prep.Report().Succeeded());
+        m.Verify();
+    }
+    // The year of the table above, opened on its opening balance.
+    void OpenYearOfTheTable() {
+        PrepareYear2020({"ŻÓŁWI", "ZOLW2"});
+        StoreGoods(2020, {"ŻÓŁW2", "ŻABA1"});
+        Quiet w;
+        {
+            qz::test::ScriptedMessages m;
+            ASSERT_TRUE(OpenWarehouseYearData(w));
+        }
+        auto& h = Dm().cdsKPRnagT;
+        h.SetFiltered(false);
+        ASSERT_TRUE(h.Locate("DOWOD", {Value(std::string(kOpeningBalanceNumber))}));
+        ReadCurrentDocumentHeader();
+        qz::warehouse::Mag().DocumentGroupCode = 0;
+    }
+    // The stored goods: symbol -> STANP, a symbol held twice counted apart.
+    std::multimap<std::string, double> StoredGoods() {
+        std::multimap<std::string, double> out;
+        Table t;
+        t.Open(Year("WZOR", 2020).string(), files::Goods);
+        for (t.First(); !t.Eof(); t.Next())
+            out.emplace(t.FieldByName("SYMBOL").AsString(), t.FieldByName("STANP").AsDouble());
+        return out;
+    }
+    static std::vector<std::string> Symbols(const std::multimap<std::string, double>& goods) {
+        std::vector<std::string> out;
+        for (const auto& [symbol, stock] : goods) out.push_back(symbol);
+        return out;
+    }
+    // Each goods of the table holds the stock of the lines that reached it (1 each).
+    void ExpectStockLanded() {
+        std::map<std::string, double> expected;
+        for (const SymbolCase& s : kSymbols)
+            if (*s.goods) expected[s.goods] += 1;
+        const auto stored = StoredGoods();
+        ASSERT_EQ(Symbols(stored), kGoodsAfter);
+        for (const auto& [symbol, stock] : stored) EXPECT_DOUBLE_EQ(stock, expected[symbol]) << symbol;
+    }
+    // The opening balance's stored lines with an IDNOTY above `from`: IDNOTY -> SYMBTOW.
+    std::map<int, std::string> StoredLines(int from) {
+        std::map<int, std::string> out;
+        Table t;
+        t.Open(Year("WZOR", 2020).string(), files::Lines);
+        for (t.First(); !t.Eof(); t.Next())
+            if (t.FieldByName("DOWOD").AsString() == kOpeningBalanceNumber && t.FieldByName("IDNOTY").AsInt() > from)
+                out[static_cast<int>(t.FieldByName("IDNOTY").AsInt())] = t.FieldByName("SYMBTOW").AsString();
+        return out;
+    }
+    void SaveOpeningBalance() {
+        DocumentEntry e{"01", "01-01-2020", "", "", "", true, {}};
+        ASSERT_TRUE(SaveDocument(e));
+    }
+};
+
+TEST(GoodsSymbolRead, EveryBlankGoesLettersStay) {
+    EXPECT_EQ(GoodsSymbolOf(" PA D\tD\xC2\xA0" "D \r\n"), "PADDD");
+    EXPECT_EQ(GoodsSymbolOf("żółw-1"), "żółw-1");
+    EXPECT_EQ(GoodsSymbolOf("   "), "");
+}
+
+// The carry folds every symbol and carries one row of each; a symbol of blanks
+// carries nothing.
+TEST_F(MagSymbols, TheYearsCarryKeepsOneFoldedRowPerGoods) {
+    std::vector<std::string> goods;
+    for (const SymbolCase& s : kSymbols) goods.push_back(s.text);
+    goods.push_back("ŻABA1");
+    PrepareYear2020(goods, true);
+    std::vector<std::string> expected;
+    for (const std::string& s : goods)
+        if (const std::string folded = qz::core::CleanSymbol(s); !folded.empty()) expected.push_back(folded);
+    std::sort(expected.begin(), expected.end());
+    expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+    EXPECT_EQ(Symbols(StoredGoods()), expected);
+}
+
+// The previous year's BZ file: every row lands on its goods, and each line holds
+// the goods' symbol as the program compares symbols (in capitals); a row of
+// blanks refuses the file naming its row.
+TEST_F(MagSymbols, TheOpeningBalanceLandsEveryRowOnItsGoods) {
+    OpenYearOfTheTable();
+    const std::string folder = std::filesystem::path(OpeningBalanceSourceFile()).parent_path().string();
+    std::vector<ClosingBalanceRow> rows;
+    for (const SymbolCase& s : kSymbols)
+        if (*s.goods) rows.push_back({s.text, "SZT", "23", "Towar", 7.0 + static_cast<double>(rows.size()), 1});
+    WriteClosingBalanceFile(folder, 2019, rows);
+    {
+        qz::test::ScriptedMessages m;
+        m.ExpectContaining(MessageKind::WarningYesNo, "W dowodzie BO istnieją już zapisy.", true);
+        m.ExpectContaining(MessageKind::InformationOk, "Program importuje zapisy z BZ poprzedniego roku.");
+        m.Expect(MessageKind::WarningOk, "Uwaga !", "Brak konta : TABBB\r\r- dodaję konto w bazie kont");
+        m.Expect(MessageKind::WarningOk, "Uwaga !", "Brak konta : PADDD\r\r- dodaję konto w bazie kont");
+        const OpeningBalanceImport r = ImportOpeningBalance();
+        EXPECT_EQ(r.outcome, OpeningBalanceImport::Outcome::Imported);
+        EXPECT_EQ(r.createdGoods, 2);
+        SaveOpeningBalance();
+    }
+    std::vector<std::string> landed, expected;
+    for (const auto& [id, symbol] : StoredLines(0)) landed.push_back(qz::os::UpperCase(symbol));
+    for (const SymbolCase& s : kSymbols)
+        if (*s.goods) expected.push_back(qz::os::UpperCase(s.goods));
+    EXPECT_EQ(landed, expected);
+    ExpectStockLanded();
+
+    for (const SymbolCase& s : kSymbols) {
+        if (*s.goods) continue;
+        WriteClosingBalanceFile(folder, 2019, {rows[0], {s.text, "SZT", "23", "Towar", 1, 1}});
+        qz::test::ScriptedMessages m;
+        m.ExpectContaining(MessageKind::WarningOk, "Brak symbolu towaru w wierszu nr 2.\r\rZbiór : ");
+        EXPECT_EQ(ImportOpeningBalance().outcome, OpeningBalanceImport::Outcome::Refused) << '"' << s.text << '"';
+    }
+}
+
+// A document's lines as an older road stored them: taken back, each finds its
+// goods (a missing one is added once, without blanks) and is saved under the
+// goods' symbol (in capitals); a line of blanks holds no symbol.
+TEST_F(MagSymbols, TheTakeBackFindsEveryLinesGoods) {
+    OpenYearOfTheTable();
+    auto& l = Dm().cdsNotyM;
+    int id = 1000;
+    for (const SymbolCase& s : kSymbols) {
+        l.Append();
+        l.FieldByName("IDNOTY").SetAsInteger(++id);
+        l.FieldByName("DOWOD").SetAsString(kOpeningBalanceNumber);
+        l.FieldByName("SYMBTOW").SetAsString(s.text);
+        l.FieldByName("ILOSC").SetAsFloat(1);
+        l.FieldByName("CENA").SetAsFloat(7 + id);
+        l.FieldByName("STVAT").SetAsFloat(23);
+        l.FieldByName("OPISVAT").SetAsString("23");
+        l.Post();
+    }
+    {
+        qz::test::ScriptedMessages m;
+        for (const char* added : {"TABBB", "PADDD"})
+            m.ExpectContaining(MessageKind::InformationOk, std::string("Dopisanie brakującego symbolu : \r") + added +
+                                                               "\rNazwę");
+        TakeBackStock();
+        SaveOpeningBalance();
+    }
+    std::vector<std::string> landed, expected;
+    for (const auto& [lineId, symbol] : StoredLines(1000)) landed.push_back(qz::os::UpperCase(symbol));
+    for (const SymbolCase& s : kSymbols) expected.push_back(qz::os::UpperCase(s.goods));
+    EXPECT_EQ(landed, expected);
+    ExpectStockLanded();
+}
+
+// Another catalogue's goods: a symbol the year holds in any letter case or in a
+// spelling the carry folds to it is not added again; blanks add nothing.
+TEST_F(MagSymbols, TheGoodsImportAddsOnlyGoodsTheYearLacks) {
+    OpenYearOfTheTable();
+    const std::string other = (Mag() / "INNA" / "2019.MRQ").string();
+    std::filesystem::create_directories(other);
+    Table::Create(other, WarehouseLayout(files::Goods));
+    {
+        Table t;
+        t.Open(other, files::Goods);
+        for (const SymbolCase& s : kSymbols) {
+            t.Append();
+            t.SetField("SYMBOL", Value(std::string(s.text)));
+            t.SetField("NAZWA", Value(std::string("Obcy")));
+            t.SetField("CENA", Value(2.5));
+            t.Post();
+        }
+    }
+    const GoodsImportResult r = ImportGoods((std::filesystem::path(other) / files::Goods).string(), YearFolder());
+    EXPECT_EQ(r.added, 2);
+    EXPECT_EQ(Symbols(StoredGoods()), kGoodsAfter);
+}
+
+// Typed as new goods in the catalogue: refused when the year holds the goods,
+// added once otherwise.
+TEST_F(MagSymbols, TheCatalogueAddsOnlyGoodsTheYearLacks) {
+    OpenYearOfTheTable();
+    qz::warehouse::Mag().CatalogueOpenMode = 0;
+    qz::test::ScriptedMessages m;
+    qz::test::ScriptedDialogs dialogs;
+    TKontaM2O form;
+    std::vector<std::string> held = Symbols(StoredGoods());
+    for (const SymbolCase& s : kSymbols) {
+        // The field's keys take no blank and give capitals; the Polish letters are folded after a question.
+        const std::string text = s.text, keyed = qz::os::UpperCase(GoodsSymbolOf(text));
+        const std::string symbol = CleanGoodsSymbol(text);
+        dialogs.ExpectInputLine(text);
+        if (symbol != keyed) m.ExpectContaining(MessageKind::QuestionYesNo, "<" + symbol + ">", true);
+        const bool adds = *s.goods && std::find(held.begin(), held.end(), s.goods) == held.end();
+        if (!keyed.empty() && !adds) m.ExpectContaining(MessageKind::WarningOk, "« już istnieje.");
+        EXPECT_EQ(form.NoweClick(), adds) << '"' << text << '"';
+        if (adds) {
+            held.push_back(s.goods);
+            form.ZapiszClick();
+        }
+        EXPECT_TRUE(m.Verify()) << '"' << text << '"';
+    }
+    form.reject();
+    EXPECT_EQ(Symbols(StoredGoods()), kGoodsAfter);
+}
+
+}  // namespace
