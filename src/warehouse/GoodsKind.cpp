@@ -95,6 +95,13 @@ bool GoodsFinder::Locate(std::string_view symbol) {
     return it != carried_.end() && LocateGoods(goods_, it->second);
 }
 
+bool GoodsFinder::LocateForLine(std::string& symbol) {
+    if (!Locate(symbol)) return false;
+    const std::string own = goods_.FieldByName("SYMBOL").AsString();
+    if (qz::os::UpperCase(own) != qz::os::UpperCase(symbol)) symbol = own;
+    return true;
+}
+
 void GoodsFinder::Added() {
     if (read_) Remember(goods_.FieldByName("SYMBOL").AsString());
 }

@@ -66,6 +66,10 @@ public:
     explicit GoodsFinder(qz::data::ClientDataSet& goods) : goods_(goods) {}
     // Moves the cursor to the symbol's row; false (cursor left where it was) when there is none.
     bool Locate(std::string_view symbol);
+    // Locate for a line that takes the goods: when the row is found only through
+    // the carry's fold, `symbol` becomes the row's own, so the line reaches the
+    // goods as the program compares symbols (in capitals).
+    bool LocateForLine(std::string& symbol);
     // The row the cursor is on was just added.
     void Added();
 

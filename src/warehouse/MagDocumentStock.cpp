@@ -142,9 +142,7 @@ int TakeBackStock() {
         // the line's stock and layers are those of the goods the carry made.
         const std::string stored = all->FieldByName("SYMBTOW").AsString();
         std::string symbol = GoodsSymbolOf(stored);
-        const bool found = finder.Locate(symbol);
-        if (found && qz::os::UpperCase(goods->FieldByName("SYMBOL").AsString()) != qz::os::UpperCase(symbol))
-            symbol = goods->FieldByName("SYMBOL").AsString();
+        const bool found = finder.LocateForLine(symbol);
         c.SelectedAccountSymbol = symbol;
         all->Edit();
         if (symbol != stored) all->FieldByName("SYMBTOW").SetAsString(symbol);

@@ -138,9 +138,7 @@ OpeningBalanceImport ImportOpeningBalance() {
         // (the previous year's ŻÓŁWI carried as ZOLWI) gives the line its own
         // symbol, so the stock lands on the goods the carry made.
         std::string symbol = GoodsSymbolOf(row.symbol);
-        const bool found = finder.Locate(symbol);
-        if (found && qz::os::UpperCase(goods->FieldByName("SYMBOL").AsString()) != qz::os::UpperCase(symbol))
-            symbol = goods->FieldByName("SYMBOL").AsString();
+        const bool found = finder.LocateForLine(symbol);
         ++c.EntryLineCounter;
         ++c.LastEntryId;
         l.Append();
