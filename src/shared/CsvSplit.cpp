@@ -218,14 +218,13 @@ bool OtherScriptLetter(char32_t cp) {
     return cp >= 0x250 && !(cp >= 0x300 && cp <= 0x36F) && !(cp >= 0x1E00 && cp <= 0x1EFF) && WordCharacter(cp);
 }
 
-// A two-byte UTF-8 character of another script that Windows-1250 bytes make by
+// A two-byte UTF-8 letter of another script as Windows-1250 letters make it by
 // chance: both bytes Polish letters there ("ÓŁ" is Cyrillic "ӣ", "ĘŚ" the phonetic
 // "ʌ"), or a right-to-left letter (Hebrew, Arabic, Syriac...) whose first byte is
-// a Windows-1250 letter (Czech "Ř©" is Arabic "ة", "ÝŠ" Syriac).
+// a letter there, as every first byte but 0xD7 ("×") is (Czech "Ř©" is Arabic "ة",
+// "ÝŠ" Syriac).
 bool LikelyCp1250Pair(char32_t cp, unsigned char first, unsigned char second) {
-    if (!OtherScriptLetter(cp)) return false;
-    if (Cp1250PolishLetter(first) && Cp1250PolishLetter(second)) return true;
-    return cp >= 0x590 && first != 0xD7;  // 0xD7 is "×"
+    return (Cp1250PolishLetter(first) && Cp1250PolishLetter(second)) || (cp >= 0x590 && first != 0xD7);
 }
 
 // How one line (no line break in it) is read.

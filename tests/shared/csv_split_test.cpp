@@ -165,8 +165,8 @@ TEST(CsvSplit, NoSeparatorGivesNoRows) {
 }
 
 TEST(CsvSplit, ReadingDecidesTheEncodingForTheFileOrItsLines) {
-    // Windows-1250 "ÓŁ", "ĘŻ" and "ĘŹ" happen to be valid UTF-8: such a line reads
-    // as more Polish letters in Windows-1250 than as plausible text in UTF-8.
+    // Windows-1250 "ÓŁ", "ĘŻ" and "ĘŹ" happen to be valid UTF-8, which puts Cyrillic
+    // and phonetic letters inside Latin words: such a line reads as Windows-1250.
     const std::string words = "SP\xC3\x93\xC5\x81KA JAWNA;M\xC4\x98\xC5\xBB" "CZYZNA;\xC4\x98\xC5\xB9";  // SPÓŁKA JAWNA;MĘŻCZYZNA;ĘŹ
     const std::string other = "ZAP\xC5\x81" "ATA";                                          // ZAPŁATA
     const std::string cp = qz::os::ToCp1250(words), cpOther = qz::os::ToCp1250(other);
@@ -396,4 +396,22 @@ TEST(CsvSplit, EachLineIsReadInTheEncodingItWasWrittenIn) {
             }
         }
     }
+}
+
+// A file of 100,000 lines changing encoding at every line is read and judged in
+// one pass over it.
+TEST(CsvSplit, LinesOfAlternatingEncodingsAreReadInLinearTime) {
+    const std::string utf8 = "ТОВ Україна вул. Хрещатик 5;Київ;ABC株式会社\r\n";
+    const std::string cp1250 = qz::os::ToCp1250("Zakład Usług Łąka;Łódź;SPÓŁKA JAWNA\r\n");
+    std::string bytes;
+    for (int i = 0; i < 100000; ++i) bytes += i % 2 ? utf8 : cp1250;
+    const auto started = std::chrono::steady_clock::now();
+    const Lines lines = qz::shared::ReadCsvLines(bytes);
+    const std::vector<int> named = qz::shared::Cp1250LinesOfUtf8File(bytes);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+    ASSERT_EQ(lines.size(), 100000u);
+    EXPECT_EQ(lines[99999] + "\r\n", utf8);
+    EXPECT_EQ(lines[99998], "Zakład Usług Łąka;Łódź;SPÓŁKA JAWNA");
+    ASSERT_EQ(named.size(), 50000u);
+    EXPECT_EQ(named.back(), 99999);
 }
