@@ -30,16 +30,18 @@ struct AmountTooLarge : ReadingError {
     using ReadingError::ReadingError;
 };
 
-// An amount text reduced to digits, ",", "-" and ".". With a comma it must be a
-// number in the Polish form (comma as the decimal separator, no grouping); without
-// one a plain number with a decimal point. An empty text reads as 0.
-double ReadAmount(const std::string& cleaned) {
+// An amount text reduced to digits, ",", "-" and "." (every blank between
+// thousands gone with the rest). With a comma it must be a number in the Polish
+// form (comma as the decimal separator, no grouping); without one a plain number
+// with a decimal point. An empty text reads as 0. A refusal names the column.
+double ReadAmount(const std::string& cleaned, int column) {
+    const std::string where = "kolumna Kol. " + std::to_string(column) + " : ";
     if (cleaned.empty()) return 0;
     static const std::regex comma(R"(-?(\d+(,\d*)?|,\d+))");
     static const std::regex point(R"(-?(\d+(\.\d*)?|\.\d+))");
     const bool hasComma = cleaned.find(',') != std::string::npos;
     if (!std::regex_match(cleaned, hasComma ? comma : point))
-        throw ReadingError("\"" + cleaned + "\" nie jest prawidłową liczbą");
+        throw ReadingError(where + "\"" + cleaned + "\" nie jest prawidłową liczbą");
     std::string s = cleaned;
     if (hasComma) s[s.find(',')] = '.';
     if (s == "-." || s == ".") return 0;
@@ -49,7 +51,7 @@ double ReadAmount(const std::string& cleaned) {
     } catch (const std::out_of_range&) {
     }
     if (!qz::shared::ImportableAmount(value))
-        throw AmountTooLarge("kwota \"" + cleaned + "\" jest zbyt duża (najwyżej 9 999 999 999 999,99 zł)");
+        throw AmountTooLarge(where + "kwota \"" + cleaned + "\" jest zbyt duża (najwyżej 9 999 999 999 999,99 zł)");
     return value;
 }
 
@@ -75,10 +77,10 @@ struct AmountText {
     double value = 0;
 };
 
-AmountText ReadAmountColumn(const std::string& text, const BankConversionPorts& ports) {
+AmountText ReadAmountColumn(const std::vector<std::string>& row, int column, const BankConversionPorts& ports) {
     AmountText a;
-    const std::string cleaned = qz::core::KeepNumberChars(text);
-    a.value = ReadAmount(cleaned);
+    const std::string cleaned = qz::core::KeepNumberChars(Column(row, column));
+    a.value = ReadAmount(cleaned, column);
     a.present = !cleaned.empty();
     if (!a.present) return a;
     a.valid = cleaned[0] == '-' || (cleaned[0] >= '0' && cleaned[0] <= '9');
@@ -279,11 +281,11 @@ BankConversionResult ConvertBankRows(const std::vector<std::vector<std::string>>
 
         double a = 0;
         try {
-            const AmountText debit = ReadAmountColumn(Column(row, cols.amount), ports);
+            const AmountText debit = ReadAmountColumn(row, cols.amount, ports);
             AmountText credit;
             const std::string creditText = Column(row, cols.credited);
             if (templ == kMillenium || !qz::core::KeepNumberChars(creditText).empty())
-                credit = ReadAmountColumn(creditText, ports);
+                credit = ReadAmountColumn(row, cols.credited, ports);
             // Millenium: the debited amount decides when it is not zero, else the
             // credited one. Elsewhere a credited amount takes over the amount.
             const bool creditDecides =
@@ -299,12 +301,12 @@ BankConversionResult ConvertBankRows(const std::vector<std::vector<std::string>>
             }
         } catch (const AmountTooLarge& e) {
             if (ports.warn)
-                ports.warn("Uwaga !", "Wiersz nr " + std::to_string(r.id) + " : " + e.what() + "\r\r" + kNumberAdvice);
+                ports.warn("Uwaga !", "Wiersz nr " + std::to_string(r.id) + ", " + e.what() + "\r\r" + kNumberAdvice);
             result.readingError = true;
             break;
         } catch (const ReadingError& e) {
             if (ports.warn)
-                ports.warn("Uwaga !", std::string(e.what()) +
+                ports.warn("Uwaga !", "Wiersz nr " + std::to_string(r.id) + ", " + e.what() +
                                           "\r\rProblem podczas zamiany pola tekstowego na liczbę\r\r" + kNumberAdvice);
             result.readingError = true;
             break;

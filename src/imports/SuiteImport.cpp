@@ -131,10 +131,16 @@ ExchangeLine ParseExchangeLine(const std::string& line) {
 }
 
 std::optional<double> GroszeAmount(const std::string& text) {
-    std::size_t b = text.find_first_not_of(' ');
-    if (b == std::string::npos) return 0.0;
-    std::size_t e = text.find_last_not_of(' ');
-    std::string s = text.substr(b, e - b + 1);
+    // Blanks go wherever they stand, those between thousands too, as in every amount read.
+    std::string s;
+    for (std::size_t i = 0; i < text.size();) {
+        if (const std::size_t blank = qz::os::BlankAt(text, i)) {
+            i += blank;
+            continue;
+        }
+        s.push_back(text[i++]);
+    }
+    if (s.empty()) return 0.0;
     bool negative = false;
     if (s[0] == '-' || s[0] == '+') {
         negative = s[0] == '-';

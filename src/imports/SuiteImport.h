@@ -29,8 +29,8 @@ struct ExchangeLine {
 };
 ExchangeLine ParseExchangeLine(const std::string& line);
 
-// An amount tag in grosze: blanks around it allowed, an optional sign, digits;
-// an empty text is 0. Nothing when it is not such a number.
+// An amount tag in grosze: an optional sign and digits, blanks anywhere (around
+// it, between thousands); an empty text is 0. Nothing when it is not such a number.
 std::optional<double> GroszeAmount(const std::string& text);
 // "yyyymmdd" as "yyyy-mm-dd" when it is a valid date; nothing otherwise.
 std::optional<std::string> ExchangeDate(const std::string& text);

@@ -394,10 +394,18 @@ bool IsCalendarDate(std::string_view d) {
     return day <= kDays[month - 1] + (month == 2 && leap ? 1 : 0);
 }
 
-// Blanks of any kind go, the no-break space of spreadsheet exports too, so that
-// "1 234,56" reads whichever blank groups its thousands.
+// Every blank between thousands goes, as in a typed amount or the cash file: a
+// space, a tab, a no-break or a narrow no-break space.
 VatAmount ReadVatAmount(std::string_view text) {
-    std::string s = qz::core::RemoveThreeChars(text, " ", "\xC2\xA0", "\t");
+    std::string s;
+    s.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        if (const std::size_t blank = qz::os::BlankAt(text, i)) {
+            i += blank;
+            continue;
+        }
+        s.push_back(text[i++]);
+    }
     VatAmount a;
     if (s.empty()) return a;
     const bool comma = s.find(',') != std::string::npos;
@@ -406,16 +414,18 @@ VatAmount ReadVatAmount(std::string_view text) {
         a.value = *v;
         return a;
     }
-    if (comma || s[0] == '-' || IsDigit(s[0])) {
-        a.reading = AmountReading::ReadError;
-        a.error = "'" + s + "' is not a valid floating point value";
-        return a;
-    }
-    a.reading = AmountReading::NotNumber;
+    a.reading = comma || s[0] == '-' || IsDigit(s[0]) ? AmountReading::ReadError : AmountReading::NotNumber;
     return a;
 }
 
 // --- Conversion and export ------------------------------------------------------------------
+
+namespace {
+
+// The amount a column holds, as a warning names it.
+const char* AmountName(int field) { return field == kFNet ? "netto" : field == kFVat ? "VAT" : "brutto"; }
+
+}  // namespace
 
 VatConversion ConvertVatRows(const std::vector<std::array<std::string, 25>>& split, const VatColumns& columns,
                              const VatWarn& warn) {
@@ -474,8 +484,11 @@ VatConversion ConvertVatRows(const std::vector<std::array<std::string, 25>>& spl
                 *target = 0;
                 if (id == 1) continue;  // the header line, as a rule
                 if (warn)
-                    warn("Uwaga !", a.error + "\r\rProblem podczas zamiany pola tekstowego na liczbę\r\rZakończ "
-                                              "procedurę a następnie ponownie wczytaj plik." +
+                    warn("Uwaga !", "Wiersz nr " + std::to_string(id) + ", kolumna Kol. " +
+                                        std::to_string(columns[static_cast<std::size_t>(field)]) + " (" +
+                                        AmountName(field) + ") : kwota = " + text +
+                                        "\rnie jest poprawną liczbą.\r\rProblem podczas zamiany pola tekstowego na "
+                                        "liczbę\r\rZakończ procedurę a następnie ponownie wczytaj plik." +
                                         kFixSteps +
                                         "\r- Ponownie wykonaj operację przenoszenia danych do listy dowodów");
                 dropped = true;

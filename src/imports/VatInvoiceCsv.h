@@ -121,11 +121,11 @@ enum class AmountReading { Ok, NotNumber, ReadError };
 struct VatAmount {
     AmountReading reading = AmountReading::Ok;
     double value = 0;
-    std::string error;  // the reader's text of a ReadError
 };
-// Blanks removed; a text with a comma read with the decimal comma, one without
-// with the decimal point; an empty text is 0. A text that is not wholly a number
-// is a ReadError when it begins with "-" or a digit, else NotNumber (value 0).
+// Blanks removed (every blank qz::os::BlankAt knows); a text with a comma read
+// with the decimal comma, one without with the decimal point; an empty text is 0.
+// A text that is not wholly a number is a ReadError when it holds a comma or
+// begins with "-" or a digit, else NotNumber (value 0).
 VatAmount ReadVatAmount(std::string_view text);
 
 // --- Conversion and export --------------------------------------------------------------
@@ -138,8 +138,8 @@ struct VatConversion {
 };
 // Every split row by the columns; warnings through `warn`. An amount the
 // regional format cannot read (after the first row) and a date that names no
-// day of the calendar are reading errors: the row is named, dropped, and the
-// conversion ends.
+// day of the calendar are reading errors: the row (and the amount's column) is
+// named, dropped, and the conversion ends.
 VatConversion ConvertVatRows(const std::vector<std::array<std::string, 25>>& split, const VatColumns& columns,
                              const VatWarn& warn);
 

@@ -11,42 +11,6 @@ namespace qz::shared {
 
 namespace {
 
-bool ValidUtf8(std::string_view s) {
-    std::size_t i = 0;
-    while (i < s.size()) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        int more = 0;
-        unsigned cp = 0;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        } else if ((c & 0xE0) == 0xC0) {
-            more = 1;
-            cp = c & 0x1F;
-        } else if ((c & 0xF0) == 0xE0) {
-            more = 2;
-            cp = c & 0x0F;
-        } else if ((c & 0xF8) == 0xF0) {
-            more = 3;
-            cp = c & 0x07;
-        } else {
-            return false;
-        }
-        if (i + more >= s.size()) return false;
-        for (int k = 1; k <= more; ++k) {
-            const auto d = static_cast<unsigned char>(s[i + k]);
-            if ((d & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (d & 0x3F);
-        }
-        // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
-        if ((more == 1 && cp < 0x80) || (more == 2 && cp < 0x800) || (more == 3 && cp < 0x10000) ||
-            (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF)
-            return false;
-        i += more + 1;
-    }
-    return true;
-}
-
 bool IsBlank(char c) { return c == ' '; }
 
 // Leading blanks dropped, a run of blanks kept as one blank.
@@ -232,43 +196,75 @@ bool Cp1250PolishLetter(unsigned char b) {
     }
 }
 
-// A character a Polish text in UTF-8 plausibly holds: Latin letters and signs
-// (Latin-1, Latin Extended-A with the Polish letters), typographic punctuation,
-// currency and letter-like signs, symbols and emoji. The characters Windows-1250
-// Polish letters form by chance (Cyrillic from "ÓŁ", Latin Extended-B, IPA, CJK
-// from "ć"/"ę" followed by two letters) are not among them.
-bool PlausibleCharacter(char32_t cp) {
-    return (cp >= 0xA0 && cp <= 0x17F) || (cp >= 0x2000 && cp <= 0x214F) || (cp >= 0x2190 && cp <= 0x2BFF) ||
-           (cp >= 0x1F000 && cp <= 0x1FAFF);
+// A Latin letter: ASCII, Latin-1, Latin Extended-A and -B, Latin Extended Additional.
+bool LatinLetter(char32_t cp) {
+    return (cp >= U'A' && cp <= U'Z') || (cp >= U'a' && cp <= U'z') ||
+           (cp >= 0xC0 && cp <= 0x24F && cp != 0xD7 && cp != 0xF7) || (cp >= 0x1E00 && cp <= 0x1EFF);
 }
 
-// How one line (no line break in it) of a file that is not UTF-8 throughout is read.
+// A character that stands inside a word: letters of any script, digits and marks;
+// not blanks, punctuation, signs, symbols or emoji.
+bool WordCharacter(char32_t cp) {
+    if (cp < 0x80) return (cp >= U'0' && cp <= U'9') || LatinLetter(cp);
+    if (cp < 0xC0) return false;
+    return cp != 0xD7 && cp != 0xF7 && !(cp >= 0x2000 && cp <= 0x2BFF) && !(cp >= 0x3000 && cp <= 0x303F) &&
+           !(cp >= 0xFE00 && cp <= 0xFE0F) && !(cp >= 0x1F000 && cp <= 0x1FAFF);
+}
+
+// A letter of a script other than Latin inside a word: phonetic letters (which
+// write no language's words) and Greek, Cyrillic, Hebrew, Arabic, CJK... The
+// combining marks belong to the letter before them.
+bool OtherScriptLetter(char32_t cp) {
+    return cp >= 0x250 && !(cp >= 0x300 && cp <= 0x36F) && !(cp >= 0x1E00 && cp <= 0x1EFF) && WordCharacter(cp);
+}
+
+// A two-byte UTF-8 letter of another script as Windows-1250 letters make it by
+// chance: both bytes Polish letters there ("ÓŁ" is Cyrillic "ӣ", "ĘŚ" the phonetic
+// "ʌ"), or a right-to-left letter (Hebrew, Arabic, Syriac...) whose first byte is
+// a letter there, as every first byte but 0xD7 ("×") is (Czech "Ř©" is Arabic "ة",
+// "ÝŠ" Syriac).
+bool LikelyCp1250Pair(char32_t cp, unsigned char first, unsigned char second) {
+    return (Cp1250PolishLetter(first) && Cp1250PolishLetter(second)) || (cp >= 0x590 && first != 0xD7);
+}
+
+// How one line (no line break in it) is read.
 enum class LineReading { Ascii, Utf8, Cp1250 };
 
+// A line that is not UTF-8 is Windows-1250. A UTF-8 line is UTF-8 in any script,
+// unless a word of it is a Latin word (at least as many Latin letters as others)
+// holding a character that Windows-1250 letters make by chance: "SPÓŁKA" in
+// Windows-1250 is the valid UTF-8 "SPӣKA". A word of another script stays UTF-8
+// whatever its characters' bytes ("Марiя" with a Latin "i", "ABC株式会社"), and
+// so do bytes that are plausible text both ways ("Ä…" in Windows-1250 is "ą").
 LineReading ReadingOf(std::string_view line) {
-    int plausible = 0, polish = 0;  // bytes of plausible UTF-8 characters; Windows-1250 Polish letters
-    bool ascii = true;
+    bool ascii = true, pair = false;
+    int latin = 0, other = 0;  // letters of the current word
+    bool cp1250 = false;
+    auto endWord = [&] {
+        if (pair && latin > 0 && latin >= other) cp1250 = true;
+        pair = false;
+        latin = other = 0;
+    };
     for (std::size_t i = 0; i < line.size();) {
-        const auto b = static_cast<unsigned char>(line[i]);
-        if (b < 0x80) {
-            ++i;
-            continue;
-        }
-        ascii = false;
         char32_t cp = 0;
         const int n = qz::os::DecodeUtf8At(line, i, cp);
         if (n == 0) return LineReading::Cp1250;  // not UTF-8
-        if (PlausibleCharacter(cp)) plausible += n;
+        if (n > 1) ascii = false;
+        if (!WordCharacter(cp)) {
+            endWord();
+        } else if (LatinLetter(cp)) {
+            ++latin;
+        } else if (OtherScriptLetter(cp)) {
+            ++other;
+            if (n == 2 && LikelyCp1250Pair(cp, static_cast<unsigned char>(line[i]),
+                                           static_cast<unsigned char>(line[i + 1])))
+                pair = true;
+        }
         i += static_cast<std::size_t>(n);
     }
+    endWord();
     if (ascii) return LineReading::Ascii;
-    // Valid UTF-8 is Windows-1250 when its bytes read as more Polish letters there
-    // than they make plausible characters in UTF-8 ("SPÓŁKA" in capitals is valid
-    // UTF-8 by chance, as Cyrillic; an emoji's bytes hold "ź" and "Ś" but are all
-    // of a plausible character).
-    for (const char c : line)
-        if (Cp1250PolishLetter(static_cast<unsigned char>(c))) ++polish;
-    return polish > plausible ? LineReading::Cp1250 : LineReading::Utf8;
+    return cp1250 ? LineReading::Cp1250 : LineReading::Utf8;
 }
 
 struct FileDecoding {
@@ -276,9 +272,8 @@ struct FileDecoding {
     std::vector<int> cp1250Lines;  // read as Windows-1250 in a file whose other lines are UTF-8
 };
 
-// A file that is not UTF-8 throughout: each line is read as UTF-8 when it is UTF-8
-// (and not a Windows-1250 text that happens to be), else as Windows-1250. Runs of
-// lines read alike are converted at once.
+// Each line read as ReadingOf judges it, whether or not the file is UTF-8 as a
+// whole. Runs of lines read alike are converted at once.
 FileDecoding DecodeByLines(std::string_view data, bool withText = true) {
     FileDecoding out;
     if (withText) out.text.reserve(data.size() + data.size() / 4);
@@ -325,14 +320,13 @@ std::string_view WithoutByteOrderMark(std::string_view data) {
 
 std::string DecodeCsvFile(std::string_view data) {
     data = WithoutByteOrderMark(UpToEndOfFileMark(data));
-    std::string text = ValidUtf8(data) ? std::string(data) : DecodeByLines(data).text;
+    std::string text = DecodeByLines(data).text;
     BlankOutControls(text);
     return text;
 }
 
 std::vector<int> Cp1250LinesOfUtf8File(std::string_view data) {
     data = WithoutByteOrderMark(UpToEndOfFileMark(data));
-    if (ValidUtf8(data)) return {};
     return DecodeByLines(data, false).cp1250Lines;
 }
 

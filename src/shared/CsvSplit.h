@@ -3,14 +3,15 @@
 // contractors, the cash and exchange-difference files; the warehouse reads its
 // contractor files with it too).
 //
-// Reading: a byte-order mark at the start is dropped; the rest is UTF-8 when all
-// of it is valid UTF-8. Otherwise each line is read for itself: a line that is not
-// UTF-8 is Windows-1250, and so is a valid one more of whose bytes are Polish
-// letters in Windows-1250 than belong to plausible characters in UTF-8 (Latin,
-// typographic, currency signs, symbols, emoji): Windows-1250 pairs such as "ÓŁ"
-// happen to be valid UTF-8, as Cyrillic. The other lines are UTF-8. A file
-// all of whose non-ASCII lines are Windows-1250 thus reads as before; a UTF-8 file
-// holding a Windows-1250 line keeps both readable, and the import names such lines
+// Reading: a byte-order mark at the start is dropped; then each line is read for
+// itself. A line that is not valid UTF-8 is Windows-1250. A valid one is UTF-8 in
+// any script, unless a Latin word of it holds a character of another script that
+// Windows-1250 letters make by chance: both its bytes Polish letters there ("SPÓŁKA"
+// in Windows-1250 is the valid UTF-8 "SPӣKA"), or a right-to-left letter whose
+// first byte is a letter there (Czech "Ř©" is Arabic "ة"). Bytes that make
+// plausible text both ways read as UTF-8 ("Ä…" in Windows-1250 is "ą"). A file
+// in one encoding thus reads as it was written, a file holding lines of both keeps
+// both readable, and the import names the lines read as Windows-1250
 // (Cp1250LinesOfUtf8File). The file is cut into lines at CR, LF or CRLF; empty
 // lines are skipped. Lines are never cut.
 //
@@ -48,11 +49,10 @@ enum class CsvVariant { Bank, Plain };
 inline constexpr int kCsvMaxColumns = 25;
 
 // The file's bytes as UTF-8 text: an end-of-file mark (0x1A) ends the file and a
-// leading byte-order mark is dropped, then kept as UTF-8 when valid, else read line
-// by line as above. Every character outside the table rule other than tab and the
-// line ends becomes a blank (C0, DEL, C1, U+FFFE, U+FFFF, judged on the decoded
-// characters), so that none reaches a table (the splitter turns a tab inside a
-// field into a blank as well).
+// leading byte-order mark is dropped, then each line is read as above. Every
+// character outside the table rule other than tab and the line ends becomes a
+// blank (C0, DEL, C1, U+FFFE, U+FFFF, judged on the decoded characters), so that
+// none reaches a table (the splitter turns a tab inside a field into a blank as well).
 std::string DecodeCsvFile(std::string_view fileBytes);
 
 // The lines (1-based, lines ending at CR, LF or CRLF, up to an end-of-file mark)

@@ -16,6 +16,7 @@
 #include "platform/os/Text.h"
 #include "shared/ContractorImport.h"
 #include "shared/ContractorRegister.h"
+#include "shared/CsvSplit.h"
 #include "shared/TImpKontrahHO.h"
 #include "support/QtApp.h"
 #include "support/ScriptedUi.h"
@@ -212,6 +213,65 @@ TEST(ContractorCsv, Windows1250FileWrittenToTheYear) {
     EXPECT_EQ(s.FieldByName("Combo5").AsInt(), 0);
     EXPECT_EQ(LoadCsvScheme(c.CompanyDataPath, 1), (CsvColumnChoice{1, 2, 3, 0, 4, 5, 6, 6, 6}));
     EXPECT_EQ(LoadCsvScheme(c.CompanyDataPath, 2), CsvColumnChoice{});
+}
+
+// A file whose lines were written in UTF-8 (Cyrillic, CJK, Polish) and in
+// Windows-1250 (Polish, capitals among them whose bytes happen to be UTF-8): the
+// register holds every name, town and street as the file says (Cyrillic keeps its
+// letter case), and the notice names the two Windows-1250 lines.
+TEST(ContractorCsv, LinesOfTwoEncodingsAreStoredAsWritten) {
+    ContractorYear y({});
+    auto& c = qz::core::Ctx();
+    c.RqRootFolder = (y.root.Path() / "RQ").string() + "/";
+    qz::test::ScriptedMessages messages;
+    qz::test::ScriptedDialogs dialogs;
+    struct Line {
+        std::string symbol, name, town, street;
+        bool cp1250;
+    };
+    const std::vector<Line> lines = {
+        {"UKR01", "ТОВ Україна", "Київ", "вул. Хрещатик 5", false},
+        {"ZAKL1", "ZAKŁAD USŁUG „ŁĄKA”", "ŁÓDŹ", "PIOTRKOWSKA 5", true},
+        {"SPOL1", "SPÓŁKA JAWNA", "RÓŻAN", "PÓŁNOCNA 2", true},
+        {"KOWAL", "KOWALSKI ŁUKASZ", "RADOM", "DŁUGA 5", false},
+        {"CN001", "ABC株式会社", "東京", "GINZA 5", false},
+    };
+    std::string bytes = "Symbol;NIP;Nazwa;Kod;Miasto;Ulica\r\n";
+    for (const Line& l : lines) {
+        const std::string text = l.symbol + ";;" + l.name + ";26-600;" + l.town + ";" + l.street + "\r\n";
+        bytes += l.cp1250 ? qz::os::ToCp1250(text) : text;
+    }
+    const auto file = y.root.Path() / "RQ" / "-PARAM-" / "kontrahenci.csv";
+    WriteBytes(file, bytes);
+    auto& dm = qz::core::AppDataModule();
+    CsvImportSetup setup;
+    setup.paramFolder = (y.root.Path() / "RQ" / "-PARAM-").string();
+    setup.companyFolder = c.CompanyDataPath;
+    setup.yearFolder = y.year;
+    setup.contractors = &dm.cdsKlienciT;
+    setup.apply = [](qz::data::ClientDataSet& ds) { return qz::core::ApplyAndReport(ds, qz::core::files::Contractors); };
+    dialogs.ExpectOpenFile(file.string());
+    messages.Expect(MessageKind::WarningOk, "Uwaga !", MixedEncodingText({3, 4}, file.string()));
+    TImpKontrahHO window(setup);
+    ExpectCutting(messages, true);
+    window.show();
+    ASSERT_EQ(window.Columns().size(), 6u);
+    window.ColumnsGrid->setCurrentCell(0, 0);
+    messages.Expect(MessageKind::WarningYesNo, "Uwaga !", "Kasowanie wybranej pozycji z tabeli ? \r\rCzy chcesz usunąć ?");
+    window.UsunPozButClick();
+    window.ChooseScheme(1);
+    const int columns[] = {1, 2, 3, 0, 4, 5, 6, 0, 0};
+    for (int i = 0; i < kCsvFieldBoxes; ++i) window.ChooseColumn(i, columns[i]);
+    window.WykonajBtnClick();
+    ASSERT_EQ(window.WorkRows().size(), lines.size());
+    messages.ExpectContaining(MessageKind::WarningOk, "Skopiowano dane 5 nowych kontrahentów.");
+    window.cxOKBtnClick();
+    for (const Line& l : lines) {
+        SCOPED_TRACE(l.symbol);
+        EXPECT_EQ(y.Stored(l.symbol, "NAZWASKR"), l.name);
+        EXPECT_EQ(y.Stored(l.symbol, "MIASTO"), l.town);
+        EXPECT_EQ(y.Stored(l.symbol, "ULICA"), l.street);
+    }
 }
 
 TEST(ContractorCsv, SixtyTwoContractorsAppliedInBatchesOf31) {

@@ -78,6 +78,7 @@ TEST(BankConversion, AmountsAndSides) {
     const std::vector<Case> cases = {
         {"payment", kAlior, Line("-1 234,56"), 1234.56, "201-", "130-"},
         {"receipt with a point", kAlior, Line("250.00"), 250, "130-", "200-"},
+        {"thousands grouped by any blank", kAlior, Line("-1\u202f234\u00a0567,50"), 1234567.5, "201-", "130-"},
         {"payment service payment", kTpay, Line("-10,00"), 10, "201-", "240-"},
         {"payment service receipt", kPayPal, Line("10,00"), 10, "240-", "200-"},
         {"Millenium debited", kMillenium, Line("-100,00", ""), 100, "201-", "130-"},
@@ -105,6 +106,7 @@ TEST(BankConversion, UnreadableAmountsStopOrWarn) {
         EXPECT_TRUE(r.readingError) << bad;
         EXPECT_EQ(r.rows.size(), 2u) << bad;
         ASSERT_EQ(s.warnings.size(), 1u);
+        EXPECT_EQ(s.warnings[0].rfind("Wiersz nr 3, kolumna Kol. 1 : \"", 0), 0u) << s.warnings[0];
         EXPECT_NE(s.warnings[0].find("Problem podczas zamiany pola tekstowego na liczbę"), std::string::npos);
     }
     Script s;
@@ -127,7 +129,7 @@ TEST(BankConversion, AmountsOfTenTrillionAndAboveAreRefusedNamingTheRow) {
         EXPECT_TRUE(r.readingError) << big;
         EXPECT_EQ(r.rows.size(), 1u) << big;
         ASSERT_EQ(s.warnings.size(), 1u);
-        EXPECT_EQ(s.warnings[0].rfind("Wiersz nr 2 : kwota \"", 0), 0u) << s.warnings[0];
+        EXPECT_EQ(s.warnings[0].rfind("Wiersz nr 2, kolumna Kol. 1 : kwota \"", 0), 0u) << s.warnings[0];
         EXPECT_NE(s.warnings[0].find("jest zbyt duża"), std::string::npos);
     }
     Script s;

@@ -101,6 +101,7 @@ TEST(SuiteImportRules, LinesAmountsDatesAndSymbols) {
         }
     }
     EXPECT_DOUBLE_EQ(*GroszeAmount(" 123456"), 1234.56);
+    EXPECT_EQ(GroszeAmount("1\u00a0234\u202f567 "), 12345.67);  // thousands grouped by any blank
     EXPECT_DOUBLE_EQ(*GroszeAmount(""), 0);
     EXPECT_DOUBLE_EQ(*GroszeAmount("-500"), -5);
     EXPECT_FALSE(GroszeAmount("12,50"));

@@ -15,6 +15,9 @@
 #include "core/WorkingContext.h"
 #include "imports/TImpObrob1020HO.h"
 #include "imports/TImport1020HO.h"
+#include "imports/VatInvoiceCsv.h"
+#include "platform/os/Text.h"
+#include "shared/CsvSplit.h"
 #include "platform/db/Table.h"
 #include "support/QtApp.h"
 #include "support/ScriptedUi.h"
@@ -109,6 +112,65 @@ TEST(VatConverterForm, CombosTakeNoTyping) {
     // The conversion remembers the choice in the purchase scheme.
     w.ConvertButton()->click();
     EXPECT_EQ(LoadVatScheme(y.company, 20, 4)[kFName], 3);
+}
+
+// A file of UTF-8 and Windows-1250 lines, its amounts grouped by a narrow
+// no-break space, a no-break space and a blank, read, converted and exported: the
+// list holds every name and amount as the file says, and an amount no format
+// reads stops the conversion with a Polish warning naming its row and column.
+TEST(VatConverterForm, NamesAndGroupedAmountsReachTheListAsWritten) {
+    qz::test::EnsureApplication();
+    qz::test::DocumentYear y;
+    qz::core::Ctx().DocumentGroupCode = 10;
+    auto& dm = y.Open();
+    qz::test::ScriptedMessages messages;
+    qz::test::ScriptedDialogs dialogs;
+    const std::string bytes =
+        "Symbol;Nazwa;Faktura;Data;Netto;VAT;Brutto;Miasto\r\n"
+        "UKR01;ТОВ «УКРАЇНА»;FV 1/03;2019-03-05;1\u202f000,00;230,00;1\u00a0230,00;КИЇВ\r\n" +
+        qz::os::ToCp1250("SPOL1;SPÓŁKA JAWNA RÓŻA;FV 2/03;2019-03-06;12 345,67;0;12 345,67;PÓŁWSI\r\n") +
+        "KOWAL;Kowalski Łukasz;FV 3/03;2019-03-07;-1\t000.5;0;-1 000.5;Łódź\r\n"
+        "ZLY01;Zły;FV 4/03;2019-03-08;1.234,56;0;0;Radom\r\n"
+        "NIEDOJDZIE;X;FV 5/03;2019-03-09;1;0;1;Radom\r\n";
+    const std::string path = WriteFile(y, "FV.CSV", bytes);
+    dialogs.ExpectOpenFile(path);
+    messages.Expect(MessageKind::WarningOk, "Uwaga !", qz::shared::MixedEncodingText({3}, path));
+    TImpObrob1020HO w(dm);
+    ASSERT_TRUE(w.FormCreate());
+    messages.ExpectContaining(MessageKind::WarningOk, "Program szuka w pierwszym wierszu")
+        .Expect(MessageKind::WarningOk, "Uwaga !", "Usuń zbędne zapisy oraz zapisy odbiegające od schematu.");
+    w.FormShow();
+    ASSERT_EQ(w.SplitRows().size(), 6u);
+    w.SplitGrid()->setCurrentIndex(w.SplitGrid()->model()->index(0, 0));
+    messages.ExpectContaining(MessageKind::WarningYesNo, "Kasowanie wybranych pozycji z tabeli", true);
+    w.KasujBtnClick();  // the header line
+    w.SchemeChosen(1);
+    for (int f = 0; f < kVatFieldCount; ++f) w.ColumnCombo(f)->setCurrentIndex(0);
+    const std::pair<int, int> columns[] = {{kFSymbol, 1}, {kFName, 2}, {kFInvoice, 3}, {kFIssueDate, 4},
+                                           {kFNet, 5},    {kFVat, 6},  {kFGross, 7},   {kFTown, 8}};
+    for (const auto& [field, column] : columns) w.ColumnCombo(field)->setCurrentIndex(column);
+    messages.Expect(MessageKind::WarningOk, "Uwaga !",
+                    "Wiersz nr 4, kolumna Kol. 5 (netto) : kwota = 1.234,56\rnie jest poprawną liczbą."
+                    "\r\rProblem podczas zamiany pola tekstowego na liczbę\r\rZakończ procedurę a następnie "
+                    "ponownie wczytaj plik.\r\r- Usuń rekord nagłówkowy\r- Usuń nieprawidłowy rekord\r- Zmień "
+                    "kolumnę odpowiadającą za kwotę transakcji\r- Ponownie wykonaj operację przenoszenia danych do "
+                    "listy dowodów");
+    w.ConvertButton()->click();
+    ASSERT_EQ(w.Staged().size(), 3u);
+    w.ExportButton()->click();
+    const auto list = ReadVatInvoices(y.company);
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[0].nazwa1, "ТОВ «УКРАЇНА»");
+    EXPECT_EQ(list[0].miasto, "КИЇВ");
+    EXPECT_DOUBLE_EQ(list[0].netto, 1000);
+    EXPECT_DOUBLE_EQ(list[0].brutto, 1230);
+    EXPECT_EQ(list[1].nazwa1, "SPÓŁKA JAWNA RÓŻA");
+    EXPECT_EQ(list[1].miasto, "PÓŁWSI");
+    EXPECT_DOUBLE_EQ(list[1].netto, 12345.67);
+    EXPECT_EQ(list[2].nazwa1, "KOWALSKI ŁUKASZ");
+    EXPECT_EQ(list[2].miasto, "ŁÓDŹ");
+    EXPECT_DOUBLE_EQ(list[2].netto, -1000.5);
+    EXPECT_DOUBLE_EQ(list[2].brutto, -1000.5);
 }
 
 TEST(VatListForm, DeletingAndImportingWithEnter) {

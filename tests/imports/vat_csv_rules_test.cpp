@@ -159,6 +159,8 @@ TEST(VatCsvFields, DatesAndAmounts) {
         {"1 234,56", AmountReading::Ok, 1234.56},   {"1234.56", AmountReading::Ok, 1234.56},
         {"", AmountReading::Ok, 0},                 {"-12,5", AmountReading::Ok, -12.5},
         {"1\xC2\xA0" "234,56", AmountReading::Ok, 1234.56},
+        // Thousands grouped by any blank a typed amount or the cash file takes.
+        {"1\u202f000,00", AmountReading::Ok, 1000},  {"-1\t234\u00a0567.5", AmountReading::Ok, -1234567.5},
         {"Netto", AmountReading::NotNumber, 0},     {"1.234,56", AmountReading::ReadError, 0},
         {"12.50PLN", AmountReading::ReadError, 0},  {"1.234.56", AmountReading::ReadError, 0},
         {"zł 12,50", AmountReading::ReadError, 0},  {"-", AmountReading::ReadError, 0},
@@ -213,7 +215,7 @@ TEST(VatCsvConversion, RowsAndWarnings) {
         "Uwaga !|Problem podczas zapisania pola tekstowego = Netto",
         "Uwaga !|Problem podczas zapisania pola tekstowego = VAT",
         "Uwaga !|Problem podczas zapisania pola tekstowego = x",
-        "Uwaga !|'1.234,56' is not a valid floating point value",
+        "Uwaga !|Wiersz nr 4, kolumna Kol. 5 (netto) : kwota = 1.234,56",
     };
     EXPECT_EQ(warnings, expected);
 }

@@ -165,8 +165,8 @@ TEST(CsvSplit, NoSeparatorGivesNoRows) {
 }
 
 TEST(CsvSplit, ReadingDecidesTheEncodingForTheFileOrItsLines) {
-    // Windows-1250 "ÓŁ", "ĘŻ" and "ĘŹ" happen to be valid UTF-8: such a line reads
-    // as more Polish letters in Windows-1250 than as plausible text in UTF-8.
+    // Windows-1250 "ÓŁ", "ĘŻ" and "ĘŹ" happen to be valid UTF-8, which puts Cyrillic
+    // and phonetic letters inside Latin words: such a line reads as Windows-1250.
     const std::string words = "SP\xC3\x93\xC5\x81KA JAWNA;M\xC4\x98\xC5\xBB" "CZYZNA;\xC4\x98\xC5\xB9";  // SPÓŁKA JAWNA;MĘŻCZYZNA;ĘŹ
     const std::string other = "ZAP\xC5\x81" "ATA";                                          // ZAPŁATA
     const std::string cp = qz::os::ToCp1250(words), cpOther = qz::os::ToCp1250(other);
@@ -322,4 +322,96 @@ TEST(CsvSplit, OnlyTheFieldsAskedForAreSplit) {
     const auto fields = qz::shared::SplitFieldsAsIs(line, ';', 10);
     EXPECT_EQ(fields.size(), 10u);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(200));
+}
+
+// Each line of a file read in the encoding it was written in, by script, encoding
+// and neighbours, with every kind of line end and with a byte-order mark: a UTF-8
+// line in any script stays UTF-8, a Windows-1250 line is Windows-1250 even where
+// its bytes happen to be valid UTF-8 that puts another script inside a Latin word,
+// and the notice names exactly the lines read as Windows-1250 when other lines
+// are UTF-8. Bytes that are plausible text both ways ("Ä…" written in Windows-1250
+// is "ą" in UTF-8) read as UTF-8.
+TEST(CsvSplit, EachLineIsReadInTheEncodingItWasWrittenIn) {
+    enum Encoding { Utf8, Cp1250 };
+    struct Case {
+        const char* what;
+        std::string text;  // as its writer meant it
+        Encoding written;
+        Encoding read;
+    };
+    const std::vector<Case> cases = {
+        {"Cyrillic", "ТОВ «Україна» вул. Січових Стрільців 5;Київ;ПАТ Об'єднання", Utf8, Utf8},
+        {"Cyrillic with Latin letters in its words", "Мiнськ;Марiя;компанiя;ООО ВостокTrade", Utf8, Utf8},
+        {"CJK", "北京市朝阳区;東京都港区;株式会社", Utf8, Utf8},
+        {"CJK beside Latin letters", "ABC株式会社;iPhone手机;SONY株式会社", Utf8, Utf8},
+        {"Hangul", "서울특별시 강남구;LG전자;삼성SDS", Utf8, Utf8},
+        {"Greek", "ΑΘΗΝΑ Α.Ε.;Θεσσαλονίκη;ΣΑΣ", Utf8, Utf8},
+        {"Greek units", "Rezystor 10kΩ;kondensator 100μF;5μm", Utf8, Utf8},
+        {"Hebrew", "תל אביב-יפו;חברה", Utf8, Utf8},
+        {"Arabic", "دبي;شركة الإمارات", Utf8, Utf8},
+        {"Czech in UTF-8", "Dvořák s.r.o. © 2020;Říčany;VÝŠE;BŘ©EZ", Utf8, Utf8},
+        {"Czech in Windows-1250", "Dvořák s.r.o. © 2020;Říčany", Cp1250, Cp1250},
+        {"Czech Ř© and ÝŠ that happen to be UTF-8", "VÝŠE;BŘ©EZ", Cp1250, Cp1250},
+        {"Polish in UTF-8", "Zakład Usług „Łąka” ZAŻÓŁĆ GĘŚLĄ JAŹŃ;Łódź", Utf8, Utf8},
+        {"Polish in Windows-1250", "Zakład Usług „Łąka” ZAŻÓŁĆ GĘŚLĄ JAŹŃ;Łódź", Cp1250, Cp1250},
+        {"Polish capitals that happen to be UTF-8", "SPÓŁKA JAWNA;MĘŻCZYZNA;CZĘŚCI;PÓŁ;RÓŻA;PÓŹNO", Cp1250, Cp1250},
+        {"the same capitals in UTF-8", "SPÓŁKA JAWNA;MĘŻCZYZNA;CZĘŚCI;PÓŁ;RÓŻA;PÓŹNO", Utf8, Utf8},
+        {"Vietnamese", "CÔNG TY HƯNG THỊNH;Hà Nội", Utf8, Utf8},
+        {"emoji", "Kwiaty 🌸;Kwiaty🌸😀;Cena 5 €", Utf8, Utf8},
+        {"Ä… written in Windows-1250", "MÄ…KA;Ä…", Cp1250, Utf8},
+        {"Ä… written in UTF-8", "MÄ…KA;Ä…", Utf8, Utf8},
+    };
+    const std::string polish = "Zakład Łódź;Wpłata";
+    const struct {
+        const char* what;
+        bool present;
+        Encoding encoding;
+    } neighbours[] = {{"alone", false, Utf8}, {"beside Windows-1250", true, Cp1250}, {"beside UTF-8", true, Utf8}};
+    const char* const lineEnds[] = {"\r\n", "\n", "\r"};
+    auto bytesOf = [](const std::string& text, Encoding e) { return e == Cp1250 ? qz::os::ToCp1250(text) : text; };
+    for (const Case& c : cases) {
+        const std::string written = bytesOf(c.text, c.written);
+        ASSERT_EQ(c.written == Utf8 ? written : qz::os::FromCp1250(written), c.text) << c.what;
+        const std::string read = c.read == Cp1250 ? qz::os::FromCp1250(written) : written;
+        for (const auto& n : neighbours) {
+            for (const char* end : lineEnds) {
+                for (const bool bom : {false, true}) {
+                    SCOPED_TRACE(std::string(c.what) + ", " + n.what + (bom ? ", byte-order mark" : "") +
+                                 (end[0] == '\n' ? ", LF" : end[1] ? ", CRLF" : ", CR"));
+                    std::string bytes = std::string(bom ? "\xEF\xBB\xBF" : "") + "NAZWA;MIASTO" + end + written + end;
+                    Lines lines = {"NAZWA;MIASTO", read};
+                    if (n.present) {
+                        bytes += bytesOf(polish, n.encoding) + end;
+                        lines.push_back(polish);
+                    }
+                    // Named: the Windows-1250 lines, when some other line is UTF-8.
+                    std::vector<int> named;
+                    if (c.read == Cp1250) named.push_back(2);
+                    if (n.present && n.encoding == Cp1250) named.push_back(3);
+                    if (c.read == Cp1250 && !(n.present && n.encoding == Utf8)) named.clear();
+                    if (c.read == Utf8 && !n.present) named.clear();
+                    EXPECT_EQ(qz::shared::ReadCsvLines(bytes), lines);
+                    EXPECT_EQ(qz::shared::Cp1250LinesOfUtf8File(bytes), named);
+                }
+            }
+        }
+    }
+}
+
+// A file of 100,000 lines changing encoding at every line is read and judged in
+// one pass over it.
+TEST(CsvSplit, LinesOfAlternatingEncodingsAreReadInLinearTime) {
+    const std::string utf8 = "ТОВ Україна вул. Хрещатик 5;Київ;ABC株式会社\r\n";
+    const std::string cp1250 = qz::os::ToCp1250("Zakład Usług Łąka;Łódź;SPÓŁKA JAWNA\r\n");
+    std::string bytes;
+    for (int i = 0; i < 100000; ++i) bytes += i % 2 ? utf8 : cp1250;
+    const auto started = std::chrono::steady_clock::now();
+    const Lines lines = qz::shared::ReadCsvLines(bytes);
+    const std::vector<int> named = qz::shared::Cp1250LinesOfUtf8File(bytes);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+    ASSERT_EQ(lines.size(), 100000u);
+    EXPECT_EQ(lines[99999] + "\r\n", utf8);
+    EXPECT_EQ(lines[99998], "Zakład Usług Łąka;Łódź;SPÓŁKA JAWNA");
+    ASSERT_EQ(named.size(), 50000u);
+    EXPECT_EQ(named.back(), 99999);
 }
