@@ -147,7 +147,7 @@ void OpenCompanyPanel(MainWindowPort& window, QWidget* parent) {
 
 void InstallCompanyPanel(TfrmMain& window) {
     QToolButton* button = window.Ribbon()->ApplicationButton();
-    button->setText(Q("Firma"));
+    button->setText(Q("&Firma"));
     button->setCheckable(false);  // the page runs as its own modal view
     QObject::connect(button, &QToolButton::clicked, &window, [&window] { OpenCompanyPanel(window, &window); });
 }

@@ -391,7 +391,7 @@ void DocumentListPanel::ConnectFrame() {
         connect(a, &QAction::triggered, this, &DocumentListPanel::OdznaczBtnClick);
     }
     if (QAction* a = frame_.Command("RenumeracjaLpdziennika")) {
-        a->setText(Q("&Renumeracja  Lp  dziennika (np. po usunięciu dowodu )"));
+        a->setText(Q("Renumeracja  &Lp  dziennika (np. po usunięciu dowodu )"));
         connect(a, &QAction::triggered, this, &DocumentListPanel::RenumeracjaLpdziennikaClick);
     }
     if (QComboBox* months = frame_.cxCombMcKsieg()) {

@@ -96,7 +96,7 @@ void InstallMainTools(TfrmMain& frame) {
     }
 
     auto* imports = r->AddGroup(tab, "Import");
-    r->AddLargeButton(imports, Cmd("Imp2FAKT", "Import z programów"));
+    r->AddLargeButton(imports, Cmd("Imp2FAKT", "&Import z programów"));
     QObject::connect(r->Action("Imp2FAKT"), &QAction::triggered, &frame, [&frame] {
         SuiteImport(AppDataModule().cdsNotyRejT, frame);
         FocusList(frame);

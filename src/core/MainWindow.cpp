@@ -24,7 +24,6 @@
 #include "core/WebLinks.h"
 #include "core/WorkingContext.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/KeyReach.h"
 #include "platform/ui/Ribbon.h"
 
 namespace qz::core {
@@ -70,11 +69,13 @@ void TfrmMain::BuildFrame() {
     auto* tools = ribbon_->AddGroup(tab, QString::fromUtf8("Narzędzia"));
     ribbon_->AddSmallButton(tools, Cmd("RenumeracjaLpdziennika", "Renumeracja Lp dziennika"));
     ribbon_->AddSmallButton(tools, Cmd("LargeBtnNarzArchiwum", "Archiwizacja"));
+    // No two commands shown together share an Alt letter, so that each letter runs
+    // its command at once (a shared one would only move the focus between them).
     ribbon_->AddSmallButton(tools, Cmd("dxBarLargeButtonOpcjeZamknijRok",
-                                       "&Zamknij rok-utwórz bilans zamknięcia roku za m-c grudzień"));
-    ribbon_->AddSmallButton(tools, Cmd("dxBarLargeButtonOpcjeJPK_SprzZak", "JPK_VAT"));
+                                       "Zamknij rok-utwórz &bilans zamknięcia roku za m-c grudzień"));
+    ribbon_->AddSmallButton(tools, Cmd("dxBarLargeButtonOpcjeJPK_SprzZak", "&JPK_VAT"));
     companyGroup_ = ribbon_->AddGroup(tab, " ");
-    ribbon_->AddLargeButton(companyGroup_, Cmd("RibBtnUstawienia", "&Ustawienia < F8 >"));
+    ribbon_->AddLargeButton(companyGroup_, Cmd("RibBtnUstawienia", "Ustaw&ienia < F8 >"));
     ribbon_->AddLargeButton(companyGroup_, Cmd("RibBtnAdministrator", "Zmiana h&asła"));
     ribbon_->AddLargeButton(companyGroup_, Cmd("RibBtnZakoncz", "&Zakończ"));
     connect(ribbon_->Action("RibBtnZakoncz"), &QAction::triggered, this, &TfrmMain::FileExitItemClick);
@@ -194,9 +195,6 @@ void TfrmMain::FormShow() {
     c.CompanyPanelShown = false;
     // The button shows the command's caption.
     if (QAction* exit = ribbon_->Action("RibBtnZakoncz")) exit->setText(QString::fromUtf8("&Zakończ QZ100"));
-    // Alt+Z reaches the exit before the year closing that shares its letter, so
-    // the habitual Alt+Z, Enter never starts the closing.
-    qz::ui::AcceleratorFirst(ribbon_->findChild<QToolButton*>("RibBtnZakoncz"));
     ShowCompanyLabels();
     // The keyboard starts in the document list's grid, where Insert and Enter act.
     if (auto* list = documentArea_->findChild<DocumentListPanel*>()) list->GridMaster()->View()->setFocus();

@@ -134,7 +134,7 @@ void InstallWebLinks(TfrmMain& window) {
     }
     auto* settle = ribbon->AddGroup(tab, QString::fromUtf8("Rozrachunki"));
     ribbon->AddSmallButton(settle, cmd("BtnSubMenuRozrachunkiAktualizODB", "Aktualizacja rozrachunków z &ODBIORCAMI"));
-    ribbon->AddSmallButton(settle, cmd("BtnSubMenuRozrachunkiAktualizDOST", "&Aktualizacja rozrachunków z &DOSTAWCAMI"));
+    ribbon->AddSmallButton(settle, cmd("BtnSubMenuRozrachunkiAktualizDOST", "&Aktualizacja rozrachunków z DOSTAWCAMI"));
     QObject::connect(ribbon->Action("BtnSubMenuRozrachunkiAktualizODB"), &QAction::triggered, &window,
                      [] { SettlementUpdateClick(Ctx(), true); });
     QObject::connect(ribbon->Action("BtnSubMenuRozrachunkiAktualizDOST"), &QAction::triggered, &window,

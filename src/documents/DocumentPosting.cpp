@@ -348,6 +348,23 @@ void WriteHeaderFromForm(ClientDataSet& header, int group, const std::string& he
     if (IsVatGroup(group)) header.FieldByName("DSYMBOLKL").SetAsString(c.CurrentContractorSymbol);
 }
 
+// What the header check reads of every document: the editors' day and dates, the
+// booking date, the year and the number, and the date order.
+HeaderInput HeaderInputOf(const CloseEditors& editors) {
+    const auto& c = qz::core::Ctx();
+    HeaderInput in;
+    in.group = c.DocumentGroupCode;
+    in.dayText = editors.dayText;
+    in.vatDateText = editors.vatDateText;
+    in.paymentDateText = editors.paymentDateText;
+    in.documentDate = c.DocumentDate;
+    in.dataYear = c.DataYearText;
+    in.documentNumber = c.CurrentDocumentNumber;
+    in.dateOrderIsYmd = c.DateOrderIsYmd;
+    in.dateSeparator = c.DateSeparator.empty() ? "-" : c.DateSeparator;
+    return in;
+}
+
 }  // namespace
 
 bool CloseQuery(int group, const CloseEditors& e, double documentSum) {
@@ -369,18 +386,9 @@ CloseResult CloseDocumentData(DocumentData& d, const CloseEditors& editors, bool
 
     // 1. The header check.
     if (c.EditMode) {
-        HeaderInput in;
-        in.group = group;
-        in.dayText = editors.dayText;
-        in.vatDateText = editors.vatDateText;
-        in.paymentDateText = editors.paymentDateText;
+        HeaderInput in = HeaderInputOf(editors);
         in.contractorText = editors.contractorText;
         in.invoiceText = editors.invoiceText;
-        in.documentDate = c.DocumentDate;
-        in.dataYear = c.DataYearText;
-        in.documentNumber = c.CurrentDocumentNumber;
-        in.dateOrderIsYmd = c.DateOrderIsYmd;
-        in.dateSeparator = c.DateSeparator.empty() ? "-" : c.DateSeparator;
         in.newDocument = c.NewDocument;
         in.documentSum = c.DocumentSum;
         in.entryLineCounter = c.EntryLineCounter;
@@ -509,9 +517,16 @@ CloseResult CloseDocumentData(DocumentData& d, const CloseEditors& editors, bool
     return result;
 }
 
-bool StoreOpenDocument(DocumentData& d, const CloseEditors& editors) {
+StoreOutcome StoreOpenDocument(DocumentData& d, const CloseEditors& editors) {
     auto& c = qz::core::Ctx();
     ClientDataSet& header = d.header;
+    StoreOutcome result;
+    // The dates are judged as the close judges them before anything is stored: a
+    // date the close would refuse is said now and the booking date stored instead,
+    // so that nothing derived from the stored header (the settlements' due dates)
+    // holds a date the document cannot keep.
+    result.dates = JudgeHeaderDates(HeaderInputOf(editors));
+    ShowMessages(result.dates.messages);
     FreeAccounts(d.accounts);
     if (header.State() == qz::data::DataSetState::Edit || header.State() == qz::data::DataSetState::Insert)
         header.Post();
@@ -524,12 +539,13 @@ bool StoreOpenDocument(DocumentData& d, const CloseEditors& editors) {
     // the close's checks decide wait for the close.
     const PostingOutcome totals = EvaluatePosting(in);
     if (!totals.surplusEntry) {
-        WriteHeaderFromForm(header, c.DocumentGroupCode, editors.headerText, totals.documentSum, editors.vatDateText,
-                            editors.paymentDateText);
+        WriteHeaderFromForm(header, c.DocumentGroupCode, editors.headerText, totals.documentSum,
+                            result.dates.vatDateText, result.dates.paymentDateText);
         header.Post();
     }
     HoldChartForOpenDocument(false);
-    return qz::core::ApplyUnitAndReport(DocumentUnit(d));
+    result.saved = qz::core::ApplyUnitAndReport(DocumentUnit(d));
+    return result;
 }
 
 bool EnsureTypeTable(const std::string& systemFolder, const std::string& fileName) {

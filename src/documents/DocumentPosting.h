@@ -107,18 +107,25 @@ bool CloseQuery(int group, const CloseEditors& editors, double documentSum);
 CloseResult CloseDocumentData(DocumentData& d, const CloseEditors& editors, bool postingBlocked);
 
 // The save of an open editable document before the settlements window reads the
-// tables: the close's storing without its checks and messages. The entries go
-// back into the balances as the close puts them (a missing account added without
-// a message), the header takes from the form and the working context every value
-// the close takes there (description, document sum, booking, VAT and payment
-// dates, operator, contractor), and the register, the entries and the balances
-// (with the contractors and invoice links) are stored as one unit. The posted flag
-// and what the close's checks decide (the purchase code's breakdown of the
-// register, the invoice link, the contractor's last template) are left to the
-// close. The balances then hold the document's entries: the caller takes them out
-// again (ReverseOpenDocument). False when the unit was refused (reported; every
-// change stays pending).
-bool StoreOpenDocument(DocumentData& d, const CloseEditors& editors);
+// tables: the close's storing without its checks and messages, but for the dates.
+// The VAT and payment dates are first judged as the close judges them (the same
+// rules, said with the same messages): a date the close would refuse is stored as
+// the close would store it, the booking date, and the outcome gives the editors'
+// texts to show. The entries go back into the balances as the close puts them (a
+// missing account added without a message), the header takes from the form and the
+// working context every value the close takes there (description, document sum,
+// booking, VAT and payment dates, operator, contractor), and the register, the
+// entries and the balances (with the contractors and invoice links) are stored as
+// one unit. The posted flag and what the close's other checks decide (the purchase
+// code's breakdown of the register, the invoice link, the contractor's last
+// template) are left to the close. The balances then hold the document's entries:
+// the caller takes them out again (ReverseOpenDocument). `saved` is false when the
+// unit was refused (reported; every change stays pending).
+struct StoreOutcome {
+    bool saved = false;
+    HeaderOutcome dates;  // the date editors' texts as the check leaves them, and its messages
+};
+StoreOutcome StoreOpenDocument(DocumentData& d, const CloseEditors& editors);
 
 // Opens (and first creates with its fixed rows when it is missing) the sales-type or
 // purchase-code table of a group in the system folder; false when the group has none

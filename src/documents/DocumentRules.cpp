@@ -256,18 +256,95 @@ std::string UnbalancedSaveText(double debitTotal, double creditTotal) {
 
 // --- Header rules ------------------------------------------------------------------------
 
-HeaderOutcome ValidateDocumentHeader(const HeaderInput& in) {
+namespace {
+
+// A refused rule: its message, and the focus on the first refused rule's control.
+void Refuse(HeaderOutcome& out, HeaderFocus focus, MessageKind kind, const std::string& caption,
+            const std::string& text) {
+    if (!out.headerRejected) out.focus = focus;
+    out.headerRejected = true;
+    out.messages.push_back({kind, caption, text});
+}
+
+HeaderOutcome EditorsAsTyped(const HeaderInput& in) {
     HeaderOutcome out;
     out.dayText = in.dayText;
     out.vatDateText = in.vatDateText;
     out.paymentDateText = in.paymentDateText;
+    return out;
+}
+
+// The VAT settlement date and the payment date of the groups that carry them: a
+// date refused is said and its editor shows the booking date instead.
+void JudgeDates(const HeaderInput& in, HeaderOutcome& out) {
     const int g = in.group;
     auto refuse = [&](HeaderFocus focus, MessageKind kind, const std::string& caption, const std::string& text) {
-        if (!out.headerRejected) out.focus = focus;
-        out.headerRejected = true;
-        out.messages.push_back({kind, caption, text});
+        Refuse(out, focus, kind, caption, text);
     };
     const std::string bookingShown = DisplayDate(in.documentDate, in.dateOrderIsYmd, in.dateSeparator);
+
+    // 2. VAT settlement date.
+    if (EmptyOrLeadingBlank(out.vatDateText)) out.vatDateText = bookingShown;
+    const std::string typed = out.vatDateText;
+    out.documentVatDate = IsoFromDisplay(typed, in.dateOrderIsYmd);
+    out.documentMonth = Number(Mid(in.documentDate, 6, 2));
+    const std::string yText = Mid(out.documentVatDate, 1, 4);
+    const int y = Number(yText), m = Number(Mid(out.documentVatDate, 6, 2)),
+              d = Number(Mid(out.documentVatDate, 9, 2));
+    const int dataYear = Number(in.dataYear);
+    const bool sameYear = yText == in.dataYear;
+    const bool nextYearEarly = y == dataYear + 1 && m <= 3;
+    bool accepted = false;
+    if (g == 21) accepted = sameYear;
+    else if (IsPurchaseGroup(g)) accepted = (sameYear && m >= out.documentMonth && d > 0) || nextYearEarly;
+    else accepted = (sameYear && m >= out.documentMonth && d > 0) || (g != 14 && nextYearEarly);
+    if (!accepted) {
+        std::string part;
+        if (g == 21)
+            part = "Dla grupy 21 - można wpisać dowolny miesiąc w ramach dnego roku.";
+        else if (g == 14)
+            part = "Nie można wpisać roku lub miesiąca wcześniejszego niż data księgi.\r\r"
+                   "Dla VAT-UE nie można wpisać roku innego niż data księgi.";
+        else
+            part = "Nie można wpisać roku lub miesiąca wcześniejszego niż data księgi.\r\r"
+                   "Jeśli data transakcji dotyczy roku następnego,\r"
+                   "możliwe jest wprowadzenie daty za miesiące (styczeń .. marzec).";
+        out.vatDateText = bookingShown;
+        refuse(HeaderFocus::VatDate, MessageKind::WarningOk, "UWAGA !",
+               "Błędna data : " + typed + " w polu : DATA ROZLICZENIA VAT" + "\r\r" + part + "\r\r" +
+                   "Program zmieni datę transakcji na datę księgi : " + in.documentDate);
+    }
+
+    // 3. Payment date.
+    if (EmptyOrLeadingBlank(out.paymentDateText)) out.paymentDateText = bookingShown;
+    const std::string typedPay = out.paymentDateText;
+    out.documentPaymentDate = IsoFromDisplay(typedPay, in.dateOrderIsYmd);
+    const int py = Number(Mid(out.documentPaymentDate, 1, 4)), pm = Number(Mid(out.documentPaymentDate, 6, 2)),
+              pd = Number(Mid(out.documentPaymentDate, 9, 2));
+    const bool payOk = pm > 0 && pd > 0 && (g == 15 ? py <= dataYear : py >= dataYear);
+    if (!payOk) {
+        out.keyDownSeenCleared = true;
+        out.paymentDateText = bookingShown;
+        refuse(HeaderFocus::PaymentDate, MessageKind::WarningOk, "Uwaga !",
+               "Błędna data Termin płatności : " + typedPay + "\r\r" + "Program zmieni datę na datę księgi : " +
+                   in.documentDate);
+    }
+}
+
+}  // namespace
+
+HeaderOutcome JudgeHeaderDates(const HeaderInput& in) {
+    HeaderOutcome out = EditorsAsTyped(in);
+    if (IsVatDateGroup(in.group)) JudgeDates(in, out);
+    return out;
+}
+
+HeaderOutcome ValidateDocumentHeader(const HeaderInput& in) {
+    HeaderOutcome out = EditorsAsTyped(in);
+    const int g = in.group;
+    auto refuse = [&](HeaderFocus focus, MessageKind kind, const std::string& caption, const std::string& text) {
+        Refuse(out, focus, kind, caption, text);
+    };
 
     // 1. Booking day.
     const std::string dayRead = in.dayText;
@@ -280,52 +357,8 @@ HeaderOutcome ValidateDocumentHeader(const HeaderInput& in) {
     }
 
     if (IsVatDateGroup(g)) {
-        // 2. VAT settlement date.
-        if (EmptyOrLeadingBlank(out.vatDateText)) out.vatDateText = bookingShown;
-        const std::string typed = out.vatDateText;
-        out.documentVatDate = IsoFromDisplay(typed, in.dateOrderIsYmd);
-        out.documentMonth = Number(Mid(in.documentDate, 6, 2));
-        const std::string yText = Mid(out.documentVatDate, 1, 4);
-        const int y = Number(yText), m = Number(Mid(out.documentVatDate, 6, 2)),
-                  d = Number(Mid(out.documentVatDate, 9, 2));
-        const int dataYear = Number(in.dataYear);
-        const bool sameYear = yText == in.dataYear;
-        const bool nextYearEarly = y == dataYear + 1 && m <= 3;
-        bool accepted = false;
-        if (g == 21) accepted = sameYear;
-        else if (IsPurchaseGroup(g)) accepted = (sameYear && m >= out.documentMonth && d > 0) || nextYearEarly;
-        else accepted = (sameYear && m >= out.documentMonth && d > 0) || (g != 14 && nextYearEarly);
-        if (!accepted) {
-            std::string part;
-            if (g == 21)
-                part = "Dla grupy 21 - można wpisać dowolny miesiąc w ramach dnego roku.";
-            else if (g == 14)
-                part = "Nie można wpisać roku lub miesiąca wcześniejszego niż data księgi.\r\r"
-                       "Dla VAT-UE nie można wpisać roku innego niż data księgi.";
-            else
-                part = "Nie można wpisać roku lub miesiąca wcześniejszego niż data księgi.\r\r"
-                       "Jeśli data transakcji dotyczy roku następnego,\r"
-                       "możliwe jest wprowadzenie daty za miesiące (styczeń .. marzec).";
-            out.vatDateText = bookingShown;
-            refuse(HeaderFocus::VatDate, MessageKind::WarningOk, "UWAGA !",
-                   "Błędna data : " + typed + " w polu : DATA ROZLICZENIA VAT" + "\r\r" + part + "\r\r" +
-                       "Program zmieni datę transakcji na datę księgi : " + in.documentDate);
-        }
-
-        // 3. Payment date.
-        if (EmptyOrLeadingBlank(out.paymentDateText)) out.paymentDateText = bookingShown;
-        const std::string typedPay = out.paymentDateText;
-        out.documentPaymentDate = IsoFromDisplay(typedPay, in.dateOrderIsYmd);
-        const int py = Number(Mid(out.documentPaymentDate, 1, 4)), pm = Number(Mid(out.documentPaymentDate, 6, 2)),
-                  pd = Number(Mid(out.documentPaymentDate, 9, 2));
-        const bool payOk = pm > 0 && pd > 0 && (g == 15 ? py <= dataYear : py >= dataYear);
-        if (!payOk) {
-            out.keyDownSeenCleared = true;
-            out.paymentDateText = bookingShown;
-            refuse(HeaderFocus::PaymentDate, MessageKind::WarningOk, "Uwaga !",
-                   "Błędna data Termin płatności : " + typedPay + "\r\r" + "Program zmieni datę na datę księgi : " +
-                       in.documentDate);
-        }
+        // 2-3. The VAT settlement date and the payment date.
+        JudgeDates(in, out);
 
         // 4. The invoice symbol once per contractor (a warning; skipped without a
         // contractor or an invoice).

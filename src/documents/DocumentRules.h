@@ -156,6 +156,12 @@ struct HeaderOutcome {
 
 HeaderOutcome ValidateDocumentHeader(const HeaderInput& in);
 
+// The date rules of the header check alone (the VAT settlement date and the payment
+// date of the groups that carry them), judged and said as the check judges them: a
+// refused date's editor shows the booking date. Every other rule is left out (the
+// day editor's text passes as typed).
+HeaderOutcome JudgeHeaderDates(const HeaderInput& in);
+
 // --- Layout by group ---------------------------------------------------------------------
 
 // The form's caption for a group (month name and company appended as the form does).

@@ -537,6 +537,15 @@ CloseEditors TODowRRH::Editors() const {
     return e;
 }
 
+void TODowRRH::ShowJudgedDates(const HeaderOutcome& h) {
+    if (IsVatDateGroup(Ctx().DocumentGroupCode)) {
+        cxData2->setText(Q(h.vatDateText));
+        cxData3->setText(Q(h.paymentDateText));
+    }
+    if (h.documentMonth) DocumentMonth = h.documentMonth;
+    if (h.keyDownSeenCleared) KeyDownSeen = false;
+}
+
 void TODowRRH::ZapisDowClick() {
     auto& c = Ctx();
     CommitEditors();
@@ -559,12 +568,7 @@ bool TODowRRH::FormClose() {
     const HeaderOutcome& h = r.header;
     if (Ctx().EditMode) {
         cxMaskEdit1->setText(Q(h.dayText));
-        if (IsVatDateGroup(Ctx().DocumentGroupCode)) {
-            cxData2->setText(Q(h.vatDateText));
-            cxData3->setText(Q(h.paymentDateText));
-        }
-        if (h.documentMonth) DocumentMonth = h.documentMonth;
-        if (h.keyDownSeenCleared) KeyDownSeen = false;
+        ShowJudgedDates(h);
     }
     HeaderRejected = r.headerRejected;
     if (r.headerRejected) {

@@ -214,6 +214,8 @@ private:
     void CommitEditors();
     void OpenTypeTable();
     CloseEditors Editors() const;
+    // The VAT and payment date editors as the header check leaves them.
+    void ShowJudgedDates(const HeaderOutcome& h);
     // TODowRRH_Vat.cpp
     // TODowRRH_Header.cpp
     void BuildHeaderTools();

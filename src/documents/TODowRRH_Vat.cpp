@@ -560,13 +560,17 @@ void TODowRRH::RozrachBtnClick() {
 
     // The settlements window reads the register and the entries from their tables:
     // the document is stored first as one unit, its entries in the balances and its
-    // header as the close takes it from the form, without the close's checks. The
-    // form then takes its entries out of the balances again in memory, as at its
-    // opening, and stays open.
+    // header as the close takes it from the form, its dates judged as the close
+    // judges them (a refused one said and stored as the booking date, which the
+    // editor then shows) and without the close's other checks. The form then takes
+    // its entries out of the balances again in memory, as at its opening, and stays
+    // open.
     const qz::data::Bookmark current = e.GetBookmark();
     bool saved = false;
     if (c.EditMode) {
-        saved = StoreOpenDocument(data_, Editors());
+        const StoreOutcome stored = StoreOpenDocument(data_, Editors());
+        ShowJudgedDates(stored.dates);
+        saved = stored.saved;
         ReverseOpenDocument(data_, true);
     } else {
         // A read-only document stores what an earlier failed save left waiting.

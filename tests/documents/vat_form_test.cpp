@@ -356,6 +356,72 @@ TEST(VatForm, SettlementsButtonJudgesTheEntryFirstAndStoresWithoutTheClosesBoxes
     EXPECT_EQ(StoredDocument(y, dowod), atWindow);
 }
 
+// The settlements button judges the VAT and payment dates as the close does before
+// it stores anything: a date the close refuses is said with the close's message,
+// stored as the booking date (from which the window derives the transactions' due
+// dates) and shown so in its editor; an accepted one is stored as typed.
+TEST(VatForm, SettlementsButtonJudgesTheDatesAsTheCloseDoes) {
+    qz::test::EnsureApplication();
+    struct Case {
+        int group;
+        const char* vatDate;      // typed
+        const char* paymentDate;  // typed
+        const char* datar;        // stored when the window opens
+        const char* dataz;
+    };
+    // Booked 2019-05-15 in 2019.
+    const Case cases[] = {
+        {20, "2019-06-30", "2020-01-15", "2019-06-30", "2020-01-15"},  // later month, next year's payment
+        {20, "2020-03-31", "2019-05-15", "2020-03-31", "2019-05-15"},  // next year, January to March
+        {20, "2019-04-10", "2018-12-01", "2019-05-15", "2019-05-15"},  // an earlier month, the year before
+        {20, "2020-04-01", "2019-12-31", "2019-05-15", "2019-12-31"},  // next year after March
+        {20, "2019-05-31", "2019-00-10", "2019-05-31", "2019-05-15"},  // no month
+        {21, "2019-01-10", "2019-05-20", "2019-01-10", "2019-05-20"},  // a correction: any month of the year
+        {21, "2020-01-10", "2019-05-20", "2019-05-15", "2019-05-20"},  // but not the next year
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.vatDate) + " " + k.paymentDate + " group " + std::to_string(k.group));
+        DocumentYear y;
+        const std::string dowod = std::to_string(k.group) + "-05-00001";
+        Prepare(y, dowod, k.group, {{1, dowod, "402", "201-07", 100.0}, {2, dowod, "223", "201-07", 23.0}});
+        auto& c = qz::core::Ctx();
+        auto& dm = y.Open(dowod);
+        qz::test::ScriptedMessages messages;  // fails on any box not expected here
+        TODowRRH form(dm);
+        form.show();
+        CountingLauncher launcher;
+        qz::core::SetLauncher(&launcher);
+        const std::string sep = c.DateSeparator.empty() ? "-" : c.DateSeparator;
+        auto shown = [&](const char* iso) { return DisplayDate(iso, c.DateOrderIsYmd, sep); };
+        form.cxData2->setText(QString::fromStdString(shown(k.vatDate)));
+        form.cxData3->setText(QString::fromStdString(shown(k.paymentDate)));
+        if (std::string(k.datar) != k.vatDate)
+            messages.Expect(MessageKind::WarningOk, "UWAGA !",
+                            "Błędna data : " + shown(k.vatDate) + " w polu : DATA ROZLICZENIA VAT\r\r" +
+                                (k.group == 21 ? "Dla grupy 21 - można wpisać dowolny miesiąc w ramach dnego roku."
+                                               : "Nie można wpisać roku lub miesiąca wcześniejszego niż data "
+                                                 "księgi.\r\rJeśli data transakcji dotyczy roku następnego,\r"
+                                                 "możliwe jest wprowadzenie daty za miesiące (styczeń .. marzec).") +
+                                "\r\rProgram zmieni datę transakcji na datę księgi : 2019-05-15");
+        if (std::string(k.dataz) != k.paymentDate)
+            messages.Expect(MessageKind::WarningOk, "Uwaga !",
+                            "Błędna data Termin płatności : " + shown(k.paymentDate) +
+                                "\r\rProgram zmieni datę na datę księgi : 2019-05-15");
+        launcher.onOpen = [&] {
+            EXPECT_EQ(y.StoredHeaderField(dowod, "DATAR").AsString(), k.datar);
+            EXPECT_EQ(y.StoredHeaderField(dowod, "DATAZ").AsString(), k.dataz);
+        };
+        dm.cdsNotyT.First();
+        form.RozrachBtnClick();
+        EXPECT_EQ(launcher.settlements, 1);
+        EXPECT_EQ(messages.Pending(), 0u);
+        EXPECT_EQ(form.cxData2->text().toStdString(), shown(k.datar));
+        EXPECT_EQ(form.cxData3->text().toStdString(), shown(k.dataz));
+        EXPECT_EQ(c.DocumentPaymentDate, k.dataz);
+        qz::core::SetLauncher(nullptr);
+    }
+}
+
 // Alt+R is pressed where the keyboard is and a click takes the focus first. From
 // every starting point a value typed and not yet left goes to the entry it was
 // typed on before the entry is judged, and never to the entry the cursor moves to

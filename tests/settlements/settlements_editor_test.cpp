@@ -305,3 +305,82 @@ TEST(SettlementsEditor, ASaleAndItsPaymentPostedInTheDocumentFormAreSettled) {
     saved.LoadFromFile(qz::os::JoinPath(y.year, "cdsRozliczT.xml"));
     EXPECT_EQ(saved.RecordCount(), 2);
 }
+
+// A purchase whose VAT and payment dates the close refuses: the settlements button
+// says so as the close does and stores the booking date before the window derives
+// the transactions, so they fall due on the date the document keeps; the close then
+// accepts the document and its payment date is their due date.
+TEST(SettlementsEditor, APurchaseWithDatesTheCloseRefusesFallsDueOnTheDateItKeeps) {
+    qz::test::EnsureApplication();
+    SettlementYear y;
+    for (const char* a : {"402", "223", "201-01"}) y.Account(a);
+    y.AddContractor("DOST1");
+    {
+        qz::db::Table p;
+        p.Open(y.year, "Paramqz.db");
+        p.Append();
+        p.SetField("ROK", Value("2019"));
+        p.SetField("STVAT22", Value(23.0));
+        p.Post();
+    }
+    auto& c = qz::core::Ctx();
+    c.CompanyVatPayer = "0";
+    LauncherScope launcher;
+    qz::test::ScriptedMessages m;
+    qz::test::ScriptedDialogs d;
+    const std::string dowod = "20-05-00001";
+    NewDocument(y, 1, dowod, 20);
+    {
+        qz::db::Table r;
+        r.Open(y.year, "Rejestrqz.db");
+        r.Locate("DOWOD", {Value(dowod)});
+        r.Edit();
+        r.SetField("DZTYP", Value("2"));
+        r.Post();
+    }
+    auto& dm = y.Open(dowod);
+    qz::documents::TODowRRH form(dm);
+    form.show();
+    form.edtSymbKl->setText("DOST1");
+    form.cxDBDFAKTZ->setText("FZ 5/2019");
+    form.cxDBNetto22->setText("100,00");
+    form.cxDBVat22->setText("23,00");
+    auto& model = *form.EntriesModel();
+    SetEntry(model, 0, "402", "201-01", 100.0);
+    form.NowyZapisClick();
+    SetEntry(model, 1, "223", "201-01", 23.0);
+    const std::string sep = c.DateSeparator.empty() ? "-" : c.DateSeparator;
+    auto shown = [&](const char* iso) { return qz::documents::DisplayDate(iso, c.DateOrderIsYmd, sep); };
+    form.cxData2->setText(QString::fromStdString(shown("2019-04-10")));
+    form.cxData3->setText(QString::fromStdString(shown("2018-12-01")));
+    dm.cdsNotyT.First();
+
+    m.ExpectContaining(MessageKind::WarningOk, "Błędna data : " + shown("2019-04-10") + " w polu : DATA ROZLICZENIA VAT");
+    m.ExpectContaining(MessageKind::WarningOk, "Błędna data Termin płatności : " + shown("2018-12-01"));
+    m.Expect(MessageKind::InformationYesNo, "Uwaga !", "", true);
+    bool ran = false;
+    d.ExpectForm("qz::settlements::TORozrach", [&](QDialog& dlg) {
+        ran = true;
+        auto& b = static_cast<TORozrach&>(dlg).Book();
+        EXPECT_EQ(b.Account(), "201-01");
+        EXPECT_EQ(b.Transactions().RecordCount(), 2);
+        dlg.reject();
+        return 0;
+    });
+    form.RozrachBtnClick();
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(form.cxData2->text().toStdString(), shown("2019-05-15"));
+    EXPECT_EQ(form.cxData3->text().toStdString(), shown("2019-05-15"));
+
+    // The close refuses nothing now, stores the document posted, and the
+    // transactions fall due on its payment date.
+    form.ZapisDowClick();
+    ASSERT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_EQ(y.StoredHeaderField(dowod, "KSIEG").AsString(), "+");
+    EXPECT_EQ(y.StoredHeaderField(dowod, "DATAR").AsString(), "2019-05-15");
+    const std::string dataz = y.StoredHeaderField(dowod, "DATAZ").AsString();
+    EXPECT_EQ(dataz, "2019-05-15");
+    const auto t = y.Transactions();
+    ASSERT_EQ(t.size(), 2u);
+    for (const auto& row : t) EXPECT_EQ(row.terminpl, dataz) << row.konto;
+}

@@ -12,7 +12,6 @@
 #include <QLocale>
 #include <QMenu>
 #include <QTableView>
-#include <QToolButton>
 #include <QTreeView>
 
 #include "apps/qz100/QzLauncher.h"
@@ -280,16 +279,11 @@ TEST_F(KeyboardRoad, FirstStartToAPurchaseEntryByKeys) {
     if (QApplication::activePopupWidget()) Key(Qt::Key_2, "2");
     ShowActive(window);
 
-    // "Zakończ QZ100" shares its Alt letter with the year closing: the first
-    // Alt+Z reaches the exit, scrolled into view, and Enter runs it.
-    QWidget* exit = window.findChild<QToolButton*>("RibBtnZakoncz");
-    ASSERT_TRUE(exit);
+    // Alt+Z is "&Zakończ QZ100" alone (the year closing has a letter of its own):
+    // it asks at once and the program ends.
     messages.ExpectContaining(MessageKind::InformationYesNo, "Czy chcesz zakończyć pracę programu", true);
     messages.AnswerNo(MessageKind::InformationYesNo);
     Key(Qt::Key_Z, QStringLiteral("z"), Qt::AltModifier);
-    ASSERT_EQ(Focused(), exit) << "the first Alt+Z reaches the exit, not the year closing; focus on " << FocusName();
-    EXPECT_FALSE(exit->visibleRegion().isEmpty()) << "the ribbon scrolls to the focused button";
-    Enter();
     EXPECT_FALSE(window.isVisible());
 }
 

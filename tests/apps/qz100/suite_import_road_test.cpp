@@ -105,7 +105,7 @@ TEST_F(SuiteImportRoad, ImportedDocumentsReachTheMonthsListAndTheXmlCopies) {
     messages.ExpectContaining(MessageKind::WarningOk, "Import zakończony.");
     // The suite import has one command on the ribbon, "Import z programów".
     EXPECT_EQ(window.Ribbon()->Action("dxBarLargeButtonOpcjePobierz"), nullptr);
-    EXPECT_EQ(window.Ribbon()->Action("Imp2FAKT")->text(), QString::fromUtf8("Import z programów"));
+    EXPECT_EQ(window.Ribbon()->Action("Imp2FAKT")->text(), QString::fromUtf8("&Import z programów"));
     window.Command("Imp2FAKT")->trigger();
 
     auto& reg = qz::core::AppDataModule().cdsNotyRejT;

@@ -1,0 +1,144 @@
+// The main window's Alt letters: on every ribbon page no two commands shown
+// together share a letter, and the letter of each command runs it at once.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QLocale>
+#include <QTabWidget>
+
+#include "apps/qz100/QzLauncher.h"
+#include "apps/qz100/QzStartupServices.h"
+#include "core/DataModule.h"
+#include "core/MainWindow.h"
+#include "core/WorkingContext.h"
+#include "platform/os/Paths.h"
+#include "platform/os/Registry.h"
+#include "platform/ui/Ribbon.h"
+#include "FirstStart.h"
+#include "support/AltLetters.h"
+#include "support/QtApp.h"
+#include "support/ScriptedUi.h"
+#include "support/TempFolder.h"
+
+using qz::ui::MessageKind;
+
+// Qt's own entry for a key press to reach the shortcut map first, as a key from
+// the window system does.
+Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
+                                               const QString& text, bool autorep, ushort count);
+
+namespace {
+
+class MainKeys : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qz::test::EnsureApplication();
+        QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland));
+        qz::os::Registry::SetFile((folder / "registry.ini").string());
+        qz::os::SetProgramFolder(folder.Str());
+        qz::core::ResetContext();
+        qz::core::ResetAppDataModule();
+        qz::core::SetStartupServices(&services);
+        qz::core::SetLauncher(&launcher);
+    }
+    void TearDown() override {
+        qz::core::SetLauncher(nullptr);
+        qz::core::SetStartupServices(nullptr);
+        QLocale::setDefault(QLocale::c());
+    }
+    qz::test::TempFolder folder;
+    qz::apps::QzStartupServices services;
+    qz::apps::QzLauncher launcher;
+};
+
+// Alt+letter where the keyboard is; a button's letter clicks it a moment later.
+void AltKey(Qt::Key key, const char* letter) {
+    QWidget* target = QApplication::focusWidget();
+    ASSERT_TRUE(target) << "no widget has the keyboard";
+    static ulong stamp = 0;
+    EXPECT_TRUE(qt_sendShortcutOverrideEvent(target, ++stamp, key, Qt::AltModifier, letter, false, 1))
+        << "Alt+" << letter << " stands for nothing";
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 250) QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+}  // namespace
+
+TEST_F(MainKeys, EachLetterIsOneCommandsAndRunsIt) {
+    qz::test::ScriptedMessages messages;
+    qz::test::ScriptedDialogs dialogs;
+    qz::test::ExpectFirstStart(messages, dialogs);
+    qz::core::TfrmMain window;
+    ASSERT_FALSE(window.TerminationRequested());
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QApplication::processEvents();
+
+    // Every page of the ribbon, and the analysis view that hides them.
+    QTabWidget* pages = window.Ribbon()->Tabs();
+    for (int i = 0; i < pages->count(); ++i) {
+        pages->setCurrentIndex(i);
+        QApplication::processEvents();
+        EXPECT_EQ(qz::test::SharedAltLetters(window), "") << pages->tabText(i).toStdString();
+    }
+    auto* analysis = window.findChild<QCheckBox*>("cxCheckBox1");
+    ASSERT_TRUE(analysis);
+    analysis->click();
+    EXPECT_EQ(qz::test::SharedAltLetters(window), "") << "analysis view";
+    analysis->click();
+    pages->setCurrentIndex(0);
+    QApplication::processEvents();
+
+    // Each command runs from its letter: the form or question it opens is shown.
+    int ran = 0;
+    auto counted = [&](const char* name) {
+        QAction* a = window.Ribbon()->Action(name);
+        EXPECT_TRUE(a) << name;
+        if (a) QObject::connect(a, &QAction::triggered, &window, [&ran] { ++ran; });
+    };
+    auto reject = [](QDialog& d) {
+        d.reject();
+        return d.result();
+    };
+    struct Command {
+        const char* name;
+        Qt::Key key;
+        const char* letter;
+        const char* form;  // the form it opens, cancelled; nullptr: the exit's question, answered No
+    };
+    const Command commands[] = {
+        {"RibBtnZakoncz", Qt::Key_Z, "z", nullptr},
+        {"dxBarLargeButtonOpcjeZamknijRok", Qt::Key_B, "b", "qz::shared::TDataQueryDlgH"},
+        {"dxBarLargeButtonOpcjeJPK_SprzZak", Qt::Key_J, "j", "qz::shared::TDataQueryDlgH"},
+        {"RibBtnUstawienia", Qt::Key_I, "i", "qz::companies::TOUstawaH"},
+    };
+    for (const Command& k : commands) {
+        SCOPED_TRACE(k.name);
+        counted(k.name);
+        if (k.form) dialogs.ExpectForm(k.form, reject);
+        else messages.ExpectContaining(MessageKind::InformationYesNo, "Czy chcesz zakończyć pracę programu", false);
+        ran = 0;
+        AltKey(k.key, k.letter);
+        EXPECT_EQ(ran, 1);
+        EXPECT_TRUE(window.isVisible());
+        QApplication::setActiveWindow(&window);
+    }
+
+    // "Firma", the application button, on every page.
+    dialogs.ExpectForm("BackstageView", reject);
+    AltKey(Qt::Key_F, "f");
+    QApplication::setActiveWindow(&window);
+
+    // "Import z programów" of the tools' page, after that page's own letter.
+    AltKey(Qt::Key_D, "d");
+    ASSERT_EQ(pages->currentIndex(), pages->count() - 1) << "Alt+D opens the tools' page";
+    counted("Imp2FAKT");
+    ran = 0;
+    dialogs.ExpectForm("qz::imports::TOImportH", reject);
+    AltKey(Qt::Key_I, "i");
+    EXPECT_EQ(ran, 1);
+}
