@@ -924,7 +924,8 @@ TEST_F(YearSaveUnit, KeptEntriesNumberedTwiceAreRenumberedInTheWaitingRows) {
 // its field and offers no drop: every question answered Tak, nothing waiting is
 // lost, and once the document is mended the waiting work is stored with it (or,
 // when it is refused too, its drop is offered then). Refused: the document's own
-// header and entry, a waiting document's, both.
+// header and entry, a waiting document's, both, and a waiting document whose edit
+// goes on (the refused value is the one being stored now).
 TEST_F(YearSaveUnit, TheDropIsOfferedOnlyWhenTheRuleRefusesTheWaitingChanges) {
     const std::string year = root + "/RQ/ABC/2019";
     constexpr double kBeyond = 2e13;  // added to a sum and its first entry: beyond what an amount may be
@@ -951,16 +952,19 @@ TEST_F(YearSaveUnit, TheDropIsOfferedOnlyWhenTheRuleRefusesTheWaitingChanges) {
     };
     struct Case {
         const char* what;
+        int own;  // the document being stored: an old one, or one whose edit waits
         bool ownRefused, waitingRefused;
     };
+    const int waiting = 20;  // a document the session edited, refused where it waits
     const Case cases[] = {
-        {"the document's own row", true, false},
-        {"a waiting document's row", false, true},
-        {"both", true, true},
+        {"the document's own row", 3, true, false},
+        {"a waiting document's row", 3, false, true},
+        {"both", 3, true, true},
+        {"a waiting document edited again, its new value", 30, true, false},
     };
-    const int own = 3, waiting = 20;  // an old document, and one the session edited
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        const int own = c.own;
         Restore();
         PointContextAt(root);
         Quiet quiet;

@@ -48,8 +48,9 @@ public:
         std::string error;    // the engine's or the system's text
         bool ruleRefused = false;  // a store rule, or the rule every stored row keeps
                                    // (platform/db/StoreRule.h), refused the unit; `error` is its message
-        // The documents whose changes waited since a failed save (or in a kept copy)
-        // and were in the unit; none when it held no such changes.
+        // When the unit failed: the documents of its rows that wait since a failed
+        // save (or came from a kept copy) as they were then; none when it held no
+        // such rows.
         std::vector<std::string> waitingDocuments;
         // A rule refused a unit holding such changes, and the unit's own work alone
         // is refused by no rule: the waiting changes are what the rules refuse. When
