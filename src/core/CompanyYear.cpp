@@ -248,12 +248,16 @@ bool ApplyKeptCopies(const std::vector<KeptCopy>& sets, const std::string& year)
         for (Item& it : items)
             for (const std::string& d : qz::data::ChangedDocuments(*it.ds))
                 if (std::find(docs.begin(), docs.end(), d) == docs.end()) docs.push_back(d);
-        if (!AskWarning("Uwaga !", o.error + "\r\rOdmowa dotyczy zmian zachowanych w kopiach XML po nieudanym "
-                                             "zapisie, dokumentów: " + JoinDocuments(docs) +
-                                       ".\r\rCzy odrzucić wszystkie te zmiany ?\rOdrzucić można tylko wszystkie "
-                                       "razem: ich dokumenty wrócą do stanu zapisanego w zbiorach. Inaczej zmiany "
-                                       "pozostają do zapisania przy zamknięciu roku."))
-            return false;
+        // Everything the unit holds was kept: the refusal is theirs. It names the
+        // documents of the rows refused where the rule tells them.
+        const std::vector<std::string>& refused = o.refusedDocuments.empty() ? docs : o.refusedDocuments;
+        std::string question = o.error + "\r\rOdmowa dotyczy zmian zachowanych w kopiach XML po nieudanym zapisie, "
+                                         "dokumentów: " + JoinDocuments(refused) +
+                               ".\r\rCzy odrzucić wszystkie te zmiany ?\rOdrzucić można tylko wszystkie razem: ich "
+                               "dokumenty wrócą do stanu zapisanego w zbiorach. Inaczej zmiany pozostają do zapisania "
+                               "przy zamknięciu roku.";
+        if (refused.size() != docs.size()) question += "\rDo stanu zapisanego wrócą dokumenty: " + JoinDocuments(docs) + ".";
+        if (!AskWarning("Uwaga !", question)) return false;
         qz::data::SaveUnit places(year);
         try {
             for (Item& it : items) {
@@ -706,12 +710,25 @@ void ReportRuleRefusal(const std::vector<ClientDataSet*>& sets, const qz::data::
         ShowWarning("Uwaga !", o.error);
         return;
     }
+    if (!o.waitingRefused) {
+        // The work being stored is refused without the waiting changes too (or
+        // could not be judged without them): dropping them would not help, so it
+        // is not offered, and they stay to be stored.
+        std::string text = o.error + "\r\r";
+        if (!o.refusedDocuments.empty())
+            text += (o.refusedDocuments.size() == 1 ? "Odmowa dotyczy zmian dokumentu " : "Odmowa dotyczy zmian dokumentów: ") +
+                    JoinDocuments(o.refusedDocuments) +
+                    " i nie wynika ze zmian czekających na zapis po nieudanym zapisie.\r";
+        ShowWarning("Uwaga !", text + "Zmiany czekające na zapis po nieudanym zapisie, dokumentów: " +
+                                   JoinDocuments(o.waitingDocuments) + ", nie zostały odrzucone i nadal czekają na zapis.");
+        return;
+    }
     const bool drop = AskWarning(
-        "Uwaga !", o.error + "\r\rRazem z tą zmianą miały zostać zapisane zmiany czekające na zapis po nieudanym "
-                             "zapisie, dokumentów: " + JoinDocuments(o.waitingDocuments) +
-                       ". Odmowa może pochodzić z tych zmian.\r\rCzy odrzucić wszystkie zmiany czekające na zapis "
-                       "po nieudanym zapisie ?\rOdrzucić można tylko wszystkie te zmiany razem: ich dokumenty wrócą "
-                       "do stanu zapisanego w zbiorach.\rDo stanu zapisanego wrócą dokumenty: " +
+        "Uwaga !", o.error + "\r\rOdmowa dotyczy zmian czekających na zapis po nieudanym zapisie, dokumentów: " +
+                       JoinDocuments(o.refusedDocuments) +
+                       ".\r\rCzy odrzucić wszystkie zmiany czekające na zapis po nieudanym zapisie ?\rOdrzucić można "
+                       "tylko wszystkie te zmiany razem: ich dokumenty wrócą do stanu zapisanego w zbiorach.\rDo stanu "
+                       "zapisanego wrócą dokumenty: " +
                        JoinDocuments(qz::data::WaitingSetDocuments(sets)) + ".");
     if (!drop) return;
     std::vector<std::string> back;

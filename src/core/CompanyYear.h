@@ -105,10 +105,12 @@ void SaveWorkingDataSets(const std::vector<WorkingSave>& sets, const std::string
 // unit a store rule refuses is reported with the rule's own message alone.
 bool ApplyUnitAndReport(const std::vector<qz::data::ClientDataSet*>& sets, const std::string& note = "");
 // Tells the operator that a store rule refused a unit (its own message). When the
-// unit held changes that wait since a failed save, says so, names their documents
-// and asks whether to drop every one of those changes (never a part of them);
-// when the operator agrees they are dropped and the documents that went back are
-// named.
+// unit held changes that wait since a failed save and the rules refuse them (the
+// unit's own work alone passes), names the documents refused and asks whether to
+// drop every one of those changes (never a part of them); when the operator
+// agrees they are dropped and the documents that went back are named. When the
+// own work is refused without them too, names its documents and offers nothing:
+// the waiting changes stay to be stored.
 void ReportRuleRefusal(const std::vector<qz::data::ClientDataSet*>& sets, const qz::data::SaveUnit::Outcome& o);
 // The first lines of such a warning: what failed, with the engine's text.
 std::string UnitFailureText(const std::string& table, const qz::data::ApplyResult& refused, const std::string& error);

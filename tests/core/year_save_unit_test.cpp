@@ -916,3 +916,140 @@ TEST_F(YearSaveUnit, KeptEntriesNumberedTwiceAreRenumberedInTheWaitingRows) {
     CompanyLock::Release(CompanyLock::HeldPath());
     EXPECT_FALSE(Said(quiet.texts, "Żaden ze zbiorów") || Said(quiet.texts, "Nie zapisano")) << Join(quiet.texts);
 }
+
+// A document's unit the store's rule refuses while the session's work waits from a
+// failed save (kept in the copies and held at the opening by a busy register). The
+// drop of the waiting work is offered only when the rule refuses it, naming the
+// documents refused, and then it works. A document refused on its own is named with
+// its field and offers no drop: every question answered Tak, nothing waiting is
+// lost, and once the document is mended the waiting work is stored with it (or,
+// when it is refused too, its drop is offered then). Refused: the document's own
+// header and entry, a waiting document's, both, and a waiting document whose edit
+// goes on (the refused value is the one being stored now).
+TEST_F(YearSaveUnit, TheDropIsOfferedOnlyWhenTheRuleRefusesTheWaitingChanges) {
+    const std::string year = root + "/RQ/ABC/2019";
+    constexpr double kBeyond = 2e13;  // added to a sum and its first entry: beyond what an amount may be
+    qz::db::Table::SetBusyTimeout(50);
+    struct RestoreTimeout {
+        ~RestoreTimeout() { qz::db::Table::SetBusyTimeout(10000); }
+    } restoreTimeout;
+    // Adds `delta` to a document's sum and to its first entry.
+    auto raise = [](int d, double delta) {
+        TDM& dm = AppDataModule();
+        ClientDataSet& reg = dm.cdsNotyRejT;
+        ClientDataSet& noty = dm.cdsNotyT;
+        reg.SetFiltered(false);
+        noty.SetMasterSource(nullptr, "");
+        noty.SetFiltered(false);
+        ASSERT_TRUE(reg.Locate("DOWOD", {Value(Dowod(d))}));
+        reg.Edit();
+        reg.FieldByName("SUMAD").SetAsFloat(reg.FieldByName("SUMAD").AsFloat() + delta);
+        reg.Post();
+        ASSERT_TRUE(noty.Locate("IDNOTY", {Value((d - 1) * kEntries + 1)}));
+        noty.Edit();
+        noty.FieldByName("KWOTA").SetAsFloat(noty.FieldByName("KWOTA").AsFloat() + delta);
+        noty.Post();
+    };
+    struct Case {
+        const char* what;
+        int own;  // the document being stored: an old one, or one whose edit waits
+        bool ownRefused, waitingRefused;
+    };
+    const int waiting = 20;  // a document the session edited, refused where it waits
+    const Case cases[] = {
+        {"the document's own row", 3, true, false},
+        {"a waiting document's row", 3, false, true},
+        {"both", 3, true, true},
+        {"a waiting document edited again, its new value", 30, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int own = c.own;
+        Restore();
+        PointContextAt(root);
+        Quiet quiet;
+        qz::ui::MessagePortScope scope(quiet);
+        NoWindow window;
+        OpenCompanyYearData(window);
+        ASSERT_FALSE(Ctx().DataEngineFailed);
+        ChangeYear();
+        if (c.waitingRefused) raise(waiting, kBeyond);
+        {
+            Table other;
+            other.Open(year, files::Register);
+            other.StartTransaction();
+            SaveCompanyYearData();
+            other.Rollback();
+        }
+        CompanyLock::Release(CompanyLock::HeldPath());
+        ASSERT_TRUE(Said(quiet.texts, "Zmiany zostały zachowane w kopiach")) << Join(quiet.texts);
+        {
+            Table other;
+            other.Open(year, files::Register);
+            other.StartTransaction();
+            OpenCompanyYearData(window);
+            other.Rollback();
+        }
+        ASSERT_FALSE(Ctx().DataEngineFailed);
+        TDM& dm = AppDataModule();
+        ClientDataSet& reg = dm.cdsNotyRejT;
+        ASSERT_GT(reg.ChangeCount(), 0) << "the session's work waits";
+        // The document being stored: its description, and beyond the limit when refused.
+        reg.SetFiltered(false);
+        ASSERT_TRUE(reg.Locate("DOWOD", {Value(Dowod(own))}));
+        reg.Edit();
+        reg.FieldByName("DATAR").SetAsString("2019-03-31");
+        reg.Post();
+        if (c.ownRefused) raise(own, kBeyond);
+        const std::vector<ClientDataSet*> unit = {&dm.cdsNotyRejT, &dm.cdsNotyT, &dm.cdsKontaT};
+        auto changes = [&] { return reg.ChangeCount() + dm.cdsNotyT.ChangeCount() + dm.cdsKontaT.ChangeCount(); };
+        const int rows = reg.RecordCount(), waitingChanges = changes();
+        const std::string refusedWaiting =
+            "Odmowa dotyczy zmian czekających na zapis po nieudanym zapisie, dokumentów: " + Dowod(waiting) + ".";
+        // The entries' own write takes the waiting work in and is refused the same way; it asks nothing.
+        quiet.texts.clear();
+        EXPECT_FALSE(ApplyAndReport(dm.cdsNotyT, files::Entries));
+        EXPECT_FALSE(Said(quiet.texts, "Czy odrzucić")) << Join(quiet.texts);
+        EXPECT_TRUE(Said(quiet.texts, c.ownRefused ? "Odmowa dotyczy zmian dokumentu " + Dowod(own) + " i nie wynika"
+                                                   : refusedWaiting))
+            << Join(quiet.texts);
+        EXPECT_EQ(changes(), waitingChanges);
+        quiet.texts.clear();
+        EXPECT_FALSE(ApplyUnitAndReport(unit));
+        EXPECT_EQ(Said(quiet.texts, "Czy odrzucić"), c.waitingRefused && !c.ownRefused) << Join(quiet.texts);
+        if (c.ownRefused) {
+            // Named with its field; the waiting work kept whole though every question was answered Tak.
+            EXPECT_TRUE(Said(quiet.texts, "Wartość pola SUMAD w zbiorze Rejestrqz.db")) << Join(quiet.texts);
+            EXPECT_TRUE(Said(quiet.texts, "Odmowa dotyczy zmian dokumentu " + Dowod(own) + " i nie wynika"))
+                << Join(quiet.texts);
+            EXPECT_EQ(reg.RecordCount(), rows);
+            EXPECT_EQ(changes(), waitingChanges);
+            // Refused again as it is, the same.
+            quiet.texts.clear();
+            EXPECT_FALSE(ApplyUnitAndReport(unit));
+            EXPECT_FALSE(Said(quiet.texts, "Czy odrzucić")) << Join(quiet.texts);
+            EXPECT_EQ(changes(), waitingChanges);
+            // Mended: stored with the waiting work, or the waiting work's refusal then offers its drop.
+            raise(own, -kBeyond);
+            quiet.texts.clear();
+            EXPECT_EQ(ApplyUnitAndReport(unit), !c.waitingRefused) << Join(quiet.texts);
+            EXPECT_EQ(Said(quiet.texts, "Czy odrzucić"), c.waitingRefused) << Join(quiet.texts);
+        }
+        if (c.waitingRefused) {
+            EXPECT_TRUE(Said(quiet.texts, refusedWaiting)) << Join(quiet.texts);
+            EXPECT_TRUE(Said(quiet.texts, "wróciły dokumenty: ")) << Join(quiet.texts);
+        }
+        EXPECT_EQ(changes(), 0);
+        SaveCompanyYearData();
+        CompanyLock::Release(CompanyLock::HeldPath());
+        const YearState s = CheckYear(root);
+        EXPECT_TRUE(s.faults.empty()) << Join(s.faults);
+        EXPECT_EQ(s.newDocuments, c.waitingRefused ? 0 : 200);
+        EXPECT_EQ(s.oldDocuments + s.newDocuments, c.waitingRefused ? kDocuments : kDocuments + 100);
+        Table t;
+        t.Open(year, files::Register);
+        t.SetIndexName("LSTDOWX");
+        ASSERT_TRUE(t.FindKey({Value(Dowod(own))}));
+        EXPECT_EQ(t.FieldByName("DATAR").AsString(), c.waitingRefused ? "" : "2019-03-31");
+    }
+}

@@ -415,3 +415,142 @@ TEST_F(MagKeptCopies, AKeptChangeTheLayerRuleRefusesIsNamedAndDroppedOnlyWhole) 
         EXPECT_EQ(stored(), 0);
     }
 }
+
+namespace {
+// An issue of `quantity` of a goods at 10,00 (header and line), with no stock to take it from.
+void AddIssue(TdmMain& dm, const char* dowod, int nrlp, int idnoty, const char* symbol, double quantity) {
+    dm.cdsKPRnagT.Append();
+    dm.cdsKPRnagT.FieldByName("NRLP").SetValue(Value(nrlp));
+    dm.cdsKPRnagT.FieldByName("DOWOD").SetValue(Value(dowod));
+    dm.cdsKPRnagT.FieldByName("DATAD").SetValue(Value("2019-03-05"));
+    dm.cdsKPRnagT.Post();
+    dm.cdsNotyM.Append();
+    dm.cdsNotyM.FieldByName("IDNOTY").SetValue(Value(idnoty));
+    dm.cdsNotyM.FieldByName("DOWOD").SetValue(Value(dowod));
+    dm.cdsNotyM.FieldByName("LP").SetValue(Value(1));
+    dm.cdsNotyM.FieldByName("SYMBTOW").SetValue(Value(symbol));
+    dm.cdsNotyM.FieldByName("ILOSC").SetValue(Value(quantity));
+    dm.cdsNotyM.FieldByName("CENA").SetValue(Value(10.0));
+    dm.cdsNotyM.Post();
+}
+// A document not stored yet taken out of the working datasets, its lines and header.
+void RemoveDocument(TdmMain& dm, const char* dowod) {
+    auto lines = dm.cdsNotyM.CloneCursor();
+    lines->SetFiltered(false);
+    lines->SetMasterSource(nullptr, "", "");
+    while (lines->Locate("DOWOD", {Value(dowod)})) lines->Delete();
+    auto headers = dm.cdsKPRnagT.CloneCursor();
+    headers->SetFiltered(false);
+    ASSERT_TRUE(headers->Locate("DOWOD", {Value(dowod)}));
+    headers->Delete();
+}
+}  // namespace
+
+// A later document's unit the layer rule refuses while a kept document waits (the
+// headers held at the opening). The rule judges the unit with and without the
+// waiting document: the drop is offered only when it is the waiting document the
+// rule refuses, naming it, and then it works. A later document refused on its own
+// is named and offers no drop: every question answered Tak, the kept document
+// still waits and is stored once the later one is taken out (or, refused too, its
+// drop is offered then). Refused: the later document, the kept one, both.
+TEST_F(MagKeptCopies, TheDropIsOfferedOnlyWhenTheLayerRuleRefusesTheWaitingChanges) {
+    Prepare();
+    const std::string year = Year("WZOR", 2019).string();
+    const fs::path pristine = folder.Path() / "pristine";
+    fs::copy(Mag(), pristine, fs::copy_options::recursive);
+    const char* const keptIssue = "10-03-00001-WZ";
+    const char* const ownIssue = "10-03-00002-WZ";
+    struct Case {
+        const char* what;
+        bool ownRefused, waitingRefused;
+    };
+    const Case cases[] = {
+        {"the later document", true, false},
+        {"the kept document", false, true},
+        {"both", true, true},
+    };
+    auto storedHeaders = [&](const char* dowod) {
+        Table h;
+        h.Open(year, files::Headers);
+        int n = 0;
+        for (h.First(); !h.Eof(); h.Next()) n += h.FieldByName("DOWOD").AsString() == dowod;
+        return n;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AppDataModule().CloseYearData();
+        fs::remove_all(Mag());
+        fs::copy(pristine, Mag(), fs::copy_options::recursive);
+        // Kept by a save another program refused: an issue of goods never received, or a receipt.
+        const char* const kept = c.waitingRefused ? keptIssue : kDowod;
+        {
+            Table::SetBusyTimeout(50);
+            Quiet quiet;
+            qz::ui::MessagePortScope scope(quiet);
+            NoWindow w;
+            ASSERT_TRUE(OpenWarehouseYearData(w));
+            TdmMain& dm = AppDataModule();
+            if (c.waitingRefused) AddIssue(dm, keptIssue, 1, 1, "T1", 5);
+            else AddReceipt(dm, kDowod, 1, 1, 3);
+            Table other;
+            other.Open(year, files::Headers);
+            other.StartTransaction();
+            SaveWarehouseYearData();
+            other.Rollback();
+            ASSERT_TRUE(quiet.Said("Zmiany zostały zachowane w kopiach"));
+        }
+        Quiet quiet;
+        qz::ui::MessagePortScope scope(quiet);
+        NoWindow w;
+        {
+            Table other;
+            other.Open(year, files::Headers);
+            other.StartTransaction();
+            ASSERT_TRUE(OpenWarehouseYearData(w));
+            other.Rollback();
+        }
+        Table::SetBusyTimeout(10000);
+        TdmMain& dm = AppDataModule();
+        ASSERT_GT(dm.cdsKPRnagT.ChangeCount(), 0) << "the kept document waits";
+        // The later document: an issue of goods never received, or a receipt.
+        const char* const later = c.ownRefused ? ownIssue : kLaterDowod;
+        if (c.ownRefused) AddIssue(dm, ownIssue, 2, 2, "T2", 2);
+        else AddReceipt(dm, kLaterDowod, 2, 2, 1);
+        const std::vector<qz::data::ClientDataSet*> unit = {&dm.cdsKPRnagT, &dm.cdsNotyM, &dm.cdsKontaM};
+        auto changes = [&] { return dm.cdsKPRnagT.ChangeCount() + dm.cdsNotyM.ChangeCount() + dm.cdsKontaM.ChangeCount(); };
+        const int headers = dm.cdsKPRnagT.RecordCount(), waitingChanges = changes();
+        const std::string refusedKept =
+            std::string("Odmowa dotyczy zmian czekających na zapis po nieudanym zapisie, dokumentów: ") + keptIssue + ".";
+        quiet.texts.clear();
+        EXPECT_EQ(StoreUnit(unit), StoreOutcome::Refused);
+        EXPECT_EQ(quiet.Said("Czy odrzucić"), c.waitingRefused && !c.ownRefused);
+        if (c.ownRefused) {
+            EXPECT_TRUE(quiet.Said("Brak na stanie: T2"));
+            EXPECT_TRUE(quiet.Said(std::string("Odmowa dotyczy zmian dokumentu ") + ownIssue + " i nie wynika"));
+            EXPECT_EQ(dm.cdsKPRnagT.RecordCount(), headers);
+            EXPECT_EQ(changes(), waitingChanges);
+            quiet.texts.clear();
+            EXPECT_EQ(StoreUnit(unit), StoreOutcome::Refused);
+            EXPECT_FALSE(quiet.Said("Czy odrzucić"));
+            EXPECT_EQ(changes(), waitingChanges);
+            // The later document taken out: the kept one is stored, or its refusal offers its drop.
+            RemoveDocument(dm, ownIssue);
+            quiet.texts.clear();
+            EXPECT_EQ(StoreUnit(unit), c.waitingRefused ? StoreOutcome::Refused : StoreOutcome::Stored);
+            EXPECT_EQ(quiet.Said("Czy odrzucić"), c.waitingRefused);
+        }
+        if (c.waitingRefused) {
+            EXPECT_TRUE(quiet.Said(refusedKept));
+            EXPECT_TRUE(quiet.Said("wróciły dokumenty: "));
+        }
+        EXPECT_EQ(changes(), 0);
+        SaveWarehouseYearData();
+        qz::core::CompanyLock::Release(qz::core::CompanyLock::HeldPath());
+        EXPECT_FALSE(quiet.Said("Żaden ze zbiorów") || quiet.Said("Nie zapisano"));
+        EXPECT_EQ(storedHeaders(kept), c.waitingRefused ? 0 : 1);
+        EXPECT_EQ(storedHeaders(later), 0);
+        if (!c.waitingRefused) {
+            EXPECT_EQ(StoredParts(), 3) << "the kept receipt whole";
+        }
+    }
+}

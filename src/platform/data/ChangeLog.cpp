@@ -6,6 +6,48 @@
 
 namespace qz::data {
 
+namespace {
+bool RowBefore(const std::pair<std::uint32_t, std::uint64_t>& w, std::uint32_t row) { return w.first < row; }
+}  // namespace
+
+std::uint64_t ClientDataSet::Store::RowPrint(std::uint32_t r) const {
+    std::uint64_t h = 1469598103934665603ULL;
+    auto mix = [&h](std::uint64_t v) {
+        h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+        h *= 1099511628211ULL;
+    };
+    mix(status[r]);
+    mix(alive[r]);
+    for (std::size_t f = 0; f < nf; ++f) {
+        const CellKind k = Kind(r, f);
+        mix(std::uint64_t(k));
+        if (k == CellKind::Text) mix(std::hash<std::string_view>()(Text(r, f)));
+        else if (k != CellKind::Null) mix(cells[At(r, f)]);
+    }
+    return h;
+}
+
+void ClientDataSet::Store::MarkRowsWaiting() {
+    waitingRows.clear();
+    for (std::uint32_t r : log)
+        if (r < Rows() && status[r] != std::uint8_t(UpdateStatus::Unmodified)) waitingRows.emplace_back(r, RowPrint(r));
+    std::sort(waitingRows.begin(), waitingRows.end());
+    waitingRows.erase(
+        std::unique(waitingRows.begin(), waitingRows.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
+        waitingRows.end());
+}
+
+bool ClientDataSet::Store::RowWaits(std::uint32_t r) const {
+    if (waitingRows.empty() || r >= Rows() || status[r] == std::uint8_t(UpdateStatus::Unmodified)) return false;
+    const auto it = std::lower_bound(waitingRows.begin(), waitingRows.end(), r, RowBefore);
+    return it != waitingRows.end() && it->first == r && it->second == RowPrint(r);
+}
+
+void ClientDataSet::Store::KeepWaiting(std::uint32_t r) {
+    const auto it = std::lower_bound(waitingRows.begin(), waitingRows.end(), r, RowBefore);
+    if (it != waitingRows.end() && it->first == r) it->second = RowPrint(r);
+}
+
 int ClientDataSet::ChangeCount() const { return Active() ? store_->changeCount : 0; }
 
 UpdateStatus ClientDataSet::GetUpdateStatus() const {
@@ -36,6 +78,7 @@ void ClientDataSet::MergeChangeLog() {
     s.log.clear();
     s.changeCount = 0;
     s.waiting.reset();
+    s.waitingRows.clear();
 }
 
 void ClientDataSet::CancelUpdates() {
@@ -60,6 +103,7 @@ void ClientDataSet::CancelUpdates() {
     s.log.clear();
     s.changeCount = 0;
     s.waiting.reset();
+    s.waitingRows.clear();
     ++s.version;
     if (OnCalcFields) RecalcAll();
     First();
@@ -96,7 +140,10 @@ void AcceptChangeLog(ClientDataSet::Store& s, const WrittenChanges& w) {
     for (std::uint32_t r : s.log)
         if (s.status[r] != std::uint8_t(UpdateStatus::Unmodified)) keep.push_back(r);
     s.log = std::move(keep);
-    if (s.changeCount == 0) s.waiting.reset();  // nothing of this log waits any more
+    if (s.changeCount == 0) {  // nothing of this log waits any more
+        s.waiting.reset();
+        s.waitingRows.clear();
+    }
 }
 
 }  // namespace
@@ -119,7 +166,7 @@ ApplyResult ClientDataSet::ApplyUpdates(int maxErrors) {
     if (UnitSession* u = ActiveUnitSession();
         u && std::find(u->tables.begin(), u->tables.end(), &t) != u->tables.end()) {
         // Part of a unit: the change log waits for the unit's commit.
-        WrittenChanges w = WriteChangeLog(s, t, u->unit);
+        WrittenChanges w = WriteChangeLog(s, t, u->unit, u);
         lastErrors_ = w.result.errors;
         ApplyResult result = w.result;
         if (result.Ok()) {

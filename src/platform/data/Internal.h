@@ -80,9 +80,12 @@ struct ClientDataSet::Store {
     // there): the unit that writes the log puts a copy without it in that copy's
     // place in the same commit, so that no later opening applies it again.
     std::string keptCopy;
-    // The documents (DOWOD) whose changes the log held when it began to wait (a
-    // failed unit, a kept copy): named when a store rule refuses a unit with them.
-    std::vector<std::string> waitingDocuments;
+    // The rows of the change log that began to wait when a unit could not be
+    // written (a table held elsewhere, a failed engine, a kept copy), each with a
+    // print of its state then; sorted by row. A row changed since is the work of
+    // the unit that stores it, no longer a waiting one (RowWaits). A unit refused
+    // by a rule for the values it holds adds none.
+    std::vector<std::pair<std::uint32_t, std::uint64_t>> waitingRows;
 
     // The rows of each text of a few fields (ClientDataSet::RowsWithText, Locate),
     // exact or folded as the letter-case-free comparison folds texts: made at the
@@ -119,6 +122,15 @@ struct ClientDataSet::Store {
 
     std::uint32_t Rows() const { return static_cast<std::uint32_t>(alive.size()); }
     std::size_t At(std::uint32_t r, std::size_t f) const { return std::size_t(r) * nf + f; }
+
+    // A print of a row's state in the change log: its status and every cell.
+    std::uint64_t RowPrint(std::uint32_t r) const;
+    // Every changed row of the log begins to wait as it is now.
+    void MarkRowsWaiting();
+    // True when the row waits since a failed save as it was then.
+    bool RowWaits(std::uint32_t r) const;
+    // A waiting row the store changed itself (a text blanked by the store's rule) keeps waiting.
+    void KeepWaiting(std::uint32_t r);
 
     CellKind Kind(std::uint32_t r, std::size_t f) const { return kinds[At(r, f)]; }
     bool IsNull(std::uint32_t r, std::size_t f) const { return kinds[At(r, f)] == CellKind::Null; }
@@ -242,6 +254,7 @@ struct ClientDataSet::Store {
         alive.clear(); status.clear(); rowIds.clear(); original.clear(); log.clear();
         changeCount = 0;
         waiting.reset();
+        waitingRows.clear();
         ++version;
     }
     // A new row of nulls at the end.
@@ -472,6 +485,17 @@ struct UnitSession {
     qz::db::WriteUnit* unit = nullptr;
     std::vector<const qz::db::Table*> tables;
     std::vector<std::function<void()>> onCommit;
+    // The rows the store's rule refused (the write goes on to find them all; the
+    // unit is then rolled back): each dataset row with the rule's message.
+    struct RefusedRow {
+        const ClientDataSet::Store* store;
+        std::uint32_t row;
+        std::string message;
+    };
+    std::vector<RefusedRow> refused;
+    // The stores whose rows waiting since a failed save are left out (a unit's own
+    // work judged without them).
+    std::vector<const ClientDataSet::Store*> withoutWaiting;
 };
 UnitSession*& ActiveUnitSession();
 

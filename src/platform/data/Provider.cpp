@@ -383,7 +383,8 @@ bool FindTableRow(qz::db::Table& t, std::int64_t rowId, const std::vector<FieldD
 
 }  // namespace
 
-WrittenChanges WriteChangeLog(ClientDataSet::Store& s, qz::db::Table& t, qz::db::WriteUnit* unit) {
+WrittenChanges WriteChangeLog(ClientDataSet::Store& s, qz::db::Table& t, qz::db::WriteUnit* unit,
+                              UnitSession* session) {
     WrittenChanges w;
     // The row the table is on, as the unit's journal keeps it before a write.
     std::vector<Value> before;
@@ -401,9 +402,13 @@ WrittenChanges WriteChangeLog(ClientDataSet::Store& s, qz::db::Table& t, qz::db:
     std::vector<std::uint32_t> todo;
     {
         std::vector<char> seen(s.Rows(), 0);
+        const bool withoutWaiting =
+            session && !s.waitingRows.empty() &&
+            std::find(session->withoutWaiting.begin(), session->withoutWaiting.end(), &s) != session->withoutWaiting.end();
         for (std::uint32_t r : s.log)
             if (!seen[r] && s.status[r] != std::uint8_t(UpdateStatus::Unmodified)) {
                 seen[r] = 1;
+                if (withoutWaiting && s.RowWaits(r)) continue;
                 todo.push_back(r);
             }
     }
@@ -419,17 +424,21 @@ WrittenChanges WriteChangeLog(ClientDataSet::Store& s, qz::db::Table& t, qz::db:
     for (std::uint32_t r : todo) {
         auto st = UpdateStatus(s.status[r]);
         std::vector<Value> rowValues = s.RowValues(r);
-        if (st == UpdateStatus::Inserted || st == UpdateStatus::Modified)
+        if (st == UpdateStatus::Inserted || st == UpdateStatus::Modified) {
+            int waits = -1;  // whether the row waits since a failed save, asked before its first blank
             for (std::size_t i : texts) {
                 Value& v = rowValues[i];
                 if (!v.IsText()) continue;
                 const auto type = t.Fields()[std::size_t(tf[i])].type;
                 if (!qz::db::TextBreaksRule(type, std::get<std::string>(v.Raw()))) continue;
+                if (waits < 0) waits = s.RowWaits(r) ? 1 : 0;
                 std::string text = std::get<std::string>(v.Raw());
                 qz::db::KeepTextRule(type, text);
                 v = Value(std::move(text));
                 s.Set(r, i, v);
             }
+            if (waits == 1) s.KeepWaiting(r);
+        }
         const Value* cells = rowValues.data();
         const Value* orig = s.original[r].empty() ? cells : s.original[r].data();
         ApplyError err;
@@ -471,11 +480,12 @@ WrittenChanges WriteChangeLog(ClientDataSet::Store& s, qz::db::Table& t, qz::db:
                 t.Delete();
                 w.done.push_back({r, 0, {}});
             }
-        } catch (const qz::db::StoreRuleError&) {
+        } catch (const qz::db::StoreRuleError& e) {
             // A value the store does not take refuses the whole write, not a row of it.
             if (t.GetState() == qz::db::Table::State::Edit || t.GetState() == qz::db::Table::State::Insert)
                 t.Cancel();
-            throw;
+            if (!session) throw;
+            session->refused.push_back({&s, r, e.what()});
         } catch (const std::exception& e) {
             if (t.GetState() == qz::db::Table::State::Edit || t.GetState() == qz::db::Table::State::Insert)
                 t.Cancel();

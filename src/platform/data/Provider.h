@@ -54,7 +54,10 @@ struct WrittenChanges {
     ApplyResult result;
 };
 // `unit`, when given, records every row before it is written (platform/db/WriteUnit.h).
-WrittenChanges WriteChangeLog(ClientDataSet::Store& s, qz::db::Table& t, qz::db::WriteUnit* unit);
+// `session`, when given (the unit's), takes the rows the store's rule refuses
+// instead of the write ending at the first, and may leave the waiting rows out.
+WrittenChanges WriteChangeLog(ClientDataSet::Store& s, qz::db::Table& t, qz::db::WriteUnit* unit,
+                              UnitSession* session = nullptr);
 // The change log written in one transaction: the table's own, started and committed
 // here, or the one the table is in already. When more than maxErrors rows are refused
 // (maxErrors >= 0) the transaction is rolled back and the result says so.

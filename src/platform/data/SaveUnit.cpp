@@ -62,15 +62,37 @@ bool HoldsStore(const std::vector<ClientDataSet*>& sets, const ClientDataSet& ds
     return std::any_of(sets.begin(), sets.end(), [&](ClientDataSet* d) { return WaitingAccess::StoreOf(*d) == s; });
 }
 
-void AddDocuments(ClientDataSet& ds, std::vector<std::string>& out) {
+// Which rows of a change log a list of documents takes.
+enum class LogRows { All, Waiting, Own };
+
+// The documents (DOWOD) of the rows of the dataset's change log, each once.
+void AddDocuments(ClientDataSet& ds, std::vector<std::string>& out, LogRows which = LogRows::All) {
     const ClientDataSet::Store* s = WaitingAccess::StoreOf(ds);
     const Field* f = ds.FindField("DOWOD");
     if (!s || !f || f->Calculated() || std::size_t(f->Index()) >= s->nf) return;
     for (std::uint32_t r : s->log) {
         if (r >= s->Rows() || s->status[r] == std::uint8_t(UpdateStatus::Unmodified)) continue;
+        if (which != LogRows::All && s->RowWaits(r) != (which == LogRows::Waiting)) continue;
         const std::string d = s->Get(r, std::size_t(f->Index())).AsString();
         if (!d.empty() && std::find(out.begin(), out.end(), d) == out.end()) out.push_back(d);
     }
+}
+
+// The document of one row of the dataset's store ("" when none).
+std::string RowDocument(ClientDataSet& ds, std::uint32_t r) {
+    const ClientDataSet::Store* s = WaitingAccess::StoreOf(ds);
+    const Field* f = ds.FindField("DOWOD");
+    if (!s || !f || f->Calculated() || std::size_t(f->Index()) >= s->nf || r >= s->Rows()) return {};
+    return s->Get(r, std::size_t(f->Index())).AsString();
+}
+
+// True when any row of the dataset's change log waits since a failed save.
+bool HoldsWaitingRows(ClientDataSet& ds) {
+    const ClientDataSet::Store* s = WaitingAccess::StoreOf(ds);
+    if (!s || s->waitingRows.empty()) return false;
+    for (const auto& [r, print] : s->waitingRows)
+        if (s->RowWaits(r)) return true;
+    return false;
 }
 
 void AddNames(const std::vector<std::string>& names, std::vector<std::string>& out) {
@@ -105,7 +127,11 @@ std::vector<ClientDataSet*> WaitingPartners(ClientDataSet& ds) {
 
 bool WaitsWithOthers(ClientDataSet& ds) { return !WaitingPartners(ds).empty(); }
 
-void MarkWaitingTogether(const std::vector<ClientDataSet*>& sets) {
+namespace {
+// The change logs wait together. `rowsWait`: their changed rows begin to wait as
+// they are (a unit that could not be written); false for a unit a rule refused for
+// its values, whose rows are no more waiting than they were.
+void JoinWaiting(const std::vector<ClientDataSet*>& sets, bool rowsWait) {
     auto joined = std::make_shared<WaitingSet>();
     auto take = [&](ClientDataSet* ds) {
         if (std::find(joined->members.begin(), joined->members.end(), ds) == joined->members.end())
@@ -124,19 +150,26 @@ void MarkWaitingTogether(const std::vector<ClientDataSet*>& sets) {
         take(ds);
     }
     if (joined->members.size() < 2) {
-        // Alone, a change log waits with nobody.
-        for (ClientDataSet* m : joined->members) WaitingAccess::StoreOf(*m)->waiting.reset();
+        // Alone, a change log waits with nobody (unless a kept copy holds it).
+        for (ClientDataSet* m : joined->members) {
+            ClientDataSet::Store* s = WaitingAccess::StoreOf(*m);
+            s->waiting.reset();
+            if (s->keptCopy.empty()) s->waitingRows.clear();
+        }
         return;
     }
     for (ClientDataSet* m : joined->members) {
         ClientDataSet::Store* s = WaitingAccess::StoreOf(*m);
         s->waiting = joined;
-        s->waitingDocuments = ChangedDocuments(*m);
+        if (rowsWait) s->MarkRowsWaiting();
     }
     auto& reg = Registry();
     reg.erase(std::remove_if(reg.begin(), reg.end(), [](const auto& w) { return w.expired(); }), reg.end());
     reg.push_back(joined);
 }
+}  // namespace
+
+void MarkWaitingTogether(const std::vector<ClientDataSet*>& sets) { JoinWaiting(sets, true); }
 
 void ForgetWaitingMember(const ClientDataSet* ds) {
     auto& reg = Registry();
@@ -149,7 +182,7 @@ void SetWaitingChangesNotice(WaitingChangesNotice notice) { Notice() = std::move
 void TakenFromCopy(ClientDataSet& ds, const std::string& copy) {
     if (ClientDataSet::Store* s = WaitingAccess::StoreOf(ds)) {
         s->keptCopy = copy;
-        s->waitingDocuments = ChangedDocuments(ds);
+        s->MarkRowsWaiting();
     }
 }
 
@@ -206,6 +239,12 @@ void ApplyWithWaitingPartners(ClientDataSet& ds) {
     if (o.ok) return;
     std::string why = o.refused.errorCount > 0 ? o.refused.errors.front().message : o.error;
     if (!o.table.empty()) why = o.table + ": " + why;
+    // A rule's refusal says whose changes it refuses: the waiting ones, or those stored now on their own.
+    if (o.ruleRefused && !o.waitingDocuments.empty() && !o.refusedDocuments.empty())
+        why += o.waitingRefused ? "\rOdmowa dotyczy zmian czekających na zapis po nieudanym zapisie, dokumentów: " +
+                                      JoinNames(o.refusedDocuments) + "."
+               : (o.refusedDocuments.size() == 1 ? "\rOdmowa dotyczy zmian dokumentu " : "\rOdmowa dotyczy zmian dokumentów: ") +
+                     JoinNames(o.refusedDocuments) + " i nie wynika ze zmian czekających na zapis po nieudanym zapisie.";
     if (tables.empty()) throw DataSetError(why + "\rNic nie zostało zapisane; zmiany czekają na zapis.");
     throw DataSetError(why + "\rZmiany w zbiorze " + TableName(ds) +
                        " mogą być zapisane tylko razem ze zmianami czekającymi na zapis w zbiorach: " +
@@ -265,14 +304,16 @@ SaveUnit::Outcome SaveUnit::Save() {
         std::vector<ClientDataSet*> changed;
         for (ClientDataSet* ds : all)
             if (ds->Active() && ds->ChangeCount() > 0) changed.push_back(ds);
-        MarkWaitingTogether(changed);
+        JoinWaiting(changed, false);
         return out;
     }
-    // The documents of the changes that waited, for a refusal's message.
+    // The change logs holding rows that wait since a failed save (or came from a
+    // kept copy), for a refusal.
+    std::vector<ClientDataSet*> waitingSets;
     for (ClientDataSet* ds : written) {
         const ClientDataSet::Store* s = WaitingAccess::StoreOf(*ds);
-        if (s->changeCount > 0 && ((s->waiting && !WaitingPartners(*ds).empty()) || !s->keptCopy.empty()))
-            AddNames(s->waitingDocuments, out.waitingDocuments);
+        if (s->changeCount == 0 || !((s->waiting && !WaitingPartners(*ds).empty()) || !s->keptCopy.empty())) continue;
+        if (HoldsWaitingRows(*ds)) waitingSets.push_back(ds);
     }
     // Change logs taken back from kept XML copies: each copy is replaced, in the
     // unit's commit, by one without them (the table as the unit leaves it), so that
@@ -284,12 +325,13 @@ SaveUnit::Outcome SaveUnit::Save() {
         if (s->changeCount > 0) tookWaiting = true;
         copied.push_back(ds);
     }
-    std::vector<std::string> waitingDocuments = std::move(out.waitingDocuments);
     out = SaveSets(todo, copied);
-    out.waitingDocuments = std::move(waitingDocuments);
     if (!out.ok) {
+        // The documents of the waiting rows, and, when a rule refused the unit, whose changes it refuses.
+        for (ClientDataSet* ds : waitingSets) AddDocuments(*ds, out.waitingDocuments, LogRows::Waiting);
+        if (out.ruleRefused && !waitingSets.empty()) JudgeWithoutWaiting(todo, waitingSets, out);
         // What the unit held waits as one, for a later unit or the year's save.
-        MarkWaitingTogether(todo);
+        JoinWaiting(todo, !out.ruleRefused);
         return out;
     }
     for (ClientDataSet* ds : copied) WaitingAccess::StoreOf(*ds)->keptCopy.clear();
@@ -301,9 +343,36 @@ SaveUnit::Outcome SaveUnit::Save() {
     return out;
 }
 
-SaveUnit::Outcome SaveUnit::SaveSets(std::vector<ClientDataSet*> todo, const std::vector<ClientDataSet*>& copied) {
+void SaveUnit::JudgeWithoutWaiting(const std::vector<ClientDataSet*>& todo, const std::vector<ClientDataSet*>& waiting,
+                                   Outcome& out) {
+    const Outcome own = SaveSets(todo, {}, &waiting);
+    if (own.ok) {
+        // The own work alone passes: the rules refuse the waiting changes. The
+        // rule every row keeps names their rows; a rule of the whole unit, them all.
+        out.waitingRefused = true;
+        if (out.refusedDocuments.empty()) out.refusedDocuments = out.waitingDocuments;
+        return;
+    }
+    out.refusedDocuments.clear();
+    if (!own.ruleRefused) return;  // not judged (the own work failed otherwise): nothing is blamed on them
+    // Refused on its own: said as the own work's refusal, naming its documents.
+    out.error = own.error;
+    out.dataSet = own.dataSet;
+    out.table = own.table;
+    out.refusedDocuments = own.refusedDocuments;
+    if (out.refusedDocuments.empty())
+        for (ClientDataSet* ds : todo)
+            AddDocuments(*ds, out.refusedDocuments,
+                         std::find(waiting.begin(), waiting.end(), ds) == waiting.end() ? LogRows::All : LogRows::Own);
+}
+
+SaveUnit::Outcome SaveUnit::SaveSets(std::vector<ClientDataSet*> todo, const std::vector<ClientDataSet*>& copied,
+                                     const std::vector<ClientDataSet*>* without) {
     Outcome out;
-    if (todo.empty() && places_.empty() && copied.empty()) return out;
+    const bool trial = without != nullptr;
+    static const std::vector<std::pair<std::string, std::string>> none;
+    const auto& places = trial ? none : places_;
+    if (todo.empty() && places.empty() && copied.empty()) return out;
     auto fail = [&](ClientDataSet* ds, const std::string& error) {
         out.ok = false;
         out.error = error;
@@ -316,13 +385,15 @@ SaveUnit::Outcome SaveUnit::SaveSets(std::vector<ClientDataSet*> todo, const std
     std::string folder = folder_;
     if (folder.empty()) {
         if (!todo.empty()) folder = todo.front()->Table()->Folder();
-        else if (!places_.empty()) folder = std::filesystem::path(places_.front().second).parent_path().string();
+        else if (!places.empty()) folder = std::filesystem::path(places.front().second).parent_path().string();
         else folder = std::filesystem::path(WaitingAccess::StoreOf(*copied.front())->keptCopy).parent_path().string();
     }
     qz::db::WriteUnit unit(folder);
-    for (const auto& [from, to] : places_) unit.PutInPlace(from, to);
+    for (const auto& [from, to] : places) unit.PutInPlace(from, to);
     UnitSession session;
     session.unit = &unit;
+    if (trial)
+        for (ClientDataSet* ds : *without) session.withoutWaiting.push_back(WaitingAccess::StoreOf(*ds));
     for (ClientDataSet* ds : todo) {
         unit.Add(*ds->Table());
         session.tables.push_back(ds->Table());
@@ -348,6 +419,24 @@ SaveUnit::Outcome SaveUnit::SaveSets(std::vector<ClientDataSet*> todo, const std
         } catch (const std::exception&) {
         }
     };
+    // Values the store does not take: refused as the store rules refuse, naming
+    // the first and the documents of every row refused (the write went on to them all).
+    auto ruleRefusal = [&] {
+        rollback();
+        const UnitSession::RefusedRow& first = session.refused.front();
+        for (ClientDataSet* ds : todo)
+            if (WaitingAccess::StoreOf(*ds) == first.store) fail(ds, first.message);
+        out.ok = false;
+        out.error = first.message;
+        out.ruleRefused = true;
+        for (const UnitSession::RefusedRow& refused : session.refused)
+            for (ClientDataSet* ds : todo)
+                if (WaitingAccess::StoreOf(*ds) == refused.store) {
+                    const std::string d = RowDocument(*ds, refused.row);
+                    if (!d.empty()) AddNames({d}, out.refusedDocuments);
+                }
+        return out;
+    };
     {
         Scope scope(&session);
         for (ClientDataSet* ds : todo) {
@@ -361,10 +450,12 @@ SaveUnit::Outcome SaveUnit::SaveSets(std::vector<ClientDataSet*> todo, const std
                 out.ruleRefused = true;
                 return out;
             } catch (const std::exception& e) {
+                if (!session.refused.empty()) return ruleRefusal();
                 rollback();
                 return fail(ds, e.what());
             }
             if (!r.Ok()) {
+                if (!session.refused.empty()) return ruleRefusal();
                 rollback();
                 fail(ds, r.errors.front().message);
                 out.refused = std::move(r);
@@ -372,6 +463,7 @@ SaveUnit::Outcome SaveUnit::SaveSets(std::vector<ClientDataSet*> todo, const std
             }
         }
     }
+    if (!session.refused.empty()) return ruleRefusal();
     // The rules about what the tables hold once the unit is written.
     {
         std::vector<qz::db::Table*> tables;
@@ -391,6 +483,11 @@ SaveUnit::Outcome SaveUnit::SaveSets(std::vector<ClientDataSet*> todo, const std
             out.error = refusal;
             return out;
         }
+    }
+    if (trial) {
+        // The own work passes every rule; the trial stores nothing.
+        rollback();
+        return out;
     }
     // The kept copies as the tables will be, written only now that nothing else
     // refused the unit, and put in place with its commit.

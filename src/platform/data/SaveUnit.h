@@ -48,9 +48,20 @@ public:
         std::string error;    // the engine's or the system's text
         bool ruleRefused = false;  // a store rule, or the rule every stored row keeps
                                    // (platform/db/StoreRule.h), refused the unit; `error` is its message
-        // The documents whose changes waited since a failed save (or in a kept copy)
-        // and were in the unit; none when it held no such changes.
+        // When the unit failed: the documents of its rows that wait since a failed
+        // save (or came from a kept copy) as they were then; none when it held no
+        // such rows.
         std::vector<std::string> waitingDocuments;
+        // A rule refused a unit holding such changes, and the unit's own work alone
+        // is refused by no rule: the waiting changes are what the rules refuse. When
+        // the own work is refused too, false, and `error` is the refusal of the own
+        // work alone.
+        bool waitingRefused = false;
+        // The documents whose changes a rule refused: those of the rows the rule
+        // every stored row keeps refused, or, when a rule of the whole unit refused
+        // it, those of the part it refused (the own work or the waiting changes),
+        // known only for a unit holding waiting changes.
+        std::vector<std::string> refusedDocuments;
     };
     // Posts a pending edit of each dataset and writes every change log, all or
     // nothing. On success the change logs are empty; otherwise untouched. Never
@@ -75,7 +86,15 @@ public:
 
 private:
     // `copied`: datasets whose kept XML copy is replaced in the unit's commit.
-    Outcome SaveSets(std::vector<ClientDataSet*> todo, const std::vector<ClientDataSet*>& copied);
+    // `without`, when given: a trial of the unit's own work, the rows of these
+    // change logs that wait since a failed save left out, judged by every rule and
+    // never committed (nothing is put in place).
+    Outcome SaveSets(std::vector<ClientDataSet*> todo, const std::vector<ClientDataSet*>& copied,
+                     const std::vector<ClientDataSet*>* without = nullptr);
+    // A rule refused the unit `out`, whose change logs `waiting` hold rows that wait
+    // since a failed save: whose changes the rules refuse, the own work's or theirs.
+    void JudgeWithoutWaiting(const std::vector<ClientDataSet*>& todo, const std::vector<ClientDataSet*>& waiting,
+                             Outcome& out);
     std::string folder_;
     std::vector<ClientDataSet*> sets_;
     std::vector<std::pair<std::string, std::string>> places_;
