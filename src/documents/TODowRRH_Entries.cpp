@@ -27,6 +27,7 @@
 #include "platform/data/DataSetModel.h"
 #include "platform/os/Text.h"
 #include "platform/ui/DialogPort.h"
+#include "platform/ui/FieldEntry.h"
 #include "platform/ui/InputRules.h"
 
 namespace qz::documents {
@@ -48,9 +49,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         const auto type = event->type();
         if (type != QEvent::FocusIn && type != QEvent::FocusOut) return false;
+        // Only the operator moving into or out of the field runs a handler: the
+        // keyboard going to a box or another window and coming back does not.
+        const bool in = qz::ui::IsFieldEntry(watched, event);
+        if (!in && !qz::ui::IsFieldExit(event)) return false;
         if (watched->property("qzBusy").toBool()) return false;
         watched->setProperty("qzBusy", true);
-        const bool in = type == QEvent::FocusIn;
         if (watched == form_.CBWinien) {
             if (in) form_.CBWinienEnter();
             else if (form_.EntryAccountsEditable) form_.EWNExit();

@@ -17,6 +17,7 @@
 
 #include "platform/os/Text.h"
 #include "platform/ui/DialogPort.h"
+#include "platform/ui/FieldEntry.h"
 #include "platform/ui/MessagePort.h"
 #include "shared/CsvSplit.h"
 
@@ -450,8 +451,10 @@ bool TImpKontrahHO::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type t = event->type();
     if (watched == cxGrid1->viewport() && t == QEvent::MouseButtonPress) navigatorClicked_ = false;
     if (t == QEvent::FocusIn) {
-        if (watched == cxComboBox1) cxComboBox1Enter();
-        else if (watched == LinesGrid || watched == ColumnsGrid) UsunPozBut->setEnabled(cut_);
+        // Its own list or a box giving the keyboard back is no entry.
+        if (watched == cxComboBox1) {
+            if (qz::ui::IsFieldEntry(watched, event)) cxComboBox1Enter();
+        } else if (watched == LinesGrid || watched == ColumnsGrid) UsunPozBut->setEnabled(cut_);
         else if (watched == cxGrid1) UsunPozBut->setEnabled(false);
     }
     if (t != QEvent::KeyPress) return QDialog::eventFilter(watched, event);

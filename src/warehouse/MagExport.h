@@ -43,7 +43,7 @@ public slots:
     void ZrobExporttBtnClick();
 };
 
-// "&Eksport do programu QZ..": the form, or the engine-failure warning.
+// "Eksport do pro&gramu QZ..": the form, or the engine-failure warning.
 void FAKTEksportClick(QWidget* parent = nullptr);
 
 }  // namespace qz::warehouse

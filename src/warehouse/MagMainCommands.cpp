@@ -209,7 +209,7 @@ void InstallWarehouseTools(TfrmMain& window) {
         return a;
     };
 
-    window.SetCommandCaption("dxBarLargeButJPK_MAG", "Varoror - JPK_MAG (1)");
+    window.SetCommandCaption("dxBarLargeButJPK_MAG", "Varoror - &JPK_MAG (1)");
     add("dxBarLargeButJPK_MAG", [&window, showDocuments] {
         JpkMagCommand([&window] { RunJpkMagForm(&window); });
         showDocuments();

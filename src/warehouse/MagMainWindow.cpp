@@ -106,10 +106,13 @@ TfrmMain::TfrmMain(bool runStartup, QWidget* parent) : QMainWindow(parent) {
     AddCommand("LargeBtnNarzArchiwum", "Archiwizacja", false);
     AddCommand("dxBarLargeButtonOpcjeZamknijRok", "Zamknij rok", false);
     AddCommand("dxBarLargeButJPK_MAG", "JPK_MAG", false);
-    AddCommand("FAKTEksport", "&Eksport do programu QZ..", false);
+    AddCommand("FAKTEksport", "Eksport do pro&gramu QZ..", false);
     AddCommand("RibNowy10", QString::fromUtf8("&S   10- WZ - SPRZEDAŻ - ROZCHODY"), false);
     AddCommand("RibNowy20", QString::fromUtf8("&Z   20- PZ - ZAKUPY - PRZYCHODY"), false);
-    AddCommand("Paramprogr", QString::fromUtf8("&Ustawienia < F8 >"), false);
+    // The settings, the export, the year's closing, the backstage and the JPK
+    // take letters of their own captions: U, E and Z are those of "&Usuń",
+    // "&Edytuj" and "&Zakończ", and a letter two commands share runs neither.
+    AddCommand("Paramprogr", QString::fromUtf8("Ustaw&ienia < F8 >"), false);
     // Exports, tools, help and skins (provided by InstallWarehouseTools).
     AddCommand("Awaryjneindeks", "&Awaryjne indeksowanie głównych baz danych", false);
     AddCommand("PopEksportujdoExcela", "Eksportuj do Excela", false);

@@ -357,7 +357,7 @@ QMenu* ProvidePrintMenu(TfrmMain& w) {
         Mag().ReportCode = 150;
         RunWarehouseReport(&w);
     });
-    w.SetCommandCaption("dxBarLargeButtonOpcjeZamknijRok", "&Zamknij rok-utwórz bilans zamknięcia roku za m-c grudzień");
+    w.SetCommandCaption("dxBarLargeButtonOpcjeZamknijRok", "Za&mknij rok-utwórz bilans zamknięcia roku za m-c grudzień");
     SetGoodsAnalytics([&w] { OpenGoodsAnalytics(&w); });
     // The tool bar's button of "&Drukuj" opens the drop-down at once; Alt+D (the
     // command run from the keyboard) opens it under that button.

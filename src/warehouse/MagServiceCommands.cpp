@@ -17,7 +17,7 @@ void ProvideServiceCommands(TfrmMain& w) {
     if (QAction* a = w.ProvideCommand("BtnKontrahenci", [&w] { RunWarehouseContractors(&w); }))
         a->setShortcut(Qt::Key_F3);
     // The application button: the backstage view with its tab "OBSŁUGA Varororu".
-    auto* backstage = new QAction(QString::fromUtf8("OBSŁUGA Varororu"), &w);
+    auto* backstage = new QAction(QString::fromUtf8("OBSŁUGA &Varororu"), &w);
     backstage->setObjectName("BackstageView");
     QObject::connect(backstage, &QAction::triggered, &w,
                      [&w] { qz::ui::GuardedRun([&w] { RunWarehouseBackstage(w, &w); }); });

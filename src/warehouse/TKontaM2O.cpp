@@ -38,7 +38,6 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/ColumnTools.h"
 #include "platform/ui/DialogPort.h"
-#include "platform/ui/KeyReach.h"
 #include "platform/ui/MessagePort.h"
 #include "shared/Phrases.h"
 #include "warehouse/GoodsBackstage.h"
@@ -231,12 +230,12 @@ TKontaM2O::TKontaM2O(QWidget* parent) : QDialog(parent) {
     Edytuj = new QPushButton(Q(choosing ? "&Edytuj" : "&Edytuj <Enter>"), this);
     Kasuj = new QPushButton(Q("&Kasuj <Del>"), this);
     Zapisz = new QPushButton(Q("&Zapisz      "), this);
-    ZamknijKonta = new QPushButton(Q("&Zamknij Konta"), this);
+    // Its own letter: "&Zapisz" holds Z, and a shared letter runs neither.
+    ZamknijKonta = new QPushButton(Q("Za&mknij Konta"), this);
     for (QPushButton* b : {Wybor, Nowe, Edytuj, Kasuj, Zapisz, ZamknijKonta}) {
         b->setAutoDefault(false);
         bar->addWidget(b);
     }
-    qz::ui::AcceleratorFirst(Zapisz);   // Alt+Z saves before it closes
     if (!choosing) BuildExtraCommands(bar);
     bar->addStretch();
     Pomoc = new QPushButton(Q("Pomoc"), this);

@@ -229,6 +229,7 @@ private:
     bool shown_ = false;
     bool closing_ = false;
     bool inExit_ = false;
+    bool gridFollowsLine_ = false;  // the lines grid is being moved to the line in hand
     std::vector<LayerState> layers_;
     std::vector<const LayerState*> shownLayers_;
     // The year's stored lines, read once for the checks of the price and quantity.

@@ -20,6 +20,7 @@
 #include "core/SharedProcedures.h"
 #include "core/WorkingContext.h"
 #include "platform/data/DataSetModel.h"
+#include "platform/ui/FieldEntry.h"
 #include "warehouse/GoodsKind.h"
 #include "warehouse/MagSearch.h"
 #include "warehouse/MagTyp.h"
@@ -43,6 +44,10 @@ protected:
                 return form_.FormKeyEvent(watched, static_cast<QKeyEvent*>(event));
             case QEvent::FocusIn: {
                 form_.FieldEntered(watched);
+                // The keyboard coming back from a box or a list is no entry: the
+                // entry handlers (the price's layer proposal and its message among
+                // them) run only when the operator moves into the field.
+                if (!qz::ui::IsFieldEntry(watched, event)) break;
                 if (watched == form_.edtSymbKl) form_.edtSymbKlEnter();
                 else if (watched == form_.CBWinien) form_.CBWinienEnter();
                 else if (watched == form_.cxEKWOTA) form_.cxEKWOTAEnter();
@@ -60,8 +65,7 @@ protected:
                 break;
             }
             case QEvent::FocusOut: {
-                const auto why = static_cast<QFocusEvent*>(event)->reason();
-                if (why == Qt::ActiveWindowFocusReason || why == Qt::PopupFocusReason) break;
+                if (!qz::ui::IsFieldExit(event)) break;
                 form_.FormFocusOut(watched);
                 break;
             }

@@ -83,6 +83,7 @@ std::string LineValueBeyondLimitText(double quantity, double price) {
 // --- The line in hand -----------------------------------------------------------------------
 
 void TODowMag::LineFromGrid() {
+    if (gridFollowsLine_) return;
     ClientDataSet& l = Lines();
     const int row = GridNoty->currentIndex().row();
     if (row >= 0 && row < l.RecordCount() && l.RecNo() != row + 1) {
@@ -118,11 +119,13 @@ void TODowMag::ShowLineInEditors() {
     StatusPanels[3]->setText(Q(f("OPISVAT")));
     StatusPanels[4]->setText(Q(f("JM")));
     StatusPanels[5]->setText(Q(name));
+    // The grid marks the line the editors show (the view is told, so it draws
+    // the mark and scrolls to it); its own move does not move the line again.
     if (any && linesModel_ && GridNoty->currentIndex().row() != l.RecNo() - 1) {
         const int col = std::max(1, GridNoty->currentIndex().column());
-        GridNoty->selectionModel()->blockSignals(true);
+        gridFollowsLine_ = true;
         GridNoty->setCurrentIndex(linesModel_->index(l.RecNo() - 1, col));
-        GridNoty->selectionModel()->blockSignals(false);
+        gridFollowsLine_ = false;
     }
 }
 
@@ -380,14 +383,23 @@ void TODowMag::cxEKWOTAEnter() {
                 const int id = static_cast<int>(l.FieldByName("IDNOTY").AsInteger());
                 const int lp = static_cast<int>(l.FieldByName("LP").AsInteger());
                 const LayerLines lines = CollectLayerLines(c.CurrentDocumentNumber);
+                // The lines holding a layer are gathered: with no layer left for
+                // this line they are named.
+                std::vector<int> holders;
                 const auto heldByOther = [&](const LayerState* s) {
-                    if (s->holderLp >= 1 && s->holderLp != lp) return true;
+                    bool held = false;
+                    if (s->holderLp >= 1 && s->holderLp != lp) {
+                        holders.push_back(s->holderLp);
+                        held = true;
+                    }
                     const std::string folded = qz::os::UpperCase(s->symbol);
                     for (const LayerLine& o : lines.own)
                         if (o.id != id && o.group == 10 && o.quantity > 0.00005 &&
-                            PriceInGrosze(o.price) == PriceInGrosze(s->price) && qz::os::UpperCase(o.symbol) == folded)
-                            return true;
-                    return false;
+                            PriceInGrosze(o.price) == PriceInGrosze(s->price) && qz::os::UpperCase(o.symbol) == folded) {
+                            holders.push_back(o.lp);
+                            held = true;
+                        }
+                    return held;
                 };
                 std::optional<LayerShortage> first;
                 const LayerState* proposed = nullptr;
@@ -401,6 +413,8 @@ void TODowMag::cxEKWOTAEnter() {
                     }
                     if (!first) first = shortage;
                 }
+                std::sort(holders.begin(), holders.end());
+                holders.erase(std::unique(holders.begin(), holders.end()), holders.end());
                 if (proposed) {
                     const double price = qz::core::RoundAmount(-2, proposed->price);
                     EditLine(l);
@@ -411,6 +425,15 @@ void TODowMag::cxEKWOTAEnter() {
                     cxDBIlosc->setText(Q(qz::os::FormatAmount(quantity, 4)));
                     ShowLineInEditors();
                     cxEKWOTA->selectAll();
+                } else if (!holders.empty()) {
+                    // Every layer of the goods is another line's: said once (the
+                    // keyboard coming back from the box is no new entry), and the
+                    // operator goes on as they choose.
+                    std::string named;
+                    for (int h : holders) named += (named.empty() ? "" : ", ") + std::to_string(h);
+                    ShowWarning("Uwaga !", "Symbol towaru : " + c.SelectedAccountSymbol +
+                                               " o wybranej cenie został już wprowadzony w poz.LP= " + named + "\r" +
+                                               "Nie można wprowadzać symbolu o identycznej cenie w kilku pozycjach.");
                 } else if (first) {
                     ShowLayerShortage(*first);
                 }

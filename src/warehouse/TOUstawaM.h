@@ -80,7 +80,7 @@ private:
     bool closed_ = false;
 };
 
-// The "&Ustawienia < F8 >" command: the settings window, modally.
+// The "Ustaw&ienia < F8 >" command: the settings window, modally.
 void RunWarehouseSettings(QWidget* parent = nullptr);
 
 }  // namespace qz::warehouse

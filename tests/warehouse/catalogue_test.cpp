@@ -19,6 +19,7 @@
 #include "warehouse/TKontaM2O.h"
 #include "platform/os/Launch.h"
 #include "platform/ui/WindowFit.h"
+#include "support/AltLetters.h"
 #include "support/GridWidths.h"
 #include <QGroupBox>
 #include <QMouseEvent>
@@ -340,6 +341,29 @@ TEST_F(MagCatalogue, ExtraCommandsOnlyFromTheMainWindowAndStockCommandsWaitForTh
         form.reject();
     }
     qz::warehouse::SetGoodsAnalytics({});
+}
+
+// No two commands of the catalogue share a letter ("&Zapisz" keeps Z, the
+// closing takes M), and each letter shown runs its command, whether the
+// catalogue is browsed from the main window or chosen from for a line.
+TEST_F(MagCatalogue, EveryLetterRunsItsOwnCommand) {
+    OpenYear(3);
+    qz::test::ScriptedMessages messages;
+    for (int mode : {0, 1}) {
+        SCOPED_TRACE(mode);
+        qz::warehouse::Mag().CatalogueOpenMode = mode;
+        TKontaM2O form;
+        form.show();
+        QApplication::setActiveWindow(&form);
+        QApplication::processEvents();
+        EXPECT_EQ(form.ZamknijKonta->text().toStdString(), "Za&mknij Konta");
+        EXPECT_EQ(qz::ui::AcceleratorFaults(form), std::vector<std::string>{});
+        // Saving is open while a goods is edited: its letter is judged then too.
+        form.Zapisz->setEnabled(true);
+        EXPECT_EQ(qz::test::LettersThatRunNothing(form, form.Lista), std::vector<std::string>{});
+        form.hide();
+    }
+    qz::warehouse::Mag().CatalogueOpenMode = 0;
 }
 
 TEST(GoodsCatalogueRules, PhraseCostAndRedValues) {

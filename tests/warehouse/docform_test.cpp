@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <filesystem>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QLabel>
 #include <QTableWidget>
 #include <QLineEdit>
@@ -21,6 +22,7 @@
 #include "support/GridWidths.h"
 #include "MagDocsFixture.h"
 #include "platform/db/Table.h"
+#include "platform/ui/MessageBoxKeys.h"
 #include "warehouse/MagDocumentStock.h"
 #include "warehouse/StockLayers.h"
 #include "warehouse/TODowMag.h"
@@ -159,6 +161,8 @@ TEST_F(MagDocumentForm, ReceiptThenIssueFromItsLayerThenReEdited) {
         f.show();
         f.BtnSzablClick();
         Enter(f, "TOWAR2", "5", "6");
+        // Entering the price: the only layer is line 1's; choosing it anyway, the quantity.
+        messages.ExpectContaining(MessageKind::WarningOk, "już wprowadzony w poz.LP= 1");
         messages.ExpectContaining(MessageKind::WarningOk, "już wprowadzony w poz.LP= 1");
         Enter(f, "TOWAR2", "5", "1");
         EXPECT_EQ(Quantities(wz), (std::vector<double>{6, 0}));
@@ -182,6 +186,7 @@ TEST_F(MagDocumentForm, ReceiptThenIssueFromItsLayerThenReEdited) {
         f.show();
         EXPECT_NEAR(Goods("TOWAR2", "STANR"), 0, 1e-9) << "taken back while open";
         f.BtnSzablClick();
+        messages.ExpectContaining(MessageKind::WarningOk, "już wprowadzony w poz.LP= 1");
         messages.ExpectContaining(MessageKind::WarningOk, "już wprowadzony w poz.LP= 1");
         Enter(f, "TOWAR2", "5", "1");
         EXPECT_EQ(Quantities(wz), (std::vector<double>{6, 0}));
@@ -699,6 +704,107 @@ TEST_F(MagDocumentForm, AfterTheMissingSymbolMessageTheKeysReachTheSymbol) {
     Key(f.CBWinien, Qt::Key_Return);
     EXPECT_EQ(QApplication::focusWidget(), f.cxEKWOTA);
 }
+// Scripted messages that each come up as a box does on screen: the box takes
+// the keyboard while it is up and, as it closes, gives it back to the form's
+// field that had it. A box that keeps coming back stops taking the keyboard
+// after a few times, so that a fault ends the test rather than hanging it.
+class ScriptedBoxes : public qz::test::ScriptedMessages {
+public:
+    bool Show(MessageKind kind, const std::string& caption, const std::string& text) override {
+        const bool answer = ScriptedMessages::Show(kind, caption, text);
+        if (Shown().size() <= 6) {
+            QWidget box;
+            box.setFocusPolicy(Qt::StrongFocus);
+            qz::ui::MessageBoxKeys keys(&box);
+            box.show();
+            box.activateWindow();
+            box.setFocus();
+            QApplication::processEvents();
+            box.hide();
+        }
+        QApplication::processEvents();
+        return answer;
+    }
+};
+
+// An issue whose goods has two layers, both held by earlier lines: a third line
+// of the goods says so once, naming the lines that hold them, though the box
+// gives the keyboard back to the price; the operator then tries another price,
+// deletes the line with the keys and saves the document.
+TEST_F(MagDocumentForm, ALineWithNoFreeLayerSaysSoOnceAndTheOperatorGoesOn) {
+    Open();
+    AddGoods("SRUBAM8");
+    {
+        auto& g = Dm().cdsKontaM;   // the receipt's 150 in the catalogue's stock
+        ASSERT_TRUE(g.Locate("SYMBOL", {qz::db::Value(std::string("SRUBAM8"))}));
+        g.Edit();
+        g.FieldByName("STANP").SetAsFloat(150);
+        g.Post();
+        g.ApplyUpdates();
+    }
+    AddContractor("KL1", "Kraków", "30-001");
+    AddHeader("20-03-00001-ZKP", "2019-03-01", NextNrlp(), 1);   // a booked receipt
+    AddLine(900, "20-03-00001-ZKP", "SRUBAM8", 100, 2, "2019-03-01");
+    AddLine(901, "20-03-00001-ZKP", "SRUBAM8", 50, 2.5, "2019-03-02");
+    ASSERT_TRUE(RebuildStockLayers());
+    StartDocument("10-03-00001-SPI", 10);
+    const std::string held =
+        "Symbol towaru : SRUBAM8 o wybranej cenie został już wprowadzony w poz.LP= %\r"
+        "Nie można wprowadzać symbolu o identycznej cenie w kilku pozycjach.";
+    auto heldBy = [&](const char* lines) {
+        std::string t = held;
+        return t.replace(t.find('%'), 1, lines);
+    };
+    {
+        ScriptedBoxes boxes;
+        TODowMag f;
+        f.show();
+        Header(f, "KL1", "WZ/1");
+        f.BtnSzablClick();
+        f.activateWindow();
+        QApplication::processEvents();
+        ASSERT_EQ(QApplication::activeWindow(), &f);
+        auto line = [&](const char* quantity) {
+            Key(f.GridNoty, Qt::Key_Insert);
+            ASSERT_EQ(QApplication::focusWidget(), f.CBWinien);
+            f.CBWinien->setText("SRUBAM8");
+            Key(f.CBWinien, Qt::Key_Return);
+            ASSERT_EQ(QApplication::focusWidget(), f.cxEKWOTA);
+            if (!quantity) return;
+            Key(f.cxEKWOTA, Qt::Key_Return);
+            f.cxDBIlosc->setText(quantity);
+            Key(f.cxDBIlosc, Qt::Key_Return);
+        };
+        line("30");  // the layer at 2,00
+        line("50");  // the layer at 2,50, whole
+        boxes.Expect(MessageKind::WarningOk, "Uwaga !", heldBy("1, 2"));
+        line(nullptr);
+        for (int i = 0; i < 5; ++i) QApplication::processEvents();
+        EXPECT_EQ(boxes.Shown().size(), 1u) << "the box comes up once";
+        EXPECT_EQ(QApplication::activeWindow(), &f) << "the form has the keys again";
+        EXPECT_EQ(QApplication::focusWidget(), f.cxEKWOTA);
+        EXPECT_EQ(f.cxEKWOTA->text(), "0,00");
+        // Another price: the layer at 2,00 is line 1's, and the quantity says so.
+        f.cxEKWOTA->setText("2");
+        Key(f.cxEKWOTA, Qt::Key_Return);
+        EXPECT_EQ(QApplication::focusWidget(), f.cxDBIlosc);
+        boxes.Expect(MessageKind::WarningOk, "Uwaga !", heldBy("1"));
+        f.cxDBIlosc->setText("5");
+        Key(f.cxDBIlosc, Qt::Key_Return);
+        for (int i = 0; i < 5; ++i) QApplication::processEvents();
+        EXPECT_EQ(boxes.Shown().size(), 2u);
+        // The line goes, and the document is saved with its two lines.
+        f.GridNoty->setFocus();
+        QApplication::processEvents();
+        boxes.Expect(MessageKind::InformationYesNo, "Informacja !", {}, true);
+        Key(f.GridNoty, Qt::Key_Delete, Qt::ControlModifier);
+        Key(f.GridNoty, Qt::Key_Escape);
+        EXPECT_TRUE(f.Closed());
+        boxes.Verify();
+    }
+    EXPECT_EQ(Quantities("10-03-00001-SPI"), (std::vector<double>{30, 50}));
+}
+
 // A letter typed in the lines grid makes current the first line of this
 // document whose goods symbol starts with it (in any letter case); lines of
 // other documents earlier in the year neither answer nor move the cursor, and
@@ -736,13 +842,31 @@ TEST_F(MagDocumentForm, TypingInTheLinesGridSearchesThisDocumentsLinesOnly) {
         const char* text;
         const char* current;  // the symbol of the current line after the key
     };
+    // The grid draws its mark on the line found (not only when Enter comes).
+    struct Painted : QObject {
+        QRegion region;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint) region += static_cast<QPaintEvent*>(e)->region();
+            return false;
+        }
+    } painted;
+    f.GridNoty->viewport()->installEventFilter(&painted);
+    QApplication::processEvents();
     for (const Case& c : {Case{Qt::Key_A, "a", "ALFA"}, Case{Qt::Key_B, "B", "BETA"}, Case{Qt::Key_K, "k", "BETA"},
                           Case{Qt::Key_A, "A", "ALFA"}}) {
+        const int before = l.RecNo();
+        painted.region = QRegion();
         Key(f.GridNoty, c.key, Qt::NoModifier, c.text);
+        QApplication::processEvents();
         EXPECT_EQ(l.FieldByName("SYMBTOW").AsString(), c.current) << c.text;
         EXPECT_EQ(f.GridNoty->currentIndex().row(), l.RecNo() - 1) << c.text;
         EXPECT_EQ(f.CBWinien->text().toStdString(), c.current) << c.text;
+        EXPECT_TRUE(f.GridNoty->selectionModel()->isRowSelected(l.RecNo() - 1)) << c.text;
+        if (l.RecNo() != before)
+            EXPECT_TRUE(painted.region.intersects(f.GridNoty->visualRect(f.GridNoty->model()->index(l.RecNo() - 1, 1))))
+                << "the mark drawn on the line found: " << c.text;
     }
+    f.GridNoty->viewport()->removeEventFilter(&painted);
     messages.Verify();
 
     // The grid shows that it has the keyboard: its frame takes the selection's

@@ -418,8 +418,10 @@ TEST_F(MagLayerCheck, EveryRoadToALayerGoesThroughTheRule) {
              f.AddLine();
              f.CBWinien->setText("R3");
              f.AcceptGoods();
+             // Its one layer is line 1's: the line holding it is named.
              messages.Expect(MessageKind::WarningOk, "Uwaga !",
-                             "Brak na stanie: R3 cena 5,00 dostępne 0,0000\rSprawdź zapis w pozycji Lp= 2");
+                             "Symbol towaru : R3 o wybranej cenie został już wprowadzony w poz.LP= 1\r"
+                             "Nie można wprowadzać symbolu o identycznej cenie w kilku pozycjach.");
              f.cxEKWOTAEnter();
              EXPECT_DOUBLE_EQ(Dm().cdsNotyM.FieldByName("CENA").AsFloat(), 0) << "nothing proposed";
              Dm().cdsNotyM.CancelUpdates();

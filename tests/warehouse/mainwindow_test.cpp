@@ -19,6 +19,7 @@
 #include <QTableView>
 
 #include "MagDocsFixture.h"
+#include "support/AltLetters.h"
 #include "core/Numbering.h"
 #include "platform/data/DataSetModel.h"
 #include "platform/ui/Grid.h"
@@ -38,10 +39,6 @@
 #include "warehouse/StockLayers.h"
 #include "warehouse/TODowRR2M.h"
 
-// Qt's own entry for a key press to reach the shortcut map first, as a key from
-// the window system does.
-Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
-                                               const QString& text, bool autorep, ushort count);
 
 using namespace qz::warehouse;
 using qz::db::Value;
@@ -80,10 +77,10 @@ protected:
     }
 };
 
-// The tool bar buttons show their commands' Alt letters underlined, each one a
-// key that reaches its command (no letter is shared, none is shown that does
-// not work: "&Ustawienia" leaves its U to "&Usuń"), and Alt+D still opens the
-// printouts' menu.
+// The tool bar buttons show their commands' Alt letters underlined: no two of
+// the window's commands share a letter, each letter shown runs its command
+// (the settings, the export, the year's closing, the backstage and the JPK
+// among them), and Alt+D opens the printouts' menu.
 TEST_F(MagWindow, ToolBarButtonsShowTheLettersThatReachTheirCommands) {
     TfrmMain window(false);
     OpenYear(3, "1", 2019, &window);
@@ -93,25 +90,22 @@ TEST_F(MagWindow, ToolBarButtonsShowTheLettersThatReachTheirCommands) {
     QApplication::setActiveWindow(&window);
     QApplication::processEvents();
     std::map<std::string, std::string> shown;   // command -> the button's text
-    std::map<int, std::string> holder;           // key -> command
     for (QToolBar* bar : window.findChildren<QToolBar*>())
-        for (QAction* a : bar->actions()) {
-            auto* b = qobject_cast<QToolButton*>(bar->widgetForAction(a));
-            if (!b) continue;
-            shown[a->objectName().toStdString()] = b->text().toStdString();
-            const QKeySequence letter = QKeySequence::mnemonic(b->text());
-            EXPECT_TRUE(b->shortcut().isEmpty()) << "the button holds no key of its own: " << b->text().toStdString();
-            if (letter.isEmpty()) continue;
-            EXPECT_TRUE(a->shortcuts().contains(letter)) << b->text().toStdString();
-            const int key = letter[0].toCombined();
-            EXPECT_EQ(holder.count(key), 0u) << b->text().toStdString() << " and " << holder[key];
-            holder[key] = a->objectName().toStdString();
-        }
+        for (QAction* a : bar->actions())
+            if (auto* b = qobject_cast<QToolButton*>(bar->widgetForAction(a))) {
+                shown[a->objectName().toStdString()] = b->text().toStdString();
+                EXPECT_TRUE(b->shortcut().isEmpty()) << "the button holds no key of its own: " << b->text().toStdString();
+            }
+    EXPECT_EQ(qz::ui::AcceleratorFaults(window), std::vector<std::string>{});
     EXPECT_EQ(shown["RibBtnSubItemWydruki"], "&Drukuj");
     EXPECT_EQ(shown["RibBtnUsun"], "&Usuń  < Del > ");
     EXPECT_EQ(shown["RibBtnOdksieguj"], "&Od/Księguj <Spacja>");
     EXPECT_EQ(shown["RibBtnZakoncz"], "&Zakończ Varoror");
-    EXPECT_EQ(shown["Paramprogr"], "Ustawienia < F8 >");
+    EXPECT_EQ(shown["Paramprogr"], "Ustaw&ienia < F8 >");
+    EXPECT_EQ(shown["FAKTEksport"], "Eksport do pro&gramu QZ..");
+    EXPECT_EQ(shown["dxBarLargeButtonOpcjeZamknijRok"], "Za&mknij rok-utwórz bilans zamknięcia roku za m-c grudzień");
+    EXPECT_EQ(shown["BackstageView"], "OBSŁUGA &Varororu");
+    EXPECT_EQ(shown["dxBarLargeButJPK_MAG"], "Varoror - &JPK_MAG (1)");
     EXPECT_EQ(shown["RibBtnZmienFirme"], "Zmień varoror   <F2>");
 
     auto* grid = window.findChild<QTableView*>("cxGridDBTableView1");
@@ -121,6 +115,7 @@ TEST_F(MagWindow, ToolBarButtonsShowTheLettersThatReachTheirCommands) {
     auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     EXPECT_NE(menu, nullptr) << "Alt+D opens the printouts";
     if (menu) menu->close();
+    EXPECT_EQ(qz::test::LettersThatRunNothing(window, grid), std::vector<std::string>{});
     window.hide();
 }
 

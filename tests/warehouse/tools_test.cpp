@@ -262,8 +262,8 @@ TEST_F(MagTools, MainWindowCommandsAreEnabled) {
         ASSERT_NE(w.Command(n), nullptr) << n;
         EXPECT_TRUE(w.Command(n)->isEnabled()) << n;
     }
-    EXPECT_EQ(w.Command("FAKTEksport")->text().toStdString(), "&Eksport do programu QZ..");
-    EXPECT_EQ(w.Command("dxBarLargeButJPK_MAG")->text().toStdString(), "Varoror - JPK_MAG (1)");
+    EXPECT_EQ(w.Command("FAKTEksport")->text().toStdString(), "Eksport do pro&gramu QZ..");
+    EXPECT_EQ(w.Command("dxBarLargeButJPK_MAG")->text().toStdString(), "Varoror - &JPK_MAG (1)");
     EXPECT_EQ(WarehouseHelpAddress(), "https://pomoc.qztek.pl/varoror/wstep.html");
 }
 

@@ -15,6 +15,8 @@
 #include <QMenu>
 #include <QCursor>
 #include <QPushButton>
+#include <QAction>
+#include <QToolButton>
 #include <QTreeView>
 #include <QPlainTextEdit>
 #include <QTextDocument>
@@ -26,8 +28,10 @@
 
 #include "platform/os/Registry.h"
 #include "platform/ui/Captions.h"
+#include "platform/ui/FieldEntry.h"
 #include "platform/ui/InputRules.h"
 #include "platform/ui/KeyReach.h"
+#include "platform/ui/WindowAccelerators.h"
 #include "platform/ui/WindowFit.h"
 #include "support/HostileInput.h"
 #include "support/TempFolder.h"
@@ -130,6 +134,93 @@ TEST_F(Form, AClosedWindowGivesTheKeyboardBackToTheFieldThatHadIt) {
         EXPECT_TRUE(reached);
         nip->removeEventFilter(&seen);
     }
+}
+
+// A field's entry runs when the focus moves into it, not when a box, a modal
+// window or a list that took the keyboard gives it back to the field that had
+// it; the same holds for its exit. A window shown with the field focused
+// enters it.
+TEST_F(Form, AFieldIsEnteredByAMoveNotByTheKeyboardComingBack) {
+    struct Count : QObject {
+        int entered = 0, left = 0;
+        bool eventFilter(QObject* w, QEvent* e) override {
+            entered += IsFieldEntry(w, e);
+            left += IsFieldExit(e);
+            return false;
+        }
+    } count;
+    nip->installEventFilter(&count);
+    nip->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(count.entered, 1);
+    for (bool parented : {false, true}) {
+        QDialog box(parented ? &window : nullptr);
+        new QLineEdit(&box);
+        QTimer::singleShot(0, &box, [&] { box.accept(); });
+        box.exec();
+        for (int i = 0; i < 5; ++i) QApplication::processEvents(QEventLoop::AllEvents, 20);
+        ASSERT_EQ(QApplication::focusWidget(), nip);
+    }
+    EXPECT_EQ(count.entered, 1) << "the keyboard came back twice; nothing was entered";
+    EXPECT_EQ(count.left, 0);
+    name->setFocus();
+    nip->setFocus();
+    EXPECT_EQ(count.left, 1);
+    EXPECT_EQ(count.entered, 2) << "moved into again";
+    // Another field focused while the window was away is entered as it comes back.
+    QDialog box(&window);
+    QTimer::singleShot(0, &box, [&] {
+        name->setFocus();
+        box.accept();
+    });
+    box.exec();
+    for (int i = 0; i < 5; ++i) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    nip->setFocus();
+    EXPECT_EQ(count.entered, 3);
+    nip->removeEventFilter(&count);
+    // A window shown with its field focused enters it.
+    QWidget other;
+    auto* field = new QLineEdit(&other);
+    Count first;
+    field->installEventFilter(&first);
+    field->setFocus();
+    qz::test::ShowActive(other);
+    EXPECT_EQ(first.entered, 1);
+}
+
+// The keys of a window: a letter two holders share, and a letter shown that
+// its holder does not answer to, are its faults; hidden holders answer nothing.
+TEST(WindowAccelerators, SharedAndDeadLettersAreNamed) {
+    qz::test::EnsureApplication();
+    QDialog dialog;
+    auto* layout = new QHBoxLayout(&dialog);
+    auto* search = new QLineEdit(&dialog);
+    auto* label = new QLabel("&Szukaj", &dialog);
+    label->setBuddy(search);
+    auto* save = new QPushButton("&Zapisz", &dialog);
+    auto* close = new QPushButton("&Zamknij Konta", &dialog);
+    auto* hidden = new QPushButton("&Nowy", &dialog);
+    hidden->hide();
+    auto* action = new QAction("Sortuj", &dialog);
+    action->setShortcut(QKeySequence(Qt::ALT | Qt::Key_S));
+    dialog.addAction(action);
+    auto* tool = new QToolButton(&dialog);
+    auto* next = new QAction("&Dalej", &dialog);
+    tool->setDefaultAction(next);
+    tool->setText("&Dalej");   // the letter shown, the key left to the command
+    tool->setShortcut(QKeySequence());
+    for (QWidget* w : std::initializer_list<QWidget*>{label, search, save, close, hidden, tool}) layout->addWidget(w);
+    EXPECT_EQ(AcceleratorFaults(dialog),
+              (std::vector<std::string>{"\"Dalej\" shows Alt+D but does not answer to it",
+                                        "Alt+S is held by \"Sortuj\", \"Szukaj\"",
+                                        "Alt+Z is held by \"Zapisz\", \"Zamknij Konta\""}));
+    close->setText("Za&mknij Konta");
+    action->setShortcut(QKeySequence(Qt::ALT | Qt::Key_O));
+    next->setShortcut(QKeySequence(Qt::ALT | Qt::Key_D));
+    EXPECT_EQ(AcceleratorFaults(dialog), std::vector<std::string>{});
+    hidden->show();
+    hidden->setText("&Zapisz");
+    EXPECT_EQ(AcceleratorFaults(dialog).size(), 1u) << "shown again, it answers again";
 }
 
 // A window manager whose focus follows the pointer takes the keyboard from the

@@ -1,0 +1,24 @@
+#pragma once
+// A field's entry handler runs when the operator moves into the field (a key, a
+// click, the form's own move), not when the keyboard comes back to the field it
+// never left: a message box, a modal form, a drop-down list or another program
+// that took the keyboard gives it back to the same field, and a handler run
+// again then (one that shows a box, say) would start over what the operator is
+// answering, or open its box for ever.
+
+class QEvent;
+class QObject;
+
+namespace qz::ui {
+
+// True when `event` is a FocusIn by which `field` is entered; false for any
+// other event and for the keyboard coming back to the field that had it when
+// its window lost the keyboard (or a pop-up took it). A form's event filter
+// asks this before it runs a field's entry handler.
+bool IsFieldEntry(QObject* field, const QEvent* event);
+
+// True when `event` is a FocusOut by which `field` is left: not the keyboard
+// going to another window, a box or a pop-up while the field keeps its place.
+bool IsFieldExit(const QEvent* event);
+
+}  // namespace qz::ui
