@@ -862,9 +862,10 @@ TEST_F(MagDocumentForm, TypingInTheLinesGridSearchesThisDocumentsLinesOnly) {
         EXPECT_EQ(f.GridNoty->currentIndex().row(), l.RecNo() - 1) << c.text;
         EXPECT_EQ(f.CBWinien->text().toStdString(), c.current) << c.text;
         EXPECT_TRUE(f.GridNoty->selectionModel()->isRowSelected(l.RecNo() - 1)) << c.text;
-        if (l.RecNo() != before)
+        if (l.RecNo() != before) {
             EXPECT_TRUE(painted.region.intersects(f.GridNoty->visualRect(f.GridNoty->model()->index(l.RecNo() - 1, 1))))
                 << "the mark drawn on the line found: " << c.text;
+        }
     }
     f.GridNoty->viewport()->removeEventFilter(&painted);
     messages.Verify();

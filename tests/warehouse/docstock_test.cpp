@@ -112,7 +112,7 @@ TEST_F(MagDocumentStock, SavingWritesTheHeaderAndDecidesBooking) {
     StartDocument("20-03-00001-ZKP", 20);
     Line(1, "TOWAR1", 3, 9.99);
     Line(2, "TOWAR1", 2, 5);
-    DocumentEntry e{"10", "10-03-2019", "KL1", "F/1", "Dostawa", true};
+    DocumentEntry e{"10", "10-03-2019", "KL1", "F/1", "Dostawa", true, std::nullopt};
     ASSERT_TRUE(SaveDocument(e));
     EXPECT_EQ(Dm().cdsKPRnagT.FieldByName("KSIEGN").AsInteger(), 1);
     EXPECT_EQ(Dm().cdsKPRnagT.FieldByName("WYB").AsString(), "+");
@@ -128,7 +128,7 @@ TEST_F(MagDocumentStock, SavingWritesTheHeaderAndDecidesBooking) {
     // still booked (one invoice may cover several receipts).
     StartDocument("20-03-00002-ZKP", 20);
     Line(3, "TOWAR1", 1, 1);
-    DocumentEntry dup{"10", "10-03-2019", "KL1", "F/1", "", true};
+    DocumentEntry dup{"10", "10-03-2019", "KL1", "F/1", "", true, std::nullopt};
     messages.ExpectContaining(qz::ui::MessageKind::WarningOk, "już istnieje");
     ASSERT_TRUE(SaveDocument(dup));
     EXPECT_EQ(Dm().cdsKPRnagT.FieldByName("KSIEGN").AsInteger(), 1);
@@ -136,7 +136,7 @@ TEST_F(MagDocumentStock, SavingWritesTheHeaderAndDecidesBooking) {
     // No contractor: saved, not booked, with the missing-data warning.
     StartDocument("20-03-00003-ZKP", 20);
     Line(4, "TOWAR1", 1, 1);
-    DocumentEntry none{"10", "10-03-2019", "", "F/1", "", true};
+    DocumentEntry none{"10", "10-03-2019", "", "F/1", "", true, std::nullopt};
     messages.ExpectContaining(qz::ui::MessageKind::WarningOk, "Kontrahent");
     ASSERT_TRUE(SaveDocument(none));
     EXPECT_EQ(Dm().cdsKPRnagT.FieldByName("KSIEGN").AsInteger(), 0);
@@ -160,16 +160,16 @@ TEST_F(MagDocumentStock, RefusedChecksKeepTheDocumentOpen) {
         {"10", "31-01-2019", "DATA ROZLICZENIA VAT"},
     };
     for (const auto& k : cases) {
-        DocumentEntry e{k.day, k.vatDate, "KL1", "F/1", "", true};
+        DocumentEntry e{k.day, k.vatDate, "KL1", "F/1", "", true, std::nullopt};
         messages.ExpectContaining(qz::ui::MessageKind::WarningOk, k.message);
         EXPECT_FALSE(SaveDocument(e)) << k.day << " " << k.vatDate;
         EXPECT_NEAR(Goods("TOWAR1", "STANP"), 0, 1e-9) << "nothing booked";
     }
-    DocumentEntry december{"10", "15-12-2018", "KL1", "F/1", "", true};
+    DocumentEntry december{"10", "15-12-2018", "KL1", "F/1", "", true, std::nullopt};
     EXPECT_FALSE(CheckDocument(december).refused);
     // A line whose goods left the catalogue is reported and kept.
     Line(2, "ZNIKNAL", 2, 1);
-    DocumentEntry e{"10", "10-03-2019", "KL1", "F/1", "", true};
+    DocumentEntry e{"10", "10-03-2019", "KL1", "F/1", "", true, std::nullopt};
     messages.ExpectContaining(qz::ui::MessageKind::WarningOk, "ZNIKNAL");
     EXPECT_FALSE(SaveDocument(e));
     EXPECT_TRUE(Dm().cdsNotyM.Locate("SYMBTOW", {qz::db::Value("ZNIKNAL")}));
@@ -212,7 +212,7 @@ TEST_F(MagDocumentStock, AnIssueOverANegativeStockIsSavedWithZeroAndUnbooked) {
     AddLine(900, "20-03-00009-ZKP", "MINUS", 3, 5, "2019-03-01");  // the layer holds it, the catalogue does not
     StartDocument("10-03-00001-SPI", 10);
     Line(1, "MINUS", 3, 5);
-    DocumentEntry e{"10", "10-03-2019", "KL1", "S/1", "", true};
+    DocumentEntry e{"10", "10-03-2019", "KL1", "S/1", "", true, std::nullopt};
     messages.ExpectContaining(qz::ui::MessageKind::WarningOk, "zerowy stan");
     // Its only line cut to 0, the document has no entries.
     messages.ExpectContaining(qz::ui::MessageKind::WarningOk, "Brak zapisów księgowych.");
@@ -240,7 +240,7 @@ TEST_F(MagDocumentStock, SavingWarnsOnceOfAMissingRateAndReportsRefusedRows) {
     AddGoods("TOWAR2", 5, 0);  // the catalogue's key again: Kontab.db refuses it
     StartDocument("20-03-00001-ZKP", 20);
     Line(1, "TOWAR1", 2, 3, "99");
-    DocumentEntry e{"10", "10-03-2019", "KL1", "F/1", "", true};
+    DocumentEntry e{"10", "10-03-2019", "KL1", "F/1", "", true, std::nullopt};
     messages.Expect(qz::ui::MessageKind::WarningOk, "Uwaga !", "Brak stawki VAT w bazie kont.");
     messages.ExpectContaining(qz::ui::MessageKind::WarningOk,
                               "Nie zapisano w zbiorze Kontab.db zmian w 1 wierszach:\r- UNIQUE constraint failed");

@@ -482,8 +482,9 @@ TEST(WindowFit, PlacedWindowsAreKeptWhollyOnTheScreen) {
     for (const Case& c : cases) {
         const QRect placed = PlacedOnScreen(c.client, frame, avail, c.minimum);
         EXPECT_EQ(placed, c.expected) << c.what;
-        if (c.minimum.height() + frame.top() + frame.bottom() <= avail.height())
+        if (c.minimum.height() + frame.top() + frame.bottom() <= avail.height()) {
             EXPECT_TRUE(avail.contains(placed.marginsAdded(frame))) << c.what;
+        }
         EXPECT_GE(placed.top() - frame.top(), avail.top()) << c.what << ": the title bar is on the screen";
     }
 }
