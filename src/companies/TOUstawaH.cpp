@@ -1,8 +1,5 @@
 #include "companies/TOUstawaH.h"
 
-#include <cmath>
-#include <cstdlib>
-
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
@@ -29,7 +26,9 @@
 #include "platform/os/Paths.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/MessagePort.h"
+#include "shared/CsvSplit.h"
 #include "shared/JournalPages.h"
+#include "shared/TypedAmount.h"
 
 namespace qz::companies {
 
@@ -47,6 +46,12 @@ bool IsScaleField(const std::string& f) {
         if (f == s) return true;
     return false;
 }
+
+bool IsVatRateField(const std::string& f) { return f == "STVAT22" || f == "STVAT07" || f == "STVAT05" || f == "STVAT03"; }
+// The rates of the tax scale, in per cent.
+bool IsTaxRateField(const std::string& f) { return f == "PROC1" || f == "PROC2" || f == "PROC3"; }
+// The scale's bracket bounds and yearly reduction: amounts in zł.
+bool IsScaleAmountField(const std::string& f) { return f == "PROG1" || f == "PROG2" || f == "ULGAPOD12X"; }
 
 // A value as the form shows it: decimal comma, no trailing zeros.
 QString NumberText(const Value& v) {
@@ -74,6 +79,7 @@ void OpenSettings(SettingsTables& t, const qz::core::WorkingContext& c) {
     t.journals.Open(year, cf::Journals);
     t.words.Open(year, cf::Phrases);
 
+    EnsureTaxScaleKinds(param);
     t.scale.Open(param, files::TaxScale);
     if (!t.scale.FindKey({Value(c.CurrentYearText)})) {
         qz::ui::Messages().Show(MessageKind::WarningOk, "Uwaga !", "Brak danych w zbiorze : Skalapod.db");
@@ -129,16 +135,29 @@ void CloseSettings(SettingsTables& t, qz::core::WorkingContext& c) {
 }
 
 bool SetNumberField(Table& t, const std::string& field, const std::string& text) {
-    std::string s = text;
-    for (char& ch : s)
-        if (ch == ',') ch = '.';
-    const auto b = s.find_first_not_of(' '), e = s.find_last_not_of(' ');
-    s = b == std::string::npos ? "" : s.substr(b, e - b + 1);
-    char* end = nullptr;
-    const double v = s.empty() ? 0 : std::strtod(s.c_str(), &end);
-    if (s.empty() || end != s.c_str() + s.size() || !std::isfinite(v)) {
-        qz::ui::Messages().Show(MessageKind::WarningOk, "Uwaga !",
-                                "Wpisana wartość \"" + text + "\" nie jest liczbą.\rPole zachowuje poprzednią wartość.");
+    const qz::shared::TypedAmount typed = qz::shared::ReadTypedAmount(text);
+    const double v = typed.value;
+    std::string refusal;
+    if (typed.fault == qz::shared::TypedAmountFault::NotAmount || typed.fault == qz::shared::TypedAmountFault::Empty) {
+        refusal = "Wpisana wartość \"" + text + "\" nie jest liczbą.";
+    } else if (IsVatRateField(field) && (v < 0 || v > 100)) {
+        // Every VAT amount is computed from it: a rate outside 0..100 makes them wrong.
+        refusal = "Stawka VAT musi mieścić się w przedziale od 0 do 100 [%].";
+    } else if (IsTaxRateField(field) && (v < 0 || v > 100)) {
+        refusal = "Stawka podatku musi mieścić się w przedziale od 0 do 100 [%].";
+    } else if (field == "STCIT" && v < 0) {
+        refusal = "Stawka podatku nie może być ujemna.";
+    } else if ((IsVatRateField(field) || IsTaxRateField(field) || field == "STCIT") && qz::shared::DecimalsOf(v) > 2) {
+        refusal = "Stawka może mieć najwyżej 2 cyfry po przecinku.";
+    } else if (IsScaleAmountField(field) && typed.fault == qz::shared::TypedAmountFault::BeyondLimit) {
+        refusal = qz::shared::AmountBeyondLimitText(field, v);
+    } else if (IsScaleAmountField(field) && v < 0) {
+        refusal = "Kwota nie może być ujemna.";
+    } else if (IsScaleAmountField(field) && qz::shared::DecimalsOf(v) > 2) {
+        refusal = "Kwota może mieć najwyżej 2 cyfry po przecinku.";
+    }
+    if (!refusal.empty()) {
+        qz::ui::Messages().Show(MessageKind::WarningOk, "Uwaga !", refusal + "\rPole zachowuje poprzednią wartość.");
         return false;
     }
     if (t.IsEmpty()) return false;
@@ -448,7 +467,8 @@ void TOUstawaH::MaskRowChanged() {
 void TOUstawaH::ShowValues() {
     auto show = [this](const char* key, Table& t, const char* field) {
         auto it = edits.find(key);
-        if (it == edits.end() || t.IsEmpty()) return;
+        // A refused text stays until its field is left again.
+        if (it == edits.end() || t.IsEmpty() || key == refusedField_) return;
         it->second->setText(NumberText(t.FieldByName(field)));
     };
     for (const char* f : {"STVAT22", "STVAT07", "STVAT05", "STVAT03", "STVAT00", "STVATZW", "STCIT"}) show(f, t_.params, f);
@@ -466,14 +486,22 @@ void TOUstawaH::FieldLeft(const std::string& field) {
     Table& t = IsScaleField(field) ? t_.scale : t_.params;
     const std::string text = e->text().toStdString();
     const std::string stored = t.IsEmpty() ? "" : NumberText(t.FieldByName(field)).toStdString();
+    bool refused = false;
+    if (refusedField_ == field) refusedField_.clear();
     try {
-        if (text != stored) SetNumberField(t, field, text);
-        if (field == "STCIT") cxESTCITExit();
-        if (field == "PROG1") cxEDo1Exit();
+        refused = text != stored && !SetNumberField(t, field, text);
+        if (!refused && field == "STCIT") cxESTCITExit();
+        if (!refused && field == "PROG1") cxEDo1Exit();
     } catch (const std::exception& ex) {
         qz::ui::ReportUncaughtError(ex);
     }
+    if (refused) refusedField_ = field;
     ShowValues();
+    if (refused) {
+        // The table keeps its value; the refused text stays in its field to be corrected.
+        e->setFocus();
+        e->selectAll();
+    }
 }
 
 bool TOUstawaH::eventFilter(QObject* watched, QEvent* event) {

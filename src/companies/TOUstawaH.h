@@ -59,9 +59,12 @@ void OpenSettings(SettingsTables& t, const qz::core::WorkingContext& c);
 // tables are closed.
 void CloseSettings(SettingsTables& t, qz::core::WorkingContext& c);
 
-// A rate or scale value typed into its field: a text that does not read as a
-// number (decimal comma or point) is refused with a message and nothing is
-// written; otherwise the row is posted. True when written.
+// A rate or scale value typed into its field, read as an amount is typed. Refused
+// with a message, nothing written: a text that is not a number; a VAT rate or a
+// rate of the scale outside 0..100, the CIT rate below 0, any rate of more than 2
+// decimals; a bracket bound or the yearly reduction (amounts in zł) below 0, of
+// more than 2 decimals or beyond the amount limit. Otherwise the row is posted.
+// True when written.
 bool SetNumberField(qz::db::Table& t, const std::string& field, const std::string& text);
 // Leaving STCIT: a rate above 99 becomes 19.
 void CitRateLeft(qz::db::Table& params);
@@ -139,6 +142,7 @@ private:
     SettingsTables t_;
     qz::data::ClientDataSet* reg_;
     bool closed_ = false;
+    std::string refusedField_;  // the field whose refused text waits to be corrected
 };
 
 }  // namespace qz::companies

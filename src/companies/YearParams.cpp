@@ -157,10 +157,19 @@ void PrepareYearParams(PrepRun& run) {
     t.Install(run);
 }
 
+void EnsureTaxScaleKinds(const std::string& paramFolder) {
+    try {
+        Table::EnsureFieldKinds(paramFolder, files::TaxScale, Layout(files::TaxScale));
+    } catch (const std::exception&) {
+    }
+}
+
 // Step 12: Skalapodqz.db, shared by every company of the data root.
 void PrepareTaxScale(PrepRun& run) {
     const auto& f = run.f;
-    if (!Table::Exists(f.param, files::TaxScale)) {
+    if (Table::Exists(f.param, files::TaxScale)) {
+        EnsureTaxScaleKinds(f.param);
+    } else {
         StagedTable t(f.param, Layout(files::TaxScale));
         const bool convert = Table::Exists(f.param, "Skalapod.db");
         if (convert) {

@@ -21,6 +21,12 @@ struct TaxScaleRow {
 };
 TaxScaleRow TaxScaleFor(int year);
 
+// Gives the scale file of the parameter folder the kinds of its number fields
+// (the thresholds and the yearly reduction are amounts), when a file made before
+// lacks them, before anything writes it. A file that cannot take them (read-only,
+// held elsewhere) is left as it is.
+void EnsureTaxScaleKinds(const std::string& paramFolder);
+
 // "-mm-dd" of an opening-balance date ("2018-07-01" gives "-07-01"); "-01-01"
 // when the date has no such part.
 std::string MonthDayPart(const std::string& dataBO);

@@ -11,7 +11,9 @@ const std::vector<qz::core::TableDecl>& YearPrepTables() {
         std::vector<qz::core::TableDecl> t;
         TableDef scale;
         scale.fileName = files::TaxScale;
-        scale.fields = {A("ROK", 4), N("PROG1"), N("PROG2"), N("PROC1"), N("PROC2"), N("PROC3"), N("ULGAPOD12X")};
+        // The thresholds and the yearly reduction are amounts in zł; the rates are percentages.
+        scale.fields = {A("ROK", 4),  NAmount("PROG1"), NAmount("PROG2"),     N("PROC1"),
+                        N("PROC2"),   N("PROC3"),       NAmount("ULGAPOD12X")};
         scale.primaryKey = {"ROK"};
         t.push_back({"SkalaPodT", qz::core::TableFolder::Param, std::move(scale)});
         return t;

@@ -92,6 +92,10 @@ void TCompanyPanel::BackstageViewPopup() {
 bool TCompanyPanel::BackstageViewCloseUp() {
     WorkingContext& c = Ctx();
     if (!c.CompanyPanelOpen) return true;
+    // A proportion or a share typed that is not one keeps the panel open on its
+    // field, with everything typed, before anything is stored.
+    if (Editing() && !DeductionRatioTaken()) return false;
+    if (partnerTabs_->isEnabled() && FocusedPartner() > 0 && !PartnerShareTaken()) return false;
     const std::string focused = c.CurrentCompanySymbol;
     const std::string symbol = c.PreviousCompanySymbol;
     c.CurrentCompanySymbol = symbol;

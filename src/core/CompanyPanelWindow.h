@@ -57,6 +57,16 @@ void StoreYearParameters(const YearParameters& p, bool quarterly, WorkingContext
 // VatDeductionRatio and CurrentYear.
 void ApplyVatCommands(MainWindowPort& window, const WorkingContext& c);
 
+// A partner's share (UDZIAL, in per cent) as typed: a number from 0 to 100 of at
+// most 2 decimals, an empty field 0; nothing when the text is not such a number.
+std::optional<double> TypedPartnerShare(const std::string& typed);
+// The deduction proportion of input VAT (RozlNALICZ) as typed: a whole number from
+// 0 to 100; nothing otherwise.
+std::optional<double> TypedDeductionRatio(const std::string& typed);
+// The refusals of the two, naming the text typed.
+std::string PartnerShareRefusal(const std::string& typed);
+std::string DeductionRatioRefusal(const std::string& typed);
+
 // The warning of editing a company other than the loaded one; `button` is
 // "Edytuj" or "Zapisz".
 std::string OtherCompanyWarning(const std::string& loaded, const std::string& button);
@@ -124,6 +134,11 @@ private:
     void FillPartners(std::int64_t focus);
     void ShowPartner();
     PartnerValues GatherPartner() const;
+    // The typed share of the partner in edit, and the typed deduction proportion of
+    // the company in edit: true when taken, else the refusal is said at the field,
+    // which keeps its text and the keyboard.
+    bool PartnerShareTaken();
+    bool DeductionRatioTaken();
     void SetPartnerEditing(bool on);
     std::string PostOfficeOfKey(const std::string& kod) const;
 

@@ -180,10 +180,24 @@ void TCompanyPanel::LayGlownyAdrUzCaptionClick() {
         SetEditing(true);
         return;
     }
+    if (!DeductionRatioTaken()) return;  // a refused proportion keeps the data in editing
     if (!EdytujBtnUClick()) return;  // a refused NIP keeps the data in editing
     SetEditing(false);
     const std::string citpit = std::to_string(citpit_->currentIndex());
     view_->setTabEnabled(1, citpit != "0");
+}
+
+bool TCompanyPanel::DeductionRatioTaken() {
+    QLineEdit* e = edits_.at("RozlNALICZ");
+    const std::string typed = S(e->text());
+    // Shown and stored only for a VAT payer.
+    if (vatPayer_->currentIndex() != 0 || TypedDeductionRatio(typed)) return true;
+    ShowWarning("Uwaga !", DeductionRatioRefusal(typed));
+    view_->setCurrentIndex(0);
+    dataTabs_->setCurrentIndex(dataTabs_->indexOf(ratioGroup_->parentWidget()));
+    e->setFocus();
+    e->selectAll();
+    return false;
 }
 
 bool TCompanyPanel::EdytujBtnUClick() {

@@ -106,12 +106,25 @@ PartnerValues TCompanyPanel::GatherPartner() const {
         if (field == "UDZIAL") continue;
         v[field] = (field == "RACHBANK" || field == "DATAUR") ? MaskedText(edit) : Trim(S(edit->text()));
     }
-    v["UDZIAL"] = ToNumber(S(partnerEdits_.at("UDZIAL")->text()));
+    // A share that is not one (refused at its field first) leaves the stored share.
+    if (const auto share = TypedPartnerShare(S(partnerEdits_.at("UDZIAL")->text()))) v["UDZIAL"] = *share;
     v["PIT5L"] = std::string(pit5l_->currentIndex() == 1 ? "1" : "0");
     const int office = partnerOffice_->currentIndex();
     if (office >= 0 && office < static_cast<int>(offices_.size()))
         v["KodusWSP"] = offices_[static_cast<std::size_t>(office)].code;
     return v;
+}
+
+bool TCompanyPanel::PartnerShareTaken() {
+    QLineEdit* e = partnerEdits_.at("UDZIAL");
+    const std::string typed = S(e->text());
+    if (TypedPartnerShare(typed)) return true;
+    ShowWarning("Uwaga !", PartnerShareRefusal(typed));
+    view_->setCurrentIndex(1);
+    partnerTabs_->setCurrentIndex(0);
+    e->setFocus();
+    e->selectAll();
+    return false;
 }
 
 void TCompanyPanel::SetPartnerEditing(bool on) {
@@ -127,6 +140,7 @@ void TCompanyPanel::LayGlownyUstawWspolnicyCaptionClick() {
         return;
     }
     const std::int64_t id = FocusedPartner();
+    if (id > 0 && !PartnerShareTaken()) return;  // the partner stays in edit
     SavePartner(id, GatherPartner(), Ctx());
     SetPartnerEditing(false);
     FillPartners(id);
@@ -134,7 +148,10 @@ void TCompanyPanel::LayGlownyUstawWspolnicyCaptionClick() {
 }
 
 void TCompanyPanel::EdytujBtnNowyUdzClick() {
-    if (partnerTabs_->isEnabled() && FocusedPartner() > 0) SavePartner(FocusedPartner(), GatherPartner(), Ctx());
+    if (partnerTabs_->isEnabled() && FocusedPartner() > 0) {
+        if (!PartnerShareTaken()) return;
+        SavePartner(FocusedPartner(), GatherPartner(), Ctx());
+    }
     GatherCompany();
     const std::int64_t id = AddPartner(company_, Ctx());
     SetPartnerEditing(false);

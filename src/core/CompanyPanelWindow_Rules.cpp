@@ -7,12 +7,22 @@
 #include "core/Tables.h"
 #include "platform/db/Table.h"
 #include "platform/os/Text.h"
+#include "shared/TypedAmount.h"
 
 namespace qz::core {
 
 using namespace companypanel;
 
 namespace {
+
+// A percentage as typed, read as an amount is: from 0 to 100, of at most `decimals` decimals.
+std::optional<double> TypedPercent(const std::string& typed, int decimals, bool emptyIsZero) {
+    const qz::shared::TypedAmount read = qz::shared::ReadTypedAmount(typed);
+    if (read.fault == qz::shared::TypedAmountFault::Empty && emptyIsZero) return 0.0;
+    if (!read.Ok() || read.value < 0 || read.value > 100 || qz::shared::DecimalsOf(read.value) > decimals)
+        return std::nullopt;
+    return read.value;
+}
 
 // Reads every field of the current row as text.
 std::map<std::string, std::string> RowTexts(const qz::db::Table& t) {
@@ -24,6 +34,18 @@ std::map<std::string, std::string> RowTexts(const qz::db::Table& t) {
 }  // namespace
 
 // --- Rules of the page ---------------------------------------------------------------
+
+std::optional<double> TypedPartnerShare(const std::string& typed) { return TypedPercent(typed, 2, true); }
+
+std::optional<double> TypedDeductionRatio(const std::string& typed) { return TypedPercent(typed, 0, false); }
+
+std::string PartnerShareRefusal(const std::string& typed) {
+    return "Błędny udział procentowy : " + typed + "\rWpisz liczbę od 0 do 100, najwyżej 2 cyfry po przecinku.";
+}
+
+std::string DeductionRatioRefusal(const std::string& typed) {
+    return "Błędny współczynnik proporcji : " + typed + "\rWpisz liczbę całkowitą od 0 do 100.";
+}
 
 std::vector<TaxOffice> TaxOfficeList() {
     std::vector<TaxOffice> all;
@@ -69,7 +91,11 @@ void StoreYearParameters(const YearParameters& p, bool quarterly, WorkingContext
         t.Append();
     }
     for (const char* f : kParamAccounts) t.SetField(f, Get(p, f));
-    if (p.count("RozlNALICZ")) t.SetField("RozlNALICZ", ToNumber(Get(p, "RozlNALICZ")));
+    // The proportion as the page holds it (judged there when typed); a text that
+    // is not a number leaves the stored one.
+    if (p.count("RozlNALICZ"))
+        if (const qz::shared::TypedAmount ratio = qz::shared::ReadTypedAmount(Get(p, "RozlNALICZ")); ratio.Ok())
+            t.SetField("RozlNALICZ", ratio.value);
     if (p.count("CITPIT")) t.SetField("CITPIT", Get(p, "CITPIT"));
     if (p.count("DataBO")) t.SetField("DataBO", Get(p, "DataBO"));
     t.SetField("ROK", c.CurrentYearText);

@@ -14,6 +14,7 @@
 #include "platform/ui/DialogPort.h"
 #include "platform/ui/InputRules.h"
 #include "shared/DateRangeDialog.h"
+#include "shared/TypedAmount.h"
 
 namespace qz::core {
 
@@ -74,16 +75,10 @@ AccountRangeAnswer ReadAccountRange(const std::string& fromText, const std::stri
         a.days = 0.0;
         return a;
     }
-    std::string number = days;
-    for (char& ch : number)
-        if (ch == ',') ch = '.';
-    char* end = nullptr;
-    const double v = std::strtod(number.c_str(), &end);
-    if (end && *end == '\0' && number.find_first_not_of("0123456789.-") == std::string::npos) {
-        a.days = v;
-    } else {
-        a.error = "'" + days + "' nie jest poprawną liczbą";
-    }
+    // Read as a typed amount is: "1e5", "nan" or "1,2,3" are no number of days.
+    const qz::shared::TypedAmount v = qz::shared::ReadTypedAmount(days);
+    if (v.Ok()) a.days = v.value;
+    else a.error = "'" + days + "' nie jest poprawną liczbą";
     return a;
 }
 

@@ -23,6 +23,7 @@
 #include "platform/ui/ColumnTools.h"
 #include "platform/os/Text.h"
 #include "platform/os/Paths.h"
+#include "shared/TypedAmount.h"
 
 namespace qz::documents {
 
@@ -43,10 +44,12 @@ std::string YearFolder() {
 
 std::string SystemFolder() { return qz::os::JoinPath(Ctx().RqRootFolder, Ctx().SystemFolderName); }
 
-// An amount typed in an editor ("1 000,50" or "1000.5"); null when empty.
-Value AmountValue(const QString& text) {
-    const auto v = qz::os::ParseAmount(text.toStdString());
-    return v ? Value(*v) : Value();
+// An amount typed in an editor ("1 000,50" or "1000.5"); null when empty, nothing
+// (the stored value stays) when the text is not an amount.
+std::optional<Value> AmountValue(const QString& text) {
+    const qz::shared::TypedAmount typed = qz::shared::ReadTypedAmount(text.toStdString());
+    if (typed.fault == qz::shared::TypedAmountFault::NotAmount) return std::nullopt;
+    return typed.fault == qz::shared::TypedAmountFault::Empty ? Value() : Value(typed.value);
 }
 
 QString AmountText(const qz::data::Field& f) {
@@ -511,8 +514,8 @@ void TODowRRH::CommitEditors() {
     if (h.State() == qz::data::DataSetState::Browse) h.Edit();
     if (cxDBDFAKTZ->isVisible() || !cxDBDFAKTZ->text().isEmpty()) h.FieldByName("DFAKTZ").SetAsString(S(cxDBDFAKTZ->text()));
     if (LayGrVat->isVisibleTo(this) || !cxDBNetto22->text().isEmpty()) {
-        h.FieldByName("D1NETTO22").SetValue(AmountValue(cxDBNetto22->text()));
-        h.FieldByName("D1VAT22").SetValue(AmountValue(cxDBVat22->text()));
+        if (const auto net = AmountValue(cxDBNetto22->text())) h.FieldByName("D1NETTO22").SetValue(*net);
+        if (const auto vat = AmountValue(cxDBVat22->text())) h.FieldByName("D1VAT22").SetValue(*vat);
         CommitVatPanel();
     }
     if (cxTypZak->count() > 0 && cxTypZak->currentIndex() >= 0) h.FieldByName("DZTYP").SetAsString(S(cxTypZak->currentText()));
@@ -613,6 +616,7 @@ bool TODowRRH::FormClose() {
 
 void TODowRRH::done(int result) {
     if (closing_) return;
+    if (RefuseVatEditorText()) return;  // a text that is not an amount keeps the form open on its field
     FormCloseQuery();
     if (!FormClose()) return;  // a refused header keeps the form open
     closing_ = true;

@@ -228,6 +228,11 @@ private:
     void BuildVatPanel();
     void LoadVatPanel();
     void CommitVatPanel();
+    // The first VAT panel editor whose text is not an amount (nullptr when none).
+    QLineEdit* VatEditorNotHoldingAmount() const;
+    // At the close: a VAT panel editor holding a text that is not an amount is
+    // refused at its field (HeaderRejected, the text kept to be corrected). True when refused.
+    bool RefuseVatEditorText();
     VatSettings CurrentVatSettings() const;
     VatRegister ReadRegister() const;
     void WriteRegister(const VatRegister& r);
@@ -236,8 +241,9 @@ private:
     // The captions over the basic rate's net and VAT ("" keeps a caption).
     void SetColumn22Captions(const std::string& net, const std::string& vat);
     void StoreNetWithoutVat(QLineEdit* editor, double VatRegister::*column);
-    // The amount typed in a VAT panel editor; nothing when it has more than two
-    // decimals (HeaderRejected: the cursor goes back to the editor).
+    // The amount typed in a VAT panel editor (empty is 0); nothing when it is not an
+    // amount, has more than two decimals or is beyond the limit (HeaderRejected: the
+    // cursor goes back to the editor, its text kept).
     std::optional<double> TakeAmount(QLineEdit* editor);
 
     qz::core::TDM& dm_;

@@ -26,6 +26,7 @@
 #include "documents/PurchaseCodes.h"
 #include "documents/TODowRRH.h"
 #include "platform/ui/InputRules.h"
+#include "shared/TypedAmount.h"
 
 namespace qz::documents {
 
@@ -36,8 +37,9 @@ namespace {
 
 constexpr RateColumn Columns[] = {RateColumn::C22, RateColumn::C07, RateColumn::C05, RateColumn::C03};
 
-// The amount typed in an editor ("1 000,50" or "1000.5"); 0 when empty.
-double EditorAmount(const QLineEdit* e) { return qz::os::ParseAmount(e->text().toStdString()).value_or(0); }
+// The amount typed in an editor ("1 000,50" or "1000.5"), read by the one reading of
+// typed amounts: an empty editor is 0, a text that is not an amount is told apart.
+qz::shared::TypedAmount EditorAmount(const QLineEdit* e) { return qz::shared::ReadTypedAmount(e->text().toStdString()); }
 
 QString AmountText(double x) { return QString::fromStdString(qz::os::FormatAmount(x)); }
 
@@ -235,16 +237,41 @@ void TODowRRH::SetColumn22Captions(const std::string& net, const std::string& va
 
 void TODowRRH::CommitVatPanel() {
     // Called by the close with the header in edit state: the editors hold what the
-    // exits wrote, plus anything typed in a field the cursor has not left.
+    // exits wrote, plus anything typed in a field the cursor has not left. A text
+    // that is not an amount writes nothing: the field keeps its stored value.
     auto& h = data_.header;
+    auto commit = [&h](const QLineEdit* e, const std::string& field) {
+        if (e->text().isEmpty()) return;
+        const qz::shared::TypedAmount typed = EditorAmount(e);
+        if (typed.fault != qz::shared::TypedAmountFault::NotAmount) h.FieldByName(field).SetAsFloat(typed.value);
+    };
     for (RateColumn col : Columns) {
-        if (!NetEdits[Index(col)]->text().isEmpty()) h.FieldByName(NetField(col)).SetAsFloat(EditorAmount(NetEdits[Index(col)]));
-        if (!VatEdits[Index(col)]->text().isEmpty()) h.FieldByName(VatField(col)).SetAsFloat(EditorAmount(VatEdits[Index(col)]));
+        commit(NetEdits[Index(col)], NetField(col));
+        commit(VatEdits[Index(col)], VatField(col));
     }
-    if (!cxDBNetto00->text().isEmpty()) h.FieldByName("D1NETTO00").SetAsFloat(EditorAmount(cxDBNetto00));
-    if (!cxDBNetto00Zw->text().isEmpty()) h.FieldByName("D1NETTOZW").SetAsFloat(EditorAmount(cxDBNetto00Zw));
-    if (!cxDBSpozosN->text().isEmpty()) h.FieldByName("DSPOZOSN").SetAsFloat(EditorAmount(cxDBSpozosN));
-    if (!cxDBSpozosV->text().isEmpty()) h.FieldByName("DSPOZOSV").SetAsFloat(EditorAmount(cxDBSpozosV));
+    commit(cxDBNetto00, "D1NETTO00");
+    commit(cxDBNetto00Zw, "D1NETTOZW");
+    commit(cxDBSpozosN, "DSPOZOSN");
+    commit(cxDBSpozosV, "DSPOZOSV");
+}
+
+QLineEdit* TODowRRH::VatEditorNotHoldingAmount() const {
+    for (QLineEdit* e : {NetEdits[0], VatEdits[0], NetEdits[1], VatEdits[1], NetEdits[2], VatEdits[2], NetEdits[3],
+                         VatEdits[3], cxDBNetto00, cxDBNetto00Zw, cxDBSpozosN, cxDBSpozosV})
+        if (e && EditorAmount(e).fault == qz::shared::TypedAmountFault::NotAmount) return e;
+    return nullptr;
+}
+
+bool TODowRRH::RefuseVatEditorText() {
+    QLineEdit* e = Ctx().EditMode ? VatEditorNotHoldingAmount() : nullptr;
+    if (!e) return false;
+    ShowMessages({{MessageKind::WarningOk, "UWAGA BŁĄD!", qz::shared::NotAnAmountText(e->text().toStdString())}});
+    HeaderRejected = true;
+    if (e->isVisible() && e->isEnabled()) {
+        e->setFocus();
+        e->selectAll();
+    }
+    return true;
 }
 
 VatSettings TODowRRH::CurrentVatSettings() const {
@@ -325,8 +352,15 @@ void TODowRRH::NetFieldEnter(RateColumn c) {
 }
 
 std::optional<double> TODowRRH::TakeAmount(QLineEdit* editor) {
-    const double typed = EditorAmount(editor);
-    HeaderRejected = CheckTwoDecimals(typed);
+    const qz::shared::TypedAmount read = EditorAmount(editor);
+    const double typed = read.value;
+    if (read.fault == qz::shared::TypedAmountFault::NotAmount) {
+        // Not an amount: refused as typed, never read as 0 (an empty field is 0).
+        ShowMessages({{MessageKind::WarningOk, "UWAGA BŁĄD!", qz::shared::NotAnAmountText(editor->text().toStdString())}});
+        HeaderRejected = true;
+    } else {
+        HeaderRejected = CheckTwoDecimals(typed);
+    }
     if (!HeaderRejected && !AmountWithinLimit(typed)) {
         // The field named as the register names it.
         std::string field = editor == cxDBNetto00 ? "D1NETTO00" : editor == cxDBNetto00Zw ? "D1NETTOZW"
@@ -340,6 +374,7 @@ std::optional<double> TODowRRH::TakeAmount(QLineEdit* editor) {
     }
     if (!HeaderRejected) return typed;
     editor->setFocus();
+    editor->selectAll();
     RefreshGrossColour();
     return std::nullopt;
 }

@@ -39,6 +39,8 @@ TypedAmount ReadTypedAmount(std::string_view text) {
 
 std::string NotAnAmountText(std::string_view typed) { return "Błędna kwota: " + std::string(typed); }
 
+std::string NotAQuantityText(std::string_view typed) { return "Błędna ilość: " + std::string(typed); }
+
 std::string TypedAmountFaultText(const std::string& field, std::string_view typed, const TypedAmount& amount) {
     if (amount.fault == TypedAmountFault::BeyondLimit) return AmountBeyondLimitText(field, amount.value);
     return NotAnAmountText(typed);

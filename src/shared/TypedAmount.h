@@ -28,6 +28,8 @@ TypedAmount ReadTypedAmount(std::string_view text);
 
 // The refusal of a typed text that is not an amount: "Błędna kwota: " + the text.
 std::string NotAnAmountText(std::string_view typed);
+// The refusal of a typed quantity that is not a number: "Błędna ilość: " + the text.
+std::string NotAQuantityText(std::string_view typed);
 // The refusal of either fault of a field's amount: beyond the limit it names the
 // field (AmountBeyondLimitText), otherwise NotAnAmountText.
 std::string TypedAmountFaultText(const std::string& field, std::string_view typed, const TypedAmount& amount);

@@ -23,6 +23,7 @@
 #include "platform/os/Text.h"
 #include "platform/ui/DialogPort.h"
 #include "shared/CsvSplit.h"
+#include "shared/TypedAmount.h"
 #include "warehouse/GoodsKind.h"
 #include "warehouse/MagDataModule.h"
 #include "warehouse/MagDocumentStock.h"
@@ -490,7 +491,16 @@ bool TODowMag::cxEKWOTAExit() {
         BackToGoodsAfterMessage();
         return true;
     }
-    double price = qz::os::ParseAmount(S(cxEKWOTA->text())).value_or(0);
+    // An empty price is 0; a text that is not an amount is refused as typed.
+    const std::string typedPrice = S(cxEKWOTA->text());
+    const qz::shared::TypedAmount readPrice = qz::shared::ReadTypedAmount(typedPrice);
+    if (readPrice.fault == qz::shared::TypedAmountFault::NotAmount) {
+        KeepFocus(cxEKWOTA);
+        ShowWarning("UWAGA BŁĄD!", qz::shared::NotAnAmountText(typedPrice));
+        cxEKWOTA->selectAll();
+        return false;
+    }
+    double price = readPrice.value;
     if (!HasAtMostDecimals(price, 2)) {
         KeepFocus(cxEKWOTA);
         ShowWarning("UWAGA BŁĄD!", "Sprawdź wprowadzoną kwotę : " + qz::core::FloatToStrFixed(price, 15, 3) + "\r" +
@@ -595,7 +605,17 @@ bool TODowMag::cxDBIloscExit() {
         BackToGoodsAfterMessage();
         return true;
     }
-    double q = qz::os::ParseAmount(S(cxDBIlosc->text())).value_or(0);
+    // An empty quantity is 0; a text that is not a number is refused as typed.
+    const std::string typedQuantity = S(cxDBIlosc->text());
+    const qz::shared::TypedAmount readQuantity = qz::shared::ReadTypedAmount(typedQuantity);
+    if (readQuantity.fault == qz::shared::TypedAmountFault::NotAmount) {
+        qz::core::ErrorBeep();
+        KeepFocus(cxDBIlosc);
+        ShowWarning("UWAGA BŁĄD!", qz::shared::NotAQuantityText(typedQuantity));
+        cxDBIlosc->selectAll();
+        return false;
+    }
+    double q = readQuantity.value;
     if (!HasAtMostDecimals(q, 4)) {
         qz::core::ErrorBeep();
         KeepFocus(cxDBIlosc);

@@ -20,6 +20,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/DialogPort.h"
 #include "shared/JournalPages.h"
+#include "shared/TypedAmount.h"
 #include "warehouse/MagDataModule.h"
 #include "warehouse/MagMainCommands.h"
 #include "warehouse/MagTyp.h"
@@ -75,22 +76,29 @@ void OpenWarehouseSettings(WarehouseSettingsTables& t) {
 }
 
 bool StoreSettingsField(WarehouseSettingsTables& t, const std::string& field, const std::string& text) {
-    const std::optional<double> v = qz::os::ParseAmount(text);
+    const qz::shared::TypedAmount typed = qz::shared::ReadTypedAmount(text);
+    const bool number =
+        typed.fault == qz::shared::TypedAmountFault::None || typed.fault == qz::shared::TypedAmountFault::BeyondLimit;
+    const double v = typed.value;
     std::string refusal;
-    if (!v) {
+    if (!number) {
         refusal = "Wpisana wartość < " + text + " > nie jest liczbą.";
-    } else if (IsRate(field) && (*v < 0 || *v > 99)) {
+    } else if (IsRate(field) && (v < 0 || v > 99)) {
         refusal = "Stawka VAT musi mieścić się w przedziale od 0 do 99 [%].";
-    } else if (field == "Kopie" && (*v < 0 || *v != std::floor(*v))) {
+    } else if (IsRate(field) && qz::shared::DecimalsOf(v) > 2) {
+        refusal = "Stawka VAT może mieć najwyżej 2 cyfry po przecinku.";
+    } else if (field == "Kopie" && (v < 0 || v != std::floor(v))) {
         refusal = "Ilość kopii musi być liczbą całkowitą nie mniejszą od 0.";
+    } else if (typed.fault == qz::shared::TypedAmountFault::BeyondLimit) {
+        refusal = "Wpisana wartość < " + text + " > jest zbyt duża.";
     }
     if (!refusal.empty()) {
         qz::core::ShowWarning("Uwaga !", refusal + "\r\rPozostaje poprzednia wartość.");
         return false;
     }
     EditRow(t.params);
-    if (field == "Kopie") t.params.SetField(field, Value(static_cast<std::int64_t>(*v)));
-    else t.params.SetField(field, Value(*v));
+    if (field == "Kopie") t.params.SetField(field, Value(static_cast<std::int64_t>(v)));
+    else t.params.SetField(field, Value(v));
     t.params.Post();
     return true;
 }
@@ -251,10 +259,12 @@ TOUstawaM::~TOUstawaM() {
 void TOUstawaM::ShowValues() {
     Table& p = t_.params;
     const bool row = p.Active() && !p.IsEmpty();
-    for (auto& [field, e] : edits)
+    for (auto& [field, e] : edits) {
+        if (field == refusedField_) continue;  // a refused text stays until its field is left again
         e->setText(row ? Q(field == "Kopie" ? std::to_string(p.FieldByName(field).AsInt())
                                             : NumberText(p.FieldByName(field).AsDouble()))
                        : QString());
+    }
     const QSignalBlocker b1(BrutNeto), b2(NrRejMc);
     BrutNeto->setCurrentIndex(row && p.FieldByName("BrutNeto").AsInt() == 1 ? 1 : 0);
     NrRejMc->setCurrentIndex(row && p.FieldByName("NrRejMc").AsString() == "1" ? 1 : 0);
@@ -262,8 +272,17 @@ void TOUstawaM::ShowValues() {
 
 void TOUstawaM::FieldLeft(const std::string& field) {
     if (closed_) return;
-    qz::ui::GuardedRun([&] { StoreSettingsField(t_, field, edits[field]->text().toStdString()); });
+    QLineEdit* e = edits[field];
+    bool refused = false;
+    if (refusedField_ == field) refusedField_.clear();
+    qz::ui::GuardedRun([&] { refused = !StoreSettingsField(t_, field, e->text().toStdString()); });
+    if (refused) refusedField_ = field;
     ShowValues();
+    if (refused) {
+        // The table keeps its value; the refused text stays in its field to be corrected.
+        e->setFocus();
+        e->selectAll();
+    }
 }
 
 void TOUstawaM::done(int result) {

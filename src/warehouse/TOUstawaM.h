@@ -34,10 +34,10 @@ struct WarehouseSettingsTables {
 // rates repaired (STVAT00 and STVATZW 0). No row: "Brak danych w zb. Param.db"
 // and nothing repaired. Throws when a table cannot be opened.
 void OpenWarehouseSettings(WarehouseSettingsTables& t);
-// A field left with `text`: a rate (STVAT22..STVAT03) must read as a number
-// from 0 to 99, PROCKOSZT as a number, Kopie as a whole number from 0 up;
-// anything else is refused with a message and the stored value kept. True when
-// stored (or unchanged).
+// A field left with `text`, read as an amount is typed: a rate (STVAT22..STVAT03)
+// must be a number from 0 to 99 of at most 2 decimals, PROCKOSZT a number below
+// the amount limit, Kopie a whole number from 0 up; anything else is refused with
+// a message and the stored value kept. True when stored (or unchanged).
 bool StoreSettingsField(WarehouseSettingsTables& t, const std::string& field, const std::string& text);
 // A choice written at once: BrutNeto (0/1) or NrRejMc ("0"/"1").
 void StoreSettingsChoice(WarehouseSettingsTables& t, const std::string& field, const std::string& value);
@@ -78,6 +78,7 @@ private:
     std::vector<QLineEdit*> order_;
     WarehouseSettingsTables t_;
     bool closed_ = false;
+    std::string refusedField_;  // the field whose refused text waits to be corrected
 };
 
 // The "Ustaw&ienia < F8 >" command: the settings window, modally.

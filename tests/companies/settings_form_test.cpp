@@ -9,16 +9,19 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <map>
 
 #include "Helpers.h"
 #include "companies/TOUstawaH.h"
 #include "companies/YearPrepTables.h"
 #include "core/Tables.h"
+#include "platform/db/Errors.h"
 #include "platform/ui/InputRules.h"
 #include "platform/ui/UiTestSupport.h"
 #include "shared/JournalPages.h"
 #include "support/QtApp.h"
 #include "support/ScriptedUi.h"
+#include "support/TypedTexts.h"
 
 namespace {
 
@@ -176,6 +179,87 @@ TEST_F(Settings, CitRateAndFirstThresholdOnLeaving) {
     }
     EXPECT_FALSE(qz::companies::ScaleRowFor(2015).thirdRowShown);
     EXPECT_TRUE(qz::companies::ScaleRowFor(2007).thirdRowShown);
+}
+
+// A rate or a scale value typed into its field is read as an amount is typed and
+// judged by its field: a VAT rate and a rate of the scale from 0 to 100, the CIT
+// rate from 0 (above 99 its exit makes it 19), each of at most 2 decimals; the
+// bracket bounds and the yearly reduction are amounts in zł, not below 0, of at
+// most 2 decimals and below the limit. A refused text is said, the stored value stays.
+TEST_F(Settings, TypedRatesAndAmountsAreJudgedByTheirField) {
+    qz::companies::SettingsTables t;
+    qz::companies::OpenSettings(t, qz::core::Ctx());
+    const char* const fields[] = {"STVAT22", "PROC1", "STCIT", "PROG1", "ULGAPOD12X"};
+    // By field, in that order: + taken as typed, - refused. A text not here is no number at all.
+    const std::map<std::string, std::string> numbers = {
+        {"1 234,56", "--+++"}, {"12,5", "+++++"},   {"-5,00", "-----"},  {"7", "+++++"},
+        {"100", "+++++"},      {"100,5", "--+++"},  {"12,345", "-----"}, {"99999999999999999999", "--+--"},
+        {"0", "+++++"},        {"", "-----"}};
+    for (const auto& typed : qz::test::TypedTextsWith(numbers)) {
+        const auto verdict = numbers.find(typed.text);
+        ASSERT_EQ(verdict != numbers.end(), typed.number.has_value() || std::string(typed.text).empty()) << typed.text;
+        for (std::size_t i = 0; i < std::size(fields); ++i) {
+            SCOPED_TRACE(std::string(fields[i]) + " \"" + typed.text + "\"");
+            Table& table = i == 0 || i == 2 ? t.params : t.scale;
+            table.Edit();
+            table.SetField(fields[i], Value(3.0));
+            table.Post();
+            const bool taken = verdict != numbers.end() && verdict->second[i] == '+';
+            qz::test::ScriptedMessages m;
+            if (!taken) m.ExpectContaining(MessageKind::WarningOk, "Pole zachowuje poprzednią wartość.");
+            EXPECT_EQ(qz::companies::SetNumberField(table, fields[i], typed.text), taken);
+            EXPECT_DOUBLE_EQ(table.FieldByName(fields[i]).AsDouble(), taken ? *typed.number : 3.0);
+        }
+    }
+    qz::companies::CloseSettings(t, qz::core::Ctx());
+
+    // On the form the refused text stays in its field with the keyboard, to be
+    // corrected; the refusal is said once, also when the form is left after it.
+    qz::ui::KeyboardRules::Install(*qApp);  // the program's general keys, as in the program
+    const double stored = Rates()[0];
+    {
+        qz::test::ScriptedMessages m;
+        qz::companies::TOUstawaH form(nullptr);
+        qz::test::ShowActive(form);
+        QLineEdit* rate = form.edits.at("STVAT22");
+        rate->setFocus();
+        rate->selectAll();
+        qz::test::Type("150");
+        m.ExpectContaining(MessageKind::WarningOk, "Stawka VAT musi mieścić się w przedziale od 0 do 100 [%].");
+        qz::test::Press(Qt::Key_Return);
+        EXPECT_EQ(QApplication::focusWidget(), rate);
+        EXPECT_EQ(rate->text().toStdString(), "150");
+        form.ZakonczBtn->setFocus();
+        form.ZakonczBtn->click();
+    }
+    EXPECT_EQ(Rates()[0], stored);
+}
+
+// The scale's bounds and yearly reduction are declared amounts, and a scale file
+// made before that declaration gets it as the settings open it: the rule every
+// stored row keeps judges them there too, whatever road writes them.
+TEST_F(Settings, AnOlderScaleFileGetsItsAmountsDeclared) {
+    qz::db::TableDef older = qz::companies::FindYearPrepTable("Skalapodqz.db")->def;
+    for (auto& f : older.fields) f.kind = qz::db::NumberKind::Plain;
+    const std::string param = root.rq + "-PARAM-";
+    qz::test::WriteTable(param, older, {{{"ROK", Value("2019")}, {"PROG1", Value(85528.0)}}});
+    auto beyondLimitRefused = [&](double amount) {
+        Table s;
+        s.Open(param, "Skalapodqz.db");
+        EXPECT_TRUE(s.FindKey({Value("2019")}));
+        s.Edit();
+        s.SetField("ULGAPOD12X", Value(amount));
+        try {
+            s.Post();
+        } catch (const qz::db::StoreRuleError&) {
+            s.Cancel();
+            return true;
+        }
+        return false;
+    };
+    ASSERT_FALSE(beyondLimitRefused(2e13));  // the older file holds them as plain numbers
+    OpenAndClose();
+    EXPECT_TRUE(beyondLimitRefused(3e13));
 }
 
 TEST_F(Settings, JournalsAndWords) {

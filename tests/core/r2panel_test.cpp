@@ -19,6 +19,7 @@
 #include "platform/db/Table.h"
 #include "support/QtApp.h"
 #include "support/ScriptedUi.h"
+#include "support/TypedTexts.h"
 #include "YearFolder.h"
 
 using namespace qz::core;
@@ -230,6 +231,79 @@ TEST_F(R2PanelWindow, ClosingWithARefusedNipKeepsThePanelAndItsEdits) {
     EXPECT_EQ(firma.at("ULICA"), "KRÓTKA");
     EXPECT_EQ(firma.at("NIP"), "0000000000");
     EXPECT_FALSE(Ctx().CompanyPanelOpen);
+}
+
+// A partner's share and the deduction proportion, as typed: a share from 0 to 100
+// of at most 2 decimals (an empty share is 0), a proportion a whole number from 0 to 100.
+TEST(R2PanelPercents, TypedShareAndProportion) {
+    // Share, proportion: + taken as typed, - refused. A text not here is no number at all.
+    const std::map<std::string, std::string> numbers = {
+        {"1 234,56", "--"}, {"12,5", "+-"},  {"-5,00", "--"},  {"7", "++"}, {"100", "++"},
+        {"100,01", "--"},   {"33,33", "+-"}, {"33,333", "--"}, {"0", "++"}, {"", "+-"}};
+    for (const auto& typed : qz::test::TypedTextsWith(numbers)) {
+        SCOPED_TRACE(std::string("\"") + typed.text + "\"");
+        const auto verdict = numbers.find(typed.text);
+        const std::string v = verdict == numbers.end() ? "--" : verdict->second;
+        const auto share = TypedPartnerShare(typed.text);
+        const auto ratio = TypedDeductionRatio(typed.text);
+        EXPECT_EQ(share.has_value(), v[0] == '+');
+        EXPECT_EQ(ratio.has_value(), v[1] == '+');
+        if (share) {
+            EXPECT_DOUBLE_EQ(*share, typed.number.value_or(0));
+        }
+        if (ratio) {
+            EXPECT_DOUBLE_EQ(*ratio, typed.number.value_or(-1));
+        }
+    }
+}
+
+// The page refuses a proportion or a share typed that is not one at its field,
+// which keeps the text and the keyboard: saving the data or the partner, and
+// closing the page, store nothing of it until it is corrected.
+TEST_F(R2PanelWindow, TypedProportionAndShareAreRefusedAtTheirFields) {
+    qz::test::ScriptedDialogs dialogs;
+    qz::test::ScriptedMessages messages;
+    dialogs.ExpectForm("BackstageView", [&](QDialog& d) {
+        auto& p = dynamic_cast<TCompanyPanel&>(d);
+        p.LayGlownyAdrUzCaptionClick();
+        Edit(p, "ROZLNALICZ")->setText("7,5");
+        messages.Expect(MessageKind::WarningOk, "Uwaga !", DeductionRatioRefusal("7,5"));
+        p.LayGlownyAdrUzCaptionClick();  // "&Zapisz"
+        EXPECT_TRUE(p.Editing());
+        EXPECT_EQ(Edit(p, "ROZLNALICZ")->text(), QString("7,5"));
+        Edit(p, "ROZLNALICZ")->setText("1e5");
+        messages.Expect(MessageKind::WarningOk, "Uwaga !", DeductionRatioRefusal("1e5"));
+        return 0;  // closing the page
+    });
+    dialogs.ExpectForm("BackstageView", [&](QDialog& d) {
+        auto& p = dynamic_cast<TCompanyPanel&>(d);
+        EXPECT_TRUE(p.Editing());
+        EXPECT_EQ(Edit(p, "ROZLNALICZ")->text(), QString("1e5"));
+        Edit(p, "ROZLNALICZ")->setText("75");
+        p.LayGlownyAdrUzCaptionClick();
+        EXPECT_FALSE(p.Editing());
+        p.findChild<QTabWidget*>("BackstageViewTabs")->setCurrentIndex(1);
+        Button(p, "EdytujBtnNowyUdz")->click();
+        Edit(p, "WUDZIAL")->setText("nan");
+        messages.Expect(MessageKind::WarningOk, "Uwaga !", PartnerShareRefusal("nan"));
+        Button(p, "EdytujBtnKsiegU")->click();  // "&Zapisz"
+        EXPECT_EQ(Button(p, "EdytujBtnKsiegU")->text(), QString("&Zapisz"));
+        EXPECT_EQ(Edit(p, "WUDZIAL")->text(), QString("nan"));
+        Edit(p, "WUDZIAL")->setText("33,33");
+        Button(p, "EdytujBtnKsiegU")->click();
+        EXPECT_EQ(Button(p, "EdytujBtnKsiegU")->text(), QString("&Edytuj"));
+        return 0;
+    });
+    OpenCompanyPanel(window);
+    qz::db::Table params;
+    params.Open(data.year, files::YearParams);
+    ASSERT_TRUE(params.FindKey({"2019"}));
+    EXPECT_EQ(params.FieldByName("RozlNALICZ").AsDouble(), 75);
+    qz::db::Table partners;
+    partners.Open(data.year, files::Partners);
+    ASSERT_EQ(partners.RecordCount(), 1);
+    partners.First();
+    EXPECT_DOUBLE_EQ(partners.FieldByName("UDZIAL").AsDouble(), 33.33);
 }
 
 TEST_F(R2PanelWindow, SavingDataAndYearSettings) {

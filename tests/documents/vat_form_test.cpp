@@ -30,6 +30,7 @@
 #include "support/FileSizeLimit.h"
 #include "support/QtApp.h"
 #include "support/ScriptedUi.h"
+#include "support/TypedTexts.h"
 
 using namespace qz::documents;
 using qz::db::Value;
@@ -211,6 +212,73 @@ TEST(VatForm, PassengerCarPurchaseIsComputedPostedAndNothingCarriesOver) {
     EXPECT_DOUBLE_EQ(qz::core::Ctx().CarCostShare, 0.2);
     EXPECT_EQ(again.VatState.columnGross, (std::array<double, 4>{}));
     EXPECT_FALSE(again.VatState.vatEditedByHand);
+}
+
+// Every VAT panel editor reads its text by the one reading of typed amounts: what
+// is not an amount is refused at its field with a message, the text kept and the
+// register unchanged; an empty editor is 0. The close refuses such a text left in
+// a field the cursor never left, and stores nothing of it.
+TEST(VatForm, TypedAmountsAreAmountsOrRefusedAtTheirField) {
+    qz::test::EnsureApplication();
+    DocumentYear y;
+    const std::string dowod = "20-05-00001";
+    Prepare(y, dowod, 20, {{1, dowod, "402", "201-07", 100.0}, {2, dowod, "223", "201-07", 23.0}});
+    auto& dm = y.Open(dowod);
+    qz::test::ScriptedMessages messages;
+    TODowRRH form(dm);
+    form.show();
+    auto& header = dm.cdsNotyRejT;
+    auto held = [&](const char* field) {
+        const auto& f = header.FieldByName(field);
+        return f.IsNull() ? 0.0 : f.AsFloat();
+    };
+    // The net of a rate column (its VAT computed from it) and the 0 % net, each
+    // typed over a register of zeros.
+    struct Field {
+        QLineEdit* editor;
+        const char* column;
+        std::function<void()> enter, leave;
+    } const fields[] = {
+        {form.cxDBNetto22, "D1NETTO22", [&] { form.NetFieldEnter(RateColumn::C22); },
+         [&] { form.NetFieldExit(RateColumn::C22); }},
+        {form.cxDBNetto00, "D1NETTO00", [] {}, [&] { form.cxDBNetto00Exit(); }},
+    };
+    std::vector<qz::test::TypedText> texts = qz::test::TypedTexts();
+    texts.push_back({"", 0.0});
+    for (const Field& f : fields) {
+        for (const auto& t : texts) {
+            SCOPED_TRACE(std::string(f.column) + " \"" + t.text + "\"");
+            header.Edit();
+            for (const char* column : {"D1NETTO22", "D1VAT22", "D1NETTO00"}) header.FieldByName(column).SetAsFloat(0);
+            header.Post();
+            f.enter();
+            f.editor->setText(t.text);
+            if (!t.number) messages.Expect(MessageKind::WarningOk, "UWAGA BŁĄD!", std::string("Błędna kwota: ") + t.text);
+            f.leave();
+            EXPECT_EQ(form.HeaderRejected, !t.number);
+            EXPECT_DOUBLE_EQ(held(f.column), t.number.value_or(0));
+            if (!t.number) {
+                EXPECT_EQ(f.editor->text().toStdString(), t.text);
+            }
+        }
+    }
+
+    form.edtSymbKl->setText("DOST1");
+    form.cxDBDFAKTZ->setText("FV 1/2019");
+    form.cxDBNetto22->setText("1.234,56");
+    form.cxDBVat22->setText("23,00");
+    messages.Expect(MessageKind::WarningOk, "UWAGA BŁĄD!", "Błędna kwota: 1.234,56");
+    form.ZapisDowClick();
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_TRUE(form.HeaderRejected);
+    EXPECT_EQ(form.cxDBNetto22->text().toStdString(), "1.234,56");
+    EXPECT_TRUE(y.StoredHeaderField(dowod, "D1NETTO22").IsNull() ||
+                y.StoredHeaderField(dowod, "D1NETTO22").AsDouble() == 0);
+    form.cxDBNetto22->setText("100,00");
+    form.ZapisDowClick();
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_DOUBLE_EQ(y.StoredHeaderField(dowod, "D1NETTO22").AsDouble(), 100);
+    EXPECT_DOUBLE_EQ(y.StoredHeaderField(dowod, "D1VAT22").AsDouble(), 23);
 }
 
 TEST(VatForm, SettlementsButtonHandsOverThePayablesAccount) {

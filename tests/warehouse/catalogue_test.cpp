@@ -275,7 +275,8 @@ TEST_F(MagCatalogue, SettingsFieldsAndClosing) {
     {
         TOUstawaM form;
         for (auto [field, text] : {std::pair<const char*, const char*>{"STVAT22", "1-2"}, {"STVAT07", "100"},
-                                   {"Kopie", "1,5"}}) {
+                                   {"Kopie", "1,5"}, {"STVAT22", "12,345"}, {"STVAT05", "1e5"},
+                                   {"PROCKOSZT", "99999999999999999999"}}) {
             SCOPED_TRACE(field);
             messages.ExpectContaining(MessageKind::WarningOk, "Pozostaje poprzednia wartość.");
             EXPECT_FALSE(StoreSettingsField(form.Tables(), field, text));

@@ -21,6 +21,7 @@
 #include "FieldWidths.h"
 #include "support/GridWidths.h"
 #include "MagDocsFixture.h"
+#include "support/TypedTexts.h"
 #include "platform/db/Table.h"
 #include "platform/ui/MessageBoxKeys.h"
 #include "warehouse/MagDocumentStock.h"
@@ -296,6 +297,46 @@ TEST_F(MagDocumentForm, LineFieldsRefuseAndCorrect) {
                     "Uzupełnij wymagane dane dla pola: \rFaktura\rKontrahent\r\rDokument nie zostanie zaksięgowany.");
     f.ZapisDowClick();
     EXPECT_TRUE(f.Closed());
+}
+
+// The price and the quantity read what is typed by the one reading of typed
+// amounts: a text that is not a number is refused at its field with a message, the
+// text kept to be corrected and the line holding what it held; an empty field is 0.
+TEST_F(MagDocumentForm, TypedPricesAndQuantitiesAreNumbersOrRefused) {
+    Open();
+    qz::test::ScriptedMessages messages;
+    AddGoods("TOWAR1");
+    StartDocument("20-03-00001-ZKP", 20);
+    TODowMag f;
+    f.show();
+    f.BtnSzablClick();
+    f.AddLine();
+    f.CBWinien->setText("TOWAR1");
+    f.CBWinienExit();
+    auto& l = Dm().cdsNotyM;
+    std::vector<qz::test::TypedText> texts = qz::test::TypedTexts();
+    texts.push_back({"", 0.0});
+    for (QLineEdit* field : {f.cxEKWOTA, f.cxDBIlosc}) {
+        const bool price = field == f.cxEKWOTA;
+        const char* column = price ? "CENA" : "ILOSC";
+        for (const auto& t : texts) {
+            SCOPED_TRACE(std::string(column) + " \"" + t.text + "\"");
+            const double before = l.FieldByName(column).AsFloat();
+            // Quantities are never below zero: that refusal is the quantity's own.
+            const bool negativeQuantity = !price && t.number && *t.number < 0;
+            field->setText(t.text);
+            if (!t.number)
+                messages.Expect(MessageKind::WarningOk, "UWAGA BŁĄD!",
+                                std::string(price ? "Błędna kwota: " : "Błędna ilość: ") + t.text);
+            if (negativeQuantity) messages.ExpectContaining(MessageKind::WarningOk, "Ilość nie może być ujemna");
+            const bool accepted = price ? f.cxEKWOTAExit() : f.cxDBIloscExit();
+            EXPECT_EQ(accepted, t.number && !negativeQuantity);
+            EXPECT_DOUBLE_EQ(l.FieldByName(column).AsFloat(), accepted ? *t.number : before);
+            if (!t.number) {
+                EXPECT_EQ(field->text().toStdString(), t.text);
+            }
+        }
+    }
 }
 
 TEST_F(MagDocumentForm, IssueRefusesUnknownGoodsAndTakesTheFirstLayerPrice) {

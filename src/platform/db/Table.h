@@ -63,8 +63,10 @@ public:
     static void EnsureIndex(const std::string& folder, const std::string& fileName, const IndexDef& index);
     // Gives a table file made before number fields had kinds the kinds, decimals and
     // quantity fields of `declared` (matched by field name), so that the rule every
-    // stored row keeps judges its numbers as it judges a new file's. A file that has
-    // them already, or is missing, is left alone. Throws DbError as EnsureIndex.
+    // stored row keeps judges its numbers as it judges a new file's; a file that has
+    // kinds gets those of the fields declared of a kind since it was made (fields it
+    // holds as plain numbers). A file that knows every kind, or is missing, is left
+    // alone. Throws DbError as EnsureIndex.
     static void EnsureFieldKinds(const std::string& folder, const std::string& fileName, const TableDef& declared);
     // Removes the table file (and the engine's side files). A missing file is no error.
     static void Delete(const std::string& folder, const std::string& fileName);

@@ -126,26 +126,49 @@ void Table::EnsureFieldKinds(const std::string& folder, const std::string& fileN
         db.Check(rc);
         return found;
     };
-    if (hasKinds()) return;
+    // The declared number fields the file does not know the kind of: every one of
+    // a file made before fields had kinds, else those declared of a kind since the
+    // file was made, which it holds as plain numbers.
+    auto unknown = [&](bool kinds) {
+        std::vector<const FieldDef*> out;
+        for (const FieldDef& f : declared.fields)
+            if (f.type == FieldType::Number && (!kinds || f.kind != NumberKind::Plain)) out.push_back(&f);
+        if (!kinds || out.empty()) return out;
+        std::vector<std::string> plain;
+        sqlite3_stmt* st = db.Prepare("SELECT name FROM _qz_fields WHERE type = ? AND COALESCE(kind, '') = ''");
+        engine::Bind(st, 1, Value(TypeCode(FieldType::Number)));
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+            if (const auto* n = reinterpret_cast<const char*>(sqlite3_column_text(st, 0))) plain.emplace_back(n);
+        sqlite3_reset(st);
+        db.Check(rc);
+        std::erase_if(out, [&](const FieldDef* f) {
+            for (const std::string& n : plain)
+                if (sqlite3_stricmp(n.c_str(), f->name.c_str()) == 0) return false;
+            return true;
+        });
+        return out;
+    };
+    if (hasKinds() && unknown(true).empty()) return;
     db.Exec("BEGIN IMMEDIATE");
     try {
-        if (!hasKinds()) {
+        const bool kinds = hasKinds();
+        if (!kinds) {
             db.Exec("ALTER TABLE _qz_fields ADD COLUMN kind TEXT");
             db.Exec("ALTER TABLE _qz_fields ADD COLUMN decimals INTEGER");
             db.Exec("ALTER TABLE _qz_fields ADD COLUMN times TEXT");
-            for (const FieldDef& f : declared.fields) {
-                if (f.type != FieldType::Number) continue;
-                sqlite3_stmt* st = db.Prepare(
-                    "UPDATE _qz_fields SET kind = ?, decimals = ?, times = ? WHERE name = ? COLLATE NOCASE AND type = ?");
-                engine::Bind(st, 1, Value(KindCode(f.kind)));
-                engine::Bind(st, 2, f.decimals >= 0 ? Value(f.decimals) : Value());
-                engine::Bind(st, 3, Value(f.timesField));
-                engine::Bind(st, 4, Value(f.name));
-                engine::Bind(st, 5, Value(TypeCode(FieldType::Number)));
-                const int rc = sqlite3_step(st);
-                sqlite3_reset(st);
-                db.Check(rc);
-            }
+        }
+        for (const FieldDef* f : unknown(kinds)) {
+            sqlite3_stmt* st = db.Prepare(
+                "UPDATE _qz_fields SET kind = ?, decimals = ?, times = ? WHERE name = ? COLLATE NOCASE AND type = ?");
+            engine::Bind(st, 1, Value(KindCode(f->kind)));
+            engine::Bind(st, 2, f->decimals >= 0 ? Value(f->decimals) : Value());
+            engine::Bind(st, 3, Value(f->timesField));
+            engine::Bind(st, 4, Value(f->name));
+            engine::Bind(st, 5, Value(TypeCode(FieldType::Number)));
+            const int rc = sqlite3_step(st);
+            sqlite3_reset(st);
+            db.Check(rc);
         }
         db.Exec("COMMIT");
     } catch (...) {
