@@ -6,6 +6,7 @@
 #include "core/SharedProcedures.h"
 #include "core/Tables.h"
 #include "platform/data/ClientDataSet.h"
+#include "platform/data/SaveUnit.h"
 #include "platform/db/Query.h"
 #include "platform/db/Table.h"
 #include "platform/os/Text.h"
@@ -401,18 +402,33 @@ std::string ChartBook::AddMissingAccount(const std::string& account, const std::
 
 void ChartBook::Append(const std::string& account) {
     // The running totals of the new account: all of the year's entries on it,
-    // each amount rounded to grosze.
+    // each amount rounded to grosze. The chart is stored in a unit that takes in
+    // the changes waiting with it: the entries are those that unit leaves.
     qz::core::ExactSum wn, ma;
+    auto add = [&](const Value& konto1, const Value& konto2, const Value& kwota) {
+        const double k = qz::core::RoundAmount(-2, kwota.IsNull() ? 0 : kwota.AsDouble());
+        if (konto1.AsString() == account) wn += k;
+        if (konto2.AsString() == account) ma += k;
+    };
     try {
+        qz::data::UnitRows unit(chart_ ? std::vector<qz::data::ClientDataSet*>{chart_}
+                                       : std::vector<qz::data::ClientDataSet*>{},
+                                yearFolder_, qz::core::files::Entries);
+        const int k1 = unit.Field("KONTO1"), k2 = unit.Field("KONTO2"), kw = unit.Field("KWOTA");
+        auto unitRow = [&](const std::vector<Value>& r) {
+            if (k1 >= 0 && k2 >= 0 && kw >= 0) add(r[std::size_t(k1)], r[std::size_t(k2)], r[std::size_t(kw)]);
+        };
         qz::db::Query q(yearFolder_);
-        q.SetSQL("SELECT KONTO1, KONTO2, KWOTA FROM Notyqz WHERE (Notyqz.Konto1 = :a) OR (Notyqz.Konto2 = :a)");
+        q.SetSQL(
+            "SELECT KONTO1, KONTO2, KWOTA, rowid FROM Notyqz WHERE (Notyqz.Konto1 = :a) OR (Notyqz.Konto2 = :a)");
         q.SetParam("a", account);
         q.Open();
         for (const auto& r : q.Rows()) {
-            const double k = qz::core::RoundAmount(-2, r[2].IsNull() ? 0 : r[2].AsDouble());
-            if (r[0].AsString() == account) wn += k;
-            if (r[1].AsString() == account) ma += k;
+            const std::vector<Value>* after = nullptr;
+            if (!unit.Replaces(r[3].AsInt(), after)) add(r[0], r[1], r[2]);
+            else if (after) unitRow(*after);
         }
+        unit.ForEachOther(unitRow);
     } catch (const std::exception&) {
         // No entries table: the totals stay zero.
     }
