@@ -319,14 +319,21 @@ TEST_F(MagAnalyticsWindow, ClosingStopsOnANegativeLayerAndNamesIt) {
 // the change logs, or in the kept copies that the next opening could not write);
 // the analysis stores its figures with the goods, and that unit takes the
 // waiting changes in. The goods' stock and the closing balance are those of the
-// lines the unit stores: changed, added and removed lines counted.
+// lines the unit stores: changed, added and removed lines counted. When that
+// unit fails too, nothing is stored and no closing balance is written: it would
+// count changes that are not in the lines.
 TEST_F(MagAnalyticsWindow, StockAndClosingBalanceAreThoseOfTheLinesTheUnitStores) {
     struct Start {
         const char* what;
         bool keptCopies;
+        bool heldAgain;  // the lines held by another program during the analysis too
     };
-    for (const Start start : {Start{"the failed save's changes wait", false}, Start{"kept copies held", true}}) {
+    for (const Start start : {Start{"the failed save's changes wait", false, false},
+                              Start{"kept copies held", true, false},
+                              Start{"the analysis's unit fails as well", false, true}}) {
         SCOPED_TRACE(start.what);
+        // A table held by another program is waited for briefly (the connections opened from here on).
+        qz::db::Table::SetBusyTimeout(50);
         OpenYear(12);
         TdmMain& dm = Dm();
         auto& h = dm.cdsKPRnagT;
@@ -388,7 +395,6 @@ TEST_F(MagAnalyticsWindow, StockAndClosingBalanceAreThoseOfTheLinesTheUnitStores
         goods("G5", 4, 0);
         ASSERT_TRUE(l.Locate("IDNOTY", {Value(6)}));
         l.Delete();
-        qz::db::Table::SetBusyTimeout(50);
         {
             Told told;
             qz::ui::MessagePortScope scope(told);
@@ -409,18 +415,30 @@ TEST_F(MagAnalyticsWindow, StockAndClosingBalanceAreThoseOfTheLinesTheUnitStores
             }
             other.Rollback();
         }
-        qz::db::Table::SetBusyTimeout(10000);
         ASSERT_GT(dm.cdsNotyM.ChangeCount(), 0);
         Previews150 previews;
-        Run(12, [](qz::test::ScriptedMessages& m) {
+        qz::db::Table other;
+        if (start.heldAgain) {
+            other.Open(YearFolder(), "Notym.db");
+            other.StartTransaction();
+        }
+        Run(12, [&](qz::test::ScriptedMessages& m) {
+            if (start.heldAgain) {
+                m.ExpectContaining(qz::ui::MessageKind::WarningOk, "zmiany czekają na zapis");
+                m.ExpectContaining(qz::ui::MessageKind::WarningOk, "BZ nie został zapisany");
+                return;
+            }
             m.ExpectContaining(qz::ui::MessageKind::InformationOk, "zmiany czekające na zapis po nieudanym zapisie");
             m.ExpectContaining(qz::ui::MessageKind::InformationOk, "-Otwórz nowy rok : 2020");
         }, previews);
-        EXPECT_EQ(dm.cdsNotyM.ChangeCount() + dm.cdsKPRnagT.ChangeCount() + dm.cdsKontaM.ChangeCount(), 0);
+        if (start.heldAgain) other.Rollback();
+        EXPECT_EQ(dm.cdsNotyM.ChangeCount() + dm.cdsKPRnagT.ChangeCount() + dm.cdsKontaM.ChangeCount() > 0,
+                  start.heldAgain);
         dm.CloseYearData();
-        ASSERT_TRUE(std::filesystem::exists(YearFolder() + "/BZ_2019.XML"));
+        EXPECT_EQ(std::filesystem::exists(YearFolder() + "/BZ_2019.XML"), !start.heldAgain);
         const auto faults = qz::test::StockOffTheLines(YearFolder());
         EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
+        qz::db::Table::SetBusyTimeout(10000);
         TearDown();  // the next start in a fresh program folder
         std::filesystem::remove_all(Mag());
         SetUp();
