@@ -122,15 +122,15 @@ AnalysisOutcome RunAnalysisSteps(const AnalysisRequest& r, WorkingContext& c) {
             qz::core::ShowWarning("Uwaga !", std::string(e.what()) + "\r\r" +
                                                  "Problem podczas próby utworzenia zbioru : " + AnalysisRowsFile);
         }
-        // Only a run over the whole chart may replace the year's closing balances;
-        // a narrower one (one account, one contractor) would leave out the rest, so
-        // the closing step refuses it and says why.
         // Entries counted with changes that still wait (their unit was not
         // stored) are not the year's entries: the closing balances would not
         // agree with them.
         const bool entriesWait = std::any_of(cr.storedWith.begin(), cr.storedWith.end(), [&](auto* ds) {
             return ds != r.chart && ds->ChangeCount() > 0;
         });
+        // Only a run over the whole chart may replace the year's closing balances;
+        // a narrower one (one account, one contractor) would leave out the rest, so
+        // the closing step refuses it and says why.
         if (c.YearClosingMode && (r.mode == AnalyticalLedger || r.mode == TrialBalance))
             RunYearClosing(o.rows, c, full, !entriesWait);
     }

@@ -45,7 +45,8 @@ std::string DocumentDate(const std::string& datad) {
 const char* kHeaderSql =
     "SELECT DOWOD, DATAD, Ksiegn, SUMAD, DFAKTZ FROM Rejestrqz where (Rejestrqz.Datad >= :od) AND "
     "(Rejestrqz.Datad <= :do) ORDER BY Rejestrqz.Dowod;";
-// With the row id last, for the rows a unit of the run replaces (qz::data::UnitRows).
+// The unordered queries end with the row id: a unit of the run may replace the row
+// (qz::data::UnitRows).
 const char* kHeaderSqlUnordered =
     "SELECT DOWOD, DATAD, Ksiegn, SUMAD, DFAKTZ, rowid FROM Rejestrqz where (Rejestrqz.Datad >= :od) AND "
     "(Rejestrqz.Datad <= :do)";
@@ -53,6 +54,10 @@ const char* kEntrySqlUnordered =
     "SELECT LP, DOWOD, DATA, KWOTA, KONTO1, KONTO2, OPIS, rowid FROM Notyqz where (Notyqz.Data >= :od) AND "
     "(Notyqz.Data <= :do) AND (((Notyqz.Konto1 >= :kod) AND (Notyqz.Konto1 <= :kdo)) OR ((Notyqz.Konto2 >= :kod) "
     "AND (Notyqz.Konto2 <= :kdo)))";
+const char* kEntrySql =
+    "SELECT LP, DOWOD, DATA, KWOTA, KONTO1, KONTO2, OPIS FROM Notyqz where (Notyqz.Data >= :od) AND "
+    "(Notyqz.Data <= :do) AND (((Notyqz.Konto1 >= :kod) AND (Notyqz.Konto1 <= :kdo)) OR ((Notyqz.Konto2 >= :kod) "
+    "AND (Notyqz.Konto2 <= :kdo))) ORDER BY Notyqz.DOWOD,Notyqz.Lp;";
 
 // A text of a row a unit leaves, compared as the queries above compare it: a null
 // is never within a range.
@@ -67,10 +72,6 @@ qz::db::Value Field(const qz::data::UnitRows& unit, const std::vector<qz::db::Va
     const int i = unit.Field(name);
     return i >= 0 ? row[static_cast<std::size_t>(i)] : qz::db::Value();
 }
-const char* kEntrySql =
-    "SELECT LP, DOWOD, DATA, KWOTA, KONTO1, KONTO2, OPIS FROM Notyqz where (Notyqz.Data >= :od) AND "
-    "(Notyqz.Data <= :do) AND (((Notyqz.Konto1 >= :kod) AND (Notyqz.Konto1 <= :kdo)) OR ((Notyqz.Konto2 >= :kod) "
-    "AND (Notyqz.Konto2 <= :kdo))) ORDER BY Notyqz.DOWOD,Notyqz.Lp;";
 
 struct Header {
     std::string date;

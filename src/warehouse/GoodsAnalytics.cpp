@@ -79,8 +79,7 @@ std::vector<AnalyticsLine> ReadBookedLines(const std::string& yearFolder, const 
     std::map<std::string, std::string> booked;  // DOWOD -> DATAD of booked documents
     ForEachRowAsStored(yearFolder, files::Headers, storedWith, {"DOWOD", "KSIEGN", "DATAD"},
                        [&](const std::vector<Value>& row, const std::vector<int>& f) {
-                           const Value& k = At(row, f[1]);
-                           if (!k.IsNull() && k.AsInt() == 1) booked[At(row, f[0]).AsString()] = At(row, f[2]).AsString();
+                           if (At(row, f[1]).AsInt() == 1) booked[At(row, f[0]).AsString()] = At(row, f[2]).AsString();
                        });
     // Both spellings of a symbol are one goods, under the catalogue's symbol (the
     // first spelling met for goods the catalogue lacks), as the layers count them.
@@ -109,7 +108,8 @@ std::vector<AnalyticsLine> ReadBookedLines(const std::string& yearFolder, const 
         [&](const std::vector<Value>& row, const std::vector<int>& f) {
             const std::string& symbol = counted(At(row, f[0]).AsString());
             const std::string date = At(row, f[1]).AsString();
-            if (symbol.empty() || symbol < from || (!toLast && symbol > to) || date < yearStart || date > dateTo) return;
+            if (symbol.empty() || symbol < from || (!toLast && symbol > to) || date < yearStart || date > dateTo)
+                return;
             auto it = booked.find(At(row, f[2]).AsString());
             if (it == booked.end()) return;
             lines.push_back({it->first, symbol, it->second, At(row, f[3]).AsDouble(), At(row, f[4]).AsDouble(),

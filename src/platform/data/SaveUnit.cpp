@@ -278,9 +278,9 @@ UnitRows::UnitRows(const std::vector<ClientDataSet*>& sets, const std::string& f
                 lookup = std::make_unique<qz::db::Table>();
                 lookup->Open(ds->Table()->Folder(), std::filesystem::path(path).filename().string());
             }
-            const std::vector<qz::db::Value> now = s->original[r].empty() ? s->RowValues(r) : std::vector<qz::db::Value>();
-            const qz::db::Value* original = s->original[r].empty() ? now.data() : s->original[r].data();
-            return FindTableRow(*lookup, 0, s->defs, original) ? lookup->RowId() : 0;
+            // A row deleted unedited keeps its values as they were.
+            const std::vector<qz::db::Value> original = s->original[r].empty() ? s->RowValues(r) : s->original[r];
+            return FindTableRow(*lookup, 0, s->defs, original.data()) ? lookup->RowId() : 0;
         };
         std::vector<char> seen(s->Rows(), 0);
         for (std::uint32_t r : s->log) {
