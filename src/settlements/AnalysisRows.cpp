@@ -405,33 +405,24 @@ void ChartBook::Append(const std::string& account) {
     // each amount rounded to grosze. The chart is stored in a unit that takes in
     // the changes waiting with it: the entries are those that unit leaves.
     qz::core::ExactSum wn, ma;
-    auto add = [&](const Value& konto1, const Value& konto2, const Value& kwota) {
-        const double k = qz::core::RoundAmount(-2, kwota.IsNull() ? 0 : kwota.AsDouble());
-        if (konto1.AsString() == account) wn += k;
-        if (konto2.AsString() == account) ma += k;
-    };
+    ReadUnitEntries();
     try {
-        qz::data::UnitRows unit(chart_ ? std::vector<qz::data::ClientDataSet*>{chart_}
-                                       : std::vector<qz::data::ClientDataSet*>{},
-                                yearFolder_, qz::core::files::Entries);
-        const int k1 = unit.Field("KONTO1"), k2 = unit.Field("KONTO2"), kw = unit.Field("KWOTA");
-        auto unitRow = [&](const std::vector<Value>& r) {
-            if (k1 >= 0 && k2 >= 0 && kw >= 0) add(r[std::size_t(k1)], r[std::size_t(k2)], r[std::size_t(kw)]);
-        };
         qz::db::Query q(yearFolder_);
         q.SetSQL(
             "SELECT KONTO1, KONTO2, KWOTA, rowid FROM Notyqz WHERE (Notyqz.Konto1 = :a) OR (Notyqz.Konto2 = :a)");
         q.SetParam("a", account);
         q.Open();
         for (const auto& r : q.Rows()) {
-            const std::vector<Value>* after = nullptr;
-            if (!unit.Replaces(r[3].AsInt(), after)) add(r[0], r[1], r[2]);
-            else if (after) unitRow(*after);
+            if (unit_ && unit_->Changes(r[3].AsInt())) continue;
+            const double k = qz::core::RoundAmount(-2, r[2].IsNull() ? 0 : r[2].AsDouble());
+            if (r[0].AsString() == account) wn += k;
+            if (r[1].AsString() == account) ma += k;
         }
-        unit.ForEachOther(unitRow);
     } catch (const std::exception&) {
         // No entries table: the totals stay zero.
     }
+    if (const auto it = unitEntries_.find(account); it != unitEntries_.end())
+        for (const auto& [debit, k] : it->second) (debit ? wn : ma) += k;
     wn = qz::core::RoundAmount(-2, wn);
     ma = qz::core::RoundAmount(-2, ma);
     if (chart_) {
@@ -468,8 +459,26 @@ std::string ChartBook::SyntheticName(const std::string& synthetic) {
 
 void ChartBook::ApplyChanges() {
     if (!chart_ || chart_->ChangeCount() == 0) return;
+    // The entries the unit writes are stored ones afterwards.
+    unit_.reset();
+    unitEntries_.clear();
     const auto r = chart_->ApplyUpdates(-1);
     for (const auto& e : r.errors) Box(MessageKind::WarningOk, "Uwaga !", e.message);
+}
+
+void ChartBook::ReadUnitEntries() {
+    if (unit_ || !chart_) return;
+    auto unit = std::make_shared<qz::data::UnitRows>(std::vector<qz::data::ClientDataSet*>{chart_}, yearFolder_,
+                                                     qz::core::files::Entries);
+    const int k1 = unit->Field("KONTO1"), k2 = unit->Field("KONTO2"), kw = unit->Field("KWOTA");
+    if (k1 >= 0 && k2 >= 0 && kw >= 0)
+        unit->ForEachOther([&](const std::vector<Value>& r) {
+            const Value& kwota = r[std::size_t(kw)];
+            const double k = qz::core::RoundAmount(-2, kwota.IsNull() ? 0 : kwota.AsDouble());
+            unitEntries_[r[std::size_t(k1)].AsString()].emplace_back(true, k);
+            unitEntries_[r[std::size_t(k2)].AsString()].emplace_back(false, k);
+        });
+    unit_ = std::move(unit);
 }
 
 }  // namespace qz::settlements

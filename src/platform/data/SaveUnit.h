@@ -146,6 +146,9 @@ public:
     // Whether the unit changes or removes the stored row of this row id; `after`
     // is then the row as the unit leaves it, null when it removes the row.
     bool Replaces(std::int64_t rowId, const std::vector<qz::db::Value>*& after);
+    // The same without taking the row (a reader that takes every row the unit
+    // leaves from ForEachOther, asking Changes of the stored rows only).
+    bool Changes(std::int64_t rowId) const { return changed_.count(rowId) > 0; }
     // The rows the unit changes that Replaces did not meet (a reader of a part of
     // the table), then the rows it adds, in the order they were added.
     void ForEachOther(const std::function<void(const std::vector<qz::db::Value>& row)>& row) const;
