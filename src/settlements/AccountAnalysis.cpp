@@ -1,9 +1,11 @@
 #include "settlements/AccountAnalysis.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "core/SharedProcedures.h"
 #include "platform/data/ClientDataSet.h"
+#include "platform/data/SaveUnit.h"
 #include "platform/db/Errors.h"
 #include "platform/os/Text.h"
 #include "platform/report/Layout.h"
@@ -81,6 +83,11 @@ AnalysisOutcome RunAnalysisSteps(const AnalysisRequest& r, WorkingContext& c) {
     cr.savedFrom = r.savedFrom;
     cr.savedTo = r.savedTo;
     cr.progress = r.progress;
+    // The ledger modes store the accounts they add to the chart (ChartBook), in a
+    // unit that takes in the changes waiting with it: they count the entries
+    // that unit leaves.
+    if (r.chart && (r.mode == AnalyticalLedger || r.mode == TrialBalance))
+        cr.storedWith = qz::data::UnitDataSets({r.chart});
     const std::string yearFolder = YearFolderOf(c, c.CurrentYear);
     ChartBook book(r.chart, yearFolder, c);
     struct Restore {
@@ -115,11 +122,17 @@ AnalysisOutcome RunAnalysisSteps(const AnalysisRequest& r, WorkingContext& c) {
             qz::core::ShowWarning("Uwaga !", std::string(e.what()) + "\r\r" +
                                                  "Problem podczas próby utworzenia zbioru : " + AnalysisRowsFile);
         }
+        // Entries counted with changes that still wait (their unit was not
+        // stored) are not the year's entries: the closing balances would not
+        // agree with them.
+        const bool entriesWait = std::any_of(cr.storedWith.begin(), cr.storedWith.end(), [&](auto* ds) {
+            return ds != r.chart && ds->ChangeCount() > 0;
+        });
         // Only a run over the whole chart may replace the year's closing balances;
         // a narrower one (one account, one contractor) would leave out the rest, so
         // the closing step refuses it and says why.
         if (c.YearClosingMode && (r.mode == AnalyticalLedger || r.mode == TrialBalance))
-            RunYearClosing(o.rows, c, full);
+            RunYearClosing(o.rows, c, full, !entriesWait);
     }
     c.ReportTitle = AnalysisReportTitle(r.mode, c, r.savedFrom, r.savedTo);
     return o;

@@ -10,6 +10,7 @@
 
 #include "core/SharedProcedures.h"
 #include "core/Tables.h"
+#include "platform/data/SaveUnit.h"
 #include "platform/db/Query.h"
 #include "platform/db/Table.h"
 #include "platform/os/Paths.h"
@@ -44,17 +45,33 @@ std::string DocumentDate(const std::string& datad) {
 const char* kHeaderSql =
     "SELECT DOWOD, DATAD, Ksiegn, SUMAD, DFAKTZ FROM Rejestrqz where (Rejestrqz.Datad >= :od) AND "
     "(Rejestrqz.Datad <= :do) ORDER BY Rejestrqz.Dowod;";
+// The unordered queries end with the row id: a unit of the run may replace the row
+// (qz::data::UnitRows).
 const char* kHeaderSqlUnordered =
-    "SELECT DOWOD, DATAD, Ksiegn, SUMAD, DFAKTZ FROM Rejestrqz where (Rejestrqz.Datad >= :od) AND "
+    "SELECT DOWOD, DATAD, Ksiegn, SUMAD, DFAKTZ, rowid FROM Rejestrqz where (Rejestrqz.Datad >= :od) AND "
     "(Rejestrqz.Datad <= :do)";
 const char* kEntrySqlUnordered =
-    "SELECT LP, DOWOD, DATA, KWOTA, KONTO1, KONTO2, OPIS FROM Notyqz where (Notyqz.Data >= :od) AND "
+    "SELECT LP, DOWOD, DATA, KWOTA, KONTO1, KONTO2, OPIS, rowid FROM Notyqz where (Notyqz.Data >= :od) AND "
     "(Notyqz.Data <= :do) AND (((Notyqz.Konto1 >= :kod) AND (Notyqz.Konto1 <= :kdo)) OR ((Notyqz.Konto2 >= :kod) "
     "AND (Notyqz.Konto2 <= :kdo)))";
 const char* kEntrySql =
     "SELECT LP, DOWOD, DATA, KWOTA, KONTO1, KONTO2, OPIS FROM Notyqz where (Notyqz.Data >= :od) AND "
     "(Notyqz.Data <= :do) AND (((Notyqz.Konto1 >= :kod) AND (Notyqz.Konto1 <= :kdo)) OR ((Notyqz.Konto2 >= :kod) "
     "AND (Notyqz.Konto2 <= :kdo))) ORDER BY Notyqz.DOWOD,Notyqz.Lp;";
+
+// A text of a row a unit leaves, compared as the queries above compare it: a null
+// is never within a range.
+bool Within(const qz::db::Value& v, const std::string& from, const std::string& to) {
+    if (v.IsNull()) return false;
+    const std::string text = v.AsString();
+    return text >= from && text <= to;
+}
+
+// A field of a row a unit leaves (null when its dataset has no such field).
+qz::db::Value Field(const qz::data::UnitRows& unit, const std::vector<qz::db::Value>& row, const char* name) {
+    const int i = unit.Field(name);
+    return i >= 0 ? row[static_cast<std::size_t>(i)] : qz::db::Value();
+}
 
 struct Header {
     std::string date;
@@ -107,11 +124,27 @@ public:
         col_.lastFrom = from;
         col_.lastTo = to;
         std::unordered_map<std::string, Header> headers;
+        qz::data::UnitRows headersUnit(r_.storedWith, folder, qz::core::files::Register);
+        auto unitHeader = [&](const std::vector<qz::db::Value>& row) {
+            auto at = [&](const char* field) { return Field(headersUnit, row, field); };
+            if (!Within(at("DATAD"), from, to)) return;
+            Header h;
+            h.date = DocumentDate(at("DATAD").AsString());
+            h.posted = static_cast<int>(at("KSIEGN").AsInt());
+            h.sum = at("SUMAD").AsDouble();
+            h.invoice = at("DFAKTZ").AsString();
+            headers.emplace(at("DOWOD").AsString(), std::move(h));
+        };
         qz::db::Query hq(folder);
         hq.SetSQL(kHeaderSqlUnordered);
         hq.SetParam("od", from);
         hq.SetParam("do", to);
         hq.ForEachRow([&](const qz::db::StreamRow& row) {
+            const std::vector<qz::db::Value>* after = nullptr;
+            if (headersUnit.Replaces(row.Int(5), after)) {
+                if (after) unitHeader(*after);
+                return;
+            }
             Header h;
             h.date = DocumentDate(std::string(row.Text(1)));
             h.posted = static_cast<int>(row.Int(2));
@@ -119,6 +152,7 @@ public:
             h.invoice = std::string(row.Text(4));
             headers.emplace(std::string(row.Text(0)), std::move(h));
         });
+        headersUnit.ForEachOther(unitHeader);
         if (headers.empty()) {
             Box(MessageKind::WarningOk, "Uwaga !", "Brak danych Rejestrqz.db");
             return;
@@ -135,11 +169,11 @@ public:
         eq.SetParam("kod", r_.accountFrom);
         eq.SetParam("kdo", r_.accountTo);
         const bool details = mode_ == AnalyticalLedger;
-        eq.ForEachRow([&](const qz::db::StreamRow& row) {
+        auto add = [&](int lp, std::string_view document, std::string_view date, double amount,
+                       std::string_view account1, std::string_view account2, std::string_view description) {
             EntryRow e;
-            e.lp = static_cast<int>(row.Int(0));
-            e.document = documents.Id(row.Text(1));
-            const std::string_view date = row.Text(2);
+            e.lp = lp;
+            e.document = documents.Id(document);
             if (date.size() <= sizeof e.date) {
                 std::memset(e.date, 0, sizeof e.date);
                 std::memcpy(e.date, date.data(), date.size());
@@ -150,12 +184,31 @@ public:
                 e.dateLength = sizeof e.date;
                 longDates.emplace(static_cast<std::uint32_t>(entries.size()), std::string(date));
             }
-            e.amount = row.Real(3);
-            e.account1 = accounts_.Id(row.Text(4));
-            e.account2 = accounts_.Id(row.Text(5));
-            e.description = details ? texts.Id(row.Text(6)) : 0;
+            e.amount = amount;
+            e.account1 = accounts_.Id(account1);
+            e.account2 = accounts_.Id(account2);
+            e.description = details ? texts.Id(description) : 0;
             entries.push_back(e);
+        };
+        qz::data::UnitRows entriesUnit(r_.storedWith, folder, qz::core::files::Entries);
+        auto unitEntry = [&](const std::vector<qz::db::Value>& row) {
+            auto at = [&](const char* field) { return Field(entriesUnit, row, field); };
+            if (!Within(at("DATA"), from, to) || !(Within(at("KONTO1"), r_.accountFrom, r_.accountTo) ||
+                                                   Within(at("KONTO2"), r_.accountFrom, r_.accountTo)))
+                return;
+            add(static_cast<int>(at("LP").AsInt()), at("DOWOD").AsString(), at("DATA").AsString(),
+                at("KWOTA").AsDouble(), at("KONTO1").AsString(), at("KONTO2").AsString(), at("OPIS").AsString());
+        };
+        eq.ForEachRow([&](const qz::db::StreamRow& row) {
+            const std::vector<qz::db::Value>* after = nullptr;
+            if (entriesUnit.Replaces(row.Int(7), after)) {
+                if (after) unitEntry(*after);
+                return;
+            }
+            add(static_cast<int>(row.Int(0)), row.Text(1), row.Text(2), row.Real(3), row.Text(4), row.Text(5),
+                row.Text(6));
         });
+        entriesUnit.ForEachOther(unitEntry);
         PrepareAccounts();
 
         // Documents in ascending order of their number; entries grouped by document, by LP within.

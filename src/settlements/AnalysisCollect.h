@@ -11,6 +11,10 @@
 #include "core/ExactSum.h"
 #include "core/WorkingContext.h"
 
+namespace qz::data {
+class ClientDataSet;
+}
+
 namespace qz::settlements {
 
 // The analysis modes (the ReportCode that opens the window).
@@ -112,6 +116,10 @@ struct CollectRequest {
     std::string savedFrom, savedTo;  // the window's saved period
     // Called every 100 entries read (every 10 in mode 158); `total` is 0 when unknown.
     std::function<void(int done, int total)> progress;
+    // The datasets the run stores its figures with (the chart, in the modes that
+    // store it). Their unit takes in the changes that wait with them, so the
+    // current year's register and entries are read as that unit leaves them.
+    std::vector<qz::data::ClientDataSet*> storedWith;
 };
 
 // Collects the period's entries (modes 150, 152, 154, 252, 253): the previous

@@ -6,6 +6,7 @@
 #include "core/SharedProcedures.h"
 #include "core/Tables.h"
 #include "platform/data/ClientDataSet.h"
+#include "platform/data/SaveUnit.h"
 #include "platform/db/Query.h"
 #include "platform/db/Table.h"
 #include "platform/os/Text.h"
@@ -401,14 +402,18 @@ std::string ChartBook::AddMissingAccount(const std::string& account, const std::
 
 void ChartBook::Append(const std::string& account) {
     // The running totals of the new account: all of the year's entries on it,
-    // each amount rounded to grosze.
+    // each amount rounded to grosze. The chart is stored in a unit that takes in
+    // the changes waiting with it: the entries are those that unit leaves.
     qz::core::ExactSum wn, ma;
+    ReadUnitEntries();
     try {
         qz::db::Query q(yearFolder_);
-        q.SetSQL("SELECT KONTO1, KONTO2, KWOTA FROM Notyqz WHERE (Notyqz.Konto1 = :a) OR (Notyqz.Konto2 = :a)");
+        q.SetSQL(
+            "SELECT KONTO1, KONTO2, KWOTA, rowid FROM Notyqz WHERE (Notyqz.Konto1 = :a) OR (Notyqz.Konto2 = :a)");
         q.SetParam("a", account);
         q.Open();
         for (const auto& r : q.Rows()) {
+            if (unit_ && unit_->Changes(r[3].AsInt())) continue;
             const double k = qz::core::RoundAmount(-2, r[2].IsNull() ? 0 : r[2].AsDouble());
             if (r[0].AsString() == account) wn += k;
             if (r[1].AsString() == account) ma += k;
@@ -416,6 +421,8 @@ void ChartBook::Append(const std::string& account) {
     } catch (const std::exception&) {
         // No entries table: the totals stay zero.
     }
+    if (const auto it = unitEntries_.find(account); it != unitEntries_.end())
+        for (const auto& [debit, k] : it->second) (debit ? wn : ma) += k;
     wn = qz::core::RoundAmount(-2, wn);
     ma = qz::core::RoundAmount(-2, ma);
     if (chart_) {
@@ -452,8 +459,26 @@ std::string ChartBook::SyntheticName(const std::string& synthetic) {
 
 void ChartBook::ApplyChanges() {
     if (!chart_ || chart_->ChangeCount() == 0) return;
+    // The entries the unit writes are stored ones afterwards.
+    unit_.reset();
+    unitEntries_.clear();
     const auto r = chart_->ApplyUpdates(-1);
     for (const auto& e : r.errors) Box(MessageKind::WarningOk, "Uwaga !", e.message);
+}
+
+void ChartBook::ReadUnitEntries() {
+    if (unit_ || !chart_) return;
+    auto unit = std::make_shared<qz::data::UnitRows>(std::vector<qz::data::ClientDataSet*>{chart_}, yearFolder_,
+                                                     qz::core::files::Entries);
+    const int k1 = unit->Field("KONTO1"), k2 = unit->Field("KONTO2"), kw = unit->Field("KWOTA");
+    if (k1 >= 0 && k2 >= 0 && kw >= 0)
+        unit->ForEachOther([&](const std::vector<Value>& r) {
+            const Value& kwota = r[std::size_t(kw)];
+            const double k = qz::core::RoundAmount(-2, kwota.IsNull() ? 0 : kwota.AsDouble());
+            unitEntries_[r[std::size_t(k1)].AsString()].emplace_back(true, k);
+            unitEntries_[r[std::size_t(k2)].AsString()].emplace_back(false, k);
+        });
+    unit_ = std::move(unit);
 }
 
 }  // namespace qz::settlements

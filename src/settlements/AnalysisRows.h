@@ -6,6 +6,8 @@
 // the analytical ledger, and the chart lookups behind the rows' names
 // (AddMissingAccount). The tax files read Reja.db after a trial balance, so its
 // layout, row kinds and writing order are fixed.
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -18,6 +20,7 @@
 
 namespace qz::data {
 class ClientDataSet;
+class UnitRows;
 }
 
 namespace qz::settlements {
@@ -80,6 +83,12 @@ public:
 
 private:
     void Append(const std::string& account);
+    // The entries as the chart's unit leaves them (it takes in the changes that
+    // wait with the chart), read at the first account added and again once the
+    // chart is stored: that unit's rows, and its rows by account (debit side, amount).
+    void ReadUnitEntries();
+    std::shared_ptr<const qz::data::UnitRows> unit_;
+    std::unordered_map<std::string, std::vector<std::pair<bool, double>>> unitEntries_;
     qz::data::ClientDataSet* chart_;
     std::string yearFolder_;
     qz::core::WorkingContext& c_;

@@ -64,7 +64,8 @@ void WriteClosingBalanceFile(const std::string& path, const std::vector<ClosingR
     }
 }
 
-bool RunYearClosing(const std::vector<RejaRow>& rows, qz::core::WorkingContext& c, bool wholeChart) {
+bool RunYearClosing(const std::vector<RejaRow>& rows, qz::core::WorkingContext& c, bool wholeChart,
+                    bool entriesStored) {
     c.YearClosingMode = false;
     if (c.CurrentMonth != 12) {
         Box(MessageKind::WarningOk, "Uwaga !",
@@ -74,6 +75,13 @@ bool RunYearClosing(const std::vector<RejaRow>& rows, qz::core::WorkingContext& 
     if (!wholeChart) {
         Box(MessageKind::WarningOk, "Uwaga !",
             "Zapis BZ wymaga wybrania wszystkich kont planu kont.\r-procedura zamknięcia roku nie została wykonana.");
+        return false;
+    }
+    if (!entriesStored) {
+        Box(MessageKind::WarningOk, "Uwaga !",
+            "Salda policzono razem ze zmianami czekającymi na zapis po nieudanym zapisie, których nie udało się "
+            "zapisać.\rBZ nie został zapisany. Ponownie zamknij rok, gdy zmiany zostaną zapisane.\r-procedura "
+            "zamknięcia roku nie została wykonana.");
         return false;
     }
     try {

@@ -33,8 +33,10 @@ void WriteClosingBalanceFile(const std::string& path, const std::vector<ClosingR
 // The closing step of a run: clears YearClosingMode; in December writes the file
 // of the year folder and tells the operator what to do next, otherwise refuses.
 // A run over a narrowed account range (`wholeChart` false) is refused too: the
-// file would leave out every account outside the range. True when the file was
-// written.
-bool RunYearClosing(const std::vector<RejaRow>& rows, qz::core::WorkingContext& c, bool wholeChart = true);
+// file would leave out every account outside the range. So is a run whose rows
+// counted changes that wait and were not stored (`entriesStored` false): the file
+// would not agree with the year's entries. True when the file was written.
+bool RunYearClosing(const std::vector<RejaRow>& rows, qz::core::WorkingContext& c, bool wholeChart = true,
+                    bool entriesStored = true);
 
 }  // namespace qz::settlements

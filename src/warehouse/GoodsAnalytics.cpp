@@ -13,6 +13,7 @@
 #include "core/ExactSum.h"
 #include "core/SharedProcedures.h"
 #include "platform/data/ClientDataSet.h"
+#include "platform/data/SaveUnit.h"
 #include "platform/db/Table.h"
 #include "platform/db/Value.h"
 #include "platform/os/Text.h"
@@ -40,29 +41,57 @@ struct Sums {
 
 }  // namespace
 
-std::vector<AnalyticsLine> ReadBookedLines(const std::string& yearFolder, const std::string& yearText,
-                                           const std::string& dateTo, const std::string& from, const std::string& to) {
-    std::map<std::string, std::string> booked;  // DOWOD -> DATAD of booked documents
-    {
-        qz::db::Table h;
-        h.Open(yearFolder, files::Headers);
-        for (h.First(); !h.Eof(); h.Next())
-            if (h.FieldByName("KSIEGN").AsInt() == 1)
-                booked[h.FieldByName("DOWOD").AsString()] = h.FieldByName("DATAD").AsString();
+namespace {
+
+// Every row of a table of the year as the unit of `storedWith` leaves it (the
+// stored rows when that is empty): `take` gets the row and, for each of `names`,
+// where that field lies in it (-1 when the row has no such field).
+template <typename Take>
+void ForEachRowAsStored(const std::string& yearFolder, const char* file,
+                        const std::vector<qz::data::ClientDataSet*>& storedWith, const std::vector<std::string>& names,
+                        Take&& take) {
+    qz::db::Table t;
+    t.Open(yearFolder, file);
+    qz::data::UnitRows unit(storedWith, yearFolder, file);
+    std::vector<int> inTable, inUnit;
+    for (const std::string& n : names) {
+        inTable.push_back(t.FieldIndex(n));
+        inUnit.push_back(unit.Field(n));
     }
+    t.ForEachRowWithId([&](std::int64_t id, const std::vector<Value>& row) {
+        const std::vector<Value>* after = nullptr;
+        if (!unit.Replaces(id, after)) take(row, inTable);
+        else if (after) take(*after, inUnit);
+    });
+    unit.ForEachOther([&](const std::vector<Value>& row) { take(row, inUnit); });
+}
+
+const Value& At(const std::vector<Value>& row, int field) {
+    static const Value none;
+    return field >= 0 ? row[static_cast<std::size_t>(field)] : none;
+}
+
+}  // namespace
+
+std::vector<AnalyticsLine> ReadBookedLines(const std::string& yearFolder, const std::string& yearText,
+                                           const std::string& dateTo, const std::string& from, const std::string& to,
+                                           const std::vector<qz::data::ClientDataSet*>& storedWith) {
+    std::map<std::string, std::string> booked;  // DOWOD -> DATAD of booked documents
+    ForEachRowAsStored(yearFolder, files::Headers, storedWith, {"DOWOD", "KSIEGN", "DATAD"},
+                       [&](const std::vector<Value>& row, const std::vector<int>& f) {
+                           if (At(row, f[1]).AsInt() == 1) booked[At(row, f[0]).AsString()] = At(row, f[2]).AsString();
+                       });
     // Both spellings of a symbol are one goods, under the catalogue's symbol (the
     // first spelling met for goods the catalogue lacks), as the layers count them.
     std::unordered_map<std::string, std::string> spelled;  // as stored -> as counted
     std::map<std::string, std::string> byFolded;
-    if (qz::db::Table::Exists(yearFolder, files::Goods)) {
-        qz::db::Table g;
-        g.Open(yearFolder, files::Goods);
-        const int field = g.FieldIndex("SYMBOL");
-        if (field >= 0) g.ForEachRow([&](const std::vector<Value>& row) {
-            const std::string symbol = row[static_cast<std::size_t>(field)].AsString();
-            byFolded.emplace(qz::os::UpperCase(symbol), symbol);
-        });
-    }
+    if (qz::db::Table::Exists(yearFolder, files::Goods))
+        ForEachRowAsStored(yearFolder, files::Goods, storedWith, {"SYMBOL"},
+                           [&](const std::vector<Value>& row, const std::vector<int>& f) {
+                               if (f[0] < 0) return;
+                               const std::string symbol = At(row, f[0]).AsString();
+                               byFolded.emplace(qz::os::UpperCase(symbol), symbol);
+                           });
     auto counted = [&](const std::string& symbol) -> const std::string& {
         auto it = spelled.find(symbol);
         if (it == spelled.end())
@@ -74,17 +103,18 @@ std::vector<AnalyticsLine> ReadBookedLines(const std::string& yearFolder, const 
     // The last symbol of the range sets no upper bound: symbols beginning with a
     // Polish or a small letter sort after it and would be lost from a full run.
     const bool toLast = to == AllGoodsTo;
-    qz::db::Table n;
-    n.Open(yearFolder, files::Lines);
-    for (n.First(); !n.Eof(); n.Next()) {
-        const std::string symbol = counted(n.FieldByName("SYMBTOW").AsString());
-        const std::string date = n.FieldByName("DATA").AsString();
-        if (symbol.empty() || symbol < from || (!toLast && symbol > to) || date < yearStart || date > dateTo) continue;
-        auto it = booked.find(n.FieldByName("DOWOD").AsString());
-        if (it == booked.end()) continue;
-        lines.push_back({it->first, symbol, it->second, n.FieldByName("CENA").AsDouble(),
-                         n.FieldByName("ILOSC").AsDouble(), static_cast<int>(n.FieldByName("LP").AsInt())});
-    }
+    ForEachRowAsStored(
+        yearFolder, files::Lines, storedWith, {"SYMBTOW", "DATA", "DOWOD", "CENA", "ILOSC", "LP"},
+        [&](const std::vector<Value>& row, const std::vector<int>& f) {
+            const std::string& symbol = counted(At(row, f[0]).AsString());
+            const std::string date = At(row, f[1]).AsString();
+            if (symbol.empty() || symbol < from || (!toLast && symbol > to) || date < yearStart || date > dateTo)
+                return;
+            auto it = booked.find(At(row, f[2]).AsString());
+            if (it == booked.end()) return;
+            lines.push_back({it->first, symbol, it->second, At(row, f[3]).AsDouble(), At(row, f[4]).AsDouble(),
+                             static_cast<int>(At(row, f[5]).AsInt())});
+        });
     std::stable_sort(lines.begin(), lines.end(), [](const AnalyticsLine& a, const AnalyticsLine& b) {
         return std::tie(a.symbol, a.price, a.date, a.lp) < std::tie(b.symbol, b.price, b.date, b.lp);
     });

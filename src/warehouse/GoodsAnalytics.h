@@ -25,8 +25,13 @@ struct AnalyticsLine {
 
 // The booked lines of the year folder dated from January 1 to dateTo with a
 // symbol in from..to (a blank symbol never), ordered by symbol, price, date and LP.
+// `storedWith`: the datasets the figures computed from them are stored with (the
+// goods'). Their unit takes in the changes that wait with them (a failed save's,
+// a kept copy's), so the headers, lines and goods are read as that unit leaves
+// them: the figures are those of the lines it stores. None: as stored.
 std::vector<AnalyticsLine> ReadBookedLines(const std::string& yearFolder, const std::string& yearText,
-                                           const std::string& dateTo, const std::string& from, const std::string& to);
+                                           const std::string& dateTo, const std::string& from, const std::string& to,
+                                           const std::vector<qz::data::ClientDataSet*>& storedWith = {});
 
 // The layer key: the symbol followed by the price as FloatToStrFixed(12, 2).
 std::string LayerKey(const std::string& symbol, double price);

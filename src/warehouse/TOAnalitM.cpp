@@ -19,6 +19,7 @@
 #include "core/SharedProcedures.h"
 #include "core/WorkingContext.h"
 #include "platform/data/ClientDataSet.h"
+#include "platform/data/SaveUnit.h"
 #include "platform/db/Table.h"
 #include "platform/os/Launch.h"
 #include "platform/os/Text.h"
@@ -332,8 +333,12 @@ void TOAnalitM::OKBtnClick() {
     ShowSummary();
     const std::string companyFolder = c.CompanyDataPath;
     if (!RecreateWorkTable(companyFolder, AnalyticsWorkTable())) return;
+    // The figures are stored with the goods, whose unit takes in the changes that
+    // wait with them: the lines are read as that unit leaves them.
+    std::vector<qz::data::ClientDataSet*> storedWith;
+    if (goodsOpen) storedWith = qz::data::UnitDataSets({&goods});
     const std::vector<AnalyticsLine> lines =
-        ReadBookedLines(YearFolder(), c.CurrentYearText, c.DateTo, c.AccountFrom, c.AccountTo);
+        ReadBookedLines(YearFolder(), c.CurrentYearText, c.DateTo, c.AccountFrom, c.AccountTo, storedWith);
     if (lines.empty()) {
         qz::core::ShowWarning("Uwaga !", "Brak danych. ");
         return;
@@ -393,8 +398,18 @@ void TOAnalitM::OKBtnClick() {
                 return GoodsIsService(goods, symbol);
             })
                                  : std::vector<NegativeLayer>();
+        // Lines counted with changes that still wait (their unit was not stored)
+        // are not the lines of the year: the file would not agree with them.
+        const bool linesWait = std::any_of(storedWith.begin(), storedWith.end(), [&goods](qz::data::ClientDataSet* ds) {
+            return ds != &goods && ds->ChangeCount() > 0;
+        });
         if (!negative.empty()) {
             qz::core::ShowWarning("Uwaga !", NegativeLayersText(negative));
+        } else if (c.CurrentMonth == 12 && linesWait) {
+            qz::core::ShowWarning("Uwaga !", "Stany towarów policzono razem ze zmianami czekającymi na zapis po "
+                                             "nieudanym zapisie, których nie udało się zapisać.\rBZ nie został "
+                                             "zapisany. Ponownie zamknij rok, gdy zmiany zostaną zapisane.\r"
+                                             "-procedura zamknięcia roku nie została wykonana.");
         } else if (c.CurrentMonth == 12) {
             bool written = false;
             try {

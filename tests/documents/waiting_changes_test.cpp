@@ -47,6 +47,7 @@
 #include "platform/report/Report.h"
 #include "platform/ui/DialogPort.h"
 #include "platform/ui/MessagePort.h"
+#include "settlements/AccountAnalysis.h"
 #include "support/QtApp.h"
 #include "support/TempFolder.h"
 
@@ -118,7 +119,8 @@ void PointContextAt(const std::string& root) {
     c.CurrentMonthText = "03";
 }
 
-// A year of 20 documents of two entries each, the balances their sums.
+// A year of 20 documents of two entries each, all but the first posted, the
+// balances their sums.
 void MakeYear(const std::string& root) {
     PointContextAt(root);
     const std::string year = YearFolder();
@@ -136,7 +138,7 @@ void MakeYear(const std::string& root) {
         reg.SetField("NRLPDATA", Value(d));
         reg.SetField("DOWOD", Value(Dowod(d)));
         reg.SetField("DATAD", Value("2019-03-10"));
-        reg.SetField("KSIEGN", Value(0));
+        reg.SetField("KSIEGN", Value(d == 1 ? 0 : 1));  // the first one is posted by a road
         double sum = 0;
         for (int e = 0; e < 2; ++e) {
             const double a = Amount(d, e, false);
@@ -288,6 +290,37 @@ void CloneStored(TDM& dm) {
     ApplyUnitAndReport({&dm.cdsNotyRejT, &dm.cdsNotyT, &dm.cdsKontaT});
 }
 
+// Whether the closing-balance file holds the balance of every account the file
+// carries (neither costs, revenues nor results), as the stored entries of the
+// posted documents make it, and nothing else.
+bool ClosingBalanceAgrees(const std::string& year) {
+    const std::string path = year + "/BZ_2019.XML";
+    if (!fs::exists(path)) return false;
+    std::set<std::string> posted;
+    Table reg;
+    reg.Open(year, files::Register);
+    for (reg.First(); !reg.Eof(); reg.Next())
+        if (reg.FieldByName("KSIEGN").AsInt() == 1) posted.insert(reg.FieldByName("DOWOD").AsString());
+    std::map<std::string, std::int64_t> balance;  // debit less credit
+    Table noty;
+    noty.Open(year, files::Entries);
+    for (noty.First(); !noty.Eof(); noty.Next()) {
+        if (!posted.count(noty.FieldByName("DOWOD").AsString())) continue;
+        const std::int64_t a = Grosze(noty.FieldByName("KWOTA").AsDouble());
+        balance[noty.FieldByName("KONTO1").AsString()] += a;
+        balance[noty.FieldByName("KONTO2").AsString()] -= a;
+    }
+    std::map<std::string, std::int64_t> expected, written;
+    for (const auto& [k, b] : balance)
+        if (b != 0 && !k.empty() && k[0] != '4' && k[0] != '5' && k[0] != '7') expected[k] = b;
+    ClientDataSet bz;
+    bz.LoadFromFile(path);
+    for (bz.First(); !bz.Eof(); bz.Next())
+        written[bz.FieldByName("Konto").AsString()] =
+            Grosze(bz.FieldByName("Liczba3").AsFloat()) - Grosze(bz.FieldByName("Liczba4").AsFloat());
+    return !expected.empty() && written == expected;
+}
+
 std::string AccountName(const std::string& year, const std::string& symbol) {
     Table t;
     t.Open(year, files::Accounts);
@@ -350,6 +383,26 @@ const std::vector<Road>& Roads() {
         // balance printout stores the chart before it prints.
         {"balances printout", [](TDM& dm) { qz::documents::PrintCurrentBalances(dm.cdsKontaT, Ctx()); }, nullptr,
          files::Entries},
+        // The analysis's ledger stores the accounts it adds to the chart, in a unit
+        // that takes the waiting changes in: the closing balance it writes is that
+        // of the entries the unit stores.
+        {"closing balance",
+         [](TDM& dm) {
+             WorkingContext& c = Ctx();
+             c.CurrentMonth = 12;
+             c.CurrentMonthText = "12";
+             c.LastDayOfMonth = "31";
+             c.DateFrom = "2019-12-01";
+             c.DateTo = "2019-12-31";
+             c.FiscalYearIsCalendarYear = true;
+             c.FiscalYearFirstMonth = 1;
+             c.FiscalYearStartDate = c.OpeningBalanceDate = "2019-01-01";
+             c.AccountFrom = qz::settlements::FullRangeFrom;
+             c.AccountTo = qz::settlements::FullRangeTo;
+             c.YearClosingMode = true;
+             qz::settlements::RunAccountAnalysisWithoutWindow(qz::settlements::TrialBalance, &dm.cdsKontaT, c, false);
+         },
+         ClosingBalanceAgrees, files::Entries},
         // A new document's numbers count the waiting ones: its first entry never
         // takes the number of the failed save's.
         {"new document", NewDocumentStored, [](const std::string& year) { return StoredWhole(year, kAdded + 1); },

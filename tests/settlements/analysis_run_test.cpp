@@ -12,7 +12,10 @@
 #include <filesystem>
 
 #include "AnalysisYear.h"
+#include "core/Tables.h"
 #include "core/WorkingContext.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/SaveUnit.h"
 #include "platform/db/Table.h"
 #include "platform/report/Report.h"
 #include "settlements/AccountAnalysis.h"
@@ -243,6 +246,49 @@ TEST(AnalysisRun, MissingAccountAddedOnYesLeftNamelessOnNo) {
         EXPECT_EQ(added, yes);  // its totals from the year's entries, each rounded to grosze
         EXPECT_EQ(balances.size(), yes ? 8u : 7u);
     }
+}
+
+// A save another program refused moved an entry to 402-77 (missing from the chart,
+// which another entry holds) and booked it, the changes waiting together. The run
+// stores the account it adds with the chart, a unit that takes them in: the
+// account's totals are those of the entries that unit stores.
+TEST(AnalysisRun, AMissingAccountAddedWhileChangesWaitTotalsTheEntriesItsUnitStores) {
+    FixtureYear y;
+    qz::db::Table::SetBusyTimeout(50);  // the held table is waited for briefly
+    y.Document("20-02-00003", "2019-02-11", {{"402-77", "201-01", 12.5}, {"401-01", "201-01", 7.5}});
+    auto& dm = y.OpenChart();
+    qz::db::Table table;
+    table.Open(y.year, qz::core::files::Entries);
+    qz::data::ClientDataSet entries("cdsNotyT");
+    entries.SetTable(&table);
+    entries.Open();
+    ASSERT_TRUE(entries.Locate("DOWOD;LP", {qz::db::Value(std::string("20-02-00003")), qz::db::Value(2)}));
+    entries.Edit();
+    entries.FieldByName("KONTO1").SetAsString("402-77");
+    entries.Post();
+    ASSERT_TRUE(dm.cdsKontaT.Locate("SYMBOL", {qz::db::Value(std::string("401-01"))}));
+    dm.cdsKontaT.Edit();
+    dm.cdsKontaT.FieldByName("STANWN").SetAsFloat(dm.cdsKontaT.FieldByName("STANWN").AsFloat() - 7.5);
+    dm.cdsKontaT.Post();
+    {
+        qz::db::Table other;
+        other.Open(y.year, qz::core::files::Entries);
+        other.StartTransaction();
+        qz::data::SaveUnit unit(y.year);
+        unit.Add(entries);
+        unit.Add(dm.cdsKontaT);
+        EXPECT_FALSE(unit.Save().ok);
+        other.Rollback();
+    }
+    qz::db::Table::SetBusyTimeout(10000);
+    qz::test::ScriptedMessages m;
+    m.ExpectContaining(MessageKind::StopYesNo, "Dopisanie brakującego symbolu konta : \r402-77", true);
+    m.ExpectContaining(MessageKind::InformationOk, "zmiany czekające na zapis po nieudanym zapisie");
+    RunAccountAnalysisWithoutWindow(TrialBalance, &dm.cdsKontaT, qz::core::Ctx(), false);
+    EXPECT_EQ(entries.ChangeCount(), 0);
+    const auto balances = y.ChartBalances();
+    EXPECT_NE(std::find(balances.begin(), balances.end(), "402-77=20.00/0.00"), balances.end())
+        << ::testing::PrintToString(balances);
 }
 
 // A symbol of three characters is reserved for synthetic accounts: an entry

@@ -11,6 +11,11 @@
 #include <map>
 
 #include "MagDocsFixture.h"
+#include "StockFromLines.h"
+#include "platform/db/Table.h"
+#include "platform/ui/MessagePort.h"
+#include "warehouse/LayerStoreRule.h"
+#include "warehouse/WarehouseYear.h"
 #include "platform/report/Report.h"
 #include "support/ScriptedUi.h"
 #include "warehouse/GoodsAnalytics.h"
@@ -191,6 +196,20 @@ struct Previews150 {
     std::vector<qz::report::Document> shown;
 };
 
+// Answers every box and keeps its text.
+struct Told : qz::ui::MessagePort {
+    std::vector<std::string> texts;
+    bool Show(qz::ui::MessageKind, const std::string&, const std::string& text) override {
+        texts.push_back(text);
+        return true;
+    }
+    bool Said(const std::string& part) const {
+        for (const auto& t : texts)
+            if (t.find(part) != std::string::npos) return true;
+        return false;
+    }
+};
+
 class MagAnalyticsWindow : public qz::test::MagDocsFixture {
 protected:
     void Run(int month, const std::function<void(qz::test::ScriptedMessages&)>& expect, Previews150& previews) {
@@ -294,6 +313,136 @@ TEST_F(MagAnalyticsWindow, ClosingStopsOnANegativeLayerAndNamesIt) {
     EXPECT_DOUBLE_EQ(rows[0].quantity, 2);
     EXPECT_DOUBLE_EQ(rows[1].price, 2);
     EXPECT_DOUBLE_EQ(rows[1].quantity, 2);
+}
+
+// A document save that another program refused leaves its changes waiting (in
+// the change logs, or in the kept copies that the next opening could not write);
+// the analysis stores its figures with the goods, and that unit takes the
+// waiting changes in. The goods' stock and the closing balance are those of the
+// lines the unit stores: changed, added and removed lines counted. When that
+// unit fails too, nothing is stored and no closing balance is written: it would
+// count changes that are not in the lines.
+TEST_F(MagAnalyticsWindow, StockAndClosingBalanceAreThoseOfTheLinesTheUnitStores) {
+    struct Start {
+        const char* what;
+        bool keptCopies;
+        bool heldAgain;  // the lines held by another program during the analysis too
+    };
+    for (const Start start : {Start{"the failed save's changes wait", false, false},
+                              Start{"kept copies held", true, false},
+                              Start{"the analysis's unit fails as well", false, true}}) {
+        SCOPED_TRACE(start.what);
+        // A table held by another program is waited for briefly (the connections opened from here on).
+        qz::db::Table::SetBusyTimeout(50);
+        OpenYear(12);
+        TdmMain& dm = Dm();
+        auto& h = dm.cdsKPRnagT;
+        auto& l = dm.cdsNotyM;
+        auto& g = dm.cdsKontaM;
+        l.SetMasterSource(nullptr, "");
+        auto line = [&](int id, const char* dowod, int lp, const std::string& symbol, double quantity, double price) {
+            l.Append();
+            l.FieldByName("IDNOTY").SetAsInteger(id);
+            l.FieldByName("DOWOD").SetAsString(dowod);
+            l.FieldByName("LP").SetAsInteger(lp);
+            l.FieldByName("SYMBTOW").SetAsString(symbol);
+            l.FieldByName("ILOSC").SetAsFloat(quantity);
+            l.FieldByName("CENA").SetAsFloat(price);
+            l.FieldByName("DATA").SetAsString("2019-12-02");
+            l.Post();
+        };
+        auto goods = [&](const std::string& symbol, double received, double issued) {
+            g.SetFiltered(false);
+            if (g.Locate("SYMBOL", {Value(symbol)})) {
+                g.Edit();
+            } else {
+                g.Append();
+                g.FieldByName("SYMBOL").SetAsString(symbol);
+                g.FieldByName("NAZWA").SetAsString("Towar " + symbol);
+                g.FieldByName("GRTOWUSL").SetAsString("1");
+                g.FieldByName("JM").SetAsString("SZT");
+                g.FieldByName("VAT").SetAsString("23");
+            }
+            g.FieldByName("STANP").SetAsFloat(received);
+            g.FieldByName("STANR").SetAsFloat(issued);
+            g.Post();
+        };
+        // Stored: G1..G4 received 10 @ 5.00, G1 and G2 issued 3, the stock their sums.
+        AddHeader("20-12-00001-PZ", "2019-12-02", 1, 1, 1);
+        AddHeader("10-12-00001-WZ", "2019-12-02", 2, 2, 1);
+        for (int i = 1; i <= 4; ++i) line(i, "20-12-00001-PZ", i, "G" + std::to_string(i), 10, 5);
+        line(5, "10-12-00001-WZ", 1, "G1", 3, 5);
+        line(6, "10-12-00001-WZ", 2, "G2", 3, 5);
+        for (int i = 1; i <= 4; ++i) goods("G" + std::to_string(i), 10, i <= 2 ? 3 : 0);
+        ASSERT_EQ(StoreUnit({&h, &l, &g}), StoreOutcome::Stored);
+        // The save refused: the receipt's lines +1 each, a new receipt of G5, the
+        // issue of G2 removed, with the stock as the save books it.
+        for (int i = 1; i <= 4; ++i) {
+            ASSERT_TRUE(l.Locate("IDNOTY", {Value(i)}));
+            l.Edit();
+            l.FieldByName("ILOSC").SetAsFloat(11);
+            l.Post();
+            goods("G" + std::to_string(i), 11, i == 1 ? 3 : 0);
+        }
+        h.Append();
+        h.FieldByName("NRLP").SetAsInteger(3);
+        h.FieldByName("NRLPDATA").SetAsInteger(3);
+        h.FieldByName("DOWOD").SetAsString("20-12-00002-PZ");
+        h.FieldByName("DATAD").SetAsString("2019-12-02");
+        h.FieldByName("KSIEGN").SetAsInteger(1);
+        h.Post();
+        line(7, "20-12-00002-PZ", 1, "G5", 4, 2.5);
+        goods("G5", 4, 0);
+        ASSERT_TRUE(l.Locate("IDNOTY", {Value(6)}));
+        l.Delete();
+        {
+            Told told;
+            qz::ui::MessagePortScope scope(told);
+            qz::db::Table other;
+            other.Open(YearFolder(), start.keptCopies ? "Magnag.db" : "Notym.db");
+            other.StartTransaction();
+            if (start.keptCopies) {
+                SaveWarehouseYearData();
+                other.Rollback();
+                ASSERT_TRUE(told.Said("Zmiany zostały zachowane w kopiach"));
+                // Opened while the headers are held: the kept changes wait, together.
+                dm.CloseYearData();
+                other.StartTransaction();
+                Quiet w;
+                ASSERT_TRUE(OpenWarehouseYearData(w));
+            } else {
+                EXPECT_EQ(StoreUnit({&h, &l, &g}), StoreOutcome::Failed);
+            }
+            other.Rollback();
+        }
+        ASSERT_GT(dm.cdsNotyM.ChangeCount(), 0);
+        Previews150 previews;
+        qz::db::Table other;
+        if (start.heldAgain) {
+            other.Open(YearFolder(), "Notym.db");
+            other.StartTransaction();
+        }
+        Run(12, [&](qz::test::ScriptedMessages& m) {
+            if (start.heldAgain) {
+                m.ExpectContaining(qz::ui::MessageKind::WarningOk, "zmiany czekają na zapis");
+                m.ExpectContaining(qz::ui::MessageKind::WarningOk, "BZ nie został zapisany");
+                return;
+            }
+            m.ExpectContaining(qz::ui::MessageKind::InformationOk, "zmiany czekające na zapis po nieudanym zapisie");
+            m.ExpectContaining(qz::ui::MessageKind::InformationOk, "-Otwórz nowy rok : 2020");
+        }, previews);
+        if (start.heldAgain) other.Rollback();
+        EXPECT_EQ(dm.cdsNotyM.ChangeCount() + dm.cdsKPRnagT.ChangeCount() + dm.cdsKontaM.ChangeCount() > 0,
+                  start.heldAgain);
+        dm.CloseYearData();
+        EXPECT_EQ(std::filesystem::exists(YearFolder() + "/BZ_2019.XML"), !start.heldAgain);
+        const auto faults = qz::test::StockOffTheLines(YearFolder());
+        EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
+        qz::db::Table::SetBusyTimeout(10000);
+        TearDown();  // the next start in a fresh program folder
+        std::filesystem::remove_all(Mag());
+        SetUp();
+    }
 }
 
 TEST_F(MagAnalyticsWindow, ClosingOutsideDecemberWritesNoFile) {

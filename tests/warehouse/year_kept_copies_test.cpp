@@ -17,12 +17,16 @@
 #include <string>
 
 #include "MagFixture.h"
+#include "StockFromLines.h"
 #include "core/CompanyYear.h"
 #include "platform/db/WriteUnit.h"
+#include "platform/report/Report.h"
 #include "platform/ui/MessagePort.h"
 #include "shared/YearList.h"
 #include "support/ScriptedUi.h"
+#include "warehouse/GoodsAnalytics.h"
 #include "warehouse/LayerStoreRule.h"
+#include "warehouse/TOAnalitM.h"
 #include "warehouse/TOFRokZbM.h"
 #include "warehouse/WarehouseTables.h"
 #include "warehouse/WarehouseYear.h"
@@ -65,31 +69,36 @@ struct NoWindow : qz::core::MainWindowPort {};
 const char* const kDowod = "20-03-00001-ZKP";
 const char* const kLaterDowod = "20-03-00002-ZKP";
 
-// A receipt of `quantity` of T1 (header and line) added to the working datasets,
-// with T1's stock: added as `stock` when new, else raised by the quantity.
-void AddReceipt(qz::warehouse::TdmMain& dm, const char* dowod, int nrlp, int idnoty, double quantity) {
+// A booked receipt of `quantity` of a goods at 10.00 (header and line) added to
+// the working datasets, with the goods' received stock: added as the quantity
+// when new, else raised by it.
+void AddReceipt(qz::warehouse::TdmMain& dm, const char* dowod, int nrlp, int idnoty, double quantity,
+                const char* symbol = "T1") {
     dm.cdsKPRnagT.Append();
     dm.cdsKPRnagT.FieldByName("NRLP").SetValue(Value(nrlp));
     dm.cdsKPRnagT.FieldByName("DOWOD").SetValue(Value(dowod));
     dm.cdsKPRnagT.FieldByName("DATAD").SetValue(Value("2019-03-05"));
+    dm.cdsKPRnagT.FieldByName("KSIEGN").SetValue(Value(1));
     dm.cdsKPRnagT.Post();
     dm.cdsNotyM.Append();
     dm.cdsNotyM.FieldByName("IDNOTY").SetValue(Value(idnoty));
     dm.cdsNotyM.FieldByName("DOWOD").SetValue(Value(dowod));
     dm.cdsNotyM.FieldByName("LP").SetValue(Value(1));
-    dm.cdsNotyM.FieldByName("SYMBTOW").SetValue(Value("T1"));
+    dm.cdsNotyM.FieldByName("SYMBTOW").SetValue(Value(symbol));
     dm.cdsNotyM.FieldByName("ILOSC").SetValue(Value(quantity));
     dm.cdsNotyM.FieldByName("CENA").SetValue(Value(10.0));
+    dm.cdsNotyM.FieldByName("DATA").SetValue(Value("2019-03-05"));
     dm.cdsNotyM.Post();
     auto& goods = dm.cdsKontaM;
     goods.SetFiltered(false);
-    if (goods.Locate("SYMBOL", {Value("T1")})) {
+    if (goods.Locate("SYMBOL", {Value(symbol)})) {
         goods.Edit();
-        goods.FieldByName("STANR").SetValue(Value(goods.FieldByName("STANR").AsFloat() + quantity));
+        goods.FieldByName("STANP").SetValue(Value(goods.FieldByName("STANP").AsFloat() + quantity));
     } else {
         goods.Append();
-        goods.FieldByName("SYMBOL").SetValue(Value("T1"));
-        goods.FieldByName("STANR").SetValue(Value(quantity));
+        goods.FieldByName("SYMBOL").SetValue(Value(symbol));
+        goods.FieldByName("GRTOWUSL").SetValue(Value("1"));
+        goods.FieldByName("STANP").SetValue(Value(quantity));
     }
     goods.Post();
 }
@@ -199,12 +208,14 @@ TEST_F(MagKeptCopies, KilledAfterEachRenameTheCopiesTakeTheirPlacesTogether) {
 }
 
 // The kept work that the next opening could not write (the headers held by another
-// program) waits; a later receipt's unit stores it with its own. Killed at each
+// program) waits; a later unit stores it with its own: a later receipt's, or the
+// goods analysis's, whose stock figures are stored with the goods. Killed at each
 // moment of that unit (before each table's commit and after the last, once it is
 // written, after each copy took its place) or with the year never saved, the next
 // opening neither applies the copies again (T1's stock overwritten with the figure
-// from before the later receipt) nor loses the kept receipt, and the year saves.
-TEST_F(MagKeptCopies, HeldKeptWorkStoredByALaterDocumentIsStoredOnceWhereverKilled) {
+// from before the later unit) nor loses the kept receipt; every goods' stock is its
+// lines', so is the closing balance the analysis wrote, and the year saves.
+TEST_F(MagKeptCopies, HeldKeptWorkStoredByALaterUnitIsStoredOnceWhereverKilled) {
     Prepare();
     const std::string year = Year("WZOR", 2019).string();
     {
@@ -213,7 +224,11 @@ TEST_F(MagKeptCopies, HeldKeptWorkStoredByALaterDocumentIsStoredOnceWhereverKill
         qz::ui::MessagePortScope scope(quiet);
         NoWindow w;
         ASSERT_TRUE(OpenWarehouseYearData(w));
-        AddReceipt(AppDataModule(), kDowod, 1, 1, 3);
+        // A stored receipt of another goods, then the receipt whose save is refused.
+        AddReceipt(AppDataModule(), "20-02-00001-ZKP", 1, 1, 2, "T0");
+        ASSERT_TRUE(qz::core::ApplyUnitAndReport(
+            {&AppDataModule().cdsKPRnagT, &AppDataModule().cdsNotyM, &AppDataModule().cdsKontaM}));
+        AddReceipt(AppDataModule(), kDowod, 2, 2, 3);
         Table other;
         other.Open(year, files::Headers);
         other.StartTransaction();
@@ -225,6 +240,37 @@ TEST_F(MagKeptCopies, HeldKeptWorkStoredByALaterDocumentIsStoredOnceWhereverKill
     const fs::path kept = folder.Path() / "kept";
     fs::copy(Mag(), kept, fs::copy_options::recursive);
     static int killAtCommit = -1;
+    struct Road {
+        const char* what;
+        bool (*run)(TdmMain& dm);  // in the child, on the year opened with the kept work waiting
+        bool analysis;
+    };
+    const Road roads[] = {
+        {"a later receipt",
+         [](TdmMain& dm) {
+             AddReceipt(dm, kLaterDowod, qz::warehouse::Mag().NextDocumentLp + 1,
+                        qz::warehouse::Mag().LastEntryId + 1, 2);
+             return qz::core::ApplyUnitAndReport({&dm.cdsKPRnagT, &dm.cdsNotyM, &dm.cdsKontaM});
+         },
+         false},
+        {"the goods analysis closing the year",
+         [](TdmMain&) {
+             auto& c = qz::warehouse::Mag();
+             c.CurrentMonth = 12;
+             c.ReportCode = 150;
+             c.YearClosingMode = true;
+             c.AccountFrom.clear();
+             c.AccountTo = AllGoodsTo;
+             c.DateFrom = "2019-12-01";
+             c.DateTo = "2019-12-31";
+             c.LastDayOfMonth = "31";
+             qz::report::Report::SetPreviewHook([](const qz::report::Document&, QWidget*) {});
+             TOAnalitM form;
+             form.OKBtnClick();
+             return true;
+         },
+         true},
+    };
     struct Moment {
         const char* what;
         int commit, placement;
@@ -234,84 +280,88 @@ TEST_F(MagKeptCopies, HeldKeptWorkStoredByALaterDocumentIsStoredOnceWhereverKill
         {"after the last commit", 3, 0},   {"once written", 4, 0},              {"after the first copy", -1, 1},
         {"after the second copy", -1, 2},  {"after the third copy", -1, 3},     {"the year never saved", -1, 0},
     };
-    for (const Moment& m : moments) {
-        SCOPED_TRACE(m.what);
-        AppDataModule().CloseYearData();
-        fs::remove_all(Mag());
-        fs::copy(kept, Mag(), fs::copy_options::recursive);
-        killAtCommit = m.commit;
-        const pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            Table::SetBusyTimeout(50);
-            Quiet quiet;
-            qz::ui::MessagePortScope scope(quiet);
-            NoWindow w;
-            {
-                Table other;
-                other.Open(year, files::Headers);
-                other.StartTransaction();
-                if (!OpenWarehouseYearData(w)) ::_exit(2);
-                other.Rollback();
+    for (const Road& road : roads)
+        for (const Moment& m : moments) {
+            SCOPED_TRACE(std::string(road.what) + ", " + m.what);
+            AppDataModule().CloseYearData();
+            fs::remove_all(Mag());
+            fs::copy(kept, Mag(), fs::copy_options::recursive);
+            killAtCommit = m.commit;
+            const pid_t pid = ::fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                Table::SetBusyTimeout(50);
+                Quiet quiet;
+                qz::ui::MessagePortScope scope(quiet);
+                NoWindow w;
+                {
+                    Table other;
+                    other.Open(year, files::Headers);
+                    other.StartTransaction();
+                    if (!OpenWarehouseYearData(w)) ::_exit(2);
+                    other.Rollback();
+                }
+                TdmMain& dm = AppDataModule();
+                if (dm.cdsKPRnagT.ChangeCount() == 0) ::_exit(3);  // the kept work waits
+                if (m.commit >= 0)
+                    qz::db::WriteUnit::SetCommitProbe([](int committed) {
+                        if (committed == killAtCommit) ::kill(::getpid(), SIGKILL);
+                    });
+                gKillAfterPlacements = m.placement;
+                if (!road.run(dm)) ::_exit(4);
+                ::_exit(0);
             }
-            TdmMain& dm = AppDataModule();
-            if (dm.cdsKPRnagT.ChangeCount() == 0) ::_exit(3);  // the kept work waits
-            AddReceipt(dm, kLaterDowod, qz::warehouse::Mag().NextDocumentLp + 1, qz::warehouse::Mag().LastEntryId + 1, 2);
-            if (m.commit >= 0)
-                qz::db::WriteUnit::SetCommitProbe([](int committed) {
-                    if (committed == killAtCommit) ::kill(::getpid(), SIGKILL);
-                });
-            gKillAfterPlacements = m.placement;
-            if (!qz::core::ApplyUnitAndReport({&dm.cdsKPRnagT, &dm.cdsNotyM, &dm.cdsKontaM})) ::_exit(4);
-            ::_exit(0);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        if (m.commit >= 0 || m.placement > 0)
-            EXPECT_TRUE(WIFSIGNALED(status)) << "not stopped (exit " << (WIFEXITED(status) ? WEXITSTATUS(status) : -1)
-                                             << ")";
-        else
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-        // Opened twice: the kept receipt once, the later one whole or not at all,
-        // T1's stock the sum of its lines.
-        for (int opening = 0; opening < 2; ++opening) {
+            int status = 0;
+            ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+            const bool ended = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+            if (m.commit >= 0 || m.placement > 0) {
+                EXPECT_TRUE(WIFSIGNALED(status)) << "not stopped (exit "
+                                                 << (WIFEXITED(status) ? WEXITSTATUS(status) : -1) << ")";
+            } else {
+                EXPECT_TRUE(ended);
+            }
+            // The analysis run to its end wrote the closing balance.
+            if (road.analysis && ended) {
+                EXPECT_TRUE(fs::exists(fs::path(year) / ClosingBalanceFileName(2019)));
+            }
+            // Opened twice: the kept receipt once, the later one whole or not at all,
+            // every goods' stock the sum of its lines.
+            for (int opening = 0; opening < 2; ++opening) {
+                Quiet quiet;
+                qz::ui::MessagePortScope scope(quiet);
+                NoWindow w;
+                ASSERT_TRUE(OpenWarehouseYearData(w));
+                EXPECT_FALSE(quiet.Said("Żaden ze zbiorów")) << quiet.texts.front();
+                AppDataModule().CloseYearData();
+                qz::core::CompanyLock::Release(qz::core::CompanyLock::HeldPath());
+                int first = 0, later = 0;
+                double lines = 0;
+                Table h, l;
+                h.Open(year, files::Headers);
+                for (h.First(); !h.Eof(); h.Next()) {
+                    first += h.FieldByName("DOWOD").AsString() == kDowod;
+                    later += h.FieldByName("DOWOD").AsString() == kLaterDowod;
+                }
+                l.Open(year, files::Lines);
+                for (l.First(); !l.Eof(); l.Next())
+                    if (l.FieldByName("SYMBTOW").AsString() == "T1") lines += l.FieldByName("ILOSC").AsDouble();
+                EXPECT_EQ(first, 1);
+                EXPECT_LE(later, 1);
+                EXPECT_EQ(lines, 3 + 2 * later);
+                const auto faults = qz::test::StockOffTheLines(year);
+                EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
+            }
+            // The year opens, a new receipt is stored, and the year saves again.
             Quiet quiet;
             qz::ui::MessagePortScope scope(quiet);
             NoWindow w;
             ASSERT_TRUE(OpenWarehouseYearData(w));
-            EXPECT_FALSE(quiet.Said("Żaden ze zbiorów")) << quiet.texts.front();
-            AppDataModule().CloseYearData();
-            qz::core::CompanyLock::Release(qz::core::CompanyLock::HeldPath());
-            int first = 0, later = 0;
-            double lines = 0, stock = -1;
-            Table h, l, g;
-            h.Open(year, files::Headers);
-            for (h.First(); !h.Eof(); h.Next()) {
-                first += h.FieldByName("DOWOD").AsString() == kDowod;
-                later += h.FieldByName("DOWOD").AsString() == kLaterDowod;
-            }
-            l.Open(year, files::Lines);
-            for (l.First(); !l.Eof(); l.Next())
-                if (l.FieldByName("SYMBTOW").AsString() == "T1") lines += l.FieldByName("ILOSC").AsDouble();
-            g.Open(year, files::Goods);
-            for (g.First(); !g.Eof(); g.Next())
-                if (g.FieldByName("SYMBOL").AsString() == "T1") stock = g.FieldByName("STANR").AsDouble();
-            EXPECT_EQ(first, 1);
-            EXPECT_LE(later, 1);
-            EXPECT_EQ(lines, 3 + 2 * later);
-            EXPECT_EQ(stock, lines) << "T1's stock is the sum of its lines";
+            TdmMain& dm = AppDataModule();
+            AddReceipt(dm, "20-03-00003-ZKP", 10, 10, 1);
+            EXPECT_TRUE(qz::core::ApplyUnitAndReport({&dm.cdsKPRnagT, &dm.cdsNotyM, &dm.cdsKontaM}));
+            SaveWarehouseYearData();
+            EXPECT_FALSE(quiet.Said("Żaden ze zbiorów") || quiet.Said("Nie zapisano"));
         }
-        // The year opens, a new receipt is stored, and the year saves again.
-        Quiet quiet;
-        qz::ui::MessagePortScope scope(quiet);
-        NoWindow w;
-        ASSERT_TRUE(OpenWarehouseYearData(w));
-        TdmMain& dm = AppDataModule();
-        AddReceipt(dm, "20-03-00003-ZKP", 10, 10, 1);
-        EXPECT_TRUE(qz::core::ApplyUnitAndReport({&dm.cdsKPRnagT, &dm.cdsNotyM, &dm.cdsKontaM}));
-        SaveWarehouseYearData();
-        EXPECT_FALSE(quiet.Said("Żaden ze zbiorów") || quiet.Said("Nie zapisano"));
-    }
 }
 
 // A kept change the layer rule refuses (an issue of goods never received, as a

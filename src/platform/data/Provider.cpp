@@ -349,11 +349,6 @@ std::shared_ptr<ClientDataSet::Store> TableReadAhead::State::Take(const qz::db::
     return rows;
 }
 
-namespace {
-
-// Positions the table on the row a dataset row came from: by its row id when the
-// row was fetched from this table, else by the primary key (or every stored field)
-// of its original values.
 bool FindTableRow(qz::db::Table& t, std::int64_t rowId, const std::vector<FieldDefinition>& defs,
                   const Value* original) {
     if (rowId != 0) return t.GotoRowId(rowId);
@@ -380,8 +375,6 @@ bool FindTableRow(qz::db::Table& t, std::int64_t rowId, const std::vector<FieldD
     }
     return !fields.empty() && t.Locate(fields, values);
 }
-
-}  // namespace
 
 WrittenChanges WriteChangeLog(ClientDataSet::Store& s, qz::db::Table& t, qz::db::WriteUnit* unit,
                               UnitSession* session) {

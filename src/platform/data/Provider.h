@@ -42,6 +42,12 @@ std::vector<qz::db::FieldDef> SourceFields(qz::db::Table* table, qz::db::Query* 
 void ReadSourceRows(qz::db::Table* table, qz::db::Query* query, ClientDataSet::Store& s, const std::vector<int>& map,
                     const std::vector<char>& convert, bool plainCopy);
 
+// Positions the table on the row a dataset row came from: by its row id when the
+// row was fetched from this table, else (a row read from an XML copy) by the
+// primary key, or every stored field, of its original values.
+bool FindTableRow(qz::db::Table& t, std::int64_t rowId, const std::vector<FieldDefinition>& defs,
+                  const Value* original);
+
 // A change log written to its table inside a transaction the caller runs: the rows
 // the table took (with the auto-increment values it gave), and the refused ones.
 struct WrittenChanges {

@@ -5,8 +5,11 @@
 #include <memory>
 
 #include "platform/data/Internal.h"
+#include "platform/data/Provider.h"
 #include "platform/db/Table.h"
 #include "platform/db/WriteUnit.h"
+#include "platform/os/Paths.h"
+#include "platform/os/Text.h"
 
 namespace qz::data {
 
@@ -261,10 +264,10 @@ void SaveUnit::Add(ClientDataSet& ds) {
 
 void SaveUnit::PutInPlace(const std::string& from, const std::string& to) { places_.emplace_back(from, to); }
 
-SaveUnit::Outcome SaveUnit::Save() {
-    // The change logs the unit's datasets wait with are written with them.
-    std::vector<ClientDataSet*> all = sets_;
-    bool tookWaiting = false;  // changes that waited since a failed save are stored too
+namespace {
+// The sets and the change logs they wait with; `tookWaiting` tells whether any waits.
+std::vector<ClientDataSet*> WithWaitingPartners(const std::vector<ClientDataSet*>& sets, bool& tookWaiting) {
+    std::vector<ClientDataSet*> all = sets;
     for (std::size_t i = 0; i < all.size(); ++i) {
         if (!all[i]->Active()) continue;
         for (ClientDataSet* p : WaitingPartners(*all[i])) {
@@ -273,6 +276,96 @@ SaveUnit::Outcome SaveUnit::Save() {
             all.push_back(p);
         }
     }
+    return all;
+}
+}  // namespace
+
+std::vector<ClientDataSet*> UnitDataSets(const std::vector<ClientDataSet*>& sets) {
+    bool tookWaiting = false;
+    std::vector<ClientDataSet*> all;
+    for (ClientDataSet* ds : sets)
+        if (ds && std::find(all.begin(), all.end(), ds) == all.end()) all.push_back(ds);
+    return WithWaitingPartners(all, tookWaiting);
+}
+
+UnitRows::UnitRows(const std::vector<ClientDataSet*>& sets, const std::string& folder, const std::string& file) {
+    const std::string path = qz::os::FindFileNoCase(folder, file);
+    if (path.empty()) return;
+    std::error_code ec;
+    for (ClientDataSet* ds : UnitDataSets(sets)) {
+        const ClientDataSet::Store* s = WaitingAccess::StoreOf(*ds);
+        if (!ds->Active() || !s || !ds->Table() || !ds->Table()->Active()) continue;
+        if (ds->Table()->Path() != path && !std::filesystem::equivalent(ds->Table()->Path(), path, ec)) continue;
+        // The dataset's stored fields, in its order.
+        std::vector<std::size_t> stored;
+        for (std::size_t i = 0; i < s->nf; ++i)
+            if (!s->defs[i].calculated) {
+                stored.push_back(i);
+                fields_.push_back(s->defs[i].name);
+            }
+        auto values = [&](std::uint32_t r) {
+            std::vector<qz::db::Value> row(stored.size());
+            for (std::size_t k = 0; k < stored.size(); ++k) s->GetInto(r, stored[k], row[k]);
+            return row;
+        };
+        // A row read from a kept XML copy has no row id: the stored row it came
+        // from is found as the unit's write finds it (by its original values).
+        std::unique_ptr<qz::db::Table> lookup;
+        auto rowIdOf = [&](std::uint32_t r) -> std::int64_t {
+            if (s->rowIds[r] != 0) return s->rowIds[r];
+            if (!lookup) {
+                lookup = std::make_unique<qz::db::Table>();
+                lookup->Open(ds->Table()->Folder(), std::filesystem::path(path).filename().string());
+            }
+            // A row deleted unedited keeps its values as they were.
+            const std::vector<qz::db::Value> original = s->original[r].empty() ? s->RowValues(r) : s->original[r];
+            return FindTableRow(*lookup, 0, s->defs, original.data()) ? lookup->RowId() : 0;
+        };
+        std::vector<char> seen(s->Rows(), 0);
+        for (std::uint32_t r : s->log) {
+            if (r >= s->Rows() || seen[r]) continue;
+            seen[r] = 1;
+            const auto status = UpdateStatus(s->status[r]);
+            if (status == UpdateStatus::Inserted) {
+                added_.push_back(values(r));
+                continue;
+            }
+            if (status != UpdateStatus::Modified && status != UpdateStatus::Deleted) continue;
+            const std::int64_t id = rowIdOf(r);
+            if (id == 0) continue;  // gone from the table: the unit cannot write it
+            Changed& c = changed_[id];
+            if (status == UpdateStatus::Deleted) c.removed = true;
+            else c.row = values(r);
+        }
+        return;
+    }
+}
+
+int UnitRows::Field(const std::string& name) const {
+    for (std::size_t i = 0; i < fields_.size(); ++i)
+        if (qz::os::EqualNoCase(fields_[i], name)) return static_cast<int>(i);
+    return -1;
+}
+
+bool UnitRows::Replaces(std::int64_t rowId, const std::vector<qz::db::Value>*& after) {
+    if (changed_.empty()) return false;
+    const auto it = changed_.find(rowId);
+    if (it == changed_.end()) return false;
+    it->second.met = true;
+    after = it->second.removed ? nullptr : &it->second.row;
+    return true;
+}
+
+void UnitRows::ForEachOther(const std::function<void(const std::vector<qz::db::Value>& row)>& row) const {
+    for (const auto& [id, c] : changed_)
+        if (!c.met && !c.removed) row(c.row);
+    for (const auto& r : added_) row(r);
+}
+
+SaveUnit::Outcome SaveUnit::Save() {
+    // The change logs the unit's datasets wait with are written with them.
+    bool tookWaiting = false;  // changes that waited since a failed save are stored too
+    std::vector<ClientDataSet*> all = WithWaitingPartners(sets_, tookWaiting);
     Outcome out;
     std::error_code ignored;
     std::vector<ClientDataSet*> todo, written;

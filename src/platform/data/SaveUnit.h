@@ -16,7 +16,9 @@
 // of them takes the others in as well, and a dataset's own ApplyUpdates outside a
 // unit writes them with its change as one unit (the operator is told through the
 // notice below). Nothing writes a part of them alone.
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -132,6 +134,54 @@ void MarkWaitingTogether(const std::vector<ClientDataSet*>& sets);
 // True when the dataset's change log waits together with others' since a unit
 // failed (a write of it alone would store a part of them).
 bool WaitsWithOthers(ClientDataSet& ds);
+
+// The datasets whose change logs a unit of `sets` writes, as Save gathers them:
+// the sets and every change log that waits with one of them.
+std::vector<ClientDataSet*> UnitDataSets(const std::vector<ClientDataSet*>& sets);
+
+// One table as a unit of `sets` leaves it, for a figure that is stored with the
+// unit and computed from that table: a unit takes in the changes that wait with
+// its datasets, so the table's stored rows alone are not what it stores. The
+// rows the unit writes to the table (its datasets' change log on it, the waiting
+// ones included) are laid over the stored rows: a reader walks the stored rows,
+// asking Replaces of each, and then takes the others. Rows are the values of the
+// dataset's fields (Field tells where a field lies). Nothing when the unit writes
+// no dataset on that table: the stored rows are then what it leaves.
+//
+//   UnitRows unit({&goods}, yearFolder, "Notym.db");
+//   table.ForEachRowWithId([&](std::int64_t id, const std::vector<Value>& row) {
+//       const std::vector<Value>* after = nullptr;
+//       if (!unit.Replaces(id, after)) take(row);  // as stored
+//       else if (after) take(*after);              // as the unit leaves it (null: removed)
+//   });
+//   unit.ForEachOther(take);
+class UnitRows {
+public:
+    // The table file `file` of `folder` (the name's letter case ignored).
+    UnitRows(const std::vector<ClientDataSet*>& sets, const std::string& folder, const std::string& file);
+    bool Empty() const { return changed_.empty() && added_.empty(); }
+    // Where a field lies in the rows the unit gives (-1: the dataset has no such stored field).
+    int Field(const std::string& name) const;
+    // Whether the unit changes or removes the stored row of this row id; `after`
+    // is then the row as the unit leaves it, null when it removes the row.
+    bool Replaces(std::int64_t rowId, const std::vector<qz::db::Value>*& after);
+    // The same without taking the row (a reader that takes every row the unit
+    // leaves from ForEachOther, asking Changes of the stored rows only).
+    bool Changes(std::int64_t rowId) const { return changed_.count(rowId) > 0; }
+    // The rows the unit changes that Replaces did not meet (a reader of a part of
+    // the table), then the rows it adds, in the order they were added.
+    void ForEachOther(const std::function<void(const std::vector<qz::db::Value>& row)>& row) const;
+
+private:
+    struct Changed {
+        std::vector<qz::db::Value> row;
+        bool removed = false;
+        bool met = false;
+    };
+    std::vector<std::string> fields_;
+    std::map<std::int64_t, Changed> changed_;  // by row id
+    std::vector<std::vector<qz::db::Value>> added_;
+};
 
 // Told, after a unit or a dataset's ApplyUpdates wrote changes that waited since a
 // failed save (with other datasets' or all of them), the table files of every
