@@ -37,14 +37,7 @@ void Prepare(DocumentYear& y) {
     y.AddAccount("223", 100, 0);
     y.AddAccount("201", 0, 300);
     y.AddContractor("DOST1");
-    {
-        qz::db::Table p;
-        p.Open(y.year, "Paramqz.db");
-        p.Append();
-        p.SetField("ROK", Value("2019"));
-        p.SetField("STVAT22", Value(23.0));
-        p.Post();
-    }
+    y.AddParameters();
     y.AddDocument(1, Dowod, "2019-05-15");
     {
         qz::db::Table r;
