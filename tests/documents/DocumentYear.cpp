@@ -112,6 +112,15 @@ void DocumentYear::AddParameters(const std::vector<std::pair<std::string, double
     t.Post();
 }
 
+void DocumentYear::SetRegisterType(const std::string& dowod, const std::string& type) {
+    Table t;
+    t.Open(year, qz::core::files::Register);
+    t.Locate("DOWOD", {Value(dowod)});
+    t.Edit();
+    t.SetField("DZTYP", Value(type));
+    t.Post();
+}
+
 qz::core::TDM& DocumentYear::Open(const std::string& dowod) {
     auto& dm = qz::core::AppDataModule();
     dm.OpenYearDataSets(year);

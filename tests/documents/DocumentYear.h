@@ -35,6 +35,8 @@ public:
     // The year's parameters row: the year 2019 and its VAT rates (23 % alone
     // unless others are given).
     void AddParameters(const std::vector<std::pair<std::string, double>>& rates = {{"STVAT22", 23.0}});
+    // Sets the VAT register type (DZTYP) of the stored document `dowod`.
+    void SetRegisterType(const std::string& dowod, const std::string& type);
 
     // Opens the data module's datasets over the year and positions the register on `dowod`.
     qz::core::TDM& Open(const std::string& dowod = "");

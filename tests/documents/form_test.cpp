@@ -39,14 +39,7 @@ void Prepare(DocumentYear& y) {
     y.AddContractor("DOST1");
     y.AddParameters();
     y.AddDocument(1, Dowod, "2019-05-15");
-    {
-        qz::db::Table r;
-        r.Open(y.year, "Rejestrqz.db");
-        r.Locate("DOWOD", {Value(Dowod)});
-        r.Edit();
-        r.SetField("DZTYP", Value("2"));
-        r.Post();
-    }
+    y.SetRegisterType(Dowod, "2");
     y.AddEntries({{1, Dowod, "", "", 0.0}}, "2019-05-15");
     auto& c = qz::core::Ctx();
     c.CurrentDocumentNumber = Dowod;

@@ -52,14 +52,7 @@ void Prepare(DocumentYear& y, const std::string& dowod, int group, const std::ve
     y.AddContractor("DOST1");
     y.AddParameters({{"STVAT22", 23.0}, {"STVAT07", 8.0}, {"STVAT05", 5.0}, {"STVAT03", 0.0}});
     y.AddDocument(1, dowod, "2019-05-15");
-    {
-        qz::db::Table r;
-        r.Open(y.year, "Rejestrqz.db");
-        r.Locate("DOWOD", {Value(dowod)});
-        r.Edit();
-        r.SetField("DZTYP", Value("2"));
-        r.Post();
-    }
+    y.SetRegisterType(dowod, "2");
     y.AddEntries(entries, "2019-05-15");
     auto& c = qz::core::Ctx();
     c.CurrentDocumentNumber = dowod;

@@ -306,14 +306,7 @@ TEST(SettlementsEditor, APurchaseWithDatesTheCloseRefusesFallsDueOnTheDateItKeep
     qz::test::ScriptedDialogs d;
     const std::string dowod = "20-05-00001";
     NewDocument(y, 1, dowod, 20);
-    {
-        qz::db::Table r;
-        r.Open(y.year, "Rejestrqz.db");
-        r.Locate("DOWOD", {Value(dowod)});
-        r.Edit();
-        r.SetField("DZTYP", Value("2"));
-        r.Post();
-    }
+    y.SetRegisterType(dowod, "2");
     auto& dm = y.Open(dowod);
     qz::documents::TODowRRH form(dm);
     form.show();
