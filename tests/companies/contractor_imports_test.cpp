@@ -46,6 +46,19 @@ Row Contractor(const std::string& symbol) {
             {"MIASTO", Value("RADOM")}};
 }
 
+// The CSV import over the year `y` as the contractors' window sets it up: the
+// program's -PARAM- folder, the company's and the year's folders, the data
+// module's contractors written to their table.
+CsvImportSetup SetupOver(const ContractorYear& y) {
+    CsvImportSetup setup;
+    setup.paramFolder = (y.root.Path() / "RQ" / "-PARAM-").string();
+    setup.companyFolder = qz::core::Ctx().CompanyDataPath;
+    setup.yearFolder = y.year;
+    setup.contractors = &qz::core::AppDataModule().cdsKlienciT;
+    setup.apply = [](qz::data::ClientDataSet& ds) { return qz::core::ApplyAndReport(ds, qz::core::files::Contractors); };
+    return setup;
+}
+
 }  // namespace
 
 TEST(ContractorCsv, CuttingThroughTheWindow) {
@@ -142,13 +155,7 @@ TEST(ContractorCsv, Windows1250FileWrittenToTheYear) {
         ";;bez symbolu;;;\r\n";
     const auto file = y.root.Path() / "RQ" / "-PARAM-" / "kontrahenci.csv";
     WriteBytes(file, qz::os::ToCp1250(text));
-    auto& dm = qz::core::AppDataModule();
-
-    CsvImportSetup setup;
-    setup.paramFolder = (y.root.Path() / "RQ" / "-PARAM-").string();
-    setup.companyFolder = c.CompanyDataPath;
-    setup.yearFolder = y.year;
-    setup.contractors = &dm.cdsKlienciT;
+    CsvImportSetup setup = SetupOver(y);
     int applies = 0;
     setup.apply = [&](qz::data::ClientDataSet& ds) {
         ++applies;
@@ -243,13 +250,7 @@ TEST(ContractorCsv, LinesOfTwoEncodingsAreStoredAsWritten) {
     }
     const auto file = y.root.Path() / "RQ" / "-PARAM-" / "kontrahenci.csv";
     WriteBytes(file, bytes);
-    auto& dm = qz::core::AppDataModule();
-    CsvImportSetup setup;
-    setup.paramFolder = (y.root.Path() / "RQ" / "-PARAM-").string();
-    setup.companyFolder = c.CompanyDataPath;
-    setup.yearFolder = y.year;
-    setup.contractors = &dm.cdsKlienciT;
-    setup.apply = [](qz::data::ClientDataSet& ds) { return qz::core::ApplyAndReport(ds, qz::core::files::Contractors); };
+    const CsvImportSetup setup = SetupOver(y);
     dialogs.ExpectOpenFile(file.string());
     messages.Expect(MessageKind::WarningOk, "Uwaga !", MixedEncodingText({3, 4}, file.string()));
     TImpKontrahHO window(setup);

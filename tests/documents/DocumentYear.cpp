@@ -103,6 +103,24 @@ void DocumentYear::AddContractor(const std::string& symbol) {
     t.Post();
 }
 
+void DocumentYear::AddParameters(const std::vector<std::pair<std::string, double>>& rates) {
+    Table t;
+    t.Open(year, "Paramqz.db");
+    t.Append();
+    t.SetField("ROK", Value("2019"));
+    for (const auto& [field, rate] : rates) t.SetField(field, Value(rate));
+    t.Post();
+}
+
+void DocumentYear::SetRegisterType(const std::string& dowod, const std::string& type) {
+    Table t;
+    t.Open(year, qz::core::files::Register);
+    t.Locate("DOWOD", {Value(dowod)});
+    t.Edit();
+    t.SetField("DZTYP", Value(type));
+    t.Post();
+}
+
 qz::core::TDM& DocumentYear::Open(const std::string& dowod) {
     auto& dm = qz::core::AppDataModule();
     dm.OpenYearDataSets(year);

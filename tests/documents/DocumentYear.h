@@ -4,6 +4,7 @@
 // declared table, the working context pointed at it, and helpers that seed
 // documents, entries and accounts into the tables and open the data module.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/DataModule.h"
@@ -31,6 +32,11 @@ public:
     void AddEntries(const std::vector<SeedEntry>& entries, const std::string& date = "2019-05-01");
     void AddAccount(const std::string& symbol, double stanwn, double stanma);
     void AddContractor(const std::string& symbol);
+    // The year's parameters row: the year 2019 and its VAT rates (23 % alone
+    // unless others are given).
+    void AddParameters(const std::vector<std::pair<std::string, double>>& rates = {{"STVAT22", 23.0}});
+    // Sets the VAT register type (DZTYP) of the stored document `dowod`.
+    void SetRegisterType(const std::string& dowod, const std::string& type);
 
     // Opens the data module's datasets over the year and positions the register on `dowod`.
     qz::core::TDM& Open(const std::string& dowod = "");

@@ -32,14 +32,7 @@ void Prepare(qz::test::DocumentYear& y) {
     y.AddAccount("201", 0, 0);
     y.AddContractor("DOST1");
     y.AddContractor("DOST2");
-    {
-        qz::db::Table p;
-        p.Open(y.year, "Paramqz.db");
-        p.Append();
-        p.SetField("ROK", Value("2019"));
-        p.SetField("STVAT22", Value(23.0));
-        p.Post();
-    }
+    y.AddParameters();
     y.AddDocument(1, Dowod, "2019-05-15");
     y.AddEntries({{1, Dowod, "", "", 0.0}}, "2019-05-15");
     auto& c = qz::core::Ctx();

@@ -162,14 +162,7 @@ void PreparePurchase(DocumentYear& y) {
     y.AddContractor("DOST1");
     y.AddDocument(1, "20-05-00001", "2019-05-02", 1);
     y.AddDocument(2, Purchase, "2019-05-15");
-    {
-        Table r;
-        r.Open(y.year, qz::core::files::Register);
-        r.Locate("DOWOD", {Value(Purchase)});
-        r.Edit();
-        r.SetField("DZTYP", Value("2"));
-        r.Post();
-    }
+    y.SetRegisterType(Purchase, "2");
     {
         Table f;
         f.Open(y.year, qz::core::files::InvoiceLinks);
@@ -521,14 +514,7 @@ TEST(FormSaves, HintsAndTheNetCaptionOfTheCode) {
     PreparePurchase(y);
     const std::string fuel = "22-05-00003";
     y.AddDocument(3, fuel, "2019-05-15");
-    {
-        Table r;
-        r.Open(y.year, qz::core::files::Register);
-        r.Locate("DOWOD", {Value(fuel)});
-        r.Edit();
-        r.SetField("DZTYP", Value("1"));
-        r.Post();
-    }
+    y.SetRegisterType(fuel, "1");
     y.AddEntries({{5, fuel, "", "", 0.0}}, "2019-05-15");
     auto& c = qz::core::Ctx();
     c.CurrentDocumentNumber = fuel;

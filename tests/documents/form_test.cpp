@@ -37,23 +37,9 @@ void Prepare(DocumentYear& y) {
     y.AddAccount("223", 100, 0);
     y.AddAccount("201", 0, 300);
     y.AddContractor("DOST1");
-    {
-        qz::db::Table p;
-        p.Open(y.year, "Paramqz.db");
-        p.Append();
-        p.SetField("ROK", Value("2019"));
-        p.SetField("STVAT22", Value(23.0));
-        p.Post();
-    }
+    y.AddParameters();
     y.AddDocument(1, Dowod, "2019-05-15");
-    {
-        qz::db::Table r;
-        r.Open(y.year, "Rejestrqz.db");
-        r.Locate("DOWOD", {Value(Dowod)});
-        r.Edit();
-        r.SetField("DZTYP", Value("2"));
-        r.Post();
-    }
+    y.SetRegisterType(Dowod, "2");
     y.AddEntries({{1, Dowod, "", "", 0.0}}, "2019-05-15");
     auto& c = qz::core::Ctx();
     c.CurrentDocumentNumber = Dowod;

@@ -28,14 +28,7 @@ const std::string Dowod = "60-02-00003";
 void Prepare(qz::test::DocumentYear& y) {
     y.AddAccount("100", 0, 0);
     y.AddAccount("200-1", 0, 0);
-    {
-        qz::db::Table p;
-        p.Open(y.year, "Paramqz.db");
-        p.Append();
-        p.SetField("ROK", Value("2019"));
-        p.SetField("STVAT22", Value(23.0));
-        p.Post();
-    }
+    y.AddParameters();
     y.AddDocument(1, Dowod, "2019-02-10");
     y.AddEntries({{1, Dowod, "100", "200-1", 300.0}, {2, Dowod, "100", "200-1", 0.5}}, "2019-02-10");
     auto& c = qz::core::Ctx();

@@ -27,14 +27,7 @@ TEST(NewDocumentWindow, NewPurchaseIsListedAndDeletingGivesItsNumberBack) {
     qz::test::EnsureApplication();
     qz::test::DocumentYear y;
     y.AddDocument(1, "20-05-00001-ZAV", "2019-05-10", 1);
-    {
-        qz::db::Table p;
-        p.Open(y.year, "Paramqz.db");
-        p.Append();
-        p.SetField("ROK", qz::db::Value("2019"));
-        p.SetField("STVAT22", qz::db::Value(23.0));
-        p.Post();
-    }
+    y.AddParameters();
     auto& c = Ctx();
     c.CurrentMonthText = "05";
     c.NextDocumentLp = 1;

@@ -51,26 +51,9 @@ void Prepare(DocumentYear& y, const std::string& dowod, int group, const std::ve
         y.AddAccount(symbol, wn, ma);
     }
     y.AddContractor("DOST1");
-    {
-        qz::db::Table p;
-        p.Open(y.year, "Paramqz.db");
-        p.Append();
-        p.SetField("ROK", Value("2019"));
-        p.SetField("STVAT22", Value(23.0));
-        p.SetField("STVAT07", Value(8.0));
-        p.SetField("STVAT05", Value(5.0));
-        p.SetField("STVAT03", Value(0.0));
-        p.Post();
-    }
+    y.AddParameters({{"STVAT22", 23.0}, {"STVAT07", 8.0}, {"STVAT05", 5.0}, {"STVAT03", 0.0}});
     y.AddDocument(1, dowod, "2019-05-15");
-    {
-        qz::db::Table r;
-        r.Open(y.year, "Rejestrqz.db");
-        r.Locate("DOWOD", {Value(dowod)});
-        r.Edit();
-        r.SetField("DZTYP", Value("2"));
-        r.Post();
-    }
+    y.SetRegisterType(dowod, "2");
     y.AddEntries(entries, "2019-05-15");
     auto& c = qz::core::Ctx();
     c.CurrentDocumentNumber = dowod;

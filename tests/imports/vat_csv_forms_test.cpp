@@ -38,15 +38,24 @@ void Key(QWidget* w, int key, const QString& text = {}) {
     QApplication::sendEvent(w, &e);
 }
 
-}  // namespace
-
-TEST(VatConverterForm, AFileOfEmptyLinesSaysSoAndSplitsNothing) {
-    qz::test::EnsureApplication();
+// The converter's year, opened for a group of documents, with the messages and
+// dialogs scripted.
+class VatConverterForm : public ::testing::Test {
+protected:
+    void SetUp() override { qz::test::EnsureApplication(); }
+    qz::core::TDM& Open(int group) {
+        qz::core::Ctx().DocumentGroupCode = group;
+        return y.Open();
+    }
     qz::test::DocumentYear y;
-    qz::core::Ctx().DocumentGroupCode = 10;
-    auto& dm = y.Open();
     qz::test::ScriptedMessages messages;
     qz::test::ScriptedDialogs dialogs;
+};
+
+}  // namespace
+
+TEST_F(VatConverterForm, AFileOfEmptyLinesSaysSoAndSplitsNothing) {
+    auto& dm = Open(10);
     {
         dialogs.ExpectOpenFile(std::nullopt);
         TImpObrob1020HO w(dm);
@@ -69,13 +78,8 @@ TEST(VatConverterForm, AFileOfEmptyLinesSaysSoAndSplitsNothing) {
     EXPECT_TRUE(qz::db::Table::Exists(y.company, "Imp10_szabl.db"));
 }
 
-TEST(VatConverterForm, AFileWithANulByteIsRefused) {
-    qz::test::EnsureApplication();
-    qz::test::DocumentYear y;
-    qz::core::Ctx().DocumentGroupCode = 10;
-    auto& dm = y.Open();
-    qz::test::ScriptedMessages messages;
-    qz::test::ScriptedDialogs dialogs;
+TEST_F(VatConverterForm, AFileWithANulByteIsRefused) {
+    auto& dm = Open(10);
     for (const std::string& bytes : {std::string("FV;A;B;C;D;E\r\n1;2;3\0;4;5;6\r\n", 28), std::string("PK\x03\x04\0\0", 6)}) {
         const std::string path = WriteFile(y, "F.CSV", bytes);
         dialogs.ExpectOpenFile(path);
@@ -88,13 +92,8 @@ TEST(VatConverterForm, AFileWithANulByteIsRefused) {
     }
 }
 
-TEST(VatConverterForm, CombosTakeNoTyping) {
-    qz::test::EnsureApplication();
-    qz::test::DocumentYear y;
-    qz::core::Ctx().DocumentGroupCode = 20;
-    auto& dm = y.Open();
-    qz::test::ScriptedMessages messages;
-    qz::test::ScriptedDialogs dialogs;
+TEST_F(VatConverterForm, CombosTakeNoTyping) {
+    auto& dm = Open(20);
     dialogs.ExpectOpenFile(WriteFile(y, "F.CSV", "A;B;C;D;E;F\r\n1;2;3;4;5;6\r\n"));
     messages.ExpectContaining(MessageKind::WarningOk, "Program szuka w pierwszym wierszu")
         .Expect(MessageKind::WarningOk, "Uwaga !", "Usuń zbędne zapisy oraz zapisy odbiegające od schematu.");
@@ -118,13 +117,8 @@ TEST(VatConverterForm, CombosTakeNoTyping) {
 // no-break space, a no-break space and a blank, read, converted and exported: the
 // list holds every name and amount as the file says, and an amount no format
 // reads stops the conversion with a Polish warning naming its row and column.
-TEST(VatConverterForm, NamesAndGroupedAmountsReachTheListAsWritten) {
-    qz::test::EnsureApplication();
-    qz::test::DocumentYear y;
-    qz::core::Ctx().DocumentGroupCode = 10;
-    auto& dm = y.Open();
-    qz::test::ScriptedMessages messages;
-    qz::test::ScriptedDialogs dialogs;
+TEST_F(VatConverterForm, NamesAndGroupedAmountsReachTheListAsWritten) {
+    auto& dm = Open(10);
     const std::string bytes =
         "Symbol;Nazwa;Faktura;Data;Netto;VAT;Brutto;Miasto\r\n"
         "UKR01;ТОВ «УКРАЇНА»;FV 1/03;2019-03-05;1\u202f000,00;230,00;1\u00a0230,00;КИЇВ\r\n" +

@@ -44,17 +44,7 @@ void Seed(SettlementYear& y) {
     y.Account("201-07");
     y.Account("130");
     y.Account("700");
-    {
-        qz::db::Table p;
-        p.Open(y.year, "Paramqz.db");
-        p.Append();
-        p.SetField("ROK", Value("2019"));
-        p.SetField("STVAT22", Value(23.0));
-        p.SetField("STVAT07", Value(8.0));
-        p.SetField("STVAT05", Value(5.0));
-        p.SetField("STVAT03", Value(0.0));
-        p.Post();
-    }
+    y.AddParameters({{"STVAT22", 23.0}, {"STVAT07", 8.0}, {"STVAT05", 5.0}, {"STVAT03", 0.0}});
     qz::test::RegisterRow sale{"10-05-00001", 1000, 230};
     y.Register(sale, 1);
     y.Register({"30-05-00001"}, 2);
@@ -216,14 +206,7 @@ TEST(SettlementsEditor, ASaleAndItsPaymentPostedInTheDocumentFormAreSettled) {
     SettlementYear y;
     for (const char* a : {"200-01", "700", "224", "130"}) y.Account(a);
     y.AddContractor("ODB1");
-    {
-        qz::db::Table p;
-        p.Open(y.year, "Paramqz.db");
-        p.Append();
-        p.SetField("ROK", Value("2019"));
-        p.SetField("STVAT22", Value(23.0));
-        p.Post();
-    }
+    y.AddParameters();
     auto& c = qz::core::Ctx();
     c.CompanyVatPayer = "0";
     LauncherScope launcher;
@@ -315,14 +298,7 @@ TEST(SettlementsEditor, APurchaseWithDatesTheCloseRefusesFallsDueOnTheDateItKeep
     SettlementYear y;
     for (const char* a : {"402", "223", "201-01"}) y.Account(a);
     y.AddContractor("DOST1");
-    {
-        qz::db::Table p;
-        p.Open(y.year, "Paramqz.db");
-        p.Append();
-        p.SetField("ROK", Value("2019"));
-        p.SetField("STVAT22", Value(23.0));
-        p.Post();
-    }
+    y.AddParameters();
     auto& c = qz::core::Ctx();
     c.CompanyVatPayer = "0";
     LauncherScope launcher;
@@ -330,14 +306,7 @@ TEST(SettlementsEditor, APurchaseWithDatesTheCloseRefusesFallsDueOnTheDateItKeep
     qz::test::ScriptedDialogs d;
     const std::string dowod = "20-05-00001";
     NewDocument(y, 1, dowod, 20);
-    {
-        qz::db::Table r;
-        r.Open(y.year, "Rejestrqz.db");
-        r.Locate("DOWOD", {Value(dowod)});
-        r.Edit();
-        r.SetField("DZTYP", Value("2"));
-        r.Post();
-    }
+    y.SetRegisterType(dowod, "2");
     auto& dm = y.Open(dowod);
     qz::documents::TODowRRH form(dm);
     form.show();

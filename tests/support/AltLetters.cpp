@@ -1,39 +1,53 @@
 #include "support/AltLetters.h"
 
-#include <map>
-#include <vector>
-
 #include <QAbstractButton>
-#include <QGroupBox>
-#include <QKeySequence>
+#include <QAction>
+#include <QApplication>
 #include <QLabel>
-#include <QTabBar>
+#include <QTimer>
+#include <QWidget>
+
 
 namespace qz::test {
 
-std::string SharedAltLetters(const QWidget& window) {
-    std::map<QString, std::vector<QString>> owners;  // "Alt+Z" -> captions without the mark
-    auto add = [&](const QString& caption) {
-        const QKeySequence key = QKeySequence::mnemonic(caption);
-        if (!key.isEmpty()) owners[key.toString()].push_back(QString(caption).remove(QLatin1Char('&')).simplified());
-    };
-    for (const QWidget* w : window.findChildren<QWidget*>()) {
-        if (w->window() != &window || !w->isVisible() || !w->isEnabled()) continue;
-        if (auto* b = qobject_cast<const QAbstractButton*>(w)) add(b->text());
-        else if (auto* l = qobject_cast<const QLabel*>(w); l && l->buddy()) add(l->text());
-        else if (auto* g = qobject_cast<const QGroupBox*>(w)) add(g->title());
-        else if (auto* t = qobject_cast<const QTabBar*>(w))
-            for (int i = 0; i < t->count(); ++i)
-                if (t->isTabVisible(i) && t->isTabEnabled(i)) add(t->tabText(i));
+std::vector<std::string> LettersThatRunNothing(QWidget& window, QWidget* at) {
+    std::vector<std::string> dead;
+    for (const qz::ui::KeyHolder& h : qz::ui::WindowKeyHolders(window)) {
+        if (h.shown.isEmpty()) continue;
+        int ran = 0;
+        QMetaObject::Connection counting;
+        QLabel* label = qobject_cast<QLabel*>(h.holder);
+        if (auto* a = qobject_cast<QAction*>(h.holder)) {
+            if (!a->isEnabled()) continue;
+            QObject::disconnect(a, &QAction::triggered, nullptr, nullptr);
+            counting = QObject::connect(a, &QAction::triggered, a, [&ran] { ++ran; });
+        } else if (auto* b = qobject_cast<QAbstractButton*>(h.holder)) {
+            if (!b->isEnabled()) continue;
+            QObject::disconnect(b, &QAbstractButton::clicked, nullptr, nullptr);
+            QObject::disconnect(b, &QAbstractButton::toggled, nullptr, nullptr);
+            counting = QObject::connect(b, &QAbstractButton::pressed, b, [&ran] { ++ran; });
+        } else if (!label) {
+            continue;   // a group or a tab only moves the keyboard
+        }
+        // A menu closed before may leave no window with the keyboard.
+        if (QApplication::activeWindow() != at->window()) {
+            at->window()->activateWindow();
+            QApplication::processEvents();
+        }
+        at->setFocus();
+        // A button with a menu opens it and waits there: it is closed once open.
+        QTimer::singleShot(0, at, [] {
+            if (QWidget* menu = QApplication::activePopupWidget()) menu->close();
+        });
+        const int key = h.shown[0].key();
+        const QString text = QString(QChar(key)).toLower();
+        qt_sendShortcutOverrideEvent(at, 1, key, Qt::AltModifier, text, false, 1);
+        QApplication::processEvents();
+        if (label) ran = label->buddy() && label->buddy()->hasFocus();
+        if (!ran) dead.push_back(h.caption.toStdString());
+        QObject::disconnect(counting);
     }
-    std::string out;
-    for (const auto& [key, captions] : owners) {
-        if (captions.size() < 2) continue;
-        out += key.toStdString() + ":";
-        for (std::size_t i = 0; i < captions.size(); ++i) out += (i ? " | " : " ") + captions[i].toStdString();
-        out += "\n";
-    }
-    return out;
+    return dead;
 }
 
 }  // namespace qz::test

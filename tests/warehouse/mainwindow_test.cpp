@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QApplication>
 #include <QCheckBox>
@@ -517,18 +518,32 @@ TEST_F(MagWindow, EveryToolBarCommandIsInViewOnASmallScreen) {
     InstallWarehouseTools(window);
     ProvideServiceCommands(window);
     for (const QSize size : {QSize(1366, 768)}) {
+        // The test screen is smaller than the size checked, and a shown window is
+        // pulled onto its screen 300 ms later: held at its minimum, the window keeps
+        // the size checked however late that comes.
+        window.setMinimumSize(size);
         window.show();
         window.resize(size);
-        for (int i = 0; i < 3; ++i) QApplication::processEvents();
-        for (QToolBar* bar : window.findChildren<QToolBar*>()) {
-            if (!bar->isVisible()) continue;
-            for (QAction* a : bar->actions()) {
-                if (a->isSeparator() || !a->isVisible()) continue;
-                QWidget* w = bar->widgetForAction(a);
-                EXPECT_TRUE(w && w->isVisible()) << bar->objectName().toStdString() << ": "
-                                                 << a->text().toStdString() << " at " << size.width();
+        // The tool bars lay their buttons out once the window has its new size,
+        // which the window system gives it in an event of its own.
+        auto hidden = [&] {
+            std::vector<std::string> out;
+            for (QToolBar* bar : window.findChildren<QToolBar*>()) {
+                if (!bar->isVisible()) continue;
+                for (QAction* a : bar->actions()) {
+                    if (a->isSeparator() || !a->isVisible()) continue;
+                    QWidget* w = bar->widgetForAction(a);
+                    if (!w || !w->isVisible()) out.push_back(bar->objectName().toStdString() + ": " + a->text().toStdString());
+                }
             }
-        }
+            return out;
+        };
+        QElapsedTimer waited;
+        waited.start();
+        do QApplication::processEvents(QEventLoop::AllEvents, 20);
+        while ((window.size() != size || !hidden().empty()) && waited.elapsed() < 5000);
+        ASSERT_EQ(window.size(), size);
+        EXPECT_EQ(hidden(), std::vector<std::string>{}) << "at " << size.width();
     }
     for (const char* name : {"RibBtnZakoncz", "Paramprogr", "RibBtnZmienFirme", "WybrZmianauytkownika1"}) {
         QWidget* w = nullptr;

@@ -10,18 +10,14 @@
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPushButton>
 #include <QRegularExpression>
 
-#include "apps/qz100/QzLauncher.h"
-#include "apps/qz100/QzStartupServices.h"
 #include "core/MainWindow.h"
 #include "core/Tables.h"
 #include "core/WorkingContext.h"
 #include "platform/db/Table.h"
 #include "platform/os/Paths.h"
-#include "platform/os/Registry.h"
 #include "platform/report/Report.h"
 #include "shared/DateRangeDialog.h"
 #include "statements/BalanceFrame.h"
@@ -31,9 +27,8 @@
 #include "statements/TOrzis.h"
 #include "statements/TOBilans.h"
 #include "FirstStart.h"
-#include "support/QtApp.h"
+#include "MainWindowRoad.h"
 #include "support/ScriptedUi.h"
-#include "support/TempFolder.h"
 
 using qz::db::Table;
 using qz::db::Value;
@@ -56,29 +51,18 @@ void AddEntry(const std::string& year, int id, const char* debit, const char* cr
 }
 
 // The program on an empty program folder; the printouts are kept instead of previewed.
-class EReportRoad : public ::testing::Test {
+class EReportRoad : public qz::test::MainWindowRoad {
 protected:
     void SetUp() override {
-        qz::test::EnsureApplication();
-        QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland));
-        qz::os::Registry::SetFile((folder / "registry.ini").string());
-        qz::os::SetProgramFolder(folder.Str());
-        qz::core::ResetContext();
+        MainWindowRoad::SetUp();
         qz::statements::ResetFormUnits();
-        qz::core::SetStartupServices(&services);
-        qz::core::SetLauncher(&launcher);
         qz::report::Report::SetPreviewHook([this](const qz::report::Document& d, QWidget*) { shown.push_back(d); });
     }
     void TearDown() override {
         qz::report::Report::SetPreviewHook({});
-        qz::core::SetLauncher(nullptr);
-        qz::core::SetStartupServices(nullptr);
-        QLocale::setDefault(QLocale::c());
+        MainWindowRoad::TearDown();
     }
 
-    qz::test::TempFolder folder;
-    qz::apps::QzStartupServices services;
-    qz::apps::QzLauncher launcher;
     std::vector<qz::report::Document> shown;
 };
 

@@ -9,13 +9,10 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QLocale>
 #include <QMenu>
 #include <QTableView>
 #include <QTreeView>
 
-#include "apps/qz100/QzLauncher.h"
-#include "apps/qz100/QzStartupServices.h"
 #include "companies/TOPaswH.h"
 #include "companies/TW_operHO.h"
 #include "core/DataModule.h"
@@ -24,14 +21,11 @@
 #include "core/WorkingContext.h"
 #include "documents/TODowRRH.h"
 #include "platform/data/DataSetModel.h"
-#include "platform/os/Paths.h"
-#include "platform/os/Registry.h"
 #include "platform/os/Text.h"
 #include "platform/report/Report.h"
 #include "shared/TORokH.h"
-#include "support/QtApp.h"
+#include "MainWindowRoad.h"
 #include "support/ScriptedUi.h"
-#include "support/TempFolder.h"
 
 using qz::ui::MessageKind;
 
@@ -83,26 +77,7 @@ void ShowActive(QWidget& w) {
     QApplication::processEvents();
 }
 
-class KeyboardRoad : public ::testing::Test {
-protected:
-    void SetUp() override {
-        qz::test::EnsureApplication();
-        QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland));
-        qz::os::Registry::SetFile((folder / "registry.ini").string());
-        qz::os::SetProgramFolder(folder.Str());
-        qz::core::ResetContext();
-        qz::core::SetStartupServices(&services);
-        qz::core::SetLauncher(&launcher);
-    }
-    void TearDown() override {
-        qz::core::SetLauncher(nullptr);
-        qz::core::SetStartupServices(nullptr);
-        QLocale::setDefault(QLocale::c());
-    }
-    qz::test::TempFolder folder;
-    qz::apps::QzStartupServices services;
-    qz::apps::QzLauncher launcher;
-};
+class KeyboardRoad : public qz::test::MainWindowRoad {};
 
 TEST_F(KeyboardRoad, FirstStartToAPurchaseEntryByKeys) {
     qz::test::ScriptedMessages messages;

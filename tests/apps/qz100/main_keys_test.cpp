@@ -6,22 +6,15 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
-#include <QLocale>
 #include <QTabWidget>
 
-#include "apps/qz100/QzLauncher.h"
-#include "apps/qz100/QzStartupServices.h"
-#include "core/DataModule.h"
 #include "core/MainWindow.h"
 #include "core/WorkingContext.h"
-#include "platform/os/Paths.h"
-#include "platform/os/Registry.h"
 #include "platform/ui/Ribbon.h"
+#include "platform/ui/WindowAccelerators.h"
 #include "FirstStart.h"
-#include "support/AltLetters.h"
-#include "support/QtApp.h"
+#include "MainWindowRoad.h"
 #include "support/ScriptedUi.h"
-#include "support/TempFolder.h"
 
 using qz::ui::MessageKind;
 
@@ -32,27 +25,7 @@ Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int 
 
 namespace {
 
-class MainKeys : public ::testing::Test {
-protected:
-    void SetUp() override {
-        qz::test::EnsureApplication();
-        QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland));
-        qz::os::Registry::SetFile((folder / "registry.ini").string());
-        qz::os::SetProgramFolder(folder.Str());
-        qz::core::ResetContext();
-        qz::core::ResetAppDataModule();
-        qz::core::SetStartupServices(&services);
-        qz::core::SetLauncher(&launcher);
-    }
-    void TearDown() override {
-        qz::core::SetLauncher(nullptr);
-        qz::core::SetStartupServices(nullptr);
-        QLocale::setDefault(QLocale::c());
-    }
-    qz::test::TempFolder folder;
-    qz::apps::QzStartupServices services;
-    qz::apps::QzLauncher launcher;
-};
+class MainKeys : public qz::test::MainWindowRoad {};
 
 // Alt+letter where the keyboard is; a button's letter clicks it a moment later.
 void AltKey(Qt::Key key, const char* letter) {
@@ -83,12 +56,12 @@ TEST_F(MainKeys, EachLetterIsOneCommandsAndRunsIt) {
     for (int i = 0; i < pages->count(); ++i) {
         pages->setCurrentIndex(i);
         QApplication::processEvents();
-        EXPECT_EQ(qz::test::SharedAltLetters(window), "") << pages->tabText(i).toStdString();
+        EXPECT_EQ(qz::ui::AcceleratorFaults(window), std::vector<std::string>{}) << pages->tabText(i).toStdString();
     }
     auto* analysis = window.findChild<QCheckBox*>("cxCheckBox1");
     ASSERT_TRUE(analysis);
     analysis->click();
-    EXPECT_EQ(qz::test::SharedAltLetters(window), "") << "analysis view";
+    EXPECT_EQ(qz::ui::AcceleratorFaults(window), std::vector<std::string>{}) << "analysis view";
     analysis->click();
     pages->setCurrentIndex(0);
     QApplication::processEvents();

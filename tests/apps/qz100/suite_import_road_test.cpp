@@ -7,53 +7,27 @@
 #include <filesystem>
 #include <fstream>
 
-#include <QLocale>
 #include <QMenu>
 #include <QPushButton>
 
-#include "apps/qz100/QzLauncher.h"
-#include "apps/qz100/QzStartupServices.h"
 #include "core/DataModule.h"
 #include "core/MainWindow.h"
 #include "core/WorkingContext.h"
 #include "imports/TOImportH.h"
 #include "platform/os/Paths.h"
-#include "platform/os/Registry.h"
 #include "platform/os/Text.h"
 #include "platform/ui/Ribbon.h"
 #include "shared/TORokH.h"
 #include "FirstStart.h"
-#include "support/QtApp.h"
+#include "MainWindowRoad.h"
 #include "support/ScriptedUi.h"
-#include "support/TempFolder.h"
 
 namespace fs = std::filesystem;
 using qz::ui::MessageKind;
 
 namespace {
 
-class SuiteImportRoad : public ::testing::Test {
-protected:
-    void SetUp() override {
-        qz::test::EnsureApplication();
-        QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland));
-        qz::os::Registry::SetFile((folder / "registry.ini").string());
-        qz::os::SetProgramFolder(folder.Str());
-        qz::core::ResetContext();
-        qz::core::ResetAppDataModule();
-        qz::core::SetStartupServices(&services);
-        qz::core::SetLauncher(&launcher);
-    }
-    void TearDown() override {
-        qz::core::SetLauncher(nullptr);
-        qz::core::SetStartupServices(nullptr);
-        QLocale::setDefault(QLocale::c());
-    }
-
-    qz::test::TempFolder folder;
-    qz::apps::QzStartupServices services;
-    qz::apps::QzLauncher launcher;
-};
+class SuiteImportRoad : public qz::test::MainWindowRoad {};
 
 std::string ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

@@ -9,10 +9,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QLocale>
 
-#include "apps/qz100/QzLauncher.h"
-#include "apps/qz100/QzStartupServices.h"
 #include "companies/TOUstawaH.h"
 #include "core/DataModule.h"
 #include "core/DocumentListPanel.h"
@@ -22,41 +19,18 @@
 #include "core/Tables.h"
 #include "core/WorkingContext.h"
 #include "platform/os/Paths.h"
-#include "platform/os/Registry.h"
 #include "platform/ui/Grid.h"
 #include "shared/TORokH.h"
 #include "FirstStart.h"
-#include "support/QtApp.h"
+#include "MainWindowRoad.h"
 #include "support/ScriptedUi.h"
-#include "support/TempFolder.h"
 
 namespace fs = std::filesystem;
 using qz::ui::MessageKind;
 
 namespace {
 
-class ToolsRoad : public ::testing::Test {
-protected:
-    void SetUp() override {
-        qz::test::EnsureApplication();
-        QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland));
-        qz::os::Registry::SetFile((folder / "registry.ini").string());
-        qz::os::SetProgramFolder(folder.Str());
-        qz::core::ResetContext();
-        qz::core::ResetAppDataModule();
-        qz::core::SetStartupServices(&services);
-        qz::core::SetLauncher(&launcher);
-    }
-    void TearDown() override {
-        qz::core::SetLauncher(nullptr);
-        qz::core::SetStartupServices(nullptr);
-        QLocale::setDefault(QLocale::c());
-    }
-
-    qz::test::TempFolder folder;
-    qz::apps::QzStartupServices services;
-    qz::apps::QzLauncher launcher;
-};
+class ToolsRoad : public qz::test::MainWindowRoad {};
 
 // A new year has no settlement tables yet: the archive says so and copies the rest.
 void ExpectArchive(qz::test::ScriptedMessages& messages) {

@@ -8,14 +8,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
-#include <QLocale>
 #include <QPushButton>
 #include <QTableView>
 #include <map>
 #include <set>
 
-#include "apps/qz100/QzLauncher.h"
-#include "apps/qz100/QzStartupServices.h"
 #include "core/DataModule.h"
 #include "core/MainWindow.h"
 #include "core/Tables.h"
@@ -24,11 +21,9 @@
 #include "imports/TImport1020HO.h"
 #include "platform/db/Table.h"
 #include "platform/os/Paths.h"
-#include "platform/os/Registry.h"
 #include "shared/TORokH.h"
-#include "support/QtApp.h"
+#include "MainWindowRoad.h"
 #include "support/ScriptedUi.h"
-#include "support/TempFolder.h"
 
 using qz::db::Table;
 using qz::db::Value;
@@ -47,28 +42,7 @@ std::set<std::string> Keys(const std::string& folder, const char* file, const ch
     return keys;
 }
 
-class VatCsvRoad : public ::testing::TestWithParam<int> {
-protected:
-    void SetUp() override {
-        qz::test::EnsureApplication();
-        QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland));
-        qz::os::Registry::SetFile((folder / "registry.ini").string());
-        qz::os::SetProgramFolder(folder.Str());
-        qz::core::ResetContext();
-        qz::core::ResetAppDataModule();
-        qz::core::SetStartupServices(&services);
-        qz::core::SetLauncher(&launcher);
-    }
-    void TearDown() override {
-        qz::core::SetLauncher(nullptr);
-        qz::core::SetStartupServices(nullptr);
-        QLocale::setDefault(QLocale::c());
-    }
-
-    qz::test::TempFolder folder;
-    qz::apps::QzStartupServices services;
-    qz::apps::QzLauncher launcher;
-};
+class VatCsvRoad : public qz::test::MainWindowRoad, public ::testing::WithParamInterface<int> {};
 
 TEST_P(VatCsvRoad, FortyInvoicesBecomeUnpostedDocuments) {
     const int group = GetParam();
