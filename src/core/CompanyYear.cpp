@@ -540,11 +540,19 @@ void OpenCompanyYearData(MainWindowPort& w) {
         return;
     }
     // A year made before number fields had kinds gets them now (once), so that
-    // the rule every stored row keeps judges its amounts as a new year's. A file
-    // that cannot take them (read-only, held elsewhere) is read without them.
+    // the rule every stored row keeps judges its amounts as a new year's. Texts
+    // stored before that rule are brought under it at every opening (whatever the
+    // file's kinds), before the kept copies are applied to the rows and before the
+    // datasets read them: an XML copy cannot carry the characters the rule blanks,
+    // so one such text would stop every copy of the year. A file that cannot take
+    // either (read-only, held elsewhere) is read as it is.
     for (const TableDecl* decl : TablesOfFolder(TableFolder::Year)) {
         try {
             qz::db::Table::EnsureFieldKinds(year, decl->def.fileName, decl->def);
+        } catch (const std::exception&) {
+        }
+        try {
+            qz::db::Table::BringTextsUnderRule(year, decl->def.fileName);
         } catch (const std::exception&) {
         }
     }

@@ -222,11 +222,18 @@ bool OpenWarehouseYearData(MainWindowPort& w) {
         }
     }
     // Likewise the kinds of the number fields, which the rule every stored row
-    // keeps judges amounts, quantities and prices by.
+    // keeps judges amounts, quantities and prices by. Texts stored before that
+    // rule are brought under it at every opening, before the kept copies are
+    // applied and the datasets read the rows: an XML copy cannot carry the
+    // characters the rule blanks, so one such text would stop every copy.
     for (const TableDecl& decl : WarehouseTables()) {
         if (decl.folder != TableFolder::Year) continue;
         try {
             qz::db::Table::EnsureFieldKinds(year, decl.def.fileName, decl.def);
+        } catch (const std::exception&) {
+        }
+        try {
+            qz::db::Table::BringTextsUnderRule(year, decl.def.fileName);
         } catch (const std::exception&) {
         }
     }

@@ -17,6 +17,8 @@
 #include "platform/db/StoreRule.h"
 #include "platform/db/Table.h"
 #include "platform/db/WriteUnit.h"
+#include "support/DataFromBefore.h"
+#include "support/HostileInput.h"
 #include "support/TempFolder.h"
 
 using namespace qz::data;
@@ -327,4 +329,55 @@ TEST_F(StoreRoads, AQuantityRaisedUnderAStayingPriceIsJudgedAsTheLinesValue) {
     t.Post();
     EXPECT_EQ(t.FieldByName("OPIS").AsString(), "opis nowy");
     EXPECT_EQ(Stored("Noty.db", "ILOSC"), Value(1.0).AsString());
+}
+
+// Texts stored before the rule existed are brought under it where they lie: each
+// becomes what the rule makes of a new write of it, in a one-line field and in a
+// memo (which keeps its line breaks); numbers stored before stay as they were, and
+// a file whose texts keep the rule is left unwritten.
+TEST_F(StoreRoads, TextsStoredBeforeTheRuleAreBroughtUnderItAsANewWriteWouldBe) {
+    std::vector<qz::test::TextFromBefore> texts = qz::test::TextsFromBefore();
+    texts.push_back({"NUL", std::string("Stary\0opis", 10), "Stary opis", "Stary opis"});
+    auto write = [&](const char* file) {
+        db::Table t;
+        t.Open(tmp.Str(), file);
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            t.Append();
+            t.SetField("ID", Value(int(i + 1)));
+            t.SetField("OPIS", Value(texts[i].stored));
+            t.SetField("NOTATKA", Value(texts[i].stored));
+            if (std::string(file) == "Noty.db") t.SetField("KWOTA", Value(2e13));
+            t.Post();
+        }
+    };
+    {
+        qz::test::DataFromBefore before;
+        write("Noty.db");
+    }
+    write("Rejestr.db");  // as the rule stores a new write of each
+    std::int64_t changed = 0;
+    for (const auto& t : texts) changed += t.stored != t.oneLine ? 1 : 0;
+    EXPECT_EQ(db::Table::BringTextsUnderRule(tmp.Str(), "Noty.db"), changed);
+    const auto mended = Rows(tmp.Str(), "Noty.db");
+    const auto ruled = Rows(tmp.Str(), "Rejestr.db");
+    const auto def = Def("Noty.db");
+    const std::size_t opis = 1, notatka = 2, kwota = 3;
+    ASSERT_EQ(def.fields[opis].name, "OPIS");
+    ASSERT_EQ(def.fields[notatka].name, "NOTATKA");
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        SCOPED_TRACE(texts[i].name);
+        const auto& row = mended.at(std::int64_t(i + 1));
+        EXPECT_EQ(row[opis], texts[i].oneLine);
+        EXPECT_EQ(row[notatka], texts[i].memo);
+        EXPECT_EQ(row[opis], ruled.at(std::int64_t(i + 1))[opis]) << "as the rule blanks a new write";
+        EXPECT_EQ(row[notatka], ruled.at(std::int64_t(i + 1))[notatka]) << "as the rule blanks a new write";
+        EXPECT_EQ(row[kwota], Value(2e13).AsString()) << "a number stays as stored";
+    }
+    // Once under the rule, the file is read and not written.
+    db::Table watch;
+    watch.Open(tmp.Str(), "Noty.db");
+    const std::int64_t version = watch.DataVersion();
+    EXPECT_EQ(db::Table::BringTextsUnderRule(tmp.Str(), "Noty.db"), 0);
+    EXPECT_EQ(watch.DataVersion(), version);
+    EXPECT_EQ(db::Table::BringTextsUnderRule(tmp.Str(), "Missing.db"), 0);
 }
