@@ -299,6 +299,14 @@ bool ApplyKeptCopies(const std::vector<KeptCopy>& sets, const std::string& year)
 void OpenWorkingDataSet(Table& table, ClientDataSet& ds, const std::string& year, const char* file,
                         const std::string& index, qz::data::TableReadAhead* ahead) {
     OpenDataSetOnTable(table, ds, year, file, index, ahead);
+    // Texts stored before the store rule were blanked as they were read: the
+    // table is brought under the rule too, so that both hold the same.
+    if (ds.TextsBlankedAsRead() > 0) {
+        try {
+            qz::db::Table::BringTextsUnderRule(year, file);
+        } catch (const std::exception&) {
+        }
+    }
     if (!CopyHoldsChanges(year, ds.Name())) return;
     // The kept changes were written and their cleared copies wait to take their
     // places: the table is what counts, the copy's changes are never applied again.
@@ -542,20 +550,24 @@ void OpenCompanyYearData(MainWindowPort& w) {
     // A year made before number fields had kinds gets them now (once), so that
     // the rule every stored row keeps judges its amounts as a new year's. Texts
     // stored before that rule are brought under it at every opening (whatever the
-    // file's kinds), before the kept copies are applied to the rows and before the
-    // datasets read them: an XML copy cannot carry the characters the rule blanks,
-    // so one such text would stop every copy of the year. A file that cannot take
-    // either (read-only, held elsewhere) is read as it is.
+    // file's kinds): an XML copy cannot carry the characters the rule blanks, so
+    // one such text would stop every copy of the year. The register and the
+    // entries, the largest tables, are judged as they are read whole below
+    // (OpenWorkingDataSet); every other table by a read of its texts now. A file
+    // that cannot take either (read-only, held elsewhere) is read as it is.
     for (const TableDecl* decl : TablesOfFolder(TableFolder::Year)) {
         try {
             qz::db::Table::EnsureFieldKinds(year, decl->def.fileName, decl->def);
         } catch (const std::exception&) {
         }
+        if (decl->def.fileName == files::Register || decl->def.fileName == files::Entries) continue;
         try {
             qz::db::Table::BringTextsUnderRule(year, decl->def.fileName);
         } catch (const std::exception&) {
         }
     }
+    dm.cdsNotyRejT.SetBlankTextsAsRead(true);
+    dm.cdsNotyT.SetBlankTextsAsRead(true);
     ApplyKeptCopies({{&dm.cdsNotyRejT, files::Register},
                      {&dm.cdsKlonNotyRejT, files::CloneRegister},
                      {&dm.cdsNotyT, files::Entries, "IDNOTY"},

@@ -223,20 +223,24 @@ bool OpenWarehouseYearData(MainWindowPort& w) {
     }
     // Likewise the kinds of the number fields, which the rule every stored row
     // keeps judges amounts, quantities and prices by. Texts stored before that
-    // rule are brought under it at every opening, before the kept copies are
-    // applied and the datasets read the rows: an XML copy cannot carry the
-    // characters the rule blanks, so one such text would stop every copy.
+    // rule are brought under it at every opening: an XML copy cannot carry the
+    // characters the rule blanks, so one such text would stop every copy. The
+    // headers and the lines, the largest tables, are judged as they are read
+    // whole below (OpenWorkingDataSet); every other table by a read of its texts.
     for (const TableDecl& decl : WarehouseTables()) {
         if (decl.folder != TableFolder::Year) continue;
         try {
             qz::db::Table::EnsureFieldKinds(year, decl.def.fileName, decl.def);
         } catch (const std::exception&) {
         }
+        if (decl.def.fileName == files::Headers || decl.def.fileName == files::Lines) continue;
         try {
             qz::db::Table::BringTextsUnderRule(year, decl.def.fileName);
         } catch (const std::exception&) {
         }
     }
+    dm.cdsKPRnagT.SetBlankTextsAsRead(true);
+    dm.cdsNotyM.SetBlankTextsAsRead(true);
     qz::core::ApplyKeptCopies({{&dm.cdsKPRnagT, files::Headers},
                                {&dm.cdsNotyM, files::Lines, "IDNOTY"},
                                {&dm.cdsKontaM, files::Goods},

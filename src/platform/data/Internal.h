@@ -83,6 +83,10 @@ struct ClientDataSet::Store {
     // The documents (DOWOD) whose changes the log held when it began to wait (a
     // failed unit, a kept copy): named when a store rule refuses a unit with them.
     std::vector<std::string> waitingDocuments;
+    // Texts that broke the store rule as the rows were read from their table, and
+    // were blanked as the rule blanks them (a dataset that asks for it, see
+    // ClientDataSet::SetBlankTextsAsRead).
+    std::size_t textsBlanked = 0;
 
     // The rows of each text of a few fields (ClientDataSet::RowsWithText, Locate),
     // exact or folded as the letter-case-free comparison folds texts: made at the
@@ -241,6 +245,7 @@ struct ClientDataSet::Store {
         cells.clear(); kinds.clear(); arena.clear();
         alive.clear(); status.clear(); rowIds.clear(); original.clear(); log.clear();
         changeCount = 0;
+        textsBlanked = 0;
         waiting.reset();
         ++version;
     }
@@ -289,6 +294,7 @@ struct ClientDataSet::Store {
         status.insert(status.end(), o.status.begin(), o.status.end());
         rowIds.insert(rowIds.end(), o.rowIds.begin(), o.rowIds.end());
         original.resize(alive.size());
+        textsBlanked += o.textsBlanked;
     }
     // Puts the rows in the order given (row i becomes the old row order[i]); only
     // for a store without a change log, such as one just loaded.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/data/ClientDataSet.h"
+#include "platform/data/Provider.h"
 #include "platform/data/SaveUnit.h"
 #include "platform/db/StoreRule.h"
 #include "platform/db/Table.h"
@@ -380,4 +381,64 @@ TEST_F(StoreRoads, TextsStoredBeforeTheRuleAreBroughtUnderItAsANewWriteWouldBe) 
     EXPECT_EQ(db::Table::BringTextsUnderRule(tmp.Str(), "Noty.db"), 0);
     EXPECT_EQ(watch.DataVersion(), version);
     EXPECT_EQ(db::Table::BringTextsUnderRule(tmp.Str(), "Missing.db"), 0);
+}
+
+// A dataset that asks for it reads texts stored before the rule blanked as the
+// rule blanks them, and counts them, whether it reads the table itself or takes
+// rows read ahead in several runs; the table stays as it is, and a dataset that
+// does not ask reads the texts as stored.
+TEST_F(StoreRoads, ADatasetThatAsksReadsTextsFromBeforeTheRuleBlankedWhicheverWayItReads) {
+    std::vector<qz::test::TextFromBefore> texts = qz::test::TextsFromBefore();
+    texts.push_back({"NUL", std::string("Stary\0opis", 10), "Stary opis", "Stary opis"});
+    constexpr int kCopies = 100;  // a file of several read-ahead runs
+    std::size_t blanked = 0;
+    {
+        qz::test::DataFromBefore before;
+        db::Table t;
+        t.Open(tmp.Str(), "Noty.db");
+        t.StartTransaction();
+        for (int k = 0; k < kCopies; ++k)
+            for (std::size_t i = 0; i < texts.size(); ++i) {
+                t.Append();
+                t.SetField("ID", Value(int(k * texts.size() + i + 1)));
+                t.SetField("OPIS", Value(texts[i].stored));
+                t.SetField("NOTATKA", Value(texts[i].stored));
+                t.Post();
+                blanked += (texts[i].stored != texts[i].oneLine) + (texts[i].stored != texts[i].memo);
+            }
+        t.Commit();
+    }
+    struct SmallParts {
+        SmallParts() { SetReadAheadPartBytes(4096); }
+        ~SmallParts() { SetReadAheadPartBytes(std::uintmax_t(64) << 20); }
+    } small;
+    db::Table watch;
+    watch.Open(tmp.Str(), "Noty.db");
+    const std::int64_t version = watch.DataVersion();
+    for (const bool ahead : {false, true})
+        for (const bool asks : {true, false}) {
+            SCOPED_TRACE(std::string(ahead ? "read ahead" : "read") + (asks ? ", asking" : ""));
+            db::Table t;
+            ClientDataSet ds;
+            ds.DefineFrom(Def("Noty.db"));
+            ds.SetBlankTextsAsRead(asks);
+            if (ahead) {
+                TableReadAhead read(ds, tmp.Str(), "Noty.db", "", false);
+                t.Open(tmp.Str(), "Noty.db");
+                ds.SetTable(&t);
+                ds.OpenTaking(read);
+            } else {
+                t.Open(tmp.Str(), "Noty.db");
+                ds.SetTable(&t);
+                ds.Open();
+            }
+            ASSERT_EQ(ds.RecordCount(), int(kCopies * texts.size()));
+            EXPECT_EQ(ds.TextsBlankedAsRead(), asks ? blanked : 0u);
+            for (ds.First(); !ds.Eof(); ds.Next()) {
+                const auto& text = texts[std::size_t(ds.FieldByName("ID").AsInteger() - 1) % texts.size()];
+                ASSERT_EQ(ds.FieldByName("OPIS").AsString(), asks ? text.oneLine : text.stored) << text.name;
+                ASSERT_EQ(ds.FieldByName("NOTATKA").AsString(), asks ? text.memo : text.stored) << text.name;
+            }
+        }
+    EXPECT_EQ(watch.DataVersion(), version) << "the table is not written";
 }
