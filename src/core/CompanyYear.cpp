@@ -551,23 +551,29 @@ void OpenCompanyYearData(MainWindowPort& w) {
     // the rule every stored row keeps judges its amounts as a new year's. Texts
     // stored before that rule are brought under it at every opening (whatever the
     // file's kinds): an XML copy cannot carry the characters the rule blanks, so
-    // one such text would stop every copy of the year. The register and the
-    // entries, the largest tables, are judged as they are read whole below
-    // (OpenWorkingDataSet); every other table by a read of its texts now. A file
-    // that cannot take either (read-only, held elsewhere) is read as it is.
+    // one such text would stop every copy of the year. The working datasets judge
+    // their tables' texts as they read them whole below (OpenWorkingDataSet);
+    // every other table is judged by a read of its texts now. A file that cannot
+    // take either (read-only, held elsewhere) is read as it is.
+    const std::pair<ClientDataSet*, const char*> working[] = {
+        {&dm.cdsNotyRejT, files::Register},      {&dm.cdsKlonNotyRejT, files::CloneRegister},
+        {&dm.cdsNotyT, files::Entries},          {&dm.cdsKontaT, files::Accounts},
+        {&dm.cdsKlienciT, files::Contractors},   {&dm.cdsFakt_kontrahT, files::InvoiceLinks},
+        {&dm.cdsDok_wewnT, files::InternalDocs}};
+    for (const auto& [ds, file] : working) ds->SetBlankTextsAsRead(true);
     for (const TableDecl* decl : TablesOfFolder(TableFolder::Year)) {
         try {
             qz::db::Table::EnsureFieldKinds(year, decl->def.fileName, decl->def);
         } catch (const std::exception&) {
         }
-        if (decl->def.fileName == files::Register || decl->def.fileName == files::Entries) continue;
+        if (std::any_of(std::begin(working), std::end(working),
+                        [&](const auto& w) { return decl->def.fileName == w.second; }))
+            continue;
         try {
             qz::db::Table::BringTextsUnderRule(year, decl->def.fileName);
         } catch (const std::exception&) {
         }
     }
-    dm.cdsNotyRejT.SetBlankTextsAsRead(true);
-    dm.cdsNotyT.SetBlankTextsAsRead(true);
     ApplyKeptCopies({{&dm.cdsNotyRejT, files::Register},
                      {&dm.cdsKlonNotyRejT, files::CloneRegister},
                      {&dm.cdsNotyT, files::Entries, "IDNOTY"},

@@ -517,10 +517,11 @@ TEST_F(CompanyYearTest, AnOlderYearsNumberFieldsGetTheirKindsAsItOpens) {
 }
 
 // Texts stored before the store rule, in a year that has its field kinds already,
-// are brought under the rule as the year opens: the tables, and so every copy the
-// save writes, hold them blanked as the rule blanks them (an XML copy cannot carry
-// them, and one such text used to stop the copies of every save); legitimate texts
-// stay as they were, and the next opening finds nothing to change.
+// are brought under the rule as the year opens: the tables (those read whole into
+// the working datasets and the others), and so every copy the save writes, hold
+// them blanked as the rule blanks them (an XML copy cannot carry them, and one
+// such text used to stop the copies of every save); legitimate texts stay as they
+// were, and the next opening finds nothing to change.
 TEST_F(CompanyYearTest, TextsStoredBeforeTheRuleAreBlankedAsTheYearOpensAndEveryCopyIsWritten) {
     const std::string year = YearFolder();
     const auto texts = qz::test::TextsFromBefore();
@@ -533,7 +534,8 @@ TEST_F(CompanyYearTest, TextsStoredBeforeTheRuleAreBlankedAsTheYearOpensAndEvery
     const Place places[] = {{files::Register, "NRLP", "TEKST", "cdsNotyRejT.xml"},
                             {files::Entries, "IDNOTY", "OPIS", "cdsNotyT.xml"},
                             {files::Accounts, "SYMBOL", "NAZWA", "cdsKontaT.xml"},
-                            {files::Contractors, "SYMBOLKL", "NAZWASKR", "cdsKlienciT.xml"}};
+                            {files::Contractors, "SYMBOLKL", "NAZWASKR", "cdsKlienciT.xml"},
+                            {files::Transactions, "NRTRANS", "OPIS", nullptr}};
     {
         qz::test::DataFromBefore before;
         for (const Place& p : places) {
@@ -543,7 +545,8 @@ TEST_F(CompanyYearTest, TextsStoredBeforeTheRuleAreBlankedAsTheYearOpensAndEvery
                 const std::string n = std::to_string(i + 1);
                 const std::string dowod = "20-03-" + std::string(5 - n.size(), '0') + n;
                 t.Append();
-                if (std::string(p.key) == "NRLP" || std::string(p.key) == "IDNOTY") t.SetField(p.key, Value(int(i + 1)));
+                if (t.Fields()[std::size_t(t.FieldIndex(p.key))].type == qz::db::FieldType::Integer)
+                    t.SetField(p.key, Value(int(i + 1)));
                 else t.SetField(p.key, Value("K" + n));
                 if (t.FieldIndex("DOWOD") >= 0) t.SetField("DOWOD", Value(dowod));
                 if (t.FieldIndex("DATAD") >= 0) t.SetField("DATAD", Value("2019-03-05"));
@@ -556,7 +559,7 @@ TEST_F(CompanyYearTest, TextsStoredBeforeTheRuleAreBlankedAsTheYearOpensAndEvery
     // Each place's texts by key, in the table and in its copy.
     auto key = [](const Place& p, std::size_t i) {
         const std::string n = std::to_string(i + 1);
-        return std::string(p.key) == "NRLP" || std::string(p.key) == "IDNOTY" ? n : "K" + n;
+        return std::string(p.key) == "SYMBOL" || std::string(p.key) == "SYMBOLKL" ? "K" + n : n;
     };
     auto expectUnderTheRule = [&](const Place& p, const std::function<std::string(const std::string&)>& text) {
         for (std::size_t i = 0; i < texts.size(); ++i)
@@ -577,6 +580,7 @@ TEST_F(CompanyYearTest, TextsStoredBeforeTheRuleAreBlankedAsTheYearOpensAndEvery
         for (t.First(); !t.IsEmpty() && !t.Eof(); t.Next())
             stored[t.FieldByName(p.key).AsString()] = t.FieldByName(p.field).AsString();
         expectUnderTheRule(p, [&](const std::string& k) { return stored[k]; });
+        if (!p.copy) continue;
         ASSERT_TRUE(fs::exists(fs::path(year) / p.copy)) << p.copy;
         ClientDataSet copy;
         copy.LoadFromFile(qz::os::JoinPath(year, p.copy));

@@ -234,7 +234,6 @@ std::int64_t Table::BringTextsUnderRule(const std::string& folder, const std::st
         sqlite3_stmt* st = db.Prepare("SELECT rowid" + columns + where);
         int rc;
         while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-            ++rows;
             for (std::size_t i = 0; i < texts.size(); ++i) {
                 const int col = static_cast<int>(i) + 1;
                 const int type = sqlite3_column_type(st, col);
@@ -249,6 +248,9 @@ std::int64_t Table::BringTextsUnderRule(const std::string& folder, const std::st
         }
         sqlite3_reset(st);
         db.Check(rc);
+        // A text a unique index holds that would, blanked, equal another row's
+        // stays as it is stored (the engine undoes that one change alone).
+        std::int64_t lastRow = 0;
         for (const Mend& m : mends) {
             sqlite3_stmt* up =
                 db.Prepare("UPDATE " + Quote(table) + " SET " + Quote(texts[m.field].name) + " = ? WHERE rowid = ?");
@@ -256,7 +258,10 @@ std::int64_t Table::BringTextsUnderRule(const std::string& folder, const std::st
             sqlite3_bind_int64(up, 2, m.rowId);
             const int urc = sqlite3_step(up);
             sqlite3_reset(up);
+            if ((urc & 0xff) == SQLITE_CONSTRAINT) continue;
             db.Check(urc);
+            if (m.rowId != lastRow) ++rows;
+            lastRow = m.rowId;
         }
         db.Exec("COMMIT");
         return rows;

@@ -381,6 +381,31 @@ TEST_F(StoreRoads, TextsStoredBeforeTheRuleAreBroughtUnderItAsANewWriteWouldBe) 
     EXPECT_EQ(db::Table::BringTextsUnderRule(tmp.Str(), "Noty.db"), 0);
     EXPECT_EQ(watch.DataVersion(), version);
     EXPECT_EQ(db::Table::BringTextsUnderRule(tmp.Str(), "Missing.db"), 0);
+
+    // A text of a unique index that would, blanked, equal another row's stays.
+    db::TableDef keyed;
+    keyed.fileName = "Klucze.db";
+    keyed.fields = {db::I("ID"), db::A("KOD", 10)};
+    keyed.primaryKey = {"ID"};
+    keyed.indexes = {db::IndexDef{"KODX", {"KOD"}, true, false, false}};
+    db::Table::Create(tmp.Str(), keyed);
+    {
+        qz::test::DataFromBefore before;
+        db::Table t;
+        t.Open(tmp.Str(), "Klucze.db");
+        int id = 0;
+        for (const char* kod : {"A\x01", "A ", "B\x01"}) {
+            t.Append();
+            t.SetField("ID", Value(++id));
+            t.SetField("KOD", Value(kod));
+            t.Post();
+        }
+    }
+    EXPECT_EQ(db::Table::BringTextsUnderRule(tmp.Str(), "Klucze.db"), 1);
+    const auto keys = Rows(tmp.Str(), "Klucze.db");
+    EXPECT_EQ(keys.at(1)[1], "A\x01");
+    EXPECT_EQ(keys.at(2)[1], "A ");
+    EXPECT_EQ(keys.at(3)[1], "B ");
 }
 
 // A dataset that asks for it reads texts stored before the rule blanked as the
