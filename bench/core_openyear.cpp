@@ -65,9 +65,10 @@ void BM_BareSqliteRead(benchmark::State& state) {
 
 // The check of the texts of the year's tables against the store rule, on a year
 // whose texts keep it (nothing is written): one read pass over each table's text
-// fields; the opening makes it for every table but the register and the entries
-// (range 0), whose texts it judges as it reads them whole; both alone (range 1)
-// show what the pass would cost there.
+// fields. The opening makes it for the tables its working datasets do not read
+// whole (range 0: every table but the register and the entries, the only ones
+// filled here); the register and the entries alone (range 1) show what it would
+// cost there, where the opening judges the texts as it reads them instead.
 void BM_TextsUnderRule(benchmark::State& state) {
     const std::string y = Year();
     for (auto _ : state)

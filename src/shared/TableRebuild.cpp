@@ -8,7 +8,6 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/db/Engine.h"
 #include "platform/db/Errors.h"
-#include "platform/db/StoreRule.h"
 #include "platform/db/Table.h"
 #include "platform/db/WriteUnit.h"
 #include "platform/os/Paths.h"
@@ -46,35 +45,6 @@ std::string KeyText(const std::vector<Value>& key) {
     return k;
 }
 
-// Texts stored before the rule every stored row keeps may hold characters the
-// rule blanks, which the backup (an XML copy of the rows read) cannot carry: they
-// are blanked in the rows read, as the rule blanks them, so that the table is
-// rebuilt and backed up with the same texts. Numbers stay as they were stored.
-void KeepTextRuleInRows(ClientDataSet& ds, const Table& t) {
-    std::vector<std::pair<int, qz::db::FieldType>> texts;
-    for (int i = 0; i < ds.FieldCount(); ++i) {
-        const int f = t.FieldIndex(ds.Fields(i).FieldName());
-        if (f < 0) continue;
-        const qz::db::FieldType type = t.Fields()[std::size_t(f)].type;
-        if (type == qz::db::FieldType::Alpha || type == qz::db::FieldType::Memo) texts.emplace_back(i, type);
-    }
-    const bool logged = ds.LogChanges();
-    ds.SetLogChanges(false);
-    const int rows = ds.RecordCount();
-    for (int r = 1; r <= rows; ++r)
-        for (const auto& [f, type] : texts) {
-            const Value& v = ds.ValueAt(r, f);
-            if (!v.IsText() || !qz::db::TextBreaksRule(type, std::get<std::string>(v.Raw()))) continue;
-            std::string text = std::get<std::string>(v.Raw());
-            qz::db::KeepTextRule(type, text);
-            ds.SetRecNo(r);
-            ds.Edit();
-            ds.Fields(f).SetValue(Value(std::move(text)));
-            ds.Post();
-        }
-    ds.SetLogChanges(logged);
-}
-
 std::unique_ptr<ClientDataSet> ReadRows(const RebuildTableStep& step, const std::string& folder, RowIds& ids) {
     const std::string& file = step.def.fileName;
     if (!Table::Exists(folder, file)) {
@@ -89,10 +59,14 @@ std::unique_ptr<ClientDataSet> ReadRows(const RebuildTableStep& step, const std:
         Table t;
         t.Open(folder, file);
         t.CheckIntegrity();
+        // Texts stored before the rule every stored row keeps may hold characters
+        // the rule blanks, which the backup (an XML copy of the rows read) cannot
+        // carry: they are read blanked as the rule blanks them, so that the table
+        // is rebuilt and backed up with the same texts. Numbers stay as stored.
+        ds->SetBlankTextsAsRead(true);
         ds->SetTable(&t);
         ds->Open();
         ds->SetTable(nullptr);
-        KeepTextRuleInRows(*ds, t);
         std::vector<int> key;
         for (const auto& k : t.Definition().primaryKey) key.push_back(t.FieldIndex(k));
         if (!key.empty()) {

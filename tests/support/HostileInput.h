@@ -39,11 +39,13 @@ inline std::vector<TextFromBefore> TextsFromBefore() {
     std::vector<TextFromBefore> all;
     for (const HostileCharacter& c : HostileCharacters()) {
         const bool lineBreak = c.utf8 == "\r" || c.utf8 == "\n";
-        all.push_back({c.name, "Stary" + c.utf8 + "opis", "Stary opis", lineBreak ? "Stary" + c.utf8 + "opis" : "Stary opis"});
+        const std::string stored = "Stary" + c.utf8 + "opis";
+        all.push_back({c.name, stored, "Stary opis", lineBreak ? stored : "Stary opis"});
     }
     all.push_back({"two at the end", "Firma\x01\x7f", "Firma  ", "Firma  "});
     all.push_back({"byte not UTF-8", "Zak\xB3" "ad", "Zak ad", "Zak ad"});
-    all.push_back({"memo lines", "Linia 1\r\nLinia 2\nŁąka", "Linia 1  Linia 2 Łąka", "Linia 1\r\nLinia 2\nŁąka"});
+    const std::string lines = "Linia 1\r\nLinia 2\nŁąka";
+    all.push_back({"memo lines", lines, "Linia 1  Linia 2 Łąka", lines});
     for (const std::string& t : LegitimateTexts()) all.push_back({t, t, t, t});
     return all;
 }

@@ -363,14 +363,16 @@ TEST_F(MagYear, TextsStoredBeforeTheRuleAreBlankedAsTheYearOpensAndEveryCopyIsWr
         t.Open(y, p.file);
         for (t.First(); !t.IsEmpty() && !t.Eof(); t.Next())
             stored[t.FieldByName(p.key).AsString()] = t.FieldByName(p.field).AsString();
-        for (std::size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(stored[key(p.file, i)], texts[i].oneLine) << texts[i].name;
+        for (std::size_t i = 0; i < texts.size(); ++i)
+            EXPECT_EQ(stored[key(p.file, i)], texts[i].oneLine) << texts[i].name;
         if (!p.copy) continue;
         ASSERT_TRUE(fs::exists(fs::path(y) / p.copy)) << p.copy;
         qz::data::ClientDataSet copy;
         copy.LoadFromFile((fs::path(y) / p.copy).string());
         for (copy.First(); !copy.Eof(); copy.Next())
             copied[copy.FieldByName(p.key).AsString()] = copy.FieldByName(p.field).AsString();
-        for (std::size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(copied[key(p.file, i)], texts[i].oneLine) << texts[i].name;
+        for (std::size_t i = 0; i < texts.size(); ++i)
+            EXPECT_EQ(copied[key(p.file, i)], texts[i].oneLine) << texts[i].name;
     }
     for (const auto& e : fs::directory_iterator(y)) {
         if (e.path().extension() != ".xml" && e.path().extension() != ".XML") continue;

@@ -74,8 +74,9 @@ bool ReadTableRows(const qz::db::Table& t, ClientDataSet::Store& s, bool blankTe
     const std::size_t rows = rowsHint != SIZE_MAX ? rowsHint : std::size_t(t.RecordCount());
     std::size_t widest = 0;
     for (std::size_t i = 0; i < nt; ++i)
-        if (how[i] == Text || how[i] == RuledText) widest += fields[i].type == qz::db::FieldType::Alpha && fields[i].size > 0
-                                          ? 2 * std::size_t(fields[i].size) : 256;
+        if (how[i] == Text || how[i] == RuledText)
+            widest += fields[i].type == qz::db::FieldType::Alpha && fields[i].size > 0 ? 2 * std::size_t(fields[i].size)
+                                                                                       : 256;
     s.Reserve(rows, rows * widest + 4096);
     bool sameOrder = true;
     t.ForEachRowByRowId(fromRowId, toRowId, [&](const qz::db::Table::RowReader& rd) {
@@ -308,7 +309,8 @@ void ReadSourceRows(qz::db::Table* table, qz::db::Query* query, ClientDataSet::S
         const std::uint32_t r = s.AddNullRow(rowId);
         for (std::size_t i = 0; i < src.size() && i < map.size(); ++i) {
             if (map[i] < 0) continue;
-            if (i < ruled.size() && src[i].IsText() && qz::db::TextBreaksRule(ruled[i], std::get<std::string>(src[i].Raw()))) {
+            if (i < ruled.size() && src[i].IsText() &&
+                qz::db::TextBreaksRule(ruled[i], std::get<std::string>(src[i].Raw()))) {
                 std::string kept = std::get<std::string>(src[i].Raw());
                 qz::db::KeepTextRule(ruled[i], kept);
                 const Value v(std::move(kept));

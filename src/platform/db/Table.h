@@ -73,8 +73,7 @@ public:
     // as stored; a text that a unique index holds and that would, blanked, equal
     // another row's stays as stored. One read pass finds them, and a file that
     // holds none is not written. Returns the number of rows changed; a missing
-    // file is passed over.
-    // Throws DbError as EnsureIndex.
+    // file is passed over. Throws DbError as EnsureIndex.
     static std::int64_t BringTextsUnderRule(const std::string& folder, const std::string& fileName);
     // Removes the table file (and the engine's side files). A missing file is no error.
     static void Delete(const std::string& folder, const std::string& fileName);
