@@ -63,6 +63,22 @@ void BM_BareSqliteRead(benchmark::State& state) {
     }
 }
 
+// The check of the texts of the year's tables against the store rule, on a year
+// whose texts keep it (nothing is written): one read pass over each table's text
+// fields. The opening makes it for the tables its working datasets do not read
+// whole (range 0: every table but the register and the entries, the only ones
+// filled here); the register and the entries alone (range 1) show what it would
+// cost there, where the opening judges the texts as it reads them instead.
+void BM_TextsUnderRule(benchmark::State& state) {
+    const std::string y = Year();
+    for (auto _ : state)
+        for (const TableDecl* decl : TablesOfFolder(TableFolder::Year)) {
+            const bool large = decl->def.fileName == files::Register || decl->def.fileName == files::Entries;
+            if (large == (state.range(0) == 1))
+                benchmark::DoNotOptimize(qz::db::Table::BringTextsUnderRule(y, decl->def.fileName));
+        }
+}
+
 // The open alone; the year is saved (untimed) after each open.
 void BM_OpenYear(benchmark::State& state) {
     Year();
@@ -103,6 +119,7 @@ void BM_SaveYear(benchmark::State& state) {
 
 // Medians of five runs (mean and spread beside them).
 BENCHMARK(BM_BareSqliteRead)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_TextsUnderRule)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_OpenYear)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_SaveYear)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK_MAIN();

@@ -159,6 +159,8 @@ void BM_BareSqliteStep(benchmark::State& st) {
     }
 }
 
+// Range 1: the texts judged against the store rule as they are read, as the
+// year's opening reads these two tables.
 void BM_LoadBothFromTables(benchmark::State& st) {
     auto& y = TheYear();
     for (auto _ : st) {
@@ -168,6 +170,8 @@ void BM_LoadBothFromTables(benchmark::State& st) {
         ClientDataSet a, b;
         a.SetTable(&r);
         b.SetTable(&n);
+        a.SetBlankTextsAsRead(st.range(0) == 1);
+        b.SetBlankTextsAsRead(st.range(0) == 1);
         a.Open();
         b.Open();
         benchmark::DoNotOptimize(a.RecordCount() + b.RecordCount());
@@ -392,7 +396,7 @@ void BM_AppendRowsLinear(benchmark::State& st) {
 }  // namespace
 
 BENCHMARK(BM_BareSqliteStep)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_LoadBothFromTables)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LoadBothFromTables)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Apply10000Edits)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_SaveBothAsXml)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SaveBothAsXmlUnchanged)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -303,6 +303,14 @@ bool ApplyKeptCopies(const std::vector<KeptCopy>& sets, const std::string& year)
 void OpenWorkingDataSet(Table& table, ClientDataSet& ds, const std::string& year, const char* file,
                         const std::string& index, qz::data::TableReadAhead* ahead) {
     OpenDataSetOnTable(table, ds, year, file, index, ahead);
+    // Texts stored before the store rule were blanked as they were read: the
+    // table is brought under the rule too, so that both hold the same.
+    if (ds.TextsBlankedAsRead() > 0) {
+        try {
+            qz::db::Table::BringTextsUnderRule(year, file);
+        } catch (const std::exception&) {
+        }
+    }
     if (!CopyHoldsChanges(year, ds.Name())) return;
     // The kept changes were written and their cleared copies wait to take their
     // places: the table is what counts, the copy's changes are never applied again.
@@ -544,11 +552,29 @@ void OpenCompanyYearData(MainWindowPort& w) {
         return;
     }
     // A year made before number fields had kinds gets them now (once), so that
-    // the rule every stored row keeps judges its amounts as a new year's. A file
-    // that cannot take them (read-only, held elsewhere) is read without them.
+    // the rule every stored row keeps judges its amounts as a new year's. Texts
+    // stored before that rule are brought under it at every opening (whatever the
+    // file's kinds): an XML copy cannot carry the characters the rule blanks, so
+    // one such text would stop every copy of the year. The working datasets judge
+    // their tables' texts as they read them whole below (OpenWorkingDataSet);
+    // every other table is judged by a read of its texts now. A file that cannot
+    // take either (read-only, held elsewhere) is read as it is.
+    const std::pair<ClientDataSet*, const char*> working[] = {
+        {&dm.cdsNotyRejT, files::Register},      {&dm.cdsKlonNotyRejT, files::CloneRegister},
+        {&dm.cdsNotyT, files::Entries},          {&dm.cdsKontaT, files::Accounts},
+        {&dm.cdsKlienciT, files::Contractors},   {&dm.cdsFakt_kontrahT, files::InvoiceLinks},
+        {&dm.cdsDok_wewnT, files::InternalDocs}};
+    for (const auto& [ds, file] : working) ds->SetBlankTextsAsRead(true);
     for (const TableDecl* decl : TablesOfFolder(TableFolder::Year)) {
         try {
             qz::db::Table::EnsureFieldKinds(year, decl->def.fileName, decl->def);
+        } catch (const std::exception&) {
+        }
+        if (std::any_of(std::begin(working), std::end(working),
+                        [&](const auto& w) { return decl->def.fileName == w.second; }))
+            continue;
+        try {
+            qz::db::Table::BringTextsUnderRule(year, decl->def.fileName);
         } catch (const std::exception&) {
         }
     }

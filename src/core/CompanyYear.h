@@ -73,7 +73,9 @@ void SaveCompanyYearData();
 // mirror and not yet applied by ApplyKeptCopies, are applied first (when
 // ApplyKeptCopies failed, the dataset opens from its mirror and keeps them); rows the table still refuses are reported and stay
 // in the change log (and so in the next mirror). Throws when the table cannot be opened.
-// Rows `ahead` read are taken when they fit (see ClientDataSet::OpenTaking).
+// Rows `ahead` read are taken when they fit (see ClientDataSet::OpenTaking). When
+// the dataset blanked texts stored before the store rule as it read them
+// (ClientDataSet::SetBlankTextsAsRead), the table is brought under the rule too.
 void OpenWorkingDataSet(qz::db::Table& table, qz::data::ClientDataSet& ds, const std::string& yearFolder,
                         const char* file, const std::string& index, qz::data::TableReadAhead* ahead = nullptr);
 // One working dataset of a year's save: its table, the table's file, its XML

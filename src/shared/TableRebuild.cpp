@@ -59,6 +59,11 @@ std::unique_ptr<ClientDataSet> ReadRows(const RebuildTableStep& step, const std:
         Table t;
         t.Open(folder, file);
         t.CheckIntegrity();
+        // Texts stored before the rule every stored row keeps may hold characters
+        // the rule blanks, which the backup (an XML copy of the rows read) cannot
+        // carry: they are read blanked as the rule blanks them, so that the table
+        // is rebuilt and backed up with the same texts. Numbers stay as stored.
+        ds->SetBlankTextsAsRead(true);
         ds->SetTable(&t);
         ds->Open();
         ds->SetTable(nullptr);

@@ -9,6 +9,9 @@
 // (<copy>.xml), else from its backup (kopia<copy>.xml); the table is built anew
 // under a temporary name with its indexes, the rows are copied field by field
 // under the table's rule, and only then does the new file replace the old one.
+// Rows are taken as they were stored, numbers from before the store rule
+// included; only their texts are blanked as the rule blanks them, since the
+// backup, an XML copy, cannot carry the characters it blanks.
 // The backup is rewritten from what was read only after that, so a run that
 // fails half-way never costs the last good copy.
 #include <functional>

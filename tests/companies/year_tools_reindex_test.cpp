@@ -23,8 +23,10 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/SaveUnit.h"
 #include "platform/db/WriteUnit.h"
+#include "platform/os/TableText.h"
 #include "shared/TableRebuild.h"
 #include "support/DataFromBefore.h"
+#include "support/HostileInput.h"
 #include "support/QtApp.h"
 #include "support/ScriptedUi.h"
 #include "Helpers.h"
@@ -169,6 +171,57 @@ TEST_F(YearTools, RowsStoredBeforeTheStoreRuleAreRebuiltAsTheyWere) {
     t.SetField("IDNOTY", Value(5));
     t.SetField("KWOTA", Value(2e13));
     EXPECT_THROW(t.Post(), qz::db::StoreRuleError);
+}
+
+// Texts stored before the store rule, in a year not opened since, are rebuilt and
+// backed up blanked as the rule blanks them: every backup is written (an XML copy
+// cannot carry such characters) and the operator sees only the closing box.
+TEST_F(YearTools, TextsStoredBeforeTheStoreRuleAreRebuiltAndBackedUpUnderIt) {
+    const auto texts = qz::test::TextsFromBefore();
+    std::vector<Row> register_, entries, accounts, contractors;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const int n = int(i) + 1;
+        const std::string nn = (n < 10 ? "0" : "") + std::to_string(n);  // keys in the order of the rows
+        const std::string dowod = "20-03-000" + nn;
+        const Value text(texts[i].stored);
+        register_.push_back(RegisterRow(n, dowod, "2019-03-05"));
+        register_.back().push_back({"TEKST", text});
+        entries.push_back(EntryRow(n, dowod));
+        entries.back().push_back({"OPIS", text});
+        accounts.push_back({{"SYMBOL", Value("K" + nn)}, {"NAZWA", text}});
+        contractors.push_back({{"SYMBOLKL", Value("K" + nn)}, {"NAZWASKR", text}, {"GRUPA", Value(1)}});
+    }
+    {
+        qz::test::DataFromBefore before;
+        using qz::core::TableLayout;
+        qz::test::WriteTable(year, TableLayout(files::Register), register_);
+        qz::test::WriteTable(year, TableLayout(files::Entries), entries);
+        qz::test::WriteTable(year, TableLayout(files::Accounts), accounts);
+        qz::test::WriteTable(year, TableLayout(files::Contractors), contractors);
+    }
+    FirstReindex();  // the closing box alone
+    const struct {
+        const char* file;
+        const char* field;
+        const char* backup;
+    } places[] = {{files::Register, "TEKST", "kopiacdsNotyRejT.xml"},
+                  {files::Entries, "OPIS", "kopiacdsNotyT.xml"},
+                  {files::Accounts, "NAZWA", "kopiacdsKontaT.xml"},
+                  {files::Contractors, "NAZWASKR", "kopiacdsKlienciT.xml"}};
+    for (const auto& p : places) {
+        SCOPED_TRACE(p.file);
+        std::vector<std::string> expected;
+        for (const auto& t : texts) expected.push_back(t.oneLine);
+        EXPECT_EQ(Column(year, p.file, p.field), expected);
+        const fs::path backup = fs::path(year) / p.backup;
+        ASSERT_TRUE(fs::exists(backup));
+        EXPECT_FALSE(qz::os::HoldsControlCharacters(Slurp(backup), true));  // the declaration ends a line
+        qz::data::ClientDataSet ds;
+        ds.LoadFromFile(backup.string());
+        std::vector<std::string> backedUp;
+        for (ds.First(); !ds.Eof(); ds.Next()) backedUp.push_back(ds.FieldByName(p.field).AsString());
+        EXPECT_EQ(backedUp, expected);
+    }
 }
 
 // Each main table, replaced by garbage or removed, is rebuilt from its XML copy

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -24,7 +25,10 @@
 #include "core/WorkingContext.h"
 #include "platform/db/Table.h"
 #include "platform/os/Paths.h"
+#include "platform/os/TableText.h"
 #include "YearFolder.h"
+#include "support/DataFromBefore.h"
+#include "support/HostileInput.h"
 #include "support/QtApp.h"
 #include "support/ScriptedUi.h"
 #include "support/TempFolder.h"
@@ -510,6 +514,102 @@ TEST_F(CompanyYearTest, AnOlderYearsNumberFieldsGetTheirKindsAsItOpens) {
     t.Open(year, files::Entries);
     const auto kwota = static_cast<std::size_t>(t.FieldIndex("KWOTA"));
     EXPECT_EQ(t.Definition().fields[kwota].kind, TableLayout(files::Entries).fields[kwota].kind);
+}
+
+// Texts stored before the store rule, in a year that has its field kinds already,
+// are brought under the rule as the year opens: the tables (those read whole into
+// the working datasets and the others), and so every copy the save writes, hold
+// them blanked as the rule blanks them (an XML copy cannot carry them, and one
+// such text used to stop the copies of every save); legitimate texts stay as they
+// were, and the next opening finds nothing to change.
+TEST_F(CompanyYearTest, TextsStoredBeforeTheRuleAreBlankedAsTheYearOpensAndEveryCopyIsWritten) {
+    const std::string year = YearFolder();
+    const auto texts = qz::test::TextsFromBefore();
+    struct Place {
+        const char* file;
+        const char* key;
+        const char* field;
+        const char* copy;
+    };
+    const Place places[] = {{files::Register, "NRLP", "TEKST", "cdsNotyRejT.xml"},
+                            {files::Entries, "IDNOTY", "OPIS", "cdsNotyT.xml"},
+                            {files::Accounts, "SYMBOL", "NAZWA", "cdsKontaT.xml"},
+                            {files::Contractors, "SYMBOLKL", "NAZWASKR", "cdsKlienciT.xml"},
+                            {files::Transactions, "NRTRANS", "OPIS", nullptr}};
+    {
+        qz::test::DataFromBefore before;
+        for (const Place& p : places) {
+            qz::db::Table t;
+            t.Open(year, p.file);
+            for (std::size_t i = 0; i < texts.size(); ++i) {
+                const std::string n = std::to_string(i + 1);
+                const std::string dowod = "20-03-" + std::string(5 - n.size(), '0') + n;
+                t.Append();
+                if (t.Fields()[std::size_t(t.FieldIndex(p.key))].type == qz::db::FieldType::Integer)
+                    t.SetField(p.key, Value(int(i + 1)));
+                else t.SetField(p.key, Value("K" + n));
+                if (t.FieldIndex("DOWOD") >= 0) t.SetField("DOWOD", Value(dowod));
+                if (t.FieldIndex("DATAD") >= 0) t.SetField("DATAD", Value("2019-03-05"));
+                if (t.FieldIndex("DATA") >= 0) t.SetField("DATA", Value("2019-03-05"));
+                t.SetField(p.field, Value(texts[i].stored));
+                t.Post();
+            }
+        }
+    }
+    // Each place's texts by key, in the table and in its copy.
+    auto key = [](const Place& p, std::size_t i) {
+        const std::string n = std::to_string(i + 1);
+        return std::string(p.key) == "SYMBOL" || std::string(p.key) == "SYMBOLKL" ? "K" + n : n;
+    };
+    auto expectUnderTheRule = [&](const Place& p, const std::function<std::string(const std::string&)>& text) {
+        for (std::size_t i = 0; i < texts.size(); ++i)
+            EXPECT_EQ(text(key(p, i)), texts[i].oneLine) << p.file << " " << p.field << ": " << texts[i].name;
+    };
+
+    qz::test::ScriptedMessages messages;
+    OpenYear(messages);
+    ASSERT_FALSE(Ctx().DataEngineFailed);
+    messages.Expect(MessageKind::WarningOk, "Uwaga !", {});  // the year list is missing in this folder
+    SaveCompanyYearData();
+    EXPECT_TRUE(messages.Verify());
+
+    for (const Place& p : places) {
+        std::map<std::string, std::string> stored;
+        qz::db::Table t;
+        t.Open(year, p.file);
+        for (t.First(); !t.IsEmpty() && !t.Eof(); t.Next())
+            stored[t.FieldByName(p.key).AsString()] = t.FieldByName(p.field).AsString();
+        expectUnderTheRule(p, [&](const std::string& k) { return stored[k]; });
+        if (!p.copy) continue;
+        ASSERT_TRUE(fs::exists(fs::path(year) / p.copy)) << p.copy;
+        ClientDataSet copy;
+        copy.LoadFromFile(qz::os::JoinPath(year, p.copy));
+        std::map<std::string, std::string> copied;
+        for (copy.First(); !copy.Eof(); copy.Next())
+            copied[copy.FieldByName(p.key).AsString()] = copy.FieldByName(p.field).AsString();
+        expectUnderTheRule(p, [&](const std::string& k) { return copied[k]; });
+    }
+    // No copy of the year holds a character outside the rule (the line break
+    // after the XML declaration aside; a value's own are written as references).
+    for (const auto& e : fs::directory_iterator(year)) {
+        if (e.path().extension() != ".xml" && e.path().extension() != ".XML") continue;
+        std::ifstream in(e.path(), std::ios::binary);
+        const std::string xml((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_FALSE(qz::os::HoldsControlCharacters(xml, true)) << e.path();
+    }
+
+    // The next opening finds every text under the rule and writes nothing.
+    std::map<std::string, std::int64_t> versions;
+    std::vector<std::unique_ptr<qz::db::Table>> watches;
+    for (const Place& p : places) {
+        watches.push_back(std::make_unique<qz::db::Table>());
+        watches.back()->Open(year, p.file);
+        versions[p.file] = watches.back()->DataVersion();
+    }
+    OpenYear(messages);
+    EXPECT_TRUE(messages.Verify());
+    for (std::size_t i = 0; i < watches.size(); ++i)
+        EXPECT_EQ(watches[i]->DataVersion(), versions[places[i].file]) << places[i].file;
 }
 
 }  // namespace

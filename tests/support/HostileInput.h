@@ -28,6 +28,28 @@ inline const std::vector<std::string>& LegitimateTexts() {
     return all;
 }
 
+// A text stored before the store rule existed, with what the rule makes of it in
+// a one-line field and in a memo: each character outside the rule one blank, a
+// memo's CR and LF kept; the legitimate texts unchanged.
+struct TextFromBefore {
+    std::string name;
+    std::string stored, oneLine, memo;
+};
+inline std::vector<TextFromBefore> TextsFromBefore() {
+    std::vector<TextFromBefore> all;
+    for (const HostileCharacter& c : HostileCharacters()) {
+        const bool lineBreak = c.utf8 == "\r" || c.utf8 == "\n";
+        const std::string stored = "Stary" + c.utf8 + "opis";
+        all.push_back({c.name, stored, "Stary opis", lineBreak ? stored : "Stary opis"});
+    }
+    all.push_back({"two at the end", "Firma\x01\x7f", "Firma  ", "Firma  "});
+    all.push_back({"byte not UTF-8", "Zak\xB3" "ad", "Zak ad", "Zak ad"});
+    const std::string lines = "Linia 1\r\nLinia 2\nŁąka";
+    all.push_back({"memo lines", lines, "Linia 1  Linia 2 Łąka", lines});
+    for (const std::string& t : LegitimateTexts()) all.push_back({t, t, t, t});
+    return all;
+}
+
 // Typed texts no amount field takes: not amounts in the Polish format, or
 // amounts of 10^13 zł or more once rounded to the grosz.
 inline const std::vector<std::string>& HostileAmounts() {

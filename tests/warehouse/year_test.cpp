@@ -13,7 +13,10 @@
 
 #include "MagFixture.h"
 #include "core/SharedProcedures.h"
+#include "platform/os/TableText.h"
 #include "shared/YearList.h"
+#include "support/DataFromBefore.h"
+#include "support/HostileInput.h"
 #include "support/ScriptedUi.h"
 #include "warehouse/CatalogueRows.h"
 #include "warehouse/TOFRokZbM.h"
@@ -304,4 +307,77 @@ TEST_F(MagYear, AnOlderYearsGoodsGetTheFoldedIndexAndASymbolsRowsAreFoundThrough
     EXPECT_TRUE(found("").empty());
     ASSERT_EQ(CatalogueRowsOfSymbol(goods, "abd").size(), 1u);
     EXPECT_EQ(CatalogueRowsOfSymbol(goods, "abd")[0].values[0].AsString(), "ABD");
+}
+
+// Texts stored before the store rule (the documents' descriptions, the goods'
+// names, the contractors' names, read whole into the working datasets, and the
+// journals' names, which are not) are brought under the rule as the year opens,
+// so the save writes every copy, and tables and copies hold them blanked as the
+// rule blanks them; legitimate texts stay as they were.
+TEST_F(MagYear, TextsStoredBeforeTheRuleAreBlankedAsTheYearOpensAndEveryCopyIsWritten) {
+    Prepare();
+    const std::string y = Year("WZOR", 2019).string();
+    const auto texts = qz::test::TextsFromBefore();
+    const struct {
+        const char* file;
+        const char* key;
+        const char* field;
+        const char* copy;
+    } places[] = {{files::Headers, "DOWOD", "TEKST", "cdsKPRnagT.xml"},
+                  {files::Goods, "SYMBOL", "NAZWA", "cdsKontaM.xml"},
+                  {files::Contractors, "SYMBOLKL", "NAZWASKR", "cdsKlienciT.xml"},
+                  {files::Journals, "Numer", "Nazwadz", nullptr}};
+    auto key = [](const char* file, std::size_t i) {
+        const std::string nn = (i + 1 < 10 ? "0" : "") + std::to_string(i + 1);
+        if (std::string(file) == files::Journals) return std::to_string(i + 1);
+        return std::string(file) == files::Headers ? "20-03-100" + nn + "-ZKP" : "K" + nn;
+    };
+    {
+        qz::test::DataFromBefore before;
+        for (const auto& p : places) {
+            Table t;
+            t.Open(y, p.file);
+            for (std::size_t i = 0; i < texts.size(); ++i) {
+                t.Append();
+                if (std::string(p.file) == files::Journals) t.SetField(p.key, Value(int(i + 1)));
+                else t.SetField(p.key, Value(key(p.file, i)));
+                if (std::string(p.file) == files::Headers) {
+                    t.SetField("NRLP", Value(int(1000 + i)));
+                    t.SetField("DATAD", Value("2019-03-05"));
+                }
+                if (std::string(p.file) == files::Goods) t.SetField("GRTOWUSL", Value("1"));
+                t.SetField(p.field, Value(texts[i].stored));
+                t.Post();
+            }
+        }
+    }
+    RecordingWindow w;
+    qz::test::ScriptedMessages messages;
+    ASSERT_TRUE(OpenWarehouseYearData(w));
+    SaveWarehouseYearData();
+    EXPECT_TRUE(messages.Verify());
+    for (const auto& p : places) {
+        SCOPED_TRACE(p.file);
+        std::map<std::string, std::string> stored, copied;
+        Table t;
+        t.Open(y, p.file);
+        for (t.First(); !t.IsEmpty() && !t.Eof(); t.Next())
+            stored[t.FieldByName(p.key).AsString()] = t.FieldByName(p.field).AsString();
+        for (std::size_t i = 0; i < texts.size(); ++i)
+            EXPECT_EQ(stored[key(p.file, i)], texts[i].oneLine) << texts[i].name;
+        if (!p.copy) continue;
+        ASSERT_TRUE(fs::exists(fs::path(y) / p.copy)) << p.copy;
+        qz::data::ClientDataSet copy;
+        copy.LoadFromFile((fs::path(y) / p.copy).string());
+        for (copy.First(); !copy.Eof(); copy.Next())
+            copied[copy.FieldByName(p.key).AsString()] = copy.FieldByName(p.field).AsString();
+        for (std::size_t i = 0; i < texts.size(); ++i)
+            EXPECT_EQ(copied[key(p.file, i)], texts[i].oneLine) << texts[i].name;
+    }
+    for (const auto& e : fs::directory_iterator(y)) {
+        if (e.path().extension() != ".xml" && e.path().extension() != ".XML") continue;
+        std::ifstream in(e.path(), std::ios::binary);
+        const std::string xml((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_FALSE(qz::os::HoldsControlCharacters(xml, true)) << e.path();  // the declaration ends a line
+    }
 }

@@ -131,15 +131,18 @@ void ClientDataSet::LoadFromProvider(TableReadAhead* ahead) {
     if (!s) {
         s = std::make_shared<Store>();
         s->Reset(defs);
-        ReadSourceRows(table_, query_, *s, map, convert, plainCopy);
+        ReadSourceRows(table_, query_, *s, map, convert, plainCopy, blankTextsAsRead_);
     }
     Cursor::OpenOnStore(*this, std::move(s), calculated);
 }
+
+std::size_t ClientDataSet::TextsBlankedAsRead() const { return Active() ? store_->textsBlanked : 0; }
 
 TableReadAhead::TableReadAhead(const ClientDataSet& like, std::string folder, std::string file, std::string index,
                                bool calculate)
     : s_(std::make_unique<State>()) {
     s_->like = &like;
+    s_->blankTexts = like.BlankTextsAsRead();
     if (calculate && like.OnCalcFields)
         s_->calc = [calc = like.OnCalcFields](const std::shared_ptr<ClientDataSet::Store>& s) {
             ClientDataSet::CalcDetached(s, calc);

@@ -229,6 +229,15 @@ public:
     qz::db::Table* Table() const { return table_; }
     // A query as read-only provider: Open() runs it and takes its columns.
     void SetQuery(qz::db::Query* query);
+    // Texts read from the table (also ahead, TableReadAhead) that break the rule
+    // every stored row keeps (platform/db/StoreRule.h), which rows stored before
+    // the rule may hold and an XML copy cannot carry, are blanked as the rule
+    // blanks them when this is set (off unless set). TextsBlankedAsRead counts the
+    // texts the last read blanked, so that the caller may bring the table under
+    // the rule too (Table::BringTextsUnderRule); the table itself is not written.
+    void SetBlankTextsAsRead(bool on) { blankTextsAsRead_ = on; }
+    bool BlankTextsAsRead() const { return blankTextsAsRead_; }
+    std::size_t TextsBlankedAsRead() const;
 
     // ---- Open / close ----------------------------------------------------------
     // Fetches all rows from the provider; without one, opens an empty dataset on the
@@ -498,6 +507,7 @@ private:
     qz::db::Table* table_ = nullptr;
     qz::db::Query* query_ = nullptr;
     bool logChanges_ = true;
+    bool blankTextsAsRead_ = false;
 
     // cursor and view
     std::unique_ptr<Cursor> cur_;

@@ -86,6 +86,10 @@ struct ClientDataSet::Store {
     // the unit that stores it, no longer a waiting one (RowWaits). A unit refused
     // by a rule for the values it holds adds none.
     std::vector<std::pair<std::uint32_t, std::uint64_t>> waitingRows;
+    // Texts that broke the store rule as the rows were read from their table, and
+    // were blanked as the rule blanks them (a dataset that asks for it, see
+    // ClientDataSet::SetBlankTextsAsRead).
+    std::size_t textsBlanked = 0;
 
     // The rows of each text of a few fields (ClientDataSet::RowsWithText, Locate),
     // exact or folded as the letter-case-free comparison folds texts: made at the
@@ -253,6 +257,7 @@ struct ClientDataSet::Store {
         cells.clear(); kinds.clear(); arena.clear();
         alive.clear(); status.clear(); rowIds.clear(); original.clear(); log.clear();
         changeCount = 0;
+        textsBlanked = 0;
         waiting.reset();
         waitingRows.clear();
         ++version;
@@ -302,6 +307,7 @@ struct ClientDataSet::Store {
         status.insert(status.end(), o.status.begin(), o.status.end());
         rowIds.insert(rowIds.end(), o.rowIds.begin(), o.rowIds.end());
         original.resize(alive.size());
+        textsBlanked += o.textsBlanked;
     }
     // Puts the rows in the order given (row i becomes the old row order[i]); only
     // for a store without a change log, such as one just loaded.

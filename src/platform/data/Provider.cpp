@@ -19,6 +19,7 @@
 #include "platform/db/StoreRule.h"
 #include "platform/db/Table.h"
 #include "platform/db/WriteUnit.h"
+#include "platform/os/TableText.h"
 #include "platform/os/Text.h"
 
 namespace qz::data {
@@ -30,8 +31,10 @@ namespace {
 // the index order, which SortLoadedRows then builds. Returns false, with the store left to be
 // cleared, where an index key holds values that the engine orders otherwise than
 // the dataset (a mix of numbers and texts, texts in a number field, logicals);
-// those tables are read in index order instead.
-bool ReadTableRows(const qz::db::Table& t, ClientDataSet::Store& s,
+// those tables are read in index order instead. With `blankTexts`, a text of a
+// one-line field or a memo that breaks the store rule is blanked as the rule
+// blanks it, and counted in the store.
+bool ReadTableRows(const qz::db::Table& t, ClientDataSet::Store& s, bool blankTexts,
                    std::int64_t fromRowId = std::numeric_limits<std::int64_t>::min(),
                    std::int64_t toRowId = std::numeric_limits<std::int64_t>::max(), std::size_t rowsHint = SIZE_MAX) {
     using Stored = qz::db::Table::RowReader::Stored;
@@ -52,7 +55,7 @@ bool ReadTableRows(const qz::db::Table& t, ClientDataSet::Store& s,
         default: checks.emplace_back(k.field, Need::Text); break;
         }
     }
-    enum Read { Int, Real, Logical, Text };
+    enum Read { Int, Real, Logical, Text, RuledText };
     std::vector<Read> how(nt);
     for (std::size_t i = 0; i < nt; ++i) {
         switch (fields[i].type) {
@@ -61,6 +64,8 @@ bool ReadTableRows(const qz::db::Table& t, ClientDataSet::Store& s,
         case qz::db::FieldType::AutoInc: how[i] = Int; break;
         case qz::db::FieldType::Number: how[i] = Real; break;
         case qz::db::FieldType::Logical: how[i] = Logical; break;
+        case qz::db::FieldType::Alpha:
+        case qz::db::FieldType::Memo: how[i] = blankTexts ? RuledText : Text; break;
         default: how[i] = Text; break;
         }
     }
@@ -69,8 +74,9 @@ bool ReadTableRows(const qz::db::Table& t, ClientDataSet::Store& s,
     const std::size_t rows = rowsHint != SIZE_MAX ? rowsHint : std::size_t(t.RecordCount());
     std::size_t widest = 0;
     for (std::size_t i = 0; i < nt; ++i)
-        if (how[i] == Text) widest += fields[i].type == qz::db::FieldType::Alpha && fields[i].size > 0
-                                          ? 2 * std::size_t(fields[i].size) : 256;
+        if (how[i] == Text || how[i] == RuledText)
+            widest += fields[i].type == qz::db::FieldType::Alpha && fields[i].size > 0 ? 2 * std::size_t(fields[i].size)
+                                                                                       : 256;
     s.Reserve(rows, rows * widest + 4096);
     bool sameOrder = true;
     t.ForEachRowByRowId(fromRowId, toRowId, [&](const qz::db::Table::RowReader& rd) {
@@ -94,6 +100,18 @@ bool ReadTableRows(const qz::db::Table& t, ClientDataSet::Store& s,
             case Real: s.SetReal(r, i, rd.Real(f)); break;
             case Logical: s.SetBool(r, i, rd.Logical(f)); break;
             case Text: s.SetText(r, i, rd.Text(f)); break;
+            case RuledText: {
+                const std::string_view text = rd.Text(f);
+                if (qz::os::PrintableAscii(text) || !qz::db::TextBreaksRule(fields[i].type, text)) {
+                    s.SetText(r, i, text);
+                    break;
+                }
+                std::string kept(text);
+                qz::db::KeepTextRule(fields[i].type, kept);
+                s.SetText(r, i, kept);
+                ++s.textsBlanked;
+                break;
+            }
             }
         }
     });
@@ -137,8 +155,8 @@ void SortLoadedRows(const qz::db::Table& t, ClientDataSet::Store& s) {
 }
 
 // Every row of the table, in the order of its current index (see ReadTableRows).
-bool LoadTableRows(const qz::db::Table& t, ClientDataSet::Store& s) {
-    if (!ReadTableRows(t, s)) return false;
+bool LoadTableRows(const qz::db::Table& t, ClientDataSet::Store& s, bool blankTexts) {
+    if (!ReadTableRows(t, s, blankTexts)) return false;
     SortLoadedRows(t, s);
     return true;
 }
@@ -149,9 +167,9 @@ bool LoadTableRows(const qz::db::Table& t, ClientDataSet::Store& s) {
 // the store and merged, equal keys in the order of their runs, that is of their
 // row ids.
 bool LoadTableRowsInParts(const qz::db::Table& t, const std::string& folder, const std::string& file,
-                          const std::string& index, ClientDataSet::Store& s, int parts) {
+                          const std::string& index, ClientDataSet::Store& s, int parts, bool blankTexts) {
     const std::vector<std::int64_t> cuts = t.RowIdCuts(parts);
-    if (cuts.empty()) return LoadTableRows(t, s);
+    if (cuts.empty()) return LoadTableRows(t, s, blankTexts);
     const std::size_t n = cuts.size() + 1;
     const std::size_t total = std::size_t(t.RecordCount());
     const std::size_t each = total / n + total / (8 * n) + 16;
@@ -163,7 +181,7 @@ bool LoadTableRowsInParts(const qz::db::Table& t, const std::string& folder, con
         const std::int64_t to = p < cuts.size() ? cuts[p] : std::numeric_limits<std::int64_t>::max();
         ClientDataSet::Store* run = &s;
         if (p == 0) {
-            ok[0] = ReadTableRows(t, s, std::numeric_limits<std::int64_t>::min(), to, each);
+            ok[0] = ReadTableRows(t, s, blankTexts, std::numeric_limits<std::int64_t>::min(), to, each);
         } else {
             qz::db::Table other;
             other.Open(folder, file);
@@ -171,7 +189,7 @@ bool LoadTableRowsInParts(const qz::db::Table& t, const std::string& folder, con
             rest[p - 1] = std::make_unique<ClientDataSet::Store>();
             rest[p - 1]->Reset(s.defs);
             run = rest[p - 1].get();
-            ok[p] = ReadTableRows(other, *run, cuts[p - 1], to, each);
+            ok[p] = ReadTableRows(other, *run, blankTexts, cuts[p - 1], to, each);
         }
         if (!ok[p] || key.empty()) return;
         orders[p].resize(run->Rows());
@@ -279,14 +297,29 @@ std::vector<qz::db::FieldDef> SourceFields(qz::db::Table* table, qz::db::Query* 
 }
 
 void ReadSourceRows(qz::db::Table* table, qz::db::Query* query, ClientDataSet::Store& s, const std::vector<int>& map,
-                    const std::vector<char>& convert, bool plainCopy) {
+                    const std::vector<char>& convert, bool plainCopy, bool blankTexts) {
     // Rows straight into the store, in the table's index order.
-    if (table && plainCopy && LoadTableRows(*table, s)) return;
+    if (table && plainCopy && LoadTableRows(*table, s, blankTexts)) return;
     s.Clear();
+    // The table's one-line and memo fields, when their texts keep the store rule as read.
+    std::vector<qz::db::FieldType> ruled;
+    if (table && blankTexts)
+        for (const qz::db::FieldDef& f : table->Fields()) ruled.push_back(f.type);
     auto add = [&](std::int64_t rowId, const std::vector<Value>& src) {
         const std::uint32_t r = s.AddNullRow(rowId);
-        for (std::size_t i = 0; i < src.size() && i < map.size(); ++i)
-            if (map[i] >= 0) s.Set(r, std::size_t(map[i]), convert[i] ? ConvertTo(src[i], s.defs[map[i]]) : src[i]);
+        for (std::size_t i = 0; i < src.size() && i < map.size(); ++i) {
+            if (map[i] < 0) continue;
+            if (i < ruled.size() && src[i].IsText() &&
+                qz::db::TextBreaksRule(ruled[i], std::get<std::string>(src[i].Raw()))) {
+                std::string kept = std::get<std::string>(src[i].Raw());
+                qz::db::KeepTextRule(ruled[i], kept);
+                const Value v(std::move(kept));
+                s.Set(r, std::size_t(map[i]), convert[i] ? ConvertTo(v, s.defs[map[i]]) : v);
+                ++s.textsBlanked;
+                continue;
+            }
+            s.Set(r, std::size_t(map[i]), convert[i] ? ConvertTo(src[i], s.defs[map[i]]) : src[i]);
+        }
     };
     if (table) {
         s.Reserve(std::size_t(table->RecordCount()));
@@ -315,7 +348,9 @@ void TableReadAhead::State::Read() {
         auto s = std::make_shared<ClientDataSet::Store>();
         s->Reset(defs);
         const int parts = ReadParts(table);
-        if (!(parts > 1 ? LoadTableRowsInParts(table, folder, file, index, *s, parts) : LoadTableRows(table, *s))) return;
+        if (!(parts > 1 ? LoadTableRowsInParts(table, folder, file, index, *s, parts, blankTexts)
+                        : LoadTableRows(table, *s, blankTexts)))
+            return;
         if (calc) {
             calc(s);
             calculated = true;
@@ -337,9 +372,10 @@ std::shared_ptr<ClientDataSet::Store> TableReadAhead::State::Take(const qz::db::
                                                                   const ClientDataSet* taker, bool& computed) {
     Wait();
     std::shared_ptr<ClientDataSet::Store> rows;
-    // Only when no other connection has written the file since the rows were read.
+    // Only when no other connection has written the file since the rows were read,
+    // and their texts were read as the taker reads them.
     if (ok && !taken && table.Path() == t.Path() && table.IndexName() == t.IndexName() && SameDefinitions(defs, d) &&
-        table.DataVersion() == version) {
+        blankTexts == taker->BlankTextsAsRead() && table.DataVersion() == version) {
         rows = std::move(store);
         computed = calculated && like == taker;
     }

@@ -38,9 +38,11 @@ std::vector<qz::db::FieldDef> SourceFields(qz::db::Table* table, qz::db::Query* 
 // the dataset field of each source column (-1: none), `convert` the columns whose
 // values are converted to their field's type. `plainCopy`: the table's columns are
 // the dataset's first fields, unconverted, and its rows may go straight into the
-// store in the order of the table's current index.
+// store in the order of the table's current index. `blankTexts`: a table's texts
+// of one-line and memo fields that break the store rule are blanked as the rule
+// blanks them, and counted in the store.
 void ReadSourceRows(qz::db::Table* table, qz::db::Query* query, ClientDataSet::Store& s, const std::vector<int>& map,
-                    const std::vector<char>& convert, bool plainCopy);
+                    const std::vector<char>& convert, bool plainCopy, bool blankTexts);
 
 // Positions the table on the row a dataset row came from: by its row id when the
 // row was fetched from this table, else (a row read from an XML copy) by the
@@ -85,6 +87,8 @@ struct TableReadAhead::State {
     // Computes the calculated fields of the rows read, on the thread, when set.
     std::function<void(const std::shared_ptr<ClientDataSet::Store>&)> calc;
     bool calculated = false;
+    // The texts read keep the store rule (the dataset's SetBlankTextsAsRead).
+    bool blankTexts = false;
 
     // Starts the thread that reads the rows (none when no thread is to be had).
     void Start();

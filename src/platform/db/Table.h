@@ -68,6 +68,15 @@ public:
     // holds as plain numbers). A file that knows every kind, or is missing, is left
     // alone. Throws DbError as EnsureIndex.
     static void EnsureFieldKinds(const std::string& folder, const std::string& fileName, const TableDef& declared);
+    // Brings the texts a table file holds under the rule every stored row keeps
+    // (StoreRule.h): rows stored before the rule existed may hold characters it
+    // blanks, which an XML copy of them cannot carry. Each such character becomes a
+    // blank as the rule makes it one, in one transaction; the rest of the row stays
+    // as stored; a text that a unique index holds and that would, blanked, equal
+    // another row's stays as stored. One read pass finds them, and a file that
+    // holds none is not written. Returns the number of rows changed; a missing
+    // file is passed over. Throws DbError as EnsureIndex.
+    static std::int64_t BringTextsUnderRule(const std::string& folder, const std::string& fileName);
     // Removes the table file (and the engine's side files). A missing file is no error.
     static void Delete(const std::string& folder, const std::string& fileName);
     // Full path of the table file as it lies in the folder ("" when missing).

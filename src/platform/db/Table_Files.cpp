@@ -8,8 +8,10 @@
 #include <filesystem>
 #include <random>
 
+#include "platform/db/StoreRule.h"
 #include "platform/db/Table_Impl.h"
 #include "platform/os/Paths.h"
+#include "platform/os/Text.h"
 
 namespace fs = std::filesystem;
 
@@ -171,6 +173,121 @@ void Table::EnsureFieldKinds(const std::string& folder, const std::string& fileN
             db.Check(rc);
         }
         db.Exec("COMMIT");
+    } catch (...) {
+        sqlite3_exec(db.Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+namespace {
+
+// qz_text_breaks(value, memo): 1 when a text (or bytes) breaks the text rule of a
+// one-line field (memo 0) or of a memo (memo 1), else 0.
+void TextBreaksFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    const int type = sqlite3_value_type(argv[0]);
+    if (type != SQLITE_TEXT && type != SQLITE_BLOB) {
+        sqlite3_result_int(ctx, 0);
+        return;
+    }
+    const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    const auto n = static_cast<std::size_t>(sqlite3_value_bytes(argv[0]));
+    const FieldType field = sqlite3_value_int(argv[1]) != 0 ? FieldType::Memo : FieldType::Alpha;
+    sqlite3_result_int(ctx, p && TextBreaksRule(field, std::string_view(p, n)) ? 1 : 0);
+}
+
+}  // namespace
+
+std::int64_t Table::BringTextsUnderRule(const std::string& folder, const std::string& fileName) {
+    const std::string path = FilePath(folder, fileName);
+    if (path.empty()) return 0;
+    engine::Connection db(path, false);
+    sqlite3_create_function_v2(db.Handle(), "qz_text_breaks", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                               TextBreaksFn, nullptr, nullptr, nullptr);
+    std::string table = BaseName(fs::path(path).filename().string());
+    {
+        sqlite3_stmt* st = db.Prepare("SELECT name FROM _qz_table");
+        if (sqlite3_step(st) == SQLITE_ROW) table = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        sqlite3_reset(st);
+    }
+    // The file's own text fields, as its declaration gives them.
+    std::vector<FieldDef> texts;
+    {
+        sqlite3_stmt* st = db.Prepare("SELECT name, type, size FROM _qz_fields ORDER BY pos");
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            const auto* type = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+            const std::string code = type ? type : "";
+            if (code != "A" && code != "M") continue;
+            FieldDef f;
+            f.name = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+            f.type = code == "M" ? FieldType::Memo : FieldType::Alpha;
+            f.size = sqlite3_column_int(st, 2);
+            texts.push_back(f);
+        }
+        sqlite3_reset(st);
+        db.Check(rc);
+    }
+    if (texts.empty()) return 0;
+    std::string columns, breaks;
+    for (const FieldDef& f : texts) {
+        columns += ", " + Quote(f.name);
+        breaks += std::string(breaks.empty() ? "" : " OR ") + "qz_text_breaks(" + Quote(f.name) + ", " +
+                  (f.type == FieldType::Memo ? "1" : "0") + ")";
+    }
+    const std::string where = " FROM " + Quote(table) + " WHERE " + breaks;
+    // One read pass; a table whose texts keep the rule is not written at all.
+    {
+        sqlite3_stmt* st = db.Prepare("SELECT 1" + where + " LIMIT 1");
+        const int rc = sqlite3_step(st);
+        sqlite3_reset(st);
+        db.Check(rc);
+        if (rc != SQLITE_ROW) return 0;
+    }
+    db.Exec("BEGIN IMMEDIATE");
+    try {
+        // The rows found again inside the transaction, each text made to keep the
+        // rule as a row written now would be (and cut to its width as one is).
+        struct Mend {
+            std::int64_t rowId;
+            std::size_t field;
+            std::string text;
+        };
+        std::vector<Mend> mends;
+        std::int64_t rows = 0;
+        sqlite3_stmt* st = db.Prepare("SELECT rowid" + columns + where);
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            for (std::size_t i = 0; i < texts.size(); ++i) {
+                const int col = static_cast<int>(i) + 1;
+                const int type = sqlite3_column_type(st, col);
+                if (type != SQLITE_TEXT && type != SQLITE_BLOB) continue;
+                const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
+                std::string text(p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(st, col)));
+                if (!KeepTextRule(texts[i].type, text)) continue;
+                if (texts[i].type == FieldType::Alpha && texts[i].size > 0)
+                    text = os::LeftChars(text, static_cast<std::size_t>(texts[i].size));
+                mends.push_back({sqlite3_column_int64(st, 0), i, std::move(text)});
+            }
+        }
+        sqlite3_reset(st);
+        db.Check(rc);
+        // A text a unique index holds that would, blanked, equal another row's
+        // stays as it is stored (the engine undoes that one change alone).
+        std::int64_t lastRow = 0;
+        for (const Mend& m : mends) {
+            sqlite3_stmt* up =
+                db.Prepare("UPDATE " + Quote(table) + " SET " + Quote(texts[m.field].name) + " = ? WHERE rowid = ?");
+            engine::Bind(up, 1, Value(m.text));
+            sqlite3_bind_int64(up, 2, m.rowId);
+            const int urc = sqlite3_step(up);
+            sqlite3_reset(up);
+            if ((urc & 0xff) == SQLITE_CONSTRAINT) continue;
+            db.Check(urc);
+            if (m.rowId != lastRow) ++rows;
+            lastRow = m.rowId;
+        }
+        db.Exec("COMMIT");
+        return rows;
     } catch (...) {
         sqlite3_exec(db.Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
         throw;

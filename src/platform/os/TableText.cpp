@@ -65,6 +65,10 @@ bool HoldsControlCharacters(std::string_view text, bool keepLineBreaks) {
     std::size_t i = 0;
     const std::size_t n = text.size();
     while (i < n) {
+        if (i + 8 <= n && PrintableAscii(text.substr(i, 8))) {
+            i += 8;
+            continue;
+        }
         const auto c = static_cast<unsigned char>(text[i]);
         if (PlainAscii(c)) {
             ++i;

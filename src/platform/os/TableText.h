@@ -13,6 +13,8 @@
 // it can carry, so data written before this rule may hold them: readers and writers
 // of packets make them blanks.
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -30,6 +32,29 @@ constexpr bool XmlForbiddenCharacter(char32_t cp) {
 }
 // DEL and C1: outside the rule, yet carried by XML, so made blanks where old data bring them.
 constexpr bool BlankedControl(char32_t cp) { return cp >= 0x7F && cp <= 0x9F; }
+
+// True when every byte of the text is printable ASCII (0x20 to 0x7E), as most
+// stored texts are: such a text keeps the rule in every field. Eight bytes at a
+// time, the last eight overlapping the ones before: a byte below 0x20, or of
+// 0x7F and above, sets a high bit (the lowest such byte always does).
+inline bool PrintableAscii(std::string_view text) {
+    const std::size_t n = text.size();
+    if (n < 8) {
+        for (const char ch : text) {
+            const auto c = static_cast<unsigned char>(ch);
+            if (c < 0x20 || c >= 0x7F) return false;
+        }
+        return true;
+    }
+    auto plain = [&](std::size_t at) {
+        std::uint64_t w;
+        std::memcpy(&w, text.data() + at, 8);
+        return ((w - 0x2020202020202020ull) | (w + 0x0101010101010101ull) | w) & 0x8080808080808080ull ? false : true;
+    };
+    for (std::size_t i = 0; i + 8 < n; i += 8)
+        if (!plain(i)) return false;
+    return plain(n - 8);
+}
 
 // The character at byte i of a UTF-8 text: its length in bytes (1 to 4) with the
 // code point in cp, or 0 when the bytes there are not UTF-8 (overlong forms,

@@ -13,10 +13,13 @@
 #include <vector>
 
 #include "platform/data/ClientDataSet.h"
+#include "platform/data/Provider.h"
 #include "platform/data/SaveUnit.h"
 #include "platform/db/StoreRule.h"
 #include "platform/db/Table.h"
 #include "platform/db/WriteUnit.h"
+#include "support/DataFromBefore.h"
+#include "support/HostileInput.h"
 #include "support/TempFolder.h"
 
 using namespace qz::data;
@@ -327,4 +330,140 @@ TEST_F(StoreRoads, AQuantityRaisedUnderAStayingPriceIsJudgedAsTheLinesValue) {
     t.Post();
     EXPECT_EQ(t.FieldByName("OPIS").AsString(), "opis nowy");
     EXPECT_EQ(Stored("Noty.db", "ILOSC"), Value(1.0).AsString());
+}
+
+// Texts stored before the rule existed are brought under it where they lie: each
+// becomes what the rule makes of a new write of it, in a one-line field and in a
+// memo (which keeps its line breaks); numbers stored before stay as they were, and
+// a file whose texts keep the rule is left unwritten.
+TEST_F(StoreRoads, TextsStoredBeforeTheRuleAreBroughtUnderItAsANewWriteWouldBe) {
+    std::vector<qz::test::TextFromBefore> texts = qz::test::TextsFromBefore();
+    texts.push_back({"NUL", std::string("Stary\0opis", 10), "Stary opis", "Stary opis"});
+    auto write = [&](const char* file) {
+        db::Table t;
+        t.Open(tmp.Str(), file);
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            t.Append();
+            t.SetField("ID", Value(int(i + 1)));
+            t.SetField("OPIS", Value(texts[i].stored));
+            t.SetField("NOTATKA", Value(texts[i].stored));
+            if (std::string(file) == "Noty.db") t.SetField("KWOTA", Value(2e13));
+            t.Post();
+        }
+    };
+    {
+        qz::test::DataFromBefore before;
+        write("Noty.db");
+    }
+    write("Rejestr.db");  // as the rule stores a new write of each
+    std::int64_t changed = 0;
+    for (const auto& t : texts) changed += t.stored != t.oneLine ? 1 : 0;
+    EXPECT_EQ(db::Table::BringTextsUnderRule(tmp.Str(), "Noty.db"), changed);
+    const auto mended = Rows(tmp.Str(), "Noty.db");
+    const auto ruled = Rows(tmp.Str(), "Rejestr.db");
+    const auto def = Def("Noty.db");
+    const std::size_t opis = 1, notatka = 2, kwota = 3;
+    ASSERT_EQ(def.fields[opis].name, "OPIS");
+    ASSERT_EQ(def.fields[notatka].name, "NOTATKA");
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        SCOPED_TRACE(texts[i].name);
+        const auto& row = mended.at(std::int64_t(i + 1));
+        EXPECT_EQ(row[opis], texts[i].oneLine);
+        EXPECT_EQ(row[notatka], texts[i].memo);
+        EXPECT_EQ(row[opis], ruled.at(std::int64_t(i + 1))[opis]) << "as the rule blanks a new write";
+        EXPECT_EQ(row[notatka], ruled.at(std::int64_t(i + 1))[notatka]) << "as the rule blanks a new write";
+        EXPECT_EQ(row[kwota], Value(2e13).AsString()) << "a number stays as stored";
+    }
+    // Once under the rule, the file is read and not written.
+    db::Table watch;
+    watch.Open(tmp.Str(), "Noty.db");
+    const std::int64_t version = watch.DataVersion();
+    EXPECT_EQ(db::Table::BringTextsUnderRule(tmp.Str(), "Noty.db"), 0);
+    EXPECT_EQ(watch.DataVersion(), version);
+    EXPECT_EQ(db::Table::BringTextsUnderRule(tmp.Str(), "Missing.db"), 0);
+
+    // A text of a unique index that would, blanked, equal another row's stays.
+    db::TableDef keyed;
+    keyed.fileName = "Klucze.db";
+    keyed.fields = {db::I("ID"), db::A("KOD", 10)};
+    keyed.primaryKey = {"ID"};
+    keyed.indexes = {db::IndexDef{"KODX", {"KOD"}, true, false, false}};
+    db::Table::Create(tmp.Str(), keyed);
+    {
+        qz::test::DataFromBefore before;
+        db::Table t;
+        t.Open(tmp.Str(), "Klucze.db");
+        int id = 0;
+        for (const char* kod : {"A\x01", "A ", "B\x01"}) {
+            t.Append();
+            t.SetField("ID", Value(++id));
+            t.SetField("KOD", Value(kod));
+            t.Post();
+        }
+    }
+    EXPECT_EQ(db::Table::BringTextsUnderRule(tmp.Str(), "Klucze.db"), 1);
+    const auto keys = Rows(tmp.Str(), "Klucze.db");
+    EXPECT_EQ(keys.at(1)[1], "A\x01");
+    EXPECT_EQ(keys.at(2)[1], "A ");
+    EXPECT_EQ(keys.at(3)[1], "B ");
+}
+
+// A dataset that asks for it reads texts stored before the rule blanked as the
+// rule blanks them, and counts them, whether it reads the table itself or takes
+// rows read ahead in several runs; the table stays as it is, and a dataset that
+// does not ask reads the texts as stored.
+TEST_F(StoreRoads, ADatasetThatAsksReadsTextsFromBeforeTheRuleBlankedWhicheverWayItReads) {
+    std::vector<qz::test::TextFromBefore> texts = qz::test::TextsFromBefore();
+    texts.push_back({"NUL", std::string("Stary\0opis", 10), "Stary opis", "Stary opis"});
+    constexpr int kCopies = 100;  // a file of several read-ahead runs
+    std::size_t blanked = 0;
+    {
+        qz::test::DataFromBefore before;
+        db::Table t;
+        t.Open(tmp.Str(), "Noty.db");
+        t.StartTransaction();
+        for (int k = 0; k < kCopies; ++k)
+            for (std::size_t i = 0; i < texts.size(); ++i) {
+                t.Append();
+                t.SetField("ID", Value(int(k * texts.size() + i + 1)));
+                t.SetField("OPIS", Value(texts[i].stored));
+                t.SetField("NOTATKA", Value(texts[i].stored));
+                t.Post();
+                blanked += (texts[i].stored != texts[i].oneLine) + (texts[i].stored != texts[i].memo);
+            }
+        t.Commit();
+    }
+    struct SmallParts {
+        SmallParts() { SetReadAheadPartBytes(4096); }
+        ~SmallParts() { SetReadAheadPartBytes(std::uintmax_t(64) << 20); }
+    } small;
+    db::Table watch;
+    watch.Open(tmp.Str(), "Noty.db");
+    const std::int64_t version = watch.DataVersion();
+    for (const bool ahead : {false, true})
+        for (const bool asks : {true, false}) {
+            SCOPED_TRACE(std::string(ahead ? "read ahead" : "read") + (asks ? ", asking" : ""));
+            db::Table t;
+            ClientDataSet ds;
+            ds.DefineFrom(Def("Noty.db"));
+            ds.SetBlankTextsAsRead(asks);
+            if (ahead) {
+                TableReadAhead read(ds, tmp.Str(), "Noty.db", "", false);
+                t.Open(tmp.Str(), "Noty.db");
+                ds.SetTable(&t);
+                ds.OpenTaking(read);
+            } else {
+                t.Open(tmp.Str(), "Noty.db");
+                ds.SetTable(&t);
+                ds.Open();
+            }
+            ASSERT_EQ(ds.RecordCount(), int(kCopies * texts.size()));
+            EXPECT_EQ(ds.TextsBlankedAsRead(), asks ? blanked : 0u);
+            for (ds.First(); !ds.Eof(); ds.Next()) {
+                const auto& text = texts[std::size_t(ds.FieldByName("ID").AsInteger() - 1) % texts.size()];
+                ASSERT_EQ(ds.FieldByName("OPIS").AsString(), asks ? text.oneLine : text.stored) << text.name;
+                ASSERT_EQ(ds.FieldByName("NOTATKA").AsString(), asks ? text.memo : text.stored) << text.name;
+            }
+        }
+    EXPECT_EQ(watch.DataVersion(), version) << "the table is not written";
 }
