@@ -16,6 +16,7 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -24,6 +25,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 
 #include "core/JpkFrame.h"
 #include "core/SharedProcedures.h"
@@ -33,9 +35,11 @@
 #include "platform/os/Text.h"
 #include "platform/os/TextFile.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/FieldEntry.h"
 #include "platform/ui/InputRules.h"
 #include "shared/CsvSplit.h"
 #include "shared/DateRange.h"
+#include "shared/TypedAmount.h"
 #include "statements/BalanceFrame.h"
 #include "statements/EReportXml.h"
 #include "statements/IntroductionRecords.h"
@@ -232,12 +236,29 @@ QString ShownAmount(double v) {
     return t;
 }
 QString EditedAmount(const QString& shown) { return QString(shown).remove(' '); }
-// An income-tax amount as typed, when it is one the report can carry.
-std::optional<double> ReportAmount(const std::string& text) {
-    const std::optional<double> v = qz::os::ParseAmount(text);
-    if (v && (!EReportAmountFits(*v) || !qz::shared::ImportableAmount(*v))) return std::nullopt;
-    return v;
+// An income-tax amount as typed: nothing for an empty edit, otherwise the amount
+// read as every typed amount is, rounded to the grosz; `refusal` says why the text
+// cannot be stored: it is no amount, or neither the tables nor the report hold it.
+struct IncomeTaxAmount {
+    std::optional<double> value;
+    std::string refusal;
+};
+IncomeTaxAmount ReadIncomeTax(const std::string& field, const QString& text) {
+    const std::string typed = text.trimmed().toStdString();
+    const qz::shared::TypedAmount amount = qz::shared::ReadTypedAmount(typed);
+    IncomeTaxAmount r;
+    if (amount.fault == qz::shared::TypedAmountFault::Empty) return r;
+    const double v = qz::core::RoundAmount(-2, amount.value);
+    if (amount.fault == qz::shared::TypedAmountFault::NotAmount)
+        r.refusal = qz::shared::NotAnAmountText(typed);
+    else if (amount.fault == qz::shared::TypedAmountFault::BeyondLimit || !EReportAmountFits(v) ||
+             !qz::shared::ImportableAmount(v))
+        r.refusal = qz::shared::AmountBeyondLimitText(field, v);
+    else
+        r.value = v;
+    return r;
 }
+std::string IncomeTaxField(const QLineEdit* edit) { return edit->objectName().mid(2).toStdString(); }
 
 std::string HandOffField(TOBilansForm& form, std::string_view name) {
     const auto* f = form.HandOff().FindField(name);
@@ -257,6 +278,7 @@ public:
     std::map<std::string, Value> rec_;
     std::map<std::string, QPlainTextEdit*> memos_;  // by field
     std::map<std::string, QLineEdit*> edits_;       // PKD, KRS and the income-tax amounts, by field
+    std::set<QLineEdit*> refused_;                  // income-tax edits holding a refused text
     std::map<std::string, QButtonGroup*> radios_;   // by field
     std::map<std::string, std::pair<QPushButton*, QWidget*>> sections_;
     std::map<std::string, QToolButton*> expanders_;  // the sections' expand buttons
@@ -295,10 +317,9 @@ public:
                 rec_[field] = Value(t);
                 continue;
             }
-            // An unreadable amount, or one beyond the report's 18 digits, leaves the
-            // stored one (leaving the edit shows it again).
-            if (t.empty()) rec_[field] = Value();
-            else if (const auto v = ReportAmount(t)) rec_[field] = Value(*v);
+            // A refused text (said when its edit was left) leaves the stored amount.
+            const IncomeTaxAmount a = ReadIncomeTax(field, edit->text());
+            if (a.refusal.empty()) rec_[field] = a.value ? Value(*a.value) : Value();
         }
         for (auto& [field, group] : radios_)
             if (group->checkedId() >= 0) rec_[field] = Value(group->checkedId());
@@ -306,6 +327,42 @@ public:
         for (auto& [field, v] : rec_)
             if (field != "ID") values.emplace_back(field, v);
         WriteFirstRecord(Folder(), Table(), values);
+    }
+
+    // Judges an income-tax edit's text: an amount is shown grouped (stored by Post);
+    // a refused text is said and kept, the keyboard back in its edit. False when refused.
+    bool LeaveIncomeTax(QLineEdit* amount) {
+        const IncomeTaxAmount a = ReadIncomeTax(IncomeTaxField(amount), amount->text());
+        if (a.refusal.empty()) {
+            refused_.erase(amount);
+            amount->setText(a.value ? ShownAmount(*a.value) : QString());
+            return true;
+        }
+        refused_.insert(amount);
+        qz::core::ShowWarning("UWAGA BŁĄD!", a.refusal);
+        QTimer::singleShot(0, amount, [amount] {
+            amount->setFocus();
+            amount->selectAll();
+        });
+        return false;
+    }
+
+    // Before the window closes or the e-report is written: false while an
+    // income-tax edit holds a refused text, said, its section opened and focused.
+    bool IncomeTaxStored() {
+        for (auto& [field, edit] : edits_) {
+            if (!edit->property("incomeTax").toBool()) continue;
+            const IncomeTaxAmount a = ReadIncomeTax(field, edit->text());
+            if (a.refusal.empty()) continue;
+            refused_.insert(edit);
+            qz::core::ShowWarning("UWAGA BŁĄD!", a.refusal);
+            form_.PageControl1->setCurrentWidget(form_.IntroductionPage());
+            SetOpen("LayPodDoch", true);
+            edit->setFocus();
+            edit->selectAll();
+            return false;
+        }
+        return true;
     }
 
     // Opens or closes a section; its expand button shows which.
@@ -514,24 +571,12 @@ public:
             return false;
         }
         if (auto* amount = qobject_cast<QLineEdit*>(watched); amount && amount->property("incomeTax").toBool()) {
-            if (event->type() == QEvent::FocusIn) {
-                amount->setText(EditedAmount(amount->text()));
-                amount->setProperty("enteredText", amount->text());
-            } else if (event->type() == QEvent::FocusOut) {
-                std::optional<double> v = ReportAmount(amount->text().toStdString());
-                // One the report carries but no table holds to the grosz is named.
-                if (const auto typed = qz::os::ParseAmount(amount->text().toStdString());
-                    typed && EReportAmountFits(*typed) && !qz::shared::ImportableAmount(*typed))
-                    qz::core::ShowWarning("UWAGA BŁĄD!", qz::shared::AmountBeyondLimitText(
-                                                             amount->objectName().mid(2).toStdString(),
-                                                             qz::core::RoundAmount(-2, *typed)));
-                // An unreadable amount, or one the report cannot carry, gets back the
-                // one the edit held when it was entered.
-                if (!v && !amount->text().trimmed().isEmpty()) {
-                    amount->setText(amount->property("enteredText").toString());
-                    v = ReportAmount(amount->text().toStdString());
-                }
-                if (v) amount->setText(ShownAmount(*v));
+            // Entered, the edit shows the amount without its blanks; a refused text
+            // stays as typed. A box or another window taking the keyboard is no leaving.
+            if (qz::ui::IsFieldEntry(amount, event)) {
+                if (!refused_.count(amount)) amount->setText(EditedAmount(amount->text()));
+            } else if (qz::ui::IsFieldExit(event)) {
+                LeaveIncomeTax(amount);
             }
             return false;
         }
@@ -867,7 +912,7 @@ void BuildSection(IntroPage& s, QVBoxLayout* page, const SectionDef& def) {
             // Leaving the last amount closes the section.
             QLineEdit* last = s.edits_.at("P_ID_11B");
             QObject::connect(last, &QLineEdit::editingFinished, &s, [&s, last] {
-                if (!last->hasFocus()) s.Collapse("LayPodDoch");
+                if (!last->hasFocus() && !s.refused_.count(last)) s.Collapse("LayPodDoch");
             });
             break;
         }
@@ -964,6 +1009,10 @@ void InstallIntroductionPage(TOBilansForm& form) {
         if (QWidget* w = f.findChild<QWidget*>(FrameTexts(f.FormAnnex()).firstIntroductionEdit)) w->setFocus();
     };
     form.OnCloseIntroduction = [](TOBilansForm& f) { StoreLimitedExistence(f); };
+    form.OnLeaveIntroduction = [](TOBilansForm& f) {
+        IntroPage* s = PageState(f);
+        return !s || s->IncomeTaxStored();
+    };
     form.OnCreateXml = [](TOBilansForm& f) { CreateEReportFile(f); };
 }
 

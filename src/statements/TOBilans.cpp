@@ -271,7 +271,12 @@ void TOBilansForm::cxRZiSBtnClick() {
 }
 
 void TOBilansForm::UtworzBtnClick() {
-    if (OnCreateXml) OnCreateXml(*this);
+    // The file is written from what is stored: a refused text is corrected first.
+    if (EditsStored() && OnCreateXml) OnCreateXml(*this);
+}
+
+bool TOBilansForm::EditsStored() {
+    return AmountEditsStored() && (!OnLeaveIntroduction || OnLeaveIntroduction(*this));
 }
 
 void TOBilansForm::PodpiszBtnClick() {
@@ -287,6 +292,10 @@ void TOBilansForm::cxZakonczBtnClick() { done(QDialog::Accepted); }
 
 void TOBilansForm::done(int result) {
     if (!closed_) {
+        // A text an edit cannot store keeps the window open until it is corrected.
+        bool stored = true;
+        qz::ui::GuardedRun([&] { stored = EditsStored(); });
+        if (!stored) return;
         closed_ = true;
         qz::ui::GuardedRun([&] { FormClose(); });
     }
@@ -295,9 +304,6 @@ void TOBilansForm::done(int result) {
 
 void TOBilansForm::FormClose() {
     if (!loaded_) return;
-    // Leaving the window commits an edit still in progress.
-    if (auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget()); edit && positionOf_.count(edit))
-        LeaveAmountEdit(edit);
     if (QApplication::focusWidget() == cxDBEditFormula) SaveFormula();
     // Each record table keeps its one record, an empty one when none was written.
     WriteFirstRecord(yearFolder_, BalanceTableName(annex_, BalanceRecord::YearEnd), {});

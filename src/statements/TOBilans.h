@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,9 @@ public:
     // FormShow's focusing (tab 0) and first in the closing after the records.
     std::function<void(TOBilansForm&)> OnFocusIntroduction;
     std::function<void(TOBilansForm&)> OnCloseIntroduction;
+    // Stores the introduction's typed amounts; false, with the refusal said and
+    // its edit focused, while one holds a text that is no amount it can store.
+    std::function<bool(TOBilansForm&)> OnLeaveIntroduction;
     // What "Utwórz *.XML" does (the e-report writer installs it).
     std::function<void(TOBilansForm&)> OnCreateXml;
 
@@ -144,7 +148,14 @@ private:
     QLineEdit* NextInReadingOrder(QLineEdit* edit) const;
     // Stores the edit's text into its record; then, for an item of an annex-5
     // check, raises the parent and returns its edit to focus (nullptr otherwise).
+    // A text that is no amount, or one beyond what the tables hold, is said, kept in
+    // its edit (listed in refusedEdits_) and the edit itself is returned.
     QLineEdit* LeaveAmountEdit(QLineEdit* edit);
+    // Stores every amount edit whose text differs from its record; false, with the
+    // refusal said and the edit focused, while one holds a text it cannot store.
+    bool AmountEditsStored();
+    // Both of the above: the amounts page first, then the introduction.
+    bool EditsStored();
     bool AmountKey(QLineEdit* edit, QKeyEvent* key);
     bool CalculatedKey(QKeyEvent* key);
     void WriteRecord(bool yearEnd);
@@ -160,6 +171,7 @@ private:
     std::vector<QLineEdit*> readingOrder_;           // stored rows' edits
     std::map<QLineEdit*, const BalancePosition*> positionOf_;
     std::map<QLineEdit*, bool> columnOf_;            // true: year end
+    std::set<QLineEdit*> refusedEdits_;
     std::map<std::string, std::size_t, std::less<>> editIndex_;
     std::map<std::string, Group, std::less<>> groups_;
     std::vector<QWidget*> resizedMemos_;

@@ -13,13 +13,12 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <cerrno>
 #include <cmath>
-#include <cstdlib>
 
 #include "core/SharedProcedures.h"
 #include "core/WorkingContext.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/FieldEntry.h"
 #include "shared/CsvSplit.h"
 #include "shared/TypedAmount.h"
 #include "statements/BalanceFrame.h"
@@ -33,13 +32,25 @@ namespace {
 
 QString AmountText(double v) { return QString::number(v, 'f', 2); }
 
-// An amount as typed: blanks ignored, "," or "." as the decimal point. False for
-// anything else, and for an amount beyond the e-report's 18 digits.
-bool ParseAmount(const QString& text, double& out) {
-    const qz::shared::TypedAmount amount = qz::shared::ReadTypedAmount(text.toStdString());
-    if (amount.fault == qz::shared::TypedAmountFault::NotAmount) return false;
-    out = qz::core::RoundAmount(-2, amount.value);
-    return EReportAmountFits(out);
+// An amount as typed, read as every typed amount is (blanks ignored, "," or "."
+// before the grosze), rounded to the grosz; `refusal` says why the text cannot be
+// stored: it is not an amount, or no table (and no e-report's 18 digits) holds it.
+struct EditAmount {
+    double value = 0;
+    std::string refusal;
+};
+
+EditAmount ReadEditAmount(const QString& text, const std::string& field) {
+    const std::string typed = text.toStdString();
+    const qz::shared::TypedAmount amount = qz::shared::ReadTypedAmount(typed);
+    EditAmount r;
+    r.value = qz::core::RoundAmount(-2, amount.value);
+    if (amount.fault == qz::shared::TypedAmountFault::NotAmount)
+        r.refusal = qz::shared::NotAnAmountText(typed);
+    else if (amount.fault == qz::shared::TypedAmountFault::BeyondLimit || !EReportAmountFits(r.value) ||
+             !qz::shared::ImportableAmount(r.value))
+        r.refusal = qz::shared::AmountBeyondLimitText(field, r.value);
+    return r;
 }
 
 bool IsMoveKey(const QKeyEvent* key) {
@@ -208,6 +219,7 @@ void TOBilansForm::ShowColumn(bool yearEnd) {
     const BalanceAmounts& r = yearEnd ? yearEnd_ : yearStart_;
     for (const AmountEdits& e : edits_) {
         QLineEdit* edit = yearEnd ? e.end : e.start;
+        if (refusedEdits_.count(edit)) continue;  // a refused text stays until corrected
         edit->setText(AmountText(Amount(r, e.position->field)));
     }
 }
@@ -233,18 +245,16 @@ QLineEdit* TOBilansForm::LeaveAmountEdit(QLineEdit* edit) {
     const BalancePosition* p = positionOf_.at(edit);
     const bool yearEnd = columnOf_.at(edit);
     BalanceAmounts& r = yearEnd ? yearEnd_ : yearStart_;
-    double v = 0;
-    if (!ParseAmount(edit->text(), v)) {
-        edit->setText(AmountText(Amount(r, p->field)));
-        return nullptr;
+    const EditAmount typed =
+        ReadEditAmount(edit->text(), p->field + (yearEnd ? " (Koniec roku)" : " (Początek roku)"));
+    if (!typed.refusal.empty()) {
+        // The record keeps its amount; the typed text stays in its edit to be corrected.
+        refusedEdits_.insert(edit);
+        qz::core::ShowWarning("UWAGA BŁĄD!", typed.refusal);
+        return edit;
     }
-    if (!qz::shared::ImportableAmount(v)) {
-        // No table holds it to the grosz: the stored amount stays, the field named.
-        edit->setText(AmountText(Amount(r, p->field)));
-        qz::core::ShowWarning("UWAGA BŁĄD!", qz::shared::AmountBeyondLimitText(
-                                                 p->field + (yearEnd ? " (Koniec roku)" : " (Początek roku)"), v));
-        return nullptr;
-    }
+    refusedEdits_.erase(edit);
+    const double v = typed.value;
     if (v != Amount(r, p->field)) {
         r[p->field] = v;
         WriteRecord(yearEnd);
@@ -259,6 +269,28 @@ QLineEdit* TOBilansForm::LeaveAmountEdit(QLineEdit* edit) {
     return AmountEdit(raise->parent, yearEnd);
 }
 
+bool TOBilansForm::AmountEditsStored() {
+    if (!loaded_) return true;
+    for (const AmountEdits& e : edits_) {
+        if (!e.position->Stored()) continue;
+        for (QLineEdit* edit : {e.start, e.end}) {
+            const BalanceAmounts& r = columnOf_.at(edit) ? yearEnd_ : yearStart_;
+            if (!refusedEdits_.count(edit) && edit->text() == AmountText(Amount(r, e.position->field))) continue;
+            if (LeaveAmountEdit(edit) != edit) continue;
+            PageControl1->setCurrentWidget(amountPage_);
+            for (auto& [name, g] : groups_)
+                if (g.body->isHidden() && g.body->isAncestorOf(edit)) {
+                    g.body->setVisible(true);
+                    g.caption->setArrowType(Qt::DownArrow);
+                }
+            edit->setFocus();
+            edit->selectAll();
+            return false;
+        }
+    }
+    return true;
+}
+
 QLineEdit* TOBilansForm::NextInReadingOrder(QLineEdit* edit) const {
     for (std::size_t i = 0; i + 1 < readingOrder_.size(); ++i)
         if (readingOrder_[i] == edit) return readingOrder_[i + 1];
@@ -269,6 +301,10 @@ bool TOBilansForm::AmountKey(QLineEdit* edit, QKeyEvent* key) {
     if (!IsMoveKey(key)) return false;
     QLineEdit* parent = nullptr;
     if (!qz::ui::GuardedRun([&] { parent = LeaveAmountEdit(edit); })) return true;
+    if (parent == edit) {
+        edit->selectAll();
+        return true;
+    }
     if (parent) {
         parent->setFocus();
         return true;
@@ -302,8 +338,10 @@ bool TOBilansForm::eventFilter(QObject* watched, QEvent* event) {
         } else if (event->type() == QEvent::KeyPress) {
             auto* key = static_cast<QKeyEvent*>(event);
             if (p->Stored() ? AmountKey(edit, key) : CalculatedKey(key)) return true;
-        } else if (event->type() == QEvent::FocusOut && p->Stored() && !closed_) {
-            // Left with the mouse or Tab: the value is stored, an exceeded parent focused.
+        } else if (p->Stored() && !closed_ && qz::ui::IsFieldExit(event)) {
+            // Left with the mouse or Tab: the value is stored, an exceeded parent
+            // focused; a refused text keeps the keyboard in its edit. A box or
+            // another window taking the keyboard is no leaving.
             QLineEdit* parent = nullptr;
             qz::ui::GuardedRun([&] { parent = LeaveAmountEdit(edit); });
             if (parent) QTimer::singleShot(0, parent, [parent] { parent->setFocus(); });

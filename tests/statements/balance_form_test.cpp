@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include <QApplication>
 #include <QLineEdit>
@@ -22,10 +23,12 @@
 #include "platform/report/Report.h"
 #include "platform/ui/UiTestSupport.h"
 #include "statements/BalanceFrame.h"
+#include "statements/BalancePositions.h"
 #include "statements/BalancePrintout.h"
 #include "statements/BalanceTables.h"
 #include "statements/TOBilans.h"
 #include "support/ScriptedUi.h"
+#include "support/TypedTexts.h"
 
 using namespace qz::statements;
 using qz::db::Table;
@@ -264,7 +267,9 @@ TEST_F(BalanceWindow, PrintoutOfAnnex1HasThreePagesWithThePeriodAndAmounts) {
     // Every caption prints whole, the longest too (the grand totals with the printout's own).
     const std::string all = p1 + p2 + p3;
     for (const BalancePosition& p : Positions(Annex::Other))
-        if (p.row > 1 && p.row != 89) EXPECT_NE(all.find(" | " + p.caption + " | "), std::string::npos) << p.row;
+        if (p.row > 1 && p.row != 89) {
+            EXPECT_NE(all.find(" | " + p.caption + " | "), std::string::npos) << p.row;
+        }
     EXPECT_NE(p3.find("Gdańsk"), std::string::npos);
     EXPECT_NE(p3.find("Strona 3 z 3"), std::string::npos);
     EXPECT_EQ(FormUnit(Annex::Other).PrintPeriodTo, "31-12-2019");
@@ -279,7 +284,9 @@ TEST_F(BalanceWindow, OtherAnnexesPrintOnOnePage) {
         const std::string page = shown.back().pages[0].Dump();
         EXPECT_NE(page.find("PASYWA"), std::string::npos);
         for (const BalancePosition& p : Positions(a))
-            if (p.Stored()) EXPECT_NE(page.find(" | " + p.caption + " | "), std::string::npos) << p.row;
+            if (p.Stored()) {
+                EXPECT_NE(page.find(" | " + p.caption + " | "), std::string::npos) << p.row;
+            }
     }
 }
 
@@ -352,22 +359,41 @@ TEST_F(BalanceWindow, TypedAmountsAreStoredAndKeptOverReopening) {
         Press(Qt::Key_Return);
         EXPECT_EQ(start->text(), "1234.50");
         EXPECT_EQ(form.AmountEditOfRow(1, false)->text(), "1234.50");  // subtotal follows
+        // A text that is not an amount is refused at its edit, kept there to be
+        // corrected, at Enter and at the close alike; nothing of it is stored.
         QLineEdit* end = form.AmountEditOfRow(3, true);
-        end->setText("abc");  // not an amount: the old value comes back
+        end->setFocus();
+        for (const qz::test::TypedText& t : qz::test::TypedTexts()) {
+            if (t.number) continue;
+            SCOPED_TRACE(t.text);
+            end->setText(t.text);
+            messages.Expect(MessageKind::WarningOk, "UWAGA BŁĄD!", std::string("Błędna kwota: ") + t.text);
+            Press(Qt::Key_Return);
+            EXPECT_EQ(end->text().toStdString(), t.text);
+            EXPECT_EQ(QApplication::focusWidget(), end);
+            EXPECT_TRUE(messages.Verify());
+        }
+        messages.Expect(MessageKind::WarningOk, "UWAGA BŁĄD!", "Błędna kwota: abc");
+        end->setText("abc");
+        form.cxZakonczBtn->click();
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_EQ(end->text(), "abc");
+        end->setText("");  // an empty edit is 0
         Press(Qt::Key_Return);
         EXPECT_EQ(end->text(), "0.00");
         form.cxZakonczBtn->click();
+        EXPECT_FALSE(form.isVisible());
     }
+    EXPECT_DOUBLE_EQ(Stored(Annex::Other, BalanceRecord::YearEnd, 3), 0.0);
     EXPECT_DOUBLE_EQ(Stored(Annex::Other, BalanceRecord::YearStart, 3), 1234.5);
     TOBilansInneZal1 again;
     EXPECT_EQ(again.AmountEditOfRow(3, false)->text(), "1234.50");
 }
 
-// An amount the e-report's 18 digits cannot carry is refused as unreadable
-// text is: the edit shows the stored amount again. One the report carries but
-// no table holds to the grosz (10^13 zł or more once rounded) is refused too,
-// with a warning naming the position's field.
-TEST_F(BalanceWindow, AmountsBeyondTheReportsDigitsAreRefusedAtTheEdit) {
+// An amount no table holds to the grosz (10^13 zł or more once rounded), the
+// e-report's 18 digits included, is refused at its edit naming the position's
+// field, the typed text kept to be corrected; the record keeps its amount.
+TEST_F(BalanceWindow, AmountsBeyondTheLimitAreRefusedAtTheEdit) {
     const std::string beyond = "Kwota w polu " + Field(Annex::Other, 3) + " (Koniec roku) : ";
     {
         TOBilansInneZal1 form;
@@ -376,31 +402,69 @@ TEST_F(BalanceWindow, AmountsBeyondTheReportsDigitsAreRefusedAtTheEdit) {
         QLineEdit* end = form.AmountEditOfRow(3, true);
         const struct {
             const char* typed;
-            const char* warning;  // "" when refused silently
+            const char* warning;
         } refused[] = {
-            {"1e20", ""},
-            {"1 000 000 000 000 000 000", ""},
-            {"-1000000000000000000,00", ""},
+            {"1 000 000 000 000 000 000", "1000000000000000000.00 jest zbyt duża."},
+            {"-1000000000000000000,00", "-1000000000000000000.00 jest zbyt duża."},
             {"100000000000000000", "100000000000000000.00 jest zbyt duża."},
             {"9 999 999 999 999,995", "10000000000000.00 jest zbyt duża."},
             {"-10000000000000", "-10000000000000.00 jest zbyt duża."},
         };
+        end->setFocus();
         for (const auto& r : refused) {
             SCOPED_TRACE(r.typed);
-            if (*r.warning) messages.ExpectContaining(MessageKind::WarningOk, beyond + r.warning);
-            end->setFocus();
+            messages.ExpectContaining(MessageKind::WarningOk, beyond + r.warning);
             end->setText(r.typed);
             Press(Qt::Key_Return);
-            EXPECT_EQ(end->text(), "0.00");
+            EXPECT_EQ(end->text(), r.typed);
+            EXPECT_EQ(QApplication::focusWidget(), end);
             EXPECT_TRUE(messages.Verify());
+            EXPECT_DOUBLE_EQ(Stored(Annex::Other, BalanceRecord::YearEnd, 3), 0.0);
         }
-        end->setFocus();
         end->setText("9 999 999 999 999,99");  // the largest amount held to the grosz
         Press(Qt::Key_Return);
         EXPECT_EQ(end->text(), "9999999999999.99");
         form.cxZakonczBtn->click();
     }
     EXPECT_EQ(Stored(Annex::Other, BalanceRecord::YearEnd, 3), 9999999999999.99);
+}
+
+// A refused text left behind (a click on another page) is said again when the
+// window closes or the e-report is to be written: neither happens, and the
+// amounts page opens on the edit, its group expanded.
+TEST_F(BalanceWindow, ARefusedTextLeftBehindKeepsTheWindowOpen) {
+    int written = 0;
+    {
+        TOBilansInneZal1 form;
+        form.OnCreateXml = [&](TOBilansForm&) { ++written; };
+        qz::test::ShowActive(form);
+        form.PageControl1->setCurrentIndex(1);
+        QLineEdit* end = form.AmountEditOfRow(3, true);
+        const std::string group = PositionOfRow(Annex::Other, 3)->section;
+        ASSERT_FALSE(group.empty());
+        end->setFocus();
+        end->setText("12x");
+        const std::function<void()> tries[] = {[&] { form.cxZakonczBtn->click(); }, [&] { form.UtworzBtnClick(); }};
+        for (const auto& attempt : tries) {
+            messages.Expect(MessageKind::WarningOk, "UWAGA BŁĄD!", "Błędna kwota: 12x");
+            form.PageControl1->setCurrentIndex(0);  // the edit is hidden: the keyboard leaves it
+            form.PageControl1->setFocus();
+            EXPECT_TRUE(messages.Verify());
+            if (form.GroupExpanded(group)) form.GroupCaption(group)->click();
+            messages.Expect(MessageKind::WarningOk, "UWAGA BŁĄD!", "Błędna kwota: 12x");
+            attempt();
+            EXPECT_TRUE(messages.Verify());
+            EXPECT_TRUE(form.isVisible());
+            EXPECT_EQ(form.PageControl1->currentIndex(), 1);
+            EXPECT_EQ(end->text(), "12x");
+            EXPECT_TRUE(end->isVisibleTo(&form));
+        }
+        EXPECT_EQ(written, 0);
+        end->setText("12");
+        form.cxZakonczBtn->click();
+        EXPECT_FALSE(form.isVisible());
+    }
+    EXPECT_DOUBLE_EQ(Stored(Annex::Other, BalanceRecord::YearEnd, 3), 12.0);
 }
 
 TEST_F(BalanceWindow, Annex5ItemsAboveTheirParentRaiseItAndWarn) {

@@ -219,7 +219,9 @@ TEST(ShippedBalanceTemplates, BalanceBeforeAndAfterTheClosingEntries) {
             EXPECT_TRUE(EReportImbalances(in).empty()) << EReportImbalanceText(EReportImbalances(in));
             EXPECT_DOUBLE_EQ(Amount(r.yearEnd, PositionOfRow(annex, 1)->field), 17470);
             // 3,000.00 sold + 20.00 interest - 1,500.00 costs - 50.00 interest - 250.00 tax.
-            if (resultRow) EXPECT_DOUBLE_EQ(Amount(r.yearEnd, StoredPositionOfRow(annex, resultRow)->field), 1220);
+            if (resultRow) {
+                EXPECT_DOUBLE_EQ(Amount(r.yearEnd, StoredPositionOfRow(annex, resultRow)->field), 1220);
+            }
         }
     }
 }

@@ -38,6 +38,7 @@
 #include "statements/TOBilans.h"
 #include "support/HostileInput.h"
 #include "support/ScriptedUi.h"
+#include "support/TypedTexts.h"
 
 using namespace qz::statements;
 using qz::db::Table;
@@ -413,31 +414,21 @@ TEST_F(IntroductionPage, PastedControlCharactersNeverReachAMemo) {
     EXPECT_EQ(Stored(Annex::Small).at("ZasadyUproszczen").AsString(), expected);
 }
 
-TEST_F(IntroductionPage, UnreadableIncomeTaxAmountKeepsTheStoredOne) {
-    // Text that is no amount, and an amount beyond the report's 18 digits.
-    const std::pair<const char*, const char*> typing[] = {{"12abc", "7x"}, {"1000000000000000000", "1e18"}};
-    for (const auto& [typed, typedAtClose] : typing) {
-        SCOPED_TRACE(typed);
-        Record(Annex::Small, {{"P_ID_3", Value(250.0)}});
-        TOBilansMaleZ5 form;
-        qz::test::ShowActive(form);
-        form.findChild<QAbstractButton*>("LayPodDoch")->click();
-        auto* item3 = form.findChild<QLineEdit*>("cxP_ID_3");
-        item3->setFocus();
-        item3->setText(typed);
-        form.findChild<QLineEdit*>("cxP_ID_4")->setFocus();
-        EXPECT_EQ(item3->text().toStdString(), "250.00");
-        // Still in the edit when the window closes: nothing of it is stored.
-        item3->setFocus();
-        item3->setText(typedAtClose);
-        form.done(QDialog::Accepted);
-        EXPECT_DOUBLE_EQ(Stored(Annex::Small).at("P_ID_3").AsDouble(), 250.0);
-    }
-}
-
-// An income-tax amount the report carries but no table holds to the grosz is
-// refused naming its field; the largest one below the limit is stored.
-TEST_F(IntroductionPage, IncomeTaxAmountBeyondTheLimitIsRefusedNamingTheField) {
+// An income-tax amount is read as every typed amount is: a text that is no amount,
+// or an amount no table holds to the grosz, is said when its edit is left, kept
+// there with the keyboard, and said again when the window is to close, which
+// waits; the stored amount stays until one it can hold is typed.
+TEST_F(IntroductionPage, IncomeTaxTextsThatAreNoAmountsAreRefusedAtTheEdit) {
+    struct Refused {
+        std::string typed, said;
+    };
+    std::vector<Refused> refused;
+    for (const qz::test::TypedText& t : qz::test::TypedTexts())
+        if (!t.number) refused.push_back({t.text, std::string("Błędna kwota: ") + t.text});
+    const std::string beyond = "Kwota w polu P_ID_3 : 10000000000000.00 jest zbyt duża.";
+    refused.push_back({"10 000 000 000 000", beyond});
+    refused.push_back({"9999999999999,995", beyond});
+    refused.push_back({"1000000000000000000", "Kwota w polu P_ID_3 : 1000000000000000000.00 jest zbyt duża."});
     Record(Annex::Small, {{"P_ID_3", Value(250.0)}});
     {
         TOBilansMaleZ5 form;
@@ -445,20 +436,28 @@ TEST_F(IntroductionPage, IncomeTaxAmountBeyondTheLimitIsRefusedNamingTheField) {
         form.findChild<QAbstractButton*>("LayPodDoch")->click();
         auto* item3 = form.findChild<QLineEdit*>("cxP_ID_3");
         auto* item4 = form.findChild<QLineEdit*>("cxP_ID_4");
-        for (const char* typed : {"10 000 000 000 000", "9999999999999,995"}) {
-            SCOPED_TRACE(typed);
-            messages.ExpectContaining(MessageKind::WarningOk, "Kwota w polu P_ID_3 : 10000000000000.00 jest zbyt duża.");
+        for (const Refused& r : refused) {
+            SCOPED_TRACE(r.typed);
             item3->setFocus();
-            item3->setText(typed);
+            item3->setText(QString::fromStdString(r.typed));
+            messages.ExpectContaining(MessageKind::WarningOk, r.said);
             item4->setFocus();
             EXPECT_TRUE(messages.Verify());
-            EXPECT_EQ(item3->text().toStdString(), "250.00");
+            QApplication::processEvents();
+            EXPECT_EQ(Focused(), "cxP_ID_3");
+            EXPECT_EQ(item3->text().toStdString(), r.typed);
+            messages.ExpectContaining(MessageKind::WarningOk, r.said);
+            form.done(QDialog::Accepted);
+            EXPECT_TRUE(messages.Verify());
+            EXPECT_TRUE(form.isVisible());
+            EXPECT_EQ(item3->text().toStdString(), r.typed);
+            EXPECT_DOUBLE_EQ(Stored(Annex::Small).at("P_ID_3").AsDouble(), 250.0);
         }
-        item3->setFocus();
-        item3->setText("9999999999999,99");
+        item3->setText("9999999999999,99");  // the largest amount held to the grosz
         item4->setFocus();
         EXPECT_EQ(item3->text().toStdString(), "9 999 999 999 999.99");
         form.done(QDialog::Accepted);
+        EXPECT_FALSE(form.isVisible());
     }
     EXPECT_EQ(Stored(Annex::Small).at("P_ID_3").AsDouble(), 9999999999999.99);
 }
