@@ -16,7 +16,6 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QTabWidget>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -340,10 +339,7 @@ public:
         }
         refused_.insert(amount);
         qz::core::ShowWarning("UWAGA BŁĄD!", a.refusal);
-        QTimer::singleShot(0, amount, [amount] {
-            amount->setFocus();
-            amount->selectAll();
-        });
+        qz::ui::FocusFieldAfterEvent(amount);
         return false;
     }
 
@@ -575,6 +571,7 @@ public:
             // stays as typed. A box or another window taking the keyboard is no leaving.
             if (qz::ui::IsFieldEntry(amount, event)) {
                 if (!refused_.count(amount)) amount->setText(EditedAmount(amount->text()));
+                else amount->selectAll();  // typing replaces the refused text
             } else if (qz::ui::IsFieldExit(event)) {
                 LeaveIncomeTax(amount);
             }

@@ -344,7 +344,7 @@ bool TOBilansForm::eventFilter(QObject* watched, QEvent* event) {
             // another window taking the keyboard is no leaving.
             QLineEdit* parent = nullptr;
             qz::ui::GuardedRun([&] { parent = LeaveAmountEdit(edit); });
-            if (parent) QTimer::singleShot(0, parent, [parent] { parent->setFocus(); });
+            if (parent) qz::ui::FocusFieldAfterEvent(parent);
         }
         return QDialog::eventFilter(watched, event);
     }

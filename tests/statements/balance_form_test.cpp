@@ -467,6 +467,36 @@ TEST_F(BalanceWindow, ARefusedTextLeftBehindKeepsTheWindowOpen) {
     EXPECT_DOUBLE_EQ(Stored(Annex::Other, BalanceRecord::YearEnd, 3), 12.0);
 }
 
+// Two edits holding refused texts: the keyboard going back to the one just
+// refused leaves the other, and that leaving by the window's own move judges
+// nothing, so that each refusal is said once and the operator goes on.
+TEST_F(BalanceWindow, TwoRefusedTextsAreEachSaidOnce) {
+    TOBilansInneZal1 form;
+    qz::test::ShowActive(form);
+    form.PageControl1->setCurrentIndex(1);
+    QLineEdit* end = form.AmountEditOfRow(3, true);
+    QLineEdit* start = form.AmountEditOfRow(3, false);
+    end->setFocus();
+    end->setText("12x");
+    messages.Expect(MessageKind::WarningOk, "UWAGA BŁĄD!", "Błędna kwota: 12x");
+    form.PageControl1->setCurrentIndex(0);  // the edit is hidden: the keyboard leaves it
+    form.PageControl1->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(messages.Verify());
+    EXPECT_NE(QApplication::focusWidget(), end) << "the hidden edit holds the keyboard";
+    form.PageControl1->setCurrentIndex(1);
+    start->setFocus(Qt::MouseFocusReason);
+    QApplication::processEvents();
+    start->setText("7y");
+    messages.Expect(MessageKind::WarningOk, "UWAGA BŁĄD!", "Błędna kwota: 7y");
+    end->setFocus(Qt::MouseFocusReason);  // a click on the other refused edit
+    for (int i = 0; i < 6; ++i) QApplication::processEvents();
+    EXPECT_TRUE(messages.Verify());
+    EXPECT_EQ(QApplication::focusWidget(), start);
+    EXPECT_EQ(start->text(), "7y");
+    EXPECT_EQ(end->text(), "12x");
+}
+
 TEST_F(BalanceWindow, Annex5ItemsAboveTheirParentRaiseItAndWarn) {
     TOBilansMaleZ5 form;
     qz::test::ShowActive(form);

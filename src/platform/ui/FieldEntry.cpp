@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -16,6 +17,9 @@ namespace {
 bool WindowReason(Qt::FocusReason r) { return r == Qt::ActiveWindowFocusReason || r == Qt::PopupFocusReason; }
 
 constexpr const char* kKeyboardBack = "qzKeyboardBack";
+
+// FocusFieldAfterEvent is moving the keyboard.
+bool formMove = false;
 
 // Watches every focus change of the program: it remembers, for each window, the
 // field that had the keyboard when the window lost it, and marks that field's
@@ -75,7 +79,17 @@ bool IsFieldEntry(QObject* field, const QEvent* event) {
 }
 
 bool IsFieldExit(const QEvent* event) {
-    return event && event->type() == QEvent::FocusOut && !WindowReason(static_cast<const QFocusEvent*>(event)->reason());
+    return !formMove && event && event->type() == QEvent::FocusOut &&
+           !WindowReason(static_cast<const QFocusEvent*>(event)->reason());
+}
+
+void FocusFieldAfterEvent(QWidget* field) {
+    QTimer::singleShot(0, field, [field] {
+        if (!field->isVisible() || !field->isEnabled() || field->hasFocus()) return;
+        formMove = true;
+        field->setFocus(Qt::OtherFocusReason);
+        formMove = false;
+    });
 }
 
 }  // namespace qz::ui

@@ -8,6 +8,7 @@
 
 class QEvent;
 class QObject;
+class QWidget;
 
 namespace qz::ui {
 
@@ -18,7 +19,16 @@ namespace qz::ui {
 bool IsFieldEntry(QObject* field, const QEvent* event);
 
 // True when `event` is a FocusOut by which `field` is left: not the keyboard
-// going to another window, a box or a pop-up while the field keeps its place.
+// going to another window, a box or a pop-up while the field keeps its place,
+// nor the form's own move of FocusFieldAfterEvent.
 bool IsFieldExit(const QEvent* event);
+
+// Gives `field` the keyboard once the event in hand is over (a field's exit
+// handler refusing its text, say), if the field is still shown then: a hidden
+// page or group is left as the operator chose. The field that move takes the
+// keyboard from is not left by the operator, so its exit handler is not run
+// (two fields holding refused texts would otherwise hand the keyboard to each
+// other for ever, each saying its refusal again).
+void FocusFieldAfterEvent(QWidget* field);
 
 }  // namespace qz::ui
