@@ -35,15 +35,8 @@ std::string WithoutBlanks(std::string s) {
 // stricter, in the Polish format alone); nothing when it is no finite number.
 std::optional<double> FileAmount(std::string_view text) {
     // Blanks between thousands go, as a typed amount's do.
-    std::string t;
-    for (std::size_t i = 0; i < text.size();) {
-        if (const std::size_t blank = qz::os::BlankAt(text, i)) {
-            i += blank;
-            continue;
-        }
-        t += text[i] == ',' ? '.' : text[i];
-        ++i;
-    }
+    std::string t = qz::os::WithoutBlanks(text);
+    std::replace(t.begin(), t.end(), ',', '.');
     if (t.empty()) return std::nullopt;
     double v = 0;
     const char* first = t.data() + (t[0] == '+' ? 1 : 0);

@@ -132,14 +132,7 @@ ExchangeLine ParseExchangeLine(const std::string& line) {
 
 std::optional<double> GroszeAmount(const std::string& text) {
     // Blanks go wherever they stand, those between thousands too, as in every amount read.
-    std::string s;
-    for (std::size_t i = 0; i < text.size();) {
-        if (const std::size_t blank = qz::os::BlankAt(text, i)) {
-            i += blank;
-            continue;
-        }
-        s.push_back(text[i++]);
-    }
+    std::string s = qz::os::WithoutBlanks(text);
     if (s.empty()) return 0.0;
     bool negative = false;
     if (s[0] == '-' || s[0] == '+') {

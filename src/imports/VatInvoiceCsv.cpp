@@ -397,15 +397,7 @@ bool IsCalendarDate(std::string_view d) {
 // Every blank between thousands goes, as in a typed amount or the cash file: a
 // space, a tab, a no-break or a narrow no-break space.
 VatAmount ReadVatAmount(std::string_view text) {
-    std::string s;
-    s.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) {
-        if (const std::size_t blank = qz::os::BlankAt(text, i)) {
-            i += blank;
-            continue;
-        }
-        s.push_back(text[i++]);
-    }
+    const std::string s = qz::os::WithoutBlanks(text);
     VatAmount a;
     if (s.empty()) return a;
     const bool comma = s.find(',') != std::string::npos;

@@ -59,17 +59,11 @@ bool LocateGoods(qz::data::ClientDataSet& goods, std::string_view symbol) {
 }
 
 std::string GoodsSymbolOf(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (const std::size_t blank = qz::os::BlankAt(text, i)) {
-            i += blank - 1;
-            continue;
-        }
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c < 0x20 || c == 0x7F) continue;
-        out += text[i];
-    }
+    std::string out = qz::os::WithoutBlanks(text);
+    std::erase_if(out, [](char ch) {
+        const auto c = static_cast<unsigned char>(ch);
+        return c < 0x20 || c == 0x7F;
+    });
     return out;
 }
 

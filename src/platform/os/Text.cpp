@@ -198,6 +198,19 @@ std::size_t BlankAt(std::string_view text, std::size_t i) {
     return 0;
 }
 
+std::string WithoutBlanks(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        if (const std::size_t blank = BlankAt(text, i)) {
+            i += blank;
+            continue;
+        }
+        out += text[i++];
+    }
+    return out;
+}
+
 std::optional<double> ParseAmount(std::string_view text) {
     // The Polish amount as typed: an optional sign, digits, at most one decimal
     // point ("," or "."), blanks anywhere (between thousands). Nothing else: no

@@ -38,5 +38,7 @@ std::optional<double> ParseAmount(std::string_view text);
 // a no-break space (2) or a narrow no-break space (3) as keyboards and copies put
 // between thousands; 0 when no blank starts there.
 std::size_t BlankAt(std::string_view text, std::size_t i);
+// The text with every blank BlankAt knows removed, wherever it stands.
+std::string WithoutBlanks(std::string_view text);
 
 }  // namespace qz::os
