@@ -741,18 +741,14 @@ void ReportRuleRefusal(const std::vector<ClientDataSet*>& sets, const qz::data::
         // could not be judged without them): dropping them would not help, so it
         // is not offered, and they stay to be stored.
         std::string text = o.error + "\r\r";
-        if (!o.refusedDocuments.empty())
-            text += (o.refusedDocuments.size() == 1 ? "Odmowa dotyczy zmian dokumentu " : "Odmowa dotyczy zmian dokumentów: ") +
-                    JoinDocuments(o.refusedDocuments) +
-                    " i nie wynika ze zmian czekających na zapis po nieudanym zapisie.\r";
+        if (const std::string whose = qz::data::RefusedChangesText(o); !whose.empty()) text += whose + "\r";
         ShowWarning("Uwaga !", text + "Zmiany czekające na zapis po nieudanym zapisie, dokumentów: " +
                                    JoinDocuments(o.waitingDocuments) + ", nie zostały odrzucone i nadal czekają na zapis.");
         return;
     }
     const bool drop = AskWarning(
-        "Uwaga !", o.error + "\r\rOdmowa dotyczy zmian czekających na zapis po nieudanym zapisie, dokumentów: " +
-                       JoinDocuments(o.refusedDocuments) +
-                       ".\r\rCzy odrzucić wszystkie zmiany czekające na zapis po nieudanym zapisie ?\rOdrzucić można "
+        "Uwaga !", o.error + "\r\r" + qz::data::RefusedChangesText(o) +
+                       "\r\rCzy odrzucić wszystkie zmiany czekające na zapis po nieudanym zapisie ?\rOdrzucić można "
                        "tylko wszystkie te zmiany razem: ich dokumenty wrócą do stanu zapisanego w zbiorach.\rDo stanu "
                        "zapisanego wrócą dokumenty: " +
                        JoinDocuments(qz::data::WaitingSetDocuments(sets)) + ".");
