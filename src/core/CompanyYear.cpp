@@ -300,6 +300,24 @@ bool ApplyKeptCopies(const std::vector<KeptCopy>& sets, const std::string& year)
     return true;
 }
 
+void ReadyYearTablesForRule(const std::string& year, const std::vector<TableDecl>& tables,
+                            const std::vector<std::pair<ClientDataSet*, const char*>>& working) {
+    for (const auto& [ds, file] : working) ds->SetBlankTextsAsRead(true);
+    for (const TableDecl& decl : tables) {
+        if (decl.folder != TableFolder::Year) continue;
+        try {
+            qz::db::Table::EnsureFieldKinds(year, decl.def.fileName, decl.def);
+        } catch (const std::exception&) {
+        }
+        if (std::any_of(working.begin(), working.end(), [&](const auto& w) { return decl.def.fileName == w.second; }))
+            continue;
+        try {
+            qz::db::Table::BringTextsUnderRule(year, decl.def.fileName);
+        } catch (const std::exception&) {
+        }
+    }
+}
+
 void OpenWorkingDataSet(Table& table, ClientDataSet& ds, const std::string& year, const char* file,
                         const std::string& index, qz::data::TableReadAhead* ahead) {
     OpenDataSetOnTable(table, ds, year, file, index, ahead);
@@ -551,33 +569,16 @@ void OpenCompanyYearData(MainWindowPort& w) {
         for (const char* n : kYearDataCommands) w.SetCommandEnabled(n, false);
         return;
     }
-    // A year made before number fields had kinds gets them now (once), so that
-    // the rule every stored row keeps judges its amounts as a new year's. Texts
-    // stored before that rule are brought under it at every opening (whatever the
-    // file's kinds): an XML copy cannot carry the characters the rule blanks, so
-    // one such text would stop every copy of the year. The working datasets judge
-    // their tables' texts as they read them whole below (OpenWorkingDataSet);
-    // every other table is judged by a read of its texts now. A file that cannot
-    // take either (read-only, held elsewhere) is read as it is.
-    const std::pair<ClientDataSet*, const char*> working[] = {
-        {&dm.cdsNotyRejT, files::Register},      {&dm.cdsKlonNotyRejT, files::CloneRegister},
-        {&dm.cdsNotyT, files::Entries},          {&dm.cdsKontaT, files::Accounts},
-        {&dm.cdsKlienciT, files::Contractors},   {&dm.cdsFakt_kontrahT, files::InvoiceLinks},
-        {&dm.cdsDok_wewnT, files::InternalDocs}};
-    for (const auto& [ds, file] : working) ds->SetBlankTextsAsRead(true);
-    for (const TableDecl* decl : TablesOfFolder(TableFolder::Year)) {
-        try {
-            qz::db::Table::EnsureFieldKinds(year, decl->def.fileName, decl->def);
-        } catch (const std::exception&) {
-        }
-        if (std::any_of(std::begin(working), std::end(working),
-                        [&](const auto& w) { return decl->def.fileName == w.second; }))
-            continue;
-        try {
-            qz::db::Table::BringTextsUnderRule(year, decl->def.fileName);
-        } catch (const std::exception&) {
-        }
-    }
+    // The year's number kinds and texts under the rule every stored row keeps,
+    // the working datasets judging the texts of their tables as they read them.
+    ReadyYearTablesForRule(year, DeclaredTables(),
+                           {{&dm.cdsNotyRejT, files::Register},
+                            {&dm.cdsKlonNotyRejT, files::CloneRegister},
+                            {&dm.cdsNotyT, files::Entries},
+                            {&dm.cdsKontaT, files::Accounts},
+                            {&dm.cdsKlienciT, files::Contractors},
+                            {&dm.cdsFakt_kontrahT, files::InvoiceLinks},
+                            {&dm.cdsDok_wewnT, files::InternalDocs}});
     ApplyKeptCopies({{&dm.cdsNotyRejT, files::Register},
                      {&dm.cdsKlonNotyRejT, files::CloneRegister},
                      {&dm.cdsNotyT, files::Entries, "IDNOTY"},
@@ -741,18 +742,14 @@ void ReportRuleRefusal(const std::vector<ClientDataSet*>& sets, const qz::data::
         // could not be judged without them): dropping them would not help, so it
         // is not offered, and they stay to be stored.
         std::string text = o.error + "\r\r";
-        if (!o.refusedDocuments.empty())
-            text += (o.refusedDocuments.size() == 1 ? "Odmowa dotyczy zmian dokumentu " : "Odmowa dotyczy zmian dokumentów: ") +
-                    JoinDocuments(o.refusedDocuments) +
-                    " i nie wynika ze zmian czekających na zapis po nieudanym zapisie.\r";
+        if (const std::string whose = qz::data::RefusedChangesText(o); !whose.empty()) text += whose + "\r";
         ShowWarning("Uwaga !", text + "Zmiany czekające na zapis po nieudanym zapisie, dokumentów: " +
                                    JoinDocuments(o.waitingDocuments) + ", nie zostały odrzucone i nadal czekają na zapis.");
         return;
     }
     const bool drop = AskWarning(
-        "Uwaga !", o.error + "\r\rOdmowa dotyczy zmian czekających na zapis po nieudanym zapisie, dokumentów: " +
-                       JoinDocuments(o.refusedDocuments) +
-                       ".\r\rCzy odrzucić wszystkie zmiany czekające na zapis po nieudanym zapisie ?\rOdrzucić można "
+        "Uwaga !", o.error + "\r\r" + qz::data::RefusedChangesText(o) +
+                       "\r\rCzy odrzucić wszystkie zmiany czekające na zapis po nieudanym zapisie ?\rOdrzucić można "
                        "tylko wszystkie te zmiany razem: ich dokumenty wrócą do stanu zapisanego w zbiorach.\rDo stanu "
                        "zapisanego wrócą dokumenty: " +
                        JoinDocuments(qz::data::WaitingSetDocuments(sets)) + ".");

@@ -7,6 +7,7 @@
 // records the year's counters in the year list and releases the lock.
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/data/ClientDataSet.h"
@@ -14,6 +15,8 @@
 #include "platform/db/Table.h"
 
 namespace qz::core {
+
+struct TableDecl;
 
 // What the year's opening and the start-up change on the main window. The
 // main window implements it; the default does nothing, so logic and tests can
@@ -78,6 +81,16 @@ void SaveCompanyYearData();
 // (ClientDataSet::SetBlankTextsAsRead), the table is brought under the rule too.
 void OpenWorkingDataSet(qz::db::Table& table, qz::data::ClientDataSet& ds, const std::string& yearFolder,
                         const char* file, const std::string& index, qz::data::TableReadAhead* ahead = nullptr);
+// Readies the year folder's tables among `tables` for the rule every stored row
+// keeps, at every opening: a file made before number fields had kinds gets them
+// (once), and texts stored before the rule are brought under it, since an XML copy
+// cannot carry the characters the rule blanks and one such text would stop every
+// copy of the year. The `working` datasets read their tables whole as the year
+// opens: they are told to judge the texts as they read them (OpenWorkingDataSet
+// then brings the table under the rule) and their tables are passed over here.
+// A file that cannot take either (read-only, held elsewhere) is read as it is.
+void ReadyYearTablesForRule(const std::string& yearFolder, const std::vector<TableDecl>& tables,
+                            const std::vector<std::pair<qz::data::ClientDataSet*, const char*>>& working);
 // One working dataset of a year's save: its table, the table's file, its XML
 // mirror ("" for the dataset's name + ".xml") and what to do when the mirror
 // cannot be written.

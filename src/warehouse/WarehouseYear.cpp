@@ -222,30 +222,14 @@ bool OpenWarehouseYearData(MainWindowPort& w) {
         }
     }
     // Likewise the kinds of the number fields, which the rule every stored row
-    // keeps judges amounts, quantities and prices by. Texts stored before that
-    // rule are brought under it at every opening: an XML copy cannot carry the
-    // characters the rule blanks, so one such text would stop every copy. The
-    // working datasets judge their tables' texts as they read them whole below
-    // (OpenWorkingDataSet); every other table is judged by a read of its texts.
-    const std::pair<ClientDataSet*, const char*> working[] = {
-        {&dm.cdsKPRnagT, files::Headers},      {&dm.cdsNotyM, files::Lines},
-        {&dm.cdsKontaM, files::Goods},         {&dm.cdsKlienciT, files::Contractors},
-        {&dm.cdsFakt_kontrahT, files::InvoiceLinks}};
-    for (const auto& [ds, file] : working) ds->SetBlankTextsAsRead(true);
-    for (const TableDecl& decl : WarehouseTables()) {
-        if (decl.folder != TableFolder::Year) continue;
-        try {
-            qz::db::Table::EnsureFieldKinds(year, decl.def.fileName, decl.def);
-        } catch (const std::exception&) {
-        }
-        if (std::any_of(std::begin(working), std::end(working),
-                        [&](const auto& w) { return decl.def.fileName == w.second; }))
-            continue;
-        try {
-            qz::db::Table::BringTextsUnderRule(year, decl.def.fileName);
-        } catch (const std::exception&) {
-        }
-    }
+    // keeps judges amounts, quantities and prices by, and the texts stored before
+    // that rule, the working datasets judging their tables' texts as they read them.
+    qz::core::ReadyYearTablesForRule(year, WarehouseTables(),
+                                     {{&dm.cdsKPRnagT, files::Headers},
+                                      {&dm.cdsNotyM, files::Lines},
+                                      {&dm.cdsKontaM, files::Goods},
+                                      {&dm.cdsKlienciT, files::Contractors},
+                                      {&dm.cdsFakt_kontrahT, files::InvoiceLinks}});
     qz::core::ApplyKeptCopies({{&dm.cdsKPRnagT, files::Headers},
                                {&dm.cdsNotyM, files::Lines, "IDNOTY"},
                                {&dm.cdsKontaM, files::Goods},

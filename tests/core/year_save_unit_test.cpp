@@ -20,6 +20,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <cmath>
 #include <cstring>
 #include <cstdlib>
@@ -295,6 +296,16 @@ std::string Join(const std::vector<std::string>& v) {
     return r;
 }
 
+// Runs `f` while another program holds the year's register in a write of its own.
+template <typename F>
+void WithTheRegisterHeld(F&& f) {
+    Table other;
+    other.Open(YearFolder(), files::Register);
+    other.StartTransaction();
+    f();
+    other.Rollback();
+}
+
 class YearSaveUnit : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -308,6 +319,7 @@ protected:
         AppDataModule().CloseYearDataSets();
         CompanyLock::Release(CompanyLock::HeldPath());
         ResetContext();
+        Table::SetBusyTimeout(10000);
     }
     void Restore() {
         AppDataModule().CloseYearDataSets();
@@ -340,8 +352,8 @@ protected:
     }
 
     // A save refused by another program: the session's work (100 documents edited,
-    // 100 added) is kept in the XML copies.
-    void KeepTheWorkInTheCopies() {
+    // 100 added, then `change` made) is kept in the XML copies.
+    void KeepTheWorkInTheCopies(const std::function<void()>& change = {}) {
         PointContextAt(root);
         Quiet quiet;
         qz::ui::MessagePortScope scope(quiet);
@@ -349,12 +361,9 @@ protected:
         OpenCompanyYearData(window);
         ASSERT_FALSE(Ctx().DataEngineFailed);
         ChangeYear();
+        if (change) change();
         qz::db::Table::SetBusyTimeout(50);
-        Table other;
-        other.Open(YearFolder(), files::Register);
-        other.StartTransaction();
-        SaveCompanyYearData();
-        other.Rollback();
+        WithTheRegisterHeld([] { SaveCompanyYearData(); });
         qz::db::Table::SetBusyTimeout(10000);
         CompanyLock::Release(CompanyLock::HeldPath());
         ASSERT_TRUE(Said(quiet.texts, "Zmiany zostały zachowane w kopiach")) << Join(quiet.texts);
@@ -707,11 +716,10 @@ TEST_F(YearSaveUnit, KeptCopiesKilledAfterEachRenameTakeTheirPlacesTogether) {
             OpenCompanyYearData(window);
             if (Ctx().DataEngineFailed) ::_exit(2);
             ChangeYear();
-            Table other;
-            other.Open(YearFolder(), files::Register);
-            other.StartTransaction();
-            gKillAfterRenames = after;
-            SaveCompanyYearData();
+            WithTheRegisterHeld([&] {
+                gKillAfterRenames = after;
+                SaveCompanyYearData();
+            });
             ::_exit(0);
         }
         int status = 0;
@@ -728,35 +736,12 @@ TEST_F(YearSaveUnit, KeptCopiesKilledAfterEachRenameTakeTheirPlacesTogether) {
 // another program) open in the change logs and wait together: a later write of one
 // table writes them all as one unit, and tells the operator.
 TEST_F(YearSaveUnit, ChangesHeldInTheCopiesAtTheOpeningAreWrittenOnlyTogether) {
-    const std::string year = root + "/RQ/ABC/2019";
+    ASSERT_NO_FATAL_FAILURE(KeepTheWorkInTheCopies());
     qz::db::Table::SetBusyTimeout(50);
-    struct RestoreTimeout {
-        ~RestoreTimeout() { qz::db::Table::SetBusyTimeout(10000); }
-    } restoreTimeout;
-    PointContextAt(root);
     Quiet quiet;
     qz::ui::MessagePortScope scope(quiet);
     NoWindow window;
-    OpenCompanyYearData(window);
-    ASSERT_FALSE(Ctx().DataEngineFailed);
-    ChangeYear();
-    {
-        Table other;
-        other.Open(year, files::Register);
-        other.StartTransaction();
-        SaveCompanyYearData();
-        other.Rollback();
-    }
-    CompanyLock::Release(CompanyLock::HeldPath());
-    ASSERT_TRUE(Said(quiet.texts, "Zmiany zostały zachowane w kopiach")) << Join(quiet.texts);
-    quiet.texts.clear();
-    {
-        Table other;
-        other.Open(year, files::Register);
-        other.StartTransaction();
-        OpenCompanyYearData(window);
-        other.Rollback();
-    }
+    WithTheRegisterHeld([&] { OpenCompanyYearData(window); });
     ASSERT_FALSE(Ctx().DataEngineFailed);
     ASSERT_TRUE(Said(quiet.texts, "pozostają do zapisania przy zamknięciu roku")) << Join(quiet.texts);
     TDM& dm = AppDataModule();
@@ -806,13 +791,7 @@ TEST_F(YearSaveUnit, HeldKeptChangesWrittenByALaterUnitAreStoredOnceWhereverKill
             Quiet quiet;
             qz::ui::MessagePortScope scope(quiet);
             NoWindow window;
-            {
-                Table other;
-                other.Open(YearFolder(), files::Register);
-                other.StartTransaction();
-                OpenCompanyYearData(window);
-                other.Rollback();
-            }
+            WithTheRegisterHeld([&] { OpenCompanyYearData(window); });
             if (Ctx().DataEngineFailed || AppDataModule().cdsNotyRejT.ChangeCount() == 0) ::_exit(2);
             if (m.commit >= 0)
                 qz::db::WriteUnit::SetCommitProbe([](int committed) {
@@ -929,10 +908,6 @@ TEST_F(YearSaveUnit, KeptEntriesNumberedTwiceAreRenumberedInTheWaitingRows) {
 TEST_F(YearSaveUnit, TheDropIsOfferedOnlyWhenTheRuleRefusesTheWaitingChanges) {
     const std::string year = root + "/RQ/ABC/2019";
     constexpr double kBeyond = 2e13;  // added to a sum and its first entry: beyond what an amount may be
-    qz::db::Table::SetBusyTimeout(50);
-    struct RestoreTimeout {
-        ~RestoreTimeout() { qz::db::Table::SetBusyTimeout(10000); }
-    } restoreTimeout;
     // Adds `delta` to a document's sum and to its first entry.
     auto raise = [](int d, double delta) {
         TDM& dm = AppDataModule();
@@ -966,30 +941,14 @@ TEST_F(YearSaveUnit, TheDropIsOfferedOnlyWhenTheRuleRefusesTheWaitingChanges) {
         SCOPED_TRACE(c.what);
         const int own = c.own;
         Restore();
-        PointContextAt(root);
+        ASSERT_NO_FATAL_FAILURE(KeepTheWorkInTheCopies([&] {
+            if (c.waitingRefused) raise(waiting, kBeyond);
+        }));
+        qz::db::Table::SetBusyTimeout(50);
         Quiet quiet;
         qz::ui::MessagePortScope scope(quiet);
         NoWindow window;
-        OpenCompanyYearData(window);
-        ASSERT_FALSE(Ctx().DataEngineFailed);
-        ChangeYear();
-        if (c.waitingRefused) raise(waiting, kBeyond);
-        {
-            Table other;
-            other.Open(year, files::Register);
-            other.StartTransaction();
-            SaveCompanyYearData();
-            other.Rollback();
-        }
-        CompanyLock::Release(CompanyLock::HeldPath());
-        ASSERT_TRUE(Said(quiet.texts, "Zmiany zostały zachowane w kopiach")) << Join(quiet.texts);
-        {
-            Table other;
-            other.Open(year, files::Register);
-            other.StartTransaction();
-            OpenCompanyYearData(window);
-            other.Rollback();
-        }
+        WithTheRegisterHeld([&] { OpenCompanyYearData(window); });
         ASSERT_FALSE(Ctx().DataEngineFailed);
         TDM& dm = AppDataModule();
         ClientDataSet& reg = dm.cdsNotyRejT;

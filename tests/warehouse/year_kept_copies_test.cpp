@@ -103,6 +103,33 @@ void AddReceipt(qz::warehouse::TdmMain& dm, const char* dowod, int nrlp, int idn
     goods.Post();
 }
 
+// An issue of `quantity` of a goods at 10,00 (header and line), with no stock to take it from.
+void AddIssue(TdmMain& dm, const char* dowod, int nrlp, int idnoty, const char* symbol, double quantity) {
+    dm.cdsKPRnagT.Append();
+    dm.cdsKPRnagT.FieldByName("NRLP").SetValue(Value(nrlp));
+    dm.cdsKPRnagT.FieldByName("DOWOD").SetValue(Value(dowod));
+    dm.cdsKPRnagT.FieldByName("DATAD").SetValue(Value("2019-03-05"));
+    dm.cdsKPRnagT.Post();
+    dm.cdsNotyM.Append();
+    dm.cdsNotyM.FieldByName("IDNOTY").SetValue(Value(idnoty));
+    dm.cdsNotyM.FieldByName("DOWOD").SetValue(Value(dowod));
+    dm.cdsNotyM.FieldByName("LP").SetValue(Value(1));
+    dm.cdsNotyM.FieldByName("SYMBTOW").SetValue(Value(symbol));
+    dm.cdsNotyM.FieldByName("ILOSC").SetValue(Value(quantity));
+    dm.cdsNotyM.FieldByName("CENA").SetValue(Value(10.0));
+    dm.cdsNotyM.Post();
+}
+
+// Runs `f` while another program holds the year's headers in a write of its own.
+template <typename F>
+void WithTheHeadersHeld(const std::string& year, F&& f) {
+    Table other;
+    other.Open(year, files::Headers);
+    other.StartTransaction();
+    f();
+    other.Rollback();
+}
+
 class MagKeptCopies : public qz::test::MagFixture {
 protected:
     void Prepare() {
@@ -119,6 +146,34 @@ protected:
         years.Append();
         years.SetField("Rok", Value(2019));
         years.Post();
+    }
+    // The year's data put back as it lies in `from`.
+    void PutBack(const fs::path& from) {
+        AppDataModule().CloseYearData();
+        fs::remove_all(Mag());
+        fs::copy(from, Mag(), fs::copy_options::recursive);
+    }
+    // A save refused by another program (the headers held) keeps in the copies the
+    // work `change` does on the year opened.
+    template <typename Change>
+    void KeepInTheCopies(Change&& change) {
+        Table::SetBusyTimeout(50);
+        Quiet quiet;
+        qz::ui::MessagePortScope scope(quiet);
+        NoWindow w;
+        ASSERT_TRUE(OpenWarehouseYearData(w));
+        change(AppDataModule());
+        WithTheHeadersHeld(Year("WZOR", 2019).string(), [] { SaveWarehouseYearData(); });
+        Table::SetBusyTimeout(10000);
+        ASSERT_TRUE(quiet.Said("Zmiany zostały zachowane w kopiach"));
+    }
+    // How many headers of the document the table holds.
+    int StoredHeaders(const char* dowod) {
+        Table h;
+        h.Open(Year("WZOR", 2019).string(), files::Headers);
+        int n = 0;
+        for (h.First(); !h.Eof(); h.Next()) n += h.FieldByName("DOWOD").AsString() == dowod;
+        return n;
     }
     // How many of the document's header, its line and its goods row the tables hold.
     int StoredParts() {
@@ -156,9 +211,7 @@ TEST_F(MagKeptCopies, KilledAfterEachRenameTheCopiesTakeTheirPlacesTogether) {
     fs::copy(Mag(), pristine, fs::copy_options::recursive);
     for (int after = 1; after <= 3; ++after) {
         SCOPED_TRACE("killed after rename " + std::to_string(after));
-        AppDataModule().CloseYearData();
-        fs::remove_all(Mag());
-        fs::copy(pristine, Mag(), fs::copy_options::recursive);
+        PutBack(pristine);
         const pid_t pid = ::fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
@@ -184,11 +237,10 @@ TEST_F(MagKeptCopies, KilledAfterEachRenameTheCopiesTakeTheirPlacesTogether) {
             dm.cdsKontaM.FieldByName("SYMBOL").SetValue(Value("T1"));
             dm.cdsKontaM.FieldByName("STANR").SetValue(Value(3.0));
             dm.cdsKontaM.Post();
-            Table other;
-            other.Open(Year("WZOR", 2019).string(), files::Headers);
-            other.StartTransaction();
-            gKillAfterRenames = after;
-            SaveWarehouseYearData();
+            WithTheHeadersHeld(Year("WZOR", 2019).string(), [&] {
+                gKillAfterRenames = after;
+                SaveWarehouseYearData();
+            });
             ::_exit(0);
         }
         int status = 0;
@@ -218,25 +270,12 @@ TEST_F(MagKeptCopies, KilledAfterEachRenameTheCopiesTakeTheirPlacesTogether) {
 TEST_F(MagKeptCopies, HeldKeptWorkStoredByALaterUnitIsStoredOnceWhereverKilled) {
     Prepare();
     const std::string year = Year("WZOR", 2019).string();
-    {
-        Table::SetBusyTimeout(50);
-        Quiet quiet;
-        qz::ui::MessagePortScope scope(quiet);
-        NoWindow w;
-        ASSERT_TRUE(OpenWarehouseYearData(w));
-        // A stored receipt of another goods, then the receipt whose save is refused.
-        AddReceipt(AppDataModule(), "20-02-00001-ZKP", 1, 1, 2, "T0");
-        ASSERT_TRUE(qz::core::ApplyUnitAndReport(
-            {&AppDataModule().cdsKPRnagT, &AppDataModule().cdsNotyM, &AppDataModule().cdsKontaM}));
-        AddReceipt(AppDataModule(), kDowod, 2, 2, 3);
-        Table other;
-        other.Open(year, files::Headers);
-        other.StartTransaction();
-        SaveWarehouseYearData();
-        other.Rollback();
-        Table::SetBusyTimeout(10000);
-        ASSERT_TRUE(quiet.Said("Zmiany zostały zachowane w kopiach"));
-    }
+    // A stored receipt of another goods, then the receipt whose save is refused.
+    ASSERT_NO_FATAL_FAILURE(KeepInTheCopies([](TdmMain& dm) {
+        AddReceipt(dm, "20-02-00001-ZKP", 1, 1, 2, "T0");
+        ASSERT_TRUE(qz::core::ApplyUnitAndReport({&dm.cdsKPRnagT, &dm.cdsNotyM, &dm.cdsKontaM}));
+        AddReceipt(dm, kDowod, 2, 2, 3);
+    }));
     const fs::path kept = folder.Path() / "kept";
     fs::copy(Mag(), kept, fs::copy_options::recursive);
     static int killAtCommit = -1;
@@ -283,9 +322,7 @@ TEST_F(MagKeptCopies, HeldKeptWorkStoredByALaterUnitIsStoredOnceWhereverKilled) 
     for (const Road& road : roads)
         for (const Moment& m : moments) {
             SCOPED_TRACE(std::string(road.what) + ", " + m.what);
-            AppDataModule().CloseYearData();
-            fs::remove_all(Mag());
-            fs::copy(kept, Mag(), fs::copy_options::recursive);
+            PutBack(kept);
             killAtCommit = m.commit;
             const pid_t pid = ::fork();
             ASSERT_GE(pid, 0);
@@ -294,13 +331,9 @@ TEST_F(MagKeptCopies, HeldKeptWorkStoredByALaterUnitIsStoredOnceWhereverKilled) 
                 Quiet quiet;
                 qz::ui::MessagePortScope scope(quiet);
                 NoWindow w;
-                {
-                    Table other;
-                    other.Open(year, files::Headers);
-                    other.StartTransaction();
+                WithTheHeadersHeld(year, [&] {
                     if (!OpenWarehouseYearData(w)) ::_exit(2);
-                    other.Rollback();
-                }
+                });
                 TdmMain& dm = AppDataModule();
                 if (dm.cdsKPRnagT.ChangeCount() == 0) ::_exit(3);  // the kept work waits
                 if (m.commit >= 0)
@@ -371,45 +404,10 @@ TEST_F(MagKeptCopies, HeldKeptWorkStoredByALaterUnitIsStoredOnceWhereverKilled) 
 // told which documents went back; the year then opens and saves without it.
 TEST_F(MagKeptCopies, AKeptChangeTheLayerRuleRefusesIsNamedAndDroppedOnlyWhole) {
     Prepare();
-    const std::string year = Year("WZOR", 2019).string();
     const char* const issue = "10-03-00001-WZ";
-    {
-        Table::SetBusyTimeout(50);
-        Quiet quiet;
-        qz::ui::MessagePortScope scope(quiet);
-        NoWindow w;
-        ASSERT_TRUE(OpenWarehouseYearData(w));
-        TdmMain& dm = AppDataModule();
-        dm.cdsKPRnagT.Append();
-        dm.cdsKPRnagT.FieldByName("NRLP").SetValue(Value(1));
-        dm.cdsKPRnagT.FieldByName("DOWOD").SetValue(Value(issue));
-        dm.cdsKPRnagT.FieldByName("DATAD").SetValue(Value("2019-03-05"));
-        dm.cdsKPRnagT.Post();
-        dm.cdsNotyM.Append();
-        dm.cdsNotyM.FieldByName("IDNOTY").SetValue(Value(1));
-        dm.cdsNotyM.FieldByName("DOWOD").SetValue(Value(issue));
-        dm.cdsNotyM.FieldByName("LP").SetValue(Value(1));
-        dm.cdsNotyM.FieldByName("SYMBTOW").SetValue(Value("T1"));
-        dm.cdsNotyM.FieldByName("ILOSC").SetValue(Value(5.0));
-        dm.cdsNotyM.FieldByName("CENA").SetValue(Value(10.0));
-        dm.cdsNotyM.Post();
-        Table other;
-        other.Open(year, files::Headers);
-        other.StartTransaction();
-        SaveWarehouseYearData();
-        other.Rollback();
-        Table::SetBusyTimeout(10000);
-        ASSERT_TRUE(quiet.Said("Zmiany zostały zachowane w kopiach"));
-    }
+    ASSERT_NO_FATAL_FAILURE(KeepInTheCopies([&](TdmMain& dm) { AddIssue(dm, issue, 1, 1, "T1", 5); }));
     const fs::path kept = folder.Path() / "kept";
     fs::copy(Mag(), kept, fs::copy_options::recursive);
-    auto stored = [&] {
-        Table h;
-        h.Open(year, files::Headers);
-        int n = 0;
-        for (h.First(); !h.Eof(); h.Next()) n += h.FieldByName("DOWOD").AsString() == issue;
-        return n;
-    };
     auto closeYear = [] {
         AppDataModule().CloseYearData();
         qz::core::CompanyLock::Release(qz::core::CompanyLock::HeldPath());
@@ -439,14 +437,11 @@ TEST_F(MagKeptCopies, AKeptChangeTheLayerRuleRefusesIsNamedAndDroppedOnlyWhole) 
         EXPECT_EQ(dm.cdsKPRnagT.ChangeCount() + dm.cdsNotyM.ChangeCount() + dm.cdsKontaM.ChangeCount(), 0);
         closeYear();
     }
-    EXPECT_EQ(stored(), 0);
+    EXPECT_EQ(StoredHeaders(issue), 0);
     // Dropped at the opening, from the copies as the failed save left them.
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round == 0 ? "after the drop at a later save" : "dropped at the opening");
-        if (round == 1) {
-            fs::remove_all(Mag());
-            fs::copy(kept, Mag(), fs::copy_options::recursive);
-        }
+        if (round == 1) PutBack(kept);
         Quiet quiet;
         qz::ui::MessagePortScope scope(quiet);
         NoWindow w;
@@ -462,27 +457,11 @@ TEST_F(MagKeptCopies, AKeptChangeTheLayerRuleRefusesIsNamedAndDroppedOnlyWhole) 
         SaveWarehouseYearData();
         EXPECT_FALSE(quiet.Said("Żaden ze zbiorów") || quiet.Said("Nie zapisano"));
         qz::core::CompanyLock::Release(qz::core::CompanyLock::HeldPath());
-        EXPECT_EQ(stored(), 0);
+        EXPECT_EQ(StoredHeaders(issue), 0);
     }
 }
 
 namespace {
-// An issue of `quantity` of a goods at 10,00 (header and line), with no stock to take it from.
-void AddIssue(TdmMain& dm, const char* dowod, int nrlp, int idnoty, const char* symbol, double quantity) {
-    dm.cdsKPRnagT.Append();
-    dm.cdsKPRnagT.FieldByName("NRLP").SetValue(Value(nrlp));
-    dm.cdsKPRnagT.FieldByName("DOWOD").SetValue(Value(dowod));
-    dm.cdsKPRnagT.FieldByName("DATAD").SetValue(Value("2019-03-05"));
-    dm.cdsKPRnagT.Post();
-    dm.cdsNotyM.Append();
-    dm.cdsNotyM.FieldByName("IDNOTY").SetValue(Value(idnoty));
-    dm.cdsNotyM.FieldByName("DOWOD").SetValue(Value(dowod));
-    dm.cdsNotyM.FieldByName("LP").SetValue(Value(1));
-    dm.cdsNotyM.FieldByName("SYMBTOW").SetValue(Value(symbol));
-    dm.cdsNotyM.FieldByName("ILOSC").SetValue(Value(quantity));
-    dm.cdsNotyM.FieldByName("CENA").SetValue(Value(10.0));
-    dm.cdsNotyM.Post();
-}
 // A document not stored yet taken out of the working datasets, its lines and header.
 void RemoveDocument(TdmMain& dm, const char* dowod) {
     auto lines = dm.cdsNotyM.CloneCursor();
@@ -519,47 +498,23 @@ TEST_F(MagKeptCopies, TheDropIsOfferedOnlyWhenTheLayerRuleRefusesTheWaitingChang
         {"the kept document", false, true},
         {"both", true, true},
     };
-    auto storedHeaders = [&](const char* dowod) {
-        Table h;
-        h.Open(year, files::Headers);
-        int n = 0;
-        for (h.First(); !h.Eof(); h.Next()) n += h.FieldByName("DOWOD").AsString() == dowod;
-        return n;
-    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        AppDataModule().CloseYearData();
-        fs::remove_all(Mag());
-        fs::copy(pristine, Mag(), fs::copy_options::recursive);
+        PutBack(pristine);
         // Kept by a save another program refused: an issue of goods never received, or a receipt.
         const char* const kept = c.waitingRefused ? keptIssue : kDowod;
-        {
-            Table::SetBusyTimeout(50);
-            Quiet quiet;
-            qz::ui::MessagePortScope scope(quiet);
-            NoWindow w;
-            ASSERT_TRUE(OpenWarehouseYearData(w));
-            TdmMain& dm = AppDataModule();
+        ASSERT_NO_FATAL_FAILURE(KeepInTheCopies([&](TdmMain& dm) {
             if (c.waitingRefused) AddIssue(dm, keptIssue, 1, 1, "T1", 5);
             else AddReceipt(dm, kDowod, 1, 1, 3);
-            Table other;
-            other.Open(year, files::Headers);
-            other.StartTransaction();
-            SaveWarehouseYearData();
-            other.Rollback();
-            ASSERT_TRUE(quiet.Said("Zmiany zostały zachowane w kopiach"));
-        }
+        }));
+        Table::SetBusyTimeout(50);
         Quiet quiet;
         qz::ui::MessagePortScope scope(quiet);
         NoWindow w;
-        {
-            Table other;
-            other.Open(year, files::Headers);
-            other.StartTransaction();
-            ASSERT_TRUE(OpenWarehouseYearData(w));
-            other.Rollback();
-        }
+        bool opened = false;
+        WithTheHeadersHeld(year, [&] { opened = OpenWarehouseYearData(w); });
         Table::SetBusyTimeout(10000);
+        ASSERT_TRUE(opened);
         TdmMain& dm = AppDataModule();
         ASSERT_GT(dm.cdsKPRnagT.ChangeCount(), 0) << "the kept document waits";
         // The later document: an issue of goods never received, or a receipt.
@@ -597,8 +552,8 @@ TEST_F(MagKeptCopies, TheDropIsOfferedOnlyWhenTheLayerRuleRefusesTheWaitingChang
         SaveWarehouseYearData();
         qz::core::CompanyLock::Release(qz::core::CompanyLock::HeldPath());
         EXPECT_FALSE(quiet.Said("Żaden ze zbiorów") || quiet.Said("Nie zapisano"));
-        EXPECT_EQ(storedHeaders(kept), c.waitingRefused ? 0 : 1);
-        EXPECT_EQ(storedHeaders(later), 0);
+        EXPECT_EQ(StoredHeaders(kept), c.waitingRefused ? 0 : 1);
+        EXPECT_EQ(StoredHeaders(later), 0);
         if (!c.waitingRefused) {
             EXPECT_EQ(StoredParts(), 3) << "the kept receipt whole";
         }

@@ -233,6 +233,15 @@ std::vector<std::string> DropWaitingChanges(const std::vector<ClientDataSet*>& s
     return documents;
 }
 
+std::string RefusedChangesText(const SaveUnit::Outcome& o) {
+    if (!o.ruleRefused || o.waitingDocuments.empty() || o.refusedDocuments.empty()) return {};
+    if (o.waitingRefused)
+        return "Odmowa dotyczy zmian czekających na zapis po nieudanym zapisie, dokumentów: " +
+               JoinNames(o.refusedDocuments) + ".";
+    return (o.refusedDocuments.size() == 1 ? "Odmowa dotyczy zmian dokumentu " : "Odmowa dotyczy zmian dokumentów: ") +
+           JoinNames(o.refusedDocuments) + " i nie wynika ze zmian czekających na zapis po nieudanym zapisie.";
+}
+
 void ApplyWithWaitingPartners(ClientDataSet& ds) {
     std::vector<std::string> tables;
     for (ClientDataSet* p : WaitingPartners(ds)) tables.push_back(TableName(*p));
@@ -242,12 +251,7 @@ void ApplyWithWaitingPartners(ClientDataSet& ds) {
     if (o.ok) return;
     std::string why = o.refused.errorCount > 0 ? o.refused.errors.front().message : o.error;
     if (!o.table.empty()) why = o.table + ": " + why;
-    // A rule's refusal says whose changes it refuses: the waiting ones, or those stored now on their own.
-    if (o.ruleRefused && !o.waitingDocuments.empty() && !o.refusedDocuments.empty())
-        why += o.waitingRefused ? "\rOdmowa dotyczy zmian czekających na zapis po nieudanym zapisie, dokumentów: " +
-                                      JoinNames(o.refusedDocuments) + "."
-               : (o.refusedDocuments.size() == 1 ? "\rOdmowa dotyczy zmian dokumentu " : "\rOdmowa dotyczy zmian dokumentów: ") +
-                     JoinNames(o.refusedDocuments) + " i nie wynika ze zmian czekających na zapis po nieudanym zapisie.";
+    if (const std::string whose = RefusedChangesText(o); !whose.empty()) why += "\r" + whose;
     if (tables.empty()) throw DataSetError(why + "\rNic nie zostało zapisane; zmiany czekają na zapis.");
     throw DataSetError(why + "\rZmiany w zbiorze " + TableName(ds) +
                        " mogą być zapisane tylko razem ze zmianami czekającymi na zapis w zbiorach: " +

@@ -125,6 +125,10 @@ std::vector<std::string> DropWaitingChanges(const std::vector<ClientDataSet*>& s
 // The documents DropWaitingChanges would send back: those of every change log it
 // would cancel, the changes of a save that has just failed among them.
 std::vector<std::string> WaitingSetDocuments(const std::vector<ClientDataSet*>& sets);
+// The sentence telling whose changes a rule refused in a unit that held changes
+// waiting since a failed save: the waiting ones (naming the documents refused), or
+// the documents stored now on their own; "" when the outcome does not tell.
+std::string RefusedChangesText(const SaveUnit::Outcome& o);
 
 // Marks the change logs of the datasets as waiting together, as a failed unit does
 // (for changes taken back from a kept copy that could not be written yet). A set
