@@ -9,6 +9,8 @@
 
 #include "core/SharedProcedures.h"
 #include "platform/os/Text.h"
+#include "shared/CsvSplit.h"
+#include "shared/TypedAmount.h"
 #include "statements/BalanceTables.h"
 #include "statements/IncomeTables.h"
 #include "statements/StatementTables.h"
@@ -990,6 +992,19 @@ bool EReportAmountFits(double x) {
     const std::size_t lead = text[0] == '-' ? 1 : 0;
     if (text.compare(lead, 2, "0.") == 0) --digits;
     return digits <= 18;
+}
+
+FormAmount ReadFormAmount(std::string_view typed, const std::string& field) {
+    const qz::shared::TypedAmount amount = qz::shared::ReadTypedAmount(typed);
+    FormAmount r;
+    r.empty = amount.fault == qz::shared::TypedAmountFault::Empty;
+    r.value = qz::core::RoundAmount(-2, amount.value);
+    if (amount.fault == qz::shared::TypedAmountFault::NotAmount)
+        r.refusal = qz::shared::NotAnAmountText(typed);
+    else if (amount.fault == qz::shared::TypedAmountFault::BeyondLimit || !EReportAmountFits(r.value) ||
+             !qz::shared::ImportableAmount(r.value))
+        r.refusal = qz::shared::AmountBeyondLimitText(field, r.value);
+    return r;
 }
 
 std::vector<EReportAmount> EReportAmounts(const EReportInput& in) {

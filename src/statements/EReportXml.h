@@ -105,6 +105,16 @@ double EReportChange(double current, double previous);
 // Whether the amount, as written, fits the schema's amounts: at most 18 digits
 // (2 of them after the point); never for an infinite or not-a-number value.
 bool EReportAmountFits(double x);
+// An amount the operator types into an edit of the balance-sheet forms, read as
+// every typed amount is and rounded to the grosz; `refusal` says why the text
+// cannot be stored under `field`: it is no amount, or no table (and no report's
+// 18 digits) holds it. An empty text is 0 and `empty`.
+struct FormAmount {
+    bool empty = false;
+    double value = 0;
+    std::string refusal;
+};
+FormAmount ReadFormAmount(std::string_view typed, const std::string& field);
 // Every amount the annex's file holds in its positions and notes: the element,
 // the column ("KwotaA", "KwotaB", "KwotaB1", "RB", "RP") and the value.
 struct EReportAmount {

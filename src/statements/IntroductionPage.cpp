@@ -36,9 +36,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/FieldEntry.h"
 #include "platform/ui/InputRules.h"
-#include "shared/CsvSplit.h"
 #include "shared/DateRange.h"
-#include "shared/TypedAmount.h"
 #include "statements/BalanceFrame.h"
 #include "statements/EReportXml.h"
 #include "statements/IntroductionRecords.h"
@@ -235,28 +233,6 @@ QString ShownAmount(double v) {
     return t;
 }
 QString EditedAmount(const QString& shown) { return QString(shown).remove(' '); }
-// An income-tax amount as typed: nothing for an empty edit, otherwise the amount
-// read as every typed amount is, rounded to the grosz; `refusal` says why the text
-// cannot be stored: it is no amount, or neither the tables nor the report hold it.
-struct IncomeTaxAmount {
-    std::optional<double> value;
-    std::string refusal;
-};
-IncomeTaxAmount ReadIncomeTax(const std::string& field, const QString& text) {
-    const std::string typed = text.trimmed().toStdString();
-    const qz::shared::TypedAmount amount = qz::shared::ReadTypedAmount(typed);
-    IncomeTaxAmount r;
-    if (amount.fault == qz::shared::TypedAmountFault::Empty) return r;
-    const double v = qz::core::RoundAmount(-2, amount.value);
-    if (amount.fault == qz::shared::TypedAmountFault::NotAmount)
-        r.refusal = qz::shared::NotAnAmountText(typed);
-    else if (amount.fault == qz::shared::TypedAmountFault::BeyondLimit || !EReportAmountFits(v) ||
-             !qz::shared::ImportableAmount(v))
-        r.refusal = qz::shared::AmountBeyondLimitText(field, v);
-    else
-        r.value = v;
-    return r;
-}
 std::string IncomeTaxField(const QLineEdit* edit) { return edit->objectName().mid(2).toStdString(); }
 
 std::string HandOffField(TOBilansForm& form, std::string_view name) {
@@ -317,8 +293,8 @@ public:
                 continue;
             }
             // A refused text (said when its edit was left) leaves the stored amount.
-            const IncomeTaxAmount a = ReadIncomeTax(field, edit->text());
-            if (a.refusal.empty()) rec_[field] = a.value ? Value(*a.value) : Value();
+            const FormAmount a = ReadFormAmount(edit->text().toStdString(), field);
+            if (a.refusal.empty()) rec_[field] = a.empty ? Value() : Value(a.value);
         }
         for (auto& [field, group] : radios_)
             if (group->checkedId() >= 0) rec_[field] = Value(group->checkedId());
@@ -331,10 +307,10 @@ public:
     // Judges an income-tax edit's text: an amount is shown grouped (stored by Post);
     // a refused text is said and kept, the keyboard back in its edit. False when refused.
     bool LeaveIncomeTax(QLineEdit* amount) {
-        const IncomeTaxAmount a = ReadIncomeTax(IncomeTaxField(amount), amount->text());
+        const FormAmount a = ReadFormAmount(amount->text().toStdString(), IncomeTaxField(amount));
         if (a.refusal.empty()) {
             refused_.erase(amount);
-            amount->setText(a.value ? ShownAmount(*a.value) : QString());
+            amount->setText(a.empty ? QString() : ShownAmount(a.value));
             return true;
         }
         refused_.insert(amount);
@@ -348,7 +324,7 @@ public:
     bool IncomeTaxStored() {
         for (auto& [field, edit] : edits_) {
             if (!edit->property("incomeTax").toBool()) continue;
-            const IncomeTaxAmount a = ReadIncomeTax(field, edit->text());
+            const FormAmount a = ReadFormAmount(edit->text().toStdString(), field);
             if (a.refusal.empty()) continue;
             refused_.insert(edit);
             qz::core::ShowWarning("UWAGA BŁĄD!", a.refusal);

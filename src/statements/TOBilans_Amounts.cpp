@@ -19,8 +19,6 @@
 #include "core/WorkingContext.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/FieldEntry.h"
-#include "shared/CsvSplit.h"
-#include "shared/TypedAmount.h"
 #include "statements/BalanceFrame.h"
 #include "statements/BalanceTables.h"
 #include "statements/EReportXml.h"
@@ -31,27 +29,6 @@ namespace qz::statements {
 namespace {
 
 QString AmountText(double v) { return QString::number(v, 'f', 2); }
-
-// An amount as typed, read as every typed amount is (blanks ignored, "," or "."
-// before the grosze), rounded to the grosz; `refusal` says why the text cannot be
-// stored: it is not an amount, or no table (and no e-report's 18 digits) holds it.
-struct EditAmount {
-    double value = 0;
-    std::string refusal;
-};
-
-EditAmount ReadEditAmount(const QString& text, const std::string& field) {
-    const std::string typed = text.toStdString();
-    const qz::shared::TypedAmount amount = qz::shared::ReadTypedAmount(typed);
-    EditAmount r;
-    r.value = qz::core::RoundAmount(-2, amount.value);
-    if (amount.fault == qz::shared::TypedAmountFault::NotAmount)
-        r.refusal = qz::shared::NotAnAmountText(typed);
-    else if (amount.fault == qz::shared::TypedAmountFault::BeyondLimit || !EReportAmountFits(r.value) ||
-             !qz::shared::ImportableAmount(r.value))
-        r.refusal = qz::shared::AmountBeyondLimitText(field, r.value);
-    return r;
-}
 
 bool IsMoveKey(const QKeyEvent* key) {
     const int k = key->key();
@@ -245,8 +222,8 @@ QLineEdit* TOBilansForm::LeaveAmountEdit(QLineEdit* edit) {
     const BalancePosition* p = positionOf_.at(edit);
     const bool yearEnd = columnOf_.at(edit);
     BalanceAmounts& r = yearEnd ? yearEnd_ : yearStart_;
-    const EditAmount typed =
-        ReadEditAmount(edit->text(), p->field + (yearEnd ? " (Koniec roku)" : " (Początek roku)"));
+    const FormAmount typed =
+        ReadFormAmount(edit->text().toStdString(), p->field + (yearEnd ? " (Koniec roku)" : " (Początek roku)"));
     if (!typed.refusal.empty()) {
         // The record keeps its amount; the typed text stays in its edit to be corrected.
         refusedEdits_.insert(edit);

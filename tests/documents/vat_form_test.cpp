@@ -70,6 +70,12 @@ void Prepare(DocumentYear& y, const std::string& dowod, int group, const std::ve
     c.CarCostShare = 0.5;  // left by some earlier document
 }
 
+// The purchase most tests start from: 100,00 net on 402 and 23,00 VAT on 223, both
+// against the supplier's account 201-07.
+void PreparePurchase(DocumentYear& y, const std::string& dowod, int group = 20) {
+    Prepare(y, dowod, group, {{1, dowod, "402", "201-07", 100.0}, {2, dowod, "223", "201-07", 23.0}});
+}
+
 class CountingLauncher : public qz::core::Launcher {
 public:
     int settlements = 0;
@@ -205,7 +211,7 @@ TEST(VatForm, TypedAmountsAreAmountsOrRefusedAtTheirField) {
     qz::test::EnsureApplication();
     DocumentYear y;
     const std::string dowod = "20-05-00001";
-    Prepare(y, dowod, 20, {{1, dowod, "402", "201-07", 100.0}, {2, dowod, "223", "201-07", 23.0}});
+    PreparePurchase(y, dowod);
     auto& dm = y.Open(dowod);
     qz::test::ScriptedMessages messages;
     TODowRRH form(dm);
@@ -268,7 +274,7 @@ TEST(VatForm, SettlementsButtonHandsOverThePayablesAccount) {
     qz::test::EnsureApplication();
     DocumentYear y;
     const std::string dowod = "20-05-00001";
-    Prepare(y, dowod, 20, {{1, dowod, "402", "201-07", 100.0}, {2, dowod, "223", "201-07", 23.0}});
+    PreparePurchase(y, dowod);
     auto& dm = y.Open(dowod);
     qz::test::ScriptedMessages messages;
     TODowRRH form(dm);
@@ -434,7 +440,7 @@ TEST(VatForm, SettlementsButtonJudgesTheDatesAsTheCloseDoes) {
         SCOPED_TRACE(std::string(k.vatDate) + " " + k.paymentDate + " group " + std::to_string(k.group));
         DocumentYear y;
         const std::string dowod = std::to_string(k.group) + "-05-00001";
-        Prepare(y, dowod, k.group, {{1, dowod, "402", "201-07", 100.0}, {2, dowod, "223", "201-07", 23.0}});
+        PreparePurchase(y, dowod, k.group);
         auto& c = qz::core::Ctx();
         auto& dm = y.Open(dowod);
         qz::test::ScriptedMessages messages;  // fails on any box not expected here

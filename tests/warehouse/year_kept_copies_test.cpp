@@ -69,16 +69,15 @@ struct NoWindow : qz::core::MainWindowPort {};
 const char* const kDowod = "20-03-00001-ZKP";
 const char* const kLaterDowod = "20-03-00002-ZKP";
 
-// A booked receipt of `quantity` of a goods at 10.00 (header and line) added to
-// the working datasets, with the goods' received stock: added as the quantity
-// when new, else raised by it.
-void AddReceipt(qz::warehouse::TdmMain& dm, const char* dowod, int nrlp, int idnoty, double quantity,
-                const char* symbol = "T1") {
+// A document's header and its one line of `quantity` of a goods at 10,00; a
+// booked one carries the booked flag and the line's date.
+void AddHeaderAndLine(qz::warehouse::TdmMain& dm, const char* dowod, int nrlp, int idnoty, const char* symbol,
+                      double quantity, bool booked) {
     dm.cdsKPRnagT.Append();
     dm.cdsKPRnagT.FieldByName("NRLP").SetValue(Value(nrlp));
     dm.cdsKPRnagT.FieldByName("DOWOD").SetValue(Value(dowod));
     dm.cdsKPRnagT.FieldByName("DATAD").SetValue(Value("2019-03-05"));
-    dm.cdsKPRnagT.FieldByName("KSIEGN").SetValue(Value(1));
+    if (booked) dm.cdsKPRnagT.FieldByName("KSIEGN").SetValue(Value(1));
     dm.cdsKPRnagT.Post();
     dm.cdsNotyM.Append();
     dm.cdsNotyM.FieldByName("IDNOTY").SetValue(Value(idnoty));
@@ -87,8 +86,16 @@ void AddReceipt(qz::warehouse::TdmMain& dm, const char* dowod, int nrlp, int idn
     dm.cdsNotyM.FieldByName("SYMBTOW").SetValue(Value(symbol));
     dm.cdsNotyM.FieldByName("ILOSC").SetValue(Value(quantity));
     dm.cdsNotyM.FieldByName("CENA").SetValue(Value(10.0));
-    dm.cdsNotyM.FieldByName("DATA").SetValue(Value("2019-03-05"));
+    if (booked) dm.cdsNotyM.FieldByName("DATA").SetValue(Value("2019-03-05"));
     dm.cdsNotyM.Post();
+}
+
+// A booked receipt of `quantity` of a goods at 10.00 (header and line) added to
+// the working datasets, with the goods' received stock: added as the quantity
+// when new, else raised by it.
+void AddReceipt(qz::warehouse::TdmMain& dm, const char* dowod, int nrlp, int idnoty, double quantity,
+                const char* symbol = "T1") {
+    AddHeaderAndLine(dm, dowod, nrlp, idnoty, symbol, quantity, true);
     auto& goods = dm.cdsKontaM;
     goods.SetFiltered(false);
     if (goods.Locate("SYMBOL", {Value(symbol)})) {
@@ -105,19 +112,7 @@ void AddReceipt(qz::warehouse::TdmMain& dm, const char* dowod, int nrlp, int idn
 
 // An issue of `quantity` of a goods at 10,00 (header and line), with no stock to take it from.
 void AddIssue(TdmMain& dm, const char* dowod, int nrlp, int idnoty, const char* symbol, double quantity) {
-    dm.cdsKPRnagT.Append();
-    dm.cdsKPRnagT.FieldByName("NRLP").SetValue(Value(nrlp));
-    dm.cdsKPRnagT.FieldByName("DOWOD").SetValue(Value(dowod));
-    dm.cdsKPRnagT.FieldByName("DATAD").SetValue(Value("2019-03-05"));
-    dm.cdsKPRnagT.Post();
-    dm.cdsNotyM.Append();
-    dm.cdsNotyM.FieldByName("IDNOTY").SetValue(Value(idnoty));
-    dm.cdsNotyM.FieldByName("DOWOD").SetValue(Value(dowod));
-    dm.cdsNotyM.FieldByName("LP").SetValue(Value(1));
-    dm.cdsNotyM.FieldByName("SYMBTOW").SetValue(Value(symbol));
-    dm.cdsNotyM.FieldByName("ILOSC").SetValue(Value(quantity));
-    dm.cdsNotyM.FieldByName("CENA").SetValue(Value(10.0));
-    dm.cdsNotyM.Post();
+    AddHeaderAndLine(dm, dowod, nrlp, idnoty, symbol, quantity, false);
 }
 
 // Runs `f` while another program holds the year's headers in a write of its own.
