@@ -2,12 +2,14 @@
 // decoded, its lines joined into records and split into fields): a clean
 // statement, the same with an unclosed quote in its second line, a header
 // followed by lines without any separator (all joined into one record),
-// and lines full of stray and doubled quotes. The time grows with the size, not
-// with its square.
+// and lines full of stray and doubled quotes; and files whose encoding changes at
+// every line (UTF-8 and Windows-1250), read and judged line by line. The time
+// grows with the size, not with its square.
 #include <benchmark/benchmark.h>
 
 #include <string>
 
+#include "platform/os/Text.h"
 #include "shared/CsvSplit.h"
 
 namespace {
@@ -52,6 +54,30 @@ void BM_ReadAndSplit(benchmark::State& state) {
 BENCHMARK(BM_ReadAndSplit)
     ->ArgNames({"shape", "MB"})
     ->ArgsProduct({{kClean, kUnclosedQuote, kAllShort, kQuoteNoise}, {1, 5, 10}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// Lines alternating between UTF-8 and Windows-1250: each is decoded in its own
+// encoding, and the Windows-1250 ones are named for the operator's warning.
+void BM_AlternatingEncodings(benchmark::State& state) {
+    const std::string utf8 = "ТОВ Україна вул. Хрещатик 5;Київ;ABC株式会社\r\n";
+    const std::string cp1250 = qz::os::ToCp1250("Zakład Usług Łąka;Łódź;SPÓŁKA JAWNA\r\n");
+    std::string file;
+    for (std::int64_t i = 0; i < state.range(0); ++i) file += i % 2 ? utf8 : cp1250;
+    std::size_t named = 0;
+    for (auto _ : state) {
+        const auto lines = qz::shared::ReadCsvLines(file);
+        named = qz::shared::Cp1250LinesOfUtf8File(file).size();
+        benchmark::DoNotOptimize(lines.size());
+    }
+    state.counters["named"] = double(named);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file.size()));
+}
+BENCHMARK(BM_AlternatingEncodings)
+    ->ArgName("lines")
+    ->Arg(25000)
+    ->Arg(100000)
+    ->Arg(400000)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
