@@ -2,6 +2,10 @@
 // every field filled, beside a bare sqlite3 step loop reading every column of the
 // same two tables one after the other (the floor for the open).
 //
+// Beside the open alone, the open that applies changes a failed save kept in the
+// entries' copy (1,000 and 10,000 changed rows, found by key in the table): it
+// should cost the open and a store of those rows, not a walk of the table per row.
+//
 // The year is made once in the temporary folder and kept for later runs. For the
 // peak memory of a fresh process opening it:
 //   /usr/bin/time -v build/bench_core_openyear --benchmark_filter=BM_OpenYear
@@ -115,11 +119,53 @@ void BM_SaveYear(benchmark::State& state) {
     }
 }
 
+// The open that applies range(0) changed entries kept in the entries' copy by a
+// save the held table refused; the year is saved (untimed) after each open.
+void BM_OpenWithKeptCopies(benchmark::State& state) {
+    Year();
+    Quiet quiet;
+    qz::ui::MessagePortScope scope(quiet);
+    MainWindowPort window;
+    // The held table makes the save fail soon.
+    qz::db::Table::SetBusyTimeout(50);
+    const int rows = static_cast<int>(state.range(0));
+    static int edits = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        OpenCompanyYearData(window);
+        auto& e = AppDataModule().cdsNotyT;
+        e.SetMasterSource(nullptr, "");
+        const std::string text = "kopia " + std::to_string(++edits);
+        int n = 0;
+        for (e.Last(); n < rows && !e.Bof(); e.Prior(), ++n) {
+            e.Edit();
+            e.FieldByName("OPIS").SetAsString(text);
+            e.Post();
+        }
+        {
+            qz::db::Table held;
+            held.Open(Year(), files::Entries);
+            held.StartTransaction();
+            SaveCompanyYearData();
+            held.Rollback();
+        }
+        state.ResumeTiming();
+        OpenCompanyYearData(window);
+        state.PauseTiming();
+        if (!KeptChangesMet() || AppDataModule().cdsNotyT.ChangeCount() != 0)
+            state.SkipWithError("the kept changes were not applied");
+        SaveCompanyYearData();
+        state.ResumeTiming();
+    }
+    qz::db::Table::SetBusyTimeout(10000);
+}
+
 }  // namespace
 
 // Medians of five runs (mean and spread beside them).
 BENCHMARK(BM_BareSqliteRead)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_TextsUnderRule)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_OpenYear)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_OpenWithKeptCopies)->ArgName("rows")->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(BM_SaveYear)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK_MAIN();

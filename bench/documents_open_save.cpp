@@ -5,7 +5,14 @@
 //
 // The year is a copy of the opening benchmarks' year (made once and kept) with the
 // document of 500 entries added.
+//
+// Beside it, the save's unit storing 50 changed entries of the last December
+// documents and of the first documents in the entries' key order, in that year of
+// 400,000 entries and in a copy cut to its first 20,000: the store finds each
+// changed row directly, so it costs what it changes, not the size of the year.
 #include <benchmark/benchmark.h>
+
+#include <sqlite3.h>
 
 #include <filesystem>
 
@@ -118,7 +125,79 @@ void BM_OpenAndSaveDocument(benchmark::State& state) {
     dm.CloseYearDataSets();
 }
 
+// The opening benchmarks' year, or a copy of it cut to its first 5,000 documents
+// (20,000 entries).
+const std::string& EntriesYear(int entries) {
+    const std::string& full = bench::BookBenchYear();
+    if (entries >= bench::kDocuments * bench::kEntriesPerDocument) return full;
+    static const std::string cut = [&] {
+        const std::string to = (fs::temp_directory_path() / "qz_bench_entries_20000" / "2019").string();
+        if (fs::exists(to + "/bench-ready")) return to;
+        fs::remove_all(to);
+        fs::create_directories(to);
+        for (const auto& f : fs::directory_iterator(full))
+            if (f.path().extension() == ".db") fs::copy_file(f.path(), to + "/" + f.path().filename().string());
+        const int documents = 20000 / bench::kEntriesPerDocument;
+        for (const auto& [file, sql] :
+             {std::pair<std::string, std::string>{files::Register, "DELETE FROM \"Rejestrqz\" WHERE NRLP > " +
+                                                                       std::to_string(documents)},
+              {files::Entries, "DELETE FROM \"Notyqz\" WHERE IDNOTY > " + std::to_string(20000)}}) {
+            sqlite3* db = nullptr;
+            if (sqlite3_open((to + "/" + file).c_str(), &db) != SQLITE_OK ||
+                sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+                sqlite3_close(db);
+                return std::string();
+            }
+            sqlite3_close(db);
+        }
+        std::FILE* f = std::fopen((to + "/bench-ready").c_str(), "w");
+        if (f) std::fclose(f);
+        return to;
+    }();
+    return cut;
+}
+
+// The save's unit storing 50 changed entries: range(0) entries in the year,
+// range(1) 1 for the last December documents, 0 for the first documents.
+void BM_ChangedEntriesUnit(benchmark::State& state) {
+    const std::string y = EntriesYear(static_cast<int>(state.range(0)));
+    if (y.empty()) {
+        state.SkipWithError("the year could not be cut");
+        return;
+    }
+    const bool late = state.range(1) != 0;
+    Quiet quiet;
+    qz::ui::MessagePortScope scope(quiet);
+    TDM& dm = AppDataModule();
+    dm.OpenYearDataSets(y);
+    auto& e = dm.cdsNotyT;
+    e.SetMasterSource(nullptr, "");
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::string text = "Zmiana " + std::to_string(++round);
+        if (late) e.Last();
+        else e.First();
+        for (int n = 0; n < 50 && !(late ? e.Bof() : e.Eof()); ++n) {
+            e.Edit();
+            e.FieldByName("OPIS").SetAsString(text);
+            e.Post();
+            if (late) e.Prior();
+            else e.Next();
+        }
+        if (e.ChangeCount() != 50) state.SkipWithError("not 50 changed entries");
+        state.ResumeTiming();
+        if (!ApplyUnitAndReport({&e}) || e.ChangeCount() != 0) state.SkipWithError("the entries were not stored");
+    }
+    dm.CloseYearDataSets();
+}
+
 }  // namespace
 
+BENCHMARK(BM_ChangedEntriesUnit)
+    ->ArgNames({"entries", "late"})
+    ->ArgsProduct({{20000, 400000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(4);
 BENCHMARK(BM_OpenAndSaveDocument)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK_MAIN();

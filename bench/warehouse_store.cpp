@@ -6,6 +6,14 @@
 // the layer rule of the stored tables), the measure the steps around it are
 // held to: a save or a booking should cost a small multiple of it, whatever
 // the size of the year.
+//
+// The store of 50 changed receipt lines at 20,000, 200,000 and 400,000 lines,
+// of the last December documents and of the first receipts in the lines' key
+// order: a store finds each changed row directly, so it costs what it changes
+// (and the touched goods' own lines the layer rule reads), not the size of the
+// year. And, at 100,000 lines, the goods' store that takes in 0 to 20,000 line
+// changes left waiting by a failed save, as the goods analysis stores its
+// figures after one.
 #include <benchmark/benchmark.h>
 
 #include "MagBenchYear.h"
@@ -211,8 +219,89 @@ void BM_BookingUnit(benchmark::State& state) {
     }
 }
 
+// Receipt quantities turned between 3 and 4 on `count` lines from the current
+// line of the lines' dataset on, forward or backward in its order.
+int ChangeReceiptLines(ClientDataSet& l, int count, bool forward) {
+    int changed = 0;
+    while (changed < count && !(forward ? l.Eof() : l.Bof())) {
+        if (l.FieldByName("DOWOD").AsString().rfind("20-", 0) == 0) {
+            l.Edit();
+            l.FieldByName("ILOSC").SetAsFloat(l.FieldByName("ILOSC").AsFloat() == 3.0 ? 4.0 : 3.0);
+            l.Post();
+            ++changed;
+        }
+        if (forward) l.Next();
+        else l.Prior();
+    }
+    return changed;
+}
+
+// The store of 50 changed receipt lines: range(0) lines in the year, range(1) 1
+// for the last December documents, 0 for the first receipts in key order.
+void BM_ChangedLinesUnit(benchmark::State& state) {
+    OpenedYear y(static_cast<int>(state.range(0) / 4));
+    const bool late = state.range(1) != 0;
+    ClientDataSet& l = AppDataModule().cdsNotyM;
+    l.SetMasterSource(nullptr, "");
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (late) l.Last();
+        else if (!l.Locate("DOWOD", {Value(MagBenchDocument(1))})) state.SkipWithError("no first receipt");
+        if (ChangeReceiptLines(l, 50, !late) != 50) state.SkipWithError("fewer than 50 receipt lines");
+        state.ResumeTiming();
+        if (StoreUnit({&l}) != StoreOutcome::Stored) state.SkipWithError("the lines were not stored");
+    }
+}
+
+// The goods' store after a failed save left range(0) changed receipt lines
+// waiting (at 100,000 lines): the unit takes them in with the goods' change.
+void BM_StoreWithWaitingChanges(benchmark::State& state) {
+    // The lines held by another program make the first store fail soon.
+    qz::db::Table::SetBusyTimeout(50);
+    OpenedYear y(25000);
+    TdmMain& dm = AppDataModule();
+    ClientDataSet& l = dm.cdsNotyM;
+    ClientDataSet& g = dm.cdsKontaM;
+    l.SetMasterSource(nullptr, "");
+    const int waiting = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        l.First();
+        if (ChangeReceiptLines(l, waiting, true) != waiting) state.SkipWithError("too few receipt lines");
+        if (waiting > 0) {
+            qz::db::Table other;
+            other.Open(YearFolder(), files::Lines);
+            other.StartTransaction();
+            if (StoreUnit({&l}) != StoreOutcome::Failed) state.SkipWithError("the held lines were stored");
+            other.Rollback();
+        }
+        g.SetFiltered(false);
+        g.First();
+        g.Edit();
+        g.FieldByName("Mincena").SetAsFloat(g.FieldByName("Mincena").AsFloat() == 1.0 ? 2.0 : 1.0);
+        g.Post();
+        state.ResumeTiming();
+        if (StoreUnit({&g}) != StoreOutcome::Stored || l.ChangeCount() != 0)
+            state.SkipWithError("the waiting changes were not stored");
+    }
+    qz::db::Table::SetBusyTimeout(10000);
+}
+
 }  // namespace
 
+BENCHMARK(BM_ChangedLinesUnit)
+    ->ArgNames({"lines", "late"})
+    ->ArgsProduct({{20000, 200000, 400000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(4);
+BENCHMARK(BM_StoreWithWaitingChanges)
+    ->ArgName("waiting")
+    ->Arg(0)
+    ->Arg(500)
+    ->Arg(2000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 BENCHMARK(BM_IssueSave)->ArgName("documents")->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_FirstIssueSave)->ArgName("documents")->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_IssueSaveUnit)->ArgName("documents")->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(10);

@@ -78,6 +78,22 @@ bool ParseDouble(const std::string& s, double& out) {
 std::string Table::Impl::Beyond(const std::vector<Value>& vals, bool withRowid, std::int64_t rowid, bool forward,
                                 bool strict, std::vector<Value>& binds) const {
     std::size_t n = std::min(vals.size(), keys.size());
+    // The first key field at or beyond its value, put first as a bound that the
+    // engine seeks in the index; the whole condition is then judged only from
+    // there on. Without it the engine walks the index from its start for a row
+    // value over a folded field and for the lexicographic form, once per seek.
+    // (Where smaller values come after, null keys come after as well, and no
+    // such bound holds.)
+    const std::size_t first = binds.size();
+    const bool bounded = n > 0 && !vals[0].IsNull() && forward != keys[0].desc;
+    std::string rest = Lexicographic(vals, n, withRowid, rowid, forward, strict, binds);
+    if (!bounded) return rest;
+    binds.insert(binds.begin() + std::ptrdiff_t(first), vals[0]);
+    return "(" + KeyExpr(keys[0]) + " >= ? AND " + rest + ")";
+}
+
+std::string Table::Impl::Lexicographic(const std::vector<Value>& vals, std::size_t n, bool withRowid,
+                                       std::int64_t rowid, bool forward, bool strict, std::vector<Value>& binds) const {
     bool simple = forward;
     for (std::size_t i = 0; i < n; ++i)
         if (vals[i].IsNull() || keys[i].desc) simple = false;
@@ -186,24 +202,28 @@ bool Table::Impl::Step(bool forward) {
 }
 
 bool Table::Impl::GotoRowId(std::int64_t rowId) {
-    // Read the row's key, then seek to it so that Next/Prior continue from there.
-    sqlite3_stmt* st = db->Prepare("SELECT " + columns + " FROM " + qname + " WHERE rowid = ?");
+    // One look-up by the row id, the range judged on that row alone. The row is
+    // kept as the current one: Next and Prior go on from its key and row id.
+    std::vector<Value> binds;
+    const std::string range = RangeWhere(binds);
+    sqlite3_stmt* st = db->Prepare("SELECT " + columns + " FROM " + qname + " WHERE rowid = ?" +
+                                   (range.empty() ? "" : " AND (" + range + ")"));
     sqlite3_bind_int64(st, 1, rowId);
+    for (std::size_t i = 0; i < binds.size(); ++i) engine::Bind(st, static_cast<int>(i + 2), binds[i]);
     int rc = sqlite3_step(st);
     if (rc != SQLITE_ROW) {
         sqlite3_reset(st);
         db->Check(rc);
         return false;
     }
-    std::vector<Value> key;
-    for (const auto& k : keys) key.push_back(engine::Read(st, k.field + 1, def.fields[k.field].type));
+    std::vector<Value> row(def.fields.size());
+    for (std::size_t i = 0; i < def.fields.size(); ++i)
+        row[i] = engine::Read(st, static_cast<int>(i + 1), def.fields[i].type);
     sqlite3_reset(st);
-    std::vector<Value> binds;
-    std::string cond = Beyond(key, true, rowId, true, false, binds);
-    if (!Seek(cond, binds, true) || CurrentRowId() != rowId) {
-        if (pos == Pos::Live) DropLive();
-        return false;
-    }
+    DropLive();
+    buf = std::move(row);
+    bufRowId = rowId;
+    pos = Pos::Parked;
     eof = bof = false;
     return true;
 }

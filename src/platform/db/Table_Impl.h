@@ -120,6 +120,9 @@ struct Table::Impl {
     // or at it too when !strict. Values are appended to `binds`.
     std::string Beyond(const std::vector<Value>& vals, bool withRowid, std::int64_t rowid, bool forward, bool strict,
                        std::vector<Value>& binds) const;
+    // The same condition on the first n key fields, without the bound Beyond puts first.
+    std::string Lexicographic(const std::vector<Value>& vals, std::size_t n, bool withRowid, std::int64_t rowid,
+                              bool forward, bool strict, std::vector<Value>& binds) const;
     std::string RangeWhere(std::vector<Value>& binds) const;
     // `head` ("SELECT ... FROM table") limited to the range, then `tail`, prepared
     // with the range's values bound.
@@ -198,8 +201,8 @@ struct Table::Impl {
     }
 
     // Positions on the row with that row id (in the current order, so that
-    // Next/Prior continue from there); false when it does not exist or lies
-    // outside the range.
+    // Next/Prior continue from there); false, the cursor unmoved, when it does
+    // not exist or lies outside the range.
     bool GotoRowId(std::int64_t rowId);
     // After a transaction ended: the current row read again (it may be gone or
     // changed), else the first row.

@@ -233,6 +233,47 @@ TEST_F(TableTest, NullKeysSortFirstAndNavigationCrossesThem) {
     EXPECT_EQ(n, 12);
 }
 
+// A row taken by its row id (as a store finds a changed row) is the current row
+// of the current order: Next, Prior and Delete go on from it to its neighbours,
+// also among keys equal once folded and among null keys; a row outside the range
+// is not taken and the cursor stays where it was.
+TEST_F(TableTest, GotoRowIdTakesTheRowInTheCurrentOrder) {
+    AddRow(noty, {{"IDNOTY", 60}});
+    AddRow(noty, {{"IDNOTY", 61}});
+    for (const char* index : {"", "DOWODX", "DOWLPX"}) {
+        SCOPED_TRACE(index);
+        noty.SetIndexName(index);
+        std::vector<std::int64_t> order;
+        for (noty.First(); !noty.Eof(); noty.Next()) order.push_back(noty.FieldByName("IDNOTY").AsInt());
+        ASSERT_EQ(order.size(), 12u);
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            ASSERT_TRUE(noty.GotoRowId(order[i]));
+            EXPECT_EQ(noty.FieldByName("IDNOTY").AsInt(), order[i]);
+            noty.Next();
+            EXPECT_EQ(noty.Eof(), i + 1 == order.size());
+            EXPECT_EQ(noty.FieldByName("IDNOTY").AsInt(), order[std::min(i + 1, order.size() - 1)]);
+            ASSERT_TRUE(noty.GotoRowId(order[i]));
+            noty.Prior();
+            EXPECT_EQ(noty.Bof(), i == 0);
+            EXPECT_EQ(noty.FieldByName("IDNOTY").AsInt(), order[i == 0 ? 0 : i - 1]);
+        }
+        ASSERT_TRUE(noty.GotoRowId(order[0]));
+        EXPECT_FALSE(noty.GotoRowId(99));
+        EXPECT_EQ(noty.FieldByName("IDNOTY").AsInt(), order[0]);
+    }
+    // Equal once folded: 1, 2 ("10-01-00001-SPV"), then 5, 6 ("-spv").
+    noty.SetIndexName("DOWODX");
+    ASSERT_TRUE(noty.GotoRowId(2));
+    noty.Delete();
+    EXPECT_EQ(noty.FieldByName("IDNOTY").AsInt(), 5);
+    noty.SetRange({"a-1"}, {"A-2"});
+    ASSERT_TRUE(noty.GotoRowId(9));
+    EXPECT_FALSE(noty.GotoRowId(1));
+    EXPECT_EQ(noty.FieldByName("IDNOTY").AsInt(), 9);
+    noty.Next();
+    EXPECT_EQ(noty.FieldByName("IDNOTY").AsInt(), 10);
+}
+
 TEST_F(TableTest, LocateByFieldsWithOptions) {
     EXPECT_TRUE(noty.Locate("DOWOD;LP", {"a-1", 2}));
     EXPECT_EQ(noty.FieldByName("IDNOTY").AsInt(), 10);
