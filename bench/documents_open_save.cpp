@@ -19,6 +19,7 @@
 #include "BookBenchYear.h"
 #include "core/CompanyYear.h"
 #include "core/DataModule.h"
+#include "core/TableSet.h"
 #include "core/Tables.h"
 #include "core/WorkingContext.h"
 #include "documents/DocumentPosting.h"
@@ -137,11 +138,14 @@ const std::string& EntriesYear(int entries) {
         fs::create_directories(to);
         for (const auto& f : fs::directory_iterator(full))
             if (f.path().extension() == ".db") fs::copy_file(f.path(), to + "/" + f.path().filename().string());
+        // The entries' folded index is dropped for the cut (a bare connection has
+        // not the folding), then made again.
         const int documents = 20000 / bench::kEntriesPerDocument;
         for (const auto& [file, sql] :
              {std::pair<std::string, std::string>{files::Register, "DELETE FROM \"Rejestrqz\" WHERE NRLP > " +
                                                                        std::to_string(documents)},
-              {files::Entries, "DELETE FROM \"Notyqz\" WHERE IDNOTY > " + std::to_string(20000)}}) {
+              {files::Entries, "DROP INDEX \"DOWODX\"; DELETE FROM _qz_indexes WHERE name = 'DOWODX'; "
+                               "DELETE FROM \"Notyqz\" WHERE IDNOTY > 20000"}}) {
             sqlite3* db = nullptr;
             if (sqlite3_open((to + "/" + file).c_str(), &db) != SQLITE_OK ||
                 sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
@@ -150,6 +154,7 @@ const std::string& EntriesYear(int entries) {
             }
             sqlite3_close(db);
         }
+        qz::db::Table::EnsureIndex(to, files::Entries, DeclIndex("DOWODX", {"DOWOD"}, false, true));
         std::FILE* f = std::fopen((to + "/bench-ready").c_str(), "w");
         if (f) std::fclose(f);
         return to;

@@ -246,15 +246,22 @@ void BM_ChangedLinesUnit(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         if (late) l.Last();
-        else if (!l.Locate("DOWOD", {Value(MagBenchDocument(1))})) state.SkipWithError("no first receipt");
-        if (ChangeReceiptLines(l, 50, !late) != 50) state.SkipWithError("fewer than 50 receipt lines");
+        else l.Locate("DOWOD", {Value(MagBenchDocument(1))});
+        if (ChangeReceiptLines(l, 50, !late) != 50) {
+            state.SkipWithError("fewer than 50 receipt lines");
+            break;
+        }
         state.ResumeTiming();
-        if (StoreUnit({&l}) != StoreOutcome::Stored) state.SkipWithError("the lines were not stored");
+        if (StoreUnit({&l}) != StoreOutcome::Stored) {
+            state.SkipWithError("the lines were not stored");
+            break;
+        }
     }
 }
 
-// The goods' store after a failed save left range(0) changed receipt lines
-// waiting (at 100,000 lines): the unit takes them in with the goods' change.
+// The goods' store after a failed save of lines and goods left range(0)
+// changed receipt lines waiting (at 100,000 lines): the unit takes them in with
+// the goods' change.
 void BM_StoreWithWaitingChanges(benchmark::State& state) {
     // The lines held by another program make the first store fail soon.
     qz::db::Table::SetBusyTimeout(50);
@@ -267,22 +274,36 @@ void BM_StoreWithWaitingChanges(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         l.First();
-        if (ChangeReceiptLines(l, waiting, true) != waiting) state.SkipWithError("too few receipt lines");
+        if (ChangeReceiptLines(l, waiting, true) != waiting) {
+            state.SkipWithError("too few receipt lines");
+            break;
+        }
+        // A goods' figure changed as the save books it, and again as the analysis writes it.
+        auto changeGoods = [&g] {
+            g.SetFiltered(false);
+            g.First();
+            g.Edit();
+            g.FieldByName("Mincena").SetAsFloat(g.FieldByName("Mincena").AsFloat() == 1.0 ? 2.0 : 1.0);
+            g.Post();
+        };
         if (waiting > 0) {
+            changeGoods();
             qz::db::Table other;
             other.Open(YearFolder(), files::Lines);
             other.StartTransaction();
-            if (StoreUnit({&l}) != StoreOutcome::Failed) state.SkipWithError("the held lines were stored");
+            const StoreOutcome held = StoreUnit({&l, &g});
             other.Rollback();
+            if (held != StoreOutcome::Failed) {
+                state.SkipWithError("the held lines were stored");
+                break;
+            }
         }
-        g.SetFiltered(false);
-        g.First();
-        g.Edit();
-        g.FieldByName("Mincena").SetAsFloat(g.FieldByName("Mincena").AsFloat() == 1.0 ? 2.0 : 1.0);
-        g.Post();
+        changeGoods();
         state.ResumeTiming();
-        if (StoreUnit({&g}) != StoreOutcome::Stored || l.ChangeCount() != 0)
+        if (StoreUnit({&g}) != StoreOutcome::Stored || l.ChangeCount() != 0) {
             state.SkipWithError("the waiting changes were not stored");
+            break;
+        }
     }
     qz::db::Table::SetBusyTimeout(10000);
 }
