@@ -39,16 +39,23 @@ struct Quiet : qz::ui::MessagePort {
     bool Show(qz::ui::MessageKind, const std::string&, const std::string&) override { return true; }
 };
 
+// The year's tables copied into `to`, unless a copy marked "bench-ready" lies
+// there; true when copied now.
+bool CopyOfYear(const std::string& from, const std::string& to) {
+    if (fs::exists(to + "/bench-ready")) return false;
+    fs::remove_all(to);
+    fs::create_directories(to);
+    for (const auto& f : fs::directory_iterator(from))
+        if (f.path().extension() == ".db") fs::copy_file(f.path(), to + "/" + f.path().filename().string());
+    return true;
+}
+
 // The copy of the year with the document of 500 entries and its accounts.
 const std::string& Year() {
     static const std::string year = [] {
         const std::string from = bench::BookBenchYear();
         const std::string to = (fs::temp_directory_path() / "qz_bench_document_500" / "2019").string();
-        if (fs::exists(to + "/bench-ready")) return to;
-        fs::remove_all(to);
-        fs::create_directories(to);
-        for (const auto& f : fs::directory_iterator(from))
-            if (f.path().extension() == ".db") fs::copy_file(f.path(), to + "/" + f.path().filename().string());
+        if (!CopyOfYear(from, to)) return to;
         qz::db::Table reg, noty, konta;
         reg.Open(to, files::Register);
         noty.Open(to, files::Entries);
@@ -133,11 +140,7 @@ const std::string& EntriesYear(int entries) {
     if (entries >= bench::kDocuments * bench::kEntriesPerDocument) return full;
     static const std::string cut = [&] {
         const std::string to = (fs::temp_directory_path() / "qz_bench_entries_20000" / "2019").string();
-        if (fs::exists(to + "/bench-ready")) return to;
-        fs::remove_all(to);
-        fs::create_directories(to);
-        for (const auto& f : fs::directory_iterator(full))
-            if (f.path().extension() == ".db") fs::copy_file(f.path(), to + "/" + f.path().filename().string());
+        if (!CopyOfYear(full, to)) return to;
         // The entries' folded index is dropped for the cut (a bare connection has
         // not the folding), then made again.
         const int documents = 20000 / bench::kEntriesPerDocument;
