@@ -351,12 +351,13 @@ void OpenWorkingDataSet(Table& table, ClientDataSet& ds, const std::string& year
     // read as stored: where the table's sweep cleaned one, the dataset is read
     // again, so that it holds the table's keys (those left apart as they are).
     if (ds.TextsBlankedAsRead() > 0) {
+        qz::db::Table::TextSweep sweep;
         try {
-            const qz::db::Table::TextSweep sweep = qz::db::Table::SweepTextsUnderRule(year, file);
-            if (sweep.keysChanged) OpenDataSetOnTable(table, ds, year, file, index);
-            SayKeysLeftApart(sweep.apart);
+            sweep = qz::db::Table::SweepTextsUnderRule(year, file);
         } catch (const std::exception&) {
         }
+        if (sweep.keysChanged) OpenDataSetOnTable(table, ds, year, file, index);
+        SayKeysLeftApart(sweep.apart);
     }
     if (!CopyHoldsChanges(year, ds.Name())) return;
     // The kept changes were written and their cleared copies wait to take their

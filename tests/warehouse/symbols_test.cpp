@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -24,6 +25,8 @@
 #include "warehouse/MagOpeningBalance.h"
 #include "warehouse/TKontaM2O.h"
 #include "warehouse/WarehouseTables.h"
+#include "support/DataFromBefore.h"
+#include "support/ScriptedUi.h"
 
 using namespace qz::warehouse;
 using qz::db::Table;
@@ -90,9 +93,10 @@ protected:
         m.Verify();
     }
     // The year of the table above, opened on its opening balance.
-    void OpenYearOfTheTable() {
+    void OpenYearOfTheTable(const std::vector<std::string>& more = {}) {
         PrepareYear2020({"ŻÓŁWI", "ZOLW2"});
         StoreGoods(2020, {"ŻÓŁW2", "ŻABA1"});
+        StoreGoods(2020, more);
         Quiet w;
         {
             qz::test::ScriptedMessages m;
@@ -286,3 +290,120 @@ TEST_F(MagSymbols, TheCatalogueAddsOnlyGoodsTheYearLacks) {
 }
 
 }  // namespace
+
+// A symbol wider than the catalogue's key, which cut would be another goods'
+// symbol: each road that brings symbols from elsewhere refuses it naming its row,
+// nothing is cut or added, and every later save stores.
+TEST_F(MagSymbols, ASymbolWiderThanTheKeyIsRefusedNamingItsRowAndEverySaveStores) {
+    const std::string wide = "LONGSYMBOL12345Y", cut = "LONGSYMBOL12345";
+    OpenYearOfTheTable({cut});
+    const auto goodsBefore = StoredGoods();
+    const std::string folder = std::filesystem::path(OpeningBalanceSourceFile()).parent_path().string();
+    const std::string other = (Mag() / "INNA" / "2019.MRQ").string();
+    std::filesystem::create_directories(other);
+    Table::Create(other, WarehouseLayout(files::Goods));
+    const struct {
+        const char* road;
+        std::function<bool()> refused;
+        const char* named;
+    } roads[] = {
+        {"the opening balance",
+         [&] {
+             WriteClosingBalanceFile(folder, 2019,
+                                     {{"PADDD", "SZT", "23", "Towar", 7, 1}, {wide, "SZT", "23", "Towar", 8, 2}});
+             return ImportOpeningBalance().outcome == OpeningBalanceImport::Outcome::Refused;
+         },
+         "Symbol towaru LONGSYMBOL12345Y w wierszu nr 2 ma 16 znaków, a symbol w bazie kont mieści 15"},
+        {"the goods import",
+         [&] {
+             {
+                 qz::test::DataFromBefore before;  // another program's catalogue may hold it
+                 Table t;
+                 t.Open(other, files::Goods);
+                 t.EmptyTable();
+                 for (const std::string& s : {std::string("NOWY1"), wide}) {
+                     t.Append();
+                     t.SetField("SYMBOL", Value(s));
+                     t.SetField("NAZWA", Value(std::string("Obcy")));
+                     t.Post();
+                 }
+             }
+             return ImportGoods((std::filesystem::path(other) / files::Goods).string(), YearFolder()).refused;
+         },
+         "Symbol towaru LONGSYMBOL12345Y w wierszu nr 2 ma 16 znaków, a symbol w bazie kont mieści 15"},
+    };
+    for (const auto& r : roads) {
+        SCOPED_TRACE(r.road);
+        qz::test::ScriptedMessages m;
+        m.ExpectContaining(MessageKind::WarningOk, r.named);
+        EXPECT_TRUE(r.refused());
+        EXPECT_TRUE(m.Verify());
+        EXPECT_EQ(StoredGoods(), goodsBefore) << "nothing added, nothing cut";
+        EXPECT_EQ(Dm().cdsKontaM.ChangeCount(), 0);
+    }
+    // The year stores as before.
+    {
+        qz::test::ScriptedMessages m;
+        SaveOpeningBalance();
+    }
+    EXPECT_EQ(StoredGoods().count(cut), 1u);
+    EXPECT_EQ(StoredGoods().count(wide), 0u);
+}
+
+// The goods import reads the catalogue again once it has stored its goods: goods
+// changes that could not be stored first are never dropped by that reading, the
+// import waits for them; stored, the import runs and keeps them.
+TEST_F(MagSymbols, TheGoodsImportNeverDropsGoodsChangesThatWait) {
+    OpenYearOfTheTable();
+    const std::string other = (Mag() / "INNA" / "2019.MRQ").string();
+    std::filesystem::create_directories(other);
+    Table::Create(other, WarehouseLayout(files::Goods));
+    {
+        Table t;
+        t.Open(other, files::Goods);
+        t.Append();
+        t.SetField("SYMBOL", Value(std::string("NOWY1")));
+        t.SetField("NAZWA", Value(std::string("Obcy")));
+        t.Post();
+    }
+    auto& goods = Dm().cdsKontaM;
+    goods.SetFiltered(false);
+    ASSERT_TRUE(goods.Locate("SYMBOL", {Value(std::string("ZOLWI"))}));
+    goods.Edit();
+    goods.FieldByName("NAZWA").SetAsString("Żółw czekający");
+    goods.Post();
+    auto nameOf = [&](const char* symbol) {
+        Table t;
+        t.Open(Year("WZOR", 2020).string(), files::Goods);
+        return t.FindKey({Value(std::string(symbol))}) ? t.FieldByName("NAZWA").AsString() : std::string("<none>");
+    };
+    Table::SetBusyTimeout(50);
+    {
+        Table held;
+        held.Open(Year("WZOR", 2020).string(), files::Goods);
+        held.StartTransaction();
+        qz::test::ScriptedMessages m;
+        qz::test::ScriptedDialogs dialogs;
+        dialogs.ExpectOpenFile((std::filesystem::path(other) / files::Goods).string());
+        m.ExpectContaining(MessageKind::WarningOk, "database is locked");
+        m.ExpectContaining(MessageKind::WarningOk, "Import kont nie został wykonany");
+        EXPECT_TRUE(RunGoodsImport().refused);
+        held.Rollback();
+    }
+    Table::SetBusyTimeout(10000);
+    EXPECT_GT(goods.ChangeCount(), 0) << "the change still waits";
+    ASSERT_TRUE(goods.Locate("SYMBOL", {Value(std::string("ZOLWI"))}));
+    EXPECT_EQ(goods.FieldByName("NAZWA").AsString(), "Żółw czekający");
+    {
+        qz::test::ScriptedMessages m;
+        qz::test::ScriptedDialogs dialogs;
+        dialogs.ExpectOpenFile((std::filesystem::path(other) / files::Goods).string());
+        m.Expect(MessageKind::InformationOk, "Informacja", "Import kont zakończony.");
+        const GoodsImportResult r = RunGoodsImport();
+        EXPECT_EQ(r.added, 1);
+    }
+    EXPECT_EQ(nameOf("ZOLWI"), "Żółw czekający");
+    EXPECT_EQ(StoredGoods().count("NOWY1"), 1u);
+    ASSERT_TRUE(goods.Locate("SYMBOL", {Value(std::string("ZOLWI"))}));
+    EXPECT_EQ(goods.FieldByName("NAZWA").AsString(), "Żółw czekający");
+}

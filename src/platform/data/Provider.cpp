@@ -616,25 +616,16 @@ WrittenChanges WriteChangeLog(ClientDataSet::Store& s, qz::db::Table& t, qz::db:
                 t.Cancel();
             if (!session) throw;
             session->refused.push_back({&s, r, e.what()});
-        } catch (const qz::db::DbError& e) {
+        } catch (const std::exception& e) {
             if (t.GetState() == qz::db::Table::State::Edit || t.GetState() == qz::db::Table::State::Insert)
                 t.Cancel();
             // A row a key or a check of the table refuses is refused as the store
             // rule refuses one, naming it: the unit is not stored, and the
             // operator can drop what waits instead of meeting it at every save.
-            if (session && e.ConstraintRefused()) {
+            if (const auto* db = dynamic_cast<const qz::db::DbError*>(&e); session && db && db->ConstraintRefused()) {
                 session->refused.push_back({&s, r, ConstraintRefusalText(t, s, cells, e.what())});
                 continue;
             }
-            err.message = e.what();
-            err.record = s.alive[r] ? Bookmark{r} : Bookmark{};
-            for (std::size_t i = 0; i < s.nf; ++i)
-                if (IsStored(s.defs[i])) err.values.push_back(cells[i]);
-            result.errors.push_back(std::move(err));
-            ++result.errorCount;
-        } catch (const std::exception& e) {
-            if (t.GetState() == qz::db::Table::State::Edit || t.GetState() == qz::db::Table::State::Insert)
-                t.Cancel();
             err.message = e.what();
             err.record = s.alive[r] ? Bookmark{r} : Bookmark{};
             for (std::size_t i = 0; i < s.nf; ++i)

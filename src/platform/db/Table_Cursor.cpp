@@ -89,10 +89,6 @@ void Table::SetField(int index, const Value& value) {
     // A number that does not fit an integer field refuses the row as the store rule does.
     if (const std::string fault = IntegerFault(d.def.fields[index].type, value); !fault.empty())
         throw StoreRuleError(StoreRuleText(d.fileName, d.def.fields[index].name, fault));
-    const FieldDef& f = d.def.fields[static_cast<std::size_t>(index)];
-    if (f.type == FieldType::Alpha && d.keyField[static_cast<std::size_t>(index)] && value.IsText())
-        if (const std::string fault = KeyWidthFault(f.size, std::get<std::string>(value.Raw())); !fault.empty())
-            throw StoreRuleError(StoreRuleText(d.fileName, f.name, fault));
     d.edit[index] = d.Convert(index, value);
 }
 
