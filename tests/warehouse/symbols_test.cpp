@@ -141,6 +141,24 @@ protected:
                 out[static_cast<int>(t.FieldByName("IDNOTY").AsInt())] = t.FieldByName("SYMBTOW").AsString();
         return out;
     }
+    // Another year's catalogue holding `symbols` as another program may have
+    // stored them (the store rule aside); its file.
+    std::string OtherCatalogue(const std::vector<std::string>& symbols) {
+        const std::string other = (Mag() / "INNA" / "2019.MRQ").string();
+        std::filesystem::create_directories(other);
+        if (!Table::Exists(other, files::Goods)) Table::Create(other, WarehouseLayout(files::Goods));
+        qz::test::DataFromBefore before;
+        Table t;
+        t.Open(other, files::Goods);
+        t.EmptyTable();
+        for (const std::string& s : symbols) {
+            t.Append();
+            t.SetField("SYMBOL", Value(s));
+            t.SetField("NAZWA", Value(std::string("Obcy")));
+            t.Post();
+        }
+        return (std::filesystem::path(other) / files::Goods).string();
+    }
     void SaveOpeningBalance() {
         DocumentEntry e{"01", "01-01-2020", "", "", "", true, {}};
         ASSERT_TRUE(SaveDocument(e));
@@ -299,9 +317,6 @@ TEST_F(MagSymbols, ASymbolWiderThanTheKeyIsRefusedNamingItsRowAndEverySaveStores
     OpenYearOfTheTable({cut});
     const auto goodsBefore = StoredGoods();
     const std::string folder = std::filesystem::path(OpeningBalanceSourceFile()).parent_path().string();
-    const std::string other = (Mag() / "INNA" / "2019.MRQ").string();
-    std::filesystem::create_directories(other);
-    Table::Create(other, WarehouseLayout(files::Goods));
     const struct {
         const char* road;
         std::function<bool()> refused;
@@ -315,21 +330,7 @@ TEST_F(MagSymbols, ASymbolWiderThanTheKeyIsRefusedNamingItsRowAndEverySaveStores
          },
          "Symbol towaru LONGSYMBOL12345Y w wierszu nr 2 ma 16 znaków, a symbol w bazie kont mieści 15"},
         {"the goods import",
-         [&] {
-             {
-                 qz::test::DataFromBefore before;  // another program's catalogue may hold it
-                 Table t;
-                 t.Open(other, files::Goods);
-                 t.EmptyTable();
-                 for (const std::string& s : {std::string("NOWY1"), wide}) {
-                     t.Append();
-                     t.SetField("SYMBOL", Value(s));
-                     t.SetField("NAZWA", Value(std::string("Obcy")));
-                     t.Post();
-                 }
-             }
-             return ImportGoods((std::filesystem::path(other) / files::Goods).string(), YearFolder()).refused;
-         },
+         [&] { return ImportGoods(OtherCatalogue({"NOWY1", wide}), YearFolder()).refused; },
          "Symbol towaru LONGSYMBOL12345Y w wierszu nr 2 ma 16 znaków, a symbol w bazie kont mieści 15"},
     };
     for (const auto& r : roads) {
@@ -355,17 +356,7 @@ TEST_F(MagSymbols, ASymbolWiderThanTheKeyIsRefusedNamingItsRowAndEverySaveStores
 // import waits for them; stored, the import runs and keeps them.
 TEST_F(MagSymbols, TheGoodsImportNeverDropsGoodsChangesThatWait) {
     OpenYearOfTheTable();
-    const std::string other = (Mag() / "INNA" / "2019.MRQ").string();
-    std::filesystem::create_directories(other);
-    Table::Create(other, WarehouseLayout(files::Goods));
-    {
-        Table t;
-        t.Open(other, files::Goods);
-        t.Append();
-        t.SetField("SYMBOL", Value(std::string("NOWY1")));
-        t.SetField("NAZWA", Value(std::string("Obcy")));
-        t.Post();
-    }
+    const std::string other = OtherCatalogue({"NOWY1"});
     auto& goods = Dm().cdsKontaM;
     goods.SetFiltered(false);
     ASSERT_TRUE(goods.Locate("SYMBOL", {Value(std::string("ZOLWI"))}));
@@ -384,7 +375,7 @@ TEST_F(MagSymbols, TheGoodsImportNeverDropsGoodsChangesThatWait) {
         held.StartTransaction();
         qz::test::ScriptedMessages m;
         qz::test::ScriptedDialogs dialogs;
-        dialogs.ExpectOpenFile((std::filesystem::path(other) / files::Goods).string());
+        dialogs.ExpectOpenFile(other);
         m.ExpectContaining(MessageKind::WarningOk, "database is locked");
         m.ExpectContaining(MessageKind::WarningOk, "Import kont nie został wykonany");
         EXPECT_TRUE(RunGoodsImport().refused);
@@ -397,7 +388,7 @@ TEST_F(MagSymbols, TheGoodsImportNeverDropsGoodsChangesThatWait) {
     {
         qz::test::ScriptedMessages m;
         qz::test::ScriptedDialogs dialogs;
-        dialogs.ExpectOpenFile((std::filesystem::path(other) / files::Goods).string());
+        dialogs.ExpectOpenFile(other);
         m.Expect(MessageKind::InformationOk, "Informacja", "Import kont zakończony.");
         const GoodsImportResult r = RunGoodsImport();
         EXPECT_EQ(r.added, 1);

@@ -326,10 +326,13 @@ TEST_F(TwoTables, WaitingChangesAKeyRefusesCanBeDroppedAndTheNextSaveStores) {
     reg.AppendRecord({7, "D7", 1.0, "nagłówek"});
     FailWhileRegisterHeld(*this);
     ASSERT_GT(noty.ChangeCount(), 0);
-    ASSERT_TRUE(reg.Locate("ID", {Value(1)}));
-    reg.Edit();
-    reg.FieldByName("TEKST").SetAsString("własny");
-    reg.Post();
+    const auto ownWork = [&](const char* text) {
+        ASSERT_TRUE(reg.Locate("ID", {Value(1)}));
+        reg.Edit();
+        reg.FieldByName("TEKST").SetAsString(text);
+        reg.Post();
+    };
+    ownWork("własny");
     SaveUnit unit(tmp.Str());
     unit.Add(reg);
     const SaveUnit::Outcome o = unit.Save();
@@ -341,10 +344,7 @@ TEST_F(TwoTables, WaitingChangesAKeyRefusesCanBeDroppedAndTheNextSaveStores) {
     EXPECT_EQ(Now(), before);
 
     EXPECT_EQ(DropWaitingChanges({&reg}), (std::vector<std::string>{"D7", "D1"}));
-    ASSERT_TRUE(reg.Locate("ID", {Value(1)}));
-    reg.Edit();
-    reg.FieldByName("TEKST").SetAsString("po odrzuceniu");
-    reg.Post();
+    ownWork("po odrzuceniu");
     SaveUnit again(tmp.Str());
     again.Add(reg);
     again.Add(noty);
