@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
@@ -324,13 +325,20 @@ TEST_F(MagSymbols, ASymbolWiderThanTheKeyIsRefusedNamingItsRowAndEverySaveStores
     } roads[] = {
         {"the opening balance",
          [&] {
+             // The file's field is 15 wide, yet its row holds all 16 characters.
              WriteClosingBalanceFile(folder, 2019,
-                                     {{"PADDD", "SZT", "23", "Towar", 7, 1}, {wide, "SZT", "23", "Towar", 8, 2}});
+                                     {{"PADDD", "SZT", "23", "Towar", 7, 1}, {"PLACEHOLDER", "SZT", "23", "Towar", 8, 2}});
+             const std::string file = OpeningBalanceSourceFile();
+             std::ifstream in(file, std::ios::binary);
+             std::string xml((std::istreambuf_iterator<char>(in)), {});
+             in.close();
+             xml.replace(xml.find("PLACEHOLDER"), 11, wide);
+             std::ofstream(file, std::ios::binary | std::ios::trunc) << xml;
              return ImportOpeningBalance().outcome == OpeningBalanceImport::Outcome::Refused;
          },
          "Symbol towaru LONGSYMBOL12345Y w wierszu nr 2 ma 16 znaków, a symbol w bazie kont mieści 15"},
         {"the goods import",
-         [&] { return ImportGoods(OtherCatalogue({"NOWY1", wide}), YearFolder()).refused; },
+         [&] { return ImportGoods(OtherCatalogue({"ABCDE", wide}), YearFolder()).refused; },
          "Symbol towaru LONGSYMBOL12345Y w wierszu nr 2 ma 16 znaków, a symbol w bazie kont mieści 15"},
     };
     for (const auto& r : roads) {
@@ -342,11 +350,17 @@ TEST_F(MagSymbols, ASymbolWiderThanTheKeyIsRefusedNamingItsRowAndEverySaveStores
         EXPECT_EQ(StoredGoods(), goodsBefore) << "nothing added, nothing cut";
         EXPECT_EQ(Dm().cdsKontaM.ChangeCount(), 0);
     }
-    // The year stores as before.
+    // The sound rows import and store as before.
+    WriteClosingBalanceFile(folder, 2019, {{"PADDD", "SZT", "23", "Towar", 7, 1}});
     {
         qz::test::ScriptedMessages m;
+        m.ExpectContaining(MessageKind::WarningYesNo, "W dowodzie BO istnieją już zapisy.", true);
+        m.ExpectContaining(MessageKind::InformationOk, "Program importuje zapisy z BZ poprzedniego roku.");
+        m.Expect(MessageKind::WarningOk, "Uwaga !", "Brak konta : PADDD\r\r- dodaję konto w bazie kont");
+        EXPECT_EQ(ImportOpeningBalance().outcome, OpeningBalanceImport::Outcome::Imported);
         SaveOpeningBalance();
     }
+    EXPECT_EQ(StoredGoods().count("PADDD"), 1u);
     EXPECT_EQ(StoredGoods().count(cut), 1u);
     EXPECT_EQ(StoredGoods().count(wide), 0u);
 }

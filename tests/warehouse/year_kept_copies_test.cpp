@@ -604,7 +604,14 @@ TEST_F(MagKeptCopies, KeysTheRuleWouldMakeOneStayApartAndAKeptEditLandsOnItsOwnR
         goods.Edit();
         goods.FieldByName("NAZWA").SetAsString("Towar ctl EDITED");
         goods.Post();
-        WithTheHeadersHeld(year, [] { SaveWarehouseYearData(); });
+        {
+            // Another program writes the goods meanwhile.
+            Table held;
+            held.Open(year, files::Goods);
+            held.StartTransaction();
+            SaveWarehouseYearData();
+            held.Rollback();
+        }
         Table::SetBusyTimeout(10000);
         ASSERT_TRUE(quiet.Said("Zmiany zostały zachowane w kopiach")) << ::testing::PrintToString(quiet.texts);
         qz::core::CompanyLock::Release(qz::core::CompanyLock::HeldPath());
