@@ -261,7 +261,9 @@ TEST_F(MagDocumentStock, SavingWarnsOnceOfAMissingRateAndReportsRefusedRows) {
     Dm().cdsKontaM.Edit();
     Dm().cdsKontaM.FieldByName("SYMBOL").SetAsString("TOWAR3");
     Dm().cdsKontaM.Post();
-    messages.Expect(qz::ui::MessageKind::WarningOk, "Uwaga !", "Brak stawki VAT w bazie kont.");
+    // The document's invoice link waited with them and is written with them.
+    messages.ExpectContaining(qz::ui::MessageKind::InformationOk,
+                              "w zbiorach: Magnag.db, Notym.db, Kontab.db, Fakt_kontrahn.db.");
     EXPECT_TRUE(SaveDocument(e));
     EXPECT_TRUE(messages.Verify());
     EXPECT_NEAR(Header("SUMAD"), 6, 1e-9);
