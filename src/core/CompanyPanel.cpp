@@ -5,6 +5,7 @@
 #include "core/Launcher.h"
 #include "core/SharedProcedures.h"
 #include "core/Tables.h"
+#include "platform/db/StoreRule.h"
 #include "platform/db/Table.h"
 #include "platform/os/Paths.h"
 #include "platform/os/Text.h"
@@ -259,6 +260,11 @@ namespace {
 bool AddPostcode(const std::string& yearFolder, const std::string& kod) {
     qz::db::Table t;
     t.Open(yearFolder, files::Postcodes);
+    // A code wider than the key names no post office: it is not added (cut, it
+    // would be another code).
+    if (const qz::db::FieldDef* f = t.Definition().FindField("KOD");
+        f && !qz::db::KeyWidthFault(f->size, kod).empty())
+        return false;
     if (t.FindKey({kod})) return false;
     t.Append();
     t.SetField("KOD", kod);

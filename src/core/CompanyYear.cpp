@@ -300,6 +300,31 @@ bool ApplyKeptCopies(const std::vector<KeptCopy>& sets, const std::string& year)
     return true;
 }
 
+namespace {
+// A stored text as the operator can read it: each character the rule blanks
+// shown by its code.
+std::string Visible(std::string_view text) {
+    std::string out;
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x20 || c == 0x7F) out += "<kod " + std::to_string(c) + ">";
+        else out += ch;
+    }
+    return out;
+}
+
+// Tells the operator, at the opening, the keys the sweep left as stored.
+void SayKeysLeftApart(const std::vector<qz::db::Table::KeyLeftApart>& apart) {
+    for (const auto& k : apart)
+        ShowWarning("Uwaga !",
+                    "W zbiorze " + k.file + " pole " + k.field + " ma w jednym wierszu wartość \"" + Visible(k.stored) +
+                        "\" ze znakiem, którego zbiory roku nie przechowują.\rPo zamianie go na spację byłaby równa "
+                        "wartości \"" + k.cleaned + "\" innego wiersza, a ta wartość jest kluczem i nie może się "
+                        "powtarzać.\r\rOba wiersze pozostają bez zmian, dopóki nie zmienisz wartości \"" +
+                        Visible(k.stored) + "\".");
+}
+}  // namespace
+
 void ReadyYearTablesForRule(const std::string& year, const std::vector<TableDecl>& tables,
                             const std::vector<std::pair<ClientDataSet*, const char*>>& working) {
     for (const auto& [ds, file] : working) ds->SetBlankTextsAsRead(true);
@@ -312,7 +337,7 @@ void ReadyYearTablesForRule(const std::string& year, const std::vector<TableDecl
         if (std::any_of(working.begin(), working.end(), [&](const auto& w) { return decl.def.fileName == w.second; }))
             continue;
         try {
-            qz::db::Table::BringTextsUnderRule(year, decl.def.fileName);
+            SayKeysLeftApart(qz::db::Table::SweepTextsUnderRule(year, decl.def.fileName).apart);
         } catch (const std::exception&) {
         }
     }
@@ -322,12 +347,17 @@ void OpenWorkingDataSet(Table& table, ClientDataSet& ds, const std::string& year
                         const std::string& index, qz::data::TableReadAhead* ahead) {
     OpenDataSetOnTable(table, ds, year, file, index, ahead);
     // Texts stored before the store rule were blanked as they were read: the
-    // table is brought under the rule too, so that both hold the same.
+    // table is brought under the rule too, so that both hold the same. Keys were
+    // read as stored: where the table's sweep cleaned one, the dataset is read
+    // again, so that it holds the table's keys (those left apart as they are).
     if (ds.TextsBlankedAsRead() > 0) {
+        qz::db::Table::TextSweep sweep;
         try {
-            qz::db::Table::BringTextsUnderRule(year, file);
+            sweep = qz::db::Table::SweepTextsUnderRule(year, file);
         } catch (const std::exception&) {
         }
+        if (sweep.keysChanged) OpenDataSetOnTable(table, ds, year, file, index);
+        SayKeysLeftApart(sweep.apart);
     }
     if (!CopyHoldsChanges(year, ds.Name())) return;
     // The kept changes were written and their cleared copies wait to take their

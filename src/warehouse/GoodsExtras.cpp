@@ -20,6 +20,7 @@
 #include "platform/ui/DialogPort.h"
 #include "platform/ui/MessagePort.h"
 #include "shared/CsvSplit.h"
+#include "warehouse/GoodsKind.h"
 #include "warehouse/LayerStoreRule.h"
 #include "warehouse/MagDataModule.h"
 #include "warehouse/MagReportCommon.h"
@@ -333,6 +334,16 @@ GoodsImportResult ImportGoods(const std::string& sourceFile, const std::string& 
             ++line;
             const std::string symbol = ImportedGoodsSymbol(source.FieldByName("SYMBOL").AsString());
             if (symbol.empty() || !known.insert(qz::os::UpperCase(symbol)).second) continue;
+            // A symbol wider than the catalogue's key stops the import, naming its row.
+            if (const std::string fault = GoodsSymbolWidthFault(symbol, "w wierszu nr " + std::to_string(line));
+                !fault.empty()) {
+                unit.Rollback();
+                result.added = 0;
+                result.refused = true;
+                qz::core::ShowWarning("Uwaga !", fault + "\r\rImport kont przerwany, nie dodano żadnego konta.\r"
+                                                         "Sprawdź poprawność wczytywanego zbioru : " + sourceFile);
+                return result;
+            }
             // A price no table holds to the grosz stops the import, naming its row: nothing is stored.
             const Value price = source.FieldByName("CENA");
             if (!price.IsNull() && !qz::shared::ImportableAmount(price.AsDouble())) {
@@ -392,8 +403,17 @@ GoodsImportResult RunGoodsImport() {
     }
     TdmMain& dm = AppDataModule();
     ClientDataSet& goods = dm.cdsKontaM;
-    // Pending edits reach the table before it is written to directly.
+    // Pending edits reach the table before it is written to directly, and the
+    // catalogue is read again afterwards: changes that could not be stored (with
+    // those they wait with) would be lost by that reading, so the import waits.
     if (goods.Active()) ApplyGoods(goods);
+    if (goods.Active() && goods.ChangeCount() > 0) {
+        qz::core::ShowWarning("Uwaga !", "Zmiany w bazie kont czekają na zapis.\rImport kont nie został wykonany: "
+                                         "najpierw muszą zostać zapisane te zmiany.");
+        GoodsImportResult refused;
+        refused.refused = true;
+        return refused;
+    }
     const GoodsImportResult r = ImportGoods(*chosen, YearFolder());
     if (r.refused) return r;
     if (goods.Active()) {

@@ -8,6 +8,7 @@
 #include "core/YearPrepFrame.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/os/Text.h"
+#include "warehouse/WarehouseTables.h"
 
 namespace qz::warehouse {
 
@@ -67,6 +68,19 @@ std::string GoodsSymbolOf(std::string_view text) {
     return out;
 }
 
+int GoodsSymbolWidth() {
+    static const int width = WarehouseLayout(files::Goods).FindField("SYMBOL")->size;
+    return width;
+}
+
+std::string GoodsSymbolWidthFault(std::string_view symbol, const std::string& where) {
+    const std::size_t chars = qz::os::CharCount(symbol);
+    if (chars <= static_cast<std::size_t>(GoodsSymbolWidth())) return {};
+    return "Symbol towaru " + std::string(symbol) + " " + where + " ma " + std::to_string(chars) +
+           " znaków, a symbol w bazie kont mieści " + std::to_string(GoodsSymbolWidth()) +
+           "; symbol nie może być skrócony.";
+}
+
 void GoodsFinder::Remember(const std::string& symbol) {
     std::string folded = qz::core::CleanSymbol(symbol);
     if (folded.empty()) return;
@@ -77,6 +91,8 @@ void GoodsFinder::Remember(const std::string& symbol) {
 }
 
 bool GoodsFinder::Locate(std::string_view symbol) {
+    // A symbol wider than the field names no goods (cut, it could name another).
+    if (!GoodsSymbolWidthFault(symbol, "").empty()) return false;
     if (LocateGoods(goods_, symbol)) return true;
     if (symbol.empty() || !goods_.Active()) return false;
     if (!read_) {

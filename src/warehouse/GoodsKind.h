@@ -51,6 +51,12 @@ bool LocateGoods(qz::data::ClientDataSet& goods, std::string_view symbol);
 // as blanks); letters and other characters as they are. Every road that adds or
 // finds goods reads a symbol from elsewhere through this.
 std::string GoodsSymbolOf(std::string_view text);
+// The width of the goods symbol, the catalogue's key: a longer symbol names no
+// goods and is never cut to one (a cut symbol may be another goods').
+int GoodsSymbolWidth();
+// Why a symbol read from elsewhere cannot name goods, "" when it can: longer than
+// the field. `where` names its row ("w wierszu nr 5").
+std::string GoodsSymbolWidthFault(std::string_view symbol, const std::string& where);
 
 // Finds the row of a symbol on a cursor over the goods as the roads that bring
 // symbols from elsewhere (the opening balance, the take-back, the catalogue's

@@ -52,6 +52,9 @@ std::string OpeningBalanceSourceFile() {
 std::string OpeningBalanceRowFault(const ClosingBalanceRow& row, int rowNumber) {
     // A symbol is read as the goods field reads it: one of blanks alone names no goods.
     if (GoodsSymbolOf(row.symbol).empty()) return "Brak symbolu towaru w wierszu nr " + std::to_string(rowNumber) + ".";
+    if (const std::string fault = GoodsSymbolWidthFault(GoodsSymbolOf(row.symbol), "w wierszu nr " + std::to_string(rowNumber));
+        !fault.empty())
+        return fault;
     const std::string at = "w wierszu nr " + std::to_string(rowNumber) + " (towar " + row.symbol + ")";
     const int decimals = qz::shared::DecimalsOf(row.quantity);
     if (decimals < 0 || row.quantity < 0 || decimals > 4)

@@ -137,7 +137,9 @@ TEST_F(CompanyYearTest, RefusedRowsAreReportedAndKeptInTheCopy) {
     dm.cdsNotyRejT.FieldByName("DATAD").SetAsString("2019-01-05");  // outside the month filter
     dm.cdsNotyRejT.Post();
 
-    messages.ExpectContaining(MessageKind::WarningOk, "Nie zapisano w zbiorze Kontaqz.db zmian w 1 wierszach");
+    // Refused as a rule refuses a row, naming it.
+    messages.ExpectContaining(MessageKind::WarningOk,
+                              "Wiersz zbioru Kontaqz.db (SYMBOL = \"100-\") nie może być zapisany:\rUNIQUE constraint failed");
     messages.Expect(MessageKind::WarningOk, "Uwaga !", {});  // the year list is missing in this folder
     SaveCompanyYearData();
 
@@ -156,8 +158,11 @@ TEST_F(CompanyYearTest, RefusedRowsAreReportedAndKeptInTheCopy) {
     EXPECT_FALSE(CompanyLock::Holding());
 
     // The next opening tries the kept changes first, all together; a row still
-    // refused keeps every one of them to be mended.
-    messages.ExpectContaining(MessageKind::WarningOk, "Nie zapisano w zbiorze Kontaqz.db zmian w 1 wierszach");
+    // refused is a rule's refusal: their drop is offered, and declined, every one
+    // of them is kept to be mended.
+    messages.ExpectContaining(MessageKind::WarningYesNo,
+                              "Odmowa dotyczy zmian zachowanych w kopiach XML po nieudanym zapisie, dokumentów: 20-01-00001",
+                              false);
     OpenYear(messages);
     EXPECT_EQ(dm.cdsKontaT.ChangeCount(), 2);
     EXPECT_EQ(dm.cdsNotyRejT.ChangeCount(), 1);

@@ -148,7 +148,7 @@ TEST_F(Panel, Postcodes) {
     struct Case {
         std::string kod;
         bool company, partner;
-    } cases[] = {{"31-100", true, false}, {"31100", false, true}, {"", false, false}, {"12-3456", false, true}};
+    } cases[] = {{"31-100", true, false}, {"31100", false, true}, {"", false, false}, {"12-3456", false, false}};  // wider than the key: never cut to another code
     for (const auto& c : cases) {
         EXPECT_EQ(RegisterCompanyPostcode(data.year, c.kod), c.company) << c.kod;
         EXPECT_EQ(RegisterPartnerPostcode(data.year, c.kod), c.partner) << c.kod;

@@ -7,6 +7,7 @@
 #include "YearFolder.h"
 #include "core/DataModule.h"
 #include "core/Tables.h"
+#include "platform/db/Errors.h"
 #include "platform/db/Table.h"
 #include "support/ScriptedUi.h"
 
@@ -166,15 +167,28 @@ TEST(Tables, EntriesFoundByDocumentRegardlessOfCaseAndCutToWidth) {
     EXPECT_EQ(t.FieldByName("OPIS").AsString(), std::string(80, 'o'));
 }
 
+// The company symbol is the company list's key: one longer than its eight
+// characters is refused naming table and field, never cut to another company's.
 TEST(Tables, CompanySymbolKeepsAtMostEightCharacters) {
     qz::test::PreparedYear y;
     Table t;
     t.Open(y.system, "Uzytk_QZ.db");
     t.Append();
     t.SetField("FOLDER", "FIRMA12345");
+    try {
+        t.Post();
+        ADD_FAILURE() << "stored";
+    } catch (const qz::db::StoreRuleError& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("Wartość pola FOLDER w zbiorze Uzytk_QZ.db nie może być zapisana:\r", 0), 0u)
+            << e.what();
+        t.Cancel();
+    }
+    t.Append();
+    t.SetField("FOLDER", "FIRMA123");
     t.Post();
     t.First();
     EXPECT_EQ(t.FieldByName("FOLDER").AsString(), "FIRMA123");
+    EXPECT_EQ(t.RecordCount(), 1);
 }
 
 }  // namespace

@@ -43,7 +43,10 @@ inline std::vector<TextFromBefore> TextsFromBefore() {
         all.push_back({c.name, stored, "Stary opis", lineBreak ? stored : "Stary opis"});
     }
     all.push_back({"two at the end", "Firma\x01\x7f", "Firma  ", "Firma  "});
-    all.push_back({"byte not UTF-8", "Zak\xB3" "ad", "Zak ad", "Zak ad"});
+    // Bytes that are not UTF-8 were written in the system's code page: read as Windows-1250.
+    all.push_back({"byte not UTF-8", "Zak\xB3" "ad", "Zakład", "Zakład"});
+    all.push_back({"Windows-1250 text", "\xA3\xF3" "d\x9F", "Łódź", "Łódź"});
+    all.push_back({"Windows-1250 text with a control", "\xA3\xF3" "d\x9F\x01", "Łódź ", "Łódź "});
     const std::string lines = "Linia 1\r\nLinia 2\nŁąka";
     all.push_back({"memo lines", lines, "Linia 1  Linia 2 Łąka", lines});
     for (const std::string& t : LegitimateTexts()) all.push_back({t, t, t, t});

@@ -227,10 +227,10 @@ TEST_F(MagDocumentStock, AnIssueOverANegativeStockIsSavedWithZeroAndUnbooked) {
 }  // namespace
 
 namespace {
-// The missing-rate warning comes once per save, and rows a table refuses are
-// reported. The header, its lines and the goods' stock are one unit: with a row
-// refused none of them is written, every change waits in the change logs, and the
-// next save writes them all.
+// The missing-rate warning comes once per save, and a row a table's key refuses
+// is refused as a rule refuses one, naming it. The header, its lines and the
+// goods' stock are one unit: with a row refused none of them is written, the
+// document stays in hand, and once the row is mended its save writes them all.
 TEST_F(MagDocumentStock, SavingWarnsOnceOfAMissingRateAndReportsRefusedRows) {
     OpenYearForSaving();
     qz::test::ScriptedMessages messages;
@@ -243,13 +243,11 @@ TEST_F(MagDocumentStock, SavingWarnsOnceOfAMissingRateAndReportsRefusedRows) {
     DocumentEntry e{"10", "10-03-2019", "KL1", "F/1", "", true, std::nullopt};
     messages.Expect(qz::ui::MessageKind::WarningOk, "Uwaga !", "Brak stawki VAT w bazie kont.");
     messages.ExpectContaining(qz::ui::MessageKind::WarningOk,
-                              "Nie zapisano w zbiorze Kontab.db zmian w 1 wierszach:\r- UNIQUE constraint failed");
-    EXPECT_TRUE(SaveDocument(e));
+                              "Wiersz zbioru Kontab.db (SYMBOL = \"TOWAR2\") nie może być zapisany:\rUNIQUE constraint failed");
+    EXPECT_FALSE(SaveDocument(e));
     EXPECT_TRUE(messages.Verify());
-    EXPECT_NEAR(Header("SUMAD"), 6, 1e-9);
     EXPECT_GT(Dm().cdsKPRnagT.ChangeCount(), 0) << "the header waits";
     EXPECT_GT(Dm().cdsNotyM.ChangeCount(), 0) << "the lines wait";
-    EXPECT_EQ(Dm().cdsKontaM.ChangeCount(), 2) << "the stock and the refused row wait";
     const std::string year = Year("WZOR", 2019).string();
     qz::db::Table goods, lines;
     goods.Open(year, "Kontab.db");
@@ -266,10 +264,13 @@ TEST_F(MagDocumentStock, SavingWarnsOnceOfAMissingRateAndReportsRefusedRows) {
     // The document's invoice link waited with them and is written with them.
     messages.ExpectContaining(qz::ui::MessageKind::InformationOk,
                               "w zbiorach: Magnag.db, Notym.db, Kontab.db, Fakt_kontrahn.db.");
-    EXPECT_TRUE(qz::core::ApplyUnitAndReport({&Dm().cdsKPRnagT, &Dm().cdsNotyM, &Dm().cdsKontaM}));
-    EXPECT_EQ(Dm().cdsFakt_kontrahT.ChangeCount(), 0);
+    EXPECT_TRUE(SaveDocument(e));
+    EXPECT_TRUE(messages.Verify());
+    EXPECT_NEAR(Header("SUMAD"), 6, 1e-9);
+    EXPECT_EQ(Dm().cdsKontaM.ChangeCount() + Dm().cdsNotyM.ChangeCount() + Dm().cdsKPRnagT.ChangeCount(), 0);
     ASSERT_TRUE(goods.FindKey({qz::db::Value("TOWAR1")}));
     EXPECT_NEAR(goods.FieldByName("STANP").AsDouble(), 2, 1e-9);
+    EXPECT_TRUE(goods.FindKey({qz::db::Value("TOWAR3")}));
     EXPECT_TRUE(lines.Locate("SYMBTOW", {qz::db::Value("TOWAR1")}));
 }
 }  // namespace

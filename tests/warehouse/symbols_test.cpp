@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -24,6 +26,8 @@
 #include "warehouse/MagOpeningBalance.h"
 #include "warehouse/TKontaM2O.h"
 #include "warehouse/WarehouseTables.h"
+#include "support/DataFromBefore.h"
+#include "support/ScriptedUi.h"
 
 using namespace qz::warehouse;
 using qz::db::Table;
@@ -90,9 +94,10 @@ protected:
         m.Verify();
     }
     // The year of the table above, opened on its opening balance.
-    void OpenYearOfTheTable() {
+    void OpenYearOfTheTable(const std::vector<std::string>& more = {}) {
         PrepareYear2020({"ŻÓŁWI", "ZOLW2"});
         StoreGoods(2020, {"ŻÓŁW2", "ŻABA1"});
+        StoreGoods(2020, more);
         Quiet w;
         {
             qz::test::ScriptedMessages m;
@@ -136,6 +141,24 @@ protected:
             if (t.FieldByName("DOWOD").AsString() == kOpeningBalanceNumber && t.FieldByName("IDNOTY").AsInt() > from)
                 out[static_cast<int>(t.FieldByName("IDNOTY").AsInt())] = t.FieldByName("SYMBTOW").AsString();
         return out;
+    }
+    // Another year's catalogue holding `symbols` as another program may have
+    // stored them (the store rule aside); its file.
+    std::string OtherCatalogue(const std::vector<std::string>& symbols) {
+        const std::string other = (Mag() / "INNA" / "2019.MRQ").string();
+        std::filesystem::create_directories(other);
+        if (!Table::Exists(other, files::Goods)) Table::Create(other, WarehouseLayout(files::Goods));
+        qz::test::DataFromBefore before;
+        Table t;
+        t.Open(other, files::Goods);
+        t.EmptyTable();
+        for (const std::string& s : symbols) {
+            t.Append();
+            t.SetField("SYMBOL", Value(s));
+            t.SetField("NAZWA", Value(std::string("Obcy")));
+            t.Post();
+        }
+        return (std::filesystem::path(other) / files::Goods).string();
     }
     void SaveOpeningBalance() {
         DocumentEntry e{"01", "01-01-2020", "", "", "", true, {}};
@@ -286,3 +309,106 @@ TEST_F(MagSymbols, TheCatalogueAddsOnlyGoodsTheYearLacks) {
 }
 
 }  // namespace
+
+// A symbol wider than the catalogue's key, which cut would be another goods'
+// symbol: each road that brings symbols from elsewhere refuses it naming its row,
+// nothing is cut or added, and every later save stores.
+TEST_F(MagSymbols, ASymbolWiderThanTheKeyIsRefusedNamingItsRowAndEverySaveStores) {
+    const std::string wide = "LONGSYMBOL12345Y", cut = "LONGSYMBOL12345";
+    OpenYearOfTheTable({cut});
+    const auto goodsBefore = StoredGoods();
+    const std::string folder = std::filesystem::path(OpeningBalanceSourceFile()).parent_path().string();
+    const struct {
+        const char* road;
+        std::function<bool()> refused;
+        const char* named;
+    } roads[] = {
+        {"the opening balance",
+         [&] {
+             // The file's field is 15 wide, yet its row holds all 16 characters.
+             WriteClosingBalanceFile(folder, 2019,
+                                     {{"PADDD", "SZT", "23", "Towar", 7, 1}, {"PLACEHOLDER", "SZT", "23", "Towar", 8, 2}});
+             const std::string file = OpeningBalanceSourceFile();
+             std::ifstream in(file, std::ios::binary);
+             std::string xml((std::istreambuf_iterator<char>(in)), {});
+             in.close();
+             xml.replace(xml.find("PLACEHOLDER"), 11, wide);
+             std::ofstream(file, std::ios::binary | std::ios::trunc) << xml;
+             return ImportOpeningBalance().outcome == OpeningBalanceImport::Outcome::Refused;
+         },
+         "Symbol towaru LONGSYMBOL12345Y w wierszu nr 2 ma 16 znaków, a symbol w bazie kont mieści 15"},
+        {"the goods import",
+         [&] { return ImportGoods(OtherCatalogue({"ABCDE", wide}), YearFolder()).refused; },
+         "Symbol towaru LONGSYMBOL12345Y w wierszu nr 2 ma 16 znaków, a symbol w bazie kont mieści 15"},
+    };
+    for (const auto& r : roads) {
+        SCOPED_TRACE(r.road);
+        qz::test::ScriptedMessages m;
+        m.ExpectContaining(MessageKind::WarningOk, r.named);
+        EXPECT_TRUE(r.refused());
+        EXPECT_TRUE(m.Verify());
+        EXPECT_EQ(StoredGoods(), goodsBefore) << "nothing added, nothing cut";
+        EXPECT_EQ(Dm().cdsKontaM.ChangeCount(), 0);
+    }
+    // The sound rows import and store as before.
+    WriteClosingBalanceFile(folder, 2019, {{"PADDD", "SZT", "23", "Towar", 7, 1}});
+    {
+        qz::test::ScriptedMessages m;
+        m.ExpectContaining(MessageKind::WarningYesNo, "W dowodzie BO istnieją już zapisy.", true);
+        m.ExpectContaining(MessageKind::InformationOk, "Program importuje zapisy z BZ poprzedniego roku.");
+        m.Expect(MessageKind::WarningOk, "Uwaga !", "Brak konta : PADDD\r\r- dodaję konto w bazie kont");
+        EXPECT_EQ(ImportOpeningBalance().outcome, OpeningBalanceImport::Outcome::Imported);
+        SaveOpeningBalance();
+    }
+    EXPECT_EQ(StoredGoods().count("PADDD"), 1u);
+    EXPECT_EQ(StoredGoods().count(cut), 1u);
+    EXPECT_EQ(StoredGoods().count(wide), 0u);
+}
+
+// The goods import reads the catalogue again once it has stored its goods: goods
+// changes that could not be stored first are never dropped by that reading, the
+// import waits for them; stored, the import runs and keeps them.
+TEST_F(MagSymbols, TheGoodsImportNeverDropsGoodsChangesThatWait) {
+    OpenYearOfTheTable();
+    const std::string other = OtherCatalogue({"NOWY1"});
+    auto& goods = Dm().cdsKontaM;
+    goods.SetFiltered(false);
+    ASSERT_TRUE(goods.Locate("SYMBOL", {Value(std::string("ZOLWI"))}));
+    goods.Edit();
+    goods.FieldByName("NAZWA").SetAsString("Żółw czekający");
+    goods.Post();
+    auto nameOf = [&](const char* symbol) {
+        Table t;
+        t.Open(Year("WZOR", 2020).string(), files::Goods);
+        return t.FindKey({Value(std::string(symbol))}) ? t.FieldByName("NAZWA").AsString() : std::string("<none>");
+    };
+    Table::SetBusyTimeout(50);
+    {
+        Table held;
+        held.Open(Year("WZOR", 2020).string(), files::Goods);
+        held.StartTransaction();
+        qz::test::ScriptedMessages m;
+        qz::test::ScriptedDialogs dialogs;
+        dialogs.ExpectOpenFile(other);
+        m.ExpectContaining(MessageKind::WarningOk, "database is locked");
+        m.ExpectContaining(MessageKind::WarningOk, "Import kont nie został wykonany");
+        EXPECT_TRUE(RunGoodsImport().refused);
+        held.Rollback();
+    }
+    Table::SetBusyTimeout(10000);
+    EXPECT_GT(goods.ChangeCount(), 0) << "the change still waits";
+    ASSERT_TRUE(goods.Locate("SYMBOL", {Value(std::string("ZOLWI"))}));
+    EXPECT_EQ(goods.FieldByName("NAZWA").AsString(), "Żółw czekający");
+    {
+        qz::test::ScriptedMessages m;
+        qz::test::ScriptedDialogs dialogs;
+        dialogs.ExpectOpenFile(other);
+        m.Expect(MessageKind::InformationOk, "Informacja", "Import kont zakończony.");
+        const GoodsImportResult r = RunGoodsImport();
+        EXPECT_EQ(r.added, 1);
+    }
+    EXPECT_EQ(nameOf("ZOLWI"), "Żółw czekający");
+    EXPECT_EQ(StoredGoods().count("NOWY1"), 1u);
+    ASSERT_TRUE(goods.Locate("SYMBOL", {Value(std::string("ZOLWI"))}));
+    EXPECT_EQ(goods.FieldByName("NAZWA").AsString(), "Żółw czekający");
+}

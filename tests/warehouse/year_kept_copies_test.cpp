@@ -14,6 +14,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "MagFixture.h"
@@ -23,6 +24,7 @@
 #include "platform/report/Report.h"
 #include "platform/ui/MessagePort.h"
 #include "shared/YearList.h"
+#include "support/DataFromBefore.h"
 #include "support/ScriptedUi.h"
 #include "warehouse/GoodsAnalytics.h"
 #include "warehouse/LayerStoreRule.h"
@@ -553,4 +555,76 @@ TEST_F(MagKeptCopies, TheDropIsOfferedOnlyWhenTheLayerRuleRefusesTheWaitingChang
             EXPECT_EQ(StoredParts(), 3) << "the kept receipt whole";
         }
     }
+}
+
+// A year stored before the text rule holds goods TOWX<1> and "TOWX ", which the
+// rule would make one. The opening says so, naming both, and leaves them apart
+// (no "letter case" warning); renamed while a save is refused, the goods' edit
+// kept in the copy lands on its own row at the next opening; no row is lost.
+TEST_F(MagKeptCopies, KeysTheRuleWouldMakeOneStayApartAndAKeptEditLandsOnItsOwnRow) {
+    Prepare();
+    const std::string year = Year("WZOR", 2019).string();
+    {
+        qz::test::DataFromBefore before;
+        Table g;
+        g.Open(year, files::Goods);
+        for (const auto& [symbol, name] : {std::pair{"TOWX\x01", "Towar ctl"}, std::pair{"TOWX ", "Towar blank"}}) {
+            g.Append();
+            g.SetField("SYMBOL", Value(symbol));
+            g.SetField("NAZWA", Value(name));
+            g.SetField("GRTOWUSL", Value("1"));
+            g.Post();
+        }
+    }
+    auto stored = [&] {
+        std::map<std::string, std::string> rows;
+        Table g;
+        g.Open(year, files::Goods);
+        for (g.First(); !g.Eof(); g.Next())
+            if (g.FieldByName("SYMBOL").AsString().rfind("TOWX", 0) == 0)
+                rows[g.FieldByName("SYMBOL").AsString()] = g.FieldByName("NAZWA").AsString();
+        return rows;
+    };
+    auto opened = [&](Quiet& quiet) {
+        EXPECT_TRUE(quiet.Said("pole SYMBOL ma w jednym wierszu wartość \"TOWX<kod 1>\"")) << ::testing::PrintToString(quiet.texts);
+        EXPECT_TRUE(quiet.Said("byłaby równa wartości \"TOWX \" innego wiersza"));
+        EXPECT_FALSE(quiet.Said("wielkością liter"));
+    };
+    {
+        Table::SetBusyTimeout(50);
+        Quiet quiet;
+        qz::ui::MessagePortScope scope(quiet);
+        NoWindow w;
+        ASSERT_TRUE(OpenWarehouseYearData(w));
+        opened(quiet);
+        auto& goods = AppDataModule().cdsKontaM;
+        goods.SetFiltered(false);
+        ASSERT_TRUE(goods.Locate("SYMBOL", {Value("TOWX\x01")})) << "the dataset holds the table's keys";
+        EXPECT_EQ(goods.FieldByName("NAZWA").AsString(), "Towar ctl");
+        goods.Edit();
+        goods.FieldByName("NAZWA").SetAsString("Towar ctl EDITED");
+        goods.Post();
+        {
+            // Another program writes the goods meanwhile.
+            Table held;
+            held.Open(year, files::Goods);
+            held.StartTransaction();
+            SaveWarehouseYearData();
+            held.Rollback();
+        }
+        Table::SetBusyTimeout(10000);
+        ASSERT_TRUE(quiet.Said("Zmiany zostały zachowane w kopiach")) << ::testing::PrintToString(quiet.texts);
+        qz::core::CompanyLock::Release(qz::core::CompanyLock::HeldPath());
+    }
+    EXPECT_EQ(stored(), (std::map<std::string, std::string>{{"TOWX\x01", "Towar ctl"}, {"TOWX ", "Towar blank"}}));
+    {
+        Quiet quiet;
+        qz::ui::MessagePortScope scope(quiet);
+        NoWindow w;
+        ASSERT_TRUE(OpenWarehouseYearData(w));
+        opened(quiet);
+        SaveWarehouseYearData();
+        qz::core::CompanyLock::Release(qz::core::CompanyLock::HeldPath());
+    }
+    EXPECT_EQ(stored(), (std::map<std::string, std::string>{{"TOWX\x01", "Towar ctl EDITED"}, {"TOWX ", "Towar blank"}}));
 }

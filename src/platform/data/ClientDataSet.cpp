@@ -110,6 +110,11 @@ void ClientDataSet::LoadFromProvider(TableReadAhead* ahead) {
         def.fields = srcFields;
         DefineFrom(def);
     }
+    // A key of the table is never cut in the dataset either: the store refuses a
+    // longer one, and a search for it finds no row another key would be cut to.
+    if (table_)
+        for (const std::string& k : qz::db::KeyFields(table_->Definition()))
+            if (Field* f = FindField(k); f && !f->Calculated() && f->Type() == DataType::String) f->def_.key = true;
     const std::vector<FieldDefinition> defs = Cursor::Definitions(*this);
     // Source column -> dataset field
     std::vector<int> map(srcFields.size(), -1);

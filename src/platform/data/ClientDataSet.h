@@ -70,7 +70,8 @@ enum class DataType { String, Short, Integer, AutoInc, Float, Boolean, Date, Dat
 struct FieldDefinition {
     std::string name;
     DataType type = DataType::String;
-    int size = 0;             // characters of a String field (values are cut to it)
+    int size = 0;             // characters of a String field (values are cut to it, unless a key)
+    bool key = false;         // held by a key of the dataset's table: never cut, a cut key may be another row's
     bool calculated = false;  // filled by OnCalcFields, never stored nor applied
     bool readOnly = false;    // the grid model shows it read-only
     std::string displayLabel; // column caption; the name when empty

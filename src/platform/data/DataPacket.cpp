@@ -35,6 +35,7 @@
 
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Internal.h"
+#include "platform/db/StoreRule.h"
 #include "platform/os/TableText.h"
 #include "platform/os/Text.h"
 
@@ -106,8 +107,17 @@ bool CheckText(std::string_view s, const std::string& field) {
     return false;
 }
 
-// A checked text written escaped, its DEL and C1 characters as blanks.
-void AppendCheckedText(std::string& out, std::string_view s, const std::string& field) {
+// A checked text written escaped, its DEL and C1 characters as blanks. A key the
+// opening left apart (the rule cannot clean it without equalling another row's
+// key) is written as the rule cleans it: a write of the row read back finds its
+// own row by all the row holds (FindOwnRow).
+void AppendCheckedText(std::string& out, std::string_view s, const std::string& field, bool key = false) {
+    if (key && qz::os::HoldsControlCharacters(s)) {
+        std::string cleaned(s);
+        qz::db::KeepTextRule(qz::db::FieldType::Alpha, cleaned);
+        AppendEscaped(out, cleaned);
+        return;
+    }
     if (!CheckText(s, field)) {
         AppendEscaped(out, s);
         return;
@@ -148,7 +158,7 @@ bool ValidTime(std::string_view s) {
     return s[8] == '.' && s.size() <= 12 && Digits(s.substr(9));
 }
 
-void AppendValue(std::string& out, const Value& v, DataType t, const std::string& field) {
+void AppendValue(std::string& out, const Value& v, DataType t, const std::string& field, bool key = false) {
     char buf[64];
     switch (t) {
     case DataType::Short:
@@ -196,7 +206,7 @@ void AppendValue(std::string& out, const Value& v, DataType t, const std::string
     }
     default:
         if (v.IsText()) {
-            AppendCheckedText(out, std::get<std::string>(v.Raw()), field);
+            AppendCheckedText(out, std::get<std::string>(v.Raw()), field, key);
         } else {
             AppendEscaped(out, v.AsString());
         }
@@ -245,12 +255,12 @@ void AppendCell(std::string& out, const ClientDataSet::Store& s, std::uint32_t r
     case DataType::DateTime: break;
     default:
         if (k == CellKind::Text) {
-            AppendCheckedText(out, s.Text(r, f), s.defs[f].name);
+            AppendCheckedText(out, s.Text(r, f), s.defs[f].name, s.defs[f].key);
             return;
         }
         break;
     }
-    AppendValue(out, s.Get(r, f), t, s.defs[f].name);
+    AppendValue(out, s.Get(r, f), t, s.defs[f].name, s.defs[f].key);
 }
 
 // ---- reader --------------------------------------------------------------------
@@ -649,7 +659,7 @@ void WritePacket(const ClientDataSet::Store& s, std::string& out, const std::fun
                 if (v.IsNull()) continue;
                 if (changedFrom && v == changedFrom[stored[k]]) continue;
                 to.append(attrPrefix[k]);
-                AppendValue(to, v, types[k], s.defs[stored[k]].name);
+                AppendValue(to, v, types[k], s.defs[stored[k]].name, s.defs[stored[k]].key);
                 to.push_back('"');
             }
             to.append("/>", 2);

@@ -34,6 +34,14 @@ namespace {
 // those tables are read in index order instead. With `blankTexts`, a text of a
 // one-line field or a memo that breaks the store rule is blanked as the rule
 // blanks it, and counted in the store.
+// Per field of the table: held by its primary key or a unique index.
+std::vector<char> KeyFieldFlags(const qz::db::Table& t) {
+    std::vector<char> keys(t.Fields().size(), 0);
+    for (const std::string& k : qz::db::KeyFields(t.Definition()))
+        if (const int i = t.FieldIndex(k); i >= 0) keys[std::size_t(i)] = 1;
+    return keys;
+}
+
 bool ReadTableRows(const qz::db::Table& t, ClientDataSet::Store& s, bool blankTexts,
                    std::int64_t fromRowId = std::numeric_limits<std::int64_t>::min(),
                    std::int64_t toRowId = std::numeric_limits<std::int64_t>::max(), std::size_t rowsHint = SIZE_MAX) {
@@ -55,6 +63,7 @@ bool ReadTableRows(const qz::db::Table& t, ClientDataSet::Store& s, bool blankTe
         default: checks.emplace_back(k.field, Need::Text); break;
         }
     }
+    const std::vector<char> keys = KeyFieldFlags(t);
     enum Read { Int, Real, Logical, Text, RuledText };
     std::vector<Read> how(nt);
     for (std::size_t i = 0; i < nt; ++i) {
@@ -104,6 +113,15 @@ bool ReadTableRows(const qz::db::Table& t, ClientDataSet::Store& s, bool blankTe
                 const std::string_view text = rd.Text(f);
                 if (qz::os::PrintableAscii(text) || !qz::db::TextBreaksRule(fields[i].type, text)) {
                     s.SetText(r, i, text);
+                    break;
+                }
+                if (keys[i]) {
+                    // A key stays as the table holds it: the table's own sweep
+                    // cleans it where no other row's key would then equal it, and
+                    // the dataset is read again (OpenWorkingDataSet); a key it
+                    // leaves apart is the same row in both.
+                    s.SetText(r, i, text);
+                    ++s.textsBlanked;
                     break;
                 }
                 std::string kept(text);
@@ -303,19 +321,27 @@ void ReadSourceRows(qz::db::Table* table, qz::db::Query* query, ClientDataSet::S
     s.Clear();
     // The table's one-line and memo fields, when their texts keep the store rule as read.
     std::vector<qz::db::FieldType> ruled;
-    if (table && blankTexts)
+    std::vector<char> keys;
+    if (table && blankTexts) {
         for (const qz::db::FieldDef& f : table->Fields()) ruled.push_back(f.type);
+        keys = KeyFieldFlags(*table);
+    }
     auto add = [&](std::int64_t rowId, const std::vector<Value>& src) {
         const std::uint32_t r = s.AddNullRow(rowId);
         for (std::size_t i = 0; i < src.size() && i < map.size(); ++i) {
             if (map[i] < 0) continue;
             if (i < ruled.size() && src[i].IsText() &&
                 qz::db::TextBreaksRule(ruled[i], std::get<std::string>(src[i].Raw()))) {
+                ++s.textsBlanked;
+                if (keys[i]) {
+                    // A key stays as the table holds it (see ReadTableRows).
+                    s.Set(r, std::size_t(map[i]), convert[i] ? ConvertTo(src[i], s.defs[map[i]]) : src[i]);
+                    continue;
+                }
                 std::string kept = std::get<std::string>(src[i].Raw());
                 qz::db::KeepTextRule(ruled[i], kept);
                 const Value v(std::move(kept));
                 s.Set(r, std::size_t(map[i]), convert[i] ? ConvertTo(v, s.defs[map[i]]) : v);
-                ++s.textsBlanked;
                 continue;
             }
             s.Set(r, std::size_t(map[i]), convert[i] ? ConvertTo(src[i], s.defs[map[i]]) : src[i]);
@@ -412,6 +438,78 @@ bool FindTableRow(qz::db::Table& t, std::int64_t rowId, const std::vector<FieldD
     return !fields.empty() && t.Locate(fields, values);
 }
 
+namespace {
+// The operator's text for a row the table's key or check refused: the table file,
+// the row by the values of its key fields (all its texts where the table has no
+// key), and the engine's text.
+std::string ConstraintRefusalText(const qz::db::Table& t, const ClientDataSet::Store& s, const Value* cells,
+                                  const std::string& engineText) {
+    std::vector<std::string> names = qz::db::KeyFields(t.Definition());
+    if (names.empty())
+        for (const auto& f : t.Fields())
+            if (f.type == qz::db::FieldType::Alpha) names.push_back(f.name);
+    std::string row;
+    for (const std::string& n : names)
+        for (std::size_t i = 0; i < s.nf; ++i)
+            if (IsStored(s.defs[i]) && qz::os::EqualNoCase(s.defs[i].name, n)) {
+                row += (row.empty() ? "" : ", ") + s.defs[i].name + " = \"" + cells[i].AsString() + "\"";
+                break;
+            }
+    const std::string file = std::filesystem::path(t.Path()).filename().string();
+    return "Wiersz zbioru " + file + (row.empty() ? "" : " (" + row + ")") +
+           " nie może być zapisany:\r" + engineText + ".";
+}
+}  // namespace
+
+bool FindOwnRow(qz::db::Table& t, std::int64_t rowId, const std::vector<FieldDefinition>& defs, const Value* original) {
+    if (!FindTableRow(t, rowId, defs, original)) return false;
+    if (rowId != 0) return true;
+    // A row read from a kept XML copy is found by its key. A key the opening left
+    // apart (one the rule cannot clean without equalling another row's) reaches
+    // the copy as the rule cleans it, which is the other row's key: the row found
+    // is taken only when it holds what the copy says it held, else the row that
+    // does (texts compared as the rule makes them); none: the row found, as before.
+    const auto& fields = t.Fields();
+    std::vector<std::pair<std::size_t, int>> stored;  // dataset field, table field
+    for (std::size_t i = 0; i < defs.size(); ++i)
+        if (IsStored(defs[i]))
+            if (const int f = t.FieldIndex(defs[i].name); f >= 0) stored.emplace_back(i, f);
+    auto same = [&](const Value& tableValue, std::size_t i, int f) {
+        const Value& v = original[i];
+        if (tableValue.IsNull() || v.IsNull()) return tableValue.IsNull() == v.IsNull();
+        const auto type = fields[std::size_t(f)].type;
+        if (type == qz::db::FieldType::Alpha || type == qz::db::FieldType::Memo) {
+            std::string text = tableValue.AsString();
+            qz::db::KeepTextRule(type, text);
+            return text == v.AsString();
+        }
+        if (tableValue.IsText() || v.IsText()) return tableValue.AsString() == v.AsString();
+        return tableValue.AsDouble() == v.AsDouble();
+    };
+    bool holds = true;
+    for (const auto& [i, f] : stored) holds = holds && same(t.Field(f), i, f);
+    if (holds) return true;
+    const std::int64_t found = t.RowId();
+    std::int64_t own = 0;
+    t.ForEachRowByRowId([&](const qz::db::Table::RowReader& rd) {
+        if (own != 0) return;
+        for (const auto& [i, f] : stored) {
+            Value v;
+            if (!rd.IsNull(f)) switch (fields[std::size_t(f)].type) {
+                case qz::db::FieldType::Integer:
+                case qz::db::FieldType::Short:
+                case qz::db::FieldType::AutoInc: v = Value(rd.Int(f)); break;
+                case qz::db::FieldType::Number: v = Value(rd.Real(f)); break;
+                case qz::db::FieldType::Logical: v = Value(rd.Logical(f)); break;
+                default: v = Value(std::string(rd.Text(f))); break;
+                }
+            if (!same(v, i, f)) return;
+        }
+        own = rd.RowId();
+    });
+    return t.GotoRowId(own != 0 ? own : found);
+}
+
 WrittenChanges WriteChangeLog(ClientDataSet::Store& s, qz::db::Table& t, qz::db::WriteUnit* unit,
                               UnitSession* session) {
     WrittenChanges w;
@@ -455,9 +553,12 @@ WrittenChanges WriteChangeLog(ClientDataSet::Store& s, qz::db::Table& t, qz::db:
         std::vector<Value> rowValues = s.RowValues(r);
         if (st == UpdateStatus::Inserted || st == UpdateStatus::Modified) {
             int waits = -1;  // whether the row waits since a failed save, asked before its first blank
+            // An edit is judged on what it changes: a text it leaves (a key the
+            // opening left apart) stays as stored.
+            const Value* before = st == UpdateStatus::Modified && !s.original[r].empty() ? s.original[r].data() : nullptr;
             for (std::size_t i : texts) {
                 Value& v = rowValues[i];
-                if (!v.IsText()) continue;
+                if (!v.IsText() || (before && v == before[i])) continue;
                 const auto type = t.Fields()[std::size_t(tf[i])].type;
                 if (!qz::db::TextBreaksRule(type, std::get<std::string>(v.Raw()))) continue;
                 if (waits < 0) waits = s.RowWaits(r) ? 1 : 0;
@@ -486,7 +587,7 @@ WrittenChanges WriteChangeLog(ClientDataSet::Store& s, qz::db::Table& t, qz::db:
                         d.readBack.emplace_back(int(i), t.Field(tf[i]));
                 w.done.push_back(std::move(d));
             } else if (st == UpdateStatus::Modified) {
-                if (!FindTableRow(t, s.rowIds[r], s.defs, orig))
+                if (!FindOwnRow(t, s.rowIds[r], s.defs, orig))
                     throw qz::db::DbError("Record not found or changed by another user");
                 // Only the fields this dataset changed: another writer may have
                 // changed other fields of the same row meanwhile.
@@ -503,7 +604,7 @@ WrittenChanges WriteChangeLog(ClientDataSet::Store& s, qz::db::Table& t, qz::db:
                 if (any) t.Post();
                 w.done.push_back({r, s.rowIds[r], {}});
             } else if (st == UpdateStatus::Deleted) {
-                if (!FindTableRow(t, s.rowIds[r], s.defs, orig))
+                if (!FindOwnRow(t, s.rowIds[r], s.defs, orig))
                     throw qz::db::DbError("Record not found or changed by another user");
                 record();
                 t.Delete();
@@ -518,6 +619,13 @@ WrittenChanges WriteChangeLog(ClientDataSet::Store& s, qz::db::Table& t, qz::db:
         } catch (const std::exception& e) {
             if (t.GetState() == qz::db::Table::State::Edit || t.GetState() == qz::db::Table::State::Insert)
                 t.Cancel();
+            // A row a key or a check of the table refuses is refused as the store
+            // rule refuses one, naming it: the unit is not stored, and the
+            // operator can drop what waits instead of meeting it at every save.
+            if (const auto* db = dynamic_cast<const qz::db::DbError*>(&e); session && db && db->ConstraintRefused()) {
+                session->refused.push_back({&s, r, ConstraintRefusalText(t, s, cells, e.what())});
+                continue;
+            }
             err.message = e.what();
             err.record = s.alive[r] ? Bookmark{r} : Bookmark{};
             for (std::size_t i = 0; i < s.nf; ++i)

@@ -49,6 +49,11 @@ void ReadSourceRows(qz::db::Table* table, qz::db::Query* query, ClientDataSet::S
 // primary key, or every stored field, of its original values.
 bool FindTableRow(qz::db::Table& t, std::int64_t rowId, const std::vector<FieldDefinition>& defs,
                   const Value* original);
+// FindTableRow for a write: a row of an XML copy found by its key must also hold
+// the copy's original values, else the row that holds them is taken (a key left
+// apart at the opening reaches the copy cleaned, as another row's key).
+bool FindOwnRow(qz::db::Table& t, std::int64_t rowId, const std::vector<FieldDefinition>& defs,
+                const Value* original);
 
 // A change log written to its table inside a transaction the caller runs: the rows
 // the table took (with the auto-increment values it gave), and the refused ones.

@@ -323,7 +323,7 @@ UnitRows::UnitRows(const std::vector<ClientDataSet*>& sets, const std::string& f
             }
             // A row deleted unedited keeps its values as they were.
             const std::vector<qz::db::Value> original = s->original[r].empty() ? s->RowValues(r) : s->original[r];
-            return FindTableRow(*lookup, 0, s->defs, original.data()) ? lookup->RowId() : 0;
+            return FindOwnRow(*lookup, 0, s->defs, original.data()) ? lookup->RowId() : 0;
         };
         std::vector<char> seen(s->Rows(), 0);
         for (std::uint32_t r : s->log) {

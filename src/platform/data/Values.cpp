@@ -70,7 +70,7 @@ Value ConvertTo(const Value& v, const FieldDefinition& def) {
     case DataType::DateTime: {
         std::string s = v.IsText() ? std::get<std::string>(v.Raw()) : v.AsString();
         if ((def.type == DataType::Date || def.type == DataType::DateTime) && s.empty()) return Value();
-        if (def.type == DataType::String && def.size > 0 && s.size() > std::size_t(def.size) &&
+        if (def.type == DataType::String && def.size > 0 && !def.key && s.size() > std::size_t(def.size) &&
             qz::os::CharCount(s) > std::size_t(def.size))
             s = qz::os::LeftChars(s, def.size);
         return Value(std::move(s));

@@ -14,6 +14,9 @@ public:
     // `code` is SQLite's extended result code, or 0 for errors raised by this layer.
     explicit DbError(const std::string& text, int code = 0) : std::runtime_error(text), code_(code) {}
     int Code() const { return code_; }
+    // The engine refused a row for a constraint of the table (a unique key, a
+    // check): the row's values, not the table's state, are at fault.
+    bool ConstraintRefused() const { return (code_ & 0xff) == 19; }  // SQLITE_CONSTRAINT
 
 private:
     int code_ = 0;

@@ -51,9 +51,25 @@ bool TextBreaksRule(FieldType type, std::string_view text) {
     return qz::os::HoldsControlCharacters(text, type == FieldType::Memo);
 }
 
+namespace {
+bool ValidUtf8(std::string_view text) {
+    char32_t cp = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const int len = qz::os::DecodeUtf8At(text, i, cp);
+        if (len == 0) return false;
+        i += static_cast<std::size_t>(len);
+    }
+    return true;
+}
+}  // namespace
+
 bool KeepTextRule(FieldType type, std::string& text) {
     if (!TextBreaksRule(type, text)) return false;
-    return qz::os::BlankOutControlCharacters(text, type == FieldType::Memo);
+    // Bytes that are not UTF-8 were written in the system's code page, as a file
+    // line may be: the text is read as Windows-1250, not blanked byte by byte.
+    if (!ValidUtf8(text)) text = qz::os::FromCp1250(text);
+    qz::os::BlankOutControlCharacters(text, type == FieldType::Memo);
+    return true;
 }
 
 bool AmountBelowLimit(double value) {
@@ -118,6 +134,14 @@ std::string LineValueFault(const FieldDef& price, const FieldDef& quantity, doub
     if (LineValueBelowLimit(p, q)) return {};
     return AmountFault(("wartość pozycji " + quantity.name + " × " + price.name + " = ").c_str(),
                        static_cast<long double>(p) * static_cast<long double>(q));
+}
+
+std::string KeyWidthFault(int width, std::string_view text) {
+    if (width <= 0 || text.size() <= static_cast<std::size_t>(width)) return {};
+    const std::size_t chars = qz::os::CharCount(text);
+    if (chars <= static_cast<std::size_t>(width)) return {};
+    return "klucz \"" + std::string(text) + "\" ma " + std::to_string(chars) + " znaków, a pole mieści " +
+           std::to_string(width) + "; klucz nie może być skrócony";
 }
 
 std::string StoreRuleText(const std::string& tableFile, const std::string& field, const std::string& fault) {

@@ -12,7 +12,10 @@
 //   with no more decimals than declared and no more than 15 significant digits,
 //   a line's value (price times its quantity) an amount. Running totals and plain
 //   numbers need only be finite. A number that fails refuses the row with a
-//   StoreRuleError naming the table file and the field.
+//   StoreRuleError naming the table file and the field;
+// - a text of a field a key holds (primary key, unique index) fits the field's
+//   width: it is refused, never cut, for a cut key may name another row (other
+//   texts are cut to their width as they are written).
 #include <string>
 #include <string_view>
 
@@ -24,6 +27,7 @@ namespace qz::db {
 // True when the text breaks the rule for a field of this type (A, M; others never).
 bool TextBreaksRule(FieldType type, std::string_view text);
 // The text made to keep the rule for a field of this type; true when it changed.
+// A text that is not UTF-8 is read as Windows-1250 first (the system's code page).
 bool KeepTextRule(FieldType type, std::string& text);
 
 // Why the number does not fit the field, "" when it does.
@@ -31,6 +35,9 @@ std::string NumberFault(const FieldDef& field, double value);
 // Why a number (not a text) does not fit an integer field (I, S, +), "" when it
 // does: it must be finite and, rounded to a whole number, within the field's range.
 std::string IntegerFault(FieldType type, const Value& value);
+// Why the text does not fit a key field of `width` characters ("" when it does): a
+// key is never cut, since a cut key may be another row's.
+std::string KeyWidthFault(int width, std::string_view text);
 // Why the line's value, price times quantity, is not an amount ("" when it is).
 std::string LineValueFault(const FieldDef& price, const FieldDef& quantity, double priceValue, double quantityValue);
 

@@ -115,6 +115,9 @@ void Table::Open(const std::string& folder, const std::string& fileName) {
     d.timesField.assign(d.def.fields.size(), -1);
     for (std::size_t i = 0; i < d.def.fields.size(); ++i)
         if (!d.def.fields[i].timesField.empty()) d.timesField[i] = d.Field(d.def.fields[i].timesField);
+    d.keyField.assign(d.def.fields.size(), 0);
+    for (const std::string& k : KeyFields(d.def))
+        if (const int i = d.Field(k); i >= 0) d.keyField[static_cast<std::size_t>(i)] = 1;
     d.qname = Quote(table);
     d.columns = "rowid";
     std::string cols, marks, sets;

@@ -77,6 +77,22 @@ public:
     // holds none is not written. Returns the number of rows changed; a missing
     // file is passed over. Throws DbError as EnsureIndex.
     static std::int64_t BringTextsUnderRule(const std::string& folder, const std::string& fileName);
+    // A key text the rule could not clean: cleaned, it would equal another row's
+    // key, so both rows stay as stored until the operator changes one.
+    struct KeyLeftApart {
+        std::string file;     // the table file
+        std::string field;    // the key field
+        std::string stored;   // the text as stored
+        std::string cleaned;  // the text the rule makes of it: the other row's key
+    };
+    struct TextSweep {
+        std::int64_t rows = 0;     // rows changed
+        bool keysChanged = false;  // a text a key holds was changed
+        std::vector<KeyLeftApart> apart;
+    };
+    // BringTextsUnderRule telling what it changed and what it left apart. A key's
+    // text is never cut to its width.
+    static TextSweep SweepTextsUnderRule(const std::string& folder, const std::string& fileName);
     // Removes the table file (and the engine's side files). A missing file is no error.
     static void Delete(const std::string& folder, const std::string& fileName);
     // Full path of the table file as it lies in the folder ("" when missing).

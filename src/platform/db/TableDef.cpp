@@ -10,4 +10,18 @@ const FieldDef* TableDef::FindField(const std::string& name) const {
     return nullptr;
 }
 
+std::vector<std::string> KeyFields(const TableDef& def) {
+    std::vector<std::string> out;
+    auto take = [&](const std::string& name) {
+        for (const std::string& o : out)
+            if (strcasecmp(o.c_str(), name.c_str()) == 0) return;
+        out.push_back(name);
+    };
+    for (const std::string& k : def.primaryKey) take(k);
+    for (const IndexDef& x : def.indexes)
+        if (x.unique)
+            for (const std::string& k : x.fields) take(k);
+    return out;
+}
+
 }  // namespace qz::db

@@ -48,6 +48,10 @@ struct TableDef {
     const FieldDef* FindField(const std::string& name) const;  // regardless of letter case
 };
 
+// The fields a key of the table holds (its primary key and its unique indexes),
+// each once: a text of such a field is never cut to its width.
+std::vector<std::string> KeyFields(const TableDef& def);
+
 // Short constructors so that layouts read like the system's own field lists.
 inline FieldDef Field(std::string n, FieldType type, int size = 0, NumberKind kind = NumberKind::Plain,
                       int decimals = -1, std::string timesField = {}) {

@@ -60,7 +60,12 @@ void Table::Impl::KeepStoreRule() {
         Value& v = edit[i];
         if (v.IsNull() || !changed(i)) continue;
         if (f.type == FieldType::Alpha || f.type == FieldType::Memo) {
-            if (!v.IsText() || !TextBreaksRule(f.type, std::get<std::string>(v.Raw()))) continue;
+            if (!v.IsText()) continue;
+            // A key is refused, never cut, when longer than its field.
+            if (f.type == FieldType::Alpha && keyField[i])
+                if (const std::string fault = KeyWidthFault(f.size, std::get<std::string>(v.Raw())); !fault.empty())
+                    throw StoreRuleError(StoreRuleText(fileName, f.name, fault));
+            if (!TextBreaksRule(f.type, std::get<std::string>(v.Raw()))) continue;
             std::string text = std::get<std::string>(v.Raw());
             KeepTextRule(f.type, text);
             v = Value(std::move(text));

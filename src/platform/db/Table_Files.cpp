@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <strings.h>
 #include <filesystem>
 #include <random>
 
@@ -198,8 +199,13 @@ void TextBreaksFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
 }  // namespace
 
 std::int64_t Table::BringTextsUnderRule(const std::string& folder, const std::string& fileName) {
+    return SweepTextsUnderRule(folder, fileName).rows;
+}
+
+Table::TextSweep Table::SweepTextsUnderRule(const std::string& folder, const std::string& fileName) {
+    TextSweep sweep;
     const std::string path = FilePath(folder, fileName);
-    if (path.empty()) return 0;
+    if (path.empty()) return sweep;
     engine::Connection db(path, false);
     sqlite3_create_function_v2(db.Handle(), "qz_text_breaks", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                TextBreaksFn, nullptr, nullptr, nullptr);
@@ -227,7 +233,7 @@ std::int64_t Table::BringTextsUnderRule(const std::string& folder, const std::st
         sqlite3_reset(st);
         db.Check(rc);
     }
-    if (texts.empty()) return 0;
+    if (texts.empty()) return sweep;
     std::string columns, breaks;
     for (const FieldDef& f : texts) {
         columns += ", " + Quote(f.name);
@@ -241,8 +247,19 @@ std::int64_t Table::BringTextsUnderRule(const std::string& folder, const std::st
         const int rc = sqlite3_step(st);
         sqlite3_reset(st);
         db.Check(rc);
-        if (rc != SQLITE_ROW) return 0;
+        if (rc != SQLITE_ROW) return sweep;
     }
+    // The fields a key holds (primary key, unique indexes).
+    std::vector<char> key(texts.size(), 0);
+    {
+        sqlite3_stmt* st = db.Prepare("SELECT fields FROM _qz_indexes WHERE isunique <> 0 OR isprimary <> 0");
+        while (sqlite3_step(st) == SQLITE_ROW)
+            for (const std::string& k : tablefile::SplitFields(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))))
+                for (std::size_t i = 0; i < texts.size(); ++i)
+                    if (strcasecmp(texts[i].name.c_str(), k.c_str()) == 0) key[i] = 1;
+        sqlite3_reset(st);
+    }
+    const std::string file = fs::path(path).filename().string();
     db.Exec("BEGIN IMMEDIATE");
     try {
         // The rows found again inside the transaction, each text made to keep the
@@ -251,6 +268,7 @@ std::int64_t Table::BringTextsUnderRule(const std::string& folder, const std::st
             std::int64_t rowId;
             std::size_t field;
             std::string text;
+            std::string stored;
         };
         std::vector<Mend> mends;
         std::int64_t rows = 0;
@@ -263,31 +281,38 @@ std::int64_t Table::BringTextsUnderRule(const std::string& folder, const std::st
                 if (type != SQLITE_TEXT && type != SQLITE_BLOB) continue;
                 const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
                 std::string text(p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(st, col)));
+                std::string stored = text;
                 if (!KeepTextRule(texts[i].type, text)) continue;
-                if (texts[i].type == FieldType::Alpha && texts[i].size > 0)
+                if (texts[i].type == FieldType::Alpha && texts[i].size > 0 && !key[i])
                     text = os::LeftChars(text, static_cast<std::size_t>(texts[i].size));
-                mends.push_back({sqlite3_column_int64(st, 0), i, std::move(text)});
+                mends.push_back({sqlite3_column_int64(st, 0), i, std::move(text), std::move(stored)});
             }
         }
         sqlite3_reset(st);
         db.Check(rc);
         // A text a unique index holds that would, blanked, equal another row's
-        // stays as it is stored (the engine undoes that one change alone).
+        // stays as it is stored (the engine undoes that one change alone), and is
+        // told with the row it would equal.
         std::int64_t lastRow = 0;
         for (const Mend& m : mends) {
-            sqlite3_stmt* up =
-                db.Prepare("UPDATE " + Quote(table) + " SET " + Quote(texts[m.field].name) + " = ? WHERE rowid = ?");
+            const std::string& name = texts[m.field].name;
+            sqlite3_stmt* up = db.Prepare("UPDATE " + Quote(table) + " SET " + Quote(name) + " = ? WHERE rowid = ?");
             engine::Bind(up, 1, Value(m.text));
             sqlite3_bind_int64(up, 2, m.rowId);
             const int urc = sqlite3_step(up);
             sqlite3_reset(up);
-            if ((urc & 0xff) == SQLITE_CONSTRAINT) continue;
+            if ((urc & 0xff) == SQLITE_CONSTRAINT) {
+                sweep.apart.push_back({file, name, m.stored, m.text});
+                continue;
+            }
             db.Check(urc);
+            if (key[m.field]) sweep.keysChanged = true;
             if (m.rowId != lastRow) ++rows;
             lastRow = m.rowId;
         }
         db.Exec("COMMIT");
-        return rows;
+        sweep.rows = rows;
+        return sweep;
     } catch (...) {
         sqlite3_exec(db.Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
         throw;

@@ -236,7 +236,11 @@ Value Table::Impl::Convert(int i, const Value& v) const {
     };
     switch (f.type) {
         case FieldType::Alpha:
-            return Value(f.size > 0 ? os::LeftChars(v.AsString(), static_cast<std::size_t>(f.size)) : v.AsString());
+            // A key is never cut: a cut key may be another row's (a longer one is
+            // refused where it is written, and found nowhere).
+            return Value(f.size > 0 && !keyField[static_cast<std::size_t>(i)]
+                             ? os::LeftChars(v.AsString(), static_cast<std::size_t>(f.size))
+                             : v.AsString());
         case FieldType::Memo:
         case FieldType::Date: return Value(v.AsString());
         case FieldType::Integer:

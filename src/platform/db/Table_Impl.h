@@ -37,6 +37,7 @@ struct Table::Impl {
     TableDef def;
     int aliasField = -1;     // field that is the row id, or -1
     std::vector<int> timesField;  // per field: the quantity a price is multiplied by, or -1
+    std::vector<char> keyField;   // per field: held by the primary key or a unique index (never cut)
     std::string fileName;    // "Notym.db", as the rule's messages name the table
     std::string qname;       // quoted table name
     std::string columns;     // "rowid, "F1", "F2", ..."

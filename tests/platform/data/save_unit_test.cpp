@@ -110,7 +110,10 @@ TEST_F(TwoTables, ARefusedRowOrAHeldTableWritesNothingAndKeepsEveryChange) {
     EXPECT_FALSE(o.ok);
     EXPECT_EQ(o.dataSet, "cdsNoty");
     EXPECT_EQ(o.table, "Noty.db");
-    EXPECT_EQ(o.refused.errorCount, 1);
+    // Refused as a rule refuses a row: named, with the engine's text.
+    EXPECT_TRUE(o.ruleRefused);
+    EXPECT_NE(o.error.find("Wiersz zbioru Noty.db"), std::string::npos) << o.error;
+    EXPECT_NE(o.error.find("UNIQUE constraint failed"), std::string::npos) << o.error;
     EXPECT_EQ(Now(), before);
     EXPECT_EQ(reg.ChangeCount(), 3);
     EXPECT_EQ(noty.ChangeCount(), 4);
@@ -313,4 +316,38 @@ TEST_F(TwoTables, AOneTableApplyThatCannotTakeTheWaitingChangesWritesNothing) {
     EXPECT_TRUE(noty.ApplyUpdates(-1).Ok());
     EXPECT_EQ(Now()[0], before[0]);
     EXPECT_TRUE(notice.told.empty());
+}
+
+// Waiting changes the table's unique key refuses are a rule's refusal, not a
+// failure of the moment: the unit says so naming the row, the own work alone is
+// found sound, and once the waiting changes are dropped every save stores again.
+TEST_F(TwoTables, WaitingChangesAKeyRefusesCanBeDroppedAndTheNextSaveStores) {
+    noty.AppendRecord({7, "D1", 1.0, "powtórzony"});  // DOWOD D1 is row 1's
+    reg.AppendRecord({7, "D7", 1.0, "nagłówek"});
+    FailWhileRegisterHeld(*this);
+    ASSERT_GT(noty.ChangeCount(), 0);
+    const auto ownWork = [&](const char* text) {
+        ASSERT_TRUE(reg.Locate("ID", {Value(1)}));
+        reg.Edit();
+        reg.FieldByName("TEKST").SetAsString(text);
+        reg.Post();
+    };
+    ownWork("własny");
+    SaveUnit unit(tmp.Str());
+    unit.Add(reg);
+    const SaveUnit::Outcome o = unit.Save();
+    EXPECT_FALSE(o.ok);
+    EXPECT_TRUE(o.ruleRefused);
+    EXPECT_TRUE(o.waitingRefused) << "the own work alone is sound";
+    EXPECT_EQ(o.refusedDocuments, std::vector<std::string>{"D1"});
+    EXPECT_NE(o.error.find("DOWOD = \"D1\""), std::string::npos) << o.error;
+    EXPECT_EQ(Now(), before);
+
+    EXPECT_EQ(DropWaitingChanges({&reg}), (std::vector<std::string>{"D7", "D1"}));
+    ownWork("po odrzuceniu");
+    SaveUnit again(tmp.Str());
+    again.Add(reg);
+    again.Add(noty);
+    EXPECT_TRUE(again.Save().ok);
+    EXPECT_EQ(Rows(tmp.Str(), "Rejestr.db").at(1), "1|D1|10.5|po odrzuceniu|");
 }

@@ -33,8 +33,9 @@ db::TableDef Def(const char* file) {
     d.fileName = file;
     d.fields = {db::I("ID"),      db::A("OPIS", 60),           db::M("NOTATKA"), db::NAmount("KWOTA"),
                 db::NTotal("STAN"), db::NQuantity("ILOSC", 4), db::NPrice("CENA", 2, "ILOSC"), db::N("PROC"),
-                db::I("NR")};
+                db::I("NR"), db::A("SYM", 5)};
     d.primaryKey = {"ID"};
+    d.indexes = {db::IndexDef{"SYMX", {"SYM"}, true, false, false}};
     return d;
 }
 
@@ -73,6 +74,11 @@ std::vector<Case> Cases() {
         {"an infinite plain number", "PROC", Value(HUGE_VAL), Value(), "nieskończona"},
         {"a whole number beyond its field", "NR", Value(std::int64_t(3000000000)), Value(),
          "liczba 3000000000 nie mieści się w polu (od -2147483648 do 2147483647)"},
+        {"a key longer than its field, never cut", "SYM", Value("ABCDEF"), Value(),
+         "klucz \"ABCDEF\" ma 6 znaków, a pole mieści 5"},
+        {"a key of Polish letters as wide as its field", "SYM", Value("ŻÓŁWĄ"), Value("ŻÓŁWĄ")},
+        {"a text longer than its field, not a key, cut", "OPIS", Value(std::string(61, 'x')),
+         Value(std::string(60, 'x'))},
         {"a quantity of 4 decimals", "ILOSC", Value(1.2345), Value(1.2345)},
         {"a quantity of 5 decimals", "ILOSC", Value(1.23456), Value(), "1,23456 ma więcej niż 4 cyfry po przecinku"},
         {"a quantity beyond its 11 digits", "ILOSC", Value(1e11), Value(), "przed przecinkiem"},
@@ -466,4 +472,73 @@ TEST_F(StoreRoads, ADatasetThatAsksReadsTextsFromBeforeTheRuleBlankedWhicheverWa
             }
         }
     EXPECT_EQ(watch.DataVersion(), version) << "the table is not written";
+}
+
+// Two keys stored before the rule that the rule would make one (a control
+// character against a blank): the table's sweep leaves the first as stored and
+// tells it, a dataset reading the table holds both keys as the table does, and an
+// edit of the first row lands on that row whether it is stored at once or kept in
+// a copy (which carries the key cleaned) and stored later.
+TEST_F(StoreRoads, AKeyTheRuleWouldMakeAnotherRowsStaysApartAndEveryEditLandsOnItsOwnRow) {
+    db::TableDef goods;
+    goods.fileName = "Towary.db";
+    goods.fields = {db::A("SYMBOL", 15), db::A("NAZWA", 40)};
+    goods.primaryKey = {"SYMBOL"};
+    const std::map<std::string, std::string> stored = {{"TOWX\x01", "Towar ctl"}, {"TOWX ", "Towar blank"}};
+    auto table = [&] {
+        std::map<std::string, std::string> rows;
+        db::Table t;
+        t.Open(tmp.Str(), "Towary.db");
+        t.ForEachRow([&](const std::vector<Value>& row) { rows[row[0].AsString()] = row[1].AsString(); });
+        return rows;
+    };
+    const std::vector<const char*> roads = {"stored at once", "kept in a copy and stored later"};
+    for (const char* road : roads) {
+        SCOPED_TRACE(road);
+        db::Table::Create(tmp.Str(), goods);
+        {
+            qz::test::DataFromBefore before;
+            db::Table t;
+            t.Open(tmp.Str(), "Towary.db");
+            for (const auto& [symbol, name] : stored) {
+                t.Append();
+                t.SetField("SYMBOL", Value(symbol));
+                t.SetField("NAZWA", Value(name));
+                t.Post();
+            }
+        }
+        const db::Table::TextSweep sweep = db::Table::SweepTextsUnderRule(tmp.Str(), "Towary.db");
+        ASSERT_EQ(sweep.apart.size(), 1u);
+        EXPECT_EQ(sweep.apart[0].field, "SYMBOL");
+        EXPECT_EQ(sweep.apart[0].stored, "TOWX\x01");
+        EXPECT_EQ(sweep.apart[0].cleaned, "TOWX ");
+        EXPECT_EQ(table(), stored);
+
+        db::Table t;
+        ClientDataSet ds("cdsTowary");
+        ds.SetBlankTextsAsRead(true);
+        Open(ds, t, "Towary.db");
+        std::map<std::string, std::string> held;
+        for (ds.First(); !ds.Eof(); ds.Next()) held[ds.FieldByName("SYMBOL").AsString()] = ds.FieldByName("NAZWA").AsString();
+        EXPECT_EQ(held, stored) << "the dataset holds the table's keys";
+        ASSERT_TRUE(ds.Locate("NAZWA", {Value("Towar ctl")}));
+        ds.Edit();
+        ds.FieldByName("NAZWA").SetAsString("Towar ctl EDITED");
+        ds.Post();
+        if (road == roads[0]) {
+            EXPECT_TRUE(ds.ApplyUpdates(-1).Ok());
+        } else {
+            const std::string copy = ds.SaveToString();
+            db::Table later;
+            ClientDataSet next("cdsTowary");
+            next.SetBlankTextsAsRead(true);
+            Open(next, later, "Towary.db");
+            next.LoadFromString(copy);
+            EXPECT_TRUE(next.ApplyUpdates(-1).Ok());
+        }
+        EXPECT_EQ(table(), (std::map<std::string, std::string>{{"TOWX\x01", "Towar ctl EDITED"}, {"TOWX ", "Towar blank"}}));
+        ds.Close();
+        t.Close();
+        db::Table::Delete(tmp.Str(), "Towary.db");
+    }
 }
