@@ -68,23 +68,10 @@ protected:
         AddLine(id++, "20-12-00001-PZ", "PUSTY", 3, 4, "2019-12-02");
         AddLine(id++, "10-12-00001-WZ", "PUSTY", 3, 4, "2019-12-03");
 
-        auto& c = qz::warehouse::Mag();
-        c.ReportCode = 150;
-        c.YearClosingMode = true;
-        c.AccountFrom.clear();
-        c.AccountTo = AllGoodsTo;
-        c.DateFrom = "2019-12-01";
-        c.DateTo = "2019-12-31";
-        c.LastDayOfMonth = "31";
-        qz::report::Report::SetPreviewHook([](const qz::report::Document&, QWidget*) {});
-        {
-            qz::test::ScriptedMessages m;
+        CloseTheYearsGoods(2019, [](qz::test::ScriptedMessages& m) {
             m.ExpectContaining(MessageKind::InformationOk, "-Otwórz nowy rok : 2020");
-            TOAnalitM form;
-            form.OKBtnClick();
-        }
-        qz::report::Report::SetPreviewHook({});
-        EXPECT_FALSE(c.YearClosingMode);
+        });
+        EXPECT_FALSE(qz::warehouse::Mag().YearClosingMode);
     }
 
     // 2020 prepared from 2019 (goods with stock carried) and opened in January.

@@ -23,8 +23,6 @@
 #include "warehouse/MagDocuments.h"
 #include "warehouse/MagOpeningBalance.h"
 #include "warehouse/TKontaM2O.h"
-#include "warehouse/TOAnalitM.h"
-#include "platform/report/Report.h"
 #include "warehouse/WarehouseTables.h"
 
 using namespace qz::warehouse;
@@ -253,32 +251,18 @@ TEST_F(MagSymbols, TheTakeBackFindsEveryLinesGoods) {
 // reads it, and the closing balance names each goods once.
 TEST_F(MagSymbols, TheGoodsAnalysisCountsEveryLineOnItsGoods) {
     OpenYearOfTheTable();
-    auto& c = qz::warehouse::Mag();
-    c.BasicVatRate = "23";
+    qz::warehouse::Mag().BasicVatRate = "23";
     AddHeader("20-12-00001-PZ", "2020-12-02", NextNrlp(), 1, 1);
     int id = 1000;
     for (const SymbolCase& s : kSymbols) AddLine(++id, "20-12-00001-PZ", s.text, 1, 7, "2020-12-02");
-    c.ReportCode = 150;
-    c.YearClosingMode = true;
-    c.CurrentMonth = 12;
-    c.AccountFrom.clear();
-    c.AccountTo = AllGoodsTo;
-    c.DateFrom = "2020-12-01";
-    c.DateTo = "2020-12-31";
-    c.LastDayOfMonth = "31";
-    qz::report::Report::SetPreviewHook([](const qz::report::Document&, QWidget*) {});
-    {
-        qz::test::ScriptedMessages m;
+    CloseTheYearsGoods(2020, [](qz::test::ScriptedMessages& m) {
         // Asked in the order of the symbols, as the analysis walks them.
         std::vector<std::string> added = kAdded;
         std::sort(added.begin(), added.end());
         for (const std::string& symbol : added)
             m.ExpectContaining(MessageKind::WarningYesNo, "Dodanie symbolu : " + symbol + "  Cena :", true);
         m.ExpectContaining(MessageKind::InformationOk, "-Otwórz nowy rok : 2021");
-        TOAnalitM form;
-        form.OKBtnClick();
-    }
-    qz::report::Report::SetPreviewHook({});
+    });
     ExpectStockLanded();
     std::vector<std::string> closing;
     for (const ClosingBalanceRow& r : ReadClosingBalanceFile(YearFolder() + "/BZ_2020.XML")) closing.push_back(r.symbol);
