@@ -17,6 +17,7 @@
 #include "platform/db/Table.h"
 #include "platform/db/Value.h"
 #include "platform/os/Text.h"
+#include "warehouse/GoodsKind.h"
 #include "warehouse/LayerStoreRule.h"
 #include "warehouse/WarehouseTables.h"
 
@@ -81,22 +82,34 @@ std::vector<AnalyticsLine> ReadBookedLines(const std::string& yearFolder, const 
                        [&](const std::vector<Value>& row, const std::vector<int>& f) {
                            if (At(row, f[1]).AsInt() == 1) booked[At(row, f[0]).AsString()] = At(row, f[2]).AsString();
                        });
-    // Both spellings of a symbol are one goods, under the catalogue's symbol (the
-    // first spelling met for goods the catalogue lacks), as the layers count them.
+    // A line's symbol is read as the goods field reads it and counted under the
+    // goods the finder gives it: the catalogue's symbol in any letter case, else
+    // the one the year's carry spells alike, else (goods the catalogue lacks) the
+    // first reading met. Every spelling of one goods is one goods, as the layers
+    // count them.
     std::unordered_map<std::string, std::string> spelled;  // as stored -> as counted
     std::map<std::string, std::string> byFolded;
+    std::unordered_map<std::string, std::string> carried;
     if (qz::db::Table::Exists(yearFolder, files::Goods))
         ForEachRowAsStored(yearFolder, files::Goods, storedWith, {"SYMBOL"},
                            [&](const std::vector<Value>& row, const std::vector<int>& f) {
                                if (f[0] < 0) return;
                                const std::string symbol = At(row, f[0]).AsString();
                                byFolded.emplace(qz::os::UpperCase(symbol), symbol);
+                               NoteCarriedSymbol(carried, symbol);
                            });
     auto counted = [&](const std::string& symbol) -> const std::string& {
         auto it = spelled.find(symbol);
-        if (it == spelled.end())
-            it = spelled.emplace(symbol, byFolded.emplace(qz::os::UpperCase(symbol), symbol).first->second).first;
-        return it->second;
+        if (it != spelled.end()) return it->second;
+        const std::string read = GoodsSymbolOf(symbol);
+        std::string goods = read;
+        if (const auto held = byFolded.find(qz::os::UpperCase(read)); held != byFolded.end()) goods = held->second;
+        else if (const auto same = carried.find(CarriedGoodsSymbol(read)); same != carried.end()) goods = same->second;
+        else if (!read.empty()) {
+            byFolded.emplace(qz::os::UpperCase(read), read);
+            NoteCarriedSymbol(carried, read);
+        }
+        return spelled.emplace(symbol, std::move(goods)).first->second;
     };
     const std::string yearStart = yearText + "-01-01";
     std::vector<AnalyticsLine> lines;

@@ -271,11 +271,7 @@ bool PrintGoodsList185(QWidget* parent) {
 
 // --- Import ----------------------------------------------------------------------------------------
 
-std::string ImportedGoodsSymbol(const std::string& raw) {
-    const std::string kept = qz::core::CleanSymbol(raw);
-    if (kept.empty()) return kept;
-    return qz::core::PadRightWithChar(kept, 5, "-");
-}
+std::string ImportedGoodsSymbol(const std::string& raw) { return CarriedGoodsSymbol(raw); }
 
 namespace {
 std::string Canonical(const std::string& folder) {
@@ -322,7 +318,7 @@ GoodsImportResult ImportGoods(const std::string& sourceFile, const std::string& 
             goods.ForEachRowByRowId([&](const qz::db::Table::RowReader& r) {
                 const std::string symbol(r.Text(field));
                 known.insert(qz::os::UpperCase(symbol));
-                known.insert(qz::core::CleanSymbol(symbol));
+                known.insert(CarriedGoodsSymbol(symbol));
             });
         }
         // The new goods are stored as one unit, judged by the layer rule.

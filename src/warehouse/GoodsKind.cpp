@@ -1,9 +1,13 @@
 #include "warehouse/GoodsKind.h"
 
+#include <QString>
+#include <QStringDecoder>
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <unordered_map>
 
+#include "core/SharedProcedures.h"
 #include "core/WorkingContext.h"
 #include "core/YearPrepFrame.h"
 #include "platform/data/ClientDataSet.h"
@@ -60,12 +64,32 @@ bool LocateGoods(qz::data::ClientDataSet& goods, std::string_view symbol) {
 }
 
 std::string GoodsSymbolOf(std::string_view text) {
-    std::string out = qz::os::WithoutBlanks(text);
-    std::erase_if(out, [](char ch) {
-        const auto c = static_cast<unsigned char>(ch);
-        return c < 0x20 || c == 0x7F;
-    });
-    return out;
+    // A text of single bytes (ASCII, or a stored one that is not UTF-8) loses its
+    // blanks and control characters byte by byte.
+    auto bytewise = [](std::string_view t) {
+        std::string out = qz::os::WithoutBlanks(t);
+        std::erase_if(out, [](char ch) {
+            const auto c = static_cast<unsigned char>(ch);
+            return c < 0x20 || c == 0x7F;
+        });
+        return out;
+    };
+    if (std::all_of(text.begin(), text.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x80; }))
+        return bytewise(text);
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString read = utf8(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
+    if (utf8.hasError()) return bytewise(text);
+    // One spelling of each letter with its marks, then nothing that shows no
+    // character: blanks, control characters and invisible format characters.
+    const QString composed = read.normalized(QString::NormalizationForm_C);
+    QString kept;
+    kept.reserve(composed.size());
+    for (const QChar ch : composed) {
+        const QChar::Category k = ch.category();
+        if (ch.isSpace() || k == QChar::Other_Control || k == QChar::Other_Format) continue;
+        kept += ch;
+    }
+    return kept.toStdString();
 }
 
 int GoodsSymbolWidth() {
@@ -81,14 +105,19 @@ std::string GoodsSymbolWidthFault(std::string_view symbol, const std::string& wh
            "; symbol nie może być skrócony.";
 }
 
-void GoodsFinder::Remember(const std::string& symbol) {
-    std::string folded = qz::core::CleanSymbol(symbol);
-    if (folded.empty()) return;
-    // Of several rows with one fold, the one already spelled as the carry spells
-    // it is the goods the carry made; otherwise the first.
-    auto [it, added] = carried_.emplace(std::move(folded), symbol);
+std::string CarriedGoodsSymbol(std::string_view symbol) {
+    const std::string kept = qz::core::CleanSymbol(std::string(symbol));
+    return kept.empty() ? kept : qz::core::PadRightWithChar(kept, 5, "-");
+}
+
+void NoteCarriedSymbol(std::unordered_map<std::string, std::string>& carried, const std::string& symbol) {
+    std::string spelled = CarriedGoodsSymbol(symbol);
+    if (spelled.empty()) return;
+    auto [it, added] = carried.emplace(std::move(spelled), symbol);
     if (!added && symbol == it->first) it->second = symbol;
 }
+
+void GoodsFinder::Remember(const std::string& symbol) { NoteCarriedSymbol(carried_, symbol); }
 
 bool GoodsFinder::Locate(std::string_view symbol) {
     // A symbol wider than the field names no goods (cut, it could name another).
@@ -101,7 +130,7 @@ bool GoodsFinder::Locate(std::string_view symbol) {
         const int field = g->FieldByName("SYMBOL").Index();
         for (g->First(); !g->Eof(); g->Next()) Remember(g->Fields(field).AsString());
     }
-    const auto it = carried_.find(qz::core::CleanSymbol(std::string(symbol)));
+    const auto it = carried_.find(CarriedGoodsSymbol(symbol));
     return it != carried_.end() && LocateGoods(goods_, it->second);
 }
 

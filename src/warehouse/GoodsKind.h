@@ -46,10 +46,13 @@ bool SymbolIsService(qz::data::ClientDataSet& goods, std::string_view symbol);
 // symbols; false (cursor left where it was) when there is none.
 bool LocateGoods(qz::data::ClientDataSet& goods, std::string_view symbol);
 
-// A goods symbol as the goods field reads typed text: every blank removed
-// (spaces, tabs, no-break spaces, and control characters, which a table stores
-// as blanks); letters and other characters as they are. Every road that adds or
-// finds goods reads a symbol from elsewhere through this.
+// A goods symbol as the goods field reads typed text: combining marks composed
+// with their letters ("Z" followed by a combining dot above is "Ż"), every blank
+// removed (spaces of any width, tabs, and control characters, which a table
+// stores as blanks) and every invisible character (zero-width spaces and
+// joiners, soft hyphens, direction marks), which no key of the field types;
+// letters and other characters as they are. Every road that adds or finds goods
+// reads a symbol from elsewhere through this.
 std::string GoodsSymbolOf(std::string_view text);
 // The width of the goods symbol, the catalogue's key: a longer symbol names no
 // goods and is never cut to one (a cut symbol may be another goods').
@@ -58,15 +61,25 @@ int GoodsSymbolWidth();
 // the field. `where` names its row ("w wierszu nr 5").
 std::string GoodsSymbolWidthFault(std::string_view symbol, const std::string& where);
 
+// A goods symbol as the year's carry spells it: capitals, Polish letters
+// without their marks, only "-", 0-9 and A-Z kept, and a symbol shorter than 5
+// characters filled with "-" to 5, as a contractor's is ("ab" is "AB---").
+// Empty when nothing is kept. The goods import spells its symbols so too.
+std::string CarriedGoodsSymbol(std::string_view symbol);
+
+// Notes a catalogue's symbol under its carried spelling: of several rows
+// spelled alike by the carry, the one the carry itself spells so is the goods
+// the carry made; otherwise the first noted.
+void NoteCarriedSymbol(std::unordered_map<std::string, std::string>& carried, const std::string& symbol);
+
 // Finds the row of a symbol on a cursor over the goods as the roads that bring
 // symbols from elsewhere (the opening balance, the take-back, the catalogue's
 // new goods) must: a row equal to it in any letter case first, so a year that
 // holds two spellings keeps them as two goods; when there is none, the row
-// whose symbol the year's carry folds to the same text (capitals, Polish
-// letters without their marks, only "-", 0-9 and A-Z kept: ŻÓŁWI and ZOLWI),
-// so the carry's fold never splits one goods into two rows. The folds of the
-// catalogue are read once, at the first symbol not found by letter case; rows
-// added through the same cursor join them by Added.
+// whose symbol the year's carry spells the same (CarriedGoodsSymbol: ŻÓŁWI and
+// ZOLWI, ab and AB---), so the carry's fold never splits one goods into two
+// rows. The folds of the catalogue are read once, at the first symbol not
+// found by letter case; rows added through the same cursor join them by Added.
 class GoodsFinder {
 public:
     explicit GoodsFinder(qz::data::ClientDataSet& goods) : goods_(goods) {}

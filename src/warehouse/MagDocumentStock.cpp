@@ -131,6 +131,7 @@ int TakeBackStock() {
     auto all = AllLines();
     auto goods = AllGoods();
     const std::set<std::string> services = CatalogueServices();
+    auto holders = AllGoods();
     GoodsFinder finder(*goods);
     c.EntryLineCounter = 0;
     int lp = 0;
@@ -151,13 +152,22 @@ int TakeBackStock() {
         if (found) {
             all->FieldByName("NAZWA").SetAsString(goods->FieldByName("NAZWA").AsString() +
                                                   goods->FieldByName("NAZWA_CD").AsString());
-            GoodsStockRow row{goods->FieldByName("STANP").AsFloat(), goods->FieldByName("STANR").AsFloat(),
-                              InServices(services, symbol)};
+            // The line's stock comes back from the row its booking reached (the
+            // stored symbol in any letter case: a row spelled with blanks, kept
+            // from before symbols were read so); the save books it again where
+            // the line now points.
+            ClientDataSet& holder = FindGoods(*holders, stored) ? *holders : *goods;
+            GoodsStockRow row{holder.FieldByName("STANP").AsFloat(), holder.FieldByName("STANR").AsFloat(),
+                              InServices(services, holder.FieldByName("SYMBOL").AsString())};
             TakeBackLine(row, group, all->FieldByName("ILOSC").AsFloat());
-            goods->Edit();
-            goods->FieldByName(group == 10 ? "STANR" : "STANP").SetAsFloat(group == 10 ? row.issued : row.received);
-            if (goods->FieldByName("GRTOWUSL").AsString().empty()) goods->FieldByName("GRTOWUSL").SetAsString("1");
-            goods->Post();
+            holder.Edit();
+            holder.FieldByName(group == 10 ? "STANR" : "STANP").SetAsFloat(group == 10 ? row.issued : row.received);
+            holder.Post();
+            if (goods->FieldByName("GRTOWUSL").AsString().empty()) {
+                goods->Edit();
+                goods->FieldByName("GRTOWUSL").SetAsString("1");
+                goods->Post();
+            }
             const std::string code = goods->FieldByName("VAT").AsString();
             if (all->FieldByName("OPISVAT").AsString() != code) {
                 const VatCodeRate r = RateForCode(code, c.CurrentYear, rates);

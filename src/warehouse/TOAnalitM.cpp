@@ -68,11 +68,13 @@ bool GoodsIsService(qz::data::ClientDataSet& goods, const std::string& symbol) {
 }
 
 // The goods' name, unit and VAT code; a missing goods may be added as "(2)" + symbol.
-GoodsInfo LookupGoods(qz::data::ClientDataSet& goods, const std::string& symbol, double price) {
+// The symbol is read as the goods field reads it and found as every road that
+// adds goods finds it, so a line's spelling never adds a second row of a goods.
+GoodsInfo LookupGoods(qz::data::ClientDataSet& goods, GoodsFinder& finder, const std::string& line, double price) {
     GoodsInfo g;
-    qz::data::LocateOptions o;
-    o.caseInsensitive = true;
-    if (goods.Active() && goods.Locate("SYMBOL", {Value(symbol)}, o)) {
+    const std::string symbol = GoodsSymbolOf(line);
+    if (symbol.empty()) return g;
+    if (goods.Active() && finder.Locate(symbol)) {
         g.found = true;
         g.name = goods.FieldByName("NAZWA").AsString() + " " + goods.FieldByName("NAZWA_CD").AsString();
         g.unit = goods.FieldByName("JM").AsString();
@@ -94,6 +96,7 @@ GoodsInfo LookupGoods(qz::data::ClientDataSet& goods, const std::string& symbol,
     goods.FieldByName("NAOPAK").SetAsFloat(1);
     goods.FieldByName("JM").SetAsString("SZT");
     goods.Post();
+    finder.Added();
     StoreUnit({&goods});
     return {true, "(2)", "SZT", c.BasicVatRate};
 }
@@ -345,9 +348,10 @@ void TOAnalitM::OKBtnClick() {
     }
     {
         auto progress = qz::ui::Dialogs().StartProgress(qz::ui::PleaseWait, static_cast<int>(lines.size() / 100));
+        GoodsFinder finder(goods);
         result_ = ComputeAnalytics(
             lines, c.DateFrom, c.DateTo,
-            [&](const std::string& s, double price) { return LookupGoods(goods, s, price); },
+            [&](const std::string& s, double price) { return LookupGoods(goods, finder, s, price); },
             [&](std::size_t row) { progress->SetPosition(static_cast<int>(row / 100)); });
     }
     if (goodsOpen) ApplyGoodsFigures(goods, result_, c.AccountFrom.empty() && c.AccountTo == AllGoodsTo);

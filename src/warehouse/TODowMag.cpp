@@ -846,6 +846,8 @@ bool TODowMag::CloseDocument() {
             if (at == CBWinien && exitDone_ != at) CBWinienExit();
             if (at == cxEKWOTA && exitDone_ != at && !cxEKWOTAExit()) return false;
             if (at == cxDBIlosc && exitDone_ != at && !cxDBIloscExit()) return false;
+            // A price or quantity refused before stops the save until it is taken.
+            if (!RefusedFieldTaken()) return false;
             if (edtSlowka2->isVisible()) edtSlowka2Exit();
         }
         DocumentEntry e = CurrentEntry();

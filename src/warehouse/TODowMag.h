@@ -226,6 +226,13 @@ private:
     bool LeaveField(QObject* w);
     bool keepFocus_ = false;
     QObject* exitDone_ = nullptr;
+    // The price or quantity field whose typed text was refused and not taken
+    // since: the save judges it again, wherever the keyboard is.
+    QLineEdit* refusedField_ = nullptr;
+    bool Judged(QLineEdit* field, bool taken);
+    bool TakePrice();
+    bool TakeQuantity();
+    bool RefusedFieldTaken();
     bool shown_ = false;
     bool closing_ = false;
     bool inExit_ = false;

@@ -476,7 +476,33 @@ void TODowMag::ShowLayerGrid(bool show) {
     PlaceBelow(DBGridCeny, cxEKWOTA, 140);
 }
 
-bool TODowMag::cxEKWOTAExit() {
+bool TODowMag::Judged(QLineEdit* field, bool taken) {
+    if (!taken) refusedField_ = field;
+    else if (refusedField_ == field) refusedField_ = nullptr;
+    return taken;
+}
+
+bool TODowMag::cxEKWOTAExit() { return Judged(cxEKWOTA, TakePrice()); }
+
+bool TODowMag::cxDBIloscExit() { return Judged(cxDBIlosc, TakeQuantity()); }
+
+bool TODowMag::RefusedFieldTaken() {
+    if (!refusedField_) return true;
+    QLineEdit* field = refusedField_;
+    const bool price = field == cxEKWOTA;
+    const std::string typed = S(field->text());
+    if (qz::shared::ReadTypedAmount(typed).fault == qz::shared::TypedAmountFault::NotAmount) {
+        KeepFocus(field);
+        ShowWarning("UWAGA BŁĄD!", (price ? qz::shared::NotAnAmountText(typed) : qz::shared::NotAQuantityText(typed)) +
+                                       "\r\rPole : " + (price ? "CENA" : "ILOŚĆ") + "\rDowód nie został zapisany.");
+        field->selectAll();
+        return false;
+    }
+    // Another text is judged by the field as it is left.
+    return price ? cxEKWOTAExit() : cxDBIloscExit();
+}
+
+bool TODowMag::TakePrice() {
     if (closing_ || !Editable()) return true;
     WarehouseContext& c = Mag();
     ClientDataSet& l = Lines();
@@ -590,7 +616,7 @@ void TODowMag::cxDBIloscEnter() {
     else cxDBIlosc->selectAll();
 }
 
-bool TODowMag::cxDBIloscExit() {
+bool TODowMag::TakeQuantity() {
     if (closing_ || !Editable()) return true;
     WarehouseContext& c = Mag();
     ClientDataSet& l = Lines();

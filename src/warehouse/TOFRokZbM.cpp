@@ -15,7 +15,6 @@
 namespace qz::warehouse {
 
 using qz::core::CleanContractorSymbol;
-using qz::core::CleanSymbol;
 using qz::core::MemTable;
 using qz::core::PrepFieldValues;
 using qz::core::PrepText;
@@ -273,16 +272,17 @@ void PrepareGoods(MagPrepRun& run) {
         const MemTable src = MemTable::Read(run.f.previousYear, file);
         // Rows that become one symbol are carried as one row (the first taken;
         // the others are named at the end), goods while any of them is goods.
+        // A symbol is spelled as a contractor's is, filled with "-" to 5.
         std::map<std::string, SymbolKind> kinds;
         for (std::size_t r = 0; r < src.Size(); ++r)
-            kinds[CleanSymbol(PrepText(src.Get(r, "SYMBOL")))].Add(PrepText(Maybe(src, r, "GRTOWUSL")));
+            kinds[CarriedGoodsSymbol(PrepText(src.Get(r, "SYMBOL")))].Add(PrepText(Maybe(src, r, "GRTOWUSL")));
         for (std::size_t r = 0; r < src.Size(); ++r) {
             const double stock =
                 qz::core::RoundAmount(-4, std::fabs(src.Get(r, "STANP").AsDouble() - src.Get(r, "STANR").AsDouble()));
             if (withStockOnly && !(stock > 0.00005)) continue;
             // Goods without a price are never carried.
             if (src.Get(r, "CENA").AsDouble() <= 0.005) continue;
-            const std::string symbol = CleanSymbol(PrepText(src.Get(r, "SYMBOL")));
+            const std::string symbol = CarriedGoodsSymbol(PrepText(src.Get(r, "SYMBOL")));
             // A row with no symbol left (blanks, or only characters no symbol keeps) is no goods to carry.
             if (symbol.empty()) continue;
             PrepFieldValues v{{"SYMBOL", Value(symbol)},

@@ -3,14 +3,18 @@
 // the layers, the catalogue and the settings, with helpers that write headers
 // and lines the way the document form leaves them.
 #include <algorithm>
+#include <functional>
 #include <initializer_list>
 #include <string>
 
 #include "MagFixture.h"
 #include "platform/db/Table.h"
+#include "platform/report/Report.h"
 #include "support/ScriptedUi.h"
 #include "warehouse/MagDataModule.h"
+#include "warehouse/GoodsAnalytics.h"
 #include "warehouse/MagTyp.h"
+#include "warehouse/TOAnalitM.h"
 #include "warehouse/TOFRokZbM.h"
 #include "warehouse/WarehouseYear.h"
 
@@ -46,6 +50,29 @@ protected:
     }
 
     qz::warehouse::TdmMain& Dm() { return qz::warehouse::AppDataModule(); }
+
+    // The year's closing as the goods analysis runs it (report 150 over every
+    // goods, December of `year`), its preview put aside; `expect` scripts the
+    // messages it says.
+    void CloseTheYearsGoods(int year, const std::function<void(ScriptedMessages&)>& expect) {
+        auto& c = qz::warehouse::Mag();
+        c.ReportCode = 150;
+        c.YearClosingMode = true;
+        c.CurrentMonth = 12;
+        c.AccountFrom.clear();
+        c.AccountTo = qz::warehouse::AllGoodsTo;
+        c.DateFrom = std::to_string(year) + "-12-01";
+        c.DateTo = std::to_string(year) + "-12-31";
+        c.LastDayOfMonth = "31";
+        qz::report::Report::SetPreviewHook([](const qz::report::Document&, QWidget*) {});
+        {
+            ScriptedMessages m;
+            expect(m);
+            qz::warehouse::TOAnalitM form;
+            form.OKBtnClick();
+        }
+        qz::report::Report::SetPreviewHook({});
+    }
 
     // A header of the open year as the document form saves it (applied).
     void AddHeader(const std::string& dowod, const std::string& date, int nrlp, int nrlpdata, int booked = 1,

@@ -339,6 +339,59 @@ TEST_F(MagDocumentForm, TypedPricesAndQuantitiesAreNumbersOrRefused) {
     }
 }
 
+// A price or a quantity its field refused stops the save while the refused text
+// is still in the field, whatever holds the keyboard: the save names the field,
+// and the line never reaches the table at a price or quantity nobody typed.
+TEST_F(MagDocumentForm, ARefusedPriceOrQuantityStopsTheSave) {
+    Open();
+    AddGoods("TOWAR1");  // the catalogue's price is 4
+    AddContractor("KL1", "Kraków", "30-001");
+    const struct {
+        const char* number;
+        bool price;
+        const char* invoice;
+    } fields[] = {{"20-03-00001-ZKP", true, "F/1"}, {"20-03-00002-ZKP", false, "F/2"}};
+    for (const auto& k : fields) {
+        SCOPED_TRACE(k.price ? "price" : "quantity");
+        qz::test::ScriptedMessages messages;
+        StartDocument(k.number, 20);
+        TODowMag f;
+        f.show();
+        f.BtnSzablClick();
+        Header(f, "KL1", k.invoice);
+        f.AddLine();
+        f.CBWinien->setText("TOWAR1");
+        f.CBWinienExit();
+        QLineEdit* field = k.price ? f.cxEKWOTA : f.cxDBIlosc;
+        if (!k.price) {
+            f.cxEKWOTA->setText("5");
+            ASSERT_TRUE(f.cxEKWOTAExit());
+        }
+        field->setText("abc");
+        messages.Expect(MessageKind::WarningOk, "UWAGA BŁĄD!", k.price ? "Błędna kwota: abc" : "Błędna ilość: abc");
+        EXPECT_FALSE(k.price ? f.cxEKWOTAExit() : f.cxDBIloscExit());
+        // The keyboard has gone elsewhere (a click on the button takes it).
+        f.GridNoty->setFocus();
+        messages.Expect(MessageKind::WarningOk, "UWAGA BŁĄD!",
+                        std::string(k.price ? "Błędna kwota: abc" : "Błędna ilość: abc") + "\r\rPole : " +
+                            (k.price ? "CENA" : "ILOŚĆ") + "\rDowód nie został zapisany.");
+        f.ZapisDowClick();
+        ASSERT_FALSE(f.Closed());
+        EXPECT_TRUE(messages.Verify());
+        qz::db::Table t;
+        t.Open(YearFolder(), "Notym.db");
+        for (t.First(); !t.Eof(); t.Next())
+            EXPECT_NE(t.FieldByName("DOWOD").AsString(), k.number) << "nothing of the document is stored";
+        // Corrected, the line is saved as typed.
+        field->setText(k.price ? "5" : "2");
+        f.ZapisDowClick();
+        EXPECT_TRUE(f.Closed());
+        const std::vector<double> stored = Quantities(k.number);
+        EXPECT_EQ(stored, (std::vector<double>{k.price ? 1.0 : 2.0}));
+        EXPECT_DOUBLE_EQ(Dm().cdsNotyM.Lookup("DOWOD", {qz::db::Value(std::string(k.number))}, "CENA").AsDouble(), 5);
+    }
+}
+
 TEST_F(MagDocumentForm, IssueRefusesUnknownGoodsAndTakesTheFirstLayerPrice) {
     Open();
     qz::test::ScriptedMessages messages;

@@ -2,6 +2,8 @@
 // header, stock taken back on opening and booked again on saving.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "MagDocsFixture.h"
 #include "core/CompanyYear.h"
 #include "warehouse/MagDocumentStock.h"
@@ -141,6 +143,38 @@ TEST_F(MagDocumentStock, SavingWritesTheHeaderAndDecidesBooking) {
     ASSERT_TRUE(SaveDocument(none));
     EXPECT_EQ(Dm().cdsKPRnagT.FieldByName("KSIEGN").AsInteger(), 0);
     EXPECT_EQ(Dm().cdsKPRnagT.FieldByName("WYB").AsString(), "-");
+}
+
+// A year stored before symbols were read without blanks holds one goods in two
+// rows, " PADDD" (2) and "PADDD" (1), each booked by its own line of a receipt.
+// Opened again, the receipt takes each line's stock back from the row its
+// booking reached and saves both lines on PADDD: the catalogue counts what the
+// lines received, no more.
+TEST_F(MagDocumentStock, TheTakeBackTakesEachLinesStockFromItsOwnRow) {
+    OpenYearForSaving();
+    qz::test::ScriptedMessages messages;
+    AddGoods(" PADDD", 2, 0);
+    AddGoods("PADDD", 1, 0);
+    StartDocument("20-03-00001-ZKP", 20);
+    Line(1, " PADDD", 2, 3);
+    Line(2, "PADDD", 1, 3);
+    EXPECT_EQ(TakeBackStock(), 2);
+    EXPECT_NEAR(Goods(" PADDD", "STANP"), 0, 1e-9);
+    EXPECT_NEAR(Goods("PADDD", "STANP"), 0, 1e-9);
+    DocumentEntry e{"10", "10-03-2019", "KL1", "F/1", "Dostawa", true, std::nullopt};
+    ASSERT_TRUE(SaveDocument(e));
+    std::map<std::string, double> stock;
+    {
+        qz::db::Table t;
+        t.Open(YearFolder(), "Kontab.db");
+        for (t.First(); !t.Eof(); t.Next()) stock[t.FieldByName("SYMBOL").AsString()] = t.FieldByName("STANP").AsDouble();
+    }
+    EXPECT_EQ(stock, (std::map<std::string, double>{{" PADDD", 0}, {"PADDD", 3}}));
+    qz::db::Table lines;
+    lines.Open(YearFolder(), "Notym.db");
+    for (lines.First(); !lines.Eof(); lines.Next())
+        if (lines.FieldByName("DOWOD").AsString() == "20-03-00001-ZKP")
+            EXPECT_EQ(lines.FieldByName("SYMBTOW").AsString(), "PADDD");
 }
 
 TEST_F(MagDocumentStock, RefusedChecksKeepTheDocumentOpen) {

@@ -68,23 +68,10 @@ protected:
         AddLine(id++, "20-12-00001-PZ", "PUSTY", 3, 4, "2019-12-02");
         AddLine(id++, "10-12-00001-WZ", "PUSTY", 3, 4, "2019-12-03");
 
-        auto& c = qz::warehouse::Mag();
-        c.ReportCode = 150;
-        c.YearClosingMode = true;
-        c.AccountFrom.clear();
-        c.AccountTo = AllGoodsTo;
-        c.DateFrom = "2019-12-01";
-        c.DateTo = "2019-12-31";
-        c.LastDayOfMonth = "31";
-        qz::report::Report::SetPreviewHook([](const qz::report::Document&, QWidget*) {});
-        {
-            qz::test::ScriptedMessages m;
+        CloseTheYearsGoods(2019, [](qz::test::ScriptedMessages& m) {
             m.ExpectContaining(MessageKind::InformationOk, "-Otwórz nowy rok : 2020");
-            TOAnalitM form;
-            form.OKBtnClick();
-        }
-        qz::report::Report::SetPreviewHook({});
-        EXPECT_FALSE(c.YearClosingMode);
+        });
+        EXPECT_FALSE(qz::warehouse::Mag().YearClosingMode);
     }
 
     // 2020 prepared from 2019 (goods with stock carried) and opened in January.
@@ -218,12 +205,13 @@ TEST_F(MagOpeningBalance, DecemberClosingThenTheNextYearsOpeningBalance) {
     EXPECT_EQ(lines.begin()->first, 1);
     EXPECT_EQ(lines.rbegin()->first, 70);
     EXPECT_EQ(lines.at(1).first, "BRAK");
-    EXPECT_EQ(lines.at(70).first, "G068");
+    // The carry filled the four-letter symbols with "-": the rows of G068 land on G068-.
+    EXPECT_EQ(lines.at(70).first, "G068-");
     EXPECT_DOUBLE_EQ(lines.at(70).second, 3);
     EXPECT_DOUBLE_EQ(Goods("BRAK", "STANP"), 7);
-    EXPECT_DOUBLE_EQ(Goods("G001", "STANP"), 1);
-    EXPECT_DOUBLE_EQ(Goods("G067", "STANP"), 67);
-    EXPECT_DOUBLE_EQ(Goods("G068", "STANP"), 5);  // two layers, two lines
+    EXPECT_DOUBLE_EQ(Goods("G001-", "STANP"), 1);
+    EXPECT_DOUBLE_EQ(Goods("G067-", "STANP"), 67);
+    EXPECT_DOUBLE_EQ(Goods("G068-", "STANP"), 5);  // two layers, two lines
     EXPECT_NEAR(Dm().cdsKPRnagT.FieldByName("SUMAD").AsFloat(), 1.25 * (67 * 68 / 2) + 3 + 7.5 + 35, 1e-6);
 }
 

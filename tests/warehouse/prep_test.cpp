@@ -214,8 +214,9 @@ TEST_F(MagPrep, ContractorsAndGoodsCarried) {
             EXPECT_EQ(g["STANP"].AsDouble(), 0);
             EXPECT_EQ(g["GRTOWUSL"].AsString(), "1");
         }
-        if (stockOnly) EXPECT_EQ(goods, (std::vector<std::string>{"TINY", "ZOLW", "ZZZZZ"}));
-        else EXPECT_EQ(goods, (std::vector<std::string>{"TINY", "ZERO", "ZOLW", "ZZZZZ"}));
+        // A goods symbol is filled with "-" to 5 as a contractor's is.
+        if (stockOnly) EXPECT_EQ(goods, (std::vector<std::string>{"TINY-", "ZOLW-", "ZZZZZ"}));
+        else EXPECT_EQ(goods, (std::vector<std::string>{"TINY-", "ZERO-", "ZOLW-", "ZZZZZ"}));
         EXPECT_EQ(Rows(y, "Kontab.db").back()["VAT"].AsString(), "23");
     }
 }

@@ -6,6 +6,7 @@
 
 #include "core/YearPrepFrame.h"
 #include "support/ScriptedUi.h"
+#include "warehouse/GoodsKind.h"
 #include "warehouse/MagDataModule.h"
 #include "warehouse/MagStartup.h"
 #include "warehouse/MagTyp.h"
@@ -84,14 +85,15 @@ TEST(WarehouseRules, SymbolsCarriedIntoANewYear) {
         const char* contractor;
         const char* goods;
     } cases[] = {
-        {"ab", "AB---", "AB"},
+        {"ab", "AB---", "AB---"},
         {"Łódź 1", "LODZ1", "LODZ1"},
         {"kowalski jan", "KOWALSKIJAN", "KOWALSKIJAN"},
-        {"a-b/c", "A-BC-", "A-BC"},
+        {"a-b/c", "A-BC-", "A-BC-"},
+        {"%%", "-----", ""},  // no goods is carried without a symbol
     };
     for (const auto& k : cases) {
         EXPECT_EQ(qz::core::CleanContractorSymbol(k.old), k.contractor) << k.old;
-        EXPECT_EQ(qz::core::CleanSymbol(k.old), k.goods) << k.old;
+        EXPECT_EQ(CarriedGoodsSymbol(k.old), k.goods) << k.old;
     }
 }
 

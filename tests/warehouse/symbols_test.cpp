@@ -38,9 +38,11 @@ namespace {
 
 // A symbol as a road meets it (a row of the BZ file, a document's line, a row of
 // another catalogue, a typed symbol) and the goods row of the new year it
-// reaches ("": none). The new year holds ZOLWI and ZOLW2 as the carry made them
-// from 2019's ŻÓŁWI and ZOLW2, ŻÓŁW2 beside ZOLW2 and ŻABA1 alone as an older
-// import left them; it lacks TABBB and PADDD.
+// reaches ("": none). The new year holds ZOLWI, ZOLW2 and AB--- as the carry
+// made them from 2019's ŻÓŁWI, ZOLW2 and ab, ŻÓŁW2 beside ZOLW2 and ŻABA1 alone
+// as an older import left them; it lacks TABBB, PADDD and QQQQQ. Letters with
+// combining marks are the composed letters, and invisible characters (a
+// zero-width space) are no part of a symbol.
 const struct SymbolCase {
     const char* text;
     const char* goods;
@@ -56,10 +58,16 @@ const struct SymbolCase {
     {"żółw2", "ŻÓŁW2"},  // both spellings held: letter case first
     {"ZOLW2", "ZOLW2"},
     {"zaba1", "ŻABA1"},  // only the unfolded spelling held
+    {"ab", "AB---"},     // the carry fills a short symbol with "-"
+    {"z\u0307o\u0301\u0142w2", "ŻÓŁW2"},  // combining marks
+    {"żółw2\u200B", "ŻÓŁW2"},
+    {"QQ\u200BQQQ", "QQQQQ"},
 };
 
 // The goods of the new year once every symbol has come in, each once.
-const std::vector<std::string> kGoodsAfter = {"PADDD", "TABBB", "ZOLW2", "ZOLWI", "ŻABA1", "ŻÓŁW2"};
+const std::vector<std::string> kGoodsAfter = {"AB---", "PADDD", "QQQQQ", "TABBB", "ZOLW2", "ZOLWI", "ŻABA1", "ŻÓŁW2"};
+// The goods the roads add, in the order of the table.
+const std::vector<std::string> kAdded = {"TABBB", "PADDD", "QQQQQ"};
 
 class MagSymbols : public qz::test::MagDocsFixture {
 protected:
@@ -95,7 +103,7 @@ protected:
     }
     // The year of the table above, opened on its opening balance.
     void OpenYearOfTheTable(const std::vector<std::string>& more = {}) {
-        PrepareYear2020({"ŻÓŁWI", "ZOLW2"});
+        PrepareYear2020({"ŻÓŁWI", "ZOLW2", "ab"});
         StoreGoods(2020, {"ŻÓŁW2", "ŻABA1"});
         StoreGoods(2020, more);
         Quiet w;
@@ -170,6 +178,11 @@ TEST(GoodsSymbolRead, EveryBlankGoesLettersStay) {
     EXPECT_EQ(GoodsSymbolOf(" PA D\tD\xC2\xA0" "D \r\n"), "PADDD");
     EXPECT_EQ(GoodsSymbolOf("żółw-1"), "żółw-1");
     EXPECT_EQ(GoodsSymbolOf("   "), "");
+    // Spaces of any width and invisible characters go; marks join their letters.
+    EXPECT_EQ(GoodsSymbolOf("\u2003PA\u00ADD\u200CD\u2060D\uFEFF\u202F"), "PADDD");
+    EXPECT_EQ(GoodsSymbolOf("Z\u0307OLWI\u200B"), "ŻOLWI");
+    // A stored text that is not UTF-8 keeps its bytes.
+    EXPECT_EQ(GoodsSymbolOf(" \xA3\xF3" "d\x9F "), "\xA3\xF3" "d\x9F");
 }
 
 // The carry folds every symbol and carries one row of each; a symbol of blanks
@@ -181,7 +194,7 @@ TEST_F(MagSymbols, TheYearsCarryKeepsOneFoldedRowPerGoods) {
     PrepareYear2020(goods, true);
     std::vector<std::string> expected;
     for (const std::string& s : goods)
-        if (const std::string folded = qz::core::CleanSymbol(s); !folded.empty()) expected.push_back(folded);
+        if (const std::string folded = CarriedGoodsSymbol(s); !folded.empty()) expected.push_back(folded);
     std::sort(expected.begin(), expected.end());
     expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
     EXPECT_EQ(Symbols(StoredGoods()), expected);
@@ -201,11 +214,11 @@ TEST_F(MagSymbols, TheOpeningBalanceLandsEveryRowOnItsGoods) {
         qz::test::ScriptedMessages m;
         m.ExpectContaining(MessageKind::WarningYesNo, "W dowodzie BO istnieją już zapisy.", true);
         m.ExpectContaining(MessageKind::InformationOk, "Program importuje zapisy z BZ poprzedniego roku.");
-        m.Expect(MessageKind::WarningOk, "Uwaga !", "Brak konta : TABBB\r\r- dodaję konto w bazie kont");
-        m.Expect(MessageKind::WarningOk, "Uwaga !", "Brak konta : PADDD\r\r- dodaję konto w bazie kont");
+        for (const std::string& added : kAdded)
+            m.Expect(MessageKind::WarningOk, "Uwaga !", "Brak konta : " + added + "\r\r- dodaję konto w bazie kont");
         const OpeningBalanceImport r = ImportOpeningBalance();
         EXPECT_EQ(r.outcome, OpeningBalanceImport::Outcome::Imported);
-        EXPECT_EQ(r.createdGoods, 2);
+        EXPECT_EQ(r.createdGoods, static_cast<int>(kAdded.size()));
         SaveOpeningBalance();
     }
     std::vector<std::string> landed, expected;
@@ -244,9 +257,8 @@ TEST_F(MagSymbols, TheTakeBackFindsEveryLinesGoods) {
     }
     {
         qz::test::ScriptedMessages m;
-        for (const char* added : {"TABBB", "PADDD"})
-            m.ExpectContaining(MessageKind::InformationOk, std::string("Dopisanie brakującego symbolu : \r") + added +
-                                                               "\rNazwę");
+        for (const std::string& added : kAdded)
+            m.ExpectContaining(MessageKind::InformationOk, "Dopisanie brakującego symbolu : \r" + added + "\rNazwę");
         TakeBackStock();
         SaveOpeningBalance();
     }
@@ -255,6 +267,29 @@ TEST_F(MagSymbols, TheTakeBackFindsEveryLinesGoods) {
     for (const SymbolCase& s : kSymbols) expected.push_back(qz::os::UpperCase(s.goods));
     EXPECT_EQ(landed, expected);
     ExpectStockLanded();
+}
+
+// The goods analysis of the year's closing counts every booked line on the goods
+// its symbol names, adds a goods the catalogue lacks once as the goods field
+// reads it, and the closing balance names each goods once.
+TEST_F(MagSymbols, TheGoodsAnalysisCountsEveryLineOnItsGoods) {
+    OpenYearOfTheTable();
+    qz::warehouse::Mag().BasicVatRate = "23";
+    AddHeader("20-12-00001-PZ", "2020-12-02", NextNrlp(), 1, 1);
+    int id = 1000;
+    for (const SymbolCase& s : kSymbols) AddLine(++id, "20-12-00001-PZ", s.text, 1, 7, "2020-12-02");
+    CloseTheYearsGoods(2020, [](qz::test::ScriptedMessages& m) {
+        // Asked in the order of the symbols, as the analysis walks them.
+        std::vector<std::string> added = kAdded;
+        std::sort(added.begin(), added.end());
+        for (const std::string& symbol : added)
+            m.ExpectContaining(MessageKind::WarningYesNo, "Dodanie symbolu : " + symbol + "  Cena :", true);
+        m.ExpectContaining(MessageKind::InformationOk, "-Otwórz nowy rok : 2021");
+    });
+    ExpectStockLanded();
+    std::vector<std::string> closing;
+    for (const ClosingBalanceRow& r : ReadClosingBalanceFile(YearFolder() + "/BZ_2020.XML")) closing.push_back(r.symbol);
+    EXPECT_EQ(closing, kGoodsAfter);
 }
 
 // Another catalogue's goods: a symbol the year holds in any letter case or in a
@@ -276,7 +311,7 @@ TEST_F(MagSymbols, TheGoodsImportAddsOnlyGoodsTheYearLacks) {
         }
     }
     const GoodsImportResult r = ImportGoods((std::filesystem::path(other) / files::Goods).string(), YearFolder());
-    EXPECT_EQ(r.added, 2);
+    EXPECT_EQ(r.added, static_cast<int>(kAdded.size()));
     EXPECT_EQ(Symbols(StoredGoods()), kGoodsAfter);
 }
 
@@ -296,7 +331,9 @@ TEST_F(MagSymbols, TheCatalogueAddsOnlyGoodsTheYearLacks) {
         dialogs.ExpectInputLine(text);
         if (symbol != keyed) m.ExpectContaining(MessageKind::QuestionYesNo, "<" + symbol + ">", true);
         const bool adds = *s.goods && std::find(held.begin(), held.end(), s.goods) == held.end();
-        if (!keyed.empty() && !adds) m.ExpectContaining(MessageKind::WarningOk, "« już istnieje.");
+        // A symbol of fewer than 5 characters is not taken from the keys.
+        if (!keyed.empty() && symbol.size() < 5) m.ExpectContaining(MessageKind::Error, "minimum 5 znaków");
+        else if (!keyed.empty() && !adds) m.ExpectContaining(MessageKind::WarningOk, "« już istnieje.");
         EXPECT_EQ(form.NoweClick(), adds) << '"' << text << '"';
         if (adds) {
             held.push_back(s.goods);
