@@ -196,7 +196,7 @@ TEST(HeaderOpeningBalance, ARefusedRowAtTheSaveStoresNothing) {
     qz::test::ScriptedMessages m;
     m.Expect(MessageKind::InformationOk, "Informacja !", kInfo);
     EXPECT_EQ(f.Import().outcome, Outcome::Imported);
-    m.ExpectContaining(MessageKind::WarningOk, "Żaden ze zbiorów nie został zmieniony");
+    m.ExpectContaining(MessageKind::WarningOk, "nie może być zapisany:\rUNIQUE constraint failed: Notyqz.IDNOTY");  // a rule's refusal, naming the row
     EXPECT_FALSE(f.Save());
     EXPECT_TRUE(f.Stored().empty());
     EXPECT_EQ(f.dm->cdsNotyT.ChangeCount(), 2);
