@@ -278,7 +278,7 @@ TEST(ContractorCsv, LinesOfEitherEncodingAreStoredAsWritten) {
         TImpKontrahHO window(setup);
         ExpectCutting(messages, true);
         window.show();
-        ASSERT_EQ(window.Columns().size(), 6u);
+        ASSERT_EQ(window.Columns().size(), f.lines.size() + 1);  // the header line too
         window.ColumnsGrid->setCurrentCell(0, 0);
         messages.Expect(MessageKind::WarningYesNo, "Uwaga !",
                         "Kasowanie wybranej pozycji z tabeli ? \r\rCzy chcesz usunąć ?");
