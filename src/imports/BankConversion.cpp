@@ -275,9 +275,9 @@ BankConversionResult ConvertBankRows(const std::vector<std::vector<std::string>>
             const auto nk = opis1.find("[NK:]");
             if (nk != std::string::npos) opis1 = opis1.substr(nk + 5);
         }
-        r.opis1 = qz::os::LeftChars(qz::os::UpperCase(opis1), 100);
-        r.opis2 = qz::os::LeftChars(qz::os::UpperCase(Column(row, cols.opis2)), 60);
-        r.opis3 = qz::os::LeftChars(qz::os::UpperCase(Column(row, cols.opis3)), 60);
+        r.opis1 = qz::os::LeftChars(qz::os::UpperCaseAllLetters(opis1), 100);
+        r.opis2 = qz::os::LeftChars(qz::os::UpperCaseAllLetters(Column(row, cols.opis2)), 60);
+        r.opis3 = qz::os::LeftChars(qz::os::UpperCaseAllLetters(Column(row, cols.opis3)), 60);
 
         double a = 0;
         try {

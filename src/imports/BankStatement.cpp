@@ -15,7 +15,7 @@ void CutFirst(std::string& s, std::string_view label, std::string_view mark) {
 }  // namespace
 
 std::string CleanBankLine(std::string_view line) {
-    std::string s = qz::os::UpperCase(line);
+    std::string s = qz::os::UpperCaseAllLetters(line);
     for (const char* label : {"RACHUNEK NADAWCY: ", "RACHUNEK ODBIORCY: ", "NAZWA NADAWCY: ", "NAZWA ODBIORCY: ",
                               "ADRES NADAWCY: ", "ADRES ODBIORCY: "})
         CutFirst(s, label, "");

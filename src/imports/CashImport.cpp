@@ -75,7 +75,7 @@ CashFileReading ReadCashLines(const std::vector<std::string>& lines, bool exchan
         std::vector<std::string> f = qz::shared::SplitFieldsAsIs(line, ';', kMaxFields);
         f.resize(kMaxFields);
         for (int i = terminated; i < kMaxFields; ++i) f[static_cast<std::size_t>(i)].clear();
-        for (auto& s : f) s = qz::os::UpperCase(s);
+        for (auto& s : f) s = qz::os::UpperCaseAllLetters(s);
         StagedBankLine r;
         r.document = WithoutBlanks(f[0]);
         r.dataTr = WithoutBlanks(f[1]);

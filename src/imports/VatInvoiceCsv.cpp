@@ -25,7 +25,7 @@ const char* const kFieldCaptions[kVatFieldCount] = {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-std::string Upper(std::string_view s) { return qz::core::UpperPolish(s); }
+std::string Upper(std::string_view s) { return qz::os::UpperCaseAllLetters(s); }
 
 // The text with "&", double quotes and ";" removed, folded and kept to the given characters.
 std::string CleanIdentity(std::string_view text, bool keepDash) {

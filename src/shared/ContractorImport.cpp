@@ -230,7 +230,7 @@ std::string CsvPostcode(const std::string& text) {
 }
 
 std::string CsvTown(const std::string& text) {
-    const std::string up = qz::os::UpperCase(text);
+    const std::string up = qz::os::UpperCaseAllLetters(text);
     const auto b = up.find_first_not_of(" -0123456789");
     const std::string town = b == std::string::npos ? std::string() : TrimBlanks(up.substr(b));
     return town.empty() ? std::string(DefaultTown) : Cut(town, 30);
@@ -239,7 +239,7 @@ std::string CsvTown(const std::string& text) {
 // A leading "UL" goes only as the word "UL" or "UL." ("ULICZNA" keeps its letters);
 // a dot and a blank after it go too.
 std::string CsvStreet(const std::string& text) {
-    std::string s = qz::os::UpperCase(text);
+    std::string s = qz::os::UpperCaseAllLetters(text);
     if (s.rfind("UL.", 0) == 0) s.erase(0, 3);
     else if (s == "UL" || s.rfind("UL ", 0) == 0) s.erase(0, 2);
     if (s.size() > 2 && s[0] == '.') s.erase(0, 1);
@@ -253,7 +253,7 @@ std::string CsvStreet(const std::string& text) {
 // when a lone "M" separates house and flat ("12 M 3"). The house number runs to
 // the first "/" or, without one, to the first "M"; the flat number follows it.
 HouseNumber CsvHouseNumber(const std::string& text) {
-    const std::string t = qz::os::UpperCase(text);
+    const std::string t = qz::os::UpperCaseAllLetters(text);
     std::string tail = t;
     const auto lastBlank = t.find_last_of(' ');
     const bool oneWord = t.find(' ', 1) == std::string::npos || lastBlank == 1;
@@ -293,8 +293,8 @@ CsvContractorRow ConvertCsvRecord(const std::vector<std::string>& columns, const
     CsvContractorRow r;
     r.symbol = CsvContractorSymbol(col(0));
     r.nip = CsvContractorNip(col(1));
-    r.nazwa1 = Cut(qz::os::UpperCase(col(2)), 55);
-    r.nazwa2 = Cut(qz::os::UpperCase(col(3)), 55);
+    r.nazwa1 = Cut(qz::os::UpperCaseAllLetters(col(2)), 55);
+    r.nazwa2 = Cut(qz::os::UpperCaseAllLetters(col(3)), 55);
     r.kodP = CsvPostcode(col(4));
     r.miasto = CsvTown(col(5));
     r.ulica = CsvStreet(col(6));

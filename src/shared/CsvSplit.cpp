@@ -1,8 +1,13 @@
 #include "shared/CsvSplit.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <utility>
+
+#include <QChar>
 
 #include "platform/os/TableText.h"
 #include "platform/os/Text.h"
@@ -185,16 +190,61 @@ void CleanReadLines(std::vector<std::string>& lines) {
 
 namespace {
 
-// The Polish letters' bytes in Windows-1250: Ą ą Ć ć Ę ę Ł ł Ń ń Ó ó Ś ś Ź ź Ż ż.
-bool Cp1250PolishLetter(unsigned char b) {
-    switch (b) {
-    case 0xA5: case 0xB9: case 0xC6: case 0xE6: case 0xCA: case 0xEA: case 0xA3: case 0xB3: case 0xD1:
-    case 0xF1: case 0xD3: case 0xF3: case 0x8C: case 0x9C: case 0x8F: case 0x9F: case 0xAF: case 0xBF:
-        return true;
-    default:
-        return false;
-    }
+// --- The encoding of a file's lines -------------------------------------------------
+//
+// Windows-1250 text whose bytes happen to be valid UTF-8 is made of letters with a
+// diacritic (the first byte of a UTF-8 sequence) followed by letters from the
+// range 0x80-0xBF (Ł ł Ą ą Ś ś Ź ź Ż ż Š š Ť ť Ž ž Ľ ľ Ş ş). A line is judged by
+// what its sequences can be: one that is not UTF-8 is Windows-1250, one holding a
+// sequence that Windows-1250 text does not make is UTF-8, and the rest could be
+// either; the file's certain lines then decide those.
+
+// The letters of each language as Windows-1250 bytes, upper and lower case.
+enum : std::uint8_t {
+    kPolish = 1, kCzech = 2, kSlovak = 4, kHungarian = 8, kGerman = 16, kSlovenian = 32, kCroatian = 64,
+    kRomanian = 128
+};
+
+struct AlphabetBytes {
+    std::uint8_t language;
+    std::string_view bytes;
+};
+constexpr AlphabetBytes kAlphabets[] = {
+    {kPolish, "\x8C\x8F\x9C\x9F\xA3\xA5\xAF\xB3\xB9\xBF\xC6\xCA\xD1\xD3\xE6\xEA\xF1\xF3"},
+    {kCzech, "\x8A\x8D\x8E\x9A\x9D\x9E\xC1\xC8\xC9\xCC\xCD\xCF\xD2\xD3\xD8\xD9\xDA\xDD\xE1\xE8\xE9\xEC\xED\xEF\xF2\xF3"
+             "\xF8\xF9\xFA\xFD"},
+    {kSlovak, "\x8A\x8D\x8E\x9A\x9D\x9E\xBC\xBE\xC0\xC1\xC4\xC5\xC8\xC9\xCD\xCF\xD2\xD3\xD4\xDA\xDD\xE0\xE1\xE4\xE5\xE8"
+              "\xE9\xED\xEF\xF2\xF3\xF4\xFA\xFD"},
+    {kHungarian, "\xC1\xC9\xCD\xD3\xD5\xD6\xDA\xDB\xDC\xE1\xE9\xED\xF3\xF5\xF6\xFA\xFB\xFC"},
+    {kGerman, "\xC4\xD6\xDC\xDF\xE4\xF6\xFC"},
+    {kSlovenian, "\x8A\x8E\x9A\x9E\xC8\xE8"},
+    {kCroatian, "\x8A\x8E\x9A\x9E\xC6\xC8\xD0\xE6\xE8\xF0"},
+    {kRomanian, "\xAA\xBA\xC2\xC3\xCE\xDE\xE2\xE3\xEE\xFE"},
+};
+
+struct ByteTable {
+    std::array<std::uint8_t, 256> languages{};  // the languages whose letter the byte is
+    std::array<bool, 256> letter{};             // a letter in Windows-1250, of any language
+    std::array<bool, 256> closing{};            // punctuation that may end a word: … ’ “ ” › »
+    std::array<bool, 256> undefined{};          // no character in Windows-1250
+    std::array<bool, 256> upper{};              // a capital letter in Windows-1250
+};
+
+constexpr ByteTable MakeByteTable() {
+    ByteTable t;
+    for (const auto& a : kAlphabets)
+        for (const char c : a.bytes) t.languages[static_cast<unsigned char>(c)] |= a.language;
+    for (int b : {0x8A, 0x8C, 0x8D, 0x8E, 0x8F, 0x9A, 0x9C, 0x9D, 0x9E, 0x9F, 0xA3, 0xA5, 0xAA, 0xAF, 0xB3, 0xB9, 0xBA,
+                  0xBC, 0xBE, 0xBF})
+        t.letter[b] = true;
+    for (int b = 0xC0; b <= 0xFE; ++b) t.letter[b] = b != 0xD7 && b != 0xF7;
+    for (int b : {0x85, 0x92, 0x93, 0x94, 0x9B, 0xBB}) t.closing[b] = true;
+    for (int b : {0x81, 0x83, 0x88, 0x90, 0x98}) t.undefined[b] = true;
+    for (int b : {0x8A, 0x8C, 0x8D, 0x8E, 0x8F, 0xA3, 0xA5, 0xAA, 0xAF, 0xBC}) t.upper[b] = true;
+    for (int b = 0xC0; b <= 0xDE; ++b) t.upper[b] = b != 0xD7;
+    return t;
 }
+constexpr ByteTable kBytes = MakeByteTable();
 
 // A Latin letter: ASCII, Latin-1, Latin Extended-A and -B, Latin Extended Additional.
 bool LatinLetter(char32_t cp) {
@@ -202,13 +252,31 @@ bool LatinLetter(char32_t cp) {
            (cp >= 0xC0 && cp <= 0x24F && cp != 0xD7 && cp != 0xF7) || (cp >= 0x1E00 && cp <= 0x1EFF);
 }
 
+// A Latin letter that the languages of Europe and Vietnamese write every day:
+// Latin-1, Latin Extended-A, Romanian Ș ș Ț ț and Latin Extended Additional.
+// The rest of Latin Extended-B ("Ư", "Ɯ") and the phonetic letters are rare.
+bool EverydayLatinLetter(char32_t cp) {
+    return (cp >= U'A' && cp <= U'Z') || (cp >= U'a' && cp <= U'z') ||
+           (cp >= 0xC0 && cp <= 0x17F && cp != 0xD7 && cp != 0xF7) || (cp >= 0x218 && cp <= 0x21B) ||
+           (cp >= 0x1E00 && cp <= 0x1EFF);
+}
+
+// The Arabic and Persian punctuation, number signs and digits (comma, semicolon,
+// question mark, full stop, Arabic-Indic and Persian digits, their decimal and
+// thousands separators): they stand between words, as their Latin forms do.
+bool ArabicPunctuationOrDigit(char32_t cp) {
+    return (cp >= 0x600 && cp <= 0x60F) || (cp >= 0x61B && cp <= 0x61F) || (cp >= 0x660 && cp <= 0x66D) ||
+           cp == 0x6D4 || cp == 0x6DD || cp == 0x6DE || cp == 0x6E9 || (cp >= 0x6F0 && cp <= 0x6F9) || cp == 0x6FD ||
+           cp == 0x6FE;
+}
+
 // A character that stands inside a word: letters of any script, digits and marks;
 // not blanks, punctuation, signs, symbols or emoji.
 bool WordCharacter(char32_t cp) {
     if (cp < 0x80) return (cp >= U'0' && cp <= U'9') || LatinLetter(cp);
     if (cp < 0xC0) return false;
-    return cp != 0xD7 && cp != 0xF7 && !(cp >= 0x2000 && cp <= 0x2BFF) && !(cp >= 0x3000 && cp <= 0x303F) &&
-           !(cp >= 0xFE00 && cp <= 0xFE0F) && !(cp >= 0x1F000 && cp <= 0x1FAFF);
+    return cp != 0xD7 && cp != 0xF7 && !ArabicPunctuationOrDigit(cp) && !(cp >= 0x2000 && cp <= 0x2BFF) &&
+           !(cp >= 0x3000 && cp <= 0x303F) && !(cp >= 0xFE00 && cp <= 0xFE0F) && !(cp >= 0x1F000 && cp <= 0x1FAFF);
 }
 
 // A letter of a script other than Latin inside a word: phonetic letters (which
@@ -218,67 +286,220 @@ bool OtherScriptLetter(char32_t cp) {
     return cp >= 0x250 && !(cp >= 0x300 && cp <= 0x36F) && !(cp >= 0x1E00 && cp <= 0x1EFF) && WordCharacter(cp);
 }
 
-// A two-byte UTF-8 letter of another script as Windows-1250 letters make it by
-// chance: both bytes Polish letters there ("ÓŁ" is Cyrillic "ӣ", "ĘŚ" the phonetic
-// "ʌ"), or a right-to-left letter (Hebrew, Arabic, Syriac...) whose first byte is
-// a letter there, as every first byte but 0xD7 ("×") is (Czech "Ř©" is Arabic "ة",
-// "ÝŠ" Syriac).
-bool LikelyCp1250Pair(char32_t cp, unsigned char first, unsigned char second) {
-    return (Cp1250PolishLetter(first) && Cp1250PolishLetter(second)) || (cp >= 0x590 && first != 0xD7);
+// The Polish letters in UTF-8: no Windows-1250 text holds their two bytes ("ł" would
+// be "Ĺ‚", "ó" "Ăł", "ż" "ĹĽ").
+bool PolishLetter(char32_t cp) {
+    static constexpr std::u32string_view kPolishLetters = U"ąćęłńóśźżĄĆĘŁŃÓŚŹŻ";
+    return kPolishLetters.find(cp) != std::u32string_view::npos;
 }
 
-// How one line (no line break in it) is read.
-enum class LineReading { Ascii, Utf8, Cp1250 };
+bool UpperLetter(char32_t cp) { return QChar::isUpper(cp); }
 
-// A line that is not UTF-8 is Windows-1250. A UTF-8 line is UTF-8 in any script,
-// unless a word of it is a Latin word (at least as many Latin letters as others)
-// holding a character that Windows-1250 letters make by chance: "SPÓŁKA" in
-// Windows-1250 is the valid UTF-8 "SPӣKA". A word of another script stays UTF-8
-// whatever its characters' bytes ("Марiя" with a Latin "i", "ABC株式会社"), and
-// so do bytes that are plausible text both ways ("Ä…" in Windows-1250 is "ą").
-LineReading ReadingOf(std::string_view line) {
-    bool ascii = true, pair = false;
-    int latin = 0, other = 0;  // letters of the current word
-    bool cp1250 = false;
+// How one line (no line break in it) can be read.
+enum class LineKind : std::uint8_t {
+    Ascii,   // either way the same
+    Cp1250,  // not UTF-8
+    Utf8,    // UTF-8 that Windows-1250 text does not make
+    Either,  // valid UTF-8 whose bytes are Windows-1250 letters as well
+};
+
+struct LineJudgement {
+    LineKind kind = LineKind::Ascii;
+    // Of a line that could be either: a Latin word of it holds, in UTF-8, a
+    // character that Windows-1250 letters make by chance ("SPÓŁKA" in Windows-1250
+    // is the valid UTF-8 "SPӣKA", "KNĚŽMOST" a combining mark, "uprzężą" Hangul).
+    bool cp1250Word = false;
+};
+
+// The bytes are Windows-1250 letters of one language, all of them.
+bool OneLanguage(std::string_view seq) {
+    std::uint8_t languages = 0xFF;
+    for (const char c : seq) languages &= kBytes.languages[static_cast<unsigned char>(c)];
+    return languages != 0;
+}
+
+// What a sequence of UTF-8 bytes tells of its line. Windows-1250 text makes only a
+// letter followed by letters of its own language, or by punctuation where a word
+// ends ("Ó”"). It never makes a byte it does not define, a first byte that is no
+// letter ("×"), a sign inside a word ("Ä…K" is "ąK") or a Polish letter in UTF-8:
+// such a sequence is certain evidence of UTF-8. Letters of no one language together
+// ("ÄŚ" is "Č", "ĂĽ" "ü") are evidence too, unless the UTF-8 character is itself no
+// letter of a Latin word (a Hungarian name "ERÖŠ" holds the Armenian "֊" in UTF-8);
+// so are letters where their language does not write them.
+enum class Evidence { None, Letters, Certain };
+Evidence Utf8Evidence(std::string_view seq, char32_t cp, char32_t before, int next) {
+    if (PolishLetter(cp)) return Evidence::Certain;
+    for (std::size_t k = 0; k < seq.size(); ++k) {
+        const auto b = static_cast<unsigned char>(seq[k]);
+        if (kBytes.undefined[b]) return Evidence::Certain;
+        if (kBytes.letter[b]) continue;
+        const bool wordEnds = next < 0 || !((next >= '0' && next <= '9') || (next >= 'A' && next <= 'Z') ||
+                                            (next >= 'a' && next <= 'z') || next >= 0x80);
+        if (k == 0 || k + 1 < seq.size() || !kBytes.closing[b] || !wordEnds) return Evidence::Certain;
+        return Evidence::None;  // a letter and the punctuation that ends its word
+    }
+    if (!OneLanguage(seq)) return Evidence::Letters;
+    // Romanian "Ă", Slovak "Ä" and "Ĺ" start no word, and "Ä" follows only b, p, m
+    // or v: "ú" at the start of a word would be "Ăş", "ž" "Ĺľ", "Ď" in "BUĎ" "ÄŽ".
+    const auto lead = static_cast<unsigned char>(seq[0]);
+    if ((lead == 0xC3 || lead == 0xC4 || lead == 0xC5) && !LatinLetter(before)) return Evidence::Letters;
+    if (lead == 0xC4 && std::u32string_view(U"BbPpMmVv").find(before) == std::u32string_view::npos)
+        return Evidence::Letters;
+    return Evidence::None;
+}
+
+// The character a sequence of Windows-1250 letters of one language makes in UTF-8,
+// when no Latin word holds it: another script's letter, a combining mark, a sign
+// or a rare Latin letter (Slovak "ÔĽ" is Armenian "Լ", Czech "ĚŽ" a combining
+// mark, Romanian "ÂŞ" "ª", Polish "ĆŻ" "Ư"; Czech "ÝŠ" Syriac). A right-to-left
+// letter is one too when its first byte is a letter (Czech "Ř©" is Arabic "ة").
+bool StrayInLatinWord(std::string_view seq, char32_t cp) {
+    if (OneLanguage(seq) && !EverydayLatinLetter(cp)) return true;
+    return seq.size() == 2 && cp >= 0x590 && OtherScriptLetter(cp) && kBytes.letter[static_cast<unsigned char>(seq[0])];
+}
+
+LineJudgement JudgeLine(std::string_view line) {
+    LineJudgement out;
+    bool utf8 = false;          // evidence of UTF-8
+    bool stray = false;         // the current word holds a stray character
+    bool weakEvidence = false;  // the current word holds evidence that a Latin word of it would void
+    int latin = 0, other = 0;   // letters of the current word
+    char32_t previous = 0, previous2 = 0;  // the character before, and the one before it
+    bool lowerBetween = false;  // the character before is a lower-case letter of one language after a capital
+    // The letter case of the Windows-1250 reading: of the letter before and the one
+    // before it (0 none, 1 lower, 2 upper), and whether the last sequence was an
+    // odd character of the word in UTF-8.
+    int caseBefore = 0, caseBefore2 = 0;
+    bool lastOdd = false, lastFromSequence = false;
     auto endWord = [&] {
-        if (pair && latin > 0 && latin >= other) cp1250 = true;
-        pair = false;
+        const bool latinWord = latin > 0 && latin >= other;
+        if (stray && latinWord) out.cp1250Word = true;
+        else if (weakEvidence && !latinWord) utf8 = true;  // another script's word: "دبي" is UTF-8
+        stray = weakEvidence = false;
         latin = other = 0;
+        caseBefore = caseBefore2 = 0;
+    };
+    // One letter of the Windows-1250 reading: Windows-1250 words are written in
+    // lower case, in capitals or with a capital first, so a capital after a
+    // lower-case letter, or a lower-case letter after two capitals, where one of
+    // them is a byte of a UTF-8 sequence, is UTF-8 read wrong ("čevlji" would be "ÄŤevlji").
+    auto caseOf = [&](int letterCase, bool fromSequence) {
+        const bool involved = fromSequence || lastFromSequence;
+        if (involved && ((caseBefore == 1 && letterCase == 2) || (caseBefore2 == 2 && caseBefore == 2 && letterCase == 1))) {
+            if (lastOdd) weakEvidence = true;
+            else utf8 = true;
+        }
+        caseBefore2 = caseBefore;
+        caseBefore = letterCase;
+        lastFromSequence = fromSequence;
     };
     for (std::size_t i = 0; i < line.size();) {
         char32_t cp = 0;
         const int n = qz::os::DecodeUtf8At(line, i, cp);
-        if (n == 0) return LineReading::Cp1250;  // not UTF-8
-        if (n > 1) ascii = false;
-        if (!WordCharacter(cp)) {
+        if (n == 0) return {LineKind::Cp1250, false};  // not UTF-8
+        const std::string_view seq = line.substr(i, static_cast<std::size_t>(n));
+        i += static_cast<std::size_t>(n);
+        if (utf8) continue;  // settled: the rest is only checked for being UTF-8
+        if (lowerBetween && LatinLetter(cp) && UpperLetter(cp)) stray = true;
+        lowerBetween = false;
+        if (n == 1) {
+            if (!WordCharacter(cp)) {
+                endWord();
+            } else if (LatinLetter(cp)) {
+                ++latin;
+                caseOf(cp <= U'Z' ? 2 : 1, false);
+            } else {
+                caseBefore = caseBefore2 = 0;  // a digit
+            }
+            previous2 = std::exchange(previous, cp);
+            continue;
+        }
+        out.kind = LineKind::Either;
+        const int next = i < line.size() ? static_cast<unsigned char>(line[i]) : -1;
+        const Evidence evidence = Utf8Evidence(seq, cp, previous, next);
+        const bool strayCharacter = StrayInLatinWord(seq, cp);
+        // A character that a Latin word would not hold in UTF-8: its evidence counts
+        // only outside Latin words.
+        const bool odd = strayCharacter || (!EverydayLatinLetter(cp) && WordCharacter(cp));
+        if (evidence == Evidence::Certain && !strayCharacter) {
+            utf8 = true;
+            continue;
+        }
+        if (evidence != Evidence::None) weakEvidence = true;
+        if (!odd && evidence != Evidence::None) {
+            utf8 = true;
+            continue;
+        }
+        lastOdd = odd;
+        if (strayCharacter) {
+            ++other;
+            stray = true;
+        } else if (!WordCharacter(cp)) {
             endWord();
+            previous2 = std::exchange(previous, cp);
+            continue;
         } else if (LatinLetter(cp)) {
             ++latin;
-        } else if (OtherScriptLetter(cp)) {
+            // A lower-case letter after capitals: Slovak "DEVÄŤ" is the valid UTF-8 "DEVč",
+            // Romanian "PĂŞUNE" "PêUNE".
+            lowerBetween = OneLanguage(seq) && LatinLetter(previous) && UpperLetter(previous) && !UpperLetter(cp);
+            if (lowerBetween && LatinLetter(previous2) && UpperLetter(previous2)) stray = true;
+        } else if (OtherScriptLetter(cp) || odd) {
             ++other;
-            if (n == 2 && LikelyCp1250Pair(cp, static_cast<unsigned char>(line[i]),
-                                           static_cast<unsigned char>(line[i + 1])))
-                pair = true;
         }
-        i += static_cast<std::size_t>(n);
+        for (const char c : seq) {
+            const auto b = static_cast<unsigned char>(c);
+            if (kBytes.letter[b]) caseOf(kBytes.upper[b] ? 2 : 1, true);
+            else caseBefore = caseBefore2 = 0;
+        }
+        previous2 = std::exchange(previous, cp);
     }
-    endWord();
-    if (ascii) return LineReading::Ascii;
-    return cp1250 ? LineReading::Cp1250 : LineReading::Utf8;
+    if (!utf8) endWord();
+    if (utf8) return {LineKind::Utf8, false};
+    return out;
 }
+
+struct LineSpan {
+    std::size_t start;  // the line's first byte after a byte-order mark
+    bool byteOrderMark;
+    LineJudgement judgement;
+};
 
 struct FileDecoding {
     std::string text;
     std::vector<int> cp1250Lines;  // read as Windows-1250 in a file whose other lines are UTF-8
 };
 
-// Each line read as ReadingOf judges it, whether or not the file is UTF-8 as a
-// whole. Runs of lines read alike are converted at once.
+// The lines judged together. A line that is not UTF-8 is Windows-1250, and one
+// holding what Windows-1250 never makes is UTF-8. A line that could be either is
+// read as the file's certain lines give: Windows-1250 when all of them are, UTF-8
+// when all are; in a file of certain lines of both kinds, or of none, it is
+// Windows-1250 when a Latin word of it holds a stray character in UTF-8, else
+// UTF-8 (bytes that make plausible text both ways). A file with no certain line but
+// a line with such a word is Windows-1250 throughout. A byte-order mark at the
+// start of a line is dropped, as at the start of the file.
 FileDecoding DecodeByLines(std::string_view data, bool withText = true) {
+    std::vector<LineSpan> lines;
+    bool certainCp1250 = false, certainUtf8 = false, strayWord = false;
+    for (std::size_t start = 0; start < data.size();) {
+        std::size_t end = start;
+        while (end < data.size() && data[end] != '\n' && data[end] != '\r') ++end;
+        const bool mark = data.substr(start, 3) == "\xEF\xBB\xBF";
+        const std::size_t from = mark ? start + 3 : start;
+        const LineJudgement j = JudgeLine(data.substr(from, end - from));
+        certainCp1250 |= j.kind == LineKind::Cp1250;
+        certainUtf8 |= j.kind == LineKind::Utf8;
+        strayWord |= j.cp1250Word;
+        lines.push_back({from, mark, j});
+        if (end < data.size() && data[end] == '\r' && end + 1 < data.size() && data[end + 1] == '\n') ++end;
+        start = end + 1;
+    }
+    const bool eitherAsCp1250 = certainCp1250 ? !certainUtf8 : !certainUtf8 && strayWord;
+
     FileDecoding out;
     if (withText) out.text.reserve(data.size() + data.size() / 4);
-    bool anyUtf8 = false;
     std::vector<int> cp1250;
+    bool anyUtf8 = false;
     std::size_t runStart = 0;
     bool runCp1250 = false;
     auto flush = [&](std::size_t end) {
@@ -288,23 +509,23 @@ FileDecoding DecodeByLines(std::string_view data, bool withText = true) {
         else out.text.append(run);
         runStart = end;
     };
-    int lineNumber = 1;
-    for (std::size_t start = 0; start < data.size();) {
-        std::size_t end = start;
-        while (end < data.size() && data[end] != '\n' && data[end] != '\r') ++end;
-        const LineReading reading = ReadingOf(data.substr(start, end - start));
-        if (reading != LineReading::Ascii) {
-            const bool asCp1250 = reading == LineReading::Cp1250;
-            if (asCp1250 != runCp1250) {
-                flush(start);
-                runCp1250 = asCp1250;
-            }
-            if (asCp1250) cp1250.push_back(lineNumber);
-            else anyUtf8 = true;
-        }
-        if (end < data.size() && data[end] == '\r' && end + 1 < data.size() && data[end + 1] == '\n') ++end;
-        start = end + 1;
+    int lineNumber = 0;
+    for (const LineSpan& line : lines) {
         ++lineNumber;
+        if (line.byteOrderMark) {
+            flush(line.start - 3);  // the mark goes
+            runStart = line.start;
+        }
+        const LineJudgement& j = line.judgement;
+        if (j.kind == LineKind::Ascii) continue;
+        const bool asCp1250 = j.kind == LineKind::Cp1250 ||
+                              (j.kind == LineKind::Either && (eitherAsCp1250 || j.cp1250Word));
+        if (asCp1250 != runCp1250) {
+            flush(line.start);
+            runCp1250 = asCp1250;
+        }
+        if (asCp1250) cp1250.push_back(lineNumber);
+        else anyUtf8 = true;
     }
     flush(data.size());
     if (anyUtf8) out.cp1250Lines = std::move(cp1250);

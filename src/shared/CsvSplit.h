@@ -3,17 +3,23 @@
 // contractors, the cash and exchange-difference files; the warehouse reads its
 // contractor files with it too).
 //
-// Reading: a byte-order mark at the start is dropped; then each line is read for
-// itself. A line that is not valid UTF-8 is Windows-1250. A valid one is UTF-8 in
-// any script, unless a Latin word of it holds a character of another script that
-// Windows-1250 letters make by chance: both its bytes Polish letters there ("SPÓŁKA"
-// in Windows-1250 is the valid UTF-8 "SPӣKA"), or a right-to-left letter whose
-// first byte is a letter there (Czech "Ř©" is Arabic "ة"). Bytes that make
-// plausible text both ways read as UTF-8 ("Ä…" in Windows-1250 is "ą"). A file
-// in one encoding thus reads as it was written, a file holding lines of both keeps
-// both readable, and the import names the lines read as Windows-1250
-// (Cp1250LinesOfUtf8File). The file is cut into lines at CR, LF or CRLF; empty
-// lines are skipped. Lines are never cut.
+// Reading: a byte-order mark at the start of any line is dropped, and the lines of
+// a file are judged together. A line that is not valid UTF-8 is Windows-1250; one
+// holding bytes that Windows-1250 text never makes (a Polish letter in UTF-8, a
+// byte Windows-1250 does not define, a sign inside a word, letters of no one
+// language together or where their language does not write them, a capital after
+// a lower-case letter) is UTF-8. Any other line could be either, its bytes being
+// Windows-1250 letters too ("VÔĽA" is the valid UTF-8 "VԼA"), and is read as the
+// file's certain lines give. Where certain lines of both kinds stand, or none, such
+// a line is Windows-1250 when a Latin word of it holds, in UTF-8, a character that
+// Windows-1250 letters of one language make by chance (another script's letter, a
+// combining mark or sign, a rare Latin letter, a lower-case letter between
+// capitals), and UTF-8 otherwise: bytes that make plausible text both ways read as
+// UTF-8 ("Ä…" in Windows-1250 is "ą"). A file with no certain line but such a word
+// is Windows-1250. A file in one encoding thus reads as it was written in any
+// language, a file holding lines of both keeps both readable, and the import names
+// the lines read as Windows-1250 (Cp1250LinesOfUtf8File). The file is cut into
+// lines at CR, LF or CRLF; empty lines are skipped. Lines are never cut.
 //
 // Separators: ";", ",", "|" and Tab are tried in this order; one qualifies when a
 // line holds it at least five times outside quoted fields. The bank variant tries
@@ -48,8 +54,8 @@ enum class CsvVariant { Bank, Plain };
 
 inline constexpr int kCsvMaxColumns = 25;
 
-// The file's bytes as UTF-8 text: an end-of-file mark (0x1A) ends the file and a
-// leading byte-order mark is dropped, then each line is read as above. Every
+// The file's bytes as UTF-8 text: an end-of-file mark (0x1A) ends the file and the
+// byte-order marks are dropped, then the lines are read as above. Every
 // character outside the table rule other than tab and the line ends becomes a
 // blank (C0, DEL, C1, U+FFFE, U+FFFF, judged on the decoded characters), so that
 // none reaches a table (the splitter turns a tab inside a field into a blank as well).

@@ -222,56 +222,81 @@ TEST(ContractorCsv, Windows1250FileWrittenToTheYear) {
     EXPECT_EQ(LoadCsvScheme(c.CompanyDataPath, 2), CsvColumnChoice{});
 }
 
-// A file whose lines were written in UTF-8 (Cyrillic, CJK, Polish) and in
-// Windows-1250 (Polish, capitals among them whose bytes happen to be UTF-8): the
-// register holds every name, town and street as the file says (Cyrillic keeps its
-// letter case), and the notice names the two Windows-1250 lines.
-TEST(ContractorCsv, LinesOfTwoEncodingsAreStoredAsWritten) {
-    ContractorYear y({});
-    auto& c = qz::core::Ctx();
-    c.RqRootFolder = (y.root.Path() / "RQ").string() + "/";
-    qz::test::ScriptedMessages messages;
-    qz::test::ScriptedDialogs dialogs;
+// Files read through the contractor import, each stored as it says with names,
+// towns and streets upper-cased in every language: one whose lines were written
+// in UTF-8 (Cyrillic, CJK, Polish) and in Windows-1250 (Polish, capitals among
+// them whose bytes happen to be UTF-8), whose notice names the two Windows-1250
+// lines; and one in Windows-1250 throughout, of Central-European names whose
+// bytes are partly valid UTF-8, with no notice.
+TEST(ContractorCsv, LinesOfEitherEncodingAreStoredAsWritten) {
     struct Line {
         std::string symbol, name, town, street;
         bool cp1250;
+        std::string storedName, storedTown, storedStreet;  // upper-cased
     };
-    const std::vector<Line> lines = {
-        {"UKR01", "ТОВ Україна", "Київ", "вул. Хрещатик 5", false},
-        {"ZAKL1", "ZAKŁAD USŁUG „ŁĄKA”", "ŁÓDŹ", "PIOTRKOWSKA 5", true},
-        {"SPOL1", "SPÓŁKA JAWNA", "RÓŻAN", "PÓŁNOCNA 2", true},
-        {"KOWAL", "KOWALSKI ŁUKASZ", "RADOM", "DŁUGA 5", false},
-        {"CN001", "ABC株式会社", "東京", "GINZA 5", false},
+    const struct {
+        const char* what;
+        std::vector<Line> lines;
+        std::vector<int> named;
+    } files[] = {
+        {"two encodings",
+         {
+             {"UKR01", "ТОВ Україна", "Київ", "вул. Хрещатик 5", false, "ТОВ УКРАЇНА", "КИЇВ", "ВУЛ. ХРЕЩАТИК 5"},
+             {"ZAKL1", "ZAKŁAD USŁUG „ŁĄKA”", "ŁÓDŹ", "PIOTRKOWSKA 5", true, "ZAKŁAD USŁUG „ŁĄKA”", "ŁÓDŹ",
+              "PIOTRKOWSKA 5"},
+             {"SPOL1", "SPÓŁKA JAWNA", "RÓŻAN", "PÓŁNOCNA 2", true, "SPÓŁKA JAWNA", "RÓŻAN", "PÓŁNOCNA 2"},
+             {"KOWAL", "KOWALSKI ŁUKASZ", "RADOM", "DŁUGA 5", false, "KOWALSKI ŁUKASZ", "RADOM", "DŁUGA 5"},
+             {"CN001", "ABC株式会社", "東京", "GINZA 5", false, "ABC株式会社", "東京", "GINZA 5"},
+         },
+         {3, 4}},
+        {"Windows-1250 throughout",
+         {
+             {"SK001", "VÔĽA S.R.O.", "KNĚŽMOST", "RÂŞNOV 5", true, "VÔĽA S.R.O.", "KNĚŽMOST", "RÂŞNOV 5"},
+             {"DE001", "Müller GmbH", "Köln", "Straße 3", true, "MÜLLER GMBH", "KÖLN", "STRASSE 3"},
+             {"PL001", "Sklep z uprzężą", "RZUĆŻE", "déšť 1", true, "SKLEP Z UPRZĘŻĄ", "RZUĆŻE", "DÉŠŤ 1"},
+             {"HU001", "Árvíztűrő Kft.", "Győr", "Fő utca 2", true, "ÁRVÍZTŰRŐ KFT.", "GYŐR", "FŐ UTCA 2"},
+         },
+         {}},
     };
-    std::string bytes = "Symbol;NIP;Nazwa;Kod;Miasto;Ulica\r\n";
-    for (const Line& l : lines) {
-        const std::string text = l.symbol + ";;" + l.name + ";26-600;" + l.town + ";" + l.street + "\r\n";
-        bytes += l.cp1250 ? qz::os::ToCp1250(text) : text;
-    }
-    const auto file = y.root.Path() / "RQ" / "-PARAM-" / "kontrahenci.csv";
-    WriteBytes(file, bytes);
-    const CsvImportSetup setup = SetupOver(y);
-    dialogs.ExpectOpenFile(file.string());
-    messages.Expect(MessageKind::WarningOk, "Uwaga !", MixedEncodingText({3, 4}, file.string()));
-    TImpKontrahHO window(setup);
-    ExpectCutting(messages, true);
-    window.show();
-    ASSERT_EQ(window.Columns().size(), 6u);
-    window.ColumnsGrid->setCurrentCell(0, 0);
-    messages.Expect(MessageKind::WarningYesNo, "Uwaga !", "Kasowanie wybranej pozycji z tabeli ? \r\rCzy chcesz usunąć ?");
-    window.UsunPozButClick();
-    window.ChooseScheme(1);
-    const int columns[] = {1, 2, 3, 0, 4, 5, 6, 0, 0};
-    for (int i = 0; i < kCsvFieldBoxes; ++i) window.ChooseColumn(i, columns[i]);
-    window.WykonajBtnClick();
-    ASSERT_EQ(window.WorkRows().size(), lines.size());
-    messages.ExpectContaining(MessageKind::WarningOk, "Skopiowano dane 5 nowych kontrahentów.");
-    window.cxOKBtnClick();
-    for (const Line& l : lines) {
-        SCOPED_TRACE(l.symbol);
-        EXPECT_EQ(y.Stored(l.symbol, "NAZWASKR"), l.name);
-        EXPECT_EQ(y.Stored(l.symbol, "MIASTO"), l.town);
-        EXPECT_EQ(y.Stored(l.symbol, "ULICA"), l.street);
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.what);
+        ContractorYear y({});
+        auto& c = qz::core::Ctx();
+        c.RqRootFolder = (y.root.Path() / "RQ").string() + "/";
+        qz::test::ScriptedMessages messages;
+        qz::test::ScriptedDialogs dialogs;
+        std::string bytes = "Symbol;NIP;Nazwa;Kod;Miasto;Ulica\r\n";
+        for (const Line& l : f.lines) {
+            const std::string text = l.symbol + ";;" + l.name + ";26-600;" + l.town + ";" + l.street + "\r\n";
+            bytes += l.cp1250 ? qz::os::ToCp1250(text) : text;
+        }
+        const auto file = y.root.Path() / "RQ" / "-PARAM-" / "kontrahenci.csv";
+        WriteBytes(file, bytes);
+        const CsvImportSetup setup = SetupOver(y);
+        dialogs.ExpectOpenFile(file.string());
+        if (!f.named.empty()) messages.Expect(MessageKind::WarningOk, "Uwaga !", MixedEncodingText(f.named, file.string()));
+        TImpKontrahHO window(setup);
+        ExpectCutting(messages, true);
+        window.show();
+        ASSERT_EQ(window.Columns().size(), f.lines.size() + 1);  // the header line too
+        window.ColumnsGrid->setCurrentCell(0, 0);
+        messages.Expect(MessageKind::WarningYesNo, "Uwaga !",
+                        "Kasowanie wybranej pozycji z tabeli ? \r\rCzy chcesz usunąć ?");
+        window.UsunPozButClick();
+        window.ChooseScheme(1);
+        const int columns[] = {1, 2, 3, 0, 4, 5, 6, 0, 0};
+        for (int i = 0; i < kCsvFieldBoxes; ++i) window.ChooseColumn(i, columns[i]);
+        window.WykonajBtnClick();
+        ASSERT_EQ(window.WorkRows().size(), f.lines.size());
+        messages.ExpectContaining(MessageKind::WarningOk,
+                                  "Skopiowano dane " + std::to_string(f.lines.size()) + " nowych kontrahentów.");
+        window.cxOKBtnClick();
+        for (const Line& l : f.lines) {
+            SCOPED_TRACE(l.symbol);
+            EXPECT_EQ(y.Stored(l.symbol, "NAZWASKR"), l.storedName);
+            EXPECT_EQ(y.Stored(l.symbol, "MIASTO"), l.storedTown);
+            EXPECT_EQ(y.Stored(l.symbol, "ULICA"), l.storedStreet);
+        }
     }
 }
 

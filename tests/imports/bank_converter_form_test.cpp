@@ -208,3 +208,24 @@ TEST_F(Converter, AUtf8FileWithAWindows1250LineReadsBothAndNamesIt) {
     EXPECT_EQ(w.SplitRows()[1][1], "WPŁATA ŻÓŁĆ ŁÓDŹ");
     EXPECT_EQ(w.SplitRows()[2][1], "„ŁĄKA” 5\xC2\xA0€ \xF0\x9F\x8C\xB8");
 }
+
+// A Windows-1250 statement of Central-European names, some of whose lines happen
+// to be valid UTF-8: every line reads as written, upper-cased in every language,
+// and nothing is named.
+TEST_F(Converter, AWindows1250FileOfCentralEuropeanNamesReadsAsWritten) {
+    const std::string names[] = {"Vôľa s.r.o.", "KNĚŽMOST", "RÂŞNOV", "sklep z uprzężą", "Müller GmbH"};
+    const std::string upper[] = {"VÔĽA S.R.O.", "KNĚŽMOST", "RÂŞNOV", "SKLEP Z UPRZĘŻĄ", "MÜLLER GMBH"};
+    std::string bytes;
+    for (const std::string& name : names) bytes += qz::os::ToCp1250("2019-05-01;" + name + ";10,00;X;Y;Z\r\n");
+    const std::string path = File("wyciag.csv", bytes);
+    qz::test::ScriptedMessages messages;
+    qz::test::ScriptedDialogs dialogs;
+    dialogs.ExpectOpenFile(path);
+    messages.ExpectContaining(MessageKind::WarningOk, "Program szuka w pierwszym wierszu")
+        .Expect(MessageKind::WarningOk, "Uwaga !", "Usuń zbędne zapisy oraz zapisy odbiegające od schematu.");
+    TBankImpObrobHO w(*dm);
+    ASSERT_TRUE(w.FormCreate());
+    w.FormShow();
+    ASSERT_EQ(w.SplitRows().size(), std::size(names));
+    for (std::size_t i = 0; i < std::size(names); ++i) EXPECT_EQ(w.SplitRows()[i][1], upper[i]);
+}

@@ -150,6 +150,18 @@ TEST(CashFiles, TableOfFiles) {
          false,
          {row("KW1", "2019-01-15", "SPÓŁKA", 1, "", "", "100-")},
          {}},
+        {"Central-European names in Windows-1250, upper-cased in every language",
+         qz::os::ToCp1250("KW1;2019-01-15;KNĚŽMOST;1,00;RÂŞNOV;\r\nKP2;2019-01-16;Müller GmbH;2,00;Vôľa s.r.o.;\r\n"),
+         false,
+         {row("KW1", "2019-01-15", "KNĚŽMOST", 1, "RÂŞNOV", "", "100-"),
+          row("KP2", "2019-01-16", "MÜLLER GMBH", 2, "VÔĽA S.R.O.", "100-", "")},
+         {}},
+        {"two UTF-8 files joined: the inner byte-order mark goes, an Arabic comma is no letter",
+         "\xEF\xBB\xBFKP1;2019-01-15;Zapłata;1,00;;\r\n\xEF\xBB\xBFKP3;2019-01-16;Zapłata Samsung، LG;2,00;;\r\n",
+         false,
+         {row("KP1", "2019-01-15", "ZAPŁATA", 1, "", "100-", ""),
+          row("KP3", "2019-01-16", "ZAPŁATA SAMSUNG، LG", 2, "", "100-", "")},
+         {}},
         {"descriptions keep their runs of blanks",
          "KURS;2019-01-31;  A  B ;-1,00; C   D;\r\n",
          true,
@@ -171,6 +183,7 @@ TEST(CashFiles, TableOfFiles) {
         const auto r = ReadCashFile(c.bytes, c.exchange, "100", "130");
         EXPECT_EQ(r.badLine, 0);
         EXPECT_EQ(r.unreadLines, c.unread);
+        EXPECT_TRUE(r.cp1250Lines.empty());  // each file in one encoding
         ASSERT_EQ(r.rows.size(), c.rows.size());
         for (std::size_t i = 0; i < c.rows.size(); ++i) {
             const auto &got = r.rows[i], &want = c.rows[i];

@@ -115,13 +115,14 @@ TEST_F(VatConverterForm, CombosTakeNoTyping) {
 
 // A file of UTF-8 and Windows-1250 lines, its amounts grouped by a narrow
 // no-break space, a no-break space and a blank, read, converted and exported: the
-// list holds every name and amount as the file says, and an amount no format
+// list holds every name and amount as the file says (names and towns upper-cased
+// in every language), and an amount no format
 // reads stops the conversion with a Polish warning naming its row and column.
 TEST_F(VatConverterForm, NamesAndGroupedAmountsReachTheListAsWritten) {
     auto& dm = Open(10);
     const std::string bytes =
         "Symbol;Nazwa;Faktura;Data;Netto;VAT;Brutto;Miasto\r\n"
-        "UKR01;ТОВ «УКРАЇНА»;FV 1/03;2019-03-05;1\u202f000,00;230,00;1\u00a0230,00;КИЇВ\r\n" +
+        "UKR01;ТОВ «Україна»;FV 1/03;2019-03-05;1\u202f000,00;230,00;1\u00a0230,00;Київ\r\n" +
         qz::os::ToCp1250("SPOL1;SPÓŁKA JAWNA RÓŻA;FV 2/03;2019-03-06;12 345,67;0;12 345,67;PÓŁWSI\r\n") +
         "KOWAL;Kowalski Łukasz;FV 3/03;2019-03-07;-1\t000.5;0;-1 000.5;Łódź\r\n"
         "ZLY01;Zły;FV 4/03;2019-03-08;1.234,56;0;0;Radom\r\n"

@@ -180,6 +180,8 @@ TEST(CsvSplit, ReadingDecidesTheEncodingForTheFileOrItsLines) {
         {"UTF-8 throughout", words + "\n" + other, {words, other}},
         {"UTF-8 with its byte-order mark", "\xEF\xBB\xBF" + words + "\r\n", {words}},
         {"byte-order mark before Windows-1250", "\xEF\xBB\xBF" + cpOther + ";KW1\r\n" + cp, {other + ";KW1", words}},
+        {"byte-order marks of files joined", "\xEF\xBB\xBFKP1;A\r\n\xEF\xBB\xBFKP3;B\n\xEF\xBB\xBF" + cpOther + "\r\xEF\xBB\xBF\r\n",
+         {"KP1;A", "KP3;B", other}},
         {"empty lines skipped, CR, LF and CRLF", "A\r\n\r\nB\nC\rD", {"A", "B", "C", "D"}},
         {"nothing but line ends", "\n\r\n\r", {}},
     };
@@ -324,72 +326,131 @@ TEST(CsvSplit, OnlyTheFieldsAskedForAreSplit) {
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(200));
 }
 
-// Each line of a file read in the encoding it was written in, by script, encoding
-// and neighbours, with every kind of line end and with a byte-order mark: a UTF-8
-// line in any script stays UTF-8, a Windows-1250 line is Windows-1250 even where
-// its bytes happen to be valid UTF-8 that puts another script inside a Latin word,
-// and the notice names exactly the lines read as Windows-1250 when other lines
-// are UTF-8. Bytes that are plausible text both ways ("Ä…" written in Windows-1250
-// is "ą" in UTF-8) read as UTF-8.
-TEST(CsvSplit, EachLineIsReadInTheEncodingItWasWrittenIn) {
+// Each line of a file read in the encoding it was written in, by language or
+// script, encoding and neighbours, with every kind of line end and with a
+// byte-order mark. A line that is not UTF-8 is Windows-1250 and one holding bytes
+// that Windows-1250 text never makes is UTF-8; a line whose bytes are Windows-1250
+// letters and valid UTF-8 alike is read as the file's certain lines give, and
+// where they do not decide it, as Windows-1250 when a Latin word of it would hold
+// a stray character in UTF-8 (another script's letter, a combining mark, a rare
+// Latin letter, a lower-case letter between capitals). Bytes plausible both ways
+// ("DĹŽKA" is the UTF-8 "DŎKA") read as UTF-8 where no certain line decides. The
+// notice names exactly the lines read as Windows-1250 when other lines are UTF-8.
+TEST(CsvSplit, AFilesLinesAreReadInTheEncodingTheyWereWrittenIn) {
     enum Encoding { Utf8, Cp1250 };
+    enum Reading {
+        AsWritten,  // whatever the neighbours
+        AsUtf8,     // bytes Windows-1250 text never makes
+        EitherWay,  // Windows-1250 only where the file's certain lines are Windows-1250
+    };
     struct Case {
-        const char* what;
+        std::string what;
         std::string text;  // as its writer meant it
         Encoding written;
-        Encoding read;
+        Reading reading;
+        const char* language = "";  // the lines of one language stand together in a file
     };
-    const std::vector<Case> cases = {
-        {"Cyrillic", "ТОВ «Україна» вул. Січових Стрільців 5;Київ;ПАТ Об'єднання", Utf8, Utf8},
-        {"Cyrillic with Latin letters in its words", "Мiнськ;Марiя;компанiя;ООО ВостокTrade", Utf8, Utf8},
-        {"CJK", "北京市朝阳区;東京都港区;株式会社", Utf8, Utf8},
-        {"CJK beside Latin letters", "ABC株式会社;iPhone手机;SONY株式会社", Utf8, Utf8},
-        {"Hangul", "서울특별시 강남구;LG전자;삼성SDS", Utf8, Utf8},
-        {"Greek", "ΑΘΗΝΑ Α.Ε.;Θεσσαλονίκη;ΣΑΣ", Utf8, Utf8},
-        {"Greek units", "Rezystor 10kΩ;kondensator 100μF;5μm", Utf8, Utf8},
-        {"Hebrew", "תל אביב-יפו;חברה", Utf8, Utf8},
-        {"Arabic", "دبي;شركة الإمارات", Utf8, Utf8},
-        {"Czech in UTF-8", "Dvořák s.r.o. © 2020;Říčany;VÝŠE;BŘ©EZ", Utf8, Utf8},
-        {"Czech in Windows-1250", "Dvořák s.r.o. © 2020;Říčany", Cp1250, Cp1250},
-        {"Czech Ř© and ÝŠ that happen to be UTF-8", "VÝŠE;BŘ©EZ", Cp1250, Cp1250},
-        {"Polish in UTF-8", "Zakład Usług „Łąka” ZAŻÓŁĆ GĘŚLĄ JAŹŃ;Łódź", Utf8, Utf8},
-        {"Polish in Windows-1250", "Zakład Usług „Łąka” ZAŻÓŁĆ GĘŚLĄ JAŹŃ;Łódź", Cp1250, Cp1250},
-        {"Polish capitals that happen to be UTF-8", "SPÓŁKA JAWNA;MĘŻCZYZNA;CZĘŚCI;PÓŁ;RÓŻA;PÓŹNO", Cp1250, Cp1250},
-        {"the same capitals in UTF-8", "SPÓŁKA JAWNA;MĘŻCZYZNA;CZĘŚCI;PÓŁ;RÓŻA;PÓŹNO", Utf8, Utf8},
-        {"Vietnamese", "CÔNG TY HƯNG THỊNH;Hà Nội", Utf8, Utf8},
-        {"emoji", "Kwiaty 🌸;Kwiaty🌸😀;Cena 5 €", Utf8, Utf8},
-        {"Ä… written in Windows-1250", "MÄ…KA;Ä…", Cp1250, Utf8},
-        {"Ä… written in UTF-8", "MÄ…KA;Ä…", Utf8, Utf8},
+    std::vector<Case> cases = {
+        {"Cyrillic", "ТОВ «Україна» вул. Січових Стрільців 5;Київ;ПАТ Об'єднання", Utf8, AsWritten},
+        {"Cyrillic with Latin letters in its words", "Мiнськ;Марiя;компанiя;ООО ВостокTrade", Utf8, AsWritten},
+        {"CJK", "北京市朝阳区;東京都港区;株式会社", Utf8, AsWritten},
+        {"CJK beside Latin letters", "ABC株式会社;iPhone手机;SONY株式会社", Utf8, AsWritten},
+        {"Hangul", "서울특별시 강남구;LG전자;삼성SDS", Utf8, AsWritten},
+        {"Greek", "ΑΘΗΝΑ Α.Ε.;Θεσσαλονίκη;ΣΑΣ", Utf8, AsWritten},
+        {"Greek units", "Rezystor 10kΩ;kondensator 100μF;5μm", Utf8, AsWritten},
+        {"Hebrew", "תל אביב-יפו;חברה", Utf8, AsWritten},
+        {"Arabic", "دبي;شركة الإمارات", Utf8, AsWritten},
+        {"Arabic and Persian punctuation and digits beside Latin words", "Samsung، LG;Model ٣٤؛ Nr ۱۲", Utf8, AsWritten},
+        {"Czech Ř© and ÝŠ that happen to be UTF-8", "VÝŠE;BŘ©EZ", Cp1250, AsWritten},
+        {"Czech in UTF-8", "Dvořák s.r.o. © 2020;Říčany;VÝŠE;BŘ©EZ", Utf8, AsWritten},
+        {"Vietnamese", "CÔNG TY HƯNG THỊNH;Hà Nội", Utf8, AsWritten},
+        {"emoji", "Kwiaty 🌸;Kwiaty🌸😀;Cena 5 €", Utf8, AsWritten},
+        {"Ä… written in Windows-1250", "MÄ…KA;Ä…", Cp1250, AsUtf8},
+        {"Ä… written in UTF-8", "MÄ…KA;Ä…", Utf8, AsWritten},
     };
+    // Real words of each language, written in both encodings.
+    const struct {
+        const char* language;
+        std::string text;
+        Reading inCp1250;
+    } words[] = {
+        {"Polish", "Zakład Usług „Łąka” ZAŻÓŁĆ GĘŚLĄ JAŹŃ;Łódź", AsWritten},
+        {"Polish", "SPÓŁKA JAWNA;MĘŻCZYZNA;CZĘŚCI;PÓŁ;RÓŻA;PÓŹNO", AsWritten},
+        {"Polish", "Sklep z uprzężą;więżą;ciężący", AsWritten},
+        {"Polish", "RZUĆŻE", AsWritten},
+        {"Czech", "Dvořák s.r.o. © 2020;Příliš žluťoučký kůň", AsWritten},
+        {"Czech", "KNĚŽMOST", AsWritten},
+        {"Czech", "déšť;plášť", AsWritten},
+        {"Slovak", "Ľudovít Štúr;Ďumbier", AsWritten},
+        {"Slovak", "VÔĽA S.R.O.", AsWritten},
+        {"Slovak", "DĹŽKA", EitherWay},
+        {"Hungarian", "Árvíztűrő tükörfúrógép;KÖZÉP;ŐSZ", AsWritten},
+        {"German", "Müller GmbH;MÜLLER;Straße;Grüße", AsWritten},
+        {"Slovenian", "ČEŠNJA;Šoštanj;Žalec", AsWritten},
+        {"Croatian", "ĐURĐEVAC;Ćuprija;VOĆE", AsWritten},
+        {"Romanian", "Braşov;Ţară;Timişoara", AsWritten},
+        {"Romanian", "RÂŞNOV", AsWritten},
+        {"Romanian", "PĂŞUNE", AsWritten},
+    };
+    for (const auto& w : words) {
+        cases.push_back({std::string(w.language) + " " + w.text + " in Windows-1250", w.text, Cp1250, w.inCp1250,
+                         w.language});
+        cases.push_back({std::string(w.language) + " " + w.text + " in UTF-8", w.text, Utf8, AsWritten, w.language});
+    }
     const std::string polish = "Zakład Łódź;Wpłata";
+    enum Neighbours { Alone, BesideCp1250, BesideUtf8, BesideBoth, AmongItsLanguage };
     const struct {
         const char* what;
-        bool present;
-        Encoding encoding;
-    } neighbours[] = {{"alone", false, Utf8}, {"beside Windows-1250", true, Cp1250}, {"beside UTF-8", true, Utf8}};
+        Neighbours kind;
+    } neighbours[] = {{"alone", Alone},
+                      {"beside Windows-1250", BesideCp1250},
+                      {"beside UTF-8", BesideUtf8},
+                      {"beside both", BesideBoth},
+                      {"among its language's lines", AmongItsLanguage}};
     const char* const lineEnds[] = {"\r\n", "\n", "\r"};
     auto bytesOf = [](const std::string& text, Encoding e) { return e == Cp1250 ? qz::os::ToCp1250(text) : text; };
+    auto readingOf = [](const Case& c, bool certainCp1250, bool certainUtf8) {
+        if (c.reading == AsWritten) return c.written;
+        if (c.reading == AsUtf8) return Utf8;
+        return certainCp1250 && !certainUtf8 ? Cp1250 : Utf8;
+    };
     for (const Case& c : cases) {
         const std::string written = bytesOf(c.text, c.written);
         ASSERT_EQ(c.written == Utf8 ? written : qz::os::FromCp1250(written), c.text) << c.what;
-        const std::string read = c.read == Cp1250 ? qz::os::FromCp1250(written) : written;
         for (const auto& n : neighbours) {
+            // The other lines of the file (as meant, and in which encoding).
+            std::vector<std::pair<std::string, Encoding>> others;
+            if (n.kind == BesideCp1250 || n.kind == BesideBoth) others.push_back({polish, Cp1250});
+            if (n.kind == BesideUtf8 || n.kind == BesideBoth) others.push_back({polish, Utf8});
+            if (n.kind == AmongItsLanguage) {
+                if (!*c.language) continue;
+                for (const Case& o : cases)
+                    if (&o != &c && o.language == std::string(c.language) && o.written == c.written)
+                        others.push_back({o.text, o.written});
+            }
+            bool certainCp1250 = false, certainUtf8 = false;
+            for (const auto& o : others) (o.second == Cp1250 ? certainCp1250 : certainUtf8) = true;
+            const Encoding read = readingOf(c, certainCp1250, certainUtf8);
+            // Named: the Windows-1250 lines, when some other line is UTF-8.
+            std::vector<int> named;
+            bool anyUtf8 = read == Utf8;
+            if (read == Cp1250) named.push_back(2);
+            for (std::size_t k = 0; k < others.size(); ++k) {
+                if (others[k].second == Cp1250) named.push_back(int(k) + 3);
+                else anyUtf8 = true;
+            }
+            if (!anyUtf8) named.clear();
             for (const char* end : lineEnds) {
                 for (const bool bom : {false, true}) {
-                    SCOPED_TRACE(std::string(c.what) + ", " + n.what + (bom ? ", byte-order mark" : "") +
+                    SCOPED_TRACE(c.what + ", " + n.what + (bom ? ", byte-order mark" : "") +
                                  (end[0] == '\n' ? ", LF" : end[1] ? ", CRLF" : ", CR"));
                     std::string bytes = std::string(bom ? "\xEF\xBB\xBF" : "") + "NAZWA;MIASTO" + end + written + end;
-                    Lines lines = {"NAZWA;MIASTO", read};
-                    if (n.present) {
-                        bytes += bytesOf(polish, n.encoding) + end;
-                        lines.push_back(polish);
+                    Lines lines = {"NAZWA;MIASTO", read == c.written ? c.text : read == Utf8 ? written
+                                                                                             : qz::os::FromCp1250(written)};
+                    for (const auto& o : others) {
+                        bytes += bytesOf(o.first, o.second) + end;
+                        lines.push_back(o.first);
                     }
-                    // Named: the Windows-1250 lines, when some other line is UTF-8.
-                    std::vector<int> named;
-                    if (c.read == Cp1250) named.push_back(2);
-                    if (n.present && n.encoding == Cp1250) named.push_back(3);
-                    if (c.read == Cp1250 && !(n.present && n.encoding == Utf8)) named.clear();
-                    if (c.read == Utf8 && !n.present) named.clear();
                     EXPECT_EQ(qz::shared::ReadCsvLines(bytes), lines);
                     EXPECT_EQ(qz::shared::Cp1250LinesOfUtf8File(bytes), named);
                 }

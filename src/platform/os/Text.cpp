@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include <QString>
+
 namespace qz::os {
 namespace {
 
@@ -116,6 +118,16 @@ std::string Convert(std::string_view in, const char* to, const char* from) {
 
 std::string FoldCase(std::string_view s) { return MapChars(s, Lower); }
 std::string UpperCase(std::string_view s) { return MapChars(s, Upper); }
+
+std::string UpperCaseAllLetters(std::string_view s) {
+    if (std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        std::string out(s);
+        for (char& c : out)
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        return out;
+    }
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())).toUpper().toStdString();
+}
 
 std::string UpperAsciiFold(std::string_view s) {
     static constexpr char kBase[] = {'A', 'C', 'E', 'L', 'N', 'O', 'S', 'Z', 'Z'};

@@ -9,8 +9,12 @@ namespace qz::os {
 
 // Lower case of ASCII and Polish letters (Ą…Ż -> ą…ż); every other character is kept.
 std::string FoldCase(std::string_view utf8);
-// Upper case of ASCII and Polish letters (ą…ż -> Ą…Ż).
+// Upper case of ASCII and Polish letters (ą…ż -> Ą…Ż). Keys and symbols keep this
+// fold, so that what was stored before matches what is typed now.
 std::string UpperCase(std::string_view utf8);
+// Upper case of every language by Unicode's own case mapping ("Müller" -> "MÜLLER",
+// "ß" -> "SS"): the names and descriptions an import writes in capitals.
+std::string UpperCaseAllLetters(std::string_view utf8);
 // Upper case with the Polish letters folded to their base letters (Ł -> L, ż -> Z).
 std::string UpperAsciiFold(std::string_view utf8);
 // Compares two texts as a case-insensitive index does: <0, 0, >0.
