@@ -122,6 +122,8 @@ TEST(HeaderForm, EntryAmountTypedInTheGridIsReadAsTheEditorReadsIt) {
         EXPECT_DOUBLE_EQ(dm.cdsNotyT.FieldByName("KWOTA").AsFloat(), stored);
     }
     form.cxGridNoty->setCurrentIndex(cell);
+    form.cxEKWOTA->setFocus(Qt::TabFocusReason);   // the operator types in the amount editor
+    QApplication::processEvents();
     form.cxEKWOTA->setText("1.234,56");
     messages.Expect(MessageKind::WarningOk, "UWAGA BŁĄD!", "Błędna kwota: 1.234,56");
     EXPECT_FALSE(form.cxEKWOTAExit());

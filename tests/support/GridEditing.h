@@ -9,6 +9,7 @@
 #include <QAbstractItemView>
 #include <QAbstractProxyModel>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QListView>
 #include <QTableWidget>
 #include <QWidget>
@@ -42,7 +43,8 @@ inline bool TakesTyping(const QAbstractItemView& view) {
 
 // Every grid of a form, "form/name" (a grid with no name by the title of its
 // group box, else its class, and its place) -> whether it takes typing. The
-// lists of combo boxes and pickers are no grids.
+// lists of combo boxes and pickers (a date edit's calendar too), and the grids'
+// headers, are no grids.
 inline std::map<std::string, bool> GridsOf(QWidget& form, const std::string& formName) {
     std::map<std::string, bool> out;
     std::map<std::string, int> nameless;
@@ -60,7 +62,9 @@ inline std::map<std::string, bool> GridsOf(QWidget& form, const std::string& for
         return formName + "/" + name;
     };
     for (QAbstractItemView* view : form.findChildren<QAbstractItemView*>()) {
-        if (qobject_cast<QListView*>(view) || qobject_cast<qz::ui::GridView*>(view->parentWidget())) continue;
+        if (qobject_cast<QListView*>(view) || qobject_cast<QHeaderView*>(view) ||
+            qobject_cast<qz::ui::GridView*>(view->parentWidget()) || view->objectName().startsWith("qt_"))
+            continue;
         out[key(*view, view->metaObject()->className())] = TakesTyping(*view);
     }
     for (qz::ui::GridView* grid : form.findChildren<qz::ui::GridView*>())

@@ -35,20 +35,36 @@ TEST_F(MagGrids, EveryGridEditsOnlyWhereItsFormStoresTheTyping) {
     }
     {
         AddHeader("20-03-00001-ZKP", "2019-03-10", NextNrlp(), 1, 0);
-        auto& c = Mag();
+        auto& c = qz::warehouse::Mag();
         c.CurrentDocumentNumber = "20-03-00001-ZKP";
         c.DocumentGroupCode = 20;
         c.DocumentDate = c.DocumentVatDate = "2019-03-10";
         c.EditMode = true;
         c.NewDocument = false;
+        // The header without lines: the form says so and adds an empty line.
+        messages.Expect(qz::ui::MessageKind::WarningOk, "Uwaga błąd !");
         TODowMag document;
         found.merge(qz::test::GridsOf(document, "TODowMag"));
     }
     {
+        messages.Expect(qz::ui::MessageKind::WarningOk, "Uwaga !", "Nie znaleziono zbioru Par_dll.XML");
         TJPK_MAG_O jpk;
         found.merge(qz::test::GridsOf(jpk, "TJPK_MAG_O"));
     }
     const std::map<std::string, bool> expected = {
+        {"TJPK_MAG_O/gvRejMAG", false},
+        {"TKontaM2O/QTableView#0", false},
+        {"TODowMag/DBGridCeny", false},
+        {"TODowMag/DBGridSlowka", false},
+        {"TODowMag/GridNoty", false},
+        {"TODowMag/cxGrid3", false},
+        {"TODowMag/gvKonta", false},
+        {"TODowMag/gvKontrahenci", false},
+        {"TfrmMain/cxGridDBTableView1", false},
+        {"TfrmMain/cxGridDBTableView2", false},
+        {"TfrmMain/gvDetail", false},
+        {"TfrmMain/gvDetailGroupBox", false},
+        {"TfrmMain/gvGridMasterGroupBox", false},
     };
     qz::test::ExpectGridList(found, expected);
 }

@@ -1,5 +1,6 @@
 #include "platform/data/DataSetModel.h"
 
+#include "platform/db/StoreRule.h"
 #include "platform/os/Grosze.h"
 #include "platform/os/Text.h"
 
@@ -130,8 +131,11 @@ static std::string ReadCellNumber(Field& fld, Value& v) {
     if ((!real && !whole) || !v.IsText() || v.AsString().find_first_not_of(" \t") == std::string::npos) return {};
     const std::string typed = v.AsString();
     const auto number = qz::os::ParseAmount(typed);
+    // A real shown as an amount holds what its two decimals show, below the limit of every table.
     if (real && number && !fld.OnGetText && !qz::os::WithinGrosze(*number))
         return qz::os::FractionOfGroszText(typed);
+    if (real && number && !fld.OnGetText && !qz::db::AmountBelowLimit(*number))
+        return "Kwota w polu " + fld.FieldName() + " : " + typed + " jest zbyt duża.";
     if (real) {
         if (!number) return "Błędna kwota: " + typed;
         v = Value(*number);
