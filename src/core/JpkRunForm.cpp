@@ -95,6 +95,8 @@ void JpkRunForm::BuildWidgets() {
     grid_ = new QTableView(this);
     grid_->setObjectName(profile_.gridName);
     grid_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    // The check grid shows what the file holds; nothing typed into it would reach the file.
+    grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     root->addWidget(grid_, 1);
 
     auto* buttons = new QHBoxLayout;

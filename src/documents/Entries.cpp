@@ -7,6 +7,7 @@
 
 #include "core/SharedProcedures.h"
 #include "core/WorkingContext.h"
+#include "platform/os/Grosze.h"
 #include "platform/os/Text.h"
 #include "shared/CsvSplit.h"
 
@@ -42,16 +43,7 @@ bool RuleApplies(const std::string& account, const std::string& r, const std::st
 
 // --- Amounts ------------------------------------------------------------------------
 
-bool HasAtMostTwoDecimals(double amount) {
-    if (!std::isfinite(amount)) return false;
-    // The nearest two-decimal value, read back from its text, must be the amount
-    // itself (up to the spacing of doubles around it).
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.2f", amount);
-    const double two = std::strtod(buf, nullptr);
-    const double tolerance = std::max(1e-9, std::fabs(amount) * 1e-14);
-    return std::fabs(two - amount) <= tolerance;
-}
+bool HasAtMostTwoDecimals(double amount) { return qz::os::WithinGrosze(amount); }
 
 std::string ThreeDecimalsText(double amount) { return qz::core::FloatToStrFixed(amount, 15, 3); }
 

@@ -19,6 +19,7 @@
 #include "core/Tables.h"
 #include "core/WorkingContext.h"
 #include "documents/OpenDocument.h"
+#include "platform/ui/Grid.h"
 #include "platform/data/DataSetModel.h"
 #include "platform/ui/ColumnTools.h"
 #include "platform/os/Text.h"
@@ -188,6 +189,7 @@ void TODowRRH::BuildLayout() {
 
     cxGridNoty = new QTableView(this);
     cxGridNoty->setObjectName("cxGridNoty");
+    cxGridNoty->setItemDelegate(new qz::ui::CellTextDelegate(cxGridNoty));
     root->addWidget(cxGridNoty, 1);
 
     auto* sums = new QHBoxLayout;

@@ -29,6 +29,7 @@
 #include "platform/ui/DialogPort.h"
 #include "platform/ui/FieldEntry.h"
 #include "platform/ui/InputRules.h"
+#include "shared/TypedAmount.h"
 
 namespace qz::documents {
 
@@ -76,7 +77,9 @@ private:
 // The entry grid's model: a typed cell goes through the form's entry handlers.
 class EntryGridModel : public qz::data::DataSetModel {
 public:
-    EntryGridModel(qz::data::ClientDataSet* ds, TODowRRH& form) : DataSetModel(ds), form_(form) {}
+    // The entries are stored as their cells are typed (through the same handlers
+    // as the editors under the grid).
+    EntryGridModel(qz::data::ClientDataSet* ds, TODowRRH& form) : DataSetModel(ds), form_(form) { SetEditable(true); }
     bool setData(const QModelIndex& index, const QVariant& value, int role) override {
         if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable)) return false;
         const int field = FieldOfColumn(index.column());
@@ -353,9 +356,9 @@ bool TODowRRH::cxEKWOTAExit() {
     const std::string typed = S(cxEKWOTA->text().trimmed());
     const std::optional<double> parsed = ParseTypedAmount(typed);
     if (!parsed && !typed.empty()) {
-        // Not a number: refused as the amount fields refuse letters, never read as 0.
+        // Not a number: refused and said as every amount field says it, never read as 0.
         if (isVisible()) cxEKWOTA->setFocus();
-        qz::ui::AlertSound();
+        ShowMessages({{qz::ui::MessageKind::WarningOk, "UWAGA BŁĄD!", qz::shared::NotAnAmountText(typed)}});
         return false;
     }
     if (parsed && !AmountWithinLimit(*parsed)) {
@@ -441,8 +444,8 @@ bool TODowRRH::GridEntryEdit(int row, const std::string& field, const QVariant& 
             ShowMessages({SettlementLockWarning()});
             return false;
         }
-        // A number from a spin editor keeps its full value; a text is read as typed.
-        cxEKWOTA->setText(value.typeId() == QMetaType::Double ? QString::number(value.toDouble(), 'g', 17) : text);
+        // The cell's text as typed, read as the amount editor reads it.
+        cxEKWOTA->setText(text);
         if (cxEKWOTAExit()) return true;
         if (entries.State() != qz::data::DataSetState::Browse) entries.Cancel();
         return false;

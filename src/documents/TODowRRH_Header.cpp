@@ -72,6 +72,7 @@ void TODowRRH::BuildHeaderTools() {
     DBGridSlowka = new QTableView(this);
     DBGridSlowka->setObjectName("DBGridSlowka");
     DBGridSlowka->horizontalHeader()->setVisible(false);
+    DBGridSlowka->setEditTriggers(QAbstractItemView::NoEditTriggers);   // a phrase is chosen, never edited
     DBGridSlowka->setVisible(false);
     Phrases = std::make_unique<PhraseList>();
 

@@ -118,12 +118,10 @@ TOPrzelNewH::TOPrzelNewH(QWidget* parent) : SlipWindow("cdsPar", parent) {
             qz::data::Field* fld = FieldNoCase(*record_, name);
             if (!fld) return;
             if (record_->State() == qz::data::DataSetState::Browse) record_->Edit();
-            if (name == "KWOTA") {
-                // Only an amount reaches the record; anything else is refused on leaving.
-                const qz::shared::TypedAmount amount = qz::shared::ReadTypedAmount(t.toStdString());
-                if (amount.Ok() || amount.fault == qz::shared::TypedAmountFault::Empty) fld->SetAsFloat(amount.value);
-            } else
-                fld->SetAsString(t.toStdString());
+            // The amount reaches the record only once it is accepted whole (on
+            // leaving the field, or at the printout), never a readable prefix of it.
+            if (name == "KWOTA") refusedText_.reset();
+            else fld->SetAsString(t.toStdString());
         });
         if (name == "KWOTA") connect(e, &QLineEdit::editingFinished, this, [this] { AmountAccepted(); });
         const int r = grids[g]->rowCount();
@@ -138,21 +136,45 @@ TOPrzelNewH::TOPrzelNewH(QWidget* parent) : SlipWindow("cdsPar", parent) {
 
 QWidget* TOPrzelNewH::FirstEditor() const { return edits_[0]; }
 
+std::string TransferAmountRefusal(std::string_view typed, double& amount) {
+    const qz::shared::TypedAmount read = qz::shared::ReadTypedGrosze(typed);
+    amount = 0;
+    if (read.fault == qz::shared::TypedAmountFault::Empty) return {};
+    if (!read.Ok()) return qz::shared::TypedAmountFaultText("Kwota PLN", typed, read);
+    if (read.value < 0) return "Kwota przelewu nie może być ujemna: " + std::string(typed);
+    amount = read.value;
+    return {};
+}
+
 bool TOPrzelNewH::AmountAccepted() {
     QLineEdit* e = edits_[3];
     const std::string typed = e->text().toStdString();
-    const qz::shared::TypedAmount amount = qz::shared::ReadTypedAmount(typed);
-    if (amount.Ok() || amount.fault == qz::shared::TypedAmountFault::Empty) return true;
-    // The field shows the amount the record holds again.
-    qz::data::Field* f = loaded_ && !record_->IsEmpty() ? FieldNoCase(*record_, "KWOTA") : nullptr;
-    e->setText(QString::fromStdString(qz::os::FormatAmount(f ? f->AsFloat() : 0.0)));
-    qz::core::ShowWarning("Uwaga !", qz::shared::TypedAmountFaultText("Kwota PLN", typed, amount));
+    double amount = 0;
+    const std::string refusal = TransferAmountRefusal(typed, amount);
+    if (refusal.empty()) {
+        refusedText_.reset();
+        qz::data::Field* f = loaded_ && !record_->IsEmpty() ? FieldNoCase(*record_, "KWOTA") : nullptr;
+        if (!f) return true;
+        if (record_->State() == qz::data::DataSetState::Browse) record_->Edit();
+        f->SetAsFloat(amount);
+        return true;
+    }
+    // The record keeps the amount it held; the field keeps the text to be
+    // corrected, and the refusal is said once for it (leaving the field and then
+    // pressing "Drukuj" is one attempt).
+    if (refusedText_ != typed) {
+        refusedText_ = typed;
+        qz::core::ShowWarning("Uwaga !", refusal);
+    }
     return false;
 }
 
 void TOPrzelNewH::DrukujClick() {
     if (!loaded_) return;
-    if (!AmountAccepted()) return;
+    if (!AmountAccepted()) {
+        edits_[3]->setFocus();
+        return;
+    }
     qz::report::Report report(TransferTemplate());
     report.SetValueHandler([this](const std::string& name, qz::db::Value& value) {
         std::string text;

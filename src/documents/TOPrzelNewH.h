@@ -4,6 +4,7 @@
 // memory and prints it. A missing hand-off file is reported and the form closes
 // itself; the program goes on. Nothing is written back.
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,11 @@ bool TransferReportValue(const qz::data::ClientDataSet& record, std::string_view
 // answered by TransferReportValue.
 qz::report::ReportTemplate TransferTemplate();
 
+// The refusal of the transfer's typed amount (empty when taken, `amount` then
+// what the record takes; an empty text is 0): not an amount, beyond the limit,
+// negative or of more than two decimals.
+std::string TransferAmountRefusal(std::string_view typed, double& amount);
+
 class TOPrzelNewH : public qz::shared::SlipWindow {
     Q_OBJECT
 public:
@@ -33,8 +39,9 @@ public:
     // The nine edits in field order NAZWAODB .. TYTULEMCD.
     QLineEdit* Edit(int i) const { return edits_[i]; }
 
-    // The typed amount checked: true when it is an amount (or empty: 0); otherwise
-    // the field named in a message and shown with the record's amount again.
+    // The typed amount checked: when TransferAmountRefusal takes it, the record
+    // holds it and true; otherwise the refusal is said, the field keeps the text
+    // and the record its amount.
     bool AmountAccepted();
 
 public slots:
@@ -45,6 +52,7 @@ protected:
 
 private:
     QLineEdit* edits_[9] = {};
+    std::optional<std::string> refusedText_;   // the amount text last refused, until it is edited
 };
 
 }  // namespace qz::documents

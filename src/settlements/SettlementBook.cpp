@@ -572,7 +572,9 @@ std::string SettledAmountRefusal(double amount, double cap, bool debit) {
 }
 
 std::string SettledAmountRefusal(const qz::shared::TypedAmount& typed, std::string_view text, double cap, bool debit) {
-    if (typed.fault == qz::shared::TypedAmountFault::NotAmount) return qz::shared::NotAnAmountText(text);
+    if (typed.fault == qz::shared::TypedAmountFault::NotAmount ||
+        typed.fault == qz::shared::TypedAmountFault::FractionOfGrosz)
+        return qz::shared::TypedAmountFaultText("Kwota rozliczana", text, typed);
     return SettledAmountRefusal(typed.value, cap, debit);
 }
 

@@ -69,7 +69,8 @@ using AmountAsker = std::function<AmountAnswer(const AmountRequest&)>;
 // Why a settled amount may not be settled, "" when it may: a settled amount is
 // above 0, below the amount limit, and no more than the transaction's balance on
 // the other side (`cap`, 0.001 tolerated: SALDOMA for a debit clearing, SALDOWN for
-// a credit one). The typed form first reads the text as an amount.
+// a credit one). The typed form first reads the text as an amount of grosze
+// (shared/TypedAmount.h ReadTypedGrosze).
 std::string SettledAmountRefusal(double amount, double cap, bool debit);
 std::string SettledAmountRefusal(const qz::shared::TypedAmount& typed, std::string_view text, double cap, bool debit);
 

@@ -113,7 +113,6 @@ TOBudzet::TOBudzet(const BudgetProfile& profile, QWidget* parent) : QDialog(pare
     connect(grid_, &qz::ui::GridView::deleteRequested, this, &TOBudzet::KasujClick);
     connect(grid_, &qz::ui::GridView::enterPressed, this, [this](int) { EdytujClick(); });
     connect(grid_, &qz::ui::GridView::helpRequested, this, [] { qz::core::OpenHelpTopic("budzet"); });
-    connect(grid_->View(), &QTreeView::doubleClicked, this, [this] { EdytujClick(); });
     connect(grid_, &qz::ui::GridView::currentRowChanged, this, [this](int row) {
         if (row >= 0 && plan_.Active() && plan_.State() == qz::data::DataSetState::Browse) {
             plan_.SetRecNo(row + 1);
@@ -281,11 +280,11 @@ void TOBudzet::AccountChosen(int index) {
 
 void TOBudzet::AmountExit() {
     if (!loaded_ || !plan_.Active() || plan_.State() == qz::data::DataSetState::Browse) return;
-    // An empty amount is 0; what is not an amount, or one beyond the limit, is refused.
+    // An empty amount is 0; what is not an amount, one beyond the limit or one of
+    // more than two decimals is refused.
     const std::string typed = amount_->text().toStdString();
-    const qz::shared::TypedAmount amount = qz::shared::ReadTypedAmount(typed);
-    if (amount.fault == qz::shared::TypedAmountFault::NotAmount ||
-        amount.fault == qz::shared::TypedAmountFault::BeyondLimit) {
+    const qz::shared::TypedAmount amount = qz::shared::ReadTypedGrosze(typed);
+    if (amount.fault != qz::shared::TypedAmountFault::None && amount.fault != qz::shared::TypedAmountFault::Empty) {
         qz::core::ShowWarning("Uwaga !", qz::shared::TypedAmountFaultText("Kwota planowana", typed, amount));
         amount_->setFocus();
         return;

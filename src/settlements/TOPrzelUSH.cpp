@@ -18,6 +18,7 @@
 #include "core/SharedProcedures.h"
 #include "core/WorkingContext.h"
 #include "platform/os/Paths.h"
+#include "platform/os/Grosze.h"
 #include "platform/os/Text.h"
 #include "platform/report/Report.h"
 #include "platform/ui/InputRules.h"
@@ -90,7 +91,8 @@ qz::ui::CharRule DigitsAnd(std::string extra) {
 
 std::optional<double> TaxTransferAmount(std::string_view text) {
     const std::optional<double> v = qz::os::ParseAmount(text);
-    if (!v) return std::nullopt;
+    // A fraction of a grosz is refused, never rounded away unseen.
+    if (!v || !qz::os::WithinGrosze(*v)) return std::nullopt;
     const double amount = qz::core::RoundAmount(-2, *v);
     // Nor an amount no table holds to the grosz (10^13 zł and more).
     if (!(amount > 0) || !qz::shared::ImportableAmount(amount)) return std::nullopt;

@@ -106,7 +106,7 @@ void TORozrach2::AmountExit(bool debit) {
     QLineEdit* edit = debit ? cxKwotaWn : cxKwotaMa;
     const double cap = debit ? request_.saldoMa : request_.saldoWn;
     const std::string typedText = edit->text().toStdString();
-    const std::string refusal = SettledAmountRefusal(qz::shared::ReadTypedAmount(typedText), typedText, cap, debit);
+    const std::string refusal = SettledAmountRefusal(qz::shared::ReadTypedGrosze(typedText), typedText, cap, debit);
     if (!refusal.empty()) {
         refused_ = true;
         edit->setText(Amount(debit ? request_.kwotaWn : request_.kwotaMa));
@@ -320,7 +320,6 @@ TORozrach::TORozrach(qz::core::TDM& dm, QWidget* parent) : SettlementAccountsWin
     connect(PokazWszystkie, &QCheckBox::toggled, this, &TORozrach::PokazWszystkieClick);
     connect(TransGrid, &GridView::deleteRequested, this, &TORozrach::OdlaczTrBtnClick);
     connect(UnlinkedGrid, &GridView::enterPressed, this, [this](int) { DodajDoRozlClick(); });
-    connect(UnlinkedGrid->View(), &QTreeView::doubleClicked, this, [this] { DodajDoRozlClick(); });
     connect(AccountGrid, &GridView::enterPressed, this, [this](int) {
         if (!book_.Transactions().IsEmpty()) TransGrid->View()->setFocus();
     });

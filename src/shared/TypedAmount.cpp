@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/os/Grosze.h"
 #include "platform/os/Text.h"
 #include "shared/CsvSplit.h"
 
@@ -37,12 +38,21 @@ TypedAmount ReadTypedAmount(std::string_view text) {
     return r;
 }
 
+TypedAmount ReadTypedGrosze(std::string_view text) {
+    TypedAmount r = ReadTypedAmount(text);
+    if (r.Ok() && !qz::os::WithinGrosze(r.value)) r.fault = TypedAmountFault::FractionOfGrosz;
+    return r;
+}
+
+std::string FractionOfGroszText(std::string_view typed) { return qz::os::FractionOfGroszText(typed); }
+
 std::string NotAnAmountText(std::string_view typed) { return "Błędna kwota: " + std::string(typed); }
 
 std::string NotAQuantityText(std::string_view typed) { return "Błędna ilość: " + std::string(typed); }
 
 std::string TypedAmountFaultText(const std::string& field, std::string_view typed, const TypedAmount& amount) {
     if (amount.fault == TypedAmountFault::BeyondLimit) return AmountBeyondLimitText(field, amount.value);
+    if (amount.fault == TypedAmountFault::FractionOfGrosz) return FractionOfGroszText(typed);
     return NotAnAmountText(typed);
 }
 

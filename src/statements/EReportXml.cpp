@@ -995,12 +995,13 @@ bool EReportAmountFits(double x) {
 }
 
 FormAmount ReadFormAmount(std::string_view typed, const std::string& field) {
-    const qz::shared::TypedAmount amount = qz::shared::ReadTypedAmount(typed);
+    const qz::shared::TypedAmount amount = qz::shared::ReadTypedGrosze(typed);
     FormAmount r;
     r.empty = amount.fault == qz::shared::TypedAmountFault::Empty;
     r.value = qz::core::RoundAmount(-2, amount.value);
-    if (amount.fault == qz::shared::TypedAmountFault::NotAmount)
-        r.refusal = qz::shared::NotAnAmountText(typed);
+    if (amount.fault == qz::shared::TypedAmountFault::NotAmount ||
+        amount.fault == qz::shared::TypedAmountFault::FractionOfGrosz)
+        r.refusal = qz::shared::TypedAmountFaultText(field, typed, amount);
     else if (amount.fault == qz::shared::TypedAmountFault::BeyondLimit || !EReportAmountFits(r.value) ||
              !qz::shared::ImportableAmount(r.value))
         r.refusal = qz::shared::AmountBeyondLimitText(field, r.value);

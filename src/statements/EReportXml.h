@@ -106,9 +106,9 @@ double EReportChange(double current, double previous);
 // (2 of them after the point); never for an infinite or not-a-number value.
 bool EReportAmountFits(double x);
 // An amount the operator types into an edit of the balance-sheet forms, read as
-// every typed amount is and rounded to the grosz; `refusal` says why the text
-// cannot be stored under `field`: it is no amount, or no table (and no report's
-// 18 digits) holds it. An empty text is 0 and `empty`.
+// every field of grosze reads it; `refusal` says why the text cannot be stored
+// under `field`: it is no amount, it holds more than two decimals, or no table
+// (and no report's 18 digits) holds it. An empty text is 0 and `empty`.
 struct FormAmount {
     bool empty = false;
     double value = 0;

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include <tuple>
+
 #include <QApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -41,12 +43,9 @@ QString Amount(double v) {
     return v < -0.0000001 && s != "0,00" ? "-" + s : s;
 }
 
-// An empty amount is 0; one beyond the limit is read for its caller to name.
-double ParseAmount(const QString& text, bool* ok) {
-    const qz::shared::TypedAmount amount = qz::shared::ReadTypedAmount(text.toStdString());
-    *ok = amount.fault != qz::shared::TypedAmountFault::NotAmount;
-    return amount.value;
-}
+// A line's typed amount, read as every field of grosze reads it: an empty text is
+// 0; one beyond the limit is read for its caller to name.
+qz::shared::TypedAmount ReadLineAmount(const QString& text) { return qz::shared::ReadTypedGrosze(text.toStdString()); }
 
 void AddNodes(QTreeWidgetItem* parent, QTreeWidget* tree, const std::vector<StructureNode>& nodes) {
     for (const auto& n : nodes) {
@@ -332,29 +331,36 @@ void TOrzisForm::BtnEdytujClick() {
     }
 }
 
-void TOrzisForm::PostLineEdit() {
-    if (!Panel2->isChecked()) return;
+bool TOrzisForm::PostLineEdit() {
+    if (!Panel2->isChecked()) return true;
     const std::string line = CurrentLine();
-    OpenPanel(false);
-    if (!editMode_ || line.empty() || !LineEditable()) return;
-    bool okPrev = false, okCur = false;
-    const double previous = ParseAmount(cxDBEditBO->text(), &okPrev);
-    const double current = ParseAmount(cxDBEditROK->text(), &okCur);
-    if (!okPrev || !okCur) {
-        qz::core::ShowWarning("Uwaga !", "Błędna kwota - pozycja " + line + " nie została zmieniona.");
-        ShowLine();
-        return;
+    if (!editMode_ || line.empty() || !LineEditable()) {
+        OpenPanel(false);
+        return true;
     }
-    for (const auto& [field, amount] : {std::pair<const char*, double>{"Poprzedni", previous}, {"Bieżący rok", current}})
-        if (!qz::shared::ImportableAmount(amount)) {
+    // A refused amount leaves the line as it was and the panel open on the text
+    // as typed, in the editor that holds it, to be corrected.
+    const qz::shared::TypedAmount previous = ReadLineAmount(cxDBEditBO->text());
+    const qz::shared::TypedAmount current = ReadLineAmount(cxDBEditROK->text());
+    const std::string unchanged = "\rPozycja " + line + " nie została zmieniona.";
+    for (const auto& [field, amount, at] :
+         {std::tuple<const char*, qz::shared::TypedAmount, QLineEdit*>{"Poprzedni", previous, cxDBEditBO},
+          {"Bieżący rok", current, cxDBEditROK}}) {
+        using qz::shared::TypedAmountFault;
+        if (amount.fault == TypedAmountFault::None || amount.fault == TypedAmountFault::Empty) continue;
+        if (amount.fault == TypedAmountFault::NotAmount)
+            qz::core::ShowWarning("Uwaga !", "Błędna kwota - pozycja " + line + " nie została zmieniona.");
+        else if (amount.fault == TypedAmountFault::FractionOfGrosz)
+            qz::core::ShowWarning("Uwaga !", qz::shared::FractionOfGroszText(at->text().toStdString()) + unchanged);
+        else
             qz::core::ShowWarning("UWAGA BŁĄD!",
-                                  qz::shared::AmountBeyondLimitText(field, qz::core::RoundAmount(-2, amount)) +
-                                      "\rPozycja " + line + " nie została zmieniona.");
-            ShowLine();
-            return;
-        }
+                                  qz::shared::AmountBeyondLimitText(field, qz::core::RoundAmount(-2, amount.value)) + unchanged);
+        at->setFocus();
+        return false;
+    }
+    OpenPanel(false);
     try {
-        UpdateIncomeLine(profile_.statement, yearFolder_, line, previous, current,
+        UpdateIncomeLine(profile_.statement, yearFolder_, line, previous.value, current.value,
                          cxDBEditFormula->text().toStdString());
     } catch (const std::exception& e) {
         ReportError(e);
@@ -362,6 +368,7 @@ void TOrzisForm::PostLineEdit() {
     const std::string group = CurrentGroup();
     LoadGroups(group);
     SelectLine(line);
+    return true;
 }
 
 void TOrzisForm::EdycjaopisupodgrupyClick() {
@@ -386,8 +393,7 @@ void TOrzisForm::EdycjaopisupodgrupyClick() {
 }
 
 void TOrzisForm::ImportBtnClick() {
-    if (!ready_) return;
-    PostLineEdit();
+    if (!ready_ || !PostLineEdit()) return;
     DrukujBtn->setEnabled(false);
     PleaseWait->show();
     const auto& c = qz::core::Ctx();
@@ -419,8 +425,7 @@ void TOrzisForm::ImportBtnClick() {
 }
 
 void TOrzisForm::ObliczBtnClick() {
-    if (!ready_ || formulaError_) return;
-    PostLineEdit();
+    if (!ready_ || formulaError_ || !PostLineEdit()) return;
     try {
         CalculateIncomeStatement(profile_.statement, yearFolder_);
     } catch (const std::exception& e) {
@@ -502,7 +507,9 @@ bool TOrzisForm::eventFilter(QObject* watched, QEvent* event) {
         }
         if ((watched == cxDBEditBO || watched == cxDBEditROK || watched == cxDBEditFormula) &&
             (enter || key->key() == Qt::Key_Down) && key->modifiers() != Qt::AltModifier) {
-            if (watched == cxDBEditFormula) PostLineEdit(), cxGrid1->setFocus();
+            if (watched == cxDBEditFormula) {
+                if (PostLineEdit()) cxGrid1->setFocus();
+            }
             else focusNextChild();
             return true;
         }

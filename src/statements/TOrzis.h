@@ -65,8 +65,9 @@ public slots:
     void StruktBtnClick();
     void BtnEdytujClick();
     void EdycjaopisupodgrupyClick();
-    // Stores what the edit panel holds for the current line and collapses it.
-    void PostLineEdit();
+    // Stores what the edit panel holds for the current line and collapses it;
+    // false when an amount was refused (said, the panel left open on its text).
+    bool PostLineEdit();
     void PomocBtnClick();
 
 protected:

@@ -395,9 +395,6 @@ void TOPit5Form::BuildPages() {
     connect(monthGrid_, &qz::ui::GridView::enterPressed, this, [this](int) {
         if (Wczytaj->isEnabled()) BtnWczytajClick();
     });
-    connect(monthGrid_->View(), &QTreeView::doubleClicked, this, [this] {
-        if (Wczytaj->isEnabled()) BtnWczytajClick();
-    });
     connect(monthGrid_, &qz::ui::GridView::currentRowChanged, this, [this](int row) {
         if (row >= 0 && months_.Active() && months_.State() == qz::data::DataSetState::Browse)
             months_.SetRecNo(row + 1);
@@ -719,17 +716,16 @@ void TOPit5Form::BoxExit(const std::string& field) {
     if (f.Type() == qz::data::DataType::String) {
         value = Value(e->text().toStdString());
     } else {
-        // An empty box is 0; what is not an amount, or one beyond the limit, is
-        // refused and the box shows its stored value again.
+        // An empty box is 0; what is not an amount, one beyond the limit or one
+        // of more than two decimals is refused, and the box keeps the text to be
+        // corrected while the month keeps its stored value.
         const std::string typed = e->text().toStdString();
-        const qz::shared::TypedAmount amount = qz::shared::ReadTypedAmount(typed);
-        if (amount.fault == qz::shared::TypedAmountFault::NotAmount ||
-            amount.fault == qz::shared::TypedAmountFault::BeyondLimit) {
+        const qz::shared::TypedAmount amount = qz::shared::ReadTypedGrosze(typed);
+        if (amount.fault != qz::shared::TypedAmountFault::None && amount.fault != qz::shared::TypedAmountFault::Empty) {
             qz::core::ShowWarning("Uwaga !", qz::shared::TypedAmountFaultText(field, typed, amount));
-            RefreshBoxes();
             return;
         }
-        value = Value(qz::core::RoundAmount(-2, amount.value));
+        value = Value(amount.value);
     }
     const bool changed = !(f.Value() == value);
     if (changed) {

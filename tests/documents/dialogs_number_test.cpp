@@ -131,6 +131,7 @@ TEST(TransferOrder, ShowsTheRecordAndHandsItsValuesToThePrintout) {
     EXPECT_EQ(v, "0,00");  // no amount typed
     form.Edit(3)->setText("1234,5");
     emit form.Edit(3)->textEdited("1234,5");
+    emit form.Edit(3)->editingFinished();
     ASSERT_TRUE(qz::documents::TransferReportValue(form.Record(), "KwotaPrzel", v));
     EXPECT_EQ(v, QLocale(QLocale::Polish).toString(1234.5, 'f', 2).toStdString());
     ASSERT_TRUE(qz::documents::TransferReportValue(form.Record(), "TytulemCD", v));
@@ -138,8 +139,10 @@ TEST(TransferOrder, ShowsTheRecordAndHandsItsValuesToThePrintout) {
     EXPECT_FALSE(qz::documents::TransferReportValue(form.Record(), "Inne", v));
 }
 
-// The amount reaches the record only as an amount in the Polish format below the
-// limit; anything else is refused naming the field, and nothing is printed.
+// The amount reaches the record only once it is accepted whole, on leaving the
+// field: an amount in the Polish format below the limit, not negative, of whole
+// grosze. Anything else is refused naming the field, the field keeps the text,
+// the record its amount, and nothing is printed; the refusal is said once.
 TEST(TransferOrder, TheAmountIsReadAsAPolishAmount) {
     qz::test::EnsureApplication();
     qz::test::DocumentYear y;
@@ -147,35 +150,54 @@ TEST(TransferOrder, TheAmountIsReadAsAPolishAmount) {
         std::ofstream f(y.rq + "-PARAM-/Par_dll.XML");
         f << R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
           << R"(<DATAPACKET Version="2.0"><METADATA><FIELDS><FIELD attrname="NAZWAODB" fieldtype="string" WIDTH="50"/>)"
-          << R"(<FIELD attrname="KWOTA" fieldtype="r8"/></FIELDS><PARAMS/></METADATA><ROWDATA><ROW NAZWAODB="X" KWOTA="0"/>)"
+          << R"(<FIELD attrname="KWOTA" fieldtype="r8"/></FIELDS><PARAMS/></METADATA><ROWDATA><ROW NAZWAODB="X" KWOTA="500"/>)"
           << R"(</ROWDATA></DATAPACKET>)";
     }
     qz::test::ScriptedMessages m;
     TOPrzelNewH form;
     ASSERT_TRUE(form.Loaded());
-    int previews = 0;
-    qz::report::Report::SetPreviewHook([&](const qz::report::Document&, QWidget*) { ++previews; });
+    std::vector<std::string> printed;
+    qz::report::Report::SetPreviewHook([&](const qz::report::Document&, QWidget*) {
+        std::string v;
+        qz::documents::TransferReportValue(form.Record(), "KwotaPrzel", v);
+        printed.push_back(v);
+    });
     QLineEdit* amount = form.Edit(3);
+    // Key by key, as the operator types; every prefix that reads as an amount stays out of the record.
     auto type = [&](const std::string& text) {
-        amount->setText(QString::fromStdString(text));
-        emit amount->textEdited(amount->text());
+        amount->clear();
+        const QString all = QString::fromStdString(text);
+        for (int i = 1; i <= all.size(); ++i) {
+            amount->setText(all.left(i));
+            emit amount->textEdited(amount->text());
+        }
     };
     auto stored = [&] { return form.Record().FieldByName("KWOTA").AsFloat(); };
-    type("1 234,50");  // blanks between thousands, as the printout shows them
-    EXPECT_EQ(stored(), 1234.5);
-    for (const std::string& text : qz::test::HostileAmounts()) {
+    std::vector<std::string> refused = qz::test::HostileAmounts();
+    refused.insert(refused.end(), {"1.234,56", "1e5", "12x", "10000000000000", "-5", "0,004", "12,345"});
+    for (const std::string& text : refused) {
+        SCOPED_TRACE(text);
         type(text);
-        EXPECT_EQ(stored(), 1234.5) << text;
+        EXPECT_EQ(stored(), 500);
         m.Expect(MessageKind::WarningOk, "Uwaga !",
-                 qz::shared::TypedAmountFaultText("Kwota PLN", text, qz::shared::ReadTypedAmount(text)));
-        form.DrukujClick();
-        EXPECT_EQ(previews, 0) << text;
-        EXPECT_EQ(amount->text().toStdString(), "1 234,50") << text;
+                 text == "-5" ? "Kwota przelewu nie może być ujemna: -5"
+                              : qz::shared::TypedAmountFaultText("Kwota PLN", text, qz::shared::ReadTypedGrosze(text)));
+        emit amount->editingFinished();   // leaving the field
+        form.DrukujClick();              // and printing: one attempt, said once
+        EXPECT_TRUE(m.Verify());
+        EXPECT_TRUE(printed.empty());
+        EXPECT_EQ(stored(), 500);
+        EXPECT_EQ(amount->text().toStdString(), text);
     }
+    type("1 234,50");  // blanks between thousands, as the printout shows them
+    EXPECT_EQ(stored(), 500);
+    emit amount->editingFinished();
+    EXPECT_EQ(stored(), 1234.5);
     type(qz::test::kLargestAmountText);
-    EXPECT_EQ(stored(), qz::test::kLargestAmount);
     form.DrukujClick();
-    EXPECT_EQ(previews, 1);
+    EXPECT_EQ(stored(), qz::test::kLargestAmount);
+    ASSERT_EQ(printed.size(), 1u);
+    EXPECT_EQ(printed[0], QLocale(QLocale::Polish).toString(qz::test::kLargestAmount, 'f', 2).toStdString());
     qz::report::Report::SetPreviewHook({});
 }
 

@@ -307,6 +307,7 @@ TEST(FormSaves, EntryTypedIntoTheGridPassesTheEditorsChecks) {
     ASSERT_TRUE(m.setData(m.index(0, 1), QString("402")));
     messages.Expect(MessageKind::WarningOk, "UWAGA BŁĄD!");
     EXPECT_FALSE(m.setData(m.index(0, 3), QString("12,345")));
+    messages.Expect(MessageKind::WarningOk, "UWAGA BŁĄD!", "Błędna kwota: 12abc");
     EXPECT_FALSE(m.setData(m.index(0, 3), QString("12abc")));
     EXPECT_TRUE(m.setData(m.index(0, 3), QString("12,34")));
 
@@ -404,8 +405,9 @@ TEST(FormSaves, OtherTransactionsOfASaleAreCheckedAndGetTheirVat) {
         EXPECT_DOUBLE_EQ(dm.cdsNotyRejT.FieldByName("DSPOZOSN").AsFloat(), 100.05);
         EXPECT_DOUBLE_EQ(dm.cdsNotyRejT.FieldByName("DSPOZOSV").AsFloat(), 23.01);
         EXPECT_EQ(form.cxDBSpozosV->text().toStdString(), "23,01");
-        // A pasted text with letters is refused, never read as 0.
+        // A pasted text with letters is refused and said, never read as 0.
         form.cxEKWOTA->setText("7a");
+        messages.Expect(MessageKind::WarningOk, "UWAGA BŁĄD!", "Błędna kwota: 7a");
         EXPECT_FALSE(form.cxEKWOTAExit());
         // An amount no table holds to the grosz is refused naming the field; the
         // largest one the program takes is kept.

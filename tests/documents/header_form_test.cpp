@@ -2,6 +2,7 @@
 // the sums panel, and a KP voucher of a cash document printed from the print menu.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -91,5 +92,43 @@ TEST(HeaderForm, BookingDaySumsAndKpVoucher) {
     EXPECT_NE(dump.find("Data wystawienia 2019-02-28"), std::string::npos) << dump;
     EXPECT_NE(dump.find(qz::core::AmountInWords("PLN", 0, 300).substr(0, 12)), std::string::npos) << dump;
 
+    form.ZapisDowClick();
+}
+
+// An entry's amount typed into its grid cell (F2 or a double click) is read as the
+// amount editor reads it, never by a number editor that drops the decimal comma;
+// the amount editor says a text that is no amount, and keeps it to be corrected.
+TEST(HeaderForm, EntryAmountTypedInTheGridIsReadAsTheEditorReadsIt) {
+    qz::test::EnsureApplication();
+    qz::test::DocumentYear y;
+    Prepare(y);
+    auto& dm = y.Open(Dowod);
+    qz::test::ScriptedMessages messages;
+    TODowRRH form(dm);
+    form.show();
+    auto& model = *form.EntriesModel();
+    const QModelIndex cell = model.index(1, 3);
+    for (const auto& [typed, stored] : {std::pair<const char*, double>{"12,5", 12.5}, {"1 234,56", 1234.56}}) {
+        SCOPED_TRACE(typed);
+        form.cxGridNoty->setCurrentIndex(cell);
+        form.cxGridNoty->edit(cell);
+        auto* editor = qobject_cast<QLineEdit*>(form.cxGridNoty->indexWidget(cell));
+        ASSERT_NE(editor, nullptr) << "the cell's editor is no line edit";
+        editor->setText(typed);
+        form.cxGridNoty->itemDelegate()->setModelData(editor, form.cxGridNoty->model(), cell);
+        emit form.cxGridNoty->itemDelegate()->closeEditor(editor);
+        QApplication::processEvents();
+        dm.cdsNotyT.SetRecNo(2);
+        EXPECT_DOUBLE_EQ(dm.cdsNotyT.FieldByName("KWOTA").AsFloat(), stored);
+    }
+    form.cxGridNoty->setCurrentIndex(cell);
+    form.cxEKWOTA->setFocus(Qt::TabFocusReason);   // the operator types in the amount editor
+    QApplication::processEvents();
+    form.cxEKWOTA->setText("1.234,56");
+    messages.Expect(MessageKind::WarningOk, "UWAGA BŁĄD!", "Błędna kwota: 1.234,56");
+    EXPECT_FALSE(form.cxEKWOTAExit());
+    EXPECT_EQ(form.cxEKWOTA->text().toStdString(), "1.234,56");
+    dm.cdsNotyT.Cancel();
+    form.cxEKWOTA->setText("1 234,56");
     form.ZapisDowClick();
 }

@@ -262,6 +262,12 @@ TEST_F(Budget, PlannedAmountTakesOnlyAmountsWithinTheLimit) {
         form.AmountExit();
         EXPECT_EQ(stored(), 800) << text;
     }
+    // A fraction of a grosz is refused, never rounded without a word.
+    form.EdytujClick();
+    form.PlannedAmount()->setText("120,505");
+    messages.Expect(MessageKind::WarningOk, "Uwaga !", qz::shared::FractionOfGroszText("120,505"));
+    form.AmountExit();
+    EXPECT_EQ(stored(), 800);
     form.PlannedAmount()->setText(qz::test::kLargestAmountText);
     form.AmountExit();
     EXPECT_EQ(stored(), qz::test::kLargestAmount);

@@ -137,6 +137,7 @@ TEST_F(TaxTransfer, UnreadableOrNonPositiveAmountPrintsNothing) {
     const std::pair<const char*, double> amounts[] = {
         {"1 234,50", 1234.5}, {"200", 200}, {"0,01", 0.01}, {"1,234,50", 0}, {"12-3", 0},
         {"-500,00", 0},       {"0,00", 0},  {"0,004", 0},   {"", 0},         {"abc", 0},
+        {"0,005", 0},         {"12,345", 0},   // a fraction of a grosz, never rounded unseen
     };
     for (const auto& [typed, expected] : amounts) EXPECT_EQ(TaxTransferAmount(typed).value_or(0), expected) << typed;
 

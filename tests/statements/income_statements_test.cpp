@@ -301,6 +301,9 @@ TEST_F(IncomeWindow, LineAmountsBeyondTheLimitAreRefusedNamingTheField) {
     } cases[] = {
         {"1", "9 999 999 999 999,995", "Kwota w polu Bieżący rok : 10000000000000.00 jest zbyt duża."},
         {"10000000000000", "1", "Kwota w polu Poprzedni : 10000000000000.00 jest zbyt duża."},
+        {"0,005", "1", "Sprawdź wprowadzoną kwotę : 0,005"},   // a fraction of a grosz
+        {"1", "1.234", "Sprawdź wprowadzoną kwotę : 1.234"},   // shown 1,23, never stored as 1.234
+        {"1", "12x", "Błędna kwota - pozycja A01 nie została zmieniona."},
         {"-9 999 999 999 999,99", "9999999999999,99", ""},
     };
     for (const auto& c : cases) {
@@ -312,8 +315,14 @@ TEST_F(IncomeWindow, LineAmountsBeyondTheLimitAreRefusedNamingTheField) {
         form.cxDBEditBO->setText(c.previous);
         form.cxDBEditROK->setText(c.current);
         if (*c.warning) messages.ExpectContaining(MessageKind::WarningOk, c.warning);
-        form.PostLineEdit();
+        EXPECT_EQ(form.PostLineEdit(), !*c.warning);
         EXPECT_TRUE(messages.Verify());
+        // A refusal keeps the panel open on the text as typed, to be corrected.
+        if (*c.warning) {
+            EXPECT_TRUE(form.Panel2->isChecked());
+            EXPECT_EQ(form.cxDBEditBO->text().toStdString(), c.previous);
+            EXPECT_EQ(form.cxDBEditROK->text().toStdString(), c.current);
+        }
         if (*c.warning) EXPECT_EQ(stored(), before);
         else EXPECT_EQ(stored(), std::pair(-9999999999999.99, 9999999999999.99));
     }

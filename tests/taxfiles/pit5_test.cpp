@@ -395,6 +395,12 @@ TEST_F(Pit5Form, BoxesTakeOnlyAmountsWithinTheLimit) {
         for (const char* f : {"J46PODST", "J45PODAT", "J62DOZAPL"})
             EXPECT_TRUE(std::isfinite(form.Months().FieldByName(f).AsFloat())) << text << " " << f;
     }
+    // A fraction of a grosz is refused, never rounded without a word; the box keeps the text.
+    messages.Expect(MessageKind::WarningOk, "Uwaga !", qz::shared::FractionOfGroszText("1000,005"));
+    form.Box("J46PODST")->setText("1000,005");
+    form.BoxExit("J46PODST");
+    EXPECT_DOUBLE_EQ(form.Months().FieldByName("J46PODST").AsFloat(), 1000);
+    EXPECT_EQ(form.Box("J46PODST")->text().toStdString(), "1000,005");
     form.Box("M1PRZYCH")->setText(qz::test::kLargestAmountText);
     form.BoxExit("M1PRZYCH");
     EXPECT_EQ(form.Months().FieldByName("M1PRZYCH").AsFloat(), qz::test::kLargestAmount);

@@ -1,6 +1,11 @@
 #include "platform/data/DataSetModel.h"
 
+#include "platform/db/StoreRule.h"
+#include "platform/os/Grosze.h"
 #include "platform/os/Text.h"
+
+#include <cmath>
+#include <cstdint>
 
 namespace qz::data {
 
@@ -113,10 +118,34 @@ Qt::ItemFlags DataSetModel::flags(const QModelIndex& idx) const {
     if (!idx.isValid()) return Qt::NoItemFlags;
     Qt::ItemFlags fl = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
     int f = FieldOfColumn(idx.column());
-    if (f >= 0 && !ds_->Fields(f).ReadOnly() && !ds_->Fields(f).Calculated() &&
+    if (editable_ && f >= 0 && !ds_->Fields(f).ReadOnly() && !ds_->Fields(f).Calculated() &&
         std::find(readOnly_.begin(), readOnly_.end(), f) == readOnly_.end())
         fl |= Qt::ItemIsEditable;
     return fl;
+}
+
+// Reads a typed number cell into `v`; the refusal's text, empty when taken.
+static std::string ReadCellNumber(Field& fld, Value& v) {
+    const bool real = fld.Type() == DataType::Float;
+    const bool whole = fld.Type() == DataType::Integer || fld.Type() == DataType::Short;
+    if ((!real && !whole) || !v.IsText() || v.AsString().find_first_not_of(" \t") == std::string::npos) return {};
+    const std::string typed = v.AsString();
+    const auto number = qz::os::ParseAmount(typed);
+    // A real shown as an amount holds what its two decimals show, below the limit of every table.
+    if (real && number && !fld.OnGetText && !qz::os::WithinGrosze(*number))
+        return qz::os::FractionOfGroszText(typed);
+    if (real && number && !fld.OnGetText && !qz::db::AmountBelowLimit(*number))
+        return "Kwota w polu " + fld.FieldName() + " : " + typed + " jest zbyt duża.";
+    if (real) {
+        if (!number) return "Błędna kwota: " + typed;
+        v = Value(*number);
+        return {};
+    }
+    const double lo = fld.Type() == DataType::Short ? -32768.0 : -2147483648.0;
+    if (!number || *number != std::trunc(*number) || *number < lo || *number > -lo - 1)
+        return "Błędna liczba: " + typed;
+    v = Value(static_cast<std::int64_t>(*number));
+    return {};
 }
 
 bool DataSetModel::setData(const QModelIndex& idx, const QVariant& value, int role) {
@@ -128,17 +157,13 @@ bool DataSetModel::setData(const QModelIndex& idx, const QVariant& value, int ro
         ds_->Edit();
         Value v;
         if (value.isValid() && !value.isNull()) v = Value(value.toString().toStdString());
-        // A number typed into a cell is read as an amount is typed (the Polish
-        // format, finite): never as a bare conversion that takes "nan" or "1e20".
-        if (ds_->Fields(f).Type() == DataType::Float && v.IsText() &&
-            v.AsString().find_first_not_of(" \t") != std::string::npos) {
-            const auto number = qz::os::ParseAmount(v.AsString());
-            if (!number) {
-                lastError_ = "'" + v.AsString() + "' nie jest poprawną liczbą (pole " + ds_->Fields(f).FieldName() + ")";
-                ds_->Cancel();
-                return false;
-            }
-            v = Value(*number);
+        // A number typed into a cell is read as the editors read it, never by a
+        // bare conversion that takes "nan", "1e5" or drops a decimal comma.
+        Field& fld = ds_->Fields(f);
+        if (const std::string refusal = ReadCellNumber(fld, v); !refusal.empty()) {
+            lastError_ = refusal;
+            ds_->Cancel();
+            return false;
         }
         ds_->Fields(f).SetValue(v);
         ds_->Post();

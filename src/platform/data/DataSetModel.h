@@ -6,6 +6,7 @@
 //   DataSetModel model(&cdsNotyRejT);
 //   model.SetColumns({"DOWOD", "DATAD", "SUMAD"});
 //   model.SetCaption("SUMAD", "Kwota");
+//   model.SetEditable(true);          // only where the form stores what is typed
 //   model.SetReadOnly("DOWOD", true);
 //   model.OnRowStyle = [](ClientDataSet& ds, int role) -> QVariant {   // cursor-free
 //       if (role == Qt::ForegroundRole && ds.FieldByName("KSIEGN").AsInteger() == 0)
@@ -33,6 +34,10 @@ public:
     void SetColumns(const std::vector<std::string>& fieldNames);
     // Caption of a column (default: the field's display label).
     void SetCaption(const std::string& field, const std::string& caption);
+    // A model shows its rows and edits nothing unless the form that stores typed
+    // cells says so; then every field but the read-only ones takes typing.
+    void SetEditable(bool editable) { editable_ = editable; }
+    bool Editable() const { return editable_; }
     void SetReadOnly(const std::string& field, bool readOnly);
     // The field index of a column, -1 when out of range.
     int FieldOfColumn(int column) const;
@@ -49,9 +54,10 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
-    // Moves to the row's record, edits the field and posts. A refused value
-    // (ValidationError) returns false and leaves the record as it was; the message
-    // is kept in LastError().
+    // Moves to the row's record, edits the field and posts. A typed number is read
+    // as the editors read it (platform/os/Text.h ParseAmount; a whole number for an
+    // integer field; whole grosze for a real shown as an amount). A refused value
+    // returns false and leaves the record as it was; the message is kept in LastError().
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
     const std::string& LastError() const { return lastError_; }
 
@@ -62,6 +68,7 @@ private:
     std::vector<int> columns_;  // field indexes; empty = all
     std::vector<std::pair<int, std::string>> captions_;
     std::vector<int> readOnly_;
+    bool editable_ = false;
     std::string lastError_;
 };
 

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -360,7 +361,7 @@ Qt::ItemFlags GridModel::flags(const QModelIndex& index) const {
     if (node.sourceRow < 0) return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     const int sc = SourceColumn(index.column());
     Qt::ItemFlags f = source_ && sc >= 0 ? source_->index(node.sourceRow, sc).flags() : Qt::ItemIsEnabled;
-    if (!columns_.empty() && columns_[index.column()].readOnly) f &= ~Qt::ItemIsEditable;
+    if (!editable_ || (!columns_.empty() && columns_[index.column()].readOnly)) f &= ~Qt::ItemIsEditable;
     if (!columns_.empty() && columns_[index.column()].checkBox) f &= ~(Qt::ItemIsEditable | Qt::ItemIsUserCheckable);
     return f;
 }
@@ -498,7 +499,8 @@ GridView::GridView(QWidget* parent) : QWidget(parent) {
     view_->setAlternatingRowColors(true);
     view_->setSelectionBehavior(QAbstractItemView::SelectRows);
     view_->setSelectionMode(QAbstractItemView::SingleSelection);
-    view_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+    view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view_->setItemDelegate(new CellTextDelegate(view_));
     view_->setAllColumnsShowFocus(true);
     view_->header()->setStretchLastSection(false);
     view_->header()->setDefaultAlignment(Qt::AlignCenter);
@@ -529,6 +531,35 @@ GridView::GridView(QWidget* parent) : QWidget(parent) {
     connect(view_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& now) {
         emit currentRowChanged(model_->SourceRow(now));
     });
+    // A double click on a row of a list that edits nothing chooses it, as Enter does.
+    connect(view_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& at) {
+        if (model_->Editable() || model_->SourceRow(at) < 0) return;
+        search_.clear();
+        emit enterPressed(model_->SourceRow(at));
+    });
+}
+
+void GridView::SetEditable(bool editable) {
+    model_->SetEditable(editable);
+    view_->setEditTriggers(editable ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                                    : QAbstractItemView::NoEditTriggers);
+}
+
+QWidget* CellTextDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const {
+    auto* editor = new QLineEdit(parent);
+    editor->setFrame(false);
+    return editor;
+}
+
+void CellTextDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
+    auto* line = qobject_cast<QLineEdit*>(editor);
+    if (!line) return;
+    line->setText(index.data(Qt::DisplayRole).toString());
+    line->selectAll();
+}
+
+void CellTextDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
+    if (auto* line = qobject_cast<QLineEdit*>(editor)) model->setData(index, line->text(), Qt::EditRole);
 }
 
 void GridView::SetSource(QAbstractItemModel* source) { model_->SetSource(source); }

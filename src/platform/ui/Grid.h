@@ -3,12 +3,14 @@
 // chosen columns with captions and widths, read-only columns, footers (sums,
 // counts, ...), grouping by columns with the rows as children, a view filter
 // kept apart from the dataset's own filter, colours from a handler, and an
-// incremental search in the focused column.
+// incremental search in the focused column. A grid shows and chooses: it takes
+// typing into its cells only where its form says it stores what is typed.
 
 #include <functional>
 #include <vector>
 
 #include <QAbstractItemModel>
+#include <QStyledItemDelegate>
 #include <QColor>
 #include <QString>
 #include <QTreeView>
@@ -87,6 +89,9 @@ public:
     void EndFilterUpdate();
 
     void SetCellStyle(CellStyleHandler handler);
+    // Off (the default): no cell takes typing, whatever the source allows.
+    void SetEditable(bool editable) { editable_ = editable; }
+    bool Editable() const { return editable_; }
 
     // Footer of a grid column over the rows in view; invalid when it has none.
     QVariant FooterValue(int column) const;
@@ -136,11 +141,24 @@ private:
     std::function<bool(int)> rowFilter_;
     int filterUpdateDepth_ = 0;
     CellStyleHandler cellStyle_;
+    bool editable_ = false;
 
     std::vector<Node> nodes_;
     std::vector<int> top_;
     std::vector<int> visibleRows_;
     std::vector<int> nodeOfSourceRow_;
+};
+
+// The editor of a cell that takes typing: a line edit holding the cell's text as
+// shown ("1 234,56"), whose text as typed goes to the model, so that the model
+// reads a number as every other field does (never a spin box that drops a
+// decimal comma or keeps the digits before a letter).
+class CellTextDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
 };
 
 class GridFooter;
@@ -155,6 +173,11 @@ public:
     void SetColumns(std::vector<GridColumn> columns);
     void SetGroupColumns(std::vector<int> gridColumns);   // groups open expanded
     void SetCellStyle(CellStyleHandler handler) { model_->SetCellStyle(std::move(handler)); }
+    // Read-only by default: a double click or Enter chooses the row (enterPressed).
+    // A form whose grid stores typed cells turns editing on: a double click or F2
+    // then opens the cell's editor (CellTextDelegate).
+    void SetEditable(bool editable);
+    bool Editable() const { return model_->Editable(); }
     // A footer never shows its sum cut: a column narrower than its footer's
     // text widens to it whenever the sums change (or, narrowed by hand below
     // it, shows the sum in smaller letters).
@@ -186,7 +209,7 @@ public:
 signals:
     void insertRequested();          // Insert or the keypad's "+"
     void deleteRequested();          // Delete without Shift, Ctrl or Alt
-    void enterPressed(int sourceRow);
+    void enterPressed(int sourceRow);   // Enter, or a double click on a row of a read-only grid
     void helpRequested();            // F1
     void currentRowChanged(int sourceRow);
 

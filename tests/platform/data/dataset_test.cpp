@@ -335,6 +335,10 @@ TEST(ClientDataSet, QtModelShowsDisplayTextCaptionsAndStyles) {
     EXPECT_EQ(m.data(m.index(1, 1)).toString(), "<50>");
     EXPECT_EQ(m.data(m.index(1, 0), Qt::ForegroundRole).toString(), "red");
     EXPECT_FALSE(m.data(m.index(0, 0), Qt::ForegroundRole).isValid());
+    // A model shows and edits nothing until its form says it stores typed cells.
+    EXPECT_FALSE(m.flags(m.index(2, 1)) & Qt::ItemIsEditable);
+    EXPECT_FALSE(m.setData(m.index(2, 1), "33.5"));
+    m.SetEditable(true);
     EXPECT_FALSE(m.flags(m.index(0, 0)) & Qt::ItemIsEditable);
     EXPECT_TRUE(m.setData(m.index(2, 1), "33.5"));
     EXPECT_EQ(ds.RecNo(), 3);

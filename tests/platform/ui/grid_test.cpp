@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QImage>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -78,11 +79,34 @@ TEST(Grid, CaptionsWidthsAndReadOnlyColumns) {
     GridModel& m = grid.Model();
     EXPECT_EQ(m.headerData(2, Qt::Horizontal).toString(), QString::fromUtf8("Data księgi"));
     EXPECT_EQ(grid.View()->header()->sectionSize(3), 110);
-    EXPECT_FALSE(m.flags(m.index(0, 0)) & Qt::ItemIsEditable);
+    // A grid edits nothing unless its form says it stores what is typed, though
+    // its source would take it; a double click then chooses the row, as Enter does.
+    EXPECT_FALSE(m.flags(m.index(0, 3)) & Qt::ItemIsEditable);
+    EXPECT_FALSE(m.setData(m.index(0, 3), 7.0));
+    EXPECT_EQ(grid.View()->editTriggers(), QAbstractItemView::NoEditTriggers);
+    std::vector<int> chosen;
+    QObject::connect(&grid, &GridView::enterPressed, [&](int row) { chosen.push_back(row); });
+    emit grid.View()->doubleClicked(m.index(2, 3));
+    EXPECT_EQ(chosen, std::vector<int>{2});
+    EXPECT_DOUBLE_EQ(source->item(0, 3)->data(Qt::EditRole).toDouble(), 1234.5);
+
+    grid.SetEditable(true);
+    EXPECT_FALSE(m.flags(m.index(0, 0)) & Qt::ItemIsEditable);   // a read-only column stays so
     EXPECT_TRUE(m.flags(m.index(0, 3)) & Qt::ItemIsEditable);
     EXPECT_FALSE(m.setData(m.index(0, 0), "X"));
     EXPECT_TRUE(m.setData(m.index(0, 3), 7.0));
     EXPECT_DOUBLE_EQ(source->item(0, 3)->data(Qt::EditRole).toDouble(), 7.0);
+    emit grid.View()->doubleClicked(m.index(2, 3));   // opens the editor instead
+    EXPECT_EQ(chosen.size(), 1u);
+    // The cell's editor is a line edit holding the text as shown, handing the
+    // text as typed to the source (never a spin box that drops a decimal comma).
+    grid.View()->edit(m.index(1, 3));
+    auto* editor = grid.View()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->text(), m.index(1, 3).data().toString());
+    editor->setText("12,5");
+    grid.View()->itemDelegate()->setModelData(editor, &m, m.index(1, 3));
+    EXPECT_EQ(source->item(1, 3)->data(Qt::EditRole).toString(), "12,5");
 }
 
 TEST(Grid, ViewFilterLeavesTheDatasetAloneAndCanBeClearedAndSwitched) {
