@@ -9,6 +9,7 @@
 #include "core/WorkingContext.h"
 #include "platform/os/Text.h"
 #include "shared/CsvSplit.h"
+#include "platform/os/NumberText.h"
 
 namespace qz::documents {
 
@@ -46,9 +47,7 @@ bool HasAtMostTwoDecimals(double amount) {
     if (!std::isfinite(amount)) return false;
     // The nearest two-decimal value, read back from its text, must be the amount
     // itself (up to the spacing of doubles around it).
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.2f", amount);
-    const double two = std::strtod(buf, nullptr);
+    const double two = qz::os::ReadNumber(qz::os::FixedText(amount, 2)).value_or(0.0);
     const double tolerance = std::max(1e-9, std::fabs(amount) * 1e-14);
     return std::fabs(two - amount) <= tolerance;
 }
