@@ -237,16 +237,20 @@ TEST_F(LocaleRoads, FilesTablesKeysAndMessagesAreTheSameUnderEveryLocale) {
         }
         // What the C locale gives is right, not only the same.
         EXPECT_EQ(underC.find("not written"), std::string::npos) << road.name << ": " << underC;
-        if (std::string(road.name) == "bank import")
+        if (std::string(road.name) == "bank import") {
             EXPECT_EQ(underC, "0.99 130-/200-;1234.56 130-/200-;1234.56 130-/200-;1234.56 201-/130-;0.01 201-/130-;");
-        if (std::string(road.name) == "VAT CSV import") EXPECT_EQ(underC, "1234.56;0.01;0.99;-1234.56;1234.56;");
+        }
+        if (std::string(road.name) == "VAT CSV import") {
+            EXPECT_EQ(underC, "1234.56;0.01;0.99;-1234.56;1234.56;");
+        }
         if (std::string(road.name) == "XLSX cells") {
             // Number cells (no t="s" of a shared text), with a decimal point.
             EXPECT_NE(underC.find("<c r=\"A2\" s=\"2\"><v>1234.5</v>"), std::string::npos) << underC;
             EXPECT_NE(underC.find("<c r=\"A3\" s=\"2\"><v>0.01</v>"), std::string::npos) << underC;
         }
-        if (std::string(road.name) == "texts, reports, keys, messages")
+        if (std::string(road.name) == "texts, reports, keys, messages") {
             EXPECT_EQ(underC.substr(0, underC.find("|Kwota")), "12.5|1 234,50|ABC_12.5| 7.50 [%]");
+        }
     }
 }
 
