@@ -16,6 +16,7 @@
 #include "platform/db/Table.h"
 #include "platform/os/Paths.h"
 #include "platform/ui/DialogPort.h"
+#include "platform/os/NumberText.h"
 
 namespace qz::companies {
 
@@ -119,9 +120,11 @@ void LoadPartner(const PartnerRow& p, qz::core::WorkingContext& c) {
 bool PartnerPaysLinearTax(const std::string& pit5l) { return pit5l != "0"; }
 
 std::string ShareSumText(double sum) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%05.2f %%", sum);
-    return buf;
+    // "%05.2f": zeros in front up to five characters, after the sign.
+    std::string s = qz::os::FixedText(sum, 2);
+    const std::size_t digitsAt = s[0] == '-' ? 1 : 0;
+    if (s.size() < 5) s.insert(digitsAt, 5 - s.size(), '0');
+    return s + " %";
 }
 
 TOadruzH::TOadruzH(QWidget* parent) : QDialog(parent) {

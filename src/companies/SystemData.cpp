@@ -8,6 +8,7 @@
 #include "core/Tables.h"
 #include "platform/db/Table.h"
 #include "platform/os/Paths.h"
+#include "platform/os/NumberText.h"
 
 // The resource file is linked from a static library: register it explicitly.
 static void InitShippedDataResource() { Q_INIT_RESOURCE(SystemData); }
@@ -50,7 +51,11 @@ Value ToValue(const std::string& text, FieldType type) {
         case FieldType::Integer:
         case FieldType::Short:
         case FieldType::AutoInc: return Value(static_cast<std::int64_t>(std::stoll(text)));
-        case FieldType::Number: return Value(std::stod(text));
+        case FieldType::Number: {
+            const auto v = qz::os::ReadNumber(text);
+            if (!v) throw std::invalid_argument("not a number: " + text);
+            return Value(*v);
+        }
         case FieldType::Logical: return Value(text == "1" || text == "TRUE");
         default: return Value(text);
     }

@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QString>
 
+#include "platform/os/NumberText.h"
+
 namespace qz::core::companypanel {
 
 inline QString Q(const std::string& s) { return QString::fromStdString(s); }
@@ -29,7 +31,7 @@ inline double ToNumber(const std::string& text) {
     std::string t = Trim(text);
     for (char& ch : t)
         if (ch == ',') ch = '.';
-    return std::strtod(t.c_str(), nullptr);
+    return qz::os::ReadNumber(t).value_or(0.0);
 }
 
 // The text a masked edit holds: "" while no digit has been typed (the mask's

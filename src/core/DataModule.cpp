@@ -13,6 +13,7 @@
 #include "platform/data/SaveUnit.h"
 #include "platform/os/Text.h"
 #include "platform/ui/Skins.h"
+#include "platform/os/NumberText.h"
 
 namespace qz::core {
 
@@ -81,9 +82,7 @@ std::optional<std::string> ParentAccountOf(std::string_view symbol) {
 
 std::string SettlementNumberText(const Value& nrtrans) {
     if (nrtrans.IsNull()) return {};
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%15.0f", nrtrans.AsDouble());
-    return buf;
+    return qz::os::FixedText(nrtrans.AsDouble(), 0, 15);
 }
 
 std::optional<double> BudgetExecutionPercent(double plan, double real) {
@@ -110,9 +109,7 @@ namespace {
 // A real as the printouts show it: up to 15 significant digits, no trailing
 // zeros, the Polish decimal comma.
 std::string NumberText(double x) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.15g", x);
-    std::string s = buf;
+    std::string s = qz::os::GeneralText(x, 15);
     for (char& ch : s)
         if (ch == '.') ch = ',';
     return s;

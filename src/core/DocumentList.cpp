@@ -12,6 +12,7 @@
 #include "platform/os/Text.h"
 #include "platform/os/TextFile.h"
 #include "platform/ui/DialogPort.h"
+#include "platform/os/NumberText.h"
 
 namespace qz::core {
 
@@ -267,13 +268,10 @@ ToggleOutcome ForcePosted(ClientDataSet& reg, WorkingContext& c) {
 std::string CsvAmount(double value) {
     if (!std::isfinite(value)) value = 0;
     if (value == 0) value = 0;  // no "-0"
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.15g", value);
-    std::string s = buf;
+    std::string s = qz::os::GeneralText(value, 15);
     if (s.find('e') != std::string::npos || s.find('E') != std::string::npos) {
         // Very large or small amounts: fixed notation, trailing zeros dropped.
-        std::snprintf(buf, sizeof buf, "%.15f", value);
-        s = buf;
+        s = qz::os::FixedText(value, 15);
         if (s.find('.') != std::string::npos) {
             while (!s.empty() && s.back() == '0') s.pop_back();
             if (!s.empty() && s.back() == '.') s.pop_back();

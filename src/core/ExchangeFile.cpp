@@ -6,6 +6,7 @@
 
 #include "core/SharedProcedures.h"
 #include "platform/os/TextFile.h"
+#include "platform/os/NumberText.h"
 
 namespace qz::core {
 
@@ -24,12 +25,10 @@ std::string ExchangeValue(std::string_view text) {
 }
 
 double RealIntegerPart(double value) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.5f", value);
-    std::string s(buf);
+    std::string s = qz::os::FixedText(value, 5);
     const auto dot = s.find('.');
     if (dot != std::string::npos) s.resize(dot);
-    const double v = std::strtod(s.c_str(), nullptr);
+    const double v = qz::os::ReadNumber(s).value_or(0.0);
     return v == 0 ? 0.0 : v;  // never -0
 }
 

@@ -12,6 +12,7 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/os/TableText.h"
 #include "platform/os/Text.h"
+#include "platform/os/NumberText.h"
 
 namespace qz::core {
 
@@ -79,9 +80,7 @@ std::string JpkFileName(JpkFormKind kind, const std::string& companySymbol, int 
 std::string JpkNumber(double value, int decimals) {
     if (value == 0) return "0";  // most fields of a row: no formatting needed
     const double r = RoundAmount(-decimals, value);
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, r);
-    std::string s = buf;
+    std::string s = qz::os::FixedText(r, decimals);
     if (s.find('.') != std::string::npos) {
         while (!s.empty() && s.back() == '0') s.pop_back();
         if (!s.empty() && s.back() == '.') s.pop_back();
@@ -114,8 +113,7 @@ bool JpkAddGrosze(std::int64_t& sum, std::int64_t grosze) {
 }
 
 std::string JpkAmountBeyondText(JpkFormKind kind, const std::string& place, const std::string& field, double value) {
-    char shown[64];
-    std::snprintf(shown, sizeof shown, "%.2f", value);
+    const std::string shown = qz::os::FixedText(value, 2);
     const std::string code = JpkHeaderOf(kind).kodFormularza;
     return MessageLines({"Kwota poza zakresem pliku " + code + " (najwyżej 18 cyfr, w tym 2 po przecinku) :", place,
                          "Pole " + field + " = " + shown, "", "- Zakończ pracę tego modułu", "- Odszukaj ten zapis",
@@ -247,6 +245,39 @@ std::string XmlFileFaultText(std::string_view xml, const std::string& fileName) 
                              " zawiera znak niedozwolony w pliku XML : " + qz::os::XmlFaultText(check) + ".",
                          "", "Plik " + fileName + " nie został utworzony.", "", "- Zakończ pracę tego modułu",
                          "- Odszukaj i popraw ten zapis", "- Ponownie uruchom funkcję generowania pliku"});
+}
+
+bool JpkNumberWellFormed(std::string_view text) {
+    std::size_t i = !text.empty() && text[0] == '-' ? 1 : 0;
+    const std::size_t digitsFrom = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+    if (i == digitsFrom) return false;
+    if (i == text.size()) return true;
+    if (text[i] != '.') return false;
+    const std::size_t decimalsFrom = ++i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+    return i > decimalsFrom && i == text.size();
+}
+
+std::string XmlNumberFaultText(std::string_view xml, const JpkNumberFields& isNumber, const std::string& fileName) {
+    if (!isNumber) return {};
+    for (std::size_t lt = xml.find('<'); lt != std::string_view::npos; lt = xml.find('<', lt + 1)) {
+        if (lt + 1 >= xml.size() || xml[lt + 1] == '/' || xml[lt + 1] == '?' || xml[lt + 1] == '!') continue;
+        std::size_t end = lt + 1;
+        while (end < xml.size() && std::string_view(" \t\r\n/>").find(xml[end]) == std::string_view::npos) ++end;
+        std::string_view name = xml.substr(lt + 1, end - lt - 1);
+        if (const auto colon = name.find(':'); colon != std::string_view::npos) name.remove_prefix(colon + 1);
+        const std::size_t gt = xml.find('>', end);
+        if (gt == std::string_view::npos) break;
+        if (xml[gt - 1] == '/' || !isNumber(name)) continue;  // an empty element holds no number
+        const std::size_t close = xml.find('<', gt + 1);
+        const std::string_view text = xml.substr(gt + 1, close == std::string_view::npos ? xml.size() - gt - 1 : close - gt - 1);
+        if (JpkNumberWellFormed(text)) continue;
+        return MessageLines({"Pole " + std::string(name) + " zawiera niepoprawną liczbę : " + std::string(text) + ".",
+                             "", "Plik " + fileName + " nie został utworzony.", "", "- Zakończ pracę tego modułu",
+                             "- Ponownie uruchom funkcję generowania pliku"});
+    }
+    return {};
 }
 
 std::string JpkTimestampNow() {
@@ -417,7 +448,9 @@ void JpkFileStream::Flush() {
     // field took out) refuses the file, naming the field, rather than writing a
     // file the schema rejects. The buffer holds whole lines, so the field is in it.
     if (checkXml_ && refusal_.empty()) {
-        refusal_ = XmlFileFaultText(buffer_, std::filesystem::path(path_).filename().string());
+        const std::string name = std::filesystem::path(path_).filename().string();
+        refusal_ = XmlFileFaultText(buffer_, name);
+        if (refusal_.empty()) refusal_ = XmlNumberFaultText(buffer_, numberFields_, name);
         if (!refusal_.empty()) failed_ = true;
     }
     if (file_ && !failed_) {
@@ -525,6 +558,7 @@ std::string WriteJpkFiles(const std::vector<JpkOutputFile>& files) {
     for (const auto& f : files) {
         streams.push_back(std::make_unique<JpkFileStream>(f.path, f.encoding));
         JpkFileStream& s = *streams.back();
+        s.CheckNumbers(f.numberFields);
         if (!s.Open()) return "Nie można zapisać pliku " + f.path;
         s.Write(f.text);
         if (!s.Finish()) return s.Refusal().empty() ? "Nie można zapisać pliku " + f.path : s.Refusal();

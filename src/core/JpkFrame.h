@@ -93,6 +93,16 @@ std::string JpkXmlEscape(std::string_view text);
 // "" when it holds only characters XML 1.0 allows, else the refusal naming the
 // element (field) that holds the first other one and the file not created.
 std::string XmlFileFaultText(std::string_view xml, const std::string& fileName);
+// A number as the tax files write one: an optional minus, digits and, after a
+// decimal point, digits ("1000", "-0.5", "2.500000"); never a comma, a blank or
+// an exponent.
+bool JpkNumberWellFormed(std::string_view text);
+// Which elements of a file hold numbers, by their names without a prefix.
+using JpkNumberFields = std::function<bool(std::string_view name)>;
+// The check of the numbers of a tax XML text before it is reported created: ""
+// when every element `isNumber` names holds a well-formed number, else the
+// refusal naming the first that does not, its text, and the file not created.
+std::string XmlNumberFaultText(std::string_view xml, const JpkNumberFields& isNumber, const std::string& fileName);
 // A cleaned value ready for an element: cleaned, then escaped.
 inline std::string JpkXmlText(std::string_view text) { return JpkXmlEscape(JpkClean(text)); }
 // The creation timestamp "yyyy-mm-ddThh:mm:ss" of now (local time).
@@ -166,6 +176,9 @@ public:
 
     // Creates the staged file anew; false when it cannot be made.
     bool Open();
+    // The elements of an XML file that hold numbers: each is checked as it is
+    // written, and one that is not well formed refuses the file (Refusal()).
+    void CheckNumbers(JpkNumberFields isNumber) { numberFields_ = std::move(isNumber); }
     // One line followed by CR LF.
     void Line(std::string_view text);
     // One indented element on a line: "  <tag>text</tag>" and CR LF.
@@ -195,6 +208,7 @@ private:
     std::uint64_t bytes_ = 0;
     bool failed_ = false;
     bool checkXml_ = false;  // an XML file: its text is checked before it is written
+    JpkNumberFields numberFields_;
     std::string refusal_;
     bool staged_ = false;  // the staged file was made by this stream and not yet placed
     friend std::string PlaceJpkFiles(const std::vector<JpkFileStream*>& files);
@@ -209,6 +223,7 @@ struct JpkOutputFile {
     std::string path;
     std::string text;  // UTF-8, line ends included
     qz::os::Encoding encoding = qz::os::Encoding::Utf8;
+    JpkNumberFields numberFields = {};  // the elements holding numbers, checked before the file is written
 };
 // Lines joined, each followed by CR LF.
 std::string JpkJoinLines(const std::vector<std::string>& lines);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include "core/AmountRounding.h"
 #include "core/WorkingContext.h"
 #include "platform/os/Text.h"
+#include "platform/os/NumberText.h"
 
 namespace qz::core {
 
@@ -85,13 +87,10 @@ std::string Filter(std::string_view text, Keep keep) {
 // double lies a hair below. A value that shows as zero has no minus sign.
 std::string FixedText(double x, int width, int decimals) {
     std::string out;
-    if (!std::isfinite(x)) {
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "%*.*f", width, decimals, x);
-        return buf;
-    }
+    if (!std::isfinite(x)) return qz::os::FixedText(x, decimals, width);
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.14e", std::fabs(x));  // d.dddddddddddddde±XX
+    const auto written = std::to_chars(buf, buf + sizeof buf - 1, std::fabs(x), std::chars_format::scientific, 14);
+    *written.ptr = '\0';  // d.dddddddddddddde±XX
     std::string digits;
     digits.push_back(buf[0]);
     digits.append(buf + 2, 14);
@@ -257,10 +256,8 @@ double RoundAmountByText(int n, double x) {
     // The scaled value written with five decimals, exactly as its double stands
     // (every digit, not fifteen): a value a hair below a whole number is written as
     // that number, so the representation error of the double does not lose a grosz.
-    char buf[400];
-    std::snprintf(buf, sizeof buf, "%.5f", std::fabs(q));
-    const char* dot = std::strchr(buf, '.');
-    const double w = std::strtod(std::string(buf, dot ? std::size_t(dot - buf) : std::strlen(buf)).c_str(), nullptr);
+    const std::string text = qz::os::FixedText(std::fabs(q), 5);
+    const double w = qz::os::ReadNumber(text.substr(0, text.find('.'))).value_or(0.0);
     return Unscaled(q < 0 ? -w : w, n, scale) + 0.0;  // no negative zero
 }
 

@@ -10,6 +10,7 @@
 #include "platform/os/Grosze.h"
 #include "platform/os/Text.h"
 #include "shared/CsvSplit.h"
+#include "platform/os/NumberText.h"
 
 namespace qz::documents {
 

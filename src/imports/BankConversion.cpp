@@ -42,14 +42,10 @@ double ReadAmount(const std::string& cleaned, int column) {
     const bool hasComma = cleaned.find(',') != std::string::npos;
     if (!std::regex_match(cleaned, hasComma ? comma : point))
         throw ReadingError(where + "\"" + cleaned + "\" nie jest prawidłową liczbą");
-    std::string s = cleaned;
-    if (hasComma) s[s.find(',')] = '.';
-    if (s == "-." || s == ".") return 0;
-    double value = HUGE_VAL;
-    try {
-        value = std::stod(s);
-    } catch (const std::out_of_range&) {
-    }
+    if (cleaned == "-," || cleaned == "," || cleaned == "-." || cleaned == ".") return 0;
+    // The one parser of typed amounts, never the locale; out of range reads as
+    // nothing, and so as too large.
+    const double value = qz::os::ParseAmount(cleaned).value_or(HUGE_VAL);
     if (!qz::shared::ImportableAmount(value))
         throw AmountTooLarge(where + "kwota \"" + cleaned + "\" jest zbyt duża (najwyżej 9 999 999 999 999,99 zł)");
     return value;

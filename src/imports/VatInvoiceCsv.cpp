@@ -82,7 +82,7 @@ std::optional<double> StrictNumber(const std::string& s, char mark) {
         }
     }
     if (digits == 0) return std::nullopt;
-    return std::strtod(normal.c_str(), nullptr);
+    return qz::os::ParseAmount(normal);
 }
 
 void PutRow(Table& t, const VatInvoiceRow& r) {

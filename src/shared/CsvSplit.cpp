@@ -11,6 +11,7 @@
 
 #include "platform/os/TableText.h"
 #include "platform/os/Text.h"
+#include "platform/os/NumberText.h"
 
 namespace qz::shared {
 
@@ -602,8 +603,7 @@ bool ImportableAmount(double value) {
 }
 
 std::string AmountBeyondLimitText(const std::string& field, double amount) {
-    char shown[64];
-    std::snprintf(shown, sizeof shown, "%.2f", amount);
+    const std::string shown = qz::os::FixedText(amount, 2);
     return "Kwota w polu " + field + " : " + shown + " jest zbyt duża.\r" +
            "Kwota musi być mniejsza niż 10 000 000 000 000,00 zł (najwyżej 9 999 999 999 999,99 zł).";
 }

@@ -418,6 +418,10 @@ JpkVatOutcome VatRun::Run() {
     const bool folderWasThere = std::filesystem::exists(folder, ec);
     if (!qz::os::MakeFolders(folder)) throw RunStopped{"Uwaga - błąd zapisu !", "Nie można utworzyć folderu " + folder};
     qz::core::JpkFileStream xml(out.xmlPath, qz::os::Encoding::Utf8), csv(out.csvPath, qz::os::Encoding::Cp1250);
+    xml.CheckNumbers([](std::string_view name) {
+        return name.substr(0, 2) == "K_" || name.substr(0, 13) == "LiczbaWierszy" || name == "PodatekNalezny" ||
+               name == "PodatekNaliczony";
+    });
     xml_ = &xml;
     csv_ = &csv;
     const std::string period = "od : " + in_.dateFrom + "  do : " + in_.dateTo;

@@ -10,6 +10,7 @@
 #include "platform/os/Paths.h"
 #include "platform/os/Registry.h"
 #include "platform/os/TextFile.h"
+#include "platform/os/NumberText.h"
 
 namespace qz::taxfiles {
 
@@ -231,17 +232,28 @@ std::vector<std::string> Pit36Lines(const Pit36Kind& kind, const Pit36Declaratio
     return kind.linear ? Pit36LinearLines(d) : Pit36ScaleLines(d);
 }
 
+bool Pit36NumberField(std::string_view name) {
+    // The amounts and the share of both declarations and their PIT/B.
+    for (std::string_view field : {"P_10", "P_11", "P_17", "P_20", "P_24", "P_26", "P_27", "P_47", "P_57", "P_165"})
+        if (name == field) return true;
+    // The twelve advances: P_219..P_224 and P_243..P_248 (scale), P_56..P_61 and P_80..P_85 (linear).
+    if (name.substr(0, 2) != "P_") return false;
+    int n = 0;
+    for (char c : name.substr(2)) {
+        if (c < '0' || c > '9') return false;
+        n = n * 10 + (c - '0');
+    }
+    return (n >= 219 && n <= 224) || (n >= 243 && n <= 248) || (n >= 56 && n <= 61) || (n >= 80 && n <= 85);
+}
+
 std::string Pit36Amount(double value) { return qz::core::JpkNumber(value, 2); }
 
 std::string Pit36Number(double value) {
     if (!std::isfinite(value)) return "0";
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.15g", value);
-    std::string s = buf;
+    std::string s = qz::os::GeneralText(value, 15);
     if (s.find_first_of("eE") != std::string::npos) {
         // Very large or very small: plain decimals, trailing zeros dropped.
-        std::snprintf(buf, sizeof buf, "%.15f", value);
-        s = buf;
+        s = qz::os::FixedText(value, 15);
         while (!s.empty() && s.back() == '0') s.pop_back();
         if (!s.empty() && s.back() == '.') s.pop_back();
     }
@@ -271,6 +283,10 @@ bool WritePit36File(const std::string& folder, const std::string& baseName, cons
     std::string whole;
     for (const auto& l : lines) whole.append(l).append("\r\n");
     if (std::string fault = qz::core::XmlFileFaultText(whole, baseName + ".xml"); !fault.empty()) {
+        if (error) *error = std::move(fault);
+        return false;
+    }
+    if (std::string fault = qz::core::XmlNumberFaultText(whole, Pit36NumberField, baseName + ".xml"); !fault.empty()) {
         if (error) *error = std::move(fault);
         return false;
     }

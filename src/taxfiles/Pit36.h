@@ -11,6 +11,7 @@
 // live here too.
 #include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qz::data {
@@ -67,6 +68,9 @@ std::string Pit36Amount(double value);
 // A number as the file writes it unrounded: the shortest text of up to 15
 // significant digits (33.333, 50).
 std::string Pit36Number(double value);
+// The elements of either declaration that hold an amount or a number; the file
+// is refused when one of them is not a well-formed number.
+bool Pit36NumberField(std::string_view name);
 
 // The folder of the files and the interactive forms: ProgramFolder +
 // "Formularze\PIT\PIT-36\2018".

@@ -43,6 +43,7 @@
 #include "warehouse/TKontaM2O.h"
 #include "warehouse/TOUstawaM.h"
 #include "warehouse/WarehouseYear.h"
+#include "platform/os/NumberText.h"
 
 namespace qz::warehouse {
 
@@ -67,8 +68,7 @@ void ShowStatus(QTableView* grid) {
     if (!Mag().DataEventsEnabled || !h.Active()) return;
     std::array<std::string, 5> texts{"Firma: " + Mag().CompanyShortName, "Dow.: ", "Data: ", "Suma: ", "Opis: "};
     if (!h.IsEmpty()) {
-        char sum[32];
-        std::snprintf(sum, sizeof sum, "%12.2f", h.FieldByName("SUMAD").AsFloat());
+        const std::string sum = qz::os::FixedText(h.FieldByName("SUMAD").AsFloat(), 2, 12);
         texts[1] += h.FieldByName("DOWOD").AsString();
         texts[2] += h.FieldByName("DATAD").AsString();
         texts[3] += sum;

@@ -513,7 +513,11 @@ JpkMagOutcome MagRun::Run() {
         return out_;
     }
     const std::string failure =
-        qz::core::WriteJpkFiles({{out_.path, qz::core::JpkJoinLines(lines), qz::os::Encoding::Utf8}});
+        qz::core::WriteJpkFiles({{out_.path, qz::core::JpkJoinLines(lines), qz::os::Encoding::Utf8, [](std::string_view name) {
+                                      for (std::string_view lead : {"Cena", "Ilosc", "Wartosc", "Suma", "Liczba"})
+                                          if (name.substr(0, lead.size()) == lead) return true;
+                                      return false;
+                                  }}});
     if (!failure.empty()) {
         ShowWarning("Uwaga - błąd zapisu !", failure);
         return out_;

@@ -1,6 +1,5 @@
 #include "warehouse/StockLayers.h"
 
-#include <QLocale>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -14,6 +13,7 @@
 #include "platform/os/Paths.h"
 #include "warehouse/MagTyp.h"
 #include "warehouse/WarehouseTables.h"
+#include "platform/os/NumberText.h"
 
 namespace qz::warehouse {
 
@@ -49,14 +49,8 @@ const qz::db::TableDef& StockLayersLayout() {
 }
 
 std::string StockLayerKey(std::string_view symbol, double price) {
-    char b[40];
-    std::snprintf(b, sizeof b, "%.15g", qz::core::RoundAmount(-2, price));
-    std::string text = b;
-    const QString point = QLocale().decimalPoint();
-    if (!point.isEmpty() && point != ".")
-        for (char& ch : text)
-            if (ch == '.') ch = point.toStdString().front();
-    return std::string(symbol) + "_" + text;
+    // One key per layer on every desktop: the decimal point, never the locale's mark.
+    return std::string(symbol) + "_" + qz::os::GeneralText(qz::core::RoundAmount(-2, price), 15);
 }
 
 bool LineMakesLayer(std::string_view symbol, double quantity, double price) {

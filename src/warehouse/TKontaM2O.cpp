@@ -50,6 +50,7 @@
 #include "warehouse/MagSearch.h"
 #include "warehouse/MagTyp.h"
 #include "warehouse/WarehouseTables.h"
+#include "platform/os/NumberText.h"
 
 namespace qz::warehouse {
 
@@ -165,9 +166,7 @@ std::string GoodsGroupLabel(std::string_view code) {
 }
 
 std::string CostPercentLabel(double percent) {
-    char b[32];
-    std::snprintf(b, sizeof b, "%5.2f", percent);
-    return std::string(b) + " [%]";
+    return qz::os::FixedText(percent, 2, 5) + " [%]";
 }
 
 std::string NameWithPhrase(std::string_view name, std::string_view phrase, int maxLength) {

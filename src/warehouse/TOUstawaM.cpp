@@ -25,6 +25,7 @@
 #include "warehouse/MagMainCommands.h"
 #include "warehouse/MagTyp.h"
 #include "warehouse/WarehouseTables.h"
+#include "platform/os/NumberText.h"
 
 namespace qz::warehouse {
 
@@ -36,9 +37,7 @@ namespace {
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 std::string NumberText(double v) {
-    char b[32];
-    std::snprintf(b, sizeof b, "%.15g", v);
-    std::string s = b;
+    std::string s = qz::os::GeneralText(v, 15);
     for (char& ch : s)
         if (ch == '.') ch = ',';
     return s;
@@ -119,9 +118,7 @@ void CloseWarehouseSettings(WarehouseSettingsTables& t) {
         c.PrintCopies = static_cast<int>(t.params.FieldByName("Kopie").AsInt());
         c.PricesGross = static_cast<int>(t.params.FieldByName("BrutNeto").AsInt());
         c.CostPercent = t.params.FieldByName("PROCKOSZT").AsDouble();
-        char b[32];
-        std::snprintf(b, sizeof b, "%.15g", t.params.FieldByName("STVAT22").AsDouble());
-        c.BasicVatRate = b;
+        c.BasicVatRate = qz::os::GeneralText(t.params.FieldByName("STVAT22").AsDouble(), 15);
         c.MonthlyRegisterNumbering = t.params.FieldByName("NrRejMc").AsString();
         if (c.MonthlyRegisterNumbering.empty()) c.MonthlyRegisterNumbering = "0";
     }

@@ -14,6 +14,7 @@
 #include "warehouse/MagTyp.h"
 #include "warehouse/StockLayers.h"
 #include "warehouse/WarehouseTables.h"
+#include "platform/os/NumberText.h"
 
 namespace qz::warehouse {
 
@@ -37,9 +38,7 @@ namespace {
 
 // A rate as the captions show it: the shortest text of the number.
 std::string RateText(double rate) {
-    char b[32];
-    std::snprintf(b, sizeof b, "%.15g", rate);
-    return b;
+    return qz::os::GeneralText(rate, 15);
 }
 
 void Failed(MainWindowPort& w) {

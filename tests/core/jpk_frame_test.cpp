@@ -312,3 +312,43 @@ TEST(JpkFrame, AFileHoldingACharacterXmlForbidsIsRefusedNamingTheField) {
     EXPECT_EQ(XmlFileFaultText("<a x=\"1\">\x7F\xC2\x85 ok</a>", "f.xml"), "");
     EXPECT_EQ(*qz::os::ReadTextFile(a, qz::os::Encoding::Utf8), "old\r\n");
 }
+
+// The writers' own guard on numbers: whatever made a number malformed (a
+// conversion that followed a decimal-comma locale, a blank, an exponent), the
+// file is refused naming the field, and the old file stays.
+TEST(JpkFrame, AFileHoldingAMalformedNumberIsRefusedNamingTheField) {
+    for (const char* good : {"0", "1000", "-0.5", "2.500000", "1234567890123456.99"})
+        EXPECT_TRUE(JpkNumberWellFormed(good)) << good;
+    for (const char* bad : {"", "-", "1000,00", "1 000", "1e+20", ".5", "5.", "+5", "nan", "inf", "1.2.3", "1\xC2\xA0" "000"})
+        EXPECT_FALSE(JpkNumberWellFormed(bad)) << bad;
+
+    qz::test::TempFolder tmp;
+    const std::string a = tmp.Str() + "/JPK_VAT_X.xml";
+    ASSERT_EQ(WriteJpkFiles({{a, "old\r\n"}}), "");
+    const JpkNumberFields amounts = [](std::string_view name) { return name.substr(0, 2) == "K_"; };
+    JpkFileStream s(a);
+    s.CheckNumbers(amounts);
+    ASSERT_TRUE(s.Open());
+    s.Line("<tns:SprzedazWiersz>");
+    s.Line("<tns:DowodSprzedazy>FV 1000,00</tns:DowodSprzedazy>");  // a text may hold a comma
+    s.Line("<tns:K_19>1000</tns:K_19>");
+    s.Line("<tns:K_20>230,00</tns:K_20>");
+    s.Line("</tns:SprzedazWiersz>");
+    EXPECT_FALSE(s.Finish());
+    EXPECT_NE(s.Refusal().find("Pole K_20 zawiera niepoprawną liczbę : 230,00."), std::string::npos) << s.Refusal();
+    EXPECT_NE(s.Refusal().find("Plik JPK_VAT_X.xml nie został utworzony."), std::string::npos);
+    EXPECT_EQ(PlaceJpkFiles({&s}), s.Refusal());
+    EXPECT_EQ(*qz::os::ReadTextFile(a, qz::os::Encoding::Utf8), "old\r\n");
+
+    // A whole file written at once, and an element split over lines as the PIT files write them.
+    EXPECT_NE(WriteJpkFiles({{a, "<JPK>\r\n<CenaJednPZ>4,00</CenaJednPZ>\r\n</JPK>\r\n", qz::os::Encoding::Utf8,
+                              [](std::string_view name) { return name == "CenaJednPZ"; }}})
+                  .find("Pole CenaJednPZ "),
+              std::string::npos);
+    EXPECT_NE(XmlNumberFaultText("<P_57\r\n>1234,50</P_57\r\n><P_7\r\n>USŁUGI 1,5</P_7>",
+                                 [](std::string_view name) { return name == "P_57"; }, "p.xml")
+                  .find("Pole P_57 zawiera niepoprawną liczbę : 1234,50."),
+              std::string::npos);
+    EXPECT_EQ(XmlNumberFaultText("<a><K_10>-12.5</K_10><K_11/><b>1,5</b></a>", amounts, "f.xml"), "");
+    EXPECT_EQ(*qz::os::ReadTextFile(a, qz::os::Encoding::Utf8), "old\r\n");
+}

@@ -8,10 +8,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <system_error>
 #include <optional>
 
 #include <QDate>
@@ -200,10 +202,12 @@ TEST(CompanyLockFile, AReadOnlyCompanyFolderIsSaidSoWhenTheYearOpens) {
         return port.Shown().size() == 1 ? port.Shown()[0].text : "messages: " + std::to_string(port.Shown().size());
     });
     if (!shown) GTEST_SKIP() << "no mount namespace here to make a folder read-only";
+    // The system's text in the desktop's language, as the child (a copy of this process) had it.
+    const std::string system = " (" + std::generic_category().message(EROFS) + ")";
     EXPECT_EQ(*shown, "Nie można zapisywać w folderze firmy :\r" + company +
                           "\r\rRoku nie można otworzyć do pracy w tym folderze.\r\r" +
-                          (common ? "Nie można utworzyć pliku " + company + "/WSPOLNY/Open.log (Read-only file system)"
-                                  : "Nie można utworzyć folderu " + company + "/WSPOLNY (Read-only file system)"));
+                          (common ? "Nie można utworzyć pliku " + company + "/WSPOLNY/Open.log" + system
+                                  : "Nie można utworzyć folderu " + company + "/WSPOLNY" + system));
   }
 }
 

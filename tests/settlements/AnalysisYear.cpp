@@ -7,6 +7,7 @@
 #include "core/WorkingContext.h"
 #include "platform/db/Table.h"
 #include "shared/DateRange.h"
+#include "platform/os/NumberText.h"
 
 namespace qz::test {
 
@@ -144,9 +145,8 @@ std::vector<std::string> AnalysisYear::ChartBalances() const {
     Table t;
     t.Open(year, qz::core::files::Accounts);
     t.ForEachRow([&](const std::vector<Value>& r) {
-        char buf[128];
-        std::snprintf(buf, sizeof buf, "%s=%.2f/%.2f", r[0].AsString().c_str(), r[2].AsDouble(), r[3].AsDouble());
-        out.push_back(buf);
+        out.push_back(r[0].AsString() + "=" + qz::os::FixedText(r[2].AsDouble(), 2) + "/" +
+                      qz::os::FixedText(r[3].AsDouble(), 2));
     });
     return out;
 }

@@ -41,8 +41,12 @@
 #include "taxfiles/JpkKr.h"
 #include "taxfiles/TJPK_KR_O.h"
 #include "support/DataFromBefore.h"
+#include "platform/os/NumberText.h"
 
 namespace {
+
+// A number of the file read back by the file's own rule (a decimal point), never by the locale.
+double Num(const std::string& text) { return qz::os::ReadWholeNumber(text).value(); }
 
 using namespace qz::taxfiles;
 using qz::db::Value;
@@ -355,7 +359,7 @@ KrReadBack ReadKr(const std::string& path) {
 
 double Sum(const std::vector<std::map<std::string, std::string>>& records, const char* field) {
     double s = 0;
-    for (const auto& r : records) s += std::stod(r.at(field));
+    for (const auto& r : records) s += Num(r.at(field));
     return qz::core::RoundAmount(-2, s);
 }
 
@@ -427,7 +431,7 @@ TEST(JpkKrFile, FixtureMonthValidatesAndReadsBack) {
     EXPECT_EQ(rb.journal[4].at("RodzajDowodu"), "70 PK");
     EXPECT_EQ(rb.journal[4].at("KodOperatora"), "00");
     EXPECT_EQ(rb.journalCtrl.at("LiczbaWierszyDziennika"), "5");
-    EXPECT_NEAR(std::stod(rb.journalCtrl.at("SumaKwotOperacji")), Sum(rb.journal, "DziennikKwotaOperacji"), 1e-6);
+    EXPECT_NEAR(Num(rb.journalCtrl.at("SumaKwotOperacji")), Sum(rb.journal, "DziennikKwotaOperacji"), 1e-6);
     EXPECT_EQ(rb.journalCtrl.at("SumaKwotOperacji"), "3622.55");
 
     // KontoZapis: the entries of those documents, the zero one left out; every
@@ -444,8 +448,8 @@ TEST(JpkKrFile, FixtureMonthValidatesAndReadsBack) {
     EXPECT_EQ(oneSided.at("KwotaMa"), "0");
     EXPECT_EQ(oneSided.at("OpisZapisuMa"), "null");
     EXPECT_EQ(rb.entryCtrl.at("LiczbaWierszyKontoZapisj"), "8");
-    EXPECT_NEAR(std::stod(rb.entryCtrl.at("SumaWinien")), Sum(rb.entries, "KwotaWinien"), 1e-6);
-    EXPECT_NEAR(std::stod(rb.entryCtrl.at("SumaMa")), Sum(rb.entries, "KwotaMa"), 1e-6);
+    EXPECT_NEAR(Num(rb.entryCtrl.at("SumaWinien")), Sum(rb.entries, "KwotaWinien"), 1e-6);
+    EXPECT_NEAR(Num(rb.entryCtrl.at("SumaMa")), Sum(rb.entries, "KwotaMa"), 1e-6);
     EXPECT_EQ(rb.entryCtrl.at("SumaWinien"), "3622.55");
     EXPECT_EQ(rb.entryCtrl.at("SumaMa"), "3610.2");
 
@@ -462,8 +466,8 @@ TEST(JpkKrFile, FixtureMonthValidatesAndReadsBack) {
     EXPECT_EQ(o.accounts, 10);
     double debit = 0, credit = 0;
     for (const auto& [k, z] : rb.zois) {
-        debit += std::stod(z.at("ObrotyWinienNarast"));
-        credit += std::stod(z.at("ObrotyMaNarast"));
+        debit += Num(z.at("ObrotyWinienNarast"));
+        credit += Num(z.at("ObrotyMaNarast"));
     }
     EXPECT_DOUBLE_EQ(o.turnoverDebit, qz::core::RoundAmount(-2, debit));
     EXPECT_DOUBLE_EQ(o.turnoverCredit, qz::core::RoundAmount(-2, credit));
@@ -504,8 +508,8 @@ TEST(JpkKrFile, ThreeCharacterAccountPostedDirectlyIsARecordOfItsOwn) {
     // The period's turnovers of the trial balance equal the entries written.
     double debit = 0, credit = 0;
     for (const auto& [k, z] : rb.zois) {
-        debit += std::stod(z.at("ObrotyWinien"));
-        credit += std::stod(z.at("ObrotyMa"));
+        debit += Num(z.at("ObrotyWinien"));
+        credit += Num(z.at("ObrotyMa"));
     }
     EXPECT_EQ(qz::core::JpkNumber(debit), rb.entryCtrl.at("SumaWinien"));
     EXPECT_EQ(qz::core::JpkNumber(credit), rb.entryCtrl.at("SumaMa"));
@@ -740,8 +744,8 @@ TEST(JpkKrFile, ThreeCharacterAccountsWithAnalyticsKeepTheirOwnPostings) {
     // The trial balance's period turnovers equal the entries of the same period.
     std::int64_t debit = 0, credit = 0;
     for (const auto& [k, z] : rb.zois) {
-        debit += qz::core::JpkGrosze(std::stod(z.at("ObrotyWinien")));
-        credit += qz::core::JpkGrosze(std::stod(z.at("ObrotyMa")));
+        debit += qz::core::JpkGrosze(Num(z.at("ObrotyWinien")));
+        credit += qz::core::JpkGrosze(Num(z.at("ObrotyMa")));
     }
     EXPECT_EQ(qz::core::JpkGroszeNumber(debit), rb.entryCtrl.at("SumaWinien"));
     EXPECT_EQ(qz::core::JpkGroszeNumber(credit), rb.entryCtrl.at("SumaMa"));

@@ -25,6 +25,7 @@
 #include "support/ScriptedUi.h"
 #include "taxfiles/TJPK_KR_O.h"
 #include "support/DataFromBefore.h"
+#include "platform/os/NumberText.h"
 
 namespace {
 
@@ -81,7 +82,7 @@ ReadBack Read(const std::string& path) {
     rb.purchaseRows = static_cast<int>(rb.purchases.size());
     auto d = [](const std::map<std::string, std::string>& r, const char* k) {
         auto it = r.find(k);
-        return it == r.end() ? 0.0 : std::stod(it->second);
+        return it == r.end() ? 0.0 : qz::os::ReadWholeNumber(it->second).value();
     };
     for (const auto& r : rb.sales)
         rb.salesSum += d(r, "K_16") + d(r, "K_18") + d(r, "K_20") + d(r, "K_24") + d(r, "K_26") + d(r, "K_28") +

@@ -168,6 +168,47 @@ TEST(Pit36File, WrittenWithCrLfNoMarkInAFolderMadeOnDemand) {
     EXPECT_NE(error.find("Pole Imie zawiera znak niedozwolony w pliku XML : znak sterujący (kod 1)."), std::string::npos)
         << error;
     EXPECT_EQ(ReadBytes(std::filesystem::path(folder) / (base + ".xml")), bytes);
+
+    // So does an amount that is not a plain number with a decimal point.
+    bad = lines;
+    for (auto& l : bad)
+        if (const auto at = l.find(">6934.75<"); at != std::string::npos) l.replace(at + 5, 1, ",");
+    error.clear();
+    EXPECT_FALSE(WritePit36File(folder, base, bad, &error));
+    EXPECT_NE(error.find("Pole P_57 zawiera niepoprawną liczbę : 6934,75."), std::string::npos) << error;
+    EXPECT_EQ(ReadBytes(std::filesystem::path(folder) / (base + ".xml")), bytes);
+}
+
+// Every field that holds an amount or the share is one the file's number check
+// looks at: with every amount given grosze, each number with a decimal point in
+// either declaration lies in such a field.
+TEST(Pit36File, EveryAmountLiesInAFieldTheNumberCheckNames) {
+    for (const Pit36Kind* kind : {&Pit36Scale(), &Pit36Linear()}) {
+        for (int partners : {1, 3}) {
+            Pit36Declaration d = Fixture(partners);
+            for (std::size_t i = 0; i < 12; ++i) d.advances.monthly[i] = 100.0 * static_cast<double>(i) + 0.25;
+            d.advances.socialYear = 10.5;
+            d.advances.healthYear = 20.5;
+            d.advances.revenue = 30.5;
+            d.advances.costs = 40.5;
+            d.companyCosts = 50.5;
+            const std::string text = Joined(Pit36Lines(*kind, d));
+            int decimals = 0;
+            for (std::size_t lt = text.find('<'); lt != std::string::npos; lt = text.find('<', lt + 1)) {
+                std::size_t end = lt + 1;
+                while (end < text.size() && text[end] != '\r' && text[end] != ' ' && text[end] != '>') ++end;
+                std::string name = text.substr(lt + 1, end - lt - 1);
+                if (const auto colon = name.find(':'); colon != std::string::npos) name.erase(0, colon + 1);
+                const std::size_t gt = text.find('>', end), next = text.find('<', gt);
+                const std::string value = text.substr(gt + 1, next - gt - 1);
+                if (value.find('.') == std::string::npos || value.find_first_not_of("0123456789.-") != std::string::npos)
+                    continue;
+                ++decimals;
+                EXPECT_TRUE(Pit36NumberField(name)) << name << " = " << value;
+            }
+            EXPECT_GE(decimals, 14) << kind->formCode << " " << partners;
+        }
+    }
 }
 
 using qz::test::XsdDir;

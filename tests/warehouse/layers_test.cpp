@@ -45,18 +45,20 @@ protected:
 
 }  // namespace
 
-TEST(StockLayerKey, GeneralPriceTextWithTheProgramsSeparator) {
-    QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland));
-    EXPECT_EQ(StockLayerKey("ABC", 12.5), "ABC_12,5");
-    EXPECT_EQ(StockLayerKey("ABC", 12.0), "ABC_12");
-    EXPECT_EQ(StockLayerKey("ABC", 0.1 + 0.2), "ABC_0,3");
-    // A long symbol and a long price make a key over 25 characters; it is kept whole.
-    EXPECT_NE(StockLayerKey("ABCDEFGHIJKLMNO", 1234567.89), StockLayerKey("ABCDEFGHIJKLMNO", 1234567.88));
-    EXPECT_GT(StockLayerKey("ABCDEFGHIJKLMNO", 1234567.89).size(), 25u);
-    // Prices are told apart to the grosz: 2.505 is the layer of 2,51.
-    EXPECT_EQ(StockLayerKey("ABC", 2.505), "ABC_2,51");
+TEST(StockLayerKey, GeneralPriceTextWithADecimalPointOnEveryDesktop) {
+    // One year has one key form whatever desktop opens it.
+    for (const QLocale& desktop : {QLocale(QLocale::Polish, QLocale::Poland), QLocale::c()}) {
+        QLocale::setDefault(desktop);
+        EXPECT_EQ(StockLayerKey("ABC", 12.5), "ABC_12.5");
+        EXPECT_EQ(StockLayerKey("ABC", 12.0), "ABC_12");
+        EXPECT_EQ(StockLayerKey("ABC", 0.1 + 0.2), "ABC_0.3");
+        // A long symbol and a long price make a key over 25 characters; it is kept whole.
+        EXPECT_NE(StockLayerKey("ABCDEFGHIJKLMNO", 1234567.89), StockLayerKey("ABCDEFGHIJKLMNO", 1234567.88));
+        EXPECT_GT(StockLayerKey("ABCDEFGHIJKLMNO", 1234567.89).size(), 25u);
+        // Prices are told apart to the grosz: 2.505 is the layer of 2.51.
+        EXPECT_EQ(StockLayerKey("ABC", 2.505), "ABC_2.51");
+    }
     QLocale::setDefault(QLocale::c());
-    EXPECT_EQ(StockLayerKey("ABC", 12.5), "ABC_12.5");
 }
 
 TEST(StockLayerLines, WhichLinesMakeLayers) {
@@ -85,16 +87,16 @@ TEST_F(MagLayers, RebuildFromTheOpenYearsLines) {
     EXPECT_TRUE(StankontT().Active());
     auto layers = ReadLayers(company);
     ASSERT_EQ(layers.size(), 3u);
-    const Layer& abc = layers.at("ABC_12,5");
+    const Layer& abc = layers.at("ABC_12.5");
     EXPECT_EQ(abc.received, 10);
     EXPECT_EQ(abc.issued, 4);
     EXPECT_EQ(abc.date, "2019-03-05");
     EXPECT_EQ(layers.at("ABC_13").received, 2) << "a second price is a second layer";
-    EXPECT_EQ(layers.at("XYZ12_1,25").received, 7) << "the opening balance is received";
+    EXPECT_EQ(layers.at("XYZ12_1.25").received, 7) << "the opening balance is received";
 
     // A rebuild replaces the layers; it never adds onto the old rows.
     ASSERT_TRUE(RebuildStockLayers());
-    EXPECT_EQ(ReadLayers(company).at("ABC_12,5").received, 10);
+    EXPECT_EQ(ReadLayers(company).at("ABC_12.5").received, 10);
     // The table inside the file keeps the file's name, and no work file is left.
     qz::db::Query q(company);
     q.SetSQL("SELECT COUNT(*) FROM Stankont");
@@ -130,5 +132,5 @@ TEST_F(MagLayers, FailedRebuildIsReportedAndKeepsTheOldTable) {
     messages.ExpectContaining(qz::ui::MessageKind::WarningOk, "Problem podczas próby utworzenia zbioru : Stankont.db");
     EXPECT_FALSE(RebuildStockLayers());
     EXPECT_FALSE(StockLayersCurrent());
-    EXPECT_EQ(ReadLayers(qz::warehouse::Mag().CompanyDataPath).count("ABC_12,5"), 1u);
+    EXPECT_EQ(ReadLayers(qz::warehouse::Mag().CompanyDataPath).count("ABC_12.5"), 1u);
 }

@@ -4,6 +4,7 @@
 
 #include "platform/data/Internal.h"
 #include "platform/os/Text.h"
+#include "platform/os/NumberText.h"
 
 namespace qz::data {
 
@@ -118,7 +119,7 @@ std::unique_ptr<Expr> ParseFilter(const std::string& expression,
         }
         case Token::Str: lit = Value(t.text); break;
         case Token::Num: {
-            if (t.text.find_first_of(".eE") != std::string::npos) lit = Value(std::strtod(t.text.c_str(), nullptr));
+            if (t.text.find_first_of(".eE") != std::string::npos) lit = Value(qz::os::ReadNumber(t.text).value_or(0.0));
             else lit = Value(static_cast<std::int64_t>(std::strtoll(t.text.c_str(), nullptr, 10)));
             break;
         }

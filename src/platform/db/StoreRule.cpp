@@ -6,6 +6,7 @@
 
 #include "platform/os/TableText.h"
 #include "platform/os/Text.h"
+#include "platform/os/NumberText.h"
 
 namespace qz::db {
 
@@ -29,9 +30,7 @@ bool MoreDecimals(double value, int decimals) {
 
 // A number as the operator typed it: every digit it holds, a decimal comma.
 std::string Shown(double value) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.15g", value);
-    std::string s = buf;
+    std::string s = qz::os::GeneralText(value, 15);
     for (char& c : s)
         if (c == '.') c = ',';
     return s;

@@ -1,4 +1,5 @@
 #include "platform/db/Value.h"
+#include "platform/os/NumberText.h"
 
 #include <charconv>
 #include <cmath>
@@ -18,7 +19,7 @@ double Value::AsDouble() const {
     if (auto p = std::get_if<double>(&v_)) return *p;
     if (auto p = std::get_if<std::int64_t>(&v_)) return static_cast<double>(*p);
     if (auto p = std::get_if<bool>(&v_)) return *p ? 1.0 : 0.0;
-    if (auto p = std::get_if<std::string>(&v_)) return std::strtod(p->c_str(), nullptr);
+    if (auto p = std::get_if<std::string>(&v_)) return qz::os::ReadNumber(*p).value_or(0.0);
     return 0.0;
 }
 

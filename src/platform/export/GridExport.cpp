@@ -14,6 +14,7 @@
 
 #include "platform/export/XlsWriter.h"
 #include "platform/os/Launch.h"
+#include "platform/os/NumberText.h"
 #include "platform/os/Text.h"
 #include "platform/ui/Grid.h"
 
@@ -128,6 +129,9 @@ GridFormat FormatForPath(const std::string& path) {
 }
 
 bool WriteXlsx(const GridTable& table, const std::string& path, const std::string& sheetName, std::string* error) {
+    // The library writes cell values and widths with printf: under a Polish
+    // locale "1234,5" would make a number cell text Excel cannot read as one.
+    const os::CNumbersInThread pointNumbers;
     lxw_workbook* wb = workbook_new(path.c_str());
     if (!wb) return Fail(error, "cannot create " + path);
     // Sheet names: at most 31 characters, none of []:*?/\ .

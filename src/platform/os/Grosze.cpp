@@ -1,21 +1,17 @@
 #include "platform/os/Grosze.h"
 
+#include "platform/os/NumberText.h"
+
 #include <algorithm>
-#include <charconv>
 #include <cmath>
-#include <system_error>
 
 namespace qz::os {
 
 bool WithinGrosze(double amount) {
     if (!std::isfinite(amount)) return false;
-    // The nearest two-decimal value, read back from its text (locale-free), must
-    // be the amount itself.
-    char buf[400];
-    const auto res = std::to_chars(buf, buf + sizeof buf, amount, std::chars_format::fixed, 2);
-    if (res.ec != std::errc()) return false;
-    double two = 0;
-    std::from_chars(buf, res.ptr, two);
+    // The nearest two-decimal value, read back from its text, must be the amount
+    // itself (up to the spacing of doubles around it).
+    const double two = ReadNumber(FixedText(amount, 2)).value_or(0.0);
     const double tolerance = std::max(1e-9, std::fabs(amount) * 1e-14);
     return std::fabs(two - amount) <= tolerance;
 }

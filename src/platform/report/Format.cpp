@@ -1,4 +1,5 @@
 #include "platform/report/Format.h"
+#include "platform/os/NumberText.h"
 
 #include <cmath>
 #include <cstdio>
@@ -34,9 +35,7 @@ std::string FormatNumber(double v, int decimals, bool grouping, const NumberStyl
     double scaled = std::fabs(v) * scale;
     double rounded = std::floor(scaled + 0.5 + scaled * 1e-13);
     bool negative = v < 0 && rounded > 0;
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.0f", rounded);
-    std::string digits = buf;
+    std::string digits = qz::os::FixedText(rounded, 0);
     if (static_cast<int>(digits.size()) <= decimals)
         digits.insert(0, static_cast<std::size_t>(decimals) + 1 - digits.size(), '0');
     std::string intDigits = digits.substr(0, digits.size() - static_cast<std::size_t>(decimals));
@@ -60,10 +59,11 @@ bool ParseNumber(const std::string& s, double& out) {
     std::string t = s;
     for (char& c : t)
         if (c == ',') c = '.';
-    char* end = nullptr;
-    out = std::strtod(t.c_str(), &end);
-    while (end && *end == ' ') ++end;
-    return end && *end == '\0' && end != t.c_str();
+    std::string_view rest;
+    const auto v = qz::os::ReadNumber(t, &rest);
+    if (!v) return false;
+    out = *v;
+    return rest.find_first_not_of(' ') == std::string_view::npos;
 }
 
 std::string FormatDate(const std::string& text, const std::string& pattern) {

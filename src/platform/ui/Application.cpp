@@ -1,5 +1,7 @@
 #include "platform/ui/Application.h"
 
+#include <clocale>
+
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -53,6 +55,12 @@ bool LoadQtTranslations(QApplication& app) {
 }
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
+    // Qt took the whole locale from the desktop; numbers go back to the decimal
+    // point, so that a conversion that still follows the C library (one of a
+    // library's own) writes no comma into a file. Every conversion of ours is
+    // locale-free already; the screen's Polish format comes from our own format
+    // functions, and the dates and letters stay the desktop's.
+    std::setlocale(LC_NUMERIC, "C");
     KeyboardRules::Install(*this);
     LoadQtTranslations(*this);
 }

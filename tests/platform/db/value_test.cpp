@@ -17,5 +17,5 @@ TEST(Value, NullIsApartFromZeroAndEmpty) {
 TEST(Value, DoubleTextReadsBackExactly) {
     EXPECT_EQ(Value(1234.5).AsString(), "1234.5");
     EXPECT_EQ(Value(0.1).AsString(), "0.1");
-    EXPECT_EQ(std::stod(Value(1.0 / 3).AsString()), 1.0 / 3);
+    EXPECT_EQ(Value(Value(1.0 / 3).AsString()).AsDouble(), 1.0 / 3);
 }

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cstdio>
+#include <vector>
+
+#include "platform/os/NumberText.h"
 #include "platform/os/TableText.h"
 #include "platform/os/Text.h"
 
@@ -81,4 +86,45 @@ TEST(TableText, ControlCharactersByCodePointNeverByByte) {
     EXPECT_EQ(old, "A B Cł");
     // Windows-1250 bytes of Ś Ź ś ź decode to letters, never to C1 characters.
     EXPECT_EQ(qz::os::WithoutControlCharacters(qz::os::FromCp1250("\x8C\x8F\x9C\x9F")), "ŚŹśź");
+}
+
+// Numbers of files and keys: the text printf gives in the C locale and a decimal
+// point read back, also while the process runs under a decimal-comma locale.
+TEST(NumberText, WrittenAndReadWithAPointWhateverTheLocale) {
+    const double values[] = {0, -0.0, 1234.5, -0.5, 0.1 + 0.2, 2.505, 1e16, 123456789012.345, 1e-7, -150.255, 9.995};
+    struct Expected {
+        std::string fixed2, fixed0w15, general15, shortest;
+    };
+    std::vector<Expected> underC;
+    const std::string before = std::setlocale(LC_ALL, nullptr);
+    ASSERT_NE(std::setlocale(LC_ALL, "C"), nullptr);
+    for (double v : values) {
+        char f2[400], f0[400], g[64];
+        std::snprintf(f2, sizeof f2, "%.2f", v);
+        std::snprintf(f0, sizeof f0, "%15.0f", v);
+        std::snprintf(g, sizeof g, "%.15g", v);
+        underC.push_back({f2, f0, g, ""});
+    }
+    for (const char* locale : {"C", "pl_PL.UTF-8", "de_CH.UTF-8"}) {
+        ASSERT_NE(std::setlocale(LC_ALL, locale), nullptr) << locale << " is missing: scripts/setup makes it";
+        for (std::size_t i = 0; i < std::size(values); ++i) {
+            const double v = values[i];
+            EXPECT_EQ(qz::os::FixedText(v, 2), underC[i].fixed2) << v << " " << locale;
+            EXPECT_EQ(qz::os::FixedText(v, 0, 15), underC[i].fixed0w15) << v << " " << locale;
+            EXPECT_EQ(qz::os::GeneralText(v, 15), underC[i].general15) << v << " " << locale;
+            EXPECT_EQ(qz::os::ReadNumber(qz::os::NumberText(v)), v) << v << " " << locale;
+        }
+        EXPECT_EQ(qz::os::NumberText(1234.5), "1234.5");
+        EXPECT_EQ(qz::os::ReadNumber(" +12.5"), 12.5);
+        std::string_view rest;
+        EXPECT_EQ(qz::os::ReadNumber("-3.25 zł", &rest), -3.25);
+        EXPECT_EQ(rest, " zł");
+        EXPECT_EQ(qz::os::ReadNumber("12,5", &rest), 12) << "a comma is no decimal point of a file";
+        EXPECT_EQ(rest, ",5");
+        EXPECT_EQ(qz::os::ReadWholeNumber("12,5"), std::nullopt);
+        EXPECT_EQ(qz::os::ReadWholeNumber(" 7 "), 7);
+        for (const char* none : {"", " ", "abc", ",5", "+-1", "1e999"})
+            EXPECT_EQ(qz::os::ReadNumber(none), std::nullopt) << none;
+    }
+    std::setlocale(LC_ALL, before.c_str());
 }
