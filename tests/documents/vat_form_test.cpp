@@ -435,6 +435,9 @@ TEST(VatForm, SettlementsButtonJudgesTheDatesAsTheCloseDoes) {
         {20, "2019-05-31", "2019-00-10", "2019-05-31", "2019-05-15"},  // no month
         {21, "2019-01-10", "2019-05-20", "2019-01-10", "2019-05-20"},  // a correction: any month of the year
         {21, "2020-01-10", "2019-05-20", "2019-05-15", "2019-05-20"},  // but not the next year
+        {20, "2019-06-31", "2019-01-32", "2019-05-15", "2019-05-15"},  // no such days
+        {20, "2019-05-31", "2019-02-30", "2019-05-31", "2019-05-15"},
+        {20, "2019-05-31", "2019-13-10", "2019-05-31", "2019-05-15"},  // no such month
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(std::string(k.vatDate) + " " + k.paymentDate + " group " + std::to_string(k.group));
