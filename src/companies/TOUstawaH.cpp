@@ -28,6 +28,7 @@
 #include "platform/ui/MessagePort.h"
 #include "shared/CsvSplit.h"
 #include "shared/JournalPages.h"
+#include "shared/SettingsLimits.h"
 #include "shared/TypedAmount.h"
 
 namespace qz::companies {
@@ -47,11 +48,6 @@ bool IsScaleField(const std::string& f) {
     return false;
 }
 
-bool IsVatRateField(const std::string& f) { return f == "STVAT22" || f == "STVAT07" || f == "STVAT05" || f == "STVAT03"; }
-// The rates of the tax scale, in per cent.
-bool IsTaxRateField(const std::string& f) { return f == "PROC1" || f == "PROC2" || f == "PROC3"; }
-// The scale's bracket bounds and yearly reduction: amounts in zł.
-bool IsScaleAmountField(const std::string& f) { return f == "PROG1" || f == "PROG2" || f == "ULGAPOD12X"; }
 
 // A value as the form shows it: decimal comma, no trailing zeros.
 QString NumberText(const Value& v) {
@@ -79,7 +75,8 @@ void OpenSettings(SettingsTables& t, const qz::core::WorkingContext& c) {
     t.journals.Open(year, cf::Journals);
     t.words.Open(year, cf::Phrases);
 
-    EnsureTaxScaleKinds(param);
+    for (const std::string& notice : EnsureTaxScaleKinds(param))
+        qz::ui::Messages().Show(MessageKind::WarningOk, "Uwaga !", notice);
     t.scale.Open(param, files::TaxScale);
     if (!t.scale.FindKey({Value(c.CurrentYearText)})) {
         qz::ui::Messages().Show(MessageKind::WarningOk, "Uwaga !", "Brak danych w zbiorze : Skalapod.db");
@@ -140,21 +137,9 @@ bool SetNumberField(Table& t, const std::string& field, const std::string& text)
     std::string refusal;
     if (typed.fault == qz::shared::TypedAmountFault::NotAmount || typed.fault == qz::shared::TypedAmountFault::Empty) {
         refusal = "Wpisana wartość \"" + text + "\" nie jest liczbą.";
-    } else if (IsVatRateField(field) && (v < 0 || v > 100)) {
-        // Every VAT amount is computed from it: a rate outside 0..100 makes them wrong.
-        refusal = "Stawka VAT musi mieścić się w przedziale od 0 do 100 [%].";
-    } else if (IsTaxRateField(field) && (v < 0 || v > 100)) {
-        refusal = "Stawka podatku musi mieścić się w przedziale od 0 do 100 [%].";
-    } else if (field == "STCIT" && v < 0) {
-        refusal = "Stawka podatku nie może być ujemna.";
-    } else if ((IsVatRateField(field) || IsTaxRateField(field) || field == "STCIT") && qz::shared::DecimalsOf(v) > 2) {
-        refusal = "Stawka może mieć najwyżej 2 cyfry po przecinku.";
-    } else if (IsScaleAmountField(field) && typed.fault == qz::shared::TypedAmountFault::BeyondLimit) {
-        refusal = qz::shared::AmountBeyondLimitText(field, v);
-    } else if (IsScaleAmountField(field) && v < 0) {
-        refusal = "Kwota nie może być ujemna.";
-    } else if (IsScaleAmountField(field) && qz::shared::DecimalsOf(v) > 2) {
-        refusal = "Kwota może mieć najwyżej 2 cyfry po przecinku.";
+    } else {
+        // The limits every road into the settings keeps.
+        refusal = qz::shared::SettingsValueRefusal(field, v);
     }
     if (!refusal.empty()) {
         qz::ui::Messages().Show(MessageKind::WarningOk, "Uwaga !", refusal + "\rPole zachowuje poprzednią wartość.");

@@ -60,10 +60,10 @@ void OpenSettings(SettingsTables& t, const qz::core::WorkingContext& c);
 void CloseSettings(SettingsTables& t, qz::core::WorkingContext& c);
 
 // A rate or scale value typed into its field, read as an amount is typed. Refused
-// with a message, nothing written: a text that is not a number; a VAT rate or a
-// rate of the scale outside 0..100, the CIT rate below 0, any rate of more than 2
-// decimals; a bracket bound or the yearly reduction (amounts in zł) below 0, of
-// more than 2 decimals or beyond the amount limit. Otherwise the row is posted.
+// with a message, nothing written: a text that is not a number, or a value out of
+// the limits of shared/SettingsLimits.h (a VAT rate outside 0..99, a rate of the
+// scale outside 0..100, the CIT rate below 0, a scale amount below 0 or beyond
+// the amount limit, more than 2 decimals). Otherwise the row is posted.
 // True when written.
 bool SetNumberField(qz::db::Table& t, const std::string& field, const std::string& text);
 // Leaving STCIT: a rate above 99 becomes 19.

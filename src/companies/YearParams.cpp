@@ -3,6 +3,7 @@
 #include "companies/YearPrepTables.h"
 #include "core/Tables.h"
 #include "core/WorkingContext.h"
+#include "shared/SettingsLimits.h"
 
 namespace qz::companies {
 
@@ -15,11 +16,29 @@ const char* const kPrefixes[] = {"KTOZAK", "KTOSRTRW", "KTOODBIOR", "KTODOST", "
                                  "PBANK",  "PZVAT",    "PSVAT",     "PKTO490"};
 const char* const kRates[] = {"STVAT22", "STVAT07", "STVAT05", "STVAT03", "STCIT", "ROZLNALICZ"};
 
+// A value of a source row as the settings may hold it: one out of its field's
+// range is named to the operator and not carried, the field taking `instead`.
+Value Carried(PrepRun& run, const std::string& table, const std::string& field, const Value& value,
+              const Value& instead) {
+    const auto refused = qz::shared::ValueNotCarried(table, field, value, instead);
+    if (!refused) return value;
+    run.Notice(*refused);
+    return instead;
+}
+
 // The fields every conversion, carry-over and widening copies: the four rates,
 // STCIT, ROZLNALICZ and the nine account prefixes; the zero and exempt columns 0.
-FieldValues CommonParams(const MemTable& src, std::size_t r, const std::string& yearText) {
+// A rate out of range keeps the year's default instead.
+FieldValues CommonParams(PrepRun& run, const MemTable& src, std::size_t r) {
+    const std::string& yearText = run.f.yearText;
+    const FieldValues defaults = DefaultYearParams(run.f.year, yearText);
+    auto fallback = [&](const std::string& field) {
+        for (const auto& [name, value] : defaults)
+            if (name == field) return Value(value);
+        return Value();
+    };
     FieldValues v{{"ROK", yearText}};
-    for (const char* f : kRates) v.emplace_back(f, src.Get(r, f));
+    for (const char* f : kRates) v.emplace_back(f, Carried(run, src.FileName(), f, src.Get(r, f), fallback(f)));
     for (const char* f : kPrefixes) v.emplace_back(f, src.Get(r, f));
     v.emplace_back("STVAT00", 0.0);
     v.emplace_back("STVATZW", 0.0);
@@ -32,7 +51,7 @@ void WidenParams(PrepRun& run) {
         MemTable old = MemTable::Read(run.f.yearFolder, cf::YearParams);
         StagedTable t(run.f.yearFolder, Layout(cf::YearParams));
         for (std::size_t r = 0; r < old.Size(); ++r) {
-            FieldValues v = CommonParams(old, r, run.f.yearText);
+            FieldValues v = CommonParams(run, old, r);
             for (const char* f : {"VATKWART", "MaskaKont", "CITPIT"}) v.emplace_back(f, old.Get(r, f));
             v.emplace_back("DataBO", run.f.yearText + MonthDayPart(Text(old.Get(r, "DataBO"))));
             v.emplace_back("NrRejMc", "1");
@@ -111,7 +130,7 @@ void PrepareYearParams(PrepRun& run) {
     if (Table::Exists(f.yearFolder, "Param7a.db")) {
         MemTable old = MemTable::Read(f.yearFolder, "Param7a.db");
         for (std::size_t r = 0; r < old.Size(); ++r) {
-            FieldValues v = CommonParams(old, r, f.yearText);
+            FieldValues v = CommonParams(run, old, r);
             if (after2006) {
                 v.emplace_back("VATKWART", old.Get(r, "VATKWART"));
                 v.emplace_back("CITPIT", old.Get(r, "CITPIT"));
@@ -131,7 +150,7 @@ void PrepareYearParams(PrepRun& run) {
         const std::string source = fromCurrent ? cf::YearParams : "Param7a.db";
         MemTable src = MemTable::Read(f.previousYear, source);
         for (std::size_t r = 0; r < src.Size(); ++r) {
-            FieldValues v = CommonParams(src, r, f.yearText);
+            FieldValues v = CommonParams(run, src, r);
             if (after2006) {
                 v.emplace_back("VATKWART", src.Get(r, "VATKWART"));
                 v.emplace_back("CITPIT", src.Get(r, "CITPIT"));
@@ -157,27 +176,70 @@ void PrepareYearParams(PrepRun& run) {
     t.Install(run);
 }
 
-void EnsureTaxScaleKinds(const std::string& paramFolder) {
+namespace {
+
+const char* const kScaleNumbers[] = {"PROC1", "PROC2", "PROC3", "PROG1", "PROG2", "ULGAPOD12X"};
+
+// What a scale row of `yearText` holds in place of a value it may not hold: the
+// scale the preparation gives that year, or nothing where it gives none.
+Value ScaleDefault(const std::string& yearText, const std::string& field) {
+    int year = 0;
+    for (char ch : yearText) {
+        if (ch < '0' || ch > '9') return Value();
+        year = year * 10 + (ch - '0');
+    }
+    const TaxScaleRow s = TaxScaleFor(year);
+    if (field == "PROC1") return s.proc1;
+    if (field == "PROC2") return s.proc2;
+    if (field == "PROC3") return s.proc3;
+    const std::optional<double>& amount = field == "PROG1" ? s.prog1 : field == "PROG2" ? s.prog2 : s.reducingAmount;
+    return amount ? Value(*amount) : Value();
+}
+
+}  // namespace
+
+std::vector<std::string> EnsureTaxScaleKinds(const std::string& paramFolder) {
+    std::vector<std::string> notices;
     try {
+        // A file written before the settings kept their limits may hold a value
+        // none of its roads takes now (one beyond what an amount field holds, say):
+        // each is named and replaced before the kinds are given.
+        Table t;
+        t.Open(paramFolder, files::TaxScale);
+        for (t.First(); !t.Eof(); t.Next()) {
+            const std::string yearText = t.FieldByName("ROK").AsString();
+            for (const char* n : kScaleNumbers) {
+                const Value instead = ScaleDefault(yearText, n);
+                const auto refused = qz::shared::ValueNotCarried(files::TaxScale, n, t.FieldByName(n), instead);
+                if (!refused) continue;
+                notices.push_back(*refused);
+                t.Edit();
+                t.SetField(n, instead);
+                t.Post();
+            }
+        }
+        t.Close();
         Table::EnsureFieldKinds(paramFolder, files::TaxScale, Layout(files::TaxScale));
     } catch (const std::exception&) {
     }
+    return notices;
 }
 
 // Step 12: Skalapodqz.db, shared by every company of the data root.
 void PrepareTaxScale(PrepRun& run) {
     const auto& f = run.f;
     if (Table::Exists(f.param, files::TaxScale)) {
-        EnsureTaxScaleKinds(f.param);
+        for (const std::string& notice : EnsureTaxScaleKinds(f.param)) run.Notice(notice);
     } else {
         StagedTable t(f.param, Layout(files::TaxScale));
         const bool convert = Table::Exists(f.param, "Skalapod.db");
         if (convert) {
             MemTable old = MemTable::Read(f.param, "Skalapod.db");
             for (std::size_t r = 0; r < old.Size(); ++r) {
-                FieldValues v;
-                for (const char* n : {"ROK", "PROC1", "PROC2", "PROC3", "PROG1", "PROG2", "ULGAPOD12X"})
-                    v.emplace_back(n, old.Get(r, n));
+                const Value yearText = old.Get(r, "ROK");
+                FieldValues v{{"ROK", yearText}};
+                for (const char* n : kScaleNumbers)
+                    v.emplace_back(n, Carried(run, "Skalapod.db", n, old.Get(r, n), ScaleDefault(Text(yearText), n)));
                 t.Append(v);
             }
         }

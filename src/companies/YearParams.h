@@ -3,6 +3,7 @@
 // Skalapodqz.db of the parameter folder, as the year preparation gives them.
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "companies/YearPrepSupport.h"
 
@@ -24,8 +25,10 @@ TaxScaleRow TaxScaleFor(int year);
 // Gives the scale file of the parameter folder the kinds of its number fields
 // (the thresholds and the yearly reduction are amounts), when a file made before
 // lacks them, before anything writes it. A file that cannot take them (read-only,
-// held elsewhere) is left as it is.
-void EnsureTaxScaleKinds(const std::string& paramFolder);
+// held elsewhere) is left as it is. A rate or an amount of it that the settings
+// may not hold is replaced by the year's scale (or emptied) and named in one of
+// the messages returned, for the caller to show.
+std::vector<std::string> EnsureTaxScaleKinds(const std::string& paramFolder);
 
 // "-mm-dd" of an opening-balance date ("2018-07-01" gives "-07-01"); "-01-01"
 // when the date has no such part.

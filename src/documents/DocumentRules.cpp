@@ -5,6 +5,7 @@
 
 #include "core/SharedProcedures.h"
 #include "core/WorkingContext.h"
+#include "documents/HeaderFields.h"
 #include "platform/os/Text.h"
 
 namespace qz::documents {
@@ -292,12 +293,16 @@ void JudgeDates(const HeaderInput& in, HeaderOutcome& out) {
     const int y = Number(yText), m = Number(Mid(out.documentVatDate, 6, 2)),
               d = Number(Mid(out.documentVatDate, 9, 2));
     const int dataYear = Number(in.dataYear);
+    // A text that names no day of the calendar (31 June, month 13) is refused as
+    // any date the rule refuses: said, never stored.
+    const bool calendarDay = IsValidIsoDate(out.documentVatDate);
     const bool sameYear = yText == in.dataYear;
     const bool nextYearEarly = y == dataYear + 1 && m <= 3;
     bool accepted = false;
     if (g == 21) accepted = sameYear;
     else if (IsPurchaseGroup(g)) accepted = (sameYear && m >= out.documentMonth && d > 0) || nextYearEarly;
     else accepted = (sameYear && m >= out.documentMonth && d > 0) || (g != 14 && nextYearEarly);
+    accepted = accepted && calendarDay;
     if (!accepted) {
         std::string part;
         if (g == 21)
@@ -321,7 +326,8 @@ void JudgeDates(const HeaderInput& in, HeaderOutcome& out) {
     out.documentPaymentDate = IsoFromDisplay(typedPay, in.dateOrderIsYmd);
     const int py = Number(Mid(out.documentPaymentDate, 1, 4)), pm = Number(Mid(out.documentPaymentDate, 6, 2)),
               pd = Number(Mid(out.documentPaymentDate, 9, 2));
-    const bool payOk = pm > 0 && pd > 0 && (g == 15 ? py <= dataYear : py >= dataYear);
+    const bool payOk = pm > 0 && pd > 0 && (g == 15 ? py <= dataYear : py >= dataYear) &&
+                       IsValidIsoDate(out.documentPaymentDate);
     if (!payOk) {
         out.keyDownSeenCleared = true;
         out.paymentDateText = bookingShown;

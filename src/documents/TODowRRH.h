@@ -64,6 +64,8 @@ public:
     double DebitTotal = 0, CreditTotal = 0;
     std::string ShownHeaderText;
     int CarCostChoice = 0;
+    // The VAT panel's field whose text was just refused, while the keyboard goes back to it.
+    QLineEdit* ReturningToRefused = nullptr;
     ReversalResult Reversal;  // what the opening did
 
     // Controls, by the names the form's handlers use.

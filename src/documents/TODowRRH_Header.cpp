@@ -25,6 +25,7 @@
 #include "platform/os/Paths.h"
 #include "platform/report/ClientDataSource.h"
 #include "platform/report/Report.h"
+#include "platform/ui/FieldEntry.h"
 
 namespace qz::documents {
 
@@ -98,9 +99,11 @@ void TODowRRH::BuildHeaderTools() {
     cxDBDFAKTZ->setToolTip("Numer faktury zakupu/sprzedaży");
     cxDziennik->setToolTip("Lista dzienników-patrz ustawienia programu");
 
-    connect(cxMaskEdit1, &QLineEdit::editingFinished, this, &TODowRRH::cxMaskEdit1Exit);
-    connect(cxDBDFAKTZ, &QLineEdit::editingFinished, this, &TODowRRH::cxDBDFAKTZExit);
-    connect(edtSymbKl, &QLineEdit::editingFinished, this, &TODowRRH::edtSymbKlExit);
+    // Their checks run when the operator leaves them, not when a box or another
+    // window (the contractor register a symbol opens, say) takes the keyboard.
+    qz::ui::WatchField(cxMaskEdit1, {}, [this] { cxMaskEdit1Exit(); });
+    qz::ui::WatchField(cxDBDFAKTZ, {}, [this] { cxDBDFAKTZExit(); });
+    qz::ui::WatchField(edtSymbKl, {}, [this] { edtSymbKlExit(); });
     connect(edtSlowka, &QLineEdit::textEdited, this, &TODowRRH::FilterPhraseList);
     connect(edtSlowka, &QLineEdit::editingFinished, this, [this] { Ctx().DocumentText = S(edtSlowka->text()); });
     connect(KontrahentBtn, &QPushButton::clicked, this, &TODowRRH::KontrahentBtnClick);
@@ -169,7 +172,7 @@ void TODowRRH::cxMaskEdit1Exit() {
     if (out.vatDateText) cxData2->setText(Q(*out.vatDateText));
     if (out.paymentDateText) cxData3->setText(Q(*out.paymentDateText));
     ShowMessages(out.messages);
-    if (!out.valid) cxMaskEdit1->setFocus();
+    if (!out.valid) qz::ui::FocusFieldAfterEvent(cxMaskEdit1);
 }
 
 void TODowRRH::DateEditorBackspace(QLineEdit* editor) {
@@ -184,7 +187,7 @@ void TODowRRH::cxDBDFAKTZExit() {
                                              ContractorDefaultText, text);
     HeaderRejected = r.headerRejected;
     if (edtSlowka->text() != Q(text)) edtSlowka->setText(Q(text));
-    if (r.keepFocus) cxDBDFAKTZ->setFocus();
+    if (r.keepFocus) qz::ui::FocusFieldAfterEvent(cxDBDFAKTZ);
 }
 
 void TODowRRH::edtSymbKlExit() {

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <QTimer>
 #include <cmath>
 
 #include "core/CompanyYear.h"
@@ -25,6 +26,7 @@
 #include "documents/Entries.h"
 #include "documents/PurchaseCodes.h"
 #include "documents/TODowRRH.h"
+#include "platform/ui/FieldEntry.h"
 #include "platform/ui/InputRules.h"
 #include "shared/TypedAmount.h"
 
@@ -77,32 +79,17 @@ void SetEnabled(std::initializer_list<QWidget*> widgets, bool on) {
     for (QWidget* w : widgets) w->setEnabled(on);
 }
 
-// Calls the form's enter and leave handlers of an editor.
-class FocusWatcher : public QObject {
-public:
-    FocusWatcher(QObject* parent, std::function<void()> enter, std::function<void()> leave)
-        : QObject(parent), enter_(std::move(enter)), leave_(std::move(leave)) {}
-
-protected:
-    bool eventFilter(QObject* o, QEvent* e) override {
-        if (e->type() == QEvent::FocusIn || e->type() == QEvent::FocusOut) {
-            // A message box or a list opening over the form is not the cursor moving.
-            const Qt::FocusReason why = static_cast<QFocusEvent*>(e)->reason();
-            const bool moved = why != Qt::ActiveWindowFocusReason && why != Qt::PopupFocusReason;
-            if (moved && Ctx().EditMode) {
-                if (e->type() == QEvent::FocusIn && enter_) enter_();
-                if (e->type() == QEvent::FocusOut && leave_) leave_();
-            }
-        }
-        return QObject::eventFilter(o, e);
-    }
-
-private:
-    std::function<void()> enter_, leave_;
-};
-
-void Watch(QLineEdit* edit, QObject* parent, std::function<void()> enter, std::function<void()> leave) {
-    edit->installEventFilter(new FocusWatcher(parent, std::move(enter), std::move(leave)));
+// The form's enter and leave handlers of an editor, run while the document is
+// edited, when the operator moves into or out of it (the shared field-entry rule:
+// a box or a list opening over the form is not the cursor moving).
+void Watch(QLineEdit* edit, std::function<void()> enter, std::function<void()> leave) {
+    auto editing = [](const std::function<void()>& f) -> std::function<void()> {
+        if (!f) return {};
+        return [f] {
+            if (Ctx().EditMode) f();
+        };
+    };
+    qz::ui::WatchField(edit, editing(enter), editing(leave));
 }
 
 }  // namespace
@@ -173,13 +160,13 @@ void TODowRRH::BuildVatPanel() {
     if (EditButtons) EditButtons->insertWidget(1, RozrachBtn);
 
     for (RateColumn col : Columns) {
-        Watch(NetEdits[Index(col)], this, [this, col] { NetFieldEnter(col); }, [this, col] { NetFieldExit(col); });
-        Watch(VatEdits[Index(col)], this, [this, col] { VatFieldEnter(col); }, [this, col] { VatFieldExit(col); });
+        Watch(NetEdits[Index(col)], [this, col] { NetFieldEnter(col); }, [this, col] { NetFieldExit(col); });
+        Watch(VatEdits[Index(col)], [this, col] { VatFieldEnter(col); }, [this, col] { VatFieldExit(col); });
     }
-    Watch(cxDBNetto00, this, {}, [this] { cxDBNetto00Exit(); });
-    Watch(cxDBNetto00Zw, this, {}, [this] { cxDBNetto00ZwExit(); });
-    Watch(cxDBSpozosN, this, {}, [this] { cxDBSpozosNExit(); });
-    Watch(cxDBSpozosV, this, {}, [this] { cxDBSpozosVExit(); });
+    Watch(cxDBNetto00, {}, [this] { cxDBNetto00Exit(); });
+    Watch(cxDBNetto00Zw, {}, [this] { cxDBNetto00ZwExit(); });
+    Watch(cxDBSpozosN, {}, [this] { cxDBSpozosNExit(); });
+    Watch(cxDBSpozosV, {}, [this] { cxDBSpozosVExit(); });
     // Amount fields refuse letters as they are typed.
     for (QLineEdit* e : {NetEdits[0], NetEdits[1], NetEdits[2], NetEdits[3], VatEdits[0], VatEdits[1], VatEdits[2],
                          VatEdits[3], cxDBNetto00, cxDBNetto00Zw, cxDBSpozosN, cxDBSpozosV})
@@ -345,6 +332,9 @@ void TODowRRH::RefreshGrossColour() {
 // --- Net fields ------------------------------------------------------------------------------------
 
 void TODowRRH::NetFieldEnter(RateColumn c) {
+    // The keyboard given back to a field whose text was refused: the operator is
+    // still correcting it, not entering it anew.
+    if (ReturningToRefused == NetEdits[Index(c)]) return;
     const NetEntry e = EnterNetField(CurrentVatSettings(), ReadRegister(), c);
     VatState.netBeforeEdit = e.netBeforeEdit;
     if (e.carCostShare) VatState.carCostShare = Ctx().CarCostShare = *e.carCostShare;
@@ -373,8 +363,14 @@ std::optional<double> TODowRRH::TakeAmount(QLineEdit* editor) {
         HeaderRejected = true;
     }
     if (!HeaderRejected) return typed;
-    editor->setFocus();
-    editor->selectAll();
+    // The keyboard stays in the refused field, its text selected to be corrected,
+    // once the move that left it is over; the field it went to is not left by that.
+    ReturningToRefused = editor;
+    qz::ui::FocusFieldAfterEvent(editor);
+    QTimer::singleShot(0, editor, [this, editor] {
+        ReturningToRefused = nullptr;
+        if (editor->hasFocus()) editor->selectAll();
+    });
     RefreshGrossColour();
     return std::nullopt;
 }
@@ -399,8 +395,8 @@ void TODowRRH::NetFieldExit(RateColumn c) {
     }
     if (x.hideShareList) LayProcKosztow->setVisible(false);
     Show(x.box);
-    if (x.focus == NetFocus::NetField) edit->setFocus();
-    if (x.focus == NetFocus::ShareList) cxComboBox1->setFocus();
+    if (x.focus == NetFocus::NetField) qz::ui::FocusFieldAfterEvent(edit);
+    if (x.focus == NetFocus::ShareList) qz::ui::FocusFieldAfterEvent(cxComboBox1);
     RefreshGrossColour();
 }
 
@@ -465,10 +461,10 @@ void TODowRRH::VatFieldExit(RateColumn c) {
     WriteRegister(x.reg);
     Show(x.notice);
     switch (x.focus) {
-        case VatFocus::ExemptNet: cxDBNetto00Zw->setFocus(); break;
-        case VatFocus::SalesType: cxTypSprz->setFocus(); break;
-        case VatFocus::PurchaseCode: cxTypZak->setFocus(); break;
-        case VatFocus::TemplateButton: BtnSzabl->setFocus(); break;
+        case VatFocus::ExemptNet: qz::ui::FocusFieldAfterEvent(cxDBNetto00Zw); break;
+        case VatFocus::SalesType: qz::ui::FocusFieldAfterEvent(cxTypSprz); break;
+        case VatFocus::PurchaseCode: qz::ui::FocusFieldAfterEvent(cxTypZak); break;
+        case VatFocus::TemplateButton: qz::ui::FocusFieldAfterEvent(BtnSzabl); break;
         case VatFocus::RunTemplates: BtnSzablClick(); break;
         case VatFocus::None: break;
     }

@@ -147,7 +147,8 @@ void TFirmyORAH::BuildControls() {
     LayFirma = new QGroupBox;
     LayFirma->setObjectName("LayFirma");
     auto* firma = new QHBoxLayout(LayFirma);
-    button(ZamknijBtn, "&Zamknij Kontrahentów", "ZamknijBtn");
+    // Its own letter: "&Zapisz" of the edited record holds Z, and a shared letter runs neither.
+    button(ZamknijBtn, "Za&mknij Kontrahentów", "ZamknijBtn");
     firma->addWidget(ZamknijBtn);
     ribbon->addWidget(LayFirma);
     auto* help = new QPushButton("?");

@@ -12,7 +12,8 @@ namespace qz::shared {
 
 // The key filter of a mode: 1 and 3 "," becomes "."; 2 also a-z become A-Z
 // (Polish letters pass); 4 digits and A-Z pass, a-z become A-Z, anything else is
-// refused (acts as Enter); 5 as 4 and "-" passes; 0 and above 5 no filter.
+// refused (the keyboard stays in the line); 5 as 4 and "-" passes; 0 and above 5
+// no filter.
 qz::ui::CharRule InputLineRule(int mode);
 
 struct InputLineAnswer {

@@ -42,7 +42,7 @@ namespace qz::warehouse {
 // their base letters, everything but "-", 0-9 and A-Z dropped.
 std::string CleanGoodsSymbol(std::string_view typed);
 // The key filter of the new-goods dialog: digits and letters (upper-cased)
-// pass; any other key is refused (acts as Enter).
+// pass; any other key is refused.
 qz::ui::CharRule GoodsSymbolKeyRule();
 // The VAT list of a year and the item a stored code selects (-1: none).
 std::vector<std::string> GoodsVatItems(int year);

@@ -9,6 +9,7 @@
 #include "platform/db/WriteUnit.h"
 #include "platform/os/Paths.h"
 #include "shared/CompanyList.h"
+#include "shared/SettingsLimits.h"
 #include "warehouse/GoodsKind.h"
 #include "warehouse/WarehouseTables.h"
 
@@ -60,12 +61,22 @@ YearRates DefaultRates(int year) {
 void PrepareParams(MagPrepRun& run) {
     const char* file = files::YearParams;
     const std::string& y = run.f.yearFolder;
+    // A rate out of the range the settings hold is named and not carried: the
+    // year's own rate takes its place.
+    const YearRates defaults = DefaultRates(run.f.year);
+    auto rate = [&](const MemTable& src, std::size_t r, const char* field, double instead) {
+        const Value v = Maybe(src, r, field);
+        const auto refused = qz::shared::ValueNotCarried(src.FileName(), field, v, Value(instead));
+        if (!refused) return v;
+        run.Notice(*refused);
+        return Value(instead);
+    };
     auto carried = [&](const MemTable& src, std::size_t r, const std::string& nrRejMc) {
         return PrepFieldValues{{"ROK", Value(run.f.yearText)},
-                               {"STVAT22", Maybe(src, r, "STVAT22")},
-                               {"STVAT07", Maybe(src, r, "STVAT07")},
-                               {"STVAT05", Maybe(src, r, "STVAT05")},
-                               {"STVAT03", Maybe(src, r, "STVAT03")},
+                               {"STVAT22", rate(src, r, "STVAT22", defaults.stvat22)},
+                               {"STVAT07", rate(src, r, "STVAT07", defaults.stvat07)},
+                               {"STVAT05", rate(src, r, "STVAT05", defaults.stvat05)},
+                               {"STVAT03", rate(src, r, "STVAT03", defaults.stvat03)},
                                {"STVAT00", Value(0.0)},
                                {"STVATZW", Value(0.0)},
                                {"PROCKOSZT", Maybe(src, r, "PROCKOSZT")},

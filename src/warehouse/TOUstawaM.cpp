@@ -20,6 +20,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/DialogPort.h"
 #include "shared/JournalPages.h"
+#include "shared/SettingsLimits.h"
 #include "shared/TypedAmount.h"
 #include "warehouse/MagDataModule.h"
 #include "warehouse/MagMainCommands.h"
@@ -43,7 +44,7 @@ std::string NumberText(double v) {
     return s;
 }
 
-bool IsRate(const std::string& f) { return f == "STVAT22" || f == "STVAT07" || f == "STVAT05" || f == "STVAT03"; }
+bool IsRate(const std::string& f) { return qz::shared::IsVatRateField(f); }
 
 // The row in edit: the year's, or a new one when the table is empty.
 void EditRow(Table& p) {
@@ -82,10 +83,9 @@ bool StoreSettingsField(WarehouseSettingsTables& t, const std::string& field, co
     std::string refusal;
     if (!number) {
         refusal = "Wpisana wartość < " + text + " > nie jest liczbą.";
-    } else if (IsRate(field) && (v < 0 || v > 99)) {
-        refusal = "Stawka VAT musi mieścić się w przedziale od 0 do 99 [%].";
-    } else if (IsRate(field) && qz::shared::DecimalsOf(v) > 2) {
-        refusal = "Stawka VAT może mieć najwyżej 2 cyfry po przecinku.";
+    } else if (IsRate(field)) {
+        // The limits of a rate in both programs.
+        refusal = qz::shared::SettingsValueRefusal(field, v);
     } else if (field == "Kopie" && (v < 0 || v != std::floor(v))) {
         refusal = "Ilość kopii musi być liczbą całkowitą nie mniejszą od 0.";
     } else if (typed.fault == qz::shared::TypedAmountFault::BeyondLimit) {

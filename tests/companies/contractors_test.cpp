@@ -23,6 +23,7 @@
 #include "core/Tables.h"
 #include "core/WorkingContext.h"
 #include "platform/data/DataSetModel.h"
+#include "platform/ui/WindowAccelerators.h"
 #include "shared/ContractorRegister.h"
 #include "shared/GusLookup.h"
 #include "support/QtApp.h"
@@ -560,4 +561,25 @@ TEST(ContractorRegister, KeyboardRoadThroughTheEditPanel) {
     EXPECT_FALSE(form.Editing()) << "Enter in the bank account saves";
     EXPECT_EQ(y.Stored("NOWAK", "PRZELRACH"), "12 3456 7890 1234 5678 9012 3456");
     form.close();
+}
+
+// Every Alt letter of the register reaches one command, while browsing and while a
+// contractor is edited (when "&Zapisz" shows beside the close button).
+TEST(ContractorRegister, EveryAltLetterRunsOneCommandWhileBrowsingAndEditing) {
+    ContractorYear y({Contractor("GAMMA")});
+    qz::test::ScriptedMessages messages;
+    qz::test::ScriptedDialogs dialogs;
+    qz::shared::ContractorContext x = ContractorContextFrom(qz::core::Ctx());
+    auto hooks = BookkeepingContractorHooks(qz::core::AppDataModule());
+    hooks.registerLookup = [] { return false; };
+    TFirmyORAH form(BookkeepingContractors(), x, hooks);
+    form.show();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(form.FocusSymbol("GAMMA"));
+    EXPECT_EQ(qz::ui::AcceleratorFaults(form), std::vector<std::string>{}) << "browsing";
+    form.EdytujBtnClick();
+    ASSERT_TRUE(form.Editing());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(qz::ui::AcceleratorFaults(form), std::vector<std::string>{}) << "editing";
+    form.ZapiszBtnClick();
 }

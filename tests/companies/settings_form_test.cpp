@@ -182,7 +182,8 @@ TEST_F(Settings, CitRateAndFirstThresholdOnLeaving) {
 }
 
 // A rate or a scale value typed into its field is read as an amount is typed and
-// judged by its field: a VAT rate and a rate of the scale from 0 to 100, the CIT
+// judged by its field: a VAT rate from 0 to 99 (the range of both programs), a
+// rate of the scale from 0 to 100, the CIT
 // rate from 0 (above 99 its exit makes it 19), each of at most 2 decimals; the
 // bracket bounds and the yearly reduction are amounts in zł, not below 0, of at
 // most 2 decimals and below the limit. A refused text is said, the stored value stays.
@@ -193,7 +194,7 @@ TEST_F(Settings, TypedRatesAndAmountsAreJudgedByTheirField) {
     // By field, in that order: + taken as typed, - refused. A text not here is no number at all.
     const std::map<std::string, std::string> numbers = {
         {"1 234,56", "--+++"}, {"12,5", "+++++"},   {"-5,00", "-----"},  {"7", "+++++"},
-        {"100", "+++++"},      {"100,5", "--+++"},  {"12,345", "-----"}, {"99999999999999999999", "--+--"},
+        {"100", "-++++"},      {"99", "+++++"},     {"100,5", "--+++"},  {"12,345", "-----"}, {"99999999999999999999", "--+--"},
         {"0", "+++++"},        {"", "-----"}};
     for (const auto& typed : qz::test::TypedTextsWith(numbers)) {
         const auto verdict = numbers.find(typed.text);
@@ -225,7 +226,7 @@ TEST_F(Settings, TypedRatesAndAmountsAreJudgedByTheirField) {
         rate->setFocus();
         rate->selectAll();
         qz::test::Type("150");
-        m.ExpectContaining(MessageKind::WarningOk, "Stawka VAT musi mieścić się w przedziale od 0 do 100 [%].");
+        m.ExpectContaining(MessageKind::WarningOk, "Stawka VAT musi mieścić się w przedziale od 0 do 99 [%].");
         qz::test::Press(Qt::Key_Return);
         EXPECT_EQ(QApplication::focusWidget(), rate);
         EXPECT_EQ(rate->text().toStdString(), "150");
@@ -258,7 +259,19 @@ TEST_F(Settings, AnOlderScaleFileGetsItsAmountsDeclared) {
         return false;
     };
     ASSERT_FALSE(beyondLimitRefused(2e13));  // the older file holds them as plain numbers
-    OpenAndClose();
+    {
+        // What it holds beyond the limit is named and replaced by the year's scale.
+        qz::test::ScriptedMessages m;
+        m.ExpectContaining(MessageKind::WarningOk, "pole ULGAPOD12X ma wartość 2e+13");
+        OpenAndClose();
+        EXPECT_EQ(m.Pending(), 0u);
+    }
+    {
+        Table s;
+        s.Open(param, "Skalapodqz.db");
+        ASSERT_TRUE(s.FindKey({Value("2019")}));
+        EXPECT_DOUBLE_EQ(s.FieldByName("ULGAPOD12X").AsDouble(), 556.02);
+    }
     EXPECT_TRUE(beyondLimitRefused(3e13));
 }
 

@@ -148,5 +148,62 @@ TEST_F(YearParamsTest, TaxScaleIsConvertedOnceAndAYearRowIsAddedOnlyWhenMissing)
     EXPECT_EQ(Rows(param, "Skalapodqz.db").size(), 2u);
 }
 
+// A value the settings may not hold, met on the carry of the parameters or on an
+// older scale table, is named with its field and value and not carried (the
+// year's own value takes its place); the rest of the step goes on and the values
+// within the limits are carried as they are.
+TEST_F(YearParamsTest, ValuesOutOfTheSettingsLimitsAreNamedAndNotCarried) {
+    struct Case {
+        const char* field;
+        double value;
+        double kept;  // what the new row holds
+        bool named;
+    };
+    // Carried into 2019 from 2018: the defaults are 23/8/7/5 and 19.
+    const Case params[] = {
+        {"STVAT22", 150, 23, true}, {"STVAT07", -5, 8, true},  {"STVAT03", 1e20, 5, true},
+        {"STCIT", -3, 19, true},    {"STVAT05", 99, 99, false},
+    };
+    ScriptedMessages msgs;
+    qz::os::MakeFolders(Year(2018));
+    Row src{{"ROK", "2018"}, {"DataBO", "2018-01-01"}, {"NrRejMc", "1"}};
+    for (const Case& c : params) src[c.field] = c.value;
+    MakeTable(Year(2018), qz::companies::Layout("Paramqz.db"), {src});
+    ChooseYear(2019);
+    for (const Case& c : params)
+        if (c.named) msgs.ExpectContaining(qz::ui::MessageKind::WarningOk, std::string("pole ") + c.field + " ma wartość");
+    RunParams();
+    EXPECT_EQ(msgs.Pending(), 0u);
+    Row p = Params(2019);
+    for (const Case& c : params) EXPECT_EQ(p[c.field].AsDouble(), c.kept) << c.field;
+
+    // An older scale file, its kinds added, and an old one converted: each value
+    // out of range is named and replaced by the scale of its year.
+    const Case scale[] = {
+        {"PROC1", 150, 18, true},       {"PROC2", 32, 32, false},         {"PROG1", -85528, 85528, true},
+        {"PROG2", 2e13, 999999, true},  {"ULGAPOD12X", -5, 556.02, true},
+    };
+    for (bool old : {false, true}) {
+        SCOPED_TRACE(old ? "Skalapod.db" : "Skalapodqz.db");
+        std::filesystem::remove_all(param);
+        qz::os::MakeFolders(param);
+        Row row{{"ROK", "2019"}};
+        for (const Case& c : scale) row[c.field] = c.value;
+        // Written before the amount kinds: plain numbers.
+        qz::db::TableDef def = qz::companies::LayoutAs("Skalapodqz.db", old ? "Skalapod.db" : "Skalapodqz.db");
+        for (auto& f : def.fields) f.kind = qz::db::NumberKind::Plain;
+        MakeTable(param, def, {row});
+        for (const Case& c : scale)
+            if (c.named) msgs.ExpectContaining(qz::ui::MessageKind::WarningOk, std::string("pole ") + c.field + " ma wartość");
+        PrepRun run(Ctx(), YearFolders::FromContext(Ctx()));
+        qz::companies::RunSteps(run, {{"Skalapodqz.db", qz::companies::PrepareTaxScale}});
+        EXPECT_TRUE(run.report.Succeeded());
+        EXPECT_EQ(msgs.Pending(), 0u);
+        auto rows = Rows(param, "Skalapodqz.db");
+        ASSERT_EQ(rows.size(), 1u);
+        for (const Case& c : scale) EXPECT_EQ(rows[0][c.field].AsDouble(), c.kept) << c.field;
+    }
+}
+
 }  // namespace
 }  // namespace qz::test

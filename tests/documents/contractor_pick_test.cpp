@@ -189,3 +189,52 @@ TEST(ContractorPick, TheListNarrowsAsTheSymbolIsTypedAndEnterTakesTheChoice) {
     form.ZapisDow->setFocus();
     form.hide();
 }
+
+// A symbol that matches nothing opens the register as the keyboard moves on to the
+// invoice field: the register taking the keyboard is not the operator leaving the
+// invoice field, so its check says nothing then. The keyboard comes back to the
+// invoice field, and the check runs when the operator leaves it.
+TEST(ContractorPick, TheInvoiceIsJudgedWhenLeftNotWhenTheRegisterOpens) {
+    qz::test::EnsureApplication();
+    qz::test::DocumentYear y;
+    Prepare(y);
+    auto& dm = y.Open(Dowod);
+    LauncherScope launch;
+    qz::test::ScriptedMessages messages;  // fails on any box not expected here
+    qz::test::ScriptedDialogs dialogs;
+    TODowRRH form(dm);
+    qz::test::ShowActive(form);
+    form.edtSymbKl->setFocus();
+    QApplication::processEvents();
+
+    dialogs.ExpectForm("FirmyORAH", [&](QDialog& d) {
+        auto& f = static_cast<TFirmyORAH&>(d);
+        qz::test::ShowActive(f);
+        EXPECT_TRUE(f.FocusSymbol("DOST2"));
+        f.WczytajClick();
+        f.hide();
+        return f.result();
+    });
+    dialogs.ExpectInputLine(std::nullopt);
+    qz::test::Type("XYZQ");
+    qz::test::Press(Qt::Key_Return);
+    QApplication::setActiveWindow(&form);
+    QApplication::processEvents();
+    EXPECT_EQ(form.edtSymbKl->text().toStdString(), "DOST2");
+    EXPECT_EQ(QApplication::focusWidget(), form.cxDBDFAKTZ);
+
+    // Left empty, the invoice field says so once and keeps the keyboard.
+    messages.Expect(qz::ui::MessageKind::WarningOk, "UWAGA !",
+                    "Podany symbol faktury jest nieprawidłowy.\rWprowadź inny symbol faktury. ");
+    qz::test::Press(Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(messages.Pending(), 0u);
+    EXPECT_EQ(QApplication::focusWidget(), form.cxDBDFAKTZ);
+    qz::test::Type("FV 1/05");
+    qz::test::Press(Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_NE(QApplication::focusWidget(), form.cxDBDFAKTZ);
+    form.cxDBDFAKTZ->setText("FV 1/05");
+    form.ZapisDow->setFocus();
+    form.hide();
+}

@@ -175,6 +175,8 @@ TEST(HeaderRules, VatDateWindowsByGroup) {
         {20, "2018-12-31", false}, {27, "2020-01-31", true}, {21, "2019-01-15", true},  {21, "2020-01-15", false},
         {14, "2020-01-10", false}, {10, "2020-01-10", true}, {10, "2019-04-30", false}, {15, "2018-12-31", false},
         {14, "2019-12-31", true},
+        // Texts that name no day of the calendar.
+        {20, "2019-06-31", false}, {21, "2019-13-10", false}, {10, "2020-02-30", false}, {20, "2019-05-32", false},
     };
     for (const auto& c : cases) {
         HeaderInput in = Purchase();
@@ -226,7 +228,10 @@ TEST(HeaderRules, PaymentDate) {
         bool accepted;
     };
     const Case cases[] = {{20, "2018-12-31", false}, {15, "2018-12-31", true}, {15, "2020-01-31", false},
-                          {20, "2020-01-31", true},  {20, "2019-00-10", false}};
+                          {20, "2020-01-31", true},  {20, "2019-00-10", false},
+                          // Texts that name no day of the calendar.
+                          {20, "2019-01-32", false}, {20, "2019-06-31", false}, {20, "2019-02-30", false},
+                          {15, "2019-13-10", false}, {20, "2020-02-29", true}};
     for (const auto& c : cases) {
         HeaderInput in = Purchase();
         in.group = c.group;

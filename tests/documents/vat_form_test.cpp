@@ -435,6 +435,9 @@ TEST(VatForm, SettlementsButtonJudgesTheDatesAsTheCloseDoes) {
         {20, "2019-05-31", "2019-00-10", "2019-05-31", "2019-05-15"},  // no month
         {21, "2019-01-10", "2019-05-20", "2019-01-10", "2019-05-20"},  // a correction: any month of the year
         {21, "2020-01-10", "2019-05-20", "2019-05-15", "2019-05-20"},  // but not the next year
+        {20, "2019-06-31", "2019-01-32", "2019-05-15", "2019-05-15"},  // no such days
+        {20, "2019-05-31", "2019-02-30", "2019-05-31", "2019-05-15"},
+        {20, "2019-05-31", "2019-13-10", "2019-05-31", "2019-05-15"},  // no such month
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(std::string(k.vatDate) + " " + k.paymentDate + " group " + std::to_string(k.group));
@@ -701,6 +704,56 @@ TEST(VatForm, EnterWalksTheNetsThenTheVatAmounts) {
         form.VatEdits[3]->setFocus();
         qz::test::Press(Qt::Key_Return);
         EXPECT_NE(focus().rfind("cxDB", 0), 0u) << focus();
+        form.ZapisDow->setFocus();
+        form.hide();
+    }
+}
+
+// What the 23 % net refuses keeps the keyboard there: a refused key types nothing
+// and does not move on (a letter never splits an amount over two fields), a
+// refused text is said once and the keyboard comes back to it with the text kept,
+// and the field it had moved to is not left by that (its own unread text would say
+// so in a second box).
+TEST(VatForm, ARefusalKeepsTheKeyboardInItsField) {
+    qz::test::EnsureApplication();
+    struct Case {
+        const char* typed;
+        const char* shown;     // in the 23 % net after typing
+        const char* refusal;   // said on Enter; nullptr when the amount is taken
+        double net22;          // held after Enter
+    };
+    const Case cases[] = {
+        {"1O00,00", "100,00", nullptr, 100},
+        {"1.234,56", "1.234,56", "Błędna kwota: 1.234,56", 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.typed);
+        DocumentYear y;
+        const std::string dowod = "20-05-00001";
+        PreparePurchase(y, dowod);
+        auto& dm = y.Open(dowod);
+        qz::test::ScriptedMessages messages;
+        TODowRRH form(dm);
+        qz::test::ShowActive(form);
+        auto focus = [] { return QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : ""; };
+        form.NetEdits[1]->setText("x");
+        form.cxDBNetto22->setFocus();
+        QApplication::processEvents();
+        form.cxDBNetto22->clear();
+        qz::test::Type(QString::fromUtf8(k.typed));
+        EXPECT_EQ(focus(), "cxDBNetto22");
+        EXPECT_EQ(form.cxDBNetto22->text().toStdString(), k.shown);
+        if (k.refusal) messages.Expect(MessageKind::WarningOk, "UWAGA BŁĄD!", k.refusal);
+        qz::test::Press(Qt::Key_Return);
+        QApplication::processEvents();
+        EXPECT_EQ(messages.Pending(), 0u);
+        EXPECT_EQ(focus(), k.refusal ? "cxDBNetto22" : "cxDBNetto07");
+        EXPECT_EQ(form.cxDBNetto22->text().toStdString(), k.refusal ? k.typed : "100,00");
+        if (k.refusal) EXPECT_EQ(form.cxDBNetto22->selectedText().toStdString(), k.typed);
+        const auto& net22 = dm.cdsNotyRejT.FieldByName("D1NETTO22");
+        EXPECT_DOUBLE_EQ(net22.IsNull() ? 0.0 : net22.AsFloat(), k.net22);
+        form.cxDBNetto22->setText("");
+        form.NetEdits[1]->setText("");
         form.ZapisDow->setFocus();
         form.hide();
     }

@@ -152,6 +152,28 @@ TEST_F(MagPrep, ParametersByYearAndLayout) {
         EXPECT_EQ(p[0]["NrRejMc"].AsString(), year == 2018 ? "0" : "1");
     }
 
+    // A rate out of the range both programs hold (0 to 99) is named with its value
+    // and not carried: the year's rate takes its place; 99 is carried.
+    {
+        Put(Year("D", 2018), "Param.db",
+            {{{"ROK", Value("2018")}, {"STVAT22", Value(150.0)}, {"STVAT07", Value(-5.0)},
+              {"STVAT05", Value(99.0)}, {"STVAT03", Value(1e20)}, {"NrRejMc", Value("1")}}});
+        UseWarehouse("D", 2019);
+        MagPrepRun run(qz::warehouse::Mag(), MagYearFolders::FromContext(qz::warehouse::Mag()));
+        fs::create_directories(run.f.yearFolder);
+        qz::test::ScriptedMessages messages;
+        for (const char* named : {"pole STVAT22 ma wartość 150", "pole STVAT07 ma wartość -5", "pole STVAT03 ma wartość 1e+20"})
+            messages.ExpectContaining(MessageKind::WarningOk, named);
+        PrepareParams(run);
+        EXPECT_EQ(messages.Pending(), 0u);
+        auto p = Rows(run.f.yearFolder, "Param.db");
+        ASSERT_EQ(p.size(), 1u);
+        EXPECT_EQ(p[0]["STVAT22"].AsDouble(), 23);
+        EXPECT_EQ(p[0]["STVAT07"].AsDouble(), 8);
+        EXPECT_EQ(p[0]["STVAT05"].AsDouble(), 99);
+        EXPECT_EQ(p[0]["STVAT03"].AsDouble(), 5);
+    }
+
     // An old layout of 17 fields without NrRejMc in the year folder is converted.
     {
         qz::db::TableDef old = WarehouseLayout("Param.db");

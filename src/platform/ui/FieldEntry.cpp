@@ -61,6 +61,19 @@ private:
     std::vector<Away> away_;
 };
 
+// Hands one field's entries and exits to the form's handlers.
+class FieldWatch : public QObject {
+public:
+    FieldWatch(QWidget* field, std::function<void()> enter, std::function<void()> leave)
+        : QObject(field), enter_(std::move(enter)), leave_(std::move(leave)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    std::function<void()> enter_, leave_;
+};
+
 void WatchKeyboard() {
     static QPointer<KeyboardAwayWatch> watch;
     if (watch || !qApp) return;
@@ -69,6 +82,12 @@ void WatchKeyboard() {
 }
 
 }  // namespace
+
+bool FieldWatch::eventFilter(QObject* watched, QEvent* event) {
+    if (enter_ && IsFieldEntry(watched, event)) enter_();
+    else if (leave_ && IsFieldExit(event)) leave_();
+    return false;
+}
 
 bool IsFieldEntry(QObject* field, const QEvent* event) {
     // Watching starts with the first field asked about: a field is entered
@@ -90,6 +109,15 @@ void FocusFieldAfterEvent(QWidget* field) {
         field->setFocus(Qt::OtherFocusReason);
         formMove = false;
     });
+}
+
+}  // namespace qz::ui
+
+namespace qz::ui {
+
+void WatchField(QWidget* field, std::function<void()> enter, std::function<void()> leave) {
+    WatchKeyboard();
+    field->installEventFilter(new FieldWatch(field, std::move(enter), std::move(leave)));
 }
 
 }  // namespace qz::ui

@@ -6,6 +6,8 @@
 // again then (one that shows a box, say) would start over what the operator is
 // answering, or open its box for ever.
 
+#include <functional>
+
 class QEvent;
 class QObject;
 class QWidget;
@@ -30,5 +32,10 @@ bool IsFieldExit(const QEvent* event);
 // (two fields holding refused texts would otherwise hand the keyboard to each
 // other for ever, each saying its refusal again).
 void FocusFieldAfterEvent(QWidget* field);
+
+// Runs `enter` when the operator moves into `field` (IsFieldEntry) and `leave`
+// when they leave it (IsFieldExit); either may be empty. A box, a modal form or a
+// list that takes the keyboard and gives it back runs neither.
+void WatchField(QWidget* field, std::function<void()> enter, std::function<void()> leave);
 
 }  // namespace qz::ui

@@ -106,11 +106,10 @@ protected:
 
         CharVerdict v = rule_(text.toStdString());
         if (v.refused) {
+            // Refused with the alert; the keyboard stays in the field, so that what
+            // is typed after it goes where the operator is typing, not to the next
+            // field (a letter in an amount would otherwise split it over two).
             AlertSound();
-            // The refused character acts as Enter (which the keyboard rules turn into Tab).
-            QPointer<QWidget> target = w;
-            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
-            QApplication::sendEvent(target, &enter);
             return true;
         }
         if (v.text == text.toStdString()) return false;
@@ -268,6 +267,20 @@ bool PressFocusedButton(QWidget* w, QEvent* event) {
     return true;
 }
 
+// A character typed with Alt (not AltGr, which some systems give as Ctrl+Alt) in a
+// widget that takes text: a window's command letter the window does not use. The
+// shortcuts have had it; what is left runs nothing and never types.
+bool AltLetterInText(const QWidget* w, QEvent* event) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    const Qt::KeyboardModifiers mods = key->modifiers();
+    if (!(mods & Qt::AltModifier) || (mods & Qt::ControlModifier)) return false;
+    const QString text = key->text();
+    if (text.isEmpty() || text.at(0).unicode() < 32 || text.at(0).unicode() == 127) return false;
+    return qobject_cast<const QLineEdit*>(w) || qobject_cast<const QPlainTextEdit*>(w) ||
+           qobject_cast<const QTextEdit*>(w) || qobject_cast<const QAbstractSpinBox*>(w) ||
+           qobject_cast<const QComboBox*>(w);
+}
+
 // A memo (plain or rich text editor) keeps its line breaks (its paragraphs and
 // line separators, and CR or LF) and takes no other character outside the rule:
 // whatever puts one in while the memo is editable (typing, pasting, dropping), it
@@ -422,7 +435,10 @@ bool KeyboardRules::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
     if (type != QEvent::KeyPress && type != QEvent::FocusIn && type != QEvent::FocusOut) return false;
     auto* widget = qobject_cast<QWidget*>(watched);
-    if (!widget || InStandardDialog(widget)) return false;
+    if (!widget) return false;
+    if (type == QEvent::KeyPress && widget == QApplication::focusWidget() && AltLetterInText(widget, event))
+        return true;
+    if (InStandardDialog(widget)) return false;
     // A window worked by keys shows where the focus is: the style draws the
     // focus mark of a button however the keys moved the focus there.
     if (type == QEvent::KeyPress && widget == QApplication::focusWidget() && widget->window())

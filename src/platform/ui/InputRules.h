@@ -4,7 +4,9 @@
 //    drop-down only while its list is closed);
 //  - the focused editor is painted yellow;
 //  - per-field character rules (capitals, digits only, symbols); a refused
-//    character sounds the alert, acts as Enter and is never inserted.
+//    character sounds the alert and is never inserted, and the keyboard stays
+//    in the field;
+//  - a letter typed with Alt never types: it runs its command or nothing.
 
 #include <functional>
 #include <string>

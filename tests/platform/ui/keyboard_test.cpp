@@ -1,6 +1,8 @@
 // The application-wide keyboard rules and the input filters, offscreen.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -22,6 +24,7 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QScreen>
+#include <QSpinBox>
 #include <QStandardItemModel>
 #include <QStyleOption>
 #include <QVBoxLayout>
@@ -267,14 +270,17 @@ TEST_F(Form, CapitalsFilterUpperCasesPolishLetters) {
     EXPECT_EQ(QApplication::focusWidget(), name);
 }
 
-TEST_F(Form, RefusedCharacterSoundsActsAsEnterAndIsNeverInserted) {
+// A refused key keeps the keyboard in its field: what is typed after it goes on
+// into the same field, never into the next one.
+TEST_F(Form, RefusedCharacterSoundsKeepsTheKeyboardAndIsNeverInserted) {
     SetDigitsOnly(name);
     const int alerts = AlertCount();
-    Type("12");
-    Type("a");
-    EXPECT_EQ(name->text(), "12");
+    Type("1");
+    Type("O");
+    Type("00");
+    EXPECT_EQ(name->text(), "100");
     EXPECT_EQ(AlertCount(), alerts + 1);
-    EXPECT_EQ(QApplication::focusWidget(), nip);   // acted as Enter
+    EXPECT_EQ(QApplication::focusWidget(), name);
     EXPECT_EQ(nip->text(), "");
 
     // Pasted text goes through the rule too; a refused character is dropped.
@@ -283,6 +289,36 @@ TEST_F(Form, RefusedCharacterSoundsActsAsEnterAndIsNeverInserted) {
     name->insert("526-10-21");
     emit name->textEdited(name->text());
     EXPECT_EQ(name->text(), "5261021");
+}
+
+// A letter typed with Alt that no command of the window takes types nothing, in
+// any widget that takes text, whatever rule it has; without Alt it types.
+TEST_F(Form, AltLetterNeverTypes) {
+    SetCapitals(name);
+    auto* spin = new QSpinBox(&window);
+    auto* combo = new QComboBox(&window);
+    combo->setEditable(true);
+    window.layout()->addWidget(spin);
+    window.layout()->addWidget(combo);
+    QApplication::processEvents();
+    const std::vector<std::pair<QWidget*, std::function<QString()>>> fields = {
+        {name, [&] { return name->text(); }},
+        {nip, [&] { return nip->text(); }},
+        {memo, [&] { return memo->toPlainText(); }},
+        {spin, [&] { return spin->text(); }},
+        {combo, [&] { return combo->currentText(); }},
+    };
+    for (const auto& [field, text] : fields) {
+        SCOPED_TRACE(field->metaObject()->className());
+        field->setFocus();
+        QApplication::processEvents();
+        const QString before = text();
+        for (const char* letter : {"k", "t", "1"}) Press(Qt::Key(QChar(letter[0]).toUpper().unicode()), letter, Qt::AltModifier);
+        EXPECT_EQ(text(), before);
+        if (field == spin) continue;
+        Press(Qt::Key_2, "2");
+        EXPECT_EQ(text(), before + "2") << "a key without Alt types";
+    }
 }
 
 TEST(InputRules, RulesOfTheInputLineModes) {
