@@ -4,6 +4,7 @@
 #include <QPushButton>
 
 #include "core/WorkingContext.h"
+#include "shared/DateRange.h"
 #include "shared/TORokH.h"
 
 namespace qz::test {
@@ -21,6 +22,11 @@ void ExpectFirstStart(ScriptedMessages& messages, ScriptedDialogs& dialogs) {
     });
     messages.ExpectContaining(qz::ui::MessageKind::WarningYesNo, "Wybierz systemowy plan kont", true);
     messages.ExpectContaining(qz::ui::MessageKind::WarningOk, "Program wczyta domyślną firmę");
+}
+
+std::string TypedDate(int year, int month, int day) {
+    const auto& c = qz::core::Ctx();
+    return qz::shared::DisplayDate(year, month, day, {c.DateOrderIsYmd, c.DateSeparator});
 }
 
 }  // namespace qz::test

@@ -1,6 +1,8 @@
 #pragma once
 // The first start of the program on an empty program folder, as the main window's
 // road tests need it before their own commands.
+#include <string>
+
 #include "support/ScriptedUi.h"
 
 namespace qz::test {
@@ -9,5 +11,9 @@ namespace qz::test {
 // period dialog accepted as offered, the extended chart of accounts chosen and
 // the notice that the default company is loaded.
 void ExpectFirstStart(ScriptedMessages& messages, ScriptedDialogs& dialogs);
+
+// A date as the operator types it on this desktop: in the order and with the
+// separator the program learnt from the system's short date at its start.
+std::string TypedDate(int year, int month, int day);
 
 }  // namespace qz::test

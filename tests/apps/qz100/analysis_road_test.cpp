@@ -58,11 +58,11 @@ TEST(AnalysisRoad, CloseYearCommandRunsTheTrialBalance) {
         EXPECT_TRUE(close->isEnabled());
 
         auto& c = qz::core::Ctx();
-        const std::string y = c.CurrentYearText;
+        const int y = c.CurrentYear;
         dialogs.ExpectForm("TDataQueryDlgH", [y](QDialog& d) {
             auto& dlg = dynamic_cast<qz::shared::DateQueryDialog&>(d);
-            dlg.FromEdit()->setText(QString::fromStdString(y + "-01-01"));
-            dlg.ToEdit()->setText(QString::fromStdString(y + "-01-31"));
+            dlg.FromEdit()->setText(QString::fromStdString(qz::test::TypedDate(y, 1, 1)));
+            dlg.ToEdit()->setText(QString::fromStdString(qz::test::TypedDate(y, 1, 31)));
             dlg.OkBtn()->click();
             return dlg.result();
         });

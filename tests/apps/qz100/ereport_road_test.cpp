@@ -212,8 +212,8 @@ TEST_F(EReportRoad, Annexes1And4WriteValidFilesFromTheMainWindow) {
             SCOPED_TRACE(road.action);
             dialogs.ExpectForm("", [&](QDialog& dlg) {
                 auto& d = dynamic_cast<qz::shared::DateQueryDialog&>(dlg);
-                d.FromEdit()->setText(QString::fromStdString(c.CurrentYearText + "0101"));
-                d.ToEdit()->setText(QString::fromStdString(c.CurrentYearText + "1231"));
+                d.FromEdit()->setText(QString::fromStdString(qz::test::TypedDate(c.CurrentYear, 1, 1)));
+                d.ToEdit()->setText(QString::fromStdString(qz::test::TypedDate(c.CurrentYear, 12, 31)));
                 d.OkBtn()->click();
                 return d.result();
             });

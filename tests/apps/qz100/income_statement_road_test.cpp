@@ -47,7 +47,9 @@ TEST(IncomeStatementRoad, FiveCommandsOpenTheirStatements) {
         qz::test::ExpectFirstStart(messages, dialogs);
         qz::core::TfrmMain window;
         ASSERT_FALSE(window.TerminationRequested());
+        const int year = qz::core::Ctx().CurrentYear;
         const std::string y = qz::core::Ctx().CurrentYearText;
+        const std::string from = qz::test::TypedDate(year, 1, 1), to = qz::test::TypedDate(year, 3, 31);
 
         struct Item {
             const char* action;
@@ -62,10 +64,10 @@ TEST(IncomeStatementRoad, FiveCommandsOpenTheirStatements) {
             QAction* a = window.findChild<QAction*>(item.action);
             ASSERT_TRUE(a);
             ASSERT_TRUE(a->isEnabled());
-            dialogs.ExpectForm("TDataQueryDlgH", [y](QDialog& d) {
+            dialogs.ExpectForm("TDataQueryDlgH", [&](QDialog& d) {
                 auto& dlg = dynamic_cast<qz::shared::DateQueryDialog&>(d);
-                dlg.FromEdit()->setText(QString::fromStdString(y + "-01-01"));
-                dlg.ToEdit()->setText(QString::fromStdString(y + "-03-31"));
+                dlg.FromEdit()->setText(QString::fromStdString(from));
+                dlg.ToEdit()->setText(QString::fromStdString(to));
                 dlg.OkBtn()->click();
                 return dlg.result();
             });
