@@ -13,6 +13,7 @@
 #include "core/Tables.h"
 #include "core/WorkingContext.h"
 #include "platform/data/SaveUnit.h"
+#include "platform/db/Query.h"
 #include "platform/db/Table.h"
 #include "platform/db/WriteUnit.h"
 #include "platform/os/Paths.h"
@@ -121,24 +122,41 @@ void ReadEntryCounter(ClientDataSet& entries) {
 // kept tables refers to these numbers. The documents (DOWOD) whose rows were
 // renumbered, in the order met.
 std::vector<std::string> RenumberCollidingRows(ClientDataSet& ds, Table& table, const char* idField) {
-    std::unordered_set<std::int64_t> stored;
-    std::int64_t highest = 0;
-    const int ti = table.FieldIndex(idField);
-    table.ForEachRow([&](const std::vector<Value>& row) {
-        if (row[ti].IsNull()) return;
-        stored.insert(row[ti].AsInt());
-        highest = std::max(highest, row[ti].AsInt());
-    });
     qz::data::Field& id = ds.FieldByName(idField);
     qz::data::Field* doc = ds.FindField("DOWOD");
-    for (ds.First(); !ds.Eof(); ds.Next())
-        if (!id.IsNull()) highest = std::max(highest, id.AsInteger());
+    // Only a new row can collide: a copy without one leaves the table unread.
+    std::int64_t highest = 0;
+    bool anyNew = false;
+    for (ds.First(); !ds.Eof(); ds.Next()) {
+        if (id.IsNull()) continue;
+        highest = std::max(highest, id.AsInteger());
+        anyNew = anyNew || ds.GetUpdateStatus() == qz::data::UpdateStatus::Inserted;
+    }
+    if (!anyNew) return {};
+    // The table's highest number by one query, and each new row's number looked up
+    // through the table's key: the cost follows the new rows, not the year.
+    {
+        qz::db::Query q(table.Folder());
+        const std::string file = std::filesystem::path(table.Path()).stem().string();
+        q.SetSQL(std::string("SELECT MAX(CAST(") + idField + " AS INTEGER)) FROM " + file);
+        q.Open();
+        if (!q.IsEmpty() && !q.Field(0).IsNull()) highest = std::max(highest, q.Field(0).AsInt());
+    }
+    const int ti = table.FieldIndex(idField);
+    auto stored = [&](std::int64_t n) {
+        bool found = false;
+        table.ForEachRowWhereEqual(idField, Value(n), false, {ti}, [&](const Table::RowReader&) { found = true; });
+        return found;
+    };
     std::unordered_set<std::int64_t> taken;
     std::vector<std::string> docs;
     for (ds.First(); !ds.Eof(); ds.Next()) {
         if (ds.GetUpdateStatus() != qz::data::UpdateStatus::Inserted || id.IsNull()) continue;
         const std::int64_t n = id.AsInteger();
-        if (!stored.count(n) && taken.insert(n).second) continue;
+        if (!taken.count(n) && !stored(n)) {
+            taken.insert(n);
+            continue;
+        }
         ds.Edit();
         id.SetAsInteger(++highest);
         ds.Post();
@@ -219,10 +237,7 @@ bool ApplyKeptCopies(const std::vector<KeptCopy>& sets, const std::string& year)
         unit.Add(*it.ds);
         const std::string cleared = it.copy + ".applied";
         try {
-            ClientDataSet c(it.ds->Name());
-            c.LoadFromFile(it.copy);
-            c.MergeChangeLog();
-            c.SaveToFile(cleared);
+            it.ds->SaveMergedToFile(cleared);
         } catch (const std::exception& e) {
             std::filesystem::remove(cleared, ec);
             for (Item& done : items) {

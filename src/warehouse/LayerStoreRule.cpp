@@ -141,9 +141,8 @@ private:
         if (it != bookedAfter_.end()) return it->second;
         bool booked = false;
         if (HeadersTable() && hi_.dowod >= 0 && hi_.booked >= 0)
-            headers_.table->ForEachRowWhereEqual("DOWOD", Value(dowod), false, [&](const Table::RowReader& r) {
-                booked = booked || r.Int(hi_.booked) == 1;
-            });
+            headers_.table->ForEachRowWhereEqual("DOWOD", Value(dowod), false, {hi_.booked},
+                                                 [&](const Table::RowReader& r) { booked = booked || r.Int(hi_.booked) == 1; });
         bookedAfter_.emplace(dowod, booked);
         return booked;
     }
@@ -192,6 +191,7 @@ private:
         }
         return lt;
     }
+    std::vector<int> LineFieldNumbers() const { return {li_.dowod, li_.symbol, li_.price, li_.quantity, li_.lp, li_.id}; }
     Table* HeadersTable() {
         Table* t = headers_.Get();
         if (t && hi_.dowod < 0) hi_ = {FieldIndex(*t, "DOWOD"), FieldIndex(*t, "KSIEGN")};
@@ -213,9 +213,16 @@ private:
                 if (before) {
                     Line l = LineFrom(*before);
                     Touch(l.symbol);
+                    beforeOfSymbol_[Folded(l.symbol)].push_back(writtenBefore_.size());
+                    beforeOfDocument_[l.dowod].push_back(writtenBefore_.size());
                     writtenBefore_.push_back(std::move(l));
                 }
-                Current(lt, rowId, [&](const Table::RowReader& r) { Touch(std::string(r.Text(li_.symbol))); });
+                lt.ForEachRowWhereEqual("rowid", Value(rowId), false, LineFieldNumbers(), [&](const Table::RowReader& r) {
+                    Line l = LineFrom(r);
+                    Touch(l.symbol);
+                    afterOfSymbol_[Folded(l.symbol)].push_back(writtenAfter_.size());
+                    writtenAfter_.push_back(std::move(l));
+                });
             });
         }
         // Headers written: a document booked, unbooked, added or removed moves its
@@ -248,12 +255,18 @@ private:
             });
             Table* lt = documents.empty() ? nullptr : LinesTable();
             for (const std::string& d : lt ? documents : std::set<std::string>{}) {
-                lt->ForEachRowWhereEqual("DOWOD", Value(d), true, [&](const Table::RowReader& r) {
-                    if (std::string_view(r.Text(li_.dowod)) == d) Touch(std::string(r.Text(li_.symbol)));
+                lt->ForEachRowWhereEqual("DOWOD", Value(d), true, LineFieldNumbers(), [&](const Table::RowReader& r) {
+                    if (std::string_view(r.Text(li_.dowod)) != d) return;
+                    Touch(std::string(r.Text(li_.symbol)));
+                    if (written_.count(r.RowId())) return;
+                    Line l = LineFrom(r);
+                    movedOfSymbol_[Folded(l.symbol)].push_back(movedLines_.size());
+                    movedLines_.push_back(std::move(l));
                 });
-                for (const Line& l : writtenBefore_)
-                    if (l.dowod == d) Touch(l.symbol);
+                if (auto at = beforeOfDocument_.find(d); at != beforeOfDocument_.end())
+                    for (std::size_t i : at->second) Touch(writtenBefore_[i].symbol);
             }
+            movedDocuments_ = std::move(documents);
         }
         // Goods rows whose kind or symbol changed, added or removed: the symbols
         // they leave and enter may change kind (judged over all their rows).
@@ -283,38 +296,83 @@ private:
         }
     }
     void Touch(const std::string& symbol) {
-        if (!symbol.empty()) symbols_.insert(qz::os::UpperCase(symbol));
+        if (!symbol.empty()) symbols_.insert(Folded(symbol));
+    }
+    // A symbol in capitals; the lines of one goods mostly share one spelling, folded once.
+    const std::string& Folded(std::string_view spelling) {
+        auto it = folded_.find(spelling);
+        if (it == folded_.end()) it = folded_.emplace(std::string(spelling), qz::os::UpperCase(spelling)).first;
+        return it->second;
     }
 
     // --- The rule for one goods -------------------------------------------------------------------
+    static LayerLine AsLayer(const Line& l) { return {l.symbol, l.price, l.quantity, GroupOf(l.dowod), l.lp, l.id}; }
+    template <typename F>
+    void EachOf(const std::unordered_map<std::string, std::vector<std::size_t>>& of, const std::string& folded,
+                const std::vector<Line>& lines, F&& f) const {
+        if (auto at = of.find(folded); at != of.end())
+            for (std::size_t i : at->second) f(lines[i]);
+    }
+    // Whether the unit lowers a layer of a goods (whose kind it leaves as it was)
+    // among all its lines or among the booked ones, judged from the lines it
+    // wrote and the lines of the documents it moved: the lines it left alone
+    // count alike before and after, so they are read only when it does.
+    bool LowersALayer(const std::string& folded) {
+        std::vector<LayerLine> was, will, bookedWas, bookedWill;
+        EachOf(beforeOfSymbol_, folded, writtenBefore_, [&](const Line& l) {
+            was.push_back(AsLayer(l));
+            if (BookedBefore(l.dowod)) bookedWas.push_back(AsLayer(l));
+        });
+        EachOf(afterOfSymbol_, folded, writtenAfter_, [&](const Line& l) {
+            will.push_back(AsLayer(l));
+            if (BookedAfter(l.dowod)) bookedWill.push_back(AsLayer(l));
+        });
+        EachOf(movedOfSymbol_, folded, movedLines_, [&](const Line& l) {
+            const bool now = BookedAfter(l.dowod), then = BookedBefore(l.dowod);
+            if (now == then) return;
+            if (now) bookedWill.push_back(AsLayer(l));
+            if (then) bookedWas.push_back(AsLayer(l));
+        });
+        return LowersAnyLayer(was, will) || LowersAnyLayer(bookedWas, bookedWill);
+    }
     std::optional<LayerShortage> JudgeSymbol(const std::string& folded) {
         if (!LinesTable()) return std::nullopt;
         Table& lt = *lines_.table;
         // Every line of the goods as the tables hold them after the unit, and before it.
         std::vector<std::pair<Line, bool>> after;  // line, written by the unit
-        lt.ForEachRowWhereEqual("SYMBTOW", Value(folded), true, [&](const Table::RowReader& r) {
-            if (qz::os::UpperCase(r.Text(li_.symbol)) != folded) return;
+        const bool goodsBefore = !ServiceBefore(folded), goodsAfter = !ServiceAfter(folded);
+        if (!goodsBefore && !goodsAfter) return std::nullopt;
+        const bool kindChanged = goodsBefore != goodsAfter;
+        if (!kindChanged && !LowersALayer(folded)) return std::nullopt;
+        lt.ForEachRowWhereEqual("SYMBTOW", Value(folded), true, LineFieldNumbers(), [&](const Table::RowReader& r) {
+            if (Folded(r.Text(li_.symbol)) != folded) return;
             after.emplace_back(LineFrom(r), written_.count(r.RowId()) > 0);
         });
         std::vector<const Line*> beforeWritten;
-        for (const Line& l : writtenBefore_)
-            if (qz::os::UpperCase(l.symbol) == folded) beforeWritten.push_back(&l);
-        const bool goodsBefore = !ServiceBefore(folded), goodsAfter = !ServiceAfter(folded);
-        if (!goodsBefore && !goodsAfter) return std::nullopt;
-        auto asLayer = [](const Line& l) {
-            return LayerLine{l.symbol, l.price, l.quantity, GroupOf(l.dowod), l.lp, l.id};
-        };
-        const bool kindChanged = goodsBefore != goodsAfter;
+        if (auto at = beforeOfSymbol_.find(folded); at != beforeOfSymbol_.end())
+            for (std::size_t i : at->second) beforeWritten.push_back(&writtenBefore_[i]);
+        // A layer is judged only where the unit moves stock: the layers of the lines
+        // it wrote (before and after) and of the lines of documents it booked,
+        // unbooked, renumbered, added or removed. A line of any other layer changes
+        // nothing the rule judges, so it is left out before its document is looked
+        // up. A goods that changes kind moves every layer.
+        if (!kindChanged) {
+            std::unordered_set<long long> layers;
+            for (const auto& [l, written] : after)
+                if (written || movedDocuments_.count(l.dowod)) layers.insert(PriceInGrosze(l.price));
+            for (const Line* l : beforeWritten) layers.insert(PriceInGrosze(l->price));
+            std::erase_if(after, [&](const std::pair<Line, bool>& a) { return !layers.count(PriceInGrosze(a.first.price)); });
+        }
         // All lines: the lines the unit left alone count on both sides.
         {
             std::vector<LayerLine> others, was, will;
             for (const auto& [l, written] : after) {
-                if (!written && !kindChanged) others.push_back(asLayer(l));
-                else if (goodsAfter) will.push_back(asLayer(l));
-                if (!written && kindChanged && goodsBefore) was.push_back(asLayer(l));
+                if (!written && !kindChanged) others.push_back(AsLayer(l));
+                else if (goodsAfter) will.push_back(AsLayer(l));
+                if (!written && kindChanged && goodsBefore) was.push_back(AsLayer(l));
             }
             if (goodsBefore)
-                for (const Line* l : beforeWritten) was.push_back(asLayer(*l));
+                for (const Line* l : beforeWritten) was.push_back(AsLayer(*l));
             if (auto s = FindLayerShortage(others, was, will)) return s;
         }
         // The lines of booked documents alone, as the reports and the closing count them.
@@ -324,15 +382,15 @@ private:
                 const bool bookedNow = BookedAfter(l.dowod);
                 const bool bookedThen = BookedBefore(l.dowod);
                 if (!written && !kindChanged && bookedNow == bookedThen) {
-                    if (bookedNow) others.push_back(asLayer(l));
+                    if (bookedNow) others.push_back(AsLayer(l));
                     continue;
                 }
-                if (bookedNow && goodsAfter) will.push_back(asLayer(l));
-                if (!written && bookedThen && goodsBefore) was.push_back(asLayer(l));
+                if (bookedNow && goodsAfter) will.push_back(AsLayer(l));
+                if (!written && bookedThen && goodsBefore) was.push_back(AsLayer(l));
             }
             if (goodsBefore)
                 for (const Line* l : beforeWritten)
-                    if (BookedBefore(l->dowod)) was.push_back(asLayer(*l));
+                    if (BookedBefore(l->dowod)) was.push_back(AsLayer(*l));
             if (auto s = FindLayerShortage(others, was, will)) return s;
         }
         return std::nullopt;
@@ -358,6 +416,15 @@ private:
     std::set<std::string> symbols_;
     std::unordered_set<std::int64_t> written_;
     std::vector<Line> writtenBefore_;
+    // The written lines before the unit, by their symbol in capitals and by their document.
+    std::unordered_map<std::string, std::vector<std::size_t>> beforeOfSymbol_, beforeOfDocument_;
+    // The written lines as the unit leaves them, and the lines it left alone in the
+    // documents it moved, by their symbol in capitals.
+    std::vector<Line> writtenAfter_, movedLines_;
+    std::unordered_map<std::string, std::vector<std::size_t>> afterOfSymbol_, movedOfSymbol_;
+    // Documents whose lines the unit moves in or out of the booked lines.
+    std::set<std::string> movedDocuments_;
+    std::map<std::string, std::string, std::less<>> folded_;  // a symbol's spelling: in capitals
     // Goods rows the unit wrote, and their symbols (in capitals) and kinds before it.
     std::unordered_set<std::int64_t> writtenGoods_;
     std::unordered_multimap<std::string, std::string> goodsBefore_;  // folded symbol: its kind before

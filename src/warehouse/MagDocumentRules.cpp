@@ -311,6 +311,18 @@ std::optional<LayerShortage> FindLayerShortage(const std::vector<LayerLine>& oth
     return std::nullopt;
 }
 
+bool LowersAnyLayer(const std::vector<LayerLine>& before, const std::vector<LayerLine>& after) {
+    std::map<LayerId, double> change;
+    for (const LayerLine& l : before)
+        if (!l.symbol.empty()) change[LayerOf(l)] -= Signed(l);
+    for (const LayerLine& l : after)
+        if (!l.symbol.empty()) change[LayerOf(l)] += Signed(l);
+    // Half the tolerance: sums that differ only by rounding still count as lowered.
+    for (const auto& [id, by] : change)
+        if (by < -kLayerTolerance / 2) return true;
+    return false;
+}
+
 std::string LayerShortageText(const LayerShortage& s) {
     std::string text = "Brak na stanie: " + s.symbol + " cena " + qz::os::FormatAmount(s.price) + " dostępne " +
                        qz::os::FormatAmount(s.available, 4);

@@ -212,6 +212,11 @@ struct LayerShortage {
 std::optional<LayerShortage> FindLayerShortage(const std::vector<LayerLine>& others,
                                                const std::vector<LayerLine>& before,
                                                const std::vector<LayerLine>& after, int editedId = 0);
+// Whether a change lowers any layer, the other lines aside: a layer the change
+// leaves as it was or raises can never be the shortage FindLayerShortage names,
+// whatever the other lines hold, so without a lowered layer they need not be read.
+// Errs on the side of "lowered" by far less than the tolerance a shortage needs.
+bool LowersAnyLayer(const std::vector<LayerLine>& before, const std::vector<LayerLine>& after);
 // "Brak na stanie: " symbol " cena " price " dostępne " quantity, then the
 // line's LP ("Sprawdź zapis w pozycji Lp= 2") when it has one.
 std::string LayerShortageText(const LayerShortage& s);

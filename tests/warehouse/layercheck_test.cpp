@@ -627,7 +627,8 @@ TEST_F(MagLayerCheck, TheCatalogueSavedFromAnOpenDocumentWritesOnlyItsOwnEdit) {
 // grosze. A refused unit stores nothing; one that keeps every layer is stored.
 TEST_F(MagLayerCheck, TheStoreJudgesEveryUnitWhateverRoadItTook) {
     qz::test::ScriptedMessages messages;
-    for (const char* g : {"A1", "A2", "A2B", "A3", "A4", "A5", "A6", "A7", "A8", "A9", "A10", "A11"}) AddGoods(g);
+    for (const char* g : {"A1", "A2", "A2B", "A3", "A4", "A5", "A6", "A7", "A8", "A9", "A10", "A11", "A12", "A13"})
+        AddGoods(g);
     auto& goods = Dm().cdsKontaM;
     auto& lines = Dm().cdsNotyM;
     auto& headers = Dm().cdsKPRnagT;
@@ -658,6 +659,12 @@ TEST_F(MagLayerCheck, TheStoreJudgesEveryUnitWhateverRoadItTook) {
     Stored("10-03-00009-SPI", {});
     Stored("20-03-00011-ZKP", {{"A11", 5, 5}});
     Stored("10-03-00011-SPI", {{"A11", 5, 5}});
+    Stored("20-03-00012-ZKP", {{"A12", 5, 5}});
+    Stored("10-03-00012-SPI", {{"A12", 4, 5}});
+    // Two layers of one goods: the stock at 6 zł does not cover an issue at 5 zł.
+    Stored("20-03-00013-ZKP", {{"A13", 5, 5}});
+    Stored("20-03-00014-ZKP", {{"A13", 10, 6}});
+    Stored("10-03-00013-SPI", {{"A13", 5, 5}});
 
     const auto edit = [&](const char* number, const char* symbol, const char* field, const Value& v) {
         auto all = lines.CloneCursor();
@@ -721,6 +728,13 @@ TEST_F(MagLayerCheck, TheStoreJudgesEveryUnitWhateverRoadItTook) {
          {&goods}, "Brak na stanie: A5 cena 5,00 dostępne 3,0000\rSprawdź zapis w pozycji Lp= 1"},
         {"an issue booked over an unbooked receipt", [&] { booked("10-03-00006-SPI", 1); }, {&headers},
          "Brak na stanie: A6 cena 5,00 dostępne 0,0000\rSprawdź zapis w pozycji Lp= 1"},
+        {"a receipt unbooked under its booked issue", [&] { booked("20-03-00012-ZKP", 0); }, {&headers},
+         "Brak na stanie: A12 cena 5,00 dostępne -4,0000\rSprawdź zapis w pozycji Lp= 1"},
+        {"a receipt moved to another price layer of its goods",
+         [&] { edit("20-03-00013-ZKP", "A13", "CENA", Value(6.0)); }, {&lines},
+         "Brak na stanie: A13 cena 5,00 dostępne -5,0000\rSprawdź zapis w pozycji Lp= 1"},
+        {"an issue moved onto the layer that holds the stock",
+         [&] { edit("10-03-00013-SPI", "A13", "CENA", Value(6.0)); }, {&lines}, nullptr},
         {"2.505 and 2,51 are one layer", [&] { append("10-03-00009-SPI", "A7", 4, 2.51, 1); }, {&lines}, nullptr},
         {"a receipt on a layer already short", [&] { append("20-03-00009-ZKP", "A8", 1, 5, 3); }, {&lines}, nullptr},
         {"a line of a document not in hand, written through the dataset",

@@ -256,6 +256,10 @@ public:
     // table's own connection, so the writes of its running transaction are seen.
     void ForEachRowWhereEqual(const std::string& field, const Value& value, bool caseInsensitive,
                               const std::function<void(const RowReader& row)>& row) const;
+    // The same, reading only the fields numbered in `read` (the others read as
+    // null): a look-up that needs a few fields of a wide row leaves the rest unread.
+    void ForEachRowWhereEqual(const std::string& field, const Value& value, bool caseInsensitive,
+                              const std::vector<int>& read, const std::function<void(const RowReader& row)>& row) const;
 
     // For tests: called before each commit of a table's transaction (also the
     // commits of a write unit) with the number of commits made since it was set.

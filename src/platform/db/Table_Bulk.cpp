@@ -63,6 +63,11 @@ std::string_view Table::RowReader::Text(int f) const {
 
 void Table::ForEachRowWhereEqual(const std::string& field, const Value& value, bool caseInsensitive,
                                  const std::function<void(const RowReader&)>& fn) const {
+    ForEachRowWhereEqual(field, value, caseInsensitive, {}, fn);
+}
+
+void Table::ForEachRowWhereEqual(const std::string& field, const Value& value, bool caseInsensitive,
+                                 const std::vector<int>& read, const std::function<void(const RowReader&)>& fn) const {
     const Impl& d = *d_;
     d.RequireOpen();
     std::string cond;
@@ -75,7 +80,19 @@ void Table::ForEachRowWhereEqual(const std::string& field, const Value& value, b
         cond = engine::Quote(d.def.fields[f].name) + " = ?";
         if (caseInsensitive && v.IsText()) cond += std::string(" COLLATE ") + engine::kNoCase;
     }
-    sqlite3_stmt* st = d.db->Prepare("SELECT /*equal*/ " + d.columns + " FROM " + d.qname + " WHERE " + cond +
+    // Fields left unread keep their column as a null, so a field's number is its column's.
+    std::string columns;
+    if (read.empty()) {
+        columns = d.columns;
+    } else {
+        std::vector<char> wanted(d.def.fields.size(), 0);
+        for (int f : read)
+            if (f >= 0 && static_cast<std::size_t>(f) < wanted.size()) wanted[static_cast<std::size_t>(f)] = 1;
+        columns = "rowid";
+        for (std::size_t i = 0; i < wanted.size(); ++i)
+            columns += wanted[i] ? ", " + engine::Quote(d.def.fields[i].name) : std::string(", NULL");
+    }
+    sqlite3_stmt* st = d.db->Prepare("SELECT /*equal*/ " + columns + " FROM " + d.qname + " WHERE " + cond +
                                      " ORDER BY rowid");
     engine::Bind(st, 1, v);
     const RowReader reader(st);
