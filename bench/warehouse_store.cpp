@@ -11,7 +11,9 @@
 // of the last December documents and of the first receipts in the lines' key
 // order: a store finds each changed row directly, so it costs what it changes
 // (and the touched goods' own lines the layer rule reads), not the size of the
-// year. And, at 100,000 lines, the goods' store that takes in 0 to 20,000 line
+// year. The rounds turn the quantities up and down in turn: a round that raises
+// the layers leaves the goods' other lines unread, one that lowers them reads
+// them (from the lines' index that holds every field of a layer). And, at 100,000 lines, the goods' store that takes in 0 to 20,000 line
 // changes left waiting by a failed save, as the goods analysis stores its
 // figures after one.
 #include <benchmark/benchmark.h>
@@ -314,7 +316,7 @@ BENCHMARK(BM_ChangedLinesUnit)
     ->ArgNames({"lines", "late"})
     ->ArgsProduct({{20000, 200000, 400000}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(4);
+    ->Iterations(16);
 BENCHMARK(BM_StoreWithWaitingChanges)
     ->ArgName("waiting")
     ->Arg(0)

@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -83,6 +84,7 @@ struct Line {
     std::string dowod, symbol;  // the symbol as stored
     double price = 0, quantity = 0;
     int lp = 0, id = 0;
+    std::int64_t rowId = 0;  // of a line read from the table
 };
 
 class Judge {
@@ -117,6 +119,7 @@ private:
         l.quantity = r.Real(li_.quantity);
         l.lp = static_cast<int>(r.Int(li_.lp));
         l.id = static_cast<int>(r.Int(li_.id));
+        l.rowId = r.RowId();
         return l;
     }
     Line LineFrom(const std::vector<Value>& v) const {
@@ -348,6 +351,8 @@ private:
             if (Folded(r.Text(li_.symbol)) != folded) return;
             after.emplace_back(LineFrom(r), written_.count(r.RowId()) > 0);
         });
+        // In the order the file keeps them, which decides the line a shortage names.
+        std::sort(after.begin(), after.end(), [](const auto& a, const auto& b) { return a.first.rowId < b.first.rowId; });
         std::vector<const Line*> beforeWritten;
         if (auto at = beforeOfSymbol_.find(folded); at != beforeOfSymbol_.end())
             for (std::size_t i : at->second) beforeWritten.push_back(&writtenBefore_[i]);

@@ -33,7 +33,10 @@ std::vector<TableDecl> MakeTables() {
                       NPrice("CENA", 2, "ILOSC"), A("OPIS", 80), A("JM", 7), N("ILNAOPK"), N("STVAT"),
                       A("NAZWA", 100), A("PKWIU", 15), A("SYMBVAT", 1), A("OPISVAT", 2), A("DATA", 10)},
                      {"IDNOTY"},
-                     {DeclIndex("DOWODX", {"DOWOD"}, false, true), DeclIndex("SYMBTOWX", {"SYMBTOW"}, false, true)})});
+                     // WARSTWX holds every field the price layers are counted by, so the
+                     // layer rule reads a goods' lines from the index alone.
+                     {DeclIndex("DOWODX", {"DOWOD"}, false, true), DeclIndex("SYMBTOWX", {"SYMBTOW"}, false, true),
+                      DeclIndex("WARSTWX", {"SYMBTOW", "CENA", "ILOSC", "DOWOD", "LP", "IDNOTY"}, false, true)})});
     t.push_back({"KontaM", Y,
                  DeclTable(files::Goods,
                      {A("SYMBOL", 15), NPrice("CENA"), A("NAZWA", 80), NTotal("STANP"), NTotal("STANR"), A("JM", 7),

@@ -209,10 +209,11 @@ bool OpenWarehouseYearData(MainWindowPort& w) {
         Failed(w);
         return false;
     }
-    // A year made before the lines had their index on the goods symbol, or the
-    // goods theirs on the symbol folded, gets them now (once): the layer rule
-    // reads a goods' lines and its catalogue rows through them. A file that
-    // cannot take one (read-only, held elsewhere) is read without it.
+    // A year made before the lines had their indexes on the goods symbol (alone,
+    // and with every field of a price layer), or the goods theirs on the symbol
+    // folded, gets them now (once): the layer rule reads a goods' lines and its
+    // catalogue rows through them. A file that cannot take one (read-only, held
+    // elsewhere) is read without it.
     for (const char* file : {files::Lines, files::Goods}) {
         try {
             for (const qz::db::IndexDef& x : WarehouseLayout(file).indexes)

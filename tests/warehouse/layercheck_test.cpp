@@ -627,7 +627,7 @@ TEST_F(MagLayerCheck, TheCatalogueSavedFromAnOpenDocumentWritesOnlyItsOwnEdit) {
 // grosze. A refused unit stores nothing; one that keeps every layer is stored.
 TEST_F(MagLayerCheck, TheStoreJudgesEveryUnitWhateverRoadItTook) {
     qz::test::ScriptedMessages messages;
-    for (const char* g : {"A1", "A2", "A2B", "A3", "A4", "A5", "A6", "A7", "A8", "A9", "A10", "A11", "A12", "A13"})
+    for (const char* g : {"A1", "A2", "A2B", "A3", "A4", "A5", "A6", "A7", "A8", "A9", "A10", "A11", "A12", "A13", "A14"})
         AddGoods(g);
     auto& goods = Dm().cdsKontaM;
     auto& lines = Dm().cdsNotyM;
@@ -665,6 +665,8 @@ TEST_F(MagLayerCheck, TheStoreJudgesEveryUnitWhateverRoadItTook) {
     Stored("20-03-00013-ZKP", {{"A13", 5, 5}});
     Stored("20-03-00014-ZKP", {{"A13", 10, 6}});
     Stored("10-03-00013-SPI", {{"A13", 5, 5}});
+    Stored("20-03-00015-ZKP", {{"A14", 5, 5}});
+    Stored("10-03-00015-SPI", {});
 
     const auto edit = [&](const char* number, const char* symbol, const char* field, const Value& v) {
         auto all = lines.CloneCursor();
@@ -735,6 +737,12 @@ TEST_F(MagLayerCheck, TheStoreJudgesEveryUnitWhateverRoadItTook) {
          "Brak na stanie: A13 cena 5,00 dostępne -5,0000\rSprawdź zapis w pozycji Lp= 1"},
         {"an issue moved onto the layer that holds the stock",
          [&] { edit("10-03-00013-SPI", "A13", "CENA", Value(6.0)); }, {&lines}, nullptr},
+        {"of two issue lines short on one layer the first is named",
+         [&] {
+             append("10-03-00015-SPI", "A14", 4, 5, 1);
+             append("10-03-00015-SPI", "A14", 3, 5, 2);
+         },
+         {&lines}, "Brak na stanie: A14 cena 5,00 dostępne 2,0000\rSprawdź zapis w pozycji Lp= 1"},
         {"2.505 and 2,51 are one layer", [&] { append("10-03-00009-SPI", "A7", 4, 2.51, 1); }, {&lines}, nullptr},
         {"a receipt on a layer already short", [&] { append("20-03-00009-ZKP", "A8", 1, 5, 3); }, {&lines}, nullptr},
         {"a line of a document not in hand, written through the dataset",

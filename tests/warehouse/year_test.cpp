@@ -19,6 +19,7 @@
 #include "support/HostileInput.h"
 #include "support/ScriptedUi.h"
 #include "warehouse/CatalogueRows.h"
+#include "warehouse/LayerStoreRule.h"
 #include "warehouse/TOFRokZbM.h"
 #include "warehouse/WarehouseTables.h"
 #include "warehouse/WarehouseYear.h"
@@ -307,6 +308,59 @@ TEST_F(MagYear, AnOlderYearsGoodsGetTheFoldedIndexAndASymbolsRowsAreFoundThrough
     EXPECT_TRUE(found("").empty());
     ASSERT_EQ(CatalogueRowsOfSymbol(goods, "abd").size(), 1u);
     EXPECT_EQ(CatalogueRowsOfSymbol(goods, "abd")[0].values[0].AsString(), "ABD");
+}
+
+// An older year's lines get the index that holds every field of a price layer
+// at the opening, and the layer rule judges through it as before.
+TEST_F(MagYear, AnOlderYearsLinesGetTheLayerIndexAndTheRuleJudgesThroughIt) {
+    Prepare();
+    const std::string y = Year("WZOR", 2019).string();
+    const qz::db::TableDef declared = WarehouseLayout(files::Lines);
+    qz::db::TableDef old = declared;
+    std::erase_if(old.indexes, [](const qz::db::IndexDef& x) { return x.fields.size() > 1; });
+    ASSERT_LT(old.indexes.size(), declared.indexes.size());
+    Table::Create(y, old);
+    {
+        Table lines;
+        lines.Open(y, files::Lines);
+        int id = 0;
+        for (const auto& [dowod, symbol, quantity] :
+             {std::tuple{"20-03-00001", "abc", 5.0}, std::tuple{"10-03-00002", "ABC", 3.0}}) {
+            lines.Append();
+            lines.SetField("IDNOTY", Value(++id));
+            lines.SetField("DOWOD", Value(dowod));
+            lines.SetField("LP", Value(1));
+            lines.SetField("SYMBTOW", Value(symbol));
+            lines.SetField("ILOSC", Value(quantity));
+            lines.SetField("CENA", Value(5.0));
+            lines.SetField("DATA", Value("2019-03-05"));
+            lines.Post();
+        }
+    }
+    RecordingWindow w;
+    qz::test::ScriptedMessages messages;
+    ASSERT_TRUE(OpenWarehouseYearData(w));
+    {
+        Table lines;
+        lines.Open(y, files::Lines);
+        std::vector<std::string> names, wanted;
+        for (const auto& x : lines.Definition().indexes) names.push_back(x.name);
+        for (const auto& x : declared.indexes) wanted.push_back(x.name);
+        EXPECT_EQ(names, wanted);
+    }
+    // The receipt lowered under the issue of the same goods in the other spelling.
+    auto& l = AppDataModule().cdsNotyM;
+    l.SetMasterSource(nullptr, "");
+    l.SetFiltered(false);
+    ASSERT_TRUE(l.Locate("DOWOD", {Value("20-03-00001")}));
+    l.Edit();
+    l.FieldByName("ILOSC").SetAsFloat(2.0);
+    l.Post();
+    messages.Expect(MessageKind::WarningOk, "Uwaga !", "Brak na stanie: abc cena 5,00 dostępne -1,0000\rSprawdź zapis w pozycji Lp= 1");
+    EXPECT_EQ(StoreUnit({&l}), StoreOutcome::Refused);
+    EXPECT_TRUE(messages.Verify());
+    l.CancelUpdates();
+    AppDataModule().CloseYearData();
 }
 
 // Texts stored before the store rule (the documents' descriptions, the goods'

@@ -257,7 +257,9 @@ public:
     void ForEachRowWhereEqual(const std::string& field, const Value& value, bool caseInsensitive,
                               const std::function<void(const RowReader& row)>& row) const;
     // The same, reading only the fields numbered in `read` (the others read as
-    // null): a look-up that needs a few fields of a wide row leaves the rest unread.
+    // null), in no set order: a look-up that needs a few fields of a wide row
+    // leaves the rest unread, and an index holding every field read serves it
+    // without reading the rows themselves. The caller orders what it keeps.
     void ForEachRowWhereEqual(const std::string& field, const Value& value, bool caseInsensitive,
                               const std::vector<int>& read, const std::function<void(const RowReader& row)>& row) const;
 

@@ -81,10 +81,11 @@ void Table::ForEachRowWhereEqual(const std::string& field, const Value& value, b
         if (caseInsensitive && v.IsText()) cond += std::string(" COLLATE ") + engine::kNoCase;
     }
     // Fields left unread keep their column as a null, so a field's number is its column's.
-    std::string columns;
+    std::string columns, order = " ORDER BY rowid";
     if (read.empty()) {
         columns = d.columns;
     } else {
+        order.clear();
         std::vector<char> wanted(d.def.fields.size(), 0);
         for (int f : read)
             if (f >= 0 && static_cast<std::size_t>(f) < wanted.size()) wanted[static_cast<std::size_t>(f)] = 1;
@@ -92,8 +93,7 @@ void Table::ForEachRowWhereEqual(const std::string& field, const Value& value, b
         for (std::size_t i = 0; i < wanted.size(); ++i)
             columns += wanted[i] ? ", " + engine::Quote(d.def.fields[i].name) : std::string(", NULL");
     }
-    sqlite3_stmt* st = d.db->Prepare("SELECT /*equal*/ " + columns + " FROM " + d.qname + " WHERE " + cond +
-                                     " ORDER BY rowid");
+    sqlite3_stmt* st = d.db->Prepare("SELECT /*equal*/ " + columns + " FROM " + d.qname + " WHERE " + cond + order);
     engine::Bind(st, 1, v);
     const RowReader reader(st);
     int rc;
