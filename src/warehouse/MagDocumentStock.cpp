@@ -246,7 +246,9 @@ std::vector<StoredLine> ReadAllStoredLines() {
     std::vector<StoredLine> out;
     try {
         qz::db::Query q(YearFolder());
-        q.SetSQL("SELECT DOWOD, SYMBTOW, CENA, ILOSC, LP, IDNOTY FROM Notym WHERE SYMBTOW <> ''");
+        // In the table's row order, which decides the line a shortage names (an
+        // index holding these fields would otherwise give its own order).
+        q.SetSQL("SELECT DOWOD, SYMBTOW, CENA, ILOSC, LP, IDNOTY FROM Notym WHERE SYMBTOW <> '' ORDER BY rowid");
         q.ForEachRow([&](const qz::db::StreamRow& r) {
             const std::string dowod(r.Text(0)), symbol(r.Text(1));
             out.push_back({dowod, qz::os::UpperCase(symbol),

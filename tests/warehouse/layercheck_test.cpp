@@ -1226,6 +1226,16 @@ TEST_F(MagLayerCheck, EveryRoadThatAddsGoodsFindsTheSymbolInAnyLetterCase) {
     }
 }
 
+// A document's stored lines come in the order the table keeps them, whatever
+// index holds their fields, so a shortage names the same line on every road.
+TEST_F(MagLayerCheck, StoredLinesComeInTheTablesOrder) {
+    AddGoods("B1");
+    Stored("20-03-00021-ZKP", {{"B1", 3, 7}, {"B1", 2, 7}, {"B1", 1, 5}});
+    std::vector<int> lps;
+    for (const LayerLine& l : StoredLayerLines("20-03-00021-ZKP")) lps.push_back(l.lp);
+    EXPECT_EQ(lps, (std::vector<int>{1, 2, 3}));
+}
+
 // A year stored before duplicates were refused: "zzzzz" (goods, from the
 // opening balance) and ZZZZZ (a service, added by "Nowe"). The year opens and
 // names them, and every rule judges the symbol as goods: an issue of 2 on an
