@@ -35,6 +35,16 @@ void Table::Edit() {
 
 namespace {
 std::atomic<bool> gStoreRuleSuspended{false};
+
+// Whether an edited value is the one read: the same double bit for bit (a NaN
+// stored before is no change), otherwise equal values.
+bool SameStoredValue(const Value& edited, const Value& read) {
+    if (edited.IsDouble() && read.IsDouble()) {
+        const double a = edited.AsDouble(), b = read.AsDouble();
+        return std::memcmp(&a, &b, sizeof a) == 0;
+    }
+    return edited == read;
+}
 }  // namespace
 
 void Table::SuspendStoreRuleForTests(bool suspended) { gStoreRuleSuspended = suspended; }
@@ -46,15 +56,7 @@ void Table::Impl::KeepStoreRule() {
     if (gStoreRuleSuspended) return;
     // An edit is judged on what it changes: a value stored before stays as it is.
     const bool all = state == State::Insert || pos != Pos::Parked || bufRowId != editRowId || buf.size() != edit.size();
-    auto changed = [&](std::size_t i) {
-        if (all) return true;
-        // The same double, bit for bit (a NaN stored before is not a change).
-        if (edit[i].IsDouble() && buf[i].IsDouble()) {
-            const double a = edit[i].AsDouble(), b = buf[i].AsDouble();
-            return std::memcmp(&a, &b, sizeof a) != 0;
-        }
-        return !(edit[i] == buf[i]);
-    };
+    auto changed = [&](std::size_t i) { return all || !SameStoredValue(edit[i], buf[i]); };
     for (std::size_t i = 0; i < def.fields.size(); ++i) {
         const FieldDef& f = def.fields[i];
         Value& v = edit[i];
@@ -118,9 +120,26 @@ void Table::Post() {
         rowid = sqlite3_last_insert_rowid(h);
         if (d.aliasField >= 0) d.edit[d.aliasField] = Value(rowid);
     } else {
-        sqlite3_stmt* st = d.db->Prepare(d.updateSql);
-        for (std::size_t i = 0; i < d.edit.size(); ++i) engine::Bind(st, static_cast<int>(i + 1), d.edit[i]);
-        sqlite3_bind_int64(st, static_cast<int>(d.edit.size() + 1), rowid);
+        // Only the fields the edit changed are written, when the row as read is at
+        // hand: every other value stays as stored, and an index none of whose
+        // fields changed is left as it is (a save costs what it changes).
+        std::vector<std::size_t> changed;
+        if (d.pos == Impl::Pos::Parked && d.bufRowId == d.editRowId && d.buf.size() == d.edit.size()) {
+            for (std::size_t i = 0; i < d.edit.size(); ++i)
+                if (!SameStoredValue(d.edit[i], d.buf[i])) changed.push_back(i);
+        }
+        sqlite3_stmt* st;
+        int n = 0;
+        if (changed.empty()) {
+            st = d.db->Prepare(d.updateSql);
+            for (const Value& v : d.edit) engine::Bind(st, ++n, v);
+        } else {
+            std::string sets;
+            for (std::size_t i : changed) sets += (sets.empty() ? "" : ", ") + Quote(d.def.fields[i].name) + " = ?";
+            st = d.db->Prepare("UPDATE " + d.qname + " SET " + sets + " WHERE rowid = ?");
+            for (std::size_t i : changed) engine::Bind(st, ++n, d.edit[i]);
+        }
+        sqlite3_bind_int64(st, n + 1, rowid);
         int rc = sqlite3_step(st);
         sqlite3_reset(st);
         if (rc != SQLITE_DONE) d.db->Fail();

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sqlite3.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -209,6 +211,38 @@ TEST_F(TableTest, EditAndDeleteThroughSecondaryIndex) {
     noty.First();
     while (!noty.Eof()) noty.Delete();
     EXPECT_EQ(noty.RecordCount(), 0);
+}
+
+// An edit writes the fields it changed: every other value keeps the form it was
+// stored in, even one the field's type would read otherwise.
+TEST_F(TableTest, AnEditWritesWhatItChangedAndLeavesEveryOtherValueAsStored) {
+    const std::string file = dir.Str() + "/Notyqz.db";
+    auto raw = [&](const std::string& sql) {
+        sqlite3* db = nullptr;
+        sqlite3_open(file.c_str(), &db);
+        std::string out;
+        sqlite3_exec(db, sql.c_str(), [](void* o, int n, char** v, char**) {
+            for (int i = 0; i < n; ++i) *static_cast<std::string*>(o) += std::string(i ? "|" : "") + (v[i] ? v[i] : "-");
+            return 0;
+        }, &out, nullptr);
+        sqlite3_close(db);
+        return out;
+    };
+    raw("UPDATE Notyqz SET KWOTA = 'abc', LP = 1.5 WHERE IDNOTY = 4");
+    noty.Close();
+    noty.Open(dir.Str(), "Notyqz.db");
+    ASSERT_TRUE(noty.FindKey({4}));
+    noty.Edit();
+    noty.SetField("OPIS", "poprawiony");
+    noty.Post();
+    EXPECT_EQ(raw("SELECT typeof(KWOTA), KWOTA, typeof(LP), LP, OPIS FROM Notyqz WHERE IDNOTY = 4"),
+              "text|abc|real|1.5|poprawiony");
+    // A changed field is written as the table writes it.
+    ASSERT_TRUE(noty.FindKey({4}));
+    noty.Edit();
+    noty.SetField("LP", 2);
+    noty.Post();
+    EXPECT_EQ(raw("SELECT typeof(KWOTA), KWOTA, typeof(LP), LP FROM Notyqz WHERE IDNOTY = 4"), "text|abc|integer|2");
 }
 
 TEST_F(TableTest, NullKeysSortFirstAndNavigationCrossesThem) {
