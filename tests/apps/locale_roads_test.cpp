@@ -22,6 +22,7 @@
 #include "support/TempFolder.h"
 #include "taxfiles/JpkFixture.h"
 #include "taxfiles/Pit36.h"
+#include "warehouse/JpkMagSample.h"
 #include "warehouse/MagFixture.h"
 #include "warehouse/MagJpk.h"
 #include "warehouse/StockLayers.h"
@@ -109,26 +110,7 @@ protected:
         qz::test::WriteTable(year, "Magnag.db", {MagHeader("20-01-00001-ZKP", "2019-01-10", "ALFA", 14.01, 1)});
         qz::test::WriteTable(year, "Notym.db",
                              {MagLine(1, "20-01-00001-ZKP", "T1", 1.5, 1.34), MagLine(2, "20-01-00001-ZKP", "T2", 2.5, 4.8)});
-        qz::warehouse::JpkMagInput in;
-        in.companyDataPath = (Mag() / "WZOR").string();
-        in.paramFolderPath = (Mag() / "-PARAM-").string();
-        in.companySymbol = "WZOR";
-        in.warehouseName = "Skład";
-        in.subject.nip = "5260250274";
-        in.subject.fullName = "Firma Testowa";
-        in.subject.taxOffice = "1206";
-        in.subject.province = "MAŁOPOLSKIE";
-        in.subject.district = "tatrzański";
-        in.subject.commune = "Zakopane";
-        in.subject.houseNo = "5";
-        in.subject.town = "Zakopane";
-        in.subject.postcode = "34-500";
-        in.subject.postOffice = "Zakopane";
-        in.dateFrom = "2019-01-01";
-        in.dateTo = "2019-01-31";
-        in.currentYear = 2019;
-        in.purpose = 2;
-        in.timestamp = "2019-02-10T12:00:00";
+        const qz::warehouse::JpkMagInput in = qz::test::JpkMagSample(Mag(), "Skład");
         qz::test::RecordingMessages messages;
         const auto out = qz::warehouse::WriteJpkMagFile(in, nullptr);
         if (!out.written) return "not written: " + messages.All();

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "JpkMagSample.h"
 #include "MagFixture.h"
 #include "ToolsSupport.h"
 #include "core/ExchangeFile.h"
@@ -61,29 +62,7 @@ protected:
                      {"KOD", Value("34-500")}, {"MIASTO", Value("ZAKOPANE")}, {"ULICA", Value("Krupówki")},
                      {"NRDOM", Value("1")}}});
     }
-    JpkMagInput Input() const {
-        JpkMagInput in;
-        in.companyDataPath = (Mag() / "WZOR").string();
-        in.paramFolderPath = (Mag() / "-PARAM-").string();
-        in.companySymbol = "WZOR";
-        in.warehouseName = "Skład <Główny> & S-ka";
-        in.subject.nip = "5260250274";
-        in.subject.fullName = "Firma Testowa";
-        in.subject.taxOffice = "1206";
-        in.subject.province = "MAŁOPOLSKIE";
-        in.subject.district = "tatrzański";
-        in.subject.commune = "Zakopane";
-        in.subject.houseNo = "5";
-        in.subject.town = "Zakopane";
-        in.subject.postcode = "34-500";
-        in.subject.postOffice = "Zakopane";
-        in.dateFrom = "2019-01-01";
-        in.dateTo = "2019-01-31";
-        in.currentYear = 2019;
-        in.purpose = 2;
-        in.timestamp = "2019-02-10T12:00:00";
-        return in;
-    }
+    JpkMagInput Input() const { return qz::test::JpkMagSample(Mag(), "Skład <Główny> & S-ka"); }
     std::string year;
 };
 
