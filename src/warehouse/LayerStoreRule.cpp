@@ -341,12 +341,12 @@ private:
     std::optional<LayerShortage> JudgeSymbol(const std::string& folded) {
         if (!LinesTable()) return std::nullopt;
         Table& lt = *lines_.table;
-        // Every line of the goods as the tables hold them after the unit, and before it.
-        std::vector<std::pair<Line, bool>> after;  // line, written by the unit
         const bool goodsBefore = !ServiceBefore(folded), goodsAfter = !ServiceAfter(folded);
         if (!goodsBefore && !goodsAfter) return std::nullopt;
         const bool kindChanged = goodsBefore != goodsAfter;
         if (!kindChanged && !LowersALayer(folded)) return std::nullopt;
+        // Every line of the goods as the tables hold them after the unit, and before it.
+        std::vector<std::pair<Line, bool>> after;  // line, written by the unit
         lt.ForEachRowWhereEqual("SYMBTOW", Value(folded), true, LineFieldNumbers(), [&](const Table::RowReader& r) {
             if (Folded(r.Text(li_.symbol)) != folded) return;
             after.emplace_back(LineFrom(r), written_.count(r.RowId()) > 0);
