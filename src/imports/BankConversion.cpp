@@ -10,9 +10,11 @@
 #include "core/Launcher.h"
 #include "core/SharedProcedures.h"
 #include "core/WorkingContext.h"
+#include "imports/ImportedValues.h"
 #include "imports/ImportLists.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/db/Table.h"
+#include "platform/os/Grosze.h"
 #include "platform/os/Text.h"
 #include "shared/CsvSplit.h"
 
@@ -25,15 +27,16 @@ using qz::db::Value;
 struct ReadingError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
-// An amount no table holds to the grosz (10^13 zł or more).
-struct AmountTooLarge : ReadingError {
+// An amount no table holds to the grosz (10^13 zł or more), or one of more than
+// two decimals: refused on their own words, not as unreadable numbers.
+struct AmountRefused : ReadingError {
     using ReadingError::ReadingError;
 };
 
-// An amount text reduced to digits, ",", "-" and "." (every blank between
-// thousands gone with the rest). With a comma it must be a number in the Polish
-// form (comma as the decimal separator, no grouping); without one a plain number
-// with a decimal point. An empty text reads as 0. A refusal names the column.
+// An amount text in its plain form (AmountColumnText: an optional "-", digits, ","
+// and "."). With a comma it must be a number in the Polish form (comma as the
+// decimal separator, no grouping); without one a plain number with a decimal
+// point. An empty text reads as 0. A refusal names the column.
 double ReadAmount(const std::string& cleaned, int column) {
     const std::string where = "kolumna Kol. " + std::to_string(column) + " : ";
     if (cleaned.empty()) return 0;
@@ -42,12 +45,12 @@ double ReadAmount(const std::string& cleaned, int column) {
     const bool hasComma = cleaned.find(',') != std::string::npos;
     if (!std::regex_match(cleaned, hasComma ? comma : point))
         throw ReadingError(where + "\"" + cleaned + "\" nie jest prawidłową liczbą");
-    if (cleaned == "-," || cleaned == "," || cleaned == "-." || cleaned == ".") return 0;
     // The one parser of typed amounts, never the locale; out of range reads as
     // nothing, and so as too large.
     const double value = qz::os::ParseAmount(cleaned).value_or(HUGE_VAL);
     if (!qz::shared::ImportableAmount(value))
-        throw AmountTooLarge(where + "kwota \"" + cleaned + "\" jest zbyt duża (najwyżej 9 999 999 999 999,99 zł)");
+        throw AmountRefused(where + "kwota \"" + cleaned + "\" jest zbyt duża (najwyżej 9 999 999 999 999,99 zł)");
+    if (!qz::os::WithinGrosze(value)) throw AmountRefused(where + FileFractionOfGroszText(cleaned));
     return value;
 }
 
@@ -66,6 +69,10 @@ const std::string kNumberAdvice =
     "- Usuń rekord nagłówkowy\r- Usuń nieprawidłowy rekord\r- Zmień kolumnę odpowiadającą za kwotę transakcji\r"
     "- Ponownie wykonaj operację przenoszenia danych do bazy banku";
 
+const std::string kDateAdvice =
+    "- Usuń rekord nagłówkowy\r- Usuń nieprawidłowy rekord\r- Zmień kolumnę odpowiadającą za datę transakcji\r"
+    "- Ponownie wykonaj operację przenoszenia danych do bazy banku";
+
 // One amount column read; `valid` when its text begins with "-" or a digit.
 struct AmountText {
     bool present = false;  // the cleaned text is not empty
@@ -73,9 +80,22 @@ struct AmountText {
     double value = 0;
 };
 
+// The text of an amount column in the form ReadAmount reads: "" for a column of
+// blanks, else the plain form of an amount written as a whole (PlainFileAmount),
+// its sign and size kept however they are written. Any other text (a word, a
+// header's caption, an exponent) is refused naming it: reduced to its number
+// characters it would become another amount, or none.
+std::string AmountColumnText(const std::vector<std::string>& row, int column) {
+    const std::string raw = Trim(Column(row, column));
+    if (raw.empty()) return {};
+    if (HoldsDigit(raw))
+        if (auto plain = PlainFileAmount(raw)) return *plain;
+    throw ReadingError("kolumna Kol. " + std::to_string(column) + " : \"" + raw + "\" nie jest prawidłową liczbą");
+}
+
 AmountText ReadAmountColumn(const std::vector<std::string>& row, int column, const BankConversionPorts& ports) {
     AmountText a;
-    const std::string cleaned = qz::core::KeepNumberChars(Column(row, column));
+    const std::string cleaned = AmountColumnText(row, column);
     a.value = ReadAmount(cleaned, column);
     a.present = !cleaned.empty();
     if (!a.present) return a;
@@ -266,6 +286,16 @@ BankConversionResult ConvertBankRows(const std::vector<std::vector<std::string>>
         StagedBankLine r;
         r.id = static_cast<int>(result.rows.size()) + 1;
         r.dataTr = qz::os::LeftChars(Column(row, cols.date), 10);
+        // A date the bank wrote in digits must name a day; a word (a header's
+        // caption) stays for the operator to remove, as the posting takes the
+        // document's date for it.
+        if (!r.dataTr.empty() && r.dataTr[0] >= '0' && r.dataTr[0] <= '9' && !FileDateNamesDay(r.dataTr)) {
+            if (ports.warn)
+                ports.warn("Uwaga !", "Wiersz nr " + std::to_string(r.id) + ", kolumna Kol. " + std::to_string(cols.date) +
+                                          " : " + FileDateRefusedText(r.dataTr) + ".\r\r" + kDateAdvice);
+            result.readingError = true;
+            break;
+        }
         std::string opis1 = Column(row, cols.opis1);
         if (templ == kPkoBp) {
             const auto nk = opis1.find("[NK:]");
@@ -280,7 +310,7 @@ BankConversionResult ConvertBankRows(const std::vector<std::vector<std::string>>
             const AmountText debit = ReadAmountColumn(row, cols.amount, ports);
             AmountText credit;
             const std::string creditText = Column(row, cols.credited);
-            if (templ == kMillenium || !qz::core::KeepNumberChars(creditText).empty())
+            if (templ == kMillenium || !Trim(creditText).empty())
                 credit = ReadAmountColumn(row, cols.credited, ports);
             // Millenium: the debited amount decides when it is not zero, else the
             // credited one. Elsewhere a credited amount takes over the amount.
@@ -295,7 +325,7 @@ BankConversionResult ConvertBankRows(const std::vector<std::vector<std::string>>
                 r.kwota = std::fabs(a);
                 conv.SetSides(r, a);
             }
-        } catch (const AmountTooLarge& e) {
+        } catch (const AmountRefused& e) {
             if (ports.warn)
                 ports.warn("Uwaga !", "Wiersz nr " + std::to_string(r.id) + ", " + e.what() + "\r\r" + kNumberAdvice);
             result.readingError = true;
@@ -374,6 +404,7 @@ void FillTable(qz::db::Table& t, const std::vector<StagedBankLine>& rows, bool r
 }  // namespace
 
 void WriteBankStaging(const std::string& folder, const std::vector<StagedBankLine>& rows) {
+    CheckImportLines(rows, 30);
     qz::db::Table::Create(folder, BankTransactionsLayout(false));
     qz::db::Table t;
     t.Open(folder, kBankStagingFile);

@@ -56,7 +56,7 @@ struct BankConversionPorts {
 
 struct BankConversionResult {
     std::vector<StagedBankLine> rows;
-    bool readingError = false;     // an amount could not be read: the rows before it stay
+    bool readingError = false;     // an amount or a date was refused: the rows before it stay
     bool stoppedByOperator = false;
 };
 

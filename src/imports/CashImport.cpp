@@ -9,7 +9,9 @@
 
 #include "core/WorkingContext.h"
 #include "imports/ImportLists.h"
+#include "imports/ImportedValues.h"
 #include "platform/db/Errors.h"
+#include "platform/os/Grosze.h"
 #include "platform/os/Paths.h"
 #include "platform/os/Text.h"
 #include "platform/ui/DialogPort.h"
@@ -30,17 +32,15 @@ std::string WithoutBlanks(std::string s) {
     return s;
 }
 
-// An amount of the cash program's file: "," or "." as the decimal point and any
-// form of a number the program writes, an exponent too (a typed amount is read
-// stricter, in the Polish format alone); nothing when it is no finite number.
+// An amount of the cash program's file: its plain form (PlainFileAmount) with "," or
+// "." as the decimal point; nothing when it is no such number.
 std::optional<double> FileAmount(std::string_view text) {
-    // Blanks between thousands go, as a typed amount's do.
-    std::string t = qz::os::WithoutBlanks(text);
+    const auto plain = PlainFileAmount(text);
+    if (!plain) return std::nullopt;
+    std::string t = *plain;
     std::replace(t.begin(), t.end(), ',', '.');
-    if (t.empty()) return std::nullopt;
     double v = 0;
-    const char* first = t.data() + (t[0] == '+' ? 1 : 0);
-    const auto [end, ec] = std::from_chars(first, t.data() + t.size(), v);
+    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v, std::chars_format::fixed);
     if (ec != std::errc() || end != t.data() + t.size() || !std::isfinite(v)) return std::nullopt;
     return v;
 }
@@ -81,15 +81,23 @@ CashFileReading ReadCashLines(const std::vector<std::string>& lines, bool exchan
         r.dataTr = WithoutBlanks(f[1]);
         r.opis1 = f[2];
         r.opis2 = f[4];
+        auto refuse = [&] {
+            out.badLine = number;
+            out.rows.clear();
+            return out;
+        };
+        if (!r.dataTr.empty() && !FileDateNamesDay(r.dataTr)) {
+            out.badDate = r.dataTr;
+            return refuse();
+        }
         const std::string amountText = WithoutBlanks(f[3]);
         if (!amountText.empty()) {
             const auto x0 = FileAmount(amountText);
-            if (!x0 || !qz::shared::ImportableAmount(*x0)) {
-                out.badLine = number;
+            if (!x0 || !qz::shared::ImportableAmount(*x0) || (!exchange && !qz::os::WithinGrosze(*x0))) {
                 out.badAmount = amountText;
-                out.badTooLarge = x0.has_value();
-                out.rows.clear();
-                return out;
+                out.badTooLarge = x0 && !qz::shared::ImportableAmount(*x0);
+                out.badFraction = x0 && !out.badTooLarge;
+                return refuse();
             }
             double x = *x0;
             if (!exchange) {
@@ -143,12 +151,18 @@ bool ReadCashFileIntoList(int group) {
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const CashFileReading reading = ReadCashFile(bytes, exchange, c.CashAccount, c.BankAccount);
     if (reading.badLine > 0) {
+        std::string why;
+        if (!reading.badDate.empty()) {
+            why = "Podana " + FileDateRefusedText(reading.badDate) + ".";
+        } else if (reading.badTooLarge) {
+            why = "\"" + reading.badAmount + "\" jest zbyt dużą kwotą (najwyżej 9 999 999 999 999,99 zł).";
+        } else if (reading.badFraction) {
+            why = "Podana " + FileFractionOfGroszText(reading.badAmount) + ".";
+        } else {
+            why = "\"" + reading.badAmount + "\" nie jest prawidłową kwotą.";
+        }
         Messages().Show(MessageKind::Error, "Uwaga !",
-                        "\"" + reading.badAmount +
-                            (reading.badTooLarge ? "\" jest zbyt dużą kwotą (najwyżej 9 999 999 999 999,99 zł)."
-                                                 : "\" nie jest prawidłową kwotą.") +
-                            "\r\rLinia nr " +
-                            std::to_string(reading.badLine) + " pliku :\r" + *path +
+                        why + "\r\rLinia nr " + std::to_string(reading.badLine) + " pliku :\r" + *path +
                             "\r\rPlik nie został wczytany, lista pozostaje bez zmian.");
         return false;
     }

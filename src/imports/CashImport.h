@@ -7,7 +7,11 @@
 // A line is a record of ";"-terminated fields (text after the last ";" is
 // ignored, at most ten fields are read): the document, the date, a description,
 // the amount and a second description. The whole file is read and checked
-// before the list's table is replaced, so a bad amount leaves the old rows.
+// before the list's table is replaced, so a bad amount or date leaves the old
+// rows. An amount is read as imports/ImportedValues.h PlainFileAmount reads it, with
+// "," or "." as its decimal mark; a cash receipt or payment holds whole grosze (an
+// exchange difference may hold less, as the add-in computes it); a date, when
+// given, names a day.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,9 +22,11 @@ namespace qz::imports {
 
 struct CashFileReading {
     std::vector<StagedBankLine> rows;
-    int badLine = 0;         // number of the file's line whose amount is not a number (0: none)
-    std::string badAmount;   // that amount as read
+    int badLine = 0;         // number of the file's line refused (0: none), for its amount or its date
+    std::string badAmount;   // that line's amount as read, when the amount was refused
     bool badTooLarge = false; // the amount is a number, but 10^13 zł or more (no table holds it to the grosz)
+    bool badFraction = false; // the amount holds a fraction of a grosz (cash receipts and payments only)
+    std::string badDate;     // that line's date as read, when the date names no day
     std::vector<int> unreadLines;  // numbers of the non-empty lines without a ";"-terminated field
     int endMarkLine = 0;     // line whose end-of-file mark ended the file before more text (0: none)
     std::vector<int> cp1250Lines;  // lines read as Windows-1250 in a file otherwise UTF-8

@@ -4,8 +4,11 @@
 #include <system_error>
 
 #include "imports/BankImportTables.h"
+#include "imports/ImportedValues.h"
 #include "platform/db/Errors.h"
 #include "platform/db/Table.h"
+#include "platform/os/Grosze.h"
+#include "platform/os/NumberText.h"
 
 namespace qz::imports {
 
@@ -84,7 +87,21 @@ void PutRow(Table& t, const ImportListProfile& p, const StagedBankLine& r, int i
 
 }  // namespace
 
+void CheckImportLines(const std::vector<StagedBankLine>& rows, int group) {
+    int place = 0;
+    for (const auto& r : rows) {
+        ++place;
+        std::string fault;
+        if (group != 40 && !qz::os::WithinGrosze(r.kwota))
+            fault = FileFractionOfGroszText(qz::os::NumberText(r.kwota));
+        else if (!r.dataTr.empty() && r.dataTr[0] >= '0' && r.dataTr[0] <= '9' && !FileDateNamesDay(r.dataTr))
+            fault = FileDateRefusedText(r.dataTr);
+        if (!fault.empty()) throw DbError("Wiersz nr " + std::to_string(place) + " : " + fault + ".");
+    }
+}
+
 void ReplaceImportLines(const std::string& folder, const ImportListProfile& p, const std::vector<StagedBankLine>& rows) {
+    CheckImportLines(rows, p.group);
     namespace fs = std::filesystem;
     const fs::path side = fs::path(folder) / (std::string(".") + p.tableFile + ".new");
     std::error_code ec;

@@ -38,9 +38,16 @@ std::vector<StagedBankLine> ReadImportLines(const std::string& companyFolder, co
 
 // Replaces a list's table by the rows, numbered anew from 1. The new table is
 // written whole beside the old one and renamed over it, so a failure leaves the
-// old rows as they were. Throws qz::db::DbError.
+// old rows as they were. Throws qz::db::DbError, also for rows CheckImportLines
+// refuses.
 void ReplaceImportLines(const std::string& companyFolder, const ImportListProfile& p,
                         const std::vector<StagedBankLine>& rows);
+
+// What every table of imported lines holds, checked before one is written: an
+// amount in whole grosze (the exchange differences, group 40, excepted: the add-in
+// computes them finer) and a date written in digits naming a day. Throws
+// qz::db::DbError naming the first row (its place among the rows, from 1) that does not.
+void CheckImportLines(const std::vector<StagedBankLine>& rows, int group);
 
 // The date text D of a cash or exchange-difference row: a day-first date (its
 // fifth character a digit, 16.01.2019) turned into "yyyy-mm-dd", anything else

@@ -6,6 +6,7 @@
 #include "imports/ImportLists.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/db/Table.h"
+#include "platform/os/Grosze.h"
 #include "platform/os/Text.h"
 
 namespace qz::imports {
@@ -19,16 +20,24 @@ std::string BankLineDate(const std::string& t) {
 }
 
 std::vector<int> PostBankLines(const std::vector<StagedBankLine>& lines, qz::data::ClientDataSet& entries,
-                               const PostingPorts& ports, int group) {
+                               const PostingPorts& ports, int group, std::vector<int>* refused) {
     auto& c = qz::core::Ctx();
     const ImportListProfile& profile = *(ImportListOf(group) ? ImportListOf(group) : ImportListOf(30));
     const bool bank = profile.bank();
     auto ask = [&](const std::string& caption, const std::string& text) { return ports.ask && ports.ask(caption, text); };
     std::vector<int> posted;
+    std::vector<int> fractions;
     bool checkDates = true;
     bool askedKeepChecking = false;
     for (const auto& r : lines) {
         if (r.wyb != 1) continue;
+        // An entry holds whole grosze: a line of a list read before the imports
+        // refused fractions stays on the list for the operator. An exchange
+        // difference keeps the add-in's own amount.
+        if (group != 40 && !qz::os::WithinGrosze(r.kwota)) {
+            fractions.push_back(r.id);
+            continue;
+        }
         std::string d;
         if (!bank) {
             d = CashLineDate(r.dataTr);
@@ -77,6 +86,15 @@ std::vector<int> PostBankLines(const std::vector<StagedBankLine>& lines, qz::dat
         entries.Post();
         posted.push_back(r.id);
     }
+    if (!fractions.empty() && ports.warn) {
+        std::string ids;
+        for (const int id : fractions) ids += (ids.empty() ? "" : ", ") + std::to_string(id);
+        ports.warn("Uwaga !", std::string(fractions.size() == 1 ? "Pozycja" : "Pozycje") + " nr " + ids +
+                                  " : kwota ma więcej niż dwie cyfry po przecinku.\rKsięgi przyjmują kwoty w pełnych "
+                                  "groszach: " + (fractions.size() == 1 ? "pozycja nie została dodana" : "pozycje nie zostały dodane") +
+                                  " do dowodu i " + (fractions.size() == 1 ? "pozostaje" : "pozostają") + " na liście.");
+    }
+    if (refused) *refused = std::move(fractions);
     return posted;
 }
 

@@ -28,9 +28,11 @@ std::string BankLineDate(const std::string& dataTr);
 // asked about; in the bank list (group 30) the operator may stop the asking for
 // the rest of the posting, the cash (60) and exchange-difference (40) lists ask
 // for every such line. Gives the ids of the lines posted (a line declined at the
-// question is not).
+// question is not). A bank or cash line whose amount holds a fraction of a grosz
+// (a list read before such amounts were refused) is not posted: the lines are
+// named in one warning and their ids given in `refused`, to stay on the list.
 std::vector<int> PostBankLines(const std::vector<StagedBankLine>& lines, qz::data::ClientDataSet& entries,
-                               const PostingPorts& ports, int group = 30);
+                               const PostingPorts& ports, int group = 30, std::vector<int>* refused = nullptr);
 
 // Deletes the lines of these ids from a list's table (BankImp30.db by default).
 void DeleteBankLines(const std::string& companyFolder, const std::vector<int>& ids,

@@ -1,5 +1,7 @@
 #include "imports/TBankImpO.h"
 
+#include <algorithm>
+
 #include <QStandardItem>
 
 #include "core/DataModule.h"
@@ -70,13 +72,15 @@ ListWindowProfile TBankImpO::WindowProfile(TBankImpO* self, const ImportListProf
         PostingPorts ports;
         ports.warn = WarnByMessage;
         ports.ask = AskByMessage;
-        const auto posted = PostBankLines(self->lines_, self->dm_.cdsNotyT, ports, p.group);
+        std::vector<int> refused;
+        const auto posted = PostBankLines(self->lines_, self->dm_.cdsNotyT, ports, p.group, &refused);
         // Once a line was posted, every ticked line leaves the list, also those the
-        // date question skipped.
+        // date question skipped; a line refused for its amount stays.
         std::vector<int> ticked;
         if (!posted.empty())
             for (const auto& r : self->lines_)
-                if (r.wyb == 1) ticked.push_back(r.id);
+                if (r.wyb == 1 && std::find(refused.begin(), refused.end(), r.id) == refused.end())
+                    ticked.push_back(r.id);
         try {
             DeleteBankLines(self->folder_, ticked, p.tableFile);
         } catch (const qz::db::DbError& e) {

@@ -7,8 +7,10 @@
 #include "core/DataModule.h"
 #include "core/SharedProcedures.h"
 #include "core/Tables.h"
+#include "imports/ImportedValues.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/db/Table.h"
+#include "platform/os/Grosze.h"
 #include "platform/os/Text.h"
 #include "shared/CsvSplit.h"
 
@@ -395,18 +397,21 @@ bool IsCalendarDate(std::string_view d) {
 }
 
 // Every blank between thousands goes, as in a typed amount or the cash file: a
-// space, a tab, a no-break or a narrow no-break space.
+// space, a tab, a no-break or a narrow no-break space. The sign, however written,
+// and the currency beside the number are read as PlainFileAmount reads them.
 VatAmount ReadVatAmount(std::string_view text) {
     const std::string s = qz::os::WithoutBlanks(text);
     VatAmount a;
     if (s.empty()) return a;
-    const bool comma = s.find(',') != std::string::npos;
-    const auto v = StrictNumber(s, comma ? ',' : '.');
-    if (v) {
-        a.value = *v;
-        return a;
+    if (const auto plain = PlainFileAmount(s)) {
+        const bool comma = plain->find(',') != std::string::npos;
+        if (const auto v = StrictNumber(*plain, comma ? ',' : '.')) {
+            a.value = *v;
+            return a;
+        }
     }
-    a.reading = comma || s[0] == '-' || IsDigit(s[0]) ? AmountReading::ReadError : AmountReading::NotNumber;
+    const bool comma = s.find(',') != std::string::npos;
+    a.reading = comma || s[0] == '-' || HoldsDigit(s) ? AmountReading::ReadError : AmountReading::NotNumber;
     return a;
 }
 
@@ -466,40 +471,52 @@ VatConversion ConvertVatRows(const std::vector<std::array<std::string, 25>>& spl
                                         "\r- Ponownie wykonaj operację przenoszenia danych do bazy banku");
             }
         }
+        // The first row of a file is as a rule its header: with no issue date it is
+        // never exported, and an amount it cannot give counts as 0 there. Any other
+        // row's amount is read as written or the row stops the conversion.
+        const bool header = id == 1 && r.dataWyst.empty();
         for (auto [field, target] :
              {std::pair{kFNet, &r.netto}, std::pair{kFVat, &r.vat}, std::pair{kFGross, &r.brutto}}) {
             if (dropped) break;
             const std::string text = col(field);
             const VatAmount a = ReadVatAmount(text);
             *target = a.value;
-            if (a.reading == AmountReading::ReadError) {
+            const std::string where = "Wiersz nr " + std::to_string(id) + ", kolumna Kol. " +
+                                      std::to_string(columns[static_cast<std::size_t>(field)]) + " (" +
+                                      AmountName(field) + ") : ";
+            const std::string again = "\r\rZakończ procedurę a następnie ponownie wczytaj plik." + kFixSteps +
+                                      "\r- Ponownie wykonaj operację przenoszenia danych do listy dowodów";
+            if (a.reading != AmountReading::Ok && header) {
+                if (a.reading == AmountReading::NotNumber && warn)
+                    warn("Uwaga !", "Problem podczas zapisania pola tekstowego = " + text + "\rw formacie liczbowym." +
+                                        kFixSteps + "\r- Ponownie wykonaj operację przenoszenia danych do bazy banku");
+                continue;
+            }
+            if (a.reading != AmountReading::Ok) {
                 *target = 0;
-                if (id == 1) continue;  // the header line, as a rule
                 if (warn)
-                    warn("Uwaga !", "Wiersz nr " + std::to_string(id) + ", kolumna Kol. " +
-                                        std::to_string(columns[static_cast<std::size_t>(field)]) + " (" +
-                                        AmountName(field) + ") : kwota = " + text +
+                    warn("Uwaga !", where + "kwota = " + text +
                                         "\rnie jest poprawną liczbą.\r\rProblem podczas zamiany pola tekstowego na "
-                                        "liczbę\r\rZakończ procedurę a następnie ponownie wczytaj plik." +
-                                        kFixSteps +
-                                        "\r- Ponownie wykonaj operację przenoszenia danych do listy dowodów");
+                                        "liczbę" + again);
                 dropped = true;
                 break;
             }
-            if (a.reading == AmountReading::Ok && !qz::shared::ImportableAmount(a.value)) {
+            if (!qz::shared::ImportableAmount(a.value)) {
                 // No table holds it to the grosz: the file stops here, naming the row.
                 *target = 0;
                 if (warn)
                     warn("Uwaga !", "Wiersz nr " + std::to_string(id) + " : kwota = " + text +
-                                        "\rjest zbyt duża (najwyżej 9 999 999 999 999,99 zł).\r\rZakończ procedurę a "
-                                        "następnie ponownie wczytaj plik." +
-                                        kFixSteps + "\r- Ponownie wykonaj operację przenoszenia danych do listy dowodów");
+                                        "\rjest zbyt duża (najwyżej 9 999 999 999 999,99 zł)." + again);
                 dropped = true;
                 break;
             }
-            if (a.reading == AmountReading::NotNumber && warn)
-                warn("Uwaga !", "Problem podczas zapisania pola tekstowego = " + text + "\rw formacie liczbowym." +
-                                    kFixSteps + "\r- Ponownie wykonaj operację przenoszenia danych do bazy banku");
+            if (!qz::os::WithinGrosze(a.value)) {
+                // Rounded here, the invoice would carry an amount the file never gave.
+                *target = 0;
+                if (warn) warn("Uwaga !", where + FileFractionOfGroszText(text) + "." + again);
+                dropped = true;
+                break;
+            }
         }
         if (dropped) {
             out.stopped = true;

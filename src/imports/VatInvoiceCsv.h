@@ -122,10 +122,11 @@ struct VatAmount {
     AmountReading reading = AmountReading::Ok;
     double value = 0;
 };
-// Blanks removed (every blank qz::os::BlankAt knows); a text with a comma read
-// with the decimal comma, one without with the decimal point; an empty text is 0.
-// A text that is not wholly a number is a ReadError when it holds a comma or
-// begins with "-" or a digit, else NotNumber (value 0).
+// Blanks removed (every blank qz::os::BlankAt knows) and the sign and currency
+// read as imports/ImportedValues.h PlainFileAmount reads them; a text with a comma
+// read with the decimal comma, one without with the decimal point; an empty text
+// is 0. A text that is not wholly such a number is a ReadError when it holds a
+// digit or a comma or begins with "-", else NotNumber (value 0).
 VatAmount ReadVatAmount(std::string_view text);
 
 // --- Conversion and export --------------------------------------------------------------

@@ -14,6 +14,8 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/SaveUnit.h"
 #include "platform/db/Table.h"
+#include "platform/os/Grosze.h"
+#include "platform/os/NumberText.h"
 #include "platform/os/Text.h"
 
 namespace qz::imports {
@@ -443,10 +445,17 @@ VatImportResult ImportVatInvoices(VatImportData& d, qz::core::WorkingContext& c,
     d.reg.SetFiltered(false);
     d.reg.SetIndexFieldNames("DOWOD");
     writer.ReadNumbers();
-    std::vector<std::string> grossOnly, badDates;
+    std::vector<std::string> grossOnly, badDates, fractions;
 
     for (const auto& row : rows) {
         if (row.wyb != 1) continue;
+        // A list read before fractions of a grosz were refused may hold one: the
+        // register would hold it rounded, an amount the file never gave.
+        if (!qz::os::WithinGrosze(row.netto) || !qz::os::WithinGrosze(row.vat) || !qz::os::WithinGrosze(row.brutto)) {
+            fractions.push_back(row.faktura + "  " + row.symbolKl + "  " + qz::os::NumberText(row.netto) + " / " +
+                                qz::os::NumberText(row.vat) + " / " + qz::os::NumberText(row.brutto));
+            continue;
+        }
         Planned p{&row, PlaceVatAmounts(row.netto, row.vat, row.brutto, rates), false, IssueDateOf(row.dataWyst), {}};
         if (p.place.kind == VatPlacement::Kind::GrossOnly) {
             grossOnly.push_back(row.faktura + "  " + row.symbolKl);
@@ -507,6 +516,13 @@ VatImportResult ImportVatInvoices(VatImportData& d, qz::core::WorkingContext& c,
                            "zostały zaimportowane :\r";
         for (const auto& b : badDates) text += "\r" + b;
         text += "\r\rPopraw daty w pliku *.CSV i wczytaj go ponownie.";
+        warn("Uwaga !", text);
+    }
+    if (!fractions.empty()) {
+        std::string text = "Pozycje z kwotą o więcej niż dwóch cyfrach po przecinku (netto / VAT / brutto) nie "
+                           "zostały zaimportowane :\r";
+        for (const auto& f : fractions) text += "\r" + f;
+        text += "\r\rKsięgi przyjmują kwoty w pełnych groszach: popraw plik *.CSV i wczytaj go ponownie.";
         warn("Uwaga !", text);
     }
     qz::core::FilterDocumentsToMonth(d.reg, c);

@@ -18,6 +18,7 @@ namespace qz::shared {
 namespace {
 
 bool IsBlank(char c) { return c == ' '; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Leading blanks dropped, a run of blanks kept as one blank.
 std::string SqueezeBlanks(const std::string& s) {
@@ -99,9 +100,15 @@ std::vector<std::string> Split(std::string_view record, char sep, const SplitRul
                 if (record[k] == '"') ++k;  // two quotes stand for one
             }
             if (bank) {
+                // A comma between two digits is a decimal comma ("12,50 PLN"): made
+                // a blank, it would turn the amount into "12 50", which reads as 1250.
                 if (HoldsLetterAZ(inner))
-                    for (char& ch : inner)
-                        if (ch == ';' || ch == ',' || ch == '|' || ch == '\t') ch = ' ';
+                    for (std::size_t k = 0; k < inner.size(); ++k) {
+                        char& ch = inner[k];
+                        const bool decimalComma = ch == ',' && k > 0 && k + 1 < inner.size() &&
+                                                  IsDigit(inner[k - 1]) && IsDigit(inner[k + 1]);
+                        if ((ch == ';' || ch == ',' || ch == '|' || ch == '\t') && !decimalComma) ch = ' ';
+                    }
                 field.push_back(' ');
                 field += inner;
                 field.push_back(' ');

@@ -123,3 +123,45 @@ TEST(BankList, CaptionsAndLinesWholeAt1366x768) {
     EXPECT_EQ(qz::test::CellsCutIn(list.Grid()), std::vector<std::string>{});
     list.reject();
 }
+
+// A list read before fractions of a grosz were refused may still hold one: the
+// posting leaves that line on the list, names it, and posts the others.
+TEST(BankList, ALineOfAFractionOfAGroszStaysOnTheListUnposted) {
+    qz::test::EnsureApplication();
+    qz::test::DocumentYear year;
+    year.AddDocument(1, "WB/1", "2019-05-15");
+    year.AddEntries({{1, "WB/1", "", "", 0.0}}, "2019-05-15");
+    auto& dm = year.Open("WB/1");
+    auto& c = qz::core::Ctx();
+    c.CurrentDocumentNumber = "WB/1";
+    c.DocumentDate = "2019-05-15";
+    c.LastEntryId = 1;
+    c.EntryLineCounter = 1;
+    std::vector<StagedBankLine> lines(2);
+    for (auto& l : lines) {
+        l.dataTr = "15.05.2019";
+        l.kwota = 10;
+        l.wn = "130-";
+        l.ma = "200-";
+    }
+    ExportBankLines(c.CompanyDataPath, lines);
+    {
+        qz::db::Table t;
+        t.Open(c.CompanyDataPath, kBankConvertedFile);
+        ASSERT_TRUE(t.FindKey({qz::db::Value(2)}));
+        t.Edit();
+        t.SetField("Kwota", 1234.567);
+        t.Post();
+    }
+
+    qz::test::ScriptedMessages messages;
+    TBankImpO list(dm);
+    list.AllBox()->click();
+    messages.ExpectContaining(MessageKind::WarningOk, "Pozycja nr 2 : kwota ma więcej niż dwie cyfry po przecinku");
+    list.PostButton()->click();
+    ASSERT_EQ(list.Lines().size(), 1u);
+    EXPECT_EQ(list.Lines()[0].id, 2);
+    EXPECT_EQ(ReadBankLines(c.CompanyDataPath, true).size(), 1u);
+    for (dm.cdsNotyT.First(); !dm.cdsNotyT.Eof(); dm.cdsNotyT.Next())
+        EXPECT_NE(dm.cdsNotyT.FieldByName("KWOTA").AsFloat(), 1234.567);
+}

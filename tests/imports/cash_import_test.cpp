@@ -326,7 +326,7 @@ TEST(ExchangeList, ReadsThroughItsButton) {
 
 // An amount no table holds to the grosz stops the file at its line.
 TEST(CashFiles, AmountsOfTenTrillionAndAboveAreRefusedNamingTheLine) {
-    for (const char* big : {"10000000000000,00", "-10000000000000", "1E18"}) {
+    for (const char* big : {"10000000000000,00", "-10000000000000", "1000000000000000000"}) {
         SCOPED_TRACE(big);
         const auto r = ReadCashFile(std::string("KP1;2019-01-15;A;1,00;;\r\nKP2;2019-01-15;B;") + big + ";;\r\n", false,
                                     "100", "130");

@@ -387,6 +387,19 @@ TEST(VatImport, RowsWithImpossibleDatesStayListed) {
     }
 }
 
+// A list read before fractions of a grosz were refused may hold one: that invoice
+// is named and stays listed, never written rounded; the others are written.
+TEST(VatImport, RowsWithAFractionOfAGroszStayListed) {
+    ImportYear t(10);
+    const auto r = t.Run({Invoice(1, "2019-03-15", 100.005, 23, 123.005, "FV 1/03"),
+                          Invoice(2, "2019-03-15", 100, 23, 123, "FV 2/03")});
+    EXPECT_EQ(r.numbers.size(), 1u);
+    EXPECT_EQ(t.Listed(), std::vector<int>{1});
+    ASSERT_EQ(t.warnings.size(), 1u);
+    EXPECT_NE(t.warnings[0].find("Pozycje z kwotą o więcej niż dwóch cyfrach po przecinku"), std::string::npos);
+    EXPECT_NE(t.warnings[0].find("FV 1/03  KOWAL  100.005 / 23 / 123.005"), std::string::npos) << t.warnings[0];
+}
+
 // Documents written together keep the numbering of one-by-one writing: a taken
 // number met inside a batch, the month counter, and more rows than one batch.
 TEST(VatImport, BatchesNumberAsDocumentsOneByOne) {

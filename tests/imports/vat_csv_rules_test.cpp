@@ -162,8 +162,9 @@ TEST(VatCsvFields, DatesAndAmounts) {
         // Thousands grouped by any blank a typed amount or the cash file takes.
         {"1\u202f000,00", AmountReading::Ok, 1000},  {"-1\t234\u00a0567.5", AmountReading::Ok, -1234567.5},
         {"Netto", AmountReading::NotNumber, 0},     {"1.234,56", AmountReading::ReadError, 0},
-        {"12.50PLN", AmountReading::ReadError, 0},  {"1.234.56", AmountReading::ReadError, 0},
-        {"zł 12,50", AmountReading::ReadError, 0},  {"-", AmountReading::ReadError, 0},
+        {"12.50PLN", AmountReading::Ok, 12.5},      {"1.234.56", AmountReading::ReadError, 0},
+        {"zł 12,50", AmountReading::Ok, 12.5},      {"-", AmountReading::ReadError, 0},
+        {"12,50 złotych", AmountReading::ReadError, 0},
     };
     for (const auto& a : amounts) {
         const auto r = ReadVatAmount(a.in);
@@ -198,7 +199,7 @@ TEST(VatCsvConversion, RowsAndWarnings) {
         warnings.push_back(cap + "|" + text.substr(0, text.find('\r')));
     });
     EXPECT_TRUE(out.stopped);
-    ASSERT_EQ(out.rows.size(), 3u);  // the reading error drops its row and ends the run
+    ASSERT_EQ(out.rows.size(), 2u);  // a text that is no amount drops its row and ends the run
     EXPECT_EQ(out.rows[0].id, 1);
     EXPECT_EQ(out.rows[0].dataWyst, "");
     EXPECT_EQ(out.rows[0].brutto, 0);  // row 1 takes 0 for an unreadable amount without a word
@@ -207,15 +208,11 @@ TEST(VatCsvConversion, RowsAndWarnings) {
     EXPECT_EQ(out.rows[1].faktura, "FV 1/03");
     EXPECT_EQ(out.rows[1].dataWyst, "2019-03-05");
     EXPECT_DOUBLE_EQ(out.rows[1].brutto, 123.0);
-    EXPECT_EQ(out.rows[2].symbolKl, "");
-    EXPECT_DOUBLE_EQ(out.rows[2].brutto, 61.5);
-    EXPECT_EQ(out.rows[2].vat, 0);
     const std::vector<std::string> expected = {
         "Uwaga !|Problem podczas zapisania pola tekstowego = Data",
         "Uwaga !|Problem podczas zapisania pola tekstowego = Netto",
         "Uwaga !|Problem podczas zapisania pola tekstowego = VAT",
-        "Uwaga !|Problem podczas zapisania pola tekstowego = x",
-        "Uwaga !|Wiersz nr 4, kolumna Kol. 5 (netto) : kwota = 1.234,56",
+        "Uwaga !|Wiersz nr 3, kolumna Kol. 6 (VAT) : kwota = x",
     };
     EXPECT_EQ(warnings, expected);
 }

@@ -62,6 +62,11 @@ TEST(CsvSplit, RecordFields) {
         {"bank: quoted number keeps its comma", "1;\"12,50\";3", ';', CsvVariant::Bank, {"1", "12,50 ", "3"}},
         {"bank: quoted number with , separator stays one field", "1,\"12,50\",3", ',', CsvVariant::Bank,
          {"1", "12,50 ", "3"}},
+        // In a quoted text a comma between digits is a decimal comma: "12 50" would read as 1250.
+        {"bank: quoted amount with its currency keeps its comma", "1;\"1 234,56 ZŁ\";\"FV 1,2;3\"", ';',
+         CsvVariant::Bank, {"1", "1 234,56 ZŁ ", "FV 1,2 3 "}},
+        {"bank: the same with , separator", "1,\"-12,50 PLN\",\"A,B\"", ',', CsvVariant::Bank,
+         {"1", "-12,50 PLN ", "A B "}},
         {"bank: two quotes stand for one", "\"SKLEP \"\"ZORZA\"\"\";2", ';', CsvVariant::Bank, {"SKLEP \"ZORZA\" ", "2"}},
         {"plain: quotes dropped", "1;\"ALA;MA\";\"12,50\";X\"Y", ';', CsvVariant::Plain, {"1", "ALA;MA", "12,50", "XY"}},
         {"last field after the separator", "A;B;X", ';', CsvVariant::Bank, {"A", "B", "X"}},
