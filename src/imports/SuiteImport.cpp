@@ -302,6 +302,11 @@ SuiteImportResult RunSuiteImport(const std::string& path, WorkingContext& c) {
         c.DocumentDate = *date;
         c.CurrentDocumentNumber = number15;
         const std::size_t takenBefore = taken.size();
+        // A payment date that names no day leaves DATAZ empty; it is said once the
+        // document is written. A block without [17] (the warehouse program's file
+        // carries none) has no payment date to judge.
+        const auto payment = ExchangeDate(slots[17]);
+        const bool paymentRefused = !qz::os::WithoutBlanks(slots[17]).empty() && !payment;
 
         const int countBefore = c.DocumentCount, lpBefore = c.NextDocumentLp, entryBefore = c.LastEntryId;
         bool added = false;
@@ -373,7 +378,7 @@ SuiteImportResult RunSuiteImport(const std::string& path, WorkingContext& c) {
                 t.reg.SetField("DYSP", c.OperatorCode);
                 t.reg.SetField("TEKST", slots[14] + "*" + slots[18]);
                 t.reg.SetField("DATAR", *date);
-                if (const auto pay = ExchangeDate(slots[17])) t.reg.SetField("DATAZ", *pay);
+                if (payment) t.reg.SetField("DATAZ", *payment);
                 t.reg.SetField("DFAKTZ", slots[14]);
                 t.reg.SetField("DSYMBOLKL", symbol);
                 for (std::size_t k = 0; k < 10; ++k) t.reg.SetField(kAmountColumns[k], amounts[k]);
@@ -393,6 +398,9 @@ SuiteImportResult RunSuiteImport(const std::string& path, WorkingContext& c) {
             }
             t.Commit();
             if (added) ++result.added;
+            if (added && paymentRefused)
+                Warn(c, "Uwaga !", "Niepoprawna data terminu płatności dokumentu " + number15 + slots.Where(17) +
+                                       "\r\rDokument zapisano bez terminu płatności (pole DATAZ pozostaje puste).");
         } catch (const std::exception& e) {
             t.Rollback();
             taken.resize(takenBefore);

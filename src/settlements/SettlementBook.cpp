@@ -832,6 +832,17 @@ bool SettlementBook::EditDueDate() {
                                              "Program pozostawi poprzednią wartość daty."}));
         return false;
     }
+    // The single-date mode of the dialog checks nothing: a date that names no day of
+    // the calendar ("2019-06-31", month 13, day 00) or one typed only in part is
+    // refused as the document form refuses its payment date, and the transaction
+    // keeps the date it has.
+    const qz::shared::ShortDate isoLayout;  // the dialog answers "yyyy-mm-dd"
+    if (qz::shared::ReadDisplayDate(c.DateFrom, isoLayout).kind != qz::shared::DateText::Valid) {
+        const std::string typed = qz::shared::IsoToDisplay(c.DateFrom, qz::core::ContextShortDate());
+        ShowWarning("Uwaga !", MessageLines({"Błędna data Termin płatności : " + typed, "",
+                                             "Program pozostawi poprzednią wartość daty."}));
+        return false;
+    }
     trans.Edit();
     trans.FieldByName("TERMINPL").SetAsString(c.DateFrom);
     trans.Post();

@@ -58,6 +58,13 @@ std::string DisplayToIso(const std::string& text, const ShortDate& f) {
     return Mid(text, 7, 4) + "-" + Mid(text, 4, 2) + "-" + Mid(text, 1, 2);
 }
 
+std::string IsoToDisplay(const std::string& iso, const ShortDate& f) {
+    if (iso.empty()) return {};
+    const std::string y = Mid(iso, 1, 4), m = Mid(iso, 6, 2), d = Mid(iso, 9, 2);
+    if (f.yearFirst) return y + f.separator + m + f.separator + d;
+    return d + f.separator + m + f.separator + y;
+}
+
 ReadDate ReadDisplayDate(const std::string& text, const ShortDate& f) {
     ReadDate r;
     bool onlyBlanks = true;

@@ -26,6 +26,9 @@ std::string DisplayDate(int year, int month, int day, const ShortDate& format);
 // first: characters 1-4, 6-7, 9-10; day first: 7-10, 4-5, 1-2). An empty text or
 // one that begins with a blank gives "".
 std::string DisplayToIso(const std::string& text, const ShortDate& format);
+// The way back: a "yyyy-mm-dd" text laid out by the same positions, so a date typed
+// only in part ("3106-  -  ") shows again as it was typed.
+std::string IsoToDisplay(const std::string& iso, const ShortDate& format);
 
 // A field text read as a date.
 enum class DateText { Empty, Valid, Invalid };

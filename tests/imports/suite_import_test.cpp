@@ -192,6 +192,41 @@ TEST(SuiteImport, InvoicingFileAddsHeadersContractorsAccountsAndCodesOnce) {
     EXPECT_EQ(c.DocumentCount, 7);
 }
 
+// A payment date in [17] that names no day of the calendar leaves DATAZ empty and is
+// said, naming the document; the import goes on. An empty or blank [17] is no date
+// at all and passes in silence, as a block without [17] does (the second block).
+TEST(SuiteImport, APaymentDateThatIsNoDayIsNamedAndLeftEmpty) {
+    const struct {
+        const char* line;
+        const char* dataz;
+        bool said;
+    } cases[] = {
+        {"[17]20190229;", "", true},
+        {"[17]20191301;", "", true},
+        {"[17]20190400;", "", true},
+        {"[17]2019033;", "", true},
+        {"[17];", "", false},
+        {"[17]   ;", "", false},
+        {"[17]20200229;", "2020-02-29", false},
+    };
+    const std::string sale = "10-03-00007-SPI";
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.line);
+        SuiteYear y;
+        const std::string path = y.Fixture("FIRMA_F_IMP.TXT", {{"[17]20190329;", k.line}});
+        qz::test::ScriptedMessages m;
+        if (k.said) {
+            m.Expect(MessageKind::WarningOk, "Uwaga !",
+                     "Niepoprawna data terminu płatności dokumentu " + sale + " w linii nr 13 :\r" + k.line +
+                         "\r\rDokument zapisano bez terminu płatności (pole DATAZ pozostaje puste).");
+        }
+        ExpectThirdBlockMessages(m);
+        m.ExpectContaining(MessageKind::WarningOk, "Import zakończony.");
+        EXPECT_EQ(RunSuiteImport(path, qz::core::Ctx()).added, 3);
+        EXPECT_EQ(y.Field(qz::core::files::Register, sale, "DATAZ", "LSTDOWX").AsString(), k.dataz);
+    }
+}
+
 TEST(SuiteImport, WarehouseFileSkipsABlockWithABadAmountAndGoesOn) {
     SuiteYear y;
     auto& c = qz::core::Ctx();

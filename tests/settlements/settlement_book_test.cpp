@@ -733,6 +733,48 @@ TEST_F(SettlementEditing, DueDateUnderBothDateOrders) {
     EXPECT_EQ(y.Transactions()[0].terminpl, "2019-03-31");
 }
 
+// The dialog's single-date mode hands back whatever was typed. A date that names no
+// day of the calendar, or one typed only in part, is refused with the text as the
+// operator typed it, and the transaction keeps its due date; 29 February of a leap
+// year is a day and is stored.
+TEST_F(SettlementEditing, DueDateThatNamesNoCalendarDayIsRefused) {
+    auto& c = qz::core::Ctx();
+    qz::test::ScriptedDialogs d;
+    Opened o(*dm, m, "200-01");
+    const struct {
+        bool ymd;
+        const char* sep;
+        const char* typed;
+        const char* shown;  // the date named by the warning; nullptr: stored without a word
+    } cases[] = {
+        {true, "-", "2019-06-31", "2019-06-31"}, {true, "-", "2019-02-30", "2019-02-30"},
+        {true, "-", "2019-13-01", "2019-13-01"}, {true, "-", "2019-05-00", "2019-05-00"},
+        {true, "-", "3106", "3106-  -  "},       {false, ".", "30.02.2019", "30.02.2019"},
+        {true, "-", "2020-02-29", nullptr},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.typed);
+        c.DateOrderIsYmd = k.ymd;
+        c.DateSeparator = k.sep;
+        ASSERT_TRUE(o.FocusTransaction(1));
+        const std::string before = y.Transactions()[0].terminpl;
+        d.ExpectForm("qz::shared::TDataQueryDlgH", [&](QDialog& dlg) {
+            auto& f = static_cast<qz::shared::DateQueryDialog&>(dlg);
+            f.FromEdit()->setText(k.typed);
+            f.OkBtnClick();
+            return f.result();
+        });
+        if (k.shown) {
+            m.Expect(MessageKind::WarningOk, "Uwaga !",
+                     std::string("Błędna data Termin płatności : ") + k.shown +
+                         "\r\rProgram pozostawi poprzednią wartość daty.");
+        }
+        EXPECT_EQ(o.book.EditDueDate(), k.shown == nullptr);
+        EXPECT_EQ(y.Transactions()[0].terminpl, k.shown ? before : std::string(k.typed));
+        EXPECT_EQ(o.book.Transactions().FieldByName("TERMINPL").AsString(), k.shown ? before : std::string(k.typed));
+    }
+}
+
 TEST(SettlementDerivation, AVatPayersAmountsComeFromTheRegisterAndTheInternalDocumentList) {
     qz::test::EnsureApplication();
     SettlementYear y;
