@@ -512,6 +512,9 @@ void TODowRRH::ShowEntryInEditors() {
 void TODowRRH::CommitEditors() {
     auto& c = Ctx();
     if (!c.EditMode) return;
+    // A save by its key leaves the entry's description editor without its losing the
+    // focus: what was typed there is the current entry's text all the same.
+    if (edtSlowka2 && edtSlowka2->isVisibleTo(this)) edtSlowka2Exit();
     qz::data::ClientDataSet& h = data_.header;
     if (h.State() == qz::data::DataSetState::Browse) h.Edit();
     if (cxDBDFAKTZ->isVisible() || !cxDBDFAKTZ->text().isEmpty()) h.FieldByName("DFAKTZ").SetAsString(S(cxDBDFAKTZ->text()));

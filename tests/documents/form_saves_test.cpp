@@ -510,6 +510,38 @@ TEST(FormSaves, PhrasesLearnedAtTheCloseAndEntryDescriptions) {
     EXPECT_EQ(phrases, (std::vector<std::string>{"Papier ksero", "biurowych", "materiałów"}));
 }
 
+// A description typed into the entry's editor is stored by a save from the
+// keyboard (Alt+Z), which leaves the editor without its losing the focus.
+TEST(FormSaves, AnEntryDescriptionStillBeingTypedIsStoredByTheSave) {
+    qz::test::EnsureApplication();
+    DocumentYear y;
+    PreparePurchase(y);
+    auto& dm = OpenPurchase(y);
+    qz::test::ScriptedMessages messages;
+    TODowRRH form(dm);
+    form.show();
+    form.edtSymbKl->setText("DOST1");
+    form.edtSymbKlExit();
+    form.cxDBDFAKTZ->setText("FV 14");
+    form.cxDBDFAKTZExit();
+    auto& m = *form.EntriesModel();
+    ASSERT_TRUE(m.setData(m.index(0, 1), QString("402")));
+    ASSERT_TRUE(m.setData(m.index(0, 2), QString("201")));
+    ASSERT_TRUE(m.setData(m.index(0, 3), 100.0));
+    form.cxDBNetto22->setText("100,00");
+    form.CBWinienEnter();
+    ASSERT_TRUE(form.edtSlowka2->isVisible());
+    form.edtSlowka2->setText("Papier ksero");
+    form.ZapisDowClick();
+    ASSERT_EQ(form.result(), QDialog::Accepted);
+    Table t;
+    t.Open(y.year, qz::core::files::Entries);
+    std::vector<std::string> texts;
+    for (t.First(); !t.Eof(); t.Next())
+        if (t.FieldByName("DOWOD").AsString() == Purchase) texts.push_back(t.FieldByName("OPIS").AsString());
+    EXPECT_EQ(texts, std::vector<std::string>{"Papier ksero"});
+}
+
 TEST(FormSaves, HintsAndTheNetCaptionOfTheCode) {
     qz::test::EnsureApplication();
     DocumentYear y;
