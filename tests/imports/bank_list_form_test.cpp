@@ -32,11 +32,9 @@ std::vector<int> Ticks(const TBankImpO& l) {
     return t;
 }
 
-}  // namespace
-
-TEST(BankList, TicksDeletesAndPostsByKeys) {
+// The bank document WB/1 of 15 May 2019, open with its one empty entry.
+qz::core::TDM& OpenBankDocument(qz::test::DocumentYear& year) {
     qz::test::EnsureApplication();
-    qz::test::DocumentYear year;
     year.AddDocument(1, "WB/1", "2019-05-15");
     year.AddEntries({{1, "WB/1", "", "", 0.0}}, "2019-05-15");
     auto& dm = year.Open("WB/1");
@@ -45,6 +43,15 @@ TEST(BankList, TicksDeletesAndPostsByKeys) {
     c.DocumentDate = "2019-05-15";
     c.LastEntryId = 1;
     c.EntryLineCounter = 1;
+    return dm;
+}
+
+}  // namespace
+
+TEST(BankList, TicksDeletesAndPostsByKeys) {
+    qz::test::DocumentYear year;
+    auto& dm = OpenBankDocument(year);
+    auto& c = qz::core::Ctx();
     std::vector<StagedBankLine> lines(4);
     for (int i = 0; i < 4; ++i) {
         lines[i].opis1 = "L" + std::to_string(i + 1);
@@ -127,16 +134,9 @@ TEST(BankList, CaptionsAndLinesWholeAt1366x768) {
 // A list read before fractions of a grosz were refused may still hold one: the
 // posting leaves that line on the list, names it, and posts the others.
 TEST(BankList, ALineOfAFractionOfAGroszStaysOnTheListUnposted) {
-    qz::test::EnsureApplication();
     qz::test::DocumentYear year;
-    year.AddDocument(1, "WB/1", "2019-05-15");
-    year.AddEntries({{1, "WB/1", "", "", 0.0}}, "2019-05-15");
-    auto& dm = year.Open("WB/1");
+    auto& dm = OpenBankDocument(year);
     auto& c = qz::core::Ctx();
-    c.CurrentDocumentNumber = "WB/1";
-    c.DocumentDate = "2019-05-15";
-    c.LastEntryId = 1;
-    c.EntryLineCounter = 1;
     std::vector<StagedBankLine> lines(2);
     for (auto& l : lines) {
         l.dataTr = "15.05.2019";
