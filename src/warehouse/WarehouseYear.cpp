@@ -213,7 +213,8 @@ bool OpenWarehouseYearData(MainWindowPort& w) {
     // and with every field of a price layer), or the goods theirs on the symbol
     // folded, gets them now (once): the layer rule reads a goods' lines and its
     // catalogue rows through them. A file that cannot take one (read-only, held
-    // elsewhere) is read without it.
+    // elsewhere, which is not waited for) is read without it, and gets it at a
+    // later opening.
     for (const char* file : {files::Lines, files::Goods}) {
         try {
             for (const qz::db::IndexDef& x : WarehouseLayout(file).indexes)

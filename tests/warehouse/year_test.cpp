@@ -7,6 +7,9 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <sqlite3.h>
+
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -360,6 +363,62 @@ TEST_F(MagYear, AnOlderYearsLinesGetTheLayerIndexAndTheRuleJudgesThroughIt) {
     EXPECT_EQ(StoreUnit({&l}), StoreOutcome::Refused);
     EXPECT_TRUE(messages.Verify());
     l.CancelUpdates();
+    AppDataModule().CloseYearData();
+}
+
+// An older year's lines held by another program as the year opens (a write of
+// theirs under way) cannot take the layer index: the year opens at once, not
+// after the busy timeout, with the lines read without it, and the next opening,
+// the file free, adds it.
+TEST_F(MagYear, LinesHeldElsewhereOpenAtOnceWithoutTheLayerIndexAndGetItAtTheNextOpening) {
+    Prepare();
+    const std::string y = Year("WZOR", 2019).string();
+    qz::db::TableDef old = WarehouseLayout(files::Lines);
+    std::erase_if(old.indexes, [](const qz::db::IndexDef& x) { return x.name == "WARSTWX"; });
+    Table::Create(y, old);
+    {
+        Table lines;
+        lines.Open(y, files::Lines);
+        for (int id : {1, 2}) {
+            lines.Append();
+            lines.SetField("IDNOTY", Value(id));
+            lines.SetField("DOWOD", Value("20-03-0000" + std::to_string(id)));
+            lines.SetField("LP", Value(1));
+            lines.SetField("SYMBTOW", Value("ABC"));
+            lines.SetField("ILOSC", Value(2.0));
+            lines.SetField("CENA", Value(5.0));
+            lines.SetField("DATA", Value("2019-03-05"));
+            lines.Post();
+        }
+    }
+    auto layerIndexed = [&] {
+        Table lines;
+        lines.Open(y, files::Lines);
+        for (const auto& x : lines.Definition().indexes)
+            if (x.name == "WARSTWX") return true;
+        return false;
+    };
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(Table::FilePath(y, files::Lines).c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    RecordingWindow w;
+    qz::test::ScriptedMessages messages;
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(OpenWarehouseYearData(w));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+    EXPECT_TRUE(messages.Verify());
+    auto& l = AppDataModule().cdsNotyM;
+    l.SetMasterSource(nullptr, "");
+    l.SetFiltered(false);
+    EXPECT_EQ(l.RecordCount(), 2);
+    EXPECT_TRUE(l.Locate("DOWOD", {Value("20-03-00002")}));
+    EXPECT_FALSE(layerIndexed());
+    AppDataModule().CloseYearData();
+    qz::core::CompanyLock::Release(qz::core::CompanyLock::HeldPath());
+    sqlite3_close(other);
+
+    ASSERT_TRUE(OpenWarehouseYearData(w));
+    EXPECT_TRUE(layerIndexed());
     AppDataModule().CloseYearData();
 }
 

@@ -59,7 +59,7 @@ public:
     // Adds the secondary index to the table file when the file has no index of that
     // name (kept in the file's declaration too, as Create keeps it), all or nothing.
     // A missing file is passed over. Throws DbError (a read-only file, a file held
-    // by another program).
+    // by another program); a held file is not waited for, the error comes at once.
     static void EnsureIndex(const std::string& folder, const std::string& fileName, const IndexDef& index);
     // Gives a table file made before number fields had kinds the kinds, decimals and
     // quantity fields of `declared` (matched by field name), so that the rule every

@@ -78,6 +78,11 @@ void Table::EnsureIndex(const std::string& folder, const std::string& fileName, 
     const std::string path = FilePath(folder, fileName);
     if (path.empty()) return;
     engine::Connection db(path, false);
+    // The index is an addition the file can do without: a file another program
+    // holds is not waited for (the busy timeout would stall the caller for its
+    // whole length, at every call); the caller reads it without the index, and a
+    // later call adds it.
+    sqlite3_busy_timeout(db.Handle(), 0);
     auto one = [&](const std::string& sql, const std::vector<Value>& binds, FieldType type) {
         sqlite3_stmt* st = db.Prepare(sql);
         for (std::size_t i = 0; i < binds.size(); ++i) engine::Bind(st, static_cast<int>(i + 1), binds[i]);

@@ -3,11 +3,33 @@
 #include <locale.h>
 
 #include <charconv>
+#include <cmath>
 
 namespace qz::os {
 namespace {
 
 bool Blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+
+// Decimals after which a double's fixed text holds only zeros.
+constexpr std::size_t kLastDecimal = 1074;
+// Significant digits after which a double's "%g" text no longer changes.
+constexpr int kAllDigits = 1100;
+
+// The text a conversion writes into a buffer of `room` characters. The callers
+// size the room for the longest text; should it still fall short, the buffer
+// grows and the conversion runs again, so no text is ever cut or left unwritten.
+template <class Convert>
+std::string Converted(std::size_t room, Convert convert) {
+    std::string buf(room, '\0');
+    for (;;) {
+        const auto r = convert(buf.data(), buf.data() + buf.size());
+        if (r.ec == std::errc()) {
+            buf.resize(static_cast<std::size_t>(r.ptr - buf.data()));
+            return buf;
+        }
+        buf.resize(buf.size() * 2);
+    }
+}
 
 }  // namespace
 
@@ -18,18 +40,30 @@ std::string NumberText(double value) {
 }
 
 std::string FixedText(double value, int decimals, int width) {
-    // Room for the 309 digits of the largest double and the decimals.
-    char buf[400];
-    const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals < 0 ? 0 : decimals);
-    std::string s(buf, r.ptr);
+    const std::size_t wanted = decimals < 0 ? 0 : static_cast<std::size_t>(decimals);
+    // Every double ends within 1074 decimals (a multiple of 2^-1074): the digits
+    // asked beyond those are zeros, written after the conversion, which then
+    // never needs more than the sign, the 309 digits of the largest double, the
+    // point and those 1074 decimals.
+    const std::size_t converted = wanted < kLastDecimal ? wanted : kLastDecimal;
+    std::string s = Converted(converted + 320, [&](char* first, char* last) {
+        return std::to_chars(first, last, value, std::chars_format::fixed, static_cast<int>(converted));
+    });
+    // Infinity and not-a-number are words ("inf", "-nan") whatever the decimals.
+    if (std::isfinite(value)) s.append(wanted - converted, '0');
     if (width > 0 && s.size() < static_cast<std::size_t>(width)) s.insert(0, static_cast<std::size_t>(width) - s.size(), ' ');
     return s;
 }
 
 std::string GeneralText(double value, int digits) {
-    char buf[64];
-    const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, digits < 1 ? 1 : digits);
-    return std::string(buf, r.ptr);
+    // No double has more than 767 significant digits nor 309 before the point, and
+    // "%g" drops the zeros that end it: any count past that gives the same text.
+    const int wanted = digits < 1 ? 1 : digits > kAllDigits ? kAllDigits : digits;
+    // The digits, the sign, "0.000" in front of the smallest that keep no exponent,
+    // or the point and an exponent ("e-308").
+    return Converted(static_cast<std::size_t>(wanted) + 32, [&](char* first, char* last) {
+        return std::to_chars(first, last, value, std::chars_format::general, wanted);
+    });
 }
 
 std::optional<double> ReadNumber(std::string_view text, std::string_view* rest) {

@@ -7,6 +7,8 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -529,6 +531,70 @@ TEST(TableFiles, AnIndexAddedToAnOlderFileServesTheFoldedLookup) {
     ASSERT_EQ(again.Definition().indexes.size(), 1u);
     EXPECT_EQ(again.Definition().indexes[0].name, "SYMBX");
     EXPECT_TRUE(again.Definition().indexes[0].caseInsensitive);
+}
+
+// Another program holding the file is not waited for: the index is added when the
+// holder lets it be written (a reader of a file in WAL mode), else the call fails
+// at once, well inside the busy timeout, and the next call, once the file is
+// free, adds it.
+TEST(TableFiles, AFileHeldElsewhereIsNotWaitedForAndTakesTheIndexOnceFree) {
+    const struct {
+        const char* name;
+        const char* holding;  // run on the other program's connection, left open
+        bool addedNow;
+    } cases[] = {
+        {"writer", "BEGIN IMMEDIATE; INSERT INTO Noty VALUES (9, 'x')", false},
+        {"reader of a WAL file", "BEGIN; SELECT COUNT(*) FROM Noty", true},
+        {"reader of a rollback-journal file", "PRAGMA journal_mode=DELETE; BEGIN; SELECT COUNT(*) FROM Noty", false},
+    };
+    const IndexDef symb{"SYMBX", {"SYMB"}, false, true, false};
+    for (const auto& c : cases) {
+        TempFolder dir;
+        TableDef def;
+        def.fileName = "Noty.db";
+        def.fields = {I("ID"), A("SYMB", 15)};
+        def.primaryKey = {"ID"};
+        Table::Create(dir.Str(), def);
+        {
+            Table t;
+            t.Open(dir.Str(), "Noty.db");
+            AddRow(t, {{"ID", 1}, {"SYMB", "abc"}});
+        }
+        const std::string file = dir.Str() + "/Noty.db";
+        auto indexed = [&] {
+            sqlite3* db = nullptr;
+            sqlite3_open(file.c_str(), &db);
+            int n = -1;
+            sqlite3_exec(db, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'SYMBX'",
+                         [](void* o, int, char** v, char**) {
+                             *static_cast<int*>(o) = std::atoi(v[0]);
+                             return 0;
+                         },
+                         &n, nullptr);
+            sqlite3_close(db);
+            return n == 1;
+        };
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, c.holding, nullptr, nullptr, nullptr), SQLITE_OK) << c.name;
+        const auto started = std::chrono::steady_clock::now();
+        bool failed = false;
+        try {
+            Table::EnsureIndex(dir.Str(), "Noty.db", symb);
+        } catch (const DbError&) {
+            failed = true;
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2)) << c.name;
+        EXPECT_EQ(failed, !c.addedNow) << c.name;
+        EXPECT_EQ(indexed(), c.addedNow) << c.name;
+        sqlite3_close(other);  // the other program ends, its transaction rolled back
+        Table::EnsureIndex(dir.Str(), "Noty.db", symb);
+        EXPECT_TRUE(indexed()) << c.name;
+        Table t;
+        t.Open(dir.Str(), "Noty.db");
+        EXPECT_EQ(t.Definition().indexes.size(), 1u) << c.name;
+        EXPECT_EQ(Column(t, "SYMB"), (std::vector<std::string>{"abc"})) << c.name;
+    }
 }
 
 }  // namespace

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cfloat>
+#include <climits>
 #include <clocale>
+#include <cmath>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "platform/os/NumberText.h"
@@ -127,4 +131,44 @@ TEST(NumberText, WrittenAndReadWithAPointWhateverTheLocale) {
             EXPECT_EQ(qz::os::ReadNumber(none), std::nullopt) << none;
     }
     std::setlocale(LC_ALL, before.c_str());
+}
+
+// Texts longer than any file holds still come whole, as printf writes them in the
+// C locale: the largest magnitudes with many decimals, more digits than a double
+// has (past 1074 decimals only zeros), and infinity and not-a-number as words.
+TEST(NumberText, AnyCountOfDecimalsOrDigitsGivesPrintfsWholeText) {
+    const struct {
+        double value;
+        char format;  // 'f' FixedText, 'g' GeneralText
+        int count;
+    } cases[] = {
+        {1e300, 'f', 100},          {-DBL_MAX, 'f', 400},        {DBL_TRUE_MIN, 'f', 1074},
+        {DBL_TRUE_MIN, 'f', 1200},  {0.1, 'f', 2000},            {1.0 / 3, 'g', 1000},
+        {1e300, 'g', 1000},         {-DBL_MAX, 'g', 400},        {DBL_TRUE_MIN, 'g', 800},
+        {1e-5, 'g', 900},           {0.001, 'g', 3000},          {123.456, 'g', 2},
+        {HUGE_VAL, 'f', 500},       {-HUGE_VAL, 'g', 500},       {std::nan(""), 'f', 500},
+        {-std::nan(""), 'g', 500},
+    };
+    std::vector<std::string> underC;
+    const std::string before = std::setlocale(LC_ALL, nullptr);
+    ASSERT_NE(std::setlocale(LC_ALL, "C"), nullptr);
+    for (const auto& c : cases) {
+        const char* format = c.format == 'f' ? "%.*f" : "%.*g";
+        std::string text(static_cast<std::size_t>(std::snprintf(nullptr, 0, format, c.count, c.value)), '\0');
+        std::snprintf(text.data(), text.size() + 1, format, c.count, c.value);
+        underC.push_back(text);
+    }
+    std::setlocale(LC_ALL, before.c_str());
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        const std::string text = c.format == 'f' ? FixedText(c.value, c.count) : GeneralText(c.value, c.count);
+        EXPECT_EQ(text, underC[i]) << c.value << " " << c.format << c.count;
+    }
+    const std::string big = FixedText(1e300, 100);
+    ASSERT_EQ(big.find('.'), 301u) << big;
+    EXPECT_EQ(big.size(), 402u);
+    EXPECT_EQ(big.substr(0, 17), "10000000000000000");
+    EXPECT_EQ(FixedText(HUGE_VAL, 100, 6), "   inf");
+    // Digits past all a double holds change nothing and take no room for themselves.
+    EXPECT_EQ(GeneralText(1.0 / 3, INT_MAX), GeneralText(1.0 / 3, 5000));
 }
