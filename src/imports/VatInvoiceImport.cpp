@@ -505,26 +505,19 @@ VatImportResult ImportVatInvoices(VatImportData& d, qz::core::WorkingContext& c,
     }
     if (!out.failed) writer.Flush();
 
-    if (!grossOnly.empty()) {
-        std::string text = "Pozycje z samą kwotą brutto (bez netto i VAT) nie zostały zaimportowane :\r";
-        for (const auto& g : grossOnly) text += "\r" + g;
-        text += "\r\rWprowadź te dokumenty ręcznie lub popraw plik *.CSV.";
-        warn("Uwaga !", text);
-    }
-    if (!badDates.empty()) {
-        std::string text = "Pozycje z niepoprawną datą (wystawienia / rozliczenia VAT / terminu płatności) nie "
-                           "zostały zaimportowane :\r";
-        for (const auto& b : badDates) text += "\r" + b;
-        text += "\r\rPopraw daty w pliku *.CSV i wczytaj go ponownie.";
-        warn("Uwaga !", text);
-    }
-    if (!fractions.empty()) {
-        std::string text = "Pozycje z kwotą o więcej niż dwóch cyfrach po przecinku (netto / VAT / brutto) nie "
-                           "zostały zaimportowane :\r";
-        for (const auto& f : fractions) text += "\r" + f;
-        text += "\r\rKsięgi przyjmują kwoty w pełnych groszach: popraw plik *.CSV i wczytaj go ponownie.";
-        warn("Uwaga !", text);
-    }
+    // The rows left listed, one warning for each reason.
+    auto leftListed = [&](const std::vector<std::string>& rows, const std::string& head, const std::string& tail) {
+        if (rows.empty()) return;
+        std::string text = head + " nie zostały zaimportowane :\r";
+        for (const auto& r : rows) text += "\r" + r;
+        warn("Uwaga !", text + "\r\r" + tail);
+    };
+    leftListed(grossOnly, "Pozycje z samą kwotą brutto (bez netto i VAT)",
+               "Wprowadź te dokumenty ręcznie lub popraw plik *.CSV.");
+    leftListed(badDates, "Pozycje z niepoprawną datą (wystawienia / rozliczenia VAT / terminu płatności)",
+               "Popraw daty w pliku *.CSV i wczytaj go ponownie.");
+    leftListed(fractions, "Pozycje z kwotą o więcej niż dwóch cyfrach po przecinku (netto / VAT / brutto)",
+               "Księgi przyjmują kwoty w pełnych groszach: popraw plik *.CSV i wczytaj go ponownie.");
     qz::core::FilterDocumentsToMonth(d.reg, c);
     return out;
 }
