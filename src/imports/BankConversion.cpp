@@ -289,7 +289,7 @@ BankConversionResult ConvertBankRows(const std::vector<std::vector<std::string>>
         // A date the bank wrote in digits must name a day; a word (a header's
         // caption) stays for the operator to remove, as the posting takes the
         // document's date for it.
-        if (!r.dataTr.empty() && r.dataTr[0] >= '0' && r.dataTr[0] <= '9' && !FileDateNamesDay(r.dataTr)) {
+        if (DigitDateNamesNoDay(r.dataTr)) {
             if (ports.warn)
                 ports.warn("Uwaga !", "Wiersz nr " + std::to_string(r.id) + ", kolumna Kol. " + std::to_string(cols.date) +
                                           " : " + FileDateRefusedText(r.dataTr) + ".\r\r" + kDateAdvice);

@@ -94,7 +94,7 @@ void CheckImportLines(const std::vector<StagedBankLine>& rows, int group) {
         std::string fault;
         if (group != 40 && !qz::os::WithinGrosze(r.kwota))
             fault = FileFractionOfGroszText(qz::os::NumberText(r.kwota));
-        else if (!r.dataTr.empty() && r.dataTr[0] >= '0' && r.dataTr[0] <= '9' && !FileDateNamesDay(r.dataTr))
+        else if (DigitDateNamesNoDay(r.dataTr))
             fault = FileDateRefusedText(r.dataTr);
         if (!fault.empty()) throw DbError("Wiersz nr " + std::to_string(place) + " : " + fault + ".");
     }

@@ -103,6 +103,10 @@ bool FileDateNamesDay(std::string_view text) {
     return date && IsCalendarDate(*date);
 }
 
+bool DigitDateNamesNoDay(std::string_view text) {
+    return !text.empty() && IsDigitChar(text[0]) && !FileDateNamesDay(text);
+}
+
 std::string FileDateRefusedText(std::string_view text) {
     return "data \"" + std::string(text) + "\" nie jest poprawną datą (RRRR-MM-DD lub DD-MM-RRRR)";
 }

@@ -34,6 +34,9 @@ std::string FileFractionOfGroszText(std::string_view text);
 // ("15.01.2019", "2019/01/15"), names a day of the calendar: "2019-02-30",
 // "2019-13-01", "2019-05-00" and a cut or odd text do not.
 bool FileDateNamesDay(std::string_view text);
+// True for a date written in digits (its first character a digit) that names no
+// day; a word in a date column (a header's caption) and an empty text are not.
+bool DigitDateNamesNoDay(std::string_view text);
 // The refusal of such a date, quoting it.
 std::string FileDateRefusedText(std::string_view text);
 
