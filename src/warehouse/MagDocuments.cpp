@@ -347,9 +347,6 @@ void EditDocument() {
     }
     c.VatPanelState = c.VatPanelExpanded;
     c.NotesPanelState = c.NotesPanelExpanded;
-    // The layers lie in the company folder: those of another year, or none,
-    // are rebuilt before a document that may be edited opens.
-    if (c.EditMode) EnsureStockLayers();
     ClientDataSet& links = dm.cdsFakt_kontrahT;
     if (c.EditMode && links.Active()) {
         auto all = links.CloneCursor();

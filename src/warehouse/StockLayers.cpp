@@ -62,9 +62,16 @@ qz::db::Table& StankontT() {
     return t;
 }
 
-void CloseStockLayers() { StankontT().Close(); }
+void CloseStockLayers() {
+    StankontT().Close();
+    // Closed, the table is no longer known to hold the year's layers: the year's
+    // tables may change before it is next read (the reindex rewrites the lines,
+    // the archive copy reads them, another program may store its own), so the
+    // next document that needs the layers builds them again.
+    ForgetStockLayersYear();
+}
 
-bool RebuildStockLayers() {
+bool RebuildStockLayers(std::string* failure) {
     WarehouseContext& c = Mag();
     const std::string folder = c.CompanyDataPath;
     const std::string work = qz::os::JoinPath(folder, kWorkFolder);
@@ -147,8 +154,10 @@ bool RebuildStockLayers() {
     } catch (const std::exception& e) {
         std::error_code ignored;
         std::filesystem::remove_all(work, ignored);
-        qz::core::ShowWarning("Uwaga !", std::string(e.what()) + "\r\r" +
-                                             "Problem podczas próby utworzenia zbioru : " + files::StockLayers);
+        const std::string text =
+            std::string(e.what()) + "\r\r" + "Problem podczas próby utworzenia zbioru : " + files::StockLayers;
+        if (failure) *failure = text;
+        else qz::core::ShowWarning("Uwaga !", text);
         BuiltFor().clear();
         try {
             if (qz::db::Table::Exists(folder, files::StockLayers)) StankontT().Open(folder, files::StockLayers);
@@ -163,10 +172,11 @@ bool RebuildStockLayers() {
 }
 
 bool StockLayersCurrent() {
-    return BuiltFor() == OpenYearTag() && qz::db::Table::Exists(Mag().CompanyDataPath, files::StockLayers);
+    return BuiltFor() == OpenYearTag() && StankontT().Active() &&
+           qz::db::Table::Exists(Mag().CompanyDataPath, files::StockLayers);
 }
 
-bool EnsureStockLayers() { return StockLayersCurrent() || RebuildStockLayers(); }
+bool EnsureStockLayers(std::string* failure) { return StockLayersCurrent() || RebuildStockLayers(failure); }
 
 void ForgetStockLayersYear() { BuiltFor().clear(); }
 

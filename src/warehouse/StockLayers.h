@@ -31,7 +31,8 @@ bool LineMakesLayer(std::string_view symbol, double quantity, double price);
 
 // The layer table of the data module (StankontT); open after a rebuild.
 qz::db::Table& StankontT();
-// Closes it (the year's save does).
+// Closes it (the year's save does); the layers then count as not built, and the
+// next EnsureStockLayers builds them again from the year's lines.
 void CloseStockLayers();
 
 // Rebuilds Stankont.db from Notym.db of the open year, in symbol and price
@@ -39,15 +40,18 @@ void CloseStockLayers();
 // one. A layer is a symbol without regard to letter case (kept as the catalogue
 // spells it) at a price to the grosz. The new table is written beside the old one and replaces it only when
 // complete; a failure leaves the old table, shows "Uwaga !" with the engine's
-// text and "Problem podczas próby utworzenia zbioru : Stankont.db" and returns
-// false. StankontT is left open on the table.
-bool RebuildStockLayers();
+// text and "Problem podczas próby utworzenia zbioru : Stankont.db" (or, given
+// `failure`, puts that text there unshown) and returns false. StankontT is left
+// open on the table.
+bool RebuildStockLayers(std::string* failure = nullptr);
 
 // True when Stankont.db holds the layers of the open company and year as built
-// in this run (a change of year makes them stale).
+// in this run and StankontT is open on them (a change of year, or the year's
+// save closing the table, makes them stale).
 bool StockLayersCurrent();
-// Rebuilds the layers unless they are current; false when a rebuild failed.
-bool EnsureStockLayers();
+// Rebuilds the layers unless they are current; false when a rebuild failed
+// (`failure` as for RebuildStockLayers).
+bool EnsureStockLayers(std::string* failure = nullptr);
 // Forgets which year the layers were built from (tests, a change of company).
 void ForgetStockLayersYear();
 

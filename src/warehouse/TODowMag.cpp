@@ -658,9 +658,15 @@ void TODowMag::FormCreate() {
 
 void TODowMag::LoadLayers() {
     layers_.clear();
+    layersUnread_ = false;
     if (Mag().DocumentGroupCode != 10) return;
-    try {
-        if (!StankontT().Active()) EnsureStockLayers();
+    // The layers of the open year: built again when the table does not hold them
+    // (another year's, or closed by the year's save), and once more when it cannot
+    // be read. A table that cannot be read is never taken for a stock of nothing:
+    // the form then proposes no layer and cuts no quantity by one, and the
+    // document's own check of the year's lines judges the stock.
+    auto read = [this] {
+        layers_.clear();
         qz::db::Table& t = StankontT();
         for (t.First(); !t.Eof(); t.Next()) {
             LayerState s;
@@ -673,7 +679,36 @@ void TODowMag::LoadLayers() {
             s.available = qz::core::RoundAmount(-4, s.received - s.issued);
             layers_.push_back(s);
         }
-    } catch (const std::exception&) {
+    };
+    const auto unread = [](const std::exception& e) {
+        return std::string(e.what()) + "\r\r" + "Brak lub uszkodzony zbiór " + files::StockLayers;
+    };
+    std::string failure;  // what kept the layers from the form
+    bool ready = EnsureStockLayers(&failure);
+    if (ready) {
+        try {
+            read();
+        } catch (const std::exception& e) {
+            // A table there and not read is built anew once and read again.
+            ready = false;
+            failure = unread(e);
+            if (RebuildStockLayers(&failure)) {
+                try {
+                    read();
+                    ready = true;
+                } catch (const std::exception& again) {
+                    failure = unread(again);
+                }
+            }
+        }
+    }
+    if (!ready) {
+        layersUnread_ = true;
+        layers_.clear();
+        ShowWarning("Uwaga !", failure + "\r\r" +
+                                   "Stany warstw cenowych nie zostały odczytane.\rProgram nie proponuje ceny ani ilości "
+                                   "z warstw; ilość wydania sprawdza stan towaru z zapisów roku.");
+        return;
     }
     // The document's own saved lines are in the layers' issued quantity: they
     // are counted back and stay reserved for their lines.

@@ -238,6 +238,9 @@ private:
     bool inExit_ = false;
     bool gridFollowsLine_ = false;  // the lines grid is being moved to the line in hand
     std::vector<LayerState> layers_;
+    // The layer table could not be read: no layer is proposed and none limits a
+    // quantity (the check of the year's lines alone judges the stock).
+    bool layersUnread_ = false;
     std::vector<const LayerState*> shownLayers_;
     // The year's stored lines, read once for the checks of the price and quantity.
     StoredLinesReading storedLines_;

@@ -683,7 +683,7 @@ bool TODowMag::TakeQuantity() {
         c.LineGoodsSymbol = symbol;
         LayerState* layer = FindLayer(layers_, StockLayerKey(symbol, l.FieldByName("CENA").AsFloat()));
         if (!layer) {
-            if (q > LineQuantityLimit + 0.00009) {
+            if (!layersUnread_ && q > LineQuantityLimit + 0.00009) {
                 q = LineQuantityLimit;
                 KeepFocus(cxDBIlosc);
                 ShowWarning("Uwaga !", "Przekroczenie stanu varororowego.");

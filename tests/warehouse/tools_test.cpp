@@ -24,9 +24,16 @@
 #include "warehouse/MagExport.h"
 #include "warehouse/MagMainCommands.h"
 #include "warehouse/MagMainWindow.h"
+#include "warehouse/MagDocuments.h"
+#include "warehouse/MagStartup.h"
 #include "warehouse/MagYearTools.h"
+#include "warehouse/TODowMag.h"
 #include "warehouse/TOFRokZbM.h"
 #include "warehouse/WarehouseYear.h"
+#include "platform/os/NumberText.h"
+#include "shared/TORokH.h"
+#include "support/ScriptedUi.h"
+#include <sqlite3.h>
 
 namespace fs = std::filesystem;
 using namespace qz::warehouse;
@@ -348,6 +355,139 @@ TEST_F(MagTools, ReindexAnsweredNoStillSavesAndReopensTheYear) {
     EXPECT_EQ(Booked(Y(), "20-01-00001-ZKP"), 1) << "the pending documents were saved";
     EXPECT_TRUE(AppDataModule().cdsKPRnagT.Active());
     EXPECT_TRUE(qz::warehouse::Mag().DataEventsEnabled);
+}
+
+// Every command that saves the year and opens it again (the archive copy, the
+// reindex answered either way, the change to the same warehouse and year) leaves
+// the issue form the year's stock: a receipt of 2 kg at 5 zł, the command, then
+// an issue of the goods is proposed the layer's price, takes the 2 kg whole
+// without a word about the stock, and is stored so.
+TEST_F(MagTools, AnIssueAfterASaveAndReopenOfTheYearTakesTheWholeStockOfALayer) {
+    Prepare();
+    {
+        Table p;
+        p.Open(Y(), "Param.db");
+        ASSERT_TRUE(p.FindKey({Value("2019")}));
+        p.Edit();
+        p.SetField("NrRejMc", Value("0"));
+        p.Post();
+    }
+    {
+        qz::test::RecordingMessages quiet;
+        ASSERT_TRUE(OpenWarehouseYearData(window));
+    }
+    auto& c = qz::warehouse::Mag();
+    c.DataEventsEnabled = true;
+    c.OperatorCode = "00";
+    c.PreviousCompanySymbol = c.OpenedCompanySymbol = "WZOR";
+    c.PrintDate = "2019-01-20";
+    c.DateOrderIsYmd = true;
+    c.DateSeparator = "-";
+    // The new month's settings question opens no settings form; the hooks go with the test.
+    SetSettingsCommandHook({});
+    struct ClearedHooks {
+        ~ClearedHooks() { SetDocumentFormHook({}); }
+    } cleared;
+    // The form as the operator fills it: goods, the price proposed or typed, the quantity, Enter.
+    std::string symbol, price, quantity;
+    std::string proposedPrice;
+    SetDocumentFormHook([&] {
+        TODowMag f;
+        f.show();
+        f.BtnSzablClick();
+        f.AddLine();
+        f.CBWinien->setText(QString::fromStdString(symbol));
+        f.CBWinienExit();
+        f.cxEKWOTAEnter();
+        proposedPrice = f.cxEKWOTA->text().toStdString();
+        if (!price.empty()) f.cxEKWOTA->setText(QString::fromStdString(price));
+        ASSERT_TRUE(f.cxEKWOTAExit());
+        f.cxDBIlosc->setText(QString::fromStdString(quantity));
+        ASSERT_TRUE(f.cxDBIloscExit());
+        f.ZapisDowClick();
+    });
+    // The stored lines of a goods in one group, as quantity @ price.
+    auto stored = [&](const std::string& goods, const char* group) {
+        sqlite3* db = nullptr;
+        EXPECT_EQ(sqlite3_open((fs::path(Y()) / "Notym.db").c_str(), &db), SQLITE_OK);
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, "SELECT ILOSC, CENA FROM Notym WHERE SYMBTOW = ? AND substr(DOWOD, 1, 2) = ?", -1, &st,
+                           nullptr);
+        sqlite3_bind_text(st, 1, goods.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 2, group, -1, SQLITE_TRANSIENT);
+        std::vector<std::string> out;
+        while (sqlite3_step(st) == SQLITE_ROW)
+            out.push_back(qz::os::GeneralText(sqlite3_column_double(st, 0), 15) + " @ " +
+                          qz::os::GeneralText(sqlite3_column_double(st, 1), 15));
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+        return out;
+    };
+    qz::test::ScriptedDialogs dialogs;
+    const auto archive = [&] { LargeBtnNarzArchiwumClick(window); };
+    const fs::path layers = Mag() / "WZOR" / "Stankont.db";
+    const struct {
+        const char* road;
+        const char* goods;
+        bool yes;
+        std::function<void()> run;
+        // A layer table that cannot be built is never taken for no stock: it is
+        // said, no layer is proposed, and the typed price takes its stock.
+        bool unbuilt = false;
+    } roads[] = {
+        {"the archive copy", "AAAAA", true, archive},
+        {"the reindex answered Yes", "BBBBB", true, [&] { AwaryjneindeksClick(window); }},
+        {"the reindex answered No", "CCCCC", false, [&] { AwaryjneindeksClick(window); }},
+        {"the change to the same warehouse and year", "DDDDD", true,
+         [&] {
+             dialogs.ExpectForm("qz::shared::TORokM", [](QDialog& dlg) {
+                 auto& r = dynamic_cast<qz::shared::TORokM&>(dlg);
+                 r.OKBtn->click();
+                 return r.result();
+             });
+             ASSERT_TRUE(WybrZmianauytkownika1Click(window));
+         }},
+        {"the archive copy, the layers then not to be built", "EEEEE", true,
+         [&] {
+             archive();
+             // A folder where the layer table lies: no table can be built in its place.
+             fs::remove(layers);
+             fs::create_directories(layers);
+             std::ofstream(layers / "x") << "x";
+         },
+         true},
+    };
+    for (const auto& r : roads) {
+        {
+            TdmMain& dm = AppDataModule();
+            qz::test::RecordingMessages quiet;
+            dm.cdsKontaM.Append();
+            dm.cdsKontaM.FieldByName("SYMBOL").SetAsString(r.goods);
+            dm.cdsKontaM.FieldByName("NAZWA").SetAsString(std::string("Mąka ") + r.goods);
+            dm.cdsKontaM.FieldByName("JM").SetAsString("kg");
+            dm.cdsKontaM.FieldByName("VAT").SetAsString("23");
+            dm.cdsKontaM.FieldByName("GRTOWUSL").SetAsString("1");
+            dm.cdsKontaM.Post();
+            ASSERT_EQ(dm.cdsKontaM.ApplyUpdates().errorCount, 0);
+            symbol = r.goods, price = "5", quantity = "2";
+            ASSERT_TRUE(StartNewDocument(20)) << r.road << quiet.All();
+        }
+        ASSERT_EQ(stored(r.goods, "20"), std::vector<std::string>{"2 @ 5"}) << r.road;
+        {
+            qz::test::RecordingMessages messages;
+            messages.answers = {r.yes};
+            r.run();
+            EXPECT_FALSE(c.DataEngineFailed) << r.road << messages.All();
+        }
+        qz::test::RecordingMessages messages;
+        symbol = r.goods, price = r.unbuilt ? "5" : "", quantity = "2";
+        ASSERT_TRUE(StartNewDocument(10)) << r.road << messages.All();
+        EXPECT_EQ(proposedPrice, r.unbuilt ? "0,00" : "5,00") << r.road << " proposes the layer's price";
+        EXPECT_EQ(messages.Count("Przekroczenie"), 0) << r.road << messages.All();
+        EXPECT_EQ(messages.Count("Stany warstw cenowych nie zostały odczytane."), r.unbuilt ? 1 : 0)
+            << r.road << messages.All();
+        EXPECT_EQ(stored(r.goods, "10"), std::vector<std::string>{"2 @ 5"}) << r.road << messages.All();
+    }
 }
 
 TEST_F(MagTools, ReceiptExportFormAsksThePeriodAndTheFile) {
