@@ -29,8 +29,12 @@ namespace {
 
 constexpr const char* kOpeningBalance = "00-00-00000-BO";
 
+// Quantities and values of a class of lines, summed without drift. A sum is
+// written as the layer holds it: quantities to four decimals, values to the
+// grosz (a plain sum of 0.3 three times less 0.1 is 0.7999999999999999, which
+// no line could hold and the next year's opening would refuse).
 struct Sums {
-    double inQ = 0, outQ = 0, inV = 0, outV = 0;
+    qz::core::ExactSum inQ, outQ, inV, outV;
     void Add(const Sums& s) {
         inQ += s.inQ;
         outQ += s.outQ;
@@ -38,6 +42,16 @@ struct Sums {
         outV += s.outV;
     }
     bool NotZero() const { return std::fabs(inQ) + std::fabs(outQ) > 0.00005; }
+    double In() const { return qz::core::RoundAmount(-4, inQ); }
+    double Out() const { return qz::core::RoundAmount(-4, outQ); }
+    double InValue() const { return qz::core::RoundAmount(-2, inV); }
+    double OutValue() const { return qz::core::RoundAmount(-2, outV); }
+    // Received less issued, as the layer holds it.
+    double Stock() const {
+        qz::core::ExactSum left = inQ;
+        left -= outQ.Value();
+        return qz::core::RoundAmount(-4, left);
+    }
 };
 
 }  // namespace
@@ -156,6 +170,7 @@ AnalyticsResult ComputeAnalytics(const std::vector<AnalyticsLine>& lines, const 
         const std::string symbol = lines[i].symbol;
         GoodsFigures g;
         g.symbol = symbol;
+        qz::core::ExactSum received, issued;
         while (i < lines.size() && lines[i].symbol == symbol) {
             // One layer.
             // A layer's price is told to the grosz, as the layer rule tells it.
@@ -171,8 +186,8 @@ AnalyticsResult ComputeAnalytics(const std::vector<AnalyticsLine>& lines, const 
                 else if (group == "10") s.outQ = l.quantity;
                 s.inV = qz::core::RoundAmount(-2, l.price * s.inQ);
                 s.outV = qz::core::RoundAmount(-2, l.price * s.outQ);
-                g.received += s.inQ;
-                g.issued += s.outQ;
+                received += s.inQ;
+                issued += s.outQ;
                 if (l.dowod == kOpeningBalance) {
                     bo.Add(s);
                 } else if (l.date < dateFrom) {
@@ -188,6 +203,7 @@ AnalyticsResult ComputeAnalytics(const std::vector<AnalyticsLine>& lines, const 
                     d.text1 = l.dowod;
                     d.lps = std::to_string(l.lp);
                     d.label = l.date;
+                    // The line as stored.
                     d.l2 = s.inQ, d.l3 = s.outQ, d.l4 = s.inV, d.l5 = s.outV;
                     r.rows.push_back(std::move(d));
                 }
@@ -206,7 +222,7 @@ AnalyticsResult ComputeAnalytics(const std::vector<AnalyticsLine>& lines, const 
                 row.symbol = symbol;
                 row.name = gi.name;
                 row.label = label;
-                row.l2 = s.inQ, row.l3 = s.outQ, row.l4 = s.inV, row.l5 = s.outV;
+                row.l2 = s.In(), row.l3 = s.Out(), row.l4 = s.InValue(), row.l5 = s.OutValue();
                 r.rows.push_back(std::move(row));
                 return r.rows.back();
             };
@@ -222,16 +238,19 @@ AnalyticsResult ComputeAnalytics(const std::vector<AnalyticsLine>& lines, const 
             bz.text1 = gi.unit;
             bz.text3 = gi.vat;
             bz.l1 = price;
-            bz.l6 = closing.inQ - closing.outQ;
+            bz.l6 = closing.Stock();
             // The goods' lowest and highest layer price, layers in ascending order.
             if (g.minPrice == 0 || g.minPrice > price + 0.001) g.minPrice = price;
             if (g.maxPrice == 0 || g.maxPrice < price + 0.001) g.maxPrice = price;
         }
+        g.received = qz::core::RoundAmount(-4, received);
+        g.issued = qz::core::RoundAmount(-4, issued);
         r.goods.push_back(g);
     }
-    r.boIn = boIn, r.boOut = boOut;
-    r.beforeIn = beforeIn, r.beforeOut = beforeOut;
-    r.periodIn = periodIn, r.periodOut = periodOut;
+    const auto grosze = [](const qz::core::ExactSum& v) { return qz::core::RoundAmount(-2, v); };
+    r.boIn = grosze(boIn), r.boOut = grosze(boOut);
+    r.beforeIn = grosze(beforeIn), r.beforeOut = grosze(beforeOut);
+    r.periodIn = grosze(periodIn), r.periodOut = grosze(periodOut);
     return r;
 }
 

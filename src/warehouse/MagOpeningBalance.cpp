@@ -18,6 +18,7 @@
 #include "warehouse/GoodsAnalytics.h"
 #include "warehouse/GoodsKind.h"
 #include "warehouse/MagDataModule.h"
+#include "warehouse/MagDocumentRules.h"
 #include "warehouse/MagDocumentStock.h"
 #include "warehouse/MagTyp.h"
 #include "warehouse/WarehouseTables.h"
@@ -56,8 +57,11 @@ std::string OpeningBalanceRowFault(const ClosingBalanceRow& row, int rowNumber) 
         !fault.empty())
         return fault;
     const std::string at = "w wierszu nr " + std::to_string(rowNumber) + " (towar " + row.symbol + ")";
+    // A quantity a rounding remainder off four decimals (a closing that wrote a sum
+    // of doubles, 0.7999999999999999) is those four decimals; one with a fifth
+    // decimal of its own is not a quantity any line holds.
     const int decimals = qz::shared::DecimalsOf(row.quantity);
-    if (decimals < 0 || row.quantity < 0 || decimals > 4)
+    if (decimals < 0 || row.quantity < 0 || !HasAtMostDecimals(row.quantity, 4))
         return "Błędna ilość " + at + " : " + qz::os::FormatAmount(row.quantity, std::clamp(decimals, 4, 10)) +
                "\rIlość nie może być ujemna i ma najwyżej 4 miejsca po przecinku.";
     if (!qz::shared::ImportableAmount(row.price))
@@ -149,7 +153,8 @@ OpeningBalanceImport ImportOpeningBalance() {
         l.FieldByName("DOWOD").SetAsString(c.CurrentDocumentNumber);
         l.FieldByName("LP").SetAsInteger(c.EntryLineCounter);
         l.FieldByName("SYMBTOW").SetAsString(symbol);
-        l.FieldByName("ILOSC").SetAsFloat(row.quantity);
+        // The quantity to its four decimals (the check let through only a rounding remainder more).
+        l.FieldByName("ILOSC").SetAsFloat(qz::core::RoundAmount(-4, row.quantity));
         l.FieldByName("CENA").SetAsFloat(qz::core::RoundAmount(-2, row.price));
         l.FieldByName("DATA").SetAsString(c.DocumentDate);
         const VatCodeRate vat = RateForCode(row.vat, c.CurrentYear, rates);

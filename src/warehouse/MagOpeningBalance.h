@@ -34,7 +34,8 @@ OpeningBalanceImport ImportOpeningBalance();
 struct ClosingBalanceRow;
 // What a row of the file (1-based) holds that no line may, "" when nothing: a
 // quantity below 0, not finite, or with more than the 4 decimals a line's
-// quantity keeps; a price that is not finite or is 10^13 zł or more once rounded.
+// quantity keeps (a quantity within a rounding remainder of 4 decimals, as a sum
+// of doubles leaves it, is taken as those 4 decimals); a price that is not finite or is 10^13 zł or more once rounded.
 // The file is the program's own, yet may come from elsewhere or be damaged: such
 // a row refuses the whole import, named in the message.
 std::string OpeningBalanceRowFault(const ClosingBalanceRow& row, int rowNumber);

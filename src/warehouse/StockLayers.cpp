@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/WorkingContext.h"
+#include "core/ExactSum.h"
 #include "core/SharedProcedures.h"
 #include "platform/db/Query.h"
 #include "platform/os/Text.h"
@@ -76,9 +77,12 @@ bool RebuildStockLayers(std::string* failure) {
     const std::string folder = c.CompanyDataPath;
     const std::string work = qz::os::JoinPath(folder, kWorkFolder);
     CloseStockLayers();
+    // Received and issued are summed without drift and kept to four decimals,
+    // as a line's quantity is.
     struct Layer {
         std::string symbol;
-        double price = 0, received = 0, issued = 0;
+        double price = 0;
+        qz::core::ExactSum received, issued;
         std::string date;
     };
     // Lines come in symbol and price order, so a layer is complete when the key
@@ -137,8 +141,8 @@ bool RebuildStockLayers(std::string* failure) {
                 t.SetField(0, Value(key));
                 t.SetField(1, Value(l.symbol));
                 t.SetField(2, Value(l.price));
-                t.SetField(3, Value(l.received));
-                t.SetField(4, Value(l.issued));
+                t.SetField(3, Value(qz::core::RoundAmount(-4, l.received)));
+                t.SetField(4, Value(qz::core::RoundAmount(-4, l.issued)));
                 t.SetField(5, Value(l.date));
                 t.Post();
             }

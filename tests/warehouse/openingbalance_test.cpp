@@ -16,6 +16,8 @@
 #include <iterator>
 #include <map>
 
+#include <sqlite3.h>
+
 #include "MagDocsFixture.h"
 #include "platform/report/Report.h"
 #include "support/HostileInput.h"
@@ -26,6 +28,7 @@
 #include "warehouse/MagDocuments.h"
 #include "warehouse/MagPrintMenu.h"
 #include "warehouse/MagOpeningBalance.h"
+#include "warehouse/StockLayers.h"
 #include "warehouse/TOAnalitM.h"
 #include "warehouse/TODowMag.h"
 #include "warehouse/WarehouseTables.h"
@@ -215,6 +218,102 @@ TEST_F(MagOpeningBalance, DecemberClosingThenTheNextYearsOpeningBalance) {
     EXPECT_NEAR(Dm().cdsKPRnagT.FieldByName("SUMAD").AsFloat(), 1.25 * (67 * 68 / 2) + 3 + 7.5 + 35, 1e-6);
 }
 
+// Quantities of up to four decimals whose sums a double does not hold exactly
+// close to the stock the layer holds, four decimals, in the closing balance, the
+// analytics table and the catalogue; the next year opens each layer with that
+// stock, from this file and from one written before the closing wrote so.
+TEST_F(MagOpeningBalance, FractionsOfAKiloCloseAndOpenTheNextYearToFourDecimals) {
+    OpenYear(12);
+    const struct {
+        const char* symbol;
+        std::vector<double> received, issued;
+        double in, closing;  // received and the stock, to four decimals
+    } layers[] = {
+        {"CUKRY", {1.1, 1.1, 1.1}, {}, 3.3, 3.3},
+        {"KASZA", {2.675}, {1.125}, 2.675, 1.55},
+        {"MAKAP", {0.3, 0.3, 0.3}, {0.1}, 0.9, 0.8},
+        {"MLEKO", {0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1}, {0.3}, 1, 0.7},
+        {"SMALC", {1234.5678, 0.0001}, {0.0002, 1000.1}, 1234.5679, 234.4677},
+    };
+    AddHeader("20-12-00001-PZ", "2019-12-02", 1, 1, 1);
+    AddHeader("10-12-00001-WZ", "2019-12-03", 2, 2, 1);
+    int id = 1;
+    // What a sum of doubles leaves of each layer, as the closing once wrote it.
+    std::vector<ClosingBalanceRow> oldFile;
+    for (const auto& l : layers) {
+        AddGoods(l.symbol, 2);
+        double raw = 0;
+        for (double q : l.received) AddLine(id++, "20-12-00001-PZ", l.symbol, q, 2, "2019-12-02"), raw += q;
+        double out = 0;
+        for (double q : l.issued) AddLine(id++, "10-12-00001-WZ", l.symbol, q, 2, "2019-12-03"), out += q;
+        oldFile.push_back({l.symbol, "KG", "23", std::string("TOWAR ") + l.symbol, 2, raw - out});
+    }
+    ASSERT_NE(oldFile[2].quantity, 0.8) << "the fault shows: " << oldFile[2].quantity;
+    Dm().cdsKontaM.ApplyUpdates();
+    CloseTheYearsGoods(2019, [](qz::test::ScriptedMessages& m) {
+        m.ExpectContaining(MessageKind::InformationOk, "-Otwórz nowy rok : 2020");
+    });
+    // The stored figures, read with sqlite3.
+    auto column = [](const std::string& file, const std::string& sql) {
+        sqlite3* db = nullptr;
+        EXPECT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+        sqlite3_stmt* st = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr), SQLITE_OK) << sql;
+        std::map<std::string, double> out;
+        while (sqlite3_step(st) == SQLITE_ROW)
+            out[reinterpret_cast<const char*>(sqlite3_column_text(st, 0))] = sqlite3_column_double(st, 1);
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+        return out;
+    };
+    const std::string reja = (Mag() / "WZOR" / "Reja.db").string();
+    const auto rejaStock = column(reja, "SELECT RSYMBTOW, LICZBA6 FROM Reja WHERE TEKST2 = 'B.Z.'");
+    const auto rejaIn = column(reja, "SELECT RSYMBTOW, LICZBA2 FROM Reja WHERE TEKST2 = 'B.Z.'");
+    const auto catalogue = column(YearFolder() + "/Kontab.db", "SELECT SYMBOL, STANP - STANR FROM Kontab");
+    const auto catalogueIn = column(YearFolder() + "/Kontab.db", "SELECT SYMBOL, STANP FROM Kontab");
+    {
+        qz::test::ScriptedMessages quiet;
+        ASSERT_TRUE(RebuildStockLayers());
+        CloseStockLayers();
+    }
+    const std::string stankont = (Mag() / "WZOR" / "Stankont.db").string();
+    const auto layerIn = column(stankont, "SELECT DKONTO, DILOSCP FROM Stankont");
+    const auto layerStock = column(stankont, "SELECT DKONTO, ROUND(DILOSCP - DILOSCR, 4) FROM Stankont");
+    const auto closing = ReadClosingBalanceFile(YearFolder() + "/BZ_2019.XML");
+    ASSERT_EQ(closing.size(), std::size(layers));
+    for (std::size_t i = 0; i < closing.size(); ++i) {
+        const auto& l = layers[i];
+        EXPECT_EQ(closing[i].symbol, l.symbol);
+        EXPECT_EQ(closing[i].quantity, l.closing) << l.symbol;
+        EXPECT_EQ(rejaStock.at(l.symbol), l.closing) << l.symbol;
+        EXPECT_EQ(rejaIn.at(l.symbol), l.in) << l.symbol;
+        EXPECT_EQ(catalogueIn.at(l.symbol), l.in) << l.symbol;
+        EXPECT_NEAR(catalogue.at(l.symbol), l.closing, 1e-9) << l.symbol;
+        EXPECT_EQ(layerIn.at(l.symbol), l.in) << l.symbol;
+        EXPECT_EQ(layerStock.at(l.symbol), l.closing) << l.symbol;
+    }
+
+    OpenYear2020();
+    // The opening balance imported and saved, from the closing's file and from the old one.
+    for (const bool old : {false, true}) {
+        if (old) WriteClosingBalanceFile(YearFolderOf(2019), 2019, oldFile);
+        StartOpeningBalance();
+        qz::test::ScriptedMessages m;
+        TODowMag form;
+        form.show();
+        m.ExpectContaining(MessageKind::WarningYesNo, "W dowodzie BO istnieją już zapisy.", true);
+        m.ExpectContaining(MessageKind::InformationOk, "Program importuje zapisy z BZ poprzedniego roku.");
+        EXPECT_EQ(ImportOpeningBalance().outcome, OpeningBalanceImport::Outcome::Imported) << old;
+        form.ZapisDowClick();
+        ASSERT_TRUE(form.Closed());
+        EXPECT_TRUE(m.Verify());
+        const auto opened = column(YearFolder() + "/Notym.db",
+                                   "SELECT SYMBTOW, ILOSC FROM Notym WHERE DOWOD = '00-00-00000-BO' AND SYMBTOW <> ''");
+        ASSERT_EQ(opened.size(), std::size(layers)) << old;
+        for (const auto& l : layers) EXPECT_EQ(opened.at(l.symbol), l.closing) << l.symbol << (old ? " (old file)" : "");
+    }
+}
+
 // A line another workstation wrote under an IDNOTY the import takes: the import
 // writes nothing, and the document's save, one unit, is refused by the table
 // whole; it is reported and every line stays in the change log to be mended.
@@ -262,6 +361,9 @@ TEST_F(MagOpeningBalance, ARowNoLineMayHoldRefusesTheImportNamingIt) {
         {1.2345, 1.5, ""},
         {0.0001, 1.5, ""},
         {123456789.1234, 0.01, ""},
+        {0.7999999999999999, 1.5, ""},
+        {3.3000000000000003, 1.5, ""},
+        {0.80000001, 1.5, "Błędna ilość w wierszu nr 3 (towar X) : 0,80000001\r"},
         {1, qz::test::kLargestAmount, ""},
         {-2, 1.5, "Błędna ilość w wierszu nr 3 (towar X) : -2,0000"},
         {-0.0001, 1.5, "Błędna ilość w wierszu nr 3 (towar X) : -0,0001"},
