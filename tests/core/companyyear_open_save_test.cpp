@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -519,6 +520,93 @@ TEST_F(CompanyYearTest, AnOlderYearsNumberFieldsGetTheirKindsAsItOpens) {
     t.Open(year, files::Entries);
     const auto kwota = static_cast<std::size_t>(t.FieldIndex("KWOTA"));
     EXPECT_EQ(t.Definition().fields[kwota].kind, TableLayout(files::Entries).fields[kwota].kind);
+}
+
+// Other programs writing the entries file (made before number fields had kinds,
+// holding a text stored before the rule) and the transactions file (not read
+// whole, holding such a text) as the year opens: the opening waits for neither,
+// leaves both as they are, and the next opening, the files free, brings them
+// under the rule.
+TEST_F(CompanyYearTest, AnOpeningUnderOtherProgramsWritesWaitsForNothingAndTheNextOpeningCatchesUp) {
+    const std::string year = YearFolder();
+    const std::string entries = qz::db::Table::FilePath(year, files::Entries);
+    const std::string transactions = qz::db::Table::FilePath(year, files::Transactions);
+    {
+        qz::test::DataFromBefore before;
+        qz::db::Table e;
+        e.Open(year, files::Entries);
+        e.Append();
+        e.SetField("IDNOTY", Value(1));
+        e.SetField("DOWOD", Value("20-03-00001"));
+        e.SetField("DATA", Value("2019-03-05"));
+        e.SetField("OPIS", Value("Stary\x01opis"));
+        e.Post();
+        qz::db::Table t;
+        t.Open(year, files::Transactions);
+        t.Append();
+        t.SetField("NRTRANS", Value(1));
+        t.SetField("OPIS", Value("Stary\x01opis"));
+        t.Post();
+    }
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(entries.c_str(), &db), SQLITE_OK);
+        sqlite3_create_collation(db, "PLNOCASE", SQLITE_UTF8, nullptr,
+                                 [](void*, int a, const void* x, int b, const void* y) {
+                                     const int c = std::memcmp(x, y, static_cast<std::size_t>(std::min(a, b)));
+                                     return c ? c : a - b;
+                                 });
+        ASSERT_EQ(sqlite3_exec(db,
+                               "CREATE TABLE old_fields AS SELECT pos, name, type, size FROM _qz_fields; "
+                               "DROP TABLE _qz_fields; ALTER TABLE old_fields RENAME TO _qz_fields",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK)
+            << sqlite3_errmsg(db);
+        sqlite3_close(db);
+    }
+    auto query = [](const std::string& file, const char* sql) {
+        sqlite3* db = nullptr;
+        EXPECT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+        std::string out;
+        sqlite3_exec(db, sql,
+                     [](void* o, int, char** v, char**) {
+                         *static_cast<std::string*>(o) += v[0] ? v[0] : "";
+                         return 0;
+                     },
+                     &out, nullptr);
+        sqlite3_close(db);
+        return out;
+    };
+    // What the opening readies: the entries' number kinds and both texts.
+    auto readied = [&] {
+        return query(entries, "SELECT COUNT(*) FROM pragma_table_info('_qz_fields') WHERE name = 'kind'") + " " +
+               query(entries, "SELECT OPIS FROM Notyqz") + " " + query(transactions, "SELECT OPIS FROM Transroz");
+    };
+    ASSERT_EQ(readied(), "0 Stary\x01opis Stary\x01opis");
+    std::vector<sqlite3*> others;
+    for (const std::string& file : {entries, transactions}) {
+        others.push_back(nullptr);
+        ASSERT_EQ(sqlite3_open(file.c_str(), &others.back()), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(others.back(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    {
+        qz::test::ScriptedMessages messages;
+        const auto started = std::chrono::steady_clock::now();
+        OpenYear(messages);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+        ASSERT_FALSE(Ctx().DataEngineFailed);
+        EXPECT_TRUE(messages.Verify());
+    }
+    AppDataModule().CloseYearDataSets();
+    CompanyLock::Release(CompanyLock::HeldPath());
+    for (sqlite3* other : others) sqlite3_close(other);  // their writes end, rolled back
+    EXPECT_EQ(readied(), "0 Stary\x01opis Stary\x01opis") << "nothing is written under another program's hold";
+
+    qz::test::ScriptedMessages messages;
+    OpenYear(messages);
+    EXPECT_TRUE(messages.Verify());
+    AppDataModule().CloseYearDataSets();
+    EXPECT_EQ(readied(), "1 Stary opis Stary opis");
 }
 
 // Texts stored before the store rule, in a year that has its field kinds already,

@@ -9,9 +9,12 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 
 #include "MagFixture.h"
@@ -420,6 +423,114 @@ TEST_F(MagYear, LinesHeldElsewhereOpenAtOnceWithoutTheLayerIndexAndGetItAtTheNex
     ASSERT_TRUE(OpenWarehouseYearData(w));
     EXPECT_TRUE(layerIndexed());
     AppDataModule().CloseYearData();
+}
+
+// What the opening brings under the rule (texts stored before it, in the tables
+// read whole and the others; number fields without their kinds) cannot be done
+// in a file another program is writing: the year opens at once, well inside the
+// busy timeout, with that file as it is, and the next opening, the file free,
+// does it.
+TEST_F(MagYear, AnOpeningUnderAnotherProgramsWriteWaitsForNothingAndTheNextOpeningCatchesUp) {
+    Prepare();
+    const std::string y = Year("WZOR", 2019).string();
+    auto query = [](const std::string& file, const std::string& sql) {
+        sqlite3* db = nullptr;
+        EXPECT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+        std::string out;
+        sqlite3_exec(db, sql.c_str(),
+                     [](void* o, int, char** v, char**) {
+                         *static_cast<std::string*>(o) += v[0] ? v[0] : "";
+                         return 0;
+                     },
+                     &out, nullptr);
+        sqlite3_close(db);
+        return out;
+    };
+    auto path = [&](const char* file) { return Table::FilePath(y, file); };
+    // A row written before the rule, its text holding a control character.
+    auto textFromBefore = [&](const char* file, const std::vector<std::pair<const char*, Value>>& row) {
+        qz::test::DataFromBefore before;
+        Table t;
+        t.Open(y, file);
+        t.Append();
+        for (const auto& [f, v] : row) t.SetField(f, v);
+        t.Post();
+    };
+    const struct {
+        const char* what;
+        const char* file;
+        std::function<void()> lay;
+        std::function<bool()> done;
+    } cases[] = {
+        {"lines made before number fields had kinds", files::Lines,
+         [&] {
+             sqlite3* db = nullptr;
+             ASSERT_EQ(sqlite3_open(path(files::Lines).c_str(), &db), SQLITE_OK);
+             // The schema names the indexes' collation; any order serves the change.
+             sqlite3_create_collation(db, "PLNOCASE", SQLITE_UTF8, nullptr,
+                                      [](void*, int a, const void* x, int b, const void* y) {
+                                          const int c = std::memcmp(x, y, static_cast<std::size_t>(std::min(a, b)));
+                                          return c ? c : a - b;
+                                      });
+             ASSERT_EQ(sqlite3_exec(db,
+                                    "CREATE TABLE old_fields AS SELECT pos, name, type, size FROM _qz_fields; "
+                                    "DROP TABLE _qz_fields; ALTER TABLE old_fields RENAME TO _qz_fields",
+                                    nullptr, nullptr, nullptr),
+                       SQLITE_OK)
+                 << sqlite3_errmsg(db);
+             sqlite3_close(db);
+         },
+         [&] {
+             return query(path(files::Lines), "SELECT COUNT(*) FROM pragma_table_info('_qz_fields') WHERE name = 'kind'") ==
+                    "1";
+         }},
+        {"lines holding a text from before the rule", files::Lines,
+         [&] {
+             textFromBefore(files::Lines, {{"IDNOTY", Value(7)},
+                                           {"DOWOD", Value("20-03-00007")},
+                                           {"DATA", Value("2019-03-05")},
+                                           {"OPIS", Value("Stary\x01opis")}});
+         },
+         [&] { return query(path(files::Lines), "SELECT OPIS FROM Notym WHERE IDNOTY = 7") == "Stary opis"; }},
+        {"headers holding a text from before the rule", files::Headers,
+         [&] {
+             textFromBefore(files::Headers, {{"NRLP", Value(7)},
+                                             {"DOWOD", Value("20-03-00007")},
+                                             {"DATAD", Value("2019-03-05")},
+                                             {"TEKST", Value("Stary\x01opis")}});
+         },
+         [&] { return query(path(files::Headers), "SELECT TEKST FROM Magnag WHERE NRLP = 7") == "Stary opis"; }},
+        {"journals, not read whole, holding a text from before the rule", files::Journals,
+         [&] { textFromBefore(files::Journals, {{"Numer", Value(7)}, {"Nazwadz", Value("Stary\x01opis")}}); },
+         [&] { return query(path(files::Journals), "SELECT Nazwadz FROM Dziennik WHERE Numer = 7") == "Stary opis"; }},
+    };
+    RecordingWindow w;
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        k.lay();
+        ASSERT_FALSE(k.done());
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open(path(k.file).c_str(), &other), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        {
+            qz::test::ScriptedMessages messages;
+            const auto started = std::chrono::steady_clock::now();
+            ASSERT_TRUE(OpenWarehouseYearData(w));
+            EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+            EXPECT_TRUE(messages.Verify());
+        }
+        AppDataModule().CloseYearData();
+        qz::core::CompanyLock::Release(qz::core::CompanyLock::HeldPath());
+        sqlite3_close(other);  // the other program's write ends, rolled back
+        EXPECT_FALSE(k.done()) << "nothing is written under the other program's hold";
+
+        qz::test::ScriptedMessages messages;
+        ASSERT_TRUE(OpenWarehouseYearData(w));
+        EXPECT_TRUE(messages.Verify());
+        AppDataModule().CloseYearData();
+        qz::core::CompanyLock::Release(qz::core::CompanyLock::HeldPath());
+        EXPECT_TRUE(k.done());
+    }
 }
 
 // Texts stored before the store rule (the documents' descriptions, the goods'

@@ -66,7 +66,7 @@ public:
     // stored row keeps judges its numbers as it judges a new file's; a file that has
     // kinds gets those of the fields declared of a kind since it was made (fields it
     // holds as plain numbers). A file that knows every kind, or is missing, is left
-    // alone. Throws DbError as EnsureIndex.
+    // alone. Throws DbError as EnsureIndex (a held file not waited for).
     static void EnsureFieldKinds(const std::string& folder, const std::string& fileName, const TableDef& declared);
     // Brings the texts a table file holds under the rule every stored row keeps
     // (StoreRule.h): rows stored before the rule existed may hold characters it
@@ -75,7 +75,8 @@ public:
     // as stored; a text that a unique index holds and that would, blanked, equal
     // another row's stays as stored. One read pass finds them, and a file that
     // holds none is not written. Returns the number of rows changed; a missing
-    // file is passed over. Throws DbError as EnsureIndex.
+    // file is passed over. Throws DbError as EnsureIndex (a held file not waited
+    // for: its texts are brought under the rule by a later call).
     static std::int64_t BringTextsUnderRule(const std::string& folder, const std::string& fileName);
     // A key text the rule could not clean: cleaned, it would equal another row's
     // key, so both rows stay as stored until the operator changes one.

@@ -60,6 +60,13 @@ void RemoveSideFiles(const std::string& path) {
     for (const char* suffix : {"-wal", "-shm", "-journal"}) fs::remove(path + suffix, ec);
 }
 
+// The index, the kinds of the number fields and the sweep of the texts stored
+// before the rule are readyings a file can wait for: one another program is
+// writing is not waited for (the busy timeout would stall the year's opening
+// for its whole length, at every such file); the call fails at once, the caller
+// reads the file as it is, and a later call, the file free, does the work.
+void WaitForNoHolder(engine::Connection& db) { sqlite3_busy_timeout(db.Handle(), 0); }
+
 }  // namespace
 
 std::string Table::FilePath(const std::string& folder, const std::string& fileName) {
@@ -78,11 +85,7 @@ void Table::EnsureIndex(const std::string& folder, const std::string& fileName, 
     const std::string path = FilePath(folder, fileName);
     if (path.empty()) return;
     engine::Connection db(path, false);
-    // The index is an addition the file can do without: a file another program
-    // holds is not waited for (the busy timeout would stall the caller for its
-    // whole length, at every call); the caller reads it without the index, and a
-    // later call adds it.
-    sqlite3_busy_timeout(db.Handle(), 0);
+    WaitForNoHolder(db);
     auto one = [&](const std::string& sql, const std::vector<Value>& binds, FieldType type) {
         sqlite3_stmt* st = db.Prepare(sql);
         for (std::size_t i = 0; i < binds.size(); ++i) engine::Bind(st, static_cast<int>(i + 1), binds[i]);
@@ -123,6 +126,7 @@ void Table::EnsureFieldKinds(const std::string& folder, const std::string& fileN
     const std::string path = FilePath(folder, fileName);
     if (path.empty()) return;
     engine::Connection db(path, false);
+    WaitForNoHolder(db);
     auto hasKinds = [&] {
         bool found = false;
         sqlite3_stmt* st = db.Prepare("PRAGMA table_info(_qz_fields)");
@@ -212,6 +216,7 @@ Table::TextSweep Table::SweepTextsUnderRule(const std::string& folder, const std
     const std::string path = FilePath(folder, fileName);
     if (path.empty()) return sweep;
     engine::Connection db(path, false);
+    WaitForNoHolder(db);
     sqlite3_create_function_v2(db.Handle(), "qz_text_breaks", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                TextBreaksFn, nullptr, nullptr, nullptr);
     std::string table = BaseName(fs::path(path).filename().string());
