@@ -122,6 +122,9 @@ void ReplaceImportLines(const std::string& folder, const ImportListProfile& p, c
                 throw;
             }
         }
+        // Every row in the new file itself before it takes the list's place: the
+        // side folder, its log included, goes afterwards.
+        Table::FoldLog(side.string(), p.tableFile);
         std::string target = Table::FilePath(folder, p.tableFile);
         if (target.empty()) target = (fs::path(folder) / p.tableFile).string();
         fs::rename(side / p.tableFile, target);

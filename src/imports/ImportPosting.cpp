@@ -20,7 +20,8 @@ std::string BankLineDate(const std::string& t) {
 }
 
 std::vector<int> PostBankLines(const std::vector<StagedBankLine>& lines, qz::data::ClientDataSet& entries,
-                               const PostingPorts& ports, int group, std::vector<int>* refused) {
+                               const PostingPorts& ports, int group, std::vector<int>* refused,
+                               std::map<int, std::int64_t>* entryOfLine) {
     auto& c = qz::core::Ctx();
     const ImportListProfile& profile = *(ImportListOf(group) ? ImportListOf(group) : ImportListOf(30));
     const bool bank = profile.bank();
@@ -85,6 +86,7 @@ std::vector<int> PostBankLines(const std::vector<StagedBankLine>& lines, qz::dat
         entries.FieldByName("OPIS").SetAsString(qz::os::LeftChars(ImportLineDescription(profile, r), 80));
         entries.Post();
         posted.push_back(r.id);
+        if (entryOfLine) (*entryOfLine)[r.id] = entries.FieldByName("IDNOTY").AsInteger();
     }
     if (!fractions.empty() && ports.warn) {
         std::string ids;

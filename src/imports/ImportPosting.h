@@ -1,7 +1,9 @@
 #pragma once
 // Posting ticked import lines as journal entries of the document open in the
 // document form (the data module's cdsNotyT, kept on that document's entries).
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -31,8 +33,10 @@ std::string BankLineDate(const std::string& dataTr);
 // question is not). A bank or cash line whose amount holds a fraction of a grosz
 // (a list read before such amounts were refused) is not posted: the lines are
 // named in one warning and their ids given in `refused`, to stay on the list.
+// `entryOfLine`, when given, takes the entry id (IDNOTY) each posted line became.
 std::vector<int> PostBankLines(const std::vector<StagedBankLine>& lines, qz::data::ClientDataSet& entries,
-                               const PostingPorts& ports, int group = 30, std::vector<int>* refused = nullptr);
+                               const PostingPorts& ports, int group = 30, std::vector<int>* refused = nullptr,
+                               std::map<int, std::int64_t>* entryOfLine = nullptr);
 
 // Deletes the lines of these ids from a list's table (BankImp30.db by default).
 void DeleteBankLines(const std::string& companyFolder, const std::vector<int>& ids,

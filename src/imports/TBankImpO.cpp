@@ -1,6 +1,8 @@
 #include "imports/TBankImpO.h"
 
 #include <algorithm>
+#include <map>
+#include <set>
 
 #include <QStandardItem>
 
@@ -8,6 +10,8 @@
 #include "imports/CashImport.h"
 #include "imports/ImportPosting.h"
 #include "imports/TBankImpObrobHO.h"
+#include "imports/TakenLines.h"
+#include "core/WorkingContext.h"
 #include "platform/db/Errors.h"
 #include "platform/os/Text.h"
 #include "platform/ui/MessagePort.h"
@@ -54,6 +58,9 @@ ListWindowProfile TBankImpO::WindowProfile(TBankImpO* self, const ImportListProf
     w.load = [self, &p] {
         self->lines_.clear();
         self->lines_ = ReadImportLines(self->folder_, p);
+        // Lines posted into a document whose entries wait to be stored are not offered again.
+        const std::set<int> taken = TakenLineIds(self->folder_, p, self->dm_.cdsNotyT);
+        std::erase_if(self->lines_, [&](const StagedBankLine& r) { return taken.count(r.id) > 0; });
         std::vector<ImportListRow> rows;
         for (const auto& r : self->lines_) rows.push_back({r.id, r.wyb == 1, Cells(p, r)});
         return rows;
@@ -73,16 +80,19 @@ ListWindowProfile TBankImpO::WindowProfile(TBankImpO* self, const ImportListProf
         ports.warn = WarnByMessage;
         ports.ask = AskByMessage;
         std::vector<int> refused;
-        const auto posted = PostBankLines(self->lines_, self->dm_.cdsNotyT, ports, p.group, &refused);
+        std::map<int, std::int64_t> entryOf;
+        const auto posted = PostBankLines(self->lines_, self->dm_.cdsNotyT, ports, p.group, &refused, &entryOf);
         // Once a line was posted, every ticked line leaves the list, also those the
-        // date question skipped; a line refused for its amount stays.
-        std::vector<int> ticked;
+        // date question skipped (with the first entry of this posting); a line
+        // refused for its amount stays. They leave it when the document's entries
+        // are stored, in the same unit: until then they are only taken.
+        std::map<int, std::int64_t> taken;
         if (!posted.empty())
             for (const auto& r : self->lines_)
                 if (r.wyb == 1 && std::find(refused.begin(), refused.end(), r.id) == refused.end())
-                    ticked.push_back(r.id);
+                    taken[r.id] = entryOf.count(r.id) ? entryOf[r.id] : entryOf[posted.front()];
         try {
-            DeleteBankLines(self->folder_, ticked, p.tableFile);
+            TakeListLines(self->folder_, p, taken, qz::core::Ctx().CurrentDocumentNumber, self->dm_.cdsNotyT);
         } catch (const qz::db::DbError& e) {
             Messages().Show(MessageKind::Error, "Uwaga !", e.what());
         }

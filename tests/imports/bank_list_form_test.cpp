@@ -161,7 +161,8 @@ TEST(BankList, ALineOfAFractionOfAGroszStaysOnTheListUnposted) {
     list.PostButton()->click();
     ASSERT_EQ(list.Lines().size(), 1u);
     EXPECT_EQ(list.Lines()[0].id, 2);
-    EXPECT_EQ(ReadBankLines(c.CompanyDataPath, true).size(), 1u);
+    // The posted line leaves the table with the document's save.
+    EXPECT_EQ(ReadBankLines(c.CompanyDataPath, true).size(), 2u);
     for (dm.cdsNotyT.First(); !dm.cdsNotyT.Eof(); dm.cdsNotyT.Next())
         EXPECT_NE(dm.cdsNotyT.FieldByName("KWOTA").AsFloat(), 1234.567);
 }

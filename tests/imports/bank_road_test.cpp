@@ -140,14 +140,16 @@ TEST(BankRoad, StatementIntoTheOpenBankDocument) {
     form.ImportBZClick();
     qz::core::SetLauncher(nullptr);
 
-    const auto waiting = ReadBankLines(qz::core::Ctx().CompanyDataPath, true);
-    ASSERT_EQ(waiting.size(), 1u);
-    EXPECT_EQ(waiting[0].opis1, "NIEZNANY ");
-    EXPECT_EQ(waiting[0].ma, "200-");
+    // The posted lines leave the list with the document's save, not before.
+    EXPECT_EQ(ReadBankLines(qz::core::Ctx().CompanyDataPath, true).size(), 3u);
 
     form.ZapisDowClick();
     EXPECT_EQ(form.result(), QDialog::Accepted);
     EXPECT_EQ(y.StoredEntryCount(Dowod), 2);
+    const auto waiting = ReadBankLines(qz::core::Ctx().CompanyDataPath, true);
+    ASSERT_EQ(waiting.size(), 1u);
+    EXPECT_EQ(waiting[0].opis1, "NIEZNANY ");
+    EXPECT_EQ(waiting[0].ma, "200-");
     qz::db::Table n;
     n.Open(y.year, "Notyqz.db");
     ASSERT_TRUE(n.FindKey({Value(1)})) << "the empty first entry keeps its key";

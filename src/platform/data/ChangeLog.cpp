@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/data/Provider.h"
+#include "platform/data/SaveUnit.h"
 
 namespace qz::data {
 
@@ -183,7 +184,7 @@ ApplyResult ClientDataSet::ApplyUpdates(int maxErrors) {
     // Changes that wait together with other change logs since a unit failed are
     // never written in part: the others are written with them, as one unit. So are
     // changes taken back from a kept XML copy: the copy is replaced in that unit.
-    if ((s.waiting && !WaitingPartners(*this).empty()) || !s.keptCopy.empty()) {
+    if ((s.waiting && !WaitingPartners(*this).empty()) || !s.keptCopy.empty() || SaveUnit::CompanionHolds(*this)) {
         ApplyWithWaitingPartners(*this);
         lastErrors_.clear();
         return {};

@@ -35,6 +35,29 @@ void SaveUnit::RemoveStoreRule(int id) {
         }
 }
 
+namespace {
+std::vector<std::pair<int, SaveUnit::Companion>>& Companions() {
+    static std::vector<std::pair<int, SaveUnit::Companion>> companions;
+    return companions;
+}
+}  // namespace
+
+int SaveUnit::AddCompanion(Companion companion) {
+    static int next = 0;
+    Companions().emplace_back(++next, std::move(companion));
+    return next;
+}
+
+void SaveUnit::RemoveCompanion(int id) {
+    std::erase_if(Companions(), [id](const auto& c) { return c.first == id; });
+}
+
+bool SaveUnit::CompanionHolds(const ClientDataSet& ds) {
+    for (const auto& [id, c] : Companions())
+        if (c.holds && c.holds(ds)) return true;
+    return false;
+}
+
 // What the waiting sets need of a dataset's insides.
 struct WaitingAccess {
     static ClientDataSet::Store* StoreOf(const ClientDataSet& ds) { return ds.store_.get(); }
@@ -495,6 +518,33 @@ SaveUnit::Outcome SaveUnit::SaveSets(std::vector<ClientDataSet*> todo, const std
         unit.Add(*ds->Table());
         session.tables.push_back(ds->Table());
     }
+    // The companions' writes that go with these change logs join the unit; each
+    // is told at the end whether the unit was written.
+    struct Joined {
+        const Companion* companion;
+        bool written = false;
+    };
+    struct Told {
+        std::vector<Joined> joined;
+        ~Told() {
+            for (const Joined& j : joined)
+                if (j.companion->done) j.companion->done(j.written);
+        }
+    } told;
+    if (!trial && !todo.empty()) {
+        for (const auto& [id, c] : Companions()) {
+            if (!c.join) continue;
+            std::vector<qz::db::Table*> tables;
+            try {
+                tables = c.join(todo);
+            } catch (const std::exception& e) {
+                return fail(nullptr, e.what());
+            }
+            if (tables.empty()) continue;
+            for (qz::db::Table* t : tables) unit.Add(*t);
+            told.joined.push_back({&c});
+        }
+    }
     // The dataset of the table that failed as a whole, where one did.
     auto owner = [&]() -> ClientDataSet* {
         for (ClientDataSet* ds : todo)
@@ -561,6 +611,14 @@ SaveUnit::Outcome SaveUnit::SaveSets(std::vector<ClientDataSet*> todo, const std
         }
     }
     if (!session.refused.empty()) return ruleRefusal();
+    for (const Joined& j : told.joined) {
+        try {
+            if (j.companion->write) j.companion->write(unit);
+        } catch (const std::exception& e) {
+            rollback();
+            return fail(nullptr, e.what());
+        }
+    }
     // The rules about what the tables hold once the unit is written.
     {
         std::vector<qz::db::Table*> tables;
@@ -611,6 +669,7 @@ SaveUnit::Outcome SaveUnit::SaveSets(std::vector<ClientDataSet*> todo, const std
         return fail(owner(), e.what());
     }
     for (auto& accept : session.onCommit) accept();
+    for (Joined& j : told.joined) j.written = true;
     return out;
 }
 

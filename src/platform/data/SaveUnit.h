@@ -86,6 +86,27 @@ public:
     static int AddStoreRule(StoreRule rule);
     static void RemoveStoreRule(int id);
 
+    // Writes that belong with the change logs a unit stores without being a
+    // dataset's own (rows another table loses or gains exactly when those changes
+    // are stored). A companion is asked for every unit that writes change logs:
+    // `join` gets the datasets whose logs the unit writes and gives the open tables
+    // it writes in the unit (none: nothing to do; a throw refuses the unit with its
+    // text); `write` then makes its writes through them after the change logs are
+    // written, recording each row in the unit before it changes (WriteUnit::RecordRow),
+    // so that a stop at any moment leaves both or neither; `done` tells whether the
+    // unit was written. `holds` tells whether it has writes that go with a dataset's
+    // changes: that dataset's own ApplyUpdates then runs as such a unit too.
+    struct Companion {
+        std::function<std::vector<qz::db::Table*>(const std::vector<ClientDataSet*>& sets)> join;
+        std::function<void(qz::db::WriteUnit& unit)> write;
+        std::function<void(bool written)> done;
+        std::function<bool(const ClientDataSet& ds)> holds;
+    };
+    static int AddCompanion(Companion companion);
+    static void RemoveCompanion(int id);
+    // True when a companion has writes that go with the dataset's changes.
+    static bool CompanionHolds(const ClientDataSet& ds);
+
 private:
     // `copied`: datasets whose kept XML copy is replaced in the unit's commit.
     // `without`, when given: a trial of the unit's own work, the rows of these

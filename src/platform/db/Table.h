@@ -98,6 +98,12 @@ public:
     static void Delete(const std::string& folder, const std::string& fileName);
     // Full path of the table file as it lies in the folder ("" when missing).
     static std::string FilePath(const std::string& folder, const std::string& fileName);
+    // Folds the table file's write-ahead log into the file itself and flushes the
+    // file to the disk, so that the file alone holds every committed row: for a
+    // file about to be renamed or copied without its side files. Throws DbError
+    // with the system's (or the engine's) text when that failed; the rows are then
+    // still only in the log.
+    static void FoldLog(const std::string& folder, const std::string& fileName);
     // How long a write waits for another program's write to end before it fails
     // with "database is locked" (milliseconds; 10 s unless set). For connections
     // opened afterwards.

@@ -329,6 +329,26 @@ Table::TextSweep Table::SweepTextsUnderRule(const std::string& folder, const std
     }
 }
 
+void Table::FoldLog(const std::string& folder, const std::string& fileName) {
+    const std::string path = FilePath(folder, fileName);
+    if (path.empty()) throw DbError("Cannot open table " + (fs::path(folder) / fileName).string());
+    {
+        engine::Connection db(path, false);
+        // The log is taken up once the file is read.
+        db.Exec("SELECT COUNT(*) FROM sqlite_master");
+        const int rc = sqlite3_wal_checkpoint_v2(db.Handle(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+        if (rc != SQLITE_OK) {
+            const int sys = sqlite3_system_errno(db.Handle());
+            throw DbError("Cannot write " + path + ": " + (sys ? std::strerror(sys) : sqlite3_errmsg(db.Handle())), rc);
+        }
+    }
+    // A log left with frames (its connection's close could not fold it) holds rows the file lacks.
+    std::error_code ec;
+    if (const auto left = fs::file_size(path + "-wal", ec); !ec && left > 0)
+        throw DbError("Cannot write " + path + ": " + std::strerror(EIO));
+    if (!engine::SyncToDisk(path)) throw DbError("Cannot write " + path + ": " + std::strerror(errno));
+}
+
 void Table::Delete(const std::string& folder, const std::string& fileName) {
     std::string p = FilePath(folder, fileName);
     if (p.empty()) return;

@@ -1,0 +1,372 @@
+// Lines posted from the bank and cash lists into the open document leave their list
+// in the unit that stores their entries: judged on the stored tables, also after a
+// kill at any moment, a failed save, a list opened again and a list read anew.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <QTableView>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+
+#include "DocumentYear.h"
+#include "core/CompanyYear.h"
+#include "core/WorkingContext.h"
+#include "documents/DocumentPosting.h"
+#include "imports/ImportLists.h"
+#include "imports/TBankImpO.h"
+#include "imports/TakenLines.h"
+#include "platform/db/Table.h"
+#include "platform/db/WriteUnit.h"
+#include "platform/ui/MessagePort.h"
+#include "support/FileSizeLimit.h"
+#include "support/QtApp.h"
+
+extern char** environ;
+
+using namespace qz::imports;
+using qz::db::Table;
+using qz::db::Value;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ListCase {
+    int group;
+    const char* dowod;
+};
+const ListCase kLists[] = {{30, "30-05-00001"}, {60, "60-05-00001-KSA"}};
+
+// Three lines of the document's date, told apart by their first description.
+std::vector<StagedBankLine> Lines(int group, const std::string& tag = "L") {
+    std::vector<StagedBankLine> lines(3);
+    for (int i = 0; i < 3; ++i) {
+        auto& l = lines[std::size_t(i)];
+        l.opis1 = tag + std::to_string(i + 1);
+        l.kwota = 10 * (i + 1);
+        if (group == 30) {
+            l.dataTr = "15.05.2019";
+            l.wn = "130";
+            l.ma = "200";
+        } else {
+            l.document = "KP" + std::to_string(i + 1);
+            l.dataTr = "2019-05-15";
+            l.wn = "100";
+            l.ma = "200";
+        }
+    }
+    return lines;
+}
+
+// Answers every question Yes and keeps the texts.
+struct Quiet : qz::ui::MessagePort {
+    std::vector<std::string> texts;
+    bool Show(qz::ui::MessageKind, const std::string&, const std::string& text) override {
+        texts.push_back(text);
+        return true;
+    }
+};
+
+// The document of the case with its empty first entry, the accounts its lines
+// use, and the list holding three lines.
+void Seed(qz::test::DocumentYear& year, const ListCase& lc) {
+    year.AddDocument(1, lc.dowod, "2019-05-15");
+    year.AddEntries({{1, lc.dowod, "", "", 0.0}}, "2019-05-15");
+    for (const char* a : {"100", "130", "200"}) year.AddAccount(a, 0, 0);
+}
+
+// Points the working context at the year and opens the document for editing.
+qz::documents::DocumentData OpenDocument(const std::string& root, const ListCase& lc) {
+    auto& c = qz::core::Ctx();
+    c.ProgramFolder = root + "/";
+    c.RqRootFolder = root + "/RQ/";
+    c.SystemFolderName = "SYSTEM";
+    c.CurrentCompanySymbol = "FIRMA";
+    c.CompanyDataPath = root + "/RQ/FIRMA";
+    c.CurrentYear = 2019;
+    c.CurrentYearText = c.DataYearText = "2019";
+    c.YearFolderPath = c.CompanyDataPath + "/2019";
+    c.DateOrderIsYmd = true;
+    c.DateSeparator = "-";
+    c.CurrentMonth = 5;
+    auto& dm = qz::core::AppDataModule();
+    dm.OpenYearDataSets(c.YearFolderPath);
+    dm.cdsNotyRejT.Locate("DOWOD", {Value(std::string(lc.dowod))});
+    c.CurrentDocumentNumber = lc.dowod;
+    c.DocumentGroupCode = lc.group;
+    c.DocumentDate = c.DocumentVatDate = c.DocumentPaymentDate = "2019-05-15";
+    c.EditMode = true;
+    c.NewDocument = false;
+    c.CostSettlementAccount = "000";
+    auto d = qz::documents::DocumentData::Of(dm);
+    qz::documents::OpenDocumentData(d);
+    c.LastEntryId = 1;
+    return d;
+}
+
+bool Close(qz::documents::DocumentData& d) {
+    qz::documents::CloseEditors ed;
+    ed.dayText = "15";
+    return qz::documents::CloseDocumentData(d, ed, false).saved;
+}
+
+// Where each line is, by its first description: on the list (its table) and
+// among the stored entries (Notyqz.db), read from the files.
+struct Places {
+    std::map<std::string, int> listed, booked;
+};
+Places Where(const std::string& company, const ListCase& lc) {
+    Places p;
+    const ImportListProfile& prof = *ImportListOf(lc.group);
+    for (const auto& l : ReadImportLines(company, prof)) ++p.listed[l.opis1];
+    Table noty;
+    noty.Open(company + "/2019", "Notyqz.db");
+    for (noty.First(); !noty.Eof(); noty.Next()) {
+        const std::string opis = noty.FieldByName("OPIS").AsString();
+        for (const auto& l : Lines(lc.group))
+            if (opis == ImportLineDescription(prof, l)) ++p.booked[l.opis1];
+    }
+    return p;
+}
+
+std::string Faults(const Places& p, const ListCase& lc) {
+    std::string out;
+    for (const auto& l : Lines(lc.group)) {
+        const int listed = p.listed.count(l.opis1) ? p.listed.at(l.opis1) : 0;
+        const int booked = p.booked.count(l.opis1) ? p.booked.at(l.opis1) : 0;
+        if (listed + booked != 1)
+            out += l.opis1 + ": listed " + std::to_string(listed) + ", booked " + std::to_string(booked) + "\n";
+    }
+    return out;
+}
+
+void KillAtCommit(int committed) {
+    static const int at = std::atoi(std::getenv("QZ_POSTED_KILL_AT"));
+    if (committed == at) ::kill(::getpid(), SIGKILL);
+}
+
+}  // namespace
+
+// The child: opens the document, posts two of the three lines by Enter and the
+// third by the button, and closes (saves) the document; killed where it is told:
+// after the posting ("posted"), or before the n-th commit of any table from the
+// posting on, or at the n-th step of the save unit's commit.
+TEST(PostedLinesChild, PostsAndSaves) {
+    const char* root = std::getenv("QZ_POSTED_ROOT");
+    if (!root) GTEST_SKIP() << "run by PostedLines.AKillAtAnyMomentLeavesEachLineInOnePlace";
+    qz::test::EnsureApplication();
+    const ListCase& lc = kLists[std::atoi(std::getenv("QZ_POSTED_LIST"))];
+    const std::string kill = std::getenv("QZ_POSTED_KILL");
+    Quiet quiet;
+    qz::ui::MessagePortScope scope(quiet);
+    auto d = OpenDocument(root, lc);
+    if (kill == "table") Table::SetCommitProbe(&KillAtCommit);
+    {
+        TBankImpO list(qz::core::AppDataModule(), nullptr, lc.group);
+        list.AllBox()->click();
+        list.Grid()->selectRow(2);
+        list.OdznaczBtnClick();  // the third stays for the button
+        list.PostClick();        // the two ticked
+        list.AllClick(true);
+        list.PostClick();        // the third
+    }
+    if (kill == "posted") ::kill(::getpid(), SIGKILL);
+    if (kill == "unit") qz::db::WriteUnit::SetCommitProbe(&KillAtCommit);
+    std::_Exit(Close(d) ? 0 : 3);
+}
+
+// Killed at every moment of posting a bank and a cash list and storing the
+// document, the year opened again (its unfinished unit put back): each line is in
+// the books or on its list, once.
+TEST(PostedLines, AKillAtAnyMomentLeavesEachLineInOnePlace) {
+    for (std::size_t li = 0; li < std::size(kLists); ++li) {
+        const ListCase& lc = kLists[li];
+        qz::test::DocumentYear year;
+        Seed(year, lc);
+        ReplaceImportLines(year.company, *ImportListOf(lc.group), Lines(lc.group));
+        const std::string root = year.root.Str(), pristine = root + ".pristine";
+        fs::remove_all(pristine);
+        fs::copy(root, pristine, fs::copy_options::recursive);
+        auto run = [&](const std::string& kill, int at) {
+            SCOPED_TRACE("group " + std::to_string(lc.group) + ", killed " + kill + " " + std::to_string(at));
+            for (const auto& e : fs::directory_iterator(root)) fs::remove_all(e.path());
+            for (const auto& e : fs::directory_iterator(pristine))
+                fs::copy(e.path(), fs::path(root) / e.path().filename(), fs::copy_options::recursive);
+            std::vector<std::string> env;
+            for (char** e = environ; *e; ++e) env.emplace_back(*e);
+            env.push_back("QZ_POSTED_ROOT=" + root);
+            env.push_back("QZ_POSTED_LIST=" + std::to_string(li));
+            env.push_back("QZ_POSTED_KILL=" + kill);
+            env.push_back("QZ_POSTED_KILL_AT=" + std::to_string(at));
+            std::vector<char*> envp;
+            for (auto& e : env) envp.push_back(e.data());
+            envp.push_back(nullptr);
+            std::string self = fs::read_symlink("/proc/self/exe").string();
+            std::string filter = "--gtest_filter=PostedLinesChild.PostsAndSaves";
+            char* argv[] = {self.data(), filter.data(), nullptr};
+            pid_t pid = 0;
+            EXPECT_EQ(::posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+            int status = 0;
+            EXPECT_EQ(::waitpid(pid, &status, 0), pid);
+            const bool killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+            if (!killed) EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the save failed";
+            // The opening of the year puts back a unit the kill left unfinished.
+            qz::db::WriteUnit::Recover(year.year);
+            const Places p = Where(year.company, lc);
+            EXPECT_EQ(Faults(p, lc), "");
+            return killed;
+        };
+        EXPECT_TRUE(run("posted", 0));
+        int points = 0;
+        for (int at = 0; at < 40 && run("table", at); ++at) ++points;
+        EXPECT_GE(points, 3) << "the save's commits were not reached";
+        for (int at = 0; at < 10 && run("unit", at); ++at) {
+        }
+        // Run to its end: every line in the books, none on the list.
+        const Places p = Where(year.company, lc);
+        EXPECT_EQ(p.listed.size(), 0u);
+        EXPECT_EQ(p.booked.size(), 3u);
+        fs::remove_all(pristine);
+    }
+}
+
+// The list opened again for the same document, or read anew (numbered from 1 again),
+// offers none of the lines posted and not yet stored; nothing is written before the
+// document's save; a line read anew with other values under a posted line's number
+// stays on the list after the save.
+TEST(PostedLines, ReopenedOrReadAgainTheListOffersNoPostedLine) {
+    qz::test::EnsureApplication();
+    for (const ListCase& lc : kLists) {
+        SCOPED_TRACE(lc.group);
+        ForgetTakenLines();
+        qz::test::DocumentYear year;
+        Seed(year, lc);
+        const ImportListProfile& prof = *ImportListOf(lc.group);
+        ReplaceImportLines(year.company, prof, Lines(lc.group));
+        Quiet quiet;
+        qz::ui::MessagePortScope scope(quiet);
+        auto d = OpenDocument(year.root.Str(), lc);
+        auto& dm = qz::core::AppDataModule();
+        {
+            TBankImpO list(dm, nullptr, lc.group);
+            list.Grid()->selectRow(0);
+            list.OdznaczBtnClick();
+            list.PostClick();
+        }
+        EXPECT_EQ(ReadImportLines(year.company, prof).size(), 3u) << "the list was written before the save";
+        {
+            TBankImpO again(dm, nullptr, lc.group);
+            ASSERT_EQ(again.Lines().size(), 2u);
+            EXPECT_EQ(again.Lines()[0].opis1, "L2");
+        }
+        // Read anew: the same lines, numbered from 1 again, and one more.
+        auto anew = Lines(lc.group);
+        anew.push_back(Lines(lc.group, "N")[0]);
+        ReplaceImportLines(year.company, prof, anew);
+        {
+            TBankImpO again(dm, nullptr, lc.group);
+            ASSERT_EQ(again.Lines().size(), 3u);
+            EXPECT_EQ(again.Lines()[0].opis1, "L2");
+        }
+        // Read anew with other lines: line 1 is another line now and is offered.
+        ReplaceImportLines(year.company, prof, Lines(lc.group, "M"));
+        {
+            TBankImpO again(dm, nullptr, lc.group);
+            EXPECT_EQ(again.Lines().size(), 3u);
+        }
+        ASSERT_TRUE(Close(d));
+        EXPECT_EQ(ReadImportLines(year.company, prof).size(), 3u) << "a line was deleted by its number alone";
+        EXPECT_EQ(Where(year.company, lc).booked.at("L1"), 1);
+    }
+}
+
+// A save that fails leaves the posted lines on the list, not offered again while
+// their entries wait; the later save that stores the entries takes them off. An
+// entry deleted before the save gives its line back to the list.
+TEST(PostedLines, AFailedSaveLeavesTheLinesListedUntilTheEntriesAreStored) {
+    qz::test::EnsureApplication();
+    for (const ListCase& lc : kLists) {
+        SCOPED_TRACE(lc.group);
+        ForgetTakenLines();
+        qz::test::DocumentYear year;
+        Seed(year, lc);
+        const ImportListProfile& prof = *ImportListOf(lc.group);
+        ReplaceImportLines(year.company, prof, Lines(lc.group));
+        Quiet quiet;
+        qz::ui::MessagePortScope scope(quiet);
+        auto d = OpenDocument(year.root.Str(), lc);
+        auto& dm = qz::core::AppDataModule();
+        {
+            TBankImpO list(dm, nullptr, lc.group);
+            list.AllBox()->click();
+            list.PostClick();
+        }
+        // The third line's entry is deleted in the document before the save.
+        ASSERT_TRUE(dm.cdsNotyT.Locate("OPIS", {Value(ImportLineDescription(prof, Lines(lc.group)[2]))}));
+        dm.cdsNotyT.Delete();
+        {
+            qz::test::FileSizeLimit full(1024);
+            EXPECT_FALSE(Close(d));
+        }
+        EXPECT_EQ(ReadImportLines(year.company, prof).size(), 3u);
+        EXPECT_EQ(Faults(Where(year.company, lc), lc), "");
+        {
+            TBankImpO again(dm, nullptr, lc.group);
+            ASSERT_EQ(again.Lines().size(), 1u);
+            EXPECT_EQ(again.Lines()[0].opis1, "L3");
+        }
+        // The year's save stores what waits, and the lines go with their entries.
+        ASSERT_TRUE(qz::core::ApplyUnitAndReport({&dm.cdsNotyRejT, &dm.cdsNotyT, &dm.cdsKontaT}));
+        const Places p = Where(year.company, lc);
+        EXPECT_EQ(Faults(p, lc), "");
+        EXPECT_EQ(p.listed.size(), 1u);
+        EXPECT_EQ(p.listed.count("L3"), 1u);
+    }
+}
+
+// A new list whose rows cannot reach its file (the disk full as the file takes its
+// log) leaves the old list as it was and says why with the system's text; the cash
+// file's reading says it in its message.
+TEST(ImportListWrite, AWriteThatCannotReachItsFileLeavesTheOldListAndSaysWhy) {
+    qz::test::EnsureApplication();
+    qz::test::DocumentYear year;
+    for (int group : {30, 60}) {
+        SCOPED_TRACE(group);
+        const ImportListProfile& prof = *ImportListOf(group);
+        ReplaceImportLines(year.company, prof, Lines(group, "OLD"));
+        std::vector<StagedBankLine> many;
+        for (int i = 0; i < 300; ++i) {
+            StagedBankLine l = Lines(group)[0];
+            l.opis1 = "NOWA POZYCJA " + std::to_string(i) + std::string(40, 'X');
+            many.push_back(l);
+        }
+        // The new list's file, once written, measured elsewhere: a page short of it,
+        // its log still fits while the file itself cannot take every row.
+        const std::string scratch = year.root.Str() + "/scratch";
+        fs::create_directories(scratch);
+        ReplaceImportLines(scratch, prof, many);
+        const auto whole = fs::file_size(Table::FilePath(scratch, prof.tableFile));
+        std::string error;
+        {
+            qz::test::FileSizeLimit full(whole - 4096);
+            try {
+                ReplaceImportLines(year.company, prof, many);
+            } catch (const qz::db::DbError& e) {
+                error = e.what();
+            }
+        }
+        EXPECT_NE(error.find(std::strerror(EFBIG)), std::string::npos) << error;
+        const auto rows = ReadImportLines(year.company, prof);
+        ASSERT_EQ(rows.size(), 3u);
+        EXPECT_EQ(rows[0].opis1, "OLD1");
+        EXPECT_FALSE(fs::exists(year.company + "/." + prof.tableFile + ".new"));
+    }
+}
