@@ -63,8 +63,23 @@ AddInFiles BalanceSheetAddIn(int reportCode) { return ConfiguredAddIn("Bilans" +
 
 // --- Launch protocol ------------------------------------------------------------
 
+bool AddInPresent(const AddInFiles& files) {
+    if (FileExists(ProgramPath(files.library)) || FileExists(ProgramPath(files.program))) return true;
+    ShowWarning("Uwaga !", MissingAddInText(files));
+    return false;
+}
+
+std::string MissingAddInText(const AddInFiles& files) {
+    return "Brak dodatku " + files.library + " w folderze programu:\r" + Ctx().ProgramFolder +
+           "\r\rDodatek jest osobnym programem spoza systemu;\r"
+           "uruchamia się go tylko wtedy, gdy leży w folderze programu.";
+}
+
 LaunchOutcome RunAddInProtocol(const AddInFiles& files, bool fullStop) {
     const WorkingContext& c = Ctx();
+    // An add-in that is not installed is told by name, and no flag is written
+    // that would block its first start once it is installed.
+    if (!AddInPresent(files)) return LaunchOutcome::Missing;
     const std::string flag = ProgramPath(AddInFlagFileName);
     // A flag left by the previous start (or by one still running) blocks this
     // start once and is removed.
@@ -98,7 +113,7 @@ LaunchOutcome RunAddInProtocol(const AddInFiles& files, bool fullStop) {
             throw std::runtime_error("Błędne zakończenie poprzedniej instancji dodatku " + files.library + again);
         return LaunchOutcome::PreviousRecovered;
     }
-    return LaunchOutcome::Missing;
+    return LaunchOutcome::Missing;  // both files went away while it was starting
 }
 
 LaunchOutcome LaunchAddIn(int code, const std::string& library, const std::string& program) {
@@ -165,8 +180,7 @@ int LaunchDeclaration(Declaration d) {
     if (v.notCovered) ShowInformation("Uwaga !", NotCoveredText(d, c.CurrentYear, c.CurrentYearText));
     if (v.code == 0) return 0;
     const AddInFiles files = DeclarationAddIn(v.code);
-    LaunchAddIn(v.code, files.library, files.program);
-    return v.code;
+    return LaunchAddIn(v.code, files.library, files.program) == LaunchOutcome::Missing ? 0 : v.code;
 }
 
 // --- Suite programs --------------------------------------------------------------
@@ -252,6 +266,7 @@ void StartCalculator() { qz::os::StartDetached(CalculatorProgram()); }
 // --- Add-in commands ---------------------------------------------------------------
 
 bool RunSimpleAddIn(const char* role) {
+    if (!AddInPresent(ConfiguredAddIn(role))) return false;
     if (!WriteAddInParameters()) return false;
     RunAddInProtocol(ConfiguredAddIn(role), true);
     return true;
@@ -259,6 +274,9 @@ bool RunSimpleAddIn(const char* role) {
 
 bool RunVatRegisterAddIn(int group) {
     WorkingContext& c = Ctx();
+    // The period is asked only for a register that can be started.
+    if (!AddInPresent(ConfiguredAddIn(group == 10 ? addin::VatSalesRegister : addin::VatPurchaseRegister)))
+        return false;
     if (group == 10) {
         ShowDateRangeDialog("Rejestr sprzedaży za okres Od ... Do", 0, false);
         if (!c.DialogConfirmed) return false;

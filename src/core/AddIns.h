@@ -57,11 +57,19 @@ enum class LaunchOutcome {
     Started,            // the add-in was started and its library is back
     StartFailed,        // the move to the program name failed (warning shown)
     PreviousRecovered,  // only the program name was there: warned, moved back, nothing started
-    Missing,            // neither file: nothing started, nothing said
+    Missing,            // neither file: nothing started, the missing file named
 };
 
+// True when the add-in's library or its program lies in the program folder;
+// otherwise the operator is told which file is missing and false is returned.
+// The commands ask it before they ask for a period or write their files.
+bool AddInPresent(const AddInFiles& files);
+// The warning for an add-in missing from the program folder.
+std::string MissingAddInText(const AddInFiles& files);
+
 // Runs the launch protocol for one add-in in the program folder (`ProgramFolder`
-// of the working context). `fullStop`: the warnings put a full stop after the
+// of the working context); an add-in with neither file there is told
+// (AddInPresent) and leaves no flag. `fullStop`: the warnings put a full stop after the
 // library name (the add-in commands); the declaration launch has none.
 // Throws std::runtime_error when a library cannot be moved back to its name
 // ("Błąd przy zakończeniu dodatku ...", "Błędne zakończenie poprzedniej instancji

@@ -22,6 +22,7 @@
 #include "platform/os/Paths.h"
 #include "platform/os/Text.h"
 #include "platform/ui/KeyReach.h"
+#include "platform/ui/WindowAccelerators.h"
 
 namespace qz::core {
 
@@ -116,8 +117,9 @@ void JpkRunForm::BuildWidgets() {
     connect(WykonajBtn, &QPushButton::clicked, this, &JpkRunForm::WykonajBtnClick);
     connect(CancelBtn, &QPushButton::clicked, this, &JpkRunForm::CancelBtnClick);
     connect(WeryfikBtn, &QPushButton::clicked, this, &JpkRunForm::WeryfikBtnClick);
-    // Alt+W reaches "&Wykonaj", the form's job, before "&Weryfikuj".
-    qz::ui::AcceleratorFirst(WykonajBtn);
+    // Alt+W runs "&Wykonaj", the form's job, while it is offered; once the file
+    // is made (or before "&Utwórz plik") it runs "&Weryfikuj".
+    qz::ui::ResolveLetter(*WykonajBtn, *WeryfikBtn);
     resize(1100, 680);
 }
 

@@ -118,7 +118,7 @@ void InstallMainTools(TfrmMain& frame) {
     };
     csvItem("BtnSubMenuImpCSV1", "10 - SPRZEDAŻ  VAT  ", 10);
     csvItem("BtnSubMenuImpCSV2", "20 - ZAKUPY  VAT", 20);
-    r->AddDropDownButton(imports, Cmd("BtnSubMenuImpCSV", "Import dokumentów z plików *.CSV"), csv);
+    r->AddDropDownButton(imports, Cmd("BtnSubMenuImpCSV", "Import dokumentów z plików *.&CSV"), csv);
 
     auto* look = r->AddGroup(tab, QString::fromUtf8("Wygląd"));
     // The gallery puts the picked skin on and stores it; the data module then

@@ -51,6 +51,7 @@ bool InYear(const std::string& date, const std::string& yearText) {
 }
 
 void LaunchBalanceSheet(int code, const char* caption) {
+    if (!AddInPresent(BalanceSheetAddIn(code))) return;
     ShowDateRangeDialog(caption, 0, true);
     if (!Ctx().DialogConfirmed) return;
     if (!WriteAddInParameters()) return;

@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -30,6 +31,8 @@
 #include "platform/os/Text.h"
 #include "platform/ui/DialogPort.h"
 #include "platform/ui/InputRules.h"
+#include "platform/ui/WindowAccelerators.h"
+#include "shared/Phrases.h"
 
 namespace qz::documents {
 
@@ -149,6 +152,15 @@ void TKontaHO::BuildLayout() {
     panel->addWidget(LabStanMA, 3, 3);
     panel->addWidget(BtnZapisz, 4, 3);
     LayDane->setVisible(false);
+    // Alt+Z is both the save's and the close command's letter; while a name is
+    // edited both are offered (and both save), and the letter saves.
+    qz::ui::ResolveLetter(*BtnZapisz, *BtnZamknij);
+    edtNazwa->setProperty("qzOwnKeys", true);
+    Podpowiedzi = new QListWidget(this);
+    Podpowiedzi->setObjectName("Podpowiedzi");
+    Podpowiedzi->setProperty("qzOwnKeys", true);
+    Podpowiedzi->hide();
+    connect(Podpowiedzi, &QListWidget::itemDoubleClicked, this, [this] { PhraseChosen(); });
     cbPokazDane = new QCheckBox("&Pokaż okno danych");
     root->addWidget(cbPokazDane);
     root->addWidget(LayDane);
@@ -200,8 +212,8 @@ void TKontaHO::BuildLayout() {
         else LayDane->setVisible(false);
     });
     BuildSynthetic();
-    cxGrid->installEventFilter(this);
-    edtSzukaj->installEventFilter(this);
+    for (QWidget* w : std::initializer_list<QWidget*>{cxGrid, edtSzukaj, edtNazwa, Podpowiedzi})
+        w->installEventFilter(this);
 }
 
 void TKontaHO::showEvent(QShowEvent* e) {
@@ -322,14 +334,18 @@ void TKontaHO::ShowDataPanel(bool editing) {
     editing_ = editing;
     edtNazwa->setReadOnly(!editing);
     BtnZapisz->setEnabled(editing);
+    Podpowiedzi->hide();
     if (!editing) return;
     auto& c = Ctx();
     c.SearchPrefix.clear();
     c.SearchWord.clear();
     c.SearchRest.clear();
+    if (!phrases_) phrases_ = std::make_unique<qz::shared::PhraseList>();
+    phrases_->Open(YearFolder());
     nameBeforeEdit_ = S(edtNazwa->text());
     c.SearchMatch = nameBeforeEdit_;
     c.SearchPending = nameBeforeEdit_.empty();
+    c.SearchWordStart = qz::core::LastWordStart(nameBeforeEdit_);
     edtNazwa->setCursorPosition(edtNazwa->text().size());
     if (isVisible()) edtNazwa->setFocus();
 }
@@ -366,8 +382,83 @@ void TKontaHO::ZapiszClick() {
     editing_ = false;
     edtNazwa->setReadOnly(true);
     BtnZapisz->setEnabled(false);
+    Podpowiedzi->hide();
     SyncGridToCursor();
     cxGrid->setFocus();
+}
+
+void TKontaHO::EndEditingUnsaved() {
+    editing_ = false;
+    BtnZapisz->setEnabled(false);
+    Podpowiedzi->hide();
+    edtNazwa->setReadOnly(true);
+    if (dm_.cdsKontaT.Active() && !dm_.cdsKontaT.IsEmpty())
+        edtNazwa->setText(Q(dm_.cdsKontaT.FieldByName("NAZWA").AsString()));
+}
+
+bool TKontaHO::NameKey(QKeyEvent* key) {
+    if (key->modifiers() & (Qt::AltModifier | Qt::ControlModifier)) return false;
+    const bool listShown = Podpowiedzi->isVisible();
+    auto intoList = [this] {
+        if (!Podpowiedzi->currentItem()) Podpowiedzi->setCurrentRow(0);
+        Podpowiedzi->setFocus();
+    };
+    switch (key->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (listShown) PhraseChosen();
+            else ZapiszClick();
+            return true;
+        case Qt::Key_Escape: PhraseFinish(); return true;
+        case Qt::Key_Up:
+            if (listShown) intoList();
+            return true;
+        case Qt::Key_Down:
+            if (listShown) intoList();
+            else ZapiszClick();
+            return true;
+        default: break;
+    }
+    const QString text = key->text();
+    if (!text.isEmpty() && text.at(0).isPrint()) {
+        const qz::core::SearchEdit edit{S(edtNazwa->text()), edtNazwa->cursorPosition(), edtNazwa->maxLength(), false,
+                                        true};
+        qz::core::SearchEditKeyPress(edit, text.toUcs4().value(0));
+    }
+    return false;
+}
+
+void TKontaHO::NameKeyUp() {
+    if (!phrases_) return;
+    const auto o = phrases_->Filter(S(Q(Ctx().SearchPrefix).toUpper()));
+    if (o.hide) Podpowiedzi->hide();
+    if (!o.show) return;
+    Podpowiedzi->clear();
+    for (const std::string& p : phrases_->Visible()) Podpowiedzi->addItem(Q(p));
+    Podpowiedzi->setCurrentRow(0);
+    const QPoint at = edtNazwa->mapTo(this, QPoint(0, edtNazwa->height() + 3));
+    Podpowiedzi->setGeometry(at.x(), at.y(), edtNazwa->width(), 130);
+    Podpowiedzi->raise();
+    Podpowiedzi->show();
+}
+
+void TKontaHO::PhraseChosen() {
+    if (QListWidgetItem* item = Podpowiedzi->currentItem()) {
+        qz::core::SearchEdit e{S(edtNazwa->text()), edtNazwa->cursorPosition(), edtNazwa->maxLength(), false, true};
+        qz::core::SearchEditAccept(e, S(item->text()));
+        edtNazwa->setText(Q(e.text));
+        edtNazwa->setCursorPosition(e.caret);
+    }
+    Podpowiedzi->hide();
+    edtNazwa->setFocus();
+}
+
+void TKontaHO::PhraseFinish() {
+    qz::core::SearchEdit e{S(edtNazwa->text()), edtNazwa->cursorPosition(), edtNazwa->maxLength(), false, true};
+    qz::core::SearchEditFinish(e);
+    edtNazwa->setCursorPosition(e.caret);
+    Podpowiedzi->hide();
+    edtNazwa->setFocus();
 }
 
 void TKontaHO::KasujClick() {
@@ -413,7 +504,30 @@ void TKontaHO::SzukajChanged() {
 }
 
 bool TKontaHO::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == cxGrid && event->type() == QEvent::FocusIn) {
+        // The list taking the keyboard from an edited name ends the edit unsaved;
+        // the first time it gets it after the window opens does not.
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        if (listFocused_ && editing_ && !synthetic_ && reason != Qt::ActiveWindowFocusReason &&
+            reason != Qt::PopupFocusReason)
+            EndEditingUnsaved();
+        listFocused_ = true;
+    }
+    if (watched == edtNazwa && editing_ && event->type() == QEvent::KeyRelease) {
+        const int k = static_cast<QKeyEvent*>(event)->key();
+        if (k != Qt::Key_Return && k != Qt::Key_Enter && k != Qt::Key_Escape && k != Qt::Key_Up && k != Qt::Key_Down)
+            NameKeyUp();
+    }
     if (event->type() != QEvent::KeyPress) return QDialog::eventFilter(watched, event);
+    if (watched == edtNazwa && editing_ && NameKey(static_cast<QKeyEvent*>(event))) return true;
+    if (watched == Podpowiedzi) {
+        switch (static_cast<QKeyEvent*>(event)->key()) {
+            case Qt::Key_Return:
+            case Qt::Key_Enter: PhraseChosen(); return true;
+            case Qt::Key_Escape: PhraseFinish(); return true;
+            default: return QDialog::eventFilter(watched, event);
+        }
+    }
     auto* key = static_cast<QKeyEvent*>(event);
     const auto mods = key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
     if (watched == cxGrid || watched == cxGridSynt) {
@@ -460,6 +574,8 @@ bool TKontaHO::eventFilter(QObject* watched, QEvent* event) {
 
 void TKontaHO::done(int result) {
     if (closing_) return;
+    // A name still being edited is stored as the close command stores it.
+    if (editing_ && !synthetic_) ZapiszClick();
     closing_ = true;
     if (synthetic_) SyntZamknij();
     auto& c = Ctx();

@@ -14,12 +14,14 @@
 #include <string>
 
 class QCheckBox;
+class QKeyEvent;
 class QComboBox;
 class QGroupBox;
 class QStandardItemModel;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
+class QListWidget;
 class QPushButton;
 class QTableView;
 
@@ -28,6 +30,9 @@ class TDM;
 }
 namespace qz::data {
 class DataSetModel;
+}
+namespace qz::shared {
+class PhraseList;
 }
 
 namespace qz::documents {
@@ -55,6 +60,9 @@ public:
     QLineEdit *edtSymbol = nullptr, *edtNazwa = nullptr;
     QLabel *LabOstData = nullptr, *LabOstDow = nullptr, *LabStanWN = nullptr, *LabStanMA = nullptr;
     QPushButton* BtnZapisz = nullptr;
+    // The phrases of the year that contain the word being typed in the name,
+    // shown under the name edit.
+    QListWidget* Podpowiedzi = nullptr;
     QPushButton *BtnDrukuj = nullptr, *BtnInne = nullptr;
     QPushButton* BtnObroty = nullptr;  // "&Obroty konta"
     // The synthetic list (TKontaHO_Synthetic.cpp): the level and list captions, the
@@ -117,6 +125,16 @@ private:
     void NewAccountStep(const std::string& startSymbol, const std::string& name);
     void SyncGridToCursor();
     void ShowDataPanel(bool editing);
+    // The name edit's keys while it is edited (true when the key is taken).
+    bool NameKey(QKeyEvent* key);
+    // After a key in the name edit: the phrases that hold the word typed.
+    void NameKeyUp();
+    // A phrase taken into the name, or the phrase list left: the caret at the
+    // end of the name and the keyboard back in it.
+    void PhraseChosen();
+    void PhraseFinish();
+    // The list took the keyboard from the data panel: the edit ends unsaved.
+    void EndEditingUnsaved();
     std::string YearFolder() const;
     // The synthetic list: built once, its commands, and leaving it.
     void BuildSynthetic();
@@ -135,6 +153,8 @@ private:
     bool searchActive_ = false;
     bool editing_ = false;
     bool picked_ = false;
+    bool listFocused_ = false;  // the list had the keyboard once since the window opened
+    std::unique_ptr<qz::shared::PhraseList> phrases_;
     std::string nameBeforeEdit_;
     std::string selectedAtOpen_;  // SelectedAccountSymbol when the window was created
     bool syncing_ = false;

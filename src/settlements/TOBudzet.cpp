@@ -73,9 +73,9 @@ TOBudzet::TOBudzet(const BudgetProfile& profile, QWidget* parent) : QDialog(pare
     amount_ = new QLineEdit(editArea_);
     amount_->setObjectName("PlannedAmount");
     qz::ui::SetInputRule(amount_, AmountRule());
-    auto* lookupLabel = new QLabel(Q("&Konto"), editArea_);
+    auto* lookupLabel = new QLabel(Q("K&onto"), editArea_);
     lookupLabel->setBuddy(lookup_);
-    auto* amountLabel = new QLabel(Q("Kwota &planowana"), editArea_);
+    auto* amountLabel = new QLabel(Q("Kwota pl&anowana"), editArea_);
     amountLabel->setBuddy(amount_);
     eg->addWidget(lookupLabel, 0, 0);
     eg->addWidget(lookup_, 0, 1);

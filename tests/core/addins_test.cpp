@@ -105,10 +105,11 @@ TEST_F(AddInProtocol, BothNamesPresentRemovesTheProgramAndWarnsWithAFullStopForC
     EXPECT_FALSE(fs::exists(P("Wywolaj.log")));
 }
 
-TEST_F(AddInProtocol, MissingAddInSaysNothingAndKeepsTheFlag) {
+TEST_F(AddInProtocol, MissingAddInIsNamedAndLeavesNoFlag) {
+    messages.ExpectContaining(MessageKind::WarningOk, "Brak dodatku Wyposazenie.dll w folderze programu");
     EXPECT_EQ(RunAddInProtocol(ConfiguredAddIn(addin::Equipment), true), LaunchOutcome::Missing);
     EXPECT_TRUE(started.empty());
-    EXPECT_TRUE(fs::exists(P("Wywolaj.log")));
+    EXPECT_FALSE(fs::exists(P("Wywolaj.log")));
 }
 
 TEST_F(AddInProtocol, FileNamesComeFromTheSettings) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <vector>
 
@@ -269,6 +270,56 @@ TEST_F(Dispatcher, CitItemsFollowTheCompanysTaxSetting) {
     ASSERT_TRUE(ReadHandOffFile(ds, y.param));
     EXPECT_EQ(ds.FieldByName("NrWDR").AsInteger(), 202);
     EXPECT_TRUE(launcher.log.empty());
+}
+
+// Every command that starts an add-in names the add-in's file when neither its
+// library nor its program lies in the program folder, before it asks for a
+// period, and leaves no flag file and starts nothing.
+TEST_F(Dispatcher, AnAddInMissingFromTheProgramFolderIsNamedBeforeAnythingIsAsked) {
+    qz::test::ScriptedDialogs dialogs;  // no period dialog is expected
+    Ctx().CitPitFlag = "0";
+    Table company;
+    company.Open(y.system, "Uzytk_QZ.db");
+    company.Append();
+    company.SetField("FOLDER", "FIRMA");
+    company.Post();
+    std::vector<std::string> started;
+    auto previous = qz::os::SetStartHook([&](const std::string& p, const std::vector<std::string>&,
+                                             const std::string&) {
+        started.push_back(p);
+        return true;
+    });
+    const struct {
+        const char* command;
+        std::function<void()> run;
+        const char* file;
+    } cases[] = {
+        {"Kalkulator odsetkowy", [] { RunSimpleAddIn(addin::InterestCalculator); }, "Odsetki.dll"},
+        {"Amortyzacja", [] { RunSimpleAddIn(addin::Depreciation); }, "Amortyzacja.dll"},
+        {"Wyposażenie", [] { RunSimpleAddIn(addin::Equipment); }, "Wyposazenie.dll"},
+        {"170", [] { RunVatRegisterAddIn(10); }, "RejSprzedazy.dll"},
+        {"160", [] { RunVatRegisterAddIn(20); }, "RejZakupu.dll"},
+        {"165", [] { RunVatRegisterAddIn(25); }, "RejZakupu.dll"},
+        {"VAT-7", [] { RunVat7AddIn(); }, "Dekl6.dll"},
+        {"VAT-UE", [] { RunVatUEAddIn(); }, "Dekl61.dll"},
+        {"VAT-27", [] { RunVat27AddIn(); }, "Dekl90.dll"},
+        {"CIT-2", [] { RunReportItem(202); }, "Cit2.dll"},
+        {"CIT-8", [] { RunReportItem(208); }, "Dekl125.dll"},
+        {"BILANS", [] { RunReportItem(203); }, "Bilans203.dll"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.command);
+        if (std::string(k.command) == "CIT-8") messages.ExpectContaining(MessageKind::InformationOk, "CIT-8 ");
+        messages.Expect(MessageKind::WarningOk, "Uwaga !",
+                        std::string("Brak dodatku ") + k.file + " w folderze programu:\r" + y.program +
+                            "\r\rDodatek jest osobnym programem spoza systemu;\r"
+                            "uruchamia się go tylko wtedy, gdy leży w folderze programu.");
+        k.run();
+        EXPECT_TRUE(messages.Verify());
+        EXPECT_FALSE(fs::exists(fs::path(y.program) / AddInFlagFileName));
+    }
+    qz::os::SetStartHook(previous);
+    EXPECT_TRUE(started.empty());
 }
 
 }  // namespace

@@ -3,9 +3,13 @@
 // entries, and the window in its three modes driven offscreen.
 #include <gtest/gtest.h>
 
-#include <QTableView>
+#include <functional>
 
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
+#include <QListWidget>
+#include <QTableView>
 
 #include <QGroupBox>
 #include <QLineEdit>
@@ -16,7 +20,10 @@
 #include "documents/ChartOfAccounts.h"
 #include "documents/TKontaHO.h"
 #include "documents/TONewKontoH.h"
+#include "core/Tables.h"
 #include "platform/db/Table.h"
+#include "platform/ui/UiTestSupport.h"
+#include "support/AltLetters.h"
 #include "support/QtApp.h"
 #include "support/ScriptedUi.h"
 
@@ -320,6 +327,91 @@ TEST(ChartWindow, ModeOnePicksAnAccountAndCreatesAMissingOne) {
     chart.WyborClick();
     EXPECT_TRUE(c.DialogConfirmed);
     EXPECT_EQ(c.SelectedAccountSymbol, "403-07");
+}
+
+// The keys of a name being edited, judged on the stored chart: Enter, Down and
+// Alt+Z store it and the window stays open; Escape keeps the typed name in the
+// edit; the list taking the keyboard ends the edit unsaved; a phrase of the
+// year's list completes the word typed; closing the window stores the name.
+TEST(ChartWindow, NameEditKeysStoreWhatTheEditShows) {
+    qz::test::EnsureApplication();
+    DocumentYear y;
+    ChartYear(y);
+    {
+        qz::db::Table phrases;
+        phrases.Open(y.year, qz::core::files::Phrases);
+        for (const char* p : {"RACHUNEK BIEŻĄCY", "MATERIAŁY"}) {
+            phrases.Append();
+            phrases.SetField("DOPISZ", Value(p));
+            phrases.Post();
+        }
+    }
+    auto& dm = y.Open();
+    auto& c = qz::core::Ctx();
+    qz::test::ScriptedMessages m;
+    c.ListCaller = 0;
+    c.SelectedAccountSymbol = "402";
+    auto stored = [&] {
+        qz::db::Table t;
+        t.Open(y.year, qz::core::files::Accounts);
+        EXPECT_TRUE(t.FindKey({Value("402")}));
+        return t.FieldByName("NAZWA").AsString();
+    };
+    TKontaHO chart(dm);
+    qz::test::ShowActive(chart);
+    auto altZ = [] {
+        static ulong stamp = 0;
+        EXPECT_TRUE(qt_sendShortcutOverrideEvent(QApplication::focusWidget(), ++stamp, Qt::Key_Z, Qt::AltModifier,
+                                                 "z", false, 1));
+        // A button's letter clicks it a moment later.
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 250) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    };
+    using qz::test::Press;
+    const struct {
+        const char* how;
+        const char* typed;
+        std::function<void()> then;
+        std::string stored;
+        bool editing;  // the edit goes on after the keys
+    } cases[] = {
+        {"Enter", " A", [] { Press(Qt::Key_Return, "\r"); }, "KONTO 402 A", false},
+        {"Down", "B", [] { Press(Qt::Key_Down); }, "KONTO 402 AB", false},
+        {"Alt+Z", "C", altZ, "KONTO 402 ABC", false},
+        {"Escape", "D", [] { Press(Qt::Key_Escape); }, "KONTO 402 ABC", true},
+        {"Enter after Escape", "E", [] { Press(Qt::Key_Return, "\r"); }, "KONTO 402 ABCDE", false},
+        {"the list takes the keyboard", "F", [&] { chart.cxGrid->setFocus(Qt::MouseFocusReason); }, "KONTO 402 ABCDE",
+         false},
+        {"a phrase, then Enter", " RAC",
+         [&] {
+             auto* phrases = chart.findChild<QListWidget*>("Podpowiedzi");
+             ASSERT_TRUE(phrases && phrases->isVisible());
+             ASSERT_EQ(phrases->count(), 1);
+             EXPECT_EQ(phrases->item(0)->text(), "RACHUNEK BIEŻĄCY");
+             Press(Qt::Key_Return, "\r");  // takes the phrase
+             EXPECT_FALSE(phrases->isVisible());
+             EXPECT_EQ(chart.edtNazwa->text(), "KONTO 402 ABCDE RACHUNEK BIEŻĄCY ");
+             Press(Qt::Key_Return, "\r");  // saves
+         },
+         "KONTO 402 ABCDE RACHUNEK BIEŻĄCY ", false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.how);
+        if (!chart.Editing()) chart.EdytujClick();
+        ASSERT_TRUE(chart.edtNazwa->hasFocus());
+        qz::test::Type(QString::fromUtf8(k.typed));
+        k.then();
+        EXPECT_EQ(stored(), k.stored);
+        EXPECT_EQ(chart.Editing(), k.editing);
+        EXPECT_TRUE(chart.isVisible());
+        if (!k.editing) EXPECT_EQ(chart.edtNazwa->text().toStdString(), k.stored);
+    }
+    chart.EdytujClick();
+    qz::test::Type("G");
+    chart.close();
+    EXPECT_FALSE(chart.isVisible());
+    EXPECT_EQ(stored(), "KONTO 402 ABCDE RACHUNEK BIEŻĄCY G");
 }
 
 TEST(ChartWindow, ALeftChartHandsNothingBack) {

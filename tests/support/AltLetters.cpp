@@ -25,7 +25,11 @@ std::vector<std::string> LettersThatRunNothing(QWidget& window, QWidget* at) {
             if (!b->isEnabled()) continue;
             QObject::disconnect(b, &QAbstractButton::clicked, nullptr, nullptr);
             QObject::disconnect(b, &QAbstractButton::toggled, nullptr, nullptr);
-            counting = QObject::connect(b, &QAbstractButton::pressed, b, [&ran] { ++ran; });
+            // A letter given to another button while that one is offered runs it.
+            auto* runner = qobject_cast<QAbstractButton*>(qz::ui::LetterYieldsTo(b));
+            if (!runner || !runner->isVisible() || !runner->isEnabled()) runner = b;
+            if (runner != b) QObject::disconnect(runner, &QAbstractButton::clicked, nullptr, nullptr);
+            counting = QObject::connect(runner, &QAbstractButton::pressed, b, [&ran] { ++ran; });
         } else if (!label) {
             continue;   // a group or a tab only moves the keyboard
         }

@@ -5,16 +5,22 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
+#include <QShortcutEvent>
 #include <QTabBar>
+#include <QVariant>
 #include <QToolButton>
 #include <QWidget>
 
+#include <algorithm>
 #include <map>
 #include <set>
 
 namespace qz::ui {
 
 namespace {
+
+constexpr const char* kLetterYieldsTo = "qzLetterYieldsTo";
 
 bool ShownIn(const QWidget& window, const QWidget* w) {
     return w == &window || (window.isAncestorOf(w) && w->isVisibleTo(&window));
@@ -91,6 +97,43 @@ std::vector<KeyHolder> WindowKeyHolders(const QWidget& window) {
     return holders;
 }
 
+namespace {
+
+bool Live(const QWidget* w) { return w && w->isVisible() && w->isEnabled(); }
+
+// Takes the Alt letter both buttons hold when Qt finds it ambiguous (both live)
+// and clicks the first, as an unshared letter clicks its button.
+class LetterResolver : public QObject {
+public:
+    LetterResolver(QAbstractButton* first, QAbstractButton* second) : QObject(second), first_(first), second_(second) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::Shortcut || !first_ || !second_) return false;
+        auto* e = static_cast<QShortcutEvent*>(event);
+        if (!e->isAmbiguous() || e->key() != QKeySequence::mnemonic(first_->text())) return false;
+        QAbstractButton* run = Live(first_) ? first_.data() : second_.data();
+        run->animateClick();
+        return true;
+    }
+
+private:
+    QPointer<QAbstractButton> first_, second_;
+};
+
+}  // namespace
+
+void ResolveLetter(QAbstractButton& first, QAbstractButton& second) {
+    auto* resolver = new LetterResolver(&first, &second);
+    first.installEventFilter(resolver);
+    second.installEventFilter(resolver);
+    second.setProperty(kLetterYieldsTo, QVariant::fromValue(static_cast<QObject*>(&first)));
+}
+
+QObject* LetterYieldsTo(const QObject* second) {
+    return second ? second->property(kLetterYieldsTo).value<QObject*>() : nullptr;
+}
+
 std::vector<std::string> AcceleratorFaults(const QWidget& window) {
     const std::vector<KeyHolder> holders = WindowKeyHolders(window);
     std::vector<std::string> faults;
@@ -102,7 +145,12 @@ std::vector<std::string> AcceleratorFaults(const QWidget& window) {
                               " but does not answer to it")
                                  .toStdString());
     }
-    for (const auto& [key, sharing] : byKey) {
+    for (auto& [key, sharing] : byKey) {
+        // A holder that gives its letter to another holder of it shares nothing.
+        std::erase_if(sharing, [&sharing](const KeyHolder* h) {
+            const QObject* to = LetterYieldsTo(h->holder);
+            return to && std::any_of(sharing.begin(), sharing.end(), [to](const KeyHolder* o) { return o->holder == to; });
+        });
         if (sharing.size() < 2) continue;
         QString names;
         for (const KeyHolder* h : sharing) names += (names.isEmpty() ? "" : ", ") + Named(*h);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+class QAbstractButton;
 class QObject;
 class QWidget;
 
@@ -30,8 +31,17 @@ struct KeyHolder {
 // the action.
 std::vector<KeyHolder> WindowKeyHolders(const QWidget& window);
 
+// Two buttons of a window that show one Alt letter (both captions as they must
+// read): while both are shown and enabled the letter runs `first`, not neither;
+// while only one of them is, it runs that one. `first` is the command the window
+// means by the letter in the state where both are offered.
+void ResolveLetter(QAbstractButton& first, QAbstractButton& second);
+// The button `second` gives its letter to (ResolveLetter), or nullptr.
+QObject* LetterYieldsTo(const QObject* second);
+
 // The faults of `window`'s keys, one text each: a key held by more than one
-// holder, and an underlined letter its holder does not answer to. Empty when
+// holder (unless ResolveLetter decides between them), and an underlined letter
+// its holder does not answer to. Empty when
 // every key reaches one holder and every letter shown works.
 std::vector<std::string> AcceleratorFaults(const QWidget& window);
 

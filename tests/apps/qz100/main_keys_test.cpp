@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QTabWidget>
+#include <QTimer>
 
 #include "core/MainWindow.h"
 #include "core/WorkingContext.h"
@@ -114,4 +115,17 @@ TEST_F(MainKeys, EachLetterIsOneCommandsAndRunsIt) {
     dialogs.ExpectForm("qz::imports::TOImportH", reject);
     AltKey(Qt::Key_I, "i");
     EXPECT_EQ(ran, 1);
+
+    // "Import dokumentów z plików *.CSV" opens its list of registers by its letter.
+    QApplication::setActiveWindow(&window);
+    AltKey(Qt::Key_D, "d");
+    std::string opened;
+    QTimer::singleShot(100, &window, [&opened] {
+        if (QWidget* menu = QApplication::activePopupWidget()) {
+            opened = menu->objectName().toStdString();
+            menu->close();
+        }
+    });
+    AltKey(Qt::Key_C, "c");
+    EXPECT_EQ(opened, "BtnSubMenuImpCSV");
 }

@@ -36,6 +36,7 @@
 #include "platform/ui/KeyReach.h"
 #include "platform/ui/WindowAccelerators.h"
 #include "platform/ui/WindowFit.h"
+#include "support/AltLetters.h"
 #include "support/HostileInput.h"
 #include "support/TempFolder.h"
 #include "UiTestSupport.h"
@@ -224,6 +225,42 @@ TEST(WindowAccelerators, SharedAndDeadLettersAreNamed) {
     hidden->show();
     hidden->setText("&Zapisz");
     EXPECT_EQ(AcceleratorFaults(dialog).size(), 1u) << "shown again, it answers again";
+
+}
+
+// Two buttons whose captions must show one letter: the window decides which the
+// letter runs while both are offered, and it runs the other while only that one is.
+TEST(WindowAccelerators, AResolvedLetterRunsTheFirstLiveButton) {
+    qz::test::EnsureApplication();
+    QDialog dialog;
+    auto* layout = new QHBoxLayout(&dialog);
+    auto* field = new QLineEdit(&dialog);
+    auto* save = new QPushButton("&Zapisz", &dialog);
+    auto* close = new QPushButton("&Zamknij Konta", &dialog);
+    for (QWidget* w : std::initializer_list<QWidget*>{field, save, close}) layout->addWidget(w);
+    int saved = 0, closed = 0;
+    QObject::connect(save, &QPushButton::clicked, [&] { ++saved; });
+    QObject::connect(close, &QPushButton::clicked, [&] { ++closed; });
+    EXPECT_EQ(AcceleratorFaults(dialog).size(), 1u);
+    ResolveLetter(*save, *close);
+    EXPECT_EQ(AcceleratorFaults(dialog), std::vector<std::string>{});
+    qz::test::ShowActive(dialog);
+    auto altZ = [&] {
+        field->setFocus();
+        static ulong stamp = 0;
+        qt_sendShortcutOverrideEvent(field, ++stamp, Qt::Key_Z, Qt::AltModifier, "z", false, 1);
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 250) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    };
+    altZ();
+    EXPECT_EQ(saved, 1);
+    EXPECT_EQ(closed, 0);
+    EXPECT_TRUE(field->hasFocus()) << "the letter runs the button, it does not only move the focus";
+    save->setEnabled(false);
+    altZ();
+    EXPECT_EQ(saved, 1);
+    EXPECT_EQ(closed, 1);
 }
 
 // A window manager whose focus follows the pointer takes the keyboard from the

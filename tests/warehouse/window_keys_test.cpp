@@ -1,0 +1,135 @@
+// Every window of the warehouse program leaves no Alt letter without its one
+// command: no two holders shown together share a key, and every letter shown is
+// answered. Each form is judged as it opens over a prepared year, on each page
+// of its tabs, and in the states that show more commands (a record edited).
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QPushButton>
+#include <QTabWidget>
+#include <QWidget>
+
+#include "MagDocsFixture.h"
+#include "platform/ui/DialogPort.h"
+#include "platform/ui/MessagePort.h"
+#include "platform/ui/WindowAccelerators.h"
+#include "shared/ContractorRegister.h"
+#include "shared/DateRangeDialog.h"
+#include "shared/TORokH.h"
+#include "warehouse/GoodsBackstage.h"
+#include "warehouse/MagBackstage.h"
+#include "warehouse/MagExport.h"
+#include "warehouse/MagMainCommands.h"
+#include "warehouse/MagMainWindow.h"
+#include "warehouse/MagPrintMenu.h"
+#include "warehouse/TJPK_MAG_O.h"
+#include "warehouse/TKontaM2O.h"
+#include "warehouse/TOMagDrukM.h"
+#include "warehouse/TOMagRozlM.h"
+#include "warehouse/TODowMag.h"
+#include "warehouse/TOUstawaM.h"
+#include "warehouse/WarehouseContractors.h"
+
+using namespace qz::warehouse;
+
+namespace {
+
+using Faults = std::map<std::string, std::vector<std::string>>;
+
+// The forms speak as they open (notes on the period, missing hand-off files):
+// what they say is not judged here, only their keys.
+struct AnyMessage : qz::ui::MessagePort {
+    bool Show(qz::ui::MessageKind, const std::string&, const std::string&) override { return false; }
+};
+
+void Judge(QWidget& form, const std::string& state, Faults& faults) {
+    auto note = [&](const std::string& where) {
+        for (const std::string& f : qz::ui::AcceleratorFaults(form)) faults[where].push_back(f);
+    };
+    note(state);
+    for (QTabWidget* tabs : form.findChildren<QTabWidget*>()) {
+        if (!tabs->isVisibleTo(&form)) continue;
+        const int was = tabs->currentIndex();
+        for (int i = 0; i < tabs->count(); ++i) {
+            if (i == was || !tabs->isTabVisible(i)) continue;
+            tabs->setCurrentIndex(i);
+            note(state + " / " + tabs->tabText(i).toStdString());
+        }
+        tabs->setCurrentIndex(was);
+    }
+}
+
+class MagWindowKeys : public qz::test::MagDocsFixture {};
+
+TEST_F(MagWindowKeys, NoFormLeavesALetterWithoutItsOneCommand) {
+    TfrmMain window(false);
+    OpenYear(3, "1", 2019, &window);
+    InstallWarehouseTools(window);
+    AddHeader("20-03-00001-ZKP", "2019-03-10", NextNrlp(), 1, 0);
+    AnyMessage quiet;
+    qz::ui::MessagePortScope messages(quiet);
+    qz::ui::ScriptedDialogPort anyDialog;  // a dialog asked for is cancelled
+    qz::ui::DialogPortScope dialogs(anyDialog);
+    Faults faults;
+    Judge(window, "TfrmMain", faults);
+
+    auto& c = qz::warehouse::Mag();
+    qz::shared::PeriodContext period;
+    qz::shared::DateRangeRequest range;
+    range.caption = "Okres";
+    range.currentYearText = "2019";
+    range.currentMonthText = "03";
+    range.todayIso = "2019-03-15";
+    qz::shared::ContractorContext contractors = ContractorContextFromMag();
+    const std::vector<std::pair<const char*, std::function<std::unique_ptr<QWidget>()>>> forms = {
+        {"TKontaM2O", [] { return std::make_unique<TKontaM2O>(); }},
+        {"TKontaMBackstage", [] { return std::make_unique<TKontaMBackstage>("CEGLA", "Cegła"); }},
+        {"TODowMag",
+         [&] {
+             c.CurrentDocumentNumber = "20-03-00001-ZKP";
+             c.DocumentGroupCode = 20;
+             c.DocumentDate = c.DocumentVatDate = "2019-03-10";
+             c.EditMode = true;
+             c.NewDocument = false;
+             return std::make_unique<TODowMag>();
+         }},
+        {"TJPK_MAG_O", [] { return std::make_unique<TJPK_MAG_O>(); }},
+        {"TOMagDrukM", [] { return std::make_unique<TOMagDrukM>(); }},
+        {"TOMagRozlM", [] { return std::make_unique<TOMagRozlM>(); }},
+        {"TOUstawaM", [] { return std::make_unique<TOUstawaM>(); }},
+        {"TOEksportM", [] { return std::make_unique<TOEksportM>(); }},
+        {"TOWybdzM", [] { return std::make_unique<TOWybdzM>(); }},
+        {"TMagBackstage", [&] { return std::make_unique<TMagBackstage>(window); }},
+        {"TFirmyM",
+         [&] {
+             return std::make_unique<qz::shared::TFirmyORAH>(WarehouseContractors(), contractors,
+                                                             WarehouseContractorHooks());
+         }},
+        {"TORokH", [&] { return std::make_unique<qz::shared::TORokM>(period); }},
+        {"TDataQueryDlgM", [&] { return std::make_unique<qz::shared::DateQueryDialog>(range, "TDataQueryDlgM"); }},
+    };
+    for (const auto& [name, make] : forms) {
+        SCOPED_TRACE(name);
+        std::unique_ptr<QWidget> form = make();
+        Judge(*form, name, faults);
+        if (auto* catalogue = qobject_cast<TKontaM2O*>(form.get())) {
+            catalogue->EdytujClick();
+            Judge(*form, std::string(name) + " editing", faults);
+        } else if (auto* backstage = qobject_cast<TMagBackstage*>(form.get())) {
+            backstage->EdytujBtn->click();
+            Judge(*form, std::string(name) + " editing", faults);
+        } else if (auto* register_ = qobject_cast<qz::shared::TFirmyORAH*>(form.get())) {
+            register_->Panel->setVisible(true);
+            register_->ZapiszBtn->setEnabled(true);
+            Judge(*form, std::string(name) + " editing", faults);
+        }
+    }
+    EXPECT_EQ(faults, Faults{});
+}
+
+}  // namespace
