@@ -655,10 +655,10 @@ void Save(TODowRRH& form, Way way) {
             const QPoint global = form.ZapisDow->mapToGlobal(middle);
             QMouseEvent press(QEvent::MouseButtonPress, middle, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
             QSpontaneKeyEvent::setSpontaneous(&press);
-            QApplication::sendEvent(form.ZapisDow, &press);
+            qApp->notify(form.ZapisDow, &press);   // as the window system delivers it
             QMouseEvent release(QEvent::MouseButtonRelease, middle, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
             QSpontaneKeyEvent::setSpontaneous(&release);
-            QApplication::sendEvent(form.ZapisDow, &release);
+            qApp->notify(form.ZapisDow, &release);
             break;
         }
         case Way::Escape: {
