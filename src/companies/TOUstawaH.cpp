@@ -1,4 +1,5 @@
 #include "companies/TOUstawaH.h"
+#include "platform/ui/FieldEntry.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -199,6 +200,8 @@ void SetClassMask(Table& maskGroups, int maskNumber) {
 
 TOUstawaH::TOUstawaH(qz::data::ClientDataSet* reg, QWidget* parent) : QDialog(parent), reg_(reg) {
     setObjectName("OUstawaH");
+    // Its close stores the settings: the focused field is judged by its exit first.
+    qz::ui::SaveOnClose(this);
     FormCreate();
 }
 

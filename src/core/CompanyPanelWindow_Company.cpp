@@ -18,6 +18,7 @@
 #include "platform/db/Table.h"
 #include "platform/os/Text.h"
 #include "platform/ui/ColumnTools.h"
+#include "platform/ui/FieldEntry.h"
 
 namespace qz::core {
 
@@ -175,6 +176,9 @@ void TCompanyPanel::LayGlownyAdrUzCaptionClick() {
         ShowWarning("Uwaga ", OtherCompanyWarning(c.PreviousCompanySymbol, "Zapisz"));
         return;
     }
+    // The focused field is left first, as a click on the button leaves it: the
+    // postal code's exit clears the town of a new code, a refused NIP stays.
+    if (Editing() && !qz::ui::LeaveFocusedField(this, editButton_)) return;
     RegisterCompanyPostcode(YearFolderOf(c), Editing() ? Trim(S(Text("KOD"))) : Get(company_, "KOD"));
     if (!Editing()) {
         SetEditing(true);

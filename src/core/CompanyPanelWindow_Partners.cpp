@@ -13,6 +13,7 @@
 #include "core/SharedProcedures.h"
 #include "core/Tables.h"
 #include "platform/db/Table.h"
+#include "platform/ui/FieldEntry.h"
 
 namespace qz::core {
 
@@ -139,6 +140,8 @@ void TCompanyPanel::LayGlownyUstawWspolnicyCaptionClick() {
         if (FocusedPartner() > 0) SetPartnerEditing(true);
         return;
     }
+    // The focused field is left first, as a click on the button leaves it.
+    if (!qz::ui::LeaveFocusedField(this, partnerEdit_)) return;
     const std::int64_t id = FocusedPartner();
     if (id > 0 && !PartnerShareTaken()) return;  // the partner stays in edit
     SavePartner(id, GatherPartner(), Ctx());

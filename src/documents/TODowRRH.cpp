@@ -19,6 +19,7 @@
 #include "core/Tables.h"
 #include "core/WorkingContext.h"
 #include "documents/OpenDocument.h"
+#include "platform/ui/FieldEntry.h"
 #include "platform/ui/Grid.h"
 #include "platform/data/DataSetModel.h"
 #include "platform/ui/ColumnTools.h"
@@ -63,6 +64,8 @@ QString AmountText(const qz::data::Field& f) {
 TODowRRH::TODowRRH(qz::core::TDM& dm, QWidget* parent) : QDialog(parent), dm_(dm), data_(DocumentData::Of(dm)) {
     setObjectName("ODowRRH");
     setWindowTitle("QZ-Dowód - Rozrachunki");
+    // Its close saves; Escape does not close it (its save button does not answer Escape).
+    qz::ui::SaveOnClose(this, false);
     BuildLayout();
     FormCreate();
 }
@@ -507,13 +510,15 @@ void TODowRRH::ShowEntryInEditors() {
     show(CBWinien, any ? Q(en.FieldByName("KONTO1").AsString()) : QString());
     show(CBMa, any ? Q(en.FieldByName("KONTO2").AsString()) : QString());
     show(cxEKWOTA, QString::fromStdString(qz::os::FormatAmount(any ? en.FieldByName("KWOTA").AsFloat() : 0.0)));
+    // The description editor follows the current entry too, unless it is being typed in.
+    if (any && edtSlowka2 && edtSlowka2->isVisibleTo(this) && !edtSlowka2->hasFocus()) FillEntryTextEditor();
 }
 
 void TODowRRH::CommitEditors() {
     auto& c = Ctx();
     if (!c.EditMode) return;
-    // A save by its key leaves the entry's description editor without its losing the
-    // focus: what was typed there is the current entry's text all the same.
+    // The description editor's text goes into the entry it was filled for, when
+    // that entry is still the current one and the text was changed there.
     if (edtSlowka2 && edtSlowka2->isVisibleTo(this)) edtSlowka2Exit();
     qz::data::ClientDataSet& h = data_.header;
     if (h.State() == qz::data::DataSetState::Browse) h.Edit();
@@ -556,6 +561,9 @@ void TODowRRH::ShowJudgedDates(const HeaderOutcome& h) {
 
 void TODowRRH::ZapisDowClick() {
     auto& c = Ctx();
+    // Started by a key or by the form's own keys, the save leaves the focused
+    // editor as a click on the button does; a refused value keeps the form open on it.
+    if (!TakeEntryEditors(ZapisDow)) return;
     CommitEditors();
     RefreshDocumentSums();
     if (!DocumentBalanced) {
@@ -621,6 +629,8 @@ bool TODowRRH::FormClose() {
 
 void TODowRRH::done(int result) {
     if (closing_) return;
+    // Every close saves: the focused editor is left through its own exit first.
+    if (!TakeEntryEditors(nullptr)) return;
     if (RefuseVatEditorText()) return;  // a text that is not an amount keeps the form open on its field
     FormCloseQuery();
     if (!FormClose()) return;  // a refused header keeps the form open

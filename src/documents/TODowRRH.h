@@ -9,6 +9,7 @@
 // that shows the editors and calls them.
 #include <QDialog>
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -112,10 +113,12 @@ public:
     void cxDBLookupComboBox2PropertiesCloseUp();
     void cxComboBox1PropertiesCloseUp();
     void RozrachBtnClick();
-    // The value typed in an entry editor (or a cell of the entry grid) goes to the
-    // entry it belongs to, as when a click takes the focus from it; false when it
-    // was refused (the entry stays in edit, the cursor in its editor).
-    bool TakeEntryEditors();
+    // The focused editor (an entry editor, a cell of the entry grid, a header or
+    // VAT field) is left toward `toward` as a click on it leaves it, so that its
+    // value goes through its own exit into the entry or header it belongs to;
+    // false when it was refused (the cursor stays in its editor, an entry with a
+    // refused amount stays in edit) and the command must not go on.
+    bool TakeEntryEditors(QWidget* toward);
     // The grid's current row is the entry the entries dataset stands on.
     void ShowCurrentEntryInGrid();
 
@@ -166,6 +169,8 @@ public:
     QLabel* LabSlowka2 = nullptr;   // caption of the entry description editor
     QPushButton *BtnOpis = nullptr, *BtnOpis2 = nullptr;
     void ShowEntryTextEditor();
+    // Writes the entry description editor's text into the entry it was filled
+    // for, when the operator changed it there (or that entry has no text yet).
     void edtSlowka2Exit();
     // Adds a description to the phrase list (kept with the form's close).
     void AddPhraseToList(const std::string& text);
@@ -259,6 +264,12 @@ private:
     std::unique_ptr<qz::data::DataSetModel> contractorModel_;
     bool shown_ = false;
     bool closing_ = false;
+    // The entry the description editor was filled for (its IDNOTY) and the text
+    // it was filled with: the editor writes into that entry only, and only what
+    // the operator changed.
+    std::int64_t entryTextId_ = -1;
+    QString entryTextShown_;
+    void FillEntryTextEditor();
 };
 
 }  // namespace qz::documents

@@ -213,9 +213,7 @@ void TODowRRH::CBMaEnter() {
 void TODowRRH::ShowEntryTextEditor() {
     auto& entries = data_.entries;
     if (!edtSlowka2 || !entries.Active() || entries.IsEmpty()) return;
-    // Always the current entry's text: the editor writes back into that entry.
-    const std::string opis = entries.FieldByName("OPIS").AsString();
-    edtSlowka2->setText(Q(opis.empty() ? S(edtSlowka->text()) : opis));
+    FillEntryTextEditor();
     if (!edtSlowka2->isVisibleTo(this)) {
         setUpdatesEnabled(false);
         LabSlowka2->setVisible(true);
@@ -225,14 +223,33 @@ void TODowRRH::ShowEntryTextEditor() {
     }
 }
 
+void TODowRRH::FillEntryTextEditor() {
+    auto& entries = data_.entries;
+    if (!edtSlowka2 || !entries.Active() || entries.IsEmpty()) return;
+    // Always the current entry's text, and the editor remembers which entry that is.
+    const std::string opis = entries.FieldByName("OPIS").AsString();
+    entryTextShown_ = Q(opis.empty() ? S(edtSlowka->text()) : opis);
+    entryTextId_ = entries.FieldByName("IDNOTY").AsInteger();
+    edtSlowka2->setText(entryTextShown_);
+}
+
 void TODowRRH::edtSlowka2Exit() {
     auto& entries = data_.entries;
     if (closing_ || !Ctx().EditMode || !entries.Active() || entries.IsEmpty()) return;
-    const std::string text = S(edtSlowka2->text());
-    if (text == entries.FieldByName("OPIS").AsString()) return;
+    // The editor belongs to the entry it was filled for: a text left there while
+    // another entry became current (a row chosen in the grid, lines posted into
+    // the document) is never written into that other entry.
+    if (entries.FieldByName("IDNOTY").AsInteger() != entryTextId_) return;
+    const QString shown = edtSlowka2->text();
+    const std::string text = S(shown);
+    const std::string stored = entries.FieldByName("OPIS").AsString();
+    // What the operator did not change stays as the entry holds it; an entry
+    // without a text takes the one the editor offers for it (the header's).
+    if (text == stored || (shown == entryTextShown_ && !stored.empty())) return;
     if (entries.State() == qz::data::DataSetState::Browse) entries.Edit();
     entries.FieldByName("OPIS").SetAsString(text);
     entries.Post();
+    entryTextShown_ = shown;
 }
 
 void TODowRRH::AddPhraseToList(const std::string& text) {
@@ -384,16 +401,10 @@ bool TODowRRH::cxEKWOTAExit() {
     return true;
 }
 
-bool TODowRRH::TakeEntryEditors() {
-    QWidget* at = focusWidget();
-    const bool typing = at && (at == CBWinien || at == CBMa || at == cxEKWOTA || at == edtSlowka2 ||
-                               (at != cxGridNoty && cxGridNoty->isAncestorOf(at)));
+bool TODowRRH::TakeEntryEditors(QWidget* toward) {
     // Leaving the editor runs its exit against the entry it shows, before anything
-    // moves the entries' cursor.
-    if (typing) {
-        QWidget* to = RozrachBtn && RozrachBtn->isVisible() ? static_cast<QWidget*>(RozrachBtn) : cxGridNoty;
-        to->setFocus(Qt::OtherFocusReason);
-    }
+    // moves the entries' cursor; a refusal keeps the cursor in the editor.
+    if (!qz::ui::LeaveFocusedField(this, toward)) return false;
     // A refused amount keeps its entry in edit (the refusal was told): it goes nowhere.
     auto& entries = data_.entries;
     if (!entries.Active() || entries.State() == qz::data::DataSetState::Browse) return true;

@@ -310,6 +310,8 @@ void TODowRRH::KasujBtnClick() {
 }
 
 void TODowRRH::DrukujBtnClick() {
+    // The printout shows what the editors show: the focused one is left first.
+    if (!TakeEntryEditors(DrukujBtn)) return;
     const int g = Ctx().DocumentGroupCode;
     const PrintMenu m = PrintMenuFor(g);
     if (!m.popsUp) {

@@ -564,7 +564,7 @@ void TODowRRH::RozrachBtnClick() {
     // The editors' values are the current entry's before it is judged: an entry
     // editor's value goes to its own entry now (by Alt+R as by a click), never to
     // the entry the cursor moves to afterwards; a refused one goes nowhere.
-    if (!TakeEntryEditors()) return;
+    if (!TakeEntryEditors(RozrachBtn)) return;
     CommitEditors();
     auto& e = data_.entries;
     c.DocumentPaymentDate = IsoFromDisplay(cxData3->text().toStdString(), c.DateOrderIsYmd);

@@ -1,4 +1,5 @@
 #include "settlements/TOBudzet.h"
+#include "platform/ui/FieldEntry.h"
 
 #include <cctype>
 #include <cmath>
@@ -56,6 +57,8 @@ QString AmountText(double x) { return QString::number(x, 'f', 2); }
 
 TOBudzet::TOBudzet(const BudgetProfile& profile, QWidget* parent) : QDialog(parent), profile_(profile) {
     setObjectName(QString::fromUtf8(profile.className).mid(1));
+    // Its close stores the plan's amounts: the focused field is judged by its exit first.
+    qz::ui::SaveOnClose(this);
     const auto& c = Ctx();
     yearFolder_ = qz::os::JoinPath(c.CompanyDataPath, c.CurrentYearText);
     setWindowTitle(QString::fromStdString(BudgetCaption(profile, c.DateFrom, c.DateTo, c.CompanyCaption)));

@@ -1,6 +1,7 @@
 // The contractor register: the profiles of the two programs, the window built,
 // shown and closed, and the routing of its keys.
 #include "shared/ContractorRegister.h"
+#include "platform/ui/FieldEntry.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -121,6 +122,9 @@ TFirmyORAH::TFirmyORAH(const ContractorProfile& profile, ContractorContext& cont
     phrases_ = std::make_unique<PhraseList>();
     BuildControls();
     ReloadAccountLists();
+    // Its close keeps what the edit panel's fields show in the working copy: the
+    // focused field is judged by its exit first.
+    qz::ui::SaveOnClose(this);
 }
 
 TFirmyORAH::~TFirmyORAH() = default;

@@ -14,6 +14,7 @@
 
 #include "platform/db/Table.h"
 #include "platform/os/Text.h"
+#include "platform/ui/FieldEntry.h"
 #include "platform/ui/InputRules.h"
 #include "platform/ui/MessagePort.h"
 #include "shared/ContractorRegister_Private.h"
@@ -163,6 +164,10 @@ void TFirmyORAH::GridGotFocus() {
 
 void TFirmyORAH::ZapiszBtnClick() {
     if (!editing_ || !Ds().Active() || Ds().IsEmpty()) return;
+    // However the save was started (a key, Enter in the bank account), the focused
+    // field is left first, as a click on "&Zapisz" leaves it: its exit judges it.
+    if (!qz::ui::LeaveFocusedField(this, ZapiszBtn)) return;
+    if (!editing_) return;
     const std::string symbol = c_.CurrentContractorSymbol;
     // Another contractor with the same NIP in the same town only warns.
     const std::string nip = S(edtNip->text().trimmed());

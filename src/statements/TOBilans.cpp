@@ -1,4 +1,5 @@
 #include "statements/TOBilans.h"
+#include "platform/ui/FieldEntry.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -45,6 +46,9 @@ TOBilansForm::TOBilansForm(Annex annex, QWidget* parent)
     setObjectName(FrameTexts(annex).groupCaption);
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint | Qt::WindowSystemMenuHint);
     setMinimumSize(650, 500);
+    // Its close stores the statement's texts and formulas: the focused field is
+    // judged by its exit first.
+    qz::ui::SaveOnClose(this);
     FormCreate();
 }
 

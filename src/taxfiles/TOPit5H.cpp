@@ -1,4 +1,5 @@
 #include "taxfiles/TOPit5H.h"
+#include "platform/ui/FieldEntry.h"
 
 #include <cctype>
 #include <filesystem>
@@ -198,6 +199,8 @@ std::string TOPit5Form::MonthName(int m) const { return m >= 0 && m <= 13 ? qz::
 TOPit5Form::TOPit5Form(const Pit5Variant& variant, QWidget* parent)
     : QDialog(parent), v_(variant), handOff_(std::make_unique<ClientDataSet>("cdsDll")) {
     setObjectName(variant.linear ? "OPit5LH" : "OPit5H");
+    // Its close stores the month's figures: the focused field is judged by its exit first.
+    qz::ui::SaveOnClose(this);
     auto& c = Ctx();
     st_.entryMonth = st_.currentMonth = c.CurrentMonth;
     BuildPages();

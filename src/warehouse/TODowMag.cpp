@@ -1,5 +1,6 @@
 // The document form's layout, its opening (creation and showing) and its closing.
 #include "warehouse/TODowMag.h"
+#include "platform/ui/FieldEntry.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -90,6 +91,8 @@ QTableView* Popup(QWidget* parent, const char* name) {
 TODowMag::TODowMag(QWidget* parent) : QDialog(parent) {
     setObjectName("ODowMag");
     setWindowTitle("MAG-Dowód ");
+    // Every close saves: the focused field is judged by its exit first.
+    qz::ui::SaveOnClose(this);
     BuildLayout();
     FormCreate();
 }

@@ -1,4 +1,5 @@
 #include "warehouse/TOUstawaM.h"
+#include "platform/ui/FieldEntry.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -138,6 +139,8 @@ std::string WarehouseJournalUsedBy(int journal) {
 
 TOUstawaM::TOUstawaM(QWidget* parent) : QDialog(parent) {
     setObjectName("OUstawaM");
+    // Its close stores the settings: the focused field is judged by its exit first.
+    qz::ui::SaveOnClose(this);
     const WarehouseContext& c = Mag();
     OpenWarehouseSettings(t_);
     setWindowTitle(Q(c.ProgramTitle + "    Dane stałe w: " + c.CurrentYearText + " r.     dla firmy : " +

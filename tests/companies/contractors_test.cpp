@@ -15,6 +15,7 @@
 #include <QStyleOption>
 #include <QTableView>
 #include <filesystem>
+#include <functional>
 
 #include "ContractorYear.h"
 #include "Helpers.h"
@@ -26,6 +27,7 @@
 #include "platform/ui/WindowAccelerators.h"
 #include "shared/ContractorRegister.h"
 #include "shared/GusLookup.h"
+#include "support/AltLetters.h"
 #include "support/QtApp.h"
 #include "support/ScriptedUi.h"
 
@@ -99,6 +101,8 @@ TEST(ContractorRegister, NewSymbolChangeAndDeletion) {
     dialogs.ExpectInputLine("KOWAL2");
     form.ZmianaSymboluClick();
     ASSERT_TRUE(form.Editing());
+    // The save leaves the empty NIP first, as a click does: its exit gives it the symbol.
+    messages.Expect(MessageKind::WarningOk, "Uwaga !", "Pole nie może by puste.");
     form.ZapiszBtnClick();
     EXPECT_EQ(y.Stored("KOWAL1", "SYMBOLKL"), "<none>");
     EXPECT_EQ(y.Stored("KOWAL2", "OSTDATA"), "");
@@ -581,5 +585,70 @@ TEST(ContractorRegister, EveryAltLetterRunsOneCommandWhileBrowsingAndEditing) {
     ASSERT_TRUE(form.Editing());
     QCoreApplication::processEvents();
     EXPECT_EQ(qz::ui::AcceleratorFaults(form), std::vector<std::string>{}) << "editing";
+    // The save leaves the empty NIP, whose exit gives it the symbol and says so.
+    messages.Expect(MessageKind::WarningOk, "Uwaga !", "Pole nie może by puste.");
     form.ZapiszBtnClick();
+}
+
+// A value typed in a field of the edit panel, then the save by Alt+Z ("&Zapisz") or
+// Alt+M ("Za&mknij Kontrahentów" while editing): the field's own exit judges it
+// first, as a click does, and the table holds what the exit left.
+TEST(ContractorRegister, ASaveByItsKeyRunsTheFocusedFieldsExit) {
+    struct Case {
+        const char* field;
+        std::function<QWidget*(TFirmyORAH&)> at;
+        const char* typed;
+        MessageKind kind;
+        const char* caption;  // empty: no box
+        const char* stored;
+        std::string value;
+    };
+    const std::vector<Case> cases = {
+        {"KONTODBIO", [](TFirmyORAH& f) { return static_cast<QWidget*>(f.cbOdbiorca); }, "201", MessageKind::WarningOk,
+         "Uwaga błąd !", "KONTODBIO", ""},
+        {"KONTOFIRM", [](TFirmyORAH& f) { return static_cast<QWidget*>(f.cbDostawca); }, "200", MessageKind::WarningOk,
+         "Uwaga błąd !", "KONTOFIRM", ""},
+        {"NIP", [](TFirmyORAH& f) { return static_cast<QWidget*>(f.edtNip); }, "12345", MessageKind::WarningOk,
+         "Uwaga - błąd !", "NIP", "12345"},
+        {"KODDE", [](TFirmyORAH& f) { return static_cast<QWidget*>(f.edtKodDE); }, "DE", MessageKind::InformationOk,
+         "Informacja", "IDENTYFIK", "DE"},
+        {"KOD", [](TFirmyORAH& f) { return static_cast<QWidget*>(f.edtKod); }, "00-950", MessageKind::WarningOk, "",
+         "MIASTO", ""},
+    };
+    for (const Case& c : cases) {
+        for (int letter : {Qt::Key_Z, Qt::Key_M}) {
+            SCOPED_TRACE(std::string(c.field) + (letter == Qt::Key_Z ? " by Alt+Z" : " by Alt+M"));
+            Row gamma = Contractor("GAMMA");
+            gamma.push_back({"NIP", Value("5261040828")});
+            ContractorYear y({gamma});
+            qz::test::ScriptedMessages messages;
+            qz::test::ScriptedDialogs dialogs;
+            qz::shared::ContractorContext x = ContractorContextFrom(qz::core::Ctx());
+            auto hooks = BookkeepingContractorHooks(qz::core::AppDataModule());
+            hooks.registerLookup = [] { return false; };
+            TFirmyORAH form(BookkeepingContractors(), x, hooks);
+            form.show();
+            QApplication::setActiveWindow(&form);
+            QApplication::processEvents();
+            ASSERT_TRUE(form.FocusSymbol("GAMMA"));
+            form.EdytujBtnClick();
+            ASSERT_TRUE(form.Editing());
+            QWidget* field = c.at(form);
+            ASSERT_TRUE(field);
+            field->setFocus(Qt::TabFocusReason);
+            QApplication::processEvents();
+            if (auto* edit = qobject_cast<QLineEdit*>(field)) edit->selectAll();
+            for (char ch : std::string(c.typed)) {
+                QKeyEvent e(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QString(QChar(ch)));
+                QApplication::sendEvent(QApplication::focusWidget(), &e);
+            }
+            if (*c.caption) messages.Expect(c.kind, c.caption);
+            const QString text = QString(QChar(letter)).toLower();
+            qt_sendShortcutOverrideEvent(QApplication::focusWidget(), 1, letter, Qt::AltModifier, text, false, 1);
+            QApplication::processEvents();
+            EXPECT_FALSE(form.Editing()) << "saved";
+            EXPECT_TRUE(form.isVisible());
+            EXPECT_EQ(y.Stored("GAMMA", c.stored), c.value);
+        }
+    }
 }

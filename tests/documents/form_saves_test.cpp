@@ -6,6 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTableView>
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -23,6 +33,7 @@
 #include "documents/TODowRRH.h"
 #include "platform/data/DataSetModel.h"
 #include "platform/db/Table.h"
+#include "support/AltLetters.h"
 #include "support/QtApp.h"
 #include "support/ScriptedUi.h"
 
@@ -566,4 +577,306 @@ TEST(FormSaves, HintsAndTheNetCaptionOfTheCode) {
     EXPECT_EQ(form.cxData3->toolTip().toStdString(), "Data płatności. <BACKSPACE> - ustawi datę wg. daty księgi");
     EXPECT_EQ(form.cxDBDFAKTZ->toolTip().toStdString(), "Numer faktury zakupu/sprzedaży");
     EXPECT_EQ(form.cxDziennik->toolTip().toStdString(), "Lista dzienników-patrz ustawienia programu");
+}
+
+// --- Saves started by a key, by Escape or by the window's close ------------------------------
+
+namespace {
+
+// Records every box and answers Yes to the questions: the roads of one case are
+// compared by what they said as well as by what they stored.
+class SaidMessages : public qz::ui::MessagePort {
+public:
+    SaidMessages() : scope_(*this) {}
+    bool Show(MessageKind, const std::string& caption, const std::string& text) override {
+        said.push_back(caption + " / " + text);
+        return true;
+    }
+    std::vector<std::string> said;
+
+private:
+    qz::ui::MessagePortScope scope_;
+};
+
+}  // namespace
+
+// Qt marks the events the window system delivers as spontaneous; a press made so
+// gives the focus as the mouse gives it.
+class QSpontaneKeyEvent {
+public:
+    static void setSpontaneous(QEvent* e) { e->setSpontaneous(); }
+};
+
+namespace {
+
+void Settle() { QCoreApplication::processEvents(); }
+
+// Qt presses a button reached by its letter from outside a field for a moment first.
+void SettleAfterPress() {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 200) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+// Types `text` over the whole of what the field holds, after moving into it.
+void TypeInto(QWidget* field, const QString& text) {
+    field->setFocus(Qt::TabFocusReason);
+    Settle();
+    QWidget* at = QApplication::focusWidget();
+    if (auto* edit = qobject_cast<QLineEdit*>(at)) edit->selectAll();
+    for (QChar ch : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(at, &press);
+    }
+}
+
+enum class Way { AltZ, Click, Escape, Close };
+
+const char* WayName(Way w) {
+    switch (w) {
+        case Way::AltZ: return "Alt+Z";
+        case Way::Click: return "click";
+        case Way::Escape: return "Escape";
+        case Way::Close: return "window close";
+    }
+    return "?";
+}
+
+void Save(TODowRRH& form, Way way) {
+    static ulong stamp = 1000;
+    QWidget* at = QApplication::focusWidget();
+    switch (way) {
+        case Way::AltZ:
+            qt_sendShortcutOverrideEvent(at, ++stamp, Qt::Key_Z, Qt::AltModifier, "z", false, 1);
+            SettleAfterPress();
+            break;
+        case Way::Click: {
+            const QPoint middle = form.ZapisDow->rect().center();
+            const QPoint global = form.ZapisDow->mapToGlobal(middle);
+            QMouseEvent press(QEvent::MouseButtonPress, middle, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+            QSpontaneKeyEvent::setSpontaneous(&press);
+            qApp->notify(form.ZapisDow, &press);   // as the window system delivers it
+            QMouseEvent release(QEvent::MouseButtonRelease, middle, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+            QSpontaneKeyEvent::setSpontaneous(&release);
+            qApp->notify(form.ZapisDow, &release);
+            break;
+        }
+        case Way::Escape: {
+            QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(at, &esc);
+            break;
+        }
+        case Way::Close: form.close(); break;
+    }
+    Settle();
+}
+
+// The stored entries of the purchase as "KONTO1/KONTO2:KWOTA:OPIS", in LP order.
+std::vector<std::string> StoredEntries(const DocumentYear& y) {
+    Table n;
+    n.Open(y.year, qz::core::files::Entries);
+    std::vector<std::pair<std::int64_t, std::string>> rows;
+    for (n.First(); !n.Eof(); n.Next())
+        if (n.FieldByName("DOWOD").AsString() == Purchase)
+            rows.emplace_back(n.FieldByName("LP").AsInt(),
+                              n.FieldByName("KONTO1").AsString() + "/" + n.FieldByName("KONTO2").AsString() + ":" +
+                                  Value(n.FieldByName("KWOTA").AsDouble()).AsString() + ":" +
+                                  n.FieldByName("OPIS").AsString());
+    std::sort(rows.begin(), rows.end());
+    std::vector<std::string> out;
+    for (auto& r : rows) out.push_back(r.second);
+    return out;
+}
+
+// A purchase with the entries 402/201-01 100,00 and 223/201-01 23,00 and its VAT,
+// open in the form with the keyboard in it; the first entry is the current one.
+struct OpenPurchaseForm {
+    DocumentYear y;
+    SaidMessages messages;
+    qz::core::TDM* dm = nullptr;
+    std::unique_ptr<TODowRRH> form;
+    OpenPurchaseForm() {
+        PreparePurchase(y);
+        for (const char* a : {"401", "201-01", "201-02"}) y.AddAccount(a, 0, 0);
+        dm = &OpenPurchase(y);
+        form = std::make_unique<TODowRRH>(*dm);
+        TODowRRH& f = *form;
+        f.show();
+        f.activateWindow();
+        Settle();
+        f.edtSlowka->setText("Zakup");
+        qz::core::Ctx().DocumentText = "Zakup";
+        f.edtSymbKl->setText("DOST1");
+        f.edtSymbKlExit();
+        f.cxDBDFAKTZ->setText("FV 20");
+        f.cxDBDFAKTZExit();
+        f.cxDBNetto22->setText("100,00");
+        f.cxDBVat22->setText("23,00");
+        auto& m = *f.EntriesModel();
+        m.setData(m.index(0, 1), QString("402"));
+        m.setData(m.index(0, 2), QString("201-01"));
+        m.setData(m.index(0, 3), 100.0);
+        f.NowyZapisClick();
+        m.setData(m.index(1, 1), QString("223"));
+        m.setData(m.index(1, 2), QString("201-01"));
+        m.setData(m.index(1, 3), 23.0);
+        // The grid moves its current row, so that the entries follow it.
+        f.cxGridNoty->setCurrentIndex(m.index(1, 1));
+        f.cxGridNoty->setCurrentIndex(m.index(0, 1));
+        f.cxGridNoty->setFocus();
+        Settle();
+        messages.said.clear();
+    }
+};
+
+// What one road left: the form still open or not, the stored entries and day, the boxes.
+struct Outcome {
+    bool open = false;
+    std::vector<std::string> entries;
+    std::string day;
+    std::vector<std::string> said;
+};
+
+}  // namespace
+
+// A value retyped in a field, then the save by each road: Alt+Z, the close box and
+// a click store what the field shows, through the field's own exit, alike; Escape
+// neither closes the form nor stores anything, and the typed value stays shown.
+TEST(FormSaves, EveryRoadOfTheSaveTakesTheFocusedEditorAsAClickDoes) {
+    qz::test::EnsureApplication();
+    struct Case {
+        const char* field;
+        std::function<QWidget*(TODowRRH&)> enter;  // opens the field, returns where to type
+        const char* typed;
+        std::vector<std::string> stored;  // the entries after the save
+        const char* day;
+    };
+    const std::vector<std::string> before = {"402/201-01:100:Zakup", "223/201-01:23:Zakup"};
+    const std::vector<Case> cases = {
+        {"WN account", [](TODowRRH& f) { return f.CBWinien; }, "401",
+         {"401/201-01:100:Zakup", "223/201-01:23:Zakup"}, "2019-05-15"},
+        {"MA account", [](TODowRRH& f) { return f.CBMa; }, "201-02",
+         {"402/201-02:100:Zakup", "223/201-01:23:Zakup"}, "2019-05-15"},
+        {"amount", [](TODowRRH& f) { return f.cxEKWOTA; }, "150",
+         {"402/201-01:150:Zakup", "223/201-01:23:Zakup"}, "2019-05-15"},
+        {"amount cell of the grid, its editor open",
+         [](TODowRRH& f) -> QWidget* {
+             const QModelIndex cell = f.EntriesModel()->index(0, 3);
+             f.cxGridNoty->setFocus();
+             f.cxGridNoty->setCurrentIndex(cell);
+             f.cxGridNoty->edit(cell);
+             Settle();
+             return QApplication::focusWidget();
+         },
+         "150", {"402/201-01:150:Zakup", "223/201-01:23:Zakup"}, "2019-05-15"},
+        {"booking day", [](TODowRRH& f) { return f.cxMaskEdit1; }, "20", before, "2019-05-20"},
+    };
+    for (const Case& c : cases) {
+        std::optional<Outcome> byClick;
+        for (Way way : {Way::Click, Way::AltZ, Way::Close, Way::Escape}) {
+            SCOPED_TRACE(std::string(c.field) + " by " + WayName(way));
+            OpenPurchaseForm p;
+            TODowRRH& f = *p.form;
+            QWidget* field = c.enter(f);
+            ASSERT_TRUE(field);
+            const bool cell = f.cxGridNoty->isAncestorOf(field);   // the cell's editor ends with its edit
+            TypeInto(field, QString::fromUtf8(c.typed));
+            Save(f, way);
+            Outcome o{f.isVisible(), StoredEntries(p.y), p.y.StoredHeaderField(Purchase, "DATAD").AsString(),
+                      p.messages.said};
+            if (way == Way::Escape) {
+                EXPECT_TRUE(o.open) << "Escape does not close the form";
+                EXPECT_EQ(p.y.StoredEntryCount(Purchase), 1) << "nor store anything";
+                if (cell)   // the cell's own Escape takes its text back
+                    EXPECT_EQ(f.EntriesModel()->data(f.EntriesModel()->index(0, 3), Qt::EditRole).toDouble(), 100.0);
+                else
+                    EXPECT_EQ(static_cast<QLineEdit*>(field)->text().toStdString(), c.typed);
+                continue;
+            }
+            EXPECT_FALSE(o.open);
+            EXPECT_EQ(o.entries, c.stored);
+            EXPECT_EQ(o.day, c.day);
+            if (!byClick) byClick = o;
+            else EXPECT_EQ(o.said, byClick->said) << "a key says what the click says";
+        }
+    }
+}
+
+// An amount the field refuses, saved by a key or by the close: the field's own
+// refusal is said once, nothing is stored and the keyboard stays on the field.
+TEST(FormSaves, ARefusedValueStopsTheSaveOnItsField) {
+    qz::test::EnsureApplication();
+    for (Way way : {Way::AltZ, Way::Close}) {
+        SCOPED_TRACE(WayName(way));
+        OpenPurchaseForm p;
+        TODowRRH& f = *p.form;
+        TypeInto(f.cxEKWOTA, "12,345");
+        Save(f, way);
+        EXPECT_TRUE(f.isVisible());
+        EXPECT_EQ(p.y.StoredEntryCount(Purchase), 1);
+        ASSERT_EQ(p.messages.said.size(), 1u);
+        EXPECT_EQ(p.messages.said[0].rfind("UWAGA BŁĄD! / ", 0), 0u) << p.messages.said[0];
+        EXPECT_EQ(QApplication::focusWidget(), f.cxEKWOTA);
+        EXPECT_EQ(f.cxEKWOTA->text().toStdString(), "12,345");
+    }
+}
+
+// Each entry keeps its own description through the save: the description editor
+// writes only into the entry it was filled for, and only what was typed there.
+TEST(FormSaves, EachEntryKeepsItsOwnDescription) {
+    qz::test::EnsureApplication();
+    struct Case {
+        const char* what;
+        std::function<void(TODowRRH&, qz::core::TDM&)> act;
+        std::vector<std::string> stored;
+    };
+    auto describe = [](TODowRRH& f, int row, const char* text) {
+        f.cxGridNoty->setCurrentIndex(f.EntriesModel()->index(row, 1));
+        f.CBWinien->setFocus(Qt::TabFocusReason);   // entering an account shows the description editor
+        Settle();
+        TypeInto(f.edtSlowka2, QString::fromUtf8(text));
+        f.cxGridNoty->setFocus();
+        Settle();
+    };
+    const std::vector<Case> cases = {
+        {"one in the editor, the other in the grid",
+         [&](TODowRRH& f, qz::core::TDM&) {
+             describe(f, 0, "Papier ksero");
+             auto& m = *f.EntriesModel();
+             f.cxGridNoty->setCurrentIndex(m.index(1, 4));
+             m.setData(m.index(1, 4), QString("Toner"));
+         },
+         {"402/201-01:100:Papier ksero", "223/201-01:23:Toner"}},
+        {"both in the editor, then back to the first",
+         [&](TODowRRH& f, qz::core::TDM&) {
+             describe(f, 0, "Papier ksero");
+             describe(f, 1, "Toner");
+             f.cxGridNoty->setCurrentIndex(f.EntriesModel()->index(0, 1));
+         },
+         {"402/201-01:100:Papier ksero", "223/201-01:23:Toner"}},
+        {"lines posted into the document under the editor",
+         [&](TODowRRH& f, qz::core::TDM& dm) {
+             describe(f, 0, "Zakup");
+             // As the posting of an import list writes them: the first entry
+             // rewritten, one appended and current.
+             auto& en = dm.cdsNotyT;
+             en.First();
+             en.Edit();
+             en.FieldByName("OPIS").SetAsString("PRZELEW A");
+             en.Post();
+             en.Last();
+             en.Edit();
+             en.FieldByName("OPIS").SetAsString("PRZELEW B");
+             en.Post();
+         },
+         {"402/201-01:100:PRZELEW A", "223/201-01:23:PRZELEW B"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OpenPurchaseForm p;
+        c.act(*p.form, *p.dm);
+        Save(*p.form, Way::AltZ);
+        EXPECT_FALSE(p.form->isVisible());
+        EXPECT_EQ(StoredEntries(p.y), c.stored);
+    }
 }

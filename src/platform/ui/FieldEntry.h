@@ -8,6 +8,7 @@
 
 #include <functional>
 
+class QApplication;
 class QEvent;
 class QObject;
 class QWidget;
@@ -37,5 +38,30 @@ void FocusFieldAfterEvent(QWidget* field);
 // when they leave it (IsFieldExit); either may be empty. A box, a modal form or a
 // list that takes the keyboard and gives it back runs neither.
 void WatchField(QWidget* field, std::function<void()> enter, std::function<void()> leave);
+
+// Leaves the focused field of `window` as a click on `toward` leaves it: the
+// focus moves to `toward` (the button a command belongs to) when a click would
+// give it the focus, otherwise the field simply loses it, and the field's exit
+// handler judges what it holds (its message, its refusal, its rewriting). An
+// open cell editor of a grid hands its text to the grid's model the same way.
+// False when the judgement refused: the exit handler gave the keyboard back to
+// its field (or to another field it points at), at once or once the event in
+// hand is over, and the command must not run. True when nothing was focused.
+bool LeaveFocusedField(QWidget* window, QWidget* toward = nullptr);
+
+// Marks a window whose closing (its close box, Escape where Escape closes it)
+// stores what its editors show: the focused field is left through its exit
+// first, and a refused exit keeps the window open on the field. A dialog whose
+// Escape must not close it (`escapeCloses` false) takes Escape as nothing, once
+// no field of it used the key.
+void SaveOnClose(QWidget* window, bool escapeCloses = true);
+
+// The one gate every command of the programs' windows passes when a key or the
+// window's close starts it: a button's Alt letter or shortcut and Enter on a
+// dialog's default button leave the focused field toward the button first (as
+// a click does) and run nothing when its exit refuses; Escape and the close of
+// a window marked by SaveOnClose leave it before the window closes. Installed
+// once, with the keyboard rules.
+void InstallCommandGate(QApplication& app);
 
 }  // namespace qz::ui

@@ -24,6 +24,7 @@
 #include <QToolButton>
 
 #include "platform/ui/Captions.h"
+#include "platform/ui/FieldEntry.h"
 #include "platform/ui/KeyboardReturn.h"
 #include "platform/ui/WindowFit.h"
 
@@ -421,6 +422,7 @@ bool KeyboardRules::IsEditField(const QWidget* w) { return w && !OwnKeys(w) && I
 KeyboardRules* KeyboardRules::Install(QApplication& app) {
     if (auto* existing = app.findChild<KeyboardRules*>(QString(), Qt::FindDirectChildrenOnly)) return existing;
     auto* rules = new KeyboardRules(&app);
+    InstallCommandGate(app);
     auto* watcher = new WidgetWatcher(rules, &app);
     app.installEventFilter(watcher);
     // Widgets made before the rules: put the rules on them now.
