@@ -1,6 +1,5 @@
 #include "imports/ImportedValues.h"
 
-
 #include "imports/VatInvoiceCsv.h"
 #include "platform/os/Text.h"
 
