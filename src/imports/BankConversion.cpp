@@ -73,36 +73,32 @@ const std::string kDateAdvice =
     "- Usuń rekord nagłówkowy\r- Usuń nieprawidłowy rekord\r- Zmień kolumnę odpowiadającą za datę transakcji\r"
     "- Ponownie wykonaj operację przenoszenia danych do bazy banku";
 
-// One amount column read; `valid` when its text begins with "-" or a digit.
+// One amount column read.
 struct AmountText {
-    bool present = false;  // the cleaned text is not empty
-    bool valid = false;
+    bool present = false;  // the column holds an amount
     double value = 0;
 };
 
 // The text of an amount column in the form ReadAmount reads: "" for a column of
 // blanks, else the plain form of an amount written as a whole (PlainFileAmount),
 // its sign and size kept however they are written. Any other text (a word, a
-// header's caption, an exponent) is refused naming it: reduced to its number
-// characters it would become another amount, or none.
+// header's caption, an exponent, another currency) is refused naming it: reduced
+// to its number characters it would become another amount, or none.
 std::string AmountColumnText(const std::vector<std::string>& row, int column) {
     const std::string raw = Trim(Column(row, column));
     if (raw.empty()) return {};
+    const std::string where = "kolumna Kol. " + std::to_string(column) + " : ";
     if (HoldsDigit(raw))
         if (auto plain = PlainFileAmount(raw)) return *plain;
-    throw ReadingError("kolumna Kol. " + std::to_string(column) + " : \"" + raw + "\" nie jest prawidłową liczbą");
+    if (const auto word = ForeignWordBesideAmount(raw)) throw AmountRefused(where + NotZlotyText(raw, *word));
+    throw ReadingError(where + "\"" + raw + "\" nie jest prawidłową liczbą");
 }
 
-AmountText ReadAmountColumn(const std::vector<std::string>& row, int column, const BankConversionPorts& ports) {
+AmountText ReadAmountColumn(const std::vector<std::string>& row, int column) {
     AmountText a;
     const std::string cleaned = AmountColumnText(row, column);
     a.value = ReadAmount(cleaned, column);
     a.present = !cleaned.empty();
-    if (!a.present) return a;
-    a.valid = cleaned[0] == '-' || (cleaned[0] >= '0' && cleaned[0] <= '9');
-    if (!a.valid && ports.warn)
-        ports.warn("Uwaga !", "Problem podczas zapisania pola tekstowego = " + cleaned + "\rw formacie liczbowym.\r\r" +
-                                  kNumberAdvice);
     return a;
 }
 
@@ -277,25 +273,33 @@ std::string BankAccountFromColumn(std::string text, bool pkoMarks) {
 
 BankConversionResult ConvertBankRows(const std::vector<std::vector<std::string>>& rows, int templ,
                                      const BankColumns& cols, const BankLedgerAccounts& accounts,
-                                     qz::data::ClientDataSet* contractors, const BankConversionPorts& ports) {
+                                     qz::data::ClientDataSet* contractors, const BankConversionPorts& ports,
+                                     const std::vector<int>& rowNumbers) {
     BankConversionResult result;
     // The document form waiting behind keeps its place in the contractors.
     const int contractorRec = contractors && contractors->Active() ? contractors->RecNo() : 0;
     RowConverter conv(templ, accounts, contractors, ports);
-    for (const auto& row : rows) {
+    for (std::size_t place = 0; place < rows.size(); ++place) {
+        const auto& row = rows[place];
         StagedBankLine r;
         r.id = static_cast<int>(result.rows.size()) + 1;
-        r.dataTr = qz::os::LeftChars(Column(row, cols.date), 10);
-        // A date the bank wrote in digits must name a day; a word (a header's
-        // caption) stays for the operator to remove, as the posting takes the
-        // document's date for it.
-        if (DigitDateNamesNoDay(r.dataTr)) {
+        // A refusal names the row as the grid of split rows shows it.
+        const std::string rowName =
+            "Wiersz nr " + std::to_string(place < rowNumbers.size() ? rowNumbers[place] : static_cast<int>(place) + 1);
+        // A date the bank wrote in digits must name a day, in whatever form the bank
+        // writes it, and is kept as written (a time after it left out); a word (a
+        // header's caption) stays for the operator to remove, as the posting takes
+        // the document's date for it.
+        const std::string dateText = Trim(Column(row, cols.date));
+        if (DigitDateNamesNoDay(dateText)) {
             if (ports.warn)
-                ports.warn("Uwaga !", "Wiersz nr " + std::to_string(r.id) + ", kolumna Kol. " + std::to_string(cols.date) +
-                                          " : " + FileDateRefusedText(r.dataTr) + ".\r\r" + kDateAdvice);
+                ports.warn("Uwaga !", rowName + ", kolumna Kol. " + std::to_string(cols.date) + " : " +
+                                          FileDateRefusedText(dateText) + ".\r\r" + kDateAdvice);
             result.readingError = true;
             break;
         }
+        const auto date = ReadFileDate(dateText);
+        r.dataTr = date ? date->written : qz::os::LeftChars(Column(row, cols.date), 10);
         std::string opis1 = Column(row, cols.opis1);
         if (templ == kPkoBp) {
             const auto nk = opis1.find("[NK:]");
@@ -307,32 +311,32 @@ BankConversionResult ConvertBankRows(const std::vector<std::vector<std::string>>
 
         double a = 0;
         try {
-            const AmountText debit = ReadAmountColumn(row, cols.amount, ports);
+            const AmountText debit = ReadAmountColumn(row, cols.amount);
             AmountText credit;
             const std::string creditText = Column(row, cols.credited);
             if (templ == kMillenium || !Trim(creditText).empty())
-                credit = ReadAmountColumn(row, cols.credited, ports);
+                credit = ReadAmountColumn(row, cols.credited);
             // Millenium: the debited amount decides when it is not zero, else the
             // credited one. Elsewhere a credited amount takes over the amount.
             const bool creditDecides =
-                credit.valid && (templ != kMillenium || !(debit.valid && debit.value != 0));
+                credit.present && (templ != kMillenium || !(debit.present && debit.value != 0));
             if (creditDecides) {
                 a = credit.value;
                 r.kwota = std::fabs(a);
                 conv.SetSides(r, a);
-            } else if (debit.valid) {
+            } else if (debit.present) {
                 a = debit.value;
                 r.kwota = std::fabs(a);
                 conv.SetSides(r, a);
             }
         } catch (const AmountRefused& e) {
             if (ports.warn)
-                ports.warn("Uwaga !", "Wiersz nr " + std::to_string(r.id) + ", " + e.what() + "\r\r" + kNumberAdvice);
+                ports.warn("Uwaga !", rowName + ", " + e.what() + "\r\r" + kNumberAdvice);
             result.readingError = true;
             break;
         } catch (const ReadingError& e) {
             if (ports.warn)
-                ports.warn("Uwaga !", "Wiersz nr " + std::to_string(r.id) + ", " + e.what() +
+                ports.warn("Uwaga !", rowName + ", " + e.what() +
                                           "\r\rProblem podczas zamiany pola tekstowego na liczbę\r\r" + kNumberAdvice);
             result.readingError = true;
             break;

@@ -65,10 +65,13 @@ std::string BankAccountFromColumn(std::string text, bool pkoMarks);
 
 // Converts the split rows (Kol1..Kol25 each) with the template's columns. The
 // contractors (the data module's cdsKlienciT, may be null) learn account numbers
-// and analytic accounts; their changes are applied to their table.
+// and analytic accounts; their changes are applied to their table. A refusal
+// names a row by its number in rowNumbers, the number the grid of split rows shows
+// (the file's numbering, kept after rows are deleted); without them 1, 2, ...
 BankConversionResult ConvertBankRows(const std::vector<std::vector<std::string>>& rows, int templateNumber,
                                      const BankColumns& columns, const BankLedgerAccounts& accounts,
-                                     qz::data::ClientDataSet* contractors, const BankConversionPorts& ports);
+                                     qz::data::ClientDataSet* contractors, const BankConversionPorts& ports,
+                                     const std::vector<int>& rowNumbers = {});
 
 // Prepares the proposed analytic account and, when the chart lacks it, opens the
 // chart of accounts in its adding mode (through the launcher, ListCaller 2). Sets

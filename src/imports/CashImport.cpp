@@ -32,6 +32,12 @@ std::string WithoutBlanks(std::string s) {
     return s;
 }
 
+std::string Trimmed(const std::string& s) {
+    const auto b = s.find_first_not_of(' ');
+    if (b == std::string::npos) return {};
+    return s.substr(b, s.find_last_not_of(' ') - b + 1);
+}
+
 // An amount of the cash program's file: its plain form (PlainFileAmount) with "," or
 // "." as the decimal point; nothing when it is no such number.
 std::optional<double> FileAmount(std::string_view text) {
@@ -78,7 +84,7 @@ CashFileReading ReadCashLines(const std::vector<std::string>& lines, bool exchan
         for (auto& s : f) s = qz::os::UpperCaseAllLetters(s);
         StagedBankLine r;
         r.document = WithoutBlanks(f[0]);
-        r.dataTr = WithoutBlanks(f[1]);
+        const std::string dateText = Trimmed(f[1]);
         r.opis1 = f[2];
         r.opis2 = f[4];
         auto refuse = [&] {
@@ -86,15 +92,22 @@ CashFileReading ReadCashLines(const std::vector<std::string>& lines, bool exchan
             out.rows.clear();
             return out;
         };
-        if (!r.dataTr.empty() && !FileDateNamesDay(r.dataTr)) {
-            out.badDate = r.dataTr;
-            return refuse();
+        // The date as written, a time after it left out; anything else after it
+        // refuses the line.
+        if (!dateText.empty()) {
+            const auto date = ReadFileDate(dateText);
+            if (!date) {
+                out.badDate = dateText;
+                return refuse();
+            }
+            r.dataTr = date->written;
         }
-        const std::string amountText = WithoutBlanks(f[3]);
+        const std::string amountText = Trimmed(f[3]);
         if (!amountText.empty()) {
             const auto x0 = FileAmount(amountText);
             if (!x0 || !qz::shared::ImportableAmount(*x0) || (!exchange && !qz::os::WithinGrosze(*x0))) {
                 out.badAmount = amountText;
+                if (!x0) out.badWord = ForeignWordBesideAmount(amountText).value_or("");
                 out.badTooLarge = x0 && !qz::shared::ImportableAmount(*x0);
                 out.badFraction = x0 && !out.badTooLarge;
                 return refuse();
@@ -154,6 +167,8 @@ bool ReadCashFileIntoList(int group) {
         std::string why;
         if (!reading.badDate.empty()) {
             why = "Podana " + FileDateRefusedText(reading.badDate) + ".";
+        } else if (!reading.badWord.empty()) {
+            why = "Podana " + NotZlotyText(reading.badAmount, reading.badWord) + ".";
         } else if (reading.badTooLarge) {
             why = "\"" + reading.badAmount + "\" jest zbyt dużą kwotą (najwyżej 9 999 999 999 999,99 zł).";
         } else if (reading.badFraction) {

@@ -11,7 +11,7 @@
 // rows. An amount is read as imports/ImportedValues.h PlainFileAmount reads it, with
 // "," or "." as its decimal mark; a cash receipt or payment holds whole grosze (an
 // exchange difference may hold less, as the add-in computes it); a date, when
-// given, names a day.
+// given, names a day (ReadFileDate) and is kept as written, without a time after it.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +24,7 @@ struct CashFileReading {
     std::vector<StagedBankLine> rows;
     int badLine = 0;         // number of the file's line refused (0: none), for its amount or its date
     std::string badAmount;   // that line's amount as read, when the amount was refused
+    std::string badWord;     // the currency or word beside that amount's number, when it was refused for it
     bool badTooLarge = false; // the amount is a number, but 10^13 zł or more (no table holds it to the grosz)
     bool badFraction = false; // the amount holds a fraction of a grosz (cash receipts and payments only)
     std::string badDate;     // that line's date as read, when the date names no day

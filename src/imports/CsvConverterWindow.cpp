@@ -260,6 +260,8 @@ void CsvConverterWindow::FormShow() {
     notice.Finish();
     if (!separatorFound) WarnByMessage("Uwaga !", NoSeparatorText());
     rows_ = std::move(rows);
+    rowNumbers_.resize(rows_.size());
+    for (std::size_t i = 0; i < rowNumbers_.size(); ++i) rowNumbers_[i] = static_cast<int>(i) + 1;
     ShowSplitRows();
     choice_->show();
     stagedGrid_->show();
@@ -287,10 +289,9 @@ void CsvConverterWindow::ShowSplitRows() {
     QStringList headers{"ID"};
     for (int k = 1; k <= 25; ++k) headers << QString("Kol%1").arg(k);
     splitModel_->setHorizontalHeaderLabels(headers);
-    int id = 0;
-    for (const auto& r : rows_) {
-        QList<QStandardItem*> items{new QStandardItem(QString::number(++id))};
-        for (const auto& f : r) items << new QStandardItem(Q(f));
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        QList<QStandardItem*> items{new QStandardItem(QString::number(rowNumbers_[i]))};
+        for (const auto& f : rows_[i]) items << new QStandardItem(Q(f));
         splitModel_->appendRow(items);
     }
     if (!rows_.empty()) splitGrid_->selectRow(0);
@@ -340,7 +341,7 @@ void CsvConverterWindow::WykonajBtnClick() {
     {
         // The notice goes before the first warning of the conversion.
         Notice notice(profile_.waitNotice);
-        stopped = profile_.convert(rows_, scheme_, cols, notice.Warn());
+        stopped = profile_.convert(rows_, rowNumbers_, scheme_, cols, notice.Warn());
     }
     try {
         profile_.writeStaged();
@@ -379,6 +380,7 @@ void CsvConverterWindow::KasujBtnClick() {
                          "Kasowanie wybranych pozycji z tabeli ? \r\rCzy chcesz usunąć ?"))
         return;
     rows_.erase(rows_.begin() + r);
+    rowNumbers_.erase(rowNumbers_.begin() + r);
     splitModel_->removeRow(r);
     splitGrid_->setFocus();
 }

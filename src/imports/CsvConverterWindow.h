@@ -63,7 +63,9 @@ struct ConverterProfile {
     // Remembers the columns in the scheme.
     std::function<void(int scheme, const std::vector<int>& columns)> saveScheme;
     // Converts the split rows into the staged rows; true when a reading error stopped it.
-    std::function<bool(const CsvRows& rows, int scheme, const std::vector<int>& columns, const WarnPort& warn)>
+    // rowNumbers holds each row's number as the grid of split rows shows it.
+    std::function<bool(const CsvRows& rows, const std::vector<int>& rowNumbers, int scheme,
+                       const std::vector<int>& columns, const WarnPort& warn)>
         convert;
     // Writes the staged rows to the staging table (throws qz::db::DbError), or drops them.
     std::function<void()> writeStaged, dropStaged;
@@ -88,6 +90,7 @@ public:
     QPushButton* ExportButton() const { return exportBtn_; }
     QPushButton* DeleteButton() const { return deleteBtn_; }
     QTableView* SplitGrid() const { return splitGrid_; }
+    QTableView* StagedGrid() const { return stagedGrid_; }
     const CsvRows& SplitRows() const { return rows_; }
 
 public slots:
@@ -110,6 +113,7 @@ private:
     const ConverterProfile profile_;
     std::vector<std::string> lines_;
     CsvRows rows_;
+    std::vector<int> rowNumbers_;  // each split row's number in the grid: the file's, kept after deletions
     int scheme_ = 0;
     int staged_ = 0;
 

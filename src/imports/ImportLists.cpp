@@ -139,6 +139,7 @@ void ReplaceImportLines(const std::string& folder, const ImportListProfile& p, c
 }
 
 std::string CashLineDate(const std::string& t) {
+    if (const auto date = ReadFileDate(t)) return date->day;
     if (t.size() < 5 || t[4] < '0' || t[4] > '9') return t;
     auto part = [&](std::size_t pos, std::size_t n) { return pos < t.size() ? t.substr(pos, n) : std::string(); };
     return part(6, 4) + "-" + part(3, 2) + "-" + part(0, 2);

@@ -49,9 +49,9 @@ void ReplaceImportLines(const std::string& companyFolder, const ImportListProfil
 // qz::db::DbError naming the first row (its place among the rows, from 1) that does not.
 void CheckImportLines(const std::vector<StagedBankLine>& rows, int group);
 
-// The date text D of a cash or exchange-difference row: a day-first date (its
-// fifth character a digit, 16.01.2019) turned into "yyyy-mm-dd", anything else
-// kept as it is.
+// The date text D of a cash or exchange-difference row: the day its date names
+// (ReadFileDate) as "yyyy-mm-dd"; another text day-first (its fifth character a
+// digit) turned round, anything else kept as it is.
 std::string CashLineDate(const std::string& dataTr);
 
 // The entry description of a row under its list: the bank's three descriptions,

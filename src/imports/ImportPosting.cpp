@@ -4,6 +4,7 @@
 
 #include "core/WorkingContext.h"
 #include "imports/ImportLists.h"
+#include "imports/ImportedValues.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/db/Table.h"
 #include "platform/os/Grosze.h"
@@ -14,6 +15,7 @@ namespace qz::imports {
 using qz::db::Value;
 
 std::string BankLineDate(const std::string& t) {
+    if (const auto date = ReadFileDate(t)) return date->day;
     if (t.size() != 10) return {};
     if (t[4] >= '0' && t[4] <= '9') return t.substr(6, 4) + "-" + t.substr(3, 2) + "-" + t.substr(0, 2);
     return t;

@@ -20,8 +20,9 @@ struct PostingPorts {
     std::function<bool(const std::string& caption, const std::string& text)> ask;
 };
 
-// The date of a bank line as "yyyy-mm-dd": day-first (15.01.2019) turned round,
-// year-first kept, both only at 10 characters; anything else gives "".
+// The date of a bank line as "yyyy-mm-dd": the day its date names in any form a
+// file writes (ReadFileDate: 15.01.2019, 20190115, 2019-1-5); another text of 10
+// characters day-first turned round or kept, anything else "".
 std::string BankLineDate(const std::string& dataTr);
 
 // Posts the ticked lines, in their order, into the entries dataset with the next

@@ -76,7 +76,8 @@ ConverterProfile TBankImpObrobHO::Profile(TBankImpObrobHO* self) {
             // The choices are remembered at the next conversion.
         }
     };
-    p.convert = [self](const CsvRows& rows, int scheme, const std::vector<int>& columns, const WarnPort& warn) {
+    p.convert = [self](const CsvRows& rows, const std::vector<int>& rowNumbers, int scheme,
+                       const std::vector<int>& columns, const WarnPort& warn) {
         auto& c = qz::core::Ctx();
         auto& dm = self->dm_;
         BankConversionPorts ports;
@@ -88,7 +89,7 @@ ConverterProfile TBankImpObrobHO::Profile(TBankImpObrobHO* self) {
         };
         const BankLedgerAccounts accounts{c.ReceivablesAccount, c.PayablesAccount, c.BankAccount};
         auto result = ConvertBankRows(rows, scheme, Columns(columns), accounts,
-                                      dm.cdsKlienciT.Active() ? &dm.cdsKlienciT : nullptr, ports);
+                                      dm.cdsKlienciT.Active() ? &dm.cdsKlienciT : nullptr, ports, rowNumbers);
         self->staged_ = std::move(result.rows);
         return result.readingError;
     };

@@ -7,6 +7,7 @@
 #include "core/Numbering.h"
 #include "core/WorkingContext.h"
 #include "platform/db/Errors.h"
+#include "platform/os/Text.h"
 
 namespace qz::imports {
 
@@ -14,7 +15,8 @@ namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
-QString Amount(double v) { return QString::number(v, 'f', 2); }
+// An amount as the grids show amounts: "1 234,56".
+QString Amount(double v) { return QString::fromStdString(qz::os::FormatAmount(v)); }
 
 VatColumns Columns(const std::vector<int>& c) {
     VatColumns v{};
@@ -69,13 +71,14 @@ ConverterProfile TImpObrob1020HO::Profile(TImpObrob1020HO* self, int group) {
                           std::string(e.what()) + "\r\rProblem podczas zapisu schematu : " + VatSchemesFile(group));
         }
     };
-    p.convert = [self](const CsvRows& rows, int, const std::vector<int>& columns, const WarnPort& warn) {
+    p.convert = [self](const CsvRows& rows, const std::vector<int>& rowNumbers, int, const std::vector<int>& columns,
+                       const WarnPort& warn) {
         std::vector<std::array<std::string, 25>> split;
         for (const auto& r : rows) {
             auto& row = split.emplace_back();
             std::copy_n(r.begin(), std::min(r.size(), row.size()), row.begin());
         }
-        auto result = ConvertVatRows(split, Columns(columns), warn);
+        auto result = ConvertVatRows(split, Columns(columns), warn, rowNumbers);
         self->staged_ = std::move(result.rows);
         return result.stopped;
     };

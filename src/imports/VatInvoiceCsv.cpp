@@ -372,12 +372,9 @@ std::string VatFlatNumber(std::string_view text) {
 
 std::optional<std::string> VatDateText(std::string_view text) {
     if (text.empty()) return std::string();
-    const QString t = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-    if (!t[0].isDigit() || t[0].unicode() > 127) return std::nullopt;
-    const bool dayFirst = t.size() >= 5 && t[4] >= QChar('0') && t[4] <= QChar('9');
-    const QString out = dayFirst ? t.mid(6, 4) + "-" + t.mid(3, 2) + "-" + t.mid(0, 2)
-                                 : t.mid(0, 4) + "-" + t.mid(5, 2) + "-" + t.mid(8, 2);
-    return out.toStdString();
+    if (!IsDigit(text[0])) return std::nullopt;
+    if (const auto date = ReadFileDate(text)) return date->day;
+    return std::string(text);
 }
 
 bool IsCalendarDate(std::string_view d) {
@@ -396,19 +393,24 @@ bool IsCalendarDate(std::string_view d) {
     return day <= kDays[month - 1] + (month == 2 && leap ? 1 : 0);
 }
 
-// Every blank between thousands goes, as in a typed amount or the cash file: a
-// space, a tab, a no-break or a narrow no-break space. The sign, however written,
-// and the currency beside the number are read as PlainFileAmount reads them.
+// The blanks between thousands (a space, a tab, a no-break or a narrow no-break
+// space), the sign however written and the currency beside the number are read as
+// PlainFileAmount reads them, as in the bank statement and the cash file.
 VatAmount ReadVatAmount(std::string_view text) {
     const std::string s = qz::os::WithoutBlanks(text);
     VatAmount a;
     if (s.empty()) return a;
-    if (const auto plain = PlainFileAmount(s)) {
+    if (const auto plain = PlainFileAmount(text)) {
         const bool comma = plain->find(',') != std::string::npos;
         if (const auto v = StrictNumber(*plain, comma ? ',' : '.')) {
             a.value = *v;
             return a;
         }
+    }
+    if (auto word = ForeignWordBesideAmount(text)) {
+        a.reading = AmountReading::NotZloty;
+        a.word = std::move(*word);
+        return a;
     }
     const bool comma = s.find(',') != std::string::npos;
     a.reading = comma || s[0] == '-' || HoldsDigit(s) ? AmountReading::ReadError : AmountReading::NotNumber;
@@ -425,11 +427,16 @@ const char* AmountName(int field) { return field == kFNet ? "netto" : field == k
 }  // namespace
 
 VatConversion ConvertVatRows(const std::vector<std::array<std::string, 25>>& split, const VatColumns& columns,
-                             const VatWarn& warn) {
+                             const VatWarn& warn, const std::vector<int>& rowNumbers) {
     VatConversion out;
     int id = 0;
     for (const auto& cols : split) {
         ++id;
+        // A refusal names the row as the grid of split rows shows it.
+        const std::string rowName =
+            "Wiersz nr " + std::to_string(static_cast<std::size_t>(id) <= rowNumbers.size()
+                                              ? rowNumbers[static_cast<std::size_t>(id) - 1]
+                                              : id);
         auto col = [&](int field) -> std::string {
             const int c = columns[static_cast<std::size_t>(field)];
             return c >= 1 && c <= 25 ? cols[static_cast<std::size_t>(c - 1)] : std::string();
@@ -454,7 +461,7 @@ VatConversion ConvertVatRows(const std::vector<std::array<std::string, 25>>& spl
             if (d && !d->empty() && !IsCalendarDate(*d)) {
                 // "2019-05-00" or "30-90-20" would put the invoice in no VAT period.
                 if (warn)
-                    warn("Uwaga !", "Wiersz nr " + std::to_string(id) + " : pole tekstowe = " + text +
+                    warn("Uwaga !", rowName + " : pole tekstowe = " + text +
                                         "\rnie jest poprawną datą RRRR-MM-DD.\r\rZakończ procedurę a następnie "
                                         "ponownie wczytaj plik." +
                                         kFixSteps + "\r- Ponownie wykonaj operację przenoszenia danych do listy dowodów");
@@ -481,7 +488,7 @@ VatConversion ConvertVatRows(const std::vector<std::array<std::string, 25>>& spl
             const std::string text = col(field);
             const VatAmount a = ReadVatAmount(text);
             *target = a.value;
-            const std::string where = "Wiersz nr " + std::to_string(id) + ", kolumna Kol. " +
+            const std::string where = rowName + ", kolumna Kol. " +
                                       std::to_string(columns[static_cast<std::size_t>(field)]) + " (" +
                                       AmountName(field) + ") : ";
             const std::string again = "\r\rZakończ procedurę a następnie ponownie wczytaj plik." + kFixSteps +
@@ -491,6 +498,13 @@ VatConversion ConvertVatRows(const std::vector<std::array<std::string, 25>>& spl
                     warn("Uwaga !", "Problem podczas zapisania pola tekstowego = " + text + "\rw formacie liczbowym." +
                                         kFixSteps + "\r- Ponownie wykonaj operację przenoszenia danych do bazy banku");
                 continue;
+            }
+            if (a.reading == AmountReading::NotZloty) {
+                // Booked as złote, another currency's amount would be another amount.
+                *target = 0;
+                if (warn) warn("Uwaga !", where + NotZlotyText(text, a.word) + "." + again);
+                dropped = true;
+                break;
             }
             if (a.reading != AmountReading::Ok) {
                 *target = 0;
@@ -505,7 +519,7 @@ VatConversion ConvertVatRows(const std::vector<std::array<std::string, 25>>& spl
                 // No table holds it to the grosz: the file stops here, naming the row.
                 *target = 0;
                 if (warn)
-                    warn("Uwaga !", "Wiersz nr " + std::to_string(id) + " : kwota = " + text +
+                    warn("Uwaga !", rowName + " : kwota = " + text +
                                         "\rjest zbyt duża (najwyżej 9 999 999 999 999,99 zł)." + again);
                 dropped = true;
                 break;

@@ -110,23 +110,26 @@ std::string VatTownText(std::string_view text);
 std::string VatStreetText(std::string_view text);
 std::string VatHouseNumber(std::string_view text);
 std::string VatFlatNumber(std::string_view text);
-// A date as "yyyy-mm-dd" from a day-first or year-first text; nothing when the
-// text does not begin with a digit (an empty text gives ""). The characters are
-// only moved into place: whether they name a day is IsCalendarDate's question.
+// A date as "yyyy-mm-dd" from a text in digits, in any form a file's date takes
+// (imports/ImportedValues.h ReadFileDate); nothing when the text does not begin
+// with a digit (an empty text gives ""). A text in digits that names no day is
+// given as it stands, which IsCalendarDate then refuses.
 std::optional<std::string> VatDateText(std::string_view text);
 // A "yyyy-mm-dd" text naming a day of the calendar (year 1900 or later).
 bool IsCalendarDate(std::string_view date);
 
-enum class AmountReading { Ok, NotNumber, ReadError };
+enum class AmountReading { Ok, NotNumber, ReadError, NotZloty };
 struct VatAmount {
     AmountReading reading = AmountReading::Ok;
     double value = 0;
+    std::string word;  // NotZloty: the currency or word beside the number
 };
-// Blanks removed (every blank qz::os::BlankAt knows) and the sign and currency
-// read as imports/ImportedValues.h PlainFileAmount reads them; a text with a comma
-// read with the decimal comma, one without with the decimal point; an empty text
-// is 0. A text that is not wholly such a number is a ReadError when it holds a
-// digit or a comma or begins with "-", else NotNumber (value 0).
+// Blanks, the sign and the currency read as imports/ImportedValues.h
+// PlainFileAmount reads them; a text with a comma read with the decimal comma, one
+// without with the decimal point; an empty text is 0. A number beside another
+// currency or a word is NotZloty; any other text that is not wholly such a number
+// is a ReadError when it holds a digit or a comma or begins with "-", else
+// NotNumber (value 0).
 VatAmount ReadVatAmount(std::string_view text);
 
 // --- Conversion and export --------------------------------------------------------------
@@ -140,9 +143,10 @@ struct VatConversion {
 // Every split row by the columns; warnings through `warn`. An amount the
 // regional format cannot read (after the first row) and a date that names no
 // day of the calendar are reading errors: the row (and the amount's column) is
-// named, dropped, and the conversion ends.
+// named, dropped, and the conversion ends. A row is named by its number in
+// rowNumbers, as the grid of split rows shows it; without them 1, 2, ...
 VatConversion ConvertVatRows(const std::vector<std::array<std::string, 25>>& split, const VatColumns& columns,
-                             const VatWarn& warn);
+                             const VatWarn& warn, const std::vector<int>& rowNumbers = {});
 
 struct VatExport {
     int exported = 0;

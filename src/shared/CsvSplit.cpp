@@ -39,6 +39,16 @@ bool HoldsLetterAZ(const std::string& s) {
     return false;
 }
 
+// True when the nearest character other than a blank before or after position k
+// is a digit.
+bool BesideDigit(const std::string& s, std::size_t k) {
+    std::size_t before = k;
+    while (before > 0 && IsBlank(s[before - 1])) --before;
+    std::size_t after = k + 1;
+    while (after < s.size() && IsBlank(s[after])) ++after;
+    return (before > 0 && IsDigit(s[before - 1])) || (after < s.size() && IsDigit(s[after]));
+}
+
 // The quote that closes a quoted field whose text begins at `from`: the first
 // quote not doubled. npos when there is none in the record.
 std::size_t ClosingQuote(std::string_view s, std::size_t from) {
@@ -100,14 +110,15 @@ std::vector<std::string> Split(std::string_view record, char sep, const SplitRul
                 if (record[k] == '"') ++k;  // two quotes stand for one
             }
             if (bank) {
-                // A comma between two digits is a decimal comma ("12,50 PLN"): made
-                // a blank, it would turn the amount into "12 50", which reads as 1250.
+                // A comma beside a digit may be a decimal comma ("12,50 PLN", ",50 PLN",
+                // "PLN ,50"): made a blank, it would turn the amount into another one
+                // ("12 50" or "50"). It stays, and the amount is judged as written.
                 if (HoldsLetterAZ(inner))
                     for (std::size_t k = 0; k < inner.size(); ++k) {
                         char& ch = inner[k];
-                        const bool decimalComma = ch == ',' && k > 0 && k + 1 < inner.size() &&
-                                                  IsDigit(inner[k - 1]) && IsDigit(inner[k + 1]);
-                        if ((ch == ';' || ch == ',' || ch == '|' || ch == '\t') && !decimalComma) ch = ' ';
+                        if ((ch == ';' || ch == ',' || ch == '|' || ch == '\t') &&
+                            !(ch == ',' && BesideDigit(inner, k)))
+                            ch = ' ';
                     }
                 field.push_back(' ');
                 field += inner;

@@ -40,9 +40,10 @@
 // The two variants differ in what a quote looks like afterwards:
 // - Bank: the quotes become blanks, so a quoted field ends in one blank; in a
 //   quoted text holding a letter A-Z the characters ";", ",", "|" and Tab become
-//   blanks, except a comma between two digits, so that an amount written with its
-//   currency ("12,50 PLN") keeps its decimal comma as a quoted number ("12,50")
-//   does. A quote inside an unquoted field is kept.
+//   blanks, except a comma with a digit beside it (blanks between them aside), so
+//   that an amount written with its currency ("12,50 PLN", ",50 PLN", "PLN ,50")
+//   keeps its decimal comma as a quoted number ("12,50") does, and the amount is
+//   judged as written. A quote inside an unquoted field is kept.
 // - Plain (VAT invoices, contractors, cash files): every double quote is dropped,
 //   the text inside kept as it is.
 #include <string>

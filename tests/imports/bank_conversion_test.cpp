@@ -109,14 +109,14 @@ TEST(BankConversion, UnreadableAmountsStopOrWarn) {
         EXPECT_EQ(s.warnings[0].rfind("Wiersz nr 3, kolumna Kol. 1 : \"", 0), 0u) << s.warnings[0];
         EXPECT_NE(s.warnings[0].find("Problem podczas zamiany pola tekstowego na liczbę"), std::string::npos);
     }
+    // No digit before the decimal mark: the amount the bank meant, without a word.
     Script s;
     const auto r = ConvertBankRows({Line(".5"), Line("7,00")}, kAlior, kCols, {}, nullptr, s.Ports(false));
     EXPECT_FALSE(r.readingError);
     ASSERT_EQ(r.rows.size(), 2u);
-    EXPECT_EQ(r.rows[0].kwota, 0);
-    EXPECT_EQ(r.rows[0].wn, "");
-    ASSERT_EQ(s.warnings.size(), 1u);
-    EXPECT_EQ(s.warnings[0].rfind("Problem podczas zapisania pola tekstowego = .5\r", 0), 0u);
+    EXPECT_EQ(r.rows[0].kwota, 0.5);
+    EXPECT_EQ(r.rows[0].wn, "130-");
+    EXPECT_TRUE(s.warnings.empty());
 }
 
 // An amount no table holds to the grosz (10^13 zł and above) stops the

@@ -87,19 +87,28 @@ TEST_F(Converter, NoSeparatorGivesNoRows) {
     ExpectOldListKept();
 }
 
-TEST_F(Converter, UnreadableAmountOnRowThreeStagesTwoAndExportsNothing) {
+// The refusal names the row by the ID the grid shows, also after a row above it
+// was deleted.
+TEST_F(Converter, UnreadableAmountOnRowThreeIsNamedByItsIdAndExportsNothing) {
     qz::test::ScriptedMessages messages;
     qz::test::ScriptedDialogs dialogs;
     dialogs.ExpectOpenFile(File("wyciag.csv",
-                                "2019-05-01;A;10,00;X;Y;Z\r\n2019-05-02;B;-5,00;X;Y;Z\r\n"
+                                "DATA;OPIS;KWOTA;X;Y;Z\r\n2019-05-01;A;10,00;X;Y;Z\r\n2019-05-02;B;-5,00;X;Y;Z\r\n"
                                 "2019-05-03;C;1.234,56;X;Y;Z\r\n2019-05-04;D;1,00;X;Y;Z\r\n"));
     messages.ExpectContaining(MessageKind::WarningOk, "Program szuka w pierwszym wierszu")
         .Expect(MessageKind::WarningOk, "Uwaga !", "Usuń zbędne zapisy oraz zapisy odbiegające od schematu.")
-        .ExpectContaining(MessageKind::WarningOk, "Problem podczas zamiany pola tekstowego na liczbę");
+        .ExpectContaining(MessageKind::WarningYesNo, "Kasowanie wybranych pozycji z tabeli", true)
+        .ExpectContaining(MessageKind::WarningOk,
+                          "Wiersz nr 4, kolumna Kol. 3 : \"1.234,56\" nie jest prawidłową liczbą\r\rProblem podczas "
+                          "zamiany pola tekstowego na liczbę");
     TBankImpObrobHO w(*dm);
     ASSERT_TRUE(w.FormCreate());
     w.FormShow();
+    ASSERT_EQ(w.SplitRows().size(), 5u);
+    w.SplitGrid()->setCurrentIndex(w.SplitGrid()->model()->index(0, 0));
+    w.KasujBtnClick();  // the header
     ASSERT_EQ(w.SplitRows().size(), 4u);
+    EXPECT_EQ(w.SplitGrid()->model()->index(2, 0).data().toString().toStdString(), "4");
 
     // Millenium shows the credited column and renames the amount; ALIOR hides it again.
     w.TemplateChosen(kMillenium);

@@ -45,7 +45,8 @@ TEST(BankLineDates, Forms) {
     EXPECT_EQ(BankLineDate("15.01.2019"), "2019-01-15");
     EXPECT_EQ(BankLineDate("15-01-2019"), "2019-01-15");
     EXPECT_EQ(BankLineDate("2019-01-16"), "2019-01-16");
-    EXPECT_EQ(BankLineDate("2019-1-16"), "");
+    EXPECT_EQ(BankLineDate("2019-1-16"), "2019-01-16");
+    EXPECT_EQ(BankLineDate("DATA"), "");
 }
 
 TEST(BankPosting, FillsTheEmptyFirstLineAndAsksAboutDates) {

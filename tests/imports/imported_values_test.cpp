@@ -40,11 +40,14 @@ BankConversionPorts BankPorts() {
 }
 
 // A bank file of two lines, a good one and the one under test, in the separator's
-// form: date, description, the amount in quotes as banks write it, three more fields.
-Stored ThroughTheBank(const std::string& folder, char sep, const std::string& date, const std::string& amount) {
+// form: date, description, the amount in quotes as banks write it (or bare), three
+// more fields.
+Stored ThroughTheBank(const std::string& folder, char sep, const std::string& date, const std::string& amount,
+                      bool quoted = true) {
     auto line = [&](const std::string& d, const std::string& a) {
         const std::string s(1, sep);
-        return d + s + "ZAPŁATA" + s + "\"" + a + "\"" + s + "A" + s + "B" + s + "C\r\n";
+        const std::string q = quoted ? "\"" : "";
+        return d + s + "ZAPŁATA" + s + q + a + q + s + "A" + s + "B" + s + "C\r\n";
     };
     const auto file = ReadBankStatement(line("2019-05-01", "10,00") + line(date, amount));
     const auto split = SplitBankStatement(file.lines);
@@ -113,7 +116,7 @@ Stored ThroughTheCashList(const std::string& folder, const std::string& date, co
     if (s.refused) {
         EXPECT_EQ(reading.badLine, 2);
         EXPECT_TRUE(reading.rows.empty());
-        s.named = reading.badDate.empty() ? reading.badAmount : reading.badDate;
+        s.named = reading.badDate.empty() ? reading.badAmount + " \"" + reading.badWord + "\"" : reading.badDate;
         return s;
     }
     ReplaceImportLines(folder, *ImportListOf(60), reading.rows);
@@ -141,6 +144,7 @@ TEST(ImportedAmounts, EachTextIsStoredAsMeantOrItsLineRefusedByEveryImporter) {
     struct Case {
         const char* text;
         std::optional<double> meant;  // nothing: refused
+        const char* word = nullptr;   // refused for this word or currency beside the number, which it names
     };
     const Case cases[] = {
         {"12,50", 12.5},
@@ -165,6 +169,34 @@ TEST(ImportedAmounts, EachTextIsStoredAsMeantOrItsLineRefusedByEveryImporter) {
         {"12,50 ZŁOTYCH", std::nullopt},
         {"ABC", std::nullopt},       // no number at all is never 0
         {"FV 12/2019", std::nullopt},
+        // No digit before the decimal mark: the amount is read as meant, never 0.
+        {",50", 0.5},
+        {"+,50", 0.5},
+        {".50", 0.5},
+        {",50 PLN", 0.5},
+        {"-,50 PLN", -0.5},
+        {"PLN ,50", 0.5},
+        // A blank beside the decimal mark or inside a group of thousands leaves the amount in doubt.
+        {"12, 50 PLN", std::nullopt},
+        {", 50 PLN", std::nullopt},
+        {"12 ,50", std::nullopt},
+        {"12 50", std::nullopt},
+        {"1 2345,00", std::nullopt},
+        // Only the books' currency may stand beside an amount.
+        {"NIP 5261040828", std::nullopt, "NIP"},
+        {"TEL 600100202", std::nullopt, "TEL"},
+        {"SZT 5", std::nullopt, "SZT"},
+        {"KOD 34500", std::nullopt, "KOD"},
+        {"12,50 EUR", std::nullopt, "EUR"},
+        {"USD 12,50", std::nullopt, "USD"},
+        {"\u20ac12,50", std::nullopt, "\u20ac"},
+        {"$12.50", std::nullopt, "$"},
+        {"(12,50 GBP)", std::nullopt, "GBP"},
+    };
+    // A refusal for a word names the word as well as the amount.
+    auto expectNamed = [](const Stored& s, const Case& c) {
+        if (!c.word || !s.refused) return;
+        EXPECT_NE(s.named.find(std::string("\"") + c.word + "\""), std::string::npos) << s.named;
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -174,6 +206,15 @@ TEST(ImportedAmounts, EachTextIsStoredAsMeantOrItsLineRefusedByEveryImporter) {
             const Stored s = ThroughTheBank(folder.Str(), sep, "2019-05-02", c.text);
             EXPECT_EQ(s.refused, !c.meant);
             if (c.meant && !s.refused) ExpectSides(s.line, *c.meant, true);
+            expectNamed(s, c);
+        }
+        {
+            SCOPED_TRACE("bank, unquoted");
+            qz::test::TempFolder folder;
+            const Stored s = ThroughTheBank(folder.Str(), ';', "2019-05-02", c.text, false);
+            EXPECT_EQ(s.refused, !c.meant);
+            if (c.meant && !s.refused) ExpectSides(s.line, *c.meant, true);
+            expectNamed(s, c);
         }
         {
             SCOPED_TRACE("VAT invoices");
@@ -181,6 +222,7 @@ TEST(ImportedAmounts, EachTextIsStoredAsMeantOrItsLineRefusedByEveryImporter) {
             const Stored s = ThroughTheVatList(folder.Str(), "2019-05-02", c.text);
             EXPECT_EQ(s.refused, !c.meant);
             if (c.meant && !s.refused) EXPECT_DOUBLE_EQ(s.invoice.netto, *c.meant);
+            expectNamed(s, c);
         }
         {
             SCOPED_TRACE("cash");
@@ -188,6 +230,7 @@ TEST(ImportedAmounts, EachTextIsStoredAsMeantOrItsLineRefusedByEveryImporter) {
             const Stored s = ThroughTheCashList(folder.Str(), "2019-05-02", c.text);
             EXPECT_EQ(s.refused, !c.meant);
             if (c.meant && !s.refused) ExpectSides(s.line, *c.meant, false);
+            expectNamed(s, c);
         }
     }
 }
@@ -195,11 +238,21 @@ TEST(ImportedAmounts, EachTextIsStoredAsMeantOrItsLineRefusedByEveryImporter) {
 TEST(ImportedDates, ADateThatNamesNoDayRefusesItsLineOnEveryRoad) {
     struct Case {
         const char* text;
-        bool day;  // names a day of the calendar
+        const char* day;  // the day it names; nothing when it names none
     };
     const Case cases[] = {
-        {"2019-02-30", false}, {"2019-13-01", false}, {"2019-05-00", false}, {"30.02.2019", false},
-        {"2019-5-3", false},   {"2019-02-28", true},  {"28.02.2019", true},  {"2019/02/28", true},
+        {"2019-02-30", nullptr}, {"2019-13-01", nullptr},      {"2019-05-00", nullptr},
+        {"30.02.2019", nullptr}, {"2019-02-28", "2019-02-28"}, {"28.02.2019", "2019-02-28"},
+        {"2019/02/28", "2019-02-28"},
+        // Every form banks write: year or day first, one- or two-digit day and month,
+        // a two- or four-digit year, eight digits.
+        {"2019-5-3", "2019-05-03"}, {"20190115", "2019-01-15"}, {"15.01.19", "2019-01-15"},
+        {"2019-1-5", "2019-01-05"}, {"3.5.2019", "2019-05-03"}, {"2/5/2019", "2019-05-02"},
+        // Never month first; eight digits, two-digit years and mixed separators name a day or are refused.
+        {"01/15/2019", nullptr}, {"20190230", nullptr}, {"30.02.19", nullptr}, {"2019-01/15", nullptr},
+        // A date and its time name the date's day; anything else after a date refuses it.
+        {"2019-01-15 10:00", "2019-01-15"}, {"15.01.19 10:00:59", "2019-01-15"}, {"15-01-2019XYZ", nullptr},
+        {"2019-01-15 25:00", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -216,9 +269,14 @@ TEST(ImportedDates, ADateThatNamesNoDayRefusesItsLineOnEveryRoad) {
             EXPECT_EQ(k.named, c.text);
             continue;
         }
-        EXPECT_EQ(b.line.dataTr, c.text);  // as the bank wrote it
-        EXPECT_EQ(k.line.dataTr, c.text);
-        EXPECT_EQ(v.invoice.dataWyst, "2019-02-28");
+        // Stored as the file wrote the date, its time left out; the posting's date
+        // question shows the day it names.
+        const std::string written = std::string(c.text).substr(0, std::string(c.text).find(' '));
+        EXPECT_EQ(b.line.dataTr, written);
+        EXPECT_EQ(k.line.dataTr, written);
+        EXPECT_EQ(BankLineDate(b.line.dataTr), c.day);
+        EXPECT_EQ(CashLineDate(k.line.dataTr), c.day);
+        EXPECT_EQ(v.invoice.dataWyst, c.day);
     }
     // A bank's caption in the date column stays for the operator to remove (the
     // posting takes the document's date for it); the cash program writes no captions.

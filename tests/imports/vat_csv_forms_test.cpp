@@ -144,14 +144,20 @@ TEST_F(VatConverterForm, NamesAndGroupedAmountsReachTheListAsWritten) {
     const std::pair<int, int> columns[] = {{kFSymbol, 1}, {kFName, 2}, {kFInvoice, 3}, {kFIssueDate, 4},
                                            {kFNet, 5},    {kFVat, 6},  {kFGross, 7},   {kFTown, 8}};
     for (const auto& [field, column] : columns) w.ColumnCombo(field)->setCurrentIndex(column);
+    // The refused row is named as the grid shows it after the header was deleted.
     messages.Expect(MessageKind::WarningOk, "Uwaga !",
-                    "Wiersz nr 4, kolumna Kol. 5 (netto) : kwota = 1.234,56\rnie jest poprawną liczbą."
+                    "Wiersz nr 5, kolumna Kol. 5 (netto) : kwota = 1.234,56\rnie jest poprawną liczbą."
                     "\r\rProblem podczas zamiany pola tekstowego na liczbę\r\rZakończ procedurę a następnie "
                     "ponownie wczytaj plik.\r\r- Usuń rekord nagłówkowy\r- Usuń nieprawidłowy rekord\r- Zmień "
                     "kolumnę odpowiadającą za kwotę transakcji\r- Ponownie wykonaj operację przenoszenia danych do "
                     "listy dowodów");
     w.ConvertButton()->click();
     ASSERT_EQ(w.Staged().size(), 3u);
+    // The staged grid shows amounts as the bank converter does.
+    const auto* staged = w.StagedGrid()->model();
+    EXPECT_EQ(staged->index(0, 4).data().toString().toStdString(), "1 000,00");
+    EXPECT_EQ(staged->index(1, 4).data().toString().toStdString(), "12 345,67");
+    EXPECT_EQ(staged->index(2, 6).data().toString().toStdString(), "-1 000,50");
     w.ExportButton()->click();
     const auto list = ReadVatInvoices(y.company);
     ASSERT_EQ(list.size(), 3u);

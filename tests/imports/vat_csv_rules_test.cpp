@@ -147,7 +147,7 @@ TEST(VatCsvFields, DatesAndAmounts) {
                                                {"2019-03-05", "2019-03-05"},
                                                {"", ""},
                                                {"Data wystawienia", std::nullopt},
-                                               {"5.3.19", "-.1-5."}})
+                                               {"5.3.19", "2019-03-05"}})
         EXPECT_EQ(VatDateText(c.in), c.out) << c.in;
 
     struct AmountCase {
@@ -164,7 +164,7 @@ TEST(VatCsvFields, DatesAndAmounts) {
         {"Netto", AmountReading::NotNumber, 0},     {"1.234,56", AmountReading::ReadError, 0},
         {"12.50PLN", AmountReading::Ok, 12.5},      {"1.234.56", AmountReading::ReadError, 0},
         {"zł 12,50", AmountReading::Ok, 12.5},      {"-", AmountReading::ReadError, 0},
-        {"12,50 złotych", AmountReading::ReadError, 0},
+        {"12,50 złotych", AmountReading::NotZloty, 0},
     };
     for (const auto& a : amounts) {
         const auto r = ReadVatAmount(a.in);
@@ -270,7 +270,7 @@ TEST(VatCsvConversion, ImpossibleDatesAreReadingErrorsOfTheirRow) {
         {"FV 2;2019-05-02;2019-05-16;2019-1/-;100,00;23,00\r\n", 2, "Uwaga !|Wiersz nr 3 : pole tekstowe = 2019-1/-"},
         {"FV 2;2019-05-02;30-90-20;2019-05-02;100,00;23,00\r\n", 2, "Uwaga !|Wiersz nr 3 : pole tekstowe = 30-90-20"},
         {"FV 2;29.02.2019;;;100,00;23,00\r\n", 2, "Uwaga !|Wiersz nr 3 : pole tekstowe = 29.02.2019"},
-        {"FV 2;5.3.19;;;100,00;23,00\r\n", 2, "Uwaga !|Wiersz nr 3 : pole tekstowe = 5.3.19"},
+        {"FV 2;03/15/2019;;;100,00;23,00\r\n", 2, "Uwaga !|Wiersz nr 3 : pole tekstowe = 03/15/2019"},
         {"FV 2;29.02.2020;31-12-2019;2020/02/29;100,00;23,00\r\n", 3, ""},
     };
     for (const auto& c : cases) {

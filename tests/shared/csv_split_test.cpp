@@ -67,6 +67,9 @@ TEST(CsvSplit, RecordFields) {
          CsvVariant::Bank, {"1", "1 234,56 ZŁ ", "FV 1,2 3 "}},
         {"bank: the same with , separator", "1,\"-12,50 PLN\",\"A,B\"", ',', CsvVariant::Bank,
          {"1", "-12,50 PLN ", "A B "}},
+        // A comma with a digit on one side only stays too, for the amount to be judged as written.
+        {"bank: quoted amounts with a comma beside one digit", "\",50 PLN\";\"-,50 PLN\";\"PLN ,50\";\"12, 50 PLN\"",
+         ';', CsvVariant::Bank, {",50 PLN ", "-,50 PLN ", "PLN ,50 ", "12, 50 PLN "}},
         {"bank: two quotes stand for one", "\"SKLEP \"\"ZORZA\"\"\";2", ';', CsvVariant::Bank, {"SKLEP \"ZORZA\" ", "2"}},
         {"plain: quotes dropped", "1;\"ALA;MA\";\"12,50\";X\"Y", ';', CsvVariant::Plain, {"1", "ALA;MA", "12,50", "XY"}},
         {"last field after the separator", "A;B;X", ';', CsvVariant::Bank, {"A", "B", "X"}},
