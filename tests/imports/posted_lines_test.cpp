@@ -70,12 +70,13 @@ std::vector<StagedBankLine> Lines(int group, const std::string& tag = "L") {
     return lines;
 }
 
-// Answers every question Yes and keeps the texts.
+// Answers every question Yes (or No) and keeps the texts.
 struct Quiet : qz::ui::MessagePort {
     std::vector<std::string> texts;
+    bool yes = true;
     bool Show(qz::ui::MessageKind, const std::string&, const std::string& text) override {
         texts.push_back(text);
-        return true;
+        return yes;
     }
 };
 
@@ -279,6 +280,18 @@ TEST(PostedLines, ReopenedOrReadAgainTheListOffersNoPostedLine) {
             TBankImpO again(c.dm, nullptr, lc.group);
             ASSERT_EQ(again.Lines().size(), 2u);
             EXPECT_EQ(again.Lines()[0].opis1, "L2");
+        }
+        if (lc.group == 60) {
+            // A new cash file's question counts the lines still to post, not the one posted.
+            const std::string file = c.year.rq + "-PARAM-/FIRMA_KP_KW_IMP.CSV";
+            std::ofstream(file, std::ios::binary) << "KP9;2019-05-15;INNA;5,00;\r\n";
+            qz::test::ScriptedDialogs dialogs;
+            dialogs.ExpectOpenFile(file);
+            c.quiet.yes = false;
+            EXPECT_FALSE(ReadCashFileIntoList(60));
+            c.quiet.yes = true;
+            ASSERT_FALSE(c.quiet.texts.empty());
+            EXPECT_NE(c.quiet.texts.back().find("do dowodu : 2\r"), std::string::npos) << c.quiet.texts.back();
         }
         // Read anew: the same lines, numbered from 1 again, and one more.
         auto anew = Lines(lc.group);
