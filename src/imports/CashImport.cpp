@@ -4,12 +4,15 @@
 #include <charconv>
 #include <cmath>
 #include <optional>
+#include <set>
 #include <fstream>
 #include <iterator>
 
+#include "core/DataModule.h"
 #include "core/WorkingContext.h"
 #include "imports/ImportLists.h"
 #include "imports/ImportedValues.h"
+#include "imports/TakenLines.h"
 #include "platform/db/Errors.h"
 #include "platform/os/Grosze.h"
 #include "platform/os/Paths.h"
@@ -191,7 +194,10 @@ bool ReadCashFileIntoList(int group) {
                             LineNumbers(reading.unreadLines) + " pliku :\r" + *path);
     const std::string folder = c.CompanyDataPath;
     try {
-        const auto waiting = ReadImportLines(folder, *p);
+        auto waiting = ReadImportLines(folder, *p);
+        // Lines posted into a document whose entries wait for its save are not waiting to be posted.
+        const std::set<int> taken = TakenLineIds(folder, *p, qz::core::AppDataModule().cdsNotyT);
+        std::erase_if(waiting, [&](const StagedBankLine& r) { return taken.count(r.id) > 0; });
         if (!waiting.empty() &&
             !Messages().Show(MessageKind::WarningYesNo, "Uwaga !",
                              "Na liście są pozycje nie zaimportowane do dowodu : " + std::to_string(waiting.size()) +

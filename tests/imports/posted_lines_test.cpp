@@ -14,12 +14,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <optional>
 
 #include "DocumentYear.h"
 #include "core/CompanyYear.h"
 #include "core/WorkingContext.h"
 #include "documents/DocumentPosting.h"
+#include "imports/CashImport.h"
 #include "imports/ImportLists.h"
 #include "imports/TBankImpO.h"
 #include "imports/TakenLines.h"
@@ -28,6 +31,7 @@
 #include "platform/ui/MessagePort.h"
 #include "support/FileSizeLimit.h"
 #include "support/QtApp.h"
+#include "support/ScriptedUi.h"
 
 extern char** environ;
 
@@ -66,12 +70,13 @@ std::vector<StagedBankLine> Lines(int group, const std::string& tag = "L") {
     return lines;
 }
 
-// Answers every question Yes and keeps the texts.
+// Answers every question Yes (or No) and keeps the texts.
 struct Quiet : qz::ui::MessagePort {
     std::vector<std::string> texts;
+    bool yes = true;
     bool Show(qz::ui::MessageKind, const std::string&, const std::string& text) override {
         texts.push_back(text);
-        return true;
+        return yes;
     }
 };
 
@@ -147,6 +152,23 @@ std::string Faults(const Places& p, const ListCase& lc) {
     }
     return out;
 }
+
+// A case's year with its list of three lines, its document open for editing and
+// every message answered Yes.
+struct OpenCase {
+    explicit OpenCase(const ListCase& lc) : prof(*ImportListOf(lc.group)) {
+        ForgetTakenLines();
+        Seed(year, lc);
+        ReplaceImportLines(year.company, prof, Lines(lc.group));
+        d.emplace(OpenDocument(year.root.Str(), lc));
+    }
+    qz::test::DocumentYear year;
+    const ImportListProfile& prof;
+    Quiet quiet;
+    qz::ui::MessagePortScope scope{quiet};
+    std::optional<qz::documents::DocumentData> d;
+    qz::core::TDM& dm = qz::core::AppDataModule();
+};
 
 void KillAtCommit(int committed) {
     static const int at = std::atoi(std::getenv("QZ_POSTED_KILL_AT"));
@@ -246,45 +268,49 @@ TEST(PostedLines, ReopenedOrReadAgainTheListOffersNoPostedLine) {
     qz::test::EnsureApplication();
     for (const ListCase& lc : kLists) {
         SCOPED_TRACE(lc.group);
-        ForgetTakenLines();
-        qz::test::DocumentYear year;
-        Seed(year, lc);
-        const ImportListProfile& prof = *ImportListOf(lc.group);
-        ReplaceImportLines(year.company, prof, Lines(lc.group));
-        Quiet quiet;
-        qz::ui::MessagePortScope scope(quiet);
-        auto d = OpenDocument(year.root.Str(), lc);
-        auto& dm = qz::core::AppDataModule();
+        OpenCase c(lc);
         {
-            TBankImpO list(dm, nullptr, lc.group);
+            TBankImpO list(c.dm, nullptr, lc.group);
             list.Grid()->selectRow(0);
             list.OdznaczBtnClick();
             list.PostClick();
         }
-        EXPECT_EQ(ReadImportLines(year.company, prof).size(), 3u) << "the list was written before the save";
+        EXPECT_EQ(ReadImportLines(c.year.company, c.prof).size(), 3u) << "the list was written before the save";
         {
-            TBankImpO again(dm, nullptr, lc.group);
+            TBankImpO again(c.dm, nullptr, lc.group);
             ASSERT_EQ(again.Lines().size(), 2u);
             EXPECT_EQ(again.Lines()[0].opis1, "L2");
+        }
+        if (lc.group == 60) {
+            // A new cash file's question counts the lines still to post, not the one posted.
+            const std::string file = c.year.rq + "-PARAM-/FIRMA_KP_KW_IMP.CSV";
+            std::ofstream(file, std::ios::binary) << "KP9;2019-05-15;INNA;5,00;\r\n";
+            qz::test::ScriptedDialogs dialogs;
+            dialogs.ExpectOpenFile(file);
+            c.quiet.yes = false;
+            EXPECT_FALSE(ReadCashFileIntoList(60));
+            c.quiet.yes = true;
+            ASSERT_FALSE(c.quiet.texts.empty());
+            EXPECT_NE(c.quiet.texts.back().find("do dowodu : 2\r"), std::string::npos) << c.quiet.texts.back();
         }
         // Read anew: the same lines, numbered from 1 again, and one more.
         auto anew = Lines(lc.group);
         anew.push_back(Lines(lc.group, "N")[0]);
-        ReplaceImportLines(year.company, prof, anew);
+        ReplaceImportLines(c.year.company, c.prof, anew);
         {
-            TBankImpO again(dm, nullptr, lc.group);
+            TBankImpO again(c.dm, nullptr, lc.group);
             ASSERT_EQ(again.Lines().size(), 3u);
             EXPECT_EQ(again.Lines()[0].opis1, "L2");
         }
         // Read anew with other lines: line 1 is another line now and is offered.
-        ReplaceImportLines(year.company, prof, Lines(lc.group, "M"));
+        ReplaceImportLines(c.year.company, c.prof, Lines(lc.group, "M"));
         {
-            TBankImpO again(dm, nullptr, lc.group);
+            TBankImpO again(c.dm, nullptr, lc.group);
             EXPECT_EQ(again.Lines().size(), 3u);
         }
-        ASSERT_TRUE(Close(d));
-        EXPECT_EQ(ReadImportLines(year.company, prof).size(), 3u) << "a line was deleted by its number alone";
-        EXPECT_EQ(Where(year.company, lc).booked.at("L1"), 1);
+        ASSERT_TRUE(Close(*c.d));
+        EXPECT_EQ(ReadImportLines(c.year.company, c.prof).size(), 3u) << "a line was deleted by its number alone";
+        EXPECT_EQ(Where(c.year.company, lc).booked.at("L1"), 1);
     }
 }
 
@@ -295,37 +321,29 @@ TEST(PostedLines, AFailedSaveLeavesTheLinesListedUntilTheEntriesAreStored) {
     qz::test::EnsureApplication();
     for (const ListCase& lc : kLists) {
         SCOPED_TRACE(lc.group);
-        ForgetTakenLines();
-        qz::test::DocumentYear year;
-        Seed(year, lc);
-        const ImportListProfile& prof = *ImportListOf(lc.group);
-        ReplaceImportLines(year.company, prof, Lines(lc.group));
-        Quiet quiet;
-        qz::ui::MessagePortScope scope(quiet);
-        auto d = OpenDocument(year.root.Str(), lc);
-        auto& dm = qz::core::AppDataModule();
+        OpenCase c(lc);
         {
-            TBankImpO list(dm, nullptr, lc.group);
+            TBankImpO list(c.dm, nullptr, lc.group);
             list.AllBox()->click();
             list.PostClick();
         }
         // The third line's entry is deleted in the document before the save.
-        ASSERT_TRUE(dm.cdsNotyT.Locate("OPIS", {Value(ImportLineDescription(prof, Lines(lc.group)[2]))}));
-        dm.cdsNotyT.Delete();
+        ASSERT_TRUE(c.dm.cdsNotyT.Locate("OPIS", {Value(ImportLineDescription(c.prof, Lines(lc.group)[2]))}));
+        c.dm.cdsNotyT.Delete();
         {
             qz::test::FileSizeLimit full(1024);
-            EXPECT_FALSE(Close(d));
+            EXPECT_FALSE(Close(*c.d));
         }
-        EXPECT_EQ(ReadImportLines(year.company, prof).size(), 3u);
-        EXPECT_EQ(Faults(Where(year.company, lc), lc), "");
+        EXPECT_EQ(ReadImportLines(c.year.company, c.prof).size(), 3u);
+        EXPECT_EQ(Faults(Where(c.year.company, lc), lc), "");
         {
-            TBankImpO again(dm, nullptr, lc.group);
+            TBankImpO again(c.dm, nullptr, lc.group);
             ASSERT_EQ(again.Lines().size(), 1u);
             EXPECT_EQ(again.Lines()[0].opis1, "L3");
         }
         // The year's save stores what waits, and the lines go with their entries.
-        ASSERT_TRUE(qz::core::ApplyUnitAndReport({&dm.cdsNotyRejT, &dm.cdsNotyT, &dm.cdsKontaT}));
-        const Places p = Where(year.company, lc);
+        ASSERT_TRUE(qz::core::ApplyUnitAndReport({&c.dm.cdsNotyRejT, &c.dm.cdsNotyT, &c.dm.cdsKontaT}));
+        const Places p = Where(c.year.company, lc);
         EXPECT_EQ(Faults(p, lc), "");
         EXPECT_EQ(p.listed.size(), 1u);
         EXPECT_EQ(p.listed.count("L3"), 1u);
@@ -369,4 +387,29 @@ TEST(ImportListWrite, AWriteThatCannotReachItsFileLeavesTheOldListAndSaysWhy) {
         EXPECT_EQ(rows[0].opis1, "OLD1");
         EXPECT_FALSE(fs::exists(year.company + "/." + prof.tableFile + ".new"));
     }
+    // The cash file's reading, the same rows from a file: said in its message.
+    const std::string file = year.rq + "-PARAM-/FIRMA_KP_KW_IMP.CSV";
+    {
+        std::ofstream out(file, std::ios::binary);
+        for (int i = 0; i < 300; ++i)
+            out << "KP" << i << ";2019-05-15;NOWA POZYCJA " << i << std::string(40, 'X') << ";10,00;\r\n";
+    }
+    auto& c = qz::core::Ctx();
+    const std::string company = c.CompanyDataPath, scratch = year.root.Str() + "/scratch-cash";
+    fs::create_directories(scratch);
+    qz::test::ScriptedDialogs dialogs;
+    qz::test::ScriptedMessages messages;
+    dialogs.ExpectOpenFile(file).ExpectOpenFile(file);
+    c.CompanyDataPath = scratch;
+    ASSERT_TRUE(ReadCashFileIntoList(60));
+    c.CompanyDataPath = company;
+    const auto whole = fs::file_size(Table::FilePath(scratch, kCashImportFile));
+    messages.Expect(qz::ui::MessageKind::WarningYesNo, "Uwaga !", {}, true)  // the three waiting lines go
+        .ExpectContaining(qz::ui::MessageKind::WarningOk, std::string(std::strerror(EFBIG)) +
+                                                              "\r\rProblem podczas próby utworzenia zbioru : KasaImp60.db");
+    {
+        qz::test::FileSizeLimit full(whole - 4096);
+        EXPECT_FALSE(ReadCashFileIntoList(60));
+    }
+    EXPECT_EQ(ReadImportLines(company, *ImportListOf(60)).size(), 3u);
 }
