@@ -7,6 +7,7 @@
 #include "core/YearPrepFrame.h"
 #include "platform/ui/Skins.h"
 #include "warehouse/MagTyp.h"
+#include "warehouse/StockLayers.h"
 #include "warehouse/WarehouseTables.h"
 
 namespace qz::warehouse {
@@ -147,6 +148,10 @@ void TdmMain::CloseYearData() {
     cdsNotyRejAnaliza.Close();
     cdsNotyAnaliza.Close();
     cdsKodyUST.Close();
+    // The layers were built from the year's lines as they were read: a year read
+    // again (after a reindex that rewrote them, even of a year that failed to
+    // open and so was not saved) builds them again.
+    CloseStockLayers();
 }
 
 std::string TdmMain::ZapisanaSkorka() {

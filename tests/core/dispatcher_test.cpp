@@ -110,10 +110,26 @@ protected:
         postcodes.SetField("KOD", "00-950");
         postcodes.SetField("POCZTA", "WARSZAWA");
         postcodes.Post();
+        // Programs are never started for real: their file names are recorded.
+        previousHook = qz::os::SetStartHook([this](const std::string& p, const std::vector<std::string>&,
+                                                   const std::string&) {
+            started.push_back(fs::path(p).filename().string());
+            return true;
+        });
     }
     void TearDown() override {
+        qz::os::SetStartHook(previousHook);
         SetReportHost(nullptr);
         SetLauncher(nullptr);
+    }
+    // The company settles CIT and is in the company list.
+    void MakeCitCompany() {
+        Ctx().CitPitFlag = "0";
+        Table company;
+        company.Open(y.system, "Uzytk_QZ.db");
+        company.Append();
+        company.SetField("FOLDER", "FIRMA");
+        company.Post();
     }
     void AddPartners(int n) {
         Table t;
@@ -134,6 +150,8 @@ protected:
     qz::test::ScriptedMessages messages;
     RecordingHost host;
     ScriptedLauncher launcher;
+    std::vector<std::string> started;
+    qz::os::StartHook previousHook;
 };
 
 const char* kNextPartner =
@@ -248,22 +266,10 @@ TEST_F(Dispatcher, CitItemsFollowTheCompanysTaxSetting) {
     RunReportItem(202);
 
     // CIT-8 for a CIT company: the add-in of the year gets NrWDR 202.
-    Ctx().CitPitFlag = "0";
-    Table company;
-    company.Open(y.system, "Uzytk_QZ.db");
-    company.Append();
-    company.SetField("FOLDER", "FIRMA");
-    company.Post();
-    std::vector<std::string> started;
-    auto previous = qz::os::SetStartHook([&](const std::string& p, const std::vector<std::string>&,
-                                             const std::string&) {
-        started.push_back(fs::path(p).filename().string());
-        return true;
-    });
+    MakeCitCompany();
     std::ofstream(fs::path(y.program) / "Dekl125.dll") << "x";
     messages.ExpectContaining(MessageKind::InformationOk, "deklarację CIT-8 ");
     RunReportItem(208);
-    qz::os::SetStartHook(previous);
     EXPECT_EQ(Ctx().ReportCode, 202);
     EXPECT_EQ(started, (std::vector<std::string>{"Dekl125.exe"}));
     qz::data::ClientDataSet ds;
@@ -277,18 +283,7 @@ TEST_F(Dispatcher, CitItemsFollowTheCompanysTaxSetting) {
 // period, and leaves no flag file and starts nothing.
 TEST_F(Dispatcher, AnAddInMissingFromTheProgramFolderIsNamedBeforeAnythingIsAsked) {
     qz::test::ScriptedDialogs dialogs;  // no period dialog is expected
-    Ctx().CitPitFlag = "0";
-    Table company;
-    company.Open(y.system, "Uzytk_QZ.db");
-    company.Append();
-    company.SetField("FOLDER", "FIRMA");
-    company.Post();
-    std::vector<std::string> started;
-    auto previous = qz::os::SetStartHook([&](const std::string& p, const std::vector<std::string>&,
-                                             const std::string&) {
-        started.push_back(p);
-        return true;
-    });
+    MakeCitCompany();
     const struct {
         const char* command;
         std::function<void()> run;
@@ -318,7 +313,6 @@ TEST_F(Dispatcher, AnAddInMissingFromTheProgramFolderIsNamedBeforeAnythingIsAske
         EXPECT_TRUE(messages.Verify());
         EXPECT_FALSE(fs::exists(fs::path(y.program) / AddInFlagFileName));
     }
-    qz::os::SetStartHook(previous);
     EXPECT_TRUE(started.empty());
 }
 

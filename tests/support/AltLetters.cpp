@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QTabWidget>
 #include <QTimer>
 #include <QWidget>
 
@@ -52,6 +53,24 @@ std::vector<std::string> LettersThatRunNothing(QWidget& window, QWidget* at) {
         QObject::disconnect(counting);
     }
     return dead;
+}
+
+void NoteKeyFaults(QWidget& window, const std::string& state, KeyFaults& faults) {
+    auto note = [&](const std::string& where) {
+        for (const std::string& f : qz::ui::AcceleratorFaults(window)) faults[where].push_back(f);
+    };
+    note(state);
+    QuietUi quiet;
+    for (QTabWidget* tabs : window.findChildren<QTabWidget*>()) {
+        if (!tabs->isVisibleTo(&window)) continue;
+        const int was = tabs->currentIndex();
+        for (int i = 0; i < tabs->count(); ++i) {
+            if (i == was || !tabs->isTabVisible(i)) continue;
+            tabs->setCurrentIndex(i);
+            note(state + " / " + tabs->tabText(i).toStdString());
+        }
+        tabs->setCurrentIndex(was);
+    }
 }
 
 }  // namespace qz::test

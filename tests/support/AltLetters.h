@@ -4,12 +4,15 @@
 // The holders of a window's keys and the letters they share are listed by
 // qz::ui::WindowKeyHolders and qz::ui::AcceleratorFaults; this adds the check
 // that each letter, typed, runs what shows it.
+#include <map>
 #include <string>
 #include <vector>
 
 #include <QString>
 #include <QtGui/qtguiglobal.h>
 
+#include "platform/ui/DialogPort.h"
+#include "platform/ui/MessagePort.h"
 #include "platform/ui/WindowAccelerators.h"
 
 class QWidget;
@@ -27,5 +30,26 @@ namespace qz::test {
 // buttons' own work first (so none runs for real), so the window serves nothing
 // after it.
 std::vector<std::string> LettersThatRunNothing(QWidget& window, QWidget* at);
+
+// While it lives every message is answered No and every dialog cancelled: for
+// checks that judge a window's keys, not what it says as it opens or turns a page.
+class QuietUi : public qz::ui::MessagePort {
+public:
+    QuietUi() : messages_(*this), dialogs_(anyDialog_) {}
+    bool Show(qz::ui::MessageKind, const std::string&, const std::string&) override { return false; }
+
+private:
+    qz::ui::MessagePortScope messages_;
+    qz::ui::ScriptedDialogPort anyDialog_;
+    qz::ui::DialogPortScope dialogs_;
+};
+
+// The faults of a window's keys (qz::ui::AcceleratorFaults) by the state they
+// were found in.
+using KeyFaults = std::map<std::string, std::vector<std::string>>;
+// Notes the faults of `window` as it stands, under `state`, and on each other
+// page of each of its tabs, under "state / page". A page turned may speak or ask:
+// its messages are answered No and its dialogs cancelled.
+void NoteKeyFaults(QWidget& window, const std::string& state, KeyFaults& faults);
 
 }  // namespace qz::test

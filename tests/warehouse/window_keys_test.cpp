@@ -11,16 +11,13 @@
 #include <vector>
 
 #include <QPushButton>
-#include <QTabWidget>
 #include <QWidget>
 
 #include "MagDocsFixture.h"
-#include "platform/ui/DialogPort.h"
-#include "platform/ui/MessagePort.h"
-#include "platform/ui/WindowAccelerators.h"
 #include "shared/ContractorRegister.h"
 #include "shared/DateRangeDialog.h"
 #include "shared/TORokH.h"
+#include "support/AltLetters.h"
 #include "warehouse/GoodsBackstage.h"
 #include "warehouse/MagBackstage.h"
 #include "warehouse/MagExport.h"
@@ -39,30 +36,8 @@ using namespace qz::warehouse;
 
 namespace {
 
-using Faults = std::map<std::string, std::vector<std::string>>;
-
-// The forms speak as they open (notes on the period, missing hand-off files):
-// what they say is not judged here, only their keys.
-struct AnyMessage : qz::ui::MessagePort {
-    bool Show(qz::ui::MessageKind, const std::string&, const std::string&) override { return false; }
-};
-
-void Judge(QWidget& form, const std::string& state, Faults& faults) {
-    auto note = [&](const std::string& where) {
-        for (const std::string& f : qz::ui::AcceleratorFaults(form)) faults[where].push_back(f);
-    };
-    note(state);
-    for (QTabWidget* tabs : form.findChildren<QTabWidget*>()) {
-        if (!tabs->isVisibleTo(&form)) continue;
-        const int was = tabs->currentIndex();
-        for (int i = 0; i < tabs->count(); ++i) {
-            if (i == was || !tabs->isTabVisible(i)) continue;
-            tabs->setCurrentIndex(i);
-            note(state + " / " + tabs->tabText(i).toStdString());
-        }
-        tabs->setCurrentIndex(was);
-    }
-}
+using qz::test::KeyFaults;
+using qz::test::NoteKeyFaults;
 
 class MagWindowKeys : public qz::test::MagDocsFixture {};
 
@@ -71,12 +46,9 @@ TEST_F(MagWindowKeys, NoFormLeavesALetterWithoutItsOneCommand) {
     OpenYear(3, "1", 2019, &window);
     InstallWarehouseTools(window);
     AddHeader("20-03-00001-ZKP", "2019-03-10", NextNrlp(), 1, 0);
-    AnyMessage quiet;
-    qz::ui::MessagePortScope messages(quiet);
-    qz::ui::ScriptedDialogPort anyDialog;  // a dialog asked for is cancelled
-    qz::ui::DialogPortScope dialogs(anyDialog);
-    Faults faults;
-    Judge(window, "TfrmMain", faults);
+    qz::test::QuietUi quiet;  // the forms' notes as they open are not judged here
+    KeyFaults faults;
+    NoteKeyFaults(window, "TfrmMain", faults);
 
     auto& c = qz::warehouse::Mag();
     qz::shared::PeriodContext period;
@@ -116,20 +88,20 @@ TEST_F(MagWindowKeys, NoFormLeavesALetterWithoutItsOneCommand) {
     for (const auto& [name, make] : forms) {
         SCOPED_TRACE(name);
         std::unique_ptr<QWidget> form = make();
-        Judge(*form, name, faults);
+        NoteKeyFaults(*form, name, faults);
         if (auto* catalogue = qobject_cast<TKontaM2O*>(form.get())) {
             catalogue->EdytujClick();
-            Judge(*form, std::string(name) + " editing", faults);
+            NoteKeyFaults(*form, std::string(name) + " editing", faults);
         } else if (auto* backstage = qobject_cast<TMagBackstage*>(form.get())) {
             backstage->EdytujBtn->click();
-            Judge(*form, std::string(name) + " editing", faults);
+            NoteKeyFaults(*form, std::string(name) + " editing", faults);
         } else if (auto* register_ = qobject_cast<qz::shared::TFirmyORAH*>(form.get())) {
             register_->Panel->setVisible(true);
             register_->ZapiszBtn->setEnabled(true);
-            Judge(*form, std::string(name) + " editing", faults);
+            NoteKeyFaults(*form, std::string(name) + " editing", faults);
         }
     }
-    EXPECT_EQ(faults, Faults{});
+    EXPECT_EQ(faults, KeyFaults{});
 }
 
 }  // namespace

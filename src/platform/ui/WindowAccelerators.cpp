@@ -145,12 +145,14 @@ std::vector<std::string> AcceleratorFaults(const QWidget& window) {
                               " but does not answer to it")
                                  .toStdString());
     }
-    for (auto& [key, sharing] : byKey) {
+    for (const auto& [key, holding] : byKey) {
         // A holder that gives its letter to another holder of it shares nothing.
-        std::erase_if(sharing, [&sharing](const KeyHolder* h) {
+        std::vector<const KeyHolder*> sharing;
+        for (const KeyHolder* h : holding) {
             const QObject* to = LetterYieldsTo(h->holder);
-            return to && std::any_of(sharing.begin(), sharing.end(), [to](const KeyHolder* o) { return o->holder == to; });
-        });
+            if (!to || std::none_of(holding.begin(), holding.end(), [to](const KeyHolder* o) { return o->holder == to; }))
+                sharing.push_back(h);
+        }
         if (sharing.size() < 2) continue;
         QString names;
         for (const KeyHolder* h : sharing) names += (names.isEmpty() ? "" : ", ") + Named(*h);
