@@ -51,6 +51,21 @@ void Key(QWidget* w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
     QApplication::sendEvent(w, &e);
 }
 
+qz::shared::ContractorHooks HooksWithoutLookup() {
+    auto hooks = BookkeepingContractorHooks(qz::core::AppDataModule());
+    hooks.registerLookup = [] { return false; };   // the "&GUS" button on, never run here
+    return hooks;
+}
+
+// The register shown over the year's contractors, its boxes and dialogs scripted.
+struct RegisterOnScreen {
+    qz::test::ScriptedMessages messages;
+    qz::test::ScriptedDialogs dialogs;
+    qz::shared::ContractorContext x = ContractorContextFrom(qz::core::Ctx());
+    TFirmyORAH form{BookkeepingContractors(), x, HooksWithoutLookup()};
+    RegisterOnScreen() { form.show(); }
+};
+
 }  // namespace
 
 TEST(ContractorRegister, NewSymbolChangeAndDeletion) {
@@ -571,13 +586,9 @@ TEST(ContractorRegister, KeyboardRoadThroughTheEditPanel) {
 // contractor is edited (when "&Zapisz" shows beside the close button).
 TEST(ContractorRegister, EveryAltLetterRunsOneCommandWhileBrowsingAndEditing) {
     ContractorYear y({Contractor("GAMMA")});
-    qz::test::ScriptedMessages messages;
-    qz::test::ScriptedDialogs dialogs;
-    qz::shared::ContractorContext x = ContractorContextFrom(qz::core::Ctx());
-    auto hooks = BookkeepingContractorHooks(qz::core::AppDataModule());
-    hooks.registerLookup = [] { return false; };
-    TFirmyORAH form(BookkeepingContractors(), x, hooks);
-    form.show();
+    RegisterOnScreen r;
+    TFirmyORAH& form = r.form;
+    auto& messages = r.messages;
     QCoreApplication::processEvents();
     ASSERT_TRUE(form.FocusSymbol("GAMMA"));
     EXPECT_EQ(qz::ui::AcceleratorFaults(form), std::vector<std::string>{}) << "browsing";
@@ -621,13 +632,9 @@ TEST(ContractorRegister, ASaveByItsKeyRunsTheFocusedFieldsExit) {
             Row gamma = Contractor("GAMMA");
             gamma.push_back({"NIP", Value("5261040828")});
             ContractorYear y({gamma});
-            qz::test::ScriptedMessages messages;
-            qz::test::ScriptedDialogs dialogs;
-            qz::shared::ContractorContext x = ContractorContextFrom(qz::core::Ctx());
-            auto hooks = BookkeepingContractorHooks(qz::core::AppDataModule());
-            hooks.registerLookup = [] { return false; };
-            TFirmyORAH form(BookkeepingContractors(), x, hooks);
-            form.show();
+            RegisterOnScreen r;
+            TFirmyORAH& form = r.form;
+            auto& messages = r.messages;
             QApplication::setActiveWindow(&form);
             QApplication::processEvents();
             ASSERT_TRUE(form.FocusSymbol("GAMMA"));
