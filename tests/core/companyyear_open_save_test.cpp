@@ -476,24 +476,7 @@ TEST_F(CompanyYearTest, ChangeOfCompanyRefusesACompanyOpenElsewhere) {
 TEST_F(CompanyYearTest, AnOlderYearsNumberFieldsGetTheirKindsAsItOpens) {
     const std::string year = YearFolder();
     const std::string entries = qz::db::Table::FilePath(year, files::Entries);
-    {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(entries.c_str(), &db), SQLITE_OK);
-        // The schema check of a change names the indexes' collation; any order serves it here.
-        sqlite3_create_collation(db, "PLNOCASE", SQLITE_UTF8, nullptr,
-                                 [](void*, int a, const void* x, int b, const void* y) {
-                                     const int c = std::memcmp(x, y, static_cast<std::size_t>(std::min(a, b)));
-                                     return c ? c : a - b;
-                                 });
-        // The field declaration as such files hold it: names, types and widths only.
-        ASSERT_EQ(sqlite3_exec(db,
-                               "CREATE TABLE old_fields AS SELECT pos, name, type, size FROM _qz_fields; "
-                               "DROP TABLE _qz_fields; ALTER TABLE old_fields RENAME TO _qz_fields",
-                               nullptr, nullptr, nullptr),
-                  SQLITE_OK)
-            << sqlite3_errmsg(db);
-        sqlite3_close(db);
-    }
+    qz::test::DeclareFieldsWithoutKinds(entries);
     auto amountTooLargeIsRefused = [&] {
         qz::db::Table t;
         t.Open(year, files::Entries);
@@ -548,22 +531,7 @@ TEST_F(CompanyYearTest, AnOpeningUnderOtherProgramsWritesWaitsForNothingAndTheNe
         t.SetField("OPIS", Value("Stary\x01opis"));
         t.Post();
     }
-    {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(entries.c_str(), &db), SQLITE_OK);
-        sqlite3_create_collation(db, "PLNOCASE", SQLITE_UTF8, nullptr,
-                                 [](void*, int a, const void* x, int b, const void* y) {
-                                     const int c = std::memcmp(x, y, static_cast<std::size_t>(std::min(a, b)));
-                                     return c ? c : a - b;
-                                 });
-        ASSERT_EQ(sqlite3_exec(db,
-                               "CREATE TABLE old_fields AS SELECT pos, name, type, size FROM _qz_fields; "
-                               "DROP TABLE _qz_fields; ALTER TABLE old_fields RENAME TO _qz_fields",
-                               nullptr, nullptr, nullptr),
-                  SQLITE_OK)
-            << sqlite3_errmsg(db);
-        sqlite3_close(db);
-    }
+    qz::test::DeclareFieldsWithoutKinds(entries);
     auto query = [](const std::string& file, const char* sql) {
         sqlite3* db = nullptr;
         EXPECT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);

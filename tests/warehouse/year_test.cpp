@@ -463,23 +463,7 @@ TEST_F(MagYear, AnOpeningUnderAnotherProgramsWriteWaitsForNothingAndTheNextOpeni
         std::function<bool()> done;
     } cases[] = {
         {"lines made before number fields had kinds", files::Lines,
-         [&] {
-             sqlite3* db = nullptr;
-             ASSERT_EQ(sqlite3_open(path(files::Lines).c_str(), &db), SQLITE_OK);
-             // The schema names the indexes' collation; any order serves the change.
-             sqlite3_create_collation(db, "PLNOCASE", SQLITE_UTF8, nullptr,
-                                      [](void*, int a, const void* x, int b, const void* y) {
-                                          const int c = std::memcmp(x, y, static_cast<std::size_t>(std::min(a, b)));
-                                          return c ? c : a - b;
-                                      });
-             ASSERT_EQ(sqlite3_exec(db,
-                                    "CREATE TABLE old_fields AS SELECT pos, name, type, size FROM _qz_fields; "
-                                    "DROP TABLE _qz_fields; ALTER TABLE old_fields RENAME TO _qz_fields",
-                                    nullptr, nullptr, nullptr),
-                       SQLITE_OK)
-                 << sqlite3_errmsg(db);
-             sqlite3_close(db);
-         },
+         [&] { qz::test::DeclareFieldsWithoutKinds(path(files::Lines)); },
          [&] {
              return query(path(files::Lines), "SELECT COUNT(*) FROM pragma_table_info('_qz_fields') WHERE name = 'kind'") ==
                     "1";
