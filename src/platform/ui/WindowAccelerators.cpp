@@ -12,6 +12,8 @@
 #include <QToolButton>
 #include <QWidget>
 
+#include "platform/ui/FieldEntry.h"
+
 #include <algorithm>
 #include <map>
 #include <set>
@@ -102,7 +104,9 @@ namespace {
 bool Live(const QWidget* w) { return w && w->isVisible() && w->isEnabled(); }
 
 // Takes the Alt letter both buttons hold when Qt finds it ambiguous (both live)
-// and clicks the first, as an unshared letter clicks its button.
+// and clicks the first, as an unshared letter clicks its button: the focused
+// field is left toward the button through its own exit first, and a refusal
+// there runs nothing.
 class LetterResolver : public QObject {
 public:
     LetterResolver(QAbstractButton* first, QAbstractButton* second) : QObject(second), first_(first), second_(second) {}
@@ -113,7 +117,7 @@ protected:
         auto* e = static_cast<QShortcutEvent*>(event);
         if (!e->isAmbiguous() || e->key() != QKeySequence::mnemonic(first_->text())) return false;
         QAbstractButton* run = Live(first_) ? first_.data() : second_.data();
-        run->animateClick();
+        if (LeaveFocusedField(run->window(), run)) run->click();
         return true;
     }
 

@@ -256,7 +256,7 @@ TEST(WindowAccelerators, AResolvedLetterRunsTheFirstLiveButton) {
     altZ();
     EXPECT_EQ(saved, 1);
     EXPECT_EQ(closed, 0);
-    EXPECT_TRUE(field->hasFocus()) << "the letter runs the button, it does not only move the focus";
+    EXPECT_TRUE(save->hasFocus()) << "the letter leaves the field toward the button it runs, as a click does";
     save->setEnabled(false);
     altZ();
     EXPECT_EQ(saved, 1);
