@@ -327,6 +327,10 @@ TEST_F(MagKeptCopies, HeldKeptWorkStoredByALaterUnitIsStoredOnceWhereverKilled) 
                 Table::SetBusyTimeout(50);
                 Quiet quiet;
                 qz::ui::MessagePortScope scope(quiet);
+                // The forked child paints nothing: a progress bar drawn there can wait
+                // for ever on a lock another thread of the parent held at the fork.
+                qz::ui::ScriptedDialogPort dialogs;
+                qz::ui::DialogPortScope dialogScope(dialogs);
                 NoWindow w;
                 WithTheHeadersHeld(year, [&] {
                     if (!OpenWarehouseYearData(w)) ::_exit(2);
