@@ -241,8 +241,12 @@ TOAnalitM::TOAnalitM(QWidget* parent) : QDialog(parent) {
     FillAnalyticsSummary(MemSumujAT, nullptr);
     ShowSummary();
     if (c.RunAnalysisAtOnce) {
-        cxEdit1->setEnabled(false);
-        cxEdit2->setEnabled(false);
+        // The range is fixed: the fields and their letters are closed together.
+        for (QWidget* w : {cxEdit1, cxEdit2}) {
+            w->setEnabled(false);
+            for (QLabel* label : findChildren<QLabel*>())
+                if (label->buddy() == w) label->setEnabled(false);
+        }
         c.RunAnalysisAtOnce = false;
         runAtOnce_ = true;
     }

@@ -17,6 +17,7 @@
 #include "shared/ContractorRegister.h"
 #include "shared/DateRangeDialog.h"
 #include "shared/TORokH.h"
+#include "shared/TQzGUSO.h"
 #include "support/AltLetters.h"
 #include "warehouse/GoodsBackstage.h"
 #include "warehouse/MagBackstage.h"
@@ -25,6 +26,9 @@
 #include "warehouse/MagMainWindow.h"
 #include "warehouse/MagPrintMenu.h"
 #include "warehouse/TJPK_MAG_O.h"
+#include "warehouse/TOAnalitM.h"
+#include "warehouse/TODowRR2M.h"
+#include "warehouse/TOUzytkM.h"
 #include "warehouse/TKontaM2O.h"
 #include "warehouse/TOMagDrukM.h"
 #include "warehouse/TOMagRozlM.h"
@@ -84,6 +88,15 @@ TEST_F(MagWindowKeys, NoFormLeavesALetterWithoutItsOneCommand) {
          }},
         {"TORokH", [&] { return std::make_unique<qz::shared::TORokM>(period); }},
         {"TDataQueryDlgM", [&] { return std::make_unique<qz::shared::DateQueryDialog>(range, "TDataQueryDlgM"); }},
+        {"TOAnalitM", [] { return std::make_unique<TOAnalitM>(); }},
+        {"TOAnalitM at once",
+         [&] {
+             c.RunAnalysisAtOnce = true;  // as the year's closing opens it: the range is fixed
+             return std::make_unique<TOAnalitM>();
+         }},
+        {"TODowRR2M", [] { return std::make_unique<TODowRR2M>(); }},
+        {"TOUzytkM", [] { return std::make_unique<TOUzytkM>(); }},
+        {"TMagGUSO", [] { return std::make_unique<qz::shared::TMagGUSO>(); }},
     };
     for (const auto& [name, make] : forms) {
         SCOPED_TRACE(name);

@@ -148,6 +148,12 @@ std::vector<std::string> AcceleratorFaults(const QWidget& window) {
             faults.push_back((Named(h) + " shows " + h.shown.toString(QKeySequence::PortableText) +
                               " but does not answer to it")
                                  .toStdString());
+        // A label's letter moves the keyboard to its field, which a closed field refuses.
+        auto* label = qobject_cast<const QLabel*>(h.holder);
+        if (label && !h.shown.isEmpty() && label->isEnabled() && !label->buddy()->isEnabled())
+            faults.push_back((Named(h) + " shows " + h.shown.toString(QKeySequence::PortableText) +
+                              " but its field is closed")
+                                 .toStdString());
     }
     for (const auto& [key, holding] : byKey) {
         // A holder that gives its letter to another holder of it shares nothing.

@@ -9,6 +9,8 @@
 #include <QWidget>
 
 #include "documents/TKontaHO.h"
+#include "imports/CsvConverterWindow.h"
+#include "imports/ImportListWindow.h"
 #include "shared/ContractorRegister.h"
 #include "support/AltLetters.h"
 #include "FormCatalogue.h"
@@ -17,6 +19,16 @@ namespace {
 
 using qz::test::KeyFaults;
 using qz::test::NoteKeyFaults;
+
+// Every part of `form` shown and every command offered, as in a list with rows
+// or a converter with a file read in and rows converted.
+void OfferEverything(QWidget& form) {
+    for (QWidget* w : form.findChildren<QWidget*>()) {
+        if (w->isWindow()) continue;
+        w->setVisible(true);
+        w->setEnabled(true);
+    }
+}
 
 TEST(WindowKeys, NoFormLeavesALetterWithoutItsOneCommand) {
     KeyFaults faults;
@@ -36,6 +48,10 @@ TEST(WindowKeys, NoFormLeavesALetterWithoutItsOneCommand) {
             chart->EdytujClick();
             NoteKeyFaults(form, std::string(name) + " synthetic editing", faults);
             chart->ZamknijClick();
+        } else if (qobject_cast<qz::imports::ImportListWindow*>(&form) ||
+                   qobject_cast<qz::imports::CsvConverterWindow*>(&form)) {
+            OfferEverything(form);
+            NoteKeyFaults(form, std::string(name) + " with rows", faults);
         } else if (auto* register_ = qobject_cast<qz::shared::TFirmyORAH*>(&form)) {
             if (!register_->FocusedSymbol().empty()) {
                 register_->EdytujBtnClick();
