@@ -7,6 +7,7 @@
 #include "imports/ImportedValues.h"
 #include "platform/db/Errors.h"
 #include "platform/db/Table.h"
+#include "platform/db/WriteUnit.h"
 #include "platform/os/Grosze.h"
 #include "platform/os/NumberText.h"
 
@@ -122,11 +123,14 @@ void ReplaceImportLines(const std::string& folder, const ImportListProfile& p, c
                 throw;
             }
         }
+        std::string target = Table::FilePath(folder, p.tableFile);
+        if (target.empty()) target = (fs::path(folder) / p.tableFile).string();
+        // A list of its own: a save of some year that a stop left unfinished puts
+        // none of the old list's rows back into it.
+        qz::db::WriteUnit::NewGeneration((side / p.tableFile).string(), target);
         // Every row in the new file itself before it takes the list's place: the
         // side folder, its log included, goes afterwards.
         Table::FoldLog(side.string(), p.tableFile);
-        std::string target = Table::FilePath(folder, p.tableFile);
-        if (target.empty()) target = (fs::path(folder) / p.tableFile).string();
         fs::rename(side / p.tableFile, target);
     } catch (const fs::filesystem_error& e) {
         fs::remove_all(side, ec);

@@ -217,8 +217,12 @@ TEST(PostedLines, AKillAtAnyMomentLeavesEachLineInOnePlace) {
         const std::string root = year.root.Str(), pristine = root + ".pristine";
         fs::remove_all(pristine);
         fs::copy(root, pristine, fs::copy_options::recursive);
-        auto run = [&](const std::string& kill, int at) {
-            SCOPED_TRACE("group " + std::to_string(lc.group) + ", killed " + kill + " " + std::to_string(at));
+        // `readAnew`: before this year is opened again, a new list is read (in another
+        // year of the company): the unfinished unit puts no old row into it, and
+        // takes none of its rows.
+        auto run = [&](const std::string& kill, int at, bool readAnew = false) {
+            SCOPED_TRACE("group " + std::to_string(lc.group) + ", killed " + kill + " " + std::to_string(at) +
+                         (readAnew ? ", read anew" : ""));
             for (const auto& e : fs::directory_iterator(root)) fs::remove_all(e.path());
             for (const auto& e : fs::directory_iterator(pristine))
                 fs::copy(e.path(), fs::path(root) / e.path().filename(), fs::copy_options::recursive);
@@ -240,16 +244,25 @@ TEST(PostedLines, AKillAtAnyMomentLeavesEachLineInOnePlace) {
             EXPECT_EQ(::waitpid(pid, &status, 0), pid);
             const bool killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
             if (!killed) EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the save failed";
+            if (readAnew) ReplaceImportLines(year.company, *ImportListOf(lc.group), Lines(lc.group, "N"));
             // The opening of the year puts back a unit the kill left unfinished.
             qz::db::WriteUnit::Recover(year.year);
             const Places p = Where(year.company, lc);
-            EXPECT_EQ(Faults(p, lc), "");
+            if (!readAnew) {
+                EXPECT_EQ(Faults(p, lc), "");
+            } else if (killed) {
+                const std::map<std::string, int> fresh{{"N1", 1}, {"N2", 1}, {"N3", 1}};
+                EXPECT_EQ(p.listed, fresh);
+                EXPECT_TRUE(p.booked.empty());
+            }
             return killed;
         };
         EXPECT_TRUE(run("posted", 0));
         int points = 0;
         for (int at = 0; at < 40 && run("table", at); ++at) ++points;
         EXPECT_GE(points, 3) << "the save's commits were not reached";
+        for (int at = 0; at < 10 && run("unit", at, true); ++at) {
+        }
         for (int at = 0; at < 10 && run("unit", at); ++at) {
         }
         // Run to its end: every line in the books, none on the list.

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <unordered_set>
 
 #include "platform/db/Engine.h"
@@ -317,6 +318,8 @@ struct JournalImages {
         std::string file, name;
         std::vector<std::string> columns;
         std::vector<Row> rows;
+        bool knownGeneration = false;
+        std::uint32_t generation = 0;
     };
     std::vector<TableImages> tables;
     std::vector<std::pair<std::string, std::string>> places;
@@ -383,6 +386,14 @@ JournalImages ReadJournal(const std::string& path) {
                 to = in.Text();
             }
         }
+        // The generation of each table file as the unit wrote it.
+        if (!in.AtEnd()) {
+            if (in.U32() != out.tables.size()) throw DbError("damaged");
+            for (auto& t : out.tables) {
+                t.generation = in.U32();
+                t.knownGeneration = true;
+            }
+        }
         if (!in.AtEnd()) throw DbError("damaged");
     } catch (const DbError& e) {
         if (std::string(e.what()) == "damaged") throw DbError(damaged);
@@ -432,14 +443,15 @@ void WriteUnit::Commit() {
             PutU32(body, r->rows);
             body += r->images;
         }
-        if (!places_.empty()) {
-            PutU32(body, std::uint32_t(places_.size()));
-            for (const auto& [from, to] : places_) {
-                PutText(body, JournalName(folder_, from));
-                PutText(body, JournalName(folder_, to));
-            }
+        PutU32(body, std::uint32_t(places_.size()));
+        for (const auto& [from, to] : places_) {
+            PutText(body, JournalName(folder_, from));
+            PutText(body, JournalName(folder_, to));
         }
         try {
+            PutU32(body, written);
+            for (auto& r : recorders_)
+                if (r->rows > 0) PutU32(body, Generation(r->table->Path()));
             WriteJournal(folder_, body);
         } catch (...) {
             Rollback();
@@ -537,6 +549,25 @@ void WriteUnit::Recover(const std::string& folder) {
     FinishWrittenUnit(folder);
 }
 
+std::uint32_t WriteUnit::Generation(const std::string& tablePath) {
+    engine::Connection db(tablePath, false);
+    sqlite3_stmt* st = db.Prepare("PRAGMA user_version");
+    db.Check(sqlite3_step(st));
+    const auto generation = static_cast<std::uint32_t>(sqlite3_column_int64(st, 0));
+    sqlite3_reset(st);
+    return generation;
+}
+
+void WriteUnit::NewGeneration(const std::string& newFile, const std::string& replaced) {
+    std::error_code ec;
+    const std::uint32_t old = fs::exists(replaced, ec) ? Generation(replaced) : 0;
+    std::random_device random;
+    std::uint32_t generation = 0;
+    while (generation == 0 || generation == old) generation = random() & 0x7fffffffu;
+    engine::Connection db(newFile, false);
+    db.Exec("PRAGMA user_version = " + std::to_string(generation));
+}
+
 void WriteUnit::Restore(const std::string& folder, std::uint32_t firstTables) {
     const std::string path = JournalPath(folder);
     std::error_code ec;
@@ -548,6 +579,9 @@ void WriteUnit::Restore(const std::string& folder, std::uint32_t firstTables) {
         const auto& img = j.tables[t];
         const std::string file = FromJournal(folder, img.file);
         if (!fs::exists(file, ec)) continue;  // the table itself is gone: nothing to put back
+        // Another file took the table's place since (a list read anew): the unit's
+        // rows were never in it, and its rows are not to be touched.
+        if (img.knownGeneration && Generation(file) != img.generation) continue;
         engine::Connection db(file, false);
         try {
             db.Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; BEGIN IMMEDIATE");

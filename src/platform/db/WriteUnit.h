@@ -95,6 +95,16 @@ public:
     // for the next try).
     static void Recover(const std::string& journalFolder);
 
+    // The generation of a table file. A file written anew whole to take another's
+    // place (renamed over it, as a list read anew) is given a new one first
+    // (NewGeneration); a unit's journal keeps the generation of each table it
+    // wrote, and Recover puts nothing back into a file of another generation: its
+    // rows are not the ones the unit changed. Throws DbError when the file cannot
+    // be read or written.
+    static std::uint32_t Generation(const std::string& tablePath);
+    // Gives `newFile` a generation other than that of `replaced` (when it exists).
+    static void NewGeneration(const std::string& newFile, const std::string& replaced);
+
     // For tests: called with the number of tables committed so far, before each
     // commit and once after the last, while the journal is in place; for a unit
     // with files to put in place, once more (with one more) after the moment the
