@@ -72,7 +72,7 @@ void InstallMainTools(TfrmMain& frame) {
     KeepDisabledUnless(r->Action("LargeBtnNarzAwaryjOdtwarzanie"), [] { return false; });
 
     if (QAction* archive = frame.Command("LargeBtnNarzArchiwum")) {
-        archive->setText(QString::fromUtf8("Archiwum głównych baz danych"));
+        archive->setText(QString::fromUtf8("Arc&hiwum głównych baz danych"));
         QObject::connect(archive, &QAction::triggered, &frame, [&frame] {
             ArchiveCopy(frame);
             FocusList(frame);

@@ -63,6 +63,24 @@ void OfferPhrase(const std::string& yearFolder, const std::string& text) {
     }
 }
 
+// Keeps a button enabled exactly while another one is.
+class EnabledWith : public QObject {
+public:
+    EnabledWith(QWidget& leader, QWidget& follower) : QObject(&follower), follower_(follower) {
+        follower.setEnabled(leader.isEnabled());
+        leader.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::EnabledChange) follower_.setEnabled(static_cast<QWidget*>(watched)->isEnabled());
+        return false;
+    }
+
+private:
+    QWidget& follower_;
+};
+
 }  // namespace
 
 TKontaHO::TKontaHO(qz::core::TDM& dm, QWidget* parent) : QDialog(parent), dm_(dm) {
@@ -151,6 +169,15 @@ void TKontaHO::BuildLayout() {
     panel->addWidget(new QLabel("MA"), 3, 2);
     panel->addWidget(LabStanMA, 3, 3);
     panel->addWidget(BtnZapisz, 4, 3);
+    // The add-phrase button is offered with the save, while a name is edited;
+    // its letter reaches it from the name.
+    BtnDodajNazwe = new QPushButton("+ do &listy");
+    BtnDodajNazwe->setObjectName("BtnDodajNazwe");
+    BtnDodajNazwe->setToolTip("Dodaj nową nazwę do listy podpowiadanych zdań");
+    BtnDodajNazwe->setAutoDefault(false);
+    new EnabledWith(*BtnZapisz, *BtnDodajNazwe);
+    panel->addWidget(BtnDodajNazwe, 4, 2);
+    connect(BtnDodajNazwe, &QPushButton::clicked, this, &TKontaHO::DodajNazweClick);
     LayDane->setVisible(false);
     // Alt+Z is both the save's and the close command's letter; while a name is
     // edited both are offered (and both save), and the letter saves.
@@ -385,6 +412,15 @@ void TKontaHO::ZapiszClick() {
     Podpowiedzi->hide();
     SyncGridToCursor();
     cxGrid->setFocus();
+}
+
+void TKontaHO::DodajNazweClick() {
+    if (!editing_) return;
+    OfferPhrase(YearFolder(), S(edtNazwa->text()));
+    // The phrases proposed under the name hold it from now on.
+    if (phrases_) phrases_->Open(YearFolder());
+    Podpowiedzi->hide();
+    edtNazwa->setFocus();
 }
 
 void TKontaHO::EndEditingUnsaved() {

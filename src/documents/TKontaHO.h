@@ -60,6 +60,8 @@ public:
     QLineEdit *edtSymbol = nullptr, *edtNazwa = nullptr;
     QLabel *LabOstData = nullptr, *LabOstDow = nullptr, *LabStanWN = nullptr, *LabStanMA = nullptr;
     QPushButton* BtnZapisz = nullptr;
+    // Beside the save, offered while a name is edited: the whole name to the phrase list.
+    QPushButton* BtnDodajNazwe = nullptr;
     // The phrases of the year that contain the word being typed in the name,
     // shown under the name edit.
     QListWidget* Podpowiedzi = nullptr;
@@ -90,6 +92,9 @@ public slots:
     void KasujClick();
     // "&Zapisz": the edited name saved and applied.
     void ZapiszClick();
+    // The add-phrase button: the edited name offered to the year's phrase list,
+    // the keyboard back in the name.
+    void DodajNazweClick();
     // "&Aktualizuj stany kont": the balances recomputed from all of the year's entries.
     void AktualizujClick();
     // "&Zamknij Konta": saves while editing, else closes with Cancel.

@@ -230,7 +230,7 @@ void InstallWarehouseTools(TfrmMain& window) {
     });
     // The reindex is the way out of a year whose tables failed: it stays enabled.
     if (reindex) reindex->setEnabled(true);
-    window.SetCommandCaption("LargeBtnNarzArchiwum", "Archiwum głównych baz danych");
+    window.SetCommandCaption("LargeBtnNarzArchiwum", "Arc&hiwum głównych baz danych");
     add("LargeBtnNarzArchiwum", [&window, showDocuments] {
         LargeBtnNarzArchiwumClick(window);
         showDocuments();

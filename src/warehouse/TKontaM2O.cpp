@@ -294,11 +294,14 @@ TKontaM2O::TKontaM2O(QWidget* parent) : QDialog(parent) {
     Jm->setMaxLength(7);
     Pkwiu = new QLineEdit(DanePanel);
     Pkwiu->setMaxLength(15);
-    DodajNazwe = new QPushButton(Q("+"), DanePanel);
+    // Reached from the name by its letter or by Tab (a click leaves the keyboard in the name).
+    DodajNazwe = new QPushButton(Q("+ do &listy"), DanePanel);
     DodajNazwe->setObjectName("DodajNazwe");
     DodajNazwe->setToolTip(Q("Dodaj nową nazwę do listy podpowiadanych zdań"));
     DodajNazwe->setAutoDefault(false);
-    DodajNazwe->setFocusPolicy(Qt::NoFocus);
+    DodajNazwe->setFocusPolicy(Qt::TabFocus);
+    setTabOrder(Nazwa, DodajNazwe);
+    setTabOrder(DodajNazwe, NazwaCd);
     auto* nameRow = new QHBoxLayout;
     nameRow->addWidget(Nazwa, 1);
     nameRow->addWidget(DodajNazwe);

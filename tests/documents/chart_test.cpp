@@ -3,6 +3,7 @@
 // entries, and the window in its three modes driven offscreen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include <QApplication>
@@ -412,6 +413,92 @@ TEST(ChartWindow, NameEditKeysStoreWhatTheEditShows) {
     chart.close();
     EXPECT_FALSE(chart.isVisible());
     EXPECT_EQ(stored(), "KONTO 402 ABCDE RACHUNEK BIEŻĄCY G");
+}
+
+// The add-phrase button beside the save, offered only while a name is edited and
+// reached from the name by Alt+L: the name's whole text goes to the year's phrase
+// list by the list's rule (judged on Dopisz.db), and the keyboard is back in the
+// name, still being edited.
+TEST(ChartWindow, AddPhraseButtonOffersTheWholeNameByItsLetter) {
+    qz::test::EnsureApplication();
+    DocumentYear y;
+    ChartYear(y);
+    {
+        qz::db::Table phrases;
+        phrases.Open(y.year, qz::core::files::Phrases);
+        phrases.Append();
+        phrases.SetField("DOPISZ", Value("MATERIAŁY"));
+        phrases.Post();
+    }
+    auto stored = [&] {
+        std::vector<std::string> out;
+        qz::db::Table t;
+        t.Open(y.year, qz::core::files::Phrases);
+        t.ForEachRow([&](const std::vector<Value>& row) { out.push_back(row.at(0).AsString()); });
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    auto& dm = y.Open();
+    auto& c = qz::core::Ctx();
+    qz::test::ScriptedMessages m;
+    c.ListCaller = 0;
+    c.SelectedAccountSymbol = "402";
+    TKontaHO chart(dm);
+    qz::test::ShowActive(chart);
+    auto* add = chart.findChild<QPushButton*>("BtnDodajNazwe");
+    ASSERT_TRUE(add);
+    EXPECT_EQ(add->toolTip().toStdString(), "Dodaj nową nazwę do listy podpowiadanych zdań");
+    chart.EdytujClick();
+    ASSERT_TRUE(chart.Editing());
+    EXPECT_TRUE(add->isVisible());
+    EXPECT_TRUE(add->isEnabled());
+    auto altL = [] {
+        static ulong stamp = 0;
+        EXPECT_TRUE(qt_sendShortcutOverrideEvent(QApplication::focusWidget(), ++stamp, Qt::Key_L, Qt::AltModifier,
+                                                 "l", false, 1));
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 250) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    };
+    const std::string forty = "HURTOWNIA MATERIAŁÓW BUDOWLANYCH I OPAŁU";  // 40 characters
+    const std::string thirtyNine = "HURTOWNIA MATERIAŁÓW BUDOWLANYCH I OPAŁ";
+    const struct {
+        const char* how;
+        std::string name;
+        std::vector<std::string> added;  // the phrases the list gains
+    } cases[] = {
+        {"a name", "KASA GŁÓWNA", {"KASA GŁÓWNA"}},
+        {"one trailing blank dropped", "BANK PEKAO ", {"BANK PEKAO"}},
+        {"two trailing blanks: nothing", "BANK MILLENNIUM  ", {}},
+        {"held already: nothing", "MATERIAŁY", {}},
+        {"empty: nothing", "", {}},
+        {"over 40 characters cut to 40", forty + " SP. Z O.O.", {forty}},
+        {"cut to 40 ending with a blank: the blank dropped", thirtyNine + " X", {thirtyNine}},
+        {"cut to 40 ending with two blanks: nothing", "HURTOWNIA MATERIAŁÓW BUDOWLANYCH I OPA  X", {}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.how);
+        std::vector<std::string> expected = stored();
+        expected.insert(expected.end(), k.added.begin(), k.added.end());
+        std::sort(expected.begin(), expected.end());
+        chart.edtNazwa->setText(QString::fromStdString(k.name));
+        chart.edtNazwa->setFocus();
+        altL();
+        EXPECT_EQ(stored(), expected);
+        EXPECT_TRUE(chart.Editing());
+        EXPECT_TRUE(chart.edtNazwa->hasFocus());
+        EXPECT_EQ(chart.edtNazwa->text().toStdString(), k.name);
+    }
+    // Saved, the name is read only and the button is closed; so when the list
+    // takes the keyboard from an edited name.
+    chart.ZapiszClick();
+    EXPECT_FALSE(add->isEnabled());
+    chart.EdytujClick();
+    EXPECT_TRUE(add->isEnabled());
+    chart.cxGrid->setFocus(Qt::MouseFocusReason);
+    EXPECT_FALSE(chart.Editing());
+    EXPECT_FALSE(add->isEnabled());
+    chart.reject();
 }
 
 TEST(ChartWindow, ALeftChartHandsNothingBack) {

@@ -1,6 +1,8 @@
 // The goods catalogue and the settings window on an opened year.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -424,6 +426,60 @@ TEST_F(MagCatalogue, NamePhrasesWhileTypingAndTheAddButton) {
     for (const char* p : {"ŻÓŁW RZECZNY", "RZECZNY"})
         EXPECT_NE(std::find(all.begin(), all.end(), p), all.end()) << p;
     EXPECT_EQ(std::find(all.begin(), all.end(), "ŻÓŁW"), all.end()) << "a word of 5 characters or fewer stays out";
+    form.reject();
+}
+
+// The add-phrase button is reached by keys: Alt+L from the name, or Tab from the
+// name and Space. Each keeps the whole name in Dopisz.db and gives the keyboard
+// back to the name.
+TEST_F(MagCatalogue, AddPhraseButtonIsReachedByKeys) {
+    OpenYear(3);
+    qz::warehouse::Mag().CatalogueOpenMode = 0;
+    AddGoods("ZOLW1", 0, 0);
+    qz::test::ScriptedMessages messages;
+    TKontaM2O form;
+    form.show();
+    QApplication::setActiveWindow(&form);
+    QApplication::processEvents();
+    ASSERT_TRUE(Dm().cdsKontaM.Locate("SYMBOL", {Value("ZOLW1")}));
+    form.EdytujClick();
+    ASSERT_TRUE(form.Nazwa->hasFocus());
+    auto phrases = [&] {
+        qz::shared::PhraseList saved;
+        saved.Open(Year("WZOR", 2019).string());
+        return saved.Visible();
+    };
+    auto settle = [] {
+        for (int i = 0; i < 20; ++i) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    };
+    const struct {
+        const char* how;
+        const char* name;
+        std::function<void()> keys;
+    } roads[] = {
+        {"Alt+L", "ŻÓŁW BŁOTNY",
+         [&] {
+             EXPECT_TRUE(qt_sendShortcutOverrideEvent(form.Nazwa, 1, Qt::Key_L, Qt::AltModifier, "l", false, 1));
+         }},
+        {"Tab, Space", "ŻÓŁW STEPOWY",
+         [&] {
+             Key(form.Nazwa, Qt::Key_Tab);
+             EXPECT_TRUE(form.DodajNazwe->hasFocus());
+             Key(form.DodajNazwe, Qt::Key_Space);
+             QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, " ");
+             QApplication::sendEvent(form.DodajNazwe, &release);
+         }},
+    };
+    for (const auto& r : roads) {
+        SCOPED_TRACE(r.how);
+        form.Nazwa->setText(QString::fromUtf8(r.name));
+        r.keys();
+        settle();
+        const auto all = phrases();
+        EXPECT_EQ(std::count(all.begin(), all.end(), r.name), 1) << r.name;
+        EXPECT_TRUE(form.Nazwa->hasFocus());
+        EXPECT_TRUE(form.Editing());
+    }
     form.reject();
 }
 

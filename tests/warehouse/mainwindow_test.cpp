@@ -80,8 +80,8 @@ protected:
 
 // The tool bar buttons show their commands' Alt letters underlined: no two of
 // the window's commands share a letter, each letter shown runs its command
-// (the settings, the export, the year's closing, the backstage and the JPK
-// among them), and Alt+D opens the printouts' menu.
+// (the settings, the export, the year's closing, the backstage, the JPK and the
+// archive among them), and Alt+D opens the printouts' menu.
 TEST_F(MagWindow, ToolBarButtonsShowTheLettersThatReachTheirCommands) {
     TfrmMain window(false);
     OpenYear(3, "1", 2019, &window);
@@ -108,6 +108,8 @@ TEST_F(MagWindow, ToolBarButtonsShowTheLettersThatReachTheirCommands) {
     EXPECT_EQ(shown["BackstageView"], "OBSŁUGA &Varororu");
     EXPECT_EQ(shown["dxBarLargeButJPK_MAG"], "Varoror - &JPK_MAG (1)");
     EXPECT_EQ(shown["RibBtnZmienFirme"], "Zmień varoror   <F2>");
+    EXPECT_EQ(shown["LargeBtnNarzArchiwum"], "Arc&hiwum głównych baz danych");
+    EXPECT_TRUE(window.Command("LargeBtnNarzArchiwum")->isEnabled()) << "its letter is judged below";
 
     auto* grid = window.findChild<QTableView*>("cxGridDBTableView1");
     grid->setFocus();

@@ -82,19 +82,21 @@ TEST_F(MainKeys, EachLetterIsOneCommandsAndRunsIt) {
         const char* name;
         Qt::Key key;
         const char* letter;
-        const char* form;  // the form it opens, cancelled; nullptr: the exit's question, answered No
+        const char* form;      // the form it opens, cancelled; nullptr: its question, answered No
+        const char* question;  // the question it asks when it opens no form
     };
     const Command commands[] = {
-        {"RibBtnZakoncz", Qt::Key_Z, "z", nullptr},
-        {"dxBarLargeButtonOpcjeZamknijRok", Qt::Key_B, "b", "qz::shared::TDataQueryDlgH"},
-        {"dxBarLargeButtonOpcjeJPK_SprzZak", Qt::Key_J, "j", "qz::shared::TDataQueryDlgH"},
-        {"RibBtnUstawienia", Qt::Key_I, "i", "qz::companies::TOUstawaH"},
+        {"RibBtnZakoncz", Qt::Key_Z, "z", nullptr, "Czy chcesz zakończyć pracę programu"},
+        {"dxBarLargeButtonOpcjeZamknijRok", Qt::Key_B, "b", "qz::shared::TDataQueryDlgH", nullptr},
+        {"dxBarLargeButtonOpcjeJPK_SprzZak", Qt::Key_J, "j", "qz::shared::TDataQueryDlgH", nullptr},
+        {"RibBtnUstawienia", Qt::Key_I, "i", "qz::companies::TOUstawaH", nullptr},
+        {"LargeBtnNarzArchiwum", Qt::Key_H, "h", nullptr, "Czy chcesz wykonać archiwizowanie głównych baz danych"},
     };
     for (const Command& k : commands) {
         SCOPED_TRACE(k.name);
         counted(k.name);
         if (k.form) dialogs.ExpectForm(k.form, reject);
-        else messages.ExpectContaining(MessageKind::InformationYesNo, "Czy chcesz zakończyć pracę programu", false);
+        else messages.ExpectContaining(MessageKind::InformationYesNo, k.question, false);
         ran = 0;
         AltKey(k.key, k.letter);
         EXPECT_EQ(ran, 1);
