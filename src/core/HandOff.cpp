@@ -9,6 +9,7 @@
 #include "core/WorkingContext.h"
 #include "platform/db/Table.h"
 #include "platform/data/ClientDataSet.h"
+#include "platform/os/DurableFile.h"
 #include "platform/os/Paths.h"
 #include "platform/os/Text.h"
 
@@ -92,7 +93,6 @@ std::string HandOffPath(const std::string& paramFolder) {
 
 void WriteHandOffRecord(const std::string& path, HandOffLayout layout,
                         const std::function<void(ClientDataSet&)>& fill) {
-    const std::string temp = path + ".tmp";
     try {
         ClientDataSet ds("cdsDll");
         DefineHandOffLayout(ds, layout);
@@ -100,12 +100,12 @@ void WriteHandOffRecord(const std::string& path, HandOffLayout layout,
         ds.Append();
         fill(ds);
         ds.Post();
-        // Written beside the old file and renamed over it, so a failure never
-        // leaves a half-written packet.
-        ds.SaveToFile(temp);
-        std::filesystem::rename(temp, path);
+        // Written beside the old file, synced and renamed over it, so neither a
+        // failure nor a power cut leaves a half-written packet for the other program.
+        std::string why;
+        if (!qz::os::WriteFileDurably(path, ds.SaveToString(), &why))
+            throw qz::data::DataSetError("Cannot write file \"" + path + "\": " + why);
     } catch (...) {
-        RemoveFile(temp);
         RemoveFile(path);
         throw;
     }

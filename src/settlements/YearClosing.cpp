@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "platform/data/ClientDataSet.h"
+#include "platform/os/DurableFile.h"
 #include "platform/os/Paths.h"
 #include "settlements/AnalysisCollect.h"
 
@@ -53,15 +54,12 @@ void WriteClosingBalanceFile(const std::string& path, const std::vector<ClosingR
     for (const ClosingRow& r : rows)
         ds.AppendRecord({qz::db::Value(r.konto), qz::db::Value(r.liczba3), qz::db::Value(r.liczba4),
                          qz::db::Value(std::string("B.Z."))});
-    const std::string temp = path + ".tmp";
-    ds.SaveToFile(temp);
+    const std::string packet = ds.SaveToString();
     ds.Close();
-    std::error_code ec;
-    std::filesystem::rename(temp, path, ec);
-    if (ec) {
-        std::filesystem::remove(temp);
-        throw std::runtime_error(ec.message() + " : " + path);
-    }
+    // The next year reads it: synced before it takes the old file's place, so a
+    // power cut leaves the old file or the new one whole.
+    std::string why;
+    if (!qz::os::WriteFileDurably(path, packet, &why)) throw std::runtime_error(why + " : " + path);
 }
 
 bool RunYearClosing(const std::vector<RejaRow>& rows, qz::core::WorkingContext& c, bool wholeChart,

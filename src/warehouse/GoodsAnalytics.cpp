@@ -16,6 +16,7 @@
 #include "platform/data/SaveUnit.h"
 #include "platform/db/Table.h"
 #include "platform/db/Value.h"
+#include "platform/os/DurableFile.h"
 #include "platform/os/Text.h"
 #include "warehouse/GoodsKind.h"
 #include "warehouse/LayerStoreRule.h"
@@ -390,20 +391,10 @@ void WriteClosingBalanceFile(const std::string& yearFolder, int year, const std:
         ds.Post();
     }
     const std::string xml = ds.SaveToString();
-    namespace fs = std::filesystem;
-    const fs::path target = fs::path(yearFolder) / ClosingBalanceFileName(year);
-    const fs::path temp = fs::path(yearFolder) / (ClosingBalanceFileName(year) + ".tmp");
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out << xml;
-        out.flush();
-        if (!out) {
-            std::error_code ec;
-            fs::remove(temp, ec);
-            throw std::runtime_error("Nie można zapisać pliku " + target.string());
-        }
-    }
-    fs::rename(temp, target);
+    const std::string target = (std::filesystem::path(yearFolder) / ClosingBalanceFileName(year)).string();
+    // The next year's opening balance is read from it: synced before it takes the
+    // old file's place, so a power cut never leaves it empty or cut.
+    if (!qz::os::WriteFileDurably(target, xml)) throw std::runtime_error("Nie można zapisać pliku " + target);
 }
 
 std::vector<ClosingBalanceRow> ReadClosingBalanceFile(const std::string& path) {

@@ -23,6 +23,7 @@
 #include "platform/os/Text.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DialogPort.h"
+#include "platform/ui/FieldEntry.h"
 #include "platform/ui/InputRules.h"
 #include "shared/ContractorRegister.h"
 #include "shared/GusLookup.h"
@@ -205,6 +206,8 @@ TMagBackstage::TMagBackstage(qz::core::MainWindowPort& window, QWidget* parent)
     : QDialog(parent), window_(window) {
     setObjectName("BackstageView");
     setWindowTitle(QString::fromUtf8("OBSŁUGA Varororu"));
+    // Its close stores the company data: the focused field is judged by its exit first.
+    qz::ui::SaveOnClose(this);
     auto* root = new QHBoxLayout(this);
     auto* left = new QVBoxLayout;
     LayGornyCaption = new QLabel;
@@ -511,22 +514,31 @@ bool TMagBackstage::StartEditing(bool fromButton) {
     return true;
 }
 
-void TMagBackstage::EndEditing() {
-    CompanyRow row = RowFromEdits();
+namespace {
+
+// The postcode of the page goes into the postcodes table with the post office
+// typed beside it, which belongs to the postcode.
+void StorePostcode(const CompanyRow& row, const std::string& postOffice) {
     try {
         qz::core::RegisterCompanyPostcode(YearFolder(), Get(row, "KOD"));
-        // The post office typed on the page belongs to the postcode.
         if (!Get(row, "KOD").empty() && qz::db::Table::Exists(YearFolder(), files::Postcodes)) {
             qz::db::Table t;
             t.Open(YearFolder(), files::Postcodes);
             if (t.FindKey({Value(Get(row, "KOD"))})) {
                 t.Edit();
-                t.SetField("POCZTA", S(edits["POCZTA"]->text()));
+                t.SetField("POCZTA", postOffice);
                 t.Post();
             }
         }
     } catch (const std::exception&) {
     }
+}
+
+}  // namespace
+
+void TMagBackstage::EndEditing() {
+    CompanyRow row = RowFromEdits();
+    StorePostcode(row, S(edits["POCZTA"]->text()));
     if (!SaveWarehouseRow(row)) {
         edits["NIP"]->setFocus();
         return;  // still editing until the NIP is corrected
@@ -593,7 +605,13 @@ void TMagBackstage::ZmienUzytkownikaExecute() {
 
 bool TMagBackstage::BackstageViewCloseUp() {
     if (editing_) {
+        // Closed however (Escape, the close box, another road), the focused field
+        // is left first, as "&Zapisz" leaves it: a retyped postcode clears the
+        // town, a short name fills an empty full name, an emptied NIP is said
+        // once and refilled; then the page is stored as "&Zapisz" stores it.
+        if (!qz::ui::LeaveFocusedField(this)) return false;
         CompanyRow row = RowFromEdits();
+        StorePostcode(row, S(edits["POCZTA"]->text()));
         if (!SaveWarehouseRow(row)) return false;
         editing_ = false;
     }

@@ -22,6 +22,7 @@
 #include "support/QtApp.h"
 #include "support/ScriptedUi.h"
 #include "support/TypedTexts.h"
+#include "support/WheelTurn.h"
 
 namespace {
 
@@ -392,7 +393,8 @@ TEST_F(Settings, UpWalksTheRatesBackAlongTheirChain) {
 
 // The mask grid's Enter goes to the lookup of a class whose mask may change;
 // with its list closed the lookup's Enter and Up go back to the grid, Down on,
-// and Alt with Up or Down opens the list; none of them changes the mask.
+// and Alt with Up or Down opens the list; none of them, nor a wheel turn over
+// the lookup without the keyboard, changes the stored mask.
 TEST_F(Settings, MaskLookupKeys) {
     qz::ui::KeyboardRules::Install(*qApp);  // the program's general keys, as in the program
     qz::test::ScriptedMessages m;
@@ -424,8 +426,15 @@ TEST_F(Settings, MaskLookupKeys) {
         EXPECT_TRUE(lookup->view()->isVisible());
         lookup->hidePopup();
     }
+    // A wheel turn over the lookup while the grid has the keyboard.
+    grid->setFocus();
+    for (int notches : {-1, -1, 1}) qz::test::TurnWheel(lookup, notches);
     EXPECT_EQ(lookup->currentIndex(), chosen);
     form.ZakonczBtn->click();
+    Table g;
+    g.Open(folder, files::MaskGroups);
+    ASSERT_TRUE(g.FindKey({Value(3)}));
+    EXPECT_EQ(g.FieldByName("NrMaski").AsInt(), 0);
 }
 
 }  // namespace

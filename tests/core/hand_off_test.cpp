@@ -13,6 +13,7 @@
 #include "platform/db/Table.h"
 #include "platform/ui/MessagePort.h"
 #include "support/DataFromBefore.h"
+#include "support/SyncRecorder.h"
 
 using namespace qz::core;
 using qz::db::Table;
@@ -158,7 +159,11 @@ TEST_F(HandOffFile, MissingCompanyRecordRemovesTheOldFile) {
     EXPECT_FALSE(ReadHandOffFile(ds, y.param, true));
 }
 
+// The other program reads the file: it is synced before it replaces the old
+// one, and its folder after.
 TEST_F(HandOffFile, TransferOrderLayout) {
+    ASSERT_TRUE(WriteAddInParameters());
+    qz::test::SyncRecorder syncs(y.param + "/Par_dll.XML");
     WriteHandOffRecord(y.param + "/Par_dll.XML", HandOffLayout::TransferOrder, [](qz::data::ClientDataSet& ds) {
         ds.FieldByName("NRMC").SetValue(3);
         ds.FieldByName("NAZWAODB").SetValue("HURTOWNIA \"ZEFIR\"");
@@ -170,6 +175,7 @@ TEST_F(HandOffFile, TransferOrderLayout) {
         ds.FieldByName("KWOTA").SetValue(0.0);
     });
     EXPECT_EQ(Written(), Fixture("Par_dll_transfer.xml", y));
+    EXPECT_TRUE(syncs.SyncedIntoPlace());
 }
 
 TEST_F(HandOffFile, WarehouseLayout) {

@@ -36,6 +36,7 @@
 #include "support/AltLetters.h"
 #include "support/QtApp.h"
 #include "support/ScriptedUi.h"
+#include "support/WheelTurn.h"
 
 using namespace qz::documents;
 using qz::db::Table;
@@ -455,6 +456,12 @@ TEST(FormSaves, JournalPickerStandsOnTheDocumentsJournalAndAChoiceIsStored) {
     form.show();
     EXPECT_TRUE(form.LayDziennik->isVisible());
     EXPECT_EQ(form.cxDziennik->currentText().toStdString(), "2 Kasa");
+    // A wheel turn over the pickers that have not the keyboard chooses nothing.
+    const QString purchaseVat = form.cxTypZak->currentText();
+    for (QComboBox* picker : {form.cxDziennik, form.cxTypZak})
+        for (int notches : {1, -1, -1}) qz::test::TurnWheel(picker, notches);
+    EXPECT_EQ(form.cxDziennik->currentText().toStdString(), "2 Kasa");
+    EXPECT_EQ(form.cxTypZak->currentText(), purchaseVat);
     form.cxDziennik->setCurrentIndex(2);
     emit form.cxDziennik->activated(2);
     form.edtSymbKl->setText("DOST1");

@@ -5,12 +5,15 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QPushButton>
+#include <QTableView>
 
 #include "DocumentYear.h"
 #include "core/WorkingContext.h"
 #include "documents/TOSzablH.h"
 #include "support/QtApp.h"
 #include "support/ScriptedUi.h"
+#include "support/WheelTurn.h"
+#include "platform/ui/UiTestSupport.h"
 
 using namespace qz::documents;
 using qz::db::Value;
@@ -178,4 +181,39 @@ TEST(TemplatesWindow, LeavingWithoutChoiceOrWithTheDefaultWritesNothing) {
         EXPECT_EQ(c.EntryLineCounter, 1);
         EXPECT_EQ(dm.cdsNotyT.RecordCount(), 1);
     }
+}
+
+// A wheel turn over a line's chooser (the parameter, the debit or the credit
+// account) that has not the keyboard leaves the line as it is; with the
+// keyboard it chooses as the keys do.
+TEST(TemplatesWindow, WheelOverALineChooserWithoutTheKeyboardChangesNothing) {
+    TemplateDialogYear y;
+    auto& dm = y.Open("10-05-00001-FV");
+    auto& c = qz::core::Ctx();
+    c.TemplatesFromDocument = false;
+    c.DocumentGroupCode = 20;
+    c.EditMode = false;
+    qz::test::ScriptedMessages messages;
+    qz::test::ScriptedDialogs dialogs;
+    TOSzablH d(dm);
+    qz::test::ShowActive(d);
+    dialogs.ExpectInputLine("PALIWO");
+    d.NowyClick();
+    ASSERT_TRUE(d.LineEditing());
+    Pick(d.cbKontoWN, "222");
+    Pick(d.cbKontoMA, "700");
+    auto line = [&] {
+        const auto& l = d.Book().Lines();
+        return l.FieldByName("BNVI").AsString() + "|" + l.FieldByName("SZWN").AsString() + "|" +
+               l.FieldByName("SZMA").AsString();
+    };
+    const std::string before = line();
+    d.gridPoz->setFocus();
+    for (QComboBox* box : {d.cbParam, d.cbKontoWN, d.cbKontoMA})
+        for (int notches : {-1, 1, 1}) qz::test::TurnWheel(box, notches);
+    EXPECT_EQ(line(), before);
+    d.cbKontoWN->setFocus();
+    qz::test::TurnWheel(d.cbKontoWN, 1);
+    EXPECT_NE(line(), before);
+    d.reject();
 }

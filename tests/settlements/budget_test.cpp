@@ -23,6 +23,8 @@
 #include "support/HostileInput.h"
 #include "support/QtApp.h"
 #include "support/ScriptedUi.h"
+#include "support/WheelTurn.h"
+#include "platform/ui/UiTestSupport.h"
 
 using namespace qz::settlements;
 using qz::db::Table;
@@ -297,6 +299,42 @@ TEST_F(Budget, ExpenseWindowNothingRealisedAndEmptyPlan) {
     Table t;
     t.Open(y.year, "Bwyd.db");
     EXPECT_EQ(t.RecordCount(), 0);
+}
+
+// A wheel turn over the "Konto" chooser while the list has the keyboard moves
+// no plan row to another account, whether browsing or editing the row's amount;
+// closing stores the row as it was shown.
+TEST_F(Budget, WheelOverTheAccountChooserMovesNoPlanRow) {
+    for (const char* account : {"700", "701", "702"}) y.AddAccount(account, 0, 0);
+    Plan(IncomePlan(), {{"700", 800}, {"702", 50}});
+    y.Open();
+    qz::test::ScriptedMessages messages;  // none expected
+    {
+        TOBudzetDoch form;
+        ASSERT_TRUE(form.Loaded());
+        qz::test::ShowActive(form);
+        ASSERT_EQ(form.AccountLookup()->currentData().toString(), QString("700"));
+        auto turns = [&] {
+            for (int notches : {-1, -1, 1}) {
+                qz::test::TurnWheel(form.AccountLookup(), notches);
+                EXPECT_EQ(form.AccountLookup()->currentData().toString(), QString("700"));
+            }
+        };
+        form.Zakoncz->setFocus();  // browsing
+        turns();
+        form.EdytujClick();  // the amount has the keyboard
+        form.PlannedAmount()->setText("900,00");
+        turns();
+        form.close();
+    }
+    Table t;
+    t.Open(y.year, "Bdoch.db");
+    EXPECT_EQ(t.RecordCount(), 2);
+    ASSERT_TRUE(t.Locate("SYMBOL", {Value("700")}));
+    EXPECT_DOUBLE_EQ(t.FieldByName("KWOTAPLAN").AsDouble(), 900);
+    ASSERT_TRUE(t.Locate("SYMBOL", {Value("702")}));
+    EXPECT_DOUBLE_EQ(t.FieldByName("KWOTAPLAN").AsDouble(), 50);
+    EXPECT_FALSE(t.Locate("SYMBOL", {Value("701")}));
 }
 
 }  // namespace

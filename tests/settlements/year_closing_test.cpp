@@ -18,6 +18,7 @@
 #include "settlements/YearClosing.h"
 #include "support/QtApp.h"
 #include "support/ScriptedUi.h"
+#include "support/SyncRecorder.h"
 
 using namespace qz::settlements;
 using qz::db::Value;
@@ -76,7 +77,9 @@ TEST(YearClosing, PacketLayoutAndReplacement) {
               "WIDTH=\"20\"/><FIELD attrname=\"Liczba3\" fieldtype=\"r8\"/><FIELD attrname=\"Liczba4\" "
               "fieldtype=\"r8\"/><FIELD attrname=\"Tekst3\" fieldtype=\"string\" WIDTH=\"25\"/></FIELDS><PARAMS/>"
               "</METADATA><ROWDATA></ROWDATA></DATAPACKET>");
+    qz::test::SyncRecorder syncs(path);
     WriteClosingBalanceFile(path, {{"130-01", 12.5, 0}, {"201-01", 0, 3}});
+    EXPECT_TRUE(syncs.SyncedIntoPlace()) << "the next year reads it";
     const std::string text = ReadAll(path);
     EXPECT_NE(text.find("<ROW Konto=\"130-01\" Liczba3=\"12.5\" Liczba4=\"0\" Tekst3=\"B.Z.\"/>"
                         "<ROW Konto=\"201-01\" Liczba3=\"0\" Liczba4=\"3\" Tekst3=\"B.Z.\"/>"),

@@ -18,6 +18,7 @@
 #include "warehouse/WarehouseYear.h"
 #include "platform/report/Report.h"
 #include "support/ScriptedUi.h"
+#include "support/SyncRecorder.h"
 #include "warehouse/GoodsAnalytics.h"
 #include "warehouse/TOAnalitM.h"
 
@@ -92,8 +93,10 @@ TEST_F(MagAnalytics, LayersOfBookedLinesWithTheirRowsAndTheClosingBalance) {
     EXPECT_DOUBLE_EQ(closing[0].quantity, 5);
     // The closing-balance file carries the layer exactly and replaces an earlier one.
     WriteClosingBalanceFile(YearFolder(), 2019, {{"OLD", "SZT", "08", "STARY", 1, 1}});
-    WriteClosingBalanceFile(YearFolder(), 2019, closing);
     const auto file = YearFolder() + "/BZ_2019.XML";
+    qz::test::SyncRecorder syncs(file);
+    WriteClosingBalanceFile(YearFolder(), 2019, closing);
+    EXPECT_TRUE(syncs.SyncedIntoPlace()) << "the next year reads it";
     const auto back = ReadClosingBalanceFile(file);
     ASSERT_EQ(back.size(), 1u);
     EXPECT_EQ(back[0].symbol, "ABC");

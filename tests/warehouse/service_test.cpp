@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <optional>
 #include <limits>
 #include <filesystem>
@@ -519,6 +520,68 @@ TEST_F(MagService, BackstageAddressFieldsWalkInTheirOrder) {
     qz::test::Press(Qt::Key_Down, {}, Qt::AltModifier);
     EXPECT_EQ(focused(), "NIP") << "not with Alt held";
     view.done(QDialog::Rejected);
+}
+
+// Escape and the close box leave the focused field through its exit before the
+// page is stored, as "&Zapisz" (Alt+Z) leaves it: a retyped postcode clears the
+// old code's town and is registered, a short name fills an empty full name, an
+// emptied NIP is said once and refilled with the folder symbol.
+TEST_F(MagService, BackstageEscapeAndCloseLeaveTheFocusedFieldFirst) {
+    qz::ui::KeyboardRules::Install(*qApp);  // the program's general keys, as in the program
+    UseWarehouse("FIRMA", 2019);
+    const std::string year = YearDir(2019);
+    MakeTables(year);
+    const fs::path system = Mag() / "SYSTEM";
+    fs::create_directories(system);
+    Table::Create(system.string(), WarehouseLayout(files::CompanyList));
+    struct Case {
+        const char* field;
+        const char* typed;
+        std::map<std::string, std::string> stored;
+        bool warned;
+    } cases[] = {
+        {"KOD", "31-100", {{"KOD", "31-100"}, {"MIASTO", ""}}, false},
+        {"NAZWASKR", "SKLEP NOWY", {{"NAZWASKR", "SKLEP NOWY"}, {"NAZWA1", "SKLEP NOWY"}}, false},
+        {"NIP", "", {{"NIP", "FIRMA"}, {"KOD", "34-500"}, {"MIASTO", "ZAKOPANE"}}, true},
+    };
+    const std::pair<const char*, std::function<void(TMagBackstage&)>> roads[] = {
+        {"Escape", [](TMagBackstage&) { qz::test::Press(Qt::Key_Escape); }},
+        {"the close box", [](TMagBackstage& v) { v.close(); }},
+    };
+    for (const auto& [road, closeBy] : roads) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(road) + ", " + c.field);
+            {
+                Table list;
+                list.Open(system.string(), files::CompanyList);
+                list.EmptyTable();
+                list.Append();
+                for (const auto& [f, v] : std::map<std::string, std::string>{
+                         {"FOLDER", "FIRMA"}, {"NIP", "526-104-08-28"}, {"NAZWASKR", "FIRMA SP"},
+                         {"KOD", "34-500"}, {"MIASTO", "ZAKOPANE"}})
+                    list.SetField(f, Value(v));
+                list.Post();
+            }
+            qz::test::ScriptedMessages messages;
+            if (c.warned) messages.Expect(MessageKind::WarningOk, "UWAGA !", "Pole nie może byc puste.   ");
+            qz::core::MainWindowPort window;
+            TMagBackstage view(window);
+            qz::test::ShowActive(view);
+            view.EdytujBtn->click();
+            ASSERT_TRUE(view.Editing());
+            view.edits.at(c.field)->setFocus();
+            view.edits.at(c.field)->setText(QString::fromUtf8(c.typed));
+            closeBy(view);
+            EXPECT_FALSE(view.isVisible());
+            CompanyRow row = ReadWarehouse("FIRMA");
+            for (const auto& [f, v] : c.stored) EXPECT_EQ(row[f], v) << f;
+            if (std::string(c.field) == "KOD") {
+                Table postcodes;
+                postcodes.Open(year, files::Postcodes);
+                EXPECT_TRUE(postcodes.FindKey({Value("31-100")})) << "the new code is registered";
+            }
+        }
+    }
 }
 
 // --- Goods catalogue extras -------------------------------------------------------------------------------

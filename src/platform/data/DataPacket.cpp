@@ -36,6 +36,7 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Internal.h"
 #include "platform/db/StoreRule.h"
+#include "platform/os/DurableFile.h"
 #include "platform/os/TableText.h"
 #include "platform/os/Text.h"
 
@@ -977,7 +978,7 @@ void ClientDataSet::WriteCopy(const std::string& path, bool withChangeLog) {
     }
     // On the disk before it takes the old copy's place.
     std::string why;
-    if (ok && ::fsync(::fileno(f.get())) != 0) ok = false;
+    if (ok && !qz::os::SyncFile(::fileno(f.get()), tmp)) ok = false;
     if (!ok) why = std::strerror(errno);
     if (ok && fingerprint) StampCopy(::fileno(f.get()), *fingerprint);
     if (std::fclose(f.release()) != 0 && ok) {
@@ -996,6 +997,8 @@ void ClientDataSet::WriteCopy(const std::string& path, bool withChangeLog) {
         std::remove(tmp.c_str());
         throw DataSetError("Cannot write file \"" + path + "\": " + why);
     }
+    // The new name lasts only once the folder is on the disk too.
+    if (!qz::os::SyncFolderOf(path)) throw DataSetError("Cannot write file \"" + path + "\": " + std::strerror(errno));
 }
 
 void ClientDataSet::LoadFromFile(const std::string& path) {

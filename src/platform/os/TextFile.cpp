@@ -1,10 +1,9 @@
 #include "platform/os/TextFile.h"
 
-#include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "platform/os/DurableFile.h"
 #include "platform/os/Text.h"
 
 namespace qz::os {
@@ -42,26 +41,8 @@ std::optional<std::vector<std::string>> ReadLines(const std::string& path, Encod
 }
 
 bool WriteTextFile(const std::string& path, const std::string& utf8, Encoding encoding) {
-    std::string bytes = encoding == Encoding::Cp1250 ? ToCp1250(utf8) : utf8;
-    std::string tmp = path + ".tmp~";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.flush();
-        if (!out) {
-            out.close();
-            std::remove(tmp.c_str());
-            return false;
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(tmp, path, ec);
-    if (ec) {
-        std::filesystem::remove(tmp, ec);
-        return false;
-    }
-    return true;
+    const std::string bytes = encoding == Encoding::Cp1250 ? ToCp1250(utf8) : utf8;
+    return WriteFileDurably(path, bytes);
 }
 
 bool WriteLines(const std::string& path, const std::vector<std::string>& lines, Encoding encoding, bool crlf) {

@@ -16,8 +16,8 @@ std::optional<std::string> ReadTextFile(const std::string& path, Encoding encodi
 std::optional<std::vector<std::string>> ReadLines(const std::string& path, Encoding encoding);
 
 // Writes the text as it is (line ends included) in the encoding; true on success.
-// The file is written under a temporary name and renamed, so a failure never leaves
-// it half-written.
+// The file is written under a temporary name, synced and renamed (DurableFile.h), so
+// neither a failure nor a power cut leaves it half-written.
 bool WriteTextFile(const std::string& path, const std::string& utf8, Encoding encoding);
 // Writes each line followed by CR LF (crlf) or LF.
 bool WriteLines(const std::string& path, const std::vector<std::string>& lines, Encoding encoding,

@@ -26,6 +26,7 @@
 #include "platform/ui/Captions.h"
 #include "platform/ui/FieldEntry.h"
 #include "platform/ui/KeyboardReturn.h"
+#include "platform/ui/WheelGuard.h"
 #include "platform/ui/WindowFit.h"
 
 #include "platform/os/Text.h"
@@ -423,6 +424,7 @@ KeyboardRules* KeyboardRules::Install(QApplication& app) {
     if (auto* existing = app.findChild<KeyboardRules*>(QString(), Qt::FindDirectChildrenOnly)) return existing;
     auto* rules = new KeyboardRules(&app);
     InstallCommandGate(app);
+    InstallWheelGuard(app);
     auto* watcher = new WidgetWatcher(rules, &app);
     app.installEventFilter(watcher);
     // Widgets made before the rules: put the rules on them now.

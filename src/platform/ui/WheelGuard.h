@@ -1,0 +1,16 @@
+#pragma once
+// A chooser (a drop-down list, a spin box, a date edit) changes its value on a
+// mouse-wheel turn only while it has the keyboard. Without it, the turn is
+// handed to what surrounds it (the page or the list scrolls) and the chooser
+// neither changes nor takes the keyboard: a pointer resting on a chooser while
+// the operator scrolls a page must not choose another account, journal or
+// setting for the row in hand.
+
+class QApplication;
+
+namespace qz::ui {
+
+// Installed once, with the keyboard rules, for the whole program.
+void InstallWheelGuard(QApplication& app);
+
+}  // namespace qz::ui
