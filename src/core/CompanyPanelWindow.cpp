@@ -95,7 +95,7 @@ bool TCompanyPanel::BackstageViewCloseUp() {
     // A proportion or a share typed that is not one keeps the panel open on its
     // field, with everything typed, before anything is stored.
     if (Editing() && !DeductionRatioTaken()) return false;
-    if (partnerTabs_->isEnabled() && FocusedPartner() > 0 && !PartnerShareTaken()) return false;
+    if (partnerTabs_->isEnabled() && PartnerInEdit() > 0 && !PartnerShareTaken()) return false;
     const std::string focused = c.CurrentCompanySymbol;
     const std::string symbol = c.PreviousCompanySymbol;
     c.CurrentCompanySymbol = symbol;
@@ -109,7 +109,7 @@ bool TCompanyPanel::BackstageViewCloseUp() {
         }
     }
     c.CompanyPanelOpen = false;
-    if (partnerTabs_->isEnabled() && FocusedPartner() > 0) SavePartner(FocusedPartner(), GatherPartner(), c);
+    if (partnerTabs_->isEnabled() && PartnerInEdit() > 0) SavePartner(PartnerInEdit(), GatherPartner(), c);
     SetPartnerEditing(false);
     SetEditing(false);
 

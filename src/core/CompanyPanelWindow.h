@@ -18,6 +18,7 @@
 
 #include "core/ChangeCompany.h"
 #include "core/CompanyPartners.h"
+#include "platform/ui/BoundEdit.h"
 
 class QCheckBox;
 class QComboBox;
@@ -116,6 +117,9 @@ public:
     void EdytujBtnKasujUdzClick();
     void cxKODPOCZTWExit();
     std::int64_t FocusedPartner() const;
+    // The partner whose data the tab's fields hold while they are edited (the
+    // focused one otherwise).
+    std::int64_t PartnerInEdit() const;
 
 private:
     void BuildCompanyTab(QWidget* page);
@@ -140,6 +144,11 @@ private:
     bool PartnerShareTaken();
     bool DeductionRatioTaken();
     void SetPartnerEditing(bool on);
+    // The edited partner stored as the save stores it before the grid moves to
+    // another partner; false when its share was refused (the edit stays open).
+    bool EndPartnerEdit();
+    // The grid's row of a partner shown again from its stored row.
+    void RefreshPartnerRow(std::int64_t id);
     std::string PostOfficeOfKey(const std::string& kod) const;
 
     MainWindowPort& window_;
@@ -177,6 +186,8 @@ private:
     QLabel* partnerPostOffice_ = nullptr;
     QComboBox* pit5l_ = nullptr;
     QComboBox* partnerOffice_ = nullptr;  // UrzadSkarbPit
+    qz::ui::BoundEdit partnerBound_;      // the partner the fields are edited for
+    bool partnerMovingBack_ = false;
 };
 
 // "Firma" of the main window: runs the page modally and closes it.

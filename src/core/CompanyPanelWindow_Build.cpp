@@ -325,8 +325,21 @@ void TCompanyPanel::BuildPartnersTab(QWidget* page) {
     partners_->verticalHeader()->hide();
     layout->addWidget(partners_, 1);
     connect(partners_, &QTableWidget::currentCellChanged, this, [this] {
-        if (Ctx().CompanyPanelOpen && !partnerTabs_->isEnabled()) ShowPartner();
+        if (!Ctx().CompanyPanelOpen || partnerMovingBack_) return;
+        // Another partner taken (a click, Up or Down) while one is edited: the
+        // edited one is stored first; a refused share keeps the grid on it.
+        if (partnerTabs_->isEnabled() && FocusedPartner() != PartnerInEdit() && !partnerBound_.BeforeMove()) {
+            const std::string edited = std::to_string(PartnerInEdit());
+            partnerMovingBack_ = true;
+            for (int r = 0; r < partners_->rowCount(); ++r)
+                if (std::to_string(partners_->item(r, 0)->data(Qt::UserRole).toLongLong()) == edited)
+                    partners_->setCurrentCell(r, 0);
+            partnerMovingBack_ = false;
+            return;
+        }
+        if (!partnerTabs_->isEnabled()) ShowPartner();
     });
+    partnerBound_.end = [this] { return EndPartnerEdit(); };
     connect(partners_, &QTableWidget::cellDoubleClicked, this, [this] {
         if (!partnerTabs_->isEnabled() && FocusedPartner() > 0) SetPartnerEditing(true);
     });

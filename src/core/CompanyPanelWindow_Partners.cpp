@@ -1,6 +1,7 @@
 // The company page's "WSPÓLNICY": the partners of the company and their edits.
 #include "core/CompanyPanelWindow.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -44,9 +45,14 @@ void TCompanyPanel::OpenPartnersTab() {
         return;
     }
     page->setEnabled(true);
-    partnerTabs_->setCurrentIndex(0);
-    partnerPostOffice_->setVisible(true);
-    FillPartners(0);
+    // Coming back to the tab while a partner is edited keeps that partner and
+    // what its fields hold.
+    const bool editing = partnerTabs_->isEnabled();
+    if (!editing) {
+        partnerTabs_->setCurrentIndex(0);
+        partnerPostOffice_->setVisible(true);
+    }
+    FillPartners(editing ? PartnerInEdit() : 0);
 }
 
 void TCompanyPanel::FillPartners(std::int64_t focus) {
@@ -76,12 +82,45 @@ void TCompanyPanel::FillPartners(std::int64_t focus) {
     partnerEdit_->setEnabled(any);
     partnerDelete_->setEnabled(any);
     partnerNew_->setEnabled(true);
-    ShowPartner();
+    if (!partnerTabs_->isEnabled()) ShowPartner();
 }
 
 std::int64_t TCompanyPanel::FocusedPartner() const {
     const int r = partners_->currentRow();
     return r < 0 ? 0 : partners_->item(r, 0)->data(Qt::UserRole).toLongLong();
+}
+
+std::int64_t TCompanyPanel::PartnerInEdit() const {
+    return partnerBound_.IsOpen() ? std::stoll(partnerBound_.Key()) : FocusedPartner();
+}
+
+bool TCompanyPanel::EndPartnerEdit() {
+    // A field of the partner that has the keyboard is judged by its exit first.
+    QWidget* focused = QApplication::focusWidget();
+    if (focused && partnerTabs_->isAncestorOf(focused) && !qz::ui::LeaveFocusedField(this, partners_)) return false;
+    const std::int64_t id = PartnerInEdit();
+    if (id > 0) {
+        if (!PartnerShareTaken()) return false;
+        SavePartner(id, GatherPartner(), Ctx());
+    }
+    SetPartnerEditing(false);
+    RefreshPartnerRow(id);
+    return true;
+}
+
+void TCompanyPanel::RefreshPartnerRow(std::int64_t id) {
+    const PartnerValues v = ReadPartner(id, Ctx());
+    auto text = [&](const std::string& f) {
+        const auto it = v.find(f);
+        return it == v.end() ? std::string() : it->second.AsString();
+    };
+    for (int r = 0; r < partners_->rowCount(); ++r) {
+        if (partners_->item(r, 0)->data(Qt::UserRole).toLongLong() != id) continue;
+        partners_->item(r, 0)->setText(Q(text("NAZWISKO")));
+        partners_->item(r, 1)->setText(Q(text("IMIE")));
+        partners_->item(r, 2)->setText(Q(text("UDZIAL")));
+        partners_->item(r, 3)->setText(Q(text("NIP")));
+    }
 }
 
 void TCompanyPanel::ShowPartner() {
@@ -129,6 +168,8 @@ bool TCompanyPanel::PartnerShareTaken() {
 }
 
 void TCompanyPanel::SetPartnerEditing(bool on) {
+    if (on) partnerBound_.Open(std::to_string(FocusedPartner()));
+    else partnerBound_.Close();
     partnerTabs_->setEnabled(on);
     partnerEdit_->setText(Q(on ? "&Zapisz" : "&Edytuj"));
     partnerPostOffice_->setVisible(!on);
@@ -142,7 +183,7 @@ void TCompanyPanel::LayGlownyUstawWspolnicyCaptionClick() {
     }
     // The focused field is left first, as a click on the button leaves it.
     if (!qz::ui::LeaveFocusedField(this, partnerEdit_)) return;
-    const std::int64_t id = FocusedPartner();
+    const std::int64_t id = PartnerInEdit();
     if (id > 0 && !PartnerShareTaken()) return;  // the partner stays in edit
     SavePartner(id, GatherPartner(), Ctx());
     SetPartnerEditing(false);
@@ -151,9 +192,9 @@ void TCompanyPanel::LayGlownyUstawWspolnicyCaptionClick() {
 }
 
 void TCompanyPanel::EdytujBtnNowyUdzClick() {
-    if (partnerTabs_->isEnabled() && FocusedPartner() > 0) {
+    if (partnerTabs_->isEnabled() && PartnerInEdit() > 0) {
         if (!PartnerShareTaken()) return;
-        SavePartner(FocusedPartner(), GatherPartner(), Ctx());
+        SavePartner(PartnerInEdit(), GatherPartner(), Ctx());
     }
     GatherCompany();
     const std::int64_t id = AddPartner(company_, Ctx());
@@ -165,7 +206,12 @@ void TCompanyPanel::EdytujBtnNowyUdzClick() {
 
 void TCompanyPanel::EdytujBtnKasujUdzClick() {
     if (!partnerDelete_->isEnabled()) return;
-    if (RemovePartner(FocusedPartner(), Ctx())) FillPartners(0);
+    // While a partner is edited the one removed is the edited one, and its edit ends with it.
+    const bool editing = partnerTabs_->isEnabled();
+    if (RemovePartner(editing ? PartnerInEdit() : FocusedPartner(), Ctx())) {
+        if (editing) SetPartnerEditing(false);
+        FillPartners(0);
+    }
     partners_->setFocus();
 }
 

@@ -88,6 +88,10 @@ TKontaHO::TKontaHO(qz::core::TDM& dm, QWidget* parent) : QDialog(parent), dm_(dm
     auto& c = Ctx();
     mode_ = c.ListCaller;
     selectedAtOpen_ = c.SelectedAccountSymbol;
+    edit_.end = [this] {
+        StoreName();
+        return true;
+    };
     BuildLayout();
     if (mode_ == 2) {
         // Created only to add the contractor's account: nothing is shown.
@@ -219,7 +223,11 @@ void TKontaHO::BuildLayout() {
     connect(cxGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
                 if (syncing_ || !current.isValid() || !dm_.cdsKontaT.Active()) return;
-                dm_.cdsKontaT.SetRecNo(current.row() + 1);
+                // Another account taken while a name is edited: the name is stored first.
+                const int row = current.row() + 1;
+                edit_.BeforeMove();
+                if (row <= dm_.cdsKontaT.RecordCount()) dm_.cdsKontaT.SetRecNo(row);
+                ShowRowIfBrowsing();
             });
     connect(cxGrid, &QTableView::doubleClicked, this, [this] {
         if (Ctx().NavigatorClicked) return;
@@ -321,12 +329,15 @@ void TKontaHO::NewAccountStep(const std::string& startSymbol, const std::string&
         c.DialogConfirmed = false;
         return;
     }
+    // A name in edit is stored before the list goes to the symbol.
+    edit_.BeforeMove();
     c.SelectedAccountSymbol = *symbol;
     edtSzukaj->clear();
     searchActive_ = false;
     const NewAccountOutcome outcome = AddAnalyticAccount(dm_.cdsKontaT, *symbol, name);
     SyncGridToCursor();
     if (outcome == NewAccountOutcome::Added && mode_ != 2) ShowDataPanel(true);
+    else ShowRowIfBrowsing();
 }
 
 void TKontaHO::WyborClick() {
@@ -359,6 +370,8 @@ void TKontaHO::ShowDataPanel(bool editing) {
     LabStanMA->setText(Q(qz::core::FormatAmountGrouped(ds.FieldByName("STANMA").AsFloat())));
     edtNazwa->setText(Q(ds.FieldByName("NAZWA").AsString()));
     editing_ = editing;
+    if (editing) edit_.Open(ds.FieldByName("SYMBOL").AsString());
+    else edit_.Close();
     edtNazwa->setReadOnly(!editing);
     BtnZapisz->setEnabled(editing);
     Podpowiedzi->hide();
@@ -385,12 +398,32 @@ void TKontaHO::EdytujClick() {
 void TKontaHO::ZapiszClick() {
     if (!editing_) return;
     auto& ds = dm_.cdsKontaT;
-    const std::string symbol = CurrentSymbol();
     edtSzukaj->clear();
     if (searchActive_) {
         ClearAccountSearch(ds);
         searchActive_ = false;
-        GoToAccount(symbol);
+    }
+    StoreName();
+    SyncGridToCursor();
+    cxGrid->setFocus();
+}
+
+void TKontaHO::StoreName() {
+    if (!editing_) return;
+    auto& ds = dm_.cdsKontaT;
+    // The name belongs to the account the edit was opened on, wherever the list stands.
+    const std::string symbol = edit_.Key();
+    if (!qz::ui::StandOnRow(ds, "SYMBOL", symbol)) {
+        if (searchActive_) {
+            edtSzukaj->clear();
+            ClearAccountSearch(ds);
+            searchActive_ = false;
+        }
+        if (!qz::ui::StandOnRow(ds, "SYMBOL", symbol)) {
+            // Gone meanwhile: nothing is left to name.
+            EndEditingUnsaved();
+            return;
+        }
     }
     const std::string name = S(edtNazwa->text());
     ds.Edit();
@@ -407,11 +440,14 @@ void TKontaHO::ZapiszClick() {
             if (w.size() > 5) OfferPhrase(YearFolder(), S(w));
     }
     editing_ = false;
+    edit_.Close();
     edtNazwa->setReadOnly(true);
     BtnZapisz->setEnabled(false);
     Podpowiedzi->hide();
-    SyncGridToCursor();
-    cxGrid->setFocus();
+}
+
+void TKontaHO::ShowRowIfBrowsing() {
+    if (!editing_ && !synthetic_ && LayDane->isVisible()) ShowDataPanel(false);
 }
 
 void TKontaHO::DodajNazweClick() {
@@ -425,6 +461,7 @@ void TKontaHO::DodajNazweClick() {
 
 void TKontaHO::EndEditingUnsaved() {
     editing_ = false;
+    edit_.Close();
     BtnZapisz->setEnabled(false);
     Podpowiedzi->hide();
     edtNazwa->setReadOnly(true);
@@ -533,10 +570,13 @@ void TKontaHO::ZamknijClick() {
 void TKontaHO::SzukajChanged() {
     auto& ds = dm_.cdsKontaT;
     if (!ds.Active()) return;
+    // A search is no leaving of the edit: the name typed is stored before the list moves.
+    edit_.BeforeMove();
     const QString before = edtSzukaj->text().left(edtSzukaj->cursorPosition());
     searchActive_ = ApplyAccountSearch(ds, S(before));
     ds.First();
     SyncGridToCursor();
+    ShowRowIfBrowsing();
 }
 
 bool TKontaHO::eventFilter(QObject* watched, QEvent* event) {

@@ -10,6 +10,7 @@
 //      it is freed without being shown.
 // The rules are in ChartOfAccounts.h; this class is the shell that shows them.
 #include <QDialog>
+#include "platform/ui/BoundEdit.h"
 #include <memory>
 #include <string>
 
@@ -140,6 +141,11 @@ private:
     void PhraseFinish();
     // The list took the keyboard from the data panel: the edit ends unsaved.
     void EndEditingUnsaved();
+    // The edited name written into the account the edit was opened on and
+    // applied; the edit ends (the search box and the list are left as they are).
+    void StoreName();
+    // The data panel, while no name is edited, follows the list.
+    void ShowRowIfBrowsing();
     std::string YearFolder() const;
     // The synthetic list: built once, its commands, and leaving it.
     void BuildSynthetic();
@@ -157,6 +163,7 @@ private:
     bool closing_ = false;
     bool searchActive_ = false;
     bool editing_ = false;
+    qz::ui::BoundEdit edit_;  // the account whose name is edited
     bool picked_ = false;
     bool listFocused_ = false;  // the list had the keyboard once since the window opened
     std::unique_ptr<qz::shared::PhraseList> phrases_;

@@ -122,6 +122,7 @@ TFirmyORAH::TFirmyORAH(const ContractorProfile& profile, ContractorContext& cont
     phrases_ = std::make_unique<PhraseList>();
     BuildControls();
     ReloadAccountLists();
+    edit_.end = [this] { return StoreEditing(true); };
     // Its close keeps what the edit panel's fields show in the working copy: the
     // focused field is judged by its exit first.
     qz::ui::SaveOnClose(this);
@@ -227,7 +228,15 @@ void TFirmyORAH::BuildControls() {
         connect(cxGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
                 [this](const QModelIndex& current) {
                     if (syncing_ || !current.isValid() || !Ds().Active()) return;
-                    if (Ds().RecNo() != current.row() + 1) Ds().SetRecNo(current.row() + 1);
+                    if (Ds().RecNo() != current.row() + 1) {
+                        // Another contractor taken while one is edited: the edit is stored first.
+                        const int row = current.row() + 1;
+                        if (!edit_.BeforeMove()) {
+                            SyncGrid();
+                            return;
+                        }
+                        if (row <= Ds().RecordCount()) Ds().SetRecNo(row);
+                    }
                     RowChanged();
                 });
         connect(model_.get(), &QAbstractItemModel::modelReset, this, [this] { UpdateNavigator(); });
@@ -303,6 +312,8 @@ void TFirmyORAH::FormShow() {
 
 void TFirmyORAH::done(int r) {
     if (!closing_) {
+        // A contractor still edited is saved as "Zamknij Kontrahentów" saves it.
+        if (editing_ && h_.contractors && Ds().Active()) StoreEditing(false);
         closing_ = true;
         PhraseGrid->setVisible(false);
         if (h_.contractors && Ds().Active()) {

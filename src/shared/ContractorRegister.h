@@ -20,6 +20,7 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/db/TableDef.h"
 #include "platform/export/GridExport.h"
+#include "platform/ui/BoundEdit.h"
 #include "shared/YearList.h"
 
 class QCheckBox;
@@ -273,6 +274,10 @@ private:
     void PrepareEditing();
     void SyncPostOffice();
     void EndEditingWithoutSave();
+    // The save's steps into the contractor the edit was opened on: the record
+    // completed, applied, its post office and phrases stored; the edit ends.
+    // `byMove`: the list is about to move (a search), so it is left as it is.
+    bool StoreEditing(bool byMove);
     void SetEditGroupsEnabled(bool on);
     void ReloadAccountLists();
     std::string PostOfficeOf(const std::string& kod, bool* found = nullptr) const;
@@ -297,6 +302,7 @@ private:
     std::vector<std::pair<QWidget*, const char*>> bound_;  // edits and their fields
     bool shown_ = false;
     bool editing_ = false;
+    qz::ui::BoundEdit edit_;  // the contractor whose record is edited
     bool syncing_ = false;
     bool closing_ = false;
     bool loading_ = false;

@@ -2,6 +2,7 @@
 // new, edit, save, delete, symbol change, and the business-register lookup.
 #include "shared/ContractorRegister.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -91,6 +92,7 @@ void TFirmyORAH::EdytujBtnClick() {
     c_.CurrentContractorSymbol = FocusedSymbol();
     if (c_.CurrentContractorSymbol.empty()) return;
     editing_ = true;
+    edit_.Open(c_.CurrentContractorSymbol);
     PrepareEditing();
     cbPokazDane->setChecked(true);
     ZapiszBtn->setEnabled(true);
@@ -142,6 +144,7 @@ void TFirmyORAH::PrepareEditing() {
 
 void TFirmyORAH::EndEditingWithoutSave() {
     editing_ = false;
+    edit_.Close();
     LabPoczta->setVisible(true);
     ZapiszBtn->setEnabled(false);
     SetEditGroupsEnabled(false);
@@ -168,7 +171,30 @@ void TFirmyORAH::ZapiszBtnClick() {
     // field is left first, as a click on "&Zapisz" leaves it: its exit judges it.
     if (!qz::ui::LeaveFocusedField(this, ZapiszBtn)) return;
     if (!editing_) return;
-    const std::string symbol = c_.CurrentContractorSymbol;
+    if (!StoreEditing(false)) return;
+    ClearContractorFilter();
+    SyncGrid();
+    cxGrid->setFocus();
+}
+
+bool TFirmyORAH::StoreEditing(bool byMove) {
+    if (!editing_ || !Ds().Active()) return true;
+    if (byMove) {
+        // A field of the panel that still has the keyboard is judged by its exit first.
+        QWidget* focused = QApplication::focusWidget();
+        if (focused && Panel->isAncestorOf(focused) && !qz::ui::LeaveFocusedField(this)) return false;
+        if (!editing_) return true;
+    }
+    // The record is the contractor's the edit was opened on, wherever the list stands.
+    const std::string symbol = edit_.Key();
+    if (!qz::ui::StandOnRow(Ds(), "SYMBOLKL", symbol)) {
+        ClearContractorFilter();
+        if (!qz::ui::StandOnRow(Ds(), "SYMBOLKL", symbol)) {
+            // Gone meanwhile: nothing is left to save.
+            EndEditingWithoutSave();
+            return true;
+        }
+    }
     // Another contractor with the same NIP in the same town only warns.
     const std::string nip = S(edtNip->text().trimmed());
     if (auto owner = DuplicateNipOwner(Ds(), nip, Field("MIASTO"), symbol)) {
@@ -193,6 +219,7 @@ void TFirmyORAH::ZapiszBtnClick() {
         qz::ui::Messages().Show(MessageKind::WarningOk, "Uwaga !", e.what());
     }
     if (p_.afterSave) p_.afterSave(Ds(), c_);
+    if (duplicateNip_ && byMove) duplicateNip_ = false;  // the list goes where the move takes it
     if (duplicateNip_) {
         c_.ContractorNip = Field("NIP");
         ClearContractorFilter();
@@ -202,10 +229,8 @@ void TFirmyORAH::ZapiszBtnClick() {
         Ds().Locate("NIP", {Value(c_.ContractorNip)}, o);
         duplicateNip_ = false;
     }
-    ClearContractorFilter();
     EndEditingWithoutSave();
-    SyncGrid();
-    cxGrid->setFocus();
+    return true;
 }
 
 void TFirmyORAH::ZamknijClick() {

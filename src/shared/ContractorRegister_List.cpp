@@ -80,6 +80,9 @@ void TFirmyORAH::edtSzukajEnter() {
 
 void TFirmyORAH::edtSzukajKeyUp() {
     if (!h_.contractors || !Ds().Active()) return;
+    // A search is no leaving of the edit: the contractor in edit is saved before
+    // the list moves.
+    if (!edit_.BeforeMove()) return;
     const std::string text = ContractorSearchText(S(edtSzukaj->text()), edtSzukaj->cursorPosition());
     if (!text.empty()) {
         FilterContractors(Ds(), text);

@@ -285,6 +285,8 @@ void TFirmyORAH::WriteField(const char* field, const std::string& value) {
     if (loading_ || !editing_ || !Ds().Active() || Ds().IsEmpty()) return;
     auto* f = Ds().FindField(field);
     if (!f) return;
+    // What an editor holds belongs to the contractor the edit was opened on.
+    if (edit_.IsOpen() && !qz::ui::StandOnRow(Ds(), "SYMBOLKL", edit_.Key())) return;
     if (Ds().State() == DataSetState::Browse) Ds().Edit();
     // The bank account's mask leaves its blanks in an account not typed: that is no account.
     if (std::string(field) == "PRZELRACH" && value.find_first_not_of(' ') == std::string::npos) {

@@ -364,7 +364,23 @@ TKontaM2O::TKontaM2O(QWidget* parent) : QDialog(parent) {
     connect(Kasuj, &QPushButton::clicked, this, [this] { qz::ui::GuardedRun([&] { KasujClick(); }); });
     connect(Zapisz, &QPushButton::clicked, this, [this] { qz::ui::GuardedRun([&] { ZapiszClick(); }); });
     connect(ZamknijKonta, &QPushButton::clicked, this, [this] { qz::ui::GuardedRun([&] { ZamknijClick(); }); });
-    connect(Grupa, &QTabBar::currentChanged, this, [this](int t) { SetTab(t); });
+    // A tab (a click, the wheel over the bar, a key) filters the list: an open
+    // edit is stored first, and a refused store leaves the tab as it was.
+    connect(Grupa, &QTabBar::currentChanged, this, [this](int t) {
+        bool move = false;
+        qz::ui::GuardedRun([&] { move = edit_.BeforeMove(); });
+        if (!move) {
+            const QSignalBlocker block(Grupa);
+            Grupa->setCurrentIndex(tab_);
+            return;
+        }
+        SetTab(t);
+    });
+    edit_.end = [this] {
+        if (!StoreEdit()) return false;
+        EndEditing();
+        return true;
+    };
     connect(Szukaj, &QLineEdit::textEdited, this, &TKontaM2O::SearchChanged);
     connect(Lista, &QTableView::doubleClicked, this, [this] { qz::ui::GuardedRun([&] { WyborClick(); }); });
     connect(Lista->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { SyncCursorToGrid(); });
@@ -412,8 +428,10 @@ bool TKontaM2O::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     // Entering the list ends the editing (not the focus coming back with the window).
-    if (watched == Lista && t == QEvent::FocusIn && editing_ && WithinWindow(static_cast<QFocusEvent*>(event)->reason()))
+    if (watched == Lista && t == QEvent::FocusIn && editing_ && WithinWindow(static_cast<QFocusEvent*>(event)->reason())) {
         EndEditing();
+        ShowCurrentGoods();
+    }
     if (watched == Lista && t == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(event);
         switch (k->key()) {
@@ -435,9 +453,11 @@ bool TKontaM2O::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     if (watched == Lista->viewport() && t == QEvent::Wheel) {
-        // The wheel moves to the next or the previous goods.
+        // The wheel moves to the next or the previous goods, an open edit stored first.
         ClientDataSet& g = Goods();
-        if (g.Active() && !g.IsEmpty()) {
+        bool move = false;
+        qz::ui::GuardedRun([&] { move = edit_.BeforeMove(); });
+        if (move && g.Active() && !g.IsEmpty()) {
             if (static_cast<QWheelEvent*>(event)->angleDelta().y() < 0) g.Next();
             else g.Prior();
             SyncGridToCursor();
@@ -471,6 +491,10 @@ bool TKontaM2O::SearchEvent(QEvent* event) {
     switch (event->type()) {
     case QEvent::FocusIn:
         if (!search_.empty() || !Szukaj->text().isEmpty()) {
+            // Clearing the filter moves the list: an open edit is stored first.
+            bool move = false;
+            qz::ui::GuardedRun([&] { move = edit_.BeforeMove(); });
+            if (!move) return false;
             Szukaj->clear();
             search_.clear();
             ApplyFilter();
@@ -592,6 +616,7 @@ void TKontaM2O::DodajNazweClick() {
 
 void TKontaM2O::EndEditing() {
     editing_ = false;
+    edit_.Close();
     Podpowiedzi->hide();
     DanePanel->setEnabled(false);
     Zapisz->setEnabled(false);
@@ -633,6 +658,14 @@ void TKontaM2O::SetTab(int tab) {
 }
 
 void TKontaM2O::SearchChanged(const QString& text) {
+    // A search is no leaving of the edit: what was typed for the goods is stored
+    // before the list moves; a refused store keeps the list (and the box) as they were.
+    bool move = false;
+    qz::ui::GuardedRun([&] { move = edit_.BeforeMove(); });
+    if (!move) {
+        Szukaj->setText(Q(search_));
+        return;
+    }
     search_ = qz::core::RemoveSpaces(text.left(Szukaj->cursorPosition() >= 0 ? Szukaj->cursorPosition() : text.size())
                                          .toStdString());
     ApplyFilter();
@@ -648,14 +681,41 @@ bool TKontaM2O::PositionOn(const std::string& symbol) {
 void TKontaM2O::SyncCursorToGrid() {
     const QModelIndex i = Lista->currentIndex();
     ClientDataSet& g = Goods();
-    if (i.isValid() && g.Active() && i.row() + 1 <= g.RecordCount() && g.RecNo() != i.row() + 1) g.SetRecNo(i.row() + 1);
+    if (i.isValid() && g.Active() && i.row() + 1 <= g.RecordCount() && g.RecNo() != i.row() + 1) {
+        // Another row taken while the goods is edited: the edit is stored first.
+        bool move = false;
+        qz::ui::GuardedRun([&] { move = edit_.BeforeMove(); });
+        if (!move) {
+            SyncGridToCursor();
+            return;
+        }
+        if (i.row() + 1 <= g.RecordCount()) g.SetRecNo(i.row() + 1);
+    }
+    ShowCurrentGoods();
 }
 
 void TKontaM2O::SyncGridToCursor() {
     ClientDataSet& g = Goods();
     if (!g.Active() || g.IsEmpty()) return;
-    const QSignalBlocker block(Lista->selectionModel());
-    Lista->setCurrentIndex(model_->index(g.RecNo() - 1, 0));
+    {
+        const QSignalBlocker block(Lista->selectionModel());
+        Lista->setCurrentIndex(model_->index(g.RecNo() - 1, 0));
+    }
+    ShowCurrentGoods();
+}
+
+void TKontaM2O::ShowCurrentGoods() {
+    ClientDataSet& g = Goods();
+    if (editing_ || !g.Active() || g.IsEmpty() || !Nazwa) return;
+    Nazwa->setText(Q(g.FieldByName("NAZWA").AsString()));
+    NazwaCd->setText(Q(g.FieldByName("NAZWA_CD").AsString()));
+    const std::string group = g.FieldByName("GRTOWUSL").AsString();
+    GrTowUsl->setCurrentIndex(group == "2" ? 1 : 0);
+    GrupaLabel->setText(Q(GoodsGroupLabel(group)));
+    const int item = GoodsVatItemOfCode(g.FieldByName("VAT").AsString(), Mag().CurrentYear);
+    if (item >= 0) Vat->setCurrentIndex(item);
+    Jm->setText(Q(g.FieldByName("JM").AsString()));
+    Pkwiu->setText(Q(g.FieldByName("PKWIU").AsString()));
 }
 
 void TKontaM2O::WyborClick() {
@@ -698,6 +758,9 @@ bool TKontaM2O::NoweClick() {
                             "Wprowadzać tylko litery i cyfry.");
         return false;
     }
+    // The goods in edit is stored before the list goes to the new symbol (or to
+    // the existing goods of that symbol); a refused store adds nothing.
+    if (!edit_.BeforeMove()) return false;
     Szukaj->clear();
     search_.clear();
     SetTab(AllTab);
@@ -745,6 +808,7 @@ void TKontaM2O::EdytujClick() {
     ClientDataSet& g = Goods();
     if (!g.Active() || g.IsEmpty()) return;
     editing_ = true;
+    edit_.Open(g.FieldByName("SYMBOL").AsString());
     PokazOknoDanych->setChecked(true);
     DanePanel->setEnabled(true);
     Zapisz->setEnabled(true);
@@ -770,11 +834,28 @@ void TKontaM2O::EdytujClick() {
 void TKontaM2O::ZapiszClick() {
     ClientDataSet& g = Goods();
     if (!editing_ || !g.Active() || g.IsEmpty()) return;
-    const std::string symbol = g.FieldByName("SYMBOL").AsString();
     Szukaj->clear();
     search_.clear();
     SetTab(tab_);
-    PositionOn(symbol);
+    if (!StoreEdit()) return;
+    EndEditing();
+    SyncGridToCursor();
+    Lista->setFocus();
+}
+
+bool TKontaM2O::StoreEdit() {
+    ClientDataSet& g = Goods();
+    if (!editing_ || !g.Active()) return true;
+    // The editors belong to the goods the edit was opened on, wherever the list stands.
+    const std::string symbol = edit_.Key();
+    if (!qz::ui::StandOnRow(g, "SYMBOL", symbol)) {
+        // Hidden by the list's filters: they go.
+        Szukaj->clear();
+        search_.clear();
+        SetTab(AllTab);
+        // Gone meanwhile: nothing of it is left to store.
+        if (!qz::ui::StandOnRow(g, "SYMBOL", symbol)) return true;
+    }
     std::string vat = Vat->currentText().left(2).toStdString();
     if (vat.empty()) vat = "00";
     const std::string lastDocument = g.FieldByName("OSTDOW").AsString();
@@ -796,7 +877,7 @@ void TKontaM2O::ZapiszClick() {
                                                  LayerShortageText(*shortage));
             GrTowUsl->setCurrentIndex(1);
             GrTowUsl->setFocus();
-            return;
+            return false;
         }
     }
     const std::string name = Nazwa->text().toUpper().toStdString();
@@ -826,15 +907,15 @@ void TKontaM2O::ZapiszClick() {
         for (const std::string& word : DescriptionPhraseWords(name)) added |= phrases_->Add(word);
         if (added) phrases_->Save(YearFolder());
     }
-    EndEditing();
-    SyncGridToCursor();
-    Lista->setFocus();
+    return true;
 }
 
 bool TKontaM2O::KasujClick() {
     WarehouseContext& c = Mag();
     ClientDataSet& g = Goods();
     if (!g.Active() || g.IsEmpty()) return false;
+    // Not while a goods is edited: its editors would be left over another goods.
+    if (editing_) return false;
     const std::string symbol = g.FieldByName("SYMBOL").AsString();
     const double moved = std::abs(g.FieldByName("STANP").AsFloat()) + std::abs(g.FieldByName("STANR").AsFloat());
     if (moved >= 0.00001) {
@@ -872,6 +953,14 @@ void TKontaM2O::ZamknijClick() {
 
 void TKontaM2O::done(int result) {
     ClientDataSet& g = Goods();
+    // A goods still edited is stored as "Zamknij" stores it; a refused store keeps
+    // the window open on the edit.
+    if (editing_) {
+        bool stored = false;
+        qz::ui::GuardedRun([&] { stored = StoreEdit(); });
+        if (!stored) return;
+        EndEditing();
+    }
     if (g.Active() && !g.IsEmpty() && result != QDialog::Accepted)
         Mag().SelectedAccountSymbol = g.FieldByName("SYMBOL").AsString();
     if (result != QDialog::Accepted && Mag().CatalogueOpenMode == 1) Mag().DialogConfirmed = false;

@@ -13,6 +13,7 @@
 #include <QDialog>
 #include <QRect>
 
+#include "platform/ui/BoundEdit.h"
 #include "platform/ui/InputRules.h"
 
 class QCheckBox;
@@ -85,6 +86,8 @@ public:
     QPushButton* DodajNazwe = nullptr;
 
     bool Editing() const { return editing_; }
+    // The symbol of the goods the open edit belongs to ("" when none is edited).
+    const std::string& EditedSymbol() const { return edit_.Key(); }
 
 public slots:
     void WyborClick();   // mode 1 chooses, mode 0 edits
@@ -110,6 +113,11 @@ private:
     void BuildExtraCommands(QHBoxLayout* bar);
     QRect DataGroupCaptionRect() const;
     void EndEditing();
+    // Writes the editors into the edited goods and stores it; false when the
+    // store refused (said why) and the edit stays open.
+    bool StoreEdit();
+    // The current goods shown in the editors while none is edited.
+    void ShowCurrentGoods();
     bool FieldKey(QWidget* field, QKeyEvent* key);
     bool SearchEvent(QEvent* event);
     void ApplyFilter();
@@ -121,6 +129,7 @@ private:
     int tab_ = AllTab;
     std::string search_;
     bool editing_ = false;
+    qz::ui::BoundEdit edit_;
     std::string vatAtStart_, nameAtStart_;
     std::unique_ptr<qz::shared::PhraseList> phrases_;
 };
