@@ -26,7 +26,7 @@
 #include "platform/db/Table.h"
 #include "platform/os/Text.h"
 #include "platform/ui/FieldEntry.h"
-#include "support/AltLetters.h"
+#include "support/Roads.h"
 #include "warehouse/WarehouseTables.h"
 #include "platform/ui/MessageBoxKeys.h"
 #include "warehouse/MagDocumentStock.h"
@@ -1001,66 +1001,12 @@ TEST_F(MagDocumentForm, TypingInTheLinesGridSearchesThisDocumentsLinesOnly) {
 
 // --- Throwing a line away with what its editors hold; the line under an edit --------------
 
-// Qt marks the events the window system delivers as spontaneous; a press made so
-// gives the focus as the mouse gives it.
-class QSpontaneKeyEvent {
-public:
-    static void setSpontaneous(QEvent* e) { e->setSpontaneous(); }
-};
-
 namespace {
-
-// Every box said, as "caption / text"; Yes to every question.
-class SaidMessages : public qz::ui::MessagePort {
-public:
-    SaidMessages() : scope_(*this) {}
-    bool Show(MessageKind, const std::string& caption, const std::string& text) override {
-        said.push_back(caption + " / " + text);
-        return true;
-    }
-    std::vector<std::string> said;
-
-private:
-    qz::ui::MessagePortScope scope_;
-};
-
-void Settle() { QCoreApplication::processEvents(); }
-
-// A click on `button` as the window system delivers it: the press takes the keyboard.
-void ClickAsTheMouseDoes(QWidget* button) {
-    const QPoint middle = button->rect().center();
-    const QPoint global = button->mapToGlobal(middle);
-    QMouseEvent press(QEvent::MouseButtonPress, middle, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QSpontaneKeyEvent::setSpontaneous(&press);
-    qApp->notify(button, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, middle, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QSpontaneKeyEvent::setSpontaneous(&release);
-    qApp->notify(button, &release);
-    Settle();
-}
-
-void AltLetter(int key, const char* letter) {
-    static ulong stamp = 5000;
-    qt_sendShortcutOverrideEvent(QApplication::focusWidget(), ++stamp, key, Qt::AltModifier, letter, false, 1);
-    Settle();
-}
-
-// Types `text` over what the field holds, after moving into it.
-void TypeOver(QWidget* field, const QString& text) {
-    field->setFocus(Qt::TabFocusReason);
-    Settle();
-    auto* edit = static_cast<QLineEdit*>(QApplication::focusWidget());
-    edit->selectAll();
-    if (text.isEmpty()) {
-        QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
-        QApplication::sendEvent(edit, &del);
-    }
-    for (QChar ch : text) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
-        QApplication::sendEvent(edit, &press);
-    }
-}
-
+using qz::test::ClickAsTheMouseDoes;
+using qz::test::SaidMessages;
+using qz::test::Settle;
+using qz::test::TypeOver;
+void AltLetter(int key, const char* letter) { qz::test::PressAltLetter(key, letter); }
 }  // namespace
 
 class MagDocumentRoads : public MagDocumentForm {
