@@ -12,6 +12,7 @@
 #include "core/Numbering.h"
 #include "core/SharedProcedures.h"
 #include "platform/data/ClientDataSet.h"
+#include "platform/ui/FieldEntry.h"
 #include "platform/ui/InputRules.h"
 
 namespace qz::core {
@@ -74,10 +75,15 @@ DocumentNumberDialog::DocumentNumberDialog(const std::string& proposed, int coun
         if (NumerExit()) accept();
     });
     connect(Zakoncz, &QPushButton::clicked, this, &QDialog::reject);
+    // "&Zakończ" creates no document: the typed number is thrown away unjudged.
+    qz::ui::MarkDiscarding(Zakoncz);
 }
 
 bool DocumentNumberDialog::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == Numer && event->type() == QEvent::FocusOut) NumerExit();
+    // The number is judged when the operator leaves it, not when the dialog is
+    // left without a document ("&Zakończ", Escape, the close box).
+    if (watched == Numer && event->type() == QEvent::FocusOut && !finishing_ && !qz::ui::LeavingToDiscard(Numer))
+        NumerExit();
     return QDialog::eventFilter(watched, event);
 }
 
@@ -115,7 +121,9 @@ void DocumentNumberDialog::done(int result) {
     const std::string typed = RemoveSpaces(Numer->text().toStdString());
     const int counter = typed.empty() ? 0 : std::stoi(typed);
     c.nextNumber = NumberDialogCounterOnClose(counter, c.nextNumber);
+    finishing_ = true;
     QDialog::done(result);
+    finishing_ = false;
 }
 
 }  // namespace qz::core

@@ -58,6 +58,7 @@ protected:
 private:
     bool ownNumberIsFree_ = false;
     bool checking_ = false;
+    bool finishing_ = false;  // the dialog is closing: its number is not judged on the way
 };
 
 }  // namespace qz::core

@@ -216,6 +216,8 @@ void TODowRRH::BuildLayout() {
     connect(BtnSzabl, &QPushButton::clicked, this, &TODowRRH::BtnSzablClick);
     BuildHeaderTools();
     BuildEntryEditors();
+    // "&Usuń" throws the entry away with what its editors and its cells hold.
+    qz::ui::MarkDiscarding(KasujBtn, {CBWinien, CBMa, cxEKWOTA, cxGridNoty});
     BuildLists();
     BuildFormKeys();
     connect(cxTypZak, &QComboBox::currentIndexChanged, this, [this] {

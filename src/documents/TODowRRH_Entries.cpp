@@ -55,6 +55,8 @@ protected:
         const bool in = qz::ui::IsFieldEntry(watched, event);
         if (!in && !qz::ui::IsFieldExit(event)) return false;
         if (watched->property("qzBusy").toBool()) return false;
+        // Leaving toward "&Usuń" of the entry: what the editor holds goes with it.
+        if (!in && qz::ui::LeavingToDiscard(static_cast<QWidget*>(watched))) return false;
         watched->setProperty("qzBusy", true);
         if (watched == form_.CBWinien) {
             if (in) form_.CBWinienEnter();
@@ -428,6 +430,8 @@ std::unique_ptr<qz::data::DataSetModel> TODowRRH::MakeEntriesModel() {
 }
 
 bool TODowRRH::GridEntryEdit(int row, const std::string& field, const QVariant& value) {
+    // A cell left toward "&Usuń" of the entry hands nothing over.
+    if (qz::ui::LeavingToDiscard(cxGridNoty)) return false;
     auto& entries = data_.entries;
     if (!Ctx().EditMode || !entries.Active() || row < 0 || row >= entries.RecordCount()) return false;
     if (entries.State() != qz::data::DataSetState::Browse) entries.Post();

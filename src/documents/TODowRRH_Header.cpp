@@ -285,9 +285,26 @@ void TODowRRH::KasujBtnClick() {
         ZapisDow->setFocus();
         return;
     }
-    if (!EntryDeletable(en.FieldByName("NRTRANS").Value())) {
-        ShowMessages({{MessageKind::InformationOk, "Informacja !", kEntryInSettlements}});
-    } else if (qz::core::AskInformation("Informacja !", kDeleteEntryQuestion)) {
+    // An entry that stays (taken into the settlements, or the question answered
+    // No) keeps the keyboard where it was, with what the editor holds: the editor
+    // judges it when it is left (a click gives the keyboard back to it).
+    const bool deletable = EntryDeletable(en.FieldByName("NRTRANS").Value());
+    if (!deletable) ShowMessages({{MessageKind::InformationOk, "Informacja !", kEntryInSettlements}});
+    if (!deletable || !qz::core::AskInformation("Informacja !", kDeleteEntryQuestion)) {
+        if (!qz::ui::LeavingToDiscard(cxEKWOTA)) {
+            RefreshDocumentSums();
+            cxGridNoty->setFocus();
+        }
+        return;
+    }
+    {
+        // What the editors hold for the entry is thrown away with it, before the
+        // focus or the current entry moves: an open cell closes without handing
+        // its text over, the entry leaves its editing, the editors show it as stored.
+        if (QWidget* at = focusWidget(); at && cxGridNoty->isAncestorOf(at)) cxGridNoty->setFocus();
+        if (en.State() != qz::data::DataSetState::Browse) en.Cancel();
+        for (QLineEdit* e : {CBWinien, CBMa, cxEKWOTA}) e->clear();
+        ShowEntryInEditors();
         if (en.RecordCount() == 1) {
             en.Edit();
             en.FieldByName("LP").SetAsInteger(1);
@@ -307,6 +324,7 @@ void TODowRRH::KasujBtnClick() {
     }
     RefreshDocumentSums();
     cxGridNoty->setFocus();
+    ShowEntryInEditors();
 }
 
 void TODowRRH::DrukujBtnClick() {

@@ -12,6 +12,7 @@
 #include "core/WorkingContext.h"
 #include "platform/os/Paths.h"
 #include "platform/os/Text.h"
+#include "platform/ui/FieldEntry.h"
 #include "platform/ui/InputRules.h"
 
 namespace qz::documents {
@@ -89,6 +90,8 @@ TONewKontoH::TONewKontoH(QWidget* parent) : QDialog(parent) {
     root->addLayout(buttons);
     connect(BtnDodaj, &QPushButton::clicked, this, &QDialog::accept);
     connect(BtnAnuluj, &QPushButton::clicked, this, &QDialog::reject);
+    // "&Anuluj" stores nothing: what the fields hold is thrown away unjudged.
+    qz::ui::MarkDiscarding(BtnAnuluj);
     for (QLineEdit* e : {EdtSynt, EdtSeg1, EdtSeg2}) e->installEventFilter(this);
 
     FormCreate();
@@ -166,6 +169,7 @@ std::string TONewKontoH::ComposedSymbol() const {
 
 bool TONewKontoH::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusOut) {
+        if (qz::ui::LeavingToDiscard(static_cast<QWidget*>(watched))) return QDialog::eventFilter(watched, event);
         if (watched == EdtSynt) EdtSyntExit();
         else if (watched == EdtSeg1) EdtSeg1Exit();
         else if (watched == EdtSeg2) EdtSeg2Exit();

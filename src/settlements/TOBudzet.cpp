@@ -106,6 +106,8 @@ TOBudzet::TOBudzet(const BudgetProfile& profile, QWidget* parent) : QDialog(pare
     connect(NoweKonto, &QPushButton::clicked, this, &TOBudzet::NoweKontoClick);
     connect(Edytuj, &QPushButton::clicked, this, &TOBudzet::EdytujClick);
     connect(Kasuj, &QPushButton::clicked, this, &TOBudzet::KasujClick);
+    // "&Kasuj" throws the row away with the amount and the account being typed.
+    qz::ui::MarkDiscarding(Kasuj, {amount_, lookup_});
     connect(Realizuj, &QPushButton::clicked, this, &TOBudzet::RealizujBtnClick);
     connect(Drukuj, &QPushButton::clicked, this, &TOBudzet::DrukujBtnClick);
     connect(Zakoncz, &QPushButton::clicked, this, &QDialog::reject);
@@ -283,6 +285,7 @@ void TOBudzet::AccountChosen(int index) {
 
 void TOBudzet::AmountExit() {
     if (!loaded_ || !plan_.Active() || plan_.State() == qz::data::DataSetState::Browse) return;
+    if (qz::ui::LeavingToDiscard(amount_)) return;
     // An empty amount is 0; what is not an amount, one beyond the limit or one of
     // more than two decimals is refused.
     const std::string typed = amount_->text().toStdString();
@@ -306,8 +309,11 @@ void TOBudzet::AmountExit() {
 
 void TOBudzet::KasujClick() {
     if (!loaded_ || realised_ || plan_.IsEmpty()) return;
+    // A row being typed is thrown away with what it holds: a new row is not
+    // stored (no other row goes in its place), an edited one goes as stored.
+    const bool inserted = plan_.State() == qz::data::DataSetState::Insert;
     if (plan_.State() != qz::data::DataSetState::Browse) plan_.Cancel();
-    plan_.Delete();
+    if (!inserted) plan_.Delete();
     ApplyPlan();
     ShowCurrentRow();
     UpdateButtons();

@@ -165,6 +165,8 @@ void TODowMag::BuildLayout() {
 
     connect(NowyRekBtn, &QPushButton::clicked, this, [this] { AddLine(); });
     connect(KasujBtn, &QPushButton::clicked, this, [this] { DeleteLine(); });
+    // "&Usuń" throws the line away with what its editors hold.
+    qz::ui::MarkDiscarding(KasujBtn, {CBWinien, cxEKWOTA, cxDBIlosc, edtSlowka2});
     connect(BtnSzabl, &QPushButton::clicked, this, [this] { BtnSzablClick(); });
     connect(Drukuj, &QPushButton::clicked, this, [this] { PrintDocument(); });
     connect(ImportBZ, &QPushButton::clicked, this, [this] { ImportBZClick(); });

@@ -168,7 +168,12 @@ public:
     void GridNotyEnter();
     // The line in hand follows the grid's row / the grid follows the line.
     void LineFromGrid();
-    void ShowLineInEditors();
+    // Shows the line in hand in the editors. The editor with the keyboard keeps
+    // what is typed in it while the line is the one it edits; with `all`, or once
+    // the line in hand is another, every editor (the note included) shows the line.
+    void ShowLineInEditors(bool all = false);
+    // True when an editor of the line (goods, price, quantity, note) has the keyboard.
+    bool LineEditorFocused() const;
     // Recomputes the header's totals and the "Dane VAT" panel.
     void RefreshTotals();
 
@@ -230,6 +235,11 @@ private:
     // since: the save judges it again, wherever the keyboard is.
     QLineEdit* refusedField_ = nullptr;
     bool Judged(QLineEdit* field, bool taken);
+    // The line the editors were filled from (IDNOTY): their exits write into it
+    // and into no other, and do nothing once it is gone. -1: none.
+    long long boundLine_ = -1;
+    long long CurrentLineId() const;
+    bool AtBoundLine();
     bool TakePrice();
     bool TakeQuantity();
     bool RefusedFieldTaken();

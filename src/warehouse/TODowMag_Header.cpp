@@ -30,6 +30,7 @@
 #include "warehouse/MagMainCommands.h"
 #include "warehouse/MagSearch.h"
 #include "warehouse/MagTyp.h"
+#include "platform/ui/FieldEntry.h"
 #include "warehouse/TODowMag.h"
 #include "warehouse/WarehouseContractors.h"
 #include "warehouse/WarehouseTables.h"
@@ -237,6 +238,9 @@ void TODowMag::cxDBDFAKTZExit() {
     SaveRefused = false;
     const std::string invoice = S(cxDBDFAKTZ->text().trimmed());
     if (invoice.empty()) {
+        // Closing the form (its close box, Escape) sets its result first: the
+        // save's own check says what is missing and keeps the document unbooked.
+        if (qz::ui::LeavingToClose(this)) return;
         SaveRefused = true;
         KeepFocus(cxDBDFAKTZ);
         ShowWarning("UWAGA !", "Podany symbol faktury jest nieprawidłowy.\rWprowadź inny symbol faktury. ");

@@ -94,6 +94,9 @@ protected:
                 break;
             case QEvent::Wheel:
                 if (watched == form_.GridNoty->viewport()) {
+                    // The line being edited stays in hand while an editor of it
+                    // has the keyboard: the wheel moves nothing under the edit.
+                    if (form_.LineEditorFocused()) return true;
                     const int dy = static_cast<QWheelEvent*>(event)->angleDelta().y();
                     auto& l = form_.Lines();
                     if (dy < 0) l.Next();
@@ -202,6 +205,9 @@ bool TODowMag::FormFocusOut(QObject* w) {
         return false;
     }
     QWidget* to = QApplication::focusWidget();
+    // Leaving toward "&Usuń" of the line: what the line's editors hold goes with
+    // the line, unjudged and unsaid.
+    if (qz::ui::LeavingToDiscard(static_cast<QWidget*>(w))) return false;
     if (w == cxMaskEdit1) cxMaskEdit1Exit();
     else if (w == edtSymbKl && to != gvKontrahenci) edtSymbKlExit();
     else if (w == cxDBDFAKTZ && to != cxGrid3) cxDBDFAKTZExit();

@@ -22,6 +22,7 @@
 #include "platform/db/StoreRule.h"
 #include "platform/os/Text.h"
 #include "platform/ui/DialogPort.h"
+#include "platform/ui/FieldEntry.h"
 #include "shared/CsvSplit.h"
 #include "shared/TypedAmount.h"
 #include "warehouse/GoodsKind.h"
@@ -83,8 +84,36 @@ std::string LineValueBeyondLimitText(double quantity, double price) {
 
 // --- The line in hand -----------------------------------------------------------------------
 
+long long TODowMag::CurrentLineId() const {
+    const ClientDataSet& l = Lines();
+    return l.Active() && !l.IsEmpty() ? l.FieldByName("IDNOTY").AsInteger() : -1;
+}
+
+bool TODowMag::LineEditorFocused() const {
+    const QWidget* at = focusWidget();
+    return at && (at == CBWinien || at == cxEKWOTA || at == cxDBIlosc || at == edtSlowka2) && at->hasFocus();
+}
+
+bool TODowMag::AtBoundLine() {
+    ClientDataSet& l = Lines();
+    if (boundLine_ < 0 || !l.Active() || l.IsEmpty() || CurrentLineId() == boundLine_) return true;
+    // The editors never write into a line they were not filled from.
+    PostLine(l);
+    const int at = l.RecNo();
+    for (l.First(); !l.Eof(); l.Next())
+        if (l.FieldByName("IDNOTY").AsInteger() == boundLine_) return true;
+    l.SetRecNo(at);
+    return false;
+}
+
 void TODowMag::LineFromGrid() {
     if (gridFollowsLine_) return;
+    // An editor keeping the keyboard (its exit refused what it holds, or the
+    // operator is typing there) keeps its line: the grid goes back to it.
+    if (LineEditorFocused()) {
+        ShowLineInEditors();
+        return;
+    }
     ClientDataSet& l = Lines();
     const int row = GridNoty->currentIndex().row();
     if (row >= 0 && row < l.RecordCount() && l.RecNo() != row + 1) {
@@ -94,11 +123,15 @@ void TODowMag::LineFromGrid() {
     ShowLineInEditors();
 }
 
-void TODowMag::ShowLineInEditors() {
+void TODowMag::ShowLineInEditors(bool all) {
     ClientDataSet& l = Lines();
     const bool any = l.Active() && !l.IsEmpty();
-    auto show = [](QLineEdit* e, const QString& text) {
-        if (!e->hasFocus()) e->setText(text);
+    // Another line in hand is shown in every editor: no typed text stays over it.
+    const long long id = CurrentLineId();
+    if (id != boundLine_) all = true;
+    boundLine_ = id;
+    auto show = [all](QLineEdit* e, const QString& text) {
+        if (all || !e->hasFocus()) e->setText(text);
     };
     auto f = [&](const char* n) { return any ? l.FieldByName(n).AsString() : std::string(); };
     cxDBEditLP->setText(any ? QString::number(l.FieldByName("LP").AsInteger()) : QString());
@@ -109,6 +142,11 @@ void TODowMag::ShowLineInEditors() {
     cxVat->setText(any ? Q(qz::os::FormatAmount(l.FieldByName("CVAT").AsFloat())) : QString());
     cxBrutto->setText(any ? Q(qz::os::FormatAmount(l.FieldByName("CBRUTTO").AsFloat())) : QString());
     cxDBDopisek->setText(Q(f("OPIS")));
+    // The note editor shows the line's note as it does when it is shown.
+    if (Editable()) {
+        const std::string note = f("OPIS");
+        show(edtSlowka2, Q(note.empty() ? S(edtSlowka->text()) : note));
+    }
     // The status bar: LP, VAT code, unit and the goods' name.
     std::string name;
     if (any) {
@@ -134,6 +172,9 @@ void TODowMag::ShowLineInEditors() {
 
 void TODowMag::AddLine() {
     if (!NowyRekBtn->isEnabled() || !Editable()) return;
+    // The line being typed is finished first, through the exit of the editor
+    // that has the keyboard (Ins in the note editor): a refusal adds nothing.
+    if (LineEditorFocused() && !LeaveField(focusWidget())) return;
     WarehouseContext& c = Mag();
     ClientDataSet& l = Lines();
     PostLine(l);
@@ -188,6 +229,11 @@ void TODowMag::DeleteLine() {
             "Informacja !",
             "Kasujesz rekord: \r- Po zapisaniu dowodu, sprawdź kolejne zapisy LP od nr 1.\r- Jeżeli LP zapisu NIE są "
             "uporządkowane, ponownie odksięguj i wczytaj\r  aby program zaktualizował liczbę porządkową.")) {
+        // What the editors hold for the line is thrown away with it, before the
+        // focus or the line in hand moves: they show the line as stored.
+        if (l.State() != qz::data::DataSetState::Browse) l.Cancel();
+        ShowLineInEditors(true);
+        refusedField_ = nullptr;
         const int lp = static_cast<int>(l.FieldByName("LP").AsInteger());
         // A receipt line that issues already took from stays.
         if (const auto shortage = LineChangeShortage(static_cast<int>(l.FieldByName("IDNOTY").AsInteger()), 0, 0, true)) {
@@ -219,9 +265,13 @@ void TODowMag::DeleteLine() {
                 NowyRekBtn->setEnabled(false);
             }
         }
+    } else if (qz::ui::LeavingToDiscard(cxEKWOTA)) {
+        // Nothing is thrown away: the keyboard stays in the editor it was in,
+        // with what it holds (a click gives it back to that editor).
+        return;
     }
     RefreshTotals();
-    ShowLineInEditors();
+    ShowLineInEditors(true);
     GridNoty->setFocus();
 }
 
@@ -256,6 +306,7 @@ void TODowMag::CBWinienExit() {
     Reentry guard(inExit_);
     if (guard.Busy()) return;
     gvKonta->setVisible(false);
+    if (!AtBoundLine()) return;
     if (cdsSymbolWN_) {
         goodsTyped_.clear();
         cdsSymbolWN_->SetFiltered(false);
@@ -506,7 +557,7 @@ bool TODowMag::TakePrice() {
     if (closing_ || !Editable()) return true;
     WarehouseContext& c = Mag();
     ClientDataSet& l = Lines();
-    if (l.IsEmpty()) return true;
+    if (l.IsEmpty() || !AtBoundLine()) return true;
     if (l.FieldByName("SYMBTOW").AsString().empty()) {
         EditLine(l);
         l.FieldByName("CENA").SetAsFloat(0);
@@ -620,7 +671,7 @@ bool TODowMag::TakeQuantity() {
     if (closing_ || !Editable()) return true;
     WarehouseContext& c = Mag();
     ClientDataSet& l = Lines();
-    if (l.IsEmpty()) return true;
+    if (l.IsEmpty() || !AtBoundLine()) return true;
     if (l.FieldByName("SYMBTOW").AsString().empty()) {
         EditLine(l);
         l.FieldByName("ILOSC").SetAsFloat(0);
@@ -769,6 +820,7 @@ void TODowMag::ShowLineNoteEditor() {
 void TODowMag::edtSlowka2Exit() {
     if (!Editable()) return;
     ClientDataSet& l = Lines();
+    if (!AtBoundLine()) return;
     LineNoteText = S(edtSlowka2->text());
     if (l.IsEmpty() || LineNoteText == l.FieldByName("OPIS").AsString()) return;
     EditLine(l);

@@ -18,6 +18,7 @@
 #include "shared/TypedAmount.h"
 #include "support/HostileInput.h"
 #include "support/QtApp.h"
+#include "support/Roads.h"
 #include "support/ScriptedUi.h"
 
 using namespace qz::core;
@@ -229,4 +230,36 @@ TEST_F(NumberDialog, DuplicateKeepsTheDialogOpenAndEnterTwiceCreates) {
     EXPECT_EQ(d.result(), QDialog::Accepted);
     EXPECT_TRUE(Ctx().DialogConfirmed);
     EXPECT_EQ(Ctx().CurrentDocumentNumber, "20-05- 0009-ZAV");
+}
+
+// A number already in the register is not a value the operator must replace to
+// leave: "&Zakończ" by Alt+Z and by a click, Escape and the close box all leave
+// the dialog without a document and without the number's box.
+TEST_F(NumberDialog, ADuplicateNumberNeverHoldsTheWayOut) {
+    qz::ui::KeyboardRules::Install(*qApp);
+    enum class Road { AltZ, Click, Escape, Close };
+    for (Road road : {Road::AltZ, Road::Click, Road::Escape, Road::Close}) {
+        SCOPED_TRACE(static_cast<int>(road));
+        qz::test::SaidMessages m;
+        TODowRR2H d(AppDataModule());
+        d.show();
+        d.activateWindow();
+        qz::test::TypeOver(d.Numer, "5");
+        switch (road) {
+            case Road::AltZ: qz::test::PressAltLetter(Qt::Key_Z, "z"); break;
+            case Road::Click: qz::test::ClickAsTheMouseDoes(d.Zakoncz); break;
+            case Road::Escape: {
+                QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                QApplication::sendEvent(d.Numer, &esc);
+                break;
+            }
+            case Road::Close: d.close(); break;
+        }
+        qz::test::Settle();
+        EXPECT_FALSE(d.isVisible());
+        EXPECT_EQ(d.result(), QDialog::Rejected);
+        EXPECT_FALSE(Ctx().DialogConfirmed);
+        EXPECT_TRUE(m.said.empty()) << m.said.front();
+        EXPECT_EQ(Ctx().CurrentDocumentNumber, "20-05- 0008-ZAV");
+    }
 }

@@ -34,7 +34,10 @@
 #include "platform/data/DataSetModel.h"
 #include "platform/db/Table.h"
 #include "support/AltLetters.h"
+#include "documents/Phrases.h"
+#include "platform/ui/FieldEntry.h"
 #include "support/QtApp.h"
+#include "support/Roads.h"
 #include "support/ScriptedUi.h"
 #include "support/WheelTurn.h"
 
@@ -885,5 +888,47 @@ TEST(FormSaves, EachEntryKeepsItsOwnDescription) {
         Save(*p.form, Way::AltZ);
         EXPECT_FALSE(p.form->isVisible());
         EXPECT_EQ(StoredEntries(p.y), c.stored);
+    }
+}
+
+// "&Usuń" throws the entry away with the amount its editor or its grid cell
+// refuses, by Alt+U and by a click alike: no check of the amount is said, the
+// question is the only box, and the save stores the other entry as it was.
+TEST(FormSaves, UsunThrowsTheEntryAwayWithTheAmountItsEditorRefuses) {
+    qz::test::EnsureApplication();
+    qz::ui::InstallCommandGate(*qApp);
+    struct Case {
+        const char* field;
+        std::function<QWidget*(TODowRRH&)> enter;
+    };
+    const std::vector<Case> cases = {
+        {"amount editor", [](TODowRRH& f) { return f.cxEKWOTA; }},
+        {"amount cell of the grid",
+         [](TODowRRH& f) -> QWidget* {
+             const QModelIndex cell = f.EntriesModel()->index(0, 3);
+             f.cxGridNoty->setFocus();
+             f.cxGridNoty->setCurrentIndex(cell);
+             f.cxGridNoty->edit(cell);
+             Settle();
+             return QApplication::focusWidget();
+         }},
+    };
+    for (const Case& c : cases) {
+        for (const char* text : {"12,345"}) {
+            for (bool click : {false, true}) {
+                SCOPED_TRACE(std::string(c.field) + " " + text + (click ? " by a click" : " by Alt+U"));
+                OpenPurchaseForm p;
+                TODowRRH& f = *p.form;
+                TypeInto(c.enter(f), QString::fromUtf8(text));
+                if (click) qz::test::ClickAsTheMouseDoes(f.KasujBtn);
+                else qz::test::PressAltLetter(Qt::Key_U, "u");
+                ASSERT_EQ(p.messages.said.size(), 1u) << p.messages.said.back();
+                EXPECT_EQ(p.messages.said[0], std::string("Informacja ! / ") + qz::documents::kDeleteEntryQuestion);
+                EXPECT_TRUE(f.isVisible());
+                Save(f, Way::Click);
+                EXPECT_FALSE(f.isVisible());
+                EXPECT_EQ(StoredEntries(p.y), std::vector<std::string>{"223/201-01:23:Zakup"});
+            }
+        }
     }
 }

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QApplication>
 #include <QLineEdit>
+#include <QPushButton>
 
 #include "DocumentYear.h"
 #include "core/Tables.h"
@@ -12,7 +14,9 @@
 #include "documents/AccountMasks.h"
 #include "documents/TONewKontoH.h"
 #include "platform/db/Table.h"
+#include "platform/ui/InputRules.h"
 #include "support/QtApp.h"
+#include "support/Roads.h"
 
 using namespace qz::documents;
 using qz::db::Value;
@@ -190,3 +194,27 @@ TEST(NewAccountDialog, FromTheContractorRegisterTheSyntheticPartIsFixed) {
 }
 
 }  // namespace
+
+// "&Anuluj" stores nothing: a synthetic part that is not three digits does not
+// hold it, by Alt+A nor by a click; the dialog closes unconfirmed.
+TEST(NewAccountDialog, CancelIsNotHeldByAnUnfinishedSyntheticPart) {
+    qz::test::EnsureApplication();
+    qz::ui::KeyboardRules::Install(*qApp);
+    qz::test::DocumentYear y;
+    WriteMaskGroups(y);
+    for (const char* typed : {"4", "45"}) {
+        for (bool click : {false, true}) {
+            SCOPED_TRACE(std::string(typed) + (click ? " by a click" : " by Alt+A"));
+            qz::test::SaidMessages m;
+            Dialog d("");
+            TONewKontoH& f = *d.dlg;
+            f.activateWindow();
+            qz::test::TypeOver(f.EdtSynt, typed);
+            if (click) qz::test::ClickAsTheMouseDoes(f.BtnAnuluj);
+            else qz::test::PressAltLetter(Qt::Key_A, "a");
+            EXPECT_FALSE(f.isVisible());
+            EXPECT_FALSE(qz::core::Ctx().DialogConfirmed);
+            EXPECT_TRUE(m.said.empty());
+        }
+    }
+}

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <algorithm>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -21,7 +23,9 @@
 #include "settlements/TOBudzet.h"
 #include "shared/TypedAmount.h"
 #include "support/HostileInput.h"
+#include "platform/ui/InputRules.h"
 #include "support/QtApp.h"
+#include "support/Roads.h"
 #include "support/ScriptedUi.h"
 #include "support/WheelTurn.h"
 #include "platform/ui/UiTestSupport.h"
@@ -370,3 +374,43 @@ TEST_F(Budget, MenuItemsAndLauncherOpenThePlans) {
 }
 
 }  // namespace
+
+// "&Kasuj" throws the row away with the planned amount being typed: a refused
+// amount does not hold it, by Alt+K nor by a click, and is never said or stored.
+// A new row being typed goes alone: no stored row is deleted in its place.
+TEST_F(Budget, KasujThrowsTheRowAwayWithTheAmountBeingTyped) {
+    qz::ui::KeyboardRules::Install(*qApp);
+    auto symbols = [&] {
+        std::vector<std::string> out;
+        Table t;
+        t.Open(y.year, "Bdoch.db");
+        for (t.First(); !t.Eof(); t.Next()) out.push_back(t.FieldByName("SYMBOL").AsString());
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    for (bool fresh : {false, true}) {
+        for (bool click : {false, true}) {
+            SCOPED_TRACE(std::string(fresh ? "a new row" : "a stored row") + (click ? " by a click" : " by Alt+K"));
+            std::filesystem::remove(y.year + "/Bdoch.db");
+            Plan(IncomePlan(), {{"700", 800}, {"701", 100}});
+            y.Open();
+            qz::test::SaidMessages m;
+            TOBudzetDoch form;
+            ASSERT_TRUE(form.Loaded());
+            form.show();
+            form.activateWindow();
+            if (fresh) form.NoweKontoClick();
+            else form.EdytujClick();
+            qz::test::TypeOver(form.PlannedAmount(), "12,345");
+            m.said.clear();
+            if (click) qz::test::ClickAsTheMouseDoes(form.Kasuj);
+            else qz::test::PressAltLetter(Qt::Key_K, "k");
+            EXPECT_TRUE(m.said.empty()) << m.said.front();
+            EXPECT_EQ(symbols(), fresh ? (std::vector<std::string>{"700", "701"}) : std::vector<std::string>{"701"});
+            form.close();
+            qz::test::Settle();
+            EXPECT_FALSE(form.isVisible());
+            EXPECT_EQ(symbols(), fresh ? (std::vector<std::string>{"700", "701"}) : std::vector<std::string>{"701"});
+        }
+    }
+}

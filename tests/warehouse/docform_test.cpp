@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <filesystem>
+#include <memory>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QLabel>
@@ -23,6 +24,10 @@
 #include "MagDocsFixture.h"
 #include "support/TypedTexts.h"
 #include "platform/db/Table.h"
+#include "platform/os/Text.h"
+#include "platform/ui/FieldEntry.h"
+#include "support/Roads.h"
+#include "warehouse/WarehouseTables.h"
 #include "platform/ui/MessageBoxKeys.h"
 #include "warehouse/MagDocumentStock.h"
 #include "warehouse/StockLayers.h"
@@ -993,3 +998,187 @@ TEST_F(MagDocumentForm, TypingInTheLinesGridSearchesThisDocumentsLinesOnly) {
 }
 
 }  // namespace
+
+// --- Throwing a line away with what its editors hold; the line under an edit --------------
+
+namespace {
+using qz::test::ClickAsTheMouseDoes;
+using qz::test::SaidMessages;
+using qz::test::Settle;
+using qz::test::TypeOver;
+void AltLetter(int key, const char* letter) { qz::test::PressAltLetter(key, letter); }
+}  // namespace
+
+class MagDocumentRoads : public MagDocumentForm {
+protected:
+    // Layers T1 @ 3,00, T2 @ 7,00 and @ 6,00, 100 of each, from a saved receipt.
+    void Stock() {
+        Open();
+        for (const char* g : {"T1", "T2"}) AddGoods(g);
+        AddContractor("KL1", "Kraków", "30-001");
+        qz::ui::InstallCommandGate(*qApp);
+        StartDocument("20-03-00001-ZKP", 20);
+        SaidMessages quiet;
+        TODowMag f;
+        f.show();
+        f.BtnSzablClick();
+        Enter(f, "T1", "3", "100");
+        Enter(f, "T2", "7", "100");
+        Enter(f, "T2", "6", "100");
+        Header(f, "KL1", "F/1");
+        f.ZapisDowClick();
+        ASSERT_TRUE(f.Closed());
+        ASSERT_TRUE(RebuildStockLayers());
+    }
+    // An issue of T1 1 @ 3,00 and T2 1 @ 7,00 open in the form, the keyboard in
+    // it; the second line in hand.
+    std::unique_ptr<TODowMag> Issue(const std::string& number, const char* invoice = "S/1") {
+        StartDocument(number, 10);
+        qz::warehouse::Mag().CurrentContractorSymbol = "KL1";
+        auto f = std::make_unique<TODowMag>();
+        f->show();
+        f->activateWindow();
+        Settle();
+        f->cxDBDFAKTZ->setText(invoice);
+        f->GridNoty->setFocus();
+        Settle();
+        f->BtnSzablClick();
+        Enter(*f, "T1", "3", "1");
+        Enter(*f, "T2", "7", "1");
+        f->GridNoty->setFocus();
+        Settle();
+        return f;
+    }
+    // The document's stored lines as "SYMBTOW PRICE x QUANTITY [NOTE]", in LP order.
+    std::vector<std::string> StoredLines(const std::string& number) {
+        qz::db::Table t;
+        t.Open(Year("WZOR", 2019).string(), files::Lines);
+        std::vector<std::pair<std::int64_t, std::string>> rows;
+        for (t.First(); !t.Eof(); t.Next())
+            if (t.FieldByName("DOWOD").AsString() == number)
+                rows.emplace_back(t.FieldByName("LP").AsInt(),
+                                  t.FieldByName("SYMBTOW").AsString() + " " +
+                                      qz::os::FormatAmount(t.FieldByName("CENA").AsDouble()) + " x " +
+                                      qz::os::FormatAmount(t.FieldByName("ILOSC").AsDouble(), 4) + " [" +
+                                      t.FieldByName("OPIS").AsString() + "]");
+        std::sort(rows.begin(), rows.end());
+        std::vector<std::string> out;
+        for (auto& r : rows) out.push_back(r.second);
+        return out;
+    }
+    long long StoredHeader(const std::string& number, const char* field) {
+        qz::db::Table t;
+        t.Open(Year("WZOR", 2019).string(), files::Headers);
+        for (t.First(); !t.Eof(); t.Next())
+            if (t.FieldByName("DOWOD").AsString() == number) return t.FieldByName(field).AsInt();
+        return -1;
+    }
+};
+
+// A line the operator throws away goes with whatever its editors hold: "&Usuń"
+// by Alt+U and by a click runs without the editor's check, the only box is the
+// deletion's question, and the save stores the other line as it was. The
+// invoice number left empty does not hold the close: Escape and the close box
+// close the form with the save's own message, the document unbooked.
+TEST_F(MagDocumentRoads, EveryWindowCanBeLeftAndAThrownAwayLineTakesItsTextAlong) {
+    Stock();
+    enum class Road { AltU, Click, Escape, Close };
+    struct Case {
+        const char* what;
+        QLineEdit* TODowMag::*field;
+        const char* typed;
+        std::vector<Road> roads;
+    };
+    const std::vector<Case> cases = {
+        {"price with no layer", &TODowMag::cxEKWOTA, "4", {Road::AltU, Road::Click}},
+        {"price not an amount", &TODowMag::cxEKWOTA, "4x", {Road::AltU, Road::Click}},
+        {"quantity not a number", &TODowMag::cxDBIlosc, "abc", {Road::AltU, Road::Click}},
+        {"quantity of five decimals", &TODowMag::cxDBIlosc, "1,23456", {Road::AltU, Road::Click}},
+        {"quantity above the layer", &TODowMag::cxDBIlosc, "500", {Road::AltU, Road::Click}},
+        {"goods not in the catalogue", &TODowMag::CBWinien, "NIEMA", {Road::AltU, Road::Click}},
+        {"invoice number left empty", &TODowMag::cxDBDFAKTZ, "", {Road::Escape, Road::Close}},
+    };
+    const std::string deleteQuestion =
+        "Informacja ! / Kasujesz rekord: \r- Po zapisaniu dowodu, sprawdź kolejne zapisy LP od nr 1.\r- Jeżeli LP "
+        "zapisu NIE są uporządkowane, ponownie odksięguj i wczytaj\r  aby program zaktualizował liczbę porządkową.";
+    int n = 0;
+    for (const Case& c : cases) {
+        for (Road road : c.roads) {
+            const char* roadName[] = {"Alt+U", "click", "Escape", "close"};
+            SCOPED_TRACE(std::string(c.what) + " by " + roadName[static_cast<int>(road)]);
+            char wz[16];
+            std::snprintf(wz, sizeof wz, "10-03-%05d-SPI", ++n);
+            SaidMessages m;
+            auto f = Issue(wz, ("S/" + std::to_string(n)).c_str());
+            TypeOver((*f).*c.field, QString::fromUtf8(c.typed));
+            m.said.clear();
+            switch (road) {
+                case Road::AltU: AltLetter(Qt::Key_U, "u"); break;
+                case Road::Click: ClickAsTheMouseDoes(f->KasujBtn); break;
+                case Road::Escape: {
+                    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                    QApplication::sendEvent(QApplication::focusWidget(), &esc);
+                    Settle();
+                    break;
+                }
+                case Road::Close: f->close(); Settle(); break;
+            }
+            if (road == Road::AltU || road == Road::Click) {
+                EXPECT_EQ(m.said, std::vector<std::string>{deleteQuestion}) << "only the deletion's question";
+                EXPECT_TRUE(f->isVisible());
+                m.said.clear();
+                f->ZapisDowClick();
+                EXPECT_TRUE(m.said.empty()) << (m.said.empty() ? "" : m.said[0]);
+                EXPECT_TRUE(f->Closed());
+                EXPECT_EQ(StoredLines(wz), std::vector<std::string>{"T1 3,00 x 1,0000 [SPRZEDAŻ]"});
+                EXPECT_EQ(StoredHeader(wz, "KSIEGN"), 1);
+            } else {
+                EXPECT_FALSE(f->isVisible()) << "the form is left";
+                EXPECT_EQ(m.said, std::vector<std::string>{"Uwaga !!!  / Uzupełnij wymagane dane dla pola: \rFaktura"
+                                                           "\r\rDokument nie zostanie zaksięgowany."});
+                EXPECT_EQ(StoredHeader(wz, "KSIEGN"), 0) << "kept unbooked";
+                EXPECT_EQ(StoredLines(wz),
+                          (std::vector<std::string>{"T1 3,00 x 1,0000 [SPRZEDAŻ]", "T2 7,00 x 1,0000 [SPRZEDAŻ]"}));
+            }
+        }
+    }
+}
+
+// An edit stays with the line it was opened on: the wheel over the lines grid
+// while an editor has the keyboard moves no line under it, and the save writes
+// what the editor holds into its own line, never into the neighbour.
+TEST_F(MagDocumentRoads, TheWheelMovesNoLineUnderAnEdit) {
+    Stock();
+    struct Case {
+        const char* what;
+        QLineEdit* TODowMag::*field;
+        const char* typed;
+        std::vector<std::string> stored;
+    };
+    const std::vector<Case> cases = {
+        {"price", &TODowMag::cxEKWOTA, "6", {"T1 3,00 x 1,0000 [SPRZEDAŻ]", "T2 6,00 x 1,0000 [SPRZEDAŻ]"}},
+        {"quantity", &TODowMag::cxDBIlosc, "2", {"T1 3,00 x 1,0000 [SPRZEDAŻ]", "T2 7,00 x 2,0000 [SPRZEDAŻ]"}},
+        {"line note", &TODowMag::edtSlowka2, "Druga", {"T1 3,00 x 1,0000 [SPRZEDAŻ]", "T2 7,00 x 1,0000 [Druga]"}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string wz = "10-03-0010" + std::to_string(++n) + "-SPI";
+        SaidMessages m;
+        auto f = Issue(wz, ("W/" + std::to_string(n)).c_str());
+        f->SetNotesPanelExpanded(true);
+        f->cxEKWOTA->setFocus(Qt::TabFocusReason);   // the note editor is shown with the line's fields
+        Settle();
+        TypeOver((*f).*c.field, QString::fromUtf8(c.typed));
+        QWidget* vp = f->GridNoty->viewport();
+        const QPointF at = QPointF(vp->rect().center());
+        QWheelEvent wheel(at, vp->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(vp, &wheel);
+        Settle();
+        f->ZapisDowClick();
+        EXPECT_TRUE(f->Closed());
+        EXPECT_EQ(StoredLines(wz), c.stored);
+        EXPECT_TRUE(m.said.empty()) << (m.said.empty() ? "" : m.said[0]);
+    }
+}

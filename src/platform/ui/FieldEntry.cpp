@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -208,6 +209,11 @@ void ReturnQuietlyLater(QWidget* window, QWidget* field) {
     QTimer::singleShot(0, window, [w, f] { ReturnQuietly(w, f); });
 }
 
+// Runs a command marked as throwing away what the focused field holds (below).
+void RunDiscarding(QAbstractButton* button, QWidget* window, QWidget* field);
+// The window whose close the gate is leaving its focused field for.
+QPointer<QWidget> closingWindow;
+
 class CommandGate : public QObject {
 public:
     explicit CommandGate(QObject* parent) : QObject(parent) { setObjectName(QStringLiteral("qzCommandGate")); }
@@ -232,6 +238,10 @@ private:
         QPointer<QWidget> window(button->window());
         QPointer<QWidget> field(window->focusWidget());
         if (!Typing(field) || StandardDialog(window)) return false;
+        if (Discards(button, field)) {
+            RunDiscarding(button, window, field);
+            return true;
+        }
         if (!LeaveFocusedField(window, button)) return true;
         button->click();
         ReturnQuietly(window, field);
@@ -249,7 +259,10 @@ private:
             if (!dialog->property(kSaveOnClose).toBool()) return false;
             QWidget* field = dialog->focusWidget();
             if (!Typing(field)) return false;
-            if (!LeaveFocusedField(dialog, nullptr)) return true;
+            closingWindow = dialog;
+            const bool left = LeaveFocusedField(dialog, nullptr);
+            closingWindow = nullptr;
+            if (!left) return true;
             ReturnQuietlyLater(dialog, field);
             return false;
         }
@@ -268,7 +281,10 @@ private:
         if (!window->isWindow() || !window->isVisible() || !window->property(kSaveOnClose).toBool()) return false;
         QWidget* field = window->focusWidget();
         if (!Typing(field)) return false;
-        if (!LeaveFocusedField(window, nullptr)) {
+        closingWindow = window;
+        const bool left = LeaveFocusedField(window, nullptr);
+        closingWindow = nullptr;
+        if (!left) {
             e->ignore();
             return true;
         }
@@ -288,5 +304,131 @@ void InstallCommandGate(QApplication& app) {
     if (app.findChild<QObject*>(QStringLiteral("qzCommandGate"), Qt::FindDirectChildrenOnly)) return;
     app.installEventFilter(new CommandGate(&app));
 }
+
+}  // namespace qz::ui
+
+// --- Commands that throw away what a field holds -----------------------------------
+
+namespace qz::ui {
+
+namespace {
+
+// The discarding command running now (by its key or its click), and the one
+// under a click's press, whose press took the keyboard from a field it discards.
+QPointer<QWidget> runningDiscard;
+QPointer<QWidget> pressedDiscard, pressedWindow, pressedField;
+
+constexpr const char* kDiscardMark = "qzDiscardMark";
+
+// The mark a discarding command carries: the fields whose text it throws away,
+// and its click run as a discarding command.
+class DiscardMark : public QObject {
+public:
+    DiscardMark(QWidget* command, std::vector<QWidget*> fields) : QObject(command) {
+        setObjectName(kDiscardMark);
+        for (QWidget* f : fields) fields_.emplace_back(f);
+        command->installEventFilter(this);
+    }
+
+    bool Covers(const QWidget* command, const QWidget* field) const {
+        if (!field) return false;
+        if (fields_.empty()) return field->window() == command->window();
+        for (const QPointer<QWidget>& f : fields_)
+            if (f && (f == field || f->isAncestorOf(field))) return true;
+        return false;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* command = static_cast<QWidget*>(watched);
+        const QEvent::Type t = event->type();
+        if (t != QEvent::MouseButtonRelease || forwarding_ || pressedDiscard != command) return false;
+        // The release (the click, when it is one) runs as the discarding command.
+        QPointer<DiscardMark> self(this);
+        QPointer<QWidget> window = pressedWindow, field = pressedField, button = command;
+        forwarding_ = true;
+        QPointer<QWidget> previous = runningDiscard;
+        runningDiscard = command;
+        QCoreApplication::sendEvent(command, event);
+        runningDiscard = previous;
+        pressedDiscard = nullptr;
+        if (!self) return true;
+        forwarding_ = false;
+        // Nothing moved the keyboard on (released off the button, or the command
+        // was answered No): the field takes it back with its text, unjudged.
+        if (window && field && button && window->isVisible() && window->focusWidget() == button &&
+            field->isVisible() && field->isEnabled()) {
+            quietReturn = field;
+            field->setFocus(Qt::OtherFocusReason);
+            quietReturn = nullptr;
+        }
+        return true;
+    }
+
+private:
+    std::vector<QPointer<QWidget>> fields_;
+    bool forwarding_ = false;
+};
+
+// A click's press gives the keyboard to the button before the button (or any
+// filter of it) sees the press: the field is told it is left toward the
+// command by its FocusOut, which this program-wide filter sees before the
+// field's own handlers.
+class DiscardPressWatch : public QObject {
+public:
+    explicit DiscardPressWatch(QObject* parent) : QObject(parent) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::FocusOut || !watched->isWidgetType()) return false;
+        if (static_cast<QFocusEvent*>(event)->reason() != Qt::MouseFocusReason) return false;
+        auto* field = static_cast<QWidget*>(watched);
+        QWidget* to = QApplication::focusWidget();
+        if (!to || to == field || !Typing(field) || !Discards(to, field)) return false;
+        pressedDiscard = to;
+        pressedWindow = field->window();
+        pressedField = field;
+        return false;
+    }
+};
+
+const DiscardMark* MarkOf(const QWidget* command) {
+    return command ? command->findChild<DiscardMark*>(QString::fromLatin1(kDiscardMark), Qt::FindDirectChildrenOnly)
+                   : nullptr;
+}
+
+void RunDiscarding(QAbstractButton* button, QWidget* window, QWidget* field) {
+    QPointer<QWidget> w(window), f(field);
+    QPointer<QWidget> previous = runningDiscard;
+    runningDiscard = button;
+    button->click();
+    runningDiscard = previous;
+    ReturnQuietly(w, f);
+}
+
+}  // namespace
+
+void MarkDiscarding(QWidget* command, std::vector<QWidget*> fields) {
+    if (!command || MarkOf(command)) return;
+    WatchKeyboard();
+    static QPointer<DiscardPressWatch> presses;
+    if (!presses && qApp) {
+        presses = new DiscardPressWatch(qApp);
+        qApp->installEventFilter(presses);
+    }
+    new DiscardMark(command, std::move(fields));
+}
+
+bool Discards(const QWidget* command, const QWidget* field) {
+    const DiscardMark* mark = MarkOf(command);
+    return mark && mark->Covers(command, field);
+}
+
+bool LeavingToDiscard(const QWidget* field) {
+    return Discards(runningDiscard, field) ||
+           (pressedDiscard && QApplication::focusWidget() == pressedDiscard && Discards(pressedDiscard, field));
+}
+
+bool LeavingToClose(const QWidget* window) { return window && closingWindow && closingWindow == window->window(); }
 
 }  // namespace qz::ui

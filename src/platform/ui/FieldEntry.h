@@ -7,6 +7,7 @@
 // answering, or open its box for ever.
 
 #include <functional>
+#include <vector>
 
 class QApplication;
 class QEvent;
@@ -63,5 +64,34 @@ void SaveOnClose(QWidget* window, bool escapeCloses = true);
 // a window marked by SaveOnClose leave it before the window closes. Installed
 // once, with the keyboard rules.
 void InstallCommandGate(QApplication& app);
+
+// --- Commands that throw away what a field holds -------------------------------
+// Deleting the line or the entry a field belongs to, cancelling a dialog that
+// stores nothing, deleting the row being typed: such a command runs without the
+// focused field's exit judging the text, by its key and by a click alike. The
+// gate reads the mark (it runs the command without leaving the field first) and
+// so do the fields' exits (they stay silent while the keyboard leaves them
+// toward the command, or while the command runs): a refused text never holds
+// back, nor is stored by, the command that throws it away.
+
+// Marks `command` as throwing away what `fields` hold (a grid stands for its cell
+// editors too); with no field named, what every field of its window holds. A
+// click whose press took the keyboard from such a field and that ran nothing
+// (released off the button, or the command asked and was answered No) gives the
+// keyboard back to the field, its text unjudged, as the keyboard coming back.
+void MarkDiscarding(QWidget* command, std::vector<QWidget*> fields = {});
+
+// True when `command` is marked and throws away what `field` holds.
+bool Discards(const QWidget* command, const QWidget* field);
+
+// True while `field` is being left toward a command that throws away what it
+// holds (the press of a click on it, its key through the gate) or while such a
+// command runs: the field's exit judges nothing, says nothing and stores nothing.
+bool LeavingToDiscard(const QWidget* field);
+
+// True while the gate leaves the focused field of `window` because the window
+// closes (its close box, or Escape where Escape closes it): the window's result
+// is being set, so an exit that checks only while no result is set stays silent.
+bool LeavingToClose(const QWidget* window);
 
 }  // namespace qz::ui

@@ -1,0 +1,56 @@
+#include "support/Roads.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QWidget>
+
+#include "support/AltLetters.h"
+
+// Qt marks the events the window system delivers as spontaneous; a press made
+// so gives the focus as the mouse gives it.
+class QSpontaneKeyEvent {
+public:
+    static void setSpontaneous(QEvent* e) { e->setSpontaneous(); }
+};
+
+namespace qz::test {
+
+void Settle() { QCoreApplication::processEvents(); }
+
+void ClickAsTheMouseDoes(QWidget* button) {
+    const QPoint middle = button->rect().center();
+    const QPoint global = button->mapToGlobal(middle);
+    QMouseEvent press(QEvent::MouseButtonPress, middle, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QSpontaneKeyEvent::setSpontaneous(&press);
+    qApp->notify(button, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, middle, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QSpontaneKeyEvent::setSpontaneous(&release);
+    qApp->notify(button, &release);
+    Settle();
+}
+
+void PressAltLetter(int key, const char* letter) {
+    static ulong stamp = 50000;
+    QWidget* at = QApplication::focusWidget();
+    qt_sendShortcutOverrideEvent(at ? static_cast<QObject*>(at) : qApp, ++stamp, key, Qt::AltModifier, letter, false, 1);
+    Settle();
+}
+
+void TypeOver(QWidget* field, const QString& text) {
+    field->setFocus(Qt::TabFocusReason);
+    Settle();
+    QWidget* at = QApplication::focusWidget();
+    if (auto* edit = qobject_cast<QLineEdit*>(at)) edit->selectAll();
+    if (text.isEmpty()) {
+        QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+        QApplication::sendEvent(at, &del);
+    }
+    for (QChar ch : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(at, &press);
+    }
+}
+
+}  // namespace qz::test

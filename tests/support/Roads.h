@@ -1,0 +1,42 @@
+#pragma once
+// The roads an operator takes to a command, as the window system delivers them:
+// a click whose press takes the keyboard, a button's Alt letter, typing over a
+// field; and a message port that records every box and answers Yes.
+#include <QString>
+#include <string>
+#include <vector>
+
+#include "platform/ui/MessagePort.h"
+
+class QWidget;
+
+namespace qz::test {
+
+// Lets the pending events run.
+void Settle();
+
+// A click on `button` as the window system delivers it: the press gives the
+// keyboard to the button (leaving the focused field) before the release clicks.
+void ClickAsTheMouseDoes(QWidget* button);
+
+// Alt with `key` (`letter` its text) pressed where the keyboard is.
+void PressAltLetter(int key, const char* letter);
+
+// Moves into `field` and types `text` over all it holds (an empty text deletes it).
+void TypeOver(QWidget* field, const QString& text);
+
+// Every box said, as "caption / text"; Yes to every question.
+class SaidMessages : public qz::ui::MessagePort {
+public:
+    SaidMessages() : scope_(*this) {}
+    bool Show(qz::ui::MessageKind, const std::string& caption, const std::string& text) override {
+        said.push_back(caption + " / " + text);
+        return true;
+    }
+    std::vector<std::string> said;
+
+private:
+    qz::ui::MessagePortScope scope_;
+};
+
+}  // namespace qz::test
