@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "core/DataModule.h"
+#include "core/EntryTies.h"
 #include "core/Launcher.h"
 #include "core/SharedProcedures.h"
 #include "core/Tables.h"
@@ -288,6 +289,9 @@ void TODowRRH::KasujBtnClick() {
     if (!EntryDeletable(en.FieldByName("NRTRANS").Value())) {
         ShowMessages({{MessageKind::InformationOk, "Informacja !", kEntryInSettlements}});
     } else if (qz::core::AskInformation("Informacja !", kDeleteEntryQuestion)) {
+        // Blanked or deleted, the entry carries nothing posted into it any more (an
+        // imported line goes back to its list at once).
+        qz::core::LetGoOfEntry(en, en.FieldByName("DOWOD").AsString(), en.FieldByName("IDNOTY").AsInteger());
         if (en.RecordCount() == 1) {
             en.Edit();
             en.FieldByName("LP").SetAsInteger(1);

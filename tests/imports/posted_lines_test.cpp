@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 
@@ -22,8 +23,10 @@
 #include "core/CompanyYear.h"
 #include "core/WorkingContext.h"
 #include "documents/DocumentPosting.h"
+#include "documents/TODowRRH.h"
 #include "imports/CashImport.h"
 #include "imports/ImportLists.h"
+#include "imports/ImportPosting.h"
 #include "imports/TBankImpO.h"
 #include "imports/TakenLines.h"
 #include "platform/db/Table.h"
@@ -425,4 +428,162 @@ TEST(ImportListWrite, AWriteThatCannotReachItsFileLeavesTheOldListAndSaysWhy) {
         EXPECT_FALSE(ReadCashFileIntoList(60));
     }
     EXPECT_EQ(ReadImportLines(company, *ImportListOf(60)).size(), 3u);
+}
+
+namespace {
+
+// The document form over a case's year, its document (with its empty first entry)
+// open for editing, and the list holding five lines: L1 to L3 of the document's
+// date, D4 of another date and E5 without accounts.
+struct FormCase {
+    explicit FormCase(const ListCase& lc) : lc(lc), prof(*ImportListOf(lc.group)) {
+        ForgetTakenLines();
+        Seed(year, lc);
+        lines = Lines(lc.group);
+        StagedBankLine d = lines[0], e = lines[0];
+        d.opis1 = "D4";
+        d.dataTr = lc.group == 30 ? "16.05.2019" : "2019-05-16";
+        e.opis1 = "E5";
+        e.wn = e.ma = "";
+        lines.push_back(d);
+        lines.push_back(e);
+        ReplaceImportLines(year.company, prof, lines);
+        OpenDocument(year.root.Str(), lc);
+        auto& c = qz::core::Ctx();
+        c.NewDocument = true;
+        c.EntryLineCounter = 1;
+        form.emplace(dm);
+        form->show();
+    }
+    // Ticks the lines of these tags and posts them; the date question answered `yes`.
+    void Post(const std::vector<std::string>& tags, bool yes = true) {
+        quiet.yes = yes;
+        TickBankLines(year.company, 0, 0, prof.tableFile);  // a line given back comes back ticked
+        TBankImpO list(dm, nullptr, lc.group);
+        for (std::size_t i = 0; i < list.Lines().size(); ++i)
+            if (std::find(tags.begin(), tags.end(), list.Lines()[i].opis1) != tags.end()) {
+                list.Grid()->selectRow(int(i));
+                list.OdznaczBtnClick();
+            }
+        list.PostClick();
+        quiet.yes = true;
+    }
+    std::string Description(const std::string& tag) const {
+        for (const auto& l : lines)
+            if (l.opis1 == tag) return ImportLineDescription(prof, l);
+        return {};
+    }
+    // "&Kasuj" on the entry the line of this tag was posted into, answered "Tak".
+    void Kasuj(const std::string& tag) {
+        ASSERT_TRUE(dm.cdsNotyT.Locate("OPIS", {Value(Description(tag))})) << tag;
+        form->KasujBtnClick();
+    }
+    // The tags the list offers now.
+    std::vector<std::string> Offered() {
+        TBankImpO list(dm, nullptr, lc.group);
+        std::vector<std::string> tags;
+        for (const auto& l : list.Lines()) tags.push_back(l.opis1);
+        return tags;
+    }
+    const ListCase& lc;
+    qz::test::DocumentYear year;
+    const ImportListProfile& prof;
+    std::vector<StagedBankLine> lines;
+    Quiet quiet;
+    qz::ui::MessagePortScope scope{quiet};
+    qz::core::TDM& dm = qz::core::AppDataModule();
+    std::optional<qz::documents::TODowRRH> form;
+};
+
+}  // namespace
+
+// An entry blanked or deleted by "&Kasuj", or filled by another posting, gives its
+// line back to the list at once, with the lines the date question skipped with it;
+// an ordinary edit keeps it taken. After the save each line is in the books or on
+// its list, once.
+TEST(PostedLines, AnEntryThatNoLongerCarriesItsLineGivesItBack) {
+    qz::test::EnsureApplication();
+    struct Road {
+        const char* name;
+        std::function<void(FormCase&)> act;
+        std::vector<std::string> offered;  // by the list right after the road
+        std::vector<std::string> booked;   // after the save; every other line on the list
+    };
+    const std::vector<std::string> all{"L1", "L2", "L3", "D4", "E5"};
+    const Road roads[] = {
+        {"the only entry blanked", [](FormCase& c) { c.Post({"L1"}); c.Kasuj("L1"); }, all, {}},
+        {"blanked, another line posted into it",
+         [](FormCase& c) {
+             c.Post({"L1"});
+             c.Kasuj("L1");
+             c.Post({"L2"});
+         },
+         {"L1", "L3", "D4", "E5"}, {"L2"}},
+        {"blanked, a booking typed into it",
+         [](FormCase& c) {
+             c.Post({"L1"});
+             c.Kasuj("L1");
+             ASSERT_TRUE(c.dm.cdsNotyT.Locate("OPIS", {Value(std::string())}));
+             c.dm.cdsNotyT.Edit();
+             c.dm.cdsNotyT.FieldByName("KONTO1").SetAsString("130");
+             c.dm.cdsNotyT.FieldByName("KONTO2").SetAsString("200");
+             c.dm.cdsNotyT.FieldByName("KWOTA").SetAsFloat(7);
+             c.dm.cdsNotyT.FieldByName("OPIS").SetAsString("WPISANE RĘCZNIE");
+             c.dm.cdsNotyT.Post();
+         },
+         all, {}},
+        {"deleted among others",
+         [](FormCase& c) {
+             c.Post({"L1", "L2"});
+             c.Kasuj("L2");
+         },
+         {"L2", "L3", "D4", "E5"}, {"L1"}},
+        {"completed and corrected",
+         [](FormCase& c) {
+             c.Post({"L1"});
+             ASSERT_TRUE(c.dm.cdsNotyT.Locate("OPIS", {Value(c.Description("L1"))}));
+             c.dm.cdsNotyT.Edit();
+             c.dm.cdsNotyT.FieldByName("KONTO2").SetAsString("200-01");
+             c.dm.cdsNotyT.FieldByName("KWOTA").SetAsFloat(11);
+             c.dm.cdsNotyT.Post();
+         },
+         {"L2", "L3", "D4", "E5"}, {"L1"}},
+        {"a line skipped at the date question goes back with its entry",
+         [](FormCase& c) {
+             c.Post({"L1", "D4"}, false);
+             EXPECT_EQ(c.Offered(), (std::vector<std::string>{"L2", "L3", "E5"}));
+             c.Kasuj("L1");
+         },
+         all, {}},
+        {"a line without accounts, its entry filled by another posting",
+         [](FormCase& c) {
+             c.Post({"E5"});
+             c.Post({"L1"});
+         },
+         {"L2", "L3", "D4", "E5"}, {"L1"}},
+    };
+    for (const ListCase& lc : kLists) {
+        for (const Road& road : roads) {
+            SCOPED_TRACE(std::to_string(lc.group) + ": " + road.name);
+            FormCase c(lc);
+            road.act(c);
+            EXPECT_EQ(c.Offered(), road.offered);
+            c.form->ZapisDowClick();
+            ASSERT_EQ(c.form->result(), QDialog::Accepted);
+            std::map<std::string, int> listed, booked;
+            for (const auto& l : ReadImportLines(c.year.company, c.prof)) ++listed[l.opis1];
+            Table noty;
+            noty.Open(c.year.year, "Notyqz.db");
+            for (noty.First(); !noty.Eof(); noty.Next())
+                for (const auto& l : c.lines)
+                    if (noty.FieldByName("OPIS").AsString() == ImportLineDescription(c.prof, l)) ++booked[l.opis1];
+            std::map<std::string, int> wantListed, wantBooked;
+            for (const std::string& t : all) {
+                const bool b = std::find(road.booked.begin(), road.booked.end(), t) != road.booked.end();
+                (b ? wantBooked : wantListed)[t] = 1;
+            }
+            EXPECT_EQ(listed, wantListed);
+            EXPECT_EQ(booked, wantBooked);
+        }
+    }
 }
