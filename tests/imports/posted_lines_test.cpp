@@ -587,3 +587,85 @@ TEST(PostedLines, AnEntryThatNoLongerCarriesItsLineGivesItBack) {
         }
     }
 }
+
+// A line is known by what its file says of it: not by its number on the list nor
+// by the accounts the learning gave it; its side counts (a payment and a receipt
+// alike stay two lines), and so do identical lines (posting one of two leaves the
+// other). Read anew while the posted line waits in the open document, the list
+// offers it no more, and after the save it is in the books alone.
+TEST(PostedLines, ALineIsKnownByWhatItsFileSaysOfIt) {
+    qz::test::EnsureApplication();
+    using LineSet = std::vector<StagedBankLine>;
+    auto payment = [](StagedBankLine l) {
+        std::swap(l.wn, l.ma);
+        return l;
+    };
+    auto tagged = [](StagedBankLine l, const std::string& tag) {
+        l.opis1 = tag;
+        return l;
+    };
+    struct Case {
+        const char* name;
+        std::function<LineSet(const LineSet& base)> before;  // the list when the line is posted
+        int posted;                                          // its place
+        std::function<LineSet(const LineSet& base)> anew;    // the list read anew before the save (null: none)
+        std::vector<std::string> listed;                     // "opis1 wn|ma" sorted, offered and after the save
+    };
+    auto same = [](const LineSet& b) { return b; };
+    const Case cases[] = {
+        {"read anew with a newer line above", same, 0,
+         [&](const LineSet& b) { return LineSet{tagged(b[0], "N1"), b[0], b[1], b[2]}; },
+         {"L2 130|200", "L3 130|200", "N1 130|200"}},
+        {"read anew, the learning gave the other side another account", same, 0,
+         [](const LineSet& b) {
+             LineSet l = b;
+             l[0].ma = "200-05";
+             return l;
+         },
+         {"L2 130|200", "L3 130|200"}},
+        {"two identical lines, one posted", [](const LineSet& b) { return LineSet{b[0], b[0], b[1]}; }, 1, nullptr,
+         {"L1 130|200", "L2 130|200"}},
+        {"two identical lines, one posted, read anew", [](const LineSet& b) { return LineSet{b[0], b[0], b[1]}; }, 0,
+         [](const LineSet& b) { return LineSet{b[1], b[0], b[0]}; }, {"L1 130|200", "L2 130|200"}},
+        {"a receipt and a payment alike, the receipt posted",
+         [&](const LineSet& b) { return LineSet{b[0], payment(b[0])}; }, 0,
+         [&](const LineSet& b) { return LineSet{payment(b[0]), b[0]}; }, {"L1 200|130"}},
+    };
+    for (const ListCase& lc : kLists) {
+        for (const Case& k : cases) {
+            SCOPED_TRACE(std::to_string(lc.group) + ": " + k.name);
+            OpenCase c(lc);
+            LineSet base = Lines(lc.group);
+            for (auto& l : base) l.wn = "130";  // one side's account for both lists
+            ReplaceImportLines(c.year.company, c.prof, k.before(base));
+            {
+                TBankImpO list(c.dm, nullptr, lc.group);
+                list.Grid()->selectRow(k.posted);
+                list.OdznaczBtnClick();
+                list.PostClick();
+            }
+            if (k.anew) ReplaceImportLines(c.year.company, c.prof, k.anew(base));
+            auto shown = [](const std::vector<StagedBankLine>& lines) {
+                std::vector<std::string> out;
+                for (const auto& l : lines) out.push_back(l.opis1 + " " + l.wn + "|" + l.ma);
+                std::sort(out.begin(), out.end());
+                return out;
+            };
+            {
+                TBankImpO again(c.dm, nullptr, lc.group);
+                EXPECT_EQ(shown(again.Lines()), k.listed) << "offered";
+            }
+            ASSERT_TRUE(Close(*c.d));
+            EXPECT_EQ(shown(ReadImportLines(c.year.company, c.prof)), k.listed) << "listed after the save";
+            Table noty;
+            noty.Open(c.year.year, "Notyqz.db");
+            int booked = 0;
+            for (noty.First(); !noty.Eof(); noty.Next())
+                if (noty.FieldByName("OPIS").AsString() == ImportLineDescription(c.prof, base[0])) {
+                    ++booked;
+                    EXPECT_EQ(noty.FieldByName("KONTO1").AsString(), "130");
+                }
+            EXPECT_EQ(booked, 1);
+        }
+    }
+}
