@@ -21,6 +21,7 @@
 
 #include "DocumentYear.h"
 #include "core/CompanyYear.h"
+#include "core/Tables.h"
 #include "core/WorkingContext.h"
 #include "documents/DocumentPosting.h"
 #include "documents/TODowRRH.h"
@@ -29,6 +30,7 @@
 #include "imports/ImportPosting.h"
 #include "imports/TBankImpO.h"
 #include "imports/TakenLines.h"
+#include "platform/data/SaveUnit.h"
 #include "platform/db/Table.h"
 #include "platform/db/WriteUnit.h"
 #include "platform/ui/MessagePort.h"
@@ -666,6 +668,141 @@ TEST(PostedLines, ALineIsKnownByWhatItsFileSaysOfIt) {
                     EXPECT_EQ(noty.FieldByName("KONTO1").AsString(), "130");
                 }
             EXPECT_EQ(booked, 1);
+        }
+    }
+}
+
+namespace {
+
+// The year's opening as it meets the changes a failed save kept in the copies: they
+// are applied as one unit, or, when that fails, left waiting in the working datasets.
+void OpenYearWithKeptCopies(const std::string& year) {
+    using namespace qz::core;
+    TDM& dm = AppDataModule();
+    dm.CloseYearDataSets();
+    ApplyKeptCopies({{&dm.cdsNotyRejT, files::Register},
+                     {&dm.cdsNotyT, files::Entries, "IDNOTY"},
+                     {&dm.cdsKontaT, files::Accounts}},
+                    year);
+    OpenWorkingDataSet(dm.NotyRejT, dm.cdsNotyRejT, year, files::Register, "LSTDOWX");
+    OpenWorkingDataSet(dm.NotyT, dm.cdsNotyT, year, files::Entries, "DOWODX");
+    OpenWorkingDataSet(dm.KontaT, dm.cdsKontaT, year, files::Accounts, "");
+}
+
+// Runs `f` while another program holds the year's register through every wait.
+template <typename F>
+void WithTheRegisterHeld(const std::string& year, F&& f) {
+    Table other;
+    other.Open(year, qz::core::files::Register);
+    other.StartTransaction();
+    f();
+    other.Rollback();
+}
+
+bool Said(const Quiet& q, const std::string& part) {
+    return std::any_of(q.texts.begin(), q.texts.end(), [&](const std::string& t) { return t.find(part) != std::string::npos; });
+}
+
+}  // namespace
+
+// The document's save fails, then the year's closing save fails too and keeps the
+// changes in the copies: the taken lines are kept with them. The opening that
+// applies the copies deletes the lines in the same unit (through a renumbering of
+// the entry ids too) and says so; copies that cannot be applied keep the lines
+// taken until the year's save stores them; dropped copies offer the lines again.
+TEST(PostedLines, TwoFailedSavesKeepTheTakenLinesWithTheCopies) {
+    qz::test::EnsureApplication();
+    struct Road {
+        const char* name;
+        std::function<void(OpenCase&)> open;  // from the kept copies to the books
+        bool booked;                          // the three lines end in the books (else on the list)
+    };
+    // The held register is waited for briefly: the tables opened below wait so long.
+    struct BriefWaits {
+        BriefWaits() { Table::SetBusyTimeout(50); }
+        ~BriefWaits() { Table::SetBusyTimeout(10000); }
+    } brief;
+    const std::string stored = "zostały usunięte z list: ";
+    const Road roads[] = {
+        {"applied at the opening",
+         [&](OpenCase& c) {
+             OpenYearWithKeptCopies(c.year.year);
+             EXPECT_TRUE(Said(c.quiet, stored + c.prof.tableFile + " (3)"));
+         },
+         true},
+        {"applied at the opening, the entry ids renumbered",
+         [&](OpenCase& c) {
+             // Another program stored the kept entries' ids meanwhile.
+             Table noty;
+             noty.Open(c.year.year, qz::core::files::Entries);
+             for (int id : {2, 3, 4}) {
+                 noty.Append();
+                 noty.SetField("IDNOTY", Value(id));
+                 noty.SetField("DOWOD", Value(std::string("30-05-00099")));
+                 noty.SetField("DATA", Value(std::string("2019-05-20")));
+                 noty.SetField("OPIS", Value(std::string("INNY DOWÓD")));
+                 noty.Post();
+             }
+             noty.Close();
+             OpenYearWithKeptCopies(c.year.year);
+             EXPECT_TRUE(Said(c.quiet, "otrzymały nowe numery"));
+             EXPECT_TRUE(Said(c.quiet, stored + c.prof.tableFile + " (3)"));
+         },
+         true},
+        {"held at the opening, then stored by the year's save",
+         [](OpenCase& c) {
+             WithTheRegisterHeld(c.year.year, [&] { OpenYearWithKeptCopies(c.year.year); });
+             EXPECT_EQ(c.dm.cdsNotyT.ChangeCount() > 0, true);
+             {
+                 TBankImpO list(c.dm, nullptr, c.prof.group);
+                 EXPECT_TRUE(list.Lines().empty()) << "a line of a kept entry offered again";
+             }
+             qz::core::SaveCompanyYearData();
+         },
+         true},
+        {"held at the opening, kept again by a failing year's save, applied at the next",
+         [&](OpenCase& c) {
+             WithTheRegisterHeld(c.year.year, [&] { OpenYearWithKeptCopies(c.year.year); });
+             WithTheRegisterHeld(c.year.year, [] { qz::core::SaveCompanyYearData(); });
+             OpenYearWithKeptCopies(c.year.year);
+             EXPECT_TRUE(Said(c.quiet, stored + c.prof.tableFile + " (3)"));
+         },
+         true},
+        {"held at the opening, then dropped",
+         [](OpenCase& c) {
+             WithTheRegisterHeld(c.year.year, [&] { OpenYearWithKeptCopies(c.year.year); });
+             qz::data::DropWaitingChanges({&c.dm.cdsNotyT});
+             {
+                 TBankImpO list(c.dm, nullptr, c.prof.group);
+                 EXPECT_EQ(list.Lines().size(), 3u);
+             }
+             qz::core::SaveCompanyYearData();
+         },
+         false},
+    };
+    for (const ListCase& lc : kLists) {
+        for (const Road& road : roads) {
+            SCOPED_TRACE(std::to_string(lc.group) + ": " + road.name);
+            OpenCase c(lc);
+            {
+                TBankImpO list(c.dm, nullptr, lc.group);
+                list.AllBox()->click();
+                list.PostClick();
+            }
+            {
+                qz::test::FileSizeLimit full(1024);
+                EXPECT_FALSE(Close(*c.d));
+            }
+            WithTheRegisterHeld(c.year.year, [] { qz::core::SaveCompanyYearData(); });
+            ASSERT_TRUE(Said(c.quiet, "Zmiany zostały zachowane w kopiach: cdsNotyRejT.xml, cdsNotyT.xml, cdsKontaT.xml"))
+                << ::testing::PrintToString(c.quiet.texts);
+            EXPECT_EQ(Faults(Where(c.year.company, lc), lc), "");
+            road.open(c);
+            qz::core::AppDataModule().CloseYearDataSets();
+            const Places p = Where(c.year.company, lc);
+            EXPECT_EQ(Faults(p, lc), "");
+            EXPECT_EQ(p.booked.size(), road.booked ? 3u : 0u);
+            EXPECT_EQ(p.listed.size(), road.booked ? 0u : 3u);
         }
     }
 }
