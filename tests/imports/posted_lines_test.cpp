@@ -797,6 +797,7 @@ TEST(PostedLines, TwoFailedSavesKeepTheTakenLinesWithTheCopies) {
             ASSERT_TRUE(Said(c.quiet, "Zmiany zostały zachowane w kopiach: cdsNotyRejT.xml, cdsNotyT.xml, cdsKontaT.xml"))
                 << ::testing::PrintToString(c.quiet.texts);
             EXPECT_EQ(Faults(Where(c.year.company, lc), lc), "");
+            ForgetTakenLines();  // the program ends: the year opens again in another run
             road.open(c);
             qz::core::AppDataModule().CloseYearDataSets();
             const Places p = Where(c.year.company, lc);
