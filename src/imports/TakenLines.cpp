@@ -513,9 +513,41 @@ std::set<int> TakenLineIds(const std::string& folder, const ImportListProfile& p
 }
 
 void LetGoOfEntryLines(const ClientDataSet& entries, const std::string& dowod, std::int64_t entryId) {
-    std::erase_if(Takes(), [&](const Taken& k) {
+    auto gone = [&](const Taken& k) {
         return !k.storing && k.entries == &entries && k.entryId == entryId && k.dowod == dowod;
-    });
+    };
+    std::vector<Taken> back;
+    for (const Taken& k : Takes())
+        if (gone(k)) back.push_back(k);
+    std::erase_if(Takes(), gone);
+    // The lines come back unticked: the operator chooses them again, rather than a
+    // later posting taking them in unseen with the lines chosen then.
+    std::vector<std::string> lists;
+    for (const Taken& k : back)
+        if (std::find(lists.begin(), lists.end(), k.listPath) == lists.end()) lists.push_back(k.listPath);
+    for (const std::string& path : lists) {
+        try {
+            if (!fs::exists(path)) continue;
+            Table t;
+            t.Open(fs::path(path).parent_path().string(), fs::path(path).filename().string());
+            const int tick = FieldsOf(t).tick;
+            if (tick < 0) continue;
+            std::vector<const Taken*> mine;
+            for (const Taken& k : back)
+                if (k.listPath == path) mine.push_back(&k);
+            const std::vector<ListRow> rows = ReadRows(t);
+            t.StartTransaction();
+            for (const int at : MatchRows(mine, rows)) {
+                if (at < 0 || !t.GotoRowId(rows[std::size_t(at)].rowId)) continue;
+                t.Edit();
+                t.SetField("Wyb", Value(0));
+                t.Post();
+            }
+            t.Commit();
+        } catch (const std::exception&) {
+            // A list another program holds keeps its ticks; the lines are offered all the same.
+        }
+    }
 }
 
 void ForgetTakenLines() {

@@ -27,7 +27,6 @@
 #include "documents/TODowRRH.h"
 #include "imports/CashImport.h"
 #include "imports/ImportLists.h"
-#include "imports/ImportPosting.h"
 #include "imports/TBankImpO.h"
 #include "imports/TakenLines.h"
 #include "platform/data/SaveUnit.h"
@@ -460,7 +459,6 @@ struct FormCase {
     // Ticks the lines of these tags and posts them; the date question answered `yes`.
     void Post(const std::vector<std::string>& tags, bool yes = true) {
         quiet.yes = yes;
-        TickBankLines(year.company, 0, 0, prof.tableFile);  // a line given back comes back ticked
         TBankImpO list(dm, nullptr, lc.group);
         for (std::size_t i = 0; i < list.Lines().size(); ++i)
             if (std::find(tags.begin(), tags.end(), list.Lines()[i].opis1) != tags.end()) {
@@ -500,7 +498,8 @@ struct FormCase {
 }  // namespace
 
 // An entry blanked or deleted by "&Kasuj", or filled by another posting, gives its
-// line back to the list at once, with the lines the date question skipped with it;
+// line back to the list at once, unticked (a later posting takes in only what the
+// operator ticks then), with the lines the date question skipped with it;
 // an ordinary edit keeps it taken. After the save each line is in the books or on
 // its list, once.
 TEST(PostedLines, AnEntryThatNoLongerCarriesItsLineGivesItBack) {
