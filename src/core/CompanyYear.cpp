@@ -1,4 +1,5 @@
 #include "core/CompanyYear.h"
+#include "core/EntryTies.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -186,6 +187,7 @@ bool ApplyKeptCopies(const std::vector<KeptCopy>& sets, const std::string& year)
         std::unique_ptr<ClientDataSet> ds;
         std::string copy;
         const char* idField = nullptr;
+        const ClientDataSet* working = nullptr;
     };
     std::vector<Item> items;
     for (const KeptCopy& k : sets) {
@@ -193,6 +195,7 @@ bool ApplyKeptCopies(const std::vector<KeptCopy>& sets, const std::string& year)
         if (!CopyHoldsChanges(year, name)) continue;
         Item it;
         it.idField = k.idField;
+        it.working = k.ds;
         it.copy = qz::os::FindFileNoCase(year, name + ".xml");
         try {
             it.table = std::make_unique<Table>();
@@ -227,6 +230,13 @@ bool ApplyKeptCopies(const std::vector<KeptCopy>& sets, const std::string& year)
                                    " zajęte przez inne zapisy roku.\rOtrzymały nowe numery; zapisy już zapisane "
                                    "zachowały swoje.\r\rDowody, których zapisy otrzymały nowe numery: " + list + ".");
     }
+    // What other parts tied to the kept entries (the import lines they carry) is
+    // taken up with them, so that it goes in the unit that writes them; told at the
+    // end how it went.
+    for (Item& it : items) LoadEntryTies(year, *it.working, *it.ds);
+    auto tiesEnd = [&](EntryTies::End end) {
+        for (Item& it : items) EntryTiesDone(end, *it.working, *it.ds);
+    };
     // Each copy as it is once its changes are written goes beside the old one and
     // takes its place at the unit's commit: a stop at any moment leaves either the
     // tables as they were with the changes still in the copies, or the tables
@@ -245,6 +255,7 @@ bool ApplyKeptCopies(const std::vector<KeptCopy>& sets, const std::string& year)
                 std::filesystem::remove(done.copy + ".applied", ec);
             }
             HoldKeptCopies() = true;
+            tiesEnd(EntryTies::End::Held);
             ShowWarning("Uwaga !", e.what() + std::string("\r\rWystapił problem z zapisem do zbioru ") + it.ds->Name() +
                                        ".xml.applied\r\rŻaden ze zbiorów roku nie został zmieniony.\rZmiany zachowane w "
                                        "kopiach XML pozostają do zapisania przy zamknięciu roku.");
@@ -296,9 +307,13 @@ bool ApplyKeptCopies(const std::vector<KeptCopy>& sets, const std::string& year)
                                         "stanu zapisanego w zbiorach wróciły dokumenty: " + JoinDocuments(docs) + ".");
         return true;
     };
-    if (!o.ok && o.ruleRefused && dropped()) return true;
+    if (!o.ok && o.ruleRefused && dropped()) {
+        tiesEnd(EntryTies::End::Dropped);
+        return true;
+    }
     if (!o.ok) {
         HoldKeptCopies() = true;
+        tiesEnd(EntryTies::End::Held);
         if (asked) return false;  // the question said it all
         ShowWarning("Uwaga !", UnitFailureText(o.table, o.refused, o.error) +
                                    "\r\rŻaden ze zbiorów roku nie został zmieniony.\rZmiany zachowane w kopiach XML "
@@ -312,6 +327,7 @@ bool ApplyKeptCopies(const std::vector<KeptCopy>& sets, const std::string& year)
     } catch (const std::exception& e) {
         ShowWarning("Uwaga !", e.what() + std::string("\r\rWystapił problem z zapisem kopii XML zbiorów roku."));
     }
+    tiesEnd(EntryTies::End::Written);
     return true;
 }
 
@@ -882,14 +898,28 @@ void SaveWorkingDataSets(const std::vector<WorkingSave>& sets, const std::string
     // once it has become the done mark a stop at any moment leaves the next opening
     // to put the rest in place; before that, none of them is in place.
     std::string placeFailure;
+    // What other parts tie to the kept entries (lines of the import lists posted
+    // into them) is kept beside the copies and put in place with them.
+    std::vector<ClientDataSet*> heldSets;
+    for (const Held& h : held) heldSets.push_back(h.s->ds);
     if (allKept && !held.empty()) {
         qz::data::SaveUnit places(year);
         for (const Held& h : held) places.PutInPlace(h.tmp, h.copy);
-        const qz::data::SaveUnit::Outcome po = places.Save();
-        if (!po.ok) {
+        try {
+            for (const auto& [from, to] : KeepEntryTies(heldSets, year, true)) places.PutInPlace(from, to);
+            const qz::data::SaveUnit::Outcome po = places.Save();
+            if (!po.ok) {
+                allKept = false;
+                placeFailure = po.error;
+            }
+        } catch (const std::exception& e) {
             allKept = false;
-            placeFailure = po.error;
+            placeFailure = e.what();
         }
+    } else {
+        std::vector<ClientDataSet*> all;
+        for (const WorkingSave& s : sets) all.push_back(s.ds);
+        KeepEntryTies(held.empty() ? all : heldSets, year, false);
     }
     for (const Held& h : held) {
         const std::string name = std::filesystem::path(h.copy).filename().string();

@@ -110,6 +110,8 @@ struct WorkingSave {
 // and take their places as one step (a unit with a journal and a done mark): a stop
 // at any moment leaves the next opening all of them or none. The operator is told
 // once, with the engine's text and the mirrors that keep (or lost) the changes.
+// What other parts tie to the kept entries (core/EntryTies.h) is written beside the
+// mirrors and put in place with them.
 void SaveWorkingDataSets(const std::vector<WorkingSave>& sets, const std::string& yearFolder);
 // Applies the change logs of several working datasets as one unit: every table
 // takes all of its changes or none does. A unit that failed (a refused row, a
@@ -144,7 +146,8 @@ struct KeptCopy {
 // applied to the tables as one unit, and the copies written again without them.
 // When that fails (reported once), no table takes any of them and each dataset
 // opens from its copy with the changes still in its change log, to be saved with
-// the year. False then.
+// the year. False then. What other parts tied to the kept entries is taken up
+// before (core/EntryTies.h): its writes go in the same unit.
 bool ApplyKeptCopies(const std::vector<KeptCopy>& sets, const std::string& yearFolder);
 // True when the last ApplyKeptCopies met copies holding changes (written or left
 // waiting): the year's counters are then read from the opened datasets, which hold

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "core/DataModule.h"
+#include "core/EntryTies.h"
 #include "core/Launcher.h"
 #include "core/SharedProcedures.h"
 #include "core/Tables.h"
@@ -305,6 +306,9 @@ void TODowRRH::KasujBtnClick() {
         if (en.State() != qz::data::DataSetState::Browse) en.Cancel();
         for (QLineEdit* e : {CBWinien, CBMa, cxEKWOTA}) e->clear();
         ShowEntryInEditors();
+        // Blanked or deleted, the entry carries nothing posted into it any more (an
+        // imported line goes back to its list at once).
+        qz::core::LetGoOfEntry(en, en.FieldByName("DOWOD").AsString(), en.FieldByName("IDNOTY").AsInteger());
         if (en.RecordCount() == 1) {
             en.Edit();
             en.FieldByName("LP").SetAsInteger(1);

@@ -59,11 +59,8 @@ std::string Column(const std::vector<std::string>& row, int column) {
     return row[static_cast<std::size_t>(column) - 1];
 }
 
-std::string Trim(const std::string& s) {
-    const auto b = s.find_first_not_of(' ');
-    if (b == std::string::npos) return {};
-    return s.substr(b, s.find_last_not_of(' ') - b + 1);
-}
+// Without the blanks around: every kind a file puts there (a no-break space too).
+std::string Trim(const std::string& s) { return std::string(WithoutBlanksAround(s)); }
 
 const std::string kNumberAdvice =
     "- Usuń rekord nagłówkowy\r- Usuń nieprawidłowy rekord\r- Zmień kolumnę odpowiadającą za kwotę transakcji\r"

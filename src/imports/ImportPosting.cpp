@@ -5,6 +5,7 @@
 #include "core/WorkingContext.h"
 #include "imports/ImportLists.h"
 #include "imports/ImportedValues.h"
+#include "imports/TakenLines.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/db/Table.h"
 #include "platform/os/Grosze.h"
@@ -72,7 +73,9 @@ std::vector<int> PostBankLines(const std::vector<StagedBankLine>& lines, qz::dat
                                entries.FieldByName("KONTO2").AsString().empty() && c.EntryLineCounter == 1;
         if (fillFirst) {
             // The empty entry keeps its key: the row stored under it is the one
-            // the document's save writes.
+            // the document's save writes. A line posted into it before (one without
+            // accounts) is no longer carried by it.
+            LetGoOfEntryLines(entries, entries.FieldByName("DOWOD").AsString(), entries.FieldByName("IDNOTY").AsInteger());
             entries.Edit();
         } else {
             entries.Append();

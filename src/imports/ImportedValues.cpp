@@ -27,11 +27,7 @@ bool BooksCurrency(std::string_view word) {
     return w == "PLN" || w == "ZL" || w == "Z\u0141" || w == "Z\u0142";
 }
 
-std::string_view Trimmed(std::string_view s) {
-    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-    return s;
-}
+std::string_view Trimmed(std::string_view s) { return WithoutBlanksAround(s); }
 
 // The word that ends (atEnd) or begins the text: every character up to the
 // number's own characters, a minus sign or a dash.
@@ -91,10 +87,12 @@ std::optional<AmountParts> TakeApart(std::string_view text) {
         s = Trimmed(s.substr(sign.size()));
         break;
     }
-    // Digits and decimal marks; a blank only where thousands are grouped, between a
-    // digit and three digits that end the whole part: beside a mark ("12, 50") or
-    // inside a group ("12 50") it leaves the amount in doubt.
+    // Digits and decimal marks; a blank only where thousands are grouped from the
+    // left: one to three digits, then groups of three, all before the decimal mark.
+    // Anywhere else, beside a mark ("12, 50"), inside a group ("12 50", "1234 567")
+    // or after the mark ("12,50 000"), it leaves the amount in doubt.
     bool digit = false;
+    bool grouped = false;  // a blank has grouped the digits before
     std::string body;
     for (std::size_t i = 0; i < s.size(); ++i) {
         const char c = s[i];
@@ -106,7 +104,13 @@ std::optional<AmountParts> TakeApart(std::string_view text) {
             std::size_t group = next;
             while (group < s.size() && IsDigitChar(s[group])) ++group;
             const bool groupEnds = group == s.size() || s[group] == ' ' || s[group] == ',' || s[group] == '.';
-            if (!IsDigitChar(s[i - 1]) || group - next != 3 || !groupEnds) return std::nullopt;
+            // The digits before the first blank are the first group; every later
+            // group is checked as three digits when its blank is met.
+            const bool firstGroupFits = grouped || body.size() <= 3;
+            const bool beforeMark = body.find_first_of(",.") == std::string::npos;
+            if (!IsDigitChar(s[i - 1]) || group - next != 3 || !groupEnds || !beforeMark || !firstGroupFits)
+                return std::nullopt;
+            grouped = true;
             i = next - 1;
             continue;
         } else if (c != ',' && c != '.') {
@@ -121,6 +125,20 @@ std::optional<AmountParts> TakeApart(std::string_view text) {
 }
 
 }  // namespace
+
+std::string_view WithoutBlanksAround(std::string_view s) {
+    while (const std::size_t blank = qz::os::BlankAt(s, 0)) s.remove_prefix(blank);
+    for (bool cut = true; cut;) {
+        cut = false;
+        for (const std::size_t n : {1u, 2u, 3u})
+            if (s.size() >= n && qz::os::BlankAt(s, s.size() - n) == n) {
+                s.remove_suffix(n);
+                cut = true;
+                break;
+            }
+    }
+    return s;
+}
 
 bool HoldsDigit(std::string_view text) {
     for (const char c : text)

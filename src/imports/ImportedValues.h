@@ -12,6 +12,10 @@
 
 namespace qz::imports {
 
+// The text without the blanks around it: spaces, tabs, no-break and narrow
+// no-break spaces (qz::os::BlankAt), as files put them around a date or an amount.
+std::string_view WithoutBlanksAround(std::string_view text);
+
 // True when the text holds a digit 0-9.
 bool HoldsDigit(std::string_view text);
 

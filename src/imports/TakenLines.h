@@ -6,11 +6,21 @@
 // on its list or in the journal, never in both and never in neither.
 //
 // Until then the lines are taken: still in the list's table, but not offered for
-// posting again while their entries wait in the entries dataset's change log (an
-// open document, or a save that failed and waits for a later one). A line whose
-// entry leaves the change log unstored (deleted in the document, changes dropped,
-// the year closed) is offered again. A line is known by all of its values but the
-// tick, never by its number alone: reading a new file numbers the lines from 1 again.
+// posting again while the entries that carry them wait in the entries dataset's
+// change log (an open document, or a save that failed and waits for a later one).
+// A line whose entry stops carrying it is offered again at once: the entry blanked
+// or deleted in the document (core/EntryTies.h), filled anew by another posting, or
+// leaving the change log unstored (changes dropped, the year closed). An ordinary
+// edit of the entry (an account completed, the amount corrected) keeps it taken.
+// When the year's save fails too and its changes are kept in the year's XML copies,
+// the taken lines are kept beside them and go with them at the next opening.
+//
+// A line is known by what its file says of it: every value but its number on the
+// list, its tick and the accounts given to it (a new reading numbers the lines from
+// 1 again, and the register's learning may give other accounts), with its side
+// (a payment or a receipt: the line shares one of its accounts, the bank's, cash
+// box's or the counterparty's, with itself read again). Identical lines count: each
+// take stands for one of them.
 #include <cstdint>
 #include <map>
 #include <set>
@@ -35,6 +45,14 @@ void TakeListLines(const std::string& companyFolder, const ImportListProfile& p,
 // entries) that still wait to be stored.
 std::set<int> TakenLineIds(const std::string& companyFolder, const ImportListProfile& p,
                            qz::data::ClientDataSet& entries);
+
+// The entry stops carrying the lines taken by it (and those the posting's date
+// question skipped, tied to it): they are offered again.
+void LetGoOfEntryLines(const qz::data::ClientDataSet& entries, const std::string& dowod, std::int64_t entryId);
+
+// The file beside the entries' XML copy (the copy's dataset name and this) that
+// keeps the lines taken by the entries a failed save kept there.
+inline constexpr const char* kKeptTakesSuffix = "_Import.txt";
 
 // Forgets every taken line (a test's fresh start).
 void ForgetTakenLines();

@@ -371,6 +371,9 @@ std::string VatFlatNumber(std::string_view text) {
 }
 
 std::optional<std::string> VatDateText(std::string_view text) {
+    // Blanks around a date count for nothing, as around an amount: a no-break
+    // space a spreadsheet put before it is no part of the date.
+    text = WithoutBlanksAround(text);
     if (text.empty()) return std::string();
     if (!IsDigit(text[0])) return std::nullopt;
     if (const auto date = ReadFileDate(text)) return date->day;

@@ -14,6 +14,7 @@
 #include "imports/CashImport.h"
 #include "imports/ImportLists.h"
 #include "imports/ImportPosting.h"
+#include "imports/ImportedValues.h"
 #include "imports/VatInvoiceCsv.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/db/Errors.h"
@@ -182,6 +183,13 @@ TEST(ImportedAmounts, EachTextIsStoredAsMeantOrItsLineRefusedByEveryImporter) {
         {"12 ,50", std::nullopt},
         {"12 50", std::nullopt},
         {"1 2345,00", std::nullopt},
+        // A blank groups only from the left, before the decimal mark: one to three
+        // digits, then groups of three.
+        {"1234 567", std::nullopt},
+        {"12,50 000", std::nullopt},
+        {"1 234,567 000", std::nullopt},
+        {"1 234 567", 1234567},
+        {"\u00a01\u202f234\u00a0567,50\u00a0", 1234567.5},
         // Only the books' currency may stand beside an amount.
         {"NIP 5261040828", std::nullopt, "NIP"},
         {"TEL 600100202", std::nullopt, "TEL"},
@@ -253,6 +261,9 @@ TEST(ImportedDates, ADateThatNamesNoDayRefusesItsLineOnEveryRoad) {
         // A date and its time name the date's day; anything else after a date refuses it.
         {"2019-01-15 10:00", "2019-01-15"}, {"15.01.19 10:00:59", "2019-01-15"}, {"15-01-2019XYZ", nullptr},
         {"2019-01-15 25:00", nullptr},
+        // Blanks of every kind around a date count for nothing, as around an amount.
+        {"\u00a02019-01-15", "2019-01-15"}, {"\u202f15.01.2019\u00a0", "2019-01-15"},
+        {"\t2019-01-15 ", "2019-01-15"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -271,7 +282,8 @@ TEST(ImportedDates, ADateThatNamesNoDayRefusesItsLineOnEveryRoad) {
         }
         // Stored as the file wrote the date, its time left out; the posting's date
         // question shows the day it names.
-        const std::string written = std::string(c.text).substr(0, std::string(c.text).find(' '));
+        const std::string bare(WithoutBlanksAround(c.text));
+        const std::string written = bare.substr(0, bare.find(' '));
         EXPECT_EQ(b.line.dataTr, written);
         EXPECT_EQ(k.line.dataTr, written);
         EXPECT_EQ(BankLineDate(b.line.dataTr), c.day);

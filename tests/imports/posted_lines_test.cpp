@@ -15,17 +15,21 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 
 #include "DocumentYear.h"
 #include "core/CompanyYear.h"
+#include "core/Tables.h"
 #include "core/WorkingContext.h"
 #include "documents/DocumentPosting.h"
+#include "documents/TODowRRH.h"
 #include "imports/CashImport.h"
 #include "imports/ImportLists.h"
 #include "imports/TBankImpO.h"
 #include "imports/TakenLines.h"
+#include "platform/data/SaveUnit.h"
 #include "platform/db/Table.h"
 #include "platform/db/WriteUnit.h"
 #include "platform/ui/MessagePort.h"
@@ -425,4 +429,380 @@ TEST(ImportListWrite, AWriteThatCannotReachItsFileLeavesTheOldListAndSaysWhy) {
         EXPECT_FALSE(ReadCashFileIntoList(60));
     }
     EXPECT_EQ(ReadImportLines(company, *ImportListOf(60)).size(), 3u);
+}
+
+namespace {
+
+// The document form over a case's year, its document (with its empty first entry)
+// open for editing, and the list holding five lines: L1 to L3 of the document's
+// date, D4 of another date and E5 without accounts.
+struct FormCase {
+    explicit FormCase(const ListCase& lc) : lc(lc), prof(*ImportListOf(lc.group)) {
+        ForgetTakenLines();
+        Seed(year, lc);
+        lines = Lines(lc.group);
+        StagedBankLine d = lines[0], e = lines[0];
+        d.opis1 = "D4";
+        d.dataTr = lc.group == 30 ? "16.05.2019" : "2019-05-16";
+        e.opis1 = "E5";
+        e.wn = e.ma = "";
+        lines.push_back(d);
+        lines.push_back(e);
+        ReplaceImportLines(year.company, prof, lines);
+        OpenDocument(year.root.Str(), lc);
+        auto& c = qz::core::Ctx();
+        c.NewDocument = true;
+        c.EntryLineCounter = 1;
+        form.emplace(dm);
+        form->show();
+    }
+    // Ticks the lines of these tags and posts them; the date question answered `yes`.
+    void Post(const std::vector<std::string>& tags, bool yes = true) {
+        quiet.yes = yes;
+        TBankImpO list(dm, nullptr, lc.group);
+        for (std::size_t i = 0; i < list.Lines().size(); ++i)
+            if (std::find(tags.begin(), tags.end(), list.Lines()[i].opis1) != tags.end()) {
+                list.Grid()->selectRow(int(i));
+                list.OdznaczBtnClick();
+            }
+        list.PostClick();
+        quiet.yes = true;
+    }
+    std::string Description(const std::string& tag) const {
+        for (const auto& l : lines)
+            if (l.opis1 == tag) return ImportLineDescription(prof, l);
+        return {};
+    }
+    // "&Kasuj" on the entry the line of this tag was posted into, answered "Tak".
+    void Kasuj(const std::string& tag) {
+        ASSERT_TRUE(dm.cdsNotyT.Locate("OPIS", {Value(Description(tag))})) << tag;
+        form->KasujBtnClick();
+    }
+    // The tags the list offers now.
+    std::vector<std::string> Offered() {
+        TBankImpO list(dm, nullptr, lc.group);
+        std::vector<std::string> tags;
+        for (const auto& l : list.Lines()) tags.push_back(l.opis1);
+        return tags;
+    }
+    const ListCase& lc;
+    qz::test::DocumentYear year;
+    const ImportListProfile& prof;
+    std::vector<StagedBankLine> lines;
+    Quiet quiet;
+    qz::ui::MessagePortScope scope{quiet};
+    qz::core::TDM& dm = qz::core::AppDataModule();
+    std::optional<qz::documents::TODowRRH> form;
+};
+
+}  // namespace
+
+// An entry blanked or deleted by "&Kasuj", or filled by another posting, gives its
+// line back to the list at once, unticked (a later posting takes in only what the
+// operator ticks then), with the lines the date question skipped with it;
+// an ordinary edit keeps it taken. After the save each line is in the books or on
+// its list, once.
+TEST(PostedLines, AnEntryThatNoLongerCarriesItsLineGivesItBack) {
+    qz::test::EnsureApplication();
+    struct Road {
+        const char* name;
+        std::function<void(FormCase&)> act;
+        std::vector<std::string> offered;  // by the list right after the road
+        std::vector<std::string> booked;   // after the save; every other line on the list
+    };
+    const std::vector<std::string> all{"L1", "L2", "L3", "D4", "E5"};
+    const Road roads[] = {
+        {"the only entry blanked", [](FormCase& c) { c.Post({"L1"}); c.Kasuj("L1"); }, all, {}},
+        {"blanked, another line posted into it",
+         [](FormCase& c) {
+             c.Post({"L1"});
+             c.Kasuj("L1");
+             c.Post({"L2"});
+         },
+         {"L1", "L3", "D4", "E5"}, {"L2"}},
+        {"blanked, a booking typed into it",
+         [](FormCase& c) {
+             c.Post({"L1"});
+             c.Kasuj("L1");
+             ASSERT_TRUE(c.dm.cdsNotyT.Locate("OPIS", {Value(std::string())}));
+             c.dm.cdsNotyT.Edit();
+             c.dm.cdsNotyT.FieldByName("KONTO1").SetAsString("130");
+             c.dm.cdsNotyT.FieldByName("KONTO2").SetAsString("200");
+             c.dm.cdsNotyT.FieldByName("KWOTA").SetAsFloat(7);
+             c.dm.cdsNotyT.FieldByName("OPIS").SetAsString("WPISANE RĘCZNIE");
+             c.dm.cdsNotyT.Post();
+         },
+         all, {}},
+        {"deleted among others",
+         [](FormCase& c) {
+             c.Post({"L1", "L2"});
+             c.Kasuj("L2");
+         },
+         {"L2", "L3", "D4", "E5"}, {"L1"}},
+        {"completed and corrected",
+         [](FormCase& c) {
+             c.Post({"L1"});
+             ASSERT_TRUE(c.dm.cdsNotyT.Locate("OPIS", {Value(c.Description("L1"))}));
+             c.dm.cdsNotyT.Edit();
+             c.dm.cdsNotyT.FieldByName("KONTO2").SetAsString("200-01");
+             c.dm.cdsNotyT.FieldByName("KWOTA").SetAsFloat(11);
+             c.dm.cdsNotyT.Post();
+         },
+         {"L2", "L3", "D4", "E5"}, {"L1"}},
+        {"a line skipped at the date question goes back with its entry",
+         [](FormCase& c) {
+             c.Post({"L1", "D4"}, false);
+             EXPECT_EQ(c.Offered(), (std::vector<std::string>{"L2", "L3", "E5"}));
+             c.Kasuj("L1");
+         },
+         all, {}},
+        {"a line without accounts, its entry filled by another posting",
+         [](FormCase& c) {
+             c.Post({"E5"});
+             c.Post({"L1"});
+         },
+         {"L2", "L3", "D4", "E5"}, {"L1"}},
+    };
+    for (const ListCase& lc : kLists) {
+        for (const Road& road : roads) {
+            SCOPED_TRACE(std::to_string(lc.group) + ": " + road.name);
+            FormCase c(lc);
+            road.act(c);
+            EXPECT_EQ(c.Offered(), road.offered);
+            c.form->ZapisDowClick();
+            ASSERT_EQ(c.form->result(), QDialog::Accepted);
+            std::map<std::string, int> listed, booked;
+            for (const auto& l : ReadImportLines(c.year.company, c.prof)) ++listed[l.opis1];
+            Table noty;
+            noty.Open(c.year.year, "Notyqz.db");
+            for (noty.First(); !noty.Eof(); noty.Next())
+                for (const auto& l : c.lines)
+                    if (noty.FieldByName("OPIS").AsString() == ImportLineDescription(c.prof, l)) ++booked[l.opis1];
+            std::map<std::string, int> wantListed, wantBooked;
+            for (const std::string& t : all) {
+                const bool b = std::find(road.booked.begin(), road.booked.end(), t) != road.booked.end();
+                (b ? wantBooked : wantListed)[t] = 1;
+            }
+            EXPECT_EQ(listed, wantListed);
+            EXPECT_EQ(booked, wantBooked);
+        }
+    }
+}
+
+// A line is known by what its file says of it: not by its number on the list nor
+// by the accounts the learning gave it; its side counts (a payment and a receipt
+// alike stay two lines), and so do identical lines (posting one of two leaves the
+// other). Read anew while the posted line waits in the open document, the list
+// offers it no more, and after the save it is in the books alone.
+TEST(PostedLines, ALineIsKnownByWhatItsFileSaysOfIt) {
+    qz::test::EnsureApplication();
+    using LineSet = std::vector<StagedBankLine>;
+    auto payment = [](StagedBankLine l) {
+        std::swap(l.wn, l.ma);
+        return l;
+    };
+    auto tagged = [](StagedBankLine l, const std::string& tag) {
+        l.opis1 = tag;
+        return l;
+    };
+    struct Case {
+        const char* name;
+        std::function<LineSet(const LineSet& base)> before;  // the list when the line is posted
+        int posted;                                          // its place
+        std::function<LineSet(const LineSet& base)> anew;    // the list read anew before the save (null: none)
+        std::vector<std::string> listed;                     // "opis1 wn|ma" sorted, offered and after the save
+    };
+    auto same = [](const LineSet& b) { return b; };
+    const Case cases[] = {
+        {"read anew with a newer line above", same, 0,
+         [&](const LineSet& b) { return LineSet{tagged(b[0], "N1"), b[0], b[1], b[2]}; },
+         {"L2 130|200", "L3 130|200", "N1 130|200"}},
+        {"read anew, the learning gave the other side another account", same, 0,
+         [](const LineSet& b) {
+             LineSet l = b;
+             l[0].ma = "200-05";
+             return l;
+         },
+         {"L2 130|200", "L3 130|200"}},
+        {"two identical lines, one posted", [](const LineSet& b) { return LineSet{b[0], b[0], b[1]}; }, 1, nullptr,
+         {"L1 130|200", "L2 130|200"}},
+        {"two identical lines, one posted, read anew", [](const LineSet& b) { return LineSet{b[0], b[0], b[1]}; }, 0,
+         [](const LineSet& b) { return LineSet{b[1], b[0], b[0]}; }, {"L1 130|200", "L2 130|200"}},
+        {"a receipt and a payment alike, the receipt posted",
+         [&](const LineSet& b) { return LineSet{b[0], payment(b[0])}; }, 0,
+         [&](const LineSet& b) { return LineSet{payment(b[0]), b[0]}; }, {"L1 200|130"}},
+    };
+    for (const ListCase& lc : kLists) {
+        for (const Case& k : cases) {
+            SCOPED_TRACE(std::to_string(lc.group) + ": " + k.name);
+            OpenCase c(lc);
+            LineSet base = Lines(lc.group);
+            for (auto& l : base) l.wn = "130";  // one side's account for both lists
+            ReplaceImportLines(c.year.company, c.prof, k.before(base));
+            {
+                TBankImpO list(c.dm, nullptr, lc.group);
+                list.Grid()->selectRow(k.posted);
+                list.OdznaczBtnClick();
+                list.PostClick();
+            }
+            if (k.anew) ReplaceImportLines(c.year.company, c.prof, k.anew(base));
+            auto shown = [](const std::vector<StagedBankLine>& lines) {
+                std::vector<std::string> out;
+                for (const auto& l : lines) out.push_back(l.opis1 + " " + l.wn + "|" + l.ma);
+                std::sort(out.begin(), out.end());
+                return out;
+            };
+            {
+                TBankImpO again(c.dm, nullptr, lc.group);
+                EXPECT_EQ(shown(again.Lines()), k.listed) << "offered";
+            }
+            ASSERT_TRUE(Close(*c.d));
+            EXPECT_EQ(shown(ReadImportLines(c.year.company, c.prof)), k.listed) << "listed after the save";
+            Table noty;
+            noty.Open(c.year.year, "Notyqz.db");
+            int booked = 0;
+            for (noty.First(); !noty.Eof(); noty.Next())
+                if (noty.FieldByName("OPIS").AsString() == ImportLineDescription(c.prof, base[0])) {
+                    ++booked;
+                    EXPECT_EQ(noty.FieldByName("KONTO1").AsString(), "130");
+                }
+            EXPECT_EQ(booked, 1);
+        }
+    }
+}
+
+namespace {
+
+// The year's opening as it meets the changes a failed save kept in the copies: they
+// are applied as one unit, or, when that fails, left waiting in the working datasets.
+void OpenYearWithKeptCopies(const std::string& year) {
+    using namespace qz::core;
+    TDM& dm = AppDataModule();
+    dm.CloseYearDataSets();
+    ApplyKeptCopies({{&dm.cdsNotyRejT, files::Register},
+                     {&dm.cdsNotyT, files::Entries, "IDNOTY"},
+                     {&dm.cdsKontaT, files::Accounts}},
+                    year);
+    OpenWorkingDataSet(dm.NotyRejT, dm.cdsNotyRejT, year, files::Register, "LSTDOWX");
+    OpenWorkingDataSet(dm.NotyT, dm.cdsNotyT, year, files::Entries, "DOWODX");
+    OpenWorkingDataSet(dm.KontaT, dm.cdsKontaT, year, files::Accounts, "");
+}
+
+// Runs `f` while another program holds the year's register through every wait.
+template <typename F>
+void WithTheRegisterHeld(const std::string& year, F&& f) {
+    Table other;
+    other.Open(year, qz::core::files::Register);
+    other.StartTransaction();
+    f();
+    other.Rollback();
+}
+
+bool Said(const Quiet& q, const std::string& part) {
+    return std::any_of(q.texts.begin(), q.texts.end(), [&](const std::string& t) { return t.find(part) != std::string::npos; });
+}
+
+}  // namespace
+
+// The document's save fails, then the year's closing save fails too and keeps the
+// changes in the copies: the taken lines are kept with them. The opening that
+// applies the copies deletes the lines in the same unit (through a renumbering of
+// the entry ids too) and says so; copies that cannot be applied keep the lines
+// taken until the year's save stores them; dropped copies offer the lines again.
+TEST(PostedLines, TwoFailedSavesKeepTheTakenLinesWithTheCopies) {
+    qz::test::EnsureApplication();
+    struct Road {
+        const char* name;
+        std::function<void(OpenCase&)> open;  // from the kept copies to the books
+        bool booked;                          // the three lines end in the books (else on the list)
+    };
+    // The held register is waited for briefly: the tables opened below wait so long.
+    struct BriefWaits {
+        BriefWaits() { Table::SetBusyTimeout(50); }
+        ~BriefWaits() { Table::SetBusyTimeout(10000); }
+    } brief;
+    const std::string stored = "zostały usunięte z list: ";
+    const Road roads[] = {
+        {"applied at the opening",
+         [&](OpenCase& c) {
+             OpenYearWithKeptCopies(c.year.year);
+             EXPECT_TRUE(Said(c.quiet, stored + c.prof.tableFile + " (3)"));
+         },
+         true},
+        {"applied at the opening, the entry ids renumbered",
+         [&](OpenCase& c) {
+             // Another program stored the kept entries' ids meanwhile.
+             Table noty;
+             noty.Open(c.year.year, qz::core::files::Entries);
+             for (int id : {2, 3, 4}) {
+                 noty.Append();
+                 noty.SetField("IDNOTY", Value(id));
+                 noty.SetField("DOWOD", Value(std::string("30-05-00099")));
+                 noty.SetField("DATA", Value(std::string("2019-05-20")));
+                 noty.SetField("OPIS", Value(std::string("INNY DOWÓD")));
+                 noty.Post();
+             }
+             noty.Close();
+             OpenYearWithKeptCopies(c.year.year);
+             EXPECT_TRUE(Said(c.quiet, "otrzymały nowe numery"));
+             EXPECT_TRUE(Said(c.quiet, stored + c.prof.tableFile + " (3)"));
+         },
+         true},
+        {"held at the opening, then stored by the year's save",
+         [](OpenCase& c) {
+             WithTheRegisterHeld(c.year.year, [&] { OpenYearWithKeptCopies(c.year.year); });
+             EXPECT_EQ(c.dm.cdsNotyT.ChangeCount() > 0, true);
+             {
+                 TBankImpO list(c.dm, nullptr, c.prof.group);
+                 EXPECT_TRUE(list.Lines().empty()) << "a line of a kept entry offered again";
+             }
+             qz::core::SaveCompanyYearData();
+         },
+         true},
+        {"held at the opening, kept again by a failing year's save, applied at the next",
+         [&](OpenCase& c) {
+             WithTheRegisterHeld(c.year.year, [&] { OpenYearWithKeptCopies(c.year.year); });
+             WithTheRegisterHeld(c.year.year, [] { qz::core::SaveCompanyYearData(); });
+             OpenYearWithKeptCopies(c.year.year);
+             EXPECT_TRUE(Said(c.quiet, stored + c.prof.tableFile + " (3)"));
+         },
+         true},
+        {"held at the opening, then dropped",
+         [](OpenCase& c) {
+             WithTheRegisterHeld(c.year.year, [&] { OpenYearWithKeptCopies(c.year.year); });
+             qz::data::DropWaitingChanges({&c.dm.cdsNotyT});
+             {
+                 TBankImpO list(c.dm, nullptr, c.prof.group);
+                 EXPECT_EQ(list.Lines().size(), 3u);
+             }
+             qz::core::SaveCompanyYearData();
+         },
+         false},
+    };
+    for (const ListCase& lc : kLists) {
+        for (const Road& road : roads) {
+            SCOPED_TRACE(std::to_string(lc.group) + ": " + road.name);
+            OpenCase c(lc);
+            {
+                TBankImpO list(c.dm, nullptr, lc.group);
+                list.AllBox()->click();
+                list.PostClick();
+            }
+            {
+                qz::test::FileSizeLimit full(1024);
+                EXPECT_FALSE(Close(*c.d));
+            }
+            WithTheRegisterHeld(c.year.year, [] { qz::core::SaveCompanyYearData(); });
+            ASSERT_TRUE(Said(c.quiet, "Zmiany zostały zachowane w kopiach: cdsNotyRejT.xml, cdsNotyT.xml, cdsKontaT.xml"))
+                << ::testing::PrintToString(c.quiet.texts);
+            EXPECT_EQ(Faults(Where(c.year.company, lc), lc), "");
+            ForgetTakenLines();  // the program ends: the year opens again in another run
+            road.open(c);
+            qz::core::AppDataModule().CloseYearDataSets();
+            const Places p = Where(c.year.company, lc);
+            EXPECT_EQ(Faults(p, lc), "");
+            EXPECT_EQ(p.booked.size(), road.booked ? 3u : 0u);
+            EXPECT_EQ(p.listed.size(), road.booked ? 0u : 3u);
+        }
+    }
 }
