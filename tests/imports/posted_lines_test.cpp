@@ -1,6 +1,7 @@
-// Lines posted from the bank and cash lists into the open document leave their list
-// in the unit that stores their entries: judged on the stored tables, also after a
-// kill at any moment, a failed save, a list opened again and a list read anew.
+// Lines posted from the bank, exchange-difference and cash lists into the open
+// document leave their list in the unit that stores their entries: judged on the
+// stored tables, also after a kill at any moment, a failed save, a list opened
+// again and a list read anew.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -51,7 +52,7 @@ struct ListCase {
     int group;
     const char* dowod;
 };
-const ListCase kLists[] = {{30, "30-05-00001"}, {60, "60-05-00001-KSA"}};
+const ListCase kLists[] = {{30, "30-05-00001"}, {40, "40-05-00001"}, {60, "60-05-00001-KSA"}};
 
 // Three lines of the document's date, told apart by their first description.
 std::vector<StagedBankLine> Lines(int group, const std::string& tag = "L") {
@@ -60,6 +61,8 @@ std::vector<StagedBankLine> Lines(int group, const std::string& tag = "L") {
         auto& l = lines[std::size_t(i)];
         l.opis1 = tag + std::to_string(i + 1);
         l.kwota = 10 * (i + 1);
+        // An exchange difference is computed, not paid: its amount may run past the grosz.
+        if (group == 40) l.kwota += 0.1234;
         if (group == 30) {
             l.dataTr = "15.05.2019";
             l.wn = "130";
@@ -373,7 +376,7 @@ TEST(PostedLines, AFailedSaveLeavesTheLinesListedUntilTheEntriesAreStored) {
 TEST(ImportListWrite, AWriteThatCannotReachItsFileLeavesTheOldListAndSaysWhy) {
     qz::test::EnsureApplication();
     qz::test::DocumentYear year;
-    for (int group : {30, 60}) {
+    for (int group : {30, 40, 60}) {
         SCOPED_TRACE(group);
         const ImportListProfile& prof = *ImportListOf(group);
         ReplaceImportLines(year.company, prof, Lines(group, "OLD"));
