@@ -570,7 +570,6 @@ bool TMagBackstage::StartEditing(bool fromButton) {
     return true;
 }
 
-
 void TMagBackstage::EndEditing() {
     CompanyRow row = RowFromEdits();
     StorePostcode(row, S(edits["POCZTA"]->text()));
