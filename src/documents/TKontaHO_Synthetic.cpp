@@ -201,7 +201,9 @@ void TKontaHO::SyntetyczneClick() {
                                         Qt::ToolTipRole);
             }
     }
-    // An analytic edit in progress ends without saving.
+    // A name being edited is stored into its account before the list changes,
+    // as a search or "&Nowe" stores it: the switch is no leaving of the edit.
+    edit_.BeforeMove();
     editing_ = false;
     edtNazwa->setReadOnly(true);
     BtnZapisz->setEnabled(false);

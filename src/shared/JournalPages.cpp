@@ -62,6 +62,28 @@ void FillGrid(QTableWidget* grid, qz::db::Table& t, const std::vector<std::strin
     if (select >= 0) grid->selectRow(select);
 }
 
+// What the editor holds for the row the table stands on goes into that row by
+// the page's own save before the list moves to another row, and the row's cell
+// shows it; a refused save is said. Nothing is written when the editor shows the
+// row as stored or takes no typing.
+void StoreBeforeMove(qz::db::Table& t, QTableWidget* grid, QLineEdit* editor, const char* field, int column,
+                     const std::function<void(const std::string&)>& save) {
+    if (!t.Active() || t.IsEmpty() || editor->isReadOnly() || !editor->isEnabled()) return;
+    const std::string typed = editor->text().toStdString();
+    if (Upper(typed) == t.FieldByName(field).AsString()) return;
+    const std::int64_t id = t.RowId();
+    try {
+        save(typed);
+    } catch (const std::exception& e) {
+        qz::ui::ReportUncaughtError(e);
+        return;
+    }
+    if (!t.GotoRowId(id)) return;
+    for (int r = 0; r < grid->rowCount(); ++r)
+        if (auto* item = grid->item(r, 0); item && item->data(Qt::UserRole).toLongLong() == id)
+            if (auto* cell = grid->item(r, column)) cell->setText(QString::fromStdString(t.FieldByName(field).AsString()));
+}
+
 void FollowGrid(QTableWidget* grid, qz::db::Table& t) {
     if (!t.Active()) return;
     const int r = grid->currentRow();
@@ -276,6 +298,8 @@ JournalPage::JournalPage(qz::db::Table& table, JournalProfile profile, QWidget* 
         cxDBNazwadz->setCursorPosition(pos);
     });
     connect(gvDzienniki, &QTableWidget::currentCellChanged, this, [this] {
+        StoreBeforeMove(list_.Table(), gvDzienniki, cxDBNazwadz, "Nazwadz", 1,
+                        [this](const std::string& name) { list_.Save(name); });
         FollowGrid(gvDzienniki, list_.Table());
         ShowCurrent();
     });
@@ -311,6 +335,8 @@ void Guarded(F f) {
 }
 
 void JournalPage::DodajPozDzClick() {
+    StoreBeforeMove(list_.Table(), gvDzienniki, cxDBNazwadz, "Nazwadz", 1,
+                    [this](const std::string& name) { list_.Save(name); });
     Guarded([this] { list_.Add(); });
     Reload();
     cxDBNazwadz->setFocus();
@@ -375,6 +401,8 @@ WordPage::WordPage(qz::db::Table& table, std::function<void()> openHelp, QWidget
         cxDBSlowoOpis->setCursorPosition(pos);
     });
     connect(gvOpisy, &QTableWidget::currentCellChanged, this, [this] {
+        StoreBeforeMove(list_.Table(), gvOpisy, cxDBSlowoOpis, "DOPISZ", 0,
+                        [this](const std::string& word) { list_.Save(word); });
         FollowGrid(gvOpisy, list_.Table());
         ShowCurrent();
     });
@@ -395,6 +423,8 @@ void WordPage::ShowCurrent() {
 }
 
 void WordPage::DodajPozOpisButClick() {
+    StoreBeforeMove(list_.Table(), gvOpisy, cxDBSlowoOpis, "DOPISZ", 0,
+                    [this](const std::string& word) { list_.Save(word); });
     try {
         list_.Add();
     } catch (const std::exception& e) {

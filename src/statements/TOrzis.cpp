@@ -176,7 +176,21 @@ TOrzisForm::TOrzisForm(IncomeStatement statement, QWidget* parent)
         if (Panel2->isVisible() && Panel2->isChecked()) PostLineEdit();
         LoadLines();
     });
-    connect(cxGrid2, &QTreeWidget::currentItemChanged, this, [this] { ShowLine(); });
+    connect(cxGrid2, &QTreeWidget::currentItemChanged, this, [this] {
+        // Another line taken while one is edited: the edit is stored into its own
+        // line first; a refused amount keeps the list on it.
+        if (lineEdit_.IsOpen() && Panel2->isChecked() && CurrentLine() != lineEdit_.Key()) {
+            const std::string target = CurrentLine();
+            if (!lineEdit_.BeforeMove()) {
+                const QSignalBlocker block(cxGrid2);
+                SelectLine(lineEdit_.Key());
+                return;
+            }
+            SelectLine(target);
+        }
+        ShowLine();
+    });
+    lineEdit_.end = [this] { return PostLineEdit(); };
     connect(cxGrid2, &QTreeWidget::itemDoubleClicked, this, [this] { BtnEdytujClick(); });
     connect(cxGrid1, &QTreeWidget::itemDoubleClicked, this, [this] { cxGrid2->setFocus(); });
 
@@ -322,20 +336,23 @@ void TOrzisForm::OpenPanel(bool open) {
 void TOrzisForm::BtnEdytujClick() {
     if (!ready_) return;
     if (editMode_ && LineEditable()) {
+        lineEdit_.Open(CurrentLine());
         OpenPanel(true);
         cxDBEditBO->setFocus();
         cxDBEditBO->selectAll();
     } else {
         OpenPanel(false);
+        lineEdit_.Close();
         cxGrid1->setFocus();
     }
 }
 
 bool TOrzisForm::PostLineEdit() {
     if (!Panel2->isChecked()) return true;
-    const std::string line = CurrentLine();
+    const std::string line = lineEdit_.IsOpen() ? lineEdit_.Key() : CurrentLine();
     if (!editMode_ || line.empty() || !LineEditable()) {
         OpenPanel(false);
+        lineEdit_.Close();
         return true;
     }
     // A refused amount leaves the line as it was and the panel open on the text
@@ -359,6 +376,7 @@ bool TOrzisForm::PostLineEdit() {
         return false;
     }
     OpenPanel(false);
+    lineEdit_.Close();
     try {
         UpdateIncomeLine(profile_.statement, yearFolder_, line, previous.value, current.value,
                          cxDBEditFormula->text().toStdString());

@@ -14,6 +14,7 @@
 #include <QDialog>
 
 #include "platform/report/Document.h"
+#include "platform/ui/BoundEdit.h"
 #include "statements/Annex.h"
 #include "statements/IncomeArithmetic.h"
 #include "statements/IncomeForms.h"
@@ -65,7 +66,7 @@ public slots:
     void StruktBtnClick();
     void BtnEdytujClick();
     void EdycjaopisupodgrupyClick();
-    // Stores what the edit panel holds for the current line and collapses it;
+    // Stores what the edit panel holds into the line it was opened on and collapses it;
     // false when an amount was refused (said, the panel left open on its text).
     bool PostLineEdit();
     void PomocBtnClick();
@@ -86,6 +87,8 @@ private:
     std::string yearFolder_;
     std::vector<IncomeLine> allLines_;
     bool ready_ = false;
+    // The line the edit panel was opened on: its editors are stored there.
+    qz::ui::BoundEdit lineEdit_;
     bool editMode_ = false;
     bool handedOver_ = false;
     bool structureShown_ = false;

@@ -327,6 +327,7 @@ TMagBackstage::TMagBackstage(qz::core::MainWindowPort& window, QWidget* parent)
         UrzadSkarbN->setEditText(Q(code));
         edits["URZSKARVAT"]->setText(Q(Trim(item.substr(std::min(item.size(), code.size())))));
     });
+    edit_.end = [this] { return StoreBeforeMove(); };
     BackstageViewPopup();
 }
 
@@ -474,44 +475,13 @@ void TMagBackstage::LoadRow() {
 CompanyRow TMagBackstage::RowFromEdits() const {
     const int r = gvUzytkow->currentRow();
     CompanyRow row = r >= 0 && r < static_cast<int>(rows_.size()) ? rows_[static_cast<std::size_t>(r)] : CompanyRow{};
+    if (edit_.IsOpen())
+        for (const CompanyRow& bound : rows_)
+            if (Get(bound, "FOLDER") == edit_.Key()) row = bound;
     for (const auto& [f, e] : edits)
         if (f != "POCZTA" && f != "POWIAT" && f != "WOJEW") row[f] = S(e->text());
     row["KodusVAT"] = S(UrzadSkarbN->currentText()).substr(0, 4);
     return row;
-}
-
-void TMagBackstage::gvUzytkowFocusedRecordChanged() {
-    const bool inUse = FocusedSymbol() == Mag().PreviousCompanySymbol;
-    EdytujBtn->setEnabled(inUse);
-    if (!inUse && editing_) {
-        editing_ = false;
-        LayGlownyAdrUz->setEnabled(false);
-        EdytujBtn->setText(QString::fromUtf8("&Edytuj    "));
-    }
-    if (!editing_) LoadRow();
-}
-
-bool TMagBackstage::StartEditing(bool fromButton) {
-    const WarehouseContext& c = Mag();
-    if (FocusedSymbol() != c.PreviousCompanySymbol) {
-        qz::core::ShowWarning("Uwaga ", "Program blokuje możliwość edytowania innych firm.\r- Ustaw się na wczytanej firmie " +
-                                            c.PreviousCompanySymbol +
-                                            (fromButton ? " i kliknij <Zapisz>" : " i kliknij <Edytuj>") + "\r" +
-                                            "  lub Wybierz inną firmę" + "\r" +
-                                            "  Kliknij przycisk <Zmień Firmę/Rok> aby wczytać nową firmę.");
-        return false;
-    }
-    if (fromButton) {
-        try {
-            qz::core::RegisterCompanyPostcode(YearFolder(), S(edits["KOD"]->text()));
-        } catch (const std::exception&) {
-        }
-    }
-    editing_ = true;
-    LayGlownyAdrUz->setEnabled(true);
-    EdytujBtn->setText(QString::fromUtf8("&Zapisz"));
-    edits["NIP"]->setFocus();
-    return true;
 }
 
 namespace {
@@ -536,6 +506,70 @@ void StorePostcode(const CompanyRow& row, const std::string& postOffice) {
 
 }  // namespace
 
+void TMagBackstage::gvUzytkowFocusedRecordChanged() {
+    if (editing_ && FocusedSymbol() != edit_.Key() && !edit_.BeforeMove()) {
+        // The edited company could not be stored: the list goes back to it.
+        const QSignalBlocker block(gvUzytkow);
+        FocusSymbol(edit_.Key());
+        return;
+    }
+    const bool inUse = FocusedSymbol() == Mag().PreviousCompanySymbol;
+    EdytujBtn->setEnabled(inUse);
+    if (!inUse && editing_) StopEditing();
+    if (!editing_) LoadRow();
+}
+
+void TMagBackstage::StopEditing() {
+    editing_ = false;
+    edit_.Close();
+    LayGlownyAdrUz->setEnabled(false);
+    EdytujBtn->setText(QString::fromUtf8("&Edytuj    "));
+}
+
+bool TMagBackstage::StoreBeforeMove() {
+    // Another company taken while the loaded one is edited: what its fields hold
+    // is judged by the focused field's exit and stored into it first.
+    QWidget* focused = focusWidget();
+    if (focused && LayGlownyAdrUz->isAncestorOf(focused) && !qz::ui::LeaveFocusedField(this, gvUzytkow)) return false;
+    CompanyRow row = RowFromEdits();
+    StorePostcode(row, S(edits["POCZTA"]->text()));
+    if (!SaveWarehouseRow(row)) {
+        edits["NIP"]->setFocus();
+        return false;
+    }
+    StopEditing();
+    gvUzytkow->setFocus();
+    rows_ = ReadWarehouseList();
+    const QSignalBlocker block(gvUzytkow);
+    for (int i = 0; i < static_cast<int>(rows_.size()) && i < gvUzytkow->rowCount(); ++i)
+        if (auto* item = gvUzytkow->item(i, 1)) item->setText(Q(Get(rows_[static_cast<std::size_t>(i)], "NAZWASKR")));
+    return true;
+}
+
+bool TMagBackstage::StartEditing(bool fromButton) {
+    const WarehouseContext& c = Mag();
+    if (FocusedSymbol() != c.PreviousCompanySymbol) {
+        qz::core::ShowWarning("Uwaga ", "Program blokuje możliwość edytowania innych firm.\r- Ustaw się na wczytanej firmie " +
+                                            c.PreviousCompanySymbol +
+                                            (fromButton ? " i kliknij <Zapisz>" : " i kliknij <Edytuj>") + "\r" +
+                                            "  lub Wybierz inną firmę" + "\r" +
+                                            "  Kliknij przycisk <Zmień Firmę/Rok> aby wczytać nową firmę.");
+        return false;
+    }
+    if (fromButton) {
+        try {
+            qz::core::RegisterCompanyPostcode(YearFolder(), S(edits["KOD"]->text()));
+        } catch (const std::exception&) {
+        }
+    }
+    editing_ = true;
+    edit_.Open(c.PreviousCompanySymbol);
+    LayGlownyAdrUz->setEnabled(true);
+    EdytujBtn->setText(QString::fromUtf8("&Zapisz"));
+    edits["NIP"]->setFocus();
+    return true;
+}
+
 void TMagBackstage::EndEditing() {
     CompanyRow row = RowFromEdits();
     StorePostcode(row, S(edits["POCZTA"]->text()));
@@ -543,8 +577,7 @@ void TMagBackstage::EndEditing() {
         edits["NIP"]->setFocus();
         return;  // still editing until the NIP is corrected
     }
-    editing_ = false;
-    LayGlownyAdrUz->setEnabled(false);
+    StopEditing();
     EdytujBtn->setText(QString::fromUtf8("&Edytuj"));
     Reload(Mag().PreviousCompanySymbol);
     gvUzytkow->setFocus();
@@ -614,6 +647,7 @@ bool TMagBackstage::BackstageViewCloseUp() {
         StorePostcode(row, S(edits["POCZTA"]->text()));
         if (!SaveWarehouseRow(row)) return false;
         editing_ = false;
+        edit_.Close();
     }
     CloseWarehouseBackstage();
     return true;

@@ -14,6 +14,7 @@
 #include "core/ChangeCompany.h"
 #include "core/CompanyPanel.h"
 #include "core/CompanyPanelWindow.h"
+#include "platform/ui/BoundEdit.h"
 
 class QLabel;
 class QLineEdit;
@@ -98,13 +99,20 @@ private:
     bool TaxOfficeKey(QKeyEvent* key);
     void Reload(const std::string& focus);
     void LoadRow();
+    // The page's editors over the company the edit was opened on (the loaded
+    // one), wherever the list stands.
     CompanyRow RowFromEdits() const;
+    // Ends the open edit into its company as "&Zapisz" does, before the list
+    // moves to another company; false when a field or the store refused.
+    bool StoreBeforeMove();
+    void StopEditing();
     bool StartEditing(bool fromButton);
     void EndEditing();
 
     qz::core::MainWindowPort& window_;
     std::vector<CompanyRow> rows_;
     bool editing_ = false;
+    qz::ui::BoundEdit edit_;
     bool closed_ = false;
 };
 

@@ -41,7 +41,7 @@ using qz::db::Value;
 
 namespace {
 
-enum class Move { WheelOverList, Search, TabClick, WheelOverTabs, NewExisting, NewSymbol, Delete, OtherRow, DownKey };
+enum class Move { WheelOverList, Search, TabClick, WheelOverTabs, NewExisting, NewSymbol, Delete, OtherRow, DownKey, Synthetic };
 enum class Save { Button, AltLetter, Close, NewPartner };
 
 const char* Name(Move m) {
@@ -55,6 +55,7 @@ const char* Name(Move m) {
     case Move::Delete: return "delete";
     case Move::OtherRow: return "another row taken";
     case Move::DownKey: return "Down in the list";
+    case Move::Synthetic: return "the synthetic list";
     }
     return "";
 }
@@ -256,6 +257,7 @@ struct Chart : Window {
             break;
         case Move::NewExisting: NewAccount("402", "02"); break;
         case Move::NewSymbol: NewAccount("404", "04"); break;
+        case Move::Synthetic: form->BtnSyntetyczne->click(); break;
         default: FAIL();
         }
     }
@@ -415,7 +417,7 @@ TEST(EditStaysWithItsRow, GoodsCatalogue) {
 }
 
 TEST(EditStaysWithItsRow, ChartOfAccounts) {
-    RunCases<Chart>(Cross({Move::Search, Move::NewExisting, Move::NewSymbol}, {Save::Button, Save::AltLetter, Save::Close}));
+    RunCases<Chart>(Cross({Move::Search, Move::NewExisting, Move::NewSymbol, Move::Synthetic}, {Save::Button, Save::AltLetter, Save::Close}));
 }
 
 TEST(EditStaysWithItsRow, ContractorRegister) {

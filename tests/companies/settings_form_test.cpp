@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <algorithm>
+#include <functional>
 #include <map>
 
 #include "Helpers.h"
@@ -332,6 +334,64 @@ TEST_F(Settings, JournalsAndWords) {
     words.Add();
     EXPECT_THROW(words.Add(), qz::db::DbError) << "a second empty word is refused by the key";
     EXPECT_EQ(w.RecordCount(), 2);
+}
+
+// A journal name or a word typed and another row taken (a click, Down in the
+// list, "Dodaj") before "Zapisz": what was typed goes into the row it was typed
+// for, the row taken keeps its own and "Zapisz" there stores what it shows.
+TEST_F(Settings, JournalNameAndWordStayWithTheirRowWhenTheListMoves) {
+    qz::test::EnsureApplication();
+    using Road = std::pair<const char*, std::function<void(QTableWidget*, QPushButton*)>>;
+    const Road moves[] = {
+        {"a click on another row", [](QTableWidget* g, QPushButton*) { g->setCurrentCell(2, 0); }},
+        {"Down in the list",
+         [](QTableWidget* g, QPushButton*) {
+             g->setFocus();
+             qz::test::Press(Qt::Key_Down);
+         }},
+        {"Dodaj", [](QTableWidget*, QPushButton* add) { add->click(); }},
+    };
+    const auto column = [&](const char* file, const char* field) {
+        std::vector<std::string> out;
+        Table t;
+        t.Open(folder, file);
+        for (t.First(); !t.Eof(); t.Next()) out.push_back(t.FieldByName(field).AsString());
+        return out;
+    };
+    for (const auto& [move, moveBy] : moves) {
+        SCOPED_TRACE(move);
+        qz::test::WriteTable(folder, qz::core::TableLayout(files::Journals),
+                             {{{"Numer", Value(0)}, {"Nazwadz", Value("OGÓLNY")}},
+                              {{"Numer", Value(1)}, {"Nazwadz", Value("KASA")}},
+                              {{"Numer", Value(3)}, {"Nazwadz", Value("BANK")}}});
+        qz::test::WriteTable(folder, qz::core::TableLayout(files::Phrases),
+                             {{{"DOPISZ", Value("AAA")}}, {{"DOPISZ", Value("BBB")}}, {{"DOPISZ", Value("CCC")}}});
+        Table j, w;
+        j.Open(folder, files::Journals);
+        w.Open(folder, files::Phrases);
+        qz::shared::JournalPage journals(j, {});
+        qz::shared::WordPage words(w, {});
+        for (QWidget* page : {static_cast<QWidget*>(&journals), static_cast<QWidget*>(&words)}) {
+            qz::test::ShowActive(*page);
+            auto* grid = page->findChild<QTableWidget*>(page == &journals ? "gvDzienniki" : "gvOpisy");
+            auto* edit = page->findChild<QLineEdit*>(page == &journals ? "cxDBNazwadz" : "cxDBSlowoOpis");
+            auto* add = page->findChild<QPushButton*>(page == &journals ? "DodajPozDz" : "DodajPozOpisBut");
+            grid->setCurrentCell(1, 0);
+            edit->setFocus();
+            edit->setText(page == &journals ? "KASA GŁÓWNA" : "BBB NOWE");
+            moveBy(grid, add);
+            page->findChild<QPushButton*>(page == &journals ? "BtnZapiszDz" : "BtnZapiszOpis")->click();
+            page->hide();
+        }
+        // "Dodaj" leaves a new row without a name beside them.
+        const auto named = [&](const char* file, const char* field) {
+            auto v = column(file, field);
+            v.erase(std::remove(v.begin(), v.end(), std::string()), v.end());
+            return v;
+        };
+        EXPECT_EQ(named(files::Journals, "Nazwadz"), (std::vector<std::string>{"OGÓLNY", "KASA GŁÓWNA", "BANK"}));
+        EXPECT_EQ(named(files::Phrases, "DOPISZ"), (std::vector<std::string>{"AAA", "BBB NOWE", "CCC"}));
+    }
 }
 
 // The form: the mask of class 2 cannot be changed, another class's can; closing

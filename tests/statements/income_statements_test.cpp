@@ -16,6 +16,8 @@
 #include "statements/IntroductionRecords.h"
 #include "statements/TOrzis.h"
 #include "support/ScriptedUi.h"
+#include "platform/ui/UiTestSupport.h"
+#include <functional>
 
 #include <QGroupBox>
 #include <QLineEdit>
@@ -326,6 +328,71 @@ TEST_F(IncomeWindow, LineAmountsBeyondTheLimitAreRefusedNamingTheField) {
         if (*c.warning) EXPECT_EQ(stored(), before);
         else EXPECT_EQ(stored(), std::pair(-9999999999999.99, 9999999999999.99));
     }
+}
+
+// A line edited in the panel and another line taken (a click, Down in the
+// lines) before the edit is stored: what was typed goes into the edited line
+// before the list moves, the other line keeps its amounts, whatever stores next.
+TEST_F(IncomeWindow, LineEditStaysWithItsLineWhenTheListMoves) {
+    // Each opening asks about last year's line amounts (the templates' here).
+    messages.AnswerNo(MessageKind::WarningYesNo);
+    using Road = std::pair<const char*, std::function<void(TOrzisForm&)>>;
+    const Road moves[] = {
+        {"a click on another line", [](TOrzisForm& f) { f.cxGrid2->setCurrentItem(f.cxGrid2->topLevelItem(1)); }},
+        {"Down in the lines",
+         [](TOrzisForm& f) {
+             f.cxGrid2->setFocus();
+             qz::test::Press(Qt::Key_Down);
+         }},
+    };
+    const Road saves[] = {
+        {"the groups taken", [](TOrzisForm& f) { f.cxGrid1->setFocus(); }},
+        {"Oblicz", [](TOrzisForm& f) { f.ObliczBtnClick(); }},
+    };
+    const auto stored = [&](const std::string& symbol) {
+        for (const auto& l : ReadIncomeLines(IncomeStatement::Calculation, y.year))
+            if (l.symbol == symbol) return std::pair(l.previous, l.current);
+        return std::pair(-1.0, -1.0);
+    };
+    { TOrzisKdr201d makesTheTables; }
+    for (const auto& [move, moveBy] : moves)
+        for (const auto& [save, saveBy] : saves) {
+            SCOPED_TRACE(std::string(move) + ", then " + save);
+            SetLine(IncomeStatement::Calculation, "A01", 100, 50);
+            SetLine(IncomeStatement::Calculation, "A02", 7, 3);
+            messages.AnswerNo(MessageKind::WarningYesNo);
+            TOrzisKdr201d form;
+            ASSERT_TRUE(form.Ready());
+            qz::test::ShowActive(form);
+            ASSERT_TRUE(form.SelectGroup("A"));
+            ASSERT_TRUE(form.SelectLine("A01"));
+            ASSERT_EQ(form.cxGrid2->topLevelItem(1)->text(0).toStdString(), "A02");
+            form.BtnEdytujClick();
+            ASSERT_TRUE(form.Panel2->isChecked());
+            form.cxDBEditBO->setText("11");
+            form.cxDBEditROK->setText("22");
+            moveBy(form);
+            EXPECT_EQ(form.CurrentLine(), "A02");
+            saveBy(form);
+            EXPECT_EQ(stored("A01"), std::pair(11.0, 22.0));
+            EXPECT_EQ(stored("A02"), std::pair(3.0, 7.0));
+        }
+    // A refused amount is said and keeps the list on the edited line, its text as typed.
+    messages.AnswerNo(MessageKind::WarningYesNo);
+    TOrzisKdr201d form;
+    qz::test::ShowActive(form);
+    ASSERT_TRUE(form.SelectGroup("A"));
+    ASSERT_TRUE(form.SelectLine("A01"));
+    form.BtnEdytujClick();
+    form.cxDBEditROK->setText("12x");
+    messages.ExpectContaining(MessageKind::WarningOk, "Błędna kwota - pozycja A01 nie została zmieniona.");
+    moves[0].second(form);
+    EXPECT_TRUE(messages.Verify());
+    EXPECT_EQ(form.CurrentLine(), "A01");
+    EXPECT_TRUE(form.Panel2->isChecked());
+    EXPECT_EQ(form.cxDBEditROK->text().toStdString(), "12x");
+    EXPECT_EQ(stored("A01"), std::pair(11.0, 22.0));
+    EXPECT_EQ(stored("A02"), std::pair(3.0, 7.0));
 }
 
 TEST_F(IncomeWindow, StructureViewAndEditRights) {

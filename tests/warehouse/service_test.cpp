@@ -22,6 +22,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <tuple>
 #include <limits>
 #include <filesystem>
 #include <fstream>
@@ -582,6 +583,71 @@ TEST_F(MagService, BackstageEscapeAndCloseLeaveTheFocusedFieldFirst) {
             }
         }
     }
+}
+
+// The loaded company edited, the list moved to another company (a click, Down in
+// the list) and the panel closed (Escape, the close box): what was typed is
+// stored into the edited company before the list moves, the other one is left
+// as it was.
+TEST_F(MagService, BackstageEditStaysWithItsCompanyWhenTheListMoves) {
+    qz::ui::KeyboardRules::Install(*qApp);
+    UseWarehouse("FIRMA", 2019);
+    MakeTables(YearDir(2019));
+    const fs::path system = Mag() / "SYSTEM";
+    fs::create_directories(system);
+    Table::Create(system.string(), WarehouseLayout(files::CompanyList));
+    const std::pair<const char*, std::function<void(TMagBackstage&)>> moves[] = {
+        {"a click on another company", [](TMagBackstage& v) { v.gvUzytkow->setCurrentCell(1, 0); }},
+        {"Down in the list",
+         [](TMagBackstage& v) {
+             v.gvUzytkow->setFocus();
+             qz::test::Press(Qt::Key_Down);
+         }},
+    };
+    const std::pair<const char*, std::function<void(TMagBackstage&)>> closes[] = {
+        {"Escape", [](TMagBackstage&) { qz::test::Press(Qt::Key_Escape); }},
+        {"the close box", [](TMagBackstage& v) { v.close(); }},
+    };
+    for (const auto& [move, moveBy] : moves)
+        for (const auto& [road, closeBy] : closes) {
+            SCOPED_TRACE(std::string(move) + ", " + road);
+            {
+                Table list;
+                list.Open(system.string(), files::CompanyList);
+                list.EmptyTable();
+                for (auto [folder, nip, name] : {std::tuple{"FIRMA", "526-104-08-28", "FIRMA SP"},
+                                                 {"INNA", "701-000-21-37", "INNA SP"}}) {
+                    list.Append();
+                    list.SetField("FOLDER", Value(folder));
+                    list.SetField("NIP", Value(nip));
+                    list.SetField("NAZWASKR", Value(name));
+                    list.SetField("NAZWA1", Value(std::string(name) + " PEŁNA"));
+                    list.Post();
+                }
+            }
+            qz::test::ScriptedMessages messages;  // none expected
+            qz::core::MainWindowPort window;
+            TMagBackstage view(window);
+            qz::test::ShowActive(view);
+            ASSERT_EQ(view.FocusedSymbol(), "FIRMA");
+            view.EdytujBtn->click();
+            ASSERT_TRUE(view.Editing());
+            view.edits.at("NAZWA1")->setText(QString::fromUtf8("FIRMA NOWA PEŁNA"));
+            view.edits.at("NAZWASKR")->setFocus();
+            view.edits.at("NAZWASKR")->setText("FIRMA NOWA");
+            moveBy(view);
+            EXPECT_EQ(view.FocusedSymbol(), "INNA");
+            EXPECT_EQ(view.edits.at("NAZWASKR")->text().toStdString(), "INNA SP") << "the new company is shown";
+            closeBy(view);
+            EXPECT_FALSE(view.isVisible());
+            CompanyRow firma = ReadWarehouse("FIRMA"), inna = ReadWarehouse("INNA");
+            EXPECT_EQ(firma["NAZWASKR"], "FIRMA NOWA");
+            EXPECT_EQ(firma["NAZWA1"], "FIRMA NOWA PEŁNA");
+            EXPECT_EQ(firma["NIP"], "526-104-08-28");
+            EXPECT_EQ(inna["NAZWASKR"], "INNA SP");
+            EXPECT_EQ(inna["NAZWA1"], "INNA SP PEŁNA");
+            EXPECT_EQ(inna["NIP"], "701-000-21-37");
+        }
 }
 
 // --- Goods catalogue extras -------------------------------------------------------------------------------
