@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableView>
 
@@ -594,15 +595,29 @@ TEST(FormSaves, HintsAndTheNetCaptionOfTheCode) {
 namespace {
 
 // Records every box and answers Yes to the questions: the roads of one case are
-// compared by what they said as well as by what they stored.
+// compared by what they said as well as by what they stored. With
+// `takesKeyboard`, each box takes the keyboard from the window while it is up, as
+// a real one does: the focused field (an open cell editor too) is left then.
 class SaidMessages : public qz::ui::MessagePort {
 public:
     SaidMessages() : scope_(*this) {}
     bool Show(MessageKind, const std::string& caption, const std::string& text) override {
         said.push_back(caption + " / " + text);
+        if (takesKeyboard) {
+            QPointer<QWidget> owner = QApplication::activeWindow();
+            QWidget box;
+            box.setWindowModality(Qt::ApplicationModal);
+            box.show();
+            box.activateWindow();
+            QCoreApplication::processEvents();
+            box.hide();
+            if (owner) owner->activateWindow();
+            QCoreApplication::processEvents();
+        }
         return true;
     }
     std::vector<std::string> said;
+    bool takesKeyboard = false;
 
 private:
     qz::ui::MessagePortScope scope_;
@@ -892,42 +907,70 @@ TEST(FormSaves, EachEntryKeepsItsOwnDescription) {
 }
 
 // "&Usuń" throws the entry away with the amount its editor or its grid cell
-// refuses, by Alt+U and by a click alike: no check of the amount is said, the
-// question is the only box, and the save stores the other entry as it was.
+// refuses, by Alt+U and by a click alike, whether the question is answered where
+// the keyboard stays or in a box that takes it (as on the screen, where the open
+// cell is left when the box comes up). The cell is opened as the operator opens
+// it: by typing over the current cell, or by F2 / a double click. No check of the
+// amount is said, the question is the only box, and the save stores the other
+// entry as it was. Each case is judged on its own, whatever the others did.
 TEST(FormSaves, UsunThrowsTheEntryAwayWithTheAmountItsEditorRefuses) {
     qz::test::EnsureApplication();
     qz::ui::InstallCommandGate(*qApp);
+    const auto typeAtKeyboard = [](const QString& text) {
+        for (QChar ch : text) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(QApplication::focusWidget(), &press);
+            Settle();
+        }
+    };
     struct Case {
         const char* field;
-        std::function<QWidget*(TODowRRH&)> enter;
+        std::function<void(TODowRRH&, const QString&)> type;
     };
     const std::vector<Case> cases = {
-        {"amount editor", [](TODowRRH& f) { return f.cxEKWOTA; }},
-        {"amount cell of the grid",
-         [](TODowRRH& f) -> QWidget* {
+        {"amount editor", [](TODowRRH& f, const QString& text) { TypeInto(f.cxEKWOTA, text); }},
+        {"amount cell typed over",
+         [&](TODowRRH& f, const QString& text) {
+             f.cxGridNoty->setFocus(Qt::MouseFocusReason);
+             f.cxGridNoty->setCurrentIndex(f.EntriesModel()->index(0, 3));
+             Settle();
+             typeAtKeyboard(text);   // the first key opens the cell's editor
+         }},
+        {"amount cell opened by F2",
+         [](TODowRRH& f, const QString& text) {
              const QModelIndex cell = f.EntriesModel()->index(0, 3);
              f.cxGridNoty->setFocus();
              f.cxGridNoty->setCurrentIndex(cell);
              f.cxGridNoty->edit(cell);
              Settle();
-             return QApplication::focusWidget();
+             TypeInto(QApplication::focusWidget(), text);
          }},
     };
+    const std::vector<std::string> question = {std::string("Informacja ! / ") + qz::documents::kDeleteEntryQuestion};
     for (const Case& c : cases) {
         for (const char* text : {"12,345"}) {
             for (bool click : {false, true}) {
-                SCOPED_TRACE(std::string(c.field) + " " + text + (click ? " by a click" : " by Alt+U"));
-                OpenPurchaseForm p;
-                TODowRRH& f = *p.form;
-                TypeInto(c.enter(f), QString::fromUtf8(text));
-                if (click) qz::test::ClickAsTheMouseDoes(f.KasujBtn);
-                else qz::test::PressAltLetter(Qt::Key_U, "u");
-                ASSERT_EQ(p.messages.said.size(), 1u) << p.messages.said.back();
-                EXPECT_EQ(p.messages.said[0], std::string("Informacja ! / ") + qz::documents::kDeleteEntryQuestion);
-                EXPECT_TRUE(f.isVisible());
-                Save(f, Way::Click);
-                EXPECT_FALSE(f.isVisible());
-                EXPECT_EQ(StoredEntries(p.y), std::vector<std::string>{"223/201-01:23:Zakup"});
+                for (bool box : {false, true}) {
+                    SCOPED_TRACE(std::string(c.field) + " " + text + (click ? " by a click" : " by Alt+U") +
+                                 (box ? ", a box that takes the keyboard" : ""));
+                    OpenPurchaseForm p;
+                    p.messages.takesKeyboard = box;
+                    TODowRRH& f = *p.form;
+                    c.type(f, QString::fromUtf8(text));
+                    auto* typedIn = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+                    if (!typedIn) {
+                        ADD_FAILURE() << "no editor holds the typed text";
+                        continue;
+                    }
+                    EXPECT_EQ(typedIn->text().toStdString(), text);
+                    if (click) qz::test::ClickAsTheMouseDoes(f.KasujBtn);
+                    else qz::test::PressAltLetter(Qt::Key_U, "u");
+                    EXPECT_EQ(p.messages.said, question);
+                    EXPECT_TRUE(f.isVisible());
+                    Save(f, Way::Click);
+                    EXPECT_FALSE(f.isVisible());
+                    EXPECT_EQ(StoredEntries(p.y), std::vector<std::string>{"223/201-01:23:Zakup"});
+                }
             }
         }
     }
