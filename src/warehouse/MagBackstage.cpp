@@ -49,6 +49,9 @@ std::string Trim(const std::string& s) {
     return b == std::string::npos ? std::string() : s.substr(b, s.find_last_not_of(' ') - b + 1);
 }
 std::string ListFolder() { return qz::os::JoinPath(Mag().MagRootFolder, Mag().SystemFolderName); }
+// The code and the name of the office a row of the tax-office box's list stands for.
+constexpr int kOfficeCode = Qt::UserRole;
+constexpr int kOfficeName = Qt::UserRole + 1;
 }  // namespace
 
 qz::core::CompanyListPlace WarehouseListPlace() {
@@ -314,19 +317,21 @@ TMagBackstage::TMagBackstage(qz::core::MainWindowPort& window, QWidget* parent)
     connect(edits["NAZWASKR"], &QLineEdit::editingFinished, this, [this] {
         if (editing_ && edits["NAZWA1"]->text().isEmpty()) edits["NAZWA1"]->setText(edits["NAZWASKR"]->text());
     });
+    // The typed text filters the list and is never stored itself: leaving the
+    // box takes the office of the list's current row.
+    UrzadSkarbN->setInsertPolicy(QComboBox::NoInsert);
     connect(UrzadSkarbN->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& typed) {
-        const auto found = qz::core::TaxOfficesMatching(WarehouseTaxOffices(), S(typed.left(UrzadSkarbN->lineEdit()->cursorPosition())));
-        const QSignalBlocker block(UrzadSkarbN);
-        UrzadSkarbN->clear();
-        for (const auto& o : found) UrzadSkarbN->addItem(Q(o.code + "  " + o.name), Q(o.code));
+        officeTyped_ = true;
+        FillOffices(S(typed.left(UrzadSkarbN->lineEdit()->cursorPosition())));
         UrzadSkarbN->setEditText(typed);
     });
     connect(UrzadSkarbN, &QComboBox::activated, this, [this](int i) {
-        const std::string item = S(UrzadSkarbN->itemText(i));
-        const std::string code = S(UrzadSkarbN->itemData(i).toString());
-        UrzadSkarbN->setEditText(Q(code));
-        edits["URZSKARVAT"]->setText(Q(Trim(item.substr(std::min(item.size(), code.size())))));
+        officeTyped_ = false;
+        officeCode_ = S(UrzadSkarbN->itemData(i, kOfficeCode).toString());
+        UrzadSkarbN->setEditText(Q(officeCode_));
+        edits["URZSKARVAT"]->setText(UrzadSkarbN->itemData(i, kOfficeName).toString());
     });
+    qz::ui::WatchField(UrzadSkarbN, {}, [this] { UrzadSkarbNExit(); });
     edit_.end = [this] { return StoreBeforeMove(); };
     BackstageViewPopup();
 }
@@ -353,6 +358,48 @@ bool TMagBackstage::AddressFieldKey(QObject* field, QKeyEvent* k) {
         default:
             return false;
     }
+}
+
+void TMagBackstage::FillOffices(const std::string& typed) {
+    const QSignalBlocker block(UrzadSkarbN);
+    UrzadSkarbN->clear();
+    for (const auto& o : qz::core::TaxOfficesMatching(WarehouseTaxOffices(), typed)) {
+        UrzadSkarbN->addItem(Q(o.code + "  " + o.name));
+        const int i = UrzadSkarbN->count() - 1;
+        UrzadSkarbN->setItemData(i, Q(o.code), kOfficeCode);
+        UrzadSkarbN->setItemData(i, Q(o.name), kOfficeName);
+    }
+    UrzadSkarbN->setCurrentIndex(UrzadSkarbN->count() > 0 ? 0 : -1);
+}
+
+void TMagBackstage::ShowOffice(const std::string& code) {
+    officeCode_ = code;
+    officeTyped_ = false;
+    FillOffices("");
+    const QSignalBlocker block(UrzadSkarbN);
+    UrzadSkarbN->setCurrentIndex(UrzadSkarbN->findData(Q(code), kOfficeCode));
+    UrzadSkarbN->setEditText(Q(code));
+}
+
+void TMagBackstage::UrzadSkarbNExit() {
+    if (!editing_ || !officeTyped_) return;
+    officeTyped_ = false;
+    const std::string typed = S(UrzadSkarbN->currentText());
+    const int i = UrzadSkarbN->currentIndex();
+    // An emptied box chooses nothing: the whole list stands in it.
+    if (!Trim(typed).empty() && i >= 0) {
+        officeCode_ = S(UrzadSkarbN->itemData(i, kOfficeCode).toString());
+        edits["URZSKARVAT"]->setText(UrzadSkarbN->itemData(i, kOfficeName).toString());
+        const QSignalBlocker block(UrzadSkarbN);
+        UrzadSkarbN->setEditText(Q(officeCode_));
+        return;
+    }
+    const std::string held = officeCode_;
+    ShowOffice(held);
+    const std::string name = S(edits["URZSKARVAT"]->text());
+    qz::core::ShowWarning("Uwaga !", (Trim(typed).empty() ? std::string("Nie wybrano urzędu skarbowego z listy.")
+                                                          : "Brak urzędu skarbowego dla : " + typed) +
+                                         (held.empty() ? std::string() : "\rPozostaje urząd : " + held + "  " + name));
 }
 
 // The tax-office box with its list closed: Alt alone with Up or Down opens the
@@ -468,7 +515,7 @@ void TMagBackstage::LoadRow() {
         else if (f == "WOJEW") e->setText(Q(pc.WOJEW));
         else e->setText(Q(Get(row, f)));
     }
-    UrzadSkarbN->setEditText(Q(Get(row, "KodusVAT")));
+    ShowOffice(Get(row, "KodusVAT"));
     LabPoczta->setText(Q(pc.POCZTA));
 }
 
@@ -480,7 +527,7 @@ CompanyRow TMagBackstage::RowFromEdits() const {
             if (Get(bound, "FOLDER") == edit_.Key()) row = bound;
     for (const auto& [f, e] : edits)
         if (f != "POCZTA" && f != "POWIAT" && f != "WOJEW") row[f] = S(e->text());
-    row["KodusVAT"] = S(UrzadSkarbN->currentText()).substr(0, 4);
+    row["KodusVAT"] = officeCode_;
     return row;
 }
 
@@ -624,6 +671,7 @@ void TMagBackstage::ButGUSClick() {
         LoadRow();
         for (auto& [f, e] : edits)
             if (row.count(f) && f != "POCZTA" && f != "POWIAT" && f != "WOJEW") e->setText(Q(row[f]));
+        ShowOffice(Get(row, "KodusVAT"));  // the office taken in this edit, beside its name
     }
     edits["NIP"]->setFocus();
 }

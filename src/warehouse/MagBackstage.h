@@ -97,6 +97,14 @@ protected:
 private:
     bool AddressFieldKey(QObject* field, QKeyEvent* key);
     bool TaxOfficeKey(QKeyEvent* key);
+    // The tax-office box's list filtered to the offices whose code or name holds
+    // `typed` (all of them for an empty text); its current row is the first.
+    void FillOffices(const std::string& typed);
+    // The box on the office of `code` (the whole list, that office its current row).
+    void ShowOffice(const std::string& code);
+    // Leaving the box after typing: the office of the list's current row is
+    // taken, code and name; with no row to take the office held stays, with a word.
+    void UrzadSkarbNExit();
     void Reload(const std::string& focus);
     void LoadRow();
     // The page's editors over the company the edit was opened on (the loaded
@@ -112,6 +120,10 @@ private:
     qz::core::MainWindowPort& window_;
     std::vector<CompanyRow> rows_;
     bool editing_ = false;
+    // The tax office the page holds (its name is in URZSKARVAT), and whether
+    // text was typed into the box since an office was last taken.
+    std::string officeCode_;
+    bool officeTyped_ = false;
     qz::ui::BoundEdit edit_;
     bool closed_ = false;
 };

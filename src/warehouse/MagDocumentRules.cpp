@@ -29,14 +29,20 @@ RateColumn RateColumnFor(std::string_view code, int year) {
 }
 
 VatCodeRate RateForCode(std::string_view code, int year, const YearVatRates& r) {
-    if (code == "22" || code == "23") return {r.r22, "A", true};
+    // A line takes the rate and the letter of the rate column its code goes to
+    // in the year, so the line's VAT, the header's columns and the printout's
+    // rows agree: before 2011 "07" is the second rate (7 %) and "05" the third
+    // (6 %), from 2011 they are the third and the fourth.
     if (code == "17") return {17, "B", true};
-    if (code == "08") return {r.r07, "C", true};
-    if (code == "07") return {r.r05, "D", true};
-    if (code == "05") return {r.r03, "E", true};
-    if (code == "03" && year < 2011) return {r.r03, "E", true};
-    if (code == "00") return {0, "F", true};
-    if (code == "ZW") return {0, "G", true};
+    switch (RateColumnFor(code, year)) {
+        case RateColumn::Net22: return {r.r22, "A", true};
+        case RateColumn::Net07: return {r.r07, "C", true};
+        case RateColumn::Net05: return {r.r05, "D", true};
+        case RateColumn::Net03: return {r.r03, "E", true};
+        case RateColumn::Net00: return {0, "F", true};
+        case RateColumn::NetZw: return {0, "G", true};
+        case RateColumn::None: break;
+    }
     return {0, "0", false};
 }
 

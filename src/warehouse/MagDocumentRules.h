@@ -32,9 +32,12 @@ inline constexpr std::array<const char*, 4> kVatColumnNames = {"D1VAT22", "D1VAT
 // names: "07" is the 7 % rate, which sits in the third pair from 2011).
 RateColumn RateColumnFor(std::string_view vatCode, int year);
 
-// Rate and letter of a VAT code. `known` is false for a code outside the table:
-// the rate is then 0, the letter "0", and the caller shows "Brak stawki VAT w
-// bazie kont.". "03" is known only before 2011 (the rate of its column).
+// Rate and letter of a VAT code in the year: those of the code's rate column
+// (A 22/23, C the second rate, D the third, E the fourth, F 0 %, G exempt; "17"
+// is B at 17 %), so a 2010 line of "07" is C at 7 % and of "05" D at 6 %.
+// `known` is false for a code without a column: the rate is then 0, the letter
+// "0", and the caller shows "Brak stawki VAT w bazie kont.". "03" is known only
+// before 2011.
 struct VatCodeRate {
     double rate = 0;
     std::string letter;

@@ -174,6 +174,7 @@ int TakeBackStock() {
                 if (!r.known) ShowWarning("Uwaga !", kMissingVatRateText);
                 c.LineVatRate = r.rate;
                 all->FieldByName("STVAT").SetAsFloat(r.rate);
+                all->FieldByName("SYMBVAT").SetAsString(r.letter);
                 all->FieldByName("OPISVAT").SetAsString(code);
             }
         } else if (qz::os::CharCount(symbol) > 4) {

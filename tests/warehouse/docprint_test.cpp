@@ -56,6 +56,9 @@ TEST(WarehouseDocumentPrint, PartiesTitleAndWords) {
 #include <functional>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
+#include <tuple>
 
 #include "DocFormInput.h"
 #include "MagDocsFixture.h"
@@ -63,7 +66,10 @@ TEST(WarehouseDocumentPrint, PartiesTitleAndWords) {
 #include "platform/report/Report.h"
 #include "platform/ui/Screenshot.h"
 #include "support/QtApp.h"
+#include "shared/DateRangeDialog.h"
+#include "support/ScriptedUi.h"
 #include "warehouse/MagDocumentStock.h"
+#include "warehouse/MagExport.h"
 #include "warehouse/MagReportCommon.h"
 #include "warehouse/TODowMag.h"
 
@@ -307,14 +313,16 @@ protected:
         p.SetField("STVAT07", qz::db::Value(rate));
         p.Post();
     }
-    void StartReceipt() {
-        AddHeader("20-03-00001-ZKP", "2019-03-10", 1, 1, 0);
+    void StartReceipt(int year = 2019) {
+        const std::string date = std::to_string(year) + "-03-10";
+        AddHeader("20-03-00001-ZKP", date, 1, 1, 0);
         ASSERT_TRUE(Dm().cdsKPRnagT.Locate("DOWOD", {qz::db::Value("20-03-00001-ZKP")}));
         auto& c = qz::warehouse::Mag();
-        c.DataYearText = "2019";
+        c.DataYearText = std::to_string(year);
         c.CurrentDocumentNumber = "20-03-00001-ZKP";
         c.DocumentGroupCode = 20;
-        c.DocumentDate = "2019-03-10";
+        c.DocumentDate = date;
+        c.DocumentVatDate = date;
         c.CompanyName1 = "PRZEDSIĘBIORSTWO ŻÓŁW";
         c.CompanyAddress = "00-950 Łódź Źródlana 3";
         c.CompanyNip = "725-000-00-11";
@@ -409,6 +417,173 @@ TEST_F(MagDocumentPrintForm, DrukujFillsTheRateTableAnewAndShowsTheReceipt) {
     EXPECT_EQ(f.GridNoty->model()->rowCount(), 3);
     f.ZapisDowClick();
     EXPECT_TRUE(f.Closed());
+}
+
+// A receipt's lines take the rates their codes have in the document's year, and
+// each line's letter follows its rate: in 2010 (22, 7, 6, 3 %) "07" is 7 % and
+// "05" 6 %, in 2015 (23, 8, 7, 5 %) "07" is 7 % and "05" 5 %. The stored lines,
+// the printout's rate rows and the amounts the export to the books writes agree.
+TEST_F(MagDocumentPrintForm, EachCodeTakesItsRateOfTheYearInTheLinesThePrintoutAndTheExport) {
+    struct Goods {
+        const char* symbol;
+        const char* code;
+        const char* price;  // one of each, so the price is the line's net
+        double rate;        // STVAT stored
+        const char* letter; // SYMBVAT stored
+        const char* net;    // the printout's rate row: the net beside the rate text
+        const char* rateText;
+    };
+    struct Case {
+        int year;
+        std::vector<Goods> goods;
+        std::vector<long> exported;  // [60] to [67] in grosze
+    } cases[] = {
+        {2010,
+         {{"PODST", "22", "40", 22, "A", "40,00", "22"},
+          {"SIEDEM", "07", "10", 7, "C", "10,00", "7"},
+          {"SZESC", "05", "20", 6, "D", "20,00", "6"},
+          {"TRZY", "03", "30", 3, "E", "30,00", "3"}},
+         {4000, 880, 1000, 70, 2000, 120, 3000, 90}},
+        {2015,
+         {{"PODST", "23", "40", 23, "A", "40,00", "23"},
+          {"OSIEM", "08", "30", 8, "C", "30,00", "8"},
+          {"SIEDEM", "07", "10", 7, "D", "10,00", "7"},
+          {"PIEC", "05", "20", 5, "E", "20,00", "5"}},
+         {4000, 920, 3000, 240, 1000, 70, 2000, 100}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.year);
+        Dm().CloseYearData();
+        OpenYear(3, "1", k.year);
+        qz::test::ScriptedMessages messages;
+        for (const Goods& g : k.goods) AddGoods(g.symbol, g.symbol, g.code);
+        AddContractor();
+        StartReceipt(k.year);
+        TODowMag f;
+        f.show();
+        f.BtnSzablClick();
+        for (const Goods& g : k.goods) Enter(f, g.symbol, g.price, "1");
+        Header(f, "KL1", "F/1");
+        Previews previews;
+        f.Drukuj->click();
+        ASSERT_EQ(previews.shown.size(), 1u);
+        const qz::report::Page& page = previews.shown[0].pages.at(0);
+        const auto rows = RateTable();
+        EXPECT_EQ(rows.size(), k.goods.size());
+        for (const Goods& g : k.goods) {
+            EXPECT_TRUE(HasRow(page, {g.net, g.rateText})) << g.symbol << "\n" << page.Dump();
+            for (const RateRow& r : rows) {
+                if (r.letter != g.letter) continue;
+                EXPECT_EQ(r.rateText, g.rateText) << g.symbol;
+            }
+        }
+        f.ZapisDowClick();
+        ASSERT_TRUE(f.Closed());
+
+        qz::db::Table lines;
+        lines.Open(Year("WZOR", k.year).string(), "Notym.db");
+        std::map<std::string, std::pair<double, std::string>> stored;
+        for (lines.First(); !lines.Eof(); lines.Next())
+            stored[lines.FieldByName("SYMBTOW").AsString()] = {lines.FieldByName("STVAT").AsDouble(),
+                                                               lines.FieldByName("SYMBVAT").AsString()};
+        for (const Goods& g : k.goods)
+            EXPECT_EQ(stored[g.symbol], std::make_pair(g.rate, std::string(g.letter))) << g.symbol;
+
+        // The booked receipt exported to the books: each rate column's net and VAT.
+        {
+            qz::db::Table postcodes;
+            postcodes.Open(Year("WZOR", k.year).string(), "Miastau.db");
+            postcodes.Append();
+            postcodes.SetField("KOD", qz::db::Value("30-001"));
+            postcodes.SetField("POCZTA", qz::db::Value("KRAKÓW"));
+            postcodes.Post();
+        }
+        auto& c = qz::warehouse::Mag();
+        const bool ymd = c.DateOrderIsYmd;
+        const std::string separator = c.DateSeparator;
+        c.DateOrderIsYmd = true;
+        c.DateSeparator = "-";
+        const std::string year = std::to_string(k.year);
+        qz::test::ScriptedDialogs dialogs;
+        dialogs.ExpectForm("TDataQueryDlgM", [&](QDialog& d) {
+            auto& q = dynamic_cast<qz::shared::DateQueryDialog&>(d);
+            q.FromEdit()->setText(QString::fromStdString(year + "-03-01"));
+            q.ToEdit()->setText(QString::fromStdString(year + "-03-31"));
+            q.OkBtn()->click();
+            return q.result();
+        });
+        const std::filesystem::path file = folder.Path() / "WZOR_M_IMP.TXT";
+        dialogs.ExpectSaveFile(file.string());
+        messages.ExpectContaining(qz::ui::MessageKind::InformationOk, "należy importować z programu QZ.");
+        TOEksportM exportForm;
+        exportForm.ZrobExporttBtn->click();
+        c.DateOrderIsYmd = ymd;
+        c.DateSeparator = separator;
+        std::string amounts;
+        for (int i = 0; i < 8; ++i) {
+            const std::string v = std::to_string(k.exported[static_cast<std::size_t>(i)]);
+            amounts += "[" + std::to_string(60 + i) + "]" + std::string(12 - v.size(), ' ') + v + ";\r\n";
+        }
+        std::ifstream in(file, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_NE(text.find(amounts + "[KONIEC NOWY]"), std::string::npos) << text;
+    }
+}
+
+// A stored 2010 receipt opened again: a line whose code is still its goods' code
+// keeps the rate and letter it was stored with; a line whose goods has since
+// taken another code takes that code's rate of 2010 and the letter of the rate,
+// and prints in that rate's row.
+TEST_F(MagDocumentPrintForm, AReceiptOf2010OpenedAgainTakesItsGoodsNewCodeWithTheRateAndLetterOfTheYear) {
+    OpenYear(3, "1", 2010);
+    qz::test::ScriptedMessages messages;
+    AddGoods("ZMIANA", "Kod zmieniony", "07");
+    AddGoods("STARY", "Kod jak w zapisie", "07");
+    AddContractor();
+    StartReceipt(2010);
+    auto& l = Dm().cdsNotyM;
+    auto& c = qz::warehouse::Mag();
+    const auto storedLine = [&](const char* symbol, double price, const char* code, double rate, const char* letter) {
+        l.FieldByName("SYMBTOW").SetAsString(symbol);
+        l.FieldByName("CENA").SetAsFloat(price);
+        l.FieldByName("ILOSC").SetAsFloat(1);
+        l.FieldByName("OPISVAT").SetAsString(code);
+        l.FieldByName("STVAT").SetAsFloat(rate);
+        l.FieldByName("SYMBVAT").SetAsString(letter);
+        l.Post();
+    };
+    ASSERT_TRUE(l.Locate("IDNOTY", {qz::db::Value(static_cast<int>(c.LastEntryId))}));
+    l.Edit();
+    storedLine("ZMIANA", 10, "22", 22, "A");
+    l.Append();
+    l.FieldByName("IDNOTY").SetAsInteger(++c.LastEntryId);
+    l.FieldByName("DOWOD").SetAsString(c.CurrentDocumentNumber);
+    l.FieldByName("LP").SetAsInteger(2);
+    storedLine("STARY", 20, "07", 6, "D");  // as an earlier version stored it
+    ASSERT_EQ(l.ApplyUpdates().errorCount, 0);
+
+    TODowMag f;
+    f.show();
+    f.BtnSzablClick();
+    Header(f, "KL1", "F/1");
+    Previews previews;
+    f.Drukuj->click();
+    ASSERT_EQ(previews.shown.size(), 1u);
+    const qz::report::Page& page = previews.shown[0].pages.at(0);
+    EXPECT_TRUE(HasRow(page, {"10,00", "7"})) << page.Dump();
+    EXPECT_TRUE(HasRow(page, {"20,00", "6"})) << page.Dump();
+    EXPECT_TRUE(RowWith(page, "22").empty()) << page.Dump();
+    f.ZapisDowClick();
+    ASSERT_TRUE(f.Closed());
+    qz::db::Table lines;
+    lines.Open(Year("WZOR", 2010).string(), "Notym.db");
+    std::map<std::string, std::tuple<std::string, double, std::string>> stored;
+    for (lines.First(); !lines.Eof(); lines.Next())
+        stored[lines.FieldByName("SYMBTOW").AsString()] = {lines.FieldByName("OPISVAT").AsString(),
+                                                           lines.FieldByName("STVAT").AsDouble(),
+                                                           lines.FieldByName("SYMBVAT").AsString()};
+    EXPECT_EQ(stored["ZMIANA"], std::make_tuple(std::string("07"), 7.0, std::string("C")));
+    EXPECT_EQ(stored["STARY"], std::make_tuple(std::string("07"), 6.0, std::string("D")));
 }
 
 TEST_F(MagDocumentPrintForm, ARefusedCheckOrATableThatCannotBeMadePrintsNothing) {

@@ -80,7 +80,8 @@ TEST(WarehouseDocumentRules, VatCodeRatesAndLetters) {
         {"23", 2015, &now, 23, "A", true}, {"17", 2015, &now, 17, "B", true}, {"08", 2015, &now, 8, "C", true},
         {"07", 2015, &now, 7, "D", true},  {"05", 2015, &now, 5, "E", true},  {"00", 2015, &now, 0, "F", true},
         {"ZW", 2015, &now, 0, "G", true},  {"03", 2015, &now, 0, "0", false}, {"03", 2010, &before, 3, "E", true},
-        {"07", 2010, &before, 6, "D", true}, {"XX", 2015, &now, 0, "0", false},
+        {"07", 2010, &before, 7, "C", true}, {"05", 2010, &before, 6, "D", true},
+        {"08", 2010, &before, 7, "C", true}, {"XX", 2015, &now, 0, "0", false},
     };
     for (const auto& k : cases) {
         const VatCodeRate r = RateForCode(k.code, k.year, *k.rates);

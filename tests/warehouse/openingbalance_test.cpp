@@ -218,6 +218,44 @@ TEST_F(MagOpeningBalance, DecemberClosingThenTheNextYearsOpeningBalance) {
     EXPECT_NEAR(Dm().cdsKPRnagT.FieldByName("SUMAD").AsFloat(), 1.25 * (67 * 68 / 2) + 3 + 7.5 + 35, 1e-6);
 }
 
+// The opening balance of 2010 takes each code's rate of 2010 (22, 7, 6, 3 %) and
+// the letter of that rate: "07" is 7 % (C), "05" 6 % (D), "03" 3 % (E).
+TEST_F(MagOpeningBalance, AnOpeningBalanceOf2010TakesTheRatesOfItsYear) {
+    OpenYear(1, "1", 2010);
+    const struct {
+        const char* symbol;
+        const char* code;
+        double rate;
+        const char* letter;
+    } goods[] = {{"PODST", "22", 22, "A"}, {"SIEDEM", "07", 7, "C"}, {"SZESC", "05", 6, "D"}, {"TRZY", "03", 3, "E"}};
+    std::vector<ClosingBalanceRow> closing;
+    for (const auto& g : goods) {
+        AddGoods(g.symbol, 2, g.code);
+        closing.push_back({g.symbol, "KG", g.code, std::string("TOWAR ") + g.symbol, 2, 5});
+    }
+    ASSERT_EQ(Dm().cdsKontaM.ApplyUpdates().errorCount, 0);
+    std::filesystem::create_directories(YearFolderOf(2009));
+    WriteClosingBalanceFile(YearFolderOf(2009), 2009, closing);
+    StartOpeningBalance();
+    qz::test::ScriptedMessages m;
+    TODowMag form;
+    form.show();
+    m.ExpectContaining(MessageKind::WarningYesNo, "W dowodzie BO istnieją już zapisy.", true);
+    m.ExpectContaining(MessageKind::InformationOk, "Program importuje zapisy z BZ poprzedniego roku.");
+    form.ImportBZ->click();
+    form.ZapisDowClick();
+    ASSERT_TRUE(form.Closed());
+    std::map<std::string, std::pair<double, std::string>> stored;
+    qz::db::Table t;
+    t.Open(YearFolder(), "Notym.db");
+    for (t.First(); !t.Eof(); t.Next())
+        if (t.FieldByName("DOWOD").AsString() == kOpeningBalanceNumber)
+            stored[t.FieldByName("SYMBTOW").AsString()] = {t.FieldByName("STVAT").AsDouble(),
+                                                           t.FieldByName("SYMBVAT").AsString()};
+    for (const auto& g : goods)
+        EXPECT_EQ(stored[g.symbol], std::make_pair(g.rate, std::string(g.letter))) << g.symbol;
+}
+
 // Quantities of up to four decimals whose sums a double does not hold exactly
 // close to the stock the layer holds, four decimals, in the closing balance, the
 // analytics table and the catalogue; the next year opens each layer with that

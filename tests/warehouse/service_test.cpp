@@ -585,6 +585,77 @@ TEST_F(MagService, BackstageEscapeAndCloseLeaveTheFocusedFieldFirst) {
     }
 }
 
+// The tax-office box filters the office list as the operator types; leaving it
+// stores the code and the name of one office, the row the typed text selects
+// (the first that holds it), or keeps the office it held with a word when no row
+// matches or nothing is typed. Left by Tab and stored by "&Zapisz", or left by
+// Escape, which stores the page; judged on the stored warehouse list.
+TEST_F(MagService, BackstageTaxOfficeBoxStoresOneOfficeOrKeepsTheOldOne) {
+    qz::ui::KeyboardRules::Install(*qApp);
+    UseWarehouse("FIRMA", 2019);
+    MakeTables(YearDir(2019));
+    const fs::path system = Mag() / "SYSTEM";
+    fs::create_directories(system);
+    Table::Create(system.string(), WarehouseLayout(files::CompanyList));
+    AppDataModule().cdsKodyUST.LoadFromFile(std::string(QZ_SOURCE_DIR) + "/data/cdsKodyUST.xml");
+    ASSERT_TRUE(AppDataModule().cdsKodyUST.Active());
+    const std::string zakopane = "URZĄD SKARBOWY W ZAKOPANEM", boleslawiec = "URZĄD SKARBOWY W BOLESŁAWCU";
+    const std::string kept = "\rPozostaje urząd : 1227  " + zakopane;
+    struct Case {
+        const char* typed;
+        const char* code;
+        std::string name;
+        std::string word;  // the warning, none when empty
+    } cases[] = {
+        {"BOLES", "0202", boleslawiec, ""},
+        {"0202", "0202", boleslawiec, ""},
+        {"02", "0202", boleslawiec, ""},
+        {"krowodrza", "1208", "URZĄD SKARBOWY KRAKÓW-KROWODRZA", ""},
+        {"XYZ", "1227", zakopane, "Brak urzędu skarbowego dla : XYZ" + kept},
+        {"", "1227", zakopane, "Nie wybrano urzędu skarbowego z listy." + kept},
+    };
+    const std::pair<const char*, std::function<void(TMagBackstage&)>> roads[] = {
+        {"Tab, then &Zapisz",
+         [](TMagBackstage& v) {
+             qz::test::Press(Qt::Key_Tab);
+             v.EdytujBtn->click();
+             v.done(QDialog::Rejected);
+         }},
+        {"Escape", [](TMagBackstage&) { qz::test::Press(Qt::Key_Escape); }},
+    };
+    for (const auto& [road, leave] : roads)
+        for (const Case& k : cases) {
+            SCOPED_TRACE(std::string(road) + ", typed \"" + k.typed + "\"");
+            {
+                Table list;
+                list.Open(system.string(), files::CompanyList);
+                list.EmptyTable();
+                list.Append();
+                list.SetField("FOLDER", Value("FIRMA"));
+                list.SetField("NIP", Value("526-104-08-28"));
+                list.SetField("KodusVAT", Value("1227"));
+                list.SetField("URZSKARVAT", Value(zakopane));
+                list.Post();
+            }
+            qz::test::ScriptedMessages messages;
+            if (!k.word.empty()) messages.Expect(MessageKind::WarningOk, "Uwaga !", k.word);
+            qz::core::MainWindowPort window;
+            TMagBackstage view(window);
+            qz::test::ShowActive(view);
+            view.EdytujBtn->click();
+            ASSERT_TRUE(view.Editing());
+            view.UrzadSkarbN->setFocus(Qt::TabFocusReason);
+            view.UrzadSkarbN->lineEdit()->selectAll();
+            if (*k.typed) qz::test::Type(QString::fromUtf8(k.typed));
+            else qz::test::Press(Qt::Key_Backspace);
+            leave(view);
+            EXPECT_FALSE(view.isVisible());
+            CompanyRow row = ReadWarehouse("FIRMA");
+            EXPECT_EQ(row["KodusVAT"], k.code);
+            EXPECT_EQ(row["URZSKARVAT"], k.name);
+        }
+}
+
 // The loaded company edited, the list moved to another company (a click, Down in
 // the list) and the panel closed (Escape, the close box): what was typed is
 // stored into the edited company before the list moves, the other one is left
