@@ -8,6 +8,7 @@
 
 #include "StatementYear.h"
 #include "platform/db/Table.h"
+#include "platform/os/Text.h"
 #include "platform/report/Report.h"
 #include "statements/AnnexIncomeRecords.h"
 #include "statements/IncomeArithmetic.h"
@@ -234,6 +235,49 @@ TEST(IncomeTemplates, FollowTheStatements) {
     int gLines = 0;
     for (const auto& line : micro) gLines += line.group == "G";
     EXPECT_EQ(gLines, 4);
+}
+
+// Every text of every shipped statement template (balance formulas, income
+// statements, e-report statements) fits the field its table gives it: the
+// store would cut a longer one mid-word in every new company's year.
+TEST(ShippedTemplates, EveryTextFitsItsField) {
+    const auto templates = ShippedTemplates();
+    ASSERT_FALSE(templates.empty());
+    int texts = 0;
+    for (const auto& [csv, def] : templates) {
+        const auto text = qz::companies::ShippedDataText(csv);
+        ASSERT_TRUE(text) << csv;
+        std::vector<const qz::db::FieldDef*> columns;
+        std::size_t pos = 0;
+        for (int row = 1; pos < text->size(); ++row) {
+            std::size_t end = text->find('\n', pos);
+            if (end == std::string::npos) end = text->size();
+            std::string line = text->substr(pos, end - pos);
+            pos = end + 1;
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            if (line.empty()) continue;
+            std::vector<std::string> cells(1);
+            for (char c : line) {
+                if (c == ';') cells.emplace_back();
+                else cells.back().push_back(c);
+            }
+            if (columns.empty()) {
+                for (const auto& name : cells) {
+                    columns.push_back(def.FindField(name));
+                    ASSERT_TRUE(columns.back()) << csv << " " << name;
+                }
+                continue;
+            }
+            for (std::size_t i = 0; i < cells.size() && i < columns.size(); ++i) {
+                const auto& f = *columns[i];
+                if (f.type != qz::db::FieldType::Alpha) continue;
+                ++texts;
+                EXPECT_LE(qz::os::CharCount(cells[i]), static_cast<std::size_t>(f.size))
+                    << csv << " row " << row << " " << f.name << ": " << cells[i];
+            }
+        }
+    }
+    EXPECT_GT(texts, 1000);
 }
 
 class IncomeWindow : public ::testing::Test {
