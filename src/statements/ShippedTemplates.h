@@ -12,4 +12,12 @@ namespace qz::statements {
 
 std::vector<std::pair<std::string, qz::db::TableDef>> ShippedTemplates();
 
+// Earlier releases shipped three statement names longer than their field, and
+// the store kept them cut mid-word in the templates it installed. Writes the
+// names shipped now into such an installed template wherever it still holds the
+// cut text; every other text, and a template not installed, stays as it is (a
+// company's years keep what they hold). Returns "file: engine text" for each
+// template that could not be mended.
+std::vector<std::string> MendInstalledTemplates(const std::string& systemFolder);
+
 }  // namespace qz::statements

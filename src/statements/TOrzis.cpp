@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -173,7 +174,18 @@ TOrzisForm::TOrzisForm(IncomeStatement statement, QWidget* parent)
     connect(PomocBtn, &QPushButton::clicked, this, &TOrzisForm::PomocBtnClick);
     connect(cxZakonczBtn, &QPushButton::clicked, this, &QDialog::reject);
     connect(cxGrid1, &QTreeWidget::currentItemChanged, this, [this] {
-        if (Panel2->isVisible() && Panel2->isChecked()) PostLineEdit();
+        // Another group taken while a line is edited: the edit is stored into its
+        // own line first; a refused amount keeps the groups, the lines and the
+        // panel on that line.
+        if (lineEdit_.IsOpen() && Panel2->isChecked() && CurrentGroup() != lineGroup_) {
+            const std::string target = CurrentGroup();
+            if (refusalSaid_ || !lineEdit_.BeforeMove()) {
+                const QSignalBlocker block(cxGrid1);
+                SelectGroup(lineGroup_);
+                return;
+            }
+            SelectGroup(target);
+        }
         LoadLines();
     });
     connect(cxGrid2, &QTreeWidget::currentItemChanged, this, [this] {
@@ -191,6 +203,16 @@ TOrzisForm::TOrzisForm(IncomeStatement statement, QWidget* parent)
         ShowLine();
     });
     lineEdit_.end = [this] { return PostLineEdit(); };
+    for (QTreeWidget* g : {cxGrid1, cxGrid2})
+        connect(g, &QTreeWidget::itemSelectionChanged, this, [this, g] {
+            // While a line is edited each list marks the row it stands on: a click
+            // or key the edit refused marks no other row once the list is put back.
+            QTreeWidgetItem* at = g->currentItem();
+            if (!lineEdit_.IsOpen() || !at || at->isSelected()) return;
+            const QSignalBlocker block(g);
+            g->clearSelection();
+            at->setSelected(true);
+        });
     connect(cxGrid2, &QTreeWidget::itemDoubleClicked, this, [this] { BtnEdytujClick(); });
     connect(cxGrid1, &QTreeWidget::itemDoubleClicked, this, [this] { cxGrid2->setFocus(); });
 
@@ -319,10 +341,10 @@ void TOrzisForm::ShowLine() {
     cxDBEditFormula->setText(item ? item->text(4) : QString());
 }
 
-bool TOrzisForm::LineEditable() const {
-    if (CurrentLine().empty()) return false;
+bool TOrzisForm::LineEditable(const std::string& line, const std::string& group) const {
+    if (line.empty()) return false;
     // Annex 4's net result lines are set by the computation only.
-    return !(profile_.statement == IncomeStatement::MicroReport && CurrentGroup() == "G");
+    return !(profile_.statement == IncomeStatement::MicroReport && group == "G");
 }
 
 void TOrzisForm::OpenPanel(bool open) {
@@ -335,8 +357,9 @@ void TOrzisForm::OpenPanel(bool open) {
 
 void TOrzisForm::BtnEdytujClick() {
     if (!ready_) return;
-    if (editMode_ && LineEditable()) {
+    if (editMode_ && LineEditable(CurrentLine(), CurrentGroup())) {
         lineEdit_.Open(CurrentLine());
+        lineGroup_ = CurrentGroup();
         OpenPanel(true);
         cxDBEditBO->setFocus();
         cxDBEditBO->selectAll();
@@ -349,8 +372,11 @@ void TOrzisForm::BtnEdytujClick() {
 
 bool TOrzisForm::PostLineEdit() {
     if (!Panel2->isChecked()) return true;
-    const std::string line = lineEdit_.IsOpen() ? lineEdit_.Key() : CurrentLine();
-    if (!editMode_ || line.empty() || !LineEditable()) {
+    // The line is judged by the group it was opened under, whatever group the
+    // list stands on while the edit is ended.
+    const bool bound = lineEdit_.IsOpen();
+    const std::string line = bound ? lineEdit_.Key() : CurrentLine();
+    if (!editMode_ || !LineEditable(line, bound ? lineGroup_ : CurrentGroup())) {
         OpenPanel(false);
         lineEdit_.Close();
         return true;
@@ -373,6 +399,10 @@ bool TOrzisForm::PostLineEdit() {
             qz::core::ShowWarning("UWAGA BŁĄD!",
                                   qz::shared::AmountBeyondLimitText(field, qz::core::RoundAmount(-2, amount.value)) + unchanged);
         at->setFocus();
+        // One click or key may reach the panel twice (the group list taking the
+        // keyboard, then its row): the refusal is said once for it.
+        refusalSaid_ = true;
+        QTimer::singleShot(0, this, [this] { refusalSaid_ = false; });
         return false;
     }
     OpenPanel(false);
@@ -506,7 +536,7 @@ void TOrzisForm::PomocBtnClick() {
 
 bool TOrzisForm::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusIn && watched == cxGrid1 && Panel2->isChecked()) {
-        PostLineEdit();
+        if (!refusalSaid_) PostLineEdit();
     } else if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;

@@ -79,7 +79,8 @@ private:
     void LoadGroups(const std::string& keepGroup = {});
     void LoadLines(const std::string& keepLine = {});
     void ShowLine();
-    bool LineEditable() const;
+    // A line may be edited: annex 4's net result lines (group "G") may not.
+    bool LineEditable(const std::string& line, const std::string& group) const;
     void OpenPanel(bool open);
     void ReportError(const std::exception& e);
 
@@ -89,6 +90,10 @@ private:
     bool ready_ = false;
     // The line the edit panel was opened on: its editors are stored there.
     qz::ui::BoundEdit lineEdit_;
+    // The group the line was opened under: the list returns to it when a move is refused.
+    std::string lineGroup_;
+    // An amount was refused in the event being handled (cleared when it ends).
+    bool refusalSaid_ = false;
     bool editMode_ = false;
     bool handedOver_ = false;
     bool structureShown_ = false;

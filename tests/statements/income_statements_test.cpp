@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <set>
 
 #include "StatementYear.h"
 #include "platform/db/Table.h"
+#include "platform/os/Text.h"
 #include "platform/report/Report.h"
 #include "statements/AnnexIncomeRecords.h"
 #include "statements/IncomeArithmetic.h"
@@ -15,7 +17,9 @@
 #include "statements/IncomeHandOver.h"
 #include "statements/IntroductionRecords.h"
 #include "statements/TOrzis.h"
+#include "support/Roads.h"
 #include "support/ScriptedUi.h"
+#include "support/WheelTurn.h"
 #include "platform/ui/UiTestSupport.h"
 #include <functional>
 
@@ -236,6 +240,55 @@ TEST(IncomeTemplates, FollowTheStatements) {
     EXPECT_EQ(gLines, 4);
 }
 
+// Every text of every shipped statement template (balance formulas, income
+// statements, e-report statements) fits the field its table gives it: the
+// store would cut a longer one mid-word in every new company's year.
+TEST(ShippedTemplates, EveryTextFitsItsField) {
+    const auto templates = ShippedTemplates();
+    ASSERT_FALSE(templates.empty());
+    int texts = 0;
+    for (const auto& [csv, def] : templates) {
+        const auto text = qz::companies::ShippedDataText(csv);
+        ASSERT_TRUE(text) << csv;
+        std::vector<const qz::db::FieldDef*> columns;
+        std::size_t pos = 0;
+        for (int row = 1; pos < text->size(); ++row) {
+            std::size_t end = text->find('\n', pos);
+            if (end == std::string::npos) end = text->size();
+            std::string line = text->substr(pos, end - pos);
+            pos = end + 1;
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            if (line.empty()) continue;
+            std::vector<std::string> cells(1);
+            for (char c : line) {
+                if (c == ';') cells.emplace_back();
+                else cells.back().push_back(c);
+            }
+            if (columns.empty()) {
+                for (const auto& name : cells) {
+                    columns.push_back(def.FindField(name));
+                    ASSERT_TRUE(columns.back()) << csv << " " << name;
+                }
+                continue;
+            }
+            for (std::size_t i = 0; i < cells.size() && i < columns.size(); ++i) {
+                const auto& f = *columns[i];
+                if (f.type != qz::db::FieldType::Alpha) continue;
+                ++texts;
+                EXPECT_LE(qz::os::CharCount(cells[i]), static_cast<std::size_t>(f.size))
+                    << csv << " row " << row << " " << f.name << ": " << cells[i];
+            }
+        }
+    }
+    EXPECT_GT(texts, 1000);
+}
+
+// The row a statement list marks for the operator ("" for none, "?" for several).
+std::string Marked(const QTreeWidget* list) {
+    const auto rows = list->selectedItems();
+    return rows.empty() ? "" : rows.size() > 1 ? "?" : rows.front()->text(0).toStdString();
+}
+
 class IncomeWindow : public ::testing::Test {
 protected:
     IncomeWindow() {
@@ -344,6 +397,11 @@ TEST_F(IncomeWindow, LineEditStaysWithItsLineWhenTheListMoves) {
              f.cxGrid2->setFocus();
              qz::test::Press(Qt::Key_Down);
          }},
+        {"a click on another line, as the mouse gives it",
+         [](TOrzisForm& f) {
+             qz::test::ClickAsTheMouseDoes(f.cxGrid2->viewport(),
+                                           f.cxGrid2->visualItemRect(f.cxGrid2->topLevelItem(1)).center());
+         }},
     };
     const Road saves[] = {
         {"the groups taken", [](TOrzisForm& f) { f.cxGrid1->setFocus(); }},
@@ -373,11 +431,13 @@ TEST_F(IncomeWindow, LineEditStaysWithItsLineWhenTheListMoves) {
             form.cxDBEditROK->setText("22");
             moveBy(form);
             EXPECT_EQ(form.CurrentLine(), "A02");
+            EXPECT_EQ(Marked(form.cxGrid2), "A02");
             saveBy(form);
             EXPECT_EQ(stored("A01"), std::pair(11.0, 22.0));
             EXPECT_EQ(stored("A02"), std::pair(3.0, 7.0));
         }
-    // A refused amount is said and keeps the list on the edited line, its text as typed.
+    // A refused amount is said and keeps the list on the edited line, marked as
+    // the one in hand, its text as typed.
     messages.AnswerNo(MessageKind::WarningYesNo);
     TOrzisKdr201d form;
     qz::test::ShowActive(form);
@@ -385,14 +445,114 @@ TEST_F(IncomeWindow, LineEditStaysWithItsLineWhenTheListMoves) {
     ASSERT_TRUE(form.SelectLine("A01"));
     form.BtnEdytujClick();
     form.cxDBEditROK->setText("12x");
-    messages.ExpectContaining(MessageKind::WarningOk, "Błędna kwota - pozycja A01 nie została zmieniona.");
-    moves[0].second(form);
-    EXPECT_TRUE(messages.Verify());
-    EXPECT_EQ(form.CurrentLine(), "A01");
-    EXPECT_TRUE(form.Panel2->isChecked());
-    EXPECT_EQ(form.cxDBEditROK->text().toStdString(), "12x");
+    for (const auto& [move, moveBy] : moves) {
+        SCOPED_TRACE(move);
+        messages.ExpectContaining(MessageKind::WarningOk, "Błędna kwota - pozycja A01 nie została zmieniona.");
+        moveBy(form);
+        qz::test::Settle();
+        EXPECT_TRUE(messages.Verify());
+        EXPECT_EQ(form.CurrentLine(), "A01");
+        EXPECT_EQ(Marked(form.cxGrid2), "A01");
+        EXPECT_TRUE(form.Panel2->isChecked());
+        EXPECT_EQ(form.cxDBEditROK->text().toStdString(), "12x");
+    }
     EXPECT_EQ(stored("A01"), std::pair(11.0, 22.0));
     EXPECT_EQ(stored("A02"), std::pair(3.0, 7.0));
+}
+
+// A line edited in the panel and another group taken in the group list (its row
+// taken, or a click on it): every statement of the window stores the edit into
+// its own line first, annex 4's move onto its net result group "G" included. A
+// refused amount is said once and keeps the groups, the lines and the panel on
+// the edited line; the wheel over the groups moves nothing.
+TEST_F(IncomeWindow, LineEditStaysWithItsLineWhenTheGroupsMove) {
+    using Form = std::unique_ptr<TOrzisForm>;
+    const struct {
+        IncomeStatement statement;
+        std::function<Form()> open;
+        const char *group, *line, *target;
+    } cases[] = {
+        {IncomeStatement::Calculation, [] { return Form(new TOrzisKdr201d); }, "A", "A01", "G"},
+        {IncomeStatement::Comparative, [] { return Form(new TOrzisPdr201); }, "A", "A10", "G"},
+        {IncomeStatement::Simplified, [] { return Form(new TOrachwyn201c); }, "A", "A01", "G"},
+        {IncomeStatement::MicroBusiness, [] { return Form(new TOrzisMDG); }, "AI", "AI1", "B"},
+        {IncomeStatement::NonProfit, [] { return Form(new TOrzisOND); }, "AI", "AI1", "C"},
+        {IncomeStatement::MicroReport, [] { return Form(new TOrzisZ1P(Annex::Micro)); }, "A", "A00", "G"},
+    };
+    using Road = std::pair<const char*, std::function<void(TOrzisForm&, QTreeWidgetItem*)>>;
+    const Road roads[] = {
+        {"the group's row taken", [](TOrzisForm& f, QTreeWidgetItem* row) { f.cxGrid1->setCurrentItem(row); }},
+        {"a click on the group",
+         [](TOrzisForm& f, QTreeWidgetItem* row) {
+             qz::test::ClickAsTheMouseDoes(f.cxGrid1->viewport(), f.cxGrid1->visualItemRect(row).center());
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Tables(c.statement).groupTable);
+        // The standalone statements ask about last year's line amounts at each opening.
+        const bool asks = !IsEReport(c.statement);
+        const auto open = [&] {
+            if (asks) messages.AnswerNo(MessageKind::WarningYesNo);
+            Form form = c.open();
+            EXPECT_TRUE(form->Ready());
+            qz::test::ShowActive(*form);
+            EXPECT_TRUE(form->SelectGroup(c.group));
+            EXPECT_TRUE(form->SelectLine(c.line));
+            form->BtnEdytujClick();
+            EXPECT_TRUE(form->Panel2->isChecked());
+            return form;
+        };
+        const auto stored = [&] {
+            for (const auto& l : ReadIncomeLines(c.statement, y.year))
+                if (l.symbol == c.line) return std::pair(l.previous, l.current);
+            return std::pair(-1.0, -1.0);
+        };
+        const auto row = [](TOrzisForm& f, const char* group) {
+            for (int i = 0; i < f.cxGrid1->topLevelItemCount(); ++i)
+                if (f.cxGrid1->topLevelItem(i)->text(0) == group) return f.cxGrid1->topLevelItem(i);
+            return static_cast<QTreeWidgetItem*>(nullptr);
+        };
+        if (asks) messages.AnswerNo(MessageKind::WarningYesNo);
+        c.open().reset();
+        for (const auto& [road, take] : roads) {
+            SCOPED_TRACE(road);
+            SetLine(c.statement, c.line, 100, 2000);
+            Form form = open();
+            form->cxDBEditBO->setText("2222");
+            form->cxDBEditROK->setText("111");
+            take(*form, row(*form, c.target));
+            EXPECT_EQ(form->CurrentGroup(), c.target);
+            EXPECT_EQ(Marked(form->cxGrid1), c.target);
+            EXPECT_EQ(Marked(form->cxGrid2), form->CurrentLine());
+            EXPECT_FALSE(form->Panel2->isChecked());
+            EXPECT_EQ(stored(), std::pair(2222.0, 111.0));
+
+            // A refused amount: one word, and every view stays on the edited line.
+            SetLine(c.statement, c.line, 100, 2000);
+            form = open();
+            form->cxDBEditROK->setText("12x");
+            messages.ExpectContaining(MessageKind::WarningOk,
+                                      std::string("Błędna kwota - pozycja ") + c.line + " nie została zmieniona.");
+            take(*form, row(*form, c.target));
+            qz::test::Settle();
+            EXPECT_TRUE(messages.Verify());
+            EXPECT_EQ(form->CurrentGroup(), c.group);
+            EXPECT_EQ(form->CurrentLine(), c.line);
+            EXPECT_TRUE(form->Panel2->isChecked());
+            EXPECT_EQ(form->cxDBEditROK->text().toStdString(), "12x");
+            EXPECT_EQ(Marked(form->cxGrid1), c.group);
+            EXPECT_EQ(Marked(form->cxGrid2), c.line);
+            qz::test::TurnWheel(form->cxGrid1);
+            EXPECT_EQ(form->CurrentGroup(), c.group);
+            EXPECT_EQ(form->CurrentLine(), c.line);
+            EXPECT_EQ(stored(), std::pair(2000.0, 100.0));
+            // Corrected, the same move stores it.
+            form->cxDBEditROK->setText("12");
+            take(*form, row(*form, c.target));
+            EXPECT_EQ(form->CurrentGroup(), c.target);
+            EXPECT_EQ(stored(), std::pair(2000.0, 12.0));
+        }
+    }
 }
 
 TEST_F(IncomeWindow, StructureViewAndEditRights) {

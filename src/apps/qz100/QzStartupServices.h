@@ -15,6 +15,7 @@
 #include "core/Startup.h"
 #include "core/Tables.h"
 #include "core/WorkingContext.h"
+#include "platform/os/Paths.h"
 #include "shared/CompanyList.h"
 #include "statements/ShippedTemplates.h"
 
@@ -27,6 +28,9 @@ public:
         const auto r = qz::companies::InstallSystemData(c.RqRootFolder, c.SystemFolderName,
                                                          qz::statements::ShippedTemplates());
         for (const std::string& f : r.failures) qz::core::ShowWarning("Uwaga !", f);
+        // Templates an earlier release installed with names cut by the store.
+        const std::string system = qz::os::JoinPath(c.RqRootFolder, c.SystemFolderName);
+        for (const std::string& f : qz::statements::MendInstalledTemplates(system)) qz::core::ShowWarning("Uwaga !", f);
     }
 
     void Login() override { qz::companies::RunLogin(); }
