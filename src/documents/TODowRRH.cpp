@@ -372,6 +372,13 @@ void TODowRRH::LayOutForGroup() {
     ScrollZak->setVisible(IsPurchaseGroup(g));
     cxData2->setEnabled(IsVatDateGroup(g));
     cxData3->setEnabled(IsVatDateGroup(g));
+    // A document without a VAT date or a payment date shows neither, nor their
+    // captions: their letters belong to the group's own fields (a note's number,
+    // its buyer).
+    for (QLabel* caption : LayDopisek->findChildren<QLabel*>())
+        if (caption->buddy() == cxData2 || caption->buddy() == cxData3) caption->setVisible(IsVatDateGroup(g));
+    cxData2->setVisible(IsVatDateGroup(g));
+    cxData3->setVisible(IsVatDateGroup(g));
     if (g == 13) ScrollSprz->setTitle("&7   TRANSAKCJE POZOSTAŁE (SOOT, SOOU)");
     if (g == 14) ScrollSprz->setTitle("&7   TRANSAKCJE POZOSTAŁE (WDT, WNT, DPK, DPKa)");
     if (g == 10) ScrollSprz->setTitle("&7   TRANSAKCJE POZOSTAŁE (IMP,IMPa,DTUn..)");
