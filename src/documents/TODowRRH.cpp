@@ -438,6 +438,7 @@ void TODowRRH::LayOutForGroup() {
         LayDziennik->setEnabled(false);
         LabEdycja->setVisible(false);
         LayGrVat->setEnabled(false);
+        PanGr70->setEnabled(false);
         ScrollSprz->setEnabled(false);
         ScrollZak->setEnabled(false);
         cxGridNoty->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -532,7 +533,7 @@ void TODowRRH::CommitEditors() {
     qz::data::ClientDataSet& h = data_.header;
     if (h.State() == qz::data::DataSetState::Browse) h.Edit();
     if (cxDBDFAKTZ->isVisible() || !cxDBDFAKTZ->text().isEmpty()) h.FieldByName("DFAKTZ").SetAsString(S(cxDBDFAKTZ->text()));
-    if (LayGrVat->isVisibleTo(this) || !cxDBNetto22->text().isEmpty()) {
+    if (LayGrVat->isVisibleTo(this) || NoteAmountShown() || !cxDBNetto22->text().isEmpty()) {
         if (const auto net = AmountValue(cxDBNetto22->text())) h.FieldByName("D1NETTO22").SetValue(*net);
         if (const auto vat = AmountValue(cxDBVat22->text())) h.FieldByName("D1VAT22").SetValue(*vat);
         CommitVatPanel();
