@@ -372,6 +372,13 @@ void TODowRRH::LayOutForGroup() {
     ScrollZak->setVisible(IsPurchaseGroup(g));
     cxData2->setEnabled(IsVatDateGroup(g));
     cxData3->setEnabled(IsVatDateGroup(g));
+    // A document without a VAT date or a payment date shows neither, nor their
+    // captions: their letters belong to the group's own fields (a note's number,
+    // its buyer).
+    for (QLabel* caption : LayDopisek->findChildren<QLabel*>())
+        if (caption->buddy() == cxData2 || caption->buddy() == cxData3) caption->setVisible(IsVatDateGroup(g));
+    cxData2->setVisible(IsVatDateGroup(g));
+    cxData3->setVisible(IsVatDateGroup(g));
     if (g == 13) ScrollSprz->setTitle("&7   TRANSAKCJE POZOSTAŁE (SOOT, SOOU)");
     if (g == 14) ScrollSprz->setTitle("&7   TRANSAKCJE POZOSTAŁE (WDT, WNT, DPK, DPKa)");
     if (g == 10) ScrollSprz->setTitle("&7   TRANSAKCJE POZOSTAŁE (IMP,IMPa,DTUn..)");
@@ -431,6 +438,7 @@ void TODowRRH::LayOutForGroup() {
         LayDziennik->setEnabled(false);
         LabEdycja->setVisible(false);
         LayGrVat->setEnabled(false);
+        PanGr70->setEnabled(false);
         ScrollSprz->setEnabled(false);
         ScrollZak->setEnabled(false);
         cxGridNoty->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -525,7 +533,7 @@ void TODowRRH::CommitEditors() {
     qz::data::ClientDataSet& h = data_.header;
     if (h.State() == qz::data::DataSetState::Browse) h.Edit();
     if (cxDBDFAKTZ->isVisible() || !cxDBDFAKTZ->text().isEmpty()) h.FieldByName("DFAKTZ").SetAsString(S(cxDBDFAKTZ->text()));
-    if (LayGrVat->isVisibleTo(this) || !cxDBNetto22->text().isEmpty()) {
+    if (LayGrVat->isVisibleTo(this) || NoteAmountShown() || !cxDBNetto22->text().isEmpty()) {
         if (const auto net = AmountValue(cxDBNetto22->text())) h.FieldByName("D1NETTO22").SetValue(*net);
         if (const auto vat = AmountValue(cxDBVat22->text())) h.FieldByName("D1VAT22").SetValue(*vat);
         CommitVatPanel();

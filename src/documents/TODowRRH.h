@@ -101,6 +101,10 @@ public:
     QLabel *cxDBNettoSum = nullptr, *cxDBVatSum = nullptr, *cxDBSumBrutto = nullptr;
     QGroupBox* LayProcKosztow = nullptr;
     QComboBox* cxComboBox1 = nullptr;
+    // The sales note's group (register group 70): the note amount, held in the
+    // exempt net of the register, in place of the VAT panel.
+    QGroupBox* PanGr70 = nullptr;
+    QLineEdit* cxDBNetto00Zw2 = nullptr;
     QPushButton* RozrachBtn = nullptr;
     void NetFieldEnter(RateColumn c);
     void NetFieldExit(RateColumn c);
@@ -108,6 +112,7 @@ public:
     void VatFieldExit(RateColumn c);
     void cxDBNetto00Exit();
     void cxDBNetto00ZwExit();
+    void cxDBNetto00Zw2Exit();
     void cxDBLookupComboBox1PropertiesCloseUp();
     void cxDBLookupComboBox2PropertiesInitPopup();
     void cxDBLookupComboBox2PropertiesCloseUp();
@@ -188,7 +193,7 @@ public:
     void CloseContractorList(bool take);
     bool ContractorListOpen() const;
     bool FormKeyEvent(QObject* watched, QKeyEvent* e);  // true: the key was taken
-    std::vector<QLineEdit*> AmountFields() const;       // the VAT panel's amounts in typing order
+    std::vector<QLineEdit*> AmountFields() const;       // the VAT panel's and the note's amounts
     QWidget* AmountFieldAbove(QLineEdit* field) const;  // where Up goes from an amount field
     void PhraseGridChoose(const QModelIndex& row);
     void PhraseGridFinish();
@@ -244,6 +249,8 @@ private:
     VatRegister ReadRegister() const;
     void WriteRegister(const VatRegister& r);
     void ShowRegister();
+    // The document is a sales note: its amount has its own field, the VAT panel is hidden.
+    bool NoteAmountShown() const;
     void RefreshGrossColour();
     // The captions over the basic rate's net and VAT ("" keeps a caption).
     void SetColumn22Captions(const std::string& net, const std::string& vat);

@@ -365,7 +365,7 @@ void TODowRRH::PrintCashVoucher() {
     in.yearText = c.CurrentYearText;
     in.cashAccount = c.CashAccount;
     in.headerText = S(edtSlowka->text());
-    in.noteNumber = data_.header.FieldByName("DFAKTZ").AsString();
+    in.noteNumber = S(cxDBDFAKTZ->text());  // the note's number as the form holds it
     in.sumBrutto = data_.header.FieldByName("SUMBRUTTO").AsFloat();
     in.documentSum = c.DocumentSum;
     in.debitTotal = DebitTotal;

@@ -114,12 +114,15 @@ void TODowRRH::BuildFormKeys() {
                                    cxDBVat22,   VatEdits[1], VatEdits[2], VatEdits[3], cxTypSprz,   cxTypZak};
     for (std::size_t i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
     setTabOrder(cxDBSpozosN, cxDBSpozosV);
+    // A sales note's amount is typed after the note's number, and the note's text after it.
+    setTabOrder(cxDBDFAKTZ, cxDBNetto00Zw2);
+    setTabOrder(cxDBNetto00Zw2, edtSlowka);
     for (QWidget* w : AmountFields()) w->installEventFilter(keys);
 }
 
 std::vector<QLineEdit*> TODowRRH::AmountFields() const {
     return {cxDBNetto22, NetEdits[1], NetEdits[2], NetEdits[3], cxDBNetto00, cxDBNetto00Zw,
-            cxDBVat22,   VatEdits[1], VatEdits[2], VatEdits[3], cxDBSpozosN, cxDBSpozosV};
+            cxDBVat22,   VatEdits[1], VatEdits[2], VatEdits[3], cxDBSpozosN, cxDBSpozosV, cxDBNetto00Zw2};
 }
 
 QWidget* TODowRRH::AmountFieldAbove(QLineEdit* field) const {
@@ -129,7 +132,7 @@ QWidget* TODowRRH::AmountFieldAbove(QLineEdit* field) const {
         if (g == 22 && shown(cxComboBox1)) return cxComboBox1;
         return cxDBDFAKTZ->isEnabled() ? cxDBDFAKTZ : nullptr;
     }
-    if (field == cxDBNetto00Zw && g == 70) return cxDBDFAKTZ;
+    if (field == cxDBNetto00Zw2) return cxDBDFAKTZ;
     if (field == NetEdits[1]) return cxDBNetto22;
     if (field == NetEdits[2]) return NetEdits[1];
     if (field == NetEdits[3]) return shown(NetEdits[2]) ? NetEdits[2] : NetEdits[1];
@@ -275,14 +278,14 @@ bool TODowRRH::FormKeyEvent(QObject* watched, QKeyEvent* e) {
         KeyDownSeen = false;
         if ((enter || key == Qt::Key_Down) && !alt) {
             InvoiceNextShown s;
-            s.noteAmount = Shown(cxDBNetto00Zw, this);
+            s.noteAmount = Shown(cxDBNetto00Zw2, this);
             s.carCost = Shown(cxComboBox1, this);
             s.basicNet = Shown(cxDBNetto22, this);
             s.salesType = Shown(cxTypSprz, this);
             s.purchaseCode = cxTypZak->isEnabled() && cxTypZak->isVisibleTo(this);
             QWidget* to = nullptr;
             switch (InvoiceFieldNext(g, s)) {
-                case InvoiceNext::NoteAmount: to = cxDBNetto00Zw; break;
+                case InvoiceNext::NoteAmount: to = cxDBNetto00Zw2; break;
                 case InvoiceNext::CarCost: to = cxComboBox1; break;
                 case InvoiceNext::BasicNet: to = cxDBNetto22; break;
                 case InvoiceNext::SalesType: to = cxTypSprz; break;

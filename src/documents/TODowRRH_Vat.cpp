@@ -8,6 +8,7 @@
 #include <QFocusEvent>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -141,6 +142,22 @@ void TODowRRH::BuildVatPanel() {
     grid->addWidget(LayProcKosztow, 8, 0, 1, 5);
     LayProcKosztow->setVisible(false);
 
+    // The sales note's amount, beside the (hidden) VAT panel: a note carries no VAT,
+    // its whole amount is the register's exempt net.
+    PanGr70 = new QGroupBox(this);
+    PanGr70->setObjectName("PanGr70");
+    auto* note = new QHBoxLayout(PanGr70);
+    cxDBNetto00Zw2 = new QLineEdit;
+    cxDBNetto00Zw2->setObjectName("cxDBNetto00Zw2");
+    auto* noteLabel = new QLabel("&4 Kwota noty ");
+    noteLabel->setBuddy(cxDBNetto00Zw2);
+    note->addWidget(noteLabel);
+    note->addWidget(cxDBNetto00Zw2);
+    note->addStretch();
+    if (auto* panels = qobject_cast<QBoxLayout*>(LayDaneDokumentu->layout()))
+        panels->insertWidget(panels->indexOf(LayGrVat) + 1, PanGr70);
+    PanGr70->setVisible(false);
+
     // The other transactions of a sale.
     cxDBSpozosN = new QLineEdit;
     cxDBSpozosN->setObjectName("cxDBSpozosN");
@@ -165,11 +182,12 @@ void TODowRRH::BuildVatPanel() {
     }
     Watch(cxDBNetto00, {}, [this] { cxDBNetto00Exit(); });
     Watch(cxDBNetto00Zw, {}, [this] { cxDBNetto00ZwExit(); });
+    Watch(cxDBNetto00Zw2, {}, [this] { cxDBNetto00Zw2Exit(); });
     Watch(cxDBSpozosN, {}, [this] { cxDBSpozosNExit(); });
     Watch(cxDBSpozosV, {}, [this] { cxDBSpozosVExit(); });
     // Amount fields refuse letters as they are typed.
     for (QLineEdit* e : {NetEdits[0], NetEdits[1], NetEdits[2], NetEdits[3], VatEdits[0], VatEdits[1], VatEdits[2],
-                         VatEdits[3], cxDBNetto00, cxDBNetto00Zw, cxDBSpozosN, cxDBSpozosV})
+                         VatEdits[3], cxDBNetto00, cxDBNetto00Zw, cxDBNetto00Zw2, cxDBSpozosN, cxDBSpozosV})
         qz::ui::SetInputRule(e, [](const std::string& ch) {
             return qz::ui::CharVerdict{!AmountCharacterAllowed(ch), ch};
         });
@@ -208,8 +226,11 @@ void TODowRRH::LoadVatPanel() {
     cxDBSpozosN->setVisible(outside.net);
     cxDBSpozosV->setVisible(outside.vat);
     RozrachBtn->setVisible(c.EditMode);
+    PanGr70->setVisible(g == 70);
     ShowRegister();
 }
+
+bool TODowRRH::NoteAmountShown() const { return PanGr70 && PanGr70->isVisibleTo(this); }
 
 void TODowRRH::SetColumn22Captions(const std::string& net, const std::string& vat) {
     auto* grid = qobject_cast<QGridLayout*>(LayGrVat->layout());
@@ -237,14 +258,15 @@ void TODowRRH::CommitVatPanel() {
         commit(VatEdits[Index(col)], VatField(col));
     }
     commit(cxDBNetto00, "D1NETTO00");
-    commit(cxDBNetto00Zw, "D1NETTOZW");
+    // A note's exempt net is its amount, typed in the note's own field.
+    commit(NoteAmountShown() ? cxDBNetto00Zw2 : cxDBNetto00Zw, "D1NETTOZW");
     commit(cxDBSpozosN, "DSPOZOSN");
     commit(cxDBSpozosV, "DSPOZOSV");
 }
 
 QLineEdit* TODowRRH::VatEditorNotHoldingAmount() const {
     for (QLineEdit* e : {NetEdits[0], VatEdits[0], NetEdits[1], VatEdits[1], NetEdits[2], VatEdits[2], NetEdits[3],
-                         VatEdits[3], cxDBNetto00, cxDBNetto00Zw, cxDBSpozosN, cxDBSpozosV})
+                         VatEdits[3], cxDBNetto00, cxDBNetto00Zw, cxDBNetto00Zw2, cxDBSpozosN, cxDBSpozosV})
         if (e && EditorAmount(e).fault == qz::shared::TypedAmountFault::NotAmount) return e;
     return nullptr;
 }
@@ -315,6 +337,7 @@ void TODowRRH::ShowRegister() {
     }
     cxDBNetto00->setText(text("D1NETTO00"));
     cxDBNetto00Zw->setText(text("D1NETTOZW"));
+    cxDBNetto00Zw2->setText(text("D1NETTOZW"));
     cxDBSpozosN->setText(text("DSPOZOSN"));
     cxDBSpozosV->setText(text("DSPOZOSV"));
     cxDBNettoSum->setText(QString::fromStdString(qz::core::FormatAmountGrouped(Num(data_.header, "SUMNETTO"))));
@@ -353,8 +376,11 @@ std::optional<double> TODowRRH::TakeAmount(QLineEdit* editor) {
     }
     if (!HeaderRejected && !AmountWithinLimit(typed)) {
         // The field named as the register names it.
-        std::string field = editor == cxDBNetto00 ? "D1NETTO00" : editor == cxDBNetto00Zw ? "D1NETTOZW"
-                            : editor == cxDBSpozosN ? "DSPOZOSN" : editor == cxDBSpozosV ? "DSPOZOSV" : "";
+        std::string field = editor == cxDBNetto00                                   ? "D1NETTO00"
+                            : editor == cxDBNetto00Zw || editor == cxDBNetto00Zw2 ? "D1NETTOZW"
+                            : editor == cxDBSpozosN                               ? "DSPOZOSN"
+                            : editor == cxDBSpozosV                               ? "DSPOZOSV"
+                                                                                  : "";
         for (RateColumn col : {RateColumn::C22, RateColumn::C07, RateColumn::C05, RateColumn::C03}) {
             if (editor == NetEdits[Index(col)]) field = NetField(col);
             if (editor == VatEdits[Index(col)]) field = VatField(col);
@@ -440,6 +466,9 @@ void TODowRRH::cxDBSpozosVExit() {
 void TODowRRH::cxDBNetto00Exit() { StoreNetWithoutVat(cxDBNetto00, &VatRegister::netto00); }
 
 void TODowRRH::cxDBNetto00ZwExit() { StoreNetWithoutVat(cxDBNetto00Zw, &VatRegister::nettoZw); }
+
+// The note's amount is checked and stored as the exempt net is.
+void TODowRRH::cxDBNetto00Zw2Exit() { StoreNetWithoutVat(cxDBNetto00Zw2, &VatRegister::nettoZw); }
 
 // --- VAT fields -------------------------------------------------------------------------------------
 

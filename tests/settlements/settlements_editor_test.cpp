@@ -19,8 +19,10 @@
 #include "platform/os/Paths.h"
 #include "platform/ui/Grid.h"
 #include "platform/ui/Screenshot.h"
+#include "platform/ui/UiTestSupport.h"
 #include "settlements/TORozrach.h"
 #include "support/QtApp.h"
+#include "support/Roads.h"
 #include "support/ScriptedUi.h"
 
 using namespace qz::settlements;
@@ -352,4 +354,52 @@ TEST(SettlementsEditor, APurchaseWithDatesTheCloseRefusesFallsDueOnTheDateItKeep
     const auto t = y.Transactions();
     ASSERT_EQ(t.size(), 2u);
     for (const auto& row : t) EXPECT_EQ(row.terminpl, dataz) << row.konto;
+}
+
+// A VAT payer's sales note, its amount typed in the note's own field after its
+// number: the settlements take it as one receivable of that amount, falling due on
+// the day of its entry.
+TEST(SettlementsEditor, APayersSalesNoteIsAReceivableOfItsAmount) {
+    qz::test::EnsureApplication();
+    SettlementYear y;
+    for (const char* a : {"200-01", "760"}) y.Account(a);
+    y.AddContractor("ODB1");
+    y.AddParameters();
+    auto& c = qz::core::Ctx();
+    c.CompanyVatPayer = "0";
+    LauncherScope launcher;
+    qz::test::ScriptedMessages m;
+    qz::test::ScriptedDialogs d;
+
+    NewDocument(y, 1, "70-05-00001", 70);
+    {
+        auto& dm = y.Open("70-05-00001");
+        qz::documents::TODowRRH form(dm);
+        qz::test::ShowActive(form);
+        form.edtSymbKl->setText("ODB1");
+        form.cxDBDFAKTZ->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        qz::test::Type("NS/5");
+        qz::test::Press(Qt::Key_Return);
+        qz::test::Type("123,45");
+        qz::test::Press(Qt::Key_Return);
+        SetEntry(*form.EntriesModel(), 0, "200-01", "760", 123.45);
+        qz::test::ClickAsTheMouseDoes(form.ZapisDow);
+        ASSERT_EQ(form.result(), QDialog::Accepted);
+    }
+    ASSERT_EQ(y.StoredHeaderField("70-05-00001", "KSIEG").AsString(), "+");
+
+    m.Expect(MessageKind::InformationYesNo, "Uwaga !", "", true);
+    d.ExpectForm("qz::settlements::TORozrach", [&](QDialog& dlg) {
+        EXPECT_EQ(static_cast<TORozrach&>(dlg).Book().Account(), "200-");
+        dlg.reject();
+        return 0;
+    });
+    EXPECT_TRUE(qz::core::Rozrachunki1Click(c));
+    const auto t = y.Transactions();
+    ASSERT_EQ(t.size(), 1u);
+    EXPECT_EQ(t[0].konto, "200-01");
+    EXPECT_DOUBLE_EQ(t[0].wn, 123.45);
+    EXPECT_DOUBLE_EQ(t[0].ma, 0);
+    EXPECT_EQ(t[0].terminpl, "2019-05-15");
 }
