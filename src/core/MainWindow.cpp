@@ -168,7 +168,11 @@ void TfrmMain::SetColumnCaption(const std::string& field, const std::string& cap
     if (auto* list = findChild<DocumentListPanel*>()) list->ApplyColumnSettings();
 }
 
-void TfrmMain::SetColumnVisible(const std::string& field, bool visible) { columnVisible_[field] = visible; }
+void TfrmMain::SetColumnVisible(const std::string& field, bool visible) {
+    columnVisible_[field] = visible;
+    // The list shows or hides the column at once (the company panel's VAT payer).
+    if (auto* list = findChild<DocumentListPanel*>()) list->ApplyColumnSettings();
+}
 
 void TfrmMain::SelectMonth(int month) {
     if (month >= 1 && month <= 12) monthCombo_->setCurrentIndex(month - 1);

@@ -3,6 +3,7 @@
 // add-ins and the suite programs, and the frame as the dispatcher's host.
 #include <QAction>
 #include <QCursor>
+#include <QLayout>
 #include <QMenu>
 #include <QToolButton>
 
@@ -233,12 +234,16 @@ void BuildAddInTab(TfrmMain& frame) {
     });
     auto* vatGroup = r->AddGroup(tab, "VAT");
     r->AddDropDownButton(vatGroup, Cmd("RibBtnVat", "Rejestry i deklaracje VAT"), vat);
-    // With every VAT command hidden the button and its group go too, rather than
-    // opening an empty menu.
-    auto showGroup = [vat, vatGroup] {
+    // With every VAT command hidden the button and its group (with the line before
+    // it) go too, rather than opening an empty menu.
+    QLayout* row = tab->layout();
+    QLayoutItem* before = row->itemAt(row->indexOf(vatGroup) - 1);
+    QWidget* line = before ? before->widget() : nullptr;
+    auto showGroup = [vat, vatGroup, line] {
         bool any = false;
         for (QAction* a : vat->actions()) any = any || (a->isVisible() && !a->isSeparator());
         vatGroup->setVisible(any);
+        if (line) line->setVisible(any);
     };
     for (QAction* a : vat->actions()) QObject::connect(a, &QAction::visibleChanged, vatGroup, showGroup);
 

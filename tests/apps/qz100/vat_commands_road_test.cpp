@@ -14,12 +14,14 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
+#include <QTreeView>
 
 #include "core/CompanyPanelWindow.h"
 #include "core/DocumentListPanel.h"
 #include "core/MainWindow.h"
 #include "core/WorkingContext.h"
 #include "platform/db/Table.h"
+#include "platform/ui/Grid.h"
 #include "platform/ui/Ribbon.h"
 #include "shared/TORokH.h"
 #include "FirstStart.h"
@@ -85,6 +87,17 @@ QAction* PrintSubMenu(qz::core::TfrmMain& w, const char* caption) {
     return nullptr;
 }
 
+// True when the document grid shows the net column of the 23 % rate.
+bool RateColumnShown(qz::core::TfrmMain& w) {
+    auto* list = w.findChild<qz::core::DocumentListPanel*>();
+    QTreeView* view = list->GridMaster()->View();
+    for (int c = 0; c < view->model()->columnCount(); ++c)
+        if (view->model()->headerData(c, Qt::Horizontal).toString().trimmed() == "Netto 23 %")
+            return !view->isColumnHidden(c);
+    ADD_FAILURE() << "no column Netto 23 %";
+    return false;
+}
+
 std::set<int> Without(std::set<int> all, std::initializer_list<int> gone) {
     for (int g : gone) all.erase(g);
     return all;
@@ -135,6 +148,7 @@ TEST_F(VatCommandsRoad, PayerStatusAndProportionFromThePanelReachTheMenus) {
     EXPECT_EQ(OfferedGroups(window), Without(kAllGroups, {23, 27}));
     EXPECT_EQ(VatItems(window), kVatItems);
     EXPECT_EQ(GroupCaption(window, 22), kCaption22PayerFrom2019);
+    EXPECT_TRUE(RateColumnShown(window));
     // From 2019 the add-ins' balance sheets are closed; the income statements stay.
     ASSERT_TRUE(PrintSubMenu(window, "Bilans"));
     EXPECT_FALSE(PrintSubMenu(window, "Bilans")->isEnabled());
@@ -161,6 +175,8 @@ TEST_F(VatCommandsRoad, PayerStatusAndProportionFromThePanelReachTheMenus) {
         EXPECT_EQ(OfferedGroups(window), s.groups);
         EXPECT_EQ(VatItems(window), s.vat);
         EXPECT_EQ(GroupCaption(window, 22), s.caption22);
+        // The document grid's rate columns go and come with the VAT commands.
+        EXPECT_EQ(RateColumnShown(window), s.payer);
     }
     messages.AnswerNo(MessageKind::InformationYesNo);  // no archive copy at the close
     window.close();
