@@ -28,10 +28,11 @@ using namespace companypanel;
 
 namespace {
 
-// The commands disabled while the page is open.
+// The commands disabled while the page is open (the window has no tools button of
+// its own: its tools are single commands, out of reach while the page is up).
 const char* const kPanelCommands[] = {"RibBtnNowy",           "RibBtnOdksieguj",       "RibBtnPopraw", "RibBtnUsun",
                                       "RibBtnRozrachunki",    "RibBtnSubItemWydruki",  "RibBtnSubItemSzablony",
-                                      "BtnNarzedzia",         "RibBtnZakoncz",         "RibBtnUstawienia"};
+                                      "RibBtnZakoncz",        "RibBtnUstawienia"};
 
 }  // namespace
 

@@ -727,7 +727,8 @@ void OpenCompanyYearData(MainWindowPort& w) {
                                                 "- 100% koszt podatkowy"
                                               : "22-  ZAKUPY - paliwo i inne - samochód osobowy - 20% - 75% - 100% "
                                                 "koszt podatkowy"));
-    w.SetCommandEnabled("SubMenu201RZiS", before2019);
+    // The balance sheets of the add-ins end with 2018 (the e-reports follow them);
+    // the income statements' forms hold for every year and stay enabled.
     w.SetCommandEnabled("SubMenu203Bilans", before2019);
     ReadYearParameters(w, year);
     c.SelectedJournalNumber = 0;

@@ -349,7 +349,10 @@ void DocumentListPanel::BuildMenus() {
     QAction* del = add(popup1_, "Usuń dokument", [this] { RunFrameCommand("RibBtnUsun"); });
     QAction* edit = add(popup1_, "Popraw dokument", [this] { RunFrameCommand("RibBtnPopraw"); });
     add(popup1_, "Renumeracja dziennika", &DocumentListPanel::RenumeracjaLpdziennikaClick);
-    QAction* year = add(popup1_, "Zmień rok księgowy dla wybranej firmy", [this] { RunFrameCommand("ZmienRokFirmy"); });
+    // The company panel's change of company or year, run on the loaded company.
+    QAction* year =
+        add(popup1_, "Zmień rok księgowy dla wybranej firmy", [this] { RunFrameCommand("ZmienUzytkownika"); });
+    year->setObjectName("PopZmienRok");
     add(popup1_, "Eksportuj do Excela", &DocumentListPanel::PopExcelClick);
     add(popup1_, "Eksportuj do Excela plik *.CSV", &DocumentListPanel::PopEksportujdoExcelaCSVClick);
     removeFilter_ = add(popup1_, "Usuń filtr", &DocumentListPanel::UsunFiltrClick);
@@ -357,7 +360,7 @@ void DocumentListPanel::BuildMenus() {
         // Commands of later forms follow the state of their ribbon commands.
         del->setEnabled(frame_.Command("RibBtnUsun")->isEnabled());
         edit->setEnabled(frame_.Command("RibBtnPopraw")->isEnabled());
-        year->setEnabled(frame_.Command("ZmienRokFirmy")->isEnabled());
+        year->setEnabled(frame_.Command("ZmienUzytkownika")->isEnabled());
         removeFilter_->setEnabled(gridFilterActive_);
     });
     gridMaster_->View()->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -386,14 +389,12 @@ void DocumentListPanel::BuildMenus() {
 }
 
 void DocumentListPanel::ConnectFrame() {
-    if (QAction* a = frame_.Command("RibBtnOdksieguj")) {
-        a->setText(Q("&Od/Księguj <Spacja>"));
-        connect(a, &QAction::triggered, this, &DocumentListPanel::OdznaczBtnClick);
-    }
-    if (QAction* a = frame_.Command("RenumeracjaLpdziennika")) {
-        a->setText(Q("Renumeracja  &Lp  dziennika (np. po usunięciu dowodu )"));
-        connect(a, &QAction::triggered, this, &DocumentListPanel::RenumeracjaLpdziennikaClick);
-    }
+    QAction* post = frame_.Command("RibBtnOdksieguj");
+    post->setText(Q("&Od/Księguj <Spacja>"));
+    connect(post, &QAction::triggered, this, &DocumentListPanel::OdznaczBtnClick);
+    QAction* renumber = frame_.Command("RenumeracjaLpdziennika");
+    renumber->setText(Q("Renumeracja  &Lp  dziennika (np. po usunięciu dowodu )"));
+    connect(renumber, &QAction::triggered, this, &DocumentListPanel::RenumeracjaLpdziennikaClick);
     if (QComboBox* months = frame_.cxCombMcKsieg()) {
         months->setToolTip(Q("Wybór miesiąca rozliczeniowego. "));
         months->setMaxVisibleItems(12);

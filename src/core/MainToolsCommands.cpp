@@ -7,6 +7,7 @@
 #include <QToolButton>
 #include <QTreeView>
 
+#include "core/CompanyPanelWindow.h"
 #include "core/DataModule.h"
 #include "core/DocumentListPanel.h"
 #include "core/Launcher.h"
@@ -14,6 +15,8 @@
 #include "core/MainWindow.h"
 #include "core/ReportDispatcher.h"
 #include "core/Startup.h"
+#include "core/WorkingContext.h"
+#include "platform/ui/DialogPort.h"
 #include "platform/ui/Grid.h"
 #include "platform/ui/Ribbon.h"
 #include "platform/ui/Skins.h"
@@ -55,6 +58,21 @@ void InstallMainTools(TfrmMain& frame) {
         ChangeCompanyCommand(frame);
         FocusList(frame);
     });
+    // The company panel's change of company or year run on the loaded company (the
+    // document list's "Zmień rok księgowy dla wybranej firmy"): the panel opens on
+    // it, as its own opening knows it, so the change skips the company's own lock
+    // and asks the period; the panel then stays open on the company, as after its
+    // button "Zmień Firmę / Rok".
+    QAction* change = frame.AddCommand("ZmienUzytkownika", QString::fromUtf8("Zmień Firmę / Rok"));
+    QObject::connect(change, &QAction::triggered, &frame, [&frame] {
+        TCompanyPanel panel(frame, &frame);
+        panel.BackstageViewPopup();
+        if (panel.FocusedSymbol() == Ctx().CurrentCompanySymbol) panel.ZmienUzytkownikaExecute();
+        do {
+            qz::ui::Dialogs().RunModal(panel);
+        } while (!panel.BackstageViewCloseUp());
+        FocusList(frame);
+    });
 
     auto* data = r->AddGroup(tab, "Dane");
     r->AddSmallButton(data, Cmd("Awaryjneindeks", "&Awaryjna reindeksacja danych"));
@@ -71,23 +89,17 @@ void InstallMainTools(TfrmMain& frame) {
     // The restoring of lost entries has no action in this program.
     KeepDisabledUnless(r->Action("LargeBtnNarzAwaryjOdtwarzanie"), [] { return false; });
 
-    if (QAction* archive = frame.Command("LargeBtnNarzArchiwum")) {
-        archive->setText(QString::fromUtf8("Arc&hiwum głównych baz danych"));
-        QObject::connect(archive, &QAction::triggered, &frame, [&frame] {
-            ArchiveCopy(frame);
-            FocusList(frame);
-        });
-        KeepDisabledUnless(archive, [] { return Launch().HasArchiveCopy(); });
-    }
+    QAction* archive = frame.Command("LargeBtnNarzArchiwum");
+    archive->setText(QString::fromUtf8("Arc&hiwum głównych baz danych"));
+    QObject::connect(archive, &QAction::triggered, &frame, [&frame] {
+        ArchiveCopy(frame);
+        FocusList(frame);
+    });
+    KeepDisabledUnless(archive, [] { return Launch().HasArchiveCopy(); });
 
     // The settings: the ribbon button, F8 of the document list and the new
     // document's question under yearly numbering (Paramprogr).
-    QAction* paramprogr = frame.findChild<QAction*>("Paramprogr");
-    if (!paramprogr) {
-        paramprogr = new QAction(&frame);
-        paramprogr->setObjectName("Paramprogr");
-    }
-    paramprogr->setText(QString::fromUtf8("Ustawienia <F8>"));
+    QAction* paramprogr = frame.AddCommand("Paramprogr", QString::fromUtf8("Ustawienia <F8>"));
     frame.addAction(paramprogr);
     for (QAction* a : {r->Action("RibBtnUstawienia"), paramprogr}) {
         if (!a) continue;

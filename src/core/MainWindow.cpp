@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QToolButton>
@@ -126,15 +127,28 @@ void TfrmMain::BuildFrame() {
     resize(1100, 700);
 }
 
-QAction* TfrmMain::Command(const std::string& name) {
+UnknownCommand::UnknownCommand(const std::string& name, const std::string& why)
+    : std::logic_error("Polecenie " + name + ": " + why) {}
+
+QAction* TfrmMain::Command(const std::string& name) const {
+    const QList<QAction*> found = findChildren<QAction*>(QString::fromStdString(name));
+    if (found.isEmpty()) throw UnknownCommand(name, "brak polecenia o tej nazwie w oknie głównym");
+    if (found.size() > 1) throw UnknownCommand(name, "nazwa niejednoznaczna w oknie głównym");
+    return found.front();
+}
+
+QAction* TfrmMain::AddCommand(const std::string& name, const QString& caption) {
     const QString n = QString::fromStdString(name);
-    if (QAction* a = ribbon_->Action(n)) return a;
-    if (QAction* a = findChild<QAction*>(n)) return a;
-    // A command of the document list's menus not built yet: its state is kept
-    // on an action of that name for the list to take over.
-    auto* a = new QAction(n, this);
+    if (findChild<QAction*>(n)) throw UnknownCommand(name, "nazwa zajęta przez inne polecenie");
+    auto* a = new QAction(caption, this);
     a->setObjectName(n);
     return a;
+}
+
+QMenu* TfrmMain::NameSubMenu(QMenu* subMenu, const char* name) {
+    subMenu->setObjectName(QString::fromUtf8(name));
+    subMenu->menuAction()->setObjectName(QString::fromUtf8(name));
+    return subMenu;
 }
 
 void TfrmMain::SetCommandEnabled(const std::string& name, bool enabled) { Command(name)->setEnabled(enabled); }
@@ -154,7 +168,11 @@ void TfrmMain::SetColumnCaption(const std::string& field, const std::string& cap
     if (auto* list = findChild<DocumentListPanel*>()) list->ApplyColumnSettings();
 }
 
-void TfrmMain::SetColumnVisible(const std::string& field, bool visible) { columnVisible_[field] = visible; }
+void TfrmMain::SetColumnVisible(const std::string& field, bool visible) {
+    columnVisible_[field] = visible;
+    // The list shows or hides the column at once (the company panel's VAT payer).
+    if (auto* list = findChild<DocumentListPanel*>()) list->ApplyColumnSettings();
+}
 
 void TfrmMain::SelectMonth(int month) {
     if (month >= 1 && month <= 12) monthCombo_->setCurrentIndex(month - 1);

@@ -3,6 +3,7 @@
 // the month combo and the area that holds the month's document list. Its
 // creation runs the start-up, its close the shutdown.
 #include <map>
+#include <stdexcept>
 #include <string>
 
 #include <QMainWindow>
@@ -12,6 +13,7 @@
 class QAction;
 class QComboBox;
 class QLabel;
+class QMenu;
 class QVBoxLayout;
 
 namespace qz::ui {
@@ -20,6 +22,13 @@ class RibbonGroup;
 }  // namespace qz::ui
 
 namespace qz::core {
+
+// A command looked up by a name no command of the window carries (or by one that
+// two commands carry): a fault of the program, never a command made up on the spot.
+class UnknownCommand : public std::logic_error {
+public:
+    explicit UnknownCommand(const std::string& name, const std::string& why);
+};
 
 class TfrmMain : public QMainWindow, public MainWindowPort {
     Q_OBJECT
@@ -33,8 +42,17 @@ public:
     bool TerminationRequested() const { return terminate_; }
 
     qz::ui::Ribbon* Ribbon() const { return ribbon_; }
-    // A command by name: the ribbon's, or one kept for the document list to take over.
-    QAction* Command(const std::string& name);
+    // The command of a name: a ribbon button's, a menu item's, a sub-menu's or a
+    // separator's, or one made by AddCommand. Throws UnknownCommand when no command
+    // carries the name, or when two do.
+    QAction* Command(const std::string& name) const;
+    // A command without a ribbon button of its own (an item of a menu the frame
+    // keeps, a key of the document list), made once where it is wired; throws
+    // UnknownCommand when the name is taken already.
+    QAction* AddCommand(const std::string& name, const QString& caption = {});
+    // Gives a sub-menu the name of its command (the item that opens it), so that
+    // the window's rules reach it by that name as they reach any other command.
+    static QMenu* NameSubMenu(QMenu* subMenu, const char* name);
     QComboBox* cxCombMcKsieg() const { return monthCombo_; }
     QLabel* cxLabelFolder() const { return folderLabel_; }
     // The area where the document list lives (its layout is empty in the frame).

@@ -270,10 +270,11 @@ void StartNewDocument(TDM& dm, WorkingContext& c, const DocumentCommandHost& hos
     if (host.focusList) host.focusList();
 }
 
-void NewDocumentOfGroup(int group, TDM& dm, WorkingContext& c, const DocumentCommandHost& host) {
+void NewDocumentOfGroup(int group, TDM& dm, WorkingContext& c, const DocumentCommandHost& host,
+                        const std::string& caption) {
     const RegisterGroup* g = FindRegisterGroup(group);
     if (!g) return;
-    c.DocumentGroupCaption = g->caption;
+    c.DocumentGroupCaption = caption.empty() ? std::string(g->caption) : caption;
     c.DocumentGroupCode = group;
     StartNewDocument(dm, c, host);
 }

@@ -5,6 +5,7 @@
 // WNT/WTT/IMP/IMPa/DTUn sale (AskNewDocumentNumber): the header and a first
 // empty entry are appended to the data module's register and journal datasets.
 #include <optional>
+#include <string>
 
 #include "core/EditDocument.h"
 
@@ -15,9 +16,10 @@ namespace qz::core {
 // new (or the last) document focused.
 void StartNewDocument(TDM& dm, WorkingContext& c, const DocumentCommandHost& host);
 
-// A group command: sets DocumentGroupCaption and DocumentGroupCode from the
-// group table and runs StartNewDocument.
-void NewDocumentOfGroup(int group, TDM& dm, WorkingContext& c, const DocumentCommandHost& host);
+// A group command: sets DocumentGroupCode and DocumentGroupCaption (the caption
+// its command shows, the group table's when none is given) and runs StartNewDocument.
+void NewDocumentOfGroup(int group, TDM& dm, WorkingContext& c, const DocumentCommandHost& host,
+                        const std::string& caption = {});
 
 // Builds the number of a new document (DocumentGroupCode 10..80; under numbering
 // per register and month through the number dialog) or of the internal purchase

@@ -47,20 +47,21 @@ void InstallDocumentCommands(TfrmMain& frame) {
     auto* menu = new QMenu(&frame);
     menu->setObjectName("RibBtnNowyMenu");
     for (const RegisterGroup& g : RegisterGroups()) {
-        QAction* a = frame.Command(g.command);
-        a->setText(QString::fromUtf8(g.caption));
+        QAction* a = frame.AddCommand(g.command, QString::fromUtf8(g.caption));
         menu->addAction(a);
         const int group = g.group;
-        QObject::connect(a, &QAction::triggered, &frame, [&frame, group] {
+        // The document takes the caption the command shows (the year's rules
+        // change group 22's).
+        QObject::connect(a, &QAction::triggered, &frame, [&frame, group, a] {
             if (!Enabled(frame, "RibBtnNowy")) return;
-            NewDocumentOfGroup(group, AppDataModule(), Ctx(), HostOf(frame));
+            NewDocumentOfGroup(group, AppDataModule(), Ctx(), HostOf(frame), a->text().toStdString());
         });
     }
     // The list of cloned documents: a document made there from a clone is opened
     // in the document form and may become the last document of the year.
     menu->addSeparator();
-    QAction* clones = frame.Command("NowyKopiuj");
-    clones->setText(QString::fromUtf8("&XX-  Lista sklonowanych dowodów - dodaj nowy dowód za wybrany miesiąc"));
+    QAction* clones = frame.AddCommand(
+        "NowyKopiuj", QString::fromUtf8("&XX-  Lista sklonowanych dowodów - dodaj nowy dowód za wybrany miesiąc"));
     menu->addAction(clones);
     auto showClones = [&frame] {
         WorkingContext& c = Ctx();
@@ -80,8 +81,8 @@ void InstallDocumentCommands(TfrmMain& frame) {
     QObject::connect(clones, &QAction::triggered, &frame, showClones);
     KeepDisabledUnless(clones, [] { return Launch().HasCloneList(); });
     // "&KLON-": the focused posted document joins the clone list, which is then shown.
-    QAction* klon = frame.Command("BtonNowyKlonXX");
-    klon->setText(QString::fromUtf8("&KLON-  Kopiuj dane z bieżącej pozycji do listy sklonowanych dowodów"));
+    QAction* klon = frame.AddCommand(
+        "BtonNowyKlonXX", QString::fromUtf8("&KLON-  Kopiuj dane z bieżącej pozycji do listy sklonowanych dowodów"));
     menu->addAction(klon);
     QObject::connect(klon, &QAction::triggered, &frame, [showClones] {
         if (AddDocumentToClones(AppDataModule(), Ctx())) showClones();
@@ -129,7 +130,7 @@ void InstallDocumentCommands(TfrmMain& frame) {
             InstallDocumentList(frame)->GridMaster()->View()->setFocus();
         });
     }
-    QObject::connect(frame.Command("UsunKlawiszDel"), &QAction::triggered, &frame, [&frame] {
+    QObject::connect(frame.AddCommand("UsunKlawiszDel"), &QAction::triggered, &frame, [&frame] {
         if (!Enabled(frame, "RibBtnUsun")) return;
         DeleteKeyCommand(AppDataModule(), Ctx(), HostOf(frame));
         InstallDocumentList(frame)->GridMaster()->View()->setFocus();

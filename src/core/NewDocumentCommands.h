@@ -1,6 +1,6 @@
 #pragma once
 // The main window's document commands wired to the frame: the group commands
-// under "&Nowy   <Ins>" (Nowy10Click .. BtnNowy80Click), "&Edytuj" (RibBtnPopraw),
+// under "&Nowy   <Ins>" (Nowy10 .. BtnNowy80), "&Edytuj" (RibBtnPopraw),
 // "&Usuń" (RibBtnUsun) and the Delete key of the list (UsunKlawiszDel).
 namespace qz::core {
 

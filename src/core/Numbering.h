@@ -25,7 +25,7 @@ namespace qz::core {
 
 struct RegisterGroup {
     int group;
-    const char* command;  // the main window's command (handler name)
+    const char* command;  // the name of the main window's command
     const char* caption;  // the command's button caption
     const char* suffix;   // four characters
 };

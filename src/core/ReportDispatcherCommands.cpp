@@ -3,6 +3,7 @@
 // add-ins and the suite programs, and the frame as the dispatcher's host.
 #include <QAction>
 #include <QCursor>
+#include <QLayout>
 #include <QMenu>
 #include <QToolButton>
 
@@ -89,8 +90,7 @@ void BuildPrintMenu(TfrmMain& frame) {
     // screen below its button; every item keeps its caption, Alt letter and order.
     QMenu* at = menu;
     auto group = [menu, &at](const char* name, const char* caption) {
-        at = menu->addMenu(QString::fromUtf8(caption));
-        at->setObjectName(name);
+        at = TfrmMain::NameSubMenu(menu->addMenu(QString::fromUtf8(caption)), name);
     };
     auto report = [&at](const char* name, const char* caption, int code, bool enabled = true) {
         Item(at, name, caption, [code] { RunReportItem(code); }, enabled);
@@ -120,7 +120,8 @@ void BuildPrintMenu(TfrmMain& frame) {
     analysisItem("Wydr158", "&B   158-     Bilans Otwarcia", 158);
     analysisItem("Wydr252", "&M  252a-   Obroty kont - MIESIĘCZNIE - wybrany okres Od..Do..", 252);
     analysisItem("Wydr253", "&N  252b-   Obroty kont - NARASTAJĄCO ( bez BO ) - wybrany okres Od..Do..", 253);
-    group("PopupWydrukiRZiS", "&Rachunek zysków i strat");
+    // The income statements: their forms hold for every year.
+    group("SubMenu201RZiS", "&Rachunek zysków i strat");
     report("Wydr200", "&K   201-    RACHUNEK ZYSKÓW I STRAT (wariant kalkulacyjny)", 200);
     report("Wydr201", "&P   203-    RACHUNEK ZYSKÓW I STRAT (wariant porównawczy", 201);
     report("Wydr209", "&U   209-    RACHUNEK WYNIKÓW (uproszczony)", 209);
@@ -133,8 +134,9 @@ void BuildPrintMenu(TfrmMain& frame) {
                           "ust.o rachunk.", [] {}, false);
     Item(at, "Wydr218", "&S   218-    RZiS (wariant kalkulacyjny) dla Mikro  - wg załącznika 4 ust.o rachunk.",
          [] {}, false);
-    group("PopupWydrukiBilans", "&Bilans");
-    // The balance sheets come with the statements part of the suite, not built yet.
+    // The balance sheets of the add-ins, before the e-reports (the year's opening
+    // disables the menu from 2019); their add-ins are not part of the program yet.
+    group("SubMenu203Bilans", "&Bilans");
     report("Wydr203", "&1   203a-    BILANS - (wersja pełna)", 203, later);
     report("Wydr204", "&2   203b-    BILANS - (wersja dla zakładów budżetowych)", 204, later);
     report("Wydr206", "&3   203c-    BILANS - (wersja uproszczona)", 206, later);
@@ -202,32 +204,48 @@ void BuildAddInTab(TfrmMain& frame) {
     frame.Command("RibBtnAmortyzacja")->setShortcut(Qt::Key_F6);
     frame.Command("RibBtnWyposazenie")->setShortcut(Qt::Key_F7);
 
+    // The VAT registers and declarations, which the year's opening and the company
+    // panel hide from a company outside VAT.
     auto* vat = new QMenu(tab);
     vat->setObjectName("PopupVat");
-    Item(vat, "RejSprz", "&S   170-  SPRZEDAŻ (10, 11, 12, 13, 14, 15)", [] {
+    Item(vat, "BtnSubMenuSprz170", "&S   170-  SPRZEDAŻ (10, 11, 12, 13, 14, 15)", [] {
         if (RunVatRegisterAddIn(10)) AfterAddIn(false, false);
     });
-    Item(vat, "RejZak", "&Z   160-  ZAKUPY (20, 21, 22, 23)", [] {
+    Item(vat, "BtnSubMenuZakup160", "&Z   160-  ZAKUPY (20, 21, 22, 23)", [] {
         if (RunVatRegisterAddIn(20)) AfterAddIn(false, false);
     });
-    Item(vat, "RejZakST", "&T   165-  ZAKUPY ŚRODKÓW TRWAŁYCH (25, 26, 27)", [] {
+    Item(vat, "BtnSubMenuSrTrw165", "&T   165-  ZAKUPY ŚRODKÓW TRWAŁYCH (25, 26, 27)", [] {
         if (RunVatRegisterAddIn(25)) AfterAddIn(false, false);
     });
-    Item(vat, "DeklVat7", "&V   VAT-7     Deklaracja (miesięczna / kwartalna ) wg ustawień Firmy", [] {
+    vat->addSeparator()->setObjectName("SeparatorWdrVAT");
+    QMenu* declarations = TfrmMain::NameSubMenu(vat->addMenu(QString::fromUtf8("&Deklaracje VAT")), "SubMenuVAT");
+    Item(declarations, "DeklVat7", "&V   VAT-7     Deklaracja (miesięczna / kwartalna ) wg ustawień Firmy", [] {
         RunVat7AddIn();
         AfterAddIn(false, true);
     });
-    Item(vat, "DeklVatUE",
+    Item(declarations, "DeklVatUE",
          "&U   VAT-UE   Informacja o wewnątrzwspólnotowych dostawach/nabyciach towarów - VAT-UEK korekta", [] {
              RunVatUEAddIn();
              AfterAddIn(false, false);
          });
-    Item(vat, "DeklVat27", "&O   VAT-27     Deklaracja miesięczna - SPRZEDAŻ (13) odwrotne obciążenie", [] {
+    Item(declarations, "DeklVat27", "&O   VAT-27     Deklaracja miesięczna - SPRZEDAŻ (13) odwrotne obciążenie", [] {
         RunVat27AddIn();
         AfterAddIn(false, false);
     });
     auto* vatGroup = r->AddGroup(tab, "VAT");
     r->AddDropDownButton(vatGroup, Cmd("RibBtnVat", "Rejestry i deklaracje VAT"), vat);
+    // With every VAT command hidden the button and its group (with the line before
+    // it) go too, rather than opening an empty menu.
+    QLayout* row = tab->layout();
+    QLayoutItem* before = row->itemAt(row->indexOf(vatGroup) - 1);
+    QWidget* line = before ? before->widget() : nullptr;
+    auto showGroup = [vat, vatGroup, line] {
+        bool any = false;
+        for (QAction* a : vat->actions()) any = any || (a->isVisible() && !a->isSeparator());
+        vatGroup->setVisible(any);
+        if (line) line->setVisible(any);
+    };
+    for (QAction* a : vat->actions()) QObject::connect(a, &QAction::visibleChanged, vatGroup, showGroup);
 
     auto* suite = r->AddGroup(tab, "Programy");
     auto program = [&](const char* name, const char* caption, SuiteProgram p) {
@@ -258,11 +276,8 @@ void InstallReportCommands(TfrmMain& frame) {
     BuildAddInTab(frame);
     Connect(frame, "Kontrahenci1", [] { ShowContractorsCommand(); });
     KeepDisabledUnless(frame.Command("Kontrahenci1"), [] { return Launch().HasContractors(); });
-    if (frame.Command("dxBarLargeButtonOpcjeZamknijRok")) {
-        Connect(frame, "dxBarLargeButtonOpcjeZamknijRok", [] { CloseYearCommand(); });
-        KeepDisabledUnless(frame.Command("dxBarLargeButtonOpcjeZamknijRok"),
-                           [] { return Launch().HasAccountAnalysis(); });
-    }
+    Connect(frame, "dxBarLargeButtonOpcjeZamknijRok", [] { CloseYearCommand(); });
+    KeepDisabledUnless(frame.Command("dxBarLargeButtonOpcjeZamknijRok"), [] { return Launch().HasAccountAnalysis(); });
     Connect(frame, "RibBtnAdministrator", [] { ShowPasswordChangeCommand(); });
     Connect(frame, "dxBarLargeButtonOpcjeJPK_SprzZak", [] { ShowJpkVatCommand(); });
 }

@@ -51,7 +51,7 @@ TEST(NewDocumentWindow, NewPurchaseIsListedAndDeletingGivesItsNumberBack) {
     EXPECT_EQ(nowy->menu()->actions().size(), 20);
     EXPECT_EQ(nowy->menu()->actions().at(18), frame.Command("NowyKopiuj"));
     EXPECT_EQ(nowy->menu()->actions().back(), frame.Command("BtonNowyKlonXX"));
-    EXPECT_EQ(frame.Command("Nowy20Click")->text().toStdString(), "&20-  ZAKUPY VAT ");
+    EXPECT_EQ(frame.Command("Nowy20")->text().toStdString(), "&20-  ZAKUPY VAT ");
 
     std::string shownNumber;
     dialogs.ExpectForm("qz::documents::TODowRRH", [&](QDialog&) {
@@ -60,7 +60,7 @@ TEST(NewDocumentWindow, NewPurchaseIsListedAndDeletingGivesItsNumberBack) {
         EXPECT_TRUE(Ctx().EditMode);
         return int(QDialog::Rejected);
     });
-    frame.Command("Nowy20Click")->trigger();
+    frame.Command("Nowy20")->trigger();
     EXPECT_EQ(shownNumber, "20-05-00002-ZAV");
     EXPECT_EQ(c.NextDocumentLp, 2);
     EXPECT_EQ(dm.cdsNotyRejT.RecordCount(), 2);
@@ -77,7 +77,7 @@ TEST(NewDocumentWindow, NewPurchaseIsListedAndDeletingGivesItsNumberBack) {
         shownNumber = Ctx().CurrentDocumentNumber;
         return int(QDialog::Rejected);
     });
-    frame.Command("Nowy20Click")->trigger();
+    frame.Command("Nowy20")->trigger();
     EXPECT_EQ(shownNumber, "20-05-00002-ZAV");
     SetLauncher(nullptr);
 }
