@@ -19,15 +19,16 @@ namespace qz::test {
 
 void Settle() { QCoreApplication::processEvents(); }
 
-void ClickAsTheMouseDoes(QWidget* button) {
-    const QPoint middle = button->rect().center();
-    const QPoint global = button->mapToGlobal(middle);
-    QMouseEvent press(QEvent::MouseButtonPress, middle, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+void ClickAsTheMouseDoes(QWidget* button) { ClickAsTheMouseDoes(button, button->rect().center()); }
+
+void ClickAsTheMouseDoes(QWidget* widget, const QPoint& at) {
+    const QPoint global = widget->mapToGlobal(at);
+    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QSpontaneKeyEvent::setSpontaneous(&press);
-    qApp->notify(button, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, middle, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    qApp->notify(widget, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QSpontaneKeyEvent::setSpontaneous(&release);
-    qApp->notify(button, &release);
+    qApp->notify(widget, &release);
     Settle();
 }
 

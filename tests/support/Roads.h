@@ -2,6 +2,7 @@
 // The roads an operator takes to a command, as the window system delivers them:
 // a click whose press takes the keyboard, a button's Alt letter, typing over a
 // field; and a message port that records every box and answers Yes.
+#include <QPoint>
 #include <QString>
 #include <string>
 #include <vector>
@@ -18,6 +19,9 @@ void Settle();
 // A click on `button` as the window system delivers it: the press gives the
 // keyboard to the button (leaving the focused field) before the release clicks.
 void ClickAsTheMouseDoes(QWidget* button);
+// The same click at `at` (in the widget's own coordinates): a row of a list's
+// viewport, say.
+void ClickAsTheMouseDoes(QWidget* widget, const QPoint& at);
 
 // Alt with `key` (`letter` its text) pressed where the keyboard is.
 void PressAltLetter(int key, const char* letter);
