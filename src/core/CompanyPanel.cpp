@@ -285,6 +285,18 @@ bool RegisterPartnerPostcode(const std::string& yearFolder, const std::string& k
     return AddPostcode(yearFolder, kod);
 }
 
+bool StorePostcodePlace(const std::string& yearFolder, const std::string& kod,
+                        const std::map<std::string, std::string>& fields) {
+    if (kod.empty() || !qz::db::Table::Exists(yearFolder, files::Postcodes)) return false;
+    qz::db::Table t;
+    t.Open(yearFolder, files::Postcodes);
+    if (!t.FindKey({kod})) return false;
+    t.Edit();
+    for (const auto& [field, value] : fields) t.SetField(field, value);
+    t.Post();
+    return true;
+}
+
 // --- Saving and closing ---------------------------------------------------------------------
 
 bool SaveCompanyData(CompanyRow& row, WorkingContext& c) {

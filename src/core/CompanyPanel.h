@@ -7,6 +7,7 @@
 // A company row is edited as a map of field texts (shared::CompanyRow) and
 // written back to the list by its FOLDER. A duplicate or empty NIP is refused
 // until the operator corrects it; the company's symbol never replaces its NIP.
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -100,6 +101,11 @@ std::string PostOfficeOf(const std::string& yearFolder, const std::string& kod);
 bool RegisterCompanyPostcode(const std::string& yearFolder, const std::string& kod);
 // A partner's code: added when missing and not empty (no format test).
 bool RegisterPartnerPostcode(const std::string& yearFolder, const std::string& kod);
+// The post office, district and province typed for a postcode (POCZTA, POWIAT,
+// WOJEW by field, only those given) written into the code's Miastau.db row, the
+// one place of every holder of the code. False when the code has no row.
+bool StorePostcodePlace(const std::string& yearFolder, const std::string& kod,
+                        const std::map<std::string, std::string>& fields);
 
 // --- Saving and closing -----------------------------------------------------------------
 

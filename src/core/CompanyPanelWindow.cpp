@@ -108,9 +108,10 @@ bool TCompanyPanel::BackstageViewCloseUp() {
             edits_["NIP"]->setFocus();
             return false;
         }
+        StoreCompanyPlace({"POCZTA", "POWIAT", "WOJEW"});
     }
     c.CompanyPanelOpen = false;
-    if (partnerTabs_->isEnabled() && PartnerInEdit() > 0) SavePartner(PartnerInEdit(), GatherPartner(), c);
+    if (partnerTabs_->isEnabled() && PartnerInEdit() > 0) StorePartnerEdit(PartnerInEdit());
     SetPartnerEditing(false);
     SetEditing(false);
 

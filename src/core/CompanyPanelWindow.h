@@ -101,6 +101,7 @@ public:
     void cxDBEditNipExit();
     void cxEKODExit();
     void cxPocztaMExit();
+    void PlaceExit(const std::string& field);        // "Powiat", "Województwo"
     void cxDBEditNazwaSkrExit();
     void cxEUrzSkarbVExit();
     void cxERACHBANK1Exit();
@@ -116,6 +117,8 @@ public:
     void EdytujBtnNowyUdzClick();
     void EdytujBtnKasujUdzClick();
     void cxKODPOCZTWExit();
+    void cxPOCZTAWExit();
+    void PartnerPlaceExit(const std::string& field); // "Powiat", "Województwo"
     std::int64_t FocusedPartner() const;
     // The partner whose data the tab's fields hold while they are edited (the
     // focused one otherwise).
@@ -132,12 +135,26 @@ private:
     void ShowCompany(const CompanyRow& row);
     void GatherCompany();
     void FocusedCompanyChanged();
+    // The post office, district and province of `kod` shown in the company's editors.
+    void ShowCompanyPlace(const std::string& kod);
+    // The named fields of the company's place editors written into the row of the
+    // code its postcode field holds (registered first as the company's code).
+    void StoreCompanyPlace(const std::vector<std::string>& fields);
+    // The loaded company's edit stored into it before the list moves to another
+    // company, as "&Zapisz" stores it; false when a field or the NIP refused.
+    bool StoreCompanyBeforeMove();
+    // The list's row of a company shown again from its stored row.
+    void RefreshCompanyRow(const std::string& symbol);
     void SetEditing(bool on);
     void ShowVatGroups();
     void FillChooser(bool vat, const std::string& typed);
     void FillPartners(std::int64_t focus);
     void ShowPartner();
     PartnerValues GatherPartner() const;
+    // The partner in edit stored with its postcode's place (the save of its edit).
+    void StorePartnerEdit(std::int64_t id);
+    void ShowPartnerPlace(const std::string& kod);
+    void StorePartnerPlace(const std::vector<std::string>& fields);
     // The typed share of the partner in edit, and the typed deduction proportion of
     // the company in edit: true when taken, else the refusal is said at the field,
     // which keeps its text and the keyboard.
@@ -149,11 +166,11 @@ private:
     bool EndPartnerEdit();
     // The grid's row of a partner shown again from its stored row.
     void RefreshPartnerRow(std::int64_t id);
-    std::string PostOfficeOfKey(const std::string& kod) const;
 
     MainWindowPort& window_;
     std::map<std::string, QLineEdit*> edits_;         // company, postcode and parameter fields
     std::map<std::string, QLineEdit*> partnerEdits_;  // partner fields
+    std::map<std::string, QLineEdit*> partnerPlace_;  // POCZTA, POWIAT, WOJEW of the partner's postcode
     CompanyRow company_;
     std::optional<YearParameters> params_;
     std::vector<TaxOffice> offices_;
@@ -173,6 +190,9 @@ private:
     QComboBox* vatPayer_ = nullptr;
     QComboBox* boMonth_ = nullptr;
     QLabel* boYear_ = nullptr;
+    qz::ui::BoundEdit companyBound_;      // the company the data tabs are edited for
+    bool companyMovingBack_ = false;
+    std::optional<std::string> refusedNip_;  // the NIP text its exit refused last
     QGroupBox* personGroup_ = nullptr;
     QGroupBox* vatGroup_ = nullptr;
     QGroupBox* ratioGroup_ = nullptr;

@@ -1,6 +1,9 @@
 // The company page's widgets: the two tabs built with their fields and buttons.
 #include "core/CompanyPanelWindow.h"
 
+#include <functional>
+#include <string>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
@@ -11,6 +14,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -20,6 +24,7 @@
 #include "core/CompanyPanelWindow_Private.h"
 #include "core/DataModule.h"
 #include "core/ListTools.h"
+#include "platform/ui/FieldEntry.h"
 #include "platform/ui/InputRules.h"
 
 namespace qz::core {
@@ -37,6 +42,44 @@ qz::ui::CharRule AccountRule() {
         return v;
     };
 }
+
+// Keeps a list on the row an edit beside it is bound to. A press on another row
+// ends the edit into its own row before the list takes the press; when the edit
+// refuses, the press is taken away, so that the list neither moves nor marks the
+// row clicked. A row marked after a refused move (a key marks its row once the
+// list has moved and has been put back) gives the mark back to the row in hand.
+class BoundRowGuard : public QObject {
+public:
+    using KeyOfRow = std::function<std::string(int row)>;
+    BoundRowGuard(QTableWidget* list, qz::ui::BoundEdit& edit, KeyOfRow key)
+        : QObject(list), list_(list), edit_(edit), key_(std::move(key)) {
+        list->viewport()->installEventFilter(this);
+        connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { Remark(); });
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        const QEvent::Type t = event->type();
+        if ((t != QEvent::MouseButtonPress && t != QEvent::MouseButtonDblClick) || !edit_.IsOpen()) return false;
+        const QModelIndex at = list_->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+        return at.isValid() && key_(at.row()) != edit_.Key() && !edit_.BeforeMove();
+    }
+
+private:
+    void Remark() {
+        if (remarking_ || !edit_.IsOpen() || key_(list_->currentRow()) != edit_.Key()) return;
+        const QModelIndexList rows = list_->selectionModel()->selectedRows();
+        if (rows.size() == 1 && rows[0].row() == list_->currentRow()) return;
+        remarking_ = true;
+        list_->selectRow(list_->currentRow());
+        remarking_ = false;
+    }
+
+    QTableWidget* list_;
+    qz::ui::BoundEdit& edit_;
+    KeyOfRow key_;
+    bool remarking_ = false;
+};
 
 const char* const kBankMask = "99 9999 9999 9999 9999 9999 9999;_";
 const char* const kDateMask = "0000-00-00;_";
@@ -64,10 +107,16 @@ TCompanyPanel::TCompanyPanel(MainWindowPort& window, QWidget* parent) : QDialog(
         if (index == 0) {
             dataTabs_->setCurrentIndex(0);
             postOfficeLabel_->setVisible(!Editing());
+            // The postcode's place may have been typed for a partner meanwhile.
+            if (Editing()) ShowCompanyPlace(Trim(S(Text("KOD"))));
         } else if (index == 1) {
             OpenPartnersTab();
         }
     });
+    companyBound_.end = [this] { return StoreCompanyBeforeMove(); };
+    // Escape and the close box leave the focused field through its exit first, as
+    // "&Zapisz" leaves it; closing then stores what is edited.
+    qz::ui::SaveOnClose(this);
     resize(1000, 650);
 }
 
@@ -107,6 +156,10 @@ void TCompanyPanel::BuildCompanyTab(QWidget* page) {
     companies_->verticalHeader()->hide();
     layout->addWidget(companies_, 1);
     connect(companies_, &QTableWidget::currentCellChanged, this, [this] { FocusedCompanyChanged(); });
+    new BoundRowGuard(companies_, companyBound_, [this](int row) {
+        const QTableWidgetItem* item = row < 0 ? nullptr : companies_->item(row, 0);
+        return item ? S(item->text()) : std::string();
+    });
     connect(companies_, &QTableWidget::cellDoubleClicked, this, [this] { gvUzytkowDblClick(); });
 
     auto* buttons = new QHBoxLayout;
@@ -305,6 +358,10 @@ void TCompanyPanel::BuildCompanyTab(QWidget* page) {
     connect(edits_["NIP"], &QLineEdit::editingFinished, this, [this] { cxDBEditNipExit(); });
     connect(edits_["KOD"], &QLineEdit::editingFinished, this, [this] { cxEKODExit(); });
     connect(postOfficeEdit_, &QLineEdit::editingFinished, this, [this] { cxPocztaMExit(); });
+    for (const char* f : {"POWIAT", "WOJEW"}) {
+        const std::string field = f;
+        connect(edits_[f], &QLineEdit::editingFinished, this, [this, field] { PlaceExit(field); });
+    }
     connect(edits_["NAZWASKR"], &QLineEdit::editingFinished, this, [this] { cxDBEditNazwaSkrExit(); });
     connect(edits_["URZSKARVAT"], &QLineEdit::editingFinished, this, [this] { cxEUrzSkarbVExit(); });
     connect(edits_["RACHBANK1"], &QLineEdit::editingFinished, this, [this] { cxERACHBANK1Exit(); });
@@ -340,6 +397,10 @@ void TCompanyPanel::BuildPartnersTab(QWidget* page) {
         if (!partnerTabs_->isEnabled()) ShowPartner();
     });
     partnerBound_.end = [this] { return EndPartnerEdit(); };
+    new BoundRowGuard(partners_, partnerBound_, [this](int row) {
+        const QTableWidgetItem* item = row < 0 ? nullptr : partners_->item(row, 0);
+        return item ? std::to_string(item->data(Qt::UserRole).toLongLong()) : std::string();
+    });
     connect(partners_, &QTableWidget::cellDoubleClicked, this, [this] {
         if (!partnerTabs_->isEnabled() && FocusedPartner() > 0) SetPartnerEditing(true);
     });
@@ -379,6 +440,12 @@ void TCompanyPanel::BuildPartnersTab(QWidget* page) {
     f0->addRow(Q("Rodzaj deklaracji rozliczeniowej z Urzędem Skarbowym"), pit5l_);
     auto* post = new QHBoxLayout;
     post->addWidget(AddEdit(partnerEdits_, "KODPOCZT", 6, "W"));
+    // The post office is an edit of the postcode's row while the partner is
+    // edited, a label otherwise.
+    QLineEdit* partnerPostOffice = AddEdit(partnerPlace_, "POCZTA", 30);
+    partnerPostOffice->setObjectName("cxPOCZTAW");
+    partnerPostOffice->setVisible(false);
+    post->addWidget(partnerPostOffice);
     partnerPostOffice_ = new QLabel(p0);
     partnerPostOffice_->setObjectName("cxLabelPocztaW");
     post->addWidget(partnerPostOffice_);
@@ -403,6 +470,8 @@ void TCompanyPanel::BuildPartnersTab(QWidget* page) {
     f1->addRow(Q("Skrót"), AddEdit(partnerEdits_, "KodDE", 2, "W"));
     f1->addRow(Q("Obywatelstwo"), AddEdit(partnerEdits_, "OBYWATEL", 20, "W"));
     f1->addRow(Q("Gmina"), AddEdit(partnerEdits_, "GMINA", 26, "W"));
+    f1->addRow(Q("Powiat"), AddEdit(partnerPlace_, "POWIAT", 30, "W"));
+    f1->addRow(Q("Województwo"), AddEdit(partnerPlace_, "WOJEW", 30, "W"));
     f1->addRow(Q("Data urodzennia"), AddEdit(partnerEdits_, "DATAUR", 0, "W"));
     qz::ui::SetInputRule(partnerEdits_["DATAUR"], {});
     partnerEdits_["DATAUR"]->setInputMask(Q("0000-00-00;_"));
@@ -410,6 +479,11 @@ void TCompanyPanel::BuildPartnersTab(QWidget* page) {
     partnerTabs_->addTab(p1, Q("  Pozostałe dane  "));
     partnerTabs_->setEnabled(false);
     connect(partnerEdits_["KODPOCZT"], &QLineEdit::editingFinished, this, [this] { cxKODPOCZTWExit(); });
+    connect(partnerPlace_["POCZTA"], &QLineEdit::editingFinished, this, [this] { cxPOCZTAWExit(); });
+    for (const char* f : {"POWIAT", "WOJEW"}) {
+        const std::string field = f;
+        connect(partnerPlace_[f], &QLineEdit::editingFinished, this, [this, field] { PartnerPlaceExit(field); });
+    }
     connect(partnerOffice_, &QComboBox::activated, this, [this](int index) {
         // Leaving the chooser: the chosen office's name goes with the partner.
         if (index >= 0 && index < static_cast<int>(offices_.size()))

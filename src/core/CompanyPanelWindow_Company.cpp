@@ -2,6 +2,7 @@
 // shown, edited and saved, and the exits of its fields.
 #include "core/CompanyPanelWindow.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -13,6 +14,7 @@
 
 #include "core/CompanyPanelWindow_Private.h"
 #include "core/CompanyYear.h"
+#include "core/HandOff.h"
 #include "core/Tables.h"
 #include "core/WebLinks.h"
 #include "platform/db/Table.h"
@@ -32,6 +34,8 @@ const char* const kCompanyFields[] = {"FOLDER",    "NIP",       "REGON",      "N
                                       "RACHBANK3", "RACHBANK1", "RACHBANK2",  "URZSKARVAT", "URZSKARCIT", "NAZWISKO",
                                       "IMIE",      "NAZWPLATN", "IMIEPLATN",  "DATAUR"};
 const char* const kMaskedCompany[] = {"RACHBANK3", "RACHBANK1", "RACHBANK2", "DATAUR"};
+// The columns of the company list.
+const char* const kListColumns[] = {"FOLDER", "NAZWASKR", "NIP", "MIASTO", "KOD", "ULICA", "NRDOM", "NRLOK"};
 
 }  // namespace
 
@@ -50,7 +54,7 @@ void TCompanyPanel::FillCompanyList() {
         for (t.First(); !t.Eof(); t.Next(), ++r) {
             companies_->insertRow(r);
             int col = 0;
-            for (const char* f : {"FOLDER", "NAZWASKR", "NIP", "MIASTO", "KOD", "ULICA", "NRDOM", "NRLOK"})
+            for (const char* f : kListColumns)
                 companies_->setItem(r, col++, new QTableWidgetItem(Q(t.FieldByName(f).AsString())));
         }
     }
@@ -75,28 +79,9 @@ std::string TCompanyPanel::FocusedSymbol() const {
 
 bool TCompanyPanel::Editing() const { return dataTabs_->isEnabled(); }
 
-std::string TCompanyPanel::PostOfficeOfKey(const std::string& kod) const {
-    return PostOfficeOf(YearFolderOf(Ctx()), kod);
-}
-
 void TCompanyPanel::ShowCompany(const CompanyRow& row) {
     for (const char* f : kCompanyFields) SetText(f, Get(row, f));
-    const std::string kod = Get(row, "KOD");
-    std::string poczta, powiat, wojew;
-    const std::string year = YearFolderOf(Ctx());
-    if (!kod.empty() && qz::db::Table::Exists(year, files::Postcodes)) {
-        qz::db::Table t;
-        t.Open(year, files::Postcodes);
-        if (t.FindKey({kod})) {
-            poczta = t.FieldByName("POCZTA").AsString();
-            powiat = t.FieldByName("POWIAT").AsString();
-            wojew = t.FieldByName("WOJEW").AsString();
-        }
-    }
-    postOfficeLabel_->setText(Q(poczta));
-    postOfficeEdit_->setText(Q(poczta));
-    SetText("POWIAT", powiat);
-    SetText("WOJEW", wojew);
+    ShowCompanyPlace(Get(row, "KOD"));
     payerKind_->setCurrentIndex(Get(row, "RODZPLAT") == "1" ? 1 : 0);
     personGroup_->setVisible(Get(row, "RODZPLAT") != "0" && !Get(row, "RODZPLAT").empty());
     vatPayer_->setCurrentIndex(Get(row, "VATOWIEC") == "1" ? 1 : 0);
@@ -109,6 +94,25 @@ void TCompanyPanel::ShowCompany(const CompanyRow& row) {
             if (S(officeList_[i]->item(r)->data(Qt::UserRole).toString()) == code) officeList_[i]->setCurrentRow(r);
         if (officeList_[i]->currentRow() < 0 && officeList_[i]->count() > 0) officeList_[i]->setCurrentRow(0);
     }
+}
+
+void TCompanyPanel::ShowCompanyPlace(const std::string& kod) {
+    const PostcodePlace place = kod.empty() ? PostcodePlace{} : LookUpPostcode(YearFolderOf(Ctx()), kod);
+    postOfficeLabel_->setText(Q(place.poczta));
+    postOfficeEdit_->setText(Q(place.poczta));
+    SetText("POWIAT", place.powiat);
+    SetText("WOJEW", place.wojew);
+}
+
+void TCompanyPanel::StoreCompanyPlace(const std::vector<std::string>& fields) {
+    const std::string kod = Trim(S(Text("KOD")));
+    if (kod.empty()) return;
+    const std::string year = YearFolderOf(Ctx());
+    RegisterCompanyPostcode(year, kod);
+    std::map<std::string, std::string> place;
+    for (const std::string& f : fields) place[f] = Trim(S(Text(f)));
+    StorePostcodePlace(year, kod, place);
+    if (place.count("POCZTA")) postOfficeLabel_->setText(Q(place["POCZTA"]));
 }
 
 void TCompanyPanel::GatherCompany() {
@@ -131,8 +135,17 @@ void TCompanyPanel::ShowVatGroups() {
 
 void TCompanyPanel::FocusedCompanyChanged() {
     WorkingContext& c = Ctx();
-    if (!c.CompanyPanelOpen) return;
+    if (!c.CompanyPanelOpen || companyMovingBack_) return;
     const std::string symbol = FocusedSymbol();
+    // Another company taken while the loaded one is edited (a click, a key): the
+    // edit is stored into the loaded company first; when a field refuses, the
+    // list goes back to the loaded company and the edit stays open.
+    if (Editing() && companyBound_.IsOpen() && symbol != companyBound_.Key() && !companyBound_.BeforeMove()) {
+        companyMovingBack_ = true;
+        SelectCompany(c.PreviousCompanySymbol);
+        companyMovingBack_ = false;
+        return;
+    }
     if (!Editing()) {
         postOfficeEdit_->setVisible(false);
         postOfficeLabel_->setVisible(true);
@@ -148,7 +161,38 @@ void TCompanyPanel::FocusedCompanyChanged() {
     view_->setTabEnabled(1, loaded);
 }
 
+bool TCompanyPanel::StoreCompanyBeforeMove() {
+    QWidget* focused = QApplication::focusWidget();
+    // The NIP its exit has just refused (the press of a click on the list left
+    // the field before the list moved) holds the list without a second word.
+    if (focused == edits_.at("NIP") && refusedNip_ == S(Text("NIP"))) return false;
+    if (focused && dataTabs_->isAncestorOf(focused) && !qz::ui::LeaveFocusedField(this, companies_)) return false;
+    if (!DeductionRatioTaken()) return false;
+    GatherCompany();
+    if (!SaveCompanyData(company_, Ctx())) {
+        edits_["NIP"]->setFocus();
+        return false;
+    }
+    StoreCompanyPlace({"POCZTA", "POWIAT", "WOJEW"});
+    SetEditing(false);
+    RefreshCompanyRow(Ctx().PreviousCompanySymbol);
+    return true;
+}
+
+void TCompanyPanel::RefreshCompanyRow(const std::string& symbol) {
+    const auto row = ReadCompany(SystemFolderOf(Ctx()), symbol);
+    if (!row) return;
+    for (int r = 0; r < companies_->rowCount(); ++r) {
+        if (S(companies_->item(r, 0)->text()) != symbol) continue;
+        int col = 0;
+        for (const char* f : kListColumns)
+            if (QTableWidgetItem* item = companies_->item(r, col++)) item->setText(Q(Get(*row, f)));
+    }
+}
+
 void TCompanyPanel::SetEditing(bool on) {
+    if (on) companyBound_.Open(Ctx().PreviousCompanySymbol);
+    else companyBound_.Close();
     dataTabs_->setEnabled(on);
     postOfficeEdit_->setVisible(on);
     postOfficeLabel_->setVisible(!on);
@@ -211,6 +255,7 @@ bool TCompanyPanel::EdytujBtnUClick() {
         edits_["NIP"]->setFocus();
         return false;
     }
+    StoreCompanyPlace({"POCZTA", "POWIAT", "WOJEW"});
     ShowCompany(company_);
     const bool open = c.CompanyPanelOpen;
     FillCompanyList();
@@ -263,7 +308,12 @@ void TCompanyPanel::PopVat2Click() {
 
 void TCompanyPanel::cxDBEditNipExit() {
     if (!Editing()) return;
-    if (!CheckCompanyNip(S(Text("NIP")), Ctx())) edits_["NIP"]->setFocus();  // refused until corrected
+    const std::string nip = S(Text("NIP"));
+    refusedNip_.reset();
+    if (!CheckCompanyNip(nip, Ctx())) {
+        refusedNip_ = nip;
+        edits_["NIP"]->setFocus();  // refused until corrected
+    }
 }
 
 void TCompanyPanel::cxEKODExit() {
@@ -273,28 +323,20 @@ void TCompanyPanel::cxEKODExit() {
     SetText("MIASTO", "");
     company_["KOD"] = kod;
     RegisterCompanyPostcode(YearFolderOf(Ctx()), kod);
-    const std::string poczta = PostOfficeOfKey(kod);
-    postOfficeEdit_->setText(Q(poczta));
-    postOfficeLabel_->setText(Q(poczta));
+    // The editors show the new code's place (a new code has none yet).
+    ShowCompanyPlace(kod);
 }
 
 void TCompanyPanel::cxPocztaMExit() {
     if (!Editing()) return;
-    // The post office, district and province are edits of the postcode's row.
-    const std::string year = YearFolderOf(Ctx());
-    const std::string kod = Trim(S(Text("KOD")));
-    if (!kod.empty() && qz::db::Table::Exists(year, files::Postcodes)) {
-        qz::db::Table t;
-        t.Open(year, files::Postcodes);
-        if (t.FindKey({kod})) {
-            t.Edit();
-            t.SetField("POCZTA", Trim(S(postOfficeEdit_->text())));
-            t.SetField("POWIAT", Trim(S(Text("POWIAT"))));
-            t.SetField("WOJEW", Trim(S(Text("WOJEW"))));
-            t.Post();
-        }
-    }
+    // The post office, district and province are edits of the postcode's row:
+    // each is stored when it is left.
+    StoreCompanyPlace({"POCZTA"});
     if (Trim(S(Text("MIASTO"))).empty()) SetText("MIASTO", Trim(S(postOfficeEdit_->text())));
+}
+
+void TCompanyPanel::PlaceExit(const std::string& field) {
+    if (Editing()) StoreCompanyPlace({field});
 }
 
 void TCompanyPanel::cxDBEditNazwaSkrExit() {

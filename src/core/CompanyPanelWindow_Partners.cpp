@@ -11,6 +11,7 @@
 
 #include "core/CompanyPanelWindow_Private.h"
 #include "core/CompanyYear.h"
+#include "core/HandOff.h"
 #include "core/SharedProcedures.h"
 #include "core/Tables.h"
 #include "platform/db/Table.h"
@@ -53,6 +54,8 @@ void TCompanyPanel::OpenPartnersTab() {
         partnerPostOffice_->setVisible(true);
     }
     FillPartners(editing ? PartnerInEdit() : 0);
+    // The postcode's place may have been typed for the company meanwhile.
+    if (editing) ShowPartnerPlace(Trim(S(partnerEdits_["KODPOCZT"]->text())));
 }
 
 void TCompanyPanel::FillPartners(std::int64_t focus) {
@@ -101,7 +104,7 @@ bool TCompanyPanel::EndPartnerEdit() {
     const std::int64_t id = PartnerInEdit();
     if (id > 0) {
         if (!PartnerShareTaken()) return false;
-        SavePartner(id, GatherPartner(), Ctx());
+        StorePartnerEdit(id);
     }
     SetPartnerEditing(false);
     RefreshPartnerRow(id);
@@ -137,7 +140,31 @@ void TCompanyPanel::ShowPartner() {
     for (std::size_t i = 0; i < offices_.size(); ++i)
         if (offices_[i].code == text("KodusWSP")) partnerOffice_->setCurrentIndex(static_cast<int>(i));
     PanelState().PartnerPostcodeKey = text("KODPOCZT");
-    partnerPostOffice_->setText(Q(PostOfficeOfKey(text("KODPOCZT"))));
+    ShowPartnerPlace(text("KODPOCZT"));
+}
+
+void TCompanyPanel::ShowPartnerPlace(const std::string& kod) {
+    const PostcodePlace place = kod.empty() ? PostcodePlace{} : LookUpPostcode(YearFolderOf(Ctx()), kod);
+    partnerPostOffice_->setText(Q(place.poczta));
+    partnerPlace_.at("POCZTA")->setText(Q(place.poczta));
+    partnerPlace_.at("POWIAT")->setText(Q(place.powiat));
+    partnerPlace_.at("WOJEW")->setText(Q(place.wojew));
+}
+
+void TCompanyPanel::StorePartnerPlace(const std::vector<std::string>& fields) {
+    const std::string kod = Trim(S(partnerEdits_.at("KODPOCZT")->text()));
+    if (kod.empty()) return;
+    const std::string year = YearFolderOf(Ctx());
+    RegisterPartnerPostcode(year, kod);
+    std::map<std::string, std::string> place;
+    for (const std::string& f : fields) place[f] = Trim(S(partnerPlace_.at(f)->text()));
+    StorePostcodePlace(year, kod, place);
+    if (place.count("POCZTA")) partnerPostOffice_->setText(Q(place["POCZTA"]));
+}
+
+void TCompanyPanel::StorePartnerEdit(std::int64_t id) {
+    SavePartner(id, GatherPartner(), Ctx());
+    StorePartnerPlace({"POCZTA", "POWIAT", "WOJEW"});
 }
 
 PartnerValues TCompanyPanel::GatherPartner() const {
@@ -173,6 +200,7 @@ void TCompanyPanel::SetPartnerEditing(bool on) {
     partnerTabs_->setEnabled(on);
     partnerEdit_->setText(Q(on ? "&Zapisz" : "&Edytuj"));
     partnerPostOffice_->setVisible(!on);
+    partnerPlace_.at("POCZTA")->setVisible(on);
     if (on) partnerEdits_[partnerTabs_->currentIndex() == 1 ? "KRAJ" : "UDZIAL"]->setFocus();
 }
 
@@ -185,7 +213,7 @@ void TCompanyPanel::LayGlownyUstawWspolnicyCaptionClick() {
     if (!qz::ui::LeaveFocusedField(this, partnerEdit_)) return;
     const std::int64_t id = PartnerInEdit();
     if (id > 0 && !PartnerShareTaken()) return;  // the partner stays in edit
-    SavePartner(id, GatherPartner(), Ctx());
+    StorePartnerEdit(id);
     SetPartnerEditing(false);
     FillPartners(id);
     partners_->setFocus();
@@ -194,7 +222,7 @@ void TCompanyPanel::LayGlownyUstawWspolnicyCaptionClick() {
 void TCompanyPanel::EdytujBtnNowyUdzClick() {
     if (partnerTabs_->isEnabled() && PartnerInEdit() > 0) {
         if (!PartnerShareTaken()) return;
-        SavePartner(PartnerInEdit(), GatherPartner(), Ctx());
+        StorePartnerEdit(PartnerInEdit());
     }
     GatherCompany();
     const std::int64_t id = AddPartner(company_, Ctx());
@@ -221,6 +249,21 @@ void TCompanyPanel::cxKODPOCZTWExit() {
     if (kod == PanelState().PartnerPostcodeKey) return;
     partnerEdits_["MIASTO"]->clear();
     RegisterPartnerPostcode(YearFolderOf(Ctx()), kod);
+    // The editors show the new code's place (a new code has none yet).
+    ShowPartnerPlace(kod);
+}
+
+void TCompanyPanel::cxPOCZTAWExit() {
+    if (!partnerTabs_->isEnabled()) return;
+    // The post office, district and province are edits of the postcode's row:
+    // each is stored when it is left.
+    StorePartnerPlace({"POCZTA"});
+    QLineEdit* town = partnerEdits_.at("MIASTO");
+    if (Trim(S(town->text())).empty()) town->setText(Q(Trim(S(partnerPlace_.at("POCZTA")->text()))));
+}
+
+void TCompanyPanel::PartnerPlaceExit(const std::string& field) {
+    if (partnerTabs_->isEnabled()) StorePartnerPlace({field});
 }
 
 

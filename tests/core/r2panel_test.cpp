@@ -3,9 +3,12 @@
 // year's settings on closing, and the partners' tab.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -17,7 +20,9 @@
 #include "core/CompanyYear.h"
 #include "core/Tables.h"
 #include "platform/db/Table.h"
+#include "platform/ui/InputRules.h"
 #include "support/QtApp.h"
+#include "support/Roads.h"
 #include "support/ScriptedUi.h"
 #include "support/TypedTexts.h"
 #include "YearFolder.h"
@@ -87,6 +92,80 @@ struct R2PanelWindow : ::testing::Test {
     }
     static QLineEdit* Edit(TCompanyPanel& p, const char* name) { return p.findChild<QLineEdit*>(name); }
     static QPushButton* Button(TCompanyPanel& p, const char* name) { return p.findChild<QPushButton*>(name); }
+
+    // The page as the operator has it: shown, active, with the program's keys.
+    static void Show(TCompanyPanel& p) {
+        qz::ui::KeyboardRules::Install(*qApp);
+        p.show();
+        QApplication::setActiveWindow(&p);
+        qz::test::Settle();
+    }
+    static void Press(int key) {
+        QWidget* at = QApplication::focusWidget();
+        ASSERT_NE(at, nullptr);
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(at, &press);
+        if (QWidget* now = QApplication::focusWidget()) {
+            QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+            QApplication::sendEvent(now, &release);
+        }
+        qz::test::Settle();
+    }
+    static void Type(TCompanyPanel& p, const char* field, const char* text) {
+        QLineEdit* e = Edit(p, field);
+        ASSERT_NE(e, nullptr) << field;
+        ASSERT_TRUE(e->isEnabled() && e->isVisible()) << field << " cannot be typed into";
+        qz::test::TypeOver(e, QString::fromUtf8(text));
+    }
+    // The companies the list marks (its selected rows).
+    static std::vector<std::string> Marked(TCompanyPanel& p) {
+        std::vector<std::string> out;
+        auto* list = p.findChild<QTableWidget*>("gvUzytkow");
+        for (const QModelIndex& i : list->selectionModel()->selectedRows())
+            out.push_back(list->item(i.row(), 0)->text().toStdString());
+        return out;
+    }
+    // A click on a row of a list, as the mouse gives it.
+    static void ClickRow(QTableWidget* list, int row) {
+        qz::test::ClickAsTheMouseDoes(list->viewport(), list->visualRect(list->model()->index(row, 0)).center());
+    }
+
+    // The ways a save of the page's edit is started: its button clicked, its Alt
+    // letter, Escape and the close box (the last two close the page).
+    struct SaveRoad {
+        const char* name;
+        std::function<void(TCompanyPanel&, const char* button)> save;
+    };
+    static std::vector<SaveRoad> SaveRoads() {
+        return {
+            {"a click on the button",
+             [](TCompanyPanel& p, const char* b) { qz::test::ClickAsTheMouseDoes(Button(p, b)); }},
+            {"Alt+Z", [](TCompanyPanel&, const char*) { qz::test::PressAltLetter(Qt::Key_Z, "z"); }},
+            {"Escape", [](TCompanyPanel&, const char*) { Press(Qt::Key_Escape); }},
+            {"the close box", [](TCompanyPanel& p, const char*) { p.close(); }},
+        };
+    }
+
+    void SeedPostcode(const std::string& kod, const std::string& poczta, const std::string& powiat,
+                      const std::string& wojew) {
+        qz::db::Table t;
+        t.Open(data.year, files::Postcodes);
+        if (t.FindKey({kod})) t.Edit();
+        else t.Append();
+        t.SetField("KOD", kod);
+        t.SetField("POCZTA", poczta);
+        t.SetField("POWIAT", powiat);
+        t.SetField("WOJEW", wojew);
+        t.Post();
+    }
+    // The code's row of the postcode table as "POCZTA|POWIAT|WOJEW" ("none" when missing).
+    std::string Place(const std::string& kod) const {
+        qz::db::Table t;
+        t.Open(data.year, files::Postcodes);
+        if (!t.FindKey({kod})) return "none";
+        return t.FieldByName("POCZTA").AsString() + "|" + t.FieldByName("POWIAT").AsString() + "|" +
+               t.FieldByName("WOJEW").AsString();
+    }
 };
 
 }  // namespace
@@ -433,4 +512,252 @@ TEST_F(R2PanelWindow, PartnersRefusedForCit) {
         },
         dialogs);
     EXPECT_EQ(PartnerCount(Ctx()), 0);
+}
+
+// The company's postcode retyped, then its post office, district and province
+// typed in the form's order, the province keeping the keyboard: every road of
+// "&Zapisz" stores the three in the code's row of the postcode table (the row the
+// company's files read). A field left untyped holds the new code's own value,
+// never the old code's.
+TEST_F(R2PanelWindow, CompanyPlaceTypedInTheFormsOrderIsStoredByEverySave) {
+    SeedPostcode("34-500", "ZAKOPANE", "TATRZAŃSKI", "MAŁOPOLSKIE");
+    struct Case {
+        SaveRoad road;
+        std::vector<std::pair<const char*, const char*>> typed;  // after the code, in the form's order
+        std::string stored;
+    };
+    std::vector<Case> cases;
+    for (const SaveRoad& road : SaveRoads())
+        cases.push_back({road, {{"cxPocztaM", "KRAKÓW"}, {"POWIAT", "KRAKOWSKI"}, {"WOJEW", "MAŁOPOLSKIE"}},
+                         "KRAKÓW|KRAKOWSKI|MAŁOPOLSKIE"});
+    cases.push_back({SaveRoads()[0], {{"cxPocztaM", "KRAKÓW"}}, "KRAKÓW||"});
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        const std::string kod = "31-10" + std::to_string(i);
+        SCOPED_TRACE(std::string(c.road.name) + ", " + kod);
+        qz::test::ScriptedDialogs dialogs;
+        qz::test::ScriptedMessages messages;
+        Run(
+            [&](TCompanyPanel& p) {
+                Show(p);
+                Button(p, "EdytujBtnU")->click();
+                ASSERT_TRUE(p.Editing());
+                Type(p, "KOD", kod.c_str());
+                for (const auto& [field, text] : c.typed) Type(p, field, text);
+                c.road.save(p, "EdytujBtnU");
+            },
+            dialogs);
+        const auto row = *ReadCompany(data.system, "FIRMA");
+        EXPECT_EQ(row.at("KOD"), kod);
+        EXPECT_EQ(row.at("MIASTO"), "KRAKÓW");
+        EXPECT_EQ(Place(kod), c.stored);
+        EXPECT_EQ(Place("34-500"), "ZAKOPANE|TATRZAŃSKI|MAŁOPOLSKIE");
+    }
+}
+
+// The loaded company edited and another company taken in the list (a click as
+// the mouse gives it, Down in the list): what was typed is stored into the loaded
+// company before the list moves, its postcode's place with it, and the other
+// company is left as it was. A refused proportion keeps the list and the edit on
+// the loaded company with its word, and stores nothing until it is corrected.
+TEST_F(R2PanelWindow, AnotherCompanyTakenStoresTheEditIntoTheLoadedOne) {
+    const std::pair<const char*, std::function<void(TCompanyPanel&)>> moves[] = {
+        {"a click on another company",
+         [](TCompanyPanel& p) { ClickRow(p.findChild<QTableWidget*>("gvUzytkow"), 1); }},
+        {"Down in the list",
+         [](TCompanyPanel& p) {
+             p.findChild<QTableWidget*>("gvUzytkow")->setFocus();
+             Press(Qt::Key_Down);
+         }},
+    };
+    for (const auto& [move, moveBy] : moves) {
+        SCOPED_TRACE(move);
+        SeedPostcode("34-500", "ZAKOPANE", "TATRZAŃSKI", "MAŁOPOLSKIE");
+        WriteCompany(data.system, {{"FOLDER", "FIRMA"}, {"NAZWASKR", "FIRMA SP"}, {"ULICA", "DŁUGA"}});
+        qz::test::ScriptedDialogs dialogs;
+        qz::test::ScriptedMessages messages;
+        Run(
+            [&](TCompanyPanel& p) {
+                Show(p);
+                ASSERT_EQ(p.FocusedSymbol(), "FIRMA");
+                Button(p, "EdytujBtnU")->click();
+                Type(p, "NAZWASKR", "FIRMA NOWA");
+                Type(p, "POWIAT", "NOWOTARSKI");
+                p.findChild<QTabWidget*>("GrupaZakladekAdresy")->setCurrentIndex(3);
+                Type(p, "ROZLNALICZ", "7,5");
+                messages.Expect(MessageKind::WarningOk, "Uwaga !", DeductionRatioRefusal("7,5"));
+                moveBy(p);
+                EXPECT_EQ(p.FocusedSymbol(), "FIRMA") << "the list stays on the edited company";
+                EXPECT_EQ(Marked(p), std::vector<std::string>{"FIRMA"});
+                EXPECT_TRUE(p.Editing());
+                EXPECT_EQ((*ReadCompany(data.system, "FIRMA"))["NAZWASKR"], "FIRMA SP") << "nothing stored";
+
+                Type(p, "ROZLNALICZ", "75");
+                p.findChild<QTabWidget*>("GrupaZakladekAdresy")->setCurrentIndex(0);
+                Type(p, "ULICA", "KRÓTKA");
+                moveBy(p);
+                EXPECT_EQ(p.FocusedSymbol(), "INNA");
+                EXPECT_FALSE(p.Editing());
+                EXPECT_EQ(Edit(p, "NAZWASKR")->text(), QString("INNA SA")) << "the company taken is shown";
+            },
+            dialogs);
+        auto firma = *ReadCompany(data.system, "FIRMA"), inna = *ReadCompany(data.system, "INNA");
+        EXPECT_EQ(firma["NAZWASKR"], "FIRMA NOWA");
+        EXPECT_EQ(firma["ULICA"], "KRÓTKA");
+        EXPECT_EQ(firma["NIP"], "1111111111");
+        EXPECT_EQ(Place("34-500"), "ZAKOPANE|NOWOTARSKI|MAŁOPOLSKIE");
+        EXPECT_EQ(inna["NAZWASKR"], "INNA SA");
+        EXPECT_EQ(inna["ULICA"], "");
+        EXPECT_EQ(inna["NIP"], "2222222222");
+        qz::db::Table params;
+        params.Open(data.year, files::YearParams);
+        ASSERT_TRUE(params.FindKey({"2019"}));
+        EXPECT_EQ(params.FieldByName("RozlNALICZ").AsDouble(), 75);
+    }
+}
+
+// A partner's home postcode the table does not hold yet: its post office, district
+// and province typed on the partners' page are stored in the code's row by every
+// road that ends the partner's edit, the province keeping the keyboard; the other
+// partner is left as it was.
+TEST_F(R2PanelWindow, PartnerPlaceOfANewPostcodeIsStoredByEveryRoad) {
+    SeedPostcode("34-500", "ZAKOPANE", "TATRZAŃSKI", "MAŁOPOLSKIE");
+    std::vector<SaveRoad> roads = SaveRoads();
+    roads.push_back({"another partner taken",
+                     [](TCompanyPanel& p, const char*) { ClickRow(p.findChild<QTableWidget*>("gvKprWlasT"), 1); }});
+    for (std::size_t i = 0; i < roads.size(); ++i) {
+        const std::string kod = "30-00" + std::to_string(i);
+        SCOPED_TRACE(std::string(roads[i].name) + ", " + kod);
+        {
+            qz::db::Table t;
+            t.Open(data.year, files::Partners);
+            t.EmptyTable();
+            for (const char* name : {"KOWALSKI", "NOWAK"}) {
+                t.Append();
+                t.SetField("FOLDER", "FIRMA");
+                t.SetField("NAZWISKO", name);
+                t.SetField("KODPOCZT", "34-500");
+                t.SetField("MIASTO", "ZAKOPANE");
+                t.SetField("UDZIAL", 50.0);
+                t.Post();
+            }
+        }
+        qz::test::ScriptedDialogs dialogs;
+        qz::test::ScriptedMessages messages;
+        Run(
+            [&](TCompanyPanel& p) {
+                Show(p);
+                p.findChild<QTabWidget*>("BackstageViewTabs")->setCurrentIndex(1);
+                p.findChild<QTableWidget*>("gvKprWlasT")->setCurrentCell(0, 0);
+                Button(p, "EdytujBtnKsiegU")->click();
+                Type(p, "WKODPOCZT", kod.c_str());
+                Type(p, "cxPOCZTAW", "KRAKÓW");
+                p.findChild<QTabWidget*>("Dane wspólnika")->setCurrentIndex(1);
+                Type(p, "WPOWIAT", "KRAKOWSKI");
+                Type(p, "WWOJEW", "MAŁOPOLSKIE");
+                roads[i].save(p, "EdytujBtnKsiegU");
+            },
+            dialogs);
+        EXPECT_EQ(Place(kod), "KRAKÓW|KRAKOWSKI|MAŁOPOLSKIE");
+        EXPECT_EQ(Place("34-500"), "ZAKOPANE|TATRZAŃSKI|MAŁOPOLSKIE");
+        qz::db::Table t;
+        t.Open(data.year, files::Partners);
+        t.First();
+        EXPECT_EQ(t.FieldByName("KODPOCZT").AsString(), kod);
+        EXPECT_EQ(t.FieldByName("MIASTO").AsString(), "KRAKÓW");
+        t.Next();
+        EXPECT_EQ(t.FieldByName("KODPOCZT").AsString(), "34-500");
+        EXPECT_EQ(t.FieldByName("MIASTO").AsString(), "ZAKOPANE");
+    }
+}
+// A NIP refused as the click on another company leaves its field: the word is said
+// once, the list stays on the loaded company with the keyboard on the NIP, and
+// nothing is stored; corrected, the next click stores it and moves.
+TEST_F(R2PanelWindow, ARefusedNipKeepsTheListOnTheLoadedCompany) {
+    qz::test::ScriptedDialogs dialogs;
+    qz::test::ScriptedMessages messages;
+    Run(
+        [&](TCompanyPanel& p) {
+            Show(p);
+            Button(p, "EdytujBtnU")->click();
+            Type(p, "NAZWASKR", "FIRMA NOWA");
+            Type(p, "NIP", "2222222222");
+            messages.Expect(MessageKind::WarningOk, "UWAGA !",
+                            "Podany symbol NIP już istnieje dla firmy : \rFolder : INNA\rNazwa : INNA SA\rWprowadź "
+                            "inną wartość NIP.");
+            ClickRow(p.findChild<QTableWidget*>("gvUzytkow"), 1);
+            EXPECT_EQ(p.FocusedSymbol(), "FIRMA");
+            EXPECT_EQ(Marked(p), std::vector<std::string>{"FIRMA"});
+            EXPECT_TRUE(p.Editing());
+            EXPECT_EQ(QApplication::focusWidget(), Edit(p, "NIP"));
+            EXPECT_EQ((*ReadCompany(data.system, "FIRMA"))["NAZWASKR"], "FIRMA SP") << "nothing stored";
+            Type(p, "NIP", "5261040828");
+            ClickRow(p.findChild<QTableWidget*>("gvUzytkow"), 1);
+            EXPECT_EQ(p.FocusedSymbol(), "INNA");
+        },
+        dialogs);
+    const auto firma = *ReadCompany(data.system, "FIRMA");
+    EXPECT_EQ(firma.at("NIP"), "5261040828");
+    EXPECT_EQ(firma.at("NAZWASKR"), "FIRMA NOWA");
+    EXPECT_EQ((*ReadCompany(data.system, "INNA")).at("NIP"), "2222222222");
+}
+
+// A share refused as another partner is taken (a click as the mouse gives it,
+// Down in the grid): the word is said, the grid stays on the partner in hand and
+// marks it, and nothing is stored; corrected, the move stores it.
+TEST_F(R2PanelWindow, ARefusedShareKeepsThePartnersGridOnThePartnerInHand) {
+    const std::pair<const char*, std::function<void(TCompanyPanel&)>> moves[] = {
+        {"a click on another partner", [](TCompanyPanel& p) { ClickRow(p.findChild<QTableWidget*>("gvKprWlasT"), 1); }},
+        {"Down in the grid",
+         [](TCompanyPanel& p) {
+             p.findChild<QTableWidget*>("gvKprWlasT")->setFocus();
+             Press(Qt::Key_Down);
+         }},
+    };
+    for (const auto& [move, moveBy] : moves) {
+        SCOPED_TRACE(move);
+        {
+            qz::db::Table t;
+            t.Open(data.year, files::Partners);
+            t.EmptyTable();
+            for (const char* name : {"KOWALSKI", "NOWAK"}) {
+                t.Append();
+                t.SetField("FOLDER", "FIRMA");
+                t.SetField("NAZWISKO", name);
+                t.SetField("UDZIAL", 50.0);
+                t.Post();
+            }
+        }
+        qz::test::ScriptedDialogs dialogs;
+        qz::test::ScriptedMessages messages;
+        Run(
+            [&](TCompanyPanel& p) {
+                Show(p);
+                p.findChild<QTabWidget*>("BackstageViewTabs")->setCurrentIndex(1);
+                auto* grid = p.findChild<QTableWidget*>("gvKprWlasT");
+                grid->setCurrentCell(0, 0);
+                Button(p, "EdytujBtnKsiegU")->click();
+                Type(p, "WNAZWISKO", "KOWALSKA");
+                Type(p, "WUDZIAL", "150");
+                messages.Expect(MessageKind::WarningOk, "Uwaga !", PartnerShareRefusal("150"));
+                moveBy(p);
+                EXPECT_EQ(grid->currentRow(), 0);
+                const QModelIndexList marked = grid->selectionModel()->selectedRows();
+                ASSERT_EQ(marked.size(), 1);
+                EXPECT_EQ(marked[0].row(), 0) << "the grid marks the partner in hand";
+                EXPECT_EQ(Edit(p, "WNAZWISKO")->text(), QString("KOWALSKA"));
+                Type(p, "WUDZIAL", "40");
+                moveBy(p);
+                EXPECT_EQ(grid->currentRow(), 1);
+            },
+            dialogs);
+        qz::db::Table t;
+        t.Open(data.year, files::Partners);
+        t.First();
+        EXPECT_EQ(t.FieldByName("NAZWISKO").AsString(), "KOWALSKA");
+        EXPECT_DOUBLE_EQ(t.FieldByName("UDZIAL").AsDouble(), 40);
+        t.Next();
+        EXPECT_EQ(t.FieldByName("NAZWISKO").AsString(), "NOWAK");
+        EXPECT_DOUBLE_EQ(t.FieldByName("UDZIAL").AsDouble(), 50);
+    }
 }

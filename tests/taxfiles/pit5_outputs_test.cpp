@@ -4,8 +4,10 @@
 // pages opened after it.
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QUrl>
 #include <cstdio>
 #include <filesystem>
@@ -13,7 +15,13 @@
 #include <sstream>
 
 #include "DocumentYear.h"
+#include "apps/qz100/QzLauncher.h"
+#include "core/CompanyPanel.h"
+#include "core/CompanyPanelWindow.h"
+#include "core/CompanyYear.h"
 #include "core/HandOff.h"
+#include "core/ReportDispatcher.h"
+#include "core/Tables.h"
 #include "core/WebLinks.h"
 #include "core/WorkingContext.h"
 #include "platform/data/ClientDataSet.h"
@@ -24,6 +32,7 @@
 #include "platform/report/Output.h"
 #include "platform/report/Report.h"
 #include "support/QtApp.h"
+#include "support/Roads.h"
 #include "support/ScriptedUi.h"
 #include "taxfiles/Pit36.h"
 #include "taxfiles/Pit5Printouts.h"
@@ -499,3 +508,76 @@ TEST_F(Pit5Outputs, RefusalsAndAFailedWrite) {
 }
 
 }  // namespace
+
+// A partner whose home postcode the postcode table does not hold: its post office,
+// district and province typed on the partners' page of the company panel reach
+// the partner's December declaration through the partners' tax advances (the
+// partner list, the hand-off, the PIT-5 form's e-declaration).
+TEST_F(Pit5Outputs, PartnerPlaceTypedOnThePartnersPageReachesTheDeclaration) {
+    Year2018({}, "2018-12-10");
+    SeedMonths(Pit5Scale(), {{11, {}}});  // the partner's November, saved before
+    qz::core::WriteCompany(y.system, {{"FOLDER", "FIRMA"}, {"NAZWASKR", "FIRMA SP J"}, {"NIP", "9876543210"},
+                                      {"KOD", "34-500"}, {"MIASTO", "ZAKOPANE"}, {"VATOWIEC", "0"}, {"RODZPLAT", "0"}});
+    {
+        Table p;
+        p.Open(year, qz::core::files::YearParams);
+        p.Append();
+        p.SetField("ROK", Value("2018"));
+        p.SetField("CITPIT", Value("1"));
+        p.Post();
+    }
+    auto& c = qz::core::Ctx();
+    c.CurrentMonth = 12;
+    c.DataEventsEnabled = true;
+    qz::core::PanelState() = qz::core::CompanyPanelState{};
+    qz::test::SaidMessages messages;
+    qz::test::ScriptedDialogs dialogs;
+    struct Quiet : qz::core::MainWindowPort {} window;
+    dialogs.ExpectForm("BackstageView", [](QDialog& d) {
+        d.show();
+        QApplication::setActiveWindow(&d);
+        qz::test::Settle();
+        d.findChild<QTabWidget*>("BackstageViewTabs")->setCurrentIndex(1);  // "WSPÓLNICY"
+        d.findChild<QPushButton*>("EdytujBtnNowyUdz")->click();
+        auto type = [&](const char* field, const char* text) {
+            auto* e = d.findChild<QLineEdit*>(field);
+            ASSERT_NE(e, nullptr) << field;
+            qz::test::TypeOver(e, QString::fromUtf8(text));
+        };
+        type("WNAZWISKO", "KOWALSKI");
+        type("WIMIE", "JAN");
+        type("WNIP", "1234567890");
+        type("WKODPOCZT", "31-100");
+        type("cxPOCZTAW", "KRAKÓW");
+        d.findChild<QTabWidget*>("Dane wspólnika")->setCurrentIndex(1);  // "  Pozostałe dane  "
+        type("WPOWIAT", "KRAKOWSKI");
+        type("WWOJEW", "MAŁOPOLSKIE");
+        qz::test::ClickAsTheMouseDoes(d.findChild<QPushButton*>("EdytujBtnKsiegU"));  // "&Zapisz"
+        return 0;
+    });
+    qz::core::OpenCompanyPanel(window);
+
+    qz::apps::QzLauncher launcher;
+    qz::core::SetLauncher(&launcher);
+    dialogs.ExpectForm("qz::companies::TOadruzH", [](QDialog& d) {
+        auto& list = static_cast<qz::companies::TOadruzH&>(d);
+        list.gvWlascT->setCurrentCell(0, 0);
+        list.cxButton2->click();  // "&Wybierz"
+        return list.result();
+    });
+    dialogs.ExpectForm("qz::taxfiles::TOPit5H", [](QDialog& d) {
+        auto& form = static_cast<TOPit5Form&>(d);
+        form.BtnWczytajClick();
+        form.EDeklarClick();
+        form.reject();
+        return form.result();
+    });
+    qz::core::RunPartnersTaxAdvances();
+    qz::core::SetLauncher(nullptr);
+
+    const std::string text = ReadBytes(DeclarationFile(Pit36Scale()));
+    ASSERT_FALSE(text.empty()) << DeclarationFile(Pit36Scale());
+    for (const char* part : {"><etd:Wojewodztwo\r\n>MAŁOPOLSKIE</etd:Wojewodztwo", "><etd:Powiat\r\n>KRAKOWSKI</etd:Powiat",
+                             "><etd:KodPocztowy\r\n>31-100</etd:KodPocztowy", "><etd:Poczta\r\n>KRAKÓW</etd:Poczta"})
+        EXPECT_NE(text.find(part), std::string::npos) << part;
+}
