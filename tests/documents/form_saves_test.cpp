@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -973,5 +974,105 @@ TEST(FormSaves, UsunThrowsTheEntryAwayWithTheAmountItsEditorRefuses) {
                 }
             }
         }
+    }
+}
+
+namespace {
+
+// A click on the cell of `grid` as the window system delivers it: the press
+// takes the keyboard from the focused field before the grid sees it.
+void ClickCell(QAbstractItemView* grid, const QModelIndex& cell) {
+    QWidget* port = grid->viewport();
+    const QPoint at = grid->visualRect(cell).center();
+    for (auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent e(type, at, port->mapToGlobal(at), Qt::LeftButton,
+                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QSpontaneKeyEvent::setSpontaneous(&e);
+        qApp->notify(port, &e);
+    }
+    Settle();
+}
+
+// The rows of the grid's selection.
+std::set<int> SelectedRows(const QAbstractItemView* grid) {
+    std::set<int> rows;
+    for (const QModelIndex& i : grid->selectionModel()->selectedIndexes()) rows.insert(i.row());
+    return rows;
+}
+
+}  // namespace
+
+// With an amount the editor refuses typed for the second entry, whatever would
+// take the grid to the first entry (a click on it, the same with the refusal in
+// a box that takes the keyboard, the wheel over the grid, "&Nowy zapis") leaves
+// the grid's current row and its selection on the entry the editors show, the
+// typed amount kept in its editor. "&Usuń" then, by Alt+U or by a click,
+// deletes that entry, and the save stores the first one as it was.
+TEST(FormSaves, ARefusedMoveLeavesTheGridOnTheEntryInHand) {
+    qz::test::EnsureApplication();
+    qz::ui::InstallCommandGate(*qApp);
+    struct Road {
+        const char* what;
+        std::function<void(TODowRRH&)> move;
+        bool refusalSaid;
+        bool box = false;  // the refusal said in a box that takes the keyboard
+    };
+    auto clickFirst = [](TODowRRH& f) { ClickCell(f.cxGridNoty, f.EntriesModel()->index(0, 2)); };
+    const std::vector<Road> roads = {
+        {"a click on the first entry", clickFirst, true},
+        {"a click on the first entry, the refusal in a box", clickFirst, true, true},
+        {"the wheel over the grid", [](TODowRRH& f) { qz::test::TurnWheel(f.cxGridNoty->viewport(), 1); }, false},
+        {"a click on Nowy zapis", [](TODowRRH& f) { qz::test::ClickAsTheMouseDoes(f.NowyZapis); }, true},
+    };
+    const std::string question = std::string("Informacja ! / ") + qz::documents::kDeleteEntryQuestion;
+    for (const Road& road : roads) {
+        for (bool click : {false, true}) {
+            SCOPED_TRACE(std::string(road.what) + (click ? ", Usuń by a click" : ", Usuń by Alt+U"));
+            OpenPurchaseForm p;
+            p.messages.takesKeyboard = road.box;
+            TODowRRH& f = *p.form;
+            f.cxGridNoty->setCurrentIndex(f.EntriesModel()->index(1, 1));
+            Settle();
+            TypeInto(f.cxEKWOTA, "12,345");
+            road.move(f);
+            EXPECT_EQ(p.messages.said.size(), road.refusalSaid ? 1u : 0u);
+            if (road.refusalSaid && !p.messages.said.empty())
+                EXPECT_EQ(p.messages.said[0].rfind("UWAGA BŁĄD! / Sprawdź wprowadzoną kwotę", 0), 0u);
+            EXPECT_EQ(f.EntriesModel()->rowCount(), 2);
+            EXPECT_EQ(f.cxGridNoty->currentIndex().row(), 1) << "the grid marks the entry in hand";
+            EXPECT_EQ(SelectedRows(f.cxGridNoty), std::set<int>{1}) << "and selects it alone";
+            EXPECT_EQ(f.CBWinien->text().toStdString(), "223");
+            EXPECT_EQ(f.cxEKWOTA->text().toStdString(), "12,345");
+            p.messages.said.clear();
+            if (click) qz::test::ClickAsTheMouseDoes(f.KasujBtn);
+            else qz::test::PressAltLetter(Qt::Key_U, "u");
+            EXPECT_EQ(p.messages.said, std::vector<std::string>{question});
+            EXPECT_EQ(f.cxGridNoty->currentIndex().row(), 0);
+            Save(f, Way::Click);
+            EXPECT_FALSE(f.isVisible());
+            EXPECT_EQ(StoredEntries(p.y), std::vector<std::string>{"402/201-01:100:Zakup"});
+        }
+    }
+}
+// A new entry, added by a click on "&Nowy zapis" or by Alt+N, is marked in the
+// grid as it is shown in the editors: "&Usuń" then deletes it and no other.
+TEST(FormSaves, ANewEntryIsTheOneTheGridMarks) {
+    qz::test::EnsureApplication();
+    qz::ui::InstallCommandGate(*qApp);
+    for (bool click : {false, true}) {
+        SCOPED_TRACE(click ? "by a click" : "by Alt+N");
+        OpenPurchaseForm p;
+        TODowRRH& f = *p.form;
+        TypeInto(f.CBWinien, "401");
+        if (click) qz::test::ClickAsTheMouseDoes(f.NowyZapis);
+        else qz::test::PressAltLetter(Qt::Key_N, "n");
+        ASSERT_EQ(f.EntriesModel()->rowCount(), 3);
+        EXPECT_EQ(f.cxGridNoty->currentIndex().row(), 2);
+        EXPECT_EQ(SelectedRows(f.cxGridNoty), std::set<int>{2});
+        EXPECT_EQ(QApplication::focusWidget(), f.CBWinien);
+        qz::test::ClickAsTheMouseDoes(f.KasujBtn);
+        Save(f, Way::Click);
+        EXPECT_FALSE(f.isVisible());
+        EXPECT_EQ(StoredEntries(p.y), (std::vector<std::string>{"401/201-01:100:Zakup", "223/201-01:23:Zakup"}));
     }
 }
