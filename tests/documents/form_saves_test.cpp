@@ -9,7 +9,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <set>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -977,31 +976,6 @@ TEST(FormSaves, UsunThrowsTheEntryAwayWithTheAmountItsEditorRefuses) {
     }
 }
 
-namespace {
-
-// A click on the cell of `grid` as the window system delivers it: the press
-// takes the keyboard from the focused field before the grid sees it.
-void ClickCell(QAbstractItemView* grid, const QModelIndex& cell) {
-    QWidget* port = grid->viewport();
-    const QPoint at = grid->visualRect(cell).center();
-    for (auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-        QMouseEvent e(type, at, port->mapToGlobal(at), Qt::LeftButton,
-                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
-        QSpontaneKeyEvent::setSpontaneous(&e);
-        qApp->notify(port, &e);
-    }
-    Settle();
-}
-
-// The rows of the grid's selection.
-std::set<int> SelectedRows(const QAbstractItemView* grid) {
-    std::set<int> rows;
-    for (const QModelIndex& i : grid->selectionModel()->selectedIndexes()) rows.insert(i.row());
-    return rows;
-}
-
-}  // namespace
-
 // With an amount the editor refuses typed for the second entry, whatever would
 // take the grid to the first entry (a click on it, the same with the refusal in
 // a box that takes the keyboard, the wheel over the grid, "&Nowy zapis") leaves
@@ -1017,7 +991,7 @@ TEST(FormSaves, ARefusedMoveLeavesTheGridOnTheEntryInHand) {
         bool refusalSaid;
         bool box = false;  // the refusal said in a box that takes the keyboard
     };
-    auto clickFirst = [](TODowRRH& f) { ClickCell(f.cxGridNoty, f.EntriesModel()->index(0, 2)); };
+    auto clickFirst = [](TODowRRH& f) { qz::test::ClickCellAsTheMouseDoes(f.cxGridNoty, f.EntriesModel()->index(0, 2)); };
     const std::vector<Road> roads = {
         {"a click on the first entry", clickFirst, true},
         {"a click on the first entry, the refusal in a box", clickFirst, true, true},
@@ -1040,7 +1014,7 @@ TEST(FormSaves, ARefusedMoveLeavesTheGridOnTheEntryInHand) {
                 EXPECT_EQ(p.messages.said[0].rfind("UWAGA BŁĄD! / Sprawdź wprowadzoną kwotę", 0), 0u);
             EXPECT_EQ(f.EntriesModel()->rowCount(), 2);
             EXPECT_EQ(f.cxGridNoty->currentIndex().row(), 1) << "the grid marks the entry in hand";
-            EXPECT_EQ(SelectedRows(f.cxGridNoty), std::set<int>{1}) << "and selects it alone";
+            EXPECT_EQ(qz::test::SelectedRows(f.cxGridNoty), std::set<int>{1}) << "and selects it alone";
             EXPECT_EQ(f.CBWinien->text().toStdString(), "223");
             EXPECT_EQ(f.cxEKWOTA->text().toStdString(), "12,345");
             p.messages.said.clear();
@@ -1068,7 +1042,7 @@ TEST(FormSaves, ANewEntryIsTheOneTheGridMarks) {
         else qz::test::PressAltLetter(Qt::Key_N, "n");
         ASSERT_EQ(f.EntriesModel()->rowCount(), 3);
         EXPECT_EQ(f.cxGridNoty->currentIndex().row(), 2);
-        EXPECT_EQ(SelectedRows(f.cxGridNoty), std::set<int>{2});
+        EXPECT_EQ(qz::test::SelectedRows(f.cxGridNoty), std::set<int>{2});
         EXPECT_EQ(QApplication::focusWidget(), f.CBWinien);
         qz::test::ClickAsTheMouseDoes(f.KasujBtn);
         Save(f, Way::Click);

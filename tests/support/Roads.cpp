@@ -1,5 +1,6 @@
 #include "support/Roads.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -29,6 +30,24 @@ void ClickAsTheMouseDoes(QWidget* button) {
     QSpontaneKeyEvent::setSpontaneous(&release);
     qApp->notify(button, &release);
     Settle();
+}
+
+void ClickCellAsTheMouseDoes(QAbstractItemView* grid, const QModelIndex& cell) {
+    QWidget* port = grid->viewport();
+    const QPoint at = grid->visualRect(cell).center();
+    for (auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent e(type, at, port->mapToGlobal(at), Qt::LeftButton,
+                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QSpontaneKeyEvent::setSpontaneous(&e);
+        qApp->notify(port, &e);
+    }
+    Settle();
+}
+
+std::set<int> SelectedRows(const QAbstractItemView* grid) {
+    std::set<int> rows;
+    for (const QModelIndex& i : grid->selectionModel()->selectedIndexes()) rows.insert(i.row());
+    return rows;
 }
 
 void PressAltLetter(int key, const char* letter) {

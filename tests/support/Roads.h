@@ -2,12 +2,15 @@
 // The roads an operator takes to a command, as the window system delivers them:
 // a click whose press takes the keyboard, a button's Alt letter, typing over a
 // field; and a message port that records every box and answers Yes.
+#include <QModelIndex>
 #include <QString>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "platform/ui/MessagePort.h"
 
+class QAbstractItemView;
 class QWidget;
 
 namespace qz::test {
@@ -18,6 +21,13 @@ void Settle();
 // A click on `button` as the window system delivers it: the press gives the
 // keyboard to the button (leaving the focused field) before the release clicks.
 void ClickAsTheMouseDoes(QWidget* button);
+
+// A click on `cell` of `grid` as the window system delivers it: the press takes
+// the keyboard from the focused field before the grid sees it.
+void ClickCellAsTheMouseDoes(QAbstractItemView* grid, const QModelIndex& cell);
+
+// The rows the grid's selection marks.
+std::set<int> SelectedRows(const QAbstractItemView* grid);
 
 // Alt with `key` (`letter` its text) pressed where the keyboard is.
 void PressAltLetter(int key, const char* letter);
