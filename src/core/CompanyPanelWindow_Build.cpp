@@ -340,6 +340,9 @@ void TCompanyPanel::BuildPartnersTab(QWidget* page) {
         if (!partnerTabs_->isEnabled()) ShowPartner();
     });
     partnerBound_.end = [this] { return EndPartnerEdit(); };
+    // A click or a key taking the grid to another partner ends the edit first; a
+    // refused share moves neither the current row nor the selection.
+    qz::ui::HoldGridOnRow(partners_, [this] { return !partnerTabs_->isEnabled() || partnerBound_.BeforeMove(); }, [] {});
     connect(partners_, &QTableWidget::cellDoubleClicked, this, [this] {
         if (!partnerTabs_->isEnabled() && FocusedPartner() > 0) SetPartnerEditing(true);
     });
