@@ -281,7 +281,7 @@ void TODowRRH::FormCreate() {
                 auto& en = data_.entries;
                 if (!current.isValid() || !en.Active() || current.row() >= en.RecordCount()) return;
                 if (EntryHeld()) {
-                    if (current.row() != en.RecNo() - 1) ShowCurrentEntryInGrid();
+                    if (current.row() != en.RecNo() - 1) MarkEntryInGrid();
                     return;
                 }
                 if (en.RecNo() != current.row() + 1) en.SetRecNo(current.row() + 1);

@@ -176,9 +176,10 @@ void TODowRRH::BuildEntryEditors() {
     for (QLineEdit* e : {CBWinien, CBMa, cxEKWOTA}) e->installEventFilter(focus);
     // A click on another entry, or a key of the grid, while the editors hold the
     // entry in hand (its amount refused as the click took the keyboard) moves
-    // nothing: the grid keeps marking the entry the editors show.
+    // nothing: the grid keeps marking the entry the editors show, and the amount
+    // editor keeps the text to be corrected.
     if (cxGridNoty)
-        qz::ui::HoldGridOnRow(cxGridNoty, [this] { return !EntryHeld(); }, [this] { ShowCurrentEntryInGrid(); });
+        qz::ui::HoldGridOnRow(cxGridNoty, [this] { return !EntryHeld(); }, [this] { MarkEntryInGrid(); });
     connect(CBWinien, &QLineEdit::textEdited, this, [this] { FormatAccountField(CBWinien); });
     connect(CBMa, &QLineEdit::textEdited, this, [this] { FormatAccountField(CBMa); });
 }
@@ -425,7 +426,7 @@ bool TODowRRH::EntryHeld() const {
     return entries.Active() && !entries.IsEmpty() && entries.State() != qz::data::DataSetState::Browse;
 }
 
-void TODowRRH::ShowCurrentEntryInGrid() {
+void TODowRRH::MarkEntryInGrid() {
     auto& entries = data_.entries;
     if (!entriesModel_ || cxGridNoty->model() != entriesModel_.get() || !entries.Active() || entries.IsEmpty()) return;
     const int row = entries.RecNo() - 1;
@@ -434,6 +435,10 @@ void TODowRRH::ShowCurrentEntryInGrid() {
     // row stays marked beside the entry.
     const QModelIndex at = cxGridNoty->currentIndex();
     cxGridNoty->setCurrentIndex(entriesModel_->index(row, at.isValid() ? at.column() : 1));
+}
+
+void TODowRRH::ShowCurrentEntryInGrid() {
+    MarkEntryInGrid();
     ShowEntryInEditors();
 }
 

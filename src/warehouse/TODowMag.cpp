@@ -605,9 +605,10 @@ void TODowMag::FormCreate() {
     qz::ui::FitColumns(GridNoty, 9);  // the goods name takes the width the others leave
     connect(GridNoty->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { LineFromGrid(); });
     // A click on another line, or a key of the grid, while an editor of the line
-    // in hand keeps the keyboard (its exit refused what it holds) moves nothing:
-    // the grid goes on marking and selecting that line alone.
-    qz::ui::HoldGridOnRow(GridNoty, [this] { return !LineEditorFocused(); }, [this] { ShowLineInEditors(); });
+    // in hand keeps the keyboard (its exit refused what it holds, and a box saying
+    // so may hold the keyboard for a moment) moves nothing: the grid goes on
+    // marking and selecting that line alone, the editor keeps what it holds.
+    qz::ui::HoldGridOnRow(GridNoty, [this] { return !LineEditorKeepsKeyboard(); }, [this] { MarkLineInGrid(); });
 
     // The goods list, the contractor list and the invoice list: cursors of their own.
     cdsSymbolWN_ = goods.CloneCursor();

@@ -14,7 +14,6 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QPointer>
 #include <QPushButton>
 #include <QTableView>
 
@@ -595,33 +594,8 @@ TEST(FormSaves, HintsAndTheNetCaptionOfTheCode) {
 namespace {
 
 // Records every box and answers Yes to the questions: the roads of one case are
-// compared by what they said as well as by what they stored. With
-// `takesKeyboard`, each box takes the keyboard from the window while it is up, as
-// a real one does: the focused field (an open cell editor too) is left then.
-class SaidMessages : public qz::ui::MessagePort {
-public:
-    SaidMessages() : scope_(*this) {}
-    bool Show(MessageKind, const std::string& caption, const std::string& text) override {
-        said.push_back(caption + " / " + text);
-        if (takesKeyboard) {
-            QPointer<QWidget> owner = QApplication::activeWindow();
-            QWidget box;
-            box.setWindowModality(Qt::ApplicationModal);
-            box.show();
-            box.activateWindow();
-            QCoreApplication::processEvents();
-            box.hide();
-            if (owner) owner->activateWindow();
-            QCoreApplication::processEvents();
-        }
-        return true;
-    }
-    std::vector<std::string> said;
-    bool takesKeyboard = false;
-
-private:
-    qz::ui::MessagePortScope scope_;
-};
+// compared by what they said as well as by what they stored.
+using SaidMessages = qz::test::SaidMessages;
 
 }  // namespace
 
@@ -989,12 +963,14 @@ TEST(FormSaves, ARefusedMoveLeavesTheGridOnTheEntryInHand) {
         const char* what;
         std::function<void(TODowRRH&)> move;
         bool refusalSaid;
-        bool box = false;  // the refusal said in a box that takes the keyboard
+        bool box = false;        // the refusal said in a box that takes the keyboard
+        bool backLater = false;  // and gives it back once the click is over
     };
     auto clickFirst = [](TODowRRH& f) { qz::test::ClickCellAsTheMouseDoes(f.cxGridNoty, f.EntriesModel()->index(0, 2)); };
     const std::vector<Road> roads = {
         {"a click on the first entry", clickFirst, true},
         {"a click on the first entry, the refusal in a box", clickFirst, true, true},
+        {"a click on the first entry, the keyboard back after the box", clickFirst, true, true, true},
         {"the wheel over the grid", [](TODowRRH& f) { qz::test::TurnWheel(f.cxGridNoty->viewport(), 1); }, false},
         {"a click on Nowy zapis", [](TODowRRH& f) { qz::test::ClickAsTheMouseDoes(f.NowyZapis); }, true},
     };
@@ -1004,11 +980,14 @@ TEST(FormSaves, ARefusedMoveLeavesTheGridOnTheEntryInHand) {
             SCOPED_TRACE(std::string(road.what) + (click ? ", Usuń by a click" : ", Usuń by Alt+U"));
             OpenPurchaseForm p;
             p.messages.takesKeyboard = road.box;
+            p.messages.keyboardBackLater = road.backLater;
             TODowRRH& f = *p.form;
             f.cxGridNoty->setCurrentIndex(f.EntriesModel()->index(1, 1));
             Settle();
             TypeInto(f.cxEKWOTA, "12,345");
             road.move(f);
+            Settle();
+            EXPECT_EQ(QApplication::focusWidget(), f.cxEKWOTA);
             EXPECT_EQ(p.messages.said.size(), road.refusalSaid ? 1u : 0u);
             if (road.refusalSaid && !p.messages.said.empty())
                 EXPECT_EQ(p.messages.said[0].rfind("UWAGA BŁĄD! / Sprawdź wprowadzoną kwotę", 0), 0u);

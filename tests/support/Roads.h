@@ -35,15 +35,18 @@ void PressAltLetter(int key, const char* letter);
 // Moves into `field` and types `text` over all it holds (an empty text deletes it).
 void TypeOver(QWidget* field, const QString& text);
 
-// Every box said, as "caption / text"; Yes to every question.
+// Every box said, as "caption / text"; Yes to every question. With
+// `takesKeyboard`, each box takes the keyboard from the window while it is up, as
+// a real one does: the focused field (an open cell editor too) is left then; with
+// `keyboardBackLater` too, the window takes the keyboard back only once the event
+// that showed the box is over, as a window system may give it back.
 class SaidMessages : public qz::ui::MessagePort {
 public:
     SaidMessages() : scope_(*this) {}
-    bool Show(qz::ui::MessageKind, const std::string& caption, const std::string& text) override {
-        said.push_back(caption + " / " + text);
-        return true;
-    }
+    bool Show(qz::ui::MessageKind, const std::string& caption, const std::string& text) override;
     std::vector<std::string> said;
+    bool takesKeyboard = false;
+    bool keyboardBackLater = false;
 
 private:
     qz::ui::MessagePortScope scope_;

@@ -1194,10 +1194,11 @@ TEST_F(MagDocumentRoads, ARefusedClickLeavesTheGridOnTheLineInHand) {
         const char* what;
         QLineEdit* TODowMag::*field;
         const char* typed;
+        bool box;  // the refusal in a box that takes the keyboard and gives it back once the click is over
     };
     const std::vector<Case> cases = {
-        {"price with no layer", &TODowMag::cxEKWOTA, "4"},
-        {"quantity not a number", &TODowMag::cxDBIlosc, "abc"},
+        {"price with no layer", &TODowMag::cxEKWOTA, "4", false},
+        {"quantity not a number, its refusal in a box", &TODowMag::cxDBIlosc, "abc", true},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -1208,7 +1209,11 @@ TEST_F(MagDocumentRoads, ARefusedClickLeavesTheGridOnTheLineInHand) {
             auto f = Issue(wz, ("R/" + std::to_string(n)).c_str());
             TypeOver((*f).*c.field, QString::fromUtf8(c.typed));
             m.said.clear();
+            m.takesKeyboard = m.keyboardBackLater = c.box;
             qz::test::ClickCellAsTheMouseDoes(f->GridNoty, f->GridNoty->model()->index(0, 1));
+            Settle();
+            m.takesKeyboard = false;
+            EXPECT_EQ(QApplication::focusWidget(), (*f).*c.field);
             EXPECT_EQ(m.said.size(), 1u) << "the refusal, once";
             EXPECT_EQ(f->Lines().RecNo(), 2);
             EXPECT_EQ(f->GridNoty->currentIndex().row(), 1) << "the grid marks the line in hand";
