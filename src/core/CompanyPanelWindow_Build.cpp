@@ -43,44 +43,6 @@ qz::ui::CharRule AccountRule() {
     };
 }
 
-// Keeps a list on the row an edit beside it is bound to. A press on another row
-// ends the edit into its own row before the list takes the press; when the edit
-// refuses, the press is taken away, so that the list neither moves nor marks the
-// row clicked. A row marked after a refused move (a key marks its row once the
-// list has moved and has been put back) gives the mark back to the row in hand.
-class BoundRowGuard : public QObject {
-public:
-    using KeyOfRow = std::function<std::string(int row)>;
-    BoundRowGuard(QTableWidget* list, qz::ui::BoundEdit& edit, KeyOfRow key)
-        : QObject(list), list_(list), edit_(edit), key_(std::move(key)) {
-        list->viewport()->installEventFilter(this);
-        connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { Remark(); });
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        const QEvent::Type t = event->type();
-        if ((t != QEvent::MouseButtonPress && t != QEvent::MouseButtonDblClick) || !edit_.IsOpen()) return false;
-        const QModelIndex at = list_->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
-        return at.isValid() && key_(at.row()) != edit_.Key() && !edit_.BeforeMove();
-    }
-
-private:
-    void Remark() {
-        if (remarking_ || !edit_.IsOpen() || key_(list_->currentRow()) != edit_.Key()) return;
-        const QModelIndexList rows = list_->selectionModel()->selectedRows();
-        if (rows.size() == 1 && rows[0].row() == list_->currentRow()) return;
-        remarking_ = true;
-        list_->selectRow(list_->currentRow());
-        remarking_ = false;
-    }
-
-    QTableWidget* list_;
-    qz::ui::BoundEdit& edit_;
-    KeyOfRow key_;
-    bool remarking_ = false;
-};
-
 const char* const kBankMask = "99 9999 9999 9999 9999 9999 9999;_";
 const char* const kDateMask = "0000-00-00;_";
 
@@ -156,10 +118,9 @@ void TCompanyPanel::BuildCompanyTab(QWidget* page) {
     companies_->verticalHeader()->hide();
     layout->addWidget(companies_, 1);
     connect(companies_, &QTableWidget::currentCellChanged, this, [this] { FocusedCompanyChanged(); });
-    new BoundRowGuard(companies_, companyBound_, [this](int row) {
-        const QTableWidgetItem* item = row < 0 ? nullptr : companies_->item(row, 0);
-        return item ? S(item->text()) : std::string();
-    });
+    // A click or a key taking the list to another company stores the edit into the
+    // loaded one first; a refused field moves neither the current row nor the selection.
+    qz::ui::HoldGridOnRow(companies_, [this] { return !Editing() || companyBound_.BeforeMove(); }, [] {});
     connect(companies_, &QTableWidget::cellDoubleClicked, this, [this] { gvUzytkowDblClick(); });
 
     auto* buttons = new QHBoxLayout;
@@ -397,10 +358,9 @@ void TCompanyPanel::BuildPartnersTab(QWidget* page) {
         if (!partnerTabs_->isEnabled()) ShowPartner();
     });
     partnerBound_.end = [this] { return EndPartnerEdit(); };
-    new BoundRowGuard(partners_, partnerBound_, [this](int row) {
-        const QTableWidgetItem* item = row < 0 ? nullptr : partners_->item(row, 0);
-        return item ? std::to_string(item->data(Qt::UserRole).toLongLong()) : std::string();
-    });
+    // A click or a key taking the grid to another partner ends the edit first; a
+    // refused share moves neither the current row nor the selection.
+    qz::ui::HoldGridOnRow(partners_, [this] { return !partnerTabs_->isEnabled() || partnerBound_.BeforeMove(); }, [] {});
     connect(partners_, &QTableWidget::cellDoubleClicked, this, [this] {
         if (!partnerTabs_->isEnabled() && FocusedPartner() > 0) SetPartnerEditing(true);
     });

@@ -273,13 +273,18 @@ void TODowRRH::FormCreate() {
     cxGridNoty->setModel(entriesModel_.get());
     qz::ui::FitColumns(cxGridNoty, 4);  // the description takes the width the others leave
     // The grid's current row is the current entry: the editors show it as soon as
-    // it becomes current, not only when each of them gets the focus.
+    // it becomes current, not only when each of them gets the focus. While the
+    // editors hold the entry in hand, whatever moved the grid is undone: the grid
+    // goes back to that entry.
     connect(cxGridNoty->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
                 auto& en = data_.entries;
                 if (!current.isValid() || !en.Active() || current.row() >= en.RecordCount()) return;
-                if (en.State() == qz::data::DataSetState::Browse && en.RecNo() != current.row() + 1)
-                    en.SetRecNo(current.row() + 1);
+                if (EntryHeld()) {
+                    if (current.row() != en.RecNo() - 1) MarkEntryInGrid();
+                    return;
+                }
+                if (en.RecNo() != current.row() + 1) en.SetRecNo(current.row() + 1);
                 ShowEntryInEditors();
             });
     ShowEntryInEditors();
@@ -480,6 +485,12 @@ void TODowRRH::RefreshDocumentSums() {
 void TODowRRH::NowyZapisClick() {
     auto& c = Ctx();
     if (!c.EditMode) return;
+    // The entry in hand is held by its refused amount (said as the click took the
+    // keyboard from it): no entry is added, the amount editor keeps the keyboard.
+    if (EntryHeld()) {
+        if (cxEKWOTA->isVisible() && cxEKWOTA->isEnabled()) cxEKWOTA->setFocus();
+        return;
+    }
     // The last entry without an account is reused instead of adding another.
     auto& en = data_.entries;
     if (!en.IsEmpty()) en.Last();
@@ -505,7 +516,8 @@ void TODowRRH::NowyZapisClick() {
     data_.entries.FieldByName("KWOTA").SetAsFloat(0);
     data_.entries.FieldByName("OPIS").SetAsString(opis);
     data_.entries.Post();
-    ShowEntryInEditors();
+    // The grid marks the new entry the editors show.
+    ShowCurrentEntryInGrid();
     if (CBWinien && CBWinien->isVisible()) CBWinien->setFocus();
 }
 

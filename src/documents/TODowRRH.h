@@ -124,8 +124,14 @@ public:
     // false when it was refused (the cursor stays in its editor, an entry with a
     // refused amount stays in edit) and the command must not go on.
     bool TakeEntryEditors(QWidget* toward);
-    // The grid's current row is the entry the entries dataset stands on.
+    // True while the editors hold the entry in hand: an amount they refused keeps
+    // it in edit, and neither the grid nor a command takes another entry then.
+    bool EntryHeld() const;
+    // The grid's current row (and its selection) is the entry the entries dataset
+    // stands on, and the editors show it.
     void ShowCurrentEntryInGrid();
+    // The grid alone: its current row and selection go to that entry.
+    void MarkEntryInGrid();
 
     // Header fields, contractor, phrases, entries and printouts (TODowRRH_Header.cpp).
     std::string ContractorName, ContractorAddress, ContractorBankAccount, ContractorDefaultText;

@@ -25,6 +25,7 @@
 #include <QLabel>
 #include "platform/os/Paths.h"
 #include "platform/data/DataSetModel.h"
+#include "platform/ui/BoundEdit.h"
 #include "platform/os/Text.h"
 #include "platform/ui/DialogPort.h"
 #include "platform/ui/FieldEntry.h"
@@ -173,6 +174,12 @@ void TODowRRH::BuildEntryEditors() {
     });
     auto* focus = new EntryFocus(*this);
     for (QLineEdit* e : {CBWinien, CBMa, cxEKWOTA}) e->installEventFilter(focus);
+    // A click on another entry, or a key of the grid, while the editors hold the
+    // entry in hand (its amount refused as the click took the keyboard) moves
+    // nothing: the grid keeps marking the entry the editors show, and the amount
+    // editor keeps the text to be corrected.
+    if (cxGridNoty)
+        qz::ui::HoldGridOnRow(cxGridNoty, [this] { return !EntryHeld(); }, [this] { MarkEntryInGrid(); });
     connect(CBWinien, &QLineEdit::textEdited, this, [this] { FormatAccountField(CBWinien); });
     connect(CBMa, &QLineEdit::textEdited, this, [this] { FormatAccountField(CBMa); });
 }
@@ -414,14 +421,24 @@ bool TODowRRH::TakeEntryEditors(QWidget* toward) {
     return false;
 }
 
-void TODowRRH::ShowCurrentEntryInGrid() {
+bool TODowRRH::EntryHeld() const {
+    const auto& entries = data_.entries;
+    return entries.Active() && !entries.IsEmpty() && entries.State() != qz::data::DataSetState::Browse;
+}
+
+void TODowRRH::MarkEntryInGrid() {
     auto& entries = data_.entries;
     if (!entriesModel_ || cxGridNoty->model() != entriesModel_.get() || !entries.Active() || entries.IsEmpty()) return;
     const int row = entries.RecNo() - 1;
     if (row < 0 || row >= entriesModel_->rowCount()) return;
+    // The view's own move marks the cell current and selects it alone: no other
+    // row stays marked beside the entry.
     const QModelIndex at = cxGridNoty->currentIndex();
-    if (!at.isValid() || at.row() != row)
-        cxGridNoty->setCurrentIndex(entriesModel_->index(row, at.isValid() ? at.column() : 1));
+    cxGridNoty->setCurrentIndex(entriesModel_->index(row, at.isValid() ? at.column() : 1));
+}
+
+void TODowRRH::ShowCurrentEntryInGrid() {
+    MarkEntryInGrid();
     ShowEntryInEditors();
 }
 

@@ -24,6 +24,7 @@
 #include "core/SharedProcedures.h"
 #include "core/WorkingContext.h"
 #include "platform/data/DataSetModel.h"
+#include "platform/ui/BoundEdit.h"
 #include "platform/ui/ColumnTools.h"
 #include "platform/db/Table.h"
 #include "platform/os/Text.h"
@@ -603,6 +604,11 @@ void TODowMag::FormCreate() {
     GridNoty->setItemDelegateForColumn(3, new QuantityDelegate(GridNoty));
     qz::ui::FitColumns(GridNoty, 9);  // the goods name takes the width the others leave
     connect(GridNoty->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { LineFromGrid(); });
+    // A click on another line, or a key of the grid, while an editor of the line
+    // in hand keeps the keyboard (its exit refused what it holds, and a box saying
+    // so may hold the keyboard for a moment) moves nothing: the grid goes on
+    // marking and selecting that line alone, the editor keeps what it holds.
+    qz::ui::HoldGridOnRow(GridNoty, [this] { return !LineEditorKeepsKeyboard(); }, [this] { MarkLineInGrid(); });
 
     // The goods list, the contractor list and the invoice list: cursors of their own.
     cdsSymbolWN_ = goods.CloneCursor();

@@ -174,6 +174,11 @@ public:
     void ShowLineInEditors(bool all = false);
     // True when an editor of the line (goods, price, quantity, note) has the keyboard.
     bool LineEditorFocused() const;
+    // True when the form's keyboard belongs to an editor of the line, also while a
+    // box holds it for a moment and the form is to give it back to that editor.
+    bool LineEditorKeepsKeyboard() const;
+    // The grid alone goes to the line in hand (its current row and selection).
+    void MarkLineInGrid();
     // Recomputes the header's totals and the "Dane VAT" panel.
     void RefreshTotals();
 

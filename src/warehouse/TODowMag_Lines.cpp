@@ -94,6 +94,20 @@ bool TODowMag::LineEditorFocused() const {
     return at && (at == CBWinien || at == cxEKWOTA || at == cxDBIlosc || at == edtSlowka2) && at->hasFocus();
 }
 
+bool TODowMag::LineEditorKeepsKeyboard() const {
+    const QWidget* at = focusWidget();
+    return at && (at == CBWinien || at == cxEKWOTA || at == cxDBIlosc || at == edtSlowka2);
+}
+
+void TODowMag::MarkLineInGrid() {
+    ClientDataSet& l = Lines();
+    if (!l.Active() || l.IsEmpty() || !linesModel_ || l.RecNo() < 1) return;
+    const int col = std::max(1, GridNoty->currentIndex().column());
+    gridFollowsLine_ = true;
+    GridNoty->setCurrentIndex(linesModel_->index(l.RecNo() - 1, col));
+    gridFollowsLine_ = false;
+}
+
 bool TODowMag::AtBoundLine() {
     ClientDataSet& l = Lines();
     if (boundLine_ < 0 || !l.Active() || l.IsEmpty() || CurrentLineId() == boundLine_) return true;
@@ -160,12 +174,7 @@ void TODowMag::ShowLineInEditors(bool all) {
     StatusPanels[5]->setText(Q(name));
     // The grid marks the line the editors show (the view is told, so it draws
     // the mark and scrolls to it); its own move does not move the line again.
-    if (any && linesModel_ && GridNoty->currentIndex().row() != l.RecNo() - 1) {
-        const int col = std::max(1, GridNoty->currentIndex().column());
-        gridFollowsLine_ = true;
-        GridNoty->setCurrentIndex(linesModel_->index(l.RecNo() - 1, col));
-        gridFollowsLine_ = false;
-    }
+    if (any && GridNoty->currentIndex().row() != l.RecNo() - 1) MarkLineInGrid();
 }
 
 // --- Adding and deleting ----------------------------------------------------------------------

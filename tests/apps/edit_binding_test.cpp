@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,7 @@
 #include "shared/ContractorRegister.h"
 #include "support/AltLetters.h"
 #include "support/QtApp.h"
+#include "support/Roads.h"
 #include "warehouse/MagDocsFixture.h"
 #include "warehouse/TKontaM2O.h"
 
@@ -432,4 +434,43 @@ TEST(EditStaysWithItsRow, PartnersTab) {
         p.Run(c.move, c.save);
         Judge(before, p.Stored(), "5261040828", p.typed);
     }
+}
+
+// A partner whose share is refused keeps the partners' grid on it: a click on
+// another partner's row moves neither the grid's current row nor its selection,
+// and the share corrected, the save stores what was typed into that partner.
+TEST(EditStaysWithItsRow, ARefusedShareKeepsThePartnersGridOnItsPartner) {
+    Partners p;
+    const Rows before = p.Stored();
+    qz::test::ScriptedDialogs dialogs;
+    SayYes messages;
+    std::set<int> marked;
+    int current = -1;
+    std::size_t said = 0;
+    dialogs.ExpectForm("BackstageView", [&](QDialog& d) {
+        auto& panel = dynamic_cast<qz::core::TCompanyPanel&>(d);
+        panel.show();
+        panel.activateWindow();
+        panel.findChild<QTabWidget*>("BackstageViewTabs")->setCurrentIndex(1);
+        qz::test::Settle();
+        auto* grid = panel.findChild<QTableWidget*>("gvKprWlasT");
+        grid->setCurrentCell(0, 0);
+        panel.findChild<QPushButton*>("EdytujBtnKsiegU")->click();
+        for (const auto& [field, text] : p.typed)
+            panel.findChild<QLineEdit*>(QString::fromStdString("W" + field))->setText(QString::fromStdString(text));
+        qz::test::TypeOver(panel.findChild<QLineEdit*>("WUDZIAL"), "abc");
+        messages.said.clear();
+        qz::test::ClickCellAsTheMouseDoes(grid, grid->model()->index(2, 1));
+        said = messages.said.size();
+        current = grid->currentRow();
+        marked = qz::test::SelectedRows(grid);
+        panel.findChild<QLineEdit*>("WUDZIAL")->setText("40");
+        panel.findChild<QPushButton*>("EdytujBtnKsiegU")->click();
+        return 0;
+    });
+    qz::core::OpenCompanyPanel(p.window);
+    EXPECT_EQ(said, 1u) << "the refusal, once";
+    EXPECT_EQ(current, 0);
+    EXPECT_EQ(marked, std::set<int>{0});
+    Judge(before, p.Stored(), "5261040828", p.typed);
 }

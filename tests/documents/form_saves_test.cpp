@@ -14,7 +14,6 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QPointer>
 #include <QPushButton>
 #include <QTableView>
 
@@ -595,33 +594,8 @@ TEST(FormSaves, HintsAndTheNetCaptionOfTheCode) {
 namespace {
 
 // Records every box and answers Yes to the questions: the roads of one case are
-// compared by what they said as well as by what they stored. With
-// `takesKeyboard`, each box takes the keyboard from the window while it is up, as
-// a real one does: the focused field (an open cell editor too) is left then.
-class SaidMessages : public qz::ui::MessagePort {
-public:
-    SaidMessages() : scope_(*this) {}
-    bool Show(MessageKind, const std::string& caption, const std::string& text) override {
-        said.push_back(caption + " / " + text);
-        if (takesKeyboard) {
-            QPointer<QWidget> owner = QApplication::activeWindow();
-            QWidget box;
-            box.setWindowModality(Qt::ApplicationModal);
-            box.show();
-            box.activateWindow();
-            QCoreApplication::processEvents();
-            box.hide();
-            if (owner) owner->activateWindow();
-            QCoreApplication::processEvents();
-        }
-        return true;
-    }
-    std::vector<std::string> said;
-    bool takesKeyboard = false;
-
-private:
-    qz::ui::MessagePortScope scope_;
-};
+// compared by what they said as well as by what they stored.
+using SaidMessages = qz::test::SaidMessages;
 
 }  // namespace
 
@@ -973,5 +947,85 @@ TEST(FormSaves, UsunThrowsTheEntryAwayWithTheAmountItsEditorRefuses) {
                 }
             }
         }
+    }
+}
+
+// With an amount the editor refuses typed for the second entry, whatever would
+// take the grid to the first entry (a click on it, the same with the refusal in
+// a box that takes the keyboard, the wheel over the grid, "&Nowy zapis") leaves
+// the grid's current row and its selection on the entry the editors show, the
+// typed amount kept in its editor. "&Usuń" then, by Alt+U or by a click,
+// deletes that entry, and the save stores the first one as it was.
+TEST(FormSaves, ARefusedMoveLeavesTheGridOnTheEntryInHand) {
+    qz::test::EnsureApplication();
+    qz::ui::InstallCommandGate(*qApp);
+    struct Road {
+        const char* what;
+        std::function<void(TODowRRH&)> move;
+        bool refusalSaid;
+        bool box = false;        // the refusal said in a box that takes the keyboard
+        bool backLater = false;  // and gives it back once the click is over
+    };
+    auto clickFirst = [](TODowRRH& f) { qz::test::ClickCellAsTheMouseDoes(f.cxGridNoty, f.EntriesModel()->index(0, 2)); };
+    const std::vector<Road> roads = {
+        {"a click on the first entry", clickFirst, true},
+        {"a click on the first entry, the refusal in a box", clickFirst, true, true},
+        {"a click on the first entry, the keyboard back after the box", clickFirst, true, true, true},
+        {"the wheel over the grid", [](TODowRRH& f) { qz::test::TurnWheel(f.cxGridNoty->viewport(), 1); }, false},
+        {"a click on Nowy zapis", [](TODowRRH& f) { qz::test::ClickAsTheMouseDoes(f.NowyZapis); }, true},
+    };
+    const std::string question = std::string("Informacja ! / ") + qz::documents::kDeleteEntryQuestion;
+    for (const Road& road : roads) {
+        for (bool click : {false, true}) {
+            SCOPED_TRACE(std::string(road.what) + (click ? ", Usuń by a click" : ", Usuń by Alt+U"));
+            OpenPurchaseForm p;
+            p.messages.takesKeyboard = road.box;
+            p.messages.keyboardBackLater = road.backLater;
+            TODowRRH& f = *p.form;
+            f.cxGridNoty->setCurrentIndex(f.EntriesModel()->index(1, 1));
+            Settle();
+            TypeInto(f.cxEKWOTA, "12,345");
+            road.move(f);
+            Settle();
+            EXPECT_EQ(QApplication::focusWidget(), f.cxEKWOTA);
+            EXPECT_EQ(p.messages.said.size(), road.refusalSaid ? 1u : 0u);
+            if (road.refusalSaid && !p.messages.said.empty())
+                EXPECT_EQ(p.messages.said[0].rfind("UWAGA BŁĄD! / Sprawdź wprowadzoną kwotę", 0), 0u);
+            EXPECT_EQ(f.EntriesModel()->rowCount(), 2);
+            EXPECT_EQ(f.cxGridNoty->currentIndex().row(), 1) << "the grid marks the entry in hand";
+            EXPECT_EQ(qz::test::SelectedRows(f.cxGridNoty), std::set<int>{1}) << "and selects it alone";
+            EXPECT_EQ(f.CBWinien->text().toStdString(), "223");
+            EXPECT_EQ(f.cxEKWOTA->text().toStdString(), "12,345");
+            p.messages.said.clear();
+            if (click) qz::test::ClickAsTheMouseDoes(f.KasujBtn);
+            else qz::test::PressAltLetter(Qt::Key_U, "u");
+            EXPECT_EQ(p.messages.said, std::vector<std::string>{question});
+            EXPECT_EQ(f.cxGridNoty->currentIndex().row(), 0);
+            Save(f, Way::Click);
+            EXPECT_FALSE(f.isVisible());
+            EXPECT_EQ(StoredEntries(p.y), std::vector<std::string>{"402/201-01:100:Zakup"});
+        }
+    }
+}
+// A new entry, added by a click on "&Nowy zapis" or by Alt+N, is marked in the
+// grid as it is shown in the editors: "&Usuń" then deletes it and no other.
+TEST(FormSaves, ANewEntryIsTheOneTheGridMarks) {
+    qz::test::EnsureApplication();
+    qz::ui::InstallCommandGate(*qApp);
+    for (bool click : {false, true}) {
+        SCOPED_TRACE(click ? "by a click" : "by Alt+N");
+        OpenPurchaseForm p;
+        TODowRRH& f = *p.form;
+        TypeInto(f.CBWinien, "401");
+        if (click) qz::test::ClickAsTheMouseDoes(f.NowyZapis);
+        else qz::test::PressAltLetter(Qt::Key_N, "n");
+        ASSERT_EQ(f.EntriesModel()->rowCount(), 3);
+        EXPECT_EQ(f.cxGridNoty->currentIndex().row(), 2);
+        EXPECT_EQ(qz::test::SelectedRows(f.cxGridNoty), std::set<int>{2});
+        EXPECT_EQ(QApplication::focusWidget(), f.CBWinien);
+        qz::test::ClickAsTheMouseDoes(f.KasujBtn);
+        Save(f, Way::Click);
+        EXPECT_FALSE(f.isVisible());
+        EXPECT_EQ(StoredEntries(p.y), (std::vector<std::string>{"401/201-01:100:Zakup", "223/201-01:23:Zakup"}));
     }
 }

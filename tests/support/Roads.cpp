@@ -1,9 +1,12 @@
 #include "support/Roads.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include "support/AltLetters.h"
@@ -30,6 +33,35 @@ void ClickAsTheMouseDoes(QWidget* widget, const QPoint& at) {
     QSpontaneKeyEvent::setSpontaneous(&release);
     qApp->notify(widget, &release);
     Settle();
+}
+
+void ClickCellAsTheMouseDoes(QAbstractItemView* grid, const QModelIndex& cell) {
+    ClickAsTheMouseDoes(grid->viewport(), grid->visualRect(cell).center());
+}
+
+std::set<int> SelectedRows(const QAbstractItemView* grid) {
+    std::set<int> rows;
+    for (const QModelIndex& i : grid->selectionModel()->selectedIndexes()) rows.insert(i.row());
+    return rows;
+}
+
+bool SaidMessages::Show(qz::ui::MessageKind, const std::string& caption, const std::string& text) {
+    said.push_back(caption + " / " + text);
+    if (!takesKeyboard) return true;
+    QPointer<QWidget> owner = QApplication::activeWindow();
+    QWidget box;
+    box.setWindowModality(Qt::ApplicationModal);
+    box.show();
+    box.activateWindow();
+    QCoreApplication::processEvents();
+    box.hide();
+    if (keyboardBackLater) {
+        if (owner) QTimer::singleShot(0, owner, [owner] { owner->activateWindow(); });
+        return true;
+    }
+    if (owner) owner->activateWindow();
+    QCoreApplication::processEvents();
+    return true;
 }
 
 void PressAltLetter(int key, const char* letter) {

@@ -2,13 +2,16 @@
 // The roads an operator takes to a command, as the window system delivers them:
 // a click whose press takes the keyboard, a button's Alt letter, typing over a
 // field; and a message port that records every box and answers Yes.
+#include <QModelIndex>
 #include <QPoint>
 #include <QString>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "platform/ui/MessagePort.h"
 
+class QAbstractItemView;
 class QWidget;
 
 namespace qz::test {
@@ -22,21 +25,31 @@ void ClickAsTheMouseDoes(QWidget* button);
 // The same click at `at` (a point of `widget`, as a row of a list's viewport).
 void ClickAsTheMouseDoes(QWidget* widget, const QPoint& at);
 
+// A click on `cell` of `grid` as the window system delivers it: the press takes
+// the keyboard from the focused field before the grid sees it.
+void ClickCellAsTheMouseDoes(QAbstractItemView* grid, const QModelIndex& cell);
+
+// The rows the grid's selection marks.
+std::set<int> SelectedRows(const QAbstractItemView* grid);
+
 // Alt with `key` (`letter` its text) pressed where the keyboard is.
 void PressAltLetter(int key, const char* letter);
 
 // Moves into `field` and types `text` over all it holds (an empty text deletes it).
 void TypeOver(QWidget* field, const QString& text);
 
-// Every box said, as "caption / text"; Yes to every question.
+// Every box said, as "caption / text"; Yes to every question. With
+// `takesKeyboard`, each box takes the keyboard from the window while it is up, as
+// a real one does: the focused field (an open cell editor too) is left then; with
+// `keyboardBackLater` too, the window takes the keyboard back only once the event
+// that showed the box is over, as a window system may give it back.
 class SaidMessages : public qz::ui::MessagePort {
 public:
     SaidMessages() : scope_(*this) {}
-    bool Show(qz::ui::MessageKind, const std::string& caption, const std::string& text) override {
-        said.push_back(caption + " / " + text);
-        return true;
-    }
+    bool Show(qz::ui::MessageKind, const std::string& caption, const std::string& text) override;
     std::vector<std::string> said;
+    bool takesKeyboard = false;
+    bool keyboardBackLater = false;
 
 private:
     qz::ui::MessagePortScope scope_;

@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QLabel>
@@ -1180,5 +1181,51 @@ TEST_F(MagDocumentRoads, TheWheelMovesNoLineUnderAnEdit) {
         EXPECT_TRUE(f->Closed());
         EXPECT_EQ(StoredLines(wz), c.stored);
         EXPECT_TRUE(m.said.empty()) << (m.said.empty() ? "" : m.said[0]);
+    }
+}
+
+// With a price or a quantity the line's editor refuses typed for the second
+// line, a click on the first line's row moves nothing: the grid's current row
+// and its selection stay on the line the editors hold. "&Usuń" then, by Alt+U or
+// by a click, deletes that line, and the save stores the first one as it was.
+TEST_F(MagDocumentRoads, ARefusedClickLeavesTheGridOnTheLineInHand) {
+    Stock();
+    struct Case {
+        const char* what;
+        QLineEdit* TODowMag::*field;
+        const char* typed;
+        bool box;  // the refusal in a box that takes the keyboard and gives it back once the click is over
+    };
+    const std::vector<Case> cases = {
+        {"price with no layer", &TODowMag::cxEKWOTA, "4", false},
+        {"quantity not a number, its refusal in a box", &TODowMag::cxDBIlosc, "abc", true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        for (bool click : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (click ? ", Usuń by a click" : ", Usuń by Alt+U"));
+            const std::string wz = "10-03-0020" + std::to_string(++n) + "-SPI";
+            SaidMessages m;
+            auto f = Issue(wz, ("R/" + std::to_string(n)).c_str());
+            TypeOver((*f).*c.field, QString::fromUtf8(c.typed));
+            m.said.clear();
+            m.takesKeyboard = m.keyboardBackLater = c.box;
+            qz::test::ClickCellAsTheMouseDoes(f->GridNoty, f->GridNoty->model()->index(0, 1));
+            Settle();
+            m.takesKeyboard = false;
+            EXPECT_EQ(QApplication::focusWidget(), (*f).*c.field);
+            EXPECT_EQ(m.said.size(), 1u) << "the refusal, once";
+            EXPECT_EQ(f->Lines().RecNo(), 2);
+            EXPECT_EQ(f->GridNoty->currentIndex().row(), 1) << "the grid marks the line in hand";
+            EXPECT_EQ(qz::test::SelectedRows(f->GridNoty), std::set<int>{1}) << "and selects it alone";
+            EXPECT_EQ(((*f).*c.field)->text().toStdString(), c.typed);
+            m.said.clear();
+            if (click) ClickAsTheMouseDoes(f->KasujBtn);
+            else AltLetter(Qt::Key_U, "u");
+            EXPECT_EQ(m.said.size(), 1u) << "only the deletion's question";
+            f->ZapisDowClick();
+            EXPECT_TRUE(f->Closed());
+            EXPECT_EQ(StoredLines(wz), std::vector<std::string>{"T1 3,00 x 1,0000 [SPRZEDAŻ]"});
+        }
     }
 }

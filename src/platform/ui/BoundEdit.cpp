@@ -1,8 +1,73 @@
 #include "platform/ui/BoundEdit.h"
 
+#include <QAbstractItemView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
 #include "platform/data/ClientDataSet.h"
 
 namespace qz::ui {
+
+namespace {
+
+bool MovesRow(int key) {
+    switch (key) {
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+        case Qt::Key_Home:
+        case Qt::Key_End: return true;
+        default: return false;
+    }
+}
+
+class RowHold : public QObject {
+public:
+    RowHold(QAbstractItemView* grid, std::function<bool()> mayMove, std::function<void()> back)
+        : QObject(grid), grid_(grid), mayMove_(std::move(mayMove)), back_(std::move(back)) {
+        grid->installEventFilter(this);
+        grid->viewport()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type t = event->type();
+        if (watched == grid_ && t == QEvent::KeyPress) {
+            if (!MovesRow(static_cast<QKeyEvent*>(event)->key()) || mayMove_()) return false;
+            back_();
+            return true;
+        }
+        if (watched != grid_->viewport()) return false;
+        switch (t) {
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonDblClick: {
+                const QModelIndex at = grid_->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+                held_ = at.isValid() && at.row() != grid_->currentIndex().row() && !mayMove_();
+                if (held_) back_();
+                return held_;
+            }
+            case QEvent::MouseMove: return held_ && static_cast<QMouseEvent*>(event)->buttons() != Qt::NoButton;
+            case QEvent::MouseButtonRelease:
+                if (!held_) return false;
+                held_ = static_cast<QMouseEvent*>(event)->buttons() != Qt::NoButton;
+                return true;
+            default: return false;
+        }
+    }
+
+private:
+    QAbstractItemView* grid_;
+    std::function<bool()> mayMove_;
+    std::function<void()> back_;
+    bool held_ = false;  // a click held back: its drag and release go nowhere
+};
+
+}  // namespace
+
+void HoldGridOnRow(QAbstractItemView* grid, std::function<bool()> mayMove, std::function<void()> back) {
+    new RowHold(grid, std::move(mayMove), std::move(back));
+}
 
 void BoundEdit::Open(std::string key) {
     key_ = std::move(key);

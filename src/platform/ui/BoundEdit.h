@@ -10,6 +10,8 @@
 #include <functional>
 #include <string>
 
+class QAbstractItemView;
+
 namespace qz::data {
 class ClientDataSet;
 }
@@ -42,5 +44,15 @@ private:
 // spelling first, then in any letter case); false, and the cursor where it was,
 // when no row it shows has it.
 bool StandOnRow(qz::data::ClientDataSet& ds, const std::string& keyField, const std::string& key);
+
+// Keeps `grid` on the row its editors hold. A click on another row (its press
+// or its double click, seen once the press has taken the keyboard from the
+// focused editor, so that the editor's exit has judged what it holds) and a key
+// that moves the current row in the grid (Up, Down, PgUp, PgDn, Home, End) ask
+// `mayMove` first. When it says no, the click or the key does nothing at all
+// (the rest of the click, its drag and its release, goes nowhere either) and
+// `back` shows the row in hand again: the grid's current row and its selection
+// never leave it for a row the editors do not show.
+void HoldGridOnRow(QAbstractItemView* grid, std::function<bool()> mayMove, std::function<void()> back);
 
 }  // namespace qz::ui
