@@ -404,6 +404,9 @@ void OpenWorkingDataSet(Table& table, ClientDataSet& ds, const std::string& year
         OpenDataSetOnTable(table, ds, year, file, index);
         return;
     }
+    // What other parts tied to the kept entries (the import lines they carry) is
+    // taken up with them as the dataset holds them, to go in the unit that stores them.
+    LoadEntryTies(year, ds, ds);
     if (HoldKeptCopies()) {
         // The changes stay in the change log, for the year's save, and are never
         // written apart from the other copies' changes; the unit that writes them
@@ -414,13 +417,26 @@ void OpenWorkingDataSet(Table& table, ClientDataSet& ds, const std::string& year
         return;
     }
     std::string notApplied;
+    const bool tied = qz::data::SaveUnit::CompanionHolds(ds);
     try {
-        const qz::data::ApplyResult r = ds.ApplyUpdates(-1);
-        if (!r.Ok()) notApplied = RefusedRowsText(r, file);
+        if (tied) {
+            // Stored in one unit with what is tied to them, which retires the copy
+            // in its commit too.
+            qz::data::TakenFromCopy(ds, copy);
+            qz::data::SaveUnit unit(year);
+            unit.WithoutNotice();
+            unit.Add(ds);
+            const qz::data::SaveUnit::Outcome o = unit.Save();
+            if (!o.ok) notApplied = UnitFailureText(o.table, o.refused, o.error);
+        } else {
+            const qz::data::ApplyResult r = ds.ApplyUpdates(-1);
+            if (!r.Ok()) notApplied = RefusedRowsText(r, file);
+        }
     } catch (const std::exception& e) {
         notApplied = std::string("Nie zapisano zmian w zbiorze ") + file + ":\r- " + e.what();
     }
     if (notApplied.empty()) {
+        if (tied) EntryTiesDone(EntryTies::End::Written, ds, ds);
         OpenDataSetOnTable(table, ds, year, file, index);
     } else {
         ShowWarning("Uwaga !", notApplied + "\r\rZmiany zachowane w kopii " + ds.Name() +
@@ -900,14 +916,15 @@ void SaveWorkingDataSets(const std::vector<WorkingSave>& sets, const std::string
     // to put the rest in place; before that, none of them is in place.
     std::string placeFailure;
     // What other parts tie to the kept entries (lines of the import lists posted
-    // into them) is kept beside the copies and put in place with them.
+    // into them) is kept beside the copies and put in place with them; when that
+    // fails, the changes are lost and their ties go with them as they are dropped.
     std::vector<ClientDataSet*> heldSets;
     for (const Held& h : held) heldSets.push_back(h.s->ds);
     if (allKept && !held.empty()) {
         qz::data::SaveUnit places(year);
         for (const Held& h : held) places.PutInPlace(h.tmp, h.copy);
         try {
-            for (const auto& [from, to] : KeepEntryTies(heldSets, year, true)) places.PutInPlace(from, to);
+            for (const auto& [from, to] : KeepEntryTies(heldSets, year)) places.PutInPlace(from, to);
             const qz::data::SaveUnit::Outcome po = places.Save();
             if (!po.ok) {
                 allKept = false;
@@ -917,10 +934,7 @@ void SaveWorkingDataSets(const std::vector<WorkingSave>& sets, const std::string
             allKept = false;
             placeFailure = e.what();
         }
-    } else {
-        std::vector<ClientDataSet*> all;
-        for (const WorkingSave& s : sets) all.push_back(s.ds);
-        KeepEntryTies(held.empty() ? all : heldSets, year, false);
+        if (allKept) EntryTiesKept(heldSets);
     }
     for (const Held& h : held) {
         const std::string name = std::filesystem::path(h.copy).filename().string();

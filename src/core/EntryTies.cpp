@@ -17,13 +17,18 @@ void LetGoOfEntry(const qz::data::ClientDataSet& entries, const std::string& dow
 }
 
 std::vector<std::pair<std::string, std::string>> KeepEntryTies(const std::vector<qz::data::ClientDataSet*>& sets,
-                                                               const std::string& year, bool keeping) {
+                                                               const std::string& year) {
     std::vector<std::pair<std::string, std::string>> files;
     for (const EntryTies& p : Parts()) {
         if (!p.keep) continue;
-        for (auto& f : p.keep(sets, year, keeping)) files.push_back(std::move(f));
+        for (auto& f : p.keep(sets, year)) files.push_back(std::move(f));
     }
     return files;
+}
+
+void EntryTiesKept(const std::vector<qz::data::ClientDataSet*>& sets) {
+    for (const EntryTies& p : Parts())
+        if (p.kept) p.kept(sets);
 }
 
 void LoadEntryTies(const std::string& year, const qz::data::ClientDataSet& working, qz::data::ClientDataSet& copy) {

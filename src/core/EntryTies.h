@@ -4,7 +4,9 @@
 // into them (imports/TakenLines.h) leave their lists only with the entries that
 // carry them. The document form tells when an entry stops carrying what was tied
 // to it, and the year's save and opening carry the ties with the changes a failed
-// save keeps in the year's XML copies.
+// save keeps in the year's XML copies. Changes that leave the entries' change log
+// unwritten (dropped, lost, cancelled, the dataset closed) take their ties with
+// them: the data layer tells that itself (SaveUnit::Companion::unwritten).
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -21,24 +23,28 @@ struct EntryTies {
     // The entry (by DOWOD and IDNOTY) of `entries` stops carrying what was tied to
     // it: the operator blanked or deleted it.
     std::function<void(const qz::data::ClientDataSet& entries, const std::string& dowod, std::int64_t entryId)> letGo;
-    // The year's save failed. `keeping`: its changes are kept in the XML copies of
-    // `sets` in the folder `year`; the ties of their entries are written beside the
-    // copies (written and flushed) and the files are given as (from, to), to be put
-    // in place together with the copies; throws when they cannot be written.
-    // Otherwise the changes are lost. Either way the ties of those datasets leave
-    // the running program.
+    // The year's save failed and keeps its changes in the XML copies of `sets` in
+    // the folder `year`: the ties of their entries are written beside the copies
+    // (written and flushed) and the files given as (from, to), to be put in place
+    // together with the copies; throws when they cannot be written. The ties stay
+    // in the running program until `kept` says the copies took their places.
     std::function<std::vector<std::pair<std::string, std::string>>(
-        const std::vector<qz::data::ClientDataSet*>& sets, const std::string& year, bool keeping)>
+        const std::vector<qz::data::ClientDataSet*>& sets, const std::string& year)>
         keep;
+    // The copies of `sets` took their places with the ties beside them: the ties
+    // leave the running program with the changes, kept there.
+    std::function<void(const std::vector<qz::data::ClientDataSet*>& sets)> kept;
     // The year's opening read the changes kept in the copy of `working` into `copy`
-    // (a dataset on the same table, its new entries' ids perhaps renumbered), before
-    // they are applied: the ties kept with them are taken up, tied to `copy`.
+    // (a dataset on the same table, its new entries' ids perhaps renumbered, or
+    // `working` itself opening from the copy), before they are applied: the ties
+    // kept with them are taken up, tied to `copy` as it holds the entries.
     std::function<void(const std::string& year, const qz::data::ClientDataSet& working, qz::data::ClientDataSet& copy)>
         load;
     // How the opening ended with the kept changes read into `copy`.
     enum class End {
         Written,  // the unit that applied them was written
-        Held,     // they wait again in `working`, for the year's save
+        Held,     // they wait again in the copies, for `working` to open from them (and
+                  // take their ties up then, as it holds the entries)
         Dropped,  // the operator dropped them
     };
     std::function<void(End end, const qz::data::ClientDataSet& working, const qz::data::ClientDataSet& copy)> done;
@@ -50,7 +56,8 @@ void AddEntryTies(EntryTies ties);
 // Each part told, in the order added.
 void LetGoOfEntry(const qz::data::ClientDataSet& entries, const std::string& dowod, std::int64_t entryId);
 std::vector<std::pair<std::string, std::string>> KeepEntryTies(const std::vector<qz::data::ClientDataSet*>& sets,
-                                                               const std::string& year, bool keeping);
+                                                               const std::string& year);
+void EntryTiesKept(const std::vector<qz::data::ClientDataSet*>& sets);
 void LoadEntryTies(const std::string& year, const qz::data::ClientDataSet& working, qz::data::ClientDataSet& copy);
 void EntryTiesDone(EntryTies::End end, const qz::data::ClientDataSet& working, const qz::data::ClientDataSet& copy);
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <set>
@@ -41,13 +42,14 @@ struct Taken {
     int lineId = 0;        // its number on the list when it was taken
     std::string dowod;
     std::int64_t entryId = 0;
-    const ClientDataSet* entries = nullptr;  // compared, read only through a dataset handed in
+    ClientDataSet* entries = nullptr;  // the entries dataset whose change log holds the entry
     bool storing = false;                    // its line goes in the unit being written
 };
 
+// Never destroyed: a dataset of static lifetime going at the program's end lets go of its takes.
 std::vector<Taken>& Takes() {
-    static std::vector<Taken> takes;
-    return takes;
+    static auto* takes = new std::vector<Taken>;
+    return *takes;
 }
 
 // Where a list's own columns lie: the number, the tick and the two accounts, none
@@ -258,6 +260,71 @@ void UnitDone(bool written) {
     UnitLists().clear();
 }
 
+// The takes `gone` picks leave the running program (none whose line goes in the
+// unit being written) and their lines are offered again. They come back unticked:
+// the operator chooses them again, rather than a later posting taking them in
+// unseen with the lines chosen then.
+void GiveBack(const std::function<bool(const Taken&)>& gone) {
+    auto picked = [&](const Taken& k) { return !k.storing && gone(k); };
+    std::vector<Taken> back;
+    for (const Taken& k : Takes())
+        if (picked(k)) back.push_back(k);
+    if (back.empty()) return;
+    std::erase_if(Takes(), picked);
+    std::vector<std::string> lists;
+    for (const Taken& k : back)
+        if (std::find(lists.begin(), lists.end(), k.listPath) == lists.end()) lists.push_back(k.listPath);
+    for (const std::string& path : lists) {
+        try {
+            if (!fs::exists(path)) continue;
+            Table t;
+            t.Open(fs::path(path).parent_path().string(), fs::path(path).filename().string());
+            const int tick = FieldsOf(t).tick;
+            if (tick < 0) continue;
+            std::vector<const Taken*> mine;
+            for (const Taken& k : back)
+                if (k.listPath == path) mine.push_back(&k);
+            const std::vector<ListRow> rows = ReadRows(t);
+            t.StartTransaction();
+            for (const int at : MatchRows(mine, rows)) {
+                if (at < 0 || !t.GotoRowId(rows[std::size_t(at)].rowId)) continue;
+                t.Edit();
+                t.SetField("Wyb", Value(0));
+                t.Post();
+            }
+            t.Commit();
+        } catch (const std::exception&) {
+            // A list another program holds keeps its ticks; the lines are offered all the same.
+        }
+    }
+}
+
+// Changes left a dataset's change log unwritten: the lines taken by entries that no
+// longer wait to be stored are offered again. Every take is looked at against the
+// change log of its own entries, since another cursor on the same rows (a clone
+// of the entries) may be the one that dropped them. A dataset that goes away (the
+// copy an opening read, left on a failure) only lets go of its takes: its copy and
+// the lines kept beside it stay as they are.
+void ChangesUnwritten(ClientDataSet& ds, qz::data::SaveUnit::Unwritten how) {
+    using Unwritten = qz::data::SaveUnit::Unwritten;
+    auto& takes = Takes();
+    if (takes.empty()) return;
+    if (how == Unwritten::DataSetGone) {
+        std::erase_if(takes, [&](const Taken& k) { return k.entries == &ds; });
+        return;
+    }
+    std::map<const ClientDataSet*, std::map<EntryKey, std::string>> waiting;
+    for (const Taken& k : takes) {
+        if (k.storing || waiting.count(k.entries)) continue;
+        auto& w = waiting[k.entries];
+        if (k.entries != &ds || how != Unwritten::All) w = EntriesStoredBy({k.entries}, *k.entries);
+    }
+    GiveBack([&](const Taken& k) {
+        const auto w = waiting.find(k.entries);
+        return w != waiting.end() && !w->second.count({k.entryId, k.dowod});
+    });
+}
+
 std::string ListPath(const std::string& folder, const std::string& file) {
     const std::string found = Table::FilePath(folder, file);
     return found.empty() ? (fs::path(folder) / file).string() : found;
@@ -324,36 +391,39 @@ void WriteSynced(const std::string& path, const std::string& text) {
 }
 
 std::vector<std::pair<std::string, std::string>> KeepTakes(const std::vector<ClientDataSet*>& sets,
-                                                           const std::string& year, bool keeping) {
+                                                           const std::string& year) {
     std::vector<std::pair<std::string, std::string>> files;
-    auto& takes = Takes();
-    if (keeping) {
-        for (ClientDataSet* ds : sets) {
-            const bool holds = std::any_of(takes.begin(), takes.end(), [&](const Taken& k) { return k.entries == ds; });
-            const std::string existing = qz::os::FindFileNoCase(year, ds->Name() + kKeptTakesSuffix);
-            // A file an earlier failed save left is replaced, so that it never speaks of other changes.
-            if (!holds && existing.empty()) continue;
-            const std::map<EntryKey, std::string> stored = EntriesStoredBy(sets, *ds);
-            std::string text = std::string(kKeptTakesHead) + "\n";
-            for (const Taken& k : takes) {
-                if (k.entries != ds) continue;
-                const auto e = stored.find({k.entryId, k.dowod});
-                if (e == stored.end()) continue;  // its entry is not kept: its line stays offered
-                text += Escaped(fs::path(k.listPath).filename().string()) + "\t" + std::to_string(k.lineId) + "\t" +
-                        Escaped(k.key) + "\t" + Escaped(k.wn) + "\t" + Escaped(k.ma) + "\t" + Escaped(k.dowod) + "\t" +
-                        std::to_string(k.entryId) + "\t" + Escaped(e->second) + "\n";
-            }
-            const std::string to = existing.empty() ? (fs::path(year) / (ds->Name() + kKeptTakesSuffix)).string() : existing;
-            WriteSynced(to + ".new", text);
-            files.emplace_back(to + ".new", to);
+    const auto& takes = Takes();
+    for (ClientDataSet* ds : sets) {
+        const bool holds = std::any_of(takes.begin(), takes.end(), [&](const Taken& k) { return k.entries == ds; });
+        const std::string existing = qz::os::FindFileNoCase(year, ds->Name() + kKeptTakesSuffix);
+        // A file an earlier failed save left is replaced, so that it never speaks of other changes.
+        if (!holds && existing.empty()) continue;
+        const std::map<EntryKey, std::string> stored = EntriesStoredBy(sets, *ds);
+        std::string text = std::string(kKeptTakesHead) + "\n";
+        for (const Taken& k : takes) {
+            if (k.entries != ds) continue;
+            const auto e = stored.find({k.entryId, k.dowod});
+            if (e == stored.end()) continue;  // its entry is not kept: its line stays offered
+            text += Escaped(fs::path(k.listPath).filename().string()) + "\t" + std::to_string(k.lineId) + "\t" +
+                    Escaped(k.key) + "\t" + Escaped(k.wn) + "\t" + Escaped(k.ma) + "\t" + Escaped(k.dowod) + "\t" +
+                    std::to_string(k.entryId) + "\t" + Escaped(e->second) + "\n";
         }
+        const std::string to = existing.empty() ? (fs::path(year) / (ds->Name() + kKeptTakesSuffix)).string() : existing;
+        WriteSynced(to + ".new", text);
+        files.emplace_back(to + ".new", to);
     }
-    // Kept or lost with the changes, the takes leave the running program.
-    std::erase_if(takes, [&](const Taken& k) { return std::find(sets.begin(), sets.end(), k.entries) != sets.end(); });
     return files;
 }
 
+// The copies took their places with the takes beside them: the takes leave the
+// running program, their lines staying taken there.
+void KeptTakes(const std::vector<ClientDataSet*>& sets) {
+    std::erase_if(Takes(), [&](const Taken& k) { return std::find(sets.begin(), sets.end(), k.entries) != sets.end(); });
+}
+
 void LoadTakes(const std::string& year, const ClientDataSet& working, ClientDataSet& copy) {
+    StoredFromCopies().erase(&copy);
     const std::string path = qz::os::FindFileNoCase(year, working.Name() + kKeptTakesSuffix);
     if (path.empty() || !copy.Table() || !copy.Table()->Active()) return;
     std::ifstream in(path, std::ios::binary);
@@ -422,15 +492,15 @@ void LoadTakes(const std::string& year, const ClientDataSet& working, ClientData
     }
 }
 
-void TakesDone(qz::core::EntryTies::End end, const ClientDataSet& working, const ClientDataSet& copy) {
+void TakesDone(qz::core::EntryTies::End end, const ClientDataSet&, const ClientDataSet& copy) {
     using End = qz::core::EntryTies::End;
-    auto& takes = Takes();
-    if (end == End::Held) {
-        // The changes wait in the working entries again: so do their lines.
-        for (Taken& k : takes)
-            if (k.entries == &copy) k.entries = &working;
+    if (end == End::Dropped) {
+        GiveBack([&](const Taken& k) { return k.entries == &copy; });
     } else {
-        std::erase_if(takes, [&](const Taken& k) { return k.entries == &copy; });
+        // Written: their lines left their lists with them. Held: the changes wait in
+        // the copies again, and the working entries take the lines up from beside
+        // them as they open from the copies, as they hold the entries then.
+        std::erase_if(Takes(), [&](const Taken& k) { return k.entries == &copy; });
     }
     const auto stored = StoredFromCopies().find(&copy);
     if (stored == StoredFromCopies().end()) return;
@@ -456,10 +526,12 @@ void EnsureCompanion() {
     c.holds = [](const ClientDataSet& ds) {
         return std::any_of(Takes().begin(), Takes().end(), [&](const Taken& k) { return k.entries == &ds; });
     };
+    c.unwritten = ChangesUnwritten;
     qz::data::SaveUnit::AddCompanion(std::move(c));
     qz::core::EntryTies ties;
     ties.letGo = LetGoOfEntryLines;
     ties.keep = KeepTakes;
+    ties.kept = KeptTakes;
     ties.load = LoadTakes;
     ties.done = TakesDone;
     qz::core::AddEntryTies(std::move(ties));
@@ -513,41 +585,7 @@ std::set<int> TakenLineIds(const std::string& folder, const ImportListProfile& p
 }
 
 void LetGoOfEntryLines(const ClientDataSet& entries, const std::string& dowod, std::int64_t entryId) {
-    auto gone = [&](const Taken& k) {
-        return !k.storing && k.entries == &entries && k.entryId == entryId && k.dowod == dowod;
-    };
-    std::vector<Taken> back;
-    for (const Taken& k : Takes())
-        if (gone(k)) back.push_back(k);
-    std::erase_if(Takes(), gone);
-    // The lines come back unticked: the operator chooses them again, rather than a
-    // later posting taking them in unseen with the lines chosen then.
-    std::vector<std::string> lists;
-    for (const Taken& k : back)
-        if (std::find(lists.begin(), lists.end(), k.listPath) == lists.end()) lists.push_back(k.listPath);
-    for (const std::string& path : lists) {
-        try {
-            if (!fs::exists(path)) continue;
-            Table t;
-            t.Open(fs::path(path).parent_path().string(), fs::path(path).filename().string());
-            const int tick = FieldsOf(t).tick;
-            if (tick < 0) continue;
-            std::vector<const Taken*> mine;
-            for (const Taken& k : back)
-                if (k.listPath == path) mine.push_back(&k);
-            const std::vector<ListRow> rows = ReadRows(t);
-            t.StartTransaction();
-            for (const int at : MatchRows(mine, rows)) {
-                if (at < 0 || !t.GotoRowId(rows[std::size_t(at)].rowId)) continue;
-                t.Edit();
-                t.SetField("Wyb", Value(0));
-                t.Post();
-            }
-            t.Commit();
-        } catch (const std::exception&) {
-            // A list another program holds keeps its ticks; the lines are offered all the same.
-        }
-    }
+    GiveBack([&](const Taken& k) { return k.entries == &entries && k.entryId == entryId && k.dowod == dowod; });
 }
 
 void ForgetTakenLines() {

@@ -8,12 +8,15 @@
 // Until then the lines are taken: still in the list's table, but not offered for
 // posting again while the entries that carry them wait in the entries dataset's
 // change log (an open document, or a save that failed and waits for a later one).
-// A line whose entry stops carrying it is offered again at once: the entry blanked
-// or deleted in the document (core/EntryTies.h), filled anew by another posting, or
-// leaving the change log unstored (changes dropped, the year closed). An ordinary
-// edit of the entry (an account completed, the amount corrected) keeps it taken.
-// When the year's save fails too and its changes are kept in the year's XML copies,
-// the taken lines are kept beside them and go with them at the next opening.
+// A line whose entry stops carrying it is offered again at once, unticked: the entry
+// blanked or deleted in the document (core/EntryTies.h), filled anew by another
+// posting, or leaving the change log unwritten on any road (changes dropped after a
+// refused save, lost by a save that could not keep them, the year closed): the
+// data layer tells that in the same step. An ordinary edit of the entry (an account
+// completed, the amount corrected) keeps it taken. When the year's save fails too
+// and its changes are kept in the year's XML copies, the taken lines are kept beside
+// them and stay taken there until the copies are applied or dropped; the dataset
+// that holds the copies' entries at an opening takes them up as it holds them.
 //
 // A line is known by what its file says of it: every value but its number on the
 // list, its tick and the accounts given to it (a new reading numbers the lines from

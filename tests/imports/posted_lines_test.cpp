@@ -22,6 +22,7 @@
 
 #include "DocumentYear.h"
 #include "core/CompanyYear.h"
+#include "core/EditDocument.h"
 #include "core/Tables.h"
 #include "core/WorkingContext.h"
 #include "documents/DocumentPosting.h"
@@ -678,7 +679,8 @@ namespace {
 
 // The year's opening as it meets the changes a failed save kept in the copies: they
 // are applied as one unit, or, when that fails, left waiting in the working datasets.
-void OpenYearWithKeptCopies(const std::string& year) {
+// `between` runs after the copies were met and before the datasets open.
+void OpenYearWithKeptCopies(const std::string& year, const std::function<void()>& between = {}) {
     using namespace qz::core;
     TDM& dm = AppDataModule();
     dm.CloseYearDataSets();
@@ -686,10 +688,33 @@ void OpenYearWithKeptCopies(const std::string& year) {
                      {&dm.cdsNotyT, files::Entries, "IDNOTY"},
                      {&dm.cdsKontaT, files::Accounts}},
                     year);
+    if (between) between();
     OpenWorkingDataSet(dm.NotyRejT, dm.cdsNotyRejT, year, files::Register, "LSTDOWX");
     OpenWorkingDataSet(dm.NotyT, dm.cdsNotyT, year, files::Entries, "DOWODX");
     OpenWorkingDataSet(dm.KontaT, dm.cdsKontaT, year, files::Accounts, "");
+    dm.cdsNotyT.SetMasterSource(&dm.cdsNotyRejT, "DOWOD", "DOWOD");
 }
+
+// Another program stores entries of these ids in another document of the year.
+void StoreOtherEntries(const std::string& year, const std::vector<int>& ids) {
+    Table noty;
+    noty.Open(year, qz::core::files::Entries);
+    for (int id : ids) {
+        noty.Append();
+        noty.SetField("IDNOTY", Value(id));
+        noty.SetField("DOWOD", Value(std::string("30-05-00099")));
+        noty.SetField("DATA", Value(std::string("2019-05-20")));
+        noty.SetField("OPIS", Value(std::string("INNY DOWÓD")));
+        noty.Post();
+    }
+}
+
+// Something in the way of a file the program writes: a folder under its name.
+struct InTheWay {
+    explicit InTheWay(std::string path) : path(std::move(path)) { fs::create_directories(this->path); }
+    ~InTheWay() { fs::remove_all(path); }
+    std::string path;
+};
 
 // Runs `f` while another program holds the year's register through every wait.
 template <typename F>
@@ -735,17 +760,7 @@ TEST(PostedLines, TwoFailedSavesKeepTheTakenLinesWithTheCopies) {
         {"applied at the opening, the entry ids renumbered",
          [&](OpenCase& c) {
              // Another program stored the kept entries' ids meanwhile.
-             Table noty;
-             noty.Open(c.year.year, qz::core::files::Entries);
-             for (int id : {2, 3, 4}) {
-                 noty.Append();
-                 noty.SetField("IDNOTY", Value(id));
-                 noty.SetField("DOWOD", Value(std::string("30-05-00099")));
-                 noty.SetField("DATA", Value(std::string("2019-05-20")));
-                 noty.SetField("OPIS", Value(std::string("INNY DOWÓD")));
-                 noty.Post();
-             }
-             noty.Close();
+             StoreOtherEntries(c.year.year, {2, 3, 4});
              OpenYearWithKeptCopies(c.year.year);
              EXPECT_TRUE(Said(c.quiet, "otrzymały nowe numery"));
              EXPECT_TRUE(Said(c.quiet, stored + c.prof.tableFile + " (3)"));
@@ -807,5 +822,185 @@ TEST(PostedLines, TwoFailedSavesKeepTheTakenLinesWithTheCopies) {
             EXPECT_EQ(p.booked.size(), road.booked ? 3u : 0u);
             EXPECT_EQ(p.listed.size(), road.booked ? 0u : 3u);
         }
+    }
+}
+
+namespace {
+
+// The case's document opened again, a booking typed into its first entry when
+// `typed`, and closed, which saves it.
+void OpenAgainAndClose(OpenCase& c, const ListCase& lc, bool typed) {
+    auto& dm = c.dm;
+    dm.cdsNotyRejT.SetFiltered(false);
+    ASSERT_TRUE(dm.cdsNotyRejT.Locate("DOWOD", {Value(std::string(lc.dowod))}));
+    qz::documents::OpenDocumentData(*c.d);
+    if (typed) {
+        dm.cdsNotyT.First();
+        dm.cdsNotyT.Edit();
+        dm.cdsNotyT.FieldByName("KONTO1").SetAsString("130");
+        dm.cdsNotyT.FieldByName("KONTO2").SetAsString("200");
+        dm.cdsNotyT.FieldByName("KWOTA").SetAsFloat(7);
+        dm.cdsNotyT.FieldByName("OPIS").SetAsString("WPISANE RĘCZNIE");
+        dm.cdsNotyT.Post();
+    }
+    Close(*c.d);
+}
+
+}  // namespace
+
+// The three lines posted and the document's save failed: whatever then drops or
+// loses the changes that carry them gives them back to their list at once,
+// unticked, and the same document opened again (nothing typed, or a booking typed
+// into its entry) and saved takes none of them off the list. What keeps the
+// changes in the copies keeps the lines taken with the entries as the copies hold
+// them, until the copies are applied: then the lines leave their list with them.
+TEST(PostedLines, LostOrDroppedChangesGiveTheirLinesBack) {
+    qz::test::EnsureApplication();
+    struct BriefWaits {
+        BriefWaits() { Table::SetBusyTimeout(50); }
+        ~BriefWaits() { Table::SetBusyTimeout(10000); }
+    } brief;
+    enum class Again { No, NothingTyped, BookingTyped };
+    struct Road {
+        const char* name;
+        std::function<void(OpenCase&, const ListCase&)> act;
+        Again again;  // the document opened again and saved after the road
+        bool booked;  // the three lines end in the books (else back on the list)
+    };
+    const auto keptInTheCopies = [](OpenCase& c) {
+        WithTheRegisterHeld(c.year.year, [] { qz::core::SaveCompanyYearData(); });
+        ASSERT_TRUE(Said(c.quiet, "Zmiany zostały zachowane w kopiach: cdsNotyRejT.xml, cdsNotyT.xml, cdsKontaT.xml"))
+            << ::testing::PrintToString(c.quiet.texts);
+    };
+    // Another program stored entries under the ids the posted entries wait with:
+    // the next save is refused for them and their drop is answered Tak.
+    const auto refusedAndDropped = [](OpenCase& c, const ListCase& lc) {
+        StoreOtherEntries(c.year.year, {2, 3});
+        OpenAgainAndClose(c, lc, false);
+        EXPECT_TRUE(Said(c.quiet, "Czy odrzucić wszystkie zmiany czekające na zapis po nieudanym zapisie ?"));
+        EXPECT_TRUE(Said(c.quiet, "Do stanu zapisanego w zbiorach wróciły dokumenty: " + std::string(lc.dowod)));
+    };
+    const Road roads[] = {
+        {"a later save refused, the waiting changes dropped", refusedAndDropped, Again::NothingTyped, false},
+        {"a later save refused, the waiting changes dropped, a booking typed", refusedAndDropped, Again::BookingTyped,
+         false},
+        {"the year's save keeps the copies but cannot write the taken lines beside them",
+         [](OpenCase& c, const ListCase&) {
+             {
+                 InTheWay way(c.year.year + "/cdsNotyT" + kKeptTakesSuffix + ".new");
+                 WithTheRegisterHeld(c.year.year, [] { qz::core::SaveCompanyYearData(); });
+             }
+             EXPECT_TRUE(Said(c.quiet, "Zmian nie udało się zachować w kopiach: cdsNotyRejT.xml, cdsNotyT.xml"))
+                 << ::testing::PrintToString(c.quiet.texts);
+             OpenYearWithKeptCopies(c.year.year);
+         },
+         Again::BookingTyped, false},
+        {"held at the opening, dropped, the copies not rewritten",
+         [&](OpenCase& c, const ListCase&) {
+             keptInTheCopies(c);
+             WithTheRegisterHeld(c.year.year, [&] { OpenYearWithKeptCopies(c.year.year); });
+             StoreOtherEntries(c.year.year, {2, 3});
+             InTheWay way(c.year.year + "/cdsNotyT.xml.applied.tmp");
+             EXPECT_FALSE(qz::core::ApplyUnitAndReport({&c.dm.cdsNotyRejT, &c.dm.cdsNotyT, &c.dm.cdsKontaT}));
+             EXPECT_TRUE(Said(c.quiet, "Zmiany zostały odrzucone, lecz kopie XML zbiorów roku nadal je zawierają"))
+                 << ::testing::PrintToString(c.quiet.texts);
+         },
+         Again::BookingTyped, false},
+        {"held at the opening after a renumbering the copy could not take, applied at the next",
+         [&](OpenCase& c, const ListCase&) {
+             keptInTheCopies(c);
+             StoreOtherEntries(c.year.year, {2, 3, 4});
+             {
+                 InTheWay way(c.year.year + "/cdsNotyT.xml.tmp");
+                 WithTheRegisterHeld(c.year.year, [&] { OpenYearWithKeptCopies(c.year.year); });
+             }
+             EXPECT_TRUE(Said(c.quiet, "Wystapił problem z zapisem do zbioru cdsNotyT.xml"));
+             ASSERT_GT(c.dm.cdsNotyT.ChangeCount(), 0);
+             {
+                 TBankImpO list(c.dm, nullptr, c.prof.group);
+                 EXPECT_TRUE(list.Lines().empty()) << "a line of a held entry offered again";
+             }
+             // The held entries' ids are taken: the year's save keeps them again, the
+             // next opening numbers them anew and applies them.
+             qz::core::SaveCompanyYearData();
+             OpenYearWithKeptCopies(c.year.year);
+         },
+         Again::No, true},
+        {"the entries' copy unreadable as the kept lines are read, applied after",
+         [&](OpenCase& c, const ListCase&) {
+             keptInTheCopies(c);
+             const std::string copy = c.year.year + "/cdsNotyT.xml";
+             fs::rename(copy, copy + ".away");
+             OpenYearWithKeptCopies(c.year.year, [&] { fs::rename(copy + ".away", copy); });
+         },
+         Again::No, true},
+    };
+    for (const ListCase& lc : kLists) {
+        for (const Road& road : roads) {
+            SCOPED_TRACE(std::to_string(lc.group) + ": " + road.name);
+            OpenCase c(lc);
+            {
+                TBankImpO list(c.dm, nullptr, lc.group);
+                list.AllBox()->click();
+                list.PostClick();
+            }
+            {
+                qz::test::FileSizeLimit full(1024);
+                EXPECT_FALSE(Close(*c.d));
+            }
+            road.act(c, lc);
+            if (!road.booked) {
+                for (const auto& l : ReadImportLines(c.year.company, c.prof))
+                    EXPECT_EQ(l.wyb, 0) << l.opis1 << " not given back at once";
+            }
+            if (road.again != Again::No) OpenAgainAndClose(c, lc, road.again == Again::BookingTyped);
+            {
+                TBankImpO list(c.dm, nullptr, lc.group);
+                EXPECT_EQ(list.Lines().size(), road.booked ? 0u : 3u) << "offered";
+            }
+            qz::core::SaveCompanyYearData();
+            const Places p = Where(c.year.company, lc);
+            EXPECT_EQ(Faults(p, lc), "");
+            EXPECT_EQ(p.booked.size(), road.booked ? 3u : 0u);
+            EXPECT_EQ(p.listed.size(), road.booked ? 0u : 3u);
+        }
+    }
+}
+
+// The document deleted from the list of documents while its only entry, posted
+// from a line without accounts, waits since a failed save: the line is offered
+// again at once, unticked, and stays on its list.
+TEST(PostedLines, ADocumentDeletedWithItsWaitingEntryGivesItsLineBack) {
+    qz::test::EnsureApplication();
+    for (const ListCase& lc : kLists) {
+        SCOPED_TRACE(lc.group);
+        OpenCase c(lc);
+        auto lines = Lines(lc.group);
+        lines[0].wn = lines[0].ma = "";
+        ReplaceImportLines(c.year.company, c.prof, lines);
+        {
+            TBankImpO list(c.dm, nullptr, lc.group);
+            list.Grid()->selectRow(0);
+            list.OdznaczBtnClick();
+            list.PostClick();
+        }
+        {
+            qz::test::FileSizeLimit full(1024);
+            EXPECT_FALSE(Close(*c.d));
+        }
+        ASSERT_TRUE(c.dm.cdsNotyRejT.Locate("DOWOD", {Value(std::string(lc.dowod))}));
+        qz::core::Ctx().DeleteConfirmed = false;
+        ASSERT_EQ(qz::core::DeleteDocumentCommand(c.dm, qz::core::Ctx(), {}), qz::core::DeleteOutcome::Deleted)
+            << ::testing::PrintToString(c.quiet.texts);
+        for (const auto& l : ReadImportLines(c.year.company, c.prof))
+            EXPECT_EQ(l.wyb, 0) << l.opis1 << " not given back at once";
+        {
+            TBankImpO list(c.dm, nullptr, lc.group);
+            EXPECT_EQ(list.Lines().size(), 3u);
+        }
+        qz::core::SaveCompanyYearData();
+        const Places p = Where(c.year.company, lc);
+        EXPECT_EQ(Faults(p, lc), "");
+        EXPECT_EQ(p.listed.size(), 3u);
     }
 }

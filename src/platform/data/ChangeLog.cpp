@@ -71,6 +71,7 @@ void ClientDataSet::MergeChangeLog() {
     CheckActive();
     PostIfEditing();
     auto& s = *store_;
+    const bool had = s.changeCount > 0;
     for (std::uint32_t r : s.log) {
         s.status[r] = std::uint8_t(UpdateStatus::Unmodified);
         s.original[r].clear();
@@ -80,12 +81,15 @@ void ClientDataSet::MergeChangeLog() {
     s.changeCount = 0;
     s.waiting.reset();
     s.waitingRows.clear();
+    // Taken as the original, the changes are never written.
+    if (had) SaveUnit::ChangesUnwritten(*this, SaveUnit::Unwritten::All);
 }
 
 void ClientDataSet::CancelUpdates() {
     CheckActive();
     Cancel();
     auto& s = *store_;
+    const bool had = s.changeCount > 0;
     for (std::uint32_t r : s.log) {
         switch (UpdateStatus(s.status[r])) {
         case UpdateStatus::Inserted: s.alive[r] = 0; break;
@@ -109,14 +113,17 @@ void ClientDataSet::CancelUpdates() {
     if (OnCalcFields) RecalcAll();
     First();
     Notify(DataEvent::DataSetChanged);
+    if (had) SaveUnit::ChangesUnwritten(*this, SaveUnit::Unwritten::All);
 }
 
 void ClientDataSet::EmptyDataSet() {
     CheckActive();
     Cancel();
+    const bool had = store_->changeCount > 0;
     store_->Clear();
     First();
     Notify(DataEvent::DataSetChanged);
+    if (had) SaveUnit::ChangesUnwritten(*this, SaveUnit::Unwritten::All);
 }
 
 void ClientDataSet::ForgetRowIds() {

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/data/Provider.h"
+#include "platform/data/SaveUnit.h"
 
 namespace qz::data {
 
@@ -23,6 +24,8 @@ void ClientDataSet::Init() {
 }
 
 ClientDataSet::~ClientDataSet() {
+    if (store_ && store_->changeCount > 0 && store_.use_count() == 1)
+        SaveUnit::ChangesUnwritten(*this, SaveUnit::Unwritten::DataSetGone);
     ForgetWaitingMember(this);
     if (master_) SetMasterSource(nullptr, "");
     for (auto* d : details_) {

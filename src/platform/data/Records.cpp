@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/data/Internal.h"
+#include "platform/data/SaveUnit.h"
 #include "platform/os/Text.h"
 
 namespace qz::data {
@@ -27,10 +28,13 @@ void ClientDataSet::CheckActive() const {
 }
 
 void ClientDataSet::InstallStore(std::shared_ptr<Store> s) {
+    // The last holder of a change log that lets it go loses its changes.
+    const bool lost = store_ && store_ != s && store_->changeCount > 0 && store_.use_count() == 1;
     store_ = std::move(s);
     cur_->dirty = true;
     cur_->orderSeen = cur_->linkSeen = 0;
     cur_->pos = -1;
+    if (lost) SaveUnit::ChangesUnwritten(*this, SaveUnit::Unwritten::All);
 }
 
 void ClientDataSet::Cursor::OpenOnStore(ClientDataSet& ds, std::shared_ptr<Store> s, bool calculated) {
@@ -717,6 +721,9 @@ void ClientDataSet::Delete() {
     Notify(DataEvent::DataSetChanged);
     if (AfterDelete) AfterDelete(*this);
     Scrolled();
+    // A new or changed row deleted: its change will never be written.
+    if (st == UpdateStatus::Inserted || st == UpdateStatus::Modified)
+        SaveUnit::ChangesUnwritten(*this, SaveUnit::Unwritten::Rows);
 }
 
 void ClientDataSet::AppendRecord(const std::vector<Value>& values) {

@@ -36,9 +36,10 @@ void SaveUnit::RemoveStoreRule(int id) {
 }
 
 namespace {
+// Never destroyed: a dataset of static lifetime tells them as it goes at the program's end.
 std::vector<std::pair<int, SaveUnit::Companion>>& Companions() {
-    static std::vector<std::pair<int, SaveUnit::Companion>> companions;
-    return companions;
+    static auto* companions = new std::vector<std::pair<int, SaveUnit::Companion>>;
+    return *companions;
 }
 }  // namespace
 
@@ -56,6 +57,16 @@ bool SaveUnit::CompanionHolds(const ClientDataSet& ds) {
     for (const auto& [id, c] : Companions())
         if (c.holds && c.holds(ds)) return true;
     return false;
+}
+
+void SaveUnit::ChangesUnwritten(ClientDataSet& ds, Unwritten how) noexcept {
+    for (const auto& [id, c] : Companions()) {
+        if (!c.unwritten) continue;
+        try {
+            c.unwritten(ds, how);
+        } catch (...) {
+        }
+    }
 }
 
 // What the waiting sets need of a dataset's insides.
@@ -519,7 +530,8 @@ SaveUnit::Outcome SaveUnit::SaveSets(std::vector<ClientDataSet*> todo, const std
         session.tables.push_back(ds->Table());
     }
     // The companions' writes that go with these change logs join the unit; each
-    // is told at the end whether the unit was written.
+    // asked is told at the end whether the unit was written, also one whose join
+    // found nothing to write or failed.
     struct Joined {
         const Companion* companion;
         bool written = false;
@@ -534,15 +546,14 @@ SaveUnit::Outcome SaveUnit::SaveSets(std::vector<ClientDataSet*> todo, const std
     if (!trial && !todo.empty()) {
         for (const auto& [id, c] : Companions()) {
             if (!c.join) continue;
+            told.joined.push_back({&c});
             std::vector<qz::db::Table*> tables;
             try {
                 tables = c.join(todo);
             } catch (const std::exception& e) {
                 return fail(nullptr, e.what());
             }
-            if (tables.empty()) continue;
             for (qz::db::Table* t : tables) unit.Add(*t);
-            told.joined.push_back({&c});
         }
     }
     // The dataset of the table that failed as a whole, where one did.

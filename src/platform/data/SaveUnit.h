@@ -94,18 +94,30 @@ public:
     // text); `write` then makes its writes through them after the change logs are
     // written, recording each row in the unit before it changes (WriteUnit::RecordRow),
     // so that a stop at any moment leaves both or neither; `done` tells whether the
-    // unit was written. `holds` tells whether it has writes that go with a dataset's
+    // unit was written (told whenever `join` was asked, whatever it gave or threw). `holds` tells whether it has writes that go with a dataset's
     // changes: that dataset's own ApplyUpdates then runs as such a unit too.
+    // `unwritten` is told, in the same step, whenever changes leave a dataset's
+    // change log without being written (see Unwritten): what went with them goes
+    // with them, whatever road dropped or lost them.
+    enum class Unwritten {
+        Rows,         // rows of the log: a new row deleted, a changed row deleted
+        All,          // the whole log: cancelled, merged, the dataset closed or loaded anew
+        DataSetGone,  // the dataset is destroyed with its log
+    };
     struct Companion {
         std::function<std::vector<qz::db::Table*>(const std::vector<ClientDataSet*>& sets)> join;
         std::function<void(qz::db::WriteUnit& unit)> write;
         std::function<void(bool written)> done;
         std::function<bool(const ClientDataSet& ds)> holds;
+        std::function<void(ClientDataSet& ds, Unwritten how)> unwritten;
     };
     static int AddCompanion(Companion companion);
     static void RemoveCompanion(int id);
     // True when a companion has writes that go with the dataset's changes.
     static bool CompanionHolds(const ClientDataSet& ds);
+    // Tells every companion that changes left the dataset's change log unwritten
+    // (the dataset does so itself; never throws).
+    static void ChangesUnwritten(ClientDataSet& ds, Unwritten how) noexcept;
 
 private:
     // `copied`: datasets whose kept XML copy is replaced in the unit's commit.
