@@ -152,10 +152,14 @@ bool TaxSlipReportValue(const ClientDataSet& record, const TaxSlipChoices& choic
     else if (is("PrzelewPar")) value = choices.transfer ? "P" : " ";
     else if (is("WplataPar")) value = choices.transfer ? " " : "W";
     else if (is("BankSlowniePar")) {
-        const qz::data::Field* f = record.Active() && !record.IsEmpty()
-                                       ? const_cast<ClientDataSet&>(record).FindField("KWOTARZEL")
-                                       : nullptr;
-        value = choices.transfer ? choices.payerAccount : qz::core::AmountInWords("ZŁ", 0, f ? f->AsFloat() : 0.0);
+        // A transfer prints the payer's account the operator left in the form.
+        auto field = [&](const char* n) {
+            return record.Active() && !record.IsEmpty() ? const_cast<ClientDataSet&>(record).FindField(n) : nullptr;
+        };
+        const qz::data::Field* account = field("RACHZLEC");
+        const qz::data::Field* amount = field("KWOTARZEL");
+        value = choices.transfer ? (account ? account->AsString() : std::string())
+                                 : qz::core::AmountInWords("ZŁ", 0, amount ? amount->AsFloat() : 0.0);
     } else {
         for (const auto& f : kFields) {
             if (!is(f.name)) continue;
@@ -202,7 +206,6 @@ TOPrzelUSH::TOPrzelUSH(QWidget* parent) : SlipWindow("dxMemPrzel", parent) {
     if (qz::core::ReadHandOffFile(handOff, paramFolder, true)) {
         handOff.First();
         FillTaxTransferRecord(*record_, handOff, c.ReportCode, c.CurrentYearText, c.TaxSlipAmount, c.CurrentMonth);
-        payerAccount_ = Field(handOff, "RACHUNU");
         loaded_ = true;
     }
 
@@ -292,7 +295,6 @@ TaxSlipChoices TOPrzelUSH::Choices() const {
     ch.transfer = Transfer->isChecked();
     ch.identifierType = IdentifierType->currentText().toStdString();
     ch.periodType = PeriodType->currentText().toStdString();
-    ch.payerAccount = payerAccount_;
     return ch;
 }
 

@@ -46,12 +46,12 @@ struct TaxSlipChoices {
     bool transfer = true;         // "P"; false: cash deposit "W"
     std::string identifierType;   // the identifier-type list's text
     std::string periodType;       // the period-type list's text
-    std::string payerAccount;     // RACHUNU of the hand-off file
 };
 
 // A report value of the slip by name (letter case ignored): the record's fields
 // (KWOTARZEL with two decimals), TypIdent, TypOkres, PrzelewPar, WplataPar and
-// BankSlowniePar. False for another name.
+// BankSlowniePar (a transfer's payer account RACHZLEC as the record holds it, a
+// deposit's amount in words). False for another name.
 bool TaxSlipReportValue(const qz::data::ClientDataSet& record, const TaxSlipChoices& choices, std::string_view name,
                         std::string& value);
 
@@ -80,7 +80,6 @@ protected:
 private:
     void PostEdits();
 
-    std::string payerAccount_;
     std::vector<std::pair<std::string, QLineEdit*>> edits_;
 };
 

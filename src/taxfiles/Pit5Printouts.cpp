@@ -153,11 +153,13 @@ public:
         }
         return y + 1;
     }
-    // The company's strip of the simplified printouts.
+    // The company's strip of the simplified printouts: one line between the rows,
+    // printed whole, in smaller type when a long name and address need it.
     double CompanyStrip(Band& b, double y) const {
         b.Text(0, y + 1, kWidth, 5, "Nazwa i adres firmy : <b>" + F("NazwaU") + "  " + F("AdresU") + "    NIP:" +
                                         F("NIPU") + "</b>")
             .Html()
+            .Whole()
             .Size(8);
         y += 6.5;
         return Row(b, y, {{47.5, "Przychód", F("PrzychodF")},

@@ -10,11 +10,13 @@
 
 #include "DocumentYear.h"
 #include "core/SharedProcedures.h"
+#include "core/Tables.h"
 #include "core/WorkingContext.h"
 #include "documents/TODowRRH.h"
 #include "platform/data/DataSetModel.h"
 #include "platform/db/Table.h"
 #include "platform/report/Report.h"
+#include "support/DrawnWidths.h"
 #include "support/QtApp.h"
 #include "support/ScriptedUi.h"
 
@@ -131,4 +133,52 @@ TEST(HeaderForm, EntryAmountTypedInTheGridIsReadAsTheEditorReadsIt) {
     dm.cdsNotyT.Cancel();
     form.cxEKWOTA->setText("1 234,56");
     form.ZapisDowClick();
+}
+
+// The voucher's " Od kogo :" line, its name in bold, prints the name whole however
+// long the account's name is, wrapped where it must be and never past its box.
+TEST(HeaderForm, KpVoucherPrintsThePayersNameWhole) {
+    qz::test::EnsureApplication();
+    const char* names[] = {
+        "Konto 200-1",
+        "PRZEDSIĘBIORSTWO HANDLOWO-USŁUGOWE ŻÓŁW SPÓŁKA Z OGRANICZONĄ ODPOWIEDZIALNOŚCIĄ",
+        "Przedsiębiorstwo Handlowo-Usługowe Żółw Spółka z ograniczoną odpowiedzialnością",
+        "HURTOWNIA ARTYKUŁÓW SPOŻYWCZYCH I PRZEMYSŁOWYCH MAŁGORZATA WIŚNIEWSKA-GRZĘDA",
+    };
+    auto measurer = qz::report::MakeTextMeasurer("DejaVu Sans");
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        qz::test::DocumentYear y;
+        Prepare(y);
+        {
+            qz::db::Table t;
+            t.Open(y.year, qz::core::files::Accounts);
+            ASSERT_TRUE(t.Locate("SYMBOL", {Value("200-1")}));
+            t.Edit();
+            t.SetField("NAZWA", Value(name));
+            t.Post();
+        }
+        auto& dm = y.Open(Dowod);
+        qz::test::ScriptedMessages messages;
+        qz::test::ScriptedDialogs dialogs;
+        TODowRRH form(dm);
+        form.show();
+        std::vector<qz::report::Document> shown;
+        qz::report::Report::SetPreviewHook([&](const qz::report::Document& d, QWidget*) { shown.push_back(d); });
+        messages.Expect(MessageKind::WarningYesNo, "Uwaga !", {}, true);
+        dialogs.ExpectInputLine(std::string("KP 3/2019"));
+        form.cxGridNoty->setCurrentIndex(form.EntriesModel()->index(0, 0));
+        form.PrintMenuItem(3);
+        qz::report::Report::SetPreviewHook(nullptr);
+        ASSERT_EQ(shown.size(), 1u);
+        int lines = 0;
+        for (const auto& t : shown[0].pages.at(0).texts) {
+            if (t.text.rfind(" Od kogo :", 0) != 0) continue;
+            ++lines;   // once on each copy of the sheet
+            EXPECT_EQ(qz::test::OneLine(t.text), std::string(" Od kogo : ") + name);
+            for (double w : qz::test::DrawnLineWidths(t, *measurer)) EXPECT_LE(w, t.w - 1.0 + 1e-6) << t.text;
+        }
+        EXPECT_EQ(lines, 2);
+        form.ZapisDowClick();
+    }
 }

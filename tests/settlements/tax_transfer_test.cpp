@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <algorithm>
 #include <filesystem>
@@ -19,6 +20,7 @@
 #include "settlements/TOPrzelUSH.h"
 #include "support/QtApp.h"
 #include "platform/ui/UiTestSupport.h"
+#include "support/Roads.h"
 #include "support/ScriptedUi.h"
 
 using namespace qz::settlements;
@@ -129,6 +131,38 @@ TEST_F(TaxTransfer, DepositPrintsTheAmountInWordsTransferThePayersAccount) {
     EXPECT_EQ(count(deposit, "200,00"), 2);
     EXPECT_EQ(count(deposit, qz::core::AmountInWords("ZŁ", 0, 200.0)), 2);
     EXPECT_DOUBLE_EQ(form.Record().FieldByName("KWOTARZEL").AsFloat(), 200.0);
+}
+
+// The payer's account corrected in the form is what box 6 of a transfer prints,
+// on both parts of the sheet, whether "&Drukuj" is clicked or its Alt letter is
+// pressed while the cursor is still in the account.
+TEST_F(TaxTransfer, TransferPrintsThePayersAccountAsCorrectedInTheForm) {
+    WriteHandOff(3);
+    const std::string old = "11 2222 3333 4444 5555 6666 7777";
+    const std::string corrected = "12 3456 7890 1234 5678 9012 3456";
+    for (const bool byKey : {false, true}) {
+        SCOPED_TRACE(byKey ? "Alt+D" : "click");
+        TOPrzelUSH form;
+        ASSERT_TRUE(form.Loaded());
+        qz::test::ShowActive(form);
+        ASSERT_EQ(form.Edit("RACHZLEC")->text().toStdString(), old);
+        qz::test::TypeOver(form.Edit("RACHZLEC"), "12345678901234567890123456");
+        qz::test::TypeOver(form.Edit("NAZWAZLEC"), "JAN NOWAK");
+        if (byKey) form.Edit("RACHZLEC")->setFocus();
+        std::vector<qz::report::Document> shown;
+        qz::report::Report::SetPreviewHook([&](const qz::report::Document& d, QWidget*) { shown.push_back(d); });
+        if (byKey) qz::test::PressAltLetter(Qt::Key_D, "d");
+        else qz::test::ClickAsTheMouseDoes(form.Drukuj);
+        qz::report::Report::SetPreviewHook({});
+        ASSERT_EQ(shown.size(), 1u);
+        const auto texts = shown[0].pages.at(0).Texts();
+        EXPECT_EQ(std::count(texts.begin(), texts.end(), corrected), 2);
+        EXPECT_EQ(std::count(texts.begin(), texts.end(), old), 0);
+        EXPECT_EQ(std::count(texts.begin(), texts.end(), "JAN NOWAK"), 2);
+        EXPECT_EQ(std::count(texts.begin(), texts.end(), "P"), 2);
+        EXPECT_EQ(Text(form.Record(), "RACHZLEC"), corrected);
+        form.close();
+    }
 }
 
 // An amount the shared reader cannot read, or nothing to pay, prints no slip:

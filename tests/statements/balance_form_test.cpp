@@ -290,6 +290,29 @@ TEST_F(BalanceWindow, OtherAnnexesPrintOnOnePage) {
     }
 }
 
+// The title line, part bold, prints whole on every annex's printout.
+TEST_F(BalanceWindow, EveryAnnexPrintsItsTitleWhole) {
+    const std::pair<Annex, const char*> titles[] = {
+        {Annex::Other, "BILANS  -  na podstawie załącznika nr 1  ustawy o rachunkowości -  INNE"},
+        {Annex::Micro, "Sprawozdanie finansowe dla mikro na podstawie załącznika 4- ustawy o rachunkowości"},
+        {Annex::Small, "Sprawozdanie finansowe dla MAŁE na podstawie załącznika 5- ustawy o rachunkowości"},
+        {Annex::NonProfit,
+         "Sprawozdanie finansowe dla Organizacji pozarządowych na podstawie załącznika 6- ustawy o rachunkowości"},
+    };
+    for (const auto& [annex, title] : titles) {
+        SCOPED_TRACE(title);
+        auto form = MakeBalanceForm(annex, nullptr);
+        ASSERT_TRUE(form->Loaded());
+        form->DrukujBtnClick();
+        ASSERT_FALSE(shown.empty());
+        const std::string first = std::string(title).substr(0, 12);
+        std::string printed;
+        for (const auto& t : shown.back().pages.at(0).texts)
+            if (t.text.rfind(first, 0) == 0) printed = t.text;
+        EXPECT_EQ(printed, title);
+    }
+}
+
 TEST_F(BalanceWindow, KeysWalkTheStoredRowsAndTheFormulaPageFindsTheRow) {
     Formulas(Annex::Other, {{3, "[+OWN 010]"}, {52, "[+SWN 200]"}, {54, ""}});
     TOBilansInneZal1 form;

@@ -31,6 +31,7 @@
 #include "platform/report/ClientDataSource.h"
 #include "platform/report/Output.h"
 #include "platform/report/Report.h"
+#include "support/DrawnWidths.h"
 #include "support/QtApp.h"
 #include "support/Roads.h"
 #include "support/ScriptedUi.h"
@@ -248,7 +249,8 @@ protected:
         c.DataYearText = "2018";
         c.YearFolderPath = year;
     }
-    void WriteHandOff(int month, const std::string& folder, double share = 50) {
+    void WriteHandOff(int month, const std::string& folder, double share = 50, const std::string& company = "FIRMA SP J",
+                      const std::string& address = "34-500 ZAKOPANE") {
         qz::core::Ctx().CurrentMonth = month;
         qz::core::WriteHandOffRecord(qz::core::HandOffPath(param), qz::core::HandOffLayout::Main,
                                      [&](ClientDataSet& ds) {
@@ -260,8 +262,8 @@ protected:
                                          set("NIPWSP", Value("1234567890"));
                                          set("UDZIAL", Value(share));
                                          set("STCIT", Value(19.0));
-                                         set("NAZWAU", Value("FIRMA SP J"));
-                                         set("ADRESU", Value("34-500 ZAKOPANE"));
+                                         set("NAZWAU", Value(company));
+                                         set("ADRESU", Value(address));
                                          set("NIPU", Value("987-654-32-10"));
                                          set("URZSKCIT", Value("URZĄD SKARBOWY W ZAKOPANEM"));
                                          set("KodusCIT", Value("1227"));
@@ -372,6 +374,47 @@ TEST_F(Pit5Outputs, PrintSavesTheMonthAndShowsOneRecordEachTime) {
     EXPECT_FALSE(february.State().declarationPrinted);
     messages.Expect(MessageKind::WarningOk, "Uwaga !", "Zmiana miesiąca.\rNie zapisano zmian za miesiąc : LUTY");
     february.reject();
+}
+
+// The simplified printout's company strip, its name, address and NIP in bold,
+// prints them whole: in its own size while they fit as drawn, smaller beyond.
+TEST_F(Pit5Outputs, CompanyStripPrintsTheNameAndAddressWhole) {
+    struct Case {
+        const char* name;
+        const char* address;
+        bool smaller;
+    } cases[] = {
+        {"PRZEDSIĘBIORSTWO HANDLOWE ŻÓŁW SPÓŁKA JAWNA", "34-500 ZAKOPANE 12", false},
+        {"PRZEDSIĘBIORSTWO PRODUKCYJNO-HANDLOWO-USŁUGOWE ŻÓŁW I WSPÓLNICY SPÓŁKA JAWNA "
+         "ODDZIAŁ W ZAKOPANEM ZAKŁAD NUMER DWA",
+         "34-500 ZAKOPANE UL. KRUPÓWKI 12/3 LOKAL USŁUGOWY", true},
+    };
+    y.AddEntries({{1, "10-01-0001", "201-01", "700", 10000.0}}, "2019-01-10");
+    auto measurer = qz::report::MakeTextMeasurer("DejaVu Sans");
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        WriteHandOff(1, y.year, 50, k.name, k.address);
+        std::vector<qz::report::Document> shown;
+        qz::report::Report::SetPreviewHook([&](const qz::report::Document& d, QWidget*) { shown.push_back(d); });
+        TOPit5H form;
+        ASSERT_TRUE(form.Loaded());
+        SetFormulas(form, "[+SMA7]", "[+SWN4]");
+        qz::test::ScriptedMessages messages;
+        messages.Expect(MessageKind::InformationYesNo);
+        form.BtnWczytajClick();
+        messages.Expect(MessageKind::InformationYesNo, "Wybierz wydruk ", {}, true);
+        form.DrukujBtnClick();
+        ASSERT_EQ(shown.size(), 1u);
+        const qz::report::PlacedText* strip = nullptr;
+        for (const auto& t : shown[0].pages.at(0).texts)
+            if (t.text.rfind("Nazwa i adres firmy", 0) == 0) strip = &t;
+        ASSERT_NE(strip, nullptr);
+        EXPECT_EQ(strip->text, std::string("Nazwa i adres firmy : ") + k.name + "  " + k.address + "    NIP:987-654-32-10");
+        for (double w : qz::test::DrawnLineWidths(*strip, *measurer)) EXPECT_LE(w, strip->w - 1.0 + 1e-6);
+        if (k.smaller) EXPECT_LT(strip->fontSize, 8.0f);
+        else EXPECT_EQ(strip->fontSize, 8.0f);
+        form.reject();
+    }
 }
 
 TEST_F(Pit5Outputs, DecemberWritesTheDeclarationAndOffersTheForm) {

@@ -65,6 +65,7 @@ TEST(WarehouseDocumentPrint, PartiesTitleAndWords) {
 #include "platform/report/PreviewDialog.h"
 #include "platform/report/Report.h"
 #include "platform/ui/Screenshot.h"
+#include "support/DrawnWidths.h"
 #include "support/QtApp.h"
 #include "shared/DateRangeDialog.h"
 #include "support/ScriptedUi.h"
@@ -585,6 +586,48 @@ TEST_F(MagDocumentPrintForm, AReceiptOf2010OpenedAgainTakesItsGoodsNewCodeWithTh
     EXPECT_EQ(stored["ZMIANA"], std::make_tuple(std::string("07"), 7.0, std::string("C")));
     EXPECT_EQ(stored["STARY"], std::make_tuple(std::string("07"), 6.0, std::string("D")));
 }
+
+// The heading "Data  i miejsce wystawienia" prints the company's town whole, in
+// either order of the date, wrapped onto a second line where it must be, and no
+// line of it runs past its box.
+class MagDocumentHeading : public MagDocumentPrintForm {
+protected:
+    void PrintsEveryTownWhole(bool ymd) {
+        OpenYear();
+        qz::test::ScriptedMessages messages;
+        AddGoods("CUKIER", "Cukier", "23");
+        AddContractor();
+        auto& c = qz::warehouse::Mag();
+        c.DateOrderIsYmd = ymd;
+        c.DateSeparator = "-";
+        StartReceipt();
+        TODowMag f;
+        f.show();
+        f.BtnSzablClick();
+        Enter(f, "CUKIER", "3", "1");
+        Header(f, "KL1", "F/1");
+        auto measurer = qz::report::MakeTextMeasurer("DejaVu Sans");
+        const std::string date = ymd ? "2019-03-10" : "10-03-2019";
+        for (const char* town :
+             {"WARSZAWA", "BIELSKO-BIAŁA", "SZCZEBRZESZYN", "ŁÓDŹ-WIDZEW", "KRAKÓW-NOWA HUTA", "ŁÓDŹ"}) {
+            SCOPED_TRACE(town);
+            c.CompanyCity = town;
+            Previews previews;
+            f.Drukuj->click();
+            ASSERT_EQ(previews.shown.size(), 1u);
+            const qz::report::PlacedText* heading = nullptr;
+            for (const auto& t : previews.shown[0].pages.at(0).texts)
+                if (t.text.rfind("Data  i miejsce wystawienia", 0) == 0) heading = &t;
+            ASSERT_NE(heading, nullptr);
+            EXPECT_EQ(qz::test::OneLine(heading->text), "Data  i miejsce wystawienia " + date + "  " + town);
+            for (double w : qz::test::DrawnLineWidths(*heading, *measurer))
+                EXPECT_LE(w, heading->w - 1.0 + 1e-6) << heading->text;
+        }
+    }
+};
+
+TEST_F(MagDocumentHeading, DayFirst) { PrintsEveryTownWhole(false); }
+TEST_F(MagDocumentHeading, YearFirst) { PrintsEveryTownWhole(true); }
 
 TEST_F(MagDocumentPrintForm, ARefusedCheckOrATableThatCannotBeMadePrintsNothing) {
     OpenYear();

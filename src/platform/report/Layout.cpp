@@ -125,26 +125,49 @@ std::string StripBoldTags(const std::string& in, std::vector<std::pair<std::uint
 
 std::size_t Utf8Len(unsigned char c) { return c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4; }
 
+using Spans = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
+
+// Width of text[begin, end) as the page draws it: the bold ranges in bold, the
+// rest in the text's own weight, piece by piece.
+double DrawnWidth(std::string_view text, std::size_t begin, std::size_t end, const Spans& spans, bool bold,
+                  double points, TextMeasurer& m) {
+    if (bold || spans.empty()) return m.WidthMm(text.substr(begin, end - begin), points, bold);
+    double w = 0;
+    for (std::size_t pos = begin; pos < end;) {
+        bool inBold = false;
+        std::size_t next = end;
+        for (auto [b, e] : spans) {
+            if (pos >= b && pos < e) {
+                inBold = true;
+                next = std::min<std::size_t>(next, e);
+            } else if (b > pos) {
+                next = std::min<std::size_t>(next, b);
+            }
+        }
+        w += m.WidthMm(text.substr(pos, next - pos), points, inBold);
+        pos = next;
+    }
+    return w;
+}
+
 // Word wrap into `width` mm: spaces where a line breaks become '\n'; a word wider
 // than the line is cut between characters (a '\n' is inserted, spans shifted).
-void WrapText(std::string& text, std::vector<std::pair<std::uint32_t, std::uint32_t>>& spans, double width,
-              double points, bool bold, TextMeasurer& m) {
+// Lines are measured as drawn, so the fit that follows finds each one inside.
+void WrapText(std::string& text, Spans& spans, double width, double points, bool bold, TextMeasurer& m) {
     if (width <= 0) return;
-    std::vector<std::size_t> inserts;  // positions where a '\n' goes in
+    auto measure = [&](std::size_t b, std::size_t e) { return DrawnWidth(text, b, e, spans, bold, points, m); };
     std::size_t lineStart = 0;
     while (lineStart <= text.size()) {
         std::size_t eol = text.find('\n', lineStart);
         if (eol == std::string::npos) eol = text.size();
-        std::string_view para(text.data() + lineStart, eol - lineStart);
-        if (m.WidthMm(para, points, bold) > width) {
+        if (measure(lineStart, eol) > width) {
             std::size_t cur = lineStart;  // start of the line being filled
             std::size_t lastFit = std::string::npos;
             std::size_t pos = lineStart;
             while (pos < eol) {
                 std::size_t sp = text.find(' ', pos);
                 if (sp == std::string::npos || sp > eol) sp = eol;
-                std::string_view candidate(text.data() + cur, sp - cur);
-                if (m.WidthMm(candidate, points, bold) <= width) {
+                if (measure(cur, sp) <= width) {
                     lastFit = sp;
                     pos = sp + 1;
                     continue;
@@ -159,9 +182,7 @@ void WrapText(std::string& text, std::vector<std::pair<std::uint32_t, std::uint3
                 std::size_t cut = cur, next = cur;
                 while (next < sp) {
                     std::size_t n = next + Utf8Len(static_cast<unsigned char>(text[next]));
-                    if (n > cur && m.WidthMm(std::string_view(text.data() + cur, n - cur), points, bold) > width &&
-                        next > cur)
-                        break;
+                    if (n > cur && measure(cur, n) > width && next > cur) break;
                     next = n;
                 }
                 cut = next;
@@ -170,7 +191,6 @@ void WrapText(std::string& text, std::vector<std::pair<std::uint32_t, std::uint3
                     pos = sp + 1;
                     continue;
                 }
-                inserts.push_back(cut);
                 text.insert(cut, 1, '\n');
                 for (auto& [b, e] : spans) {
                     if (b >= cut) ++b;
@@ -195,20 +215,24 @@ bool LooksLikeNumber(std::string_view line) {
     return digit;
 }
 
-// A text stays inside its column: each line wider than `width` mm is cut
-// between characters; a number, or a text to be printed whole, is never cut,
-// its font is made smaller instead.
+// A text stays inside its column: each line wider than `width` mm, measured as
+// drawn, is cut between characters; a number, or a text to be printed whole, is
+// never cut, its font is made smaller instead.
 void FitInside(PlacedText& p, double width, TextMeasurer& m, bool whole) {
     if (width <= 0 || p.text.empty()) return;
+    auto measure = [&](std::size_t b, std::size_t e) {
+        return DrawnWidth(p.text, b, e, p.boldSpans, p.bold, p.fontSize, m);
+    };
     std::string out;
     out.reserve(p.text.size());
+    std::vector<std::pair<std::size_t, std::size_t>> dropped;  // (where, how many bytes) of p.text cut away
     float smallest = p.fontSize;
     std::size_t start = 0;
     while (start <= p.text.size()) {
         std::size_t end = p.text.find('\n', start);
         if (end == std::string::npos) end = p.text.size();
         std::string_view line(p.text.data() + start, end - start);
-        const double w = m.WidthMm(line, p.fontSize, p.bold || !p.boldSpans.empty());
+        const double w = measure(start, end);
         if (w > width) {
             if (whole || LooksLikeNumber(line)) {
                 smallest = std::min(smallest, static_cast<float>(p.fontSize * width / w * 0.98));
@@ -216,9 +240,10 @@ void FitInside(PlacedText& p, double width, TextMeasurer& m, bool whole) {
                 std::size_t cut = 0;
                 while (cut < line.size()) {
                     const std::size_t n = cut + Utf8Len(static_cast<unsigned char>(line[cut]));
-                    if (m.WidthMm(line.substr(0, n), p.fontSize, p.bold || !p.boldSpans.empty()) > width) break;
+                    if (measure(start, start + n) > width) break;
                     cut = n;
                 }
+                dropped.emplace_back(start + cut, line.size() - cut);
                 line = line.substr(0, cut);
             }
         }
@@ -227,12 +252,20 @@ void FitInside(PlacedText& p, double width, TextMeasurer& m, bool whole) {
         if (end == p.text.size()) break;
         start = end + 1;
     }
-    if (out.size() != p.text.size()) {
-        // Bold ranges of a cut text: only ranges of a one-line text stay exact.
-        for (auto& [b, e] : p.boldSpans) {
-            b = std::min<std::uint32_t>(b, static_cast<std::uint32_t>(out.size()));
-            e = std::min<std::uint32_t>(e, static_cast<std::uint32_t>(out.size()));
-        }
+    if (!dropped.empty()) {
+        // Bold ranges follow the bytes that stay.
+        auto kept = [&](std::uint32_t pos) {
+            std::size_t shift = 0;
+            for (auto [at, n] : dropped) {
+                if (pos <= at) break;
+                shift += std::min<std::size_t>(n, pos - at);
+            }
+            return static_cast<std::uint32_t>(pos - shift);
+        };
+        Spans spans;
+        for (auto [b, e] : p.boldSpans)
+            if (kept(b) < kept(e)) spans.emplace_back(kept(b), kept(e));
+        p.boldSpans = std::move(spans);
         p.text = std::move(out);
     }
     p.fontSize = smallest;

@@ -18,6 +18,7 @@
 #include "platform/report/Output.h"
 #include "platform/report/PreviewDialog.h"
 #include "platform/report/Report.h"
+#include "support/DrawnWidths.h"
 #include "support/ScriptedUi.h"
 #include "support/TempFolder.h"
 
@@ -272,6 +273,40 @@ TEST(ReportLayout, WrapStretchInlineBoldAndTwoCopiesPerSheet) {
     for (std::size_t i = 0; i < 4; ++i) {
         EXPECT_EQ(sheet.texts[i + 4].text, sheet.texts[i].text);
         EXPECT_FLOAT_EQ(sheet.texts[i + 4].y, sheet.texts[i].y + 297.0f / 2);
+    }
+}
+
+// A line holding a bold part is measured as it is drawn, when it wraps and when it
+// is fitted into its box: over boxes of every width the text is printed whole
+// (wrapped where it must be) and no line, bold part included, runs past the box.
+// A text that does not wrap is whole whenever it fits as drawn.
+TEST(ReportLayout, ALineWithABoldPartWrapsWholeAndStaysInsideItsBox) {
+    const std::string plain = "Data  i miejsce wystawienia 2019-03-10  BIELSKO-BIAŁA";
+    auto measurer = MakeTextMeasurer("DejaVu Sans");
+    for (double w = 40; w <= 110; w += 0.25) {
+        SCOPED_TRACE("box of " + std::to_string(w) + " mm");
+        ReportTemplate t;
+        Band& title = t.ReportTitle(20);
+        title.Text(0, 0, w, 8, "Data  i miejsce wystawienia <b>[D]</b>  [M]").Html().Right().Wrap(false);
+        title.Text(0, 10, w, 5, "Data  i miejsce wystawienia <b>[D]</b>  [M]").Html();
+        const Document doc = LayOut(t, {}, [](const std::string& n, Value& v) {
+            if (n == "D") v = "2019-03-10";
+            else if (n == "M") v = "BIELSKO-BIAŁA";
+        });
+        ASSERT_EQ(doc.pages.size(), 1u);
+        const PlacedText& wrapped = doc.pages[0].texts.at(0);
+        const PlacedText& oneLine = doc.pages[0].texts.at(1);
+        EXPECT_EQ(qz::test::OneLine(wrapped.text), plain);
+        for (const PlacedText* p : {&wrapped, &oneLine})
+            for (double lw : qz::test::DrawnLineWidths(*p, *measurer)) EXPECT_LE(lw, p->w - 1.0 + 1e-6) << p->text;
+        ASSERT_EQ(wrapped.boldSpans.size(), 1u);
+        const auto [b, e] = wrapped.boldSpans[0];
+        EXPECT_EQ(qz::test::OneLine(wrapped.text.substr(b, e - b)), "2019-03-10");
+        PlacedText whole = oneLine;
+        whole.text = plain;
+        const auto date = static_cast<std::uint32_t>(plain.find("2019"));
+        whole.boldSpans = {{date, date + 10}};
+        if (qz::test::DrawnLineWidths(whole, *measurer)[0] <= w - 1.0) EXPECT_EQ(oneLine.text, plain);
     }
 }
 
