@@ -385,6 +385,9 @@ TKontaM2O::TKontaM2O(QWidget* parent) : QDialog(parent) {
     connect(Lista, &QTableView::doubleClicked, this, [this] { qz::ui::GuardedRun([&] { WyborClick(); }); });
     connect(Lista->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { SyncCursorToGrid(); });
     Lista->installEventFilter(this);
+    // While an edit stays open (its store refused), a click or a key on the list
+    // leaves the list on the goods in edit.
+    qz::ui::HoldGridOnRow(Lista, [this] { return !editing_; }, [this] { SyncGridToCursor(); });
 
     ClientDataSet& g = Goods();
     if (g.Active()) g.SetIndexFieldNames("SYMBOL");
@@ -427,10 +430,14 @@ bool TKontaM2O::eventFilter(QObject* watched, QEvent* event) {
         else qz::ui::GuardedRun([&] { EdytujClick(); });
         return true;
     }
-    // Entering the list ends the editing (not the focus coming back with the window).
+    // Entering the list (a click, Tab; not the focus coming back with the window)
+    // ends the editing with what was typed stored into the goods it was opened on.
+    // A refused store keeps the edit open on its field, and the click that came
+    // with it does not move the list (held below).
     if (watched == Lista && t == QEvent::FocusIn && editing_ && WithinWindow(static_cast<QFocusEvent*>(event)->reason())) {
-        EndEditing();
-        ShowCurrentGoods();
+        bool ended = false;
+        qz::ui::GuardedRun([&] { ended = edit_.BeforeMove(); });
+        if (ended) ShowCurrentGoods();
     }
     if (watched == Lista && t == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(event);

@@ -43,7 +43,7 @@ using qz::db::Value;
 
 namespace {
 
-enum class Move { WheelOverList, Search, TabClick, WheelOverTabs, NewExisting, NewSymbol, Delete, OtherRow, DownKey, Synthetic };
+enum class Move { WheelOverList, Search, TabClick, WheelOverTabs, NewExisting, NewSymbol, Delete, OtherRow, DownKey, Synthetic, IntoList };
 enum class Save { Button, AltLetter, Close, NewPartner };
 
 const char* Name(Move m) {
@@ -58,6 +58,7 @@ const char* Name(Move m) {
     case Move::OtherRow: return "another row taken";
     case Move::DownKey: return "Down in the list";
     case Move::Synthetic: return "the synthetic list";
+    case Move::IntoList: return "Tab into the list";
     }
     return "";
 }
@@ -207,6 +208,15 @@ struct Catalogue : Window {
             form->NoweClick();
             break;
         case Move::Delete: form->Kasuj->click(); break;
+        case Move::OtherRow:
+            QApplication::setActiveWindow(form.get());
+            qz::test::ClickCellAsTheMouseDoes(form->Lista, form->Lista->model()->index(0, 0));
+            break;
+        case Move::IntoList:
+            QApplication::setActiveWindow(form.get());
+            form->Lista->setFocus(Qt::TabFocusReason);
+            qz::test::Settle();
+            break;
         default: FAIL();
         }
     }
@@ -414,7 +424,7 @@ std::vector<Case> Cross(const std::vector<Move>& moves, const std::vector<Save>&
 
 TEST(EditStaysWithItsRow, GoodsCatalogue) {
     RunCases<Catalogue>(Cross({Move::WheelOverList, Move::Search, Move::TabClick, Move::WheelOverTabs, Move::NewExisting,
-                               Move::NewSymbol, Move::Delete},
+                               Move::NewSymbol, Move::Delete, Move::OtherRow, Move::IntoList},
                               {Save::Button, Save::AltLetter, Save::Close}));
 }
 

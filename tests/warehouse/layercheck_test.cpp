@@ -3,13 +3,17 @@
 // available, and leave the stored lines and the layers as they were.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
+#include <QPushButton>
+#include <QTableView>
 #include <QLabel>
 #include <QLineEdit>
 
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 
 #include <unistd.h>
 
@@ -31,6 +35,7 @@
 #include "warehouse/WarehouseYear.h"
 #include "platform/os/Text.h"
 #include "support/DataFromBefore.h"
+#include "support/Roads.h"
 
 using namespace qz::warehouse;
 using qz::db::Value;
@@ -451,6 +456,35 @@ TEST_F(MagLayerCheck, EveryRoadToALayerGoesThroughTheRule) {
              messages.ExpectContaining(MessageKind::WarningOk, "Brak na stanie: R5 cena 5,00 dostępne 3,0000");
              form.ZapiszClick();
              ASSERT_TRUE(goods.Locate("SYMBOL", {Value("R5")}));
+             EXPECT_EQ(goods.FieldByName("GRTOWUSL").AsString(), "2");
+             form.reject();
+         }},
+        {"5b. a service made goods again, refused as the operator clicks another goods in the list",
+         [&] {
+             qz::warehouse::Mag().CatalogueOpenMode = 0;
+             TKontaM2O form;
+             form.show();
+             QApplication::setActiveWindow(&form);
+             ASSERT_TRUE(goods.Locate("SYMBOL", {Value("R5")}));
+             form.EdytujClick();
+             const int editedRow = form.Lista->currentIndex().row();
+             form.Nazwa->setText("USŁUGA R5");
+             form.GrTowUsl->setCurrentIndex(0);
+             // Said once; the list stays on R5 with the edit open, and nothing is stored.
+             messages.ExpectContaining(MessageKind::WarningOk, "Brak na stanie: R5 cena 5,00 dostępne 3,0000");
+             qz::test::ClickCellAsTheMouseDoes(form.Lista, form.Lista->model()->index(editedRow == 0 ? 1 : 0, 0));
+             EXPECT_EQ(form.Lista->currentIndex().row(), editedRow);
+             EXPECT_EQ(qz::test::SelectedRows(form.Lista), std::set<int>{editedRow});
+             EXPECT_TRUE(form.Zapisz->isEnabled()) << "the edit stays open";
+             EXPECT_EQ(goods.FieldByName("SYMBOL").AsString(), "R5");
+             EXPECT_EQ(goods.FieldByName("GRTOWUSL").AsString(), "2");
+             // Left a service, the click stores the name into R5 and takes the other goods.
+             form.GrTowUsl->setCurrentIndex(1);
+             qz::test::ClickCellAsTheMouseDoes(form.Lista, form.Lista->model()->index(editedRow == 0 ? 1 : 0, 0));
+             EXPECT_FALSE(form.Zapisz->isEnabled());
+             EXPECT_NE(form.Lista->currentIndex().row(), editedRow);
+             ASSERT_TRUE(goods.Locate("SYMBOL", {Value("R5")}));
+             EXPECT_EQ(goods.FieldByName("NAZWA").AsString(), "USŁUGA R5");
              EXPECT_EQ(goods.FieldByName("GRTOWUSL").AsString(), "2");
              form.reject();
          }},
