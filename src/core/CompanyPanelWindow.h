@@ -25,6 +25,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QListWidgetItem;
 class QPushButton;
 class QTabWidget;
 class QTableWidget;
@@ -46,6 +47,9 @@ std::vector<TaxOffice> TaxOfficeList();
 // The chooser's filter: blanks of the typed text removed, offices whose code or
 // name contains it (letter case ignored); an empty text keeps every office.
 std::vector<TaxOffice> TaxOfficesMatching(const std::vector<TaxOffice>& all, const std::string& typed);
+// The word said when a tax-office box is left with a typed text that chooses no
+// office (`typed` blank: the box emptied): the office held (`code`, `name`) stays.
+std::string TaxOfficeKeptText(const std::string& typed, const std::string& code, const std::string& name);
 
 // The year's parameters the page edits, as texts by Paramqz.db field.
 using YearParameters = std::map<std::string, std::string>;
@@ -148,6 +152,11 @@ private:
     void SetEditing(bool on);
     void ShowVatGroups();
     void FillChooser(bool vat, const std::string& typed);
+    // The office of `item` taken: its code and name go with the company.
+    void TakeOffice(bool vat, const QListWidgetItem& item);
+    // The box emptied and its whole list on the office of `code` (the first
+    // office when the list has none of that code).
+    void ShowOffice(bool vat, const std::string& code);
     void FillPartners(std::int64_t focus);
     void ShowPartner();
     PartnerValues GatherPartner() const;
@@ -185,6 +194,7 @@ private:
     QLineEdit* postOfficeEdit_ = nullptr; // cxPocztaM
     QLineEdit* officeFilter_[2] = {};     // UrzadSkarbN, UrzadSkarbCit
     QListWidget* officeList_[2] = {};
+    bool officeTyped_[2] = {};            // text typed into the box since an office was last taken
     QComboBox* citpit_ = nullptr;
     QComboBox* payerKind_ = nullptr;
     QComboBox* vatPayer_ = nullptr;

@@ -212,9 +212,9 @@ void TCompanyPanel::BuildCompanyTab(QWidget* page) {
         connect(officeFilter_[i], &QLineEdit::textEdited, this,
                 [this, vat](const QString& text) { ChooserTextEdited(vat, text); });
         connect(officeFilter_[i], &QLineEdit::editingFinished, this, [this, vat] { ChooserExit(vat); });
-        connect(officeList_[i], &QListWidget::itemClicked, this, [this, vat] {
+        connect(officeList_[i], &QListWidget::itemClicked, this, [this, vat](QListWidgetItem* item) {
             PanelState().TaxOfficePicked = true;
-            ChooserExit(vat);
+            if (Editing() && item) TakeOffice(vat, *item);
         });
     }
     f1->addRow(Q("Nazwisko"), AddEdit(edits_, "NAZWISKO", 30));

@@ -86,14 +86,7 @@ void TCompanyPanel::ShowCompany(const CompanyRow& row) {
     personGroup_->setVisible(Get(row, "RODZPLAT") != "0" && !Get(row, "RODZPLAT").empty());
     vatPayer_->setCurrentIndex(Get(row, "VATOWIEC") == "1" ? 1 : 0);
     ShowVatGroups();
-    for (int i = 0; i < 2; ++i) {
-        officeFilter_[i]->clear();
-        FillChooser(i == 0, "");
-        const std::string code = Get(row, i == 0 ? "KodusVAT" : "KodusCIT");
-        for (int r = 0; r < officeList_[i]->count(); ++r)
-            if (S(officeList_[i]->item(r)->data(Qt::UserRole).toString()) == code) officeList_[i]->setCurrentRow(r);
-        if (officeList_[i]->currentRow() < 0 && officeList_[i]->count() > 0) officeList_[i]->setCurrentRow(0);
-    }
+    for (const bool vat : {true, false}) ShowOffice(vat, Get(row, vat ? "KodusVAT" : "KodusCIT"));
 }
 
 void TCompanyPanel::ShowCompanyPlace(const std::string& kod) {
@@ -370,17 +363,44 @@ void TCompanyPanel::FillChooser(bool vat, const std::string& typed) {
 void TCompanyPanel::ChooserTextEdited(bool vat, const QString& text) {
     QLineEdit* e = officeFilter_[vat ? 0 : 1];
     FillChooser(vat, S(text.left(e->cursorPosition() > 0 ? e->cursorPosition() : text.size())));
+    officeTyped_[vat ? 0 : 1] = true;
     PanelState().TaxOfficePicked = true;
 }
 
+// Leaving the box after typing takes the office of the list's current row (the
+// first the text selects). A text that selects none, or an emptied box, chooses
+// nothing: the office held stays, with a word; the typed text is never stored.
 void TCompanyPanel::ChooserExit(bool vat) {
-    if (!Editing()) return;
-    QListWidgetItem* item = officeList_[vat ? 0 : 1]->currentItem();
-    if (!item) return;
-    company_[vat ? "KodusVAT" : "KodusCIT"] = S(item->data(Qt::UserRole).toString());
-    SetText(vat ? "URZSKARVAT" : "URZSKARCIT", S(item->data(Qt::UserRole + 1).toString()));
+    const int i = vat ? 0 : 1;
+    if (!Editing() || !officeTyped_[i]) return;
+    officeTyped_[i] = false;
+    const std::string typed = S(officeFilter_[i]->text());
+    QListWidgetItem* item = officeList_[i]->currentItem();
+    if (item && !Trim(typed).empty()) {
+        TakeOffice(vat, *item);
+        return;
+    }
+    ShowOffice(vat, Get(company_, vat ? "KodusVAT" : "KodusCIT"));
+    ShowWarning("Uwaga !", TaxOfficeKeptText(typed, Get(company_, vat ? "KodusVAT" : "KodusCIT"),
+                                             S(Text(vat ? "URZSKARVAT" : "URZSKARCIT"))));
+}
+
+void TCompanyPanel::TakeOffice(bool vat, const QListWidgetItem& item) {
+    officeTyped_[vat ? 0 : 1] = false;
+    company_[vat ? "KodusVAT" : "KodusCIT"] = S(item.data(Qt::UserRole).toString());
+    SetText(vat ? "URZSKARVAT" : "URZSKARCIT", S(item.data(Qt::UserRole + 1).toString()));
     if (vat) cxEUrzSkarbVExit();
     PanelState().TaxOfficePicked = true;
+}
+
+void TCompanyPanel::ShowOffice(bool vat, const std::string& code) {
+    const int i = vat ? 0 : 1;
+    officeTyped_[i] = false;
+    officeFilter_[i]->clear();
+    FillChooser(vat, "");
+    for (int r = 0; r < officeList_[i]->count(); ++r)
+        if (S(officeList_[i]->item(r)->data(Qt::UserRole).toString()) == code) officeList_[i]->setCurrentRow(r);
+    if (officeList_[i]->currentRow() < 0 && officeList_[i]->count() > 0) officeList_[i]->setCurrentRow(0);
 }
 
 

@@ -72,6 +72,12 @@ std::vector<TaxOffice> TaxOfficesMatching(const std::vector<TaxOffice>& all, con
     return kept;
 }
 
+std::string TaxOfficeKeptText(const std::string& typed, const std::string& code, const std::string& name) {
+    const bool blank = typed.find_first_not_of(' ') == std::string::npos;
+    return (blank ? std::string("Nie wybrano urzędu skarbowego z listy.") : "Brak urzędu skarbowego dla : " + typed) +
+           (code.empty() ? std::string() : "\rPozostaje urząd : " + code + "  " + name);
+}
+
 std::optional<YearParameters> ReadPanelYearParameters(const std::string& yearFolder, const std::string& yearText) {
     if (!qz::db::Table::Exists(yearFolder, files::YearParams)) return std::nullopt;
     qz::db::Table t;

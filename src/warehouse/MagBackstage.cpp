@@ -397,9 +397,7 @@ void TMagBackstage::UrzadSkarbNExit() {
     const std::string held = officeCode_;
     ShowOffice(held);
     const std::string name = S(edits["URZSKARVAT"]->text());
-    qz::core::ShowWarning("Uwaga !", (Trim(typed).empty() ? std::string("Nie wybrano urzędu skarbowego z listy.")
-                                                          : "Brak urzędu skarbowego dla : " + typed) +
-                                         (held.empty() ? std::string() : "\rPozostaje urząd : " + held + "  " + name));
+    qz::core::ShowWarning("Uwaga !", qz::core::TaxOfficeKeptText(typed, held, name));
 }
 
 // The tax-office box with its list closed: Alt alone with Up or Down opens the

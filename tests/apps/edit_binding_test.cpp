@@ -395,8 +395,11 @@ void Judge(const Rows& before, const Rows& after, const std::string& edited,
         ASSERT_TRUE(after.count(key)) << key << " is gone";
         for (const auto& [field, value] : fields) {
             const std::string now = after.at(key).at(field);
-            if (key == edited && typed.count(field)) EXPECT_EQ(now, typed.at(field)) << key << " " << field;
-            else if (key != edited) EXPECT_EQ(now, value) << key << " " << field << " changed";
+            if (key == edited && typed.count(field)) {
+                EXPECT_EQ(now, typed.at(field)) << key << " " << field;
+            } else if (key != edited) {
+                EXPECT_EQ(now, value) << key << " " << field << " changed";
+            }
         }
     }
 }

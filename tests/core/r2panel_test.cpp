@@ -555,6 +555,67 @@ TEST_F(R2PanelWindow, CompanyPlaceTypedInTheFormsOrderIsStoredByEverySave) {
     }
 }
 
+// The VAT office box filters the office list as the operator types. Leaving it
+// (Tab, or the save by its Alt letter while the box has the keyboard) takes the
+// code and the name of one office, the list's first match; a text that matches
+// none, or a box typed into and emptied, keeps the office held with a word.
+TEST_F(R2PanelWindow, TaxOfficeBoxStoresOneOfficeOrKeepsTheOldOne) {
+    const std::string held = "\rPozostaje urząd : 1206  URZĄD SKARBOWY KRAKÓW-PODGÓRZE";
+    struct Case {
+        std::vector<const char*> typed;  // typed over the box in turn
+        bool byTab;                      // left by Tab, else saved by Alt+Z from the box
+        std::string code, name, said;
+    } cases[] = {
+        {{"zako"}, true, "1223", "URZĄD SKARBOWY W ZAKOPANEM", ""},
+        {{"zako"}, false, "1223", "URZĄD SKARBOWY W ZAKOPANEM", ""},
+        {{"1434"}, true, "1434", "DRUGI URZĄD SKARBOWY WARSZAWA-ŚRÓDMIEŚCIE", ""},
+        {{"14"}, true, "1434", "DRUGI URZĄD SKARBOWY WARSZAWA-ŚRÓDMIEŚCIE", ""},
+        {{"XYZ"}, true, "1206", "URZĄD SKARBOWY KRAKÓW-PODGÓRZE", "Brak urzędu skarbowego dla : XYZ" + held},
+        {{"XYZ"}, false, "1206", "URZĄD SKARBOWY KRAKÓW-PODGÓRZE", "Brak urzędu skarbowego dla : XYZ" + held},
+        {{"zako", ""}, true, "1206", "URZĄD SKARBOWY KRAKÓW-PODGÓRZE", "Nie wybrano urzędu skarbowego z listy." + held},
+        {{}, true, "1206", "URZĄD SKARBOWY KRAKÓW-PODGÓRZE", ""},
+    };
+    for (const Case& c : cases) {
+        std::string typed;
+        for (const char* t : c.typed) typed += std::string("\"") + t + "\" ";
+        SCOPED_TRACE(typed + (c.byTab ? "Tab" : "Alt+Z"));
+        WriteCompany(data.system, {{"FOLDER", "FIRMA"}, {"NAZWASKR", "FIRMA SP"}, {"NIP", "1111111111"},
+                                   {"KOD", "34-500"}, {"MIASTO", "ZAKOPANE"}, {"VATOWIEC", "1"}, {"RODZPLAT", "0"},
+                                   {"KodusVAT", "1206"}, {"URZSKARVAT", "URZĄD SKARBOWY KRAKÓW-PODGÓRZE"},
+                                   {"KodusCIT", "1206"}, {"URZSKARCIT", "URZĄD SKARBOWY KRAKÓW-PODGÓRZE"}});
+        qz::test::ScriptedDialogs dialogs;
+        qz::test::ScriptedMessages messages;
+        Run(
+            [&](TCompanyPanel& p) {
+                Show(p);
+                Button(p, "EdytujBtnU")->click();
+                ASSERT_TRUE(p.Editing());
+                p.findChild<QTabWidget*>("GrupaZakladekAdresy")->setCurrentIndex(1);
+                qz::test::Settle();
+                QLineEdit* box = Edit(p, "UrzadSkarbN");
+                box->setFocus(Qt::TabFocusReason);
+                qz::test::Settle();
+                for (const char* t : c.typed) Type(p, "UrzadSkarbN", t);
+                if (!c.said.empty()) messages.Expect(MessageKind::WarningOk, "Uwaga !", c.said);
+                if (c.byTab) {
+                    Press(Qt::Key_Tab);
+                    EXPECT_EQ(messages.Pending(), 0u) << "said as the box is left";
+                    if (!c.said.empty()) {
+                        EXPECT_EQ(box->text(), QString()) << "the typed text is not kept";
+                    }
+                    qz::test::ClickAsTheMouseDoes(Button(p, "EdytujBtnU"));
+                } else {
+                    qz::test::PressAltLetter(Qt::Key_Z, "z");
+                }
+                EXPECT_FALSE(p.Editing());
+            },
+            dialogs);
+        const auto row = *ReadCompany(data.system, "FIRMA");
+        EXPECT_EQ(row.at("KodusVAT"), c.code);
+        EXPECT_EQ(row.at("URZSKARVAT"), c.name);
+    }
+}
+
 // The loaded company edited and another company taken in the list (a click as
 // the mouse gives it, Down in the list): what was typed is stored into the loaded
 // company before the list moves, its postcode's place with it, and the other
