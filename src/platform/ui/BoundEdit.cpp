@@ -25,12 +25,14 @@ bool MovesRow(int key) {
 class RowHold : public QObject {
 public:
     RowHold(QAbstractItemView* grid, std::function<bool()> mayMove, std::function<void()> back)
-        : QObject(grid), grid_(grid), mayMove_(std::move(mayMove)), back_(std::move(back)) {
+        : QObject(grid), grid_(grid), viewport_(grid->viewport()), mayMove_(std::move(mayMove)), back_(std::move(back)) {
         grid->installEventFilter(this);
-        grid->viewport()->installEventFilter(this);
+        viewport_->installEventFilter(this);
     }
 
 protected:
+    // The grid is asked nothing but for a key or a click: events also come while
+    // it is being destroyed, when it is no longer a grid.
     bool eventFilter(QObject* watched, QEvent* event) override {
         const QEvent::Type t = event->type();
         if (watched == grid_ && t == QEvent::KeyPress) {
@@ -38,7 +40,7 @@ protected:
             back_();
             return true;
         }
-        if (watched != grid_->viewport()) return false;
+        if (watched != viewport_) return false;
         switch (t) {
             case QEvent::MouseButtonPress:
             case QEvent::MouseButtonDblClick: {
@@ -58,6 +60,7 @@ protected:
 
 private:
     QAbstractItemView* grid_;
+    QObject* viewport_;  // compared only
     std::function<bool()> mayMove_;
     std::function<void()> back_;
     bool held_ = false;  // a click held back: its drag and release go nowhere
