@@ -75,7 +75,7 @@ void PitBAttachment(std::vector<std::string>& o, const Pit36Declaration& d, bool
         item("><", "P_20", Pit36Number(d.share), false);
         item("><", "P_21", Nip(d.companyNip), false);
         if (!d.companyRegon.empty()) item("><", "P_22", T(d.companyRegon), false);
-        item("><", "P_23", T(d.locality), false);
+        item("><", "P_23", T(d.companyTown), false);
         item("><", "P_24", Pit36Amount(d.companyRevenue), false);
         item("><", "P_26", Pit36Amount(d.companyCosts), true);
     }

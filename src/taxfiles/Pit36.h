@@ -46,13 +46,16 @@ struct Pit36Advances {
 // leaves it on the last one.
 Pit36Advances CollectPit36Advances(qz::data::ClientDataSet& months);
 
-// What the file says besides the advances; texts as the hand-off file gives them.
+// What the file says besides the advances; texts as the hand-off file gives them,
+// but for the town of the partner's residence, which the hand-off does not hold.
 struct Pit36Declaration {
     std::string year, office;                    // CurrentYearText, KodusCIT
     std::string partnerNip, firstName, surname, birthDate;
+    // The partner's residence address; `locality` is the partner's own town.
     std::string country, voivodeship, district, commune, street, house, flat, locality, postcode, postOffice;
     std::string activityKind, partnerRegon, activityPlace;
     std::string companyName, companyNip, companyRegon;
+    std::string companyTown;  // the company's town (Miejsc): P_23 of the PIT/B for several partners
     int partnerCount = 1;
     double share = 0;  // the partner's share in percent
     double companyRevenue = 0, companyCosts = 0;

@@ -75,6 +75,7 @@ struct Pit5RunState {
     int entryMonth = 0;
     int currentMonth = 0;
     std::string partnerName, partnerNip, partnerRegon, folderNip, companyName, partnerPlace;
+    std::string partnerTown;  // MIASTO of the partner's row: the town the partner lives in
     double handOffShare = 0;
     std::string currentRowKey;
     double companyRevenue = 0, companyCosts = 0;

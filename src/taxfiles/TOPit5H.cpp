@@ -20,6 +20,7 @@
 #include "core/HandOff.h"
 #include "core/RangeDialogs.h"
 #include "core/SharedProcedures.h"
+#include "core/Tables.h"
 #include "core/WebLinks.h"
 #include "core/WorkingContext.h"
 #include "platform/data/DataSetModel.h"
@@ -236,15 +237,21 @@ TOPit5Form::TOPit5Form(const Pit5Variant& variant, QWidget* parent)
     folder_ = text("SCIEZKABAZ");
     if (folder_.empty() || !InsideDataRoot(folder_, c.RqRootFolder)) folder_ = yearFolder;
 
-    // The partner's place of business, for the import's default.
+    // The partner's row of the year's partner table, by the partner key or else by
+    // the NIP: its place of business is the import's default, its town the town of
+    // the residence address the e-declaration carries (the hand-off's town is the
+    // company's). A partner not found takes the place of whatever row is current,
+    // and never another partner's town.
     try {
         qz::db::Table partners;
-        partners.Open(yearFolder, "Kprwlas.db");
+        partners.Open(yearFolder, qz::core::files::Partners);
         partners.SetIndexName("FoldNipX");
-        if (partners.FindKey({Value(st_.folderNip)}) || !partners.IsEmpty())
-            st_.partnerPlace = partners.FieldByName("MIEJSCE").AsString();
+        const bool found = partners.FindKey({Value(st_.folderNip)}) ||
+                           (!st_.partnerNip.empty() && partners.Locate("NIP", {Value(st_.partnerNip)}));
+        if (found) st_.partnerTown = partners.FieldByName("MIASTO").AsString();
+        if (found || !partners.IsEmpty()) st_.partnerPlace = partners.FieldByName("MIEJSCE").AsString();
     } catch (const std::exception&) {
-        // No partner table: the place stays empty.
+        // No partner table: the place and the town stay empty.
     }
     if (!v_.linear && !ReadTaxScale(paramFolder, c.CurrentYearText, scale_)) {
         qz::core::ShowWarning("Uwaga !", "Brak danych: Skalapod.db");

@@ -116,9 +116,13 @@ bool TOPit5Form::WritePit36Xml(const std::string& baseName) {
     d.street = HandOffText("Ulica");
     d.house = HandOffText("Nrdom");
     d.flat = HandOffText("Nrlok");
-    d.locality = HandOffText("Miejsc");
     d.postcode = HandOffText("KODP");
     d.postOffice = HandOffText("POCZTAU");
+    // The residence is the partner's: the town of the partner's row, or, when that
+    // row has none, the partner's post office, as the partners' page fills an empty
+    // town. The hand-off's Miejsc is the company's town, the PIT/B's.
+    d.locality = st_.partnerTown.find_first_not_of(' ') != std::string::npos ? st_.partnerTown : d.postOffice;
+    d.companyTown = HandOffText("Miejsc");
     d.activityKind = HandOffText("RodzDzial");
     d.partnerRegon = st_.partnerRegon;
     d.activityPlace = HandOffText("MiejsceDzial");

@@ -129,6 +129,7 @@ protected:
         d.country = "PL";
         d.house = "12";
         d.locality = "ZAKOPANE";
+        d.companyTown = "ZAKOPANE";
         d.companyName = "FIRMA";
         d.partnerCount = 3;
         d.share = 33.333;

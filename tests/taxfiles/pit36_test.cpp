@@ -64,6 +64,7 @@ Pit36Declaration Fixture(int partners) {
     d.commune = "ZAKOPANE";
     d.house = "12";
     d.locality = "ZAKOPANE";
+    d.companyTown = "ZAKOPANE";
     d.postcode = "34-500";
     d.postOffice = "ZAKOPANE";
     d.activityKind = "USŁUGI BUDOWLANE";

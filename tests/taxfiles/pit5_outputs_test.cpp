@@ -4,6 +4,7 @@
 // pages opened after it.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -250,7 +251,7 @@ protected:
         c.YearFolderPath = year;
     }
     void WriteHandOff(int month, const std::string& folder, double share = 50, const std::string& company = "FIRMA SP J",
-                      const std::string& address = "34-500 ZAKOPANE") {
+                      const std::string& address = "34-500 ZAKOPANE", const std::string& postOffice = "") {
         qz::core::Ctx().CurrentMonth = month;
         qz::core::WriteHandOffRecord(qz::core::HandOffPath(param), qz::core::HandOffLayout::Main,
                                      [&](ClientDataSet& ds) {
@@ -272,6 +273,7 @@ protected:
                                          set("DataUrOsFizPar", Value("1970-05-17"));
                                          set("KodKraju", Value("PL"));
                                          set("Miejsc", Value("ZAKOPANE"));
+                                         set("POCZTAU", Value(postOffice));
                                          set("Nrdom", Value("12"));
                                          set("RodzDzial", Value("USŁUGI"));
                                          set("MiejsceDzial", Value("ZAKOPANE"));
@@ -288,15 +290,16 @@ protected:
         ds.ApplyUpdates();
     }
     // Month rows of the partner written straight into the month table.
-    void SeedMonths(const Pit5Variant& v, const std::map<int, std::map<std::string, double>>& rows) {
+    void SeedMonths(const Pit5Variant& v, const std::map<int, std::map<std::string, double>>& rows,
+                    const std::string& nip = "1234567890") {
         if (!Table::Exists(year, v.monthFile)) Table::Create(year, Pit5MonthLayout(v));
         Table t;
         t.Open(year, v.monthFile);
         for (const auto& [m, values] : rows) {
             t.Append();
-            t.SetField("FOLDNIPMC", Value(Pit5RowKey("FIRMA_1234567890", m)));
+            t.SetField("FOLDNIPMC", Value(Pit5RowKey("FIRMA_" + nip, m)));
             t.SetField("NRMC", Value(std::int64_t(m)));
-            t.SetField("K1NIP", Value("1234567890"));
+            t.SetField("K1NIP", Value(nip));
             for (const auto& [f, x] : values) t.SetField(f, Value(x));
             t.Post();
         }
@@ -550,6 +553,57 @@ TEST_F(Pit5Outputs, RefusalsAndAFailedWrite) {
     EXPECT_TRUE(opened.empty());
 }
 
+// The residence address is the partner's own whatever the partner table holds:
+// the town of the partner's row (found by the partner key, else by the NIP), or
+// the partner's own post office when that row has no town or the partner has no
+// row; the hand-off's town, the company's, stays in the PIT/B alone.
+TEST_F(Pit5Outputs, ResidenceTownIsThePartnersOwnWhateverTheTableHolds) {
+    Year2018({}, "2018-12-10");
+    SeedMonths(Pit5Scale(), {{11, {}}});
+    qz::core::Ctx().PartnerCount = 2;
+    qz::os::SetOpenHook([](const std::string&) { return true; });
+    struct Row {
+        const char *foldnip, *nip, *town;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Row> rows;
+        const char* locality;
+    } cases[] = {
+        {"no town in the row", {{"FIRMA_1234567890", "1234567890", ""}}, "MODLNICZKA"},
+        {"the row under another key", {{"INNA_1234567890", "1234567890", "MODLNICA"}}, "MODLNICA"},
+        {"only another partner's row", {{"FIRMA_5555555555", "5555555555", "KRAKÓW"}}, "MODLNICZKA"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        if (Table::Exists(year, qz::core::files::Partners)) Table::Delete(year, qz::core::files::Partners);
+        qz::core::CreateDeclaredTable(year, qz::core::files::Partners);
+        {
+            Table p;
+            p.Open(year, qz::core::files::Partners);
+            for (const Row& r : k.rows) {
+                p.Append();
+                p.SetField("FOLDNIP", Value(r.foldnip));
+                p.SetField("NIP", Value(r.nip));
+                p.SetField("MIASTO", Value(r.town));
+                p.SetField("KODPOCZT", Value("32-085"));
+                p.Post();
+            }
+        }
+        WriteHandOff(12, year, 50, "FIRMA SP J", "34-500 ZAKOPANE", "MODLNICZKA");
+        qz::test::SaidMessages messages;
+        TOPit5H form;
+        ASSERT_TRUE(form.Loaded());
+        form.BtnWczytajClick();
+        form.EDeklarClick();
+        const std::string text = ReadBytes(DeclarationFile(Pit36Scale()));
+        EXPECT_NE(text.find(std::string("><etd:Miejscowosc\r\n>") + k.locality + "</etd:Miejscowosc"),
+                  std::string::npos);
+        EXPECT_NE(text.find("><zb36:P_23\r\n>ZAKOPANE</zb36:P_23"), std::string::npos);
+        form.reject();
+    }
+}
+
 }  // namespace
 
 // A partner whose home postcode the postcode table does not hold: its post office,
@@ -623,4 +677,106 @@ TEST_F(Pit5Outputs, PartnerPlaceTypedOnThePartnersPageReachesTheDeclaration) {
     for (const char* part : {"><etd:Wojewodztwo\r\n>MAŁOPOLSKIE</etd:Wojewodztwo", "><etd:Powiat\r\n>KRAKOWSKI</etd:Powiat",
                              "><etd:KodPocztowy\r\n>31-100</etd:KodPocztowy", "><etd:Poczta\r\n>KRAKÓW</etd:Poczta"})
         EXPECT_NE(text.find(part), std::string::npos) << part;
+}
+
+// Two partners typed on the partners' page of a company of ZAKOPANE, each living
+// elsewhere, run one after the other through the partners' tax advances: the
+// scale partner's address gives the partner's own town beside the partner's own
+// postcode and post office, and the PIT/B of either file the company's town.
+TEST_F(Pit5Outputs, PartnersOwnTownIsTheResidenceAndTheCompanysTownThePitB) {
+    Year2018({}, "2018-12-10");
+    SeedMonths(Pit5Scale(), {{11, {}}});
+    SeedMonths(Pit5Linear(), {{11, {}}}, "5555555555");
+    qz::core::WriteCompany(y.system, {{"FOLDER", "FIRMA"}, {"NAZWASKR", "FIRMA SP J"}, {"NIP", "9876543210"},
+                                      {"KOD", "34-500"}, {"MIASTO", "ZAKOPANE"}, {"VATOWIEC", "0"}, {"RODZPLAT", "0"}});
+    {
+        Table p;
+        p.Open(year, qz::core::files::YearParams);
+        p.Append();
+        p.SetField("ROK", Value("2018"));
+        p.SetField("CITPIT", Value("1"));
+        p.Post();
+    }
+    auto& c = qz::core::Ctx();
+    c.CurrentMonth = 12;
+    c.DataEventsEnabled = true;
+    qz::core::PanelState() = qz::core::CompanyPanelState{};
+    qz::os::SetOpenHook([](const std::string&) { return true; });
+    // Yes to every question but the second offer of the next partner.
+    struct Answers : qz::ui::MessagePort {
+        int offers = 0;
+        bool Show(MessageKind, const std::string&, const std::string& text) override {
+            return text.find("następnego wspólnika") == std::string::npos || ++offers < 2;
+        }
+    } answers;
+    qz::ui::MessagePortScope scope(answers);
+    qz::test::ScriptedDialogs dialogs;
+    struct Quiet : qz::core::MainWindowPort {} window;
+    dialogs.ExpectForm("BackstageView", [](QDialog& d) {
+        d.show();
+        QApplication::setActiveWindow(&d);
+        qz::test::Settle();
+        d.findChild<QTabWidget*>("BackstageViewTabs")->setCurrentIndex(1);  // "WSPÓLNICY"
+        auto type = [&](const char* field, const char* text) {
+            auto* e = d.findChild<QLineEdit*>(field);
+            ASSERT_NE(e, nullptr) << field;
+            qz::test::TypeOver(e, QString::fromUtf8(text));
+        };
+        auto partner = [&](const char* surname, const char* first, const char* nip, const char* kod,
+                           const char* postOffice, const char* town, bool linear) {
+            qz::test::ClickAsTheMouseDoes(d.findChild<QPushButton*>("EdytujBtnNowyUdz"));
+            type("WUDZIAL", "50");
+            type("WNAZWISKO", surname);
+            type("WIMIE", first);
+            type("WNIP", nip);
+            type("WKODPOCZT", kod);
+            type("cxPOCZTAW", postOffice);
+            type("WMIASTO", town);
+            d.findChild<QComboBox*>("WPIT5L")->setCurrentIndex(linear ? 1 : 0);
+        };
+        partner("KOWALSKI", "JAN", "1234567890", "32-085", "MODLNICZKA", "MODLNICA", false);
+        partner("NOWAK", "ANNA", "5555555555", "31-100", "KRAKÓW", "KRAKÓW", true);
+        qz::test::ClickAsTheMouseDoes(d.findChild<QPushButton*>("EdytujBtnKsiegU"));  // "&Zapisz"
+        return 0;
+    });
+    qz::core::OpenCompanyPanel(window);
+
+    qz::apps::QzLauncher launcher;
+    qz::core::SetLauncher(&launcher);
+    auto pick = [&](const QString& surname) {
+        dialogs.ExpectForm("qz::companies::TOadruzH", [surname](QDialog& d) {
+            auto& list = static_cast<qz::companies::TOadruzH&>(d);
+            for (int r = 0; r < list.gvWlascT->rowCount(); ++r)
+                if (list.gvWlascT->item(r, 0)->text() == surname) list.gvWlascT->setCurrentCell(r, 0);
+            list.cxButton2->click();  // "&Wybierz"
+            return list.result();
+        });
+    };
+    auto declare = [&](const char* form) {
+        dialogs.ExpectForm(form, [](QDialog& d) {
+            auto& f = static_cast<TOPit5Form&>(d);
+            f.BtnWczytajClick();
+            f.EDeklarClick();
+            f.reject();
+            return f.result();
+        });
+    };
+    pick("KOWALSKI");
+    declare("qz::taxfiles::TOPit5H");
+    pick("NOWAK");
+    declare("qz::taxfiles::TOPit5LH");
+    qz::core::RunPartnersTaxAdvances();
+    qz::core::SetLauncher(nullptr);
+
+    const std::string scale = ReadBytes(DeclarationFile(Pit36Scale()));
+    ASSERT_FALSE(scale.empty()) << DeclarationFile(Pit36Scale());
+    for (const char* part : {"><etd:Miejscowosc\r\n>MODLNICA</etd:Miejscowosc",
+                             "><etd:KodPocztowy\r\n>32-085</etd:KodPocztowy", "><etd:Poczta\r\n>MODLNICZKA</etd:Poczta",
+                             "><zb36:P_23\r\n>ZAKOPANE</zb36:P_23"})
+        EXPECT_NE(scale.find(part), std::string::npos) << part;
+    const std::string linearFile = Pit36Folder(c.ProgramFolder) + "/2018_FIRMA_NOWAK  ANNA_PIT-36L(15).xml";
+    const std::string linear = ReadBytes(linearFile);
+    ASSERT_FALSE(linear.empty()) << linearFile;
+    for (const char* part : {">ANNA</etd:ImiePierwsze", "><zb36l:P_23\r\n>ZAKOPANE</zb36l:P_23"})
+        EXPECT_NE(linear.find(part), std::string::npos) << part;
 }
