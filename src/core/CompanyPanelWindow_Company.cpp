@@ -336,8 +336,13 @@ void TCompanyPanel::cxDBEditNazwaSkrExit() {
     if (Editing() && Trim(S(Text("NAZWA1"))).empty()) SetText("NAZWA1", S(Text("NAZWASKR")));
 }
 
+// An income-tax office not named yet is the VAT office: its code goes with its
+// name, so that the pair stays one office of the list.
 void TCompanyPanel::cxEUrzSkarbVExit() {
-    if (Editing() && Trim(S(Text("URZSKARCIT"))).empty()) SetText("URZSKARCIT", S(Text("URZSKARVAT")));
+    if (!Editing() || !Trim(S(Text("URZSKARCIT"))).empty()) return;
+    SetText("URZSKARCIT", S(Text("URZSKARVAT")));
+    company_["KodusCIT"] = Get(company_, "KodusVAT");
+    ShowOffice(false, company_["KodusCIT"]);
 }
 
 void TCompanyPanel::cxERACHBANK1Exit() {

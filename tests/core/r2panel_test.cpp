@@ -426,6 +426,7 @@ TEST_F(R2PanelWindow, SavingDataAndYearSettings) {
     EXPECT_EQ(row["KOD"], "31-100");
     EXPECT_EQ(row["MIASTO"], "KRAKÓW");
     EXPECT_EQ(row["KodusVAT"], "1223");
+    EXPECT_EQ(row["KodusCIT"], "1223") << "the income-tax office named after the VAT office is that office";
     EXPECT_EQ(row["VATOWIEC"], "1");
     EXPECT_EQ(row["RACHBANK2"], "11 2222");  // untouched fields stay
     EXPECT_EQ(PostOfficeOf(data.year, "31-100"), "KRAKÓW");
