@@ -203,6 +203,17 @@ TOrzisForm::TOrzisForm(IncomeStatement statement, QWidget* parent)
         ShowLine();
     });
     lineEdit_.end = [this] { return PostLineEdit(); };
+    // The panel's check box clicked off while a line is edited ends the edit as a
+    // move does: what was typed is stored into its line first; a refused amount
+    // keeps the panel open on it.
+    connect(Panel2, &QGroupBox::clicked, this, [this](bool on) {
+        if (on || !lineEdit_.IsOpen()) return;
+        {
+            const QSignalBlocker block(Panel2);
+            Panel2->setChecked(true);
+        }
+        if (lineEdit_.BeforeMove()) OpenPanel(false);
+    });
     for (QTreeWidget* g : {cxGrid1, cxGrid2})
         connect(g, &QTreeWidget::itemSelectionChanged, this, [this, g] {
             // While a line is edited each list marks the row it stands on: a click

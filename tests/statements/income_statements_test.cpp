@@ -24,6 +24,8 @@
 #include <functional>
 
 #include <QGroupBox>
+#include <QStyle>
+#include <QStyleOptionGroupBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -552,6 +554,78 @@ TEST_F(IncomeWindow, LineEditStaysWithItsLineWhenTheGroupsMove) {
             EXPECT_EQ(form->CurrentGroup(), c.target);
             EXPECT_EQ(stored(), std::pair(2000.0, 12.0));
         }
+    }
+}
+
+// The edit panel's own check box, clicked off while a line is edited, ends the
+// edit as a move does: what was typed is stored into its line first, and a refused
+// amount keeps the panel open on it with one word.
+TEST_F(IncomeWindow, TheEditPanelClosedByItsCheckBoxStoresTheEditFirst) {
+    using Form = std::unique_ptr<TOrzisForm>;
+    const struct {
+        IncomeStatement statement;
+        std::function<Form()> open;
+        const char *group, *line;
+    } cases[] = {
+        {IncomeStatement::Calculation, [] { return Form(new TOrzisKdr201d); }, "A", "A01"},
+        {IncomeStatement::MicroReport, [] { return Form(new TOrzisZ1P(Annex::Micro)); }, "A", "A00"},
+    };
+    const auto clickCheckBox = [](TOrzisForm& f) {
+        QStyleOptionGroupBox option;
+        option.initFrom(f.Panel2);
+        option.text = f.Panel2->title();
+        option.subControls = QStyle::SC_GroupBoxCheckBox | QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
+        option.state |= f.Panel2->isChecked() ? QStyle::State_On : QStyle::State_Off;
+        const QRect box = f.Panel2->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxCheckBox, f.Panel2);
+        qz::test::ClickAsTheMouseDoes(f.Panel2, box.center());
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Tables(c.statement).groupTable);
+        const bool asks = !IsEReport(c.statement);
+        const auto open = [&] {
+            if (asks) messages.AnswerNo(MessageKind::WarningYesNo);
+            Form form = c.open();
+            EXPECT_TRUE(form->Ready());
+            qz::test::ShowActive(*form);
+            EXPECT_TRUE(form->SelectGroup(c.group));
+            EXPECT_TRUE(form->SelectLine(c.line));
+            form->BtnEdytujClick();
+            EXPECT_TRUE(form->Panel2->isChecked());
+            return form;
+        };
+        const auto stored = [&] {
+            for (const auto& l : ReadIncomeLines(c.statement, y.year))
+                if (l.symbol == c.line) return std::pair(l.previous, l.current);
+            return std::pair(-1.0, -1.0);
+        };
+        // The first opening builds the statement's tables.
+        if (asks) messages.AnswerNo(MessageKind::WarningYesNo);
+        c.open().reset();
+        SetLine(c.statement, c.line, 100, 2000);
+        Form form = open();
+        form->cxDBEditBO->setText("2222");
+        form->cxDBEditROK->setText("111");
+        clickCheckBox(*form);
+        EXPECT_FALSE(form->Panel2->isChecked());
+        EXPECT_EQ(stored(), std::pair(2222.0, 111.0));
+        form.reset();
+
+        SetLine(c.statement, c.line, 100, 2000);
+        form = open();
+        form->cxDBEditROK->setText("12x");
+        messages.ExpectContaining(MessageKind::WarningOk,
+                                  std::string("Błędna kwota - pozycja ") + c.line + " nie została zmieniona.");
+        clickCheckBox(*form);
+        qz::test::Settle();
+        EXPECT_TRUE(messages.Verify());
+        EXPECT_TRUE(form->Panel2->isChecked());
+        EXPECT_TRUE(form->cxDBEditROK->isEnabled());
+        EXPECT_EQ(form->cxDBEditROK->text().toStdString(), "12x");
+        EXPECT_EQ(stored(), std::pair(2000.0, 100.0));
+        form->cxDBEditROK->setText("12");
+        clickCheckBox(*form);
+        EXPECT_FALSE(form->Panel2->isChecked());
+        EXPECT_EQ(stored(), std::pair(2000.0, 12.0));
     }
 }
 
