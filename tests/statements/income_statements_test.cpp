@@ -304,6 +304,27 @@ protected:
     void SetLine(IncomeStatement st, const char* symbol, double current, double previous = 0) {
         ASSERT_TRUE(UpdateIncomeLine(st, y.year, symbol, previous, current, ""));
     }
+    using Form = std::unique_ptr<TOrzisForm>;
+    // The statement's form made by `make`, shown, on `line` of `group` with its edit
+    // panel open (a standalone statement's question about last year's amounts,
+    // asked at each opening, answered No).
+    Form OpenOnLine(IncomeStatement st, const std::function<Form()>& make, const char* group, const char* line) {
+        if (!IsEReport(st)) messages.AnswerNo(MessageKind::WarningYesNo);
+        Form form = make();
+        EXPECT_TRUE(form->Ready());
+        qz::test::ShowActive(*form);
+        EXPECT_TRUE(form->SelectGroup(group));
+        EXPECT_TRUE(form->SelectLine(line));
+        form->BtnEdytujClick();
+        EXPECT_TRUE(form->Panel2->isChecked());
+        return form;
+    }
+    // The line's stored amounts (previous year, current year); -1 for a line not stored.
+    std::pair<double, double> StoredLine(IncomeStatement st, const char* line) {
+        for (const auto& l : ReadIncomeLines(st, y.year))
+            if (l.symbol == line) return std::pair(l.previous, l.current);
+        return std::pair(-1.0, -1.0);
+    }
     qz::test::StatementYear y;
     qz::test::ScriptedMessages messages;
     qz::test::ScriptedDialogs dialogs;
@@ -468,7 +489,6 @@ TEST_F(IncomeWindow, LineEditStaysWithItsLineWhenTheListMoves) {
 // refused amount is said once and keeps the groups, the lines and the panel on
 // the edited line; the wheel over the groups moves nothing.
 TEST_F(IncomeWindow, LineEditStaysWithItsLineWhenTheGroupsMove) {
-    using Form = std::unique_ptr<TOrzisForm>;
     const struct {
         IncomeStatement statement;
         std::function<Form()> open;
@@ -493,22 +513,8 @@ TEST_F(IncomeWindow, LineEditStaysWithItsLineWhenTheGroupsMove) {
         SCOPED_TRACE(Tables(c.statement).groupTable);
         // The standalone statements ask about last year's line amounts at each opening.
         const bool asks = !IsEReport(c.statement);
-        const auto open = [&] {
-            if (asks) messages.AnswerNo(MessageKind::WarningYesNo);
-            Form form = c.open();
-            EXPECT_TRUE(form->Ready());
-            qz::test::ShowActive(*form);
-            EXPECT_TRUE(form->SelectGroup(c.group));
-            EXPECT_TRUE(form->SelectLine(c.line));
-            form->BtnEdytujClick();
-            EXPECT_TRUE(form->Panel2->isChecked());
-            return form;
-        };
-        const auto stored = [&] {
-            for (const auto& l : ReadIncomeLines(c.statement, y.year))
-                if (l.symbol == c.line) return std::pair(l.previous, l.current);
-            return std::pair(-1.0, -1.0);
-        };
+        const auto open = [&] { return OpenOnLine(c.statement, c.open, c.group, c.line); };
+        const auto stored = [&] { return StoredLine(c.statement, c.line); };
         const auto row = [](TOrzisForm& f, const char* group) {
             for (int i = 0; i < f.cxGrid1->topLevelItemCount(); ++i)
                 if (f.cxGrid1->topLevelItem(i)->text(0) == group) return f.cxGrid1->topLevelItem(i);
@@ -561,7 +567,6 @@ TEST_F(IncomeWindow, LineEditStaysWithItsLineWhenTheGroupsMove) {
 // edit as a move does: what was typed is stored into its line first, and a refused
 // amount keeps the panel open on it with one word.
 TEST_F(IncomeWindow, TheEditPanelClosedByItsCheckBoxStoresTheEditFirst) {
-    using Form = std::unique_ptr<TOrzisForm>;
     const struct {
         IncomeStatement statement;
         std::function<Form()> open;
@@ -582,22 +587,8 @@ TEST_F(IncomeWindow, TheEditPanelClosedByItsCheckBoxStoresTheEditFirst) {
     for (const auto& c : cases) {
         SCOPED_TRACE(Tables(c.statement).groupTable);
         const bool asks = !IsEReport(c.statement);
-        const auto open = [&] {
-            if (asks) messages.AnswerNo(MessageKind::WarningYesNo);
-            Form form = c.open();
-            EXPECT_TRUE(form->Ready());
-            qz::test::ShowActive(*form);
-            EXPECT_TRUE(form->SelectGroup(c.group));
-            EXPECT_TRUE(form->SelectLine(c.line));
-            form->BtnEdytujClick();
-            EXPECT_TRUE(form->Panel2->isChecked());
-            return form;
-        };
-        const auto stored = [&] {
-            for (const auto& l : ReadIncomeLines(c.statement, y.year))
-                if (l.symbol == c.line) return std::pair(l.previous, l.current);
-            return std::pair(-1.0, -1.0);
-        };
+        const auto open = [&] { return OpenOnLine(c.statement, c.open, c.group, c.line); };
+        const auto stored = [&] { return StoredLine(c.statement, c.line); };
         // The first opening builds the statement's tables.
         if (asks) messages.AnswerNo(MessageKind::WarningYesNo);
         c.open().reset();
