@@ -587,14 +587,14 @@ TEST_F(Pit5Form, MaximisedPit5FitsTheMonthGridsColumns) {
         ASSERT_TRUE(form.Loaded());
         form.showMaximized();
         QCoreApplication::processEvents();
-        if (form.isMaximized()) EXPECT_EQ(total(form.MonthGrid()), form.MonthGrid()->View()->viewport()->width());
+        if (form.isMaximized()) { EXPECT_EQ(total(form.MonthGrid()), form.MonthGrid()->View()->viewport()->width()); }
         form.reject();
     }
     TOPit5LH linear;
     ASSERT_TRUE(linear.Loaded());
     linear.showMaximized();
     QCoreApplication::processEvents();
-    if (linear.isMaximized()) EXPECT_NE(total(linear.MonthGrid()), linear.MonthGrid()->View()->viewport()->width());
+    if (linear.isMaximized()) { EXPECT_NE(total(linear.MonthGrid()), linear.MonthGrid()->View()->viewport()->width()); }
     linear.reject();
 }
 
