@@ -465,7 +465,7 @@ TEST_F(R2PanelWindow, PartnersAddedAndSaved) {
             EXPECT_TRUE(Button(p, "EdytujBtnNowyUdz")->isEnabled());
             Button(p, "EdytujBtnNowyUdz")->click();
             EXPECT_EQ(Edit(p, "WNIP")->text(), QString("1111111111"));  // the first partner: company's NIP
-            EXPECT_EQ(Edit(p, "WUDZIAL")->text(), QString("100.00"));
+            EXPECT_EQ(Edit(p, "WUDZIAL")->text(), QString("100,00"));
             Edit(p, "WNAZWISKO")->setText("KOWALSKI");
             Edit(p, "WIMIE")->setText("JAN");
             Button(p, "EdytujBtnKsiegU")->click();  // "&Zapisz"
@@ -732,6 +732,49 @@ TEST_F(R2PanelWindow, PartnerPlaceOfANewPostcodeIsStoredByEveryRoad) {
         EXPECT_EQ(t.FieldByName("MIASTO").AsString(), "ZAKOPANE");
     }
 }
+// A partner's share shows in the partners' grid and in its edit as every amount on
+// screen ("33,33"), and the edit takes back what it shows, typed key by key.
+TEST_F(R2PanelWindow, PartnersShareShowsAndTakesThePolishForm) {
+    {
+        qz::db::Table t;
+        t.Open(data.year, files::Partners);
+        t.Append();
+        t.SetField("FOLDER", "FIRMA");
+        t.SetField("NAZWISKO", "KOWALSKI");
+        t.SetField("UDZIAL", 33.33);
+        t.Post();
+    }
+    auto stored = [&] {
+        qz::db::Table t;
+        t.Open(data.year, files::Partners);
+        t.First();
+        return t.FieldByName("UDZIAL").AsDouble();
+    };
+    for (const char* typed : {"12,50", "12,5"}) {
+        SCOPED_TRACE(typed);
+        qz::test::ScriptedDialogs dialogs;
+        qz::test::ScriptedMessages messages;
+        Run(
+            [&](TCompanyPanel& p) {
+                Show(p);
+                p.findChild<QTabWidget*>("BackstageViewTabs")->setCurrentIndex(1);
+                auto* grid = p.findChild<QTableWidget*>("gvKprWlasT");
+                grid->setCurrentCell(0, 0);
+                const std::string was = stored() == 12.5 ? "12,50" : "33,33";
+                EXPECT_EQ(grid->item(0, 2)->text().toStdString(), was);
+                EXPECT_EQ(Edit(p, "WUDZIAL")->text().toStdString(), was);
+                Button(p, "EdytujBtnKsiegU")->click();
+                Type(p, "WUDZIAL", typed);
+                EXPECT_EQ(Edit(p, "WUDZIAL")->text().toStdString(), typed) << "every key is taken as typed";
+                Button(p, "EdytujBtnKsiegU")->click();  // "&Zapisz"
+                EXPECT_EQ(grid->item(0, 2)->text().toStdString(), "12,50");
+                EXPECT_EQ(Edit(p, "WUDZIAL")->text().toStdString(), "12,50");
+            },
+            dialogs);
+        EXPECT_DOUBLE_EQ(stored(), 12.5);
+    }
+}
+
 // A NIP refused as the click on another company leaves its field: the word is said
 // once, the list stays on the loaded company with the keyboard on the NIP, and
 // nothing is stored; corrected, the next click stores it and moves.

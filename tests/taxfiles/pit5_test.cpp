@@ -407,6 +407,46 @@ TEST_F(Pit5Form, BoxesTakeOnlyAmountsWithinTheLimit) {
     form.reject();
 }
 
+// The month's boxes show their amounts as every amount on screen ("1 234,50") and
+// take back what they show, grouped or not, typed key by key.
+TEST_F(Pit5Form, BoxesShowAndTakeThePolishForm) {
+    WriteHandOff(1, "111", 50);
+    TOPit5H form;
+    ASSERT_TRUE(form.Loaded());
+    SetFormulas(form, "[+SMA7]", "[+SWN4]");
+    qz::test::ScriptedMessages messages;
+    messages.Expect(MessageKind::InformationYesNo, "Uwaga ! ",
+                    "Wybór miesiąca.\rWczytać dane do PIT-5 za miesiąc : 2019 STYCZEŃ ?");
+    form.BtnWczytajClick();
+    ASSERT_TRUE(form.State().monthLoaded);
+    EXPECT_EQ(form.Box("K1PRZYCH")->text().toStdString(), "5 000,00");
+    EXPECT_EQ(form.Box("K1UDZIAL")->text().toStdString(), "50,00");
+    QLineEdit* base = form.Box("J46PODST");
+    auto typeOver = [base](const char* text) {
+        base->selectAll();
+        for (QChar ch : QString::fromUtf8(text)) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(base, &press);
+        }
+        EXPECT_EQ(base->text().toStdString(), text) << "every key is taken as typed";
+    };
+    for (const char* typed : {"1 234,50", "1234,50"}) {
+        SCOPED_TRACE(typed);
+        typeOver("1000");
+        form.BoxExit("J46PODST");
+        ASSERT_DOUBLE_EQ(form.Months().FieldByName("J46PODST").AsFloat(), 1000);
+        typeOver(typed);
+        form.BoxExit("J46PODST");
+        EXPECT_DOUBLE_EQ(form.Months().FieldByName("J46PODST").AsFloat(), 1234.5);
+        EXPECT_EQ(base->text().toStdString(), "1 234,50");
+    }
+    Table t;
+    t.Open(y.year, "Pit5w1W.db");
+    ASSERT_TRUE(t.FindKey({Value("FIRMA_111_01")}));
+    EXPECT_DOUBLE_EQ(t.FieldByName("J46PODST").AsDouble(), 1234.5);
+    form.reject();
+}
+
 TEST_F(Pit5Form, AnotherMonthIsShownNotStoredAndMissingPreviousMonthRefused) {
     WriteHandOff(2, "111", 50);
     {
