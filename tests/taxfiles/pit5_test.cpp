@@ -311,6 +311,14 @@ protected:
         EXPECT_TRUE(qz::core::ReadHandOffFile(ds, param));
         return {ds.FieldByName("NRMC").AsInteger(), ds.FieldByName("KWOTA").AsFloat()};
     }
+    // January loaded from the books (revenue on 7, costs on 4), its question answered.
+    void LoadJanuary(TOPit5Form& f, qz::test::ScriptedMessages& messages) {
+        SetFormulas(f, "[+SMA7]", "[+SWN4]");
+        messages.Expect(MessageKind::InformationYesNo, "Uwaga ! ",
+                        "Wybór miesiąca.\rWczytać dane do PIT-5 za miesiąc : 2019 STYCZEŃ ?");
+        f.BtnWczytajClick();
+        ASSERT_TRUE(f.State().monthLoaded);
+    }
     void SetFormulas(TOPit5Form& f, const char* revenue, const char* costs) {
         auto& ds = f.Formulas();
         for (ds.First(); !ds.Eof(); ds.Next()) {
@@ -378,12 +386,8 @@ TEST_F(Pit5Form, BoxesTakeOnlyAmountsWithinTheLimit) {
     WriteHandOff(1, "111", 50);
     TOPit5H form;
     ASSERT_TRUE(form.Loaded());
-    SetFormulas(form, "[+SMA7]", "[+SWN4]");
     qz::test::ScriptedMessages messages;
-    messages.Expect(MessageKind::InformationYesNo, "Uwaga ! ",
-                    "Wybór miesiąca.\rWczytać dane do PIT-5 za miesiąc : 2019 STYCZEŃ ?");
-    form.BtnWczytajClick();
-    ASSERT_TRUE(form.State().monthLoaded);
+    ASSERT_NO_FATAL_FAILURE(LoadJanuary(form, messages));
     form.Box("J46PODST")->setText("1000");
     form.BoxExit("J46PODST");
     for (const std::string& text : qz::test::HostileAmounts()) {
@@ -413,12 +417,8 @@ TEST_F(Pit5Form, BoxesShowAndTakeThePolishForm) {
     WriteHandOff(1, "111", 50);
     TOPit5H form;
     ASSERT_TRUE(form.Loaded());
-    SetFormulas(form, "[+SMA7]", "[+SWN4]");
     qz::test::ScriptedMessages messages;
-    messages.Expect(MessageKind::InformationYesNo, "Uwaga ! ",
-                    "Wybór miesiąca.\rWczytać dane do PIT-5 za miesiąc : 2019 STYCZEŃ ?");
-    form.BtnWczytajClick();
-    ASSERT_TRUE(form.State().monthLoaded);
+    ASSERT_NO_FATAL_FAILURE(LoadJanuary(form, messages));
     EXPECT_EQ(form.Box("K1PRZYCH")->text().toStdString(), "5 000,00");
     EXPECT_EQ(form.Box("K1UDZIAL")->text().toStdString(), "50,00");
     QLineEdit* base = form.Box("J46PODST");

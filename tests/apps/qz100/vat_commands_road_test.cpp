@@ -6,6 +6,7 @@
 // wybranej firmy" leading to the period choice of the company in use.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -18,7 +19,6 @@
 #include <QToolButton>
 #include <QTreeView>
 
-#include "companies/TOUzytkH.h"
 #include "core/CompanyPanelWindow.h"
 #include "core/DataModule.h"
 #include "core/DocumentListPanel.h"
@@ -167,24 +167,36 @@ std::vector<std::string> Differences(const std::map<std::string, std::string>& w
 std::unique_ptr<qz::core::TfrmMain> StartAgain(qz::test::ScriptedDialogs& dialogs, int year) {
     qz::core::ResetContext();
     qz::core::ResetAppDataModule();
-    dialogs.ExpectForm("qz::companies::TOPaswH", [](QDialog& d) {
-        qz::core::Ctx().OperatorCode = "00";
-        d.accept();
-        return 1;
-    });
-    dialogs.ExpectForm("qz::companies::TOUzytkH", [](QDialog& d) {
-        auto& f = dynamic_cast<qz::companies::TOUzytkH&>(d);
-        f.show();
-        f.cxButton1->click();
-        return f.result();
-    });
-    dialogs.ExpectForm("qz::shared::TORokH", [year](QDialog& d) {
+    qz::test::ExpectNextStart(dialogs, year);
+    return std::make_unique<qz::core::TfrmMain>();
+}
+
+// The document list's "Zmień rok księgowy dla wybranej firmy" as its pop-up menu
+// offers it; nothing when the list has no such command.
+QAction* ListYearChange(qz::core::TfrmMain& w) {
+    auto* list = w.findChild<qz::core::DocumentListPanel*>();
+    if (!list) return nullptr;
+    emit list->PopupMenu1()->aboutToShow();
+    for (QAction* a : list->PopupMenu1()->actions())
+        if (Plain(a) == QString::fromUtf8("Zmień rok księgowy dla wybranej firmy")) return a;
+    return nullptr;
+}
+
+// The period dialog of a year change adds the new `year` and takes it (`asked`
+// runs as it is shown); the new year's preparation asks for the system chart.
+void ExpectYearAdded(qz::test::ScriptedMessages& messages, qz::test::ScriptedDialogs& dialogs, const char* year,
+                     std::function<void()> asked = [] {}) {
+    dialogs.ExpectForm("qz::shared::TORokH", [year, asked](QDialog& d) {
         auto& r = dynamic_cast<qz::shared::TORokH&>(d);
-        r.FocusYear(year);
+        asked();
+        r.NowyBtn->click();
+        r.cxRok1->setText(year);
+        r.cxRok1Exit();
         r.OKBtn->click();
         return r.result();
     });
-    return std::make_unique<qz::core::TfrmMain>();
+    messages.ExpectContaining(MessageKind::InformationYesNo, "Czy chcesz dodać nowy rok ?", true);
+    messages.ExpectContaining(MessageKind::WarningYesNo, "Wybierz systemowy plan kont", true);
 }
 
 }  // namespace
@@ -250,29 +262,16 @@ TEST_F(VatCommandsRoad, YearChangeFromTheListOpensTheYearWithItsRules) {
     SetVatInPanel(window, dialogs, false, "");
     EXPECT_EQ(OfferedGroups(window), Without(kAllGroups, {13, 14, 15, 21, 23, 26, 27}));
 
-    auto* list = window.findChild<qz::core::DocumentListPanel*>();
-    ASSERT_TRUE(list);
-    QAction* change = nullptr;
-    for (QAction* a : list->PopupMenu1()->actions())
-        if (Plain(a) == QString::fromUtf8("Zmień rok księgowy dla wybranej firmy")) change = a;
+    QAction* change = ListYearChange(window);
     ASSERT_TRUE(change);
-    emit list->PopupMenu1()->aboutToShow();
     EXPECT_TRUE(change->isEnabled());
 
     // The period: a new year 2018 added and taken.
     bool asked = false;
-    dialogs.ExpectForm("qz::shared::TORokH", [&](QDialog& d) {
-        auto& r = dynamic_cast<qz::shared::TORokH&>(d);
+    ExpectYearAdded(messages, dialogs, "2018", [&] {
         asked = true;
         EXPECT_EQ(c.CurrentCompanySymbol, "WZOR");
-        r.NowyBtn->click();
-        r.cxRok1->setText("2018");
-        r.cxRok1Exit();
-        r.OKBtn->click();
-        return r.result();
     });
-    messages.ExpectContaining(MessageKind::InformationYesNo, "Czy chcesz dodać nowy rok ?", true);
-    messages.ExpectContaining(MessageKind::WarningYesNo, "Wybierz systemowy plan kont", true);
     // After the change the panel stands on the company in use.
     dialogs.ExpectForm("BackstageView", [&](QDialog& d) {
         auto& p = dynamic_cast<qz::core::TCompanyPanel&>(d);
@@ -354,23 +353,9 @@ TEST_F(VatCommandsRoad, TheYearsMenusHoldAfterThePanelOnEveryRoad) {
     }
     {
         SCOPED_TRACE("2018 by the document list's year change, then the panel closed with a change");
-        auto* list = window->findChild<qz::core::DocumentListPanel*>();
-        ASSERT_TRUE(list);
-        QAction* change = nullptr;
-        for (QAction* a : list->PopupMenu1()->actions())
-            if (Plain(a) == QString::fromUtf8("Zmień rok księgowy dla wybranej firmy")) change = a;
+        QAction* change = ListYearChange(*window);
         ASSERT_TRUE(change);
-        emit list->PopupMenu1()->aboutToShow();
-        dialogs.ExpectForm("qz::shared::TORokH", [&](QDialog& d) {
-            auto& r = dynamic_cast<qz::shared::TORokH&>(d);
-            r.NowyBtn->click();
-            r.cxRok1->setText("2018");
-            r.cxRok1Exit();
-            r.OKBtn->click();
-            return r.result();
-        });
-        messages.ExpectContaining(MessageKind::InformationYesNo, "Czy chcesz dodać nowy rok ?", true);
-        messages.ExpectContaining(MessageKind::WarningYesNo, "Wybierz systemowy plan kont", true);
+        ExpectYearAdded(messages, dialogs, "2018");
         dialogs.ExpectForm("BackstageView", [](QDialog&) { return 0; });
         change->trigger();
         ASSERT_EQ(openYear(), 2018);
