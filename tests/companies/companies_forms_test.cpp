@@ -119,8 +119,11 @@ TEST(PartnerListForm, ChoosingAPartnerLoadsItWithTheCompanyHeader) {
         const char* headers[] = {"Nazwisko", "Imię", "Udział %", "NIP", "REGON", "Miasto", "FOLDER"};
         for (int i = 0; i < 7; ++i) EXPECT_EQ(f.gvWlascT->horizontalHeaderItem(i)->text(), headers[i]);
         EXPECT_EQ(f.gvWlascT->item(0, 0)->text(), "KOWALSKA") << "in the order of FoldNipX";
+        // The shares and their sum as every amount on screen ("40,00").
+        EXPECT_EQ(f.gvWlascT->item(0, 2)->text(), "40,00");
+        EXPECT_EQ(f.gvWlascT->item(1, 2)->text(), "60,00");
         EXPECT_EQ(f.FooterCount->text(), "2");
-        EXPECT_EQ(f.FooterShare->text(), "100.00 %");
+        EXPECT_EQ(f.FooterShare->text(), "100,00 %");
         EXPECT_FALSE(f.EmptyInfo->isVisible());
         f.gvWlascT->setCurrentCell(1, 0);
         f.cxButton2->click();

@@ -94,12 +94,33 @@ struct R2PanelWindow : ::testing::Test {
     static QLineEdit* Edit(TCompanyPanel& p, const char* name) { return p.findChild<QLineEdit*>(name); }
     static QPushButton* Button(TCompanyPanel& p, const char* name) { return p.findChild<QPushButton*>(name); }
 
+    // The company's partners, in this order, with their shares.
+    void WritePartners(std::initializer_list<std::pair<const char*, double>> partners) {
+        qz::db::Table t;
+        t.Open(data.year, files::Partners);
+        t.EmptyTable();
+        for (const auto& [name, share] : partners) {
+            t.Append();
+            t.SetField("FOLDER", "FIRMA");
+            t.SetField("NAZWISKO", name);
+            t.SetField("UDZIAL", share);
+            t.Post();
+        }
+    }
     // The page as the operator has it: shown, active, with the program's keys.
     static void Show(TCompanyPanel& p) {
         qz::ui::KeyboardRules::Install(*qApp);
         p.show();
         QApplication::setActiveWindow(&p);
         qz::test::Settle();
+    }
+    // The page shown on "WSPÓLNICY", its partners' grid on the first partner.
+    static QTableWidget* ShowPartners(TCompanyPanel& p) {
+        Show(p);
+        p.findChild<QTabWidget*>("BackstageViewTabs")->setCurrentIndex(1);
+        auto* grid = p.findChild<QTableWidget*>("gvKprWlasT");
+        grid->setCurrentCell(0, 0);
+        return grid;
     }
     static void Press(int key) {
         QWidget* at = QApplication::focusWidget();
@@ -481,7 +502,7 @@ TEST_F(R2PanelWindow, PartnersAddedAndSaved) {
             EXPECT_TRUE(Button(p, "EdytujBtnNowyUdz")->isEnabled());
             Button(p, "EdytujBtnNowyUdz")->click();
             EXPECT_EQ(Edit(p, "WNIP")->text(), QString("1111111111"));  // the first partner: company's NIP
-            EXPECT_EQ(Edit(p, "WUDZIAL")->text(), QString("100.00"));
+            EXPECT_EQ(Edit(p, "WUDZIAL")->text(), QString("100,00"));
             Edit(p, "WNAZWISKO")->setText("KOWALSKI");
             Edit(p, "WIMIE")->setText("JAN");
             Button(p, "EdytujBtnKsiegU")->click();  // "&Zapisz"
@@ -724,9 +745,7 @@ TEST_F(R2PanelWindow, PartnerPlaceOfANewPostcodeIsStoredByEveryRoad) {
         qz::test::ScriptedMessages messages;
         Run(
             [&](TCompanyPanel& p) {
-                Show(p);
-                p.findChild<QTabWidget*>("BackstageViewTabs")->setCurrentIndex(1);
-                p.findChild<QTableWidget*>("gvKprWlasT")->setCurrentCell(0, 0);
+                ShowPartners(p);
                 Button(p, "EdytujBtnKsiegU")->click();
                 Type(p, "WKODPOCZT", kod.c_str());
                 Type(p, "cxPOCZTAW", "KRAKÓW");
@@ -841,6 +860,38 @@ TEST_F(R2PanelWindow, ABrowsedCompanyShowsThePostOfficeTypedForAPartner) {
     EXPECT_EQ(Place("34-500"), "NOWY TARG|TATRZAŃSKI|MAŁOPOLSKIE");
 }
 
+// A partner's share shows in the partners' grid and in its edit as every amount on
+// screen ("33,33"), and the edit takes back what it shows, typed key by key.
+TEST_F(R2PanelWindow, PartnersShareShowsAndTakesThePolishForm) {
+    WritePartners({{"KOWALSKI", 33.33}});
+    auto stored = [&] {
+        qz::db::Table t;
+        t.Open(data.year, files::Partners);
+        t.First();
+        return t.FieldByName("UDZIAL").AsDouble();
+    };
+    for (const char* typed : {"12,50", "12,5"}) {
+        SCOPED_TRACE(typed);
+        qz::test::ScriptedDialogs dialogs;
+        qz::test::ScriptedMessages messages;
+        Run(
+            [&](TCompanyPanel& p) {
+                auto* grid = ShowPartners(p);
+                const std::string was = stored() == 12.5 ? "12,50" : "33,33";
+                EXPECT_EQ(grid->item(0, 2)->text().toStdString(), was);
+                EXPECT_EQ(Edit(p, "WUDZIAL")->text().toStdString(), was);
+                Button(p, "EdytujBtnKsiegU")->click();
+                Type(p, "WUDZIAL", typed);
+                EXPECT_EQ(Edit(p, "WUDZIAL")->text().toStdString(), typed) << "every key is taken as typed";
+                Button(p, "EdytujBtnKsiegU")->click();  // "&Zapisz"
+                EXPECT_EQ(grid->item(0, 2)->text().toStdString(), "12,50");
+                EXPECT_EQ(Edit(p, "WUDZIAL")->text().toStdString(), "12,50");
+            },
+            dialogs);
+        EXPECT_DOUBLE_EQ(stored(), 12.5);
+    }
+}
+
 // A NIP refused as the click on another company leaves its field: the word is said
 // once, the list stays on the loaded company with the keyboard on the NIP, and
 // nothing is stored; corrected, the next click stores it and moves.
@@ -887,26 +938,12 @@ TEST_F(R2PanelWindow, ARefusedShareKeepsThePartnersGridOnThePartnerInHand) {
     };
     for (const auto& [move, moveBy] : moves) {
         SCOPED_TRACE(move);
-        {
-            qz::db::Table t;
-            t.Open(data.year, files::Partners);
-            t.EmptyTable();
-            for (const char* name : {"KOWALSKI", "NOWAK"}) {
-                t.Append();
-                t.SetField("FOLDER", "FIRMA");
-                t.SetField("NAZWISKO", name);
-                t.SetField("UDZIAL", 50.0);
-                t.Post();
-            }
-        }
+        WritePartners({{"KOWALSKI", 50.0}, {"NOWAK", 50.0}});
         qz::test::ScriptedDialogs dialogs;
         qz::test::ScriptedMessages messages;
         Run(
             [&](TCompanyPanel& p) {
-                Show(p);
-                p.findChild<QTabWidget*>("BackstageViewTabs")->setCurrentIndex(1);
-                auto* grid = p.findChild<QTableWidget*>("gvKprWlasT");
-                grid->setCurrentCell(0, 0);
+                auto* grid = ShowPartners(p);
                 Button(p, "EdytujBtnKsiegU")->click();
                 Type(p, "WNAZWISKO", "KOWALSKA");
                 Type(p, "WUDZIAL", "150");

@@ -154,6 +154,14 @@ CharRule CommaToDotRule(bool upperAscii) {
     };
 }
 
+CharRule AmountRule() {
+    return [](const std::string& ch) {
+        const bool blank = !ch.empty() && qz::os::BlankAt(ch, 0) == ch.size();
+        if (IsDigit(ch) || ch == "," || ch == "." || ch == "-" || blank) return CharVerdict{false, ch};
+        return CharVerdict{true, {}};
+    };
+}
+
 std::string ApplyRule(const CharRule& rule, const std::string& text) {
     if (!rule) return text;
     std::string out;
