@@ -540,7 +540,10 @@ void TOPit5Form::RefreshBoxes() {
     if (!months_.Active()) return;
     const bool empty = months_.IsEmpty();
     for (const auto& [f, e] : boxes_) {
-        if (e->hasFocus() && !e->isReadOnly()) continue;  // the operator is typing there
+        // The box the operator is typing in keeps what is typed; the box the keyboard
+        // has only just reached shows the month as it stands (a contribution its
+        // neighbour's exit filled), or leaving it would store the stale text.
+        if (e->hasFocus() && !e->isReadOnly() && e->isModified()) continue;
         const qz::data::Field* fld = months_.FindField(f);
         if (!fld || empty) {
             e->clear();

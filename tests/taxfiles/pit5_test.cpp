@@ -668,6 +668,35 @@ TEST_F(Pit5Form, PageOpensOnItsFirstBoxAndStoresNothingUntouched) {
     }
 }
 
+// The health base typed on its page and left by Enter: the contribution it fills
+// is what the next box shows as the keyboard reaches it, and passing that box by
+// Enter keeps the contribution (on the linear form too, where only the base fills it).
+TEST_F(Pit5Form, TheFilledHealthContributionIsShownInItsBoxAndKeptWhenPassed) {
+    for (const bool linear : {false, true}) {
+        SCOPED_TRACE(linear ? "PIT-5L" : "PIT-5");
+        auto form = OpenForm(linear, 1);
+        ASSERT_TRUE(form->Loaded());
+        qz::test::SaidMessages messages;
+        ShowAndAnswer(*form);
+        ASSERT_TRUE(form->State().monthLoaded);
+        OpenPage(linear ? 3 : 5);
+        QLineEdit* base = form->Box("J46PODST");
+        QLineEdit* contribution = form->Box("J46ZDRMC");
+        qz::test::TypeOver(base, "1000");
+        qz::test::Press(Qt::Key_Return);
+        ASSERT_EQ(QApplication::focusWidget(), contribution);
+        EXPECT_DOUBLE_EQ(form->Months().FieldByName("J46ZDRMC").AsFloat(), 77.5);
+        EXPECT_EQ(contribution->text().toStdString(), "77,50") << "the box shows what the month holds";
+        qz::test::Press(Qt::Key_Return);
+        EXPECT_DOUBLE_EQ(form->Months().FieldByName("J46ZDRMC").AsFloat(), 77.5);
+        Table t;
+        t.Open(y.year, linear ? "Pit5Lw1W.db" : "Pit5w1W.db");
+        ASSERT_TRUE(t.FindKey({Value(Pit5RowKey(std::string("FIRMA_") + NipOf(linear), 1))}));
+        EXPECT_DOUBLE_EQ(t.FieldByName("J46ZDRMC").AsDouble(), 77.5);
+        form->reject();
+    }
+}
+
 // The grid moved to another month than the one loaded: opening a page of the
 // sections takes the form back to the months with the pages and the print off;
 // only page 2 says why.
