@@ -765,8 +765,9 @@ TEST_F(R2PanelWindow, ARefusedNipKeepsTheListOnTheLoadedCompany) {
 }
 
 // A share refused as another partner is taken (a click as the mouse gives it,
-// Down in the grid): the word is said, the grid stays on the partner in hand and
-// marks it, and nothing is stored; corrected, the move stores it.
+// Down in the grid, Tab past the grid's last column): the word is said, the grid
+// stays on the partner in hand and marks it alone, and nothing is stored;
+// corrected, the move stores it.
 TEST_F(R2PanelWindow, ARefusedShareKeepsThePartnersGridOnThePartnerInHand) {
     const std::pair<const char*, std::function<void(TCompanyPanel&)>> moves[] = {
         {"a click on another partner", [](TCompanyPanel& p) { ClickRow(p.findChild<QTableWidget*>("gvKprWlasT"), 1); }},
@@ -774,6 +775,12 @@ TEST_F(R2PanelWindow, ARefusedShareKeepsThePartnersGridOnThePartnerInHand) {
          [](TCompanyPanel& p) {
              p.findChild<QTableWidget*>("gvKprWlasT")->setFocus();
              Press(Qt::Key_Down);
+         }},
+        {"Tab in the grid, past its last column",
+         [](TCompanyPanel& p) {
+             auto* grid = p.findChild<QTableWidget*>("gvKprWlasT");
+             grid->setFocus();
+             for (int i = 0; i < grid->columnCount(); ++i) Press(Qt::Key_Tab);
          }},
     };
     for (const auto& [move, moveBy] : moves) {
