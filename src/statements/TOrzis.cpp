@@ -219,16 +219,6 @@ TOrzisForm::TOrzisForm(IncomeStatement statement, QWidget* parent)
         }
         if (lineEdit_.BeforeMove()) OpenPanel(false);
     });
-    for (QTreeWidget* g : {cxGrid1, cxGrid2})
-        connect(g, &QTreeWidget::itemSelectionChanged, this, [this, g] {
-            // While a line is edited each list marks the row it stands on: a click
-            // or key the edit refused marks no other row once the list is put back.
-            QTreeWidgetItem* at = g->currentItem();
-            if (!lineEdit_.IsOpen() || !at || at->isSelected()) return;
-            const QSignalBlocker block(g);
-            g->clearSelection();
-            at->setSelected(true);
-        });
     connect(cxGrid2, &QTreeWidget::itemDoubleClicked, this, [this] { BtnEdytujClick(); });
     connect(cxGrid1, &QTreeWidget::itemDoubleClicked, this, [this] { cxGrid2->setFocus(); });
 

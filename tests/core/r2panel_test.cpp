@@ -23,6 +23,7 @@
 #include "platform/ui/InputRules.h"
 #include "support/QtApp.h"
 #include "support/Roads.h"
+#include "support/RowMarks.h"
 #include "support/ScriptedUi.h"
 #include "support/TypedTexts.h"
 #include "YearFolder.h"
@@ -829,4 +830,25 @@ TEST_F(R2PanelWindow, ARefusedShareKeepsThePartnersGridOnThePartnerInHand) {
         EXPECT_EQ(t.FieldByName("NAZWISKO").AsString(), "NOWAK");
         EXPECT_DOUBLE_EQ(t.FieldByName("UDZIAL").AsDouble(), 50);
     }
+}
+
+// Whatever moves the company list's current row moves its mark with it (the keys
+// with Ctrl held, a click on a column's header, Ctrl on a click or on Space): one
+// row marked, the company the page shows and its commands take.
+TEST_F(R2PanelWindow, TheCompanyListMarksTheCompanyItShows) {
+    qz::test::ScriptedDialogs dialogs;
+    qz::test::ScriptedMessages messages;
+    Run(
+        [&](TCompanyPanel& p) {
+            Show(p);
+            auto* list = p.findChild<QTableWidget*>("gvUzytkow");
+            for (const auto& road : qz::test::MarkRoads()) {
+                SCOPED_TRACE(road.name);
+                road.take(list);
+                EXPECT_EQ(qz::test::MarkFault(list), "");
+                EXPECT_EQ(p.FocusedSymbol(), list->item(list->currentRow(), 0)->text().toStdString());
+                EXPECT_EQ(Marked(p), std::vector<std::string>{p.FocusedSymbol()});
+            }
+        },
+        dialogs);
 }
