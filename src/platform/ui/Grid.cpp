@@ -586,9 +586,7 @@ bool IsWindowGrid(const QWidget* w) {
     if (std::none_of(std::begin(grids), std::end(grids), [kind](const char* g) { return qstrcmp(kind, g) == 0; }))
         return false;
     for (const QObject* up = w->parent(); up; up = up->parent())
-        for (const char* cls : {"QComboBox", "QCalendarWidget", "QFileDialog", "QColorDialog", "QFontDialog",
-                                "QAbstractPrintDialog", "QPageSetupDialog", "QPrintPreviewDialog", "QInputDialog"})
-            if (up->inherits(cls)) return false;
+        if (up->inherits("QComboBox") || up->inherits("QCalendarWidget")) return false;
     return true;
 }
 

@@ -166,11 +166,13 @@ public:
 // on) moves the mark with it, a click on a column's header marks no column, and
 // no other row is ever marked beside it. A view without a current row marks
 // none. Put once on a view (again does nothing); it lasts through a change of the
-// view's model. The grids of the programs' windows get it when they are first
-// shown (IsWindowGrid), a GridView and a grid held on its row at once.
+// view's model. The grids of the programs' windows get it with the keyboard
+// rules when they are first shown (IsWindowGrid), a GridView and a grid held on
+// its row at once.
 void MarkCurrentRow(QAbstractItemView* view);
-// A table, tree or list of a program's window: not the list of a chooser or a
-// completer, a calendar's days, a header, nor a view of Qt's standard dialogs.
+// A table, tree or list of a window: not the list of a chooser or a completer, a
+// calendar's days nor a header. (The keyboard rules leave Qt's standard dialogs'
+// views out as well.)
 bool IsWindowGrid(const QWidget* w);
 
 class GridFooter;

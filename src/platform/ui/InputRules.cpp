@@ -371,7 +371,7 @@ protected:
             if (auto* w = qobject_cast<QWidget*>(watched)) {
                 ApplyCaptionRules(w);
                 GuardAgainstControls(w);
-                if (IsWindowGrid(w)) MarkCurrentRow(static_cast<QAbstractItemView*>(w));
+                if (IsWindowGrid(w) && !InStandardDialog(w)) MarkCurrentRow(static_cast<QAbstractItemView*>(w));
             }
             break;
         case QEvent::Show:
