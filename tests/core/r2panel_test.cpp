@@ -24,6 +24,7 @@
 #include "platform/ui/InputRules.h"
 #include "support/QtApp.h"
 #include "support/Roads.h"
+#include "support/RowMarks.h"
 #include "support/ScriptedUi.h"
 #include "support/TypedTexts.h"
 #include "YearFolder.h"
@@ -925,8 +926,9 @@ TEST_F(R2PanelWindow, ARefusedNipKeepsTheListOnTheLoadedCompany) {
 }
 
 // A share refused as another partner is taken (a click as the mouse gives it,
-// Down in the grid): the word is said, the grid stays on the partner in hand and
-// marks it, and nothing is stored; corrected, the move stores it.
+// Down in the grid, Tab past the grid's last column): the word is said, the grid
+// stays on the partner in hand and marks it alone, and nothing is stored;
+// corrected, the move stores it.
 TEST_F(R2PanelWindow, ARefusedShareKeepsThePartnersGridOnThePartnerInHand) {
     const std::pair<const char*, std::function<void(TCompanyPanel&)>> moves[] = {
         {"a click on another partner", [](TCompanyPanel& p) { ClickRow(p.findChild<QTableWidget*>("gvKprWlasT"), 1); }},
@@ -934,6 +936,12 @@ TEST_F(R2PanelWindow, ARefusedShareKeepsThePartnersGridOnThePartnerInHand) {
          [](TCompanyPanel& p) {
              p.findChild<QTableWidget*>("gvKprWlasT")->setFocus();
              Press(Qt::Key_Down);
+         }},
+        {"Tab in the grid, past its last column",
+         [](TCompanyPanel& p) {
+             auto* grid = p.findChild<QTableWidget*>("gvKprWlasT");
+             grid->setFocus();
+             for (int i = 0; i < grid->columnCount(); ++i) Press(Qt::Key_Tab);
          }},
     };
     for (const auto& [move, moveBy] : moves) {
@@ -968,4 +976,25 @@ TEST_F(R2PanelWindow, ARefusedShareKeepsThePartnersGridOnThePartnerInHand) {
         EXPECT_EQ(t.FieldByName("NAZWISKO").AsString(), "NOWAK");
         EXPECT_DOUBLE_EQ(t.FieldByName("UDZIAL").AsDouble(), 50);
     }
+}
+
+// Whatever moves the company list's current row moves its mark with it (the keys
+// with Ctrl held, a click on a column's header, Ctrl on a click or on Space): one
+// row marked, the company the page shows and its commands take.
+TEST_F(R2PanelWindow, TheCompanyListMarksTheCompanyItShows) {
+    qz::test::ScriptedDialogs dialogs;
+    qz::test::ScriptedMessages messages;
+    Run(
+        [&](TCompanyPanel& p) {
+            Show(p);
+            auto* list = p.findChild<QTableWidget*>("gvUzytkow");
+            for (const auto& road : qz::test::MarkRoads()) {
+                SCOPED_TRACE(road.name);
+                road.take(list);
+                EXPECT_EQ(qz::test::MarkFault(list), "");
+                EXPECT_EQ(p.FocusedSymbol(), list->item(list->currentRow(), 0)->text().toStdString());
+                EXPECT_EQ(Marked(p), std::vector<std::string>{p.FocusedSymbol()});
+            }
+        },
+        dialogs);
 }

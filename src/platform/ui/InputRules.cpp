@@ -25,6 +25,7 @@
 
 #include "platform/ui/Captions.h"
 #include "platform/ui/FieldEntry.h"
+#include "platform/ui/Grid.h"
 #include "platform/ui/KeyboardReturn.h"
 #include "platform/ui/WheelGuard.h"
 #include "platform/ui/WindowFit.h"
@@ -378,6 +379,7 @@ protected:
             if (auto* w = qobject_cast<QWidget*>(watched)) {
                 ApplyCaptionRules(w);
                 GuardAgainstControls(w);
+                if (IsWindowGrid(w) && !InStandardDialog(w)) MarkCurrentRow(static_cast<QAbstractItemView*>(w));
             }
             break;
         case QEvent::Show:
