@@ -50,7 +50,18 @@ protected:
                 if (held_) back_();
                 return held_;
             }
-            case QEvent::MouseMove: return held_ && static_cast<QMouseEvent*>(event)->buttons() != Qt::NoButton;
+            case QEvent::MouseMove: {
+                const auto* m = static_cast<QMouseEvent*>(event);
+                if (m->buttons() == Qt::NoButton) return false;
+                if (held_) return true;
+                // A press on the current row dragged onto another row moves the
+                // grid as a click there would: it is asked first, and when refused
+                // the rest of the drag goes nowhere.
+                const QModelIndex at = grid_->indexAt(m->position().toPoint());
+                held_ = at.isValid() && at.row() != grid_->currentIndex().row() && !mayMove_();
+                if (held_) back_();
+                return held_;
+            }
             case QEvent::MouseButtonRelease:
                 if (!held_) return false;
                 held_ = static_cast<QMouseEvent*>(event)->buttons() != Qt::NoButton;

@@ -18,6 +18,7 @@
 #include "platform/ui/InputRules.h"
 #include "support/RowMarks.h"
 
+#include "platform/ui/BoundEdit.h"
 #include "platform/ui/ColumnTools.h"
 #include "platform/ui/Grid.h"
 #include "UiTestSupport.h"
@@ -485,4 +486,36 @@ TEST(RowMark, AWindowsGridsAreMarkedAsShownNotChoosersOrCalendars) {
     qz::test::MarkRoads()[0].take(w.table);
     EXPECT_EQ(w.table->currentIndex().row(), 5);
     EXPECT_EQ(qz::test::MarkFault(w.table), "");
+}
+
+// A grid held on its row asks before the mouse takes it to another row, also when
+// the button goes down on the current row and is dragged onto another: refused,
+// the drag and its release leave the grid on its row, marked; allowed, the drag
+// moves it as a click would.
+TEST(RowHold, ADragOntoAnotherRowAsksAsAClickDoes) {
+    qz::test::EnsureApplication();
+    for (const bool allowed : {false, true}) {
+        SCOPED_TRACE(allowed ? "allowed" : "refused");
+        GridWindow w;
+        int asked = 0, back = 0;
+        qz::ui::HoldGridOnRow(w.table, [&] { ++asked; return allowed; }, [&] { ++back; });
+        qz::test::ShowActive(w.window);
+        w.table->setCurrentIndex(w.documents->index(1, 0));
+        QWidget* vp = w.table->viewport();
+        const QPoint from = w.table->visualRect(w.documents->index(1, 0)).center();
+        const QPoint to = w.table->visualRect(w.documents->index(3, 0)).center();
+        auto send = [vp](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+            QMouseEvent e(type, at, vp->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                          buttons, Qt::NoModifier);
+            QApplication::sendEvent(vp, &e);
+        };
+        send(QEvent::MouseButtonPress, from, Qt::LeftButton);
+        send(QEvent::MouseMove, to, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, to, Qt::NoButton);
+        QApplication::processEvents();
+        EXPECT_EQ(w.table->currentIndex().row(), allowed ? 3 : 1);
+        EXPECT_GE(asked, 1);
+        EXPECT_EQ(back, allowed ? 0 : 1);
+        EXPECT_EQ(qz::test::MarkFault(w.table), "");
+    }
 }
