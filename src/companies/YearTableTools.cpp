@@ -60,10 +60,6 @@ qz::shared::RebuildPlan BookkeepingArchivePlan(const std::string& archiveFolder,
     return qz::shared::YearArchivePlan(BookkeepingYearTools(), archiveFolder, yearFolder);
 }
 
-namespace {
-std::string YearFolderOf(const qz::core::WorkingContext& c) { return qz::os::JoinPath(c.CompanyDataPath, c.CurrentYearText); }
-}  // namespace
-
 std::function<void(const std::string&, int)>& TOBrqidxH::TestRowHook() {
     static std::function<void(const std::string&, int)> hook;
     return hook;
@@ -72,12 +68,12 @@ std::function<void(const std::string&, int)>& TOBrqidxH::TestRowHook() {
 void TOBrqidxH::FormCreate() {
     auto& c = qz::core::Ctx();
     if (c.ListCaller != 0) return;
-    qz::shared::ReindexYear(BookkeepingYearTools(), c, YearFolderOf(c), TestRowHook());
+    qz::shared::ReindexYear(BookkeepingYearTools(), c, qz::core::YearFolderOf(c), TestRowHook());
 }
 
 void TOidxArchH::FormCreate() {
     auto& c = qz::core::Ctx();
-    qz::shared::ArchiveYear(BookkeepingYearTools(), YearFolderOf(c), qz::core::ArchiveFolder(c), c.OperatorCode,
+    qz::shared::ArchiveYear(BookkeepingYearTools(), qz::core::YearFolderOf(c), qz::core::ArchiveFolder(c), c.OperatorCode,
                             c.ListCaller == 0);
 }
 

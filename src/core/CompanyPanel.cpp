@@ -67,10 +67,6 @@ std::string DefaultAccountOnExit(const std::string& field, const std::string& te
 
 // --- The company list ------------------------------------------------------------------
 
-std::string YearFolderOf(const WorkingContext& c) {
-    return c.YearFolderPath.empty() ? FolderPath(c.CompanyDataPath, c.CurrentYearText) : c.YearFolderPath;
-}
-
 std::string SystemFolderOf(const WorkingContext& c) { return FolderPath(c.RqRootFolder, c.SystemFolderName); }
 
 std::optional<CompanyRow> ReadCompany(const std::string& systemFolder, const std::string& symbol) {

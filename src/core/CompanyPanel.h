@@ -45,8 +45,6 @@ std::string DefaultAccountOnExit(const std::string& field, const std::string& te
 
 // The list's folder: RqRootFolder + SystemFolderName.
 std::string SystemFolderOf(const WorkingContext& c);
-// The open year's folder: YearFolderPath, or CompanyDataPath + "\" + CurrentYearText.
-std::string YearFolderOf(const WorkingContext& c);
 // The company's row, or nothing.
 std::optional<CompanyRow> ReadCompany(const std::string& systemFolder, const std::string& symbol);
 // Writes the row over the company of its FOLDER (fields not in the row stay).

@@ -614,10 +614,7 @@ void ShowVatColumnCaptions(MainWindowPort& w, const std::string& yearFolder) {
     CaptionVatColumns(w, p);
 }
 
-std::string YearFolder() {
-    const WorkingContext& c = Ctx();
-    return qz::os::JoinPath(c.CompanyDataPath, c.CurrentYearText);
-}
+std::string YearFolder() { return YearFolderOf(Ctx()); }
 
 ClientDataSet& KodyUST() {
     static ClientDataSet ds("cdsKodyUST");

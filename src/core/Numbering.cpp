@@ -195,7 +195,7 @@ std::optional<int> GiveBackMonthCounter(const std::string& yearFolder, std::stri
 
 // --- Counters of the working context --------------------------------------------------------
 
-std::string CountersYearFolder(const WorkingContext& c) { return qz::os::JoinPath(c.CompanyDataPath, c.CurrentYearText); }
+std::string CountersYearFolder(const WorkingContext& c) { return YearFolderOf(c); }
 
 void ProposeNextDocumentNumber(WorkingContext& c) {
     switch (NumberingModeOf(c.MonthlyRegisterNumbering)) {

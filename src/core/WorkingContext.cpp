@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "platform/os/Paths.h"
+
 namespace qz::core {
 
 const std::array<const char*, 14> MonthNames = {
@@ -23,6 +25,8 @@ std::unique_ptr<WorkingContext>& Slot() {
 WorkingContext& Ctx() { return *Slot(); }
 
 void ResetContext() { Slot() = std::make_unique<WorkingContext>(); }
+
+std::string YearFolderOf(const WorkingContext& c) { return qz::os::JoinPath(c.CompanyDataPath, c.CurrentYearText); }
 
 void ApplyYearParameterDefaults(WorkingContext& c) {
     c.ReceivablesAccount = "200";

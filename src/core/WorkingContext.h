@@ -32,7 +32,7 @@ struct WorkingContext {
     std::string ParamFolderPath;   // RqRootFolder + "-PARAM-"
     std::string CompanyDataPath;   // company folder, no trailing separator
     std::string DataYearText;      // year whose tables are open
-    std::string YearFolderPath;    // CompanyDataPath + "\" + CurrentYearText + YearFolderSuffix
+    std::string YearFolderPath;    // the year folder the last hand-off file names; readers take YearFolderOf
     std::string YearFolderSuffix;  // empty in this program
 
     // Operator, company, period and dates.
@@ -249,6 +249,11 @@ struct WorkingContext {
 WorkingContext& Ctx();
 // Puts every variable back to its value at program start (tests).
 void ResetContext();
+
+// The folder of the year and company open now, CompanyDataPath + "\" +
+// CurrentYearText, taken afresh at every call: every reader and writer of a
+// year's tables takes it, so a change of year or company reaches them all.
+std::string YearFolderOf(const WorkingContext& c);
 
 // Year parameters of a year without a parameter record: the settlement and
 // VAT accounts, rates and dates as the program starts a year with no settings

@@ -105,10 +105,7 @@ TKontaHO::~TKontaHO() {
     if (!closing_ && dm_.cdsKontaT.Active() && searchActive_) ClearAccountSearch(dm_.cdsKontaT);
 }
 
-std::string TKontaHO::YearFolder() const {
-    const auto& c = Ctx();
-    return c.YearFolderPath.empty() ? qz::os::JoinPath(c.CompanyDataPath, c.CurrentYearText) : c.YearFolderPath;
-}
+std::string TKontaHO::YearFolder() const { return qz::core::YearFolderOf(Ctx()); }
 
 void TKontaHO::BuildLayout() {
     auto* root = new QVBoxLayout(this);

@@ -39,11 +39,6 @@ namespace {
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 std::string S(const QString& s) { return s.toStdString(); }
 
-std::string YearFolder() {
-    const auto& c = Ctx();
-    return c.YearFolderPath.empty() ? qz::os::JoinPath(c.CompanyDataPath, c.CurrentYearText) : c.YearFolderPath;
-}
-
 std::string SystemFolder() { return qz::os::JoinPath(Ctx().RqRootFolder, Ctx().SystemFolderName); }
 
 // An amount typed in an editor ("1 000,50" or "1000.5"); null when empty, nothing
@@ -245,7 +240,7 @@ void TODowRRH::FormCreate() {
 
     // 2. The year's parameters.
     try {
-        paramT_.Open(YearFolder(), qz::core::files::YearParams);
+        paramT_.Open(qz::core::YearFolderOf(Ctx()), qz::core::files::YearParams);
         if (paramT_.FindKey({Value(c.DataYearText)}))
             LabStawka22->setText(QString::number(paramT_.FieldByName("STVAT22").AsDouble()) + " %");
         else
@@ -291,7 +286,7 @@ void TODowRRH::FormCreate() {
 
     // 9. The journal.
     try {
-        dziennikT_.Open(YearFolder(), qz::core::files::Journals);
+        dziennikT_.Open(qz::core::YearFolderOf(Ctx()), qz::core::files::Journals);
         int number = 0;
         if (c.NewDocument) {
             number = c.SelectedJournalNumber;
@@ -631,7 +626,7 @@ bool TODowRRH::FormClose() {
         if (S(edtSlowka->text()) != ShownHeaderText)
             for (const std::string& word : WordsToLearn(S(edtSlowka->text()))) Phrases->Add(word);
         try {
-            Phrases->Save(YearFolder());
+            Phrases->Save(qz::core::YearFolderOf(Ctx()));
         } catch (const std::exception& e) {
             ShowMessages({{MessageKind::Error, "Uwaga błąd !",
                            std::string(e.what()) + "\r\r" + "Problem podczas zapisu zbioru : Dopisz.db"}});

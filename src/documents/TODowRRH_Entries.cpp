@@ -186,11 +186,8 @@ void TODowRRH::BuildEntryEditors() {
 
 void TODowRRH::FormatAccountField(QLineEdit* field) {
     const std::string text = S(field->text());
-    // The year's folder: the context names it only after some commands set it.
-    const auto& c = Ctx();
-    const std::string year =
-        c.YearFolderPath.empty() ? qz::os::JoinPath(c.CompanyDataPath, c.CurrentYearText) : c.YearFolderPath;
-    const std::string shown = FormatAccountMaskInput(text, MaskGroups::Load(year), KeptMaskNumber);
+    const std::string shown =
+        FormatAccountMaskInput(text, MaskGroups::Load(qz::core::YearFolderOf(Ctx())), KeptMaskNumber);
     if (shown != text) {
         field->setText(Q(shown));
         field->setCursorPosition(field->text().size());

@@ -38,11 +38,6 @@ namespace {
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 std::string S(const QString& s) { return s.toStdString(); }
 
-std::string YearFolderOfContext() {
-    const auto& c = Ctx();
-    return c.YearFolderPath.empty() ? qz::os::JoinPath(c.CompanyDataPath, c.CurrentYearText) : c.YearFolderPath;
-}
-
 // The name of an account of the chart ("" when it is not there).
 std::string AccountName(const qz::data::ClientDataSet& accounts, const std::string& symbol) {
     if (symbol.empty()) return {};
@@ -126,10 +121,11 @@ void TODowRRH::LayOutHeaderTools() {
     GusBtn->setVisible(edtSymbKl->isVisibleTo(this));
     if (g == 30 || g == 40 || g == 60) LayImportBZ->setEnabled(qz::core::Launch().HasDocumentImport(g));
     KasujBtn->setEnabled(c.EditMode);
-    Phrases->Open(YearFolderOfContext());
+    Phrases->Open(qz::core::YearFolderOf(c));
     if (IsVatGroup(g) && !c.CurrentContractorSymbol.empty()) {
         const ContractorFill f =
-            FillContractorData(dm_.cdsKlienciT, YearFolderOfContext(), c.CurrentContractorSymbol, S(edtSymbKl->text()));
+            FillContractorData(dm_.cdsKlienciT, qz::core::YearFolderOf(c), c.CurrentContractorSymbol,
+                               S(edtSymbKl->text()));
         ContractorName = f.name;
         ContractorAddress = f.address;
         ContractorBankAccount = f.bankAccount;
@@ -208,7 +204,7 @@ void TODowRRH::LookupContractor() {
     auto& c = Ctx();
     const std::string text = S(edtSymbKl->text().trimmed());
     auto fill = [&](const std::string& symbol) {
-        const ContractorFill f = FillContractorData(dm_.cdsKlienciT, YearFolderOfContext(), symbol, text);
+        const ContractorFill f = FillContractorData(dm_.cdsKlienciT, qz::core::YearFolderOf(c), symbol, text);
         ContractorName = f.name;
         ContractorAddress = f.address;
         ContractorBankAccount = f.bankAccount;

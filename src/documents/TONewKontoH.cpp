@@ -24,11 +24,6 @@ namespace {
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 std::string S(const QString& s) { return s.toStdString(); }
 
-std::string YearFolder() {
-    const auto& c = Ctx();
-    return c.YearFolderPath.empty() ? qz::os::JoinPath(c.CompanyDataPath, c.CurrentYearText) : c.YearFolderPath;
-}
-
 }  // namespace
 
 TONewKontoH::TONewKontoH(QWidget* parent) : QDialog(parent) {
@@ -98,7 +93,7 @@ TONewKontoH::TONewKontoH(QWidget* parent) : QDialog(parent) {
 }
 
 void TONewKontoH::FormCreate() {
-    groups_ = MaskGroups::Load(YearFolder());
+    groups_ = MaskGroups::Load(qz::core::YearFolderOf(Ctx()));
     const std::string start = Ctx().DialogText;
     const auto cls = AccountClassOf(start);
     const auto mask = cls ? groups_.Of(*cls) : std::nullopt;

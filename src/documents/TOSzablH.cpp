@@ -62,8 +62,7 @@ TOSzablH::TOSzablH(qz::core::TDM& dm, QWidget* parent) : QDialog(parent), dm_(dm
     auto& c = Ctx();
     fromDocument_ = c.TemplatesFromDocument;
     const bool sales = !IsPurchaseGroup(c.DocumentGroupCode);
-    const std::string year =
-        c.YearFolderPath.empty() ? qz::os::JoinPath(c.CompanyDataPath, c.CurrentYearText) : c.YearFolderPath;
+    const std::string year = qz::core::YearFolderOf(c);
     const std::string previous =
         qz::os::JoinPath(c.CompanyDataPath, std::to_string(std::atoi(c.CurrentYearText.c_str()) - 1));
     book_.Open(year, previous, sales);

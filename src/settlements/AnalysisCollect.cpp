@@ -382,7 +382,6 @@ private:
 }  // namespace
 
 std::string YearFolderOf(const WorkingContext& c, int year) {
-    if (year == c.CurrentYear && !c.YearFolderPath.empty()) return c.YearFolderPath;
     return qz::os::JoinPath(c.CompanyDataPath, std::to_string(year) + c.YearFolderSuffix);
 }
 

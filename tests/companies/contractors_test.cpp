@@ -151,6 +151,28 @@ TEST(ContractorRegister, NewSymbolChangeAndDeletion) {
     EXPECT_EQ(x.CurrentContractorSymbol, "WIDMO");
 }
 
+// After a hand-off file named another company's folder the register still works
+// on the year open now: a new contractor's postcode joins that year's table.
+TEST(ContractorRegister, WorksOnTheOpenYearWhateverFolderTheHandOffNamed) {
+    ContractorYear y({Contractor("DOMYSLNY")});
+    const std::string other = (y.root.Path() / "INNA" / "2019").string();
+    std::filesystem::create_directories(other);
+    for (const auto* t : qz::core::TablesOfFolder(qz::core::TableFolder::Year))
+        qz::core::CreateDeclaredTable(other, t->def.fileName);
+    qz::core::Ctx().YearFolderPath = other;
+    RegisterOnScreen s;
+    s.dialogs.ExpectInputLine("lodz1");
+    s.form.NowyClick();
+    s.form.ZapiszBtnClick();
+    EXPECT_EQ(y.Stored("LODZ1", "KOD"), "26-600");
+    qz::db::Table own;
+    own.Open(y.year, qz::core::files::Postcodes);
+    EXPECT_TRUE(own.FindKey({Value("26-600")}));
+    qz::db::Table others;
+    others.Open(other, qz::core::files::Postcodes);
+    EXPECT_EQ(others.RecordCount(), 0);
+}
+
 // The checks on leaving the account and post-office combos run when the focus
 // really leaves them (an editable combo keeps the focus itself, not its line edit).
 TEST(ContractorRegister, AccountAndPostOfficeChecksRunWhenTheFocusLeaves) {

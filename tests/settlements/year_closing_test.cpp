@@ -101,6 +101,21 @@ TEST(YearClosing, OnlyInDecemberAndTheFlagIsClearedEitherWay) {
     EXPECT_FALSE(std::filesystem::exists(y.year + "/BZ_2019.XML"));
 }
 
+// A hand-off file written in the previous year before this one opened names that
+// year's folder: the closing file still goes where the year open now keeps it.
+TEST(YearClosing, TheFileGoesIntoTheOpenYearWhateverFolderTheHandOffNamed) {
+    qz::test::AnalysisYear y;
+    const std::string previous = y.MakeYearFolder(2018);
+    auto& c = qz::core::Ctx();
+    c.YearFolderPath = previous;
+    c.CurrentMonth = 12;
+    qz::test::ScriptedMessages m;
+    m.ExpectContaining(MessageKind::WarningOk, "-Otwórz nowy rok : 2020");
+    EXPECT_TRUE(RunYearClosing({Closing("130-01", 5, 0)}, c));
+    EXPECT_TRUE(std::filesystem::exists(y.year + "/BZ_2019.XML"));
+    EXPECT_FALSE(std::filesystem::exists(previous + "/BZ_2019.XML"));
+}
+
 // The close-year road: a trial balance for a period ending before 31 December,
 // run in December with the flag set, writes the balances as of the period's end;
 // the next year's opening-balance document imports them.
