@@ -10,7 +10,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -23,6 +22,7 @@
 #include "core/Tables.h"
 #include "platform/db/Table.h"
 #include "platform/ui/InputRules.h"
+#include "platform/ui/UiTestSupport.h"
 #include "support/QtApp.h"
 #include "support/Roads.h"
 #include "support/ScriptedUi.h"
@@ -87,15 +87,9 @@ protected:
         });
         OpenCompanyPanel(window);
     }
-    static void Press(int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-        QWidget* at = QApplication::focusWidget();
-        ASSERT_NE(at, nullptr);
-        QKeyEvent press(QEvent::KeyPress, key, mods);
-        QApplication::sendEvent(at, &press);
-        if (QWidget* now = QApplication::focusWidget()) {
-            QKeyEvent release(QEvent::KeyRelease, key, mods);
-            QApplication::sendEvent(now, &release);
-        }
+    // A key pressed and released where the keyboard is, and what it starts done.
+    static void Press(Qt::Key key) {
+        qz::test::Press(key);
         qz::test::Settle();
     }
     template <class W>
@@ -162,7 +156,7 @@ TEST_F(TaxOfficeNames, NewPartnersOfficeIsStoredWithItsNameByEveryRoad) {
         Road save;
     };
     std::vector<Case> cases;
-    auto throughChooser = [](int key) {
+    auto throughChooser = [](Qt::Key key) {
         return [key](TCompanyPanel& p) {
             Child<QLineEdit>(p, "WMIEJSCE")->setFocus(Qt::TabFocusReason);
             qz::test::Settle();

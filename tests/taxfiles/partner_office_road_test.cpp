@@ -8,7 +8,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -29,6 +28,7 @@
 #include "platform/os/Registry.h"
 #include "platform/report/Report.h"
 #include "platform/ui/InputRules.h"
+#include "platform/ui/UiTestSupport.h"
 #include "settlements/TOPrzelUSH.h"
 #include "support/QtApp.h"
 #include "support/Roads.h"
@@ -42,18 +42,6 @@ using qz::ui::MessageKind;
 namespace {
 
 const std::string kZakopane = "URZĄD SKARBOWY W ZAKOPANEM";
-
-void Press(int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-    QWidget* at = QApplication::focusWidget();
-    ASSERT_NE(at, nullptr);
-    QKeyEvent press(QEvent::KeyPress, key, mods);
-    QApplication::sendEvent(at, &press);
-    if (QWidget* now = QApplication::focusWidget()) {
-        QKeyEvent release(QEvent::KeyRelease, key, mods);
-        QApplication::sendEvent(now, &release);
-    }
-    qz::test::Settle();
-}
 
 // The text laid out directly under `caption` on a page (the next line below it
 // that starts within the caption's column), "" when none.
@@ -126,9 +114,9 @@ TEST(PartnerOfficeRoad, TheOfficeOfACodeReachesThePrintoutsTheHandOffAndTheTrans
             qz::test::TypeOver(d.findChild<QLineEdit*>("WIMIE"), "JAN");
             d.findChild<QLineEdit*>("WMIEJSCE")->setFocus(Qt::TabFocusReason);
             qz::test::Settle();
-            Press(Qt::Key_Return);
+            qz::test::Press(Qt::Key_Return);
             EXPECT_EQ(QApplication::focusWidget(), d.findChild<QComboBox*>("UrzadSkarbPit"));
-            Press(Qt::Key_Return);
+            qz::test::Press(Qt::Key_Return);
             qz::test::PressAltLetter(Qt::Key_Z, "z");  // "&Zapisz"
             return 0;
         });
