@@ -18,6 +18,7 @@
 
 #include "core/ChangeCompany.h"
 #include "core/CompanyPartners.h"
+#include "core/PostcodePlaceEditors.h"
 #include "platform/ui/BoundEdit.h"
 
 class QCheckBox;
@@ -145,8 +146,9 @@ private:
     void FocusedCompanyChanged();
     // The post office, district and province of `kod` shown in the company's editors.
     void ShowCompanyPlace(const std::string& kod);
-    // The named fields of the company's place editors written into the row of the
-    // code its postcode field holds (registered first as the company's code).
+    // What was typed into the named fields of the company's place editors written
+    // into the row of the code they show (registered first as the company's code);
+    // the partners' page, showing the same code, then shows the row stored.
     void StoreCompanyPlace(const std::vector<std::string>& fields);
     // The loaded company's edit stored into it before the list moves to another
     // company, as "&Zapisz" stores it; false when a field or the NIP refused.
@@ -170,6 +172,7 @@ private:
     // The partner in edit stored with its postcode's place (the save of its edit).
     void StorePartnerEdit(std::int64_t id);
     void ShowPartnerPlace(const std::string& kod);
+    // As StoreCompanyPlace, for the partner's code; the company's page then shows the row.
     void StorePartnerPlace(const std::vector<std::string>& fields);
     // The typed share of the partner in edit, and the typed deduction proportion of
     // the company in edit: true when taken, else the refusal is said at the field,
@@ -187,6 +190,8 @@ private:
     std::map<std::string, QLineEdit*> edits_;         // company, postcode and parameter fields
     std::map<std::string, QLineEdit*> partnerEdits_;  // partner fields
     std::map<std::string, QLineEdit*> partnerPlace_;  // POCZTA, POWIAT, WOJEW of the partner's postcode
+    PostcodePlaceEditors companyPlace_;               // the company's postcode place as its page shows it
+    PostcodePlaceEditors partnerPostcodePlace_;       // the partner's, as the partners' page shows it
     CompanyRow company_;
     std::optional<YearParameters> params_;
     std::vector<TaxOffice> offices_;

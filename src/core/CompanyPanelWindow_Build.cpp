@@ -63,6 +63,9 @@ TCompanyPanel::TCompanyPanel(MainWindowPort& window, QWidget* parent) : QDialog(
     layout->addWidget(view_);
     BuildCompanyTab(companyPage);
     BuildPartnersTab(partnersPage);
+    companyPlace_.Attach(postOfficeEdit_, edits_.at("POWIAT"), edits_.at("WOJEW"), postOfficeLabel_);
+    partnerPostcodePlace_.Attach(partnerPlace_.at("POCZTA"), partnerPlace_.at("POWIAT"), partnerPlace_.at("WOJEW"),
+                                 partnerPostOffice_);
     connect(view_, &QTabWidget::currentChanged, this, [this](int index) {
         // BackstageViewTabChanged
         if (!Ctx().DataEventsEnabled) return;

@@ -14,7 +14,6 @@
 
 #include "core/CompanyPanelWindow_Private.h"
 #include "core/CompanyYear.h"
-#include "core/HandOff.h"
 #include "core/Tables.h"
 #include "core/WebLinks.h"
 #include "platform/db/Table.h"
@@ -89,23 +88,16 @@ void TCompanyPanel::ShowCompany(const CompanyRow& row) {
     for (const bool vat : {true, false}) ShowOffice(vat, Get(row, vat ? "KodusVAT" : "KodusCIT"));
 }
 
-void TCompanyPanel::ShowCompanyPlace(const std::string& kod) {
-    const PostcodePlace place = kod.empty() ? PostcodePlace{} : LookUpPostcode(YearFolderOf(Ctx()), kod);
-    postOfficeLabel_->setText(Q(place.poczta));
-    postOfficeEdit_->setText(Q(place.poczta));
-    SetText("POWIAT", place.powiat);
-    SetText("WOJEW", place.wojew);
-}
+void TCompanyPanel::ShowCompanyPlace(const std::string& kod) { companyPlace_.Show(YearFolderOf(Ctx()), kod); }
 
 void TCompanyPanel::StoreCompanyPlace(const std::vector<std::string>& fields) {
-    const std::string kod = Trim(S(Text("KOD")));
+    const std::string kod = companyPlace_.Code();
     if (kod.empty()) return;
     const std::string year = YearFolderOf(Ctx());
     RegisterCompanyPostcode(year, kod);
-    std::map<std::string, std::string> place;
-    for (const std::string& f : fields) place[f] = Trim(S(Text(f)));
-    StorePostcodePlace(year, kod, place);
-    if (place.count("POCZTA")) postOfficeLabel_->setText(Q(place["POCZTA"]));
+    // Only what was typed here is written: a value the partners' page stored
+    // since this page showed the row is never put back.
+    if (companyPlace_.Store(year, fields)) partnerPostcodePlace_.Refresh(year, kod);
 }
 
 void TCompanyPanel::GatherCompany() {
@@ -290,7 +282,11 @@ void TCompanyPanel::ZmienUzytkownikaExecute() {
 void TCompanyPanel::ButGUSClick() {
     if (!Editing()) return;
     GatherCompany();
-    if (RegisterLookup(company_, Ctx())) ShowCompany(company_);
+    if (RegisterLookup(company_, Ctx())) {
+        ShowCompany(company_);
+        // The register's place went into the code's row, which a partner may show too.
+        partnerPostcodePlace_.Refresh(YearFolderOf(Ctx()), companyPlace_.Code());
+    }
     edits_["NIP"]->setFocus();
 }
 

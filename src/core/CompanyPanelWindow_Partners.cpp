@@ -11,7 +11,6 @@
 
 #include "core/CompanyPanelWindow_Private.h"
 #include "core/CompanyYear.h"
-#include "core/HandOff.h"
 #include "core/SharedProcedures.h"
 #include "core/Tables.h"
 #include "platform/db/Table.h"
@@ -151,22 +150,15 @@ void TCompanyPanel::ShowPartnerOffice(const std::string& code) {
 }
 
 void TCompanyPanel::ShowPartnerPlace(const std::string& kod) {
-    const PostcodePlace place = kod.empty() ? PostcodePlace{} : LookUpPostcode(YearFolderOf(Ctx()), kod);
-    partnerPostOffice_->setText(Q(place.poczta));
-    partnerPlace_.at("POCZTA")->setText(Q(place.poczta));
-    partnerPlace_.at("POWIAT")->setText(Q(place.powiat));
-    partnerPlace_.at("WOJEW")->setText(Q(place.wojew));
+    partnerPostcodePlace_.Show(YearFolderOf(Ctx()), kod);
 }
 
 void TCompanyPanel::StorePartnerPlace(const std::vector<std::string>& fields) {
-    const std::string kod = Trim(S(partnerEdits_.at("KODPOCZT")->text()));
+    const std::string kod = partnerPostcodePlace_.Code();
     if (kod.empty()) return;
     const std::string year = YearFolderOf(Ctx());
     RegisterPartnerPostcode(year, kod);
-    std::map<std::string, std::string> place;
-    for (const std::string& f : fields) place[f] = Trim(S(partnerPlace_.at(f)->text()));
-    StorePostcodePlace(year, kod, place);
-    if (place.count("POCZTA")) partnerPostOffice_->setText(Q(place["POCZTA"]));
+    if (partnerPostcodePlace_.Store(year, fields)) companyPlace_.Refresh(year, kod);
 }
 
 void TCompanyPanel::StorePartnerEdit(std::int64_t id) {

@@ -26,8 +26,6 @@ GridCell TextCell(std::string s) { return {std::move(s), false, false, 0}; }
 GridCell NumberCell(double v) { return {qz::os::FormatAmount(v, 2), true, false, v}; }
 GridCell IntCell(long long v) { return {std::to_string(v), true, true, double(v)}; }
 
-double Round2(double v) { return std::round(v * 100.0) / 100.0; }
-
 std::string Str(const qz::data::ClientDataSet& ds, const char* field) {
     const auto* f = const_cast<qz::data::ClientDataSet&>(ds).FindField(field);
     return f ? f->AsString() : std::string();

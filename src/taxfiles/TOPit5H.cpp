@@ -1,6 +1,7 @@
 #include "taxfiles/TOPit5H.h"
 #include "platform/ui/FieldEntry.h"
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <set>
@@ -8,6 +9,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -46,9 +48,12 @@ struct PageBox {
     const char* caption;
     bool editable;
 };
+// A page of the declaration's sections. `first` is the box the page's opening
+// focuses, which starts the page's chain of boxes: Up goes no further back.
 struct PageDef {
     const char* title;
     std::vector<PageBox> boxes;
+    const char* first;
 };
 
 std::vector<PageBox> BusinessBoxes() {
@@ -99,7 +104,7 @@ std::vector<PageBox> Boxes(std::initializer_list<std::vector<PageBox>> parts) {
 std::vector<PageDef> PagesOf(const Pit5Variant& v) {
     if (!v.linear) {
         return {
-            {"&2    A-B ", BusinessBoxes()},
+            {"&2    A-B ", BusinessBoxes(), "K1NIP"},
             {"&3   C-D -E  ",
              {{"M1ZRODLO", "Najem 1: źródło przychodu", true}, {"M1MIEJSC", "Miejsce", true},
               {"M1PROC", "Udział %", true}, {"M1PRZYCH", "Przychód", true}, {"M1KOSZT", "Koszty", true},
@@ -114,7 +119,8 @@ std::vector<PageDef> PagesOf(const Pit5Variant& v) {
               {"C27RAZPRZ", "Razem: przychód", false}, {"C28RAZKOSZ", "koszty", false},
               {"C29RAZDOCH", "dochód", false}, {"C30RAZSTR", "strata", false},
               {"D31DOCHZW", "Dochody zwolnione", true}, {"D32STRUB", "Straty z lat ubiegłych", true},
-              {"D33DOCHODL", "Dochód po odliczeniach", false}}},
+              {"D33DOCHODL", "Dochód po odliczeniach", false}},
+             "M1ZRODLO"},
             {"&4    F-I -J   ",
              Boxes({SocialBoxes(),
                     {{"E35ODLICZ", "Odliczenia od dochodu", true}, {"E36WYDMIE1", "Wydatki mieszkaniowe: rodzaj", true},
@@ -123,7 +129,8 @@ std::vector<PageDef> PagesOf(const Pit5Variant& v) {
                      {"E39INNE", "Inne odliczenia", true}, {"F40DODOBN", "Dodatkowa obniżka", true},
                      {"G41DOCHZW", "Dochód zwolniony (strefa)", true}, {"H42DOCH", "Dochód", false},
                      {"I43KWZWPOD", "Kwoty zwiększające podstawę", true},
-                     {"I44PODST", "Podstawa obliczenia podatku", false}}})},
+                     {"I44PODST", "Podstawa obliczenia podatku", false}}}),
+             "E34UBSPMC"},
             {"&5   K ",
              Boxes({{{"J45PODAT", "Podatek wg skali", false}},
                     HealthBoxes(),
@@ -131,14 +138,15 @@ std::vector<PageDef> PagesOf(const Pit5Variant& v) {
                      {"J49INNEOD1", "Inne odliczenia od podatku: rodzaj", true}, {"J49INNEOD2", "rodzaj c.d.", true},
                      {"J50INNEOD", "Inne odliczenia od podatku", true},
                      {"J51PODPOCZ", "Podatek od początku roku", false}},
-                    AdvanceBoxes()})},
+                    AdvanceBoxes()}),
+             "J46PODST"},
         };
     }
     std::vector<PageBox> ab = BusinessBoxes();
     ab.insert(ab.end(), {{"C19PRZYCH", "Razem przychód", false}, {"C20KOSZTY", "koszty", false},
                          {"C21DOCHOD", "dochód", false}, {"C22STRATA", "strata", false}});
     return {
-        {"&2    A-B  ", ab},
+        {"&2    A-B  ", ab, "K1NIP"},
         {"&3   C - F2  ",
          Boxes({{{"D32STRUB", "Straty z lat ubiegłych", true}},
                 SocialBoxes(),
@@ -147,8 +155,9 @@ std::vector<PageDef> PagesOf(const Pit5Variant& v) {
                  {"I44PODST", "Podstawa obliczenia podatku", false},
                  {"J45PODAT", "Podatek", false}},
                 HealthBoxes(),
-                {{"J51PODPOCZ", "Podatek od początku roku", false}}})},
-        {"&4    F3 - F5 obl.pod.", AdvanceBoxes()},
+                {{"J51PODPOCZ", "Podatek od początku roku", false}}}),
+         "D32STRUB"},
+        {"&4    F3 - F5 obl.pod.", AdvanceBoxes(), "J55NRDECYZ"},
     };
 }
 
@@ -362,7 +371,13 @@ bool TOPit5Form::CreatePit5Tables() {
     formulaModel_->SetCaption("FORMULA", "FORMUŁA");
     formulaGrid_->SetSource(formulaModel_);
     formulaEdit_->setText(Q(formulas_.IsEmpty() ? "" : formulas_.FieldByName("FORMULA").AsString()));
-    months_.AddListener([this](qz::data::DataEvent) { RefreshBoxes(); });
+    // Storing the months resets the grid's rows and leaves it with none current: it
+    // is put back on the month the dataset stands on, or a grid taking the focus
+    // would take its first row and the form would follow it to January.
+    months_.AddListener([this](qz::data::DataEvent e) {
+        if (e == qz::data::DataEvent::DataSetChanged) SyncGridToMonth();
+        RefreshBoxes();
+    });
     return true;
 }
 
@@ -415,6 +430,7 @@ void TOPit5Form::BuildPages() {
     std::set<std::string> alphaFields;
     for (const auto& f : Pit5MonthLayout(v_).fields)
         if (f.type == qz::db::FieldType::Alpha) alphaFields.insert(f.name);
+    pageFirstBox_.assign(PagesOf(v_).size() + 2, nullptr);
     for (const auto& page : PagesOf(v_)) {
         auto* scroll = new QScrollArea(pages_);
         scroll->setWidgetResizable(true);
@@ -440,6 +456,10 @@ void TOPit5Form::BuildPages() {
             g->addWidget(label, row, col);
             g->addWidget(e, row, col + 1);
             boxes_.push_back({field, e});
+            if (field == page.first) {
+                pageFirstBox_[pages_->count()] = e;
+                e->installEventFilter(this);  // Up stays in the chain's first box
+            }
             ++i;
         }
         if (std::string(page.title).find("A-B") != std::string::npos) {
@@ -477,24 +497,7 @@ void TOPit5Form::BuildPages() {
         formulaEdit_->setText(Q(formulas_.FieldByName("FORMULA").AsString()));
     });
     connect(formulaGrid_, &qz::ui::GridView::enterPressed, this, [this](int) { formulaEdit_->setFocus(); });
-    connect(pages_, &QTabWidget::currentChanged, this, [this](int index) {
-        // Another month than the one loaded first may be viewed, not changed.
-        if (!st_.monthLoaded || index == 0 || index == formulaPage_) return;
-        const bool sameMonth = months_.Active() && !months_.IsEmpty() &&
-                               months_.FieldByName("NRMC").AsInteger() == st_.currentMonth;
-        if (!sameMonth) Drukuj->setEnabled(false);
-        if (!sameMonth || !pages_->isTabEnabled(1)) {
-            SetEditablePages(false);
-            pages_->setCurrentIndex(0);
-            monthGrid_->View()->setFocus();
-            const int rowMonth = months_.IsEmpty() ? 0 : static_cast<int>(months_.FieldByName("NRMC").AsInteger());
-            qz::core::ShowWarning("Uwaga ! ", "Zmiana miesiąca.\rMiesiąc rozliczeniowy wczytany pierwszorazowo : " +
-                                                  MonthName(st_.entryMonth) +
-                                                  "\r\rWczytaj dane za wybrany miesiąc rozliczeniowy : " +
-                                                  MonthName(rowMonth) + "\rDane za miesiąc : " + MonthName(rowMonth) +
-                                                  "\rsą niedostępne dla zmian.");
-        }
-    });
+    connect(pages_, &QTabWidget::currentChanged, this, &TOPit5Form::PageChange);
 
     auto* buttons = new QHBoxLayout;
     auto button = [&](QPushButton*& b, const char* caption, const char* name, const char* hint) {
@@ -571,6 +574,68 @@ void TOPit5Form::SetCaption() {
 
 bool TOPit5Form::ApplyMonths() { return qz::core::ApplyAndReport(months_, v_.monthFile); }
 
+void TOPit5Form::SyncGridToMonth() {
+    if (!months_.Active() || months_.IsEmpty() || months_.State() != qz::data::DataSetState::Browse) return;
+    monthGrid_->SetCurrentSourceRow(months_.RecNo() - 1);
+}
+
+void TOPit5Form::ShowMonthChange(int rowMonth) {
+    qz::core::ShowWarning("Uwaga ! ", "Zmiana miesiąca.\rMiesiąc rozliczeniowy wczytany pierwszorazowo : " +
+                                          MonthName(st_.entryMonth) +
+                                          "\r\rWczytaj dane za wybrany miesiąc rozliczeniowy : " + MonthName(rowMonth) +
+                                          "\rDane za miesiąc : " + MonthName(rowMonth) + "\rsą niedostępne dla zmian.");
+}
+
+void TOPit5Form::PageChange(int index) {
+    untouchedBox_ = nullptr;
+    if (!st_.monthLoaded || index < 0) return;
+    const int rowMonth = months_.IsEmpty() ? 0 : static_cast<int>(months_.FieldByName("NRMC").AsInteger());
+    if (rowMonth != st_.currentMonth) {
+        // The grid stands on another month than the one loaded: that month may be
+        // viewed on the grid, not changed nor printed. A section page whose tab is
+        // switched off cannot stay open, so the form goes back to the months first.
+        if (index != 0 && index != formulaPage_) pages_->setCurrentIndex(0);
+        SetEditablePages(false);
+        Drukuj->setEnabled(false);
+        if (pages_->currentIndex() == 0) monthGrid_->View()->setFocus();
+        if (index == 1) ShowMonthChange(rowMonth);
+        return;
+    }
+    if (pages_->isTabEnabled(1)) {
+        // The page opens on its first box.
+        if (index == 0) {
+            monthGrid_->View()->setFocus();
+        } else if (index == formulaPage_) {
+            formulaGrid_->View()->setFocus();
+        } else if (QLineEdit* first = pageFirstBox_[index]) {
+            first->setFocus(Qt::TabFocusReason);
+            // Leaving it untouched stores nothing (its exit would fill the health
+            // contribution or write 0 over an empty value).
+            untouchedBox_ = first;
+            untouchedText_ = first->text();
+        }
+        return;
+    }
+    if (index == 0) {
+        monthGrid_->View()->setFocus();
+    } else if (index == 1 && !Drukuj->isEnabled()) {
+        pages_->setCurrentIndex(0);
+        monthGrid_->View()->setFocus();
+        ShowMonthChange(rowMonth);
+    }
+}
+
+bool TOPit5Form::eventFilter(QObject* watched, QEvent* event) {
+    // Up in the first box of a page's chain goes nowhere: the chain starts there.
+    if (event->type() == QEvent::KeyPress) {
+        const auto* k = static_cast<QKeyEvent*>(event);
+        if (k->key() == Qt::Key_Up && !(k->modifiers() & (Qt::AltModifier | Qt::ControlModifier | Qt::ShiftModifier)) &&
+            std::find(pageFirstBox_.begin(), pageFirstBox_.end(), watched) != pageFirstBox_.end())
+            return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
 void TOPit5Form::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
     if (!loaded_) {
@@ -581,7 +646,7 @@ void TOPit5Form::showEvent(QShowEvent* e) {
     // The grid stands on the entry month's row before it takes the focus: a focused
     // grid without a current row takes its first one, and the dataset would follow
     // it to January before the first question names the month.
-    if (months_.Active() && !months_.IsEmpty()) monthGrid_->SetCurrentSourceRow(months_.RecNo() - 1);
+    SyncGridToMonth();
     monthGrid_->View()->setFocus();
     if (Wczytaj->isEnabled()) QMetaObject::invokeMethod(this, &TOPit5Form::BtnWczytajClick, Qt::QueuedConnection);
 }
@@ -712,6 +777,14 @@ void TOPit5Form::ImportBtnClick() {
 }
 
 void TOPit5Form::BoxExit(const std::string& field) {
+    if (QLineEdit* e = Box(field); e && e == untouchedBox_) {
+        // The box a page's opening focused, left as it was: nothing to store.
+        untouchedBox_ = nullptr;
+        if (e->text() == untouchedText_) {
+            RefreshBoxes();
+            return;
+        }
+    }
     if (!loaded_ || months_.IsEmpty() || !st_.monthLoaded || st_.currentMonth != st_.entryMonth) {
         RefreshBoxes();
         return;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <QDialog>
+#include <QString>
 
 #include "platform/data/ClientDataSet.h"
 #include "platform/db/Table.h"
@@ -46,6 +47,7 @@ public:
     qz::data::ClientDataSet& Formulas() { return formulas_; }
     QTabWidget* Pages() const { return pages_; }
     qz::ui::GridView* MonthGrid() const { return monthGrid_; }
+    qz::ui::GridView* FormulaGrid() const { return formulaGrid_; }
     // The box of a month-row field on the pages (nullptr when it has none).
     QLineEdit* Box(const std::string& field) const;
     QLineEdit* FormulaEditor() const { return formulaEdit_; }
@@ -70,6 +72,7 @@ public slots:
 
 protected:
     void showEvent(QShowEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     bool CreatePit5Tables();
@@ -82,6 +85,13 @@ private:
     void ShowPanel(double share, int month);
     void FormClose();
     bool ApplyMonths();
+    // Puts the month grid on the row the month dataset stands on.
+    void SyncGridToMonth();
+    // A page opened: a grid on another month than the one loaded switches the
+    // section pages and the print off; otherwise the page opens on its first box.
+    void PageChange(int index);
+    // "Zmiana miesiąca." for a grid standing on `rowMonth`, not the month loaded.
+    void ShowMonthChange(int rowMonth);
     std::string MonthName(int m) const;
     std::string HandOffText(const char* field) const;
     // Writes the e-declaration file baseName + ".xml"; false after reporting a failure.
@@ -108,6 +118,10 @@ private:
     QLabel* panelValues_[5] = {};
     QLineEdit* formulaEdit_ = nullptr;
     std::vector<std::pair<std::string, QLineEdit*>> boxes_;
+    std::vector<QLineEdit*> pageFirstBox_;  // by page index; none for the months and the formulas
+    // The first box a page's opening focused, and its text then, until it is left.
+    QLineEdit* untouchedBox_ = nullptr;
+    QString untouchedText_;
     int formulaPage_ = 0;
     bool loaded_ = false;
     bool closed_ = false;

@@ -49,6 +49,8 @@ std::string Trim(const std::string& s) {
     return b == std::string::npos ? std::string() : s.substr(b, s.find_last_not_of(' ') - b + 1);
 }
 std::string ListFolder() { return qz::os::JoinPath(Mag().MagRootFolder, Mag().SystemFolderName); }
+// The postcode's place on the page: fields of the postcode table, not of the list.
+bool IsPlaceField(const std::string& f) { return f == "POCZTA" || f == "POWIAT" || f == "WOJEW"; }
 // The code and the name of the office a row of the tax-office box's list stands for.
 constexpr int kOfficeCode = Qt::UserRole;
 constexpr int kOfficeName = Qt::UserRole + 1;
@@ -267,7 +269,7 @@ TMagBackstage::TMagBackstage(qz::core::MainWindowPort& window, QWidget* parent)
     edits["FOLDER"]->setMaxLength(8);
     edits["NIP"]->setMaxLength(13);
     edits["REGON"]->setMaxLength(14);
-    edits["POCZTA"]->setMaxLength(30);
+    for (const char* f : {"POCZTA", "POWIAT", "WOJEW"}) edits[f]->setMaxLength(30);
     for (auto& [f, e] : edits)
         connect(e, &QLineEdit::textEdited, e, [e](const QString& s) {
             const int pos = e->cursorPosition();
@@ -276,6 +278,7 @@ TMagBackstage::TMagBackstage(qz::core::MainWindowPort& window, QWidget* parent)
         });
     LabPoczta = new QLabel;
     g->addWidget(LabPoczta, 7, 2);
+    place_.Attach(edits["POCZTA"], edits["POWIAT"], edits["WOJEW"], LabPoczta);
     right->addWidget(LayGlownyAdrUz);
     right->addStretch();
     root->addLayout(right, 1);
@@ -310,10 +313,22 @@ TMagBackstage::TMagBackstage(qz::core::MainWindowPort& window, QWidget* parent)
             } catch (const std::exception&) {
             }
         }
+        // Another code shows its own place (none yet for a new one), never the old code's.
+        if (kod != place_.Code()) ShowPlace(kod);
     });
+    // The post office, district and province are the postcode's: each is stored
+    // in the code's row when it is left after typing.
     connect(edits["POCZTA"], &QLineEdit::editingFinished, this, [this] {
-        if (editing_ && edits["MIASTO"]->text().isEmpty()) edits["MIASTO"]->setText(edits["POCZTA"]->text());
+        if (!editing_) return;
+        StorePlace({"POCZTA"});
+        if (edits["MIASTO"]->text().isEmpty()) edits["MIASTO"]->setText(edits["POCZTA"]->text());
     });
+    for (const char* f : {"POWIAT", "WOJEW"}) {
+        const std::string field = f;
+        connect(edits[f], &QLineEdit::editingFinished, this, [this, field] {
+            if (editing_) StorePlace({field});
+        });
+    }
     connect(edits["NAZWASKR"], &QLineEdit::editingFinished, this, [this] {
         if (editing_ && edits["NAZWA1"]->text().isEmpty()) edits["NAZWA1"]->setText(edits["NAZWASKR"]->text());
     });
@@ -495,29 +510,36 @@ bool TMagBackstage::FocusSymbol(const std::string& symbol) {
 void TMagBackstage::LoadRow() {
     const int r = gvUzytkow->currentRow();
     CompanyRow row = r >= 0 && r < static_cast<int>(rows_.size()) ? rows_[static_cast<std::size_t>(r)] : CompanyRow{};
-    qz::core::PostcodeRow pc;
+    for (auto& [f, e] : edits)
+        if (!IsPlaceField(f)) e->setText(Q(Get(row, f)));
+    ShowPlace(Get(row, "KOD"));
+    ShowOffice(Get(row, "KodusVAT"));
+}
+
+void TMagBackstage::ShowPlace(const std::string& kod) {
     try {
-        const std::string year = YearFolder();
-        pc.KOD = Get(row, "KOD");
-        if (!pc.KOD.empty() && qz::db::Table::Exists(year, files::Postcodes)) {
-            qz::db::Table t;
-            t.Open(year, files::Postcodes);
-            if (t.FindKey({Value(pc.KOD)})) {
-                pc.POCZTA = t.FieldByName("POCZTA").AsString();
-                pc.POWIAT = t.FieldByName("POWIAT").AsString();
-                pc.WOJEW = t.FieldByName("WOJEW").AsString();
-            }
-        }
+        place_.Show(YearFolder(), kod);
+    } catch (const std::exception&) {
+        place_.Show({}, {});  // an unreadable table shows no place
+    }
+}
+
+void TMagBackstage::StorePlace(const std::vector<std::string>& fields) {
+    const std::string kod = place_.Code();
+    if (kod.empty()) return;
+    try {
+        qz::core::RegisterCompanyPostcode(YearFolder(), kod);
+        place_.Store(YearFolder(), fields);
     } catch (const std::exception&) {
     }
-    for (auto& [f, e] : edits) {
-        if (f == "POCZTA") e->setText(Q(pc.POCZTA));
-        else if (f == "POWIAT") e->setText(Q(pc.POWIAT));
-        else if (f == "WOJEW") e->setText(Q(pc.WOJEW));
-        else e->setText(Q(Get(row, f)));
+}
+
+void TMagBackstage::StorePostcode(const CompanyRow& row) {
+    StorePlace(qz::core::PostcodePlaceEditors::Fields());
+    try {
+        qz::core::RegisterCompanyPostcode(YearFolder(), Get(row, "KOD"));
+    } catch (const std::exception&) {
     }
-    ShowOffice(Get(row, "KodusVAT"));
-    LabPoczta->setText(Q(pc.POCZTA));
 }
 
 CompanyRow TMagBackstage::RowFromEdits() const {
@@ -527,32 +549,10 @@ CompanyRow TMagBackstage::RowFromEdits() const {
         for (const CompanyRow& bound : rows_)
             if (Get(bound, "FOLDER") == edit_.Key()) row = bound;
     for (const auto& [f, e] : edits)
-        if (f != "POCZTA" && f != "POWIAT" && f != "WOJEW") row[f] = S(e->text());
+        if (!IsPlaceField(f)) row[f] = S(e->text());
     row["KodusVAT"] = officeCode_;
     return row;
 }
-
-namespace {
-
-// The postcode of the page goes into the postcodes table with the post office
-// typed beside it, which belongs to the postcode.
-void StorePostcode(const CompanyRow& row, const std::string& postOffice) {
-    try {
-        qz::core::RegisterCompanyPostcode(YearFolder(), Get(row, "KOD"));
-        if (!Get(row, "KOD").empty() && qz::db::Table::Exists(YearFolder(), files::Postcodes)) {
-            qz::db::Table t;
-            t.Open(YearFolder(), files::Postcodes);
-            if (t.FindKey({Value(Get(row, "KOD"))})) {
-                t.Edit();
-                t.SetField("POCZTA", postOffice);
-                t.Post();
-            }
-        }
-    } catch (const std::exception&) {
-    }
-}
-
-}  // namespace
 
 void TMagBackstage::gvUzytkowFocusedRecordChanged() {
     if (editing_ && FocusedSymbol() != edit_.Key() && !edit_.BeforeMove()) {
@@ -580,7 +580,7 @@ bool TMagBackstage::StoreBeforeMove() {
     QWidget* focused = focusWidget();
     if (focused && LayGlownyAdrUz->isAncestorOf(focused) && !qz::ui::LeaveFocusedField(this, gvUzytkow)) return false;
     CompanyRow row = RowFromEdits();
-    StorePostcode(row, S(edits["POCZTA"]->text()));
+    StorePostcode(row);
     if (!SaveWarehouseRow(row)) {
         edits["NIP"]->setFocus();
         return false;
@@ -620,7 +620,7 @@ bool TMagBackstage::StartEditing(bool fromButton) {
 
 void TMagBackstage::EndEditing() {
     CompanyRow row = RowFromEdits();
-    StorePostcode(row, S(edits["POCZTA"]->text()));
+    StorePostcode(row);
     if (!SaveWarehouseRow(row)) {
         edits["NIP"]->setFocus();
         return;  // still editing until the NIP is corrected
@@ -668,10 +668,8 @@ void TMagBackstage::ButGUSClick() {
     CompanyRow row = RowFromEdits();
     if (WarehouseRegisterLookup(row, [this] { return qz::shared::RunGusLookupDialog(this, true); })) {
         for (auto& [f, e] : edits)
-            if (row.count(f)) e->setText(Q(row[f]));
-        LoadRow();
-        for (auto& [f, e] : edits)
-            if (row.count(f) && f != "POCZTA" && f != "POWIAT" && f != "WOJEW") e->setText(Q(row[f]));
+            if (row.count(f) && !IsPlaceField(f)) e->setText(Q(row[f]));
+        ShowPlace(Get(row, "KOD"));  // the register's place, stored in the row of its code
         ShowOffice(Get(row, "KodusVAT"));  // the office taken in this edit, beside its name
     }
     edits["NIP"]->setFocus();
@@ -693,7 +691,7 @@ bool TMagBackstage::BackstageViewCloseUp() {
         // once and refilled; then the page is stored as "&Zapisz" stores it.
         if (!qz::ui::LeaveFocusedField(this)) return false;
         CompanyRow row = RowFromEdits();
-        StorePostcode(row, S(edits["POCZTA"]->text()));
+        StorePostcode(row);
         if (!SaveWarehouseRow(row)) return false;
         editing_ = false;
         edit_.Close();

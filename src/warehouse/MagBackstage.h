@@ -14,6 +14,7 @@
 #include "core/ChangeCompany.h"
 #include "core/CompanyPanel.h"
 #include "core/CompanyPanelWindow.h"
+#include "core/PostcodePlaceEditors.h"
 #include "platform/ui/BoundEdit.h"
 
 class QLabel;
@@ -107,6 +108,13 @@ private:
     void UrzadSkarbNExit();
     void Reload(const std::string& focus);
     void LoadRow();
+    // The post office, district and province of `kod` as the postcode table holds them.
+    void ShowPlace(const std::string& kod);
+    // What was typed into the named place fields, written into the row of the
+    // code they show (the code taken over into the table first).
+    void StorePlace(const std::vector<std::string>& fields);
+    // Saving the page: the place typed stored, the row's postcode taken over.
+    void StorePostcode(const CompanyRow& row);
     // The page's editors over the company the edit was opened on (the loaded
     // one), wherever the list stands.
     CompanyRow RowFromEdits() const;
@@ -126,6 +134,7 @@ private:
     bool officeTyped_ = false;
     qz::ui::BoundEdit edit_;
     bool closed_ = false;
+    qz::core::PostcodePlaceEditors place_;  // POCZTA, POWIAT, WOJEW of the postcode shown
 };
 
 // Opens the backstage modally (the main window's application button).

@@ -554,8 +554,9 @@ TEST(ContractorRegister, KeyboardRoadThroughTheEditPanel) {
     QApplication::processEvents();
     EXPECT_GE(form.edtNip->width(), form.edtNip->fontMetrics().horizontalAdvance("5261040828") + 8);
     for (int col = 0; col < form.cxGrid->model()->columnCount(); ++col)
-        if (form.cxGrid->model()->headerData(col, Qt::Horizontal).toString() == "NIP")
+        if (form.cxGrid->model()->headerData(col, Qt::Horizontal).toString() == "NIP") {
             EXPECT_GE(form.cxGrid->columnWidth(col), form.cxGrid->fontMetrics().horizontalAdvance("5261040828"));
+        }
     struct Step {
         QWidget* from;
         QWidget* to;

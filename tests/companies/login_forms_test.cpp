@@ -46,7 +46,7 @@ TEST(LoginForm, NewInstallationSetsTheAdministratorsPasswordThenLogsIn) {
         EXPECT_FALSE(f.OldPassword->isEnabled()) << "a new installation asks no old password";
         EXPECT_FALSE(f.OldPassword->isVisibleTo(&f)) << "nor shows the field";
         for (auto* l : f.findChildren<QLabel*>())
-            if (l->text() == "Dotychczasowe hasło") EXPECT_FALSE(l->isVisibleTo(&f));
+            if (l->text() == "Dotychczasowe hasło") { EXPECT_FALSE(l->isVisibleTo(&f)); }
         EXPECT_EQ(f.cxDBEdit1->echoMode(), QLineEdit::Password);
         EXPECT_EQ(f.cxDBEdit1->maxLength(), 10);
         f.cxDBEdit1->setText("START1");

@@ -87,7 +87,7 @@ TEST(JpkFrame, AmountsAndSumsBeyondTheSchema) {
                  {1e300, false},  {HUGE_VAL, false}, {-HUGE_VAL, false}, {std::nan(""), false}};
     for (const auto& c : cases) {
         EXPECT_EQ(JpkAmountFits(c.value), c.fits) << c.value;
-        if (!c.fits) EXPECT_EQ(JpkGrosze(c.value), 0) << c.value;
+        if (!c.fits) { EXPECT_EQ(JpkGrosze(c.value), 0) << c.value; }
     }
     EXPECT_EQ(JpkGrosze(9e15), 900000000000000000);
     EXPECT_EQ(JpkGrosze(9999999999999998.0), 999999999999999800);

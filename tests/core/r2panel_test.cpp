@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -156,6 +157,21 @@ struct R2PanelWindow : ::testing::Test {
         t.SetField("POCZTA", poczta);
         t.SetField("POWIAT", powiat);
         t.SetField("WOJEW", wojew);
+        t.Post();
+    }
+    // The company's postcode 34-500 (ZAKOPANE, TATRZAŃSKI, MAŁOPOLSKIE) and its
+    // only partner, KOWALSKI, living at the same postcode.
+    void PartnerAtTheCompanysPostcode() {
+        SeedPostcode("34-500", "ZAKOPANE", "TATRZAŃSKI", "MAŁOPOLSKIE");
+        qz::db::Table t;
+        t.Open(data.year, files::Partners);
+        t.EmptyTable();
+        t.Append();
+        t.SetField("FOLDER", "FIRMA");
+        t.SetField("NAZWISKO", "KOWALSKI");
+        t.SetField("KODPOCZT", "34-500");
+        t.SetField("MIASTO", "ZAKOPANE");
+        t.SetField("UDZIAL", 100.0);
         t.Post();
     }
     // The code's row of the postcode table as "POCZTA|POWIAT|WOJEW" ("none" when missing).
@@ -732,6 +748,99 @@ TEST_F(R2PanelWindow, PartnerPlaceOfANewPostcodeIsStoredByEveryRoad) {
         EXPECT_EQ(t.FieldByName("MIASTO").AsString(), "ZAKOPANE");
     }
 }
+// One postcode, 34-500, is the company's and a partner's, and both pages are in
+// edit. The district typed on one page and stored there (by leaving the field or
+// by the page's "&Zapisz") is what the other page shows, and no save or close of
+// the other page, whose editors held the old district, writes it back: the row
+// keeps what was typed last, its post office and province untouched.
+TEST_F(R2PanelWindow, APostcodesPlaceTypedOnOnePageIsKeptByTheOtherPagesSaveAndClose) {
+    struct Page {
+        const char* name;
+        int tab;             // of "OBSŁUGA FIRMY" / "WSPÓLNICY"
+        const char* button;  // "&Edytuj    " / "&Zapisz"
+        const char* district;
+    };
+    const Page company{"the company", 0, "EdytujBtnU", "POWIAT"};
+    const Page partner{"the partner", 1, "EdytujBtnKsiegU", "WPOWIAT"};
+    auto showPage = [](TCompanyPanel& p, const Page& page) {
+        p.findChild<QTabWidget*>("BackstageViewTabs")->setCurrentIndex(page.tab);
+        if (page.tab == 1) p.findChild<QTabWidget*>("Dane wspólnika")->setCurrentIndex(1);
+        qz::test::Settle();
+    };
+    auto startEdit = [&](TCompanyPanel& p, const Page& page) {
+        showPage(p, page);
+        if (page.tab == 1) p.findChild<QTableWidget*>("gvKprWlasT")->setCurrentCell(0, 0);
+        qz::test::ClickAsTheMouseDoes(Button(p, page.button));
+        showPage(p, page);
+    };
+    const std::pair<const char*, std::function<void(TCompanyPanel&, const Page&)>> stores[] = {
+        {"the field left", [](TCompanyPanel&, const Page&) { Press(Qt::Key_Tab); }},
+        {"its &Zapisz", [](TCompanyPanel& p, const Page& page) { qz::test::ClickAsTheMouseDoes(Button(p, page.button)); }},
+    };
+    // The other page's close; the last shows the other page and saves it first.
+    const std::pair<const char*, std::function<void(TCompanyPanel&, const Page&)>> closes[] = {
+        {"Escape", [](TCompanyPanel&, const Page&) { Press(Qt::Key_Escape); }},
+        {"the close box", [](TCompanyPanel& p, const Page&) { p.close(); }},
+        {"the other page's &Zapisz, then Escape",
+         [&](TCompanyPanel& p, const Page& other) {
+             showPage(p, other);
+             EXPECT_EQ(Edit(p, other.district)->text(), QString("NOWOTARSKI")) << "the other page shows the row";
+             qz::test::ClickAsTheMouseDoes(Button(p, other.button));
+             Press(Qt::Key_Escape);
+         }},
+    };
+    for (const auto& [typedOn, other] : {std::pair{company, partner}, std::pair{partner, company}})
+        for (const auto& [store, storeBy] : stores)
+            for (const auto& [close, closeBy] : closes) {
+                SCOPED_TRACE(std::string("typed for ") + typedOn.name + ", stored by " + store + ", closed by " + close);
+                PartnerAtTheCompanysPostcode();
+                qz::test::ScriptedDialogs dialogs;
+                qz::test::ScriptedMessages messages;
+                Run(
+                    [&](TCompanyPanel& p) {
+                        Show(p);
+                        startEdit(p, other);
+                        startEdit(p, typedOn);
+                        ASSERT_EQ(Edit(p, typedOn.district)->text(), QString("TATRZAŃSKI"));
+                        Type(p, typedOn.district, "NOWOTARSKI");
+                        storeBy(p, typedOn);
+                        EXPECT_EQ(Place("34-500"), "ZAKOPANE|NOWOTARSKI|MAŁOPOLSKIE") << "stored by its page";
+                        closeBy(p, other);
+                    },
+                    dialogs);
+                EXPECT_EQ(Place("34-500"), "ZAKOPANE|NOWOTARSKI|MAŁOPOLSKIE");
+                EXPECT_EQ(ReadCompany(data.system, "FIRMA")->at("KOD"), "34-500");
+            }
+}
+
+// The company only browsed while a partner of its postcode gets a new post office:
+// the company's page, shown again, labels the code with the post office stored.
+TEST_F(R2PanelWindow, ABrowsedCompanyShowsThePostOfficeTypedForAPartner) {
+    PartnerAtTheCompanysPostcode();
+    qz::test::ScriptedDialogs dialogs;
+    qz::test::ScriptedMessages messages;
+    Run(
+        [&](TCompanyPanel& p) {
+            Show(p);
+            auto* label = p.findChild<QLabel*>("cxLabelPoczta");
+            ASSERT_NE(label, nullptr);
+            EXPECT_EQ(label->text(), QString("ZAKOPANE"));
+            auto* view = p.findChild<QTabWidget*>("BackstageViewTabs");
+            view->setCurrentIndex(1);
+            p.findChild<QTableWidget*>("gvKprWlasT")->setCurrentCell(0, 0);
+            qz::test::ClickAsTheMouseDoes(Button(p, "EdytujBtnKsiegU"));
+            Type(p, "cxPOCZTAW", "NOWY TARG");
+            qz::test::ClickAsTheMouseDoes(Button(p, "EdytujBtnKsiegU"));
+            view->setCurrentIndex(0);
+            qz::test::Settle();
+            EXPECT_FALSE(p.Editing());
+            EXPECT_TRUE(label->isVisible());
+            EXPECT_EQ(label->text(), QString("NOWY TARG"));
+        },
+        dialogs);
+    EXPECT_EQ(Place("34-500"), "NOWY TARG|TATRZAŃSKI|MAŁOPOLSKIE");
+}
+
 // A NIP refused as the click on another company leaves its field: the word is said
 // once, the list stays on the loaded company with the keyboard on the NIP, and
 // nothing is stored; corrected, the next click stores it and moves.

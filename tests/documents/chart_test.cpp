@@ -406,7 +406,7 @@ TEST(ChartWindow, NameEditKeysStoreWhatTheEditShows) {
         EXPECT_EQ(stored(), k.stored);
         EXPECT_EQ(chart.Editing(), k.editing);
         EXPECT_TRUE(chart.isVisible());
-        if (!k.editing) EXPECT_EQ(chart.edtNazwa->text().toStdString(), k.stored);
+        if (!k.editing) { EXPECT_EQ(chart.edtNazwa->text().toStdString(), k.stored); }
     }
     chart.EdytujClick();
     qz::test::Type("G");

@@ -989,8 +989,9 @@ TEST(FormSaves, ARefusedMoveLeavesTheGridOnTheEntryInHand) {
             Settle();
             EXPECT_EQ(QApplication::focusWidget(), f.cxEKWOTA);
             EXPECT_EQ(p.messages.said.size(), road.refusalSaid ? 1u : 0u);
-            if (road.refusalSaid && !p.messages.said.empty())
+            if (road.refusalSaid && !p.messages.said.empty()) {
                 EXPECT_EQ(p.messages.said[0].rfind("UWAGA BŁĄD! / Sprawdź wprowadzoną kwotę", 0), 0u);
+            }
             EXPECT_EQ(f.EntriesModel()->rowCount(), 2);
             EXPECT_EQ(f.cxGridNoty->currentIndex().row(), 1) << "the grid marks the entry in hand";
             EXPECT_EQ(qz::test::SelectedRows(f.cxGridNoty), std::set<int>{1}) << "and selects it alone";

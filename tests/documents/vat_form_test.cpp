@@ -749,7 +749,7 @@ TEST(VatForm, ARefusalKeepsTheKeyboardInItsField) {
         EXPECT_EQ(messages.Pending(), 0u);
         EXPECT_EQ(focus(), k.refusal ? "cxDBNetto22" : "cxDBNetto07");
         EXPECT_EQ(form.cxDBNetto22->text().toStdString(), k.refusal ? k.typed : "100,00");
-        if (k.refusal) EXPECT_EQ(form.cxDBNetto22->selectedText().toStdString(), k.typed);
+        if (k.refusal) { EXPECT_EQ(form.cxDBNetto22->selectedText().toStdString(), k.typed); }
         const auto& net22 = dm.cdsNotyRejT.FieldByName("D1NETTO22");
         EXPECT_DOUBLE_EQ(net22.IsNull() ? 0.0 : net22.AsFloat(), k.net22);
         form.cxDBNetto22->setText("");

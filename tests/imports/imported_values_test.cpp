@@ -229,7 +229,7 @@ TEST(ImportedAmounts, EachTextIsStoredAsMeantOrItsLineRefusedByEveryImporter) {
             qz::test::TempFolder folder;
             const Stored s = ThroughTheVatList(folder.Str(), "2019-05-02", c.text);
             EXPECT_EQ(s.refused, !c.meant);
-            if (c.meant && !s.refused) EXPECT_DOUBLE_EQ(s.invoice.netto, *c.meant);
+            if (c.meant && !s.refused) { EXPECT_DOUBLE_EQ(s.invoice.netto, *c.meant); }
             expectNamed(s, c);
         }
         {

@@ -251,7 +251,7 @@ TEST(PostedLines, AKillAtAnyMomentLeavesEachLineInOnePlace) {
             int status = 0;
             EXPECT_EQ(::waitpid(pid, &status, 0), pid);
             const bool killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
-            if (!killed) EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the save failed";
+            if (!killed) { EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the save failed"; }
             if (readAnew) ReplaceImportLines(year.company, *ImportListOf(lc.group), Lines(lc.group, "N"));
             // The opening of the year puts back a unit the kill left unfinished.
             qz::db::WriteUnit::Recover(year.year);

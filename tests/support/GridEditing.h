@@ -78,7 +78,7 @@ inline void ExpectGridList(const std::map<std::string, bool>& found, const std::
     for (const auto& [grid, editable] : found) {
         const auto it = expected.find(grid);
         EXPECT_TRUE(it != expected.end()) << grid << " is not in the list (takes typing: " << editable << ")";
-        if (it != expected.end()) EXPECT_EQ(editable, it->second) << grid;
+        if (it != expected.end()) { EXPECT_EQ(editable, it->second) << grid; }
     }
     for (const auto& [grid, editable] : expected) EXPECT_TRUE(found.count(grid)) << grid << " no longer exists";
 }

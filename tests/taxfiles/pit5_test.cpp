@@ -21,9 +21,12 @@
 #include "core/WorkingContext.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/db/Table.h"
+#include "platform/report/Report.h"
+#include "platform/ui/UiTestSupport.h"
 #include "shared/TypedAmount.h"
 #include "support/HostileInput.h"
 #include "support/QtApp.h"
+#include "support/Roads.h"
 #include "support/ScriptedUi.h"
 #include "taxfiles/Pit5.h"
 #include "taxfiles/TOPit5H.h"
@@ -320,6 +323,45 @@ protected:
         }
         ds.ApplyUpdates();
     }
+    // The form of the variant for its partner ("111" on the scale, "222" at the
+    // linear rate), opened for `month`.
+    static const char* NipOf(bool linear) { return linear ? "222" : "111"; }
+    std::unique_ptr<TOPit5Form> OpenForm(bool linear, int month) {
+        WriteHandOff(month, NipOf(linear), 50);
+        if (linear) return std::make_unique<TOPit5LH>();
+        return std::make_unique<TOPit5H>();
+    }
+    // January loaded and saved in a run of its own, so that February loads.
+    void SaveJanuary(bool linear) {
+        auto form = OpenForm(linear, 1);
+        qz::test::SaidMessages said;
+        form->BtnWczytajClick();
+        form->reject();
+    }
+    // The partner's row of `month` as an earlier run stored it.
+    void StoredMonth(bool linear, int month, const std::map<std::string, Value>& values) {
+        const Pit5Variant& v = linear ? Pit5Linear() : Pit5Scale();
+        if (!Table::Exists(y.year, v.monthFile)) Table::Create(y.year, Pit5MonthLayout(v));
+        Table t;
+        t.Open(y.year, v.monthFile);
+        t.Append();
+        t.SetField("FOLDNIPMC", Value(Pit5RowKey(std::string("FIRMA_") + NipOf(linear), month)));
+        t.SetField("NRMC", Value(std::int64_t(month)));
+        t.SetField("K1NIP", Value(NipOf(linear)));
+        for (const auto& [f, x] : values) t.SetField(f, x);
+        t.Post();
+    }
+    // Shown as the operator gets it: the load question is asked (and answered by
+    // the test's messages) once the form is up.
+    static void ShowAndAnswer(TOPit5Form& form) {
+        qz::test::ShowActive(form);
+        for (int i = 0; i < 4; ++i) qz::test::Settle();
+    }
+    // Alt and the page's digit.
+    static void OpenPage(int page) {
+        static const char* const digits[] = {"0", "1", "2", "3", "4", "5", "6"};
+        qz::test::PressAltLetter(Qt::Key_0 + page, digits[page]);
+    }
     qz::test::DocumentYear y;
     std::string param;
 };
@@ -481,6 +523,157 @@ TEST_F(Pit5Form, ShownItAsksAboutTheEntryMonth) {
     }
 }
 
+// Storing the months (the load, a box's edit, the print) leaves the grid on the
+// month loaded, also where a message box took the keyboard and gave it back to
+// the grid: every page then opens for that month with no word of a change of
+// month, and the print is not refused.
+TEST_F(Pit5Form, GridStaysOnTheMonthLoadedThroughLoadEditAndPrint) {
+    std::vector<std::string> previews;
+    qz::report::Report::SetPreviewHook([&](const qz::report::Document& d, QWidget*) { previews.push_back(d.name); });
+    for (bool linear : {false, true}) {
+        SCOPED_TRACE(linear ? "PIT-5L" : "PIT-5");
+        SaveJanuary(linear);
+        auto form = OpenForm(linear, 2);
+        ASSERT_TRUE(form->Loaded());
+        qz::test::SaidMessages messages;  // Yes to every question, as "Wczytać dane ... LUTY ?"
+        messages.takesKeyboard = messages.keyboardBackLater = true;
+        ShowAndAnswer(*form);
+        ASSERT_TRUE(form->State().monthLoaded);
+        QTabWidget* pages = form->Pages();
+        auto onFebruary = [&](const char* after) {
+            SCOPED_TRACE(after);
+            qz::test::Settle();
+            EXPECT_EQ(form->Months().FieldByName("NRMC").AsInteger(), 2);
+            EXPECT_EQ(qz::test::SelectedRows(form->MonthGrid()->View()), std::set<int>{1});
+            for (int page = 2; page <= pages->count(); ++page) {
+                OpenPage(page);
+                EXPECT_EQ(pages->currentIndex(), page - 1) << page;
+            }
+            OpenPage(1);
+            for (int i = 1; i < pages->count(); ++i) EXPECT_TRUE(pages->isTabEnabled(i)) << i;
+            EXPECT_TRUE(form->Drukuj->isEnabled());
+            for (const auto& m : messages.said) EXPECT_EQ(m.find("Zmiana miesiąca."), std::string::npos) << m;
+        };
+        onFebruary("after the load");
+
+        QLineEdit* box = form->Box("E34UBSPMC");
+        for (int i = 0; i < pages->count(); ++i)
+            if (pages->widget(i)->isAncestorOf(box)) OpenPage(i + 1);
+        qz::test::TypeOver(box, "100");
+        OpenPage(1);
+        onFebruary("after a box's edit");
+        EXPECT_DOUBLE_EQ(form->Months().FieldByName("E34UBSPMC").AsFloat(), 100);
+
+        previews.clear();
+        qz::test::ClickAsTheMouseDoes(form->Drukuj);
+        onFebruary("after a print");
+        qz::test::ClickAsTheMouseDoes(form->Drukuj);
+        EXPECT_EQ(previews.size(), 2u);  // neither print refused
+        form->reject();
+    }
+    qz::report::Report::SetPreviewHook({});
+}
+
+// Each page opens on its first box (page 1 on the month grid, the formula page on
+// the formula grid), where Up goes nowhere, from whichever page it is opened;
+// flipping through every page with nothing typed stores nothing, not even the
+// health contribution that leaving the health base fills.
+TEST_F(Pit5Form, PageOpensOnItsFirstBoxAndStoresNothingUntouched) {
+    struct Case {
+        bool linear;
+        std::vector<const char*> firstBoxes;  // pages 2 to the one before the formulas
+    } cases[] = {
+        {false, {"K1NIP", "M1ZRODLO", "E34UBSPMC", "J46PODST"}},
+        {true, {"K1NIP", "D32STRUB", "J55NRDECYZ"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.linear ? "PIT-5L" : "PIT-5");
+        // Stored before: a health base without its contribution, and a value in each first box.
+        std::map<std::string, Value> stored = {{"J46PODST", Value(1000.0)}, {"J46ZDRMC", Value(0.0)},
+                                               {"E34UBSPMC", Value(250.5)},  {"D32STRUB", Value(10.0)},
+                                               {"J55NRDECYZ", Value("12/2019")}};
+        if (!c.linear) stored["M1ZRODLO"] = Value("DOM");
+        StoredMonth(c.linear, 1, stored);
+        auto form = OpenForm(c.linear, 1);
+        ASSERT_TRUE(form->Loaded());
+        qz::test::SaidMessages messages;  // the load question, answered Yes
+        ShowAndAnswer(*form);
+        ASSERT_TRUE(form->State().monthLoaded);
+        Table watch;
+        watch.Open(y.year, c.linear ? "Pit5Lw1W.db" : "Pit5w1W.db");
+        const std::int64_t version = watch.DataVersion();
+
+        const int formulaPage = form->Pages()->count();
+        std::vector<int> order;
+        for (int page = 2; page <= formulaPage; ++page) order.push_back(page);
+        for (int page = formulaPage; page >= 1; --page) order.push_back(page);
+        for (int page : order) {
+            SCOPED_TRACE(page);
+            OpenPage(page);
+            ASSERT_EQ(form->Pages()->currentIndex(), page - 1);
+            QWidget* first = form->MonthGrid()->View();
+            if (page == formulaPage) first = form->FormulaGrid()->View();
+            else if (page > 1) first = form->Box(c.firstBoxes[page - 2]);
+            EXPECT_EQ(QApplication::focusWidget(), first)
+                << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "none");
+            if (page == 1 || page == formulaPage) continue;
+            qz::test::Press(Qt::Key_Up);
+            EXPECT_EQ(QApplication::focusWidget(), first);
+        }
+        EXPECT_EQ(watch.DataVersion(), version);
+        EXPECT_DOUBLE_EQ(form->Months().FieldByName("J46ZDRMC").AsFloat(), 0);
+        EXPECT_EQ(form->Months().ChangeCount(), 0);
+        for (const auto& m : messages.said) EXPECT_EQ(m.find("Zmiana miesiąca."), std::string::npos) << m;
+        form->reject();
+    }
+}
+
+// The grid moved to another month than the one loaded: opening a page of the
+// sections takes the form back to the months with the pages and the print off;
+// only page 2 says why.
+TEST_F(Pit5Form, AnotherMonthOnTheGridTakesThePagesBackSayingItOnPageTwo) {
+    for (bool linear : {false, true}) {
+        SCOPED_TRACE(linear ? "PIT-5L" : "PIT-5");
+        SaveJanuary(linear);
+        auto form = OpenForm(linear, 2);
+        ASSERT_TRUE(form->Loaded());
+        qz::test::ScriptedMessages messages;
+        messages.Expect(MessageKind::InformationYesNo);
+        ShowAndAnswer(*form);
+        ASSERT_TRUE(form->State().monthLoaded);
+        QTreeView* grid = form->MonthGrid()->View();
+        const int formulaPage = form->Pages()->count();
+        for (int page = formulaPage - 1; page >= 2; --page) {
+            SCOPED_TRACE(page);
+            if (!form->Pages()->isTabEnabled(1)) {
+                // February loaded again.
+                messages.Expect(MessageKind::InformationYesNo, "Uwaga ! ",
+                                std::string("Wybór miesiąca.\rWczytać dane do ") + (linear ? "PIT-5L" : "PIT-5") +
+                                    " za miesiąc : 2019 LUTY ?");
+                qz::test::Press(Qt::Key_Down);
+                qz::test::Press(Qt::Key_Return, QStringLiteral("\r"));
+            }
+            ASSERT_TRUE(form->Pages()->isTabEnabled(page - 1));
+            const std::size_t said = messages.Shown().size();
+            qz::test::Press(Qt::Key_Up);
+            ASSERT_EQ(form->Months().FieldByName("NRMC").AsInteger(), 1);
+            if (page == 2)
+                messages.Expect(MessageKind::WarningOk, "Uwaga ! ",
+                                "Zmiana miesiąca.\rMiesiąc rozliczeniowy wczytany pierwszorazowo : LUTY\r\rWczytaj "
+                                "dane za wybrany miesiąc rozliczeniowy : STYCZEŃ\rDane za miesiąc : STYCZEŃ\rsą "
+                                "niedostępne dla zmian.");
+            OpenPage(page);
+            EXPECT_EQ(form->Pages()->currentIndex(), 0);
+            EXPECT_EQ(QApplication::focusWidget(), grid);
+            for (int i = 1; i < formulaPage - 1; ++i) EXPECT_FALSE(form->Pages()->isTabEnabled(i)) << i;
+            EXPECT_FALSE(form->Drukuj->isEnabled());
+            EXPECT_EQ(messages.Shown().size(), said + (page == 2 ? 1u : 0u));
+        }
+        messages.ExpectContaining(MessageKind::WarningOk, "Podatek zerowy");
+        form->reject();
+    }
+}
+
 // The partner's NIP selects the partner's month rows: its box is shown, not
 // typed over; the NIPs of the other businesses are typed as usual.
 TEST_F(Pit5Form, PartnersNipBoxIsReadOnly) {
@@ -587,14 +780,18 @@ TEST_F(Pit5Form, MaximisedPit5FitsTheMonthGridsColumns) {
         ASSERT_TRUE(form.Loaded());
         form.showMaximized();
         QCoreApplication::processEvents();
-        if (form.isMaximized()) EXPECT_EQ(total(form.MonthGrid()), form.MonthGrid()->View()->viewport()->width());
+        if (form.isMaximized()) {
+            EXPECT_EQ(total(form.MonthGrid()), form.MonthGrid()->View()->viewport()->width());
+        }
         form.reject();
     }
     TOPit5LH linear;
     ASSERT_TRUE(linear.Loaded());
     linear.showMaximized();
     QCoreApplication::processEvents();
-    if (linear.isMaximized()) EXPECT_NE(total(linear.MonthGrid()), linear.MonthGrid()->View()->viewport()->width());
+    if (linear.isMaximized()) {
+        EXPECT_NE(total(linear.MonthGrid()), linear.MonthGrid()->View()->viewport()->width());
+    }
     linear.reject();
 }
 

@@ -1107,7 +1107,7 @@ TEST_F(MagDocumentRoads, EveryWindowCanBeLeftAndAThrownAwayLineTakesItsTextAlong
         for (Road road : c.roads) {
             const char* roadName[] = {"Alt+U", "click", "Escape", "close"};
             SCOPED_TRACE(std::string(c.what) + " by " + roadName[static_cast<int>(road)]);
-            char wz[16];
+            char wz[32];
             std::snprintf(wz, sizeof wz, "10-03-%05d-SPI", ++n);
             SaidMessages m;
             auto f = Issue(wz, ("S/" + std::to_string(n)).c_str());

@@ -16,6 +16,19 @@ DocumentLineValues Line(const char* symbol, const char* code, double qty, double
     const LineValues v = ComputeLineValues(qty, price, rate, gross);
     return {symbol, code, v.net, v.vat, v.gross};
 }
+LayerState Layer(const char* key, double available) {
+    LayerState s;
+    s.key = key;
+    s.available = available;
+    return s;
+}
+OwnLine Own(const char* key, int lp, double quantity) {
+    OwnLine l;
+    l.key = key;
+    l.lp = lp;
+    l.quantity = quantity;
+    return l;
+}
 }  // namespace
 
 TEST(WarehouseDocumentRules, TotalsAreSumsOfRoundedLines) {
@@ -194,9 +207,9 @@ TEST(WarehouseDocumentRules, CatalogueStockOnOpeningAndSaving) {
 TEST(WarehouseDocumentRules, PriceLayersTakenByIssueLines) {
     // A layer of 6 takes 6; 7 becomes 6.
     {
-        std::vector<LayerState> layers{{"A_5", 6}};
+        std::vector<LayerState> layers{Layer("A_5", 6)};
         EXPECT_EQ(TakeFromLayer(&layers[0], 1, 6).outcome, LayerOutcome::Taken);
-        std::vector<LayerState> again{{"A_5", 6}};
+        std::vector<LayerState> again{Layer("A_5", 6)};
         const LayerTake t = TakeFromLayer(&again[0], 1, 7);
         EXPECT_EQ(t.outcome, LayerOutcome::Cut);
         EXPECT_NEAR(t.quantity, 6, 1e-9);
@@ -207,7 +220,7 @@ TEST(WarehouseDocumentRules, PriceLayersTakenByIssueLines) {
     }
     // One layer in two lines: the second gets 0, naming the first.
     {
-        std::vector<LayerState> layers{{"A_5", 6}};
+        std::vector<LayerState> layers{Layer("A_5", 6)};
         TakeFromLayer(&layers[0], 1, 2);
         const LayerTake t = TakeFromLayer(&layers[0], 2, 2);
         EXPECT_EQ(t.outcome, LayerOutcome::HeldByOther);
@@ -217,8 +230,8 @@ TEST(WarehouseDocumentRules, PriceLayersTakenByIssueLines) {
     // A re-edited issue: its unchanged line of 6 with 2 left keeps 6; a new line
     // at that price gets 0; after deleting the line the layer serves the new one.
     {
-        std::vector<LayerState> layers{{"A_5", 2}};
-        ReserveOwnLines(layers, {{"A_5", 1, 6}});
+        std::vector<LayerState> layers{Layer("A_5", 2)};
+        ReserveOwnLines(layers, {Own("A_5", 1, 6)});
         EXPECT_NEAR(layers[0].available, 8, 1e-9);
         EXPECT_NEAR(TakeFromLayer(FindLayer(layers, "A_5"), 1, 6).quantity, 6, 1e-9);
         EXPECT_EQ(TakeFromLayer(FindLayer(layers, "A_5"), 2, 1).quantity, 0);
@@ -230,7 +243,7 @@ TEST(WarehouseDocumentRules, PriceLayersTakenByIssueLines) {
     // A layer the saved line emptied completely is still its own on re-editing.
     {
         std::vector<LayerState> layers;
-        ReserveOwnLines(layers, {{"B_1", 3, 4}});
+        ReserveOwnLines(layers, {Own("B_1", 3, 4)});
         ASSERT_NE(FindLayer(layers, "B_1"), nullptr);
         EXPECT_NEAR(TakeFromLayer(FindLayer(layers, "B_1"), 3, 4).quantity, 4, 1e-9);
     }

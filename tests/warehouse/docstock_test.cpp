@@ -173,8 +173,9 @@ TEST_F(MagDocumentStock, TheTakeBackTakesEachLinesStockFromItsOwnRow) {
     qz::db::Table lines;
     lines.Open(YearFolder(), "Notym.db");
     for (lines.First(); !lines.Eof(); lines.Next())
-        if (lines.FieldByName("DOWOD").AsString() == "20-03-00001-ZKP")
+        if (lines.FieldByName("DOWOD").AsString() == "20-03-00001-ZKP") {
             EXPECT_EQ(lines.FieldByName("SYMBTOW").AsString(), "PADDD");
+        }
 }
 
 TEST_F(MagDocumentStock, RefusedChecksKeepTheDocumentOpen) {

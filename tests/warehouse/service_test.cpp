@@ -29,6 +29,7 @@
 
 #include "MagFixture.h"
 #include "core/CompanyPanel.h"
+#include "core/HandOff.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/export/GridExport.h"
 #include "platform/os/Launch.h"
@@ -37,12 +38,14 @@
 #include "platform/ui/UiTestSupport.h"
 #include "shared/GusLookup.h"
 #include "support/HostileInput.h"
+#include "support/Roads.h"
 #include "support/ScriptedUi.h"
 #include "warehouse/GoodsBackstage.h"
 #include "warehouse/GoodsExtras.h"
 #include "shared/DateRangeDialog.h"
 #include "shared/TORokH.h"
 #include "warehouse/MagBackstage.h"
+#include "warehouse/MagJpk.h"
 #include "warehouse/MagMainWindow.h"
 #include "warehouse/MagServiceCommands.h"
 #include "warehouse/MagReportCommon.h"
@@ -718,6 +721,116 @@ TEST_F(MagService, BackstageEditStaysWithItsCompanyWhenTheListMoves) {
             EXPECT_EQ(inna["NAZWASKR"], "INNA SP");
             EXPECT_EQ(inna["NAZWA1"], "INNA SP PEŁNA");
             EXPECT_EQ(inna["NIP"], "701-000-21-37");
+        }
+}
+
+// The warehouse's postcode changed from 34-500 to 43-300 and left: the post
+// office, district and province shown are 43-300's own row. What is then typed
+// into them (the district and the province as well as the post office) is stored
+// in 43-300's row by every road that stores the page, an untyped field keeps the
+// row's value, and 34-500's row keeps its place. A code the table does not hold
+// yet shows an empty place and takes what is typed. The hand-off JPK_MAG reads
+// and the company address then carry the new code's place.
+TEST_F(MagService, BackstagePostcodesPlaceFollowsTheCodeAndKeepsWhatWasTyped) {
+    qz::ui::KeyboardRules::Install(*qApp);
+    UseWarehouse("FIRMA", 2019);
+    const auto& c = qz::warehouse::Mag();
+    const std::string year = YearDir(2019);
+    MakeTables(year);
+    const fs::path system = Mag() / "SYSTEM";
+    fs::create_directories(system);
+    Table::Create(system.string(), WarehouseLayout(files::CompanyList));
+    auto placeOf = [&](const std::string& kod) {
+        Table t;
+        t.Open(year, files::Postcodes);
+        if (!t.FindKey({Value(kod)})) return std::string("none");
+        return t.FieldByName("POCZTA").AsString() + "|" + t.FieldByName("POWIAT").AsString() + "|" +
+               t.FieldByName("WOJEW").AsString();
+    };
+    struct Case {
+        const char* kod;
+        const char* shown;  // the place shown once the code is left
+        std::vector<std::pair<const char*, const char*>> typed;
+        const char* stored;
+    } cases[] = {
+        {"43-300", "BIELSKO-BIAŁA|BIELSKO-BIAŁA|ŚLĄSKIE", {}, "BIELSKO-BIAŁA|BIELSKO-BIAŁA|ŚLĄSKIE"},
+        {"43-300", "BIELSKO-BIAŁA|BIELSKO-BIAŁA|ŚLĄSKIE", {{"POWIAT", "BIELSKI"}}, "BIELSKO-BIAŁA|BIELSKI|ŚLĄSKIE"},
+        {"43-300", "BIELSKO-BIAŁA|BIELSKO-BIAŁA|ŚLĄSKIE", {{"POWIAT", "BIELSKI"}, {"WOJEW", "ŚLĄSKIE WOJ"}},
+         "BIELSKO-BIAŁA|BIELSKI|ŚLĄSKIE WOJ"},
+        {"43-302", "||", {{"POCZTA", "BIELSKO-BIAŁA"}, {"POWIAT", "BIELSKI"}, {"WOJEW", "ŚLĄSKIE"}},
+         "BIELSKO-BIAŁA|BIELSKI|ŚLĄSKIE"},
+    };
+    const std::pair<const char*, std::function<void(TMagBackstage&)>> roads[] = {
+        {"a click on &Zapisz", [](TMagBackstage& v) { v.EdytujBtn->click(); }},
+        {"Alt+Z", [](TMagBackstage&) { qz::test::PressAltLetter(Qt::Key_Z, "z"); }},
+        {"Escape", [](TMagBackstage&) { qz::test::Press(Qt::Key_Escape); }},
+        {"the close box", [](TMagBackstage& v) { v.close(); }},
+        {"another company taken", [](TMagBackstage& v) { v.gvUzytkow->setCurrentCell(1, 0); }},
+    };
+    for (const auto& [road, storeBy] : roads)
+        for (const Case& k : cases) {
+            SCOPED_TRACE(std::string(road) + ", " + k.kod + ", " + std::to_string(k.typed.size()) + " typed");
+            {
+                Table list;
+                list.Open(system.string(), files::CompanyList);
+                list.EmptyTable();
+                for (auto [folder, name] : {std::pair{"FIRMA", "FIRMA SP"}, std::pair{"INNA", "INNA SP"}}) {
+                    list.Append();
+                    for (const auto& [f, v] : std::map<std::string, std::string>{
+                             {"FOLDER", folder}, {"NIP", "526-104-08-28"}, {"NAZWASKR", name}, {"NAZWA1", name},
+                             {"KOD", "34-500"}, {"MIASTO", "ZAKOPANE"}, {"ULICA", "DŁUGA"}, {"NRDOM", "5"}})
+                        list.SetField(f, Value(v));
+                    list.Post();
+                }
+                Table postcodes;
+                postcodes.Open(year, files::Postcodes);
+                postcodes.EmptyTable();
+                for (auto [kod, poczta, powiat, wojew] :
+                     {std::tuple{"34-500", "ZAKOPANE", "TATRZAŃSKI", "MAŁOPOLSKIE"},
+                      std::tuple{"43-300", "BIELSKO-BIAŁA", "BIELSKO-BIAŁA", "ŚLĄSKIE"}}) {
+                    postcodes.Append();
+                    postcodes.SetField("KOD", Value(kod));
+                    postcodes.SetField("POCZTA", Value(poczta));
+                    postcodes.SetField("POWIAT", Value(powiat));
+                    postcodes.SetField("WOJEW", Value(wojew));
+                    postcodes.Post();
+                }
+            }
+            qz::test::ScriptedMessages messages;  // none expected
+            qz::core::MainWindowPort window;
+            TMagBackstage view(window);
+            qz::test::ShowActive(view);
+            view.EdytujBtn->click();
+            ASSERT_TRUE(view.Editing());
+            auto shown = [&] {
+                return view.edits.at("POCZTA")->text().toStdString() + "|" +
+                       view.edits.at("POWIAT")->text().toStdString() + "|" + view.edits.at("WOJEW")->text().toStdString();
+            };
+            ASSERT_EQ(shown(), "ZAKOPANE|TATRZAŃSKI|MAŁOPOLSKIE");
+            view.edits.at("KOD")->setFocus(Qt::TabFocusReason);
+            view.edits.at("KOD")->selectAll();
+            qz::test::Type(QString::fromUtf8(k.kod));
+            qz::test::Press(Qt::Key_Tab);
+            EXPECT_EQ(shown(), k.shown) << "the place of the code left";
+            for (const auto& [field, text] : k.typed) {
+                view.edits.at(field)->setFocus(Qt::TabFocusReason);
+                view.edits.at(field)->selectAll();
+                qz::test::Type(QString::fromUtf8(text));
+            }
+            storeBy(view);
+            view.done(QDialog::Rejected);
+            EXPECT_EQ(placeOf(k.kod), k.stored);
+            EXPECT_EQ(placeOf("34-500"), "ZAKOPANE|TATRZAŃSKI|MAŁOPOLSKIE");
+            const CompanyRow firma = ReadWarehouse("FIRMA");
+            EXPECT_EQ(firma.at("KOD"), k.kod);
+            EXPECT_EQ(c.CompanyAddress.find("ZAKOPANE"), std::string::npos) << c.CompanyAddress;
+            EXPECT_NE(c.CompanyAddress.find("BIELSKO-BIAŁA"), std::string::npos) << c.CompanyAddress;
+            ASSERT_TRUE(WriteWarehouseAddInParameters());
+            qz::data::ClientDataSet handOff("cdsDll");
+            ASSERT_TRUE(qz::core::ReadHandOffFile(handOff, c.ParamFolderPath));
+            EXPECT_EQ(handOff.FieldByName("KODP").AsString() + " " + handOff.FieldByName("POCZTAU").AsString() + "|" +
+                          handOff.FieldByName("POWIATU").AsString() + "|" + handOff.FieldByName("WOJEWU").AsString(),
+                      std::string(k.kod) + " " + k.stored);
         }
 }
 

@@ -8,7 +8,7 @@ namespace qz::data {
 Field& ClientDataSet::AddField(const std::string& name, DataType type, int size) {
     if (Active()) throw DataSetError("Cannot add fields to an open dataset");
     if (FindField(name)) throw DataSetError("Duplicate field name '" + name + "'");
-    FieldDefinition d{name, type, size, false, false, {}};
+    FieldDefinition d{name, type, size, false, false, false, {}};
     fields_.push_back(std::unique_ptr<Field>(new Field(this, d, static_cast<int>(fields_.size()))));
     return *fields_.back();
 }

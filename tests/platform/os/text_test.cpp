@@ -82,7 +82,7 @@ TEST(TableText, ControlCharactersByCodePointNeverByByte) {
         EXPECT_EQ(qz::os::WithoutControlCharacters(c.in), c.blanked) << c.name;
         const auto check = qz::os::CheckXmlText(c.in);
         EXPECT_EQ(check.fault, c.xml) << c.name;
-        if (c.xml == qz::os::XmlTextFault::None) EXPECT_EQ(check.blankable, c.blankable) << c.name;
+        if (c.xml == qz::os::XmlTextFault::None) { EXPECT_EQ(check.blankable, c.blankable) << c.name; }
     }
     EXPECT_EQ(qz::os::WithoutControlCharacters("a\r\nb\x01", true), "a\r\nb ");
     std::string old = "A\x7F" "B\xC2\x9F" "C\xC5\x82";

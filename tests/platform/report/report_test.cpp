@@ -306,7 +306,7 @@ TEST(ReportLayout, ALineWithABoldPartWrapsWholeAndStaysInsideItsBox) {
         whole.text = plain;
         const auto date = static_cast<std::uint32_t>(plain.find("2019"));
         whole.boldSpans = {{date, date + 10}};
-        if (qz::test::DrawnLineWidths(whole, *measurer)[0] <= w - 1.0) EXPECT_EQ(oneLine.text, plain);
+        if (qz::test::DrawnLineWidths(whole, *measurer)[0] <= w - 1.0) { EXPECT_EQ(oneLine.text, plain); }
     }
 }
 
