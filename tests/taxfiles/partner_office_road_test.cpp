@@ -16,6 +16,7 @@
 #include "DocumentYear.h"
 #include "apps/qz100/QzLauncher.h"
 #include "companies/Partners.h"
+#include "companies/YearPrep.h"
 #include "core/CompanyPanel.h"
 #include "core/CompanyPanelWindow.h"
 #include "core/CompanyYear.h"
@@ -66,20 +67,9 @@ TEST(PartnerOfficeRoad, TheOfficeOfACodeReachesThePrintoutsTheHandOffAndTheTrans
     y.AddEntries({{1, "10-01-0001", "201-01", "700", 10000.0}, {2, "40-01-0001", "402", "201-02", 2000.0}},
                  "2019-01-10");
     {
-        qz::db::TableDef scale;
-        scale.fileName = "Skalapodqz.db";
-        scale.fields = {qz::db::A("ROK", 4), qz::db::N("PROG1"), qz::db::N("PROG2"), qz::db::N("PROC1"),
-                        qz::db::N("PROC2"), qz::db::N("PROC3"), qz::db::N("ULGAPOD12X")};
-        scale.primaryKey = {"ROK"};
-        Table::Create(param, scale);
-        Table s;
-        s.Open(param, "Skalapodqz.db");
-        s.Append();
-        for (const auto& [f, v] : std::vector<std::pair<const char*, Value>>{
-                 {"ROK", Value("2019")}, {"PROG1", Value(85528.0)}, {"PROG2", Value(1e9)}, {"PROC1", Value(18.0)},
-                 {"PROC2", Value(32.0)}, {"PROC3", Value(32.0)}, {"ULGAPOD12X", Value(0.0)}})
-            s.SetField(f, v);
-        s.Post();
+        // The year's tax scale as the year preparation writes it.
+        qz::companies::PrepRun run(qz::core::Ctx(), qz::companies::YearFolders::FromContext(qz::core::Ctx()));
+        qz::companies::PrepareTaxScale(run);
         Table p;
         p.Open(y.year, qz::core::files::YearParams);
         p.Append();
