@@ -9,6 +9,7 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstdio>
 
 #include "companies/Postcodes.h"
@@ -17,6 +18,7 @@
 #include "platform/os/Paths.h"
 #include "platform/ui/DialogPort.h"
 #include "platform/os/NumberText.h"
+#include "platform/os/Text.h"
 
 namespace qz::companies {
 
@@ -28,12 +30,6 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 std::string Field(const qz::shared::CompanyRow& r, const char* name) {
     auto it = r.find(name);
     return it == r.end() ? std::string() : it->second;
-}
-std::string Number(double v) {
-    QString s = QString::number(v, 'f', 2);
-    while (s.endsWith('0')) s.chop(1);
-    if (s.endsWith('.')) s.chop(1);
-    return s.toStdString();
 }
 }  // namespace
 
@@ -120,10 +116,12 @@ void LoadPartner(const PartnerRow& p, qz::core::WorkingContext& c) {
 bool PartnerPaysLinearTax(const std::string& pit5l) { return pit5l != "0"; }
 
 std::string ShareSumText(double sum) {
-    // "%05.2f": zeros in front up to five characters, after the sign.
+    // "%05.2f": zeros in front up to five characters, after the sign; a decimal
+    // comma, as every amount on screen has.
     std::string s = qz::os::FixedText(sum, 2);
     const std::size_t digitsAt = s[0] == '-' ? 1 : 0;
     if (s.size() < 5) s.insert(digitsAt, 5 - s.size(), '0');
+    std::replace(s.begin(), s.end(), '.', ',');
     return s + " %";
 }
 
@@ -186,7 +184,7 @@ void TOadruzH::FormCreate() {
         const int r = static_cast<int>(i);
         gvWlascT->setItem(r, 0, new QTableWidgetItem(Q(p.NAZWISKO)));
         gvWlascT->setItem(r, 1, new QTableWidgetItem(Q(p.IMIE)));
-        gvWlascT->setItem(r, 2, new QTableWidgetItem(Q(Number(p.UDZIAL))));
+        gvWlascT->setItem(r, 2, new QTableWidgetItem(Q(qz::os::FormatAmount(p.UDZIAL))));
         gvWlascT->setItem(r, 3, new QTableWidgetItem(Q(p.NIP)));
         gvWlascT->setItem(r, 4, new QTableWidgetItem(Q(p.RegonW)));
         gvWlascT->setItem(r, 5, new QTableWidgetItem(Q(p.MIASTO)));

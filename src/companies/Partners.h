@@ -38,7 +38,7 @@ void LoadCompanyHeader(const qz::shared::CompanyRow& company, qz::core::WorkingC
 void LoadPartner(const PartnerRow& p, qz::core::WorkingContext& c);
 // Which tax-advance form a partner goes to: PIT-5L unless PIT5L is "0".
 bool PartnerPaysLinearTax(const std::string& pit5l);
-// The share sum as the footer shows it ("#00.00 %").
+// The share sum as the footer shows it ("#00.00 %" with a decimal comma: "05,50 %").
 std::string ShareSumText(double sum);
 
 class TOadruzH : public QDialog {

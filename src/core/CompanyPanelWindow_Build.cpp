@@ -391,7 +391,8 @@ void TCompanyPanel::BuildPartnersTab(QWidget* page) {
     auto* p0 = new QWidget(partnerTabs_);
     auto* f0 = new QFormLayout(p0);
     f0->addRow(Q("Udział procentowy"), AddEdit(partnerEdits_, "UDZIAL", 0, "W"));
-    qz::ui::SetInputRule(partnerEdits_["UDZIAL"], qz::ui::CommaToDotRule());
+    // The share keeps every character as typed ("12,50"): its field's exit judges it.
+    qz::ui::SetInputRule(partnerEdits_["UDZIAL"], {});
     f0->addRow(Q("Nazwisko"), AddEdit(partnerEdits_, "NAZWISKO", 30, "W"));
     f0->addRow(Q("Imię"), AddEdit(partnerEdits_, "IMIE", 15, "W"));
     f0->addRow(Q("NIP"), AddEdit(partnerEdits_, "NIP", 14, "W"));

@@ -14,6 +14,7 @@
 #include "core/SharedProcedures.h"
 #include "core/Tables.h"
 #include "platform/db/Table.h"
+#include "platform/os/Text.h"
 #include "platform/ui/FieldEntry.h"
 
 namespace qz::core {
@@ -31,6 +32,12 @@ PartnerValues ReadPartner(std::int64_t id, const WorkingContext& c) {
     if (!t.FindKey({id})) return v;
     for (const auto& f : t.Fields()) v[f.name] = t.FieldByName(f.name);
     return v;
+}
+
+// A partner's share as the page shows and edits it: two decimals in the one form
+// of amounts on screen ("33,33"); nothing for a share not stored.
+std::string ShareText(const qz::db::Value& share) {
+    return share.IsNull() ? std::string() : qz::os::FormatAmount(share.AsDouble());
 }
 
 }  // namespace
@@ -73,7 +80,7 @@ void TCompanyPanel::FillPartners(std::int64_t focus) {
             first->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(t.FieldByName("ID").AsInt()));
             partners_->setItem(r, 0, first);
             partners_->setItem(r, 1, new QTableWidgetItem(Q(t.FieldByName("IMIE").AsString())));
-            partners_->setItem(r, 2, new QTableWidgetItem(Q(t.FieldByName("UDZIAL").AsString())));
+            partners_->setItem(r, 2, new QTableWidgetItem(Q(ShareText(t.FieldByName("UDZIAL")))));
             partners_->setItem(r, 3, new QTableWidgetItem(Q(t.FieldByName("NIP").AsString())));
             if (t.FieldByName("ID").AsInt() == focus) partners_->setCurrentCell(r, 0);
         }
@@ -120,7 +127,8 @@ void TCompanyPanel::RefreshPartnerRow(std::int64_t id) {
         if (partners_->item(r, 0)->data(Qt::UserRole).toLongLong() != id) continue;
         partners_->item(r, 0)->setText(Q(text("NAZWISKO")));
         partners_->item(r, 1)->setText(Q(text("IMIE")));
-        partners_->item(r, 2)->setText(Q(text("UDZIAL")));
+        const auto share = v.find("UDZIAL");
+        partners_->item(r, 2)->setText(Q(share == v.end() ? std::string() : ShareText(share->second)));
         partners_->item(r, 3)->setText(Q(text("NIP")));
     }
 }
@@ -133,8 +141,7 @@ void TCompanyPanel::ShowPartner() {
     };
     for (auto& [field, edit] : partnerEdits_) edit->setText(Q(text(field)));
     const auto share = v.find("UDZIAL");
-    partnerEdits_["UDZIAL"]->setText(
-        Q(share == v.end() ? std::string() : FloatToStrFixed(share->second.AsDouble(), 0, 2)));
+    partnerEdits_["UDZIAL"]->setText(Q(share == v.end() ? std::string() : ShareText(share->second)));
     pit5l_->setCurrentIndex(text("PIT5L") == "1" ? 1 : 0);
     ShowPartnerOffice(text("KodusWSP"));
     PanelState().PartnerPostcodeKey = text("KODPOCZT");

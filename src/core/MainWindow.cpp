@@ -151,7 +151,15 @@ QMenu* TfrmMain::NameSubMenu(QMenu* subMenu, const char* name) {
     return subMenu;
 }
 
-void TfrmMain::SetCommandEnabled(const std::string& name, bool enabled) { Command(name)->setEnabled(enabled); }
+void TfrmMain::SetCommandEnabled(const std::string& name, bool enabled) {
+    QAction* command = Command(name);
+    // A sub-menu's command is its menu's action, which Qt sets to the menu's own
+    // state whenever the menu is enabled or disabled with what holds it (the
+    // printouts' button as the company panel opens and closes). The menu itself
+    // carries the rule, so that such a change brings back the state the rule gave.
+    if (QMenu* subMenu = command->menu(); subMenu && subMenu->menuAction() == command) subMenu->setEnabled(enabled);
+    command->setEnabled(enabled);
+}
 
 void TfrmMain::SetCommandVisible(const std::string& name, bool visible) {
     Command(name)->setVisible(visible);

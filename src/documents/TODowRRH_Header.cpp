@@ -327,8 +327,10 @@ void TODowRRH::KasujBtnClick() {
         }
     }
     RefreshDocumentSums();
+    // The grid marks the entry the cursor stands on after the deletion, the one
+    // its commands act on next (read anew, the grid had no current row).
+    ShowCurrentEntryInGrid();
     cxGridNoty->setFocus();
-    ShowEntryInEditors();
 }
 
 void TODowRRH::DrukujBtnClick() {

@@ -6,6 +6,7 @@
 #include "core/WorkingContext.h"
 #include "imports/TImpObrob1020HO.h"
 #include "imports/VatInvoiceImport.h"
+#include "platform/os/Text.h"
 
 namespace qz::imports {
 
@@ -13,7 +14,8 @@ namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
-QString Amount(double v) { return QString::number(v, 'f', 2); }
+// The invoices' amounts as every list shows them ("1 234,50").
+QString Amount(double v) { return QString::fromStdString(qz::os::FormatAmount(v)); }
 
 }  // namespace
 

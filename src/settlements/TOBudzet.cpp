@@ -1,7 +1,6 @@
 #include "settlements/TOBudzet.h"
 #include "platform/ui/FieldEntry.h"
 
-#include <cctype>
 #include <cmath>
 
 #include <QApplication>
@@ -24,6 +23,7 @@
 #include "core/WorkingContext.h"
 #include "platform/data/DataSetModel.h"
 #include "platform/os/Paths.h"
+#include "platform/os/Text.h"
 #include "platform/ui/Grid.h"
 #include "platform/ui/InputRules.h"
 #include "shared/TypedAmount.h"
@@ -38,20 +38,8 @@ namespace {
 
 QString Q(const char* s) { return QString::fromUtf8(s); }
 
-// The planned amount: digits, one decimal separator (a comma becomes a point) and a sign.
-qz::ui::CharRule AmountRule() {
-    return [](const std::string& ch) {
-        qz::ui::CharVerdict v;
-        if (ch == ",") v.text = ".";
-        else if (ch.size() == 1 && (std::isdigit(static_cast<unsigned char>(ch[0])) || ch == "." || ch == "-"))
-            v.text = ch;
-        else
-            v.refused = true;
-        return v;
-    };
-}
-
-QString AmountText(double x) { return QString::number(x, 'f', 2); }
+// The planned amount in the one form of amounts on screen ("1 234,50").
+QString AmountText(double x) { return QString::fromStdString(qz::os::FormatAmount(x)); }
 
 }  // namespace
 
@@ -75,7 +63,7 @@ TOBudzet::TOBudzet(const BudgetProfile& profile, QWidget* parent) : QDialog(pare
     name_ = new QLabel(editArea_);
     amount_ = new QLineEdit(editArea_);
     amount_->setObjectName("PlannedAmount");
-    qz::ui::SetInputRule(amount_, AmountRule());
+    qz::ui::SetInputRule(amount_, qz::ui::AmountRule());
     auto* lookupLabel = new QLabel(Q("K&onto"), editArea_);
     lookupLabel->setBuddy(lookup_);
     auto* amountLabel = new QLabel(Q("Kwota pl&anowana"), editArea_);

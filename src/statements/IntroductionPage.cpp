@@ -225,13 +225,9 @@ bool ValidStoredDate(const std::string& iso) {
            iso.size() == 10;
 }
 
-// An amount as the income-tax edits show it ("# ### ### ##0.00") and edit it ("0.00").
-QString ShownAmount(double v) {
-    QString t = QString::number(v, 'f', 2);
-    const int sign = t.startsWith('-') ? 1 : 0;
-    for (int i = t.indexOf('.') - 3; i > sign; i -= 3) t.insert(i, ' ');
-    return t;
-}
+// An amount as the income-tax edits show it ("1 234,50", the one form of amounts on
+// screen) and edit it, without the blanks between thousands ("1234,50").
+QString ShownAmount(double v) { return QString::fromStdString(qz::os::FormatAmount(v)); }
 QString EditedAmount(const QString& shown) { return QString(shown).remove(' '); }
 std::string IncomeTaxField(const QLineEdit* edit) { return edit->objectName().mid(2).toStdString(); }
 

@@ -17,6 +17,7 @@
 
 #include "core/SharedProcedures.h"
 #include "core/WorkingContext.h"
+#include "platform/os/Text.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/FieldEntry.h"
 #include "statements/BalanceFrame.h"
@@ -28,7 +29,8 @@ namespace qz::statements {
 
 namespace {
 
-QString AmountText(double v) { return QString::number(v, 'f', 2); }
+// An amount as every amount on screen shows it ("1 234,50"); the edits read it back.
+QString AmountText(double v) { return QString::fromStdString(qz::os::FormatAmount(v)); }
 
 bool IsMoveKey(const QKeyEvent* key) {
     const int k = key->key();

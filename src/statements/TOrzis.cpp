@@ -173,7 +173,11 @@ TOrzisForm::TOrzisForm(IncomeStatement statement, QWidget* parent)
     connect(BtnEdytuj, &QPushButton::clicked, this, &TOrzisForm::BtnEdytujClick);
     connect(PomocBtn, &QPushButton::clicked, this, &TOrzisForm::PomocBtnClick);
     connect(cxZakonczBtn, &QPushButton::clicked, this, &QDialog::reject);
-    connect(cxGrid1, &QTreeWidget::currentItemChanged, this, [this] {
+    // A list reports its current item again when only the column changes (a click
+    // in another column of the same row): that moves nothing, and what the panel
+    // holds stays as typed.
+    connect(cxGrid1, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* now, QTreeWidgetItem* before) {
+        if (now == before) return;
         // Another group taken while a line is edited: the edit is stored into its
         // own line first; a refused amount keeps the groups, the lines and the
         // panel on that line.
@@ -188,7 +192,8 @@ TOrzisForm::TOrzisForm(IncomeStatement statement, QWidget* parent)
         }
         LoadLines();
     });
-    connect(cxGrid2, &QTreeWidget::currentItemChanged, this, [this] {
+    connect(cxGrid2, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* now, QTreeWidgetItem* before) {
+        if (now == before) return;
         // Another line taken while one is edited: the edit is stored into its own
         // line first; a refused amount keeps the list on it.
         if (lineEdit_.IsOpen() && Panel2->isChecked() && CurrentLine() != lineEdit_.Key()) {
@@ -214,16 +219,6 @@ TOrzisForm::TOrzisForm(IncomeStatement statement, QWidget* parent)
         }
         if (lineEdit_.BeforeMove()) OpenPanel(false);
     });
-    for (QTreeWidget* g : {cxGrid1, cxGrid2})
-        connect(g, &QTreeWidget::itemSelectionChanged, this, [this, g] {
-            // While a line is edited each list marks the row it stands on: a click
-            // or key the edit refused marks no other row once the list is put back.
-            QTreeWidgetItem* at = g->currentItem();
-            if (!lineEdit_.IsOpen() || !at || at->isSelected()) return;
-            const QSignalBlocker block(g);
-            g->clearSelection();
-            at->setSelected(true);
-        });
     connect(cxGrid2, &QTreeWidget::itemDoubleClicked, this, [this] { BtnEdytujClick(); });
     connect(cxGrid1, &QTreeWidget::itemDoubleClicked, this, [this] { cxGrid2->setFocus(); });
 

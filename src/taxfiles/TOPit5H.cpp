@@ -27,6 +27,7 @@
 #include "core/WorkingContext.h"
 #include "platform/data/DataSetModel.h"
 #include "platform/os/Paths.h"
+#include "platform/os/Text.h"
 #include "platform/ui/Grid.h"
 #include "platform/ui/InputRules.h"
 #include "shared/TypedAmount.h"
@@ -162,12 +163,12 @@ std::vector<PageDef> PagesOf(const Pit5Variant& v) {
 }
 
 // Digits and the characters given.
-qz::ui::CharRule DigitsAnd(std::string extra, bool commaToDot) {
-    return [extra, commaToDot](const std::string& ch) {
+qz::ui::CharRule DigitsAnd(std::string extra) {
+    return [extra](const std::string& ch) {
         qz::ui::CharVerdict v;
         v.refused = !(ch.size() == 1 && (std::isdigit(static_cast<unsigned char>(ch[0])) ||
                                          extra.find(ch[0]) != std::string::npos));
-        if (!v.refused) v.text = commaToDot && ch == "," ? "." : ch;
+        if (!v.refused) v.text = ch;
         return v;
     };
 }
@@ -444,9 +445,9 @@ void TOPit5Form::BuildPages() {
             e->setReadOnly(!b.editable);
             if (b.editable) {
                 const bool text = alphaFields.count(field) > 0;
-                if (EndsWith(field, "NIP")) qz::ui::SetInputRule(e, DigitsAnd("-", false));
-                else if (EndsWith(field, "REGON")) qz::ui::SetInputRule(e, DigitsAnd("", false));
-                else if (!text) qz::ui::SetInputRule(e, DigitsAnd(",.-", true));
+                if (EndsWith(field, "NIP")) qz::ui::SetInputRule(e, DigitsAnd("-"));
+                else if (EndsWith(field, "REGON")) qz::ui::SetInputRule(e, DigitsAnd(""));
+                else if (!text) qz::ui::SetInputRule(e, qz::ui::AmountRule());
                 else qz::ui::SetCapitals(e);
                 connect(e, &QLineEdit::editingFinished, this, [this, field] { BoxExit(field); });
             }
@@ -539,7 +540,10 @@ void TOPit5Form::RefreshBoxes() {
     if (!months_.Active()) return;
     const bool empty = months_.IsEmpty();
     for (const auto& [f, e] : boxes_) {
-        if (e->hasFocus() && !e->isReadOnly()) continue;  // the operator is typing there
+        // The box the operator is typing in keeps what is typed; the box the keyboard
+        // has only just reached shows the month as it stands (a contribution its
+        // neighbour's exit filled), or leaving it would store the stale text.
+        if (e->hasFocus() && !e->isReadOnly() && e->isModified()) continue;
         const qz::data::Field* fld = months_.FindField(f);
         if (!fld || empty) {
             e->clear();
@@ -547,7 +551,7 @@ void TOPit5Form::RefreshBoxes() {
         }
         if (fld->Type() == qz::data::DataType::String) e->setText(Q(fld->AsString()));
         else if (fld->IsNull()) e->clear();
-        else e->setText(QString::number(fld->AsFloat(), 'f', f == "NRMC" ? 0 : 2));
+        else e->setText(Q(qz::os::FormatAmount(fld->AsFloat(), f == "NRMC" ? 0 : 2)));
     }
 }
 

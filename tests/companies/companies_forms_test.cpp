@@ -16,6 +16,7 @@
 #include "companies/TOUzytkH.h"
 #include "core/Tables.h"
 #include "support/QtApp.h"
+#include "support/RowMarks.h"
 #include "support/ScriptedUi.h"
 
 using namespace qz::companies;
@@ -85,6 +86,34 @@ TEST(CompanyPickerForm, ListsTheCompaniesAndChoosesOne) {
     EXPECT_EQ(c.CurrentCompanySymbol, "ALFA");
 }
 
+// Whatever moves the picker's current row moves its mark with it (the keys with
+// Ctrl held, a click on a column's header, Ctrl on a click or on Space): one row
+// marked, the company "&Wybierz" takes, its NIP and name on the status bar.
+TEST(CompanyPickerForm, TheListMarksTheCompanyItTakes) {
+    qz::test::EnsureApplication();
+    DataRoot root;
+    WriteTable(root.system, CompanyListQz().layout,
+               {{{"FOLDER", "ALFA"}, {"NAZWASKR", "ALFA SP"}, {"NIP", "111"}},
+                {{"FOLDER", "BETA"}, {"NAZWASKR", "BETA SA"}, {"NIP", "222"}},
+                {{"FOLDER", "WZOR"}, {"NAZWASKR", "FIRMA STARTOWA"}, {"NIP", "0000000000"}}});
+    auto& c = qz::core::Ctx();
+    c.CurrentCompanySymbol = "BETA";
+    c.CurrentYearText = "2019";
+    c.CompanyPickAtStart = false;
+    qz::test::ScriptedMessages msgs;
+    TOUzytkH f;
+    f.show();
+    QApplication::setActiveWindow(&f);
+    for (const auto& road : qz::test::MarkRoads()) {
+        SCOPED_TRACE(road.name);
+        road.take(f.gvUzytkow);
+        EXPECT_EQ(qz::test::MarkFault(f.gvUzytkow), "");
+        EXPECT_EQ(f.FocusedRow(), f.gvUzytkow->currentRow());
+        EXPECT_EQ(f.StatusPanel2->text(), " " + f.gvUzytkow->item(f.gvUzytkow->currentRow(), 1)->text());
+    }
+    f.reject();
+}
+
 struct PartnerCompany {
     DataRoot root;
     PartnerCompany() {
@@ -119,8 +148,11 @@ TEST(PartnerListForm, ChoosingAPartnerLoadsItWithTheCompanyHeader) {
         const char* headers[] = {"Nazwisko", "Imię", "Udział %", "NIP", "REGON", "Miasto", "FOLDER"};
         for (int i = 0; i < 7; ++i) EXPECT_EQ(f.gvWlascT->horizontalHeaderItem(i)->text(), headers[i]);
         EXPECT_EQ(f.gvWlascT->item(0, 0)->text(), "KOWALSKA") << "in the order of FoldNipX";
+        // The shares and their sum as every amount on screen ("40,00").
+        EXPECT_EQ(f.gvWlascT->item(0, 2)->text(), "40,00");
+        EXPECT_EQ(f.gvWlascT->item(1, 2)->text(), "60,00");
         EXPECT_EQ(f.FooterCount->text(), "2");
-        EXPECT_EQ(f.FooterShare->text(), "100.00 %");
+        EXPECT_EQ(f.FooterShare->text(), "100,00 %");
         EXPECT_FALSE(f.EmptyInfo->isVisible());
         f.gvWlascT->setCurrentCell(1, 0);
         f.cxButton2->click();

@@ -264,9 +264,9 @@ TEST(Partners, AddressRoutingAndShareText) {
     EXPECT_EQ(ComposeAddress("34-500", "ZAKOPANE", "KRUPÓWKI", "12", "3"), "34-500 ZAKOPANE KRUPÓWKI 12 /3");
     const std::pair<std::string, bool> routing[] = {{"0", false}, {"1", true}, {"", true}, {"L", true}};
     for (const auto& [flag, linear] : routing) EXPECT_EQ(PartnerPaysLinearTax(flag), linear) << "'" << flag << "'";
-    EXPECT_EQ(ShareSumText(100), "100.00 %");
-    EXPECT_EQ(ShareSumText(5.5), "05.50 %");
-    EXPECT_EQ(ShareSumText(0), "00.00 %");
+    EXPECT_EQ(ShareSumText(100), "100,00 %");
+    EXPECT_EQ(ShareSumText(5.5), "05,50 %");
+    EXPECT_EQ(ShareSumText(0), "00,00 %");
 }
 
 TEST(Partners, PartnerAndCompanyHeaderValues) {

@@ -29,6 +29,7 @@
 #include "shared/GusLookup.h"
 #include "support/AltLetters.h"
 #include "support/QtApp.h"
+#include "support/RowMarks.h"
 #include "support/ScriptedUi.h"
 
 using namespace qz::companies;
@@ -658,5 +659,23 @@ TEST(ContractorRegister, ASaveByItsKeyRunsTheFocusedFieldsExit) {
             EXPECT_TRUE(form.isVisible());
             EXPECT_EQ(y.Stored("GAMMA", c.stored), c.value);
         }
+    }
+}
+
+// Whatever moves the register's current row moves its mark with it (the keys with
+// Ctrl held, a click on a column's header, Ctrl on a click or on Space): one row
+// marked, the contractor the commands take.
+TEST(ContractorRegister, TheListMarksTheContractorItsCommandsActOn) {
+    ContractorYear y({Contractor("ALFA"), Contractor("BETA"), Contractor("GAMMA")});
+    RegisterOnScreen r;
+    QApplication::setActiveWindow(&r.form);
+    ASSERT_TRUE(r.form.FocusSymbol("BETA"));
+    for (const auto& road : qz::test::MarkRoads()) {
+        SCOPED_TRACE(road.name);
+        road.take(r.form.cxGrid);
+        EXPECT_EQ(qz::test::MarkFault(r.form.cxGrid), "");
+        const QModelIndex at = r.form.cxGrid->currentIndex();
+        EXPECT_EQ(r.form.FocusedSymbol(), at.sibling(at.row(), 0).data().toString().toStdString())
+            << "the commands take the marked contractor";
     }
 }

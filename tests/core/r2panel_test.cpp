@@ -24,6 +24,7 @@
 #include "platform/ui/InputRules.h"
 #include "support/QtApp.h"
 #include "support/Roads.h"
+#include "support/RowMarks.h"
 #include "support/ScriptedUi.h"
 #include "support/TypedTexts.h"
 #include "YearFolder.h"
@@ -94,12 +95,33 @@ struct R2PanelWindow : ::testing::Test {
     static QLineEdit* Edit(TCompanyPanel& p, const char* name) { return p.findChild<QLineEdit*>(name); }
     static QPushButton* Button(TCompanyPanel& p, const char* name) { return p.findChild<QPushButton*>(name); }
 
+    // The company's partners, in this order, with their shares.
+    void WritePartners(std::initializer_list<std::pair<const char*, double>> partners) {
+        qz::db::Table t;
+        t.Open(data.year, files::Partners);
+        t.EmptyTable();
+        for (const auto& [name, share] : partners) {
+            t.Append();
+            t.SetField("FOLDER", "FIRMA");
+            t.SetField("NAZWISKO", name);
+            t.SetField("UDZIAL", share);
+            t.Post();
+        }
+    }
     // The page as the operator has it: shown, active, with the program's keys.
     static void Show(TCompanyPanel& p) {
         qz::ui::KeyboardRules::Install(*qApp);
         p.show();
         QApplication::setActiveWindow(&p);
         qz::test::Settle();
+    }
+    // The page shown on "WSPÓLNICY", its partners' grid on the first partner.
+    static QTableWidget* ShowPartners(TCompanyPanel& p) {
+        Show(p);
+        p.findChild<QTabWidget*>("BackstageViewTabs")->setCurrentIndex(1);
+        auto* grid = p.findChild<QTableWidget*>("gvKprWlasT");
+        grid->setCurrentCell(0, 0);
+        return grid;
     }
     static void Press(int key) {
         QWidget* at = QApplication::focusWidget();
@@ -481,7 +503,7 @@ TEST_F(R2PanelWindow, PartnersAddedAndSaved) {
             EXPECT_TRUE(Button(p, "EdytujBtnNowyUdz")->isEnabled());
             Button(p, "EdytujBtnNowyUdz")->click();
             EXPECT_EQ(Edit(p, "WNIP")->text(), QString("1111111111"));  // the first partner: company's NIP
-            EXPECT_EQ(Edit(p, "WUDZIAL")->text(), QString("100.00"));
+            EXPECT_EQ(Edit(p, "WUDZIAL")->text(), QString("100,00"));
             Edit(p, "WNAZWISKO")->setText("KOWALSKI");
             Edit(p, "WIMIE")->setText("JAN");
             Button(p, "EdytujBtnKsiegU")->click();  // "&Zapisz"
@@ -724,9 +746,7 @@ TEST_F(R2PanelWindow, PartnerPlaceOfANewPostcodeIsStoredByEveryRoad) {
         qz::test::ScriptedMessages messages;
         Run(
             [&](TCompanyPanel& p) {
-                Show(p);
-                p.findChild<QTabWidget*>("BackstageViewTabs")->setCurrentIndex(1);
-                p.findChild<QTableWidget*>("gvKprWlasT")->setCurrentCell(0, 0);
+                ShowPartners(p);
                 Button(p, "EdytujBtnKsiegU")->click();
                 Type(p, "WKODPOCZT", kod.c_str());
                 Type(p, "cxPOCZTAW", "KRAKÓW");
@@ -841,6 +861,38 @@ TEST_F(R2PanelWindow, ABrowsedCompanyShowsThePostOfficeTypedForAPartner) {
     EXPECT_EQ(Place("34-500"), "NOWY TARG|TATRZAŃSKI|MAŁOPOLSKIE");
 }
 
+// A partner's share shows in the partners' grid and in its edit as every amount on
+// screen ("33,33"), and the edit takes back what it shows, typed key by key.
+TEST_F(R2PanelWindow, PartnersShareShowsAndTakesThePolishForm) {
+    WritePartners({{"KOWALSKI", 33.33}});
+    auto stored = [&] {
+        qz::db::Table t;
+        t.Open(data.year, files::Partners);
+        t.First();
+        return t.FieldByName("UDZIAL").AsDouble();
+    };
+    for (const char* typed : {"12,50", "12,5"}) {
+        SCOPED_TRACE(typed);
+        qz::test::ScriptedDialogs dialogs;
+        qz::test::ScriptedMessages messages;
+        Run(
+            [&](TCompanyPanel& p) {
+                auto* grid = ShowPartners(p);
+                const std::string was = stored() == 12.5 ? "12,50" : "33,33";
+                EXPECT_EQ(grid->item(0, 2)->text().toStdString(), was);
+                EXPECT_EQ(Edit(p, "WUDZIAL")->text().toStdString(), was);
+                Button(p, "EdytujBtnKsiegU")->click();
+                Type(p, "WUDZIAL", typed);
+                EXPECT_EQ(Edit(p, "WUDZIAL")->text().toStdString(), typed) << "every key is taken as typed";
+                Button(p, "EdytujBtnKsiegU")->click();  // "&Zapisz"
+                EXPECT_EQ(grid->item(0, 2)->text().toStdString(), "12,50");
+                EXPECT_EQ(Edit(p, "WUDZIAL")->text().toStdString(), "12,50");
+            },
+            dialogs);
+        EXPECT_DOUBLE_EQ(stored(), 12.5);
+    }
+}
+
 // A NIP refused as the click on another company leaves its field: the word is said
 // once, the list stays on the loaded company with the keyboard on the NIP, and
 // nothing is stored; corrected, the next click stores it and moves.
@@ -874,8 +926,9 @@ TEST_F(R2PanelWindow, ARefusedNipKeepsTheListOnTheLoadedCompany) {
 }
 
 // A share refused as another partner is taken (a click as the mouse gives it,
-// Down in the grid): the word is said, the grid stays on the partner in hand and
-// marks it, and nothing is stored; corrected, the move stores it.
+// Down in the grid, Tab past the grid's last column): the word is said, the grid
+// stays on the partner in hand and marks it alone, and nothing is stored;
+// corrected, the move stores it.
 TEST_F(R2PanelWindow, ARefusedShareKeepsThePartnersGridOnThePartnerInHand) {
     const std::pair<const char*, std::function<void(TCompanyPanel&)>> moves[] = {
         {"a click on another partner", [](TCompanyPanel& p) { ClickRow(p.findChild<QTableWidget*>("gvKprWlasT"), 1); }},
@@ -884,29 +937,21 @@ TEST_F(R2PanelWindow, ARefusedShareKeepsThePartnersGridOnThePartnerInHand) {
              p.findChild<QTableWidget*>("gvKprWlasT")->setFocus();
              Press(Qt::Key_Down);
          }},
+        {"Tab in the grid, past its last column",
+         [](TCompanyPanel& p) {
+             auto* grid = p.findChild<QTableWidget*>("gvKprWlasT");
+             grid->setFocus();
+             for (int i = 0; i < grid->columnCount(); ++i) Press(Qt::Key_Tab);
+         }},
     };
     for (const auto& [move, moveBy] : moves) {
         SCOPED_TRACE(move);
-        {
-            qz::db::Table t;
-            t.Open(data.year, files::Partners);
-            t.EmptyTable();
-            for (const char* name : {"KOWALSKI", "NOWAK"}) {
-                t.Append();
-                t.SetField("FOLDER", "FIRMA");
-                t.SetField("NAZWISKO", name);
-                t.SetField("UDZIAL", 50.0);
-                t.Post();
-            }
-        }
+        WritePartners({{"KOWALSKI", 50.0}, {"NOWAK", 50.0}});
         qz::test::ScriptedDialogs dialogs;
         qz::test::ScriptedMessages messages;
         Run(
             [&](TCompanyPanel& p) {
-                Show(p);
-                p.findChild<QTabWidget*>("BackstageViewTabs")->setCurrentIndex(1);
-                auto* grid = p.findChild<QTableWidget*>("gvKprWlasT");
-                grid->setCurrentCell(0, 0);
+                auto* grid = ShowPartners(p);
                 Button(p, "EdytujBtnKsiegU")->click();
                 Type(p, "WNAZWISKO", "KOWALSKA");
                 Type(p, "WUDZIAL", "150");
@@ -931,4 +976,25 @@ TEST_F(R2PanelWindow, ARefusedShareKeepsThePartnersGridOnThePartnerInHand) {
         EXPECT_EQ(t.FieldByName("NAZWISKO").AsString(), "NOWAK");
         EXPECT_DOUBLE_EQ(t.FieldByName("UDZIAL").AsDouble(), 50);
     }
+}
+
+// Whatever moves the company list's current row moves its mark with it (the keys
+// with Ctrl held, a click on a column's header, Ctrl on a click or on Space): one
+// row marked, the company the page shows and its commands take.
+TEST_F(R2PanelWindow, TheCompanyListMarksTheCompanyItShows) {
+    qz::test::ScriptedDialogs dialogs;
+    qz::test::ScriptedMessages messages;
+    Run(
+        [&](TCompanyPanel& p) {
+            Show(p);
+            auto* list = p.findChild<QTableWidget*>("gvUzytkow");
+            for (const auto& road : qz::test::MarkRoads()) {
+                SCOPED_TRACE(road.name);
+                road.take(list);
+                EXPECT_EQ(qz::test::MarkFault(list), "");
+                EXPECT_EQ(p.FocusedSymbol(), list->item(list->currentRow(), 0)->text().toStdString());
+                EXPECT_EQ(Marked(p), std::vector<std::string>{p.FocusedSymbol()});
+            }
+        },
+        dialogs);
 }

@@ -9,9 +9,11 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -1028,5 +1030,70 @@ TEST(FormSaves, ANewEntryIsTheOneTheGridMarks) {
         Save(f, Way::Click);
         EXPECT_FALSE(f.isVisible());
         EXPECT_EQ(StoredEntries(p.y), (std::vector<std::string>{"401/201-01:100:Zakup", "223/201-01:23:Zakup"}));
+    }
+}
+
+// Whatever moves the entries grid's current row moves its mark with it: each
+// move with Ctrl held (Ctrl+End, Ctrl+Home, Ctrl+Down, Ctrl+Up) and a click on a
+// column's header leave one row marked, the entry the editors show, and "&Usuń"
+// (by Alt+U and by a click) deletes that entry and no other.
+TEST(FormSaves, TheGridMarksTheEntryItsCommandsActOn) {
+    qz::test::EnsureApplication();
+    qz::ui::InstallCommandGate(*qApp);
+    const std::string first = "402/201-01:100:Zakup", second = "223/201-01:23:Zakup";
+    struct Road {
+        const char* what;
+        int from;  // the entry the grid stands on first
+        std::function<void(TODowRRH&)> move;
+        int to;    // the entry it stands on after
+    };
+    const auto ctrl = [](int key) {
+        return [key](TODowRRH& f) {
+            QKeyEvent press(QEvent::KeyPress, key, Qt::ControlModifier);
+            QApplication::sendEvent(f.cxGridNoty, &press);
+            QKeyEvent release(QEvent::KeyRelease, key, Qt::ControlModifier);
+            QApplication::sendEvent(f.cxGridNoty, &release);
+        };
+    };
+    const std::vector<Road> roads = {
+        {"Ctrl+End", 0, ctrl(Qt::Key_End), 1},
+        {"Ctrl+Home", 1, ctrl(Qt::Key_Home), 0},
+        {"Ctrl+Down", 0, ctrl(Qt::Key_Down), 1},
+        {"Ctrl+Up", 1, ctrl(Qt::Key_Up), 0},
+        {"a click on a column's header", 1,
+         [](TODowRRH& f) {
+             QHeaderView* header = f.cxGridNoty->horizontalHeader();
+             qz::test::ClickAsTheMouseDoes(header->viewport(),
+                                           QPoint(header->sectionViewportPosition(2) + 5, header->height() / 2));
+         },
+         1},
+    };
+    const std::string question = std::string("Informacja ! / ") + qz::documents::kDeleteEntryQuestion;
+    for (const Road& road : roads) {
+        for (bool click : {false, true}) {
+            SCOPED_TRACE(std::string(road.what) + (click ? ", Usuń by a click" : ", Usuń by Alt+U"));
+            OpenPurchaseForm p;
+            TODowRRH& f = *p.form;
+            f.cxGridNoty->setCurrentIndex(f.EntriesModel()->index(road.from, 1));
+            f.cxGridNoty->setFocus();
+            Settle();
+            road.move(f);
+            Settle();
+            EXPECT_EQ(f.cxGridNoty->currentIndex().row(), road.to);
+            EXPECT_EQ(qz::test::SelectedRows(f.cxGridNoty), std::set<int>{road.to}) << "one row marked, the current one";
+            EXPECT_EQ(f.CBWinien->text().toStdString(), road.to == 0 ? "402" : "223") << "the editors show it";
+            if (click) {
+                qz::test::ClickAsTheMouseDoes(f.KasujBtn);
+            } else {
+                qz::test::PressAltLetter(Qt::Key_U, "u");
+                SettleAfterPress();
+            }
+            EXPECT_EQ(p.messages.said, std::vector<std::string>{question});
+            EXPECT_EQ(f.cxGridNoty->currentIndex().row(), 0);
+            EXPECT_EQ(qz::test::SelectedRows(f.cxGridNoty), std::set<int>{0}) << "the entry left is marked";
+            Save(f, Way::Click);
+            EXPECT_FALSE(f.isVisible());
+            EXPECT_EQ(StoredEntries(p.y), std::vector<std::string>{road.to == 0 ? second : first});
+        }
     }
 }

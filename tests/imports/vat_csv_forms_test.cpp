@@ -172,6 +172,14 @@ TEST_F(VatConverterForm, NamesAndGroupedAmountsReachTheListAsWritten) {
     EXPECT_EQ(list[2].miasto, "ŁÓDŹ");
     EXPECT_DOUBLE_EQ(list[2].netto, -1000.5);
     EXPECT_DOUBLE_EQ(list[2].brutto, -1000.5);
+    // The list of invoices to import shows the amounts as the converter did.
+    TImport1020HO listed(dm);
+    const auto* shown = listed.Grid()->model();
+    const std::pair<int, const char*> amounts[] = {{5, "1 000,00"}, {6, "230,00"}, {7, "1 230,00"}};
+    for (const auto& [column, text] : amounts)
+        EXPECT_EQ(shown->index(0, column).data().toString().toStdString(), text) << column;
+    EXPECT_EQ(shown->index(1, 5).data().toString().toStdString(), "12 345,67");
+    EXPECT_EQ(shown->index(2, 7).data().toString().toStdString(), "-1 000,50");
 }
 
 TEST(VatListForm, DeletingAndImportingWithEnter) {

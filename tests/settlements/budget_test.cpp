@@ -63,6 +63,13 @@ protected:
             t.Post();
         }
     }
+    // The stored planned amount of the account's row.
+    double Planned(const BudgetProfile& p, const std::string& symbol) {
+        Table t;
+        t.Open(y.year, p.file);
+        EXPECT_TRUE(t.Locate("SYMBOL", {Value(symbol)})) << symbol;
+        return t.FieldByName("KWOTAPLAN").AsDouble();
+    }
     // The stored values of a plan row: KWOTAREAL, WN, MA.
     std::vector<double> Stored(const BudgetProfile& p, const std::string& symbol) {
         Table t;
@@ -254,12 +261,7 @@ TEST_F(Budget, PlannedAmountTakesOnlyAmountsWithinTheLimit) {
     qz::test::ScriptedMessages messages;
     TOBudzetDoch form;
     ASSERT_TRUE(form.Loaded());
-    auto stored = [&] {
-        Table t;
-        t.Open(y.year, "Bdoch.db");
-        EXPECT_TRUE(t.Locate("SYMBOL", {Value("700")}));
-        return t.FieldByName("KWOTAPLAN").AsDouble();
-    };
+    auto stored = [&] { return Planned(IncomePlan(), "700"); };
     for (const std::string& text : qz::test::HostileAmounts()) {
         form.EdytujClick();
         form.PlannedAmount()->setText(QString::fromStdString(text));
@@ -277,6 +279,35 @@ TEST_F(Budget, PlannedAmountTakesOnlyAmountsWithinTheLimit) {
     form.PlannedAmount()->setText(qz::test::kLargestAmountText);
     form.AmountExit();
     EXPECT_EQ(stored(), qz::test::kLargestAmount);
+}
+
+// The planned amount shows as every amount on screen does ("1 234,50") and takes
+// back what it shows, grouped or not, as typed key by key.
+TEST_F(Budget, PlannedAmountShowsAndTakesThePolishForm) {
+    Plan(IncomePlan(), {{"700", 1234.5}});
+    y.Open();
+    qz::test::ScriptedMessages messages;
+    TOBudzetDoch form;
+    ASSERT_TRUE(form.Loaded());
+    form.show();
+    form.activateWindow();
+    EXPECT_EQ(form.PlannedAmount()->text().toStdString(), "1 234,50");
+    auto stored = [&] { return Planned(IncomePlan(), "700"); };
+    for (const char* typed : {"1 234,50", "1234,50", "-1 234,5"}) {
+        SCOPED_TRACE(typed);
+        form.EdytujClick();
+        qz::test::TypeOver(form.PlannedAmount(), "800");
+        form.AmountExit();
+        ASSERT_EQ(stored(), 800);
+        form.EdytujClick();
+        qz::test::TypeOver(form.PlannedAmount(), QString::fromUtf8(typed));
+        EXPECT_EQ(form.PlannedAmount()->text().toStdString(), typed) << "every key is taken as typed";
+        form.AmountExit();
+        const double expected = typed[0] == '-' ? -1234.5 : 1234.5;
+        EXPECT_EQ(stored(), expected);
+        EXPECT_EQ(form.PlannedAmount()->text().toStdString(), expected < 0 ? "-1 234,50" : "1 234,50");
+    }
+    form.close();
 }
 
 TEST_F(Budget, ExpenseWindowNothingRealisedAndEmptyPlan) {

@@ -188,10 +188,10 @@ TEST_F(BalanceWindow, ImportFillsTheYearEndFromTheFormulas) {
     EXPECT_DOUBLE_EQ(Stored(Annex::Other, BalanceRecord::YearEnd, 3), 380.0);
     EXPECT_DOUBLE_EQ(Stored(Annex::Other, BalanceRecord::YearEnd, 9), 80.0);
     EXPECT_DOUBLE_EQ(Amount(form.YearEnd(), Field(Annex::Other, 1)), 460.0);  // the sum, not the formula
-    EXPECT_EQ(form.AmountEditOfRow(1, true)->text(), "460.00");
-    EXPECT_EQ(form.AmountEditOfRow(3, true)->text(), "380.00");
+    EXPECT_EQ(form.AmountEditOfRow(1, true)->text(), "460,00");
+    EXPECT_EQ(form.AmountEditOfRow(3, true)->text(), "380,00");
     EXPECT_DOUBLE_EQ(Stored(Annex::Other, BalanceRecord::YearStart, 3), 11.0);  // the year start untouched
-    EXPECT_EQ(form.AmountEditOfRow(3, false)->text(), "11.00");
+    EXPECT_EQ(form.AmountEditOfRow(3, false)->text(), "11,00");
     EXPECT_TRUE(form.cxDrukujBtn->isEnabled());
     EXPECT_EQ(form.PageControl1->currentIndex(), 0);
 }
@@ -203,11 +203,11 @@ TEST_F(BalanceWindow, ImportWithoutFormulasZeroesTheYearEnd) {
     end[StoredFields(Annex::Micro).front()] = 99;
     WriteBalanceRecord(y.year, Annex::Micro, BalanceRecord::YearEnd, end);
     TOBilansMikroZal4 form;
-    EXPECT_EQ(form.AmountEdit(StoredFields(Annex::Micro).front(), true)->text(), "99.00");
+    EXPECT_EQ(form.AmountEdit(StoredFields(Annex::Micro).front(), true)->text(), "99,00");
     form.PageControl1->setCurrentIndex(2);
     Import(form);
     for (const std::string& f : StoredFields(Annex::Micro)) EXPECT_EQ(Amount(form.YearEnd(), f), 0.0) << f;
-    EXPECT_EQ(form.AmountEdit(StoredFields(Annex::Micro).front(), true)->text(), "0.00");
+    EXPECT_EQ(form.AmountEdit(StoredFields(Annex::Micro).front(), true)->text(), "0,00");
     EXPECT_TRUE(form.cxDrukujBtn->isEnabled());
     EXPECT_EQ(form.PageControl1->currentIndex(), 0);
 }
@@ -235,7 +235,7 @@ TEST_F(BalanceWindow, BracketErrorKeepsTheRecordAndShowsTheFormulas) {
     form.ImportBtnClick();
     EXPECT_DOUBLE_EQ(Stored(Annex::Other, BalanceRecord::YearEnd, 3), 500.0);
     EXPECT_DOUBLE_EQ(Stored(Annex::Other, BalanceRecord::YearEnd, 4), 80.0);
-    EXPECT_EQ(form.AmountEditOfRow(3, true)->text(), "500.00");
+    EXPECT_EQ(form.AmountEditOfRow(3, true)->text(), "500,00");
     EXPECT_FALSE(form.cxDrukujBtn->isEnabled());
     EXPECT_EQ(form.PageControl1->currentIndex(), 2);
 
@@ -380,8 +380,16 @@ TEST_F(BalanceWindow, TypedAmountsAreStoredAndKeptOverReopening) {
         start->setFocus();
         start->setText("1 234,5");
         Press(Qt::Key_Return);
-        EXPECT_EQ(start->text(), "1234.50");
-        EXPECT_EQ(form.AmountEditOfRow(1, false)->text(), "1234.50");  // subtotal follows
+        EXPECT_EQ(start->text(), "1 234,50");
+        EXPECT_EQ(form.AmountEditOfRow(1, false)->text(), "1 234,50");  // subtotal follows
+        // The edit takes back what it shows, grouped or not.
+        for (const char* typed : {"1 234,50", "1234,50"}) {
+            start->setFocus();
+            start->setText(typed);
+            Press(Qt::Key_Return);
+            EXPECT_EQ(start->text(), "1 234,50") << typed;
+            EXPECT_TRUE(messages.Verify()) << typed;
+        }
         // A text that is not an amount is refused at its edit, kept there to be
         // corrected, at Enter and at the close alike; nothing of it is stored.
         QLineEdit* end = form.AmountEditOfRow(3, true);
@@ -403,14 +411,14 @@ TEST_F(BalanceWindow, TypedAmountsAreStoredAndKeptOverReopening) {
         EXPECT_EQ(end->text(), "abc");
         end->setText("");  // an empty edit is 0
         Press(Qt::Key_Return);
-        EXPECT_EQ(end->text(), "0.00");
+        EXPECT_EQ(end->text(), "0,00");
         form.cxZakonczBtn->click();
         EXPECT_FALSE(form.isVisible());
     }
     EXPECT_DOUBLE_EQ(Stored(Annex::Other, BalanceRecord::YearEnd, 3), 0.0);
     EXPECT_DOUBLE_EQ(Stored(Annex::Other, BalanceRecord::YearStart, 3), 1234.5);
     TOBilansInneZal1 again;
-    EXPECT_EQ(again.AmountEditOfRow(3, false)->text(), "1234.50");
+    EXPECT_EQ(again.AmountEditOfRow(3, false)->text(), "1 234,50");
 }
 
 // An amount no table holds to the grosz (10^13 zł or more once rounded), the
@@ -446,7 +454,7 @@ TEST_F(BalanceWindow, AmountsBeyondTheLimitAreRefusedAtTheEdit) {
         }
         end->setText("9 999 999 999 999,99");  // the largest amount held to the grosz
         Press(Qt::Key_Return);
-        EXPECT_EQ(end->text(), "9999999999999.99");
+        EXPECT_EQ(end->text(), "9 999 999 999 999,99");
         form.cxZakonczBtn->click();
     }
     EXPECT_EQ(Stored(Annex::Other, BalanceRecord::YearEnd, 3), 9999999999999.99);
@@ -533,7 +541,7 @@ TEST_F(BalanceWindow, Annex5ItemsAboveTheirParentRaiseItAndWarn) {
     form.AmountEditOfRow(6, true)->setText("50");
     messages.Expect(MessageKind::WarningOk, ParentExceededCaption, ParentExceededText);
     Press(Qt::Key_Return);
-    EXPECT_EQ(form.AmountEditOfRow(4, true)->text(), "110.00");
+    EXPECT_EQ(form.AmountEditOfRow(4, true)->text(), "110,00");
     EXPECT_EQ(QApplication::focusWidget(), form.AmountEditOfRow(4, true));
     EXPECT_DOUBLE_EQ(Stored(Annex::Small, BalanceRecord::YearEnd, 4), 110.0);
     EXPECT_DOUBLE_EQ(Stored(Annex::Small, BalanceRecord::YearStart, 4), 0.0);

@@ -24,6 +24,7 @@
 #include <functional>
 
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QStyle>
 #include <QStyleOptionGroupBox>
 #include <QLineEdit>
@@ -561,6 +562,66 @@ TEST_F(IncomeWindow, LineEditStaysWithItsLineWhenTheGroupsMove) {
             EXPECT_EQ(stored(), std::pair(2000.0, 12.0));
         }
     }
+}
+
+// A click on the edited line's own row in the line list, in any column, moves
+// nothing: the panel keeps what was typed, no word is said, and the next move to
+// another line stores it into the edited line. A click on its own group in the
+// group list enters that list, which stores the edit; a refused amount is said
+// once and stays as typed, the lists on the edited line, until the next move.
+TEST_F(IncomeWindow, AClickOnTheEditedLinesOwnRowKeepsWhatWasTyped) {
+    const auto open = [this] {
+        return OpenOnLine(IncomeStatement::Calculation, [] { return Form(new TOrzisKdr201d); }, "A", "A01");
+    };
+    // A click on `column` of the list's current row, as the mouse gives it.
+    const auto clickOwnRow = [](QTreeWidget* list, int column) {
+        const int y = list->visualItemRect(list->currentItem()).center().y();
+        qz::test::ClickAsTheMouseDoes(list->viewport(), QPoint(list->header()->sectionViewportPosition(column) + 4, y));
+    };
+    const auto stored = [this](const char* line) { return StoredLine(IncomeStatement::Calculation, line); };
+    const struct {
+        const char* list;
+        const char* typed;  // the current year's amount typed
+        bool storedAtOnce;
+    } cases[] = {
+        {"cxGrid2", "111", false},
+        {"cxGrid1", "111", true},
+        {"cxGrid1", "12x", false},
+    };
+    open().reset();  // the first opening builds the statement's tables
+    for (const auto& c : cases)
+        for (int column = 0; column < 6; ++column) {
+            SCOPED_TRACE(std::string(c.list) + ", " + c.typed + ", column " + std::to_string(column));
+            SetLine(IncomeStatement::Calculation, "A01", 100, 2000);
+            SetLine(IncomeStatement::Calculation, "A02", 7, 3);
+            Form form = open();
+            form->cxDBEditBO->setText("2222");
+            form->cxDBEditROK->setText(c.typed);
+            const bool refused = std::string(c.typed) == "12x";
+            if (refused)
+                messages.ExpectContaining(MessageKind::WarningOk, "Błędna kwota - pozycja A01 nie została zmieniona.");
+            clickOwnRow(form->findChild<QTreeWidget*>(c.list), column);
+            qz::test::Settle();
+            EXPECT_TRUE(messages.Verify());
+            EXPECT_EQ(form->CurrentGroup(), "A");
+            EXPECT_EQ(form->CurrentLine(), "A01");
+            EXPECT_EQ(Marked(form->cxGrid1), "A");
+            EXPECT_EQ(Marked(form->cxGrid2), "A01");
+            if (c.storedAtOnce) {
+                EXPECT_EQ(stored("A01"), std::pair(2222.0, 111.0));
+                continue;
+            }
+            EXPECT_TRUE(form->Panel2->isChecked());
+            EXPECT_EQ(form->cxDBEditBO->text().toStdString(), "2222");
+            EXPECT_EQ(form->cxDBEditROK->text().toStdString(), c.typed);
+            EXPECT_EQ(stored("A01"), std::pair(2000.0, 100.0));
+            if (refused) form->cxDBEditROK->setText("111");
+            qz::test::ClickAsTheMouseDoes(form->cxGrid2->viewport(),
+                                          form->cxGrid2->visualItemRect(form->cxGrid2->topLevelItem(1)).center());
+            EXPECT_EQ(form->CurrentLine(), "A02");
+            EXPECT_EQ(stored("A01"), std::pair(2222.0, 111.0));
+            EXPECT_EQ(stored("A02"), std::pair(3.0, 7.0));
+        }
 }
 
 // The edit panel's own check box, clicked off while a line is edited, ends the

@@ -366,22 +366,39 @@ TEST_F(IntroductionPage, ThreatAnswerShowsAndFocusesItsDescription) {
     EXPECT_EQ(Stored(Annex::Small).at("OpisZagrKontDzial").AsString(), "Spór sądowy");
 }
 
+// The income-tax edits show their amounts as every amount on screen ("1 234,50"),
+// edit them without the blanks ("1234,50") and take back either.
 TEST_F(IntroductionPage, IncomeTaxAmountsAreShownGroupedAndStored) {
     Record(Annex::Micro, {{"P_ID_2", Value(-98765.4)}});
     TOBilansMikroZal4 form;
     qz::test::ShowActive(form);
     auto* item2 = form.findChild<QLineEdit*>("cxP_ID_2");
-    EXPECT_EQ(item2->text().toStdString(), "-98 765.40");
+    EXPECT_EQ(item2->text().toStdString(), "-98 765,40");
     form.findChild<QAbstractButton*>("LayPodDoch")->click();
     EXPECT_EQ(Focused(), "cxP_ID_1A");
     auto* first = form.findChild<QLineEdit*>("cxP_ID_1A");
     first->setText("1234567,5");
     item2->setFocus();
-    EXPECT_EQ(first->text().toStdString(), "1 234 567.50");
-    EXPECT_EQ(item2->text().toStdString(), "-98765.40");
+    EXPECT_EQ(first->text().toStdString(), "1 234 567,50");
+    EXPECT_EQ(item2->text().toStdString(), "-98765,40");
+    auto* item3 = form.findChild<QLineEdit*>("cxP_ID_3");
+    for (const char* typed : {"1 234,50", "1234,50"}) {
+        SCOPED_TRACE(typed);
+        item3->setFocus();
+        qz::test::Type(QString::fromUtf8(typed));
+        EXPECT_EQ(item3->text().toStdString(), typed);
+        item2->setFocus();
+        EXPECT_EQ(item3->text().toStdString(), "1 234,50");
+        item3->setFocus();
+        EXPECT_EQ(item3->text().toStdString(), "1234,50") << "entered, without its blanks";
+        item3->selectAll();
+        qz::test::Press(Qt::Key_Delete);
+    }
+    item2->setFocus();
     form.done(QDialog::Accepted);
     EXPECT_DOUBLE_EQ(Stored(Annex::Micro).at("P_ID_1A").AsDouble(), 1234567.5);
     EXPECT_DOUBLE_EQ(Stored(Annex::Micro).at("P_ID_2").AsDouble(), -98765.4);
+    EXPECT_TRUE(Stored(Annex::Micro).at("P_ID_3").IsNull()) << "emptied again";
 }
 
 // Pasted into an introduction memo, a character outside the table rule becomes a
@@ -455,7 +472,7 @@ TEST_F(IntroductionPage, IncomeTaxTextsThatAreNoAmountsAreRefusedAtTheEdit) {
         }
         item3->setText("9999999999999,99");  // the largest amount held to the grosz
         item4->setFocus();
-        EXPECT_EQ(item3->text().toStdString(), "9 999 999 999 999.99");
+        EXPECT_EQ(item3->text().toStdString(), "9 999 999 999 999,99");
         form.done(QDialog::Accepted);
         EXPECT_FALSE(form.isVisible());
     }

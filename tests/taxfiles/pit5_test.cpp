@@ -314,6 +314,14 @@ protected:
         EXPECT_TRUE(qz::core::ReadHandOffFile(ds, param));
         return {ds.FieldByName("NRMC").AsInteger(), ds.FieldByName("KWOTA").AsFloat()};
     }
+    // January loaded from the books (revenue on 7, costs on 4), its question answered.
+    void LoadJanuary(TOPit5Form& f, qz::test::ScriptedMessages& messages) {
+        SetFormulas(f, "[+SMA7]", "[+SWN4]");
+        messages.Expect(MessageKind::InformationYesNo, "Uwaga ! ",
+                        "Wybór miesiąca.\rWczytać dane do PIT-5 za miesiąc : 2019 STYCZEŃ ?");
+        f.BtnWczytajClick();
+        ASSERT_TRUE(f.State().monthLoaded);
+    }
     void SetFormulas(TOPit5Form& f, const char* revenue, const char* costs) {
         auto& ds = f.Formulas();
         for (ds.First(); !ds.Eof(); ds.Next()) {
@@ -420,12 +428,8 @@ TEST_F(Pit5Form, BoxesTakeOnlyAmountsWithinTheLimit) {
     WriteHandOff(1, "111", 50);
     TOPit5H form;
     ASSERT_TRUE(form.Loaded());
-    SetFormulas(form, "[+SMA7]", "[+SWN4]");
     qz::test::ScriptedMessages messages;
-    messages.Expect(MessageKind::InformationYesNo, "Uwaga ! ",
-                    "Wybór miesiąca.\rWczytać dane do PIT-5 za miesiąc : 2019 STYCZEŃ ?");
-    form.BtnWczytajClick();
-    ASSERT_TRUE(form.State().monthLoaded);
+    ASSERT_NO_FATAL_FAILURE(LoadJanuary(form, messages));
     form.Box("J46PODST")->setText("1000");
     form.BoxExit("J46PODST");
     for (const std::string& text : qz::test::HostileAmounts()) {
@@ -446,6 +450,42 @@ TEST_F(Pit5Form, BoxesTakeOnlyAmountsWithinTheLimit) {
     form.Box("M1PRZYCH")->setText(qz::test::kLargestAmountText);
     form.BoxExit("M1PRZYCH");
     EXPECT_EQ(form.Months().FieldByName("M1PRZYCH").AsFloat(), qz::test::kLargestAmount);
+    form.reject();
+}
+
+// The month's boxes show their amounts as every amount on screen ("1 234,50") and
+// take back what they show, grouped or not, typed key by key.
+TEST_F(Pit5Form, BoxesShowAndTakeThePolishForm) {
+    WriteHandOff(1, "111", 50);
+    TOPit5H form;
+    ASSERT_TRUE(form.Loaded());
+    qz::test::ScriptedMessages messages;
+    ASSERT_NO_FATAL_FAILURE(LoadJanuary(form, messages));
+    EXPECT_EQ(form.Box("K1PRZYCH")->text().toStdString(), "5 000,00");
+    EXPECT_EQ(form.Box("K1UDZIAL")->text().toStdString(), "50,00");
+    QLineEdit* base = form.Box("J46PODST");
+    auto typeOver = [base](const char* text) {
+        base->selectAll();
+        for (QChar ch : QString::fromUtf8(text)) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(base, &press);
+        }
+        EXPECT_EQ(base->text().toStdString(), text) << "every key is taken as typed";
+    };
+    for (const char* typed : {"1 234,50", "1234,50"}) {
+        SCOPED_TRACE(typed);
+        typeOver("1000");
+        form.BoxExit("J46PODST");
+        ASSERT_DOUBLE_EQ(form.Months().FieldByName("J46PODST").AsFloat(), 1000);
+        typeOver(typed);
+        form.BoxExit("J46PODST");
+        EXPECT_DOUBLE_EQ(form.Months().FieldByName("J46PODST").AsFloat(), 1234.5);
+        EXPECT_EQ(base->text().toStdString(), "1 234,50");
+    }
+    Table t;
+    t.Open(y.year, "Pit5w1W.db");
+    ASSERT_TRUE(t.FindKey({Value("FIRMA_111_01")}));
+    EXPECT_DOUBLE_EQ(t.FieldByName("J46PODST").AsDouble(), 1234.5);
     form.reject();
 }
 
@@ -624,6 +664,35 @@ TEST_F(Pit5Form, PageOpensOnItsFirstBoxAndStoresNothingUntouched) {
         EXPECT_DOUBLE_EQ(form->Months().FieldByName("J46ZDRMC").AsFloat(), 0);
         EXPECT_EQ(form->Months().ChangeCount(), 0);
         for (const auto& m : messages.said) EXPECT_EQ(m.find("Zmiana miesiąca."), std::string::npos) << m;
+        form->reject();
+    }
+}
+
+// The health base typed on its page and left by Enter: the contribution it fills
+// is what the next box shows as the keyboard reaches it, and passing that box by
+// Enter keeps the contribution (on the linear form too, where only the base fills it).
+TEST_F(Pit5Form, TheFilledHealthContributionIsShownInItsBoxAndKeptWhenPassed) {
+    for (const bool linear : {false, true}) {
+        SCOPED_TRACE(linear ? "PIT-5L" : "PIT-5");
+        auto form = OpenForm(linear, 1);
+        ASSERT_TRUE(form->Loaded());
+        qz::test::SaidMessages messages;
+        ShowAndAnswer(*form);
+        ASSERT_TRUE(form->State().monthLoaded);
+        OpenPage(linear ? 3 : 5);
+        QLineEdit* base = form->Box("J46PODST");
+        QLineEdit* contribution = form->Box("J46ZDRMC");
+        qz::test::TypeOver(base, "1000");
+        qz::test::Press(Qt::Key_Return);
+        ASSERT_EQ(QApplication::focusWidget(), contribution);
+        EXPECT_DOUBLE_EQ(form->Months().FieldByName("J46ZDRMC").AsFloat(), 77.5);
+        EXPECT_EQ(contribution->text().toStdString(), "77,50") << "the box shows what the month holds";
+        qz::test::Press(Qt::Key_Return);
+        EXPECT_DOUBLE_EQ(form->Months().FieldByName("J46ZDRMC").AsFloat(), 77.5);
+        Table t;
+        t.Open(y.year, linear ? "Pit5Lw1W.db" : "Pit5w1W.db");
+        ASSERT_TRUE(t.FindKey({Value(Pit5RowKey(std::string("FIRMA_") + NipOf(linear), 1))}));
+        EXPECT_DOUBLE_EQ(t.FieldByName("J46ZDRMC").AsDouble(), 77.5);
         form->reject();
     }
 }

@@ -23,6 +23,9 @@
 #include "platform/ui/WindowFit.h"
 #include "support/AltLetters.h"
 #include "support/GridWidths.h"
+#include "support/Roads.h"
+#include "support/RowMarks.h"
+#include "platform/ui/UiTestSupport.h"
 #include <QGroupBox>
 #include <QMouseEvent>
 #include "warehouse/TOUstawaM.h"
@@ -575,5 +578,27 @@ TEST_F(MagCatalogue, CaptionsAndNamesWholeAt1366x768) {
     ASSERT_LE(form.width(), 1366);
     EXPECT_EQ(qz::test::CaptionsCutIn(form.Lista), std::vector<std::string>{});
     EXPECT_EQ(qz::test::CellsCutIn(form.Lista), std::vector<std::string>{});
+    form.reject();
+}
+
+// Whatever moves the catalogue's current row moves its mark with it (the keys with
+// Ctrl held, a click on a column's header, Ctrl on a click or on Space): one row
+// marked, the goods the commands take.
+TEST_F(MagCatalogue, TheListMarksTheGoodsItsCommandsActOn) {
+    OpenYear(3);
+    qz::warehouse::Mag().CatalogueOpenMode = 0;
+    for (const char* g : {"CEGLA", "GWOZDZ", "PIASEK"}) AddGoods(g, 0, 0);
+    qz::test::ScriptedMessages messages;
+    TKontaM2O form;
+    qz::test::ShowActive(form);
+    auto& goods = Dm().cdsKontaM;
+    for (const auto& road : qz::test::MarkRoads()) {
+        SCOPED_TRACE(road.name);
+        form.Lista->setCurrentIndex(form.Lista->model()->index(1, 0));
+        qz::test::Settle();
+        road.take(form.Lista);
+        EXPECT_EQ(qz::test::MarkFault(form.Lista), "");
+        EXPECT_EQ(goods.RecNo(), form.Lista->currentIndex().row() + 1) << "the commands take the marked goods";
+    }
     form.reject();
 }

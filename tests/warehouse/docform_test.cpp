@@ -28,6 +28,7 @@
 #include "platform/os/Text.h"
 #include "platform/ui/FieldEntry.h"
 #include "support/Roads.h"
+#include "support/RowMarks.h"
 #include "warehouse/WarehouseTables.h"
 #include "platform/ui/MessageBoxKeys.h"
 #include "warehouse/MagDocumentStock.h"
@@ -1226,6 +1227,38 @@ TEST_F(MagDocumentRoads, ARefusedClickLeavesTheGridOnTheLineInHand) {
             f->ZapisDowClick();
             EXPECT_TRUE(f->Closed());
             EXPECT_EQ(StoredLines(wz), std::vector<std::string>{"T1 3,00 x 1,0000 [SPRZEDAŻ]"});
+        }
+    }
+}
+
+// Whatever moves the lines grid's current row moves its mark with it (the keys
+// with Ctrl held, a click on a column's header, Ctrl on a click or on Space): one
+// row marked, the line the editors and the commands take, and "&Usuń" deletes
+// that line and no other.
+TEST_F(MagDocumentRoads, TheLinesGridMarksTheLineItsCommandsActOn) {
+    Stock();
+    const std::vector<std::string> lines = {"T1 3,00 x 1,0000 [SPRZEDAŻ]", "T2 7,00 x 1,0000 [SPRZEDAŻ]"};
+    int n = 0;
+    for (const auto& road : qz::test::MarkRoads()) {
+        for (int from : {0, 1}) {
+            SCOPED_TRACE(std::string(road.name) + " from line " + std::to_string(from + 1));
+            ++n;
+            const std::string wz = "10-03-003" + std::string(n < 10 ? "0" : "") + std::to_string(n) + "-SPI";
+            SaidMessages m;
+            auto f = Issue(wz, ("M/" + std::to_string(n)).c_str());
+            f->GridNoty->setCurrentIndex(f->GridNoty->model()->index(from, 1));
+            Settle();
+            road.take(f->GridNoty);
+            EXPECT_EQ(qz::test::MarkFault(f->GridNoty), "");
+            const int at = f->GridNoty->currentIndex().row();
+            ASSERT_TRUE(at == 0 || at == 1);
+            EXPECT_EQ(f->Lines().RecNo(), at + 1) << "the commands take the marked line";
+            m.said.clear();
+            ClickAsTheMouseDoes(f->KasujBtn);
+            EXPECT_EQ(m.said.size(), 1u) << "only the deletion's question";
+            f->ZapisDowClick();
+            EXPECT_TRUE(f->Closed());
+            EXPECT_EQ(StoredLines(wz), std::vector<std::string>{lines[1 - at]});
         }
     }
 }

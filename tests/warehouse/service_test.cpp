@@ -39,6 +39,7 @@
 #include "shared/GusLookup.h"
 #include "support/HostileInput.h"
 #include "support/Roads.h"
+#include "support/RowMarks.h"
 #include "support/ScriptedUi.h"
 #include "warehouse/GoodsBackstage.h"
 #include "warehouse/GoodsExtras.h"
@@ -92,6 +93,24 @@ protected:
         for (const char* f : {files::Headers, files::Lines, files::Contractors, files::YearParams, files::Goods,
                               files::Communities, files::Postcodes})
             if (!Table::Exists(dir, f)) Table::Create(dir, WarehouseLayout(f));
+    }
+    // The program's company list in `system`: FIRMA and INNA, as written anew.
+    static void WriteTwoCompanies(const fs::path& system) {
+        fs::create_directories(system);
+        if (!Table::Exists(system.string(), files::CompanyList))
+            Table::Create(system.string(), WarehouseLayout(files::CompanyList));
+        Table list;
+        list.Open(system.string(), files::CompanyList);
+        list.EmptyTable();
+        for (auto [folder, nip, name] :
+             {std::tuple{"FIRMA", "526-104-08-28", "FIRMA SP"}, {"INNA", "701-000-21-37", "INNA SP"}}) {
+            list.Append();
+            list.SetField("FOLDER", Value(folder));
+            list.SetField("NIP", Value(nip));
+            list.SetField("NAZWASKR", Value(name));
+            list.SetField("NAZWA1", Value(std::string(name) + " PEŁNA"));
+            list.Post();
+        }
     }
     void Headers(const std::string& dir, const std::vector<Header>& rows) {
         Table t;
@@ -668,8 +687,6 @@ TEST_F(MagService, BackstageEditStaysWithItsCompanyWhenTheListMoves) {
     UseWarehouse("FIRMA", 2019);
     MakeTables(YearDir(2019));
     const fs::path system = Mag() / "SYSTEM";
-    fs::create_directories(system);
-    Table::Create(system.string(), WarehouseLayout(files::CompanyList));
     const std::pair<const char*, std::function<void(TMagBackstage&)>> moves[] = {
         {"a click on another company", [](TMagBackstage& v) { v.gvUzytkow->setCurrentCell(1, 0); }},
         {"Down in the list",
@@ -685,20 +702,7 @@ TEST_F(MagService, BackstageEditStaysWithItsCompanyWhenTheListMoves) {
     for (const auto& [move, moveBy] : moves)
         for (const auto& [road, closeBy] : closes) {
             SCOPED_TRACE(std::string(move) + ", " + road);
-            {
-                Table list;
-                list.Open(system.string(), files::CompanyList);
-                list.EmptyTable();
-                for (auto [folder, nip, name] : {std::tuple{"FIRMA", "526-104-08-28", "FIRMA SP"},
-                                                 {"INNA", "701-000-21-37", "INNA SP"}}) {
-                    list.Append();
-                    list.SetField("FOLDER", Value(folder));
-                    list.SetField("NIP", Value(nip));
-                    list.SetField("NAZWASKR", Value(name));
-                    list.SetField("NAZWA1", Value(std::string(name) + " PEŁNA"));
-                    list.Post();
-                }
-            }
+            WriteTwoCompanies(system);
             qz::test::ScriptedMessages messages;  // none expected
             qz::core::MainWindowPort window;
             TMagBackstage view(window);
@@ -832,6 +836,43 @@ TEST_F(MagService, BackstagePostcodesPlaceFollowsTheCodeAndKeepsWhatWasTyped) {
                           handOff.FieldByName("POWIATU").AsString() + "|" + handOff.FieldByName("WOJEWU").AsString(),
                       std::string(k.kod) + " " + k.stored);
         }
+}
+
+// Whatever moves the company list's current row moves its mark with it (the keys
+// with Ctrl held, a click on a column's header, Ctrl on a click or on Space): one
+// row marked, the company the panel shows. A click on another company that the
+// edit's store refuses (its NIP emptied) leaves the list and its mark on the
+// edited company, with the word said once.
+TEST_F(MagService, BackstageListMarksTheCompanyItShows) {
+    qz::ui::KeyboardRules::Install(*qApp);
+    UseWarehouse("FIRMA", 2019);
+    MakeTables(YearDir(2019));
+    WriteTwoCompanies(Mag() / "SYSTEM");
+    qz::test::ScriptedMessages messages;
+    qz::core::MainWindowPort window;
+    TMagBackstage view(window);
+    qz::test::ShowActive(view);
+    for (const auto& road : qz::test::MarkRoads()) {
+        SCOPED_TRACE(road.name);
+        road.take(view.gvUzytkow);
+        EXPECT_EQ(qz::test::MarkFault(view.gvUzytkow), "");
+        const int at = view.gvUzytkow->currentRow();
+        EXPECT_EQ(view.FocusedSymbol(), at == 0 ? "FIRMA" : "INNA");
+        EXPECT_EQ(view.edits.at("NAZWASKR")->text().toStdString(), at == 0 ? "FIRMA SP" : "INNA SP");
+    }
+    view.gvUzytkow->setCurrentCell(0, 0);
+    view.EdytujBtn->click();
+    ASSERT_TRUE(view.Editing());
+    view.edits.at("NAZWASKR")->setFocus();
+    view.edits.at("NIP")->setText("");
+    messages.Expect(qz::ui::MessageKind::WarningOk, "UWAGA !", "Pole nie może byc puste.   ");
+    qz::test::ClickCellAsTheMouseDoes(view.gvUzytkow, view.gvUzytkow->model()->index(1, 1));
+    EXPECT_TRUE(messages.Verify());
+    EXPECT_EQ(view.FocusedSymbol(), "FIRMA");
+    EXPECT_EQ(qz::test::MarkFault(view.gvUzytkow), "");
+    EXPECT_TRUE(view.Editing());
+    view.edits.at("NIP")->setText("526-104-08-28");
+    view.reject();
 }
 
 // --- Goods catalogue extras -------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 
 #include "platform/data/ClientDataSet.h"
+#include "platform/ui/Grid.h"
 
 namespace qz::ui {
 
@@ -69,6 +70,7 @@ private:
 }  // namespace
 
 void HoldGridOnRow(QAbstractItemView* grid, std::function<bool()> mayMove, std::function<void()> back) {
+    MarkCurrentRow(grid);
     new RowHold(grid, std::move(mayMove), std::move(back));
 }
 

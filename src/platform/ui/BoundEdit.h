@@ -52,7 +52,8 @@ bool StandOnRow(qz::data::ClientDataSet& ds, const std::string& keyField, const 
 // `mayMove` first. When it says no, the click or the key does nothing at all
 // (the rest of the click, its drag and its release, goes nowhere either) and
 // `back` shows the row in hand again: the grid's current row and its selection
-// never leave it for a row the editors do not show.
+// never leave it for a row the editors do not show. The grid marks its current
+// row alone (MarkCurrentRow), whatever moves it.
 void HoldGridOnRow(QAbstractItemView* grid, std::function<bool()> mayMove, std::function<void()> back);
 
 }  // namespace qz::ui

@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTimer>
@@ -487,6 +488,108 @@ protected:
     }
 };
 
+// ---- the marked row --------------------------------------------------------
+
+namespace {
+
+// Keeps a view's selection to its current row alone. Qt's own single row
+// selection already moves the mark with most moves; this catches the rest: a
+// move with Ctrl held that deselects instead, a current row set without a
+// selection (a row removed, the keyboard given to the view, a move of the
+// selection model's own), a selection made beside the current row.
+class RowMark : public QObject {
+public:
+    explicit RowMark(QAbstractItemView* view) : QObject(view), view_(view), viewport_(view->viewport()) {
+        setObjectName(QLatin1String(kName));
+        view->setSelectionBehavior(QAbstractItemView::SelectRows);
+        view->setSelectionMode(QAbstractItemView::SingleSelection);
+        view->installEventFilter(this);
+        viewport_->installEventFilter(this);
+        Hook();
+    }
+    static constexpr const char* kName = "qzRowMark";
+
+protected:
+    // A new model gives the view a new selection model: it is taken up once it is
+    // whole (the view announces it as it is made), and before any key or click.
+    // The view is asked nothing on other events: some come while it is destroyed.
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::ChildAdded:
+                if (watched == view_) QMetaObject::invokeMethod(this, [this] { Hook(); }, Qt::QueuedConnection);
+                break;
+            case QEvent::KeyPress:
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::FocusIn:
+            case QEvent::Show:
+                if (watched == view_ || watched == viewport_) Hook();
+                break;
+            default: break;
+        }
+        return false;
+    }
+
+private:
+    void Hook() {
+        QItemSelectionModel* selection = view_->selectionModel();
+        if (selection == hooked_) return;
+        for (const auto& c : connections_) disconnect(c);
+        connections_.clear();
+        hooked_ = selection;
+        if (!selection) return;
+        connections_ = {
+            connect(selection, &QItemSelectionModel::currentChanged, this, &RowMark::Sync),
+            connect(selection, &QItemSelectionModel::selectionChanged, this, &RowMark::Sync),
+        };
+        Sync();
+    }
+
+    // True when the selection is the current row whole and nothing else.
+    static bool MarksCurrentRowAlone(const QItemSelectionModel& selection, const QModelIndex& current) {
+        const QItemSelection marked = selection.selection();
+        if (marked.size() != 1) return false;
+        const QItemSelectionRange& r = marked.first();
+        return r.parent() == current.parent() && r.top() == current.row() && r.bottom() == current.row() &&
+               r.left() == 0 && r.right() == current.model()->columnCount(current.parent()) - 1;
+    }
+
+    void Sync() {
+        QItemSelectionModel* selection = hooked_;
+        if (!selection || syncing_) return;
+        const QModelIndex current = selection->currentIndex();
+        if (current.isValid() ? MarksCurrentRowAlone(*selection, current) : !selection->hasSelection()) return;
+        syncing_ = true;
+        if (current.isValid()) selection->select(current, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        else selection->clearSelection();
+        syncing_ = false;
+    }
+
+    QAbstractItemView* view_;
+    QObject* viewport_;  // compared only
+    QPointer<QItemSelectionModel> hooked_;
+    std::vector<QMetaObject::Connection> connections_;
+    bool syncing_ = false;
+};
+
+}  // namespace
+
+void MarkCurrentRow(QAbstractItemView* view) {
+    if (!view || view->findChild<RowMark*>(QLatin1String(RowMark::kName), Qt::FindDirectChildrenOnly)) return;
+    new RowMark(view);
+}
+
+bool IsWindowGrid(const QWidget* w) {
+    if (!w || w->isWindow()) return false;   // a completer's list is a window of its own
+    const char* kind = w->metaObject()->className();
+    static const char* const grids[] = {"QTableView", "QTableWidget", "QTreeView", "QTreeWidget", "QListWidget"};
+    if (std::none_of(std::begin(grids), std::end(grids), [kind](const char* g) { return qstrcmp(kind, g) == 0; }))
+        return false;
+    for (const QObject* up = w->parent(); up; up = up->parent())
+        if (up->inherits("QComboBox") || up->inherits("QCalendarWidget")) return false;
+    return true;
+}
+
 // ---- view ------------------------------------------------------------------
 
 GridView::GridView(QWidget* parent) : QWidget(parent) {
@@ -505,6 +608,7 @@ GridView::GridView(QWidget* parent) : QWidget(parent) {
     view_->header()->setStretchLastSection(false);
     view_->header()->setDefaultAlignment(Qt::AlignCenter);
     view_->installEventFilter(this);
+    MarkCurrentRow(view_);
     footer_ = new GridFooter(model_, view_, this);
     footer_->hide();
 

@@ -161,6 +161,20 @@ public:
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
 };
 
+// A grid marks one row, its current row: whatever moves the current row (a key,
+// with Ctrl held or not, a click, the program, the removal of the row it stood
+// on) moves the mark with it, a click on a column's header marks no column, and
+// no other row is ever marked beside it. A view without a current row marks
+// none. Put once on a view (again does nothing); it lasts through a change of the
+// view's model. The grids of the programs' windows get it with the keyboard
+// rules when they are first shown (IsWindowGrid), a GridView and a grid held on
+// its row at once.
+void MarkCurrentRow(QAbstractItemView* view);
+// A table, tree or list of a window: not the list of a chooser or a completer, a
+// calendar's days nor a header. (The keyboard rules leave Qt's standard dialogs'
+// views out as well.)
+bool IsWindowGrid(const QWidget* w);
+
 class GridFooter;
 class ColumnFitter;
 

@@ -25,6 +25,7 @@
 
 #include "platform/ui/Captions.h"
 #include "platform/ui/FieldEntry.h"
+#include "platform/ui/Grid.h"
 #include "platform/ui/KeyboardReturn.h"
 #include "platform/ui/WheelGuard.h"
 #include "platform/ui/WindowFit.h"
@@ -151,6 +152,14 @@ CharRule CommaToDotRule(bool upperAscii) {
         if (ch == ",") return CharVerdict{false, "."};
         if (upperAscii && IsAsciiLower(ch)) return CharVerdict{false, std::string(1, static_cast<char>(ch[0] - 'a' + 'A'))};
         return CharVerdict{false, ch};
+    };
+}
+
+CharRule AmountRule() {
+    return [](const std::string& ch) {
+        const bool blank = !ch.empty() && qz::os::BlankAt(ch, 0) == ch.size();
+        if (IsDigit(ch) || ch == "," || ch == "." || ch == "-" || blank) return CharVerdict{false, ch};
+        return CharVerdict{true, {}};
     };
 }
 
@@ -370,6 +379,7 @@ protected:
             if (auto* w = qobject_cast<QWidget*>(watched)) {
                 ApplyCaptionRules(w);
                 GuardAgainstControls(w);
+                if (IsWindowGrid(w) && !InStandardDialog(w)) MarkCurrentRow(static_cast<QAbstractItemView*>(w));
             }
             break;
         case QEvent::Show:

@@ -33,6 +33,10 @@ CharRule DigitsRule();
 CharRule SymbolRule(bool allowDash = false);
 // "," becomes "."; with upperAscii also a-z become A-Z (Polish letters pass).
 CharRule CommaToDotRule(bool upperAscii = false);
+// An amount as the screen shows it and the one reading of typed amounts takes it
+// ("1 234,50", "-12.5"): digits, a sign, a decimal comma or point and the blanks
+// between thousands pass as typed; every other character is refused.
+CharRule AmountRule();
 
 // Puts a character rule on an editor (QLineEdit, editable QComboBox, spin
 // box); an empty rule removes it. Works with or without KeyboardRules.

@@ -3,18 +3,27 @@
 #include <QDialog>
 #include <QPushButton>
 
+#include "companies/TOUzytkH.h"
 #include "core/WorkingContext.h"
 #include "shared/DateRange.h"
 #include "shared/TORokH.h"
 
 namespace qz::test {
 
-void ExpectFirstStart(ScriptedMessages& messages, ScriptedDialogs& dialogs) {
+namespace {
+
+void ExpectAdministratorLogin(ScriptedDialogs& dialogs) {
     dialogs.ExpectForm("qz::companies::TOPaswH", [](QDialog& dlg) {
         qz::core::Ctx().OperatorCode = "00";
         dlg.accept();
         return 1;
     });
+}
+
+}  // namespace
+
+void ExpectFirstStart(ScriptedMessages& messages, ScriptedDialogs& dialogs) {
+    ExpectAdministratorLogin(dialogs);
     dialogs.ExpectForm("qz::shared::TORokH", [](QDialog& dlg) {
         auto& r = dynamic_cast<qz::shared::TORokH&>(dlg);
         r.OKBtn->click();
@@ -22,6 +31,22 @@ void ExpectFirstStart(ScriptedMessages& messages, ScriptedDialogs& dialogs) {
     });
     messages.ExpectContaining(qz::ui::MessageKind::WarningYesNo, "Wybierz systemowy plan kont", true);
     messages.ExpectContaining(qz::ui::MessageKind::WarningOk, "Program wczyta domyślną firmę");
+}
+
+void ExpectNextStart(ScriptedDialogs& dialogs, int year) {
+    ExpectAdministratorLogin(dialogs);
+    dialogs.ExpectForm("qz::companies::TOUzytkH", [](QDialog& dlg) {
+        auto& f = dynamic_cast<qz::companies::TOUzytkH&>(dlg);
+        f.show();
+        f.cxButton1->click();
+        return f.result();
+    });
+    dialogs.ExpectForm("qz::shared::TORokH", [year](QDialog& dlg) {
+        auto& r = dynamic_cast<qz::shared::TORokH&>(dlg);
+        r.FocusYear(year);
+        r.OKBtn->click();
+        return r.result();
+    });
 }
 
 std::string TypedDate(int year, int month, int day) {

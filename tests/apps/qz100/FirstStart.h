@@ -12,6 +12,11 @@ namespace qz::test {
 // the notice that the default company is loaded.
 void ExpectFirstStart(ScriptedMessages& messages, ScriptedDialogs& dialogs);
 
+// Scripts a later start on the same program folder: operator "00" logged in, the
+// company the picker stands on (the start file's) chosen and `year` taken in the
+// period dialog.
+void ExpectNextStart(ScriptedDialogs& dialogs, int year);
+
 // A date as the operator types it on this desktop: in the order and with the
 // separator the program learnt from the system's short date at its start.
 std::string TypedDate(int year, int month, int day);

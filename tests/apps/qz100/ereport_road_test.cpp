@@ -117,9 +117,9 @@ TEST_F(EReportRoad, Annex1FromTheMainWindowImportsPrintsAndKeepsItsAmounts) {
             }
             messages.Expect(MessageKind::WarningOk, qz::statements::ImportCaption);
             form.cxImportBtn->click();
-            EXPECT_EQ(form.AmountEditOfRow(3, true)->text(), "700.00");
-            EXPECT_EQ(form.AmountEditOfRow(1, true)->text(), "700.00");
-            EXPECT_EQ(form.AmountEditOfRow(89, true)->text(), "45.50");
+            EXPECT_EQ(form.AmountEditOfRow(3, true)->text(), "700,00");
+            EXPECT_EQ(form.AmountEditOfRow(1, true)->text(), "700,00");
+            EXPECT_EQ(form.AmountEditOfRow(89, true)->text(), "45,50");
             form.cxDrukujBtn->click();
             form.cxZakonczBtn->click();
             return form.result();
@@ -136,8 +136,8 @@ TEST_F(EReportRoad, Annex1FromTheMainWindowImportsPrintsAndKeepsItsAmounts) {
         period();
         dialogs.ExpectForm("qz::statements::TOBilansInneZal1", [&](QDialog& dlg) {
             auto& form = dynamic_cast<qz::statements::TOBilansForm&>(dlg);
-            EXPECT_EQ(form.AmountEditOfRow(3, true)->text(), "700.00");
-            EXPECT_EQ(form.AmountEditOfRow(89, true)->text(), "45.50");
+            EXPECT_EQ(form.AmountEditOfRow(3, true)->text(), "700,00");
+            EXPECT_EQ(form.AmountEditOfRow(89, true)->text(), "45,50");
             form.cxZakonczBtn->click();
             return form.result();
         });

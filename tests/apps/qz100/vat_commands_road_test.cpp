@@ -6,6 +6,9 @@
 // wybranej firmy" leading to the period choice of the company in use.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
+#include <memory>
 #include <set>
 
 #include <QAction>
@@ -17,6 +20,7 @@
 #include <QTreeView>
 
 #include "core/CompanyPanelWindow.h"
+#include "core/DataModule.h"
 #include "core/DocumentListPanel.h"
 #include "core/MainWindow.h"
 #include "core/WorkingContext.h"
@@ -132,6 +136,69 @@ const std::vector<std::string> kVatItems{
     "U   VAT-UE   Informacja o wewnątrzwspólnotowych dostawach/nabyciach towarów - VAT-UEK korekta",
     "O   VAT-27     Deklaracja miesięczna - SPRZEDAŻ (13) odwrotne obciążenie"};
 
+// Every named command of the ribbon and of its menus as the operator meets it:
+// shown or hidden, enabled or disabled, and its caption.
+std::map<std::string, std::string> RibbonCommands(qz::core::TfrmMain& w) {
+    std::map<std::string, std::string> out;
+    for (QAction* a : w.Ribbon()->findChildren<QAction*>()) {
+        if (a->objectName().isEmpty()) continue;
+        out[a->objectName().toStdString()] = std::string(a->isVisible() ? "shown" : "hidden") +
+                                              (a->isEnabled() ? " enabled " : " disabled ") + a->text().toStdString();
+    }
+    return out;
+}
+
+// The commands whose state differs between two moments, each as "name: before / after".
+std::vector<std::string> Differences(const std::map<std::string, std::string>& was,
+                                     const std::map<std::string, std::string>& is) {
+    std::vector<std::string> out;
+    for (const auto& [name, state] : was) {
+        const auto it = is.find(name);
+        if (it == is.end()) out.push_back(name + ": " + state + " / missing");
+        else if (it->second != state) out.push_back(name + ": " + state + " / " + it->second);
+    }
+    for (const auto& [name, state] : is)
+        if (!was.count(name)) out.push_back(name + ": missing / " + state);
+    return out;
+}
+
+// The next start of the program on the same folder, opening `year` of the company
+// the start file names.
+std::unique_ptr<qz::core::TfrmMain> StartAgain(qz::test::ScriptedDialogs& dialogs, int year) {
+    qz::core::ResetContext();
+    qz::core::ResetAppDataModule();
+    qz::test::ExpectNextStart(dialogs, year);
+    return std::make_unique<qz::core::TfrmMain>();
+}
+
+// The document list's "Zmień rok księgowy dla wybranej firmy" as its pop-up menu
+// offers it; nothing when the list has no such command.
+QAction* ListYearChange(qz::core::TfrmMain& w) {
+    auto* list = w.findChild<qz::core::DocumentListPanel*>();
+    if (!list) return nullptr;
+    emit list->PopupMenu1()->aboutToShow();
+    for (QAction* a : list->PopupMenu1()->actions())
+        if (Plain(a) == QString::fromUtf8("Zmień rok księgowy dla wybranej firmy")) return a;
+    return nullptr;
+}
+
+// The period dialog of a year change adds the new `year` and takes it (`asked`
+// runs as it is shown); the new year's preparation asks for the system chart.
+void ExpectYearAdded(qz::test::ScriptedMessages& messages, qz::test::ScriptedDialogs& dialogs, const char* year,
+                     std::function<void()> asked = [] {}) {
+    dialogs.ExpectForm("qz::shared::TORokH", [year, asked](QDialog& d) {
+        auto& r = dynamic_cast<qz::shared::TORokH&>(d);
+        asked();
+        r.NowyBtn->click();
+        r.cxRok1->setText(year);
+        r.cxRok1Exit();
+        r.OKBtn->click();
+        return r.result();
+    });
+    messages.ExpectContaining(MessageKind::InformationYesNo, "Czy chcesz dodać nowy rok ?", true);
+    messages.ExpectContaining(MessageKind::WarningYesNo, "Wybierz systemowy plan kont", true);
+}
+
 }  // namespace
 
 // The starter company's 2019, changed in the company panel step by step: every
@@ -195,29 +262,16 @@ TEST_F(VatCommandsRoad, YearChangeFromTheListOpensTheYearWithItsRules) {
     SetVatInPanel(window, dialogs, false, "");
     EXPECT_EQ(OfferedGroups(window), Without(kAllGroups, {13, 14, 15, 21, 23, 26, 27}));
 
-    auto* list = window.findChild<qz::core::DocumentListPanel*>();
-    ASSERT_TRUE(list);
-    QAction* change = nullptr;
-    for (QAction* a : list->PopupMenu1()->actions())
-        if (Plain(a) == QString::fromUtf8("Zmień rok księgowy dla wybranej firmy")) change = a;
+    QAction* change = ListYearChange(window);
     ASSERT_TRUE(change);
-    emit list->PopupMenu1()->aboutToShow();
     EXPECT_TRUE(change->isEnabled());
 
     // The period: a new year 2018 added and taken.
     bool asked = false;
-    dialogs.ExpectForm("qz::shared::TORokH", [&](QDialog& d) {
-        auto& r = dynamic_cast<qz::shared::TORokH&>(d);
+    ExpectYearAdded(messages, dialogs, "2018", [&] {
         asked = true;
         EXPECT_EQ(c.CurrentCompanySymbol, "WZOR");
-        r.NowyBtn->click();
-        r.cxRok1->setText("2018");
-        r.cxRok1Exit();
-        r.OKBtn->click();
-        return r.result();
     });
-    messages.ExpectContaining(MessageKind::InformationYesNo, "Czy chcesz dodać nowy rok ?", true);
-    messages.ExpectContaining(MessageKind::WarningYesNo, "Wybierz systemowy plan kont", true);
     // After the change the panel stands on the company in use.
     dialogs.ExpectForm("BackstageView", [&](QDialog& d) {
         auto& p = dynamic_cast<qz::core::TCompanyPanel&>(d);
@@ -254,6 +308,79 @@ TEST_F(VatCommandsRoad, YearChangeFromTheListOpensTheYearWithItsRules) {
     EXPECT_EQ(described, kCaption22PayerTo2018);
     messages.AnswerNo(MessageKind::InformationYesNo);  // no archive copy at the close
     window.close();
+}
+
+// The company panel disables the printouts' button while it is open and enables it
+// as it closes; the year's own rules of the menus hold after it, on every road
+// that goes through it: the ribbon then offers what a fresh opening of that year
+// for that company offers. From 2019 the add-ins' balance sheets stay closed.
+TEST_F(VatCommandsRoad, TheYearsMenusHoldAfterThePanelOnEveryRoad) {
+    qz::test::ScriptedMessages messages;
+    qz::test::ScriptedDialogs dialogs;
+    // The working context is made anew by each start: it is looked up each time.
+    auto openYear = [] { return qz::core::Ctx().CurrentYear; };
+    auto bilans = [](qz::core::TfrmMain& w) {
+        QAction* menu = PrintSubMenu(w, "Bilans");
+        return menu && menu->isEnabled();
+    };
+    // The ribbon as the road left it, compared with the next start on that year.
+    auto sameAsAFreshOpening = [&](std::unique_ptr<qz::core::TfrmMain>& window, int year) {
+        const auto afterRoad = RibbonCommands(*window);
+        EXPECT_EQ(bilans(*window), year < 2019);
+        messages.AnswerNo(MessageKind::InformationYesNo);  // no archive copy at the close
+        window->close();
+        window.reset();
+        window = StartAgain(dialogs, year);
+        ASSERT_FALSE(window->TerminationRequested());
+        ASSERT_EQ(qz::core::Ctx().CurrentYear, year);
+        EXPECT_EQ(Differences(RibbonCommands(*window), afterRoad), std::vector<std::string>{});
+    };
+
+    qz::test::ExpectFirstStart(messages, dialogs);
+    auto window = std::make_unique<qz::core::TfrmMain>();
+    ASSERT_FALSE(window->TerminationRequested());
+    ASSERT_EQ(openYear(), 2019);
+    ASSERT_FALSE(bilans(*window));
+    {
+        SCOPED_TRACE("2019, the panel closed with a change of the payer status");
+        SetVatInPanel(*window, dialogs, false, "");
+        ASSERT_NO_FATAL_FAILURE(sameAsAFreshOpening(window, 2019));
+    }
+    {
+        SCOPED_TRACE("2019, the panel closed with a change of the deduction ratio");
+        SetVatInPanel(*window, dialogs, true, "80");
+        ASSERT_NO_FATAL_FAILURE(sameAsAFreshOpening(window, 2019));
+    }
+    {
+        SCOPED_TRACE("2018 by the document list's year change, then the panel closed with a change");
+        QAction* change = ListYearChange(*window);
+        ASSERT_TRUE(change);
+        ExpectYearAdded(messages, dialogs, "2018");
+        dialogs.ExpectForm("BackstageView", [](QDialog&) { return 0; });
+        change->trigger();
+        ASSERT_EQ(openYear(), 2018);
+        EXPECT_TRUE(bilans(*window));
+        SetVatInPanel(*window, dialogs, false, "");
+        ASSERT_NO_FATAL_FAILURE(sameAsAFreshOpening(window, 2018));
+    }
+    {
+        SCOPED_TRACE("2019 by the panel's change of year, the panel then closed");
+        dialogs.ExpectForm("BackstageView", [&](QDialog& d) {
+            dialogs.ExpectForm("qz::shared::TORokH", [](QDialog& y) {
+                auto& r = dynamic_cast<qz::shared::TORokH&>(y);
+                r.FocusYear(2019);
+                r.OKBtn->click();
+                return r.result();
+            });
+            d.findChild<QPushButton*>("ZmienUzytkownika")->click();
+            EXPECT_EQ(openYear(), 2019);
+            return 0;
+        });
+        window->Ribbon()->ApplicationButton()->click();
+        ASSERT_NO_FATAL_FAILURE(sameAsAFreshOpening(window, 2019));
+    }
+    messages.AnswerNo(MessageKind::InformationYesNo);
+    window->close();
 }
 
 // The window's commands are looked up by the names their menus were built with;

@@ -9,8 +9,14 @@
 #include <QPixmap>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QListWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
 
 #include "platform/ui/InputRules.h"
+#include "support/RowMarks.h"
 
 #include "platform/ui/ColumnTools.h"
 #include "platform/ui/Grid.h"
@@ -388,4 +394,95 @@ TEST(Grid, ColumnsFitTheWidthOnlyWhileTheWindowIsMaximised) {
         QCoreApplication::processEvents();
         EXPECT_EQ(grid->View()->header()->sectionSize(0), 90);
     }
+}
+
+namespace {
+
+// A window holding a table over the documents, a tree of six rows and a list of
+// six rows, as a form holds its grids.
+struct GridWindow {
+    QWidget window;
+    std::unique_ptr<QStandardItemModel> documents = Documents();
+    QTableView* table = new QTableView(&window);
+    QTreeWidget* tree = new QTreeWidget(&window);
+    QListWidget* list = new QListWidget(&window);
+    GridWindow() {
+        auto* layout = new QVBoxLayout(&window);
+        table->setModel(documents.get());
+        tree->setColumnCount(3);
+        for (int r = 0; r < 6; ++r) {
+            new QTreeWidgetItem(tree, {QString::number(r), "a", "b"});
+            list->addItem(QString::number(r));
+        }
+        for (QWidget* w : std::initializer_list<QWidget*>{table, tree, list}) layout->addWidget(w);
+    }
+    std::vector<std::pair<const char*, QAbstractItemView*>> Grids() const {
+        return {{"table", table}, {"tree", tree}, {"list", list}};
+    }
+};
+
+}  // namespace
+
+// Whatever moves a grid's current row moves its mark with it, and nothing marks a
+// row beside it: the keys with Ctrl held, a click on a column's header, Ctrl on a
+// click or on Space, the program setting the current row alone, the current row
+// removed, a row selected beside it, a new model.
+TEST(RowMark, EveryMoveMarksTheCurrentRowAlone) {
+    qz::test::EnsureApplication();
+    std::vector<qz::test::GridRoad> roads = qz::test::MarkRoads();
+    roads.push_back({"the current row set alone", [](QAbstractItemView* g) {
+                         g->selectionModel()->setCurrentIndex(g->model()->index(4, 0), QItemSelectionModel::NoUpdate);
+                     }});
+    roads.push_back({"the current row removed", [](QAbstractItemView* g) { g->model()->removeRow(g->currentIndex().row()); }});
+    roads.push_back({"a row selected beside it", [](QAbstractItemView* g) {
+                         g->selectionModel()->select(g->model()->index(0, 0),
+                                                     QItemSelectionModel::Select | QItemSelectionModel::Rows);
+                     }});
+    for (const auto& road : roads) {
+        GridWindow w;
+        qz::test::ShowActive(w.window);
+        for (const auto& [kind, grid] : w.Grids()) {
+            SCOPED_TRACE(std::string(road.name) + ", " + kind);
+            grid->setCurrentIndex(grid->model()->index(2, 0));
+            ASSERT_EQ(qz::test::MarkFault(grid), "");
+            road.take(grid);
+            EXPECT_EQ(qz::test::MarkFault(grid), "");
+        }
+    }
+    // A table given a new model marks its current row in it.
+    GridWindow w;
+    qz::test::ShowActive(w.window);
+    QStandardItemModel other(3, 2);
+    w.table->setModel(&other);
+    QApplication::processEvents();
+    w.table->selectionModel()->setCurrentIndex(other.index(1, 0), QItemSelectionModel::NoUpdate);
+    EXPECT_EQ(qz::test::MarkFault(w.table), "");
+    qz::test::MarkRoads()[0].take(w.table);
+    EXPECT_EQ(w.table->currentIndex().row(), 2);
+    EXPECT_EQ(qz::test::MarkFault(w.table), "");
+}
+
+// The grids of a window mark their rows so once it is shown; the list of a
+// chooser and a calendar's days keep Qt's own ways.
+TEST(RowMark, AWindowsGridsAreMarkedAsShownNotChoosersOrCalendars) {
+    qz::test::EnsureApplication();
+    GridWindow w;
+    auto* chooser = new QComboBox(&w.window);
+    chooser->addItems({"a", "b"});
+    auto* calendar = new QCalendarWidget(&w.window);
+    w.window.layout()->addWidget(chooser);
+    w.window.layout()->addWidget(calendar);
+    const auto choosersMode = chooser->view()->selectionMode();
+    QTableView* days = calendar->findChild<QTableView*>();
+    ASSERT_NE(days, nullptr);
+    const auto daysBehaviour = days->selectionBehavior();
+    qz::test::ShowActive(w.window);
+    EXPECT_EQ(w.table->selectionMode(), QAbstractItemView::SingleSelection);
+    EXPECT_EQ(w.table->selectionBehavior(), QAbstractItemView::SelectRows);
+    EXPECT_EQ(chooser->view()->selectionMode(), choosersMode);
+    EXPECT_EQ(days->selectionBehavior(), daysBehaviour);
+    w.table->setCurrentIndex(w.documents->index(0, 0));
+    qz::test::MarkRoads()[0].take(w.table);
+    EXPECT_EQ(w.table->currentIndex().row(), 5);
+    EXPECT_EQ(qz::test::MarkFault(w.table), "");
 }
