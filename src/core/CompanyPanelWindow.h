@@ -45,6 +45,10 @@ struct TaxOffice {
 };
 // The tax offices of the year's list (cdsKodyUST); empty when it is not loaded.
 std::vector<TaxOffice> TaxOfficeList();
+// The name of the office of `code`: "" when the list holds no such office
+// (an empty or unknown code names none), nothing when the list is empty (not
+// loaded, so that no name can be told).
+std::optional<std::string> TaxOfficeNameOf(const std::vector<TaxOffice>& offices, const std::string& code);
 // The chooser's filter: blanks of the typed text removed, offices whose code or
 // name contains it (letter case ignored); an empty text keeps every office.
 std::vector<TaxOffice> TaxOfficesMatching(const std::vector<TaxOffice>& all, const std::string& typed);
@@ -156,9 +160,12 @@ private:
     void FillChooser(bool vat, const std::string& typed);
     // The office of `item` taken: its code and name go with the company.
     void TakeOffice(bool vat, const QListWidgetItem& item);
-    // The box emptied and its whole list on the office of `code` (the first
-    // office when the list has none of that code).
+    // The box emptied, its whole list on the office of `code` and the office's
+    // name beside it; a code the list does not hold marks no office and names none.
     void ShowOffice(bool vat, const std::string& code);
+    // The partner's chooser on the office of `code` with its name beside it; a
+    // code the list does not hold chooses no office and names none.
+    void ShowPartnerOffice(const std::string& code);
     void FillPartners(std::int64_t focus);
     void ShowPartner();
     PartnerValues GatherPartner() const;

@@ -448,12 +448,15 @@ void TCompanyPanel::BuildPartnersTab(QWidget* page) {
         const std::string field = f;
         connect(partnerPlace_[f], &QLineEdit::editingFinished, this, [this, field] { PartnerPlaceExit(field); });
     }
-    connect(partnerOffice_, &QComboBox::activated, this, [this](int index) {
-        // Leaving the chooser: the chosen office's name goes with the partner.
+    // The office's name beside the chooser follows the office it holds, however
+    // it got there (a pick from the list, a key, the partner shown).
+    connect(partnerOffice_, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (index >= 0 && index < static_cast<int>(offices_.size()))
             partnerEdits_["URZSKARB"]->setText(Q(offices_[static_cast<std::size_t>(index)].name));
-        PanelState().TaxOfficePicked = true;
+        else if (!offices_.empty())
+            partnerEdits_["URZSKARB"]->clear();
     });
+    connect(partnerOffice_, &QComboBox::activated, this, [] { PanelState().TaxOfficePicked = true; });
 }
 
 

@@ -399,9 +399,12 @@ void TCompanyPanel::ShowOffice(bool vat, const std::string& code) {
     officeTyped_[i] = false;
     officeFilter_[i]->clear();
     FillChooser(vat, "");
+    officeList_[i]->setCurrentRow(-1);
     for (int r = 0; r < officeList_[i]->count(); ++r)
         if (S(officeList_[i]->item(r)->data(Qt::UserRole).toString()) == code) officeList_[i]->setCurrentRow(r);
-    if (officeList_[i]->currentRow() < 0 && officeList_[i]->count() > 0) officeList_[i]->setCurrentRow(0);
+    // The name beside the box is the office's own, whatever the row held: the
+    // code and the name a save stores name one office.
+    if (const auto name = TaxOfficeNameOf(offices_, code)) SetText(vat ? "URZSKARVAT" : "URZSKARCIT", *name);
 }
 
 

@@ -143,10 +143,17 @@ void TCompanyPanel::ShowPartner() {
     const auto share = v.find("UDZIAL");
     partnerEdits_["UDZIAL"]->setText(Q(share == v.end() ? std::string() : ShareText(share->second)));
     pit5l_->setCurrentIndex(text("PIT5L") == "1" ? 1 : 0);
-    for (std::size_t i = 0; i < offices_.size(); ++i)
-        if (offices_[i].code == text("KodusWSP")) partnerOffice_->setCurrentIndex(static_cast<int>(i));
+    ShowPartnerOffice(text("KodusWSP"));
     PanelState().PartnerPostcodeKey = text("KODPOCZT");
     ShowPartnerPlace(text("KODPOCZT"));
+}
+
+void TCompanyPanel::ShowPartnerOffice(const std::string& code) {
+    int at = -1;
+    for (std::size_t i = 0; i < offices_.size(); ++i)
+        if (offices_[i].code == code) at = static_cast<int>(i);
+    partnerOffice_->setCurrentIndex(at);
+    if (const auto name = TaxOfficeNameOf(offices_, code)) partnerEdits_.at("URZSKARB")->setText(Q(*name));
 }
 
 void TCompanyPanel::ShowPartnerPlace(const std::string& kod) {
@@ -175,9 +182,13 @@ PartnerValues TCompanyPanel::GatherPartner() const {
     // A share that is not one (refused at its field first) leaves the stored share.
     if (const auto share = TypedPartnerShare(S(partnerEdits_.at("UDZIAL")->text()))) v["UDZIAL"] = *share;
     v["PIT5L"] = std::string(pit5l_->currentIndex() == 1 ? "1" : "0");
+    // The chosen office's code goes with its name; with none chosen (a code the
+    // list does not hold) the code stays as stored and no name is stored for it.
     const int office = partnerOffice_->currentIndex();
-    if (office >= 0 && office < static_cast<int>(offices_.size()))
+    if (office >= 0 && office < static_cast<int>(offices_.size())) {
         v["KodusWSP"] = offices_[static_cast<std::size_t>(office)].code;
+        v["URZSKARB"] = offices_[static_cast<std::size_t>(office)].name;
+    }
     return v;
 }
 

@@ -58,6 +58,13 @@ std::vector<TaxOffice> TaxOfficeList() {
     return all;
 }
 
+std::optional<std::string> TaxOfficeNameOf(const std::vector<TaxOffice>& offices, const std::string& code) {
+    if (offices.empty()) return std::nullopt;
+    for (const auto& o : offices)
+        if (o.code == code) return o.name;
+    return std::string();
+}
+
 std::vector<TaxOffice> TaxOfficesMatching(const std::vector<TaxOffice>& all, const std::string& typed) {
     std::string wanted;
     for (char ch : typed)

@@ -370,8 +370,11 @@ void EnsureStarterRow(const std::string& systemFolder, const qz::db::TableDef& l
     qz::db::Table t;
     t.Open(systemFolder, layout.fileName);
     if (!t.FindKey({qz::db::Value("WZOR")})) {
+        qz::shared::CompanyRow row;
+        for (const auto& [f, v] : values) row[f] = v;
+        qz::shared::NameTaxOffices(row, qz::shared::ReadTaxOfficeNames(systemFolder));
         t.Append();
-        for (const auto& [f, v] : values) t.SetField(f, qz::db::Value(v));
+        for (const auto& [f, v] : row) t.SetField(f, qz::db::Value(v));
         t.Post();
     }
     t.Close();

@@ -59,7 +59,8 @@ bool ProbeDataEngine(const std::string& folder, std::vector<qz::db::FieldDef> fi
 
 // The starter company's row in a program's company list (`layout`, in the
 // system folder), added with `values` when missing; the list is created when
-// there is none.
+// there is none. An office code among the values brings the office's name from
+// the system folder's tax-office list.
 void EnsureStarterRow(const std::string& systemFolder, const qz::db::TableDef& layout,
                       std::initializer_list<std::pair<const char*, const char*>> values);
 

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <filesystem>
 
+#include "platform/data/ClientDataSet.h"
 #include "platform/db/Table.h"
 #include "platform/os/Paths.h"
 #include "platform/ui/MessagePort.h"
@@ -39,11 +40,16 @@ std::string Get(const CompanyRow& r, const std::string& field) {
     return {};
 }
 
-// Appends one row: the copied fields from `source`, then the fixed values.
-void AppendRow(Table& t, const CompanyRow& source, const std::vector<std::string>& copied, const FieldValues& fixed) {
+// Appends one row: the copied fields from `source`, then the fixed values; an
+// office code among them brings its office's name from `offices`.
+void AppendRow(Table& t, const CompanyRow& source, const std::vector<std::string>& copied, const FieldValues& fixed,
+               const TaxOfficeNames& offices = {}) {
+    CompanyRow row;
+    for (const auto& f : copied) row[f] = Get(source, f);
+    for (const auto& [f, v] : fixed) row[f] = v;
+    NameTaxOffices(row, offices);
     t.Append();
-    for (const auto& f : copied) t.SetField(f, Value(Get(source, f)));
-    for (const auto& [f, v] : fixed) t.SetField(f, Value(v));
+    for (const auto& [f, v] : row) t.SetField(f, Value(v));
     try {
         t.Post();
     } catch (...) {
@@ -122,11 +128,12 @@ ConversionReport EnsureCompanyList(const CompanyListProfile& profile, const std:
             old = o;
             break;
         }
+    const TaxOfficeNames offices = ReadTaxOfficeNames(systemFolder);
     try {
         Table t;
         t.Open(systemFolder, file);
         if (profile.starterAlways || old.empty()) {
-            AppendRow(t, {}, {}, profile.starter);
+            AppendRow(t, {}, {}, profile.starter, offices);
             ++rep.rowsWritten;
         }
         if (!old.empty()) {
@@ -147,7 +154,7 @@ ConversionReport EnsureCompanyList(const CompanyListProfile& profile, const std:
                     rep.duplicates.push_back(folder);
                     continue;
                 }
-                AppendRow(t, r, profile.importFields, profile.importFixed);
+                AppendRow(t, r, profile.importFields, profile.importFixed, offices);
                 ++rep.rowsWritten;
             }
             t.Commit();
@@ -240,6 +247,29 @@ std::vector<CompanyRow> ReadCompanyList(const CompanyListProfile& profile, const
         return ReadAll(t);
     } catch (const qz::db::DbError&) {
         return {};
+    }
+}
+
+TaxOfficeNames ReadTaxOfficeNames(const std::string& systemFolder) {
+    TaxOfficeNames names;
+    const std::string file = qz::os::FindFileNoCase(systemFolder, "cdsKodyUST.xml");
+    if (file.empty()) return names;
+    try {
+        qz::data::ClientDataSet list("cdsKodyUST");
+        list.LoadFromFile(file);
+        for (list.First(); !list.Eof(); list.Next())
+            names[list.FieldByName("Kodus").AsString()] = list.FieldByName("Nazwaurzskarb").AsString();
+    } catch (const std::exception&) {
+        names.clear();  // an unreadable list names no office
+    }
+    return names;
+}
+
+void NameTaxOffices(CompanyRow& row, const TaxOfficeNames& offices) {
+    for (const auto& [codeField, nameField] : kTaxOfficeFields) {
+        const auto code = row.find(codeField);
+        if (code == row.end() || !Get(row, nameField).empty()) continue;
+        if (const auto office = offices.find(code->second); office != offices.end()) row[nameField] = office->second;
     }
 }
 

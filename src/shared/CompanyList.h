@@ -63,6 +63,18 @@ using CompanyRow = std::map<std::string, std::string>;
 // The rows of the list in key order (empty when it cannot be read).
 std::vector<CompanyRow> ReadCompanyList(const CompanyListProfile& profile, const std::string& systemFolder);
 
+// The tax offices of the list shipped into a system folder (cdsKodyUST.xml): each
+// office's name (Nazwaurzskarb) by its code (Kodus). Empty when the folder holds
+// no readable list.
+using TaxOfficeNames = std::map<std::string, std::string>;
+TaxOfficeNames ReadTaxOfficeNames(const std::string& systemFolder);
+// The tax offices of a company row: the code field and the field of the office's name.
+inline constexpr std::pair<const char*, const char*> kTaxOfficeFields[] = {{"KodusVAT", "URZSKARVAT"},
+                                                                           {"KodusCIT", "URZSKARCIT"}};
+// A row about to be stored that holds an office's code and no name for it takes
+// the name the list gives that code; a code the list does not hold stays without one.
+void NameTaxOffices(CompanyRow& row, const TaxOfficeNames& offices);
+
 // True when a company symbol may become a folder name: 1 to 8 characters, each
 // "A"-"Z", "0"-"9" or "-", and not a folder of the data root itself ("SYSTEM",
 // "-PARAM-"). Such a name cannot leave the data root.

@@ -394,6 +394,9 @@ void TMagBackstage::ShowOffice(const std::string& code) {
     const QSignalBlocker block(UrzadSkarbN);
     UrzadSkarbN->setCurrentIndex(UrzadSkarbN->findData(Q(code), kOfficeCode));
     UrzadSkarbN->setEditText(Q(code));
+    // The name beside the box is the office's own, whatever the row held, so that
+    // a save stores the code with its name; a code the list does not hold names none.
+    if (const auto name = qz::core::TaxOfficeNameOf(WarehouseTaxOffices(), code)) edits["URZSKARVAT"]->setText(Q(*name));
 }
 
 void TMagBackstage::UrzadSkarbNExit() {
