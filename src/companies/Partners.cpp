@@ -13,6 +13,7 @@
 #include <cstdio>
 
 #include "companies/Postcodes.h"
+#include "core/CompanyPanel.h"
 #include "core/Tables.h"
 #include "platform/db/Table.h"
 #include "platform/os/Paths.h"
@@ -83,9 +84,9 @@ void LoadCompanyHeader(const qz::shared::CompanyRow& r, qz::core::WorkingContext
     c.CompanyPostcode = Field(r, "KOD");
     c.CompanyAddress =
         ComposeAddress(Field(r, "KOD"), Field(r, "MIASTO"), Field(r, "ULICA"), Field(r, "NRDOM"), Field(r, "NRLOK"));
-    c.VatTaxOffice = Field(r, "URZSKARVAT");
+    c.VatTaxOffice = qz::core::TaxOfficeNameFor(c, Field(r, "KodusVAT"), Field(r, "URZSKARVAT"));
     c.CompanyBankAccount1 = Field(r, "RACHBANK1");  // the VAT office's account
-    c.CitTaxOffice = Field(r, "URZSKARCIT");
+    c.CitTaxOffice = qz::core::TaxOfficeNameFor(c, Field(r, "KodusCIT"), Field(r, "URZSKARCIT"));
     c.CompanyBankAccount2 = Field(r, "RACHBANK2");  // the income-tax office's account
 }
 
@@ -96,7 +97,7 @@ void LoadPartner(const PartnerRow& p, qz::core::WorkingContext& c) {
     c.PartnerBankAccount = p.RACHBANK;
     c.PartnerNip = p.NIP;
     c.PartnerRegon = p.RegonW;
-    c.PartnerTaxOffice = p.URZSKARB;
+    c.PartnerTaxOffice = qz::core::TaxOfficeNameFor(c, p.KodusWSP, p.URZSKARB);
     c.PartnerShare = p.UDZIAL;
     c.PartnerFolderNip = p.FOLDER + "_" + p.NIP;
     c.PartnerTaxOfficeCode = p.KodusWSP;

@@ -69,6 +69,13 @@ std::string DefaultAccountOnExit(const std::string& field, const std::string& te
 
 std::string SystemFolderOf(const WorkingContext& c) { return FolderPath(c.RqRootFolder, c.SystemFolderName); }
 
+std::string TaxOfficeNameFor(const WorkingContext& c, const std::string& code, const std::string& storedName) {
+    if (!storedName.empty() || code.empty()) return storedName;
+    const qz::shared::TaxOfficeNames offices = qz::shared::ReadTaxOfficeNames(SystemFolderOf(c));
+    const auto office = offices.find(code);
+    return office == offices.end() ? std::string() : office->second;
+}
+
 std::optional<CompanyRow> ReadCompany(const std::string& systemFolder, const std::string& symbol) {
     qz::db::Table t;
     if (!OpenList(t, systemFolder)) return std::nullopt;
@@ -322,9 +329,9 @@ void CopyCompanyToContext(const CompanyRow& row, const std::string& postOffice, 
     c.CompanyAddress = Get(row, "KOD") + " " + p + " " + Get(row, "MIASTO") + " " + Get(row, "ULICA") + " " +
                        Get(row, "NRDOM") + " ";
     if (!Get(row, "NRLOK").empty()) c.CompanyAddress += "/" + Get(row, "NRLOK");
-    c.VatTaxOffice = Get(row, "URZSKARVAT");
+    c.VatTaxOffice = TaxOfficeNameFor(c, Get(row, "KodusVAT"), Get(row, "URZSKARVAT"));
     c.CompanyBankAccount1 = Get(row, "RACHBANK1");
-    c.CitTaxOffice = Get(row, "URZSKARCIT");
+    c.CitTaxOffice = TaxOfficeNameFor(c, Get(row, "KodusCIT"), Get(row, "URZSKARCIT"));
     c.CompanyBankAccount2 = Get(row, "RACHBANK2");
     c.CompanyVatPayer = Get(row, "VATOWIEC");
 }

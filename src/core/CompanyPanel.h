@@ -45,6 +45,10 @@ std::string DefaultAccountOnExit(const std::string& field, const std::string& te
 
 // The list's folder: RqRootFolder + SystemFolderName.
 std::string SystemFolderOf(const WorkingContext& c);
+// The office name a context takes for the office `code`: the name stored beside
+// the code, or, for a code stored without one (a row an older version wrote), the
+// name the system folder's office list gives that code; empty for an unknown code.
+std::string TaxOfficeNameFor(const WorkingContext& c, const std::string& code, const std::string& storedName);
 // The company's row, or nothing.
 std::optional<CompanyRow> ReadCompany(const std::string& systemFolder, const std::string& symbol);
 // Writes the row over the company of its FOLDER (fields not in the row stay).

@@ -8,6 +8,7 @@
 #include <memory>
 #include <unordered_set>
 
+#include "core/CompanyPanel.h"
 #include "core/DataModule.h"
 #include "core/SharedProcedures.h"
 #include "core/Startup.h"
@@ -539,9 +540,9 @@ void ReadCompanyRecord(MainWindowPort& w, const std::string& yearFolder) {
     c.CompanyAddress = Text(list, "KOD") + " " + postOffice + " " + Text(list, "MIASTO") + " " + Text(list, "ULICA") +
                        " " + Text(list, "NRDOM") + " ";
     if (!Text(list, "NRLOK").empty()) c.CompanyAddress += "/" + Text(list, "NRLOK");
-    c.VatTaxOffice = Text(list, "URZSKARVAT");
+    c.VatTaxOffice = TaxOfficeNameFor(c, Text(list, "KodusVAT"), Text(list, "URZSKARVAT"));
     c.CompanyBankAccount1 = Text(list, "RACHBANK1");
-    c.CitTaxOffice = Text(list, "URZSKARCIT");
+    c.CitTaxOffice = TaxOfficeNameFor(c, Text(list, "KodusCIT"), Text(list, "URZSKARCIT"));
     c.CompanyBankAccount2 = Text(list, "RACHBANK2");
 }
 

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "Helpers.h"
+#include "companies/Partners.h"
 #include "companies/Postcodes.h"
 #include "companies/SystemData.h"
+#include "core/CompanyPanel.h"
 #include "core/Tables.h"
 #include "support/ScriptedUi.h"
 
@@ -35,6 +37,35 @@ TEST(CompanyListOffices, StarterAndTakenOverCompaniesNameTheirOffices) {
     EXPECT_EQ(offices["WZOR"], "1227|" + kZakopane + "|1227|" + kZakopane);
     EXPECT_EQ(offices["ALFA"], "1227|" + kZakopane + "|1227|" + kZakopane);
     EXPECT_EQ(offices["BETA"], "1227|URZĄD SKARBOWY W NOWYM TARGU|1227|" + kZakopane);
+}
+
+}  // namespace
+
+namespace {
+
+// A company or a partner stored by an older version with an office's code and no
+// name: the header the tax-advance run and the transfer form read takes the name
+// the office list gives the code; a stored name stays, an unknown code names none.
+TEST(CompanyListOffices, ACodeStoredWithoutItsNameReachesTheContextNamed) {
+    DataRoot root;
+    qz::test::ScriptedMessages messages;
+    ASSERT_TRUE(qz::companies::InstallSystemData(root.rq).Succeeded());
+    auto& c = qz::core::Ctx();
+    qz::companies::LoadCompanyHeader({{"KodusVAT", "1227"}, {"URZSKARVAT", ""}, {"KodusCIT", "1227"},
+                                      {"URZSKARCIT", "URZĄD SKARBOWY W NOWYM TARGU"}},
+                                     c);
+    EXPECT_EQ(c.VatTaxOffice, kZakopane);
+    EXPECT_EQ(c.CitTaxOffice, "URZĄD SKARBOWY W NOWYM TARGU");
+    qz::companies::PartnerRow p;
+    p.KodusWSP = "1227";
+    qz::companies::LoadPartner(p, c);
+    EXPECT_EQ(c.PartnerTaxOffice, kZakopane);
+    p.KodusWSP = "9999";
+    qz::companies::LoadPartner(p, c);
+    EXPECT_EQ(c.PartnerTaxOffice, "");
+    qz::core::CopyCompanyToContext({{"KodusVAT", "1227"}, {"KodusCIT", ""}}, "", c);
+    EXPECT_EQ(c.VatTaxOffice, kZakopane);
+    EXPECT_EQ(c.CitTaxOffice, "");
 }
 
 }  // namespace
