@@ -79,6 +79,23 @@ inline std::vector<std::string> RunningOut(const qz::report::Page& page, qz::rep
     return out;
 }
 
+// A text of exactly `chars` characters made of `words` said over and over, as a
+// field filled to its width holds it (never ending in a blank).
+inline std::string FullWidthText(const std::string& words, std::size_t chars) {
+    std::string out;
+    std::size_t count = 0;
+    for (std::size_t i = 0; count < chars; i = (i + 1) % words.size()) {
+        const auto c = static_cast<unsigned char>(words[i]);
+        const std::size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        std::string ch = words.substr(i, len);
+        i += len - 1;
+        if (count + 1 == chars && ch == " ") ch = ".";
+        out += ch;
+        ++count;
+    }
+    return out;
+}
+
 // Whether some text of the page prints `whole`, whatever lines it was wrapped into.
 inline bool PrintsWhole(const qz::report::Page& page, const std::string& whole) {
     for (const auto& t : page.texts)

@@ -66,6 +66,7 @@ TEST(WarehouseDocumentPrint, PartiesTitleAndWords) {
 #include "platform/report/Report.h"
 #include "platform/ui/Screenshot.h"
 #include "support/DrawnWidths.h"
+#include "support/PrintedPages.h"
 #include "support/QtApp.h"
 #include "shared/DateRangeDialog.h"
 #include "support/ScriptedUi.h"
@@ -628,6 +629,62 @@ protected:
 
 TEST_F(MagDocumentHeading, DayFirst) { PrintsEveryTownWhole(false); }
 TEST_F(MagDocumentHeading, YearFirst) { PrintsEveryTownWhole(true); }
+
+// A receipt between a supplier and a company whose names, addresses and town fill
+// their fields: "&Drukuj" prints both parties' names and addresses and the town
+// whole, each box growing with its texts and the columns moving down under them,
+// with nothing printed over anything and no text under 6 pt.
+TEST_F(MagDocumentPrintForm, PartiesAtTheirFieldsFullWidthPrintWholeWithNothingOverThem) {
+    using qz::test::FullWidthText;
+    OpenYear();
+    qz::test::ScriptedMessages messages;
+    AddGoods("CUKIER", "Cukier", "23");
+    {
+        auto& k = Dm().cdsKlienciT;
+        k.Append();
+        k.FieldByName("SYMBOLKL").SetAsString("KL1");
+        k.FieldByName("NAZWASKR").SetAsString("ŻÓŁW");
+        k.FieldByName("NAZWA1").SetAsString(
+            FullWidthText("PRZEDSIĘBIORSTWO HANDLOWE ŻÓŁW SPÓŁKA Z OGRANICZONĄ ODPOWIEDZIALNOŚCIĄ SPÓŁKA KOMANDYTOWA ", 120));
+        k.FieldByName("NIP").SetAsString("676-000-00-22");
+        k.FieldByName("KOD").SetAsString("30-001");
+        k.FieldByName("MIASTO").SetAsString(FullWidthText("SZCZEBRZESZYN-ZDRÓJ ", 30));
+        k.FieldByName("ULICA").SetAsString(FullWidthText("ALEJA KSIĘCIA JÓZEFA PONIATOWSKIEGO ", 30));
+        k.FieldByName("NRDOM").SetAsString("12345");
+        k.FieldByName("NRLOK").SetAsString("67890");
+        k.Post();
+        k.ApplyUpdates();
+    }
+    StartReceipt();
+    auto& c = qz::warehouse::Mag();
+    c.CompanyName1 = FullWidthText("SPÓŁDZIELNIA PRODUKCYJNO-HANDLOWA „ŻÓŁW” W ŁODZI ", 60) + " " +
+                     FullWidthText("SPÓŁKA Z OGRANICZONĄ ODPOWIEDZIALNOŚCIĄ SPÓŁKA KOMANDYTOWA ", 60);
+    c.CompanyAddress = "90-001 " + FullWidthText("ŁÓDŹ-WIDZEW ", 30) + " " + FullWidthText("ŁÓDŹ-WIDZEW ", 30) + " " +
+                       FullWidthText("ULICA GENERAŁA JAROSŁAWA DĄBROWSKIEGO ", 30) + " 12345 / 67890";
+    c.CompanyCity = FullWidthText("ŁÓDŹ-WIDZEW ", 30);
+    TODowMag f;
+    f.show();
+    f.BtnSzablClick();
+    Enter(f, "CUKIER", "3", "1");
+    Header(f, "KL1", "F/1");
+    Previews previews;
+    f.Drukuj->click();
+    ASSERT_EQ(previews.shown.size(), 1u);
+    const qz::report::Page& page = previews.shown[0].pages.at(0);
+    auto& k = Dm().cdsKlienciT;
+    ASSERT_TRUE(k.Locate("SYMBOLKL", {qz::db::Value("KL1")}));
+    const std::string supplier = k.FieldByName("NAZWA1").AsString();
+    EXPECT_GE(supplier.size(), 80u);  // as long as the field holds it
+    const std::string street = k.FieldByName("ULICA").AsString();
+    EXPECT_NE(c.ContractorAddressLine.find(street), std::string::npos) << c.ContractorAddressLine;
+    for (const std::string& whole :
+         {supplier, c.ContractorAddressLine, c.CompanyName1, c.CompanyAddress, c.CompanyCity, std::string("Cukier")})
+        EXPECT_TRUE(qz::test::PrintsWhole(page, whole)) << whole << "\n" << page.Dump();
+    auto measurer = qz::report::MakeTextMeasurer("DejaVu Sans");
+    EXPECT_EQ(qz::test::Overprinted(page, *measurer), std::vector<std::string>{}) << page.Dump();
+    EXPECT_EQ(qz::test::RunningOut(page, *measurer), std::vector<std::string>{});
+    EXPECT_EQ(qz::test::SmallerThan(page, 6), std::vector<std::string>{});
+}
 
 TEST_F(MagDocumentPrintForm, ARefusedCheckOrATableThatCannotBeMadePrintsNothing) {
     OpenYear();
