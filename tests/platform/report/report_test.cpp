@@ -113,6 +113,8 @@ TEST(ReportFormat, AmountsAndDates) {
         {999.999, "# ##0.00", "1 000,00"},
         {12345.6, "0", "12346"},
         {0.5, "0.000", "0,500"},
+        {9999999999999.99, "# ##0.00", "9 999 999 999 999,99"},   // the amount limit: every digit as it is
+        {-123456789012.34, "# ##0.00", "-123 456 789 012,34"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(FormatValue(Value(c.v), Format::Number(c.pattern), pl), c.text) << c.v << " " << c.pattern;
