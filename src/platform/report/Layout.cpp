@@ -226,8 +226,30 @@ void WrapText(std::string& text, Spans& spans, double width, double points, bool
 // broken: its font is made smaller. A text meant for one line (`whole`) is made
 // smaller too, but not under kMinFontSize: one that would need a smaller font
 // wraps at its own size instead.
+// Blanks at the end of a line print nothing: a line wider than `width` mm only by
+// them loses them, so that its letters are placed inside the box.
+void DropOverhangingBlanks(PlacedText& p, double width, TextMeasurer& m) {
+    for (std::size_t start = 0; start <= p.text.size();) {
+        std::size_t end = p.text.find('\n', start);
+        if (end == std::string::npos) end = p.text.size();
+        std::size_t keep = end;
+        while (keep > start && p.text[keep - 1] == ' ') --keep;
+        if (keep < end && DrawnWidth(p.text, start, end, p.boldSpans, p.bold, p.fontSize, m) > width) {
+            const auto at = static_cast<std::uint32_t>(keep), n = static_cast<std::uint32_t>(end - keep);
+            p.text.erase(keep, end - keep);
+            for (auto& [b, e] : p.boldSpans) {
+                if (b > at) b = std::max(at, b - n);
+                if (e > at) e = std::max(at, e - n);
+            }
+            end = keep;
+        }
+        start = end + 1;
+    }
+}
+
 void FitInside(PlacedText& p, double width, TextMeasurer& m, bool whole) {
     if (width <= 0 || p.text.empty()) return;
+    DropOverhangingBlanks(p, width, m);
     double numberScale = 1, textScale = 1;
     bool tooWide = false;
     for (std::size_t start = 0; start <= p.text.size();) {
@@ -248,6 +270,7 @@ void FitInside(PlacedText& p, double width, TextMeasurer& m, bool whole) {
     if (tooWide) {
         if (whole && p.fontSize * textScale >= kMinFontSize) numberScale = std::min(numberScale, textScale);
         else WrapText(p.text, p.boldSpans, width, p.fontSize, p.bold, m, true);
+        DropOverhangingBlanks(p, width, m);
     }
     if (numberScale < 1) p.fontSize = static_cast<float>(p.fontSize * numberScale);
 }
@@ -507,8 +530,8 @@ private:
     // text, across any of its width, moves down as far as it must so that nothing is
     // printed over it (a gap under the text takes what it can first); a box around
     // texts grows with them, keeping its margin under the lowest, and what lies in it
-    // moves with it; framed cells of one row keep one height; the band keeps its
-    // margin under its lowest object. Ordinary texts change nothing.
+    // moves with it; framed cells of one row keep one height; the band grows when
+    // what it holds reaches past its foot. Ordinary texts change nothing.
     static void MakeRoom(Instance& in, const CBand& cb) {
         constexpr double eps = 1e-3;
         const Band& band = *cb.band;
@@ -586,11 +609,8 @@ private:
             }
             if (!moved) break;
         }
-        double lowest = 0, lowestNow = 0;
-        for (std::size_t i = 0; i < n; ++i) {
-            lowest = std::max(lowest, boxes[i].bottom);
-            lowestNow = std::max(lowestNow, bottom[i]);
-        }
+        double lowestNow = 0;
+        for (std::size_t i = 0; i < n; ++i) lowestNow = std::max(lowestNow, bottom[i]);
         for (std::size_t i = 0; i < in.texts.size(); ++i) {
             in.texts[i].y = static_cast<float>(top[i]);
             in.texts[i].h = static_cast<float>(bottom[i] - top[i]);
@@ -601,7 +621,7 @@ private:
             l.y1 += dy;
             l.y2 += dy;
         }
-        in.height = std::max(band.height, lowestNow + std::max(0.0, band.height - lowest));
+        in.height = std::max(band.height, lowestNow);
     }
 
     // --- placing ---
