@@ -59,6 +59,14 @@ Value ValueFor(const std::string& name) {
     return Value(std::string("7"));
 }
 
+// The text without its blanks and line breaks: what it prints, however it wrapped.
+std::string Letters(const std::string& text) {
+    std::string out;
+    for (char c : text)
+        if (c != ' ' && c != '\n') out += c;
+    return out;
+}
+
 // One record whose every field holds ValueFor its name.
 class AnyRecord : public qz::report::ReportDataSource {
 public:
@@ -175,8 +183,16 @@ TEST(PrintoutWidths, NamesAddressesAndTownsAtFullWidthPrintWholeAndLegibleWithNo
             EXPECT_EQ(qz::test::Overprinted(page, *measurer), std::vector<std::string>{}) << page.Dump();
             EXPECT_EQ(qz::test::SmallerThan(page, 6), std::vector<std::string>{});
             EXPECT_EQ(qz::test::RunningOut(page, *measurer), std::vector<std::string>{});
-            for (const auto& text : page.texts)
+            for (const auto& text : page.texts) {
                 EXPECT_LE(text.y + text.h, doc.height + 1e-3) << qz::test::OneLine(text.text);
+                // A text that prints the start of a long value prints all of it.
+                const std::string printed = Letters(text.text);
+                for (const char* field : {"NazwaUPar1", "AdresUPar", "MiastoWDR"}) {
+                    const std::string whole = Letters(ValueFor(field).AsString());
+                    if (printed.find(whole.substr(0, 16)) != std::string::npos)
+                        EXPECT_NE(printed.find(whole), std::string::npos) << qz::test::OneLine(text.text);
+                }
+            }
         }
     }
 }
