@@ -220,12 +220,6 @@ void WrapText(std::string& text, Spans& spans, double width, double points, bool
     }
 }
 
-// A text stays inside its column and is printed whole: a line wider than `width`
-// mm, measured as drawn, wraps at its blanks (a word wider than the column breaks
-// between characters) and the box then grows to hold the lines. A number is never
-// broken: its font is made smaller. A text meant for one line (`whole`) is made
-// smaller too, but not under kMinFontSize: one that would need a smaller font
-// wraps at its own size instead.
 // Blanks at the end of a line print nothing: a line wider than `width` mm only by
 // them loses them, so that its letters are placed inside the box.
 void DropOverhangingBlanks(PlacedText& p, double width, TextMeasurer& m) {
@@ -237,9 +231,10 @@ void DropOverhangingBlanks(PlacedText& p, double width, TextMeasurer& m) {
         if (keep < end && DrawnWidth(p.text, start, end, p.boldSpans, p.bold, p.fontSize, m) > width) {
             const auto at = static_cast<std::uint32_t>(keep), n = static_cast<std::uint32_t>(end - keep);
             p.text.erase(keep, end - keep);
+            auto shifted = [&](std::uint32_t pos) { return pos <= at ? pos : pos >= at + n ? pos - n : at; };
             for (auto& [b, e] : p.boldSpans) {
-                if (b > at) b = std::max(at, b - n);
-                if (e > at) e = std::max(at, e - n);
+                b = shifted(b);
+                e = shifted(e);
             }
             end = keep;
         }
@@ -247,6 +242,12 @@ void DropOverhangingBlanks(PlacedText& p, double width, TextMeasurer& m) {
     }
 }
 
+// A text stays inside its column and is printed whole: a line wider than `width`
+// mm, measured as drawn, wraps at its blanks (a word wider than the column breaks
+// between characters) and the box then grows to hold the lines. A number is never
+// broken: its font is made smaller. A text meant for one line (`whole`) is made
+// smaller too, but not under kMinFontSize: one that would need a smaller font
+// wraps at its own size instead.
 void FitInside(PlacedText& p, double width, TextMeasurer& m, bool whole) {
     if (width <= 0 || p.text.empty()) return;
     DropOverhangingBlanks(p, width, m);
