@@ -39,23 +39,18 @@
 
 using qz::db::Value;
 using qz::report::ReportTemplate;
-using qz::test::FullWidthText;
 
 namespace {
 
 // A value for every name a printout asks for: a party's name, address or town as
 // long as its field allows, a short one for anything else.
 Value ValueFor(const std::string& name) {
+    static const qz::test::FullWidthParties full;
     const std::string n = qz::os::UpperCase(name);
     auto has = [&](const char* part) { return n.find(part) != std::string::npos; };
-    if (has("MIAST") || has("MIEJSC")) return Value(FullWidthText("SZCZEBRZESZYN-ZDRÓJ ", 30));
-    if (has("ADRES") || has("ULICA"))
-        return Value("90-001 " + FullWidthText("ŁÓDŹ-WIDZEW ", 30) + " " + FullWidthText("ŁÓDŹ-WIDZEW ", 30) + " " +
-                     FullWidthText("ULICA GENERAŁA JAROSŁAWA DĄBROWSKIEGO ", 30) + " 12345 / 67890");
-    if (has("NAZW") || has("FPAR1") || has("UPAR1"))
-        return Value(FullWidthText("PRZEDSIĘBIORSTWO HANDLOWE ŻÓŁW SPÓŁKA Z OGRANICZONĄ ODPOWIEDZIALNOŚCIĄ SPÓŁKA "
-                                   "KOMANDYTOWA ",
-                                   121));
+    if (has("MIAST") || has("MIEJSC")) return Value(full.contractorTown);
+    if (has("ADRES") || has("ULICA")) return Value(full.companyAddress);
+    if (has("NAZW") || has("FPAR1") || has("UPAR1")) return Value(full.companyName1 + " " + full.companyName2);
     return Value(std::string("7"));
 }
 
@@ -180,9 +175,7 @@ TEST(PrintoutWidths, NamesAddressesAndTownsAtFullWidthPrintWholeAndLegibleWithNo
         for (std::size_t i = 0; i < doc.pages.size(); ++i) {
             const qz::report::Page& page = doc.pages[i];
             SCOPED_TRACE("page " + std::to_string(i + 1));
-            EXPECT_EQ(qz::test::Overprinted(page, *measurer), std::vector<std::string>{}) << page.Dump();
-            EXPECT_EQ(qz::test::SmallerThan(page, 6), std::vector<std::string>{});
-            EXPECT_EQ(qz::test::RunningOut(page, *measurer), std::vector<std::string>{});
+            EXPECT_EQ(qz::test::LayoutFaults(page, *measurer), std::vector<std::string>{}) << page.Dump();
             for (const auto& text : page.texts) {
                 EXPECT_LE(text.y + text.h, doc.height + 1e-3) << qz::test::OneLine(text.text);
                 // A text that prints the start of a long value prints all of it.

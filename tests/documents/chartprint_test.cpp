@@ -139,27 +139,25 @@ TEST(ChartprintConfirmations, RowsUnderBothAnswers) {
 // with nothing printed over anything and no text under 6 pt; the work table keeps
 // its widths.
 TEST(ChartprintConfirmations, PartiesAtTheirFieldsFullWidthPrintWholeOnBothParts) {
-    using qz::test::FullWidthText;
+    const qz::test::FullWidthParties full;
     ChartYear y;
     {
         Table k;
         k.Open(y.year, qz::core::files::Contractors);
         ASSERT_TRUE(k.Locate("SYMBOLKL", {Value("BETA")}));
         k.Edit();
-        k.SetField("NAZWA1", Value(FullWidthText(
-                                 "PRZEDSIĘBIORSTWO HANDLOWE ŻÓŁW SPÓŁKA Z OGRANICZONĄ ODPOWIEDZIALNOŚCIĄ SPÓŁKA KOMANDYTOWA ", 120)));
-        k.SetField("MIASTO", Value(FullWidthText("SZCZEBRZESZYN-ZDRÓJ ", 30)));
-        k.SetField("ULICA", Value(FullWidthText("ALEJA KSIĘCIA JÓZEFA PONIATOWSKIEGO ", 30)));
+        k.SetField("NAZWA1", Value(full.contractorName));
+        k.SetField("MIASTO", Value(full.contractorTown));
+        k.SetField("ULICA", Value(full.contractorStreet));
         k.SetField("NRDOM", Value("12345"));
         k.SetField("NRLOK", Value("67890"));
         k.Post();
     }
     auto& dm = y.Open();
     auto& c = qz::core::Ctx();
-    c.CompanyName1 = FullWidthText("SPÓŁDZIELNIA PRODUKCYJNO-HANDLOWA „ŻÓŁW” W ŁODZI ", 60);
-    c.CompanyName2 = FullWidthText("SPÓŁKA Z OGRANICZONĄ ODPOWIEDZIALNOŚCIĄ SPÓŁKA KOMANDYTOWA ", 60);
-    c.CompanyAddress = "90-001 " + FullWidthText("ŁÓDŹ-WIDZEW ", 30) + " " + FullWidthText("ŁÓDŹ-WIDZEW ", 30) + " " +
-                       FullWidthText("ULICA GENERAŁA JAROSŁAWA DĄBROWSKIEGO ", 30) + " 12345 / 67890";
+    c.CompanyName1 = full.companyName1;
+    c.CompanyName2 = full.companyName2;
+    c.CompanyAddress = full.companyAddress;
     qz::test::ScriptedMessages messages;
     PreviewCapture preview;
     messages.Expect(MessageKind::QuestionYesNo, "Pytanie ?", "", false);
@@ -183,9 +181,7 @@ TEST(ChartprintConfirmations, PartiesAtTheirFieldsFullWidthPrintWholeOnBothParts
                                      c.CompanyAddress, std::string("POTWIERDZENIE  SALD"), std::string("pieczęć i podpis")})
         EXPECT_EQ(count(whole), 2) << whole << "\n" << page.Dump();   // on part A and on part B
     auto measurer = qz::report::MakeTextMeasurer("DejaVu Sans");
-    EXPECT_EQ(qz::test::Overprinted(page, *measurer), std::vector<std::string>{}) << page.Dump();
-    EXPECT_EQ(qz::test::RunningOut(page, *measurer), std::vector<std::string>{});
-    EXPECT_EQ(qz::test::SmallerThan(page, 6), std::vector<std::string>{});
+    EXPECT_EQ(qz::test::LayoutFaults(page, *measurer), std::vector<std::string>{}) << page.Dump();
     for (const auto& t : page.texts) EXPECT_LE(t.y + t.h, 297 - 10 + 1e-3) << t.text;   // inside the sheet's margin
 }
 

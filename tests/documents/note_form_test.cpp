@@ -278,7 +278,7 @@ TEST(NoteForm, RefusedAmountTextKeepsTheHeldAmount) {
 // names as far as they need, with nothing printed over anything and no text under
 // 6 pt.
 TEST(NoteForm, PartiesAtTheirFieldsFullWidthPrintWholeWithNothingOverThem) {
-    using qz::test::FullWidthText;
+    const qz::test::FullWidthParties full;
     qz::test::EnsureApplication();
     DocumentYear y;
     Prepare(y, "1");
@@ -287,23 +287,21 @@ TEST(NoteForm, PartiesAtTheirFieldsFullWidthPrintWholeWithNothingOverThem) {
         k.Open(y.year, qz::core::files::Contractors);
         ASSERT_TRUE(k.Locate("SYMBOLKL", {Value("ODB1")}));
         k.Edit();
-        k.SetField("NAZWA1", Value(FullWidthText(
-                                 "PRZEDSIĘBIORSTWO HANDLOWE ŻÓŁW SPÓŁKA Z OGRANICZONĄ ODPOWIEDZIALNOŚCIĄ SPÓŁKA KOMANDYTOWA ", 120)));
+        k.SetField("NAZWA1", Value(full.contractorName));
         k.SetField("NIP", Value("676-000-00-22"));
         k.SetField("KOD", Value("30-001"));
-        k.SetField("MIASTO", Value(FullWidthText("SZCZEBRZESZYN-ZDRÓJ ", 30)));
-        k.SetField("ULICA", Value(FullWidthText("ALEJA KSIĘCIA JÓZEFA PONIATOWSKIEGO ", 30)));
+        k.SetField("MIASTO", Value(full.contractorTown));
+        k.SetField("ULICA", Value(full.contractorStreet));
         k.SetField("NRDOM", Value("12345"));
         k.SetField("NRLOK", Value("67890"));
         k.Post();
     }
     auto& dm = y.Open(Note);
     auto& c = qz::core::Ctx();
-    c.CompanyName1 = FullWidthText("SPÓŁDZIELNIA PRODUKCYJNO-HANDLOWA „ŻÓŁW” W ŁODZI ", 60);
-    c.CompanyName2 = FullWidthText("SPÓŁKA Z OGRANICZONĄ ODPOWIEDZIALNOŚCIĄ SPÓŁKA KOMANDYTOWA ", 60);
-    c.CompanyAddress = "90-001 " + FullWidthText("ŁÓDŹ-WIDZEW ", 30) + " " + FullWidthText("ŁÓDŹ-WIDZEW ", 30) + " " +
-                       FullWidthText("ULICA GENERAŁA JAROSŁAWA DĄBROWSKIEGO ", 30) + " 12345 / 67890";
-    c.CompanyCity = FullWidthText("ŁÓDŹ-WIDZEW ", 30);
+    c.CompanyName1 = full.companyName1;
+    c.CompanyName2 = full.companyName2;
+    c.CompanyAddress = full.companyAddress;
+    c.CompanyCity = full.companyTown;
     qz::test::ScriptedMessages messages;
     TODowRRH form(dm);
     qz::test::ShowActive(form);
@@ -314,13 +312,11 @@ TEST(NoteForm, PartiesAtTheirFieldsFullWidthPrintWholeWithNothingOverThem) {
     const qz::report::Page& page = note.pages[0];
     const std::string buyer = form.ContractorName, buyerAddress = form.ContractorAddress;
     EXPECT_GE(buyer.size(), 120u) << buyer;
-    EXPECT_NE(buyerAddress.find(FullWidthText("ALEJA KSIĘCIA JÓZEFA PONIATOWSKIEGO ", 30)), std::string::npos)
+    EXPECT_NE(buyerAddress.find(full.contractorStreet), std::string::npos)
         << buyerAddress;
     for (const std::string& whole : {buyer, buyerAddress, c.CompanyName1 + " " + c.CompanyName2, c.CompanyAddress,
                                      c.CompanyCity, std::string("NIP : 676-000-00-22"), std::string("Obciążyliśmy")})
         EXPECT_TRUE(qz::test::PrintsWhole(page, whole)) << whole << "\n" << page.Dump();
     auto measurer = qz::report::MakeTextMeasurer("DejaVu Sans");
-    EXPECT_EQ(qz::test::Overprinted(page, *measurer), std::vector<std::string>{}) << page.Dump();
-    EXPECT_EQ(qz::test::RunningOut(page, *measurer), std::vector<std::string>{});
-    EXPECT_EQ(qz::test::SmallerThan(page, 6), std::vector<std::string>{});
+    EXPECT_EQ(qz::test::LayoutFaults(page, *measurer), std::vector<std::string>{}) << page.Dump();
 }

@@ -96,6 +96,31 @@ inline std::string FullWidthText(const std::string& words, std::size_t chars) {
     return out;
 }
 
+// Names, addresses and towns as long as the widest fields that feed the printouts
+// hold them: a company's two name fields of 60 characters, its address with every
+// part filled, a contractor's name of 120 characters and its street and town.
+struct FullWidthParties {
+    std::string companyName1 = FullWidthText("SPÓŁDZIELNIA PRODUKCYJNO-HANDLOWA „ŻÓŁW” W ŁODZI ", 60);
+    std::string companyName2 = FullWidthText("SPÓŁKA Z OGRANICZONĄ ODPOWIEDZIALNOŚCIĄ SPÓŁKA KOMANDYTOWA ", 60);
+    std::string companyTown = FullWidthText("ŁÓDŹ-WIDZEW ", 30);
+    std::string companyAddress = "90-001 " + companyTown + " " + companyTown + " " +
+                                 FullWidthText("ULICA GENERAŁA JAROSŁAWA DĄBROWSKIEGO ", 30) + " 12345 / 67890";
+    std::string contractorName = FullWidthText(
+        "PRZEDSIĘBIORSTWO HANDLOWE ŻÓŁW SPÓŁKA Z OGRANICZONĄ ODPOWIEDZIALNOŚCIĄ SPÓŁKA KOMANDYTOWA ", 120);
+    std::string contractorTown = FullWidthText("SZCZEBRZESZYN-ZDRÓJ ", 30);
+    std::string contractorStreet = FullWidthText("ALEJA KSIĘCIA JÓZEFA PONIATOWSKIEGO ", 30);
+};
+
+// What the eye finds wrong on a page: texts over each other, lines running out of
+// their boxes, type under 6 pt (none when the page reads well).
+inline std::vector<std::string> LayoutFaults(const qz::report::Page& page, qz::report::TextMeasurer& m) {
+    std::vector<std::string> faults = Overprinted(page, m);
+    const auto out = RunningOut(page, m), small = SmallerThan(page, 6);
+    faults.insert(faults.end(), out.begin(), out.end());
+    faults.insert(faults.end(), small.begin(), small.end());
+    return faults;
+}
+
 // Whether some text of the page prints `whole`, whatever lines it was wrapped into.
 inline bool PrintsWhole(const qz::report::Page& page, const std::string& whole) {
     for (const auto& t : page.texts)

@@ -347,6 +347,13 @@ protected:
     void Header(TODowMag& f, const char* contractor, const char* invoice) {
         qz::test::EnterDocumentHeader(f, contractor, invoice);
     }
+    // The started receipt in its form: one line of CUKIER at 3 zł, from KL1 on F/1.
+    void TypeSugarReceipt(TODowMag& f) {
+        f.show();
+        f.BtnSzablClick();
+        Enter(f, "CUKIER", "3", "1");
+        Header(f, "KL1", "F/1");
+    }
     std::vector<RateRow> RateTable() {
         std::vector<RateRow> rows;
         qz::db::Table t;
@@ -603,10 +610,7 @@ protected:
         c.DateSeparator = "-";
         StartReceipt();
         TODowMag f;
-        f.show();
-        f.BtnSzablClick();
-        Enter(f, "CUKIER", "3", "1");
-        Header(f, "KL1", "F/1");
+        TypeSugarReceipt(f);
         auto measurer = qz::report::MakeTextMeasurer("DejaVu Sans");
         const std::string date = ymd ? "2019-03-10" : "10-03-2019";
         for (const char* town :
@@ -635,7 +639,7 @@ TEST_F(MagDocumentHeading, YearFirst) { PrintsEveryTownWhole(true); }
 // whole, each box growing with its texts and the columns moving down under them,
 // with nothing printed over anything and no text under 6 pt.
 TEST_F(MagDocumentPrintForm, PartiesAtTheirFieldsFullWidthPrintWholeWithNothingOverThem) {
-    using qz::test::FullWidthText;
+    const qz::test::FullWidthParties full;
     OpenYear();
     qz::test::ScriptedMessages messages;
     AddGoods("CUKIER", "Cukier", "23");
@@ -644,12 +648,11 @@ TEST_F(MagDocumentPrintForm, PartiesAtTheirFieldsFullWidthPrintWholeWithNothingO
         k.Append();
         k.FieldByName("SYMBOLKL").SetAsString("KL1");
         k.FieldByName("NAZWASKR").SetAsString("ŻÓŁW");
-        k.FieldByName("NAZWA1").SetAsString(
-            FullWidthText("PRZEDSIĘBIORSTWO HANDLOWE ŻÓŁW SPÓŁKA Z OGRANICZONĄ ODPOWIEDZIALNOŚCIĄ SPÓŁKA KOMANDYTOWA ", 120));
+        k.FieldByName("NAZWA1").SetAsString(full.contractorName);
         k.FieldByName("NIP").SetAsString("676-000-00-22");
         k.FieldByName("KOD").SetAsString("30-001");
-        k.FieldByName("MIASTO").SetAsString(FullWidthText("SZCZEBRZESZYN-ZDRÓJ ", 30));
-        k.FieldByName("ULICA").SetAsString(FullWidthText("ALEJA KSIĘCIA JÓZEFA PONIATOWSKIEGO ", 30));
+        k.FieldByName("MIASTO").SetAsString(full.contractorTown);
+        k.FieldByName("ULICA").SetAsString(full.contractorStreet);
         k.FieldByName("NRDOM").SetAsString("12345");
         k.FieldByName("NRLOK").SetAsString("67890");
         k.Post();
@@ -657,16 +660,12 @@ TEST_F(MagDocumentPrintForm, PartiesAtTheirFieldsFullWidthPrintWholeWithNothingO
     }
     StartReceipt();
     auto& c = qz::warehouse::Mag();
-    c.CompanyName1 = FullWidthText("SPÓŁDZIELNIA PRODUKCYJNO-HANDLOWA „ŻÓŁW” W ŁODZI ", 60) + " " +
-                     FullWidthText("SPÓŁKA Z OGRANICZONĄ ODPOWIEDZIALNOŚCIĄ SPÓŁKA KOMANDYTOWA ", 60);
-    c.CompanyAddress = "90-001 " + FullWidthText("ŁÓDŹ-WIDZEW ", 30) + " " + FullWidthText("ŁÓDŹ-WIDZEW ", 30) + " " +
-                       FullWidthText("ULICA GENERAŁA JAROSŁAWA DĄBROWSKIEGO ", 30) + " 12345 / 67890";
-    c.CompanyCity = FullWidthText("ŁÓDŹ-WIDZEW ", 30);
+    // Report 100 names the company by its first name field; here it holds both.
+    c.CompanyName1 = full.companyName1 + " " + full.companyName2;
+    c.CompanyAddress = full.companyAddress;
+    c.CompanyCity = full.companyTown;
     TODowMag f;
-    f.show();
-    f.BtnSzablClick();
-    Enter(f, "CUKIER", "3", "1");
-    Header(f, "KL1", "F/1");
+    TypeSugarReceipt(f);
     Previews previews;
     f.Drukuj->click();
     ASSERT_EQ(previews.shown.size(), 1u);
@@ -681,9 +680,7 @@ TEST_F(MagDocumentPrintForm, PartiesAtTheirFieldsFullWidthPrintWholeWithNothingO
          {supplier, c.ContractorAddressLine, c.CompanyName1, c.CompanyAddress, c.CompanyCity, std::string("Cukier")})
         EXPECT_TRUE(qz::test::PrintsWhole(page, whole)) << whole << "\n" << page.Dump();
     auto measurer = qz::report::MakeTextMeasurer("DejaVu Sans");
-    EXPECT_EQ(qz::test::Overprinted(page, *measurer), std::vector<std::string>{}) << page.Dump();
-    EXPECT_EQ(qz::test::RunningOut(page, *measurer), std::vector<std::string>{});
-    EXPECT_EQ(qz::test::SmallerThan(page, 6), std::vector<std::string>{});
+    EXPECT_EQ(qz::test::LayoutFaults(page, *measurer), std::vector<std::string>{}) << page.Dump();
 }
 
 TEST_F(MagDocumentPrintForm, ARefusedCheckOrATableThatCannotBeMadePrintsNothing) {
@@ -693,10 +690,7 @@ TEST_F(MagDocumentPrintForm, ARefusedCheckOrATableThatCannotBeMadePrintsNothing)
     AddContractor();
     StartReceipt();
     TODowMag f;
-    f.show();
-    f.BtnSzablClick();
-    Enter(f, "CUKIER", "3", "1");
-    Header(f, "KL1", "F/1");
+    TypeSugarReceipt(f);
     Previews previews;
 
     f.cxMaskEdit1->setText("32");

@@ -328,9 +328,10 @@ TEST(StockPrintLayout, AmountsAtTheLimitKeepEveryDigitInLegibleType) {
     qz::report::TableDataSource summary;
     FillStockSummary(StockRun{}, summary);
     auto& c = qz::warehouse::Mag();
-    c.CompanyName1 = FullWidthText("SPÓŁDZIELNIA PRODUKCYJNO-HANDLOWA „ŻÓŁW” W ŁODZI ", 60);
-    c.CompanyName2 = FullWidthText("SPÓŁKA Z OGRANICZONĄ ODPOWIEDZIALNOŚCIĄ SPÓŁKA KOMANDYTOWA ", 60);
-    c.CompanyCity = FullWidthText("ŁÓDŹ-WIDZEW ", 30);
+    const qz::test::FullWidthParties full;
+    c.CompanyName1 = full.companyName1;
+    c.CompanyName2 = full.companyName2;
+    c.CompanyCity = full.companyTown;
     const qz::report::Document doc =
         qz::report::LayOut(StockTemplate140(), {{"tblRejM", &rows}, {"MemSumujT", &summary}},
                            [](const std::string& name, Value& v) { StockReportValue(name, v); });
@@ -339,9 +340,7 @@ TEST(StockPrintLayout, AmountsAtTheLimitKeepEveryDigitInLegibleType) {
                                      c.CompanyName1 + " " + c.CompanyName2, c.CompanyCity})
         EXPECT_TRUE(qz::test::PrintsWhole(page, whole)) << whole << "\n" << page.Dump();
     auto measurer = qz::report::MakeTextMeasurer("DejaVu Sans");
-    EXPECT_EQ(qz::test::SmallerThan(page, 6), std::vector<std::string>{});
-    EXPECT_EQ(qz::test::Overprinted(page, *measurer), std::vector<std::string>{}) << page.Dump();
-    EXPECT_EQ(qz::test::RunningOut(page, *measurer), std::vector<std::string>{});
+    EXPECT_EQ(qz::test::LayoutFaults(page, *measurer), std::vector<std::string>{}) << page.Dump();
 }
 
 TEST_F(MagStock, NoDataStillAsksAndAWorkTableThatCannotBeMadeStopsTheRun) {
