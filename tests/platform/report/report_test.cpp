@@ -390,7 +390,7 @@ TEST(ReportLayout, AGrownTextMovesWhatFollowsItDownAndItsBoxGrowsWithIt) {
     EXPECT_FLOAT_EQ(left.y, right.y);
     EXPECT_FLOAT_EQ(left.h, right.h);
     EXPECT_GT(right.h, 6);
-    // The title band keeps its margin under the row: the summary follows 0 mm under it, as before.
+    // The summary follows right under the row that closes the title band, as it does under a short one.
     EXPECT_FLOAT_EQ(at(page, "Koniec").y, right.y + right.h);
 }
 
