@@ -182,8 +182,9 @@ TEST(PrintoutWidths, NamesAddressesAndTownsAtFullWidthPrintWholeAndLegibleWithNo
                 const std::string printed = Letters(text.text);
                 for (const char* field : {"NazwaUPar1", "AdresUPar", "MiastoWDR"}) {
                     const std::string whole = Letters(ValueFor(field).AsString());
-                    if (printed.find(whole.substr(0, 16)) != std::string::npos)
+                    if (printed.find(whole.substr(0, 16)) != std::string::npos) {
                         EXPECT_NE(printed.find(whole), std::string::npos) << qz::test::OneLine(text.text);
+                    }
                 }
             }
         }
