@@ -156,6 +156,9 @@ ReportTemplate DocumentTemplate100(const DocumentPrintData& d) {
     };
     party(0, "SPRZEDAWCA :", "[NazwaUPar1]", "[AdresUPar]", "NIP :  [NipUPar]");
     party(97, "NABYWCA :", "[NAZWAFPAR1]", "[ADRESFPAR]", "NIP : [NIPFirmyPar]");
+    // A long name or address grows its box; the column captions keep their
+    // distance under the boxes all the same.
+    title.Text(0, 45, 190, 3, "");
     Band& h = t.PageHeader(10);
     const std::pair<Column, const char*> captions[] = {
         {kLp, "Lp."},          {kName, "Nazwa towaru-usługi"}, {kUnit, "J.m."},

@@ -9,6 +9,8 @@
 #include "platform/report/Layout.h"
 #include "platform/report/Report.h"
 #include "platform/report/DataSource.h"
+#include "platform/os/Text.h"
+#include "support/PrintedPages.h"
 #include "support/QtApp.h"
 #include "support/ScriptedUi.h"
 
@@ -129,6 +131,58 @@ TEST(ChartprintConfirmations, RowsUnderBothAnswers) {
         EXPECT_NE(beta.find("Strona 2 z " + std::to_string(cs.accounts.size())), std::string::npos);
         EXPECT_TRUE(dm.cdsKontaT.Filtered());
     }
+}
+
+// An addressee whose name and address fill the work table's fields, and a
+// company whose names and address fill theirs: both parts of the sheet print each
+// name and address whole, the lines under them moving down as far as they need,
+// with nothing printed over anything and no text under 6 pt; the work table keeps
+// its widths.
+TEST(ChartprintConfirmations, PartiesAtTheirFieldsFullWidthPrintWholeOnBothParts) {
+    const qz::test::FullWidthParties full;
+    ChartYear y;
+    {
+        Table k;
+        k.Open(y.year, qz::core::files::Contractors);
+        ASSERT_TRUE(k.Locate("SYMBOLKL", {Value("BETA")}));
+        k.Edit();
+        k.SetField("NAZWA1", Value(full.contractorName));
+        k.SetField("MIASTO", Value(full.contractorTown));
+        k.SetField("ULICA", Value(full.contractorStreet));
+        k.SetField("NRDOM", Value("12345"));
+        k.SetField("NRLOK", Value("67890"));
+        k.Post();
+    }
+    auto& dm = y.Open();
+    auto& c = qz::core::Ctx();
+    c.CompanyName1 = full.companyName1;
+    c.CompanyName2 = full.companyName2;
+    c.CompanyAddress = full.companyAddress;
+    qz::test::ScriptedMessages messages;
+    PreviewCapture preview;
+    messages.Expect(MessageKind::QuestionYesNo, "Pytanie ?", "", false);
+    messages.Expect(MessageKind::WarningOk, "Uwaga !", "");
+    ASSERT_TRUE(RunBalanceConfirmations(dm, c));
+
+    const auto rows = ReadConfirmationTable(y.company);
+    ASSERT_EQ(rows.size(), 3u);
+    const ConfirmationRow& beta = rows[1];
+    ASSERT_EQ(beta.konto, "200-BETA");
+    EXPECT_EQ(qz::os::CharCount(beta.nazwa), 50u);  // the work table's width
+    EXPECT_EQ(qz::os::CharCount(beta.adres), 50u);
+    ASSERT_EQ(preview.shown.size(), 1u);
+    const qz::report::Page& page = preview.shown[0].pages.at(1);
+    auto count = [&](const std::string& whole) {
+        int n = 0;
+        for (const auto& t : page.texts) n += qz::test::OneLine(t.text).find(whole) != std::string::npos;
+        return n;
+    };
+    for (const std::string& whole : {"Nazwa : " + beta.nazwa, "Adres  :  " + beta.adres, c.CompanyName1 + " " + c.CompanyName2,
+                                     c.CompanyAddress, std::string("POTWIERDZENIE  SALD"), std::string("pieczęć i podpis")})
+        EXPECT_EQ(count(whole), 2) << whole << "\n" << page.Dump();   // on part A and on part B
+    auto measurer = qz::report::MakeTextMeasurer("DejaVu Sans");
+    EXPECT_EQ(qz::test::LayoutFaults(page, *measurer), std::vector<std::string>{}) << page.Dump();
+    for (const auto& t : page.texts) EXPECT_LE(t.y + t.h, 297 - 10 + 1e-3) << t.text;   // inside the sheet's margin
 }
 
 TEST(ChartprintConfirmations, OnlyInTheFiscalYearsLastMonth) {

@@ -12,6 +12,7 @@
 
 #include "DocumentYear.h"
 #include "core/SharedProcedures.h"
+#include "core/Tables.h"
 #include "core/WorkingContext.h"
 #include "documents/TODowRRH.h"
 #include "platform/data/DataSetModel.h"
@@ -19,6 +20,7 @@
 #include "platform/report/Report.h"
 #include "platform/ui/UiTestSupport.h"
 #include "platform/ui/WindowAccelerators.h"
+#include "support/PrintedPages.h"
 #include "support/Roads.h"
 #include "support/ScriptedUi.h"
 
@@ -102,13 +104,17 @@ void SetEntry(TODowRRH& form, const char* k1, const char* k2, double kwota) {
 }
 
 // The note printed by "&Drukuj", as laid out for the preview.
-std::string PrintedNote(TODowRRH& form) {
+qz::report::Document PrintedNotePages(TODowRRH& form) {
     qz::report::Document shown;
     qz::report::Report::SetPreviewHook([&](const qz::report::Document& d, QWidget*) { shown = d; });
     qz::test::ClickAsTheMouseDoes(form.DrukujBtn);
     qz::report::Report::SetPreviewHook(nullptr);
+    return shown;
+}
+
+std::string PrintedNote(TODowRRH& form) {
     std::string text;
-    for (const auto& page : shown.pages) text += page.Dump();
+    for (const auto& page : PrintedNotePages(form).pages) text += page.Dump();
     return text;
 }
 
@@ -265,4 +271,52 @@ TEST(NoteForm, RefusedAmountTextKeepsTheHeldAmount) {
         EXPECT_EQ(y.StoredHeaderField(Note, "KSIEG").AsString(), "+");
         EXPECT_DOUBLE_EQ(Stored(y, "D1NETTOZW"), 50);
     }
+}
+
+// A note between a buyer and a company whose names and addresses fill their
+// fields: the note prints both whole, the addresses and NIPs moving down under the
+// names as far as they need, with nothing printed over anything and no text under
+// 6 pt.
+TEST(NoteForm, PartiesAtTheirFieldsFullWidthPrintWholeWithNothingOverThem) {
+    const qz::test::FullWidthParties full;
+    qz::test::EnsureApplication();
+    DocumentYear y;
+    Prepare(y, "1");
+    {
+        qz::db::Table k;
+        k.Open(y.year, qz::core::files::Contractors);
+        ASSERT_TRUE(k.Locate("SYMBOLKL", {Value("ODB1")}));
+        k.Edit();
+        k.SetField("NAZWA1", Value(full.contractorName));
+        k.SetField("NIP", Value("676-000-00-22"));
+        k.SetField("KOD", Value("30-001"));
+        k.SetField("MIASTO", Value(full.contractorTown));
+        k.SetField("ULICA", Value(full.contractorStreet));
+        k.SetField("NRDOM", Value("12345"));
+        k.SetField("NRLOK", Value("67890"));
+        k.Post();
+    }
+    auto& dm = y.Open(Note);
+    auto& c = qz::core::Ctx();
+    c.CompanyName1 = full.companyName1;
+    c.CompanyName2 = full.companyName2;
+    c.CompanyAddress = full.companyAddress;
+    c.CompanyCity = full.companyTown;
+    qz::test::ScriptedMessages messages;
+    TODowRRH form(dm);
+    qz::test::ShowActive(form);
+    TypeNote("123,45");
+    SetEntry(form, "200-01", "760", 123.45);
+    const qz::report::Document note = PrintedNotePages(form);
+    ASSERT_FALSE(note.pages.empty());
+    const qz::report::Page& page = note.pages[0];
+    const std::string buyer = form.ContractorName, buyerAddress = form.ContractorAddress;
+    EXPECT_GE(buyer.size(), 120u) << buyer;
+    EXPECT_NE(buyerAddress.find(full.contractorStreet), std::string::npos)
+        << buyerAddress;
+    for (const std::string& whole : {buyer, buyerAddress, c.CompanyName1 + " " + c.CompanyName2, c.CompanyAddress,
+                                     c.CompanyCity, std::string("NIP : 676-000-00-22"), std::string("Obciążyliśmy")})
+        EXPECT_TRUE(qz::test::PrintsWhole(page, whole)) << whole << "\n" << page.Dump();
+    auto measurer = qz::report::MakeTextMeasurer("DejaVu Sans");
+    EXPECT_EQ(qz::test::LayoutFaults(page, *measurer), std::vector<std::string>{}) << page.Dump();
 }

@@ -33,6 +33,7 @@
 #include "platform/report/Output.h"
 #include "platform/report/Report.h"
 #include "support/DrawnWidths.h"
+#include "support/PrintedPages.h"
 #include "support/QtApp.h"
 #include "support/Roads.h"
 #include "support/ScriptedUi.h"
@@ -381,16 +382,22 @@ TEST_F(Pit5Outputs, PrintSavesTheMonthAndShowsOneRecordEachTime) {
 
 // The simplified printout's company strip, its name, address and NIP in bold,
 // prints them whole: in its own size while they fit as drawn, smaller beyond.
+// The company's strip prints the name and address whole on one line, in smaller
+// type when they need it but never under 6 pt: past that it wraps at its own size
+// and the rows under it move down, nothing printed over anything.
 TEST_F(Pit5Outputs, CompanyStripPrintsTheNameAndAddressWhole) {
+    enum class Fit { AsIs, Smaller, Wrapped };
     struct Case {
         const char* name;
         const char* address;
-        bool smaller;
+        Fit fit;
     } cases[] = {
-        {"PRZEDSIĘBIORSTWO HANDLOWE ŻÓŁW SPÓŁKA JAWNA", "34-500 ZAKOPANE 12", false},
+        {"PRZEDSIĘBIORSTWO HANDLOWE ŻÓŁW SPÓŁKA JAWNA", "34-500 ZAKOPANE 12", Fit::AsIs},
+        {"PRZEDSIĘBIORSTWO HANDLOWE ŻÓŁW I WSPÓLNICY SPÓŁKA JAWNA", "34-500 ZAKOPANE UL. KRUPÓWKI 12/3",
+         Fit::Smaller},
         {"PRZEDSIĘBIORSTWO PRODUKCYJNO-HANDLOWO-USŁUGOWE ŻÓŁW I WSPÓLNICY SPÓŁKA JAWNA "
          "ODDZIAŁ W ZAKOPANEM ZAKŁAD NUMER DWA",
-         "34-500 ZAKOPANE UL. KRUPÓWKI 12/3 LOKAL USŁUGOWY", true},
+         "34-500 ZAKOPANE UL. KRUPÓWKI 12/3 LOKAL USŁUGOWY", Fit::Wrapped},
     };
     y.AddEntries({{1, "10-01-0001", "201-01", "700", 10000.0}}, "2019-01-10");
     auto measurer = qz::report::MakeTextMeasurer("DejaVu Sans");
@@ -408,14 +415,22 @@ TEST_F(Pit5Outputs, CompanyStripPrintsTheNameAndAddressWhole) {
         messages.Expect(MessageKind::InformationYesNo, "Wybierz wydruk ", {}, true);
         form.DrukujBtnClick();
         ASSERT_EQ(shown.size(), 1u);
+        const qz::report::Page& page = shown[0].pages.at(0);
         const qz::report::PlacedText* strip = nullptr;
-        for (const auto& t : shown[0].pages.at(0).texts)
+        for (const auto& t : page.texts)
             if (t.text.rfind("Nazwa i adres firmy", 0) == 0) strip = &t;
         ASSERT_NE(strip, nullptr);
-        EXPECT_EQ(strip->text, std::string("Nazwa i adres firmy : ") + k.name + "  " + k.address + "    NIP:987-654-32-10");
-        for (double w : qz::test::DrawnLineWidths(*strip, *measurer)) EXPECT_LE(w, strip->w - 1.0 + 1e-6);
-        if (k.smaller) EXPECT_LT(strip->fontSize, 8.0f);
-        else EXPECT_EQ(strip->fontSize, 8.0f);
+        EXPECT_EQ(qz::test::OneLine(strip->text),
+                  std::string("Nazwa i adres firmy : ") + k.name + "  " + k.address + "    NIP:987-654-32-10");
+        EXPECT_EQ(strip->text.find('\n') != std::string::npos, k.fit == Fit::Wrapped) << strip->text;
+        if (k.fit == Fit::Smaller) {
+            EXPECT_LT(strip->fontSize, 8.0f);
+            EXPECT_GE(strip->fontSize, 6.0f);
+        } else {
+            EXPECT_EQ(strip->fontSize, 8.0f);
+        }
+        EXPECT_EQ(qz::test::RunningOut(page, *measurer), std::vector<std::string>{});
+        EXPECT_EQ(qz::test::Overprinted(page, *measurer), std::vector<std::string>{}) << page.Dump();
         form.reject();
     }
 }

@@ -66,6 +66,7 @@ TEST(WarehouseDocumentPrint, PartiesTitleAndWords) {
 #include "platform/report/Report.h"
 #include "platform/ui/Screenshot.h"
 #include "support/DrawnWidths.h"
+#include "support/PrintedPages.h"
 #include "support/QtApp.h"
 #include "shared/DateRangeDialog.h"
 #include "support/ScriptedUi.h"
@@ -346,6 +347,13 @@ protected:
     void Header(TODowMag& f, const char* contractor, const char* invoice) {
         qz::test::EnterDocumentHeader(f, contractor, invoice);
     }
+    // The started receipt in its form: one line of CUKIER at 3 zł, from KL1 on F/1.
+    void TypeSugarReceipt(TODowMag& f) {
+        f.show();
+        f.BtnSzablClick();
+        Enter(f, "CUKIER", "3", "1");
+        Header(f, "KL1", "F/1");
+    }
     std::vector<RateRow> RateTable() {
         std::vector<RateRow> rows;
         qz::db::Table t;
@@ -602,10 +610,7 @@ protected:
         c.DateSeparator = "-";
         StartReceipt();
         TODowMag f;
-        f.show();
-        f.BtnSzablClick();
-        Enter(f, "CUKIER", "3", "1");
-        Header(f, "KL1", "F/1");
+        TypeSugarReceipt(f);
         auto measurer = qz::report::MakeTextMeasurer("DejaVu Sans");
         const std::string date = ymd ? "2019-03-10" : "10-03-2019";
         for (const char* town :
@@ -629,6 +634,55 @@ protected:
 TEST_F(MagDocumentHeading, DayFirst) { PrintsEveryTownWhole(false); }
 TEST_F(MagDocumentHeading, YearFirst) { PrintsEveryTownWhole(true); }
 
+// A receipt between a supplier and a company whose names, addresses and town fill
+// their fields: "&Drukuj" prints both parties' names and addresses and the town
+// whole, each box growing with its texts and the columns moving down under them,
+// with nothing printed over anything and no text under 6 pt.
+TEST_F(MagDocumentPrintForm, PartiesAtTheirFieldsFullWidthPrintWholeWithNothingOverThem) {
+    const qz::test::FullWidthParties full;
+    OpenYear();
+    qz::test::ScriptedMessages messages;
+    AddGoods("CUKIER", "Cukier", "23");
+    {
+        auto& k = Dm().cdsKlienciT;
+        k.Append();
+        k.FieldByName("SYMBOLKL").SetAsString("KL1");
+        k.FieldByName("NAZWASKR").SetAsString("ŻÓŁW");
+        k.FieldByName("NAZWA1").SetAsString(full.contractorName);
+        k.FieldByName("NIP").SetAsString("676-000-00-22");
+        k.FieldByName("KOD").SetAsString("30-001");
+        k.FieldByName("MIASTO").SetAsString(full.contractorTown);
+        k.FieldByName("ULICA").SetAsString(full.contractorStreet);
+        k.FieldByName("NRDOM").SetAsString("12345");
+        k.FieldByName("NRLOK").SetAsString("67890");
+        k.Post();
+        k.ApplyUpdates();
+    }
+    StartReceipt();
+    auto& c = qz::warehouse::Mag();
+    // Report 100 names the company by its first name field; here it holds both.
+    c.CompanyName1 = full.companyName1 + " " + full.companyName2;
+    c.CompanyAddress = full.companyAddress;
+    c.CompanyCity = full.companyTown;
+    TODowMag f;
+    TypeSugarReceipt(f);
+    Previews previews;
+    f.Drukuj->click();
+    ASSERT_EQ(previews.shown.size(), 1u);
+    const qz::report::Page& page = previews.shown[0].pages.at(0);
+    auto& k = Dm().cdsKlienciT;
+    ASSERT_TRUE(k.Locate("SYMBOLKL", {qz::db::Value("KL1")}));
+    const std::string supplier = k.FieldByName("NAZWA1").AsString();
+    EXPECT_GE(supplier.size(), 80u);  // as long as the field holds it
+    const std::string street = k.FieldByName("ULICA").AsString();
+    EXPECT_NE(c.ContractorAddressLine.find(street), std::string::npos) << c.ContractorAddressLine;
+    for (const std::string& whole :
+         {supplier, c.ContractorAddressLine, c.CompanyName1, c.CompanyAddress, c.CompanyCity, std::string("Cukier")})
+        EXPECT_TRUE(qz::test::PrintsWhole(page, whole)) << whole << "\n" << page.Dump();
+    auto measurer = qz::report::MakeTextMeasurer("DejaVu Sans");
+    EXPECT_EQ(qz::test::LayoutFaults(page, *measurer), std::vector<std::string>{}) << page.Dump();
+}
+
 TEST_F(MagDocumentPrintForm, ARefusedCheckOrATableThatCannotBeMadePrintsNothing) {
     OpenYear();
     qz::test::ScriptedMessages messages;
@@ -636,10 +690,7 @@ TEST_F(MagDocumentPrintForm, ARefusedCheckOrATableThatCannotBeMadePrintsNothing)
     AddContractor();
     StartReceipt();
     TODowMag f;
-    f.show();
-    f.BtnSzablClick();
-    Enter(f, "CUKIER", "3", "1");
-    Header(f, "KL1", "F/1");
+    TypeSugarReceipt(f);
     Previews previews;
 
     f.cxMaskEdit1->setText("32");

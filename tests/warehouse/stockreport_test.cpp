@@ -15,7 +15,10 @@
 #include <fstream>
 
 #include "MagDocsFixture.h"
+#include "platform/report/Layout.h"
 #include "platform/report/Report.h"
+#include "support/PrintedPages.h"
+#include "support/QtApp.h"
 #include "shared/DateRangeDialog.h"
 #include "support/ScriptedUi.h"
 #include "warehouse/GoodsAnalytics.h"
@@ -307,6 +310,37 @@ TEST_F(MagStock, PrintMenuRunsTheWindowAndLaysOutReport140) {
           "Do początku okresu | 110,00 | 30,00 | 80,00 | 0,00", "W okresie | 37,50 | 30,50 | 7,00 | 0,00",
           "Razem od początku roku | 147,50 | 60,50 | 87,00 | 0,00"})
         EXPECT_NE(text.find(s), std::string::npos) << s << "\n" << text;
+}
+
+// A layer priced at the amount limit, worth as much, under a company whose names
+// and address fill their fields: the price, the value and its sum keep every digit
+// in type of 6 pt or larger, the long names print whole, nothing over anything.
+TEST(StockPrintLayout, AmountsAtTheLimitKeepEveryDigitInLegibleType) {
+    using qz::test::FullWidthText;
+    qz::test::EnsureApplication();
+    const double limit = 9999999999999.99;
+    qz::report::TableDataSource rows;
+    rows.SetFields({"RSYMBTOW", "RNAZWA", "RCENA", "LICZBA1", "LICZBA2", "LICZBA3", "LICZBA4", "LICZBA5"});
+    const std::string goods = FullWidthText("SZTABA ZŁOTA PRÓBY 999,9 ", 80);
+    rows.AddRow({Value("ZŁOTO"), Value(goods), Value(limit), Value(0.0),
+                 Value(1.0), Value(0.0), Value(1.0), Value(limit)});
+    rows.First();
+    qz::report::TableDataSource summary;
+    FillStockSummary(StockRun{}, summary);
+    auto& c = qz::warehouse::Mag();
+    const qz::test::FullWidthParties full;
+    c.CompanyName1 = full.companyName1;
+    c.CompanyName2 = full.companyName2;
+    c.CompanyCity = full.companyTown;
+    const qz::report::Document doc =
+        qz::report::LayOut(StockTemplate140(), {{"tblRejM", &rows}, {"MemSumujT", &summary}},
+                           [](const std::string& name, Value& v) { StockReportValue(name, v); });
+    const qz::report::Page& page = doc.pages.at(0);
+    for (const std::string& whole : {std::string("9 999 999 999 999,99"), goods,
+                                     c.CompanyName1 + " " + c.CompanyName2, c.CompanyCity})
+        EXPECT_TRUE(qz::test::PrintsWhole(page, whole)) << whole << "\n" << page.Dump();
+    auto measurer = qz::report::MakeTextMeasurer("DejaVu Sans");
+    EXPECT_EQ(qz::test::LayoutFaults(page, *measurer), std::vector<std::string>{}) << page.Dump();
 }
 
 TEST_F(MagStock, NoDataStillAsksAndAWorkTableThatCannotBeMadeStopsTheRun) {

@@ -1,6 +1,7 @@
 #include "platform/report/Format.h"
 #include "platform/os/NumberText.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -31,9 +32,11 @@ std::string FormatNumber(double v, int decimals, bool grouping, const NumberStyl
     if (decimals < 0) decimals = 0;
     if (decimals > 15) decimals = 15;
     double scale = std::pow(10.0, decimals);
-    // Half away from zero, with a small allowance for binary fractions (1.005 -> 1.01).
+    // Half away from zero, with a small allowance for binary fractions (1.005 -> 1.01);
+    // the allowance stays far under a unit of the last decimal, so that an amount of
+    // thirteen digits before the comma prints as it is.
     double scaled = std::fabs(v) * scale;
-    double rounded = std::floor(scaled + 0.5 + scaled * 1e-13);
+    double rounded = std::floor(scaled + 0.5 + std::min(scaled * 1e-13, 1e-3));
     bool negative = v < 0 && rounded > 0;
     std::string digits = qz::os::FixedText(rounded, 0);
     if (static_cast<int>(digits.size()) <= decimals)

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 #include "platform/os/Text.h"
@@ -17,6 +18,7 @@ namespace {
 constexpr double kMmPerPoint = 25.4 / 72.0;
 constexpr double kLineSpacing = 1.18;  // line height as a multiple of the font size
 constexpr double kPadding = 0.5;       // mm between a text and its frame
+constexpr double kMinFontSize = 6;     // points: no text is made smaller to fit
 // Stand-ins for page numbers until the number of pages is known.
 constexpr char kPageMark = '\x01';
 constexpr char kTotalMark = '\x02';
@@ -150,17 +152,29 @@ double DrawnWidth(std::string_view text, std::size_t begin, std::size_t end, con
     return w;
 }
 
+bool LooksLikeNumber(std::string_view line) {
+    bool digit = false;
+    for (char c : line) {
+        if (c >= '0' && c <= '9') digit = true;
+        else if (c != ' ' && c != ',' && c != '.' && c != '-' && c != '+' && c != '%') return false;
+    }
+    return digit;
+}
+
 // Word wrap into `width` mm: spaces where a line breaks become '\n'; a word wider
-// than the line is cut between characters (a '\n' is inserted, spans shifted).
+// than the line is broken between characters (a '\n' is inserted, spans shifted).
 // Lines are measured as drawn, so the fit that follows finds each one inside.
-void WrapText(std::string& text, Spans& spans, double width, double points, bool bold, TextMeasurer& m) {
+// With `keepNumbers` a line that reads as a number is left whole.
+void WrapText(std::string& text, Spans& spans, double width, double points, bool bold, TextMeasurer& m,
+              bool keepNumbers = false) {
     if (width <= 0) return;
     auto measure = [&](std::size_t b, std::size_t e) { return DrawnWidth(text, b, e, spans, bold, points, m); };
     std::size_t lineStart = 0;
     while (lineStart <= text.size()) {
         std::size_t eol = text.find('\n', lineStart);
         if (eol == std::string::npos) eol = text.size();
-        if (measure(lineStart, eol) > width) {
+        const bool number = keepNumbers && LooksLikeNumber(std::string_view(text).substr(lineStart, eol - lineStart));
+        if (!number && measure(lineStart, eol) > width) {
             std::size_t cur = lineStart;  // start of the line being filled
             std::size_t lastFit = std::string::npos;
             std::size_t pos = lineStart;
@@ -206,69 +220,60 @@ void WrapText(std::string& text, Spans& spans, double width, double points, bool
     }
 }
 
-bool LooksLikeNumber(std::string_view line) {
-    bool digit = false;
-    for (char c : line) {
-        if (c >= '0' && c <= '9') digit = true;
-        else if (c != ' ' && c != ',' && c != '.' && c != '-' && c != '+' && c != '%') return false;
-    }
-    return digit;
-}
-
-// A text stays inside its column: each line wider than `width` mm, measured as
-// drawn, is cut between characters; a number, or a text to be printed whole, is
-// never cut, its font is made smaller instead.
-void FitInside(PlacedText& p, double width, TextMeasurer& m, bool whole) {
-    if (width <= 0 || p.text.empty()) return;
-    auto measure = [&](std::size_t b, std::size_t e) {
-        return DrawnWidth(p.text, b, e, p.boldSpans, p.bold, p.fontSize, m);
-    };
-    std::string out;
-    out.reserve(p.text.size());
-    std::vector<std::pair<std::size_t, std::size_t>> dropped;  // (where, how many bytes) of p.text cut away
-    float smallest = p.fontSize;
-    std::size_t start = 0;
-    while (start <= p.text.size()) {
+// Blanks at the end of a line print nothing: a line wider than `width` mm only by
+// them loses them, so that its letters are placed inside the box.
+void DropOverhangingBlanks(PlacedText& p, double width, TextMeasurer& m) {
+    for (std::size_t start = 0; start <= p.text.size();) {
         std::size_t end = p.text.find('\n', start);
         if (end == std::string::npos) end = p.text.size();
-        std::string_view line(p.text.data() + start, end - start);
-        const double w = measure(start, end);
-        if (w > width) {
-            if (whole || LooksLikeNumber(line)) {
-                smallest = std::min(smallest, static_cast<float>(p.fontSize * width / w * 0.98));
-            } else {
-                std::size_t cut = 0;
-                while (cut < line.size()) {
-                    const std::size_t n = cut + Utf8Len(static_cast<unsigned char>(line[cut]));
-                    if (measure(start, start + n) > width) break;
-                    cut = n;
-                }
-                dropped.emplace_back(start + cut, line.size() - cut);
-                line = line.substr(0, cut);
+        std::size_t keep = end;
+        while (keep > start && p.text[keep - 1] == ' ') --keep;
+        if (keep < end && DrawnWidth(p.text, start, end, p.boldSpans, p.bold, p.fontSize, m) > width) {
+            const auto at = static_cast<std::uint32_t>(keep), n = static_cast<std::uint32_t>(end - keep);
+            p.text.erase(keep, end - keep);
+            auto shifted = [&](std::uint32_t pos) { return pos <= at ? pos : pos >= at + n ? pos - n : at; };
+            for (auto& [b, e] : p.boldSpans) {
+                b = shifted(b);
+                e = shifted(e);
             }
+            end = keep;
         }
-        if (start > 0) out += '\n';
-        out += line;
-        if (end == p.text.size()) break;
         start = end + 1;
     }
-    if (!dropped.empty()) {
-        // Bold ranges follow the bytes that stay.
-        auto kept = [&](std::uint32_t pos) {
-            std::size_t shift = 0;
-            for (auto [at, n] : dropped) {
-                if (pos <= at) break;
-                shift += std::min<std::size_t>(n, pos - at);
+}
+
+// A text stays inside its column and is printed whole: a line wider than `width`
+// mm, measured as drawn, wraps at its blanks (a word wider than the column breaks
+// between characters) and the box then grows to hold the lines. A number is never
+// broken: its font is made smaller. A text meant for one line (`whole`) is made
+// smaller too, but not under kMinFontSize: one that would need a smaller font
+// wraps at its own size instead.
+void FitInside(PlacedText& p, double width, TextMeasurer& m, bool whole) {
+    if (width <= 0 || p.text.empty()) return;
+    DropOverhangingBlanks(p, width, m);
+    double numberScale = 1, textScale = 1;
+    bool tooWide = false;
+    for (std::size_t start = 0; start <= p.text.size();) {
+        std::size_t end = p.text.find('\n', start);
+        if (end == std::string::npos) end = p.text.size();
+        const double w = DrawnWidth(p.text, start, end, p.boldSpans, p.bold, p.fontSize, m);
+        if (w > width) {
+            const double scale = width / w * 0.98;
+            if (LooksLikeNumber(std::string_view(p.text).substr(start, end - start))) {
+                numberScale = std::min(numberScale, scale);
+            } else {
+                tooWide = true;
+                textScale = std::min(textScale, scale);
             }
-            return static_cast<std::uint32_t>(pos - shift);
-        };
-        Spans spans;
-        for (auto [b, e] : p.boldSpans)
-            if (kept(b) < kept(e)) spans.emplace_back(kept(b), kept(e));
-        p.boldSpans = std::move(spans);
-        p.text = std::move(out);
+        }
+        start = end + 1;
     }
-    p.fontSize = smallest;
+    if (tooWide) {
+        if (whole && p.fontSize * textScale >= kMinFontSize) numberScale = std::min(numberScale, textScale);
+        else WrapText(p.text, p.boldSpans, width, p.fontSize, p.bold, m, true);
+        DropOverhangingBlanks(p, width, m);
+    }
+    if (numberScale < 1) p.fontSize = static_cast<float>(p.fontSize * numberScale);
 }
 
 class Engine {
@@ -494,17 +499,19 @@ private:
             if (o.html) p.text = StripBoldTags(p.text, p.boldSpans);
             if (o.wordWrap) WrapText(p.text, p.boldSpans, o.w - 2 * kPadding, o.fontSize, o.bold, m_);
             FitInside(p, o.w - 2 * kPadding, m_, o.whole);
-            if (o.stretch) {
-                auto lines = static_cast<double>(std::count(p.text.begin(), p.text.end(), '\n') + 1);
-                double need = lines * LineHeightMm(o.fontSize) + 2 * kPadding;
+            // A text of several lines gets the height they need; a stretching text
+            // gets it for one line too.
+            const auto lines = std::count(p.text.begin(), p.text.end(), '\n') + 1;
+            if (o.stretch || lines > 1) {
+                const double need = static_cast<double>(lines) * LineHeightMm(p.fontSize) + 2 * kPadding;
                 if (need > o.h) p.h = static_cast<float>(need);
-                in.height = std::max(in.height, o.y + static_cast<double>(p.h));
             }
             in.texts.push_back(std::move(p));
         }
         for (const auto& l : cb.band->lines)
             in.lines.push_back({static_cast<float>(l.x1), static_cast<float>(l.y1), static_cast<float>(l.x2),
                                 static_cast<float>(l.y2), static_cast<float>(l.width)});
+        MakeRoom(in, cb);
         if (cb.band->fill != kNoFill && !in.texts.empty()) {
             const std::int64_t line = cb.detailLine ? detailLine_ : masterLine_;
             const ShadedLines which = cb.band->shaded;
@@ -518,6 +525,104 @@ private:
             }
         }
         return in;
+    }
+
+    // Gives the texts that grew their room within the band. What lies below a grown
+    // text, across any of its width, moves down as far as it must so that nothing is
+    // printed over it (a gap under the text takes what it can first); a box around
+    // texts grows with them, keeping its margin under the lowest, and what lies in it
+    // moves with it; framed cells of one row keep one height; the band grows when
+    // what it holds reaches past its foot. Ordinary texts change nothing.
+    static void MakeRoom(Instance& in, const CBand& cb) {
+        constexpr double eps = 1e-3;
+        const Band& band = *cb.band;
+        bool grew = false;
+        for (std::size_t i = 0; i < in.texts.size(); ++i)
+            grew = grew || in.texts[i].h > cb.texts[i].obj->h + eps;
+        if (!grew) return;
+
+        struct Box {
+            double top, bottom, left, right, height;  // as the template places it; height as it is now
+            bool area, framed;
+        };
+        std::vector<Box> boxes;
+        for (std::size_t i = 0; i < in.texts.size(); ++i) {
+            const TextObject& o = *cb.texts[i].obj;
+            boxes.push_back({o.y, o.y + o.h, o.x, o.x + o.w, in.texts[i].h, o.w > eps && o.h > eps,
+                             o.frame != kFrameNone || o.fill != kNoFill});
+        }
+        for (const auto& l : band.lines) {
+            const double top = std::min(l.y1, l.y2), bottom = std::max(l.y1, l.y2);
+            boxes.push_back({top, bottom, std::min(l.x1, l.x2), std::max(l.x1, l.x2), bottom - top, false, false});
+        }
+        const std::size_t n = boxes.size();
+        auto across = [&](const Box& a, const Box& b) {   // the two share some of their width
+            return std::min(a.right, b.right) - std::max(a.left, b.left) > eps ||
+                   (a.left == a.right && a.left >= b.left - eps && a.left <= b.right + eps) ||
+                   (b.left == b.right && b.left >= a.left - eps && b.left <= a.right + eps);
+        };
+        auto inside = [&](const Box& k, const Box& c) {
+            return k.left >= c.left - eps && k.right <= c.right + eps && k.top >= c.top - eps &&
+                   k.bottom <= c.bottom + eps;
+        };
+        std::vector<std::vector<std::size_t>> above(n), children(n), parents(n), mates(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            for (std::size_t j = 0; j < n; ++j) {
+                if (i == j) continue;
+                const Box &a = boxes[i], &b = boxes[j];
+                if (b.bottom <= a.top + eps && across(a, b)) above[i].push_back(j);
+                if (a.area && inside(b, a)) {
+                    children[i].push_back(j);
+                    parents[j].push_back(i);
+                }
+                if (a.framed && b.framed && std::abs(a.top - b.top) < eps && std::abs(a.bottom - b.bottom) < eps)
+                    mates[i].push_back(j);
+            }
+        }
+        std::vector<double> top(n), bottom(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            top[i] = boxes[i].top;
+            bottom[i] = boxes[i].top + boxes[i].height;
+        }
+        // Every step only moves things down; it ends when nothing moves.
+        for (std::size_t round = 0; round < 4 * n + 8; ++round) {
+            bool moved = false;
+            for (std::size_t i = 0; i < n; ++i) {
+                const Box& b = boxes[i];
+                double t = b.top;
+                for (std::size_t j : above[i]) t = std::max(t, bottom[j]);
+                for (std::size_t c : parents[i]) t = std::max(t, b.top + top[c] - boxes[c].top);
+                double bt = t + b.height;
+                if (!children[i].empty()) {
+                    double lowest = 0, lowestNow = 0;
+                    for (std::size_t k : children[i]) {
+                        lowest = std::max(lowest, boxes[k].bottom);
+                        lowestNow = std::max(lowestNow, bottom[k]);
+                    }
+                    bt = std::max(bt, lowestNow + (b.bottom - lowest));
+                }
+                for (std::size_t m : mates[i]) bt = std::max(bt, bottom[m]);
+                if (t > top[i] + eps || bt > bottom[i] + eps) {
+                    top[i] = std::max(top[i], t);
+                    bottom[i] = std::max(bottom[i], bt);
+                    moved = true;
+                }
+            }
+            if (!moved) break;
+        }
+        double lowestNow = 0;
+        for (std::size_t i = 0; i < n; ++i) lowestNow = std::max(lowestNow, bottom[i]);
+        for (std::size_t i = 0; i < in.texts.size(); ++i) {
+            in.texts[i].y = static_cast<float>(top[i]);
+            in.texts[i].h = static_cast<float>(bottom[i] - top[i]);
+        }
+        for (std::size_t i = in.texts.size(); i < n; ++i) {
+            const auto dy = static_cast<float>(top[i] - boxes[i].top);
+            PlacedLine& l = in.lines[i - in.texts.size()];
+            l.y1 += dy;
+            l.y2 += dy;
+        }
+        in.height = std::max(band.height, lowestNow);
     }
 
     // --- placing ---

@@ -51,10 +51,14 @@ struct TextObject {
     bool bold = false;
     bool italic = false;
     int fill = kNoFill;    // background of the text's box
-    bool wordWrap = false;
-    bool stretch = false;  // grows (and its band with it) to hold all wrapped lines
+    // A text is never cut: one wider than its box wraps at its blanks, and a text of
+    // several lines gets their height, moving down what lies under it (a number is
+    // printed in a smaller font instead of wrapping).
+    bool wordWrap = false; // wraps at its blanks, wider or not
+    bool stretch = false;  // gets a line's height even when one line is all it has
     bool html = false;     // <b>..</b> inside the text
-    bool whole = false;    // never cut: a line too wide is printed in a smaller font
+    bool whole = false;    // one line: a line too wide is printed in a smaller font,
+                           // down to 6 pt; wider still, it wraps at its own size
     double fontSize = 9;   // points
 
     TextObject& Number(std::string_view pattern) { format = Format::Number(pattern); return *this; }

@@ -19,6 +19,7 @@
 #include "platform/report/PreviewDialog.h"
 #include "platform/report/Report.h"
 #include "support/DrawnWidths.h"
+#include "support/PrintedPages.h"
 #include "support/ScriptedUi.h"
 #include "support/TempFolder.h"
 
@@ -112,6 +113,8 @@ TEST(ReportFormat, AmountsAndDates) {
         {999.999, "# ##0.00", "1 000,00"},
         {12345.6, "0", "12346"},
         {0.5, "0.000", "0,500"},
+        {9999999999999.99, "# ##0.00", "9 999 999 999 999,99"},   // the amount limit: every digit as it is
+        {-123456789012.34, "# ##0.00", "-123 456 789 012,34"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(FormatValue(Value(c.v), Format::Number(c.pattern), pl), c.text) << c.v << " " << c.pattern;
@@ -307,6 +310,127 @@ TEST(ReportLayout, ALineWithABoldPartWrapsWholeAndStaysInsideItsBox) {
         const auto date = static_cast<std::uint32_t>(plain.find("2019"));
         whole.boldSpans = {{date, date + 10}};
         if (qz::test::DrawnLineWidths(whole, *measurer)[0] <= w - 1.0) { EXPECT_EQ(oneLine.text, plain); }
+    }
+}
+
+// Two framed party boxes as a printout heads its page: a caption, the name, the
+// address and the NIP one under another in each, a framed row of cells under the
+// boxes and a summary after the title. Names and addresses of every length print
+// whole, nothing over anything; what follows a grown text moves down only as far
+// as it must, a box grows with what it holds keeping its margin, and short texts
+// stay where the template puts them.
+TEST(ReportLayout, AGrownTextMovesWhatFollowsItDownAndItsBoxGrowsWithIt) {
+    auto measurer = MakeTextMeasurer("DejaVu Sans");
+    ReportTemplate t;
+    Band& title = t.ReportTitle(48);
+    auto party = [&](double x, const char* caption, const char* name, const char* address, const char* nip) {
+        title.Text(x, 10, 93, 30, "").Frame();
+        title.Text(x + 1, 11, 91, 5, caption).Size(8);
+        title.Text(x + 1, 16, 91, 9, name).Bold().Wrap(false);
+        title.Text(x + 1, 25, 91, 5, address);
+        title.Text(x + 1, 30, 91, 5, nip);
+    };
+    party(0, "SPRZEDAWCA :", "[N1]", "[A1]", "NIP : 111");
+    party(97, "NABYWCA :", "[N2]", "[A2]", "NIP : 222");
+    title.Row(0, 42, 6, {{95, "Lewa"}, {95, "[A2]"}});
+    t.ReportSummary(5).Text(0, 0, 190, 5, "Koniec");
+    const std::string shortName = "HURTOWNIA GĘŚ", shortAddress = "30-001 Kraków Śląska 9";
+    const std::string longName =
+        "PRZEDSIĘBIORSTWO HANDLOWO-USŁUGOWE ŻÓŁW I WSPÓLNICY SPÓŁKA Z OGRANICZONĄ ODPOWIEDZIALNOŚCIĄ SPÓŁKA KOMANDYTOWA";
+    const std::string longAddress = "00-950 Szczebrzeszyn-Zdrój Aleja Księcia Józefa Poniatowskiego 12345 /67890";
+    auto lay = [&](const std::string& n1, const std::string& a1, const std::string& a2) {
+        return LayOut(t, {}, [&](const std::string& n, Value& v) {
+            if (n == "N1") v = n1;
+            else if (n == "A1") v = a1;
+            else if (n == "N2") v = shortName;
+            else if (n == "A2") v = a2;
+        }, measurer.get());
+    };
+    auto at = [](const Page& page, const std::string& text) -> const PlacedText& {
+        for (const auto& p : page.texts)
+            if (qz::test::OneLine(p.text) == text) return p;
+        ADD_FAILURE() << "no text '" << text << "' in\n" << page.Dump();
+        return page.texts.front();
+    };
+    const Document ordinary = lay(shortName, shortAddress, shortAddress);
+    const Page& plain = ordinary.pages.at(0);
+    EXPECT_FLOAT_EQ(at(plain, shortName).y, 26);  // the template's places, 10 mm under the sheet's top
+    EXPECT_FLOAT_EQ(at(plain, shortAddress).y, 35);
+    EXPECT_FLOAT_EQ(at(plain, "NIP : 111").y, 40);
+    EXPECT_FLOAT_EQ(plain.texts.at(0).h, 30);
+    EXPECT_FLOAT_EQ(at(plain, "Koniec").y, 58);
+
+    const Document full = lay(longName, longAddress, longAddress);
+    const Page& page = full.pages.at(0);
+    EXPECT_EQ(qz::test::Overprinted(page, *measurer), std::vector<std::string>{}) << page.Dump();
+    EXPECT_EQ(qz::test::RunningOut(page, *measurer), std::vector<std::string>{}) << page.Dump();
+    const PlacedText& name = at(page, longName);
+    const PlacedText& address = at(page, longAddress);
+    const PlacedText& nip = at(page, "NIP : 111");
+    EXPECT_GE(std::count(name.text.begin(), name.text.end(), '\n'), 2) << name.text;
+    EXPECT_FLOAT_EQ(address.y, name.y + name.h);   // right under the name, no further
+    EXPECT_GE(std::count(address.text.begin(), address.text.end(), '\n'), 1) << address.text;
+    EXPECT_FLOAT_EQ(nip.y, address.y + address.h);
+    const PlacedText& box = page.texts.at(0);
+    EXPECT_NEAR(box.y + box.h, nip.y + nip.h + 5, 1e-4);  // the box keeps its margin under the NIP
+    // The other box holds short texts in their places, its address the long one.
+    EXPECT_FLOAT_EQ(at(page, shortName).y, 26);
+    const PlacedText& hisAddress = *std::find_if(page.texts.begin(), page.texts.end(), [&](const PlacedText& p) {
+        return p.x > 97 && p.y < 45 && qz::test::OneLine(p.text) == longAddress;
+    });
+    EXPECT_FLOAT_EQ(hisAddress.y, 35);
+    EXPECT_FLOAT_EQ(at(page, "NIP : 222").y, hisAddress.y + hisAddress.h);
+    // The framed row under the boxes starts under the lower box; its two cells keep
+    // one height, the taller the wrapped address needs.
+    const PlacedText& left = at(page, "Lewa");
+    const PlacedText& right = *std::find_if(page.texts.begin(), page.texts.end(), [&](const PlacedText& p) {
+        return p.x > 100 && qz::test::OneLine(p.text) == longAddress && p.frame == kFrameAll;
+    });
+    EXPECT_GE(left.y, box.y + box.h);
+    EXPECT_FLOAT_EQ(left.y, right.y);
+    EXPECT_FLOAT_EQ(left.h, right.h);
+    EXPECT_GT(right.h, 6);
+    // The summary follows right under the row that closes the title band, as it does under a short one.
+    EXPECT_FLOAT_EQ(at(page, "Koniec").y, right.y + right.h);
+}
+
+// A text too wide for its box: a word text wraps whole at its blanks and gets the
+// lines' height, a number keeps every digit in smaller type, a text meant for one
+// line is made smaller down to 6 pt and wraps at its own size when it would need
+// less; nothing is ever cut.
+TEST(ReportLayout, ATextWiderThanItsBoxWrapsANumberShrinksAOneLineTextStopsAtSixPoints) {
+    auto measurer = MakeTextMeasurer("DejaVu Sans");
+    const std::string words = "SPÓŁKA Z OGRANICZONĄ ODPOWIEDZIALNOŚCIĄ SPÓŁKA KOMANDYTOWA";
+    struct Case {
+        const char* what;
+        double width;
+        std::string text;
+        bool whole;
+        bool wraps;         // printed on more than one line
+        double smallestPt;  // the type is at least this size
+        double largestPt;   // and at most this
+    } cases[] = {
+        {"words that fit", 150, words, false, false, 9, 9},
+        {"words too wide", 60, words, false, true, 9, 9},
+        {"an amount too wide", 14, "1 234 567 890,12", false, false, 1, 8.9},
+        {"a one-line text a little too wide", 95, words, true, false, 6, 8.9},
+        {"a one-line text far too wide", 50, words, true, true, 9, 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ReportTemplate t;
+        auto& text = t.ReportTitle(5).Text(0, 0, c.width, 5, "[T]");
+        if (c.whole) text.Whole();
+        t.ReportSummary(5).Text(0, 0, 190, 5, "Koniec");
+        const Document doc = LayOut(t, {}, [&](const std::string&, Value& v) { v = c.text; }, measurer.get());
+        const Page& page = doc.pages.at(0);
+        const PlacedText& p = page.texts.at(0);
+        EXPECT_EQ(qz::test::OneLine(p.text), c.text);
+        EXPECT_EQ(p.text.find('\n') != std::string::npos, c.wraps) << p.text;
+        EXPECT_GE(p.fontSize, c.smallestPt);
+        EXPECT_LE(p.fontSize, c.largestPt);
+        EXPECT_EQ(qz::test::RunningOut(page, *measurer), std::vector<std::string>{});
+        EXPECT_EQ(qz::test::Overprinted(page, *measurer), std::vector<std::string>{}) << page.Dump();
     }
 }
 
