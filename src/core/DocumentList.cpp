@@ -196,7 +196,7 @@ std::array<std::string, 5> StatusLineTexts(const WorkingContext& c, const Client
     auto text = [&](const char* f) { return reg.Active() && !reg.IsEmpty() ? reg.FieldByName(f).AsString() : ""; };
     const double sum = reg.Active() && !reg.IsEmpty() ? reg.FieldByName("SUMAD").AsFloat() : 0.0;
     return {"Firma: " + c.CompanyShortName, "Dow.: " + text("DOWOD"), "Data: " + text("DATAD"),
-            "Suma: " + FloatToStrFixed(sum, 12, 2), "Opis: " + text("TEKST")};
+            "Suma: " + qz::os::FormatAmount(sum, 2, 12), "Opis: " + text("TEKST")};
 }
 
 std::string FolderLabelText(const WorkingContext& c, bool searchFocused) {

@@ -113,7 +113,7 @@ bool JpkAddGrosze(std::int64_t& sum, std::int64_t grosze) {
 }
 
 std::string JpkAmountBeyondText(JpkFormKind kind, const std::string& place, const std::string& field, double value) {
-    const std::string shown = qz::os::FixedText(value, 2);
+    const std::string shown = qz::os::FormatAmount(value);
     const std::string code = JpkHeaderOf(kind).kodFormularza;
     return MessageLines({"Kwota poza zakresem pliku " + code + " (najwyżej 18 cyfr, w tym 2 po przecinku) :", place,
                          "Pole " + field + " = " + shown, "", "- Zakończ pracę tego modułu", "- Odszukaj ten zapis",

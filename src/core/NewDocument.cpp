@@ -7,6 +7,7 @@
 #include "core/Numbering.h"
 #include "core/SharedProcedures.h"
 #include "platform/data/ClientDataSet.h"
+#include "platform/os/Text.h"
 
 namespace qz::core {
 
@@ -155,7 +156,7 @@ bool AskInternalNumber(TDM& dm, WorkingContext& c) {
         const bool g23 = AskWarning(
             "Uwaga !", "Zostanie utworzony dokument zakupu \rpowiązany z dok. " + c.LinkedDocumentNumber + "\r\r" +
                            "Program może utworzyć dokument gr 23," + "\r" +
-                           "uwzględniający współczynnik zmniejszający VAT=" + FloatToStrFixed(c.VatDeductionRatio, 8, 2) +
+                           "uwzględniający współczynnik zmniejszający VAT=" + qz::os::FormatAmount(c.VatDeductionRatio, 2, 8) +
                            " %" + "\r\r" + "lub utworzy dokument gr 20, bez możliwości uwzględnienia współczynnika." +
                            "\r\r" + "Uzupełnij go o zapisy księgowe." + "\r\r" +
                            "<TAK>-utwórz dok.gr 23     <NIE>-utwórz dok.gr 20");

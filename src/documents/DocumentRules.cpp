@@ -485,7 +485,7 @@ std::string DocumentCaption(int group, int year, const std::string& monthName, c
                             double vatDeductionRatio) {
     if (group == 99) return "Dowód : 99 POZABILANSOWY";
     std::string caption = GroupText(group, year);
-    if (group == 23 || group == 27) caption += qz::core::FloatToStrFixed(vatDeductionRatio, 8, 2) + " %  ";
+    if (group == 23 || group == 27) caption += qz::os::FormatAmount(vatDeductionRatio, 2, 8) + " %  ";
     caption += group == 0 ? yearText : monthName;
     return caption + "     dla firmy : " + companySymbol + " - " + companyShortName;
 }

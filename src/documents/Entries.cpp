@@ -46,7 +46,7 @@ bool RuleApplies(const std::string& account, const std::string& r, const std::st
 
 bool HasAtMostTwoDecimals(double amount) { return qz::os::WithinGrosze(amount); }
 
-std::string ThreeDecimalsText(double amount) { return qz::core::FloatToStrFixed(amount, 15, 3); }
+std::string ThreeDecimalsText(double amount) { return qz::os::FormatAmount(amount, 3, 15); }
 
 Message TwoDecimalsWarning(double amount) {
     return {MessageKind::WarningOk, "UWAGA BŁĄD!",

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/SharedProcedures.h"
+#include "platform/os/Text.h"
 
 namespace qz::documents {
 
@@ -58,7 +59,7 @@ PurchaseCodeOutcome PickPurchaseCode(const PurchaseCodeInput& in, const Ask& ask
             text = "Dla Kodu Zakupu = 1 uwzględniającego współczynnik proporcji\rkonieczne jest ponowne wyliczenie VAT "
                    "50% * współczynnik.\r\rProgram wyzeruje wszystkie zapisy aby \rponownie móc wyliczyć różnice NETTO "
                    "i VAT \rdodawane do pozycji VAT ZW \rwynikające ze współczynnika proporcji = " +
-                   qz::core::FloatToStrFixed(in.ratio, 8, 2) + " %" + "\r\r" +
+                   qz::os::FormatAmount(in.ratio, 2, 8) + " %" + "\r\r" +
                    "Wprowadź ponownie kwoty NETTO dla odpowiednich stawek VAT. " + "\r\r" + "Czy chcesz zmienić Kod zakupu ?";
         } else {
             text = "Dla Kodu Zakupu = 2 NIE uwzględnia się współczynnika proporcji\rkonieczne jest ponowne wyliczenie VAT "

@@ -3,17 +3,19 @@
 #include <cmath>
 
 #include "core/SharedProcedures.h"
+#include "platform/os/Text.h"
 
 namespace qz::documents {
 
-using qz::core::FloatToStrFixed;
 using qz::core::FormatAmountGrouped;
 using qz::ui::MessageKind;
 
 namespace {
 
 double Round(double x) { return qz::core::RoundAmount(-2, x); }
-std::string Fx(double x, int w, int d) { return FloatToStrFixed(x, w, d); }
+// An amount, rate or ratio of the boxes, right-aligned in `w` characters in the
+// form of every amount on screen ("   80,00").
+std::string Fx(double x, int w, int d) { return qz::os::FormatAmount(x, d, w); }
 std::string Grp(double x) { return FormatAmountGrouped(x); }
 bool Above(double x, double tolerance) { return std::fabs(x) > tolerance; }
 

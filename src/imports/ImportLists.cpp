@@ -9,7 +9,7 @@
 #include "platform/db/Table.h"
 #include "platform/db/WriteUnit.h"
 #include "platform/os/Grosze.h"
-#include "platform/os/NumberText.h"
+#include "platform/os/Text.h"
 
 namespace qz::imports {
 
@@ -94,7 +94,7 @@ void CheckImportLines(const std::vector<StagedBankLine>& rows, int group) {
         ++place;
         std::string fault;
         if (group != 40 && !qz::os::WithinGrosze(r.kwota))
-            fault = FileFractionOfGroszText(qz::os::NumberText(r.kwota));
+            fault = FileFractionOfGroszText(qz::os::FormatAmountAllDecimals(r.kwota));
         else if (DigitDateNamesNoDay(r.dataTr))
             fault = FileDateRefusedText(r.dataTr);
         if (!fault.empty()) throw DbError("Wiersz nr " + std::to_string(place) + " : " + fault + ".");

@@ -15,7 +15,6 @@
 #include "platform/data/SaveUnit.h"
 #include "platform/db/Table.h"
 #include "platform/os/Grosze.h"
-#include "platform/os/NumberText.h"
 #include "platform/os/Text.h"
 
 namespace qz::imports {
@@ -452,8 +451,9 @@ VatImportResult ImportVatInvoices(VatImportData& d, qz::core::WorkingContext& c,
         // A list read before fractions of a grosz were refused may hold one: the
         // register would hold it rounded, an amount the file never gave.
         if (!qz::os::WithinGrosze(row.netto) || !qz::os::WithinGrosze(row.vat) || !qz::os::WithinGrosze(row.brutto)) {
-            fractions.push_back(row.faktura + "  " + row.symbolKl + "  " + qz::os::NumberText(row.netto) + " / " +
-                                qz::os::NumberText(row.vat) + " / " + qz::os::NumberText(row.brutto));
+            fractions.push_back(row.faktura + "  " + row.symbolKl + "  " + qz::os::FormatAmountAllDecimals(row.netto) +
+                                " / " + qz::os::FormatAmountAllDecimals(row.vat) + " / " +
+                                qz::os::FormatAmountAllDecimals(row.brutto));
             continue;
         }
         Planned p{&row, PlaceVatAmounts(row.netto, row.vat, row.brutto, rates), false, IssueDateOf(row.dataWyst), {}};

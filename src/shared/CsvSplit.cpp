@@ -621,7 +621,7 @@ bool ImportableAmount(double value) {
 }
 
 std::string AmountBeyondLimitText(const std::string& field, double amount) {
-    const std::string shown = qz::os::FixedText(amount, 2);
+    const std::string shown = qz::os::FormatAmount(amount);
     return "Kwota w polu " + field + " : " + shown + " jest zbyt duża.\r" +
            "Kwota musi być mniejsza niż 10 000 000 000 000,00 zł (najwyżej 9 999 999 999 999,99 zł).";
 }

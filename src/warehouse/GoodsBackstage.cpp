@@ -12,6 +12,7 @@
 
 #include "core/SharedProcedures.h"
 #include "platform/data/ClientDataSet.h"
+#include "platform/os/Text.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DialogPort.h"
 #include "warehouse/GoodsExtras.h"
@@ -21,6 +22,21 @@ namespace qz::warehouse {
 
 namespace {
 QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+// A number cell: the grid shows its text ("1 234,50"), while its edit value, which
+// the export to a spreadsheet takes, stays the number. A table item keeps one value
+// for both roles, so the number is held beside the text.
+class NumberItem : public QTableWidgetItem {
+public:
+    explicit NumberItem(const qz::xport::GridCell& cell)
+        : QTableWidgetItem(Q(cell.text)),
+          number_(cell.integer ? QVariant(static_cast<qlonglong>(cell.number)) : QVariant(cell.number)) {}
+    QVariant data(int role) const override { return role == Qt::EditRole ? number_ : QTableWidgetItem::data(role); }
+    QTableWidgetItem* clone() const override { return new NumberItem(*this); }
+
+private:
+    QVariant number_;
+};
 
 void Fill(QTableWidget& grid, const qz::xport::GridTable& t) {
     grid.clear();
@@ -32,9 +48,8 @@ void Fill(QTableWidget& grid, const qz::xport::GridTable& t) {
     for (int r = 0; r < static_cast<int>(t.rows.size()); ++r)
         for (int c = 0; c < static_cast<int>(t.rows[static_cast<std::size_t>(r)].size()); ++c) {
             const auto& cell = t.rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
-            auto* item = new QTableWidgetItem(Q(cell.text));
+            auto* item = cell.numeric ? new NumberItem(cell) : new QTableWidgetItem(Q(cell.text));
             if (cell.numeric) {
-                item->setData(Qt::EditRole, cell.number);
                 item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
                 // Prices, quantities and values of 0.001 or less stand out.
                 if (cell.number <= 0.001 && !cell.integer) item->setForeground(Qt::red);
@@ -74,14 +89,14 @@ qz::xport::GridTable GoodsPivotTable() {
             const auto it = byMonth.find(m);
             c.number = it == byMonth.end() ? 0.0 : qz::core::RoundAmount(-2, it->second);
             c.numeric = true;
-            c.text = qz::core::FloatToStrFixed(c.number, 0, 2);
+            c.text = qz::os::FormatAmount(c.number);
             total += c.number;
             row.push_back(c);
         }
         qz::xport::GridCell c;
         c.number = qz::core::RoundAmount(-2, total);
         c.numeric = true;
-        c.text = qz::core::FloatToStrFixed(c.number, 0, 2);
+        c.text = qz::os::FormatAmount(c.number);
         row.push_back(c);
         t.rows.push_back(std::move(row));
     }

@@ -79,7 +79,7 @@ qz::xport::GridTable GoodsLinesTable(const std::vector<GoodsLineRow>& rows) {
         qz::xport::GridCell c;
         c.numeric = true;
         c.number = v;
-        c.text = qz::core::FloatToStrFixed(v, 0, decimals);
+        c.text = qz::os::FormatAmount(v, decimals);
         return c;
     };
     auto text = [](const std::string& s) {

@@ -68,7 +68,7 @@ void ShowStatus(QTableView* grid) {
     if (!Mag().DataEventsEnabled || !h.Active()) return;
     std::array<std::string, 5> texts{"Firma: " + Mag().CompanyShortName, "Dow.: ", "Data: ", "Suma: ", "Opis: "};
     if (!h.IsEmpty()) {
-        const std::string sum = qz::os::FixedText(h.FieldByName("SUMAD").AsFloat(), 2, 12);
+        const std::string sum = qz::os::FormatAmount(h.FieldByName("SUMAD").AsFloat(), 2, 12);
         texts[1] += h.FieldByName("DOWOD").AsString();
         texts[2] += h.FieldByName("DATAD").AsString();
         texts[3] += sum;

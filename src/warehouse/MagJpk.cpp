@@ -366,7 +366,7 @@ void MagRun::Body(const Pass& p, const std::string& folder, std::vector<std::str
         if (Blank(d.dfaktz)) problems_.push_back("Dowód " + d.dowod + " : pusty numer faktury");
         if (!IsIsoDate(d.datad)) problems_.push_back("Dowód " + d.dowod + " : błędna data dowodu " + d.datad);
         if (!IsIsoDate(d.datar)) problems_.push_back("Dowód " + d.dowod + " : błędna data " + (p.number == 1 ? "otrzymania" : "wydania") + " " + d.datar);
-        if (MoreDecimals(d.sumaD, 2)) rounded_.push_back("Dowód " + d.dowod + " : wartość " + qz::core::FloatToStrFixed(d.sumaD, 0, 6));
+        if (MoreDecimals(d.sumaD, 2)) rounded_.push_back("Dowód " + d.dowod + " : wartość " + qz::os::FormatAmount(d.sumaD, 6));
         // The document's value and the control sum are written exactly, or the file is not written.
         if (!qz::core::JpkAmountFits(d.sumaD))
             problems_.push_back("Dowód " + d.dowod + " : wartość " + Shown(d.sumaD) + " poza zakresem pliku");
@@ -403,7 +403,7 @@ void MagRun::Body(const Pass& p, const std::string& folder, std::vector<std::str
             if (Blank(l.dfaktz)) problems_.push_back(where + " : pusty numer faktury");
             if (Blank(l.nazwa)) problems_.push_back(where + " : pusta nazwa towaru");
             if (Blank(l.jm)) problems_.push_back(where + " : pusta jednostka miary");
-            if (MoreDecimals(l.cena, 2)) rounded_.push_back(where + " : cena " + qz::core::FloatToStrFixed(l.cena, 0, 6));
+            if (MoreDecimals(l.cena, 2)) rounded_.push_back(where + " : cena " + qz::os::FormatAmount(l.cena, 6));
             if (mem_) {
                 mem_->Append();
                 auto set = [&](const char* f, const Value& v) { mem_->FieldByName(f).SetValue(v); };

@@ -166,7 +166,7 @@ std::string GoodsGroupLabel(std::string_view code) {
 }
 
 std::string CostPercentLabel(double percent) {
-    return qz::os::FixedText(percent, 2, 5) + " [%]";
+    return qz::os::FormatAmount(percent, 2, 5) + " [%]";
 }
 
 std::string NameWithPhrase(std::string_view name, std::string_view phrase, int maxLength) {

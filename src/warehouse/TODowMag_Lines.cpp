@@ -589,7 +589,7 @@ bool TODowMag::TakePrice() {
     double price = readPrice.value;
     if (!HasAtMostDecimals(price, 2)) {
         KeepFocus(cxEKWOTA);
-        ShowWarning("UWAGA BŁĄD!", "Sprawdź wprowadzoną kwotę : " + qz::core::FloatToStrFixed(price, 15, 3) + "\r" +
+        ShowWarning("UWAGA BŁĄD!", "Sprawdź wprowadzoną kwotę : " + qz::os::FormatAmount(price, 3, 15) + "\r" +
                                        "Maksymalna liczba cyfr po przecinku nie może przekroczyć 2" + "\r" +
                                        "Program wyświetla liczby z dwoma miejscami po przecinku." + "\r\r" +
                                        "Wpisz ponownie wprowadzaną kwotę,nawet gdy widzisz poprawną wartość.");
@@ -705,7 +705,7 @@ bool TODowMag::TakeQuantity() {
     if (!HasAtMostDecimals(q, 4)) {
         qz::core::ErrorBeep();
         KeepFocus(cxDBIlosc);
-        ShowWarning("UWAGA BŁĄD!", "Sprawdź wprowadzaną kwotę : " + qz::core::FloatToStrFixed(q, 15, 5) + "\r" +
+        ShowWarning("UWAGA BŁĄD!", "Sprawdź wprowadzaną kwotę : " + qz::os::FormatAmount(q, 5, 15) + "\r" +
                                        "Maksymalna liczba cyfr po przecinku(kropce) nie może przekroczyć 4" + "\r" +
                                        "Program wyświetla liczby z czterema miejscami po przecinku." + "\r\r" +
                                        "Wpisz ponownie wprowadzaną kwotę,nawet gdy widzisz poprawną wartość.");

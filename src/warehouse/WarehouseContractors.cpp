@@ -43,6 +43,8 @@ using qz::shared::TFirmyORAH;
 namespace {
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 std::string S(const QString& s) { return s.toStdString(); }
+// The cost flag as its edit shows it: the shortest text with a decimal comma ("1", "0,5").
+QString CostText(double v) { return QString::number(v).replace('.', ','); }
 
 std::string YearFolderFor(const std::string& companyFolder, int year, const std::string& suffix) {
     return qz::os::JoinPath(companyFolder, std::to_string(year) + suffix);
@@ -424,7 +426,7 @@ public:
         loading_ = true;
         const bool has = k.Active() && !k.IsEmpty();
         community_->setEditText(Q(has ? k.FieldByName("WSPOLNOTA").AsString() : std::string()));
-        cost_->setText(has ? QString::number(k.FieldByName("LICZKOSZT").AsFloat()) : QString());
+        cost_->setText(has ? CostText(k.FieldByName("LICZKOSZT").AsFloat()) : QString());
         loading_ = false;
     }
 
@@ -498,7 +500,7 @@ private:
         const double v = CostFlagOnExit(number ? *number : 0.0);
         if (v != typed) {
             loading_ = true;
-            cost_->setText(QString::number(v));
+            cost_->setText(CostText(v));
             loading_ = false;
             cost_->setFocus();
         }

@@ -232,7 +232,7 @@ TEST_F(LocaleRoads, FilesTablesKeysAndMessagesAreTheSameUnderEveryLocale) {
             EXPECT_NE(underC.find("<c r=\"A3\" s=\"2\"><v>0.01</v>"), std::string::npos) << underC;
         }
         if (std::string(road.name) == "texts, reports, keys, messages") {
-            EXPECT_EQ(underC.substr(0, underC.find("|Kwota")), "12.5|1 234,50|ABC_12.5| 7.50 [%]");
+            EXPECT_EQ(underC.substr(0, underC.find("|Kwota")), "12.5|1 234,50|ABC_12.5| 7,50 [%]");
         }
     }
 }

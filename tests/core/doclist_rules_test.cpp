@@ -204,7 +204,7 @@ TEST_F(DocListView, StatusLineAndFolderLabel) {
     EXPECT_EQ(s[0], "Firma: Firma testowa");
     EXPECT_EQ(s[1], "Dow.: 20-03-00001");
     EXPECT_EQ(s[2], "Data: 2019-03-12");
-    EXPECT_EQ(s[3], "Suma:        20.00");
+    EXPECT_EQ(s[3], "Suma:        20,00");
     EXPECT_EQ(s[4], "Opis: Zakup paliwa");
     EXPECT_EQ(FolderLabelText(Ctx(), false), " 2019  FIRMA  Firma testowa");
     EXPECT_EQ(FolderLabelText(Ctx(), true), " 2019  FIRMA");

@@ -136,6 +136,10 @@ TEST_F(DocListWindow, FooterSumsAndNumbersAreShownWholeAsTheMonthChanges) {
     list->FilterDocumentsToMonth();
     QCoreApplication::processEvents();
     ASSERT_EQ(grid->Model().rowCount(), 2);
+    // The status line quotes the focused document's sum as the grid shows amounts,
+    // right-aligned in its 12 characters.
+    EXPECT_EQ(list->StatusTexts()[1], "Dow.: " + longer);
+    EXPECT_EQ(list->StatusTexts()[3], "Suma:   123 456,78");
     int widest = 0;
     for (int row = 0; row < 2; ++row)
         widest = std::max(widest, grid->View()->fontMetrics().horizontalAdvance(

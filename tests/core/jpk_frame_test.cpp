@@ -104,7 +104,7 @@ TEST(JpkFrame, AmountsAndSumsBeyondTheSchema) {
     EXPECT_FALSE(JpkAddGrosze(sum, 100));  // would wrap
     EXPECT_EQ(JpkAmountBeyondText(JpkFormKind::Kr, "Dowód księgowy : 40-05-00001", "KwotaWinien", 1e18),
               "Kwota poza zakresem pliku JPK_KR (najwyżej 18 cyfr, w tym 2 po przecinku) :\rDowód księgowy : "
-              "40-05-00001\rPole KwotaWinien = 1000000000000000000.00\r\r- Zakończ pracę tego modułu\r- Odszukaj "
+              "40-05-00001\rPole KwotaWinien = 1 000 000 000 000 000 000,00\r\r- Zakończ pracę tego modułu\r- Odszukaj "
               "ten zapis\r- Popraw kwotę\r- Ponownie uruchom funkcję generowania pliku JPK_KR");
 }
 

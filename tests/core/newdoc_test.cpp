@@ -308,7 +308,7 @@ TEST_F(NewDocument, InternalPurchaseDocumentOfGroup23WithADeductionRatio) {
     c.ClosedDocumentVat = 115;
     c.DocumentGroupCode = InternalGroupCode("IMPa");
     qz::test::ScriptedMessages m;
-    m.ExpectContaining(MessageKind::WarningYesNo, "uwzględniający współczynnik zmniejszający VAT=   80.00 %", true);
+    m.ExpectContaining(MessageKind::WarningYesNo, "uwzględniający współczynnik zmniejszający VAT=   80,00 %", true);
     ASSERT_TRUE(AskNewDocumentNumber(AppDataModule(), c));
     EXPECT_EQ(c.CurrentDocumentNumber, "23-03-00127IMPa");
     EXPECT_EQ(Reg().FieldByName("DZTYP").AsString(), "1");

@@ -37,7 +37,7 @@ TEST(PurchaseCodes, CodeOneAndTwoQuestions) {
         {"21 code 1 No becomes 2", 21, "1", false, "2", false, false, "nowy rejestr z grupy 23.", ""},
         {"20 code 1 Yes keeps 1", 20, "1", true, "1", false, true, "nowy rejestr z grupy 23.", ""},
         {"25 code 1 points to 27", 25, "1", false, "2", false, false, "nowy rejestr z grupy 27.", ""},
-        {"22 code 1 Yes clears", 22, "1", true, "1", true, false, "współczynnika proporcji =   100.00 %\r\r",
+        {"22 code 1 Yes clears", 22, "1", true, "1", true, false, "współczynnika proporcji =   100,00 %\r\r",
          "Netto 50% * współcz."},
         {"22 code 1 No becomes 2", 22, "1", false, "2", false, false, "VAT 50% * współczynnik.", "Netto 50%"},
         {"26 code 2 No becomes 1", 26, "2", false, "1", false, false, "Dla Kodu Zakupu = 2 NIE", "Netto 50% * współcz."},

@@ -32,7 +32,7 @@ TEST(EntryAmounts, CheckTwoDecimalsWarnsOnlyForARefusedAmount) {
     qz::core::ResetContext();
     qz::test::ScriptedMessages messages;
     EXPECT_FALSE(CheckTwoDecimals(12.34));
-    messages.ExpectContaining(MessageKind::WarningOk, "Sprawdź wprowadzaną kwotę :          12.340\r");
+    messages.ExpectContaining(MessageKind::WarningOk, "Sprawdź wprowadzaną kwotę :          12,340\r");
     EXPECT_TRUE(CheckTwoDecimals(12.3404));
     EXPECT_EQ(messages.Shown().at(0).caption, "UWAGA BŁĄD!");
 }

@@ -428,7 +428,7 @@ TEST(FormSaves, OtherTransactionsOfASaleAreCheckedAndGetTheirVat) {
         EXPECT_FALSE(form.cxEKWOTAExit());
         // An amount no table holds to the grosz is refused naming the field; the
         // largest one the program takes is kept.
-        messages.ExpectContaining(MessageKind::WarningOk, "Kwota w polu Kwota : 10000000000000.00 jest zbyt duża.");
+        messages.ExpectContaining(MessageKind::WarningOk, "Kwota w polu Kwota : 10 000 000 000 000,00 jest zbyt duża.");
         form.cxEKWOTA->setText("10 000 000 000 000");
         EXPECT_FALSE(form.cxEKWOTAExit());
     }

@@ -151,6 +151,23 @@ TEST(DocumentForm, RefusedHeaderKeepsTheFormOpenAndTheBalancesOut) {
     EXPECT_EQ(wn, 600);
 }
 
+// A purchase register of group 23 names the year's VAT deduction ratio in the
+// form's caption in the form of every amount on screen, in its 8 characters.
+TEST(DocumentForm, Group23CaptionNamesTheDeductionRatioWithADecimalComma) {
+    qz::test::EnsureApplication();
+    DocumentYear y;
+    Prepare(y);
+    auto& dm = y.Open(Dowod);
+    auto& c = qz::core::Ctx();
+    c.DocumentGroupCode = 23;
+    c.VatDeductionRatio = 87.5;
+    qz::test::ScriptedMessages messages;
+    TODowRRH form(dm);
+    form.show();
+    EXPECT_EQ(form.windowTitle().toStdString(), "Dowód rejestru VAT : 23 ZAKUPY opodatk. i zwoln. wg współcz.    87,50 %  "
+                                                "MAJ     dla firmy : FIRMA - Firma testowa");
+}
+
 // On a 1366x768 screen the entry editors show their whole values, whatever the
 // row around them holds: an account symbol of full length on either side, an
 // amount of 14 characters and a description of a usual length. Each editor is

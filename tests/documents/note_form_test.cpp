@@ -234,7 +234,7 @@ TEST(NoteForm, RefusedAmountTextKeepsTheHeldAmount) {
     const Case cases[] = {
         {"12,345", "Maksymalna liczba cyfr po przecinku"},
         {"1.234,56", "Błędna kwota: 1.234,56"},
-        {"10000000000000", "Kwota w polu D1NETTOZW : 10000000000000.00 jest zbyt duża."},
+        {"10000000000000", "Kwota w polu D1NETTOZW : 10 000 000 000 000,00 jest zbyt duża."},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.typed);

@@ -414,7 +414,7 @@ TEST(DocumentLayout, CaptionsByGroup) {
     EXPECT_EQ(DocumentCaption(0, 2019, "MAJ", "2019", "F", "S", 100),
               "Dowód rejestru : 0 BO - BILANS OTWARCIA za rok 2019     dla firmy : F - S");
     EXPECT_EQ(DocumentCaption(23, 2019, "MAJ", "2019", "F", "S", 87.5),
-              "Dowód rejestru VAT : 23 ZAKUPY opodatk. i zwoln. wg współcz.    87.50 %  MAJ     dla firmy : F - S");
+              "Dowód rejestru VAT : 23 ZAKUPY opodatk. i zwoln. wg współcz.    87,50 %  MAJ     dla firmy : F - S");
     EXPECT_EQ(DocumentCaption(99, 2019, "MAJ", "2019", "F", "S", 100), "Dowód : 99 POZABILANSOWY");
     EXPECT_NE(GroupText(22, 2018), GroupText(22, 2019));
     EXPECT_EQ(ContractorLabel(20), "&4 Sprzedawca");

@@ -68,11 +68,11 @@ TEST(VatColumns, WorkedExamplesOfTheBasicRateColumn) {
     const WorkedCase cases[] = {
         {"group 20", Settings(20), 1000, 0, 1000, 230, 0, 0, "", 1230},
         {"group 23 ratio 80", Settings(23, 2019, true, "2", 80), 1000, 0, 800, 184, 246, 0,
-         "Zmiana VAT     23 %  dla    80.00 % Netto", 1230},
+         "Zmiana VAT     23 %  dla    80,00 % Netto", 1230},
         {"group 22 2019 payer code 2 share 75%", Settings(22, 2019, true, "2", 100, 1), 1000, 0, 500, 115, 336.25,
          278.75, "Zmiana VAT     23 %  dla  50% Netto do 75% rozl.kosztów", 1230},
         {"group 22 2019 payer code 1 ratio 100 share 75%", Settings(22, 2019, true, "1", 100, 1), 1000, 0, 500, 115,
-         336.25, 278.75, "Zmiana VAT     23 %  dla  50% Netto*współcz.100.00 %  do 75% rozl.kosztów", 1230},
+         336.25, 278.75, "Zmiana VAT     23 %  dla  50% Netto*współcz.100,00 %  do 75% rozl.kosztów", 1230},
         {"group 22 2019 non-payer code 2 share 20%", Settings(22, 2019, false, "2", 100, 0), 1000, 0, 200, 46, 0, 984,
          "Zmiana VAT     23 %  dla Netto do 20% rozl.kosztów", 1230},
         {"group 22 2019 non-payer code 1", Settings(22, 2019, false, "1", 100, 0), 1000, 0, 200, 46, 0, 984,
@@ -114,11 +114,11 @@ TEST(VatColumns, BoxTextsShowTheFiguresOfTheComputation) {
         VatRegister r;
         const NetExit x = TypeNet(Settings(23, 2019, true, "2", 80), st, r, RateColumn::C22, 1000);
         ASSERT_TRUE(x.box);
-        EXPECT_TRUE(Contains(x.box->text, "      200.00  - Różnica kwoty Netto do ZW \r")) << x.box->text;
-        EXPECT_TRUE(Contains(x.box->text, "       46.00  - Różnica kwoty VAT do ZW \r\r"));
-        EXPECT_TRUE(Contains(x.box->text, "\r\r      246.00  - Różnice kwot Netto + VAT przeniesione do ZW \r\r"));
+        EXPECT_TRUE(Contains(x.box->text, "      200,00  - Różnica kwoty Netto do ZW \r")) << x.box->text;
+        EXPECT_TRUE(Contains(x.box->text, "       46,00  - Różnica kwoty VAT do ZW \r\r"));
+        EXPECT_TRUE(Contains(x.box->text, "\r\r      246,00  - Różnice kwot Netto + VAT przeniesione do ZW \r\r"));
         EXPECT_TRUE(Contains(x.box->text, "Netto ZW skorygowane o różnice Netto + VAT"));
-        EXPECT_TRUE(Contains(x.box->text, "Program obliczył    80.00 % wprowadzonej kwoty Netto\r"));
+        EXPECT_TRUE(Contains(x.box->text, "Program obliczył    80,00 % wprowadzonej kwoty Netto\r"));
     }
     {  // group 22, non-payer, 20%: the share of the gross and the NKUP
         VatFormState st;
@@ -150,8 +150,8 @@ TEST(VatColumns, ChangingANetRecomputesOrAsksToClear) {
         EXPECT_DOUBLE_EQ(r.vat[0], 253);
         ASSERT_TRUE(x.box);
         EXPECT_EQ(x.box->caption, "Zmiana VAT     23 %");
-        EXPECT_TRUE(Contains(x.box->text, "      230.00  - Kwota VAT ( poprzednia ) "));
-        EXPECT_TRUE(Contains(x.box->text, "      253.00  - Kwota VAT ( z wyliczenia) "));
+        EXPECT_TRUE(Contains(x.box->text, "      230,00  - Kwota VAT ( poprzednia ) "));
+        EXPECT_TRUE(Contains(x.box->text, "      253,00  - Kwota VAT ( z wyliczenia) "));
         // Leaving it unchanged does nothing.
         const NetExit same = TypeNet(Settings(20), st, r, RateColumn::C22, 1100);
         EXPECT_FALSE(same.changed);
@@ -186,7 +186,7 @@ TEST(VatColumns, ChangingANetRecomputesOrAsksToClear) {
         NetExit x = TypeNet(s, st, r, RateColumn::C22, 1200, [](const Message&) { return true; });
         ASSERT_TRUE(x.question);
         EXPECT_EQ(x.question->kind, MessageKind::InformationYesNo);
-        EXPECT_EQ(x.question->caption, "Zmiana zapisów VAT     23 %  dla   100.00 % Netto");
+        EXPECT_EQ(x.question->caption, "Zmiana zapisów VAT     23 %  dla   100,00 % Netto");
         EXPECT_TRUE(Contains(x.question->text, qz::core::FormatAmountGrouped(1200) + "  - Kwota Netto ( wprowadzona ) "));
         EXPECT_DOUBLE_EQ(r.Gross(), 0);
         EXPECT_TRUE(x.showShareList && x.shareListFrame && x.lockShareList);
@@ -240,7 +240,7 @@ TEST(VatColumns, EnteringTheBasicRateNetShowsTheNoticeOfTheGroup) {
         std::optional<double> share;
     } cases[] = {
         {"22 payer ratio 80 share 20% (E1)", Settings(22, 2019, true, "1", 80, 0), true,
-         "współczynnik zmniejszający    80.00 %\r\rWprowadź 100% kwoty netto z faktury.\r\rW uzupełnieniu kosztów\r"
+         "współczynnik zmniejszający    80,00 %\r\rWprowadź 100% kwoty netto z faktury.\r\rW uzupełnieniu kosztów\r"
          "Netto ZW skorygowane o różnice Netto + VAT\rwyliczoną do wysokości 20% wartości faktury wg wzoru \r20% "
          "(Netto + nieodliczony VAT)",
          0.2},
@@ -260,7 +260,7 @@ TEST(VatColumns, EnteringTheBasicRateNetShowsTheNoticeOfTheGroup) {
          "Gr. 26 - 50% VAT ZAKUP ŚRODKÓW TRW.-zakup sam.osob.", std::nullopt},
         {"23 (E8)", Settings(23, 2019, true, "2", 80), true,
          "Wprowadź 100% kwoty netto z faktury.\r\rProgram wyliczy zmniejszenie kwoty Netto \ruwzględniając "
-         "współczynnik zmniejszający    80.00 %\r\rW uzupełnieniu kosztów\rNetto ZW skorygowane o różnice Netto + "
+         "współczynnik zmniejszający    80,00 %\r\rW uzupełnieniu kosztów\rNetto ZW skorygowane o różnice Netto + "
          "VAT\r\rZmiana kwoty netto powoduje wyzerowanie wszystkich\rskładników VAT,aby ponownie wyliczyć "
          "prawidłowe dane.",
          std::nullopt},
@@ -328,11 +328,11 @@ TEST(VatColumns, LeavingAVatField) {
         r.vat[0] = 115.02;
         VatExit x = LeaveVatField(Settings(22), {}, r, RateColumn::C22, newDoc);
         ASSERT_TRUE(x.notice);
-        EXPECT_TRUE(Contains(x.notice->text, "\r\rZmniejsz Netto ZW o różnicę VAT =       -0.02\r\rSprawdź"));
+        EXPECT_TRUE(Contains(x.notice->text, "\r\rZmniejsz Netto ZW o różnicę VAT =       -0,02\r\rSprawdź"));
         EXPECT_TRUE(x.state.vatEditedByHand);
         r.vat[0] = 114.98;
         x = LeaveVatField(Settings(22), {}, r, RateColumn::C22, newDoc);
-        EXPECT_TRUE(Contains(x.notice->text, "Zwiększ Netto ZW o różnicę VAT =        0.02"));
+        EXPECT_TRUE(Contains(x.notice->text, "Zwiększ Netto ZW o różnicę VAT =        0,02"));
     }
     {  // a VAT without a net
         VatRegister r;

@@ -156,7 +156,7 @@ TEST(VatForm, PassengerCarPurchaseIsComputedPostedAndNothingCarriesOver) {
 
         // A VAT typed by hand is kept, with the advice to correct the exempt column.
         form.cxDBVat22->setText("115,02");
-        messages.ExpectContaining(MessageKind::InformationOk, "Zmniejsz Netto ZW o różnicę VAT =       -0.02");
+        messages.ExpectContaining(MessageKind::InformationOk, "Zmniejsz Netto ZW o różnicę VAT =       -0,02");
         form.VatFieldExit(RateColumn::C22);
         EXPECT_TRUE(form.VatState.vatEditedByHand);
         form.cxDBVat22->setText("115,00");
@@ -171,7 +171,7 @@ TEST(VatForm, PassengerCarPurchaseIsComputedPostedAndNothingCarriesOver) {
         // An amount of 10^13 zł or more once rounded to the grosz is refused naming its field.
         form.NetEdits[1]->setText("9999999999999,999");
         messages.Expect(MessageKind::WarningOk, "UWAGA BŁĄD!",
-                        "Kwota w polu D1NETTO07 : 10000000000000.00 jest zbyt duża.\rKwota musi być mniejsza niż "
+                        "Kwota w polu D1NETTO07 : 10 000 000 000 000,00 jest zbyt duża.\rKwota musi być mniejsza niż "
                         "10 000 000 000 000,00 zł (najwyżej 9 999 999 999 999,99 zł).");
         form.NetFieldExit(RateColumn::C07);
         EXPECT_TRUE(form.HeaderRejected);

@@ -397,7 +397,7 @@ TEST(VatImport, RowsWithAFractionOfAGroszStayListed) {
     EXPECT_EQ(t.Listed(), std::vector<int>{1});
     ASSERT_EQ(t.warnings.size(), 1u);
     EXPECT_NE(t.warnings[0].find("Pozycje z kwotą o więcej niż dwóch cyfrach po przecinku"), std::string::npos);
-    EXPECT_NE(t.warnings[0].find("FV 1/03  KOWAL  100.005 / 23 / 123.005"), std::string::npos) << t.warnings[0];
+    EXPECT_NE(t.warnings[0].find("FV 1/03  KOWAL  100,005 / 23,00 / 123,005"), std::string::npos) << t.warnings[0];
 }
 
 // Documents written together keep the numbering of one-by-one writing: a taken

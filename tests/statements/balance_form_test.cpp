@@ -435,11 +435,11 @@ TEST_F(BalanceWindow, AmountsBeyondTheLimitAreRefusedAtTheEdit) {
             const char* typed;
             const char* warning;
         } refused[] = {
-            {"1 000 000 000 000 000 000", "1000000000000000000.00 jest zbyt duża."},
-            {"-1000000000000000000,00", "-1000000000000000000.00 jest zbyt duża."},
-            {"100000000000000000", "100000000000000000.00 jest zbyt duża."},
-            {"9 999 999 999 999,995", "10000000000000.00 jest zbyt duża."},
-            {"-10000000000000", "-10000000000000.00 jest zbyt duża."},
+            {"1 000 000 000 000 000 000", "1 000 000 000 000 000 000,00 jest zbyt duża."},
+            {"-1000000000000000000,00", "-1 000 000 000 000 000 000,00 jest zbyt duża."},
+            {"100000000000000000", "100 000 000 000 000 000,00 jest zbyt duża."},
+            {"9 999 999 999 999,995", "10 000 000 000 000,00 jest zbyt duża."},
+            {"-10000000000000", "-10 000 000 000 000,00 jest zbyt duża."},
         };
         end->setFocus();
         for (const auto& r : refused) {

@@ -378,8 +378,8 @@ TEST_F(IncomeWindow, LineAmountsBeyondTheLimitAreRefusedNamingTheField) {
         const char* current;
         const char* warning;  // "" when stored
     } cases[] = {
-        {"1", "9 999 999 999 999,995", "Kwota w polu Bieżący rok : 10000000000000.00 jest zbyt duża."},
-        {"10000000000000", "1", "Kwota w polu Poprzedni : 10000000000000.00 jest zbyt duża."},
+        {"1", "9 999 999 999 999,995", "Kwota w polu Bieżący rok : 10 000 000 000 000,00 jest zbyt duża."},
+        {"10000000000000", "1", "Kwota w polu Poprzedni : 10 000 000 000 000,00 jest zbyt duża."},
         {"0,005", "1", "Sprawdź wprowadzoną kwotę : 0,005"},   // a fraction of a grosz
         {"1", "1.234", "Sprawdź wprowadzoną kwotę : 1.234"},   // shown 1,23, never stored as 1.234
         {"1", "12x", "Błędna kwota - pozycja A01 nie została zmieniona."},

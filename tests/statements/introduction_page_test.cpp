@@ -442,10 +442,10 @@ TEST_F(IntroductionPage, IncomeTaxTextsThatAreNoAmountsAreRefusedAtTheEdit) {
     std::vector<Refused> refused;
     for (const qz::test::TypedText& t : qz::test::TypedTexts())
         if (!t.number) refused.push_back({t.text, std::string("Błędna kwota: ") + t.text});
-    const std::string beyond = "Kwota w polu P_ID_3 : 10000000000000.00 jest zbyt duża.";
+    const std::string beyond = "Kwota w polu P_ID_3 : 10 000 000 000 000,00 jest zbyt duża.";
     refused.push_back({"10 000 000 000 000", beyond});
     refused.push_back({"9999999999999,995", beyond});
-    refused.push_back({"1000000000000000000", "Kwota w polu P_ID_3 : 1000000000000000000.00 jest zbyt duża."});
+    refused.push_back({"1000000000000000000", "Kwota w polu P_ID_3 : 1 000 000 000 000 000 000,00 jest zbyt duża."});
     Record(Annex::Small, {{"P_ID_3", Value(250.0)}});
     {
         TOBilansMaleZ5 form;

@@ -860,11 +860,11 @@ TEST(JpkKrFile, HostileTextsAndAmounts) {
         std::string named;
     } amounts[] = {
         {"entry of 10^16", 12.5, 1e16,
-         "Dowód księgowy : 40-05-00008-INE\rPole DziennikKwotaOperacji = 10000000000000000.00"},
+         "Dowód księgowy : 40-05-00008-INE\rPole DziennikKwotaOperacji = 10 000 000 000 000 000,00"},
         {"entry of 10^18", 12.5, -1e18,
-         "Dowód księgowy : 40-05-00008-INE\rPole DziennikKwotaOperacji = -1000000000000000000.00"},
-        {"turnover of 10^16", 1e16, 12.5, "Konto : 402-77\rPole ObrotyWinien = 10000000000000000.00"},
-        {"turnover of 10^18", 1e18, 12.5, "Konto : 402-77\rPole ObrotyWinien = 1000000000000000000.00"},
+         "Dowód księgowy : 40-05-00008-INE\rPole DziennikKwotaOperacji = -1 000 000 000 000 000 000,00"},
+        {"turnover of 10^16", 1e16, 12.5, "Konto : 402-77\rPole ObrotyWinien = 10 000 000 000 000 000,00"},
+        {"turnover of 10^18", 1e18, 12.5, "Konto : 402-77\rPole ObrotyWinien = 1 000 000 000 000 000 000,00"},
     };
     for (const auto& c : amounts) {
         SCOPED_TRACE(c.what);

@@ -756,9 +756,9 @@ TEST(JpkVatFiles, AmountsBeyondTheSchemaRefuseTheRunNamingDocumentAndField) {
         int documents;
         std::string named;  // the document and field of the refusal
     } cases[] = {
-        {"net of 10^16", 1e16, 0, 1, "Dowód księgowy : 10-07-00001\rPole K_19 = 10000000000000000.00"},
-        {"net of 10^18", 1e18, 0, 1, "Dowód księgowy : 10-07-00001\rPole K_19 = 1000000000000000000.00"},
-        {"VAT of -10^18", 100, -1e18, 1, "Dowód księgowy : 10-07-00001\rPole K_20 = -1000000000000000000.00"},
+        {"net of 10^16", 1e16, 0, 1, "Dowód księgowy : 10-07-00001\rPole K_19 = 10 000 000 000 000 000,00"},
+        {"net of 10^18", 1e18, 0, 1, "Dowód księgowy : 10-07-00001\rPole K_19 = 1 000 000 000 000 000 000,00"},
+        {"VAT of -10^18", 100, -1e18, 1, "Dowód księgowy : 10-07-00001\rPole K_20 = -1 000 000 000 000 000 000,00"},
         {"a sum past the schema", 100, 4e15, 3, "Dowód księgowy : 10-07-00003\rPole PodatekNalezny = "},
     };
     for (const auto& c : cases) {

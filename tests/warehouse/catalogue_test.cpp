@@ -376,8 +376,8 @@ TEST(GoodsCatalogueRules, PhraseCostAndRedValues) {
     EXPECT_EQ(NameWithPhrase("ŻÓŁW OGR", "OGRODOWY"), "ŻÓŁW OGRODOWY ");
     EXPECT_EQ(NameWithPhrase("OGR", "OGRODOWY"), "OGRODOWY ");
     EXPECT_EQ(NameWithPhrase("ABC DEF", "DEFINITYWNY", 10), "ABC DEFINI");
-    EXPECT_EQ(CostPercentLabel(5), " 5.00 [%]");
-    EXPECT_EQ(CostPercentLabel(12.5), "12.50 [%]");
+    EXPECT_EQ(CostPercentLabel(5), " 5,00 [%]");
+    EXPECT_EQ(CostPercentLabel(12.5), "12,50 [%]");
     EXPECT_TRUE(IsGoodsValueRed(0.00005));
     EXPECT_FALSE(IsGoodsValueRed(0.0001));
     EXPECT_EQ(GoodsGroupLabel("2"), "Grupa: 2-USŁUGA ");
@@ -400,7 +400,7 @@ TEST_F(MagCatalogue, NamePhrasesWhileTypingAndTheAddButton) {
     TKontaM2O form;
     ASSERT_TRUE(Dm().cdsKontaM.Locate("SYMBOL", {Value("ZOLW1")}));
     form.EdytujClick();
-    EXPECT_EQ(form.KosztLabel->text().toStdString(), " 7.50 [%]");
+    EXPECT_EQ(form.KosztLabel->text().toStdString(), " 7,50 [%]");
     EXPECT_EQ(form.GrupaLabel->text().toStdString(), "Grupa: Brak kodu") << "the test goods has no group";
 
     // Two letters propose nothing; "OGR" proposes the two phrases that contain it.

@@ -265,10 +265,10 @@ TEST_F(MagDocumentForm, LineFieldsRefuseAndCorrect) {
         const char* text;
         bool ok;
         const char* warning = nullptr;
-    } cases[] = {{f.cxEKWOTA, "12,345", false, decimals},
+    } cases[] = {{f.cxEKWOTA, "12,345", false, "Sprawdź wprowadzoną kwotę :          12,345\r"},
                  {f.cxEKWOTA, "12,3401", false, decimals},
-                 {f.cxEKWOTA, "10000000000000", false, "Kwota w polu CENA : 10000000000000.00 jest zbyt duża."},
-                 {f.cxEKWOTA, "-10000000000000,00", false, "Kwota w polu CENA : -10000000000000.00 jest zbyt duża."},
+                 {f.cxEKWOTA, "10000000000000", false, "Kwota w polu CENA : 10 000 000 000 000,00 jest zbyt duża."},
+                 {f.cxEKWOTA, "-10000000000000,00", false, "Kwota w polu CENA : -10 000 000 000 000,00 jest zbyt duża."},
                  {f.cxEKWOTA, "9999999999999,99", true},
                  {f.cxDBIlosc, "2", false, "2,0000 × 9 999 999 999 999,99 jest zbyt duża."},
                  {f.cxDBIlosc, "1", true},
@@ -276,7 +276,7 @@ TEST_F(MagDocumentForm, LineFieldsRefuseAndCorrect) {
                  {f.cxDBIlosc, "100000000000", false, "Ilość : 100 000 000 000,0000 jest zbyt duża."},
                  {f.cxDBIlosc, "10000", true},
                  {f.cxEKWOTA, "9999999999999,99", false, value},
-                 {f.cxDBIlosc, "1,23456", false, decimals},
+                 {f.cxDBIlosc, "1,23456", false, "Sprawdź wprowadzaną kwotę :         1,23456\r"},
                  {f.cxDBIlosc, "1,00004", false, decimals},
                  {f.cxDBIlosc, "1,2345", true}};
     for (const auto& k : cases) {

@@ -94,7 +94,7 @@ TEST_F(JpkMag, GoldenFileOfOneReceiptAndOneIssueValidates) {
     EXPECT_EQ(out.pzLines, 2) << "the zero-price line is left out";
     EXPECT_EQ(messages.Count("Uwaga - cena zerowa !"), 1);
     EXPECT_EQ(messages.Count("Brak danych kontrahenta o symbolu : NIKT"), 1);
-    EXPECT_EQ(messages.Count("cena 1.335"), 1) << "the price written rounded is reported";
+    EXPECT_EQ(messages.Count("cena 1,335"), 1) << "the price written rounded is reported";
     EXPECT_EQ(messages.Count("Utworzono plik JPK_MAG!"), 1);
     EXPECT_EQ(mem.RecordCount(), 5) << "two documents and three lines in the check grid";
 

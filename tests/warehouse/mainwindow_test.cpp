@@ -60,7 +60,7 @@ protected:
         QKeyEvent press(QEvent::KeyPress, key, mods);
         QApplication::sendEvent(w, &press);
     }
-    // A header of March with its purchase and sale sums (applied).
+    // A header of March with its purchase and sale sums and the document's sum (applied).
     void AddSums(const std::string& dowod, const std::string& date, int lp, double purchases, double sales,
                  int booked = 1) {
         AddHeader(dowod, date, lp, lp, booked);
@@ -69,6 +69,7 @@ protected:
         h.Edit();
         h.FieldByName("SUMAP").SetAsFloat(purchases);
         h.FieldByName("SUMAR").SetAsFloat(sales);
+        h.FieldByName("SUMAD").SetAsFloat(purchases + sales);
         h.Post();
         h.ApplyUpdates();
     }
@@ -264,6 +265,11 @@ TEST_F(MagWindow, ColumnsFooterNavigatorAndTheBookingCell) {
     nav->ButtonAt(DocumentGridNavigator::First)->click();
     EXPECT_EQ(nav->InfoText().toStdString(), "1 z 2");
     EXPECT_EQ(grid->currentIndex().row(), 0);
+    // The status line quotes the focused document's sum as the footer shows amounts,
+    // right-aligned in its 12 characters.
+    auto* sum = window.findChild<QLabel*>("StatusBar1Panel3");
+    ASSERT_TRUE(sum);
+    EXPECT_EQ(sum->text().toStdString(), "Suma:     1 500,25");
 
     // An unbooked row is red; a purchase of 0 is red in its cell only.
     const int p = ColumnOf(grid, "SUMAP"), k = ColumnOf(grid, "KSIEGN");

@@ -409,7 +409,7 @@ TEST_F(MagOpeningBalance, ARowNoLineMayHoldRefusesTheImportNamingIt) {
         {0.00001, 1.5, "Błędna ilość w wierszu nr 3 (towar X) : 0,00001"},
         {nan, 1.5, "Błędna ilość w wierszu nr 3 (towar X)"},
         {inf, 1.5, "Błędna ilość w wierszu nr 3 (towar X)"},
-        {1, 1e13, "Kwota w polu CENA w wierszu nr 3 (towar X) : 10000000000000.00 jest zbyt duża."},
+        {1, 1e13, "Kwota w polu CENA w wierszu nr 3 (towar X) : 10 000 000 000 000,00 jest zbyt duża."},
         {1, -1e20, "Kwota w polu CENA w wierszu nr 3 (towar X)"},
         {1, nan, "Błędna cena w wierszu nr 3 (towar X)."},
     };

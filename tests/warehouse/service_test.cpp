@@ -364,7 +364,7 @@ TEST_F(MagService, ContractorWindowAddsTheTypedCommunityOnSave) {
     const std::string y = YearDir(2019);
     MakeTables(y);
     AddCommunity(y, "GRUPA DOMYŚLNA");
-    Contractors(y, {{"KOWAL", "GRUPA DOMYŚLNA", 1}});
+    Contractors(y, {{"KOWAL", "GRUPA DOMYŚLNA", 1}, {"NOWAK", "GRUPA DOMYŚLNA", 0.5}});
     auto& dm = AppDataModule();
     dm.KlienciT.Open(y, files::Contractors);
     dm.cdsKlienciT.SetTable(&dm.KlienciT);
@@ -372,10 +372,13 @@ TEST_F(MagService, ContractorWindowAddsTheTypedCommunityOnSave) {
     qz::shared::ContractorContext x = ContractorContextFromMag();
     qz::shared::TFirmyM form(WarehouseContractors(), x, WarehouseContractorHooks());
     form.show();
-    ASSERT_TRUE(form.FocusSymbol("KOWAL"));
     auto* community = form.findChild<QComboBox*>("cxDBLookupComboBox1");
     auto* cost = form.findChild<QLineEdit*>("cxDBLiczKoszt");
     ASSERT_TRUE(community && cost);
+    // A cost share with decimals shows with a decimal comma.
+    ASSERT_TRUE(form.FocusSymbol("NOWAK"));
+    EXPECT_EQ(cost->text().toStdString(), "0,5");
+    ASSERT_TRUE(form.FocusSymbol("KOWAL"));
     EXPECT_EQ(community->currentText().toStdString(), "GRUPA DOMYŚLNA");
     form.EdytujBtnClick();
     community->lineEdit()->setText("OSIEDLE LAS");
@@ -934,8 +937,15 @@ TEST_F(MagService, GoodsImportLinesReport180AndExport) {
         TKontaMBackstage view("CEGLA", "Cegła");
         ASSERT_EQ(view.LinesGrid->rowCount(), 2);
         EXPECT_EQ(view.LinesGrid->horizontalHeaderItem(8)->text().toStdString(), "Ilość Rozchód");
-        EXPECT_EQ(view.LinesGrid->item(1, 8)->text().toStdString(), "4.000");
-        EXPECT_EQ(view.ActiveTable().rows.size(), 2u);
+        // Prices, quantities and values in the one form of amounts on screen.
+        EXPECT_EQ(view.LinesGrid->item(1, 3)->text().toStdString(), "2,50");
+        EXPECT_EQ(view.LinesGrid->item(1, 8)->text().toStdString(), "4,000");
+        EXPECT_EQ(view.LinesGrid->item(1, 10)->text().toStdString(), "10,00");
+        // The export takes the numbers themselves.
+        const auto shown = view.ActiveTable();
+        ASSERT_EQ(shown.rows.size(), 2u);
+        EXPECT_TRUE(shown.rows[1][8].numeric);
+        EXPECT_EQ(shown.rows[1][8].number, 4);
     }
     auto& dm = AppDataModule();
     dm.KontaM.Open(y, files::Goods);

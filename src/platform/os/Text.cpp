@@ -11,6 +11,8 @@
 
 #include <QString>
 
+#include "platform/os/NumberText.h"
+
 namespace qz::os {
 namespace {
 
@@ -181,7 +183,7 @@ std::string LeftChars(std::string_view s, std::size_t n) {
     return std::string(s.substr(0, i));
 }
 
-std::string FormatAmount(double value, int decimals) {
+std::string FormatAmount(double value, int decimals, int width) {
     decimals = std::clamp(decimals, 0, 10);
     char buf[400];
     // Halves go up, as the amounts are rounded elsewhere; a hair of binary
@@ -199,7 +201,20 @@ std::string FormatAmount(double value, int decimals) {
     }
     if (dot != std::string::npos) out += "," + fixed.substr(dot + 1);
     const bool negative = value < 0 && fixed.find_first_of("123456789") != std::string::npos;
-    return negative ? "-" + out : out;
+    if (negative) out.insert(0, 1, '-');
+    const std::size_t wide = width > 0 ? static_cast<std::size_t>(width) : 0;
+    if (out.size() < wide) out.insert(0, wide - out.size(), ' ');
+    return out;
+}
+
+std::string FormatAmountAllDecimals(double value) {
+    const std::string shortest = GeneralText(value, 15);
+    const std::size_t point = shortest.find('.');
+    const std::size_t exponent = shortest.find_first_of("eE");
+    int decimals = 2;
+    if (exponent != std::string::npos) decimals = 10;
+    else if (point != std::string::npos) decimals = static_cast<int>(shortest.size() - point - 1);
+    return FormatAmount(value, std::clamp(decimals, 2, 10));
 }
 
 std::size_t BlankAt(std::string_view text, std::size_t i) {

@@ -33,8 +33,13 @@ std::string LeftChars(std::string_view utf8, std::size_t n);
 
 // The one amount text of grids, footers, balances and editors whose format is
 // not given otherwise: "# ### ##0.00", blanks between thousands and a decimal
-// comma ("1 230,00", "-0,50"); a value that rounds to zero has no sign.
-std::string FormatAmount(double value, int decimals = 2);
+// comma ("1 230,00", "-0,50"); a value that rounds to zero has no sign. With a
+// `width`, blanks in front up to that many characters ("    1 230,00" for 12), as
+// the right-aligned texts of status lines, captions and messages are laid out.
+std::string FormatAmount(double value, int decimals = 2, int width = 0);
+// The amount with every decimal its shortest text holds, two at least: a fraction
+// of a grosz read from a file or list shows as it was read ("12,345", "1 000,50").
+std::string FormatAmountAllDecimals(double value);
 // Reads an amount as typed: blanks are ignored, "," or "." is the decimal
 // point. Nothing when the text is empty or not a number.
 std::optional<double> ParseAmount(std::string_view text);

@@ -44,6 +44,13 @@ TEST(AmountText, GroupedWithADecimalCommaAndReadBackFromEitherPoint) {
         {999.995, "1 000,00"}, {12.3, "12,30"}};
     for (const auto& [v, text] : shown) EXPECT_EQ(qz::os::FormatAmount(v), text) << v;
     EXPECT_EQ(qz::os::FormatAmount(1234.5, 0), "1 235");
+    // A width puts blanks in front and never cuts: "Suma: " + 12 characters.
+    EXPECT_EQ(qz::os::FormatAmount(20, 2, 12), "       20,00");
+    EXPECT_EQ(qz::os::FormatAmount(-1234.5, 3, 12), "  -1 234,500");
+    EXPECT_EQ(qz::os::FormatAmount(123456789.5, 2, 12), "123 456 789,50");
+    // A fraction of a grosz keeps every decimal it was read with.
+    const std::pair<double, const char*> exact[] = {{12.345, "12,345"}, {1000.5, "1 000,50"}, {-0.125, "-0,125"}, {7, "7,00"}};
+    for (const auto& [v, text] : exact) EXPECT_EQ(qz::os::FormatAmountAllDecimals(v), text) << v;
     const std::vector<std::pair<std::string, std::optional<double>>> typed = {
         {"1230,00", 1230.0}, {"1230.00", 1230.0}, {"1 230,50", 1230.5}, {" -12,5 ", -12.5}, {"+3", 3.0},
         {"", std::nullopt}, {"12,3,4", std::nullopt}, {"abc", std::nullopt}, {"1\xC2\xA0" "000,00", 1000.0}};
