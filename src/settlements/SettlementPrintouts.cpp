@@ -238,7 +238,10 @@ ReportTemplate SettlementTemplate145() {
     const char* m = TransMastSource;
     const char* d = RozliczDetSource;
     // Columns: LP, number, account, name, document, date, text, due date, debit, credit.
-    const double x[] = {0, 7, 19, 39, 65, 92, 109, 133, 150, 170, 190};
+    // The debit and the credit, and the sums under them, hold an amount of every
+    // digit up to the amount limit (a sum: ten such) in type of 6 pt or larger;
+    // long texts wrap in their rows.
+    const double x[] = {0, 7, 17, 36, 58, 81, 96, 117, 132, 161, 190};
     auto w = [&](int i) { return x[i + 1] - x[i]; };
     t.ColumnHeader(6).Row(0, 0, 6,
                           {{w(0), "LP"}, {w(1), "Nr trans."}, {w(2), " Konto"}, {w(3), " Nazwa konta"}, {w(4), "Dowód"},
@@ -263,7 +266,7 @@ ReportTemplate SettlementTemplate145() {
     db.Text(x[6], 0, w(6), 4, F(d, "OPIS")).Size(6.5);
     db.Text(x[8], 0, w(8), 4, F(d, "KWOTAWN")).Number(kAmount).Right().Size(6.5);
     db.Text(x[9], 0, w(9), 4, F(d, "KWOTAMA")).Number(kAmount).Right().Size(6.5);
-    SumLines(t.ReportSummary(24), 40, 110, 150, 20, "Do rozliczenia WN-MA");
+    SumLines(t.ReportSummary(24), 40, 92, 132, 29, "Do rozliczenia WN-MA");
     return t;
 }
 

@@ -138,8 +138,14 @@ qz::report::ReportTemplate AnalyticsTemplate150() {
                           qz::report::kFrameAll, true);
     auto& g = t.Group(std::string("[") + kSource + ".\"RSYMBCEN\"]", 6, 1);
     g.header.Text(0, 0, 150, 6, std::string("[") + kSource + ".\"RSYMBTOW\"]  [" + kSource + ".\"RNAZWA\"]").Bold();
-    // The source gives every row its layer's price (the table keeps it on detail rows only).
-    g.header.Text(150, 0, 40, 6, std::string("cena: [") + kSource + ".\"RCENA\"]").Number(kAmount).Right().Bold();
+    // The source gives every row its layer's price (the table keeps it on detail rows
+    // only); a price of every digit up to the amount limit stays on one line with
+    // its caption, in smaller type where it must.
+    g.header.Text(150, 0, 40, 6, std::string("cena: [") + kSource + ".\"RCENA\"]")
+        .Number(kAmount)
+        .Right()
+        .Bold()
+        .Whole();
     auto f = [](const char* n) { return std::string("[") + kSource + ".\"" + n + "\"]"; };
     auto& m = t.Master(kSource, 5);
     m.Text(0, 0, 30, 5, f("TEKST1")).Frame();

@@ -237,21 +237,23 @@ qz::report::ReportTemplate ContractorDocumentsTemplate() {
     qz::report::ReportTemplate t;
     t.name = "WDR151";
     ReportHeader(t, 190);
+    // The document's sum and the total hold an amount of every digit up to the amount
+    // limit (the total: ten such) in type of 6 pt or larger; a long text wraps in its row.
     t.ColumnHeader(6).Row(0, 0, 6,
-                          {{10, "Lp"}, {22, "Data"}, {32, "Dowód"}, {56, "Tekst"}, {25, "Faktura"}, {20, "Data VAT"},
-                           {25, "Suma dowodu"}},
+                          {{10, "Lp"}, {22, "Data"}, {32, "Dowód"}, {52, "Tekst"}, {25, "Faktura"}, {20, "Data VAT"},
+                           {29, "Suma dowodu"}},
                           qz::report::kFrameAll, true);
     auto& m = t.Master("MemtblRozlK", 5);
     m.Text(0, 0, 10, 5, "[Line]").Right().Frame();
     m.Text(10, 0, 22, 5, "[MemtblRozlK.\"DATA\"]").Frame();
     m.Text(32, 0, 32, 5, "[MemtblRozlK.\"DOWOD\"]").Frame();
-    m.Text(64, 0, 56, 5, "[MemtblRozlK.\"TEKST1\"]").Frame();
-    m.Text(120, 0, 25, 5, "[MemtblRozlK.\"TEKST2\"]").Frame();
-    m.Text(145, 0, 20, 5, "[MemtblRozlK.\"TEKST3\"]").Frame();
-    m.Text(165, 0, 25, 5, "[MemtblRozlK.\"LICZBA1\"]").Number(kNum).Right().Frame();
+    m.Text(64, 0, 52, 5, "[MemtblRozlK.\"TEKST1\"]").Frame();
+    m.Text(116, 0, 25, 5, "[MemtblRozlK.\"TEKST2\"]").Frame();
+    m.Text(141, 0, 20, 5, "[MemtblRozlK.\"TEKST3\"]").Frame();
+    m.Text(161, 0, 29, 5, "[MemtblRozlK.\"LICZBA1\"]").Number(kNum).Right().Frame();
     auto& s = t.ReportSummary(7);
-    s.Text(0, 1, 165, 6, "Razem").Bold();
-    s.Text(165, 1, 25, 6, "[SUM(MemtblRozlK.\"LICZBA1\")]").Number(kNum).Right().Bold().Frame();
+    s.Text(0, 1, 161, 6, "Razem").Bold();
+    s.Text(161, 1, 29, 6, "[SUM(MemtblRozlK.\"LICZBA1\")]").Number(kNum).Right().Bold().Frame();
     return t;
 }
 
@@ -265,7 +267,10 @@ qz::report::ReportTemplate ContractorMaterialsTemplate(bool full) {
     }
     ReportHeader(t, w);
     auto& m = t.Master("MemtblRozlK", 5);
-    // Width, caption, field and number format of each column after "Lp".
+    // Width, caption, field and number format of each column after "Lp". The value,
+    // the costs and their sum, and the totals under them, hold an amount of every
+    // digit up to the amount limit (a total: ten such) in type of 6 pt or larger; a
+    // long name or description wraps in its row.
     struct Column {
         double width;
         const char* caption;
@@ -273,14 +278,14 @@ qz::report::ReportTemplate ContractorMaterialsTemplate(bool full) {
         const char* format;
     };
     static const std::vector<Column> kFull = {
-        {20, "Data", "DATA", nullptr},     {30, "Dowód", "DOWOD", nullptr},   {62, "Nazwa", "TEKST1", nullptr},
-        {40, "Opis", "TEKST3", nullptr},   {12, "JM", "TEKST2", nullptr},     {10, "VAT", "TEKST4", nullptr},
-        {22, "Ilość", "LICZBA1", kQty},    {23, "Wartość", "LICZBA2", kNum},  {23, "Koszty", "LICZBA3", kNum},
-        {25, "Razem", "LICZBA4", kNum}};
+        {20, "Data", "DATA", nullptr},     {30, "Dowód", "DOWOD", nullptr},   {54, "Nazwa", "TEKST1", nullptr},
+        {32, "Opis", "TEKST3", nullptr},   {12, "JM", "TEKST2", nullptr},     {10, "VAT", "TEKST4", nullptr},
+        {22, "Ilość", "LICZBA1", kQty},    {29, "Wartość", "LICZBA2", kNum},  {29, "Koszty", "LICZBA3", kNum},
+        {29, "Razem", "LICZBA4", kNum}};
     static const std::vector<Column> kShort = {
-        {20, "Data", "DATA", nullptr},     {62, "Nazwa", "TEKST1", nullptr},  {12, "JM", "TEKST2", nullptr},
-        {20, "Ilość", "LICZBA1", kQty},    {22, "Wartość", "LICZBA2", kNum},  {22, "Koszty", "LICZBA3", kNum},
-        {22, "Razem", "LICZBA4", kNum}};
+        {20, "Data", "DATA", nullptr},     {41, "Nazwa", "TEKST1", nullptr},  {12, "JM", "TEKST2", nullptr},
+        {20, "Ilość", "LICZBA1", kQty},    {29, "Wartość", "LICZBA2", kNum},  {29, "Koszty", "LICZBA3", kNum},
+        {29, "Razem", "LICZBA4", kNum}};
     const std::vector<Column>& columns = full ? kFull : kShort;
     std::vector<std::pair<double, std::string>> captions = {{10, "Lp"}};
     for (const Column& col : columns) captions.emplace_back(col.width, col.caption);
@@ -292,12 +297,13 @@ qz::report::ReportTemplate ContractorMaterialsTemplate(bool full) {
         if (col.format) o.Number(col.format).Right();
         x += col.width;
     }
+    // The totals stand under their columns, the last three.
     auto& s = t.ReportSummary(7);
-    const double sx = w - 69;
+    const double sx = w - 87;
     s.Text(0, 1, sx, 6, "Razem").Bold();
-    s.Text(sx, 1, 23, 6, "[SUM(MemtblRozlK.\"LICZBA2\")]").Number(kNum).Right().Bold().Frame();
-    s.Text(sx + 23, 1, 23, 6, "[SUM(MemtblRozlK.\"LICZBA3\")]").Number(kNum).Right().Bold().Frame();
-    s.Text(sx + 46, 1, 23, 6, "[SUM(MemtblRozlK.\"LICZBA4\")]").Number(kNum).Right().Bold().Frame();
+    s.Text(sx, 1, 29, 6, "[SUM(MemtblRozlK.\"LICZBA2\")]").Number(kNum).Right().Bold().Frame();
+    s.Text(sx + 29, 1, 29, 6, "[SUM(MemtblRozlK.\"LICZBA3\")]").Number(kNum).Right().Bold().Frame();
+    s.Text(sx + 58, 1, 29, 6, "[SUM(MemtblRozlK.\"LICZBA4\")]").Number(kNum).Right().Bold().Frame();
     return t;
 }
 

@@ -252,6 +252,29 @@ TEST(ChartprintLists, CurrentBalancesChartAndSyntheticLaidOut) {
     EXPECT_NE(synt.find("1 | 200 | ROZRACHUNKI Z ODBIORCAMI"), std::string::npos) << synt;
 }
 
+// Turnovers of the largest amount an account's total takes on either side: the
+// list of current balances prints them and their difference, a minus with it,
+// whole in type of 6 pt or larger, nothing over anything.
+TEST(ChartprintLists, CurrentBalancesAtTheAmountLimitPrintWholeInLegibleType) {
+    ChartYear y;
+    y.AddAccount("202-WN", 9999999999999.99, 0);
+    y.AddAccount("202-MA", 0, 9999999999999.99);
+    auto& dm = y.Open();
+    qz::test::ScriptedMessages messages;
+    PreviewCapture preview;
+    messages.ExpectContaining(MessageKind::InformationOk, "Stany można drukować");
+    ASSERT_TRUE(PrintCurrentBalances(dm.cdsKontaT, qz::core::Ctx()));
+    ASSERT_EQ(preview.shown.size(), 1u);
+    const qz::report::Page& page = preview.shown[0].pages.at(0);
+    const std::string text = page.Dump();
+    EXPECT_NE(text.find("202-MA | Konto 202-MA | 0,00 | 9 999 999 999 999,99 | -9 999 999 999 999,99"),
+              std::string::npos) << text;
+    EXPECT_NE(text.find("202-WN | Konto 202-WN | 9 999 999 999 999,99 | 0,00 | 9 999 999 999 999,99"),
+              std::string::npos) << text;
+    auto measurer = qz::report::MakeTextMeasurer("DejaVu Sans");
+    EXPECT_EQ(qz::test::LayoutFaults(page, *measurer), std::vector<std::string>{}) << text;
+}
+
 TEST(ChartprintLists, CurrentBalancesWithNothingToPrint) {
     qz::test::DocumentYear y;
     y.AddAccount("100", 0, 0);

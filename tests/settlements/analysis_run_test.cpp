@@ -17,9 +17,11 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/SaveUnit.h"
 #include "platform/db/Table.h"
+#include "platform/report/Layout.h"
 #include "platform/report/Report.h"
 #include "settlements/AccountAnalysis.h"
 #include "settlements/TOAnalitH.h"
+#include "support/PrintedPages.h"
 #include "support/QtApp.h"
 #include "support/ScriptedUi.h"
 
@@ -194,6 +196,30 @@ TEST(AnalysisRun, AnalyticalLedgerRowsAndPrintout) {
                              "B.Z. | 2 230,00 | 400,00 | 1 830,00 | 0,00\nSaldo B.Z. | 1 830,00 | 0,00 | 0,00 | 0,00",
                              "Suma : BO | 1 000,00 | 0,00\nSuma : Początek m-ca | 1 230,00 | 0,00"})
         EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+}
+
+// An entry of the largest amount an entry takes, between two accounts of no other
+// entry: the analytical ledger and the trial balance print it, with the turnovers
+// and balances it makes, whole in type of 6 pt or larger, nothing over anything.
+TEST(AnalysisRun, AnEntryAtTheAmountLimitPrintsWholeInLegibleType) {
+    for (int mode : {AnalyticalLedger, TrialBalance}) {
+        SCOPED_TRACE(mode);
+        FixtureYear y;
+        y.Account("202-01", "Dostawca GAMMA");
+        y.Account("402-01", "Usługi obce");
+        y.Document("30-02-00003", "2019-02-20", {{"402-01", "202-01", 9999999999999.99, "", "Remont hali"}});
+        auto& dm = y.OpenChart();
+        PreviewCapture preview;
+        RunAccountAnalysisWithoutWindow(mode, &dm.cdsKontaT, qz::core::Ctx(), true);
+        ASSERT_EQ(preview.shown.size(), 1u);
+        auto measurer = qz::report::MakeTextMeasurer("DejaVu Sans");
+        int printed = 0;
+        for (const auto& page : preview.shown[0].pages) {
+            EXPECT_EQ(qz::test::LayoutFaults(page, *measurer), std::vector<std::string>{}) << page.Dump();
+            for (const auto& t : page.texts) printed += t.text == "9 999 999 999 999,99";
+        }
+        EXPECT_GE(printed, 4) << AllText(preview.shown[0]);   // the entry's or turnover's both sides, the balances
+    }
 }
 
 TEST(AnalysisRun, OpeningBalanceListLeavesRejaAlone) {

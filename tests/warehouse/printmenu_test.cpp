@@ -8,7 +8,9 @@
 #include <QPushButton>
 
 #include "MagDocsFixture.h"
+#include "platform/report/Layout.h"
 #include "platform/report/Report.h"
+#include "support/PrintedPages.h"
 #include "shared/DateRangeDialog.h"
 #include "support/ScriptedUi.h"
 #include "warehouse/MagPrintMenu.h"
@@ -109,6 +111,34 @@ TEST_F(MagPrint, MonthJournalWritesTheMonthHistoryAndPrintsTheYearSummary) {
     EXPECT_EQ(text.find("20-04-00001-WZ"), std::string::npos);
     // The list is back on the month's documents.
     EXPECT_EQ(Dm().cdsKPRnagT.RecordCount(), 2);
+}
+
+// A purchase and a sale of the largest amount a document takes, and the months
+// before them as large: the journal prints each amount and their sums whole in
+// type of 6 pt or larger, and the yearly summary its months and their sums with
+// every digit, nothing over anything.
+TEST_F(MagPrint, AmountsAtTheLimitPrintWholeInTheJournalAndItsYearSummary) {
+    const double limit = 9999999999999.99;
+    OpenYear(3);
+    AddHeader("10-03-00001-PZ", "2019-03-04", 1, 1, 1, "ZAKUP");
+    AddHeader("20-03-00001-WZ", "2019-03-05", 2, 2, 1, "SPRZEDAŻ");
+    SetSums("10-03-00001-PZ", limit, 0);
+    SetSums("20-03-00001-WZ", 0, limit);
+    SetHistory(1, 1, limit, 0);
+    SetHistory(2, 1, limit, 0);
+    Previews previews;
+    qz::warehouse::Mag().ReportCode = 125;
+    RunWarehouseReport();
+    ASSERT_EQ(previews.shown.size(), 1u);
+    const qz::report::Page& page = previews.shown[0].pages.at(0);
+    for (const char* row : {"ZAKUP | 9 999 999 999 999,99 | 0,00", "SPRZEDAŻ | 0,00 | 9 999 999 999 999,99",
+                            "Suma dowodów | 9 999 999 999 999,99 | 9 999 999 999 999,99",
+                            "02 | 1 | 9 999 999 999 999,99 | 0,00 | 9 999 999 999 999,99",
+                            "03 | 2 | 9 999 999 999 999,99 | 9 999 999 999 999,99 | 0,00",
+                            "Suma | 4 | 29 999 999 999 999,97 | 9 999 999 999 999,99 | 19 999 999 999 999,98"})
+        EXPECT_NE(page.Dump().find(row), std::string::npos) << row << "\n" << page.Dump();
+    auto measurer = qz::report::MakeTextMeasurer("DejaVu Sans");
+    EXPECT_EQ(qz::test::LayoutFaults(page, *measurer), std::vector<std::string>{}) << page.Dump();
 }
 
 TEST_F(MagPrint, ChosenJournalCorrectsThePeriodAndTakesBookedDocumentsOfTheJournal) {
