@@ -280,9 +280,14 @@ double RoundAmount(int n, double x) {
     return RoundAmountByArithmetic(n, x, r) ? r : RoundAmountByText(n, x);
 }
 
+namespace {
+// Beyond the 15-character grouped form.
+bool BeyondGroupedForm(double x) { return x > 999999999.99 || x < -99999999.99; }
+}  // namespace
+
 std::string FormatAmountGrouped(double x) {
+    if (BeyondGroupedForm(x)) return qz::os::FormatAmount(x, 2, 15);
     const std::string t = FixedText(x, 15, 2);
-    if (x > 999999999.99 || x < -99999999.99) return t;
     // t is 15 characters with the decimal point at position 13 (1-based).
     auto part = [&](int from1, int count) { return t.substr(static_cast<std::size_t>(from1 - 1), static_cast<std::size_t>(count)); };
     return " " + part(4, 3) + " " + part(7, 3) + " " + part(10, 3) + "," + part(14, 2);
@@ -341,7 +346,9 @@ bool HasNonZeroDigit(const std::string& g) {
 }  // namespace
 
 std::string AmountInWords(std::string_view currency, int language, double x) {
-    const std::string s = FormatAmountGrouped(x).substr(0, 15);
+    // The words read the digits from their places in a 15-character text: the
+    // grouped form, or beyond it the plain fixed text.
+    const std::string s = (BeyondGroupedForm(x) ? FixedText(x, 15, 2) : FormatAmountGrouped(x)).substr(0, 15);
     const std::string grosze = s.size() >= 15 ? s.substr(13, 2) : std::string();
     std::string words;
     if (language == 0 || language == 1) {

@@ -37,8 +37,8 @@ std::string FloatToStrFixed(double value, int width, int decimals);             
 // scaled value less than 0.000005 below a whole number counts as that number.
 double RoundAmount(int n, double x);
 // 15 characters, two decimals after a comma, groups of three digits separated by
-// blanks for -99999999.99 to 999999999.99; outside that range the plain
-// 15-character text with a decimal point.
+// blanks for -99999999.99 to 999999999.99; outside that range the one form of
+// amounts on screen ("1 234 567 890,12"), right-aligned in at least 15 characters.
 std::string FormatAmountGrouped(double x);
 // The amount in words (language 0 Polish, 1 English), then the currency and the
 // grosze as "nn/100".

@@ -35,7 +35,7 @@ TEST(ListAmountText, GroupedWithTwoDecimals) {
         {-1230, "-1 230,00"},
         {-123456.78, "-123 456,78"},
         {999999999.99, "999 999 999,99"},
-        {1000000000, "1000000000.00"},  // beyond the grouped range: the plain text
+        {1000000000, "1 000 000 000,00"},  // beyond the grouped range too
     };
     for (const Case& k : cases) EXPECT_EQ(ListAmountText(k.value), k.text) << k.value;
 }

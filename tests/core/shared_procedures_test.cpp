@@ -112,15 +112,16 @@ TEST(RoundAmount, ExactToTheGroszBelowTheLimit) {
     EXPECT_EQ(RoundAmount(0, 999999999999.5), 1e12);
 }
 
-TEST(FormatAmountGrouped, GroupsInsideTheRangeAndPlainTextOutside) {
+TEST(FormatAmountGrouped, GroupsInsideTheRangeAndTheScreensFormOutside) {
     const std::pair<double, const char*> cases[] = {
         {1234.5, "       1 234,50"},
         {0, "           0,00"},
         {-123456.78, "   - 123 456,78"},
         {999999999.99, " 999 999 999,99"},
         {-99999999.99, " -99 999 999,99"},
-        {1000000000, "  1000000000.00"},
-        {-100000000, "  -100000000.00"},
+        {1000000000, "1 000 000 000,00"},
+        {-100000000, "-100 000 000,00"},
+        {-1234567890.5, "-1 234 567 890,50"},
         {12.345, "          12,35"},
         {-0.001, "           0,00"},
         {1000, "       1 000,00"},
@@ -128,7 +129,7 @@ TEST(FormatAmountGrouped, GroupsInsideTheRangeAndPlainTextOutside) {
     for (const auto& [x, expected] : cases) {
         const std::string got = FormatAmountGrouped(x);
         EXPECT_EQ(got, expected) << x;
-        EXPECT_EQ(got.size(), 15u) << x;
+        EXPECT_GE(got.size(), 15u) << x;
     }
 }
 
