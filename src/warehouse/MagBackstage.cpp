@@ -252,16 +252,25 @@ TMagBackstage::TMagBackstage(qz::core::MainWindowPort& window, QWidget* parent)
     int r = 0;
     for (const auto& [field, label] : kFields) {
         g->addWidget(new QLabel(QString::fromUtf8(label)), r, 0);
-        if (std::string(field) == "URZSKARVAT") {
-            UrzadSkarbN = new QComboBox;
-            UrzadSkarbN->setObjectName("UrzadSkarbN");
-            UrzadSkarbN->setEditable(true);
-            g->addWidget(UrzadSkarbN, r, 1);
-        }
         auto* e = new QLineEdit;
         e->setObjectName(field);
         edits[field] = e;
-        g->addWidget(e, r, std::string(field) == "URZSKARVAT" ? 2 : 1);
+        if (std::string(field) == "URZSKARVAT") {
+            // The office's code box holds a code; its name beside it takes the rest of
+            // the row, so that the longest office name reads whole.
+            UrzadSkarbN = new QComboBox;
+            UrzadSkarbN->setObjectName("UrzadSkarbN");
+            UrzadSkarbN->setEditable(true);
+            UrzadSkarbN->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+            UrzadSkarbN->setMinimumContentsLength(6);
+            UrzadSkarbN->view()->setMinimumWidth(UrzadSkarbN->fontMetrics().averageCharWidth() * 50);
+            auto* office = new QHBoxLayout;
+            office->addWidget(UrzadSkarbN);
+            office->addWidget(e, 1);
+            g->addLayout(office, r, 1, 1, 2);
+        } else {
+            g->addWidget(e, r, 1);
+        }
         ++r;
     }
     edits["FOLDER"]->setReadOnly(true);
@@ -334,11 +343,21 @@ TMagBackstage::TMagBackstage(qz::core::MainWindowPort& window, QWidget* parent)
     });
     // The typed text filters the list and is never stored itself: leaving the
     // box takes the office of the list's current row.
+    // The box keeps the text as typed (no completion puts another office's code in
+    // it) and the name beside it shows the office the typed text selects, the one
+    // leaving the box takes; none when the text selects none.
     UrzadSkarbN->setInsertPolicy(QComboBox::NoInsert);
+    UrzadSkarbN->setCompleter(nullptr);
     connect(UrzadSkarbN->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& typed) {
         officeTyped_ = true;
-        FillOffices(S(typed.left(UrzadSkarbN->lineEdit()->cursorPosition())));
+        const int cursor = UrzadSkarbN->lineEdit()->cursorPosition();
+        FillOffices(S(typed.left(cursor)));
         UrzadSkarbN->setEditText(typed);
+        UrzadSkarbN->lineEdit()->setCursorPosition(cursor);
+        const int i = UrzadSkarbN->currentIndex();
+        edits["URZSKARVAT"]->setText(i >= 0 && !typed.trimmed().isEmpty()
+                                         ? UrzadSkarbN->itemData(i, kOfficeName).toString()
+                                         : QString());
     });
     connect(UrzadSkarbN, &QComboBox::activated, this, [this](int i) {
         officeTyped_ = false;

@@ -681,6 +681,49 @@ TEST_F(MagService, BackstageTaxOfficeBoxStoresOneOfficeOrKeepsTheOldOne) {
         }
 }
 
+// While the operator types into the tax-office box, the box shows what was typed
+// and the name beside it is the office that leaving the box takes: "24" selects
+// 0224 (the first office that holds it), not the 2402 a completion of the typed
+// text would put in the box.
+TEST_F(MagService, BackstageTaxOfficeBoxShowsTheOfficeItWillTake) {
+    qz::ui::KeyboardRules::Install(*qApp);
+    UseWarehouse("FIRMA", 2019);
+    MakeTables(YearDir(2019));
+    const fs::path system = Mag() / "SYSTEM";
+    fs::create_directories(system);
+    Table::Create(system.string(), WarehouseLayout(files::CompanyList));
+    AppDataModule().cdsKodyUST.LoadFromFile(std::string(QZ_SOURCE_DIR) + "/data/cdsKodyUST.xml");
+    {
+        Table list;
+        list.Open(system.string(), files::CompanyList);
+        list.Append();
+        list.SetField("FOLDER", Value("FIRMA"));
+        list.SetField("NIP", Value("526-104-08-28"));
+        list.SetField("KodusVAT", Value("1227"));
+        list.SetField("URZSKARVAT", Value("URZĄD SKARBOWY W ZAKOPANEM"));
+        list.Post();
+    }
+    const std::string fabryczna = "URZĄD SKARBOWY WROCŁAW-FABRYCZNA";
+    qz::test::ScriptedMessages messages;  // none expected
+    qz::core::MainWindowPort window;
+    TMagBackstage view(window);
+    qz::test::ShowActive(view);
+    view.EdytujBtn->click();
+    ASSERT_TRUE(view.Editing());
+    view.UrzadSkarbN->setFocus(Qt::TabFocusReason);
+    view.UrzadSkarbN->lineEdit()->selectAll();
+    qz::test::Type("24");
+    EXPECT_EQ(view.UrzadSkarbN->currentText().toStdString(), "24");
+    EXPECT_EQ(view.edits.at("URZSKARVAT")->text().toStdString(), fabryczna);
+    qz::test::Press(Qt::Key_Tab);
+    EXPECT_EQ(view.UrzadSkarbN->currentText().toStdString(), "0224");
+    EXPECT_EQ(view.edits.at("URZSKARVAT")->text().toStdString(), fabryczna);
+    view.EdytujBtn->click();
+    CompanyRow row = ReadWarehouse("FIRMA");
+    EXPECT_EQ(row["KodusVAT"], "0224");
+    EXPECT_EQ(row["URZSKARVAT"], fabryczna);
+}
+
 // The loaded company edited, the list moved to another company (a click, Down in
 // the list) and the panel closed (Escape, the close box): what was typed is
 // stored into the edited company before the list moves, the other one is left
