@@ -112,6 +112,39 @@ protected:
             list.Post();
         }
     }
+    // The warehouse page's office list loaded and the company list holding FIRMA
+    // alone, with the office 1227 and its name; gives the list's folder.
+    fs::path PrepareOffices() {
+        UseWarehouse("FIRMA", 2019);
+        MakeTables(YearDir(2019));
+        const fs::path system = Mag() / "SYSTEM";
+        fs::create_directories(system);
+        if (!Table::Exists(system.string(), files::CompanyList))
+            Table::Create(system.string(), WarehouseLayout(files::CompanyList));
+        AppDataModule().cdsKodyUST.LoadFromFile(std::string(QZ_SOURCE_DIR) + "/data/cdsKodyUST.xml");
+        EXPECT_TRUE(AppDataModule().cdsKodyUST.Active());
+        WriteOfficeRow(system);
+        return system;
+    }
+    // The page shown, put in edit, and the office box entered with its text selected.
+    static void EditOfficeBox(TMagBackstage& view) {
+        qz::test::ShowActive(view);
+        view.EdytujBtn->click();
+        ASSERT_TRUE(view.Editing());
+        view.UrzadSkarbN->setFocus(Qt::TabFocusReason);
+        view.UrzadSkarbN->lineEdit()->selectAll();
+    }
+    static void WriteOfficeRow(const fs::path& system) {
+        Table list;
+        list.Open(system.string(), files::CompanyList);
+        list.EmptyTable();
+        list.Append();
+        list.SetField("FOLDER", Value("FIRMA"));
+        list.SetField("NIP", Value("526-104-08-28"));
+        list.SetField("KodusVAT", Value("1227"));
+        list.SetField("URZSKARVAT", Value("URZĄD SKARBOWY W ZAKOPANEM"));
+        list.Post();
+    }
     void Headers(const std::string& dir, const std::vector<Header>& rows) {
         Table t;
         t.Open(dir, files::Headers);
@@ -617,13 +650,7 @@ TEST_F(MagService, BackstageEscapeAndCloseLeaveTheFocusedFieldFirst) {
 // Escape, which stores the page; judged on the stored warehouse list.
 TEST_F(MagService, BackstageTaxOfficeBoxStoresOneOfficeOrKeepsTheOldOne) {
     qz::ui::KeyboardRules::Install(*qApp);
-    UseWarehouse("FIRMA", 2019);
-    MakeTables(YearDir(2019));
-    const fs::path system = Mag() / "SYSTEM";
-    fs::create_directories(system);
-    Table::Create(system.string(), WarehouseLayout(files::CompanyList));
-    AppDataModule().cdsKodyUST.LoadFromFile(std::string(QZ_SOURCE_DIR) + "/data/cdsKodyUST.xml");
-    ASSERT_TRUE(AppDataModule().cdsKodyUST.Active());
+    const fs::path system = PrepareOffices();
     const std::string zakopane = "URZĄD SKARBOWY W ZAKOPANEM", boleslawiec = "URZĄD SKARBOWY W BOLESŁAWCU";
     const std::string kept = "\rPozostaje urząd : 1227  " + zakopane;
     struct Case {
@@ -651,26 +678,12 @@ TEST_F(MagService, BackstageTaxOfficeBoxStoresOneOfficeOrKeepsTheOldOne) {
     for (const auto& [road, leave] : roads)
         for (const Case& k : cases) {
             SCOPED_TRACE(std::string(road) + ", typed \"" + k.typed + "\"");
-            {
-                Table list;
-                list.Open(system.string(), files::CompanyList);
-                list.EmptyTable();
-                list.Append();
-                list.SetField("FOLDER", Value("FIRMA"));
-                list.SetField("NIP", Value("526-104-08-28"));
-                list.SetField("KodusVAT", Value("1227"));
-                list.SetField("URZSKARVAT", Value(zakopane));
-                list.Post();
-            }
+            WriteOfficeRow(system);
             qz::test::ScriptedMessages messages;
             if (!k.word.empty()) messages.Expect(MessageKind::WarningOk, "Uwaga !", k.word);
             qz::core::MainWindowPort window;
             TMagBackstage view(window);
-            qz::test::ShowActive(view);
-            view.EdytujBtn->click();
-            ASSERT_TRUE(view.Editing());
-            view.UrzadSkarbN->setFocus(Qt::TabFocusReason);
-            view.UrzadSkarbN->lineEdit()->selectAll();
+            ASSERT_NO_FATAL_FAILURE(EditOfficeBox(view));
             if (*k.typed) qz::test::Type(QString::fromUtf8(k.typed));
             else qz::test::Press(Qt::Key_Backspace);
             leave(view);
@@ -687,31 +700,12 @@ TEST_F(MagService, BackstageTaxOfficeBoxStoresOneOfficeOrKeepsTheOldOne) {
 // text would put in the box.
 TEST_F(MagService, BackstageTaxOfficeBoxShowsTheOfficeItWillTake) {
     qz::ui::KeyboardRules::Install(*qApp);
-    UseWarehouse("FIRMA", 2019);
-    MakeTables(YearDir(2019));
-    const fs::path system = Mag() / "SYSTEM";
-    fs::create_directories(system);
-    Table::Create(system.string(), WarehouseLayout(files::CompanyList));
-    AppDataModule().cdsKodyUST.LoadFromFile(std::string(QZ_SOURCE_DIR) + "/data/cdsKodyUST.xml");
-    {
-        Table list;
-        list.Open(system.string(), files::CompanyList);
-        list.Append();
-        list.SetField("FOLDER", Value("FIRMA"));
-        list.SetField("NIP", Value("526-104-08-28"));
-        list.SetField("KodusVAT", Value("1227"));
-        list.SetField("URZSKARVAT", Value("URZĄD SKARBOWY W ZAKOPANEM"));
-        list.Post();
-    }
+    PrepareOffices();
     const std::string fabryczna = "URZĄD SKARBOWY WROCŁAW-FABRYCZNA";
     qz::test::ScriptedMessages messages;  // none expected
     qz::core::MainWindowPort window;
     TMagBackstage view(window);
-    qz::test::ShowActive(view);
-    view.EdytujBtn->click();
-    ASSERT_TRUE(view.Editing());
-    view.UrzadSkarbN->setFocus(Qt::TabFocusReason);
-    view.UrzadSkarbN->lineEdit()->selectAll();
+    ASSERT_NO_FATAL_FAILURE(EditOfficeBox(view));
     qz::test::Type("24");
     EXPECT_EQ(view.UrzadSkarbN->currentText().toStdString(), "24");
     EXPECT_EQ(view.edits.at("URZSKARVAT")->text().toStdString(), fabryczna);
