@@ -56,6 +56,9 @@ void TCompanyPanel::BackstageViewPopup() {
     offices_ = TaxOfficeList();
     partnerOffice_->clear();
     for (const auto& o : offices_) partnerOffice_->addItem(Q(o.code + "  " + o.name));
+    // No partner is shown yet: the chooser holds no office (the list's first is
+    // nobody's), and a partner shown later brings its own.
+    partnerOffice_->setCurrentIndex(-1);
     company_ = ReadCompany(SystemFolderOf(c), c.CurrentCompanySymbol).value_or(CompanyRow{});
     FillCompanyList();
     SelectCompany(c.CurrentCompanySymbol);

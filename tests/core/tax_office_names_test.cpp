@@ -220,6 +220,36 @@ TEST_F(TaxOfficeNames, PartnerWithAnUnknownOrNoCodeShowsNoOfficeAndStoresNone) {
     }
 }
 
+// The partners' page shows no partner's office while it shows no partner: with
+// none stored, or closed to a company whose payer is not a partnership's.
+TEST_F(TaxOfficeNames, PartnersPageWithNoPartnerShownShowsNoOffice) {
+    for (const char* citpit : {"1", "0"}) {
+        SCOPED_TRACE(std::string("CITPIT ") + citpit);
+        {
+            qz::db::Table t;
+            t.Open(data.year, files::YearParams);
+            t.First();
+            t.Edit();
+            t.SetField("CITPIT", citpit);
+            t.Post();
+        }
+        SeedPartners(std::string(citpit) == "1" ? std::vector<std::pair<std::string, std::string>>{}
+                                                : std::vector<std::pair<std::string, std::string>>{{"1206", kPodgorze}});
+        qz::test::ScriptedMessages messages;
+        if (std::string(citpit) == "0")
+            messages.Expect(qz::ui::MessageKind::WarningOk, "Uwaga ",
+                            "Z ustawień firmy wynika inny rodzaj płatnika.\rFormularz jest dostępny tylko dla "
+                            "wyboru PIT-5 lub PIT-5L\r\rW zakładce <Rodzaj płatnika> - zmień rodzaj deklaracji "
+                            "rozliczeniowej.");
+        Run([&](TCompanyPanel& p) {
+            Child<QTabWidget>(p, "BackstageViewTabs")->setCurrentIndex(1);
+            EXPECT_EQ(Child<QComboBox>(p, "UrzadSkarbPit")->currentIndex(), -1)
+                << Child<QComboBox>(p, "UrzadSkarbPit")->currentText().toStdString();
+            EXPECT_EQ(Child<QLineEdit>(p, "WURZSKARB")->text().toStdString(), "");
+        });
+    }
+}
+
 // The company's two offices stored by their codes alone: shown with their names,
 // and stored with them by every save, the choosers passed by Tab or not entered.
 TEST_F(TaxOfficeNames, CompanyOfficesAreStoredWithTheirNamesByEveryRoad) {
