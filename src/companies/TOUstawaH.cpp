@@ -25,6 +25,7 @@
 #include "core/WebLinks.h"
 #include "core/WorkingContext.h"
 #include "platform/os/Paths.h"
+#include "platform/os/Text.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/MessagePort.h"
 #include "shared/CsvSplit.h"
@@ -50,9 +51,14 @@ bool IsScaleField(const std::string& f) {
 }
 
 
-// A value as the form shows it: decimal comma, no trailing zeros.
-QString NumberText(const Value& v) {
+bool IsScaleAmount(const std::string& f) { return f == "PROG1" || f == "PROG2" || f == "ULGAPOD12X"; }
+
+// A value as the form shows it: the scale's bounds and reduction, amounts in zł,
+// as every amount on screen ("85 528,00"); a rate with a decimal comma and no
+// trailing zeros ("18", "17,5").
+QString NumberText(const std::string& field, const Value& v) {
     if (v.IsNull()) return {};
+    if (IsScaleAmount(field)) return QString::fromStdString(qz::os::FormatAmount(v.AsDouble()));
     QString s = QString::number(v.AsDouble(), 'g', 12);
     return s.replace('.', ',');
 }
@@ -457,7 +463,7 @@ void TOUstawaH::ShowValues() {
         auto it = edits.find(key);
         // A refused text stays until its field is left again.
         if (it == edits.end() || t.IsEmpty() || key == refusedField_) return;
-        it->second->setText(NumberText(t.FieldByName(field)));
+        it->second->setText(NumberText(field, t.FieldByName(field)));
     };
     for (const char* f : {"STVAT22", "STVAT07", "STVAT05", "STVAT03", "STVAT00", "STVATZW", "STCIT"}) show(f, t_.params, f);
     for (const char* f : {"PROG1", "PROG2", "PROC1", "PROC2", "PROC3", "ULGAPOD12X"}) show(f, t_.scale, f);
@@ -473,7 +479,7 @@ void TOUstawaH::FieldLeft(const std::string& field) {
     QLineEdit* e = edits[field];
     Table& t = IsScaleField(field) ? t_.scale : t_.params;
     const std::string text = e->text().toStdString();
-    const std::string stored = t.IsEmpty() ? "" : NumberText(t.FieldByName(field)).toStdString();
+    const std::string stored = t.IsEmpty() ? "" : NumberText(field, t.FieldByName(field)).toStdString();
     bool refused = false;
     if (refusedField_ == field) refusedField_.clear();
     try {

@@ -428,6 +428,50 @@ TEST_F(Settings, FormMasksAndValuesHandedBack) {
     EXPECT_EQ(g.FieldByName("MaskaSchem").AsString(), "999-99-XXXXXXXXXXXXX");
 }
 
+// The scale's bracket bounds and yearly reduction are amounts in zł and show as
+// every amount on screen does, "85 528,00"; a typed amount in that form (or
+// without the blanks) is taken back as the value it shows. Rates keep their own
+// short form ("18").
+TEST_F(Settings, ScaleAmountsShowInTheAmountFormAndAreTakenBackAsShown) {
+    Year(2007);
+    {
+        Table s;
+        s.Open(root.rq + "-PARAM-", "Skalapodqz.db");
+        ASSERT_TRUE(s.FindKey({Value("2007")}));
+        s.Edit();
+        s.SetField("PROG1", Value(43405.0));
+        s.SetField("PROG2", Value(85528.0));
+        s.SetField("ULGAPOD12X", Value(572.54));
+        s.Post();
+    }
+    qz::ui::KeyboardRules::Install(*qApp);
+    qz::test::ScriptedMessages m;  // none expected
+    {
+        qz::companies::TOUstawaH form(nullptr);
+        qz::test::ShowActive(form);
+        const std::pair<const char*, const char*> shown[] = {{"PROG1", "43 405,00"},     {"PROG2", "85 528,00"},
+                                                             {"PROG1row2", "43 405,00"}, {"PROG2row2", "85 528,00"},
+                                                             {"ULGAPOD12X", "572,54"},   {"PROC1", "19"}};
+        for (const auto& [field, text] : shown) EXPECT_EQ(form.edits.at(field)->text().toStdString(), text) << field;
+        for (const auto& [field, typed, again] :
+             {std::tuple{"ULGAPOD12X", "1 234,50", "1 234,50"}, {"PROG1", "44490", "44 490,00"}}) {
+            QLineEdit* e = form.edits.at(field);
+            e->setFocus();
+            e->selectAll();
+            qz::test::Type(typed);
+            qz::test::Press(Qt::Key_Return);
+            EXPECT_EQ(e->text().toStdString(), again) << field;
+        }
+        form.ZakonczBtn->click();
+    }
+    Table s;
+    s.Open(root.rq + "-PARAM-", "Skalapodqz.db");
+    ASSERT_TRUE(s.FindKey({Value("2007")}));
+    EXPECT_DOUBLE_EQ(s.FieldByName("ULGAPOD12X").AsDouble(), 1234.5);
+    EXPECT_DOUBLE_EQ(s.FieldByName("PROG1").AsDouble(), 44490);
+    EXPECT_DOUBLE_EQ(s.FieldByName("PROG2").AsDouble(), 85528);
+}
+
 // Up walks the rate and scale fields back along their fixed chain; the tax
 // reduction goes back to the third rate only in the years that show it.
 TEST_F(Settings, UpWalksTheRatesBackAlongTheirChain) {
