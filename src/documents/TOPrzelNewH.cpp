@@ -112,7 +112,11 @@ TOPrzelNewH::TOPrzelNewH(QWidget* parent) : SlipWindow("cdsPar", parent) {
         if (std::string_view(kFields[i].field) == "RACHODB" || std::string_view(kFields[i].field) == "RACHUNU")
             e->setInputMask(QStringLiteral("99 9999 9999 9999 9999 9999 9999"));
         qz::data::Field* f = loaded_ && !record_->IsEmpty() ? FieldNoCase(*record_, kFields[i].field) : nullptr;
-        if (f) e->setText(QString::fromStdString(f->AsString()));
+        // The amount shows as every amount on screen, the form its field reads back.
+        if (f && std::string_view(kFields[i].field) == "KWOTA")
+            e->setText(QString::fromStdString(qz::os::FormatAmount(f->AsFloat())));
+        else if (f)
+            e->setText(QString::fromStdString(f->AsString()));
         const std::string name = kFields[i].field;
         connect(e, &QLineEdit::textEdited, this, [this, name](const QString& t) {
             qz::data::Field* fld = FieldNoCase(*record_, name);

@@ -97,11 +97,10 @@ TEST_F(JournalChoice, ChosenJournalSurvivesTypingAndTheDeleteKey) {
     EXPECT_TRUE(Ctx().DialogConfirmed);  // left as it was
 }
 
-TEST(TransferPrintout, OnePageWithBothCopiesAndTheValues) {
-    qz::test::EnsureApplication();
-    qz::test::DocumentYear y;
+// The transfer order's hand-off file with the payee, the payer and `amount`.
+void WriteTransferHandOff(const std::string& rq, const char* amount) {
     {
-        std::ofstream f(y.rq + "-PARAM-/Par_dll.XML");
+        std::ofstream f(rq + "-PARAM-/Par_dll.XML");
         f << R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
           << R"(<DATAPACKET Version="2.0"><METADATA><FIELDS>)"
           << R"(<FIELD attrname="NAZWAODB" fieldtype="string" WIDTH="50"/><FIELD attrname="ADRESODB" fieldtype="string" WIDTH="50"/>)"
@@ -110,9 +109,15 @@ TEST(TransferPrintout, OnePageWithBothCopiesAndTheValues) {
           << R"(<FIELD attrname="ADRESU" fieldtype="string" WIDTH="50"/><FIELD attrname="Tytulem" fieldtype="string" WIDTH="50"/>)"
           << R"(<FIELD attrname="TytulemCd" fieldtype="string" WIDTH="50"/></FIELDS><PARAMS/></METADATA><ROWDATA>)"
           << R"(<ROW NAZWAODB="URZĄD SKARBOWY" ADRESODB="UL. DŁUGA 1 WARSZAWA" RACHODB="12 3456 7890 1234 5678 9012 3456")"
-          << R"( KWOTA="0" RACHUNU="98 7654 3210 9876 5432 1098 7654" NAZWAU="FIRMA TESTOWA" ADRESU="UL. KRÓTKA 2")"
-          << R"( Tytulem="PIT-5 ZA MARZEC" TytulemCd="NIP 1234567890"/></ROWDATA></DATAPACKET>)";
+          << R"( KWOTA=")" << amount << R"(" RACHUNU="98 7654 3210 9876 5432 1098 7654" NAZWAU="FIRMA TESTOWA")"
+          << R"( ADRESU="UL. KRÓTKA 2" Tytulem="PIT-5 ZA MARZEC" TytulemCd="NIP 1234567890"/></ROWDATA></DATAPACKET>)";
     }
+}
+
+TEST(TransferPrintout, OnePageWithBothCopiesAndTheValues) {
+    qz::test::EnsureApplication();
+    qz::test::DocumentYear y;
+    WriteTransferHandOff(y.rq, "0");
     qz::test::ScriptedMessages m;
     qz::documents::TOPrzelNewH form;
     ASSERT_TRUE(form.Loaded());
@@ -148,6 +153,30 @@ TEST(TransferPrintout, OnePageWithBothCopiesAndTheValues) {
     const auto it = std::find_if(page.texts.begin(), page.texts.end(), [&](const auto& t) { return t.text == amount; });
     ASSERT_NE(it, page.texts.end());
     EXPECT_EQ(it->halign, qz::report::HAlign::Right);
+}
+
+// The amount the hand-off brings shows as every amount on screen, and the
+// printout takes it as shown.
+TEST(TransferPrintout, TheHandedAmountShowsInTheAmountFormAndPrintsAsShown) {
+    qz::test::EnsureApplication();
+    qz::test::DocumentYear y;
+    for (const auto& [inFile, shownText, printed] :
+         {std::tuple{"0", "0,00", 0.0}, {"1234.5", "1 234,50", 1234.5}, {"1000000", "1 000 000,00", 1e6}}) {
+        SCOPED_TRACE(inFile);
+        WriteTransferHandOff(y.rq, inFile);
+        qz::test::ScriptedMessages m;  // none expected
+        qz::documents::TOPrzelNewH form;
+        ASSERT_TRUE(form.Loaded());
+        EXPECT_EQ(form.Edit(3)->text().toStdString(), shownText);
+        std::vector<qz::report::Document> shown;
+        qz::report::Report::SetPreviewHook([&](const qz::report::Document& d, QWidget*) { shown.push_back(d); });
+        form.DrukujClick();
+        qz::report::Report::SetPreviewHook({});
+        ASSERT_EQ(shown.size(), 1u);
+        const auto texts = shown[0].pages[0].Texts();
+        const std::string amount = QLocale(QLocale::Polish).toString(printed, 'f', 2).toStdString();
+        EXPECT_EQ(std::count(texts.begin(), texts.end(), amount), 2) << amount;
+    }
 }
 
 }  // namespace
