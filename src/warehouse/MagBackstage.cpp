@@ -341,11 +341,10 @@ TMagBackstage::TMagBackstage(qz::core::MainWindowPort& window, QWidget* parent)
     connect(edits["NAZWASKR"], &QLineEdit::editingFinished, this, [this] {
         if (editing_ && edits["NAZWA1"]->text().isEmpty()) edits["NAZWA1"]->setText(edits["NAZWASKR"]->text());
     });
-    // The typed text filters the list and is never stored itself: leaving the
-    // box takes the office of the list's current row.
-    // The box keeps the text as typed (no completion puts another office's code in
-    // it) and the name beside it shows the office the typed text selects, the one
-    // leaving the box takes; none when the text selects none.
+    // The typed text filters the list and is never stored itself: leaving the box
+    // takes the office of the list's current row. The box keeps the text as typed
+    // (no completion puts another office's code in it) and the name beside it shows
+    // the office the typed text selects, the one leaving takes; none when it selects none.
     UrzadSkarbN->setInsertPolicy(QComboBox::NoInsert);
     UrzadSkarbN->setCompleter(nullptr);
     connect(UrzadSkarbN->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& typed) {
@@ -543,22 +542,33 @@ void TMagBackstage::ShowPlace(const std::string& kod) {
     }
 }
 
-void TMagBackstage::StorePlace(const std::vector<std::string>& fields) {
+bool TMagBackstage::StorePlace(const std::vector<std::string>& fields) {
     const std::string kod = place_.Code();
-    if (kod.empty()) return;
+    if (kod.empty()) return true;
     try {
         qz::core::RegisterCompanyPostcode(YearFolder(), kod);
         place_.Store(YearFolder(), fields);
-    } catch (const std::exception&) {
+        return true;
+    } catch (const std::exception& e) {
+        // Said; what was typed stays in the editors, still typed, for the next save.
+        qz::ui::ReportUncaughtError(e);
+        return false;
     }
 }
 
-void TMagBackstage::StorePostcode(const CompanyRow& row) {
-    StorePlace(qz::core::PostcodePlaceEditors::Fields());
+bool TMagBackstage::StorePostcode(const CompanyRow& row) {
+    if (!StorePlace(qz::core::PostcodePlaceEditors::Fields())) {
+        edits["POCZTA"]->setFocus();
+        return false;
+    }
+    // The code shown was taken over with its place; another one (none shown) is taken over here.
+    const std::string kod = Get(row, "KOD");
+    if (kod == place_.Code()) return true;
     try {
-        qz::core::RegisterCompanyPostcode(YearFolder(), Get(row, "KOD"));
+        qz::core::RegisterCompanyPostcode(YearFolder(), kod);
     } catch (const std::exception&) {
     }
+    return true;
 }
 
 CompanyRow TMagBackstage::RowFromEdits() const {
@@ -599,7 +609,7 @@ bool TMagBackstage::StoreBeforeMove() {
     QWidget* focused = focusWidget();
     if (focused && LayGlownyAdrUz->isAncestorOf(focused) && !qz::ui::LeaveFocusedField(this, gvUzytkow)) return false;
     CompanyRow row = RowFromEdits();
-    StorePostcode(row);
+    if (!StorePostcode(row)) return false;
     if (!SaveWarehouseRow(row)) {
         edits["NIP"]->setFocus();
         return false;
@@ -639,7 +649,7 @@ bool TMagBackstage::StartEditing(bool fromButton) {
 
 void TMagBackstage::EndEditing() {
     CompanyRow row = RowFromEdits();
-    StorePostcode(row);
+    if (!StorePostcode(row)) return;  // still editing, the place as typed
     if (!SaveWarehouseRow(row)) {
         edits["NIP"]->setFocus();
         return;  // still editing until the NIP is corrected
@@ -710,8 +720,7 @@ bool TMagBackstage::BackstageViewCloseUp() {
         // once and refilled; then the page is stored as "&Zapisz" stores it.
         if (!qz::ui::LeaveFocusedField(this)) return false;
         CompanyRow row = RowFromEdits();
-        StorePostcode(row);
-        if (!SaveWarehouseRow(row)) return false;
+        if (!StorePostcode(row) || !SaveWarehouseRow(row)) return false;
         editing_ = false;
         edit_.Close();
     }

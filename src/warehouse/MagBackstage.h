@@ -111,10 +111,12 @@ private:
     // The post office, district and province of `kod` as the postcode table holds them.
     void ShowPlace(const std::string& kod);
     // What was typed into the named place fields, written into the row of the
-    // code they show (the code taken over into the table first).
-    void StorePlace(const std::vector<std::string>& fields);
-    // Saving the page: the place typed stored, the row's postcode taken over.
-    void StorePostcode(const CompanyRow& row);
+    // code they show (the code taken over into the table first). False when the
+    // table could not be written: said, and the fields stay as typed.
+    bool StorePlace(const std::vector<std::string>& fields);
+    // Saving the page: the place typed stored, the row's postcode taken over;
+    // false (the page stays in edit) when the place could not be stored.
+    bool StorePostcode(const CompanyRow& row);
     // The page's editors over the company the edit was opened on (the loaded
     // one), wherever the list stands.
     CompanyRow RowFromEdits() const;

@@ -126,6 +126,22 @@ protected:
         WriteOfficeRow(system);
         return system;
     }
+    // The year's postcode table holding `rows` alone: code, post office, district, province.
+    static void WritePostcodes(const std::string& year,
+                               std::initializer_list<std::tuple<const char*, const char*, const char*, const char*>> rows) {
+        if (!Table::Exists(year, files::Postcodes)) Table::Create(year, WarehouseLayout(files::Postcodes));
+        Table t;
+        t.Open(year, files::Postcodes);
+        t.EmptyTable();
+        for (auto [kod, poczta, powiat, wojew] : rows) {
+            t.Append();
+            t.SetField("KOD", Value(kod));
+            t.SetField("POCZTA", Value(poczta));
+            t.SetField("POWIAT", Value(powiat));
+            t.SetField("WOJEW", Value(wojew));
+            t.Post();
+        }
+    }
     // The page shown, put in edit, and the office box entered with its text selected.
     static void EditOfficeBox(TMagBackstage& view) {
         qz::test::ShowActive(view);
@@ -826,19 +842,8 @@ TEST_F(MagService, BackstagePostcodesPlaceFollowsTheCodeAndKeepsWhatWasTyped) {
                         list.SetField(f, Value(v));
                     list.Post();
                 }
-                Table postcodes;
-                postcodes.Open(year, files::Postcodes);
-                postcodes.EmptyTable();
-                for (auto [kod, poczta, powiat, wojew] :
-                     {std::tuple{"34-500", "ZAKOPANE", "TATRZAŃSKI", "MAŁOPOLSKIE"},
-                      std::tuple{"43-300", "BIELSKO-BIAŁA", "BIELSKO-BIAŁA", "ŚLĄSKIE"}}) {
-                    postcodes.Append();
-                    postcodes.SetField("KOD", Value(kod));
-                    postcodes.SetField("POCZTA", Value(poczta));
-                    postcodes.SetField("POWIAT", Value(powiat));
-                    postcodes.SetField("WOJEW", Value(wojew));
-                    postcodes.Post();
-                }
+                WritePostcodes(year, {{"34-500", "ZAKOPANE", "TATRZAŃSKI", "MAŁOPOLSKIE"},
+                                      {"43-300", "BIELSKO-BIAŁA", "BIELSKO-BIAŁA", "ŚLĄSKIE"}});
             }
             qz::test::ScriptedMessages messages;  // none expected
             qz::core::MainWindowPort window;
@@ -876,6 +881,52 @@ TEST_F(MagService, BackstagePostcodesPlaceFollowsTheCodeAndKeepsWhatWasTyped) {
                           handOff.FieldByName("POWIATU").AsString() + "|" + handOff.FieldByName("WOJEWU").AsString(),
                       std::string(k.kod) + " " + k.stored);
         }
+}
+
+// The postcode table cannot be written when the page is saved: the failure is
+// said, the page stays in edit with the district as typed, and the next save,
+// once the table can be written again, stores it.
+TEST_F(MagService, BackstagePlaceThatCannotBeStoredIsSaidAndKeptForTheNextSave) {
+    UseWarehouse("FIRMA", 2019);
+    const std::string year = YearDir(2019);
+    MakeTables(year);
+    WriteTwoCompanies(Mag() / "SYSTEM");
+    auto writePostcodes = [&] {
+        fs::remove(fs::path(year) / files::Postcodes);
+        WritePostcodes(year, {{"34-500", "ZAKOPANE", "TATRZAŃSKI", "MAŁOPOLSKIE"}});
+    };
+    writePostcodes();
+    {
+        Table list;
+        list.Open((Mag() / "SYSTEM").string(), files::CompanyList);
+        ASSERT_TRUE(list.FindKey({Value("FIRMA")}));
+        list.Edit();
+        list.SetField("KOD", Value("34-500"));
+        list.Post();
+    }
+    qz::test::ScriptedMessages messages;
+    qz::core::MainWindowPort window;
+    TMagBackstage view(window);
+    qz::test::ShowActive(view);
+    view.EdytujBtn->click();
+    ASSERT_TRUE(view.Editing());
+    ASSERT_EQ(view.edits.at("POWIAT")->text().toStdString(), "TATRZAŃSKI");
+    view.edits.at("POWIAT")->setText("NOWOTARSKI");
+    {
+        std::ofstream broken(fs::path(year) / files::Postcodes, std::ios::trunc);
+        broken << "not a table";
+    }
+    messages.ExpectContaining(MessageKind::Error, "");
+    view.EdytujBtn->click();  // "&Zapisz"
+    EXPECT_TRUE(view.Editing());
+    EXPECT_EQ(view.edits.at("POWIAT")->text().toStdString(), "NOWOTARSKI");
+    writePostcodes();
+    view.EdytujBtn->click();
+    EXPECT_FALSE(view.Editing());
+    Table t;
+    t.Open(year, files::Postcodes);
+    ASSERT_TRUE(t.FindKey({Value("34-500")}));
+    EXPECT_EQ(t.FieldByName("POWIAT").AsString(), "NOWOTARSKI");
 }
 
 // Whatever moves the company list's current row moves its mark with it (the keys
