@@ -43,6 +43,7 @@
 #include "shared/TableRebuild.h"
 #include "support/FileSizeLimit.h"
 #include "support/QtApp.h"
+#include "support/FailingWrites.h"
 #include "support/TempFolder.h"
 
 extern char** environ;
@@ -684,18 +685,18 @@ bool EndsWithNoCase(const char* s, const char* tail) {
 
 }  // namespace
 
-// Every rename of the program, the platform's and the standard library's, comes
-// here in this test program.
-extern "C" int rename(const char* from, const char* to) {
-    const int r = int(::syscall(SYS_renameat, AT_FDCWD, from, AT_FDCWD, to));
-    if (r == 0 && gKillAfterRenames > 0 && EndsWithNoCase(from, ".xml.new") && EndsWithNoCase(to, ".xml") &&
+// Every rename of the program, the platform's and the standard library's, is
+// watched in this test program.
+void WatchRename(const char* from, const char* to) {
+    if (gKillAfterRenames > 0 && EndsWithNoCase(from, ".xml.new") && EndsWithNoCase(to, ".xml") &&
         ++gRenames == gKillAfterRenames)
         ::kill(::getpid(), SIGKILL);
-    if (r == 0 && gKillAfterPlacements > 0 && EndsWithNoCase(from, ".xml.applied") && EndsWithNoCase(to, ".xml") &&
+    if (gKillAfterPlacements > 0 && EndsWithNoCase(from, ".xml.applied") && EndsWithNoCase(to, ".xml") &&
         ++gPlacements == gKillAfterPlacements)
         ::kill(::getpid(), SIGKILL);
-    return r;
 }
+
+const auto kRenameWatch = qz::test::SetRenameWatch(WatchRename);
 
 // A save refused by another program keeps the session's work in the XML copies of
 // the register, the entries and the chart. Killed after each copy took its place,

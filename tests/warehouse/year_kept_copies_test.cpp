@@ -24,6 +24,7 @@
 #include "platform/report/Report.h"
 #include "platform/ui/MessagePort.h"
 #include "shared/YearList.h"
+#include "support/FailingWrites.h"
 #include "support/DataFromBefore.h"
 #include "support/ScriptedUi.h"
 #include "warehouse/GoodsAnalytics.h"
@@ -189,18 +190,18 @@ protected:
 
 }  // namespace
 
-// Every rename of the program, the platform's and the standard library's, comes
-// here in this test program.
-extern "C" int rename(const char* from, const char* to) {
-    const int r = int(::syscall(SYS_renameat, AT_FDCWD, from, AT_FDCWD, to));
-    if (r == 0 && gKillAfterRenames > 0 && EndsWithNoCase(from, ".xml.new") && EndsWithNoCase(to, ".xml") &&
+// Every rename of the program, the platform's and the standard library's, is
+// watched in this test program.
+void WatchRename(const char* from, const char* to) {
+    if (gKillAfterRenames > 0 && EndsWithNoCase(from, ".xml.new") && EndsWithNoCase(to, ".xml") &&
         ++gRenames == gKillAfterRenames)
         ::kill(::getpid(), SIGKILL);
-    if (r == 0 && gKillAfterPlacements > 0 && EndsWithNoCase(from, ".applied") &&
+    if (gKillAfterPlacements > 0 && EndsWithNoCase(from, ".applied") &&
         ++gPlacements == gKillAfterPlacements)
         ::kill(::getpid(), SIGKILL);
-    return r;
 }
+
+const auto kRenameWatch = qz::test::SetRenameWatch(WatchRename);
 
 TEST_F(MagKeptCopies, KilledAfterEachRenameTheCopiesTakeTheirPlacesTogether) {
     Prepare();

@@ -10,6 +10,7 @@
 #include <random>
 
 #include "platform/db/StoreRule.h"
+#include "platform/db/TableInstall.h"
 #include "platform/db/Table_Impl.h"
 #include "platform/os/Paths.h"
 #include "platform/os/Text.h"
@@ -329,9 +330,11 @@ Table::TextSweep Table::SweepTextsUnderRule(const std::string& folder, const std
     }
 }
 
-void Table::FoldLog(const std::string& folder, const std::string& fileName) {
-    const std::string path = FilePath(folder, fileName);
-    if (path.empty()) throw DbError("Cannot open table " + (fs::path(folder) / fileName).string());
+namespace {
+
+// Folds the log of the table file at `path` into the file, checks that nothing is
+// left in the log and syncs the file.
+void FoldLogAt(const std::string& path) {
     {
         engine::Connection db(path, false);
         // The log is taken up once the file is read.
@@ -347,6 +350,65 @@ void Table::FoldLog(const std::string& folder, const std::string& fileName) {
     if (const auto left = fs::file_size(path + "-wal", ec); !ec && left > 0)
         throw DbError("Cannot write " + path + ": " + std::strerror(EIO));
     if (!engine::SyncToDisk(path)) throw DbError("Cannot write " + path + ": " + std::strerror(errno));
+}
+
+}  // namespace
+
+std::int64_t CountTableRows(const std::string& path) {
+    engine::Connection db(path, false);
+    std::string table;
+    {
+        sqlite3_stmt* st = db.Prepare("SELECT name FROM _qz_table");
+        if (sqlite3_step(st) == SQLITE_ROW)
+            if (const auto* t = sqlite3_column_text(st, 0)) table = reinterpret_cast<const char*>(t);
+    }
+    if (table.empty()) throw DbError("Table file has no table: " + path);
+    sqlite3_stmt* st = db.Prepare("SELECT COUNT(*) FROM " + Quote(table));
+    if (sqlite3_step(st) != SQLITE_ROW) throw DbError("Cannot read " + path + ": " + sqlite3_errmsg(db.Handle()));
+    return sqlite3_column_int64(st, 0);
+}
+
+void Table::FoldLog(const std::string& folder, const std::string& fileName) {
+    const std::string path = FilePath(folder, fileName);
+    if (path.empty()) throw DbError("Cannot open table " + (fs::path(folder) / fileName).string());
+    FoldLogAt(path);
+}
+
+void InstallBuiltTable(const std::string& built, const std::string& folder, const std::string& fileName,
+                       std::int64_t expectedRows, os::Placing how) {
+    using T = Table;
+    std::string target = T::FilePath(folder, fileName);
+    if (target.empty()) target = (fs::path(folder) / fileName).string();
+    auto drop = [&] {
+        std::error_code ec;
+        fs::remove(built, ec);
+        RemoveSideFiles(built);
+    };
+    try {
+        FoldLogAt(built);
+        if (expectedRows >= 0) {
+            const std::int64_t rows = CountTableRows(built);
+            if (rows != expectedRows)
+                throw DbError("Cannot write " + target + ": " + std::to_string(rows) + " of " +
+                              std::to_string(expectedRows) + " rows were written");
+        }
+        RemoveSideFiles(built);
+        // The old table's log is folded into it before its side files go, so that a
+        // failure from here on leaves it whole, and its log is never applied to the new file.
+        std::error_code ec;
+        if (how == os::Placing::Replace && fs::exists(target, ec)) {
+            FoldLogAt(target);
+            RemoveSideFiles(target);
+        }
+    } catch (...) {
+        drop();
+        throw;
+    }
+    std::string why;
+    if (!os::PlaceSideFile(built, target, how, &why)) {
+        drop();
+        throw DbError("Cannot write " + target + ": " + why);
+    }
 }
 
 void Table::Delete(const std::string& folder, const std::string& fileName) {

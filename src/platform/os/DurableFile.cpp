@@ -5,7 +5,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <cstdio>
 #include <filesystem>
+#include <random>
 
 namespace qz::os {
 
@@ -47,9 +49,48 @@ bool SyncFolderOf(const std::string& path) {
     return ok;
 }
 
+std::string SidePathFor(const std::string& path) {
+    static std::mt19937_64 rng{std::random_device{}()};
+    static const char* const digits = "0123456789abcdefghijklmnopqrstuvwxyz";
+    std::string tag;
+    for (std::uint64_t n = rng(), i = 0; i < 8; ++i, n /= 36) tag += digits[n % 36];
+    const std::filesystem::path p(path);
+    return (p.parent_path() / ("." + p.filename().string() + "." + tag + ".qzside")).string();
+}
+
+bool PlaceSideFile(const std::string& side, const std::string& path, Placing how, std::string* why) {
+    auto fail = [&](int err) {
+        ::unlink(side.c_str());
+        Fail(why, err);
+        return false;
+    };
+    const int fd = ::open(side.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return fail(errno);
+    if (!SyncFile(fd, side)) {
+        const int err = errno;
+        ::close(fd);
+        return fail(err);
+    }
+    if (::close(fd) != 0) return fail(errno);
+    if (how == Placing::Replace) {
+        if (::rename(side.c_str(), path.c_str()) != 0) return fail(errno);
+    } else if (::renameat2(AT_FDCWD, side.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) != 0) {
+        if (errno != EINVAL && errno != ENOSYS) return fail(errno);
+        // A file system without the no-replace rename: a hard link takes the name only
+        // while it is free.
+        if (::link(side.c_str(), path.c_str()) != 0) return fail(errno);
+        ::unlink(side.c_str());
+    }
+    if (!SyncFolderOf(path)) {
+        Fail(why, errno);
+        return false;
+    }
+    return true;
+}
+
 bool WriteFileDurably(const std::string& path, std::string_view bytes, std::string* why) {
-    const std::string tmp = path + ".tmp";
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const std::string tmp = SidePathFor(path);
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
         Fail(why, errno);
         return false;
@@ -71,24 +112,13 @@ bool WriteFileDurably(const std::string& path, std::string_view bytes, std::stri
         }
         done += std::size_t(n);
     }
-    if (!SyncFile(fd, tmp)) return drop();
     if (::close(fd) != 0) {
         const int err = errno;
         ::unlink(tmp.c_str());
         Fail(why, err);
         return false;
     }
-    if (::rename(tmp.c_str(), path.c_str()) != 0) {
-        const int err = errno;
-        ::unlink(tmp.c_str());
-        Fail(why, err);
-        return false;
-    }
-    if (!SyncFolderOf(path)) {
-        Fail(why, errno);
-        return false;
-    }
-    return true;
+    return PlaceSideFile(tmp, path, Placing::Replace, why);
 }
 
 }  // namespace qz::os

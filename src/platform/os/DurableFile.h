@@ -11,7 +11,26 @@
 
 namespace qz::os {
 
-// Writes `bytes` to `path` that way, through `path` + ".tmp". False, with the
+// A path beside `path`, in its folder, for the file that is to take its place: a
+// hidden name with a random part and an ending no user file takes, so that writing
+// it never touches another file. The name is not reserved: create it exclusively.
+std::string SidePathFor(const std::string& path);
+
+// How a finished side file takes its name.
+enum class Placing {
+    Replace,     // over the file of that name, if any
+    OnlyIfFree,  // only while no file holds the name (EEXIST otherwise)
+};
+
+// Puts the finished side file `side` (closed, its content complete) in place of
+// `path`: syncs it, renames it to `path` as `how` says, then syncs the folder. On a
+// failure before the rename the side file is removed and `path` is left as it was;
+// false, with errno set and the system's reason in `why` when given. A failed sync of
+// the folder after the rename is reported too (the new file then stands in place).
+bool PlaceSideFile(const std::string& side, const std::string& path, Placing how = Placing::Replace,
+                   std::string* why = nullptr);
+
+// Writes `bytes` to `path` that way, through a side file (SidePathFor). False, with the
 // system's reason (its text) in `why` when given, when the file could not be written or
 // synced: the old file is then left as it was and no temporary file remains. A
 // failed sync of the folder after the rename is reported too (the new file is in

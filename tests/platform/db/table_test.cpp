@@ -13,12 +13,17 @@
 #include <fstream>
 
 #include "platform/db/Table.h"
+#include "platform/db/TableInstall.h"
 #include "platform/os/Text.h"
+#include "support/FailingWrites.h"
 #include "support/FileSizeLimit.h"
 #include "support/TempFolder.h"
 
 using namespace qz::db;
 using qz::test::TempFolder;
+namespace fs = std::filesystem;
+using qz::test::FailingWrites;
+using qz::test::WriteFault;
 
 namespace {
 
@@ -629,6 +634,92 @@ TEST(TableIntegrity, DamagedPagesFailTheCheck) {
     Table t;
     t.Open(dir.Str(), "Rejestrqz.db");
     EXPECT_THROW(t.CheckIntegrity(), DbError);
+}
+
+// A table built aside with `rows` rows in `folder` (under a side name), closed.
+std::string BuildAside(const std::string& folder, int rows, const std::string& text) {
+    const std::string stage = folder + "/~stage";
+    fs::create_directories(stage);
+    Table::Create(stage, RegisterDef());
+    Table t;
+    t.Open(stage, "Rejestrqz.db");
+    t.StartTransaction();
+    for (int i = 1; i <= rows; ++i) AddRow(t, {{"NRLP", Value(i)}, {"DOWOD", Value(text + std::to_string(i))}});
+    t.Commit();
+    t.Close();
+    return stage + "/Rejestrqz.db";
+}
+
+std::vector<std::string> Documents(const std::string& folder) {
+    Table t;
+    t.Open(folder, "Rejestrqz.db");
+    return Column(t, "DOWOD");
+}
+
+// The install step at every write, sync and rename failing in turn, once or from
+// then on: the table under its name is the old one whole or the new one whole, and
+// the step says it was installed only when the new one is there. (A failure the
+// engine rightly lets pass, such as a close of a file with nothing left to write,
+// may end in the new table.)
+TEST(InstallBuiltTable, AFailureAtAnyPointLeavesTheOldTableOrTheNewOneWhole) {
+    const auto run = [](const std::string& root, int failAt, WriteFault fault, bool* threw) {
+        const std::string folder = root + "/2019";
+        fs::create_directories(folder);
+        const std::string old = BuildAside(folder, 3, "S");
+        InstallBuiltTable(old, folder, "Rejestrqz.db", 3);
+        const std::string built = BuildAside(folder, 300, "N");
+        FailingWrites fail(folder, failAt, fault);
+        try {
+            InstallBuiltTable(built, folder, "Rejestrqz.db", 300);
+            *threw = false;
+        } catch (const DbError&) {
+            *threw = true;
+        }
+        return fail.Calls();
+    };
+    int points = 0;
+    {
+        TempFolder dir;
+        bool threw = true;
+        points = run(dir.Str(), 0, WriteFault::IoErrorOnce, &threw);
+        EXPECT_FALSE(threw);
+        EXPECT_EQ(Documents(dir.Str() + "/2019").size(), 300u);
+    }
+    ASSERT_GE(points, 3);
+    for (auto fault : {WriteFault::IoErrorOnce, WriteFault::DiskFull}) {
+        for (int at = 1; at <= points; ++at) {
+            SCOPED_TRACE(testing::Message() << "fault " << int(fault) << " at " << at);
+            TempFolder dir;
+            bool threw = false;
+            run(dir.Str(), at, fault, &threw);
+            const auto docs = Documents(dir.Str() + "/2019");
+            EXPECT_TRUE(docs.size() == 3 || docs.size() == 300) << docs.size();
+            if (!threw) EXPECT_EQ(docs.size(), 300u);
+            EXPECT_EQ(docs.front(), docs.size() == 3 ? "S1" : "N1");
+        }
+    }
+}
+
+TEST(InstallBuiltTable, ATableShortOfItsRowsOrANameHeldIsRefusedAndTheOldTableKept) {
+    TempFolder dir;
+    const std::string folder = dir.Str();
+    InstallBuiltTable(BuildAside(folder, 2, "S"), folder, "Rejestrqz.db", 2);
+
+    // Fewer rows than were written: the built file is dropped, the old table stays.
+    const std::string shortOne = BuildAside(folder, 5, "N");
+    EXPECT_THROW(InstallBuiltTable(shortOne, folder, "Rejestrqz.db", 6), DbError);
+    EXPECT_FALSE(fs::exists(shortOne));
+    EXPECT_EQ(Documents(folder), (std::vector<std::string>{"S1", "S2"}));
+
+    // A new table takes only a free name.
+    EXPECT_THROW(InstallBuiltTable(BuildAside(folder, 5, "N"), folder, "Rejestrqz.db", 5,
+                                   qz::os::Placing::OnlyIfFree),
+                 DbError);
+    EXPECT_EQ(Documents(folder), (std::vector<std::string>{"S1", "S2"}));
+    const std::string other = folder + "/inny";
+    fs::create_directories(other);
+    InstallBuiltTable(BuildAside(folder, 5, "N"), other, "Rejestrqz.db", 5, qz::os::Placing::OnlyIfFree);
+    EXPECT_EQ(Documents(other).size(), 5u);
 }
 
 }  // namespace

@@ -7,10 +7,13 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <vector>
+#include <algorithm>
 
 #include "platform/data/ClientDataSet.h"
 #include "platform/os/DurableFile.h"
 #include "platform/os/TextFile.h"
+#include "support/FailingWrites.h"
 #include "support/FileSizeLimit.h"
 #include "support/SyncRecorder.h"
 #include "support/TempFolder.h"
@@ -22,6 +25,14 @@ namespace {
 std::string ReadAll(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+// The files of a folder, side files included.
+std::vector<std::string> Files(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 // Every road writes its file twice (a first file, then its replacement); the
@@ -56,7 +67,6 @@ TEST(DurableFile, EveryRoadSyncsTheFileBeforeTheRenameAndTheFolderAfter) {
         ASSERT_TRUE(road.write(path, "201-02"));
         EXPECT_NE(ReadAll(path), first);
         EXPECT_TRUE(syncs.SyncedIntoPlace());
-        EXPECT_FALSE(fs::exists(path + ".tmp"));
     }
 }
 
@@ -66,7 +76,7 @@ TEST(DurableFile, WholeContentAndAFailedWriteKeepsTheOldFile) {
     const std::string big(200000, 'x');
     ASSERT_TRUE(qz::os::WriteFileDurably(path.string(), big));
     EXPECT_EQ(ReadAll(path), big);
-    EXPECT_FALSE(fs::exists(path.string() + ".tmp"));
+    EXPECT_EQ(Files(dir.Path()), std::vector<std::string>{"BZ_2019.XML"});
 
     // A full disk: the new content cannot be written whole.
     {
@@ -76,13 +86,71 @@ TEST(DurableFile, WholeContentAndAFailedWriteKeepsTheOldFile) {
         EXPECT_FALSE(why.empty());
     }
     EXPECT_EQ(ReadAll(path), big);
-    EXPECT_FALSE(fs::exists(path.string() + ".tmp"));
+    EXPECT_EQ(Files(dir.Path()), std::vector<std::string>{"BZ_2019.XML"});
 
-    // A folder that does not exist, or a temporary name taken by a folder.
+    // A folder that does not exist; a user's own "BZ_2019.XML.tmp" is never touched.
     EXPECT_FALSE(qz::os::WriteFileDurably((dir / "nie" / "ma.txt").string(), "x"));
-    fs::create_directories(path.string() + ".tmp");
-    EXPECT_FALSE(qz::os::WriteFileDurably(path.string(), "y"));
-    EXPECT_EQ(ReadAll(path), big);
+    {
+        std::ofstream(path.string() + ".tmp") << "moje";
+    }
+    EXPECT_TRUE(qz::os::WriteFileDurably(path.string(), "y"));
+    EXPECT_EQ(ReadAll(path), "y");
+    EXPECT_EQ(ReadAll(path.string() + ".tmp"), "moje");
+}
+
+// Every write, sync, rename and folder sync failing in turn, once or from then on:
+// the file is the old one whole, or (a failure after the rename) the new one whole;
+// the writer says false on every failure; no side file stays.
+TEST(DurableFile, AFailureAtAnyPointLeavesTheOldFileOrTheNewOneWhole) {
+    const std::string older(70000, 'o'), newer(90000, 'n');
+    int points = 0;
+    {
+        qz::test::TempFolder dir;
+        const std::string path = (dir / "Zamk.txt").string();
+        ASSERT_TRUE(qz::os::WriteFileDurably(path, older));
+        qz::test::FailingWrites count(dir.Path().string(), 0);
+        ASSERT_TRUE(qz::os::WriteFileDurably(path, newer));
+        points = count.Calls();
+    }
+    ASSERT_GE(points, 3);
+    for (auto fault : {qz::test::WriteFault::IoErrorOnce, qz::test::WriteFault::DiskFull}) {
+        for (int at = 1; at <= points; ++at) {
+            SCOPED_TRACE(testing::Message() << "fault " << int(fault) << " at " << at);
+            qz::test::TempFolder dir;
+            const std::string path = (dir / "Zamk.txt").string();
+            ASSERT_TRUE(qz::os::WriteFileDurably(path, older));
+            bool ok = false;
+            {
+                qz::test::FailingWrites fail(dir.Path().string(), at, fault);
+                ok = qz::os::WriteFileDurably(path, newer);
+                EXPECT_TRUE(fail.Fired());
+            }
+            EXPECT_FALSE(ok);
+            const std::string now = ReadAll(path);
+            EXPECT_TRUE(now == older || now == newer);
+            EXPECT_EQ(Files(dir.Path()), std::vector<std::string>{"Zamk.txt"});
+        }
+    }
+}
+
+TEST(DurableFile, ASideFileTakesAFreeNameOnlyWhenAskedTo) {
+    qz::test::TempFolder dir;
+    const std::string path = (dir / "Lista.db").string();
+    const std::string side = qz::os::SidePathFor(path);
+    EXPECT_EQ(fs::path(side).parent_path(), fs::path(path).parent_path());
+    EXPECT_NE(side, qz::os::SidePathFor(path));
+    std::ofstream(side) << "nowa";
+    ASSERT_TRUE(qz::os::PlaceSideFile(side, path, qz::os::Placing::OnlyIfFree));
+    EXPECT_EQ(ReadAll(path), "nowa");
+
+    // The name is held now: a second side file does not take it and is removed.
+    const std::string second = qz::os::SidePathFor(path);
+    std::ofstream(second) << "druga";
+    errno = 0;
+    EXPECT_FALSE(qz::os::PlaceSideFile(second, path, qz::os::Placing::OnlyIfFree));
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_EQ(ReadAll(path), "nowa");
+    EXPECT_EQ(Files(dir.Path()), std::vector<std::string>{"Lista.db"});
 }
 
 }  // namespace
