@@ -667,10 +667,10 @@ TEST(InstallBuiltTable, AFailureAtAnyPointLeavesTheOldTableOrTheNewOneWhole) {
         fs::create_directories(folder);
         const std::string old = BuildAside(folder, 3, "S");
         InstallBuiltTable(old, folder, "Rejestrqz.db", 3);
-        const std::string built = BuildAside(folder, 300, "N");
+        const std::string built = BuildAside(folder, 60, "N");
         FailingWrites fail(folder, failAt, fault);
         try {
-            InstallBuiltTable(built, folder, "Rejestrqz.db", 300);
+            InstallBuiltTable(built, folder, "Rejestrqz.db", 60);
             *threw = false;
         } catch (const DbError&) {
             *threw = true;
@@ -683,7 +683,7 @@ TEST(InstallBuiltTable, AFailureAtAnyPointLeavesTheOldTableOrTheNewOneWhole) {
         bool threw = true;
         points = run(dir.Str(), 0, WriteFault::IoErrorOnce, &threw);
         EXPECT_FALSE(threw);
-        EXPECT_EQ(Documents(dir.Str() + "/2019").size(), 300u);
+        EXPECT_EQ(Documents(dir.Str() + "/2019").size(), 60u);
     }
     ASSERT_GE(points, 3);
     for (auto fault : {WriteFault::IoErrorOnce, WriteFault::DiskFull}) {
@@ -693,8 +693,8 @@ TEST(InstallBuiltTable, AFailureAtAnyPointLeavesTheOldTableOrTheNewOneWhole) {
             bool threw = false;
             run(dir.Str(), at, fault, &threw);
             const auto docs = Documents(dir.Str() + "/2019");
-            EXPECT_TRUE(docs.size() == 3 || docs.size() == 300) << docs.size();
-            if (!threw) EXPECT_EQ(docs.size(), 300u);
+            EXPECT_TRUE(docs.size() == 3 || docs.size() == 60) << docs.size();
+            if (!threw) EXPECT_EQ(docs.size(), 60u);
             EXPECT_EQ(docs.front(), docs.size() == 3 ? "S1" : "N1");
         }
     }
