@@ -13,7 +13,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpressionValidator>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -257,11 +256,13 @@ void TOUstawaH::FormCreate() {
 QWidget* TOUstawaH::BuildFirstTab() {
     auto* page = new QWidget(GrupaZakladek);
     auto* v = new QVBoxLayout(page);
-    auto* numeric = new QRegularExpressionValidator(QRegularExpression("[0-9,\\-]*"), page);
+    // A rate or an amount keeps every character as typed, so that the field takes
+    // back what it shows ("1 234,50") and a point typed for the decimal comma
+    // ("8.5", the keypad's point): its exit reads the text as every typed amount
+    // is read and refuses, with its word, a text that is no number ("12a").
     auto edit = [&](const char* field, QWidget* parent, bool readOnly = false) {
         auto* e = new QLineEdit(parent);
         e->setObjectName(QString("cxE") + field);
-        e->setValidator(numeric);
         e->setReadOnly(readOnly);
         e->setMaximumWidth(110);
         if (!readOnly) {

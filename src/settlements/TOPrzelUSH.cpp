@@ -265,8 +265,9 @@ TOPrzelUSH::TOPrzelUSH(QWidget* parent) : SlipWindow("dxMemPrzel", parent) {
         if (name == "RACHURZSK" || name == "RACHZLEC") e->setInputMask(QString::fromUtf8(kAccountMask));
         else if (name == "ROK") qz::ui::SetInputRule(e, DigitsAnd(""));
         else if (name == "NIPZLEC") qz::ui::SetInputRule(e, DigitsAnd("-"));
-        else if (name == "KWOTARZEL") qz::ui::SetInputRule(e, DigitsAnd(",-"));
-        else qz::ui::SetCapitals(e);
+        // The amount keeps every character as typed ("1234.50", the keypad's point):
+        // "&Drukuj" reads it as every typed amount is read, or refuses it with its word.
+        else if (name != "KWOTARZEL") qz::ui::SetCapitals(e);
         edits_.push_back({name, e});
         addRow(f.caption, e);
     }

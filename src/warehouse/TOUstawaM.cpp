@@ -152,7 +152,11 @@ TOUstawaM::TOUstawaM(QWidget* parent) : QDialog(parent) {
 
     auto* page = new QWidget(GrupaZakladek);
     auto* form = new QFormLayout(page);
-    auto* numeric = new QRegularExpressionValidator(QRegularExpression("[0-9,\\-]*"), page);
+    // The number of copies takes digits, "," and "-"; a rate and the cost percent
+    // keep every character as typed, so that a point typed for the decimal comma
+    // ("8.5", the keypad's point) stays: the field's exit reads the text as every
+    // typed amount is read and refuses, with its word, a text that is no number.
+    auto* copies = new QRegularExpressionValidator(QRegularExpression("[0-9,\\-]*"), page);
     const std::pair<const char*, const char*> fields[] = {
         {"Stawka podstawowa:", "STVAT22"}, {"Stawka obniżona", "STVAT07"},
         {"Stawka dodatkowa 1 RR", "STVAT05"}, {"Stawka dodatkowa 2", "STVAT03"},
@@ -162,9 +166,9 @@ TOUstawaM::TOUstawaM(QWidget* parent) : QDialog(parent) {
     for (const auto& [label, field] : fields) {
         auto* e = new QLineEdit(page);
         e->setObjectName(QString("cxE") + field);
-        e->setValidator(numeric);
         e->setMaximumWidth(110);
         const std::string f = field;
+        if (f == "Kopie") e->setValidator(copies);
         if (f == "STVAT00" || f == "STVATZW") {
             e->setReadOnly(true);
             e->setFocusPolicy(Qt::NoFocus);

@@ -21,7 +21,9 @@
 #include "platform/ui/InputRules.h"
 #include "platform/ui/UiTestSupport.h"
 #include "shared/JournalPages.h"
+#include "support/EntryRoads.h"
 #include "support/QtApp.h"
+#include "support/Roads.h"
 #include "support/ScriptedUi.h"
 #include "support/TypedTexts.h"
 #include "support/WheelTurn.h"
@@ -470,6 +472,85 @@ TEST_F(Settings, ScaleAmountsShowInTheAmountFormAndAreTakenBackAsShown) {
     EXPECT_DOUBLE_EQ(s.FieldByName("ULGAPOD12X").AsDouble(), 1234.5);
     EXPECT_DOUBLE_EQ(s.FieldByName("PROG1").AsDouble(), 44490);
     EXPECT_DOUBLE_EQ(s.FieldByName("PROG2").AsDouble(), 85528);
+}
+
+// Every amount and rate the form shows takes back what it shows and what an
+// amount is typed as: the bounds and the reduction "1234.50", "1234,50",
+// "1 234,50", the keypad's point, or edited in place from "1 234,75"; a rate
+// "8.5" or "8,5" or "8" edited to "8.5". Each field is left by Tab and the form
+// closed by a click on "Zakończ". A text no number reads ("12a") is said and
+// the table keeps its value.
+TEST_F(Settings, AmountsAndRatesTakeWhatTheyShowAndAPointAsTheDecimalComma) {
+    Year(2024);  // all three brackets shown, no bound set by the year
+    qz::ui::KeyboardRules::Install(*qApp);
+    const std::vector<std::string> amounts = {"PROG1", "PROG2", "ULGAPOD12X"};
+    const std::vector<std::string> rates = {"STCIT", "STVAT22", "STVAT07", "STVAT05", "STVAT03", "PROC1", "PROC2", "PROC3"};
+    const auto store = [&](const std::vector<std::string>& fields, double v) {
+        qz::companies::SettingsTables t;
+        qz::companies::OpenSettings(t, qz::core::Ctx());
+        for (const std::string& f : fields) {
+            Table& table = f.starts_with("PRO") || f == "ULGAPOD12X" ? t.scale : t.params;
+            table.Edit();
+            table.SetField(f, Value(v));
+            table.Post();
+        }
+        qz::companies::CloseSettings(t, qz::core::Ctx());
+    };
+    const auto stored = [&](const std::string& f) {
+        Table t;
+        if (f.starts_with("PRO") || f == "ULGAPOD12X") {
+            t.Open(root.rq + "-PARAM-", "Skalapodqz.db");
+            EXPECT_TRUE(t.FindKey({Value("2024")}));
+        } else {
+            t.Open(folder, files::YearParams);
+        }
+        return t.FieldByName(f).AsDouble();
+    };
+    // Each road with the value the fields hold before it (3: typed over).
+    const std::pair<qz::test::EntryRoad, double> amountRoads[] = {
+        {qz::test::TypedOver("1234.50"), 3}, {qz::test::TypedOver("1234,50"), 3},
+        {qz::test::TypedOver("1 234,50"), 3}, {qz::test::TypedOnKeypad("1234.50"), 3},
+        {qz::test::EditedAtEnd(2, "50"), 1234.75}};
+    const std::pair<qz::test::EntryRoad, double> rateRoads[] = {
+        {qz::test::TypedOver("8.5"), 3},         {qz::test::TypedOver("8,5"), 3},
+        {qz::test::TypedOnKeypad("8.5"), 3},     {qz::test::EditedAtEnd(0, ".5"), 8}};
+    const auto walk = [&](const std::vector<std::string>& fields, const qz::test::EntryRoad& road, double before,
+                          double after) {
+        SCOPED_TRACE(road.name);
+        store(fields, before);
+        {
+            qz::test::ScriptedMessages m;  // none expected
+            qz::companies::TOUstawaH form(nullptr);
+            qz::test::ShowActive(form);
+            for (const std::string& f : fields) {
+                road.enter(form.edits.at(f));
+                qz::test::PressTab();
+            }
+            qz::test::ClickAsTheMouseDoes(form.ZakonczBtn);
+        }
+        for (const std::string& f : fields) EXPECT_DOUBLE_EQ(stored(f), after) << f;
+    };
+    for (const auto& [road, before] : amountRoads) walk(amounts, road, before, 1234.5);
+    for (const auto& [road, before] : rateRoads) walk(rates, road, before, 8.5);
+
+    std::vector<std::string> all = amounts;
+    all.insert(all.end(), rates.begin(), rates.end());
+    store(all, 7);
+    {
+        qz::test::ScriptedMessages m;
+        qz::companies::TOUstawaH form(nullptr);
+        qz::test::ShowActive(form);
+        for (const std::string& f : all) {
+            SCOPED_TRACE(f);
+            m.ExpectContaining(MessageKind::WarningOk, "Wpisana wartość \"12a\" nie jest liczbą.");
+            qz::test::TypedOver("12a").enter(form.edits.at(f));
+            qz::test::PressTab();
+            EXPECT_TRUE(m.Verify());
+            EXPECT_EQ(QApplication::focusWidget(), form.edits.at(f));
+        }
+        qz::test::ClickAsTheMouseDoes(form.ZakonczBtn);
+    }
+    for (const std::string& f : all) EXPECT_DOUBLE_EQ(stored(f), 7) << f;
 }
 
 // Up walks the rate and scale fields back along their fixed chain; the tax

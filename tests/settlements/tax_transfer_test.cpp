@@ -20,6 +20,8 @@
 #include "settlements/TOPrzelUSH.h"
 #include "support/QtApp.h"
 #include "platform/ui/UiTestSupport.h"
+#include "platform/ui/InputRules.h"
+#include "support/EntryRoads.h"
 #include "support/Roads.h"
 #include "support/ScriptedUi.h"
 
@@ -198,6 +200,49 @@ TEST_F(TaxTransfer, UnreadableOrNonPositiveAmountPrintsNothing) {
     qz::report::Report::SetPreviewHook({});
     EXPECT_EQ(previews, 1);
     EXPECT_DOUBLE_EQ(form.Record().FieldByName("KWOTARZEL").AsFloat(), 500.0);
+}
+
+// The amount typed with a point (main keyboard or keypad) or edited in place from
+// what the form shows prints as the amount it shows, on both parts of the sheet; a
+// text no amount reads ("12a") is said and prints nothing.
+TEST_F(TaxTransfer, TheAmountTakesAPointAsTheDecimalComma) {
+    WriteHandOff(3);
+    qz::ui::KeyboardRules::Install(*qApp);
+    const qz::test::EntryRoad roads[] = {qz::test::TypedOver("1234.50"), qz::test::TypedOnKeypad("1234.50"),
+                                         qz::test::TypedOver("1 234,50"), qz::test::EditedAtEnd(4, "4.50")};
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        TOPrzelUSH form;
+        ASSERT_TRUE(form.Loaded());
+        qz::test::ShowActive(form);
+        road.enter(form.Edit("KWOTARZEL"));
+        qz::test::PressTab();
+        std::vector<qz::report::Document> shown;
+        qz::report::Report::SetPreviewHook([&](const qz::report::Document& d, QWidget*) { shown.push_back(d); });
+        qz::test::ClickAsTheMouseDoes(form.Drukuj);
+        qz::report::Report::SetPreviewHook({});
+        ASSERT_EQ(shown.size(), 1u);
+        const auto texts = shown[0].pages.at(0).Texts();
+        EXPECT_EQ(std::count(texts.begin(), texts.end(), "1 234,50"), 2);
+        EXPECT_DOUBLE_EQ(form.Record().FieldByName("KWOTARZEL").AsFloat(), 1234.5);
+        form.close();
+    }
+    TOPrzelUSH form;
+    ASSERT_TRUE(form.Loaded());
+    qz::test::ShowActive(form);
+    qz::test::TypedOver("12a").enter(form.Edit("KWOTARZEL"));
+    int previews = 0;
+    qz::report::Report::SetPreviewHook([&](const qz::report::Document&, QWidget*) { ++previews; });
+    {
+        qz::test::ScriptedMessages messages;
+        messages.Expect(qz::ui::MessageKind::WarningOk, TaxTransferAmountCaption, TaxTransferAmountText("12a"));
+        qz::test::ClickAsTheMouseDoes(form.Drukuj);
+    }
+    qz::report::Report::SetPreviewHook({});
+    EXPECT_EQ(previews, 0);
+    EXPECT_EQ(QApplication::focusWidget(), form.Edit("KWOTARZEL"));
+    EXPECT_DOUBLE_EQ(form.Record().FieldByName("KWOTARZEL").AsFloat(), 1234.5);
+    form.close();
 }
 
 TEST_F(TaxTransfer, MissingHandOffFileClosesOnlyTheForm) {

@@ -22,6 +22,8 @@
 #include "platform/os/Launch.h"
 #include "platform/ui/WindowFit.h"
 #include "support/AltLetters.h"
+#include "platform/ui/InputRules.h"
+#include "support/EntryRoads.h"
 #include "support/GridWidths.h"
 #include "support/Roads.h"
 #include "support/RowMarks.h"
@@ -317,6 +319,72 @@ TEST_F(MagCatalogue, SettingsFieldsAndClosing) {
     EXPECT_EQ(c.PricesGross, 1);
     EXPECT_EQ(c.MonthlyRegisterNumbering, "0");
     EXPECT_EQ(Rates(2019)[0], 21);
+}
+
+// The rates and the cost percent take what they show and what an amount is typed
+// as: "8.5", "8,5", the keypad's point, "8" edited to "8.5"; the percent also
+// "1234.50", "1234,50" and "1 234,50". Each field is left by Tab and the form
+// closed by a click on "Zamknij". A text no number reads ("12a") is said and the
+// table keeps its value.
+TEST_F(MagCatalogue, SettingsTakeWhatTheyShowAndAPointAsTheDecimalComma) {
+    OpenYear(3, "1");
+    qz::ui::KeyboardRules::Install(*qApp);
+    const std::vector<std::string> rates = {"STVAT22", "STVAT07", "STVAT05", "STVAT03", "PROCKOSZT"};
+    const auto param = [&](const std::function<void(Table&)>& use) {
+        Table p;
+        p.Open(Year("WZOR", 2019).string(), "Param.db");
+        ASSERT_TRUE(p.FindKey({Value("2019")}));
+        use(p);
+    };
+    const auto store = [&](const std::vector<std::string>& fields, double v) {
+        param([&](Table& p) {
+            p.Edit();
+            for (const std::string& f : fields) p.SetField(f, Value(v));
+            p.Post();
+        });
+    };
+    const auto walk = [&](const std::vector<std::string>& fields, const qz::test::EntryRoad& road, double before,
+                          double after) {
+        SCOPED_TRACE(road.name);
+        store(fields, before);
+        {
+            qz::test::ScriptedMessages messages;  // none expected
+            TOUstawaM form;
+            qz::test::ShowActive(form);
+            for (const std::string& f : fields) {
+                road.enter(form.edits.at(f));
+                qz::test::PressTab();
+            }
+            qz::test::ClickAsTheMouseDoes(form.Zamknij);
+        }
+        param([&](Table& p) {
+            for (const std::string& f : fields) EXPECT_DOUBLE_EQ(p.FieldByName(f).AsDouble(), after) << f;
+        });
+    };
+    for (const auto& [road, before] : {std::pair{qz::test::TypedOver("8.5"), 3.0}, {qz::test::TypedOver("8,5"), 3.0},
+                                       {qz::test::TypedOnKeypad("8.5"), 3.0}, {qz::test::EditedAtEnd(0, ".5"), 8.0}})
+        walk(rates, road, before, 8.5);
+    for (const char* typed : {"1234.50", "1234,50", "1 234,50"}) walk({"PROCKOSZT"}, qz::test::TypedOver(typed), 3, 1234.5);
+    walk({"PROCKOSZT"}, qz::test::TypedOnKeypad("1234.50"), 3, 1234.5);
+
+    store(rates, 7);
+    {
+        qz::test::ScriptedMessages messages;
+        TOUstawaM form;
+        qz::test::ShowActive(form);
+        for (const std::string& f : rates) {
+            SCOPED_TRACE(f);
+            messages.ExpectContaining(MessageKind::WarningOk, "Wpisana wartość < 12a > nie jest liczbą.");
+            qz::test::TypedOver("12a").enter(form.edits.at(f));
+            qz::test::PressTab();
+            EXPECT_TRUE(messages.Verify());
+            EXPECT_EQ(QApplication::focusWidget(), form.edits.at(f));
+        }
+        qz::test::ClickAsTheMouseDoes(form.Zamknij);
+    }
+    param([&](Table& p) {
+        for (const std::string& f : rates) EXPECT_DOUBLE_EQ(p.FieldByName(f).AsDouble(), 7) << f;
+    });
 }
 
 TEST_F(MagCatalogue, ExtraCommandsOnlyFromTheMainWindowAndStockCommandsWaitForTheAnalytics) {
