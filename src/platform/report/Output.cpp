@@ -296,6 +296,10 @@ bool DialogPrintPort::Print(const Document& doc, QWidget* parent) {
     QPrintDialog dialog(&printer, parent);
     dialog.setMinMax(1, static_cast<int>(doc.pages.size()));
     if (dialog.exec() != QDialog::Accepted) return false;
+    return PrintAsChosen(doc, printer);
+}
+
+bool PrintAsChosen(const Document& doc, QPrinter& printer) {
     int from = 1, to = 0;
     if (printer.printRange() == QPrinter::PageRange) {
         from = printer.fromPage();

@@ -49,6 +49,10 @@ public:
     bool Print(const Document& doc, QWidget* parent) override;
 };
 
+// What the dialog's port does once the print dialog is accepted: prints the pages
+// the dialog chose, and tells the operator when a file could not be written.
+bool PrintAsChosen(const Document& doc, QPrinter& printer);
+
 PrintPort& CurrentPrintPort();
 void SetPrintPort(std::shared_ptr<PrintPort> port);  // null restores the dialog
 

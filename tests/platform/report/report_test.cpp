@@ -607,6 +607,15 @@ TEST(ReportOutputOnAFailingDisk, PdfCsvAndPrintingToAFileAreWholeOrTheOlderFileS
                                       [](const std::string& path) { return PdfReadsToTheEnd(path, 1); }};
     EXPECT_GE(qz::test::ExpectWholeOrKeptAtEveryPoint(tmp.Path(), "wydruk.pdf", printed), 4);
     qz::test::ExpectRefusedWhereNoFileCanBe(tmp.Path(), ".pdf", printed);
+
+    // After the print dialog, a file that could not be written is told.
+    const std::string bad = (tmp / "brak" / "wydruk.pdf").string();
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(bad));
+    qz::test::ScriptedMessages messages;
+    messages.Expect(qz::ui::MessageKind::WarningOk, "Uwaga !", "Nie można zapisać pliku : " + bad);
+    EXPECT_FALSE(PrintAsChosen(doc, printer));
 }
 
 TEST(ReportOutput, PreviewPagesZoomsAndExports) {
