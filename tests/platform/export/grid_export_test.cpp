@@ -276,12 +276,12 @@ TEST(GridExportOnAFailingDisk, XlsxIsReadBackWholeOrTheOlderFileStays) {
     ASSERT_TRUE(WriteXlsx(t, (ref / "r.xlsx").string(), "Rejestry"));
     const std::string expected = ReadXlsx(ref / "r.xlsx");
     ASSERT_NE(expected.find("1000\tZapłata za FV/999/2019 – Łódź\t999249.75\n"), std::string::npos) << expected;
-    // (a workbook of other bytes is not read at all: the same cells take the same size)
-    const std::size_t size = std::filesystem::file_size(ref / "r.xlsx");
+    // (what is not a zip at all, as the older file, is not read)
     const qz::test::SavedFile file{[&](const std::string& path) { return WriteXlsx(t, path, "Rejestry"); },
                                    [&](const std::string& path) {
-                                       return std::filesystem::file_size(path) == size && ReadXlsx(path) == expected;
+                                       return qz::test::FileBytes(path).starts_with("PK") && ReadXlsx(path) == expected;
                                    }};
+    const std::size_t size = std::filesystem::file_size(ref / "r.xlsx");
     EXPECT_GE(qz::test::ExpectWholeOrKeptAtEveryPoint(tmp.Path(), "REJESTRY.xlsx", file), 3);
     std::vector<std::size_t> limits{0, 100};
     for (std::size_t limit = 512; limit < size + 2048; limit += size / 16) limits.push_back(limit);
