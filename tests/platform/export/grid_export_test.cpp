@@ -6,11 +6,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 
 #include "platform/export/GridExport.h"
+#include "platform/export/ZipCheck.h"
 #include "platform/os/Launch.h"
 #include "platform/ui/Grid.h"
 #include "support/SavedFiles.h"
@@ -287,6 +289,31 @@ TEST(GridExportOnAFailingDisk, XlsxIsReadBackWholeOrTheOlderFileStays) {
     for (std::size_t limit = 512; limit < size + 2048; limit += size / 16) limits.push_back(limit);
     qz::test::ExpectWholeOrKeptUnderSizeLimits(tmp.Path(), "REJESTRY.xlsx", file, limits);
     qz::test::ExpectRefusedWhereNoFileCanBe(tmp.Path(), ".xlsx", file);
+}
+
+// The read-back of a written workbook: whole, it passes; cut anywhere, or with a
+// piece lost anywhere, it does not.
+TEST(GridExport, AWorkbookCutOrDamagedAnywhereIsNotTakenForWhole) {
+    qz::test::TempFolder tmp;
+    ASSERT_TRUE(WriteXlsx(ManyRows(300), (tmp / "r.xlsx").string(), "Rejestry"));
+    const std::string good = ReadFile(tmp / "r.xlsx");
+    std::vector<std::string> names;
+    EXPECT_TRUE(ZipIsWhole(good, nullptr, [&](const std::string& name, std::string_view) {
+        names.push_back(name);
+        return true;
+    }));
+    EXPECT_NE(std::find(names.begin(), names.end(), "xl/worksheets/sheet1.xml"), names.end());
+    for (std::size_t at = 0; at < good.size(); at += good.size() / 97 + 1) {
+        SCOPED_TRACE(at);
+        EXPECT_FALSE(ZipIsWhole(std::string_view(good).substr(0, at)));
+        // 64 bytes lost in writing, the file as long as it should be
+        std::string lost = good;
+        lost.erase(at, 64);
+        lost.append(64, '\0');
+        std::string why;
+        EXPECT_FALSE(ZipIsWhole(lost, &why));
+        EXPECT_FALSE(why.empty());
+    }
 }
 
 // The exports upper-case the name chosen in the save dialog, which asked only
