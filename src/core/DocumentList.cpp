@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "core/SharedProcedures.h"
+#include "platform/export/GridExport.h"
 #include "platform/os/Launch.h"
 #include "platform/os/Paths.h"
 #include "platform/os/Text.h"
@@ -345,12 +346,7 @@ std::string PostedDocumentsCsvPath(const WorkingContext& c) {
 }
 
 std::string UpperCaseBaseName(const std::string& path) {
-    const std::filesystem::path p(path);
-    const std::string stem = p.stem().string();
-    const std::string ext = p.extension().string();
-    const std::filesystem::path parent = p.parent_path();
-    const std::string name = qz::os::UpperCase(stem) + ext;
-    return parent.empty() ? name : (parent / name).string();
+    return qz::xport::UpperCasedExportName(path, qz::xport::ExportCase::BaseName);
 }
 
 bool ExportPostedDocumentsCsv(ClientDataSet& reg, ClientDataSet& entries, WorkingContext& c) {

@@ -554,14 +554,14 @@ void DocumentListPanel::SpreadsheetExport(bool notes, bool xlsx) {
     req.filter = xlsx ? "Nazwa pliku|*.xlsx" : "Nazwa pliku|*.xls";
     const auto chosen = qz::ui::Dialogs().SaveFile(req);
     if (!chosen) return;
-    const std::string name = UpperCaseBaseName(*chosen);
     // The level in view, all its rows in the order shown.
     GridView* grid = notes ? gridNotes_ : qobject_cast<GridView*>(levels_->currentWidget());
     if (!grid) grid = gridMaster_;
     const auto table = qz::xport::TableFromGrid(*grid);
-    std::string error;
-    if (!qz::xport::ExportGrid(table, name, xlsx ? qz::xport::GridFormat::Xlsx : qz::xport::GridFormat::Xls, {},
-                               &error))
+    std::string name, error;
+    if (qz::xport::ExportToChosenFile(table, *chosen, qz::xport::ExportCase::BaseName,
+                                      xlsx ? qz::xport::GridFormat::Xlsx : qz::xport::GridFormat::Xls, {}, &name,
+                                      &error) == qz::xport::ExportOutcome::Failed)
         ShowInformation("Uwaga !", "Wystąpił błąd przy tworzeniu zbioru : " + *chosen);
 }
 

@@ -289,17 +289,16 @@ std::optional<std::string> ExportChartView(const GridTable& table, bool xls, boo
     req.defaultExtension = xls ? "XLS" : "xlsx";
     const auto chosen = qz::ui::Dialogs().SaveFile(req);
     if (!chosen) return std::nullopt;
-    std::filesystem::path p(*chosen);
-    const std::string path = (p.parent_path() / qz::os::UpperCase(p.filename().string())).string();
-    std::string error;
-    const bool ok = xls ? qz::xport::WriteXls(table, path, "Konta", &error)
-                        : qz::xport::WriteXlsx(table, path, "Konta", &error);
+    qz::xport::ExportOptions options;
+    options.sheetName = "Konta";
+    std::string path, error;
     // Only a file written completely is opened for the operator.
-    if (!ok) {
+    const auto outcome =
+        qz::xport::ExportToChosenFile(table, *chosen, qz::xport::ExportCase::WholeName,
+                                      xls ? qz::xport::GridFormat::Xls : qz::xport::GridFormat::Xlsx, options, &path, &error);
+    if (outcome == qz::xport::ExportOutcome::Failed)
         qz::core::ShowWarning("Uwaga !", "Wystąpił błąd przy tworzeniu zbioru : " + path);
-        return std::nullopt;
-    }
-    qz::os::OpenDocument(path);
+    if (outcome != qz::xport::ExportOutcome::Written) return std::nullopt;
     return path;
 }
 

@@ -368,8 +368,6 @@ void TFirmyORAH::ExportClick(bool xls) {
     req.filter = exportFilter_;
     const auto chosen = qz::ui::Dialogs().SaveFile(req);
     if (!chosen) return restore();
-    const std::filesystem::path p(*chosen);
-    const std::string path = (p.parent_path() / qz::os::UpperCase(p.filename().string())).string();
     qz::xport::GridTable table;
     if (exportSource_ == 1 && backstage_) table = qz::xport::TableFromView(*backstage_->EntriesGrid);
     else if (exportSource_ == 2 && backstage_) table = backstage_->PivotTable();   // every row, unfolded
@@ -378,8 +376,10 @@ void TFirmyORAH::ExportClick(bool xls) {
     qz::xport::ExportOptions options;
     options.sheetName = "Kontrahenci";
     // The file is opened only when it was written completely.
-    if (!qz::xport::ExportGrid(table, path, xls ? qz::xport::GridFormat::Xls : qz::xport::GridFormat::Xlsx, options,
-                               &error))
+    std::string path;
+    if (qz::xport::ExportToChosenFile(table, *chosen, qz::xport::ExportCase::WholeName,
+                                      xls ? qz::xport::GridFormat::Xls : qz::xport::GridFormat::Xlsx, options, &path,
+                                      &error) == qz::xport::ExportOutcome::Failed)
         qz::ui::Messages().Show(MessageKind::InformationOk, "Uwaga !",
                                 "Wystąpił błąd przy tworzeniu zbioru : " + path);
     restore();

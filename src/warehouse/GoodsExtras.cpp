@@ -433,17 +433,15 @@ bool ExportGoodsView(const qz::xport::GridTable& table, bool xls) {
     req.defaultExtension = xls ? "xls" : "xlsx";
     const auto chosen = qz::ui::Dialogs().SaveFile(req);
     if (!chosen) return false;
-    const std::filesystem::path p(*chosen);
-    const std::string path = (p.parent_path() / qz::os::UpperCase(p.filename().string())).string();
     qz::xport::ExportOptions options;
     options.sheetName = "KontaMag";
-    std::string error;
-    if (!qz::xport::ExportGrid(table, path, xls ? qz::xport::GridFormat::Xls : qz::xport::GridFormat::Xlsx, options,
-                               &error)) {
+    std::string path, error;
+    const auto outcome =
+        qz::xport::ExportToChosenFile(table, *chosen, qz::xport::ExportCase::WholeName,
+                                      xls ? qz::xport::GridFormat::Xls : qz::xport::GridFormat::Xlsx, options, &path, &error);
+    if (outcome == qz::xport::ExportOutcome::Failed)
         qz::core::ShowWarning("Uwaga !", "Wystąpił błąd przy tworzeniu zbioru : " + path);
-        return false;
-    }
-    return true;
+    return outcome == qz::xport::ExportOutcome::Written;
 }
 
 }  // namespace qz::warehouse

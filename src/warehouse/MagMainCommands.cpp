@@ -152,16 +152,12 @@ void ExportGridFile(QWidget* window, const char* proposed, bool xlsx) {
     }
     const auto chosen = qz::ui::Dialogs().SaveFile(r);
     if (!chosen) return;
-    const std::string path = qz::core::UpperCaseBaseName(*chosen);
-    std::string error;
-    qz::xport::ExportOptions options;
-    options.openAfter = false;  // opened below, written or not
-    const bool written = qz::xport::ExportGrid(ShownDocumentGridTable(*window), path,
-                                               xlsx ? qz::xport::GridFormat::Xlsx : qz::xport::GridFormat::Xls, options,
-                                               &error);
-    // The file is handed to the shell either way; a failure is told after it.
-    qz::os::OpenDocument(path);
-    if (!written) ShowInformation("Uwaga !", "Wystąpił błąd przy tworzeniu zbioru : " + path);
+    std::string path, error;
+    // Only a file written whole is handed to the shell; a failure is told.
+    if (qz::xport::ExportToChosenFile(ShownDocumentGridTable(*window), *chosen, qz::xport::ExportCase::BaseName,
+                                      xlsx ? qz::xport::GridFormat::Xlsx : qz::xport::GridFormat::Xls, {}, &path,
+                                      &error) == qz::xport::ExportOutcome::Failed)
+        ShowInformation("Uwaga !", "Wystąpił błąd przy tworzeniu zbioru : " + path);
 }
 
 }  // namespace

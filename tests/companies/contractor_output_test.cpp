@@ -29,7 +29,9 @@
 #include "shared/ContractorOutput.h"
 #include "shared/ContractorRegister.h"
 #include "shared/DateRangeDialog.h"
+#include "support/FailingWrites.h"
 #include "support/QtApp.h"
+#include "support/SavedFiles.h"
 #include "support/ScriptedUi.h"
 
 using namespace qz::shared;
@@ -238,6 +240,22 @@ TEST(ContractorOutput, ListExportCarriesTheAddressColumns) {
     messages.Expect(MessageKind::InformationOk, "Uwaga !",
                     "Wystąpił błąd przy tworzeniu zbioru : " + docs + "/brak/LISTA.XLSX");
     r.form->ExportClick(false);
+    EXPECT_EQ(opened.paths.size(), 2u);
+
+    // Another file under the upper-cased name is replaced only after a question;
+    // a failing disk keeps the older file, is said, and opens nothing.
+    const std::string older = qz::test::FileBytes(docs + "/LISTA.XLS");
+    dialogs.ExpectSaveFile(docs + "/lista.xls");
+    messages.ExpectContaining(MessageKind::WarningYesNo, "LISTA.XLS", false);
+    r.form->ExportClick(true);
+    {
+        qz::test::FailingWrites full(docs, 1, qz::test::WriteFault::DiskFull);
+        dialogs.ExpectSaveFile(docs + "/LISTA.XLS");
+        messages.Expect(MessageKind::InformationOk, "Uwaga !",
+                        "Wystąpił błąd przy tworzeniu zbioru : " + docs + "/LISTA.XLS");
+        r.form->ExportClick(true);
+    }
+    EXPECT_EQ(qz::test::FileBytes(docs + "/LISTA.XLS"), older);
     EXPECT_EQ(opened.paths.size(), 2u);
 }
 

@@ -18,7 +18,10 @@
 #include "platform/ui/Grid.h"
 #include "support/QtApp.h"
 #include "platform/os/Launch.h"
+#include "platform/os/Paths.h"
+#include "support/FailingWrites.h"
 #include "support/GridWidths.h"
+#include "support/SavedFiles.h"
 #include "support/ScriptedUi.h"
 
 using namespace qz::core;
@@ -93,6 +96,46 @@ TEST_F(DocListWindow, ListsTheMonthSearchesAndWritesAScreenshot) {
     const QString png = QCoreApplication::applicationDirPath() + "/doclist_main_window.png";
     ASSERT_TRUE(frame.grab().save(png));
     frame.hide();
+}
+
+// The list's spreadsheet export: written under the upper-cased base name and
+// opened; another file under that name is replaced only after a question; a
+// failing disk keeps the older file, is said, and opens nothing.
+TEST_F(DocListWindow, SpreadsheetExportReplacesAnOlderFileOnlyWhenWrittenWhole) {
+    qz::test::EnsureApplication();
+    Ctx().CurrentCompanySymbol = "WZOR";
+    Add({{1, "10-03-00001", "2019-03-05", 1, 1, "+", 1230, "Sprzedaż towarów", "KOWALSKI", "FV 1203/2019",
+          "2019-03-05", 1000, 230}});
+    qz::test::ScriptedMessages messages;
+    qz::test::ScriptedDialogs dialogs;
+    TfrmMain frame(false);
+    DocumentListPanel* list = InstallDocumentList(frame);
+    list->FilterDocumentsToMonth();
+    std::vector<std::string> opened;
+    auto previous = qz::os::SetOpenHook([&](const std::string& url) {
+        opened.push_back(url);
+        return true;
+    });
+    const std::string folder = qz::os::JoinPath(Ctx().RqRootFolder, "Dokumenty");
+    std::filesystem::create_directories(folder);
+    const std::string written = folder + "/REJESTRY.xls";
+    dialogs.ExpectSaveFile(folder + "/rejestry.xls");
+    list->PopExcelOldClick();
+    ASSERT_TRUE(std::filesystem::exists(written));
+    const std::string older = qz::test::FileBytes(written);
+
+    dialogs.ExpectSaveFile(folder + "/rejestry.xls");
+    messages.ExpectContaining(qz::ui::MessageKind::WarningYesNo, "REJESTRY.xls", false);
+    list->PopExcelOldClick();
+    {
+        qz::test::FailingWrites full(folder, 1, qz::test::WriteFault::DiskFull);
+        dialogs.ExpectSaveFile(written);
+        messages.Expect(qz::ui::MessageKind::InformationOk, "Uwaga !", "Wystąpił błąd przy tworzeniu zbioru : " + written);
+        list->PopExcelOldClick();
+    }
+    EXPECT_EQ(qz::test::FileBytes(written), older);
+    qz::os::SetOpenHook(previous);
+    EXPECT_EQ(opened, std::vector<std::string>{"file://" + written});
 }
 
 // At 1366x768 the footer's sums are shown whole (the bold sum is wider than the

@@ -10,6 +10,8 @@
 #include "documents/ChartBackstage.h"
 #include "platform/db/Table.h"
 #include "platform/os/Launch.h"
+#include "support/FailingWrites.h"
+#include "support/SavedFiles.h"
 #include "support/ScriptedUi.h"
 
 using namespace qz::documents;
@@ -115,6 +117,21 @@ TEST(ChartprintBackstage, ChartExportsToXlsxAndXlsAndReadsBack) {
     dialogs.ExpectSaveFile(y.rq + "Brak/konta.xlsx");
     messages.ExpectContaining(MessageKind::WarningOk, "Wystąpił błąd przy tworzeniu zbioru");
     EXPECT_FALSE(ExportChartView(table, false, false));
+    EXPECT_EQ(opened.paths.size(), 2u);
+
+    // Another file under the upper-cased name is replaced only after a question;
+    // a failing disk keeps the older file, is said, and opens nothing.
+    const std::string older = qz::test::FileBytes(*xls);
+    dialogs.ExpectSaveFile(y.rq + "Dokumenty/kontasynt.xls");
+    messages.ExpectContaining(MessageKind::WarningYesNo, "KONTASYNT.XLS", false);
+    EXPECT_FALSE(ExportChartView(table, true, true));
+    {
+        qz::test::FailingWrites full(y.rq + "Dokumenty", 1, qz::test::WriteFault::DiskFull);
+        dialogs.ExpectSaveFile(*xls);
+        messages.Expect(MessageKind::WarningOk, "Uwaga !", "Wystąpił błąd przy tworzeniu zbioru : " + *xls);
+        EXPECT_FALSE(ExportChartView(table, true, true));
+    }
+    EXPECT_EQ(qz::test::FileBytes(*xls), older);
     EXPECT_EQ(opened.paths.size(), 2u);
 }
 

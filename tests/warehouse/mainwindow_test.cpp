@@ -21,6 +21,8 @@
 
 #include "MagDocsFixture.h"
 #include "support/AltLetters.h"
+#include "support/FailingWrites.h"
+#include "support/SavedFiles.h"
 #include "core/Numbering.h"
 #include "platform/data/DataSetModel.h"
 #include "platform/ui/Grid.h"
@@ -504,6 +506,23 @@ TEST_F(MagWindow, AnalysisViewOfTheSavedYear) {
     }
     EXPECT_EQ(ShownDocumentGridTable(window).rows.size(), 2u);
     EXPECT_TRUE(std::filesystem::exists(folder + "/NOTY.xls"));
+    // Another file under the upper-cased name is replaced only after a question;
+    // a failing disk keeps the older file, is said, and the file is not opened.
+    {
+        const std::string older = qz::test::FileBytes(folder + "/NOTY.xls");
+        qz::test::ScriptedDialogs dialogs;
+        qz::test::ScriptedMessages messages;
+        dialogs.ExpectSaveFile(folder + "/noty.xls");
+        messages.ExpectContaining(MessageKind::WarningYesNo, "NOTY.xls", false);
+        window.Command("PopNotyExcelOld")->trigger();
+        dialogs.ExpectSaveFile(folder + "/NOTY.xls");
+        messages.Expect(MessageKind::InformationOk, "Uwaga !",
+                        "Wystąpił błąd przy tworzeniu zbioru : " + folder + "/NOTY.xls");
+        qz::test::FailingWrites full(folder, 1, qz::test::WriteFault::DiskFull);
+        window.Command("PopNotyExcelOld")->trigger();
+        full.Lift();
+        EXPECT_EQ(qz::test::FileBytes(folder + "/NOTY.xls"), older);
+    }
     qz::os::SetOpenHook(previous);
     EXPECT_EQ(opened.size(), 2u);
     removeLines->trigger();

@@ -39,7 +39,9 @@
 #include "shared/GusLookup.h"
 #include "support/HostileInput.h"
 #include "support/Roads.h"
+#include "support/FileSizeLimit.h"
 #include "support/RowMarks.h"
+#include "support/SavedFiles.h"
 #include "support/ScriptedUi.h"
 #include "warehouse/GoodsBackstage.h"
 #include "warehouse/GoodsExtras.h"
@@ -1085,6 +1087,27 @@ TEST_F(MagService, GoodsImportLinesReport180AndExport) {
         written + "'");
     for (const char* text : {"Ilość Przychód", "Rozchód", "20-01-00001-PZ", "10-01-00001-WZ"})
         EXPECT_NE(strings.find(text), std::string::npos) << text;
+
+    // Another file under the upper-cased name is replaced only after a question;
+    // a failing disk keeps the older file, is said, and opens nothing.
+    const std::string older = qz::test::FileBytes(written);
+    const auto before = qz::os::SetOpenHook([&](const std::string& url) {
+        opened.push_back(url);
+        return true;
+    });
+    {
+        qz::test::ScriptedMessages m;
+        d.ExpectSaveFile(out);
+        m.ExpectContaining(MessageKind::WarningYesNo, "KONTAMAG.XLSX", false);
+        EXPECT_FALSE(ExportGoodsView(table, false));
+        d.ExpectSaveFile(written);
+        m.Expect(MessageKind::WarningOk, "Uwaga !", "Wystąpił błąd przy tworzeniu zbioru : " + written);
+        qz::test::FileSizeLimit full(0);
+        EXPECT_FALSE(ExportGoodsView(table, false));
+    }
+    qz::os::SetOpenHook(before);
+    EXPECT_EQ(qz::test::FileBytes(written), older);
+    EXPECT_EQ(opened.size(), 1u);
 }
 
 // Writes a goods row of another folder's Kontab.db as another program may have left

@@ -4,19 +4,25 @@
 #include <QHeaderView>
 #include <QTableView>
 #include <QTreeView>
+#include <QXmlStreamReader>
 
 #include <xlsxwriter.h>
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 #include "platform/export/XlsWriter.h"
+#include "platform/export/ZipCheck.h"
+#include "platform/os/DurableFile.h"
 #include "platform/os/Launch.h"
 #include "platform/os/NumberText.h"
 #include "platform/os/Text.h"
 #include "platform/ui/Grid.h"
+#include "platform/ui/MessagePort.h"
 
 namespace qz::xport {
 
@@ -128,11 +134,55 @@ GridFormat FormatForPath(const std::string& path) {
     return GridFormat::Csv;
 }
 
+namespace {
+
+// Cells the sheet of `table` holds: the captions and every cell with a number or a text.
+std::size_t CellCount(const GridTable& table) {
+    std::size_t count = table.captions.size();
+    for (const auto& row : table.rows)
+        for (const GridCell& cell : row) count += cell.numeric || !cell.text.empty();
+    return count;
+}
+
+// The workbook the library wrote, read back whole: every zip entry inflates to
+// its checksum, every part is well-formed XML, and the sheet holds every cell
+// written. The library's writes (of the file and of its own temporary files) are
+// buffered and a failed one can pass unreported: a part cut short or with a piece
+// lost still makes a zip whose checksums agree with what was lost.
+bool WorkbookIsWhole(const std::string& file, std::size_t cells, std::string* why) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream bytes;
+    if (in) bytes << in.rdbuf();
+    if (!in) {
+        *why = "cannot read back";
+        return false;
+    }
+    bool sheetSeen = false;
+    const bool whole = ZipIsWhole(bytes.view(), why, [&](const std::string& name, std::string_view content) {
+        if (!name.ends_with(".xml") && !name.ends_with(".rels")) return true;
+        QXmlStreamReader xml(QByteArray::fromRawData(content.data(), static_cast<qsizetype>(content.size())));
+        std::size_t found = 0;
+        while (!xml.atEnd())
+            if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("c")) ++found;
+        if (xml.hasError()) return false;
+        if (name != "xl/worksheets/sheet1.xml") return true;
+        sheetSeen = true;
+        return found == cells;
+    });
+    if (whole && !sheetSeen) *why = "no sheet";
+    return whole && sheetSeen;
+}
+
+}  // namespace
+
 bool WriteXlsx(const GridTable& table, const std::string& path, const std::string& sheetName, std::string* error) {
     // The library writes cell values and widths with printf: under a Polish
     // locale "1234,5" would make a number cell text Excel cannot read as one.
     const os::CNumbersInThread pointNumbers;
-    lxw_workbook* wb = workbook_new(path.c_str());
+    // Written beside the destination, checked whole, then put in its place: the
+    // older file stays as it was until the new one is complete.
+    const std::string side = os::SidePathFor(path);
+    lxw_workbook* wb = workbook_new(side.c_str());
     if (!wb) return Fail(error, "cannot create " + path);
     // Sheet names: at most 31 characters, none of []:*?/\ .
     std::string name = sheetName.empty() ? std::string("Arkusz1") : sheetName;
@@ -167,20 +217,22 @@ bool WriteXlsx(const GridTable& table, const std::string& path, const std::strin
     for (std::size_t c = 0; ws && err == LXW_NO_ERROR && c < widths.size(); ++c)
         worksheet_set_column(ws, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c), widths[c], nullptr);
     const lxw_error closeErr = workbook_close(wb);  // frees the workbook in every case
-    if (err != LXW_NO_ERROR) {
-        std::remove(path.c_str());
-        return Fail(error, std::string("cannot write ") + path + ": " + lxw_strerror(err));
+    std::string why;
+    if (err != LXW_NO_ERROR || closeErr != LXW_NO_ERROR) why = lxw_strerror(err != LXW_NO_ERROR ? err : closeErr);
+    else if (!WorkbookIsWhole(side, CellCount(table), &why)) why = "the file written is damaged (" + why + ")";
+    if (!why.empty()) {
+        std::remove(side.c_str());
+        return Fail(error, "cannot write " + path + ": " + why);
     }
-    if (closeErr != LXW_NO_ERROR) return Fail(error, std::string("cannot write ") + path + ": " + lxw_strerror(closeErr));
+    if (!os::PlaceSideFile(side, path, os::Placing::Replace, &why)) return Fail(error, "cannot write " + path + ": " + why);
     return true;
 }
 
 namespace {
+// Through a side file: the older file stays as it was unless the new one is whole.
 bool WriteBytes(const std::string& bytes, const std::string& path, std::string* error) {
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    if (f) f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    f.close();
-    if (!f) return Fail(error, "cannot write " + path);
+    std::string why;
+    if (!os::WriteFileDurably(path, bytes, &why)) return Fail(error, "cannot write " + path + ": " + why);
     return true;
 }
 
@@ -232,6 +284,30 @@ bool ExportGrid(const GridTable& table, const std::string& path, GridFormat form
     }
     if (ok && options.openAfter) os::OpenDocument(path);
     return ok;
+}
+
+std::string UpperCasedExportName(const std::string& chosen, ExportCase how) {
+    const std::filesystem::path p(chosen);
+    const std::string name = how == ExportCase::WholeName
+                                 ? os::UpperCase(p.filename().string())
+                                 : os::UpperCase(p.stem().string()) + p.extension().string();
+    return p.has_parent_path() ? (p.parent_path() / name).string() : name;
+}
+
+ExportOutcome ExportToChosenFile(const GridTable& table, const std::string& chosen, ExportCase how, GridFormat format,
+                                 const ExportOptions& options, std::string* path, std::string* error) {
+    const std::string name = UpperCasedExportName(chosen, how);
+    if (path) *path = name;
+    std::error_code ec;
+    if (name != chosen && std::filesystem::exists(name, ec)) {
+        const std::filesystem::path p(name);
+        const std::string text = "Plik o nazwie : " + p.filename().string() + "\r" + "w lokalizacji : " +
+                                 p.parent_path().string() + "\r" + "już istnieje i zostanie zastąpiony." + "\r\r" +
+                                 "Czy zastąpić ten plik ?";
+        if (!ui::Messages().Show(ui::MessageKind::WarningYesNo, "Uwaga - nadpisanie pliku !", text))
+            return ExportOutcome::Declined;
+    }
+    return ExportGrid(table, name, format, options, error) ? ExportOutcome::Written : ExportOutcome::Failed;
 }
 
 }  // namespace qz::xport

@@ -62,4 +62,22 @@ struct ExportOptions {
 bool ExportGrid(const GridTable& table, const std::string& path, GridFormat format, const ExportOptions& options = {},
                 std::string* error = nullptr);
 
+// How a grid export upper-cases the name chosen in the save dialog: the base name
+// only ("raport.xlsx" -> "RAPORT.xlsx"), or the whole name ("RAPORT.XLSX").
+enum class ExportCase { BaseName, WholeName };
+std::string UpperCasedExportName(const std::string& chosen, ExportCase how);
+
+enum class ExportOutcome {
+    Written,   // written whole (and opened, when the options say so)
+    Declined,  // the operator would not replace the file of the upper-cased name
+    Failed,    // not written; an older file of the name is as it was
+};
+
+// The grid export to a file chosen in the save dialog: written under the
+// upper-cased name (`path`). The save dialog asked only about the name chosen:
+// when the upper-cased name is another one and a file holds it, the operator is
+// asked before it is replaced, and No writes nothing.
+ExportOutcome ExportToChosenFile(const GridTable& table, const std::string& chosen, ExportCase how, GridFormat format,
+                                 const ExportOptions& options, std::string* path, std::string* error = nullptr);
+
 }  // namespace qz::xport

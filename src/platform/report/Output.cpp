@@ -1,5 +1,6 @@
 #include "platform/report/Output.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFont>
 #include <QFontMetricsF>
@@ -11,11 +12,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <map>
 #include <tuple>
 
+#include "platform/os/DurableFile.h"
 #include "platform/os/Text.h"
+#include "platform/ui/MessagePort.h"
 
 namespace qz::report {
 
@@ -182,29 +184,53 @@ void PaintPage(QPainter& painter, const Document& doc, const Page& page, double 
     PaintWith(painter, fonts, page, pxPerMm, originX, originY);
 }
 
-bool WritePdf(const Document& doc, const std::string& path, std::string* error) {
-    QPdfWriter writer(QString::fromStdString(path));
-    writer.setPageSize(QPageSize(QSizeF(doc.width, doc.height), QPageSize::Millimeter));
-    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-    writer.setResolution(300);
-    writer.setTitle(QString::fromStdString(doc.title));
-    writer.setCreator(QStringLiteral("QZ100"));
-    QPainter p;
-    if (!p.begin(&writer)) {
-        if (error) *error = "Nie można zapisać pliku : " + path;
-        return false;
+namespace {
+
+std::string CannotSave(const std::string& path) { return "Nie można zapisać pliku : " + path; }
+
+// Pages from..to (1-based) as a PDF, made in memory: the file is then written in
+// one checked step, so that a failing disk never leaves a PDF that looks whole.
+// Empty when the painting failed.
+QByteArray PdfBytes(const Document& doc, int fromPage, int toPage) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setPageSize(QPageSize(QSizeF(doc.width, doc.height), QPageSize::Millimeter));
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        writer.setResolution(300);
+        writer.setTitle(QString::fromStdString(doc.title));
+        writer.setCreator(QStringLiteral("QZ100"));
+        QPainter p;
+        if (!p.begin(&writer)) return {};
+        const double k = writer.resolution() / 25.4;
+        FontCache fonts(QString::fromStdString(doc.fontFamily), &writer, k);
+        for (int i = fromPage; i <= toPage; ++i) {
+            if (i > fromPage) writer.newPage();
+            PaintWith(p, fonts, doc.pages[static_cast<std::size_t>(i - 1)], k, 0, 0);
+        }
+        if (!p.end()) return {};
     }
-    const double k = writer.resolution() / 25.4;
-    FontCache fonts(QString::fromStdString(doc.fontFamily), &writer, k);
-    for (std::size_t i = 0; i < doc.pages.size(); ++i) {
-        if (i > 0) writer.newPage();
-        PaintWith(p, fonts, doc.pages[i], k, 0, 0);
-    }
-    if (!p.end()) {
-        if (error) *error = "Nie można zapisać pliku : " + path;
+    // The writer closes the document with its trailer when it is done.
+    if (!bytes.trimmed().endsWith("%%EOF")) return {};
+    return bytes;
+}
+
+bool WritePdfPages(const Document& doc, int fromPage, int toPage, const std::string& path, std::string* error) {
+    const QByteArray bytes = PdfBytes(doc, fromPage, toPage);
+    if (bytes.isEmpty() ||
+        !os::WriteFileDurably(path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())))) {
+        if (error) *error = CannotSave(path);
         return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool WritePdf(const Document& doc, const std::string& path, std::string* error) {
+    return WritePdfPages(doc, 1, static_cast<int>(doc.pages.size()), path, error);
 }
 
 std::string CsvBytes(const Document& doc) {
@@ -232,23 +258,23 @@ std::string CsvBytes(const Document& doc) {
 }
 
 bool WriteCsv(const Document& doc, const std::string& path, std::string* error) {
-    const std::string bytes = CsvBytes(doc);
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    if (f) f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    f.close();
-    if (!f) {
-        if (error) *error = "Nie można zapisać pliku : " + path;
+    if (!os::WriteFileDurably(path, CsvBytes(doc))) {
+        if (error) *error = CannotSave(path);
         return false;
     }
     return true;
 }
 
-bool PrintDocument(const Document& doc, QPrinter& printer, int fromPage, int toPage) {
+bool PrintDocument(const Document& doc, QPrinter& printer, int fromPage, int toPage, std::string* error) {
     const int count = static_cast<int>(doc.pages.size());
     if (count == 0) return false;
     if (fromPage < 1) fromPage = 1;
     if (toPage < 1 || toPage > count) toPage = count;
     if (fromPage > toPage) return false;
+    // Printing to a PDF file takes the road of the PDF export: the printer's own
+    // engine writes straight into the file and does not tell when a write failed.
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
+        return WritePdfPages(doc, fromPage, toPage, printer.outputFileName().toStdString(), error);
     printer.setFullPage(true);
     printer.setPageSize(QPageSize(QSizeF(doc.width, doc.height), QPageSize::Millimeter));
     printer.setDocName(QString::fromStdString(doc.title));
@@ -270,12 +296,19 @@ bool DialogPrintPort::Print(const Document& doc, QWidget* parent) {
     QPrintDialog dialog(&printer, parent);
     dialog.setMinMax(1, static_cast<int>(doc.pages.size()));
     if (dialog.exec() != QDialog::Accepted) return false;
+    return PrintAsChosen(doc, printer);
+}
+
+bool PrintAsChosen(const Document& doc, QPrinter& printer) {
     int from = 1, to = 0;
     if (printer.printRange() == QPrinter::PageRange) {
         from = printer.fromPage();
         to = printer.toPage();
     }
-    return PrintDocument(doc, printer, from, to);
+    std::string error;
+    if (PrintDocument(doc, printer, from, to, &error)) return true;
+    if (!error.empty()) ui::Messages().Show(ui::MessageKind::WarningOk, "Uwaga !", error);
+    return false;
 }
 
 PrintPort& CurrentPrintPort() { return *PortSlot(); }

@@ -18,6 +18,9 @@ void PaintPage(QPainter& painter, const Document& doc, const Page& page, double 
                double originY = 0);
 
 // PDF with the report's font embedded (DejaVu Sans carries the Polish letters).
+// The PDF and CSV files are written beside the destination and put in its place
+// only when whole; false (with the message for the operator in `error`) leaves an
+// older file of the name as it was.
 bool WritePdf(const Document& doc, const std::string& path, std::string* error = nullptr);
 
 // The laid-out rows, one line per row, cells separated by ";", in Windows-1250
@@ -25,15 +28,19 @@ bool WritePdf(const Document& doc, const std::string& path, std::string* error =
 std::string CsvBytes(const Document& doc);
 bool WriteCsv(const Document& doc, const std::string& path, std::string* error = nullptr);
 
-// Prints pages from..to (1-based, 0 = last) on a printer already set up.
-bool PrintDocument(const Document& doc, QPrinter& printer, int fromPage = 1, int toPage = 0);
+// Prints pages from..to (1-based, 0 = last) on a printer already set up. Printing
+// to a PDF file writes it as WritePdf does; false then sets the message for the
+// operator in `error`.
+bool PrintDocument(const Document& doc, QPrinter& printer, int fromPage = 1, int toPage = 0,
+                   std::string* error = nullptr);
 
 // Printing on the printers the system offers. The default asks with the print
 // dialog; tests put in their own so that nothing waits for an operator.
 class PrintPort {
 public:
     virtual ~PrintPort() = default;
-    // True when the report was sent to a printer.
+    // True when the report was sent to a printer; a file that could not be written
+    // is told to the operator.
     virtual bool Print(const Document& doc, QWidget* parent) = 0;
 };
 
@@ -41,6 +48,10 @@ class DialogPrintPort : public PrintPort {
 public:
     bool Print(const Document& doc, QWidget* parent) override;
 };
+
+// What the dialog's port does once the print dialog is accepted: prints the pages
+// the dialog chose, and tells the operator when a file could not be written.
+bool PrintAsChosen(const Document& doc, QPrinter& printer);
 
 PrintPort& CurrentPrintPort();
 void SetPrintPort(std::shared_ptr<PrintPort> port);  // null restores the dialog

@@ -4,13 +4,19 @@
 #include <QStandardItemModel>
 #include <QTableView>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 
 #include "platform/export/GridExport.h"
+#include "platform/export/ZipCheck.h"
 #include "platform/os/Launch.h"
 #include "platform/ui/Grid.h"
+#include "support/SavedFiles.h"
+#include "support/ScriptedUi.h"
 #include "support/TempFolder.h"
 
 using namespace qz::xport;
@@ -36,12 +42,15 @@ std::string ReadFile(const std::filesystem::path& p) {
 }
 
 // An independent reader of the .xlsx: the sheet's cells, rows by lines, cells by
-// tabs, texts resolved from the shared strings, numbers as stored.
+// tabs, texts resolved from the shared strings, numbers as stored. A damaged zip
+// entry is said first.
 std::string ReadXlsx(const std::filesystem::path& file) {
     const char* script = R"PY(
 import sys, zipfile, re, xml.etree.ElementTree as ET
 ns = {'m': 'http://schemas.openxmlformats.org/spreadsheetml/2006/main'}
 z = zipfile.ZipFile(sys.argv[1])
+bad = z.testzip()
+if bad: print('damaged entry', bad)
 shared = []
 if 'xl/sharedStrings.xml' in z.namelist():
     for si in ET.fromstring(z.read('xl/sharedStrings.xml')).findall('m:si', ns):
@@ -58,7 +67,9 @@ for row in sheet.iter('{%s}row' % ns['m']):
     n = max(cells) + 1 if cells else 0
     print('\t'.join(cells.get(i, '') for i in range(n)))
 )PY";
-    std::filesystem::path py = file.parent_path() / "read_xlsx.py";
+    // (not beside the file: the tests of failing writes check that nothing is left there)
+    const std::filesystem::path py =
+        std::filesystem::temp_directory_path() / ("qz_read_xlsx_" + std::to_string(::getpid()) + ".py");
     std::ofstream(py) << script;
     return Run("python3 '" + py.string() + "' '" + file.string() + "'");
 }
@@ -220,4 +231,136 @@ TEST(GridExport, CsvInWindows1250AndOpenedOnlyWhenWritten) {
     EXPECT_EQ(FormatForPath("A.XLSX"), GridFormat::Xlsx);
     EXPECT_EQ(FormatForPath("a.Xls"), GridFormat::Xls);
     EXPECT_EQ(FormatForPath("a.txt"), GridFormat::Csv);
+}
+
+namespace {
+
+// A grid whose files take many writes: thousands of rows with Polish texts and amounts.
+GridTable ManyRows(int count) {
+    GridTable t;
+    t.captions = {"Lp", "Opis", "Kwota"};
+    for (int i = 0; i < count; ++i) {
+        GridCell lp{std::to_string(i + 1), true, true, double(i + 1)};
+        GridCell amount{"", true, false, i * 1000.25};
+        t.rows.push_back({lp, {"Zapłata za FV/" + std::to_string(i) + "/2019 – Łódź"}, amount});
+    }
+    return t;
+}
+
+}  // namespace
+
+// The grid exports on a disk failing at any point, in a folder where no file can
+// be, and under a name too long for the file written beside it: said written only
+// when the file is whole, otherwise the older file as it was.
+TEST(GridExportOnAFailingDisk, XlsAndCsvAreWholeOrTheOlderFileStays) {
+    const GridTable t = ManyRows(3000);
+    ExportOptions quiet;
+    quiet.openAfter = false;
+    for (const std::string ext : {".xls", ".csv"}) {
+        SCOPED_TRACE(ext);
+        qz::test::TempFolder tmp, ref;
+        const GridFormat format = FormatForPath(ext);
+        ASSERT_TRUE(ExportGrid(t, (ref / ("r" + ext)).string(), format, quiet));
+        const std::string expected = ReadFile(ref / ("r" + ext));
+        const qz::test::SavedFile file{[&](const std::string& path) { return ExportGrid(t, path, format, quiet); },
+                                       [&](const std::string& path) { return ReadFile(path) == expected; }};
+        EXPECT_GE(qz::test::ExpectWholeOrKeptAtEveryPoint(tmp.Path(), "REJESTRY" + ext, file), 5);
+        qz::test::ExpectRefusedWhereNoFileCanBe(tmp.Path(), ext, file);
+    }
+}
+
+// The workbook's library writes through stdio: a full disk is a limit on the
+// size of every file, its own temporary ones too; its file is read back whole
+// before it takes the name.
+TEST(GridExportOnAFailingDisk, XlsxIsReadBackWholeOrTheOlderFileStays) {
+    const GridTable t = ManyRows(1000);
+    qz::test::TempFolder tmp, ref;
+    ASSERT_TRUE(WriteXlsx(t, (ref / "r.xlsx").string(), "Rejestry"));
+    const std::string expected = ReadXlsx(ref / "r.xlsx");
+    ASSERT_NE(expected.find("1000\tZapłata za FV/999/2019 – Łódź\t999249.75\n"), std::string::npos) << expected;
+    // (what is not a zip at all, as the older file, is not read)
+    const qz::test::SavedFile file{[&](const std::string& path) { return WriteXlsx(t, path, "Rejestry"); },
+                                   [&](const std::string& path) {
+                                       return qz::test::FileBytes(path).starts_with("PK") && ReadXlsx(path) == expected;
+                                   }};
+    const std::size_t size = std::filesystem::file_size(ref / "r.xlsx");
+    EXPECT_GE(qz::test::ExpectWholeOrKeptAtEveryPoint(tmp.Path(), "REJESTRY.xlsx", file), 3);
+    std::vector<std::size_t> limits{0, 100};
+    for (std::size_t limit = 512; limit < size + 2048; limit += size / 16) limits.push_back(limit);
+    qz::test::ExpectWholeOrKeptUnderSizeLimits(tmp.Path(), "REJESTRY.xlsx", file, limits);
+    qz::test::ExpectRefusedWhereNoFileCanBe(tmp.Path(), ".xlsx", file);
+}
+
+// The read-back of a written workbook: whole, it passes; cut anywhere, or with a
+// piece lost anywhere, it does not.
+TEST(GridExport, AWorkbookCutOrDamagedAnywhereIsNotTakenForWhole) {
+    qz::test::TempFolder tmp;
+    ASSERT_TRUE(WriteXlsx(ManyRows(300), (tmp / "r.xlsx").string(), "Rejestry"));
+    const std::string good = ReadFile(tmp / "r.xlsx");
+    std::vector<std::string> names;
+    EXPECT_TRUE(ZipIsWhole(good, nullptr, [&](const std::string& name, std::string_view) {
+        names.push_back(name);
+        return true;
+    }));
+    EXPECT_NE(std::find(names.begin(), names.end(), "xl/worksheets/sheet1.xml"), names.end());
+    for (std::size_t at = 0; at < good.size(); at += good.size() / 97 + 1) {
+        SCOPED_TRACE(at);
+        EXPECT_FALSE(ZipIsWhole(std::string_view(good).substr(0, at)));
+        // 64 bytes lost in writing, the file as long as it should be
+        std::string lost = good;
+        lost.erase(at, 64);
+        lost.append(64, '\0');
+        std::string why;
+        EXPECT_FALSE(ZipIsWhole(lost, &why));
+        EXPECT_FALSE(why.empty());
+    }
+}
+
+// The exports upper-case the name chosen in the save dialog, which asked only
+// about the name chosen: another file under the upper-cased name is replaced
+// only after a question, and No writes nothing.
+TEST(GridExport, AnotherFileUnderTheUpperCasedNameIsReplacedOnlyAfterAQuestion) {
+    EXPECT_EQ(UpperCasedExportName("/d/raport.xlsx", ExportCase::BaseName), "/d/RAPORT.xlsx");
+    EXPECT_EQ(UpperCasedExportName("/d/raport.xlsx", ExportCase::WholeName), "/d/RAPORT.XLSX");
+    EXPECT_EQ(UpperCasedExportName("/d/żółw.2019.xls", ExportCase::BaseName), "/d/ŻÓŁW.2019.xls");
+
+    qz::test::TempFolder tmp;
+    Grid g;
+    const GridTable t = TableFromView(g.view);
+    std::vector<std::string> opened;
+    auto previous = qz::os::SetOpenHook([&](const std::string& url) {
+        opened.push_back(url);
+        return true;
+    });
+    const std::string chosen = (tmp / "raport.xlsx").string(), upper = (tmp / "RAPORT.xlsx").string();
+    std::string path;
+    {
+        // No file of the name: written with no question.
+        qz::test::ScriptedMessages messages;
+        EXPECT_EQ(ExportToChosenFile(t, chosen, ExportCase::BaseName, GridFormat::Xlsx, {}, &path), ExportOutcome::Written);
+        EXPECT_EQ(path, upper);
+        EXPECT_EQ(qz::test::LeftBeside(tmp.Path(), "RAPORT.xlsx"), std::vector<std::string>{});
+    }
+    std::ofstream(upper, std::ios::binary | std::ios::trunc) << "a workbook of last month";
+    {
+        qz::test::ScriptedMessages messages;
+        messages.Expect(qz::ui::MessageKind::WarningYesNo, "Uwaga - nadpisanie pliku !",
+                        "Plik o nazwie : RAPORT.xlsx\rw lokalizacji : " + tmp.Str() +
+                            "\rjuż istnieje i zostanie zastąpiony.\r\rCzy zastąpić ten plik ?",
+                        false);
+        EXPECT_EQ(ExportToChosenFile(t, chosen, ExportCase::BaseName, GridFormat::Xlsx, {}, &path),
+                  ExportOutcome::Declined);
+        EXPECT_EQ(ReadFile(upper), "a workbook of last month");
+        EXPECT_EQ(opened.size(), 1u);
+        messages.ExpectContaining(qz::ui::MessageKind::WarningYesNo, "RAPORT.xlsx", true);
+        EXPECT_EQ(ExportToChosenFile(t, chosen, ExportCase::BaseName, GridFormat::Xlsx, {}, &path),
+                  ExportOutcome::Written);
+        EXPECT_NE(ReadXlsx(upper).find("ŻÓŁW"), std::string::npos);
+        // Typed in capitals, the name is the one the save dialog asked about.
+        EXPECT_EQ(ExportToChosenFile(t, upper, ExportCase::BaseName, GridFormat::Xlsx, {}, &path),
+                  ExportOutcome::Written);
+    }
+    EXPECT_EQ(opened.size(), 3u);
+    EXPECT_FALSE(std::filesystem::exists(chosen));
+    qz::os::SetOpenHook(previous);
 }

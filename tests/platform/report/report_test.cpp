@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -20,6 +21,7 @@
 #include "platform/report/Report.h"
 #include "support/DrawnWidths.h"
 #include "support/PrintedPages.h"
+#include "support/SavedFiles.h"
 #include "support/ScriptedUi.h"
 #include "support/TempFolder.h"
 
@@ -553,6 +555,67 @@ TEST(ReportOutput, PrintingGoesThroughThePortAndDrawsOnAPrinter) {
     const std::string text = PdfText(tmp / "p.pdf");
     EXPECT_NE(text.find("Strona 2 z 2"), std::string::npos);
     EXPECT_EQ(text.find("Strona 1 z 2"), std::string::npos);
+}
+
+namespace {
+
+// The PDF reads to its last page, `pages` pages, the last the report's second:
+// its footer and the report's summary.
+bool PdfReadsToTheEnd(const std::string& pdf, int pages) {
+    std::string info;
+    if (FILE* p = popen(("pdfinfo '" + pdf + "' 2>&1").c_str(), "r")) {
+        char buf[4096];
+        std::size_t n;
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0) info.append(buf, n);
+        if (pclose(p) != 0) return false;
+    }
+    const std::size_t at = info.find("Pages:");
+    if (at == std::string::npos || std::atoi(info.c_str() + at + 6) != pages) return false;
+    const std::string text = PdfText(pdf);
+    return text.find("Strona 2 z 2") != std::string::npos && text.find("Suma dowodów") != std::string::npos &&
+           (pages == 2) == (text.find("Strona 1 z 2") != std::string::npos);
+}
+
+}  // namespace
+
+// The preview's PDF and CSV, and printing to a PDF file, on a disk failing at any
+// point: said written only when the file is whole, otherwise the older file as it
+// was (or the new one whole, when only the folder's sync after the rename failed).
+TEST(ReportOutputOnAFailingDisk, PdfCsvAndPrintingToAFileAreWholeOrTheOlderFileStays) {
+    qz::test::TempFolder tmp;
+    Journal j;
+    const Document doc = LayOut(JournalTemplate(), j.Sources(), Values());
+    ASSERT_EQ(doc.pages.size(), 2u);
+    const qz::test::SavedFile pdf{[&](const std::string& path) { return WritePdf(doc, path); },
+                                  [](const std::string& path) { return PdfReadsToTheEnd(path, 2); }};
+    EXPECT_GE(qz::test::ExpectWholeOrKeptAtEveryPoint(tmp.Path(), "DZIENNIK.pdf", pdf), 4);
+    qz::test::ExpectRefusedWhereNoFileCanBe(tmp.Path(), ".pdf", pdf);
+
+    const std::string csvBytes = CsvBytes(doc);
+    const qz::test::SavedFile csv{[&](const std::string& path) { return WriteCsv(doc, path); },
+                                  [&](const std::string& path) { return ReadFile(path) == csvBytes; }};
+    EXPECT_GE(qz::test::ExpectWholeOrKeptAtEveryPoint(tmp.Path(), "dziennik.csv", csv), 4);
+    qz::test::ExpectRefusedWhereNoFileCanBe(tmp.Path(), ".csv", csv);
+
+    // The print dialog's "print to file": the last page only.
+    const qz::test::SavedFile printed{[&](const std::string& path) {
+                                          QPrinter printer(QPrinter::HighResolution);
+                                          printer.setOutputFormat(QPrinter::PdfFormat);
+                                          printer.setOutputFileName(QString::fromStdString(path));
+                                          return PrintDocument(doc, printer, 2, 2);
+                                      },
+                                      [](const std::string& path) { return PdfReadsToTheEnd(path, 1); }};
+    EXPECT_GE(qz::test::ExpectWholeOrKeptAtEveryPoint(tmp.Path(), "wydruk.pdf", printed), 4);
+    qz::test::ExpectRefusedWhereNoFileCanBe(tmp.Path(), ".pdf", printed);
+
+    // After the print dialog, a file that could not be written is told.
+    const std::string bad = (tmp / "brak" / "wydruk.pdf").string();
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(bad));
+    qz::test::ScriptedMessages messages;
+    messages.Expect(qz::ui::MessageKind::WarningOk, "Uwaga !", "Nie można zapisać pliku : " + bad);
+    EXPECT_FALSE(PrintAsChosen(doc, printer));
 }
 
 TEST(ReportOutput, PreviewPagesZoomsAndExports) {
