@@ -181,7 +181,7 @@ TEST(WarehouseDocumentPrintout, ReceiptAndIssueInNetAndGrossMode) {
         ASSERT_EQ(nameRow.size(), 2u);
         EXPECT_EQ(nameRow[1], k.buyer);
         EXPECT_FALSE(RowWith(page, "Cena jedn.\n" + mode).empty()) << page.Dump();
-        EXPECT_FALSE(RowWith(page, "Wartość  " + mode).empty()) << page.Dump();
+        EXPECT_FALSE(RowWith(page, "Wartość \n" + mode).empty()) << page.Dump();
         EXPECT_EQ(RowWith(page, "Śruba ocynkowana"),
                   (std::vector<std::string>{"1", "Śruba ocynkowana", "szt", "1 234,50", "2,0000", k.line1, "23"}));
         EXPECT_EQ(RowWith(page, "Mąka pszenna"),
@@ -258,7 +258,7 @@ TEST(WarehouseDocumentPrintout, ALongNameWrapsInsideItsColumnAndAZeroSumGetsADas
     std::replace(joined.begin(), joined.end(), '\n', ' ');
     EXPECT_EQ(joined, longName);
     EXPECT_GE(std::count(name->text.begin(), name->text.end(), '\n'), 1);
-    EXPECT_NEAR(name->w, 53, 1e-3);
+    EXPECT_NEAR(name->w, 62, 1e-3);
     auto measurer = qz::report::MakeTextMeasurer(doc.fontFamily);
     std::size_t start = 0;
     while (start <= name->text.size()) {
