@@ -278,7 +278,9 @@ std::vector<DocumentPrintLine> CurrentDocumentPrintLines() {
 PrintParties CurrentPrintParties(const std::string& contractorSymbol) {
     const WarehouseContext& c = Mag();
     PrintParties p;
-    p.companyName = c.CompanyName1;
+    // The company's name in full: its continuation field after a blank, as every
+    // other printout of the company's header gives it.
+    p.companyName = c.CompanyName2.empty() ? c.CompanyName1 : c.CompanyName1 + " " + c.CompanyName2;
     p.companyAddress = c.CompanyAddress;
     p.companyNip = c.CompanyNip;
     const std::string symbol = QString::fromStdString(contractorSymbol).trimmed().toStdString();
