@@ -20,6 +20,7 @@ constexpr double kMmPerPoint = 25.4 / 72.0;
 constexpr double kLineSpacing = 1.18;  // line height as a multiple of the font size
 constexpr double kPadding = 0.5;       // mm between a text and its frame
 constexpr double kMinFontSize = 6;     // points: no text is made smaller to fit
+constexpr double kFitMargin = 0.98;    // a text made smaller to fit takes this part of its box
 // Stand-ins for page numbers until the number of pages is known.
 constexpr char kPageMark = '\x01';
 constexpr char kTotalMark = '\x02';
@@ -246,7 +247,7 @@ void DropOverhangingBlanks(PlacedText& p, double width, TextMeasurer& m) {
 
 // The width a box needs so that the number lines of `p` print in type of 6 pt or
 // larger: 0 when they print at their own size in `width` mm (FitInside makes a
-// number smaller by the ratio of the widths, with a margin of 2 %).
+// number smaller by the ratio of the widths, with its margin).
 double NumberNeed(const PlacedText& p, double width, TextMeasurer& m) {
     if (p.fontSize < kMinFontSize) return 0;
     double need = 0;
@@ -255,7 +256,7 @@ double NumberNeed(const PlacedText& p, double width, TextMeasurer& m) {
         if (end == std::string::npos) end = p.text.size();
         if (LooksLikeNumber(std::string_view(p.text).substr(start, end - start)) &&
             DrawnWidth(p.text, start, end, p.boldSpans, p.bold, p.fontSize, m) > width)
-            need = std::max(need, DrawnWidth(p.text, start, end, p.boldSpans, p.bold, kMinFontSize, m) / 0.98);
+            need = std::max(need, DrawnWidth(p.text, start, end, p.boldSpans, p.bold, kMinFontSize, m) / kFitMargin);
         start = end + 1;
     }
     return need > 0 ? need + 2 * kPadding + 1e-3 : 0;
@@ -277,7 +278,7 @@ void FitInside(PlacedText& p, double width, TextMeasurer& m, bool whole) {
         if (end == std::string::npos) end = p.text.size();
         const double w = DrawnWidth(p.text, start, end, p.boldSpans, p.bold, p.fontSize, m);
         if (w > width) {
-            const double scale = width / w * 0.98;
+            const double scale = width / w * kFitMargin;
             if (LooksLikeNumber(std::string_view(p.text).substr(start, end - start))) {
                 numberScale = std::min(numberScale, scale);
             } else {
