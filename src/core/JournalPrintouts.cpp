@@ -107,24 +107,24 @@ ReportTemplate JournalTemplate125(bool yearNumbers) {
     ReportTemplate t = BaseNaglowek();
     t.name = yearNumbers ? "frxReport125c" : "frxReport125";
     const char* s = RegisterSource;
-    // The document's sum and the sum of the documents hold an amount of every digit
-    // up to the amount limit (the sum of the documents: ten such) in type of 6 pt or
-    // larger; a long text wraps in its row.
+    using enum qz::report::ColumnKind;
+    // A sum of a document or of them all too wide for its column takes room from the text.
+    t.Columns(0, {{12}, {28}, {20}, {60, Text}, {26, Amount}, {32}, {12}});
     t.ColumnHeader(6).Row(0, 0, 6,
-                          {{12, "Lp"}, {28, "Dowód"}, {20, "Data"}, {57, "Tekst"}, {29, "Suma"}, {32, "Faktura"},
+                          {{12, "Lp"}, {28, "Dowód"}, {20, "Data"}, {60, "Tekst"}, {26, "Suma"}, {32, "Faktura"},
                            {12, "Dysp"}},
                           qz::report::kFrameAll, true);
     Band& m = t.Master(s, 5);
     m.Text(0, 0, 12, 5, yearNumbers ? Field(s, "NRLPDATA") : "[Line]").Right().Frame();
     m.Text(12, 0, 28, 5, Field(s, "DOWOD")).Frame().Whole();
     m.Text(40, 0, 20, 5, Field(s, "DATAD")).Frame();
-    m.Text(60, 0, 57, 5, Field(s, "TEKST")).Frame();
-    m.Text(117, 0, 29, 5, Field(s, "SUMAD")).Number(kAmount).Right().Frame();
+    m.Text(60, 0, 60, 5, Field(s, "TEKST")).Frame();
+    m.Text(120, 0, 26, 5, Field(s, "SUMAD")).Number(kAmount).Right().Frame();
     m.Text(146, 0, 32, 5, Field(s, "DFAKTZ")).Frame();
     m.Text(178, 0, 12, 5, Field(s, "DYSP")).Frame();
     Band& sum = t.ReportSummary(7);
-    sum.Text(60, 1, 57, 5, "Suma dowodów").Right().Bold();
-    sum.Text(117, 1, 29, 5, std::string("[SUM(") + s + ".\"SUMAD\")]").Number(kAmount).Right().Bold().Frame();
+    sum.Text(60, 1, 60, 5, "Suma dowodów").Right().Bold();
+    sum.Text(120, 1, 26, 5, std::string("[SUM(") + s + ".\"SUMAD\")]").Number(kAmount).Right().Bold().Frame();
     return t;
 }
 
@@ -133,21 +133,21 @@ ReportTemplate JournalTemplate126(bool yearNumbers) {
     t.name = yearNumbers ? "frxReport126b" : "frxReport126a";
     const char* s = MasterSource;
     const char* d = DetailSource;
-    // The document's sum and the sum of the documents hold an amount of every digit
-    // up to the amount limit (the sum of the documents: ten such) in type of 6 pt or
-    // larger; a long heading wraps in its row.
+    using enum qz::report::ColumnKind;
+    // A sum of a document or of them all too wide for its column takes room from the heading.
+    t.Columns(0, {{12}, {28}, {20}, {62, Text}, {30}, {26, Amount}, {12}});
     t.ColumnHeader(6).Row(0, 0, 6,
-                          {{12, "Lp"}, {28, " Dowód ks."}, {20, "Data dow. "}, {59, "Nagłówek dziennika"},
-                           {30, "Faktura"}, {29, "Suma dow. "}, {12, "Dysp"}},
+                          {{12, "Lp"}, {28, " Dowód ks."}, {20, "Data dow. "}, {62, "Nagłówek dziennika"},
+                           {30, "Faktura"}, {26, "Suma dow. "}, {12, "Dysp"}},
                           qz::report::kFrameAll, true);
     t.masterKeepTogether = true;
     Band& m = t.Master(s, 5);
     m.Text(0, 0, 12, 5, yearNumbers ? Field(s, "NRLPDATA") : "[Line]").Right().Frame().Bold();
     m.Text(12, 0, 28, 5, Field(s, "DOWOD")).Frame().Bold().Whole();
     m.Text(40, 0, 20, 5, Field(s, "DATAD")).Frame();
-    m.Text(60, 0, 59, 5, Field(s, "TEKST")).Frame();
-    m.Text(119, 0, 30, 5, Field(s, "DFAKTZ")).Frame();
-    m.Text(149, 0, 29, 5, Field(s, "SUMAD")).Number(kAmount).Right().Frame();
+    m.Text(60, 0, 62, 5, Field(s, "TEKST")).Frame();
+    m.Text(122, 0, 30, 5, Field(s, "DFAKTZ")).Frame();
+    m.Text(152, 0, 26, 5, Field(s, "SUMAD")).Number(kAmount).Right().Frame();
     m.Text(178, 0, 12, 5, Field(s, "DYSP")).Frame();
     auto& det = t.Detail(d, 4.5, "DOWOD", "DOWOD");
     det.header = Band(qz::report::BandKind::DetailHeader, 4.5);
@@ -160,8 +160,8 @@ ReportTemplate JournalTemplate126(bool yearNumbers) {
     b.Text(82, 0, 26, 4.5, Field(d, "KWOTA")).Number(kAmount).Right().Size(8);
     b.Text(110, 0, 80, 4.5, Field(d, "OPIS")).Size(8);
     Band& sum = t.ReportSummary(7);
-    sum.Text(60, 1, 89, 5, "Suma dowodów").Right().Bold();
-    sum.Text(149, 1, 29, 5, std::string("[SUM(") + s + ".\"SUMAD\")]").Number(kAmount).Right().Bold().Frame();
+    sum.Text(60, 1, 92, 5, "Suma dowodów").Right().Bold();
+    sum.Text(152, 1, 26, 5, std::string("[SUM(") + s + ".\"SUMAD\")]").Number(kAmount).Right().Bold().Frame();
     return t;
 }
 
@@ -169,22 +169,22 @@ ReportTemplate BudgetTemplate220() {
     ReportTemplate t = BaseNaglowek();
     t.name = "frxReportBudz220";
     const char* s = BudgetSource;
-    // The plan and the realisation, and their sums, hold an amount of every digit up
-    // to the amount limit (a sum: ten such) in type of 6 pt or larger; a long name
-    // wraps in its row.
+    using enum qz::report::ColumnKind;
+    // A plan or realisation too wide for its column takes room from the name.
+    t.Columns(0, {{30}, {82, Text}, {28, Amount}, {28, Amount}, {22}});
     t.ColumnHeader(6).Row(0, 0, 6,
-                          {{30, "Symbol"}, {80, "Nazwa"}, {29, "Plan"}, {29, "Realizacja"}, {22, "% Wyk."}},
+                          {{30, "Symbol"}, {82, "Nazwa"}, {28, "Plan"}, {28, "Realizacja"}, {22, "% Wyk."}},
                           qz::report::kFrameAll, true);
     Band& m = t.Master(s, 5);
     m.Text(0, 0, 30, 5, Field(s, "SYMBOL")).Frame();
-    m.Text(30, 0, 80, 5, Field(s, "NAZWA")).Frame();
-    m.Text(110, 0, 29, 5, Field(s, "KWOTAPLAN")).Number(kAmount).Right().Frame();
-    m.Text(139, 0, 29, 5, Field(s, "KWOTAREAL")).Number(kAmount).Right().Frame();
+    m.Text(30, 0, 82, 5, Field(s, "NAZWA")).Frame();
+    m.Text(112, 0, 28, 5, Field(s, "KWOTAPLAN")).Number(kAmount).Right().Frame();
+    m.Text(140, 0, 28, 5, Field(s, "KWOTAREAL")).Number(kAmount).Right().Frame();
     m.Text(168, 0, 22, 5, Field(s, "PROCWYK")).Number("0.00").Right().Frame();
     Band& sum = t.ReportSummary(7);
-    sum.Text(30, 1, 80, 5, "Razem").Right().Bold();
-    sum.Text(110, 1, 29, 5, std::string("[SUM(") + s + ".\"KWOTAPLAN\")]").Number(kAmount).Right().Bold();
-    sum.Text(139, 1, 29, 5, std::string("[SUM(") + s + ".\"KWOTAREAL\")]").Number(kAmount).Right().Bold();
+    sum.Text(30, 1, 82, 5, "Razem").Right().Bold();
+    sum.Text(112, 1, 28, 5, std::string("[SUM(") + s + ".\"KWOTAPLAN\")]").Number(kAmount).Right().Bold();
+    sum.Text(140, 1, 28, 5, std::string("[SUM(") + s + ".\"KWOTAREAL\")]").Number(kAmount).Right().Bold();
     sum.Text(168, 1, 22, 5, "[ProcWyk]").Number("0.00").Right().Bold();
     return t;
 }

@@ -68,12 +68,15 @@ ReportTemplate ChartListTemplate(int code) {
     h.Text(0, 10, 190, 5, "[NazwaUPar1]").Bold();
     h.Text(0, 16, 190, 6, "WDR : [NrWDR]  [OPISWDR]").Bold().Size(10);
 
+    // A turnover or difference too wide for its column takes room from the name;
+    // the symbol keeps its width.
+    if (balances) {
+        using enum qz::report::ColumnKind;
+        t.Columns(0, {{12}, {35}, {77, Text}, {22, Amount}, {22, Amount}, {22, Amount}});
+    }
     Band& ch = t.ColumnHeader(6);
     std::vector<std::pair<double, std::string>> cols{{12, "LP"}, {35, "Symbol"}};
-    // The turnovers and their difference hold an amount of every digit up to the
-    // amount limit, the difference with its minus, in type of 6 pt or larger; a long
-    // account name wraps in its row.
-    if (balances) cols.insert(cols.end(), {{65, "Nazwa "}, {26, "Obroty  WN"}, {26, "Obroty  MA"}, {26, "WN - MA"}});
+    if (balances) cols.insert(cols.end(), {{77, "Nazwa "}, {22, "Obroty  WN"}, {22, "Obroty  MA"}, {22, "WN - MA"}});
     else cols.push_back({143, "Nazwa "});
     ch.Row(0, 0, 6, cols, qz::report::kFrameAll, true);
 
@@ -81,10 +84,10 @@ ReportTemplate ChartListTemplate(int code) {
     m.Text(0, 0, 12, 5, "[Line]").Right().Frame();
     m.Text(12, 0, 35, 5, "[Konta.\"SYMBOL\"]").Frame();
     if (balances) {
-        m.Text(47, 0, 65, 5, "[Konta.\"NAZWA\"]").Frame();
-        m.Text(112, 0, 26, 5, "[Konta.\"STANWN\"]").Number("# ##0.00").Right().Frame();
-        m.Text(138, 0, 26, 5, "[Konta.\"STANMA\"]").Number("# ##0.00").Right().Frame();
-        m.Text(164, 0, 26, 5, "[Konta.\"ROZNICA\"]").Number("# ##0.00").Right().Frame();
+        m.Text(47, 0, 77, 5, "[Konta.\"NAZWA\"]").Frame();
+        m.Text(124, 0, 22, 5, "[Konta.\"STANWN\"]").Number("# ##0.00").Right().Frame();
+        m.Text(146, 0, 22, 5, "[Konta.\"STANMA\"]").Number("# ##0.00").Right().Frame();
+        m.Text(168, 0, 22, 5, "[Konta.\"ROZNICA\"]").Number("# ##0.00").Right().Frame();
     } else {
         m.Text(47, 0, 143, 5, "[Konta.\"NAZWA\"]").Frame();
     }

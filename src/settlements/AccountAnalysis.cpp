@@ -23,7 +23,6 @@ using qz::ui::MessageKind;
 namespace {
 
 constexpr const char* kAmount = "# ### ### ##0.00";
-constexpr double kAmountWidth = 25.25;  // mm: an amount of thirteen digits before the comma at 6 pt
 
 std::string WithoutBlanks(const std::string& s) {
     std::string out;
@@ -187,27 +186,26 @@ ReportTemplate AnalysisTemplate(int mode) {
     t.name = mode == AnalyticalLedger ? "frxReport150" : mode == OpeningBalanceList ? "frxReport158" : "frxReport152";
     Header(t);
     Band& ch = t.ColumnHeader(6);
-    // The turnovers and balances of a row hold an amount of every digit up to the
-    // amount limit in type of 6 pt or larger; long texts wrap in their rows.
-    const auto amounts = [](Band& m, double x) {
-        for (const char* field : {"LICZBA1", "LICZBA2", "LICZBA3", "LICZBA4"}) {
-            m.Text(x, 0, kAmountWidth, 5, F(field)).Number(kAmount).Right().Frame();
-            x += kAmountWidth;
-        }
-    };
+    // A turnover or balance too wide for its column takes room from the description
+    // or the account's name; the symbols, dates and kinds keep their widths.
+    using enum qz::report::ColumnKind;
     if (mode == AnalyticalLedger) {
+        t.Columns(0, {{22}, {24}, {22}, {42, Text}, {20, Amount}, {20, Amount}, {20, Amount}, {20, Amount}});
         ch.Row(0, 0, 6,
-               {{20, "Data / rodzaj"}, {22, "Dowód"}, {19, "Konto przec."}, {28, "Opis"}, {kAmountWidth, "WN"},
-                {kAmountWidth, "MA"}, {kAmountWidth, "Saldo WN"}, {kAmountWidth, "Saldo MA"}},
+               {{22, "Data / rodzaj"}, {24, "Dowód"}, {22, "Konto przec."}, {42, "Opis"}, {20, "WN"}, {20, "MA"},
+                {20, "Saldo WN"}, {20, "Saldo MA"}},
                qz::report::kFrameAll, true);
         auto& g = t.Group(F("KONTO"), 6, 0);
         g.header.Text(0, 0, 190, 6, F("KONTO") + "  " + F("TEKST1")).Bold();
         Band& m = t.Master("Reja", 5);
-        m.Text(0, 0, 20, 5, F("TEKST3")).Frame();
-        m.Text(20, 0, 22, 5, F("DOWOD")).Frame();
-        m.Text(42, 0, 19, 5, F("KTOPRZEC")).Frame();
-        m.Text(61, 0, 28, 5, F("TEKST2")).Frame();
-        amounts(m, 89);
+        m.Text(0, 0, 22, 5, F("TEKST3")).Frame();
+        m.Text(22, 0, 24, 5, F("DOWOD")).Frame();
+        m.Text(46, 0, 22, 5, F("KTOPRZEC")).Frame();
+        m.Text(68, 0, 42, 5, F("TEKST2")).Frame();
+        m.Text(110, 0, 20, 5, F("LICZBA1")).Number(kAmount).Right().Frame();
+        m.Text(130, 0, 20, 5, F("LICZBA2")).Number(kAmount).Right().Frame();
+        m.Text(150, 0, 20, 5, F("LICZBA3")).Number(kAmount).Right().Frame();
+        m.Text(170, 0, 20, 5, F("LICZBA4")).Number(kAmount).Right().Frame();
         Summary(t, false);
     } else if (mode == OpeningBalanceList) {
         ch.Row(0, 0, 6, {{30, "Konto"}, {70, "Nazwa"}, {30, "Data"}, {30, "WN"}, {30, "MA"}}, qz::report::kFrameAll,
@@ -220,15 +218,19 @@ ReportTemplate AnalysisTemplate(int mode) {
         m.Text(160, 0, 30, 5, F("DKWOTAMA")).Number(kAmount).Right().Frame();
         Summary(t, true);
     } else {
+        t.Columns(0, {{26}, {54, Text}, {22}, {22, Amount}, {22, Amount}, {22, Amount}, {22, Amount}});
         ch.Row(0, 0, 6,
-               {{22, "Konto"}, {49.5, "Nazwa"}, {17.5, "Rodzaj"}, {kAmountWidth, "WN"}, {kAmountWidth, "MA"},
-                {kAmountWidth, "Saldo WN"}, {kAmountWidth, "Saldo MA"}},
+               {{26, "Konto"}, {54, "Nazwa"}, {22, "Rodzaj"}, {22, "WN"}, {22, "MA"}, {22, "Saldo WN"},
+                {22, "Saldo MA"}},
                qz::report::kFrameAll, true);
         Band& m = t.Master("Reja", 5);
-        m.Text(0, 0, 22, 5, F("KONTO")).Frame();
-        m.Text(22, 0, 49.5, 5, F("TEKST1")).Frame();
-        m.Text(71.5, 0, 17.5, 5, F("TEKST3")).Frame();
-        amounts(m, 89);
+        m.Text(0, 0, 26, 5, F("KONTO")).Frame();
+        m.Text(26, 0, 54, 5, F("TEKST1")).Frame();
+        m.Text(80, 0, 22, 5, F("TEKST3")).Frame();
+        m.Text(102, 0, 22, 5, F("LICZBA1")).Number(kAmount).Right().Frame();
+        m.Text(124, 0, 22, 5, F("LICZBA2")).Number(kAmount).Right().Frame();
+        m.Text(146, 0, 22, 5, F("LICZBA3")).Number(kAmount).Right().Frame();
+        m.Text(168, 0, 22, 5, F("LICZBA4")).Number(kAmount).Right().Frame();
         Summary(t, false);
     }
     return t;

@@ -238,11 +238,13 @@ ReportTemplate SettlementTemplate145() {
     const char* m = TransMastSource;
     const char* d = RozliczDetSource;
     // Columns: LP, number, account, name, document, date, text, due date, debit, credit.
-    // The debit and the credit, and the sums under them, hold an amount of every
-    // digit up to the amount limit (a sum: ten such) in type of 6 pt or larger;
-    // long texts wrap in their rows.
-    const double x[] = {0, 7, 17, 36, 58, 81, 96, 117, 132, 161, 190};
+    const double x[] = {0, 7, 19, 39, 65, 92, 109, 133, 150, 170, 190};
     auto w = [&](int i) { return x[i + 1] - x[i]; };
+    // A debit or credit too wide for its column takes room from the account's name
+    // and the text; the numbers, symbols and dates keep their widths.
+    using enum qz::report::ColumnKind;
+    t.Columns(0, {{w(0)}, {w(1)}, {w(2)}, {w(3), Text}, {w(4)}, {w(5)}, {w(6), Text}, {w(7)}, {w(8), Amount},
+                  {w(9), Amount}});
     t.ColumnHeader(6).Row(0, 0, 6,
                           {{w(0), "LP"}, {w(1), "Nr trans."}, {w(2), " Konto"}, {w(3), " Nazwa konta"}, {w(4), "Dowód"},
                            {w(5), "Data"}, {w(6), "Treść dokumentu"}, {w(7), " Termin płat."}, {w(8), "Suma WN"},
@@ -266,7 +268,7 @@ ReportTemplate SettlementTemplate145() {
     db.Text(x[6], 0, w(6), 4, F(d, "OPIS")).Size(6.5);
     db.Text(x[8], 0, w(8), 4, F(d, "KWOTAWN")).Number(kAmount).Right().Size(6.5);
     db.Text(x[9], 0, w(9), 4, F(d, "KWOTAMA")).Number(kAmount).Right().Size(6.5);
-    SumLines(t.ReportSummary(24), 40, 92, 132, 29, "Do rozliczenia WN-MA");
+    SumLines(t.ReportSummary(24), 40, 110, 150, 20, "Do rozliczenia WN-MA");
     return t;
 }
 

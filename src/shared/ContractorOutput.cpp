@@ -120,27 +120,28 @@ ReportTemplate ContractorEntriesTemplate() {
     h.Text(0, 21, 190, 5, "[AdresUPar]");
     h.Text(0, 28, 15, 6, "212").Bold().Size(10);
     h.Text(15, 28, 175, 6, "[OPISWDR]").Size(10);
-    // The document's sum and their total hold an amount of every digit up to the
-    // amount limit (and a total of ten such) in type of 6 pt or larger; a long
-    // description wraps in its row.
+    // A document's sum or their total too wide for its column takes room from the
+    // description.
+    using enum qz::report::ColumnKind;
+    t.Columns(0, {{10}, {52, Text}, {18}, {25}, {25}, {18}, {18}, {24, Amount}});
     Band& ch = t.ColumnHeader(6);
     ch.Row(0, 0, 6,
-           {{10, "LP"}, {47, "Opis dowodu"}, {18, "Data"}, {25, "Dowód"}, {25, "Faktura"}, {18, "Data rejestru"},
-            {18, "Termin płatności"}, {29, "Suma dowodu"}},
+           {{10, "LP"}, {52, "Opis dowodu"}, {18, "Data"}, {25, "Dowód"}, {25, "Faktura"}, {18, "Data rejestru"},
+            {18, "Termin płatności"}, {24, "Suma dowodu"}},
            qz::report::kFrameAll, true);
     Band& m = t.Master("Zapisy", 5);
     m.Shade(qz::report::kLightGrey, qz::report::ShadedLines::Even);
     m.Text(0, 0, 10, 5, "[Line]").Right().Frame();
-    m.Text(10, 0, 47, 5, "[Zapisy.\"TEKST1\"]").Frame();
-    m.Text(57, 0, 18, 5, "[Zapisy.\"DATA\"]").Frame();
-    m.Text(75, 0, 25, 5, "[Zapisy.\"DOWOD\"]").Frame();
-    m.Text(100, 0, 25, 5, "[Zapisy.\"TEKST2\"]").Frame();
-    m.Text(125, 0, 18, 5, "[Zapisy.\"TEKST3\"]").Frame();
-    m.Text(143, 0, 18, 5, "[Zapisy.\"TEKST4\"]").Frame();
-    m.Text(161, 0, 29, 5, "[Zapisy.\"LICZBA1\"]").Number("# ##0.00").Right().Frame();
+    m.Text(10, 0, 52, 5, "[Zapisy.\"TEKST1\"]").Frame();
+    m.Text(62, 0, 18, 5, "[Zapisy.\"DATA\"]").Frame();
+    m.Text(80, 0, 25, 5, "[Zapisy.\"DOWOD\"]").Frame();
+    m.Text(105, 0, 25, 5, "[Zapisy.\"TEKST2\"]").Frame();
+    m.Text(130, 0, 18, 5, "[Zapisy.\"TEKST3\"]").Frame();
+    m.Text(148, 0, 18, 5, "[Zapisy.\"TEKST4\"]").Frame();
+    m.Text(166, 0, 24, 5, "[Zapisy.\"LICZBA1\"]").Number("# ##0.00").Right().Frame();
     Band& s = t.ReportSummary(7);
-    s.Text(125, 1, 36, 5, "Razem :").Right().Bold();
-    s.Text(161, 1, 29, 5, "[SUM(Zapisy.\"LICZBA1\")]").Number("# ##0.00").Right().Bold().Frame();
+    s.Text(130, 1, 36, 5, "Razem :").Right().Bold();
+    s.Text(166, 1, 24, 5, "[SUM(Zapisy.\"LICZBA1\")]").Number("# ##0.00").Right().Bold().Frame();
     Band& f = t.PageFooter(6);
     f.Text(0, 1, 120, 5, " Druk : [DataWydr]  [SystemPar] ");
     f.Text(120, 1, 70, 5, "Strona [Page] z [TotalPages]").Right();

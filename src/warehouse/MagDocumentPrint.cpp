@@ -99,14 +99,11 @@ constexpr const char* kLines = "cdsNoty";
 constexpr const char* kAmount = "# ##0.00";
 constexpr const char* kQuantity = "# ##0.0000";
 
-// Columns of the lines, left to right (x and width in mm on a 190 mm line). The
-// price and the value (with the sums under it) hold an amount of every digit up to
-// the amount limit (a sum: ten such) in type of 6 pt or larger; a long goods name
-// wraps in its row.
+// Columns of the lines, left to right (x and width in mm on a 190 mm line).
 struct Column {
     double x, w;
 };
-constexpr Column kLp{0, 8}, kName{8, 53}, kUnit{61, 10}, kPrice{71, 26}, kQty{97, 22}, kValue{119, 29},
+constexpr Column kLp{0, 8}, kName{8, 62}, kUnit{70, 10}, kPrice{80, 22}, kQty{102, 22}, kValue{124, 24},
     kRate{148, 10}, kNote{158, 32};
 
 std::string LineField(const char* field) { return std::string("[") + kLines + ".\"" + field + "\"]"; }
@@ -138,6 +135,10 @@ ReportTemplate DocumentTemplate100(const DocumentPrintData& d) {
     ReportTemplate t;
     t.name = "frxReportDowod100";
     const char* valueField = d.pricesGross ? "CBRUTTO" : "CNETTO";
+    // A price, value or sum too wide for its column takes room from the goods name.
+    using enum qz::report::ColumnKind;
+    t.Columns(0, {{kLp.w}, {kName.w, Text}, {kUnit.w}, {kPrice.w, Amount}, {kQty.w}, {kValue.w, Amount}, {kRate.w},
+                  {kNote.w}});
 
     // The document's heading and the parties open the first page; the column
     // captions under them open every page.
@@ -277,7 +278,9 @@ std::vector<DocumentPrintLine> CurrentDocumentPrintLines() {
 PrintParties CurrentPrintParties(const std::string& contractorSymbol) {
     const WarehouseContext& c = Mag();
     PrintParties p;
-    p.companyName = c.CompanyName1;
+    // The company's name in full: its continuation field after a blank, as every
+    // other printout of the company's header gives it.
+    p.companyName = c.CompanyName2.empty() ? c.CompanyName1 : c.CompanyName1 + " " + c.CompanyName2;
     p.companyAddress = c.CompanyAddress;
     p.companyNip = c.CompanyNip;
     const std::string symbol = QString::fromStdString(contractorSymbol).trimmed().toStdString();

@@ -106,7 +106,8 @@ bool PrintWarehouseDocument(DocumentEntry& entry, QWidget* parent);
 // The lines of the document in hand, in LP order, with their computed values.
 std::vector<DocumentPrintLine> CurrentDocumentPrintLines();
 
-// The parties of the document in hand: the own company, and the contractor of
+// The parties of the document in hand: the own company (its two name fields
+// joined by a blank, the second left out when empty), and the contractor of
 // `contractorSymbol` (empty for the opening balance, group 0) from the working
 // context's contractor values, read from the contractor list when the context
 // holds another contractor's.

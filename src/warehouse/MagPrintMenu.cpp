@@ -149,28 +149,28 @@ qz::report::ReportTemplate MagJournalTemplate125(const std::vector<MonthHistoryR
     h.Text(130, 17, 60, 5, "[MiastoWDR]").Right();
     h.Text(0, 23, 190, 5, "za okres : [MIESODDO]");
     h.Line(0, 31, 190, 31);
-    // The purchase and the sale of a document, and their sums, hold an amount of
-    // every digit up to the amount limit (a sum: ten such) in type of 6 pt or
-    // larger; a long text wraps in its row.
+    // A purchase, sale or sum too wide for its column takes room from the text.
+    using enum qz::report::ColumnKind;
+    t.Columns(0, {{12}, {30}, {20}, {55, Text}, {23, Amount}, {23, Amount}, {27}});
     t.ColumnHeader(6).Row(0, 0, 6,
-                          {{12, "LP"}, {30, "Dowód"}, {20, "Data"}, {43, "Tekst"}, {29, "Zakup"}, {29, "Sprzedaż"},
+                          {{12, "LP"}, {30, "Dowód"}, {20, "Data"}, {55, "Tekst"}, {23, "Zakup"}, {23, "Sprzedaż"},
                            {27, "Faktura"}},
                           qz::report::kFrameAll, true);
     auto& m = t.Master(kHeadersSource, 5);
     m.Text(0, 0, 12, 5, "[Line]").Right().Frame();
     m.Text(12, 0, 30, 5, Field("DOWOD")).Frame();
     m.Text(42, 0, 20, 5, Field("DATAD")).Frame();
-    m.Text(62, 0, 43, 5, Field("TEKST")).Frame();
-    m.Text(105, 0, 29, 5, Field("SUMAP")).Number(kAmount).Right().Frame();
-    m.Text(134, 0, 29, 5, Field("SUMAR")).Number(kAmount).Right().Frame();
+    m.Text(62, 0, 55, 5, Field("TEKST")).Frame();
+    m.Text(117, 0, 23, 5, Field("SUMAP")).Number(kAmount).Right().Frame();
+    m.Text(140, 0, 23, 5, Field("SUMAR")).Number(kAmount).Right().Frame();
     m.Text(163, 0, 27, 5, Field("DFAKTZ")).Frame();
 
     // The sums of the documents and the yearly summary of Zbhist.db.
     const double rowH = 5;
     auto& s = t.ReportSummary(30 + rowH * (history.size() + 1));
-    s.Text(0, 1, 105, 6, "Suma dowodów").Bold();
-    s.Text(105, 1, 29, 6, std::string("[SUM(") + kHeadersSource + ".\"SUMAP\")]").Number(kAmount).Right().Bold().Frame();
-    s.Text(134, 1, 29, 6, std::string("[SUM(") + kHeadersSource + ".\"SUMAR\")]").Number(kAmount).Right().Bold().Frame();
+    s.Text(0, 1, 117, 6, "Suma dowodów").Bold();
+    s.Text(117, 1, 23, 6, std::string("[SUM(") + kHeadersSource + ".\"SUMAP\")]").Number(kAmount).Right().Bold().Frame();
+    s.Text(140, 1, 23, 6, std::string("[SUM(") + kHeadersSource + ".\"SUMAR\")]").Number(kAmount).Right().Bold().Frame();
     s.Text(0, 10, 190, 6, "PODSUMOWANIE ROCZNE dla varororu : [NazSkrUPar]").Bold();
     s.Row(0, 17, 10,
           {{15, "M-c"}, {25, "Ilość\nDowodów"}, {35, "PRZYCHÓD\nZAKUPY"}, {35, "ROZCHÓD\nSPRZEDAŻ"},

@@ -397,29 +397,31 @@ qz::report::ReportTemplate StockTemplate140() {
     h.Text(0, 10, 190, 5, "[AdresUPar]");
     h.Text(0, 16, 15, 6, "[NrWDR]").Bold().Size(10);
     h.Text(15, 16, 175, 6, "[OPISWDR]   Symbole: [OdKonto] - [DoKonto]   Ceny: [NettoBrutto]").Size(9);
+    // A price or value too wide for its column takes room from the goods name; the
+    // symbol and the quantities keep their widths.
+    using enum qz::report::ColumnKind;
+    t.Columns(0, {{8}, {24}, {50, Text}, {18, Amount}, {17}, {17}, {17}, {17}, {22, Amount}});
     auto& ch = t.ColumnHeader(10);
-    // The price and the value take an amount of every digit up to the amount limit
-    // in 6 pt type or larger; a long goods name wraps in its row.
     ch.Row(0, 0, 10,
-           {{8, "Lp"}, {24, "Symbol"}, {34, "Nazwa towaru"}, {27, "Cena"}, {17, "Stan\npocz."}, {17, "Przychód"},
-            {17, "Rozchód"}, {17, "Stan\nkońcowy"}, {29, "Wartość"}},
+           {{8, "Lp"}, {24, "Symbol"}, {50, "Nazwa towaru"}, {18, "Cena"}, {17, "Stan\npocz."}, {17, "Przychód"},
+            {17, "Rozchód"}, {17, "Stan\nkońcowy"}, {22, "Wartość"}},
            kFrameAll, true);
     for (auto& text : ch.texts) text.fontSize = 8;
     auto& m = t.Master(kSource, 5);
     m.Text(0, 0, 8, 5, "[Line]").Right().Frame().Size(8);
     m.Text(8, 0, 24, 5, f("RSYMBTOW")).Frame().Size(8);
-    m.Text(32, 0, 34, 5, f("RNAZWA")).Frame().Size(8);
-    m.Text(66, 0, 27, 5, f("RCENA")).Number(kAmount).Right().Frame().Size(8);
-    m.Text(93, 0, 17, 5, f("LICZBA1")).Number(kQuantity).Right().Frame().Size(8);
-    m.Text(110, 0, 17, 5, f("LICZBA2")).Number(kQuantity).Right().Frame().Size(8);
-    m.Text(127, 0, 17, 5, f("LICZBA3")).Number(kQuantity).Right().Frame().Size(8);
-    m.Text(144, 0, 17, 5, f("LICZBA4")).Number(kQuantity).Right().Frame().Size(8);
-    m.Text(161, 0, 29, 5, f("LICZBA5")).Number(kAmount).Right().Frame().Size(8);
+    m.Text(32, 0, 50, 5, f("RNAZWA")).Frame().Size(8);
+    m.Text(82, 0, 18, 5, f("RCENA")).Number(kAmount).Right().Frame().Size(8);
+    m.Text(100, 0, 17, 5, f("LICZBA1")).Number(kQuantity).Right().Frame().Size(8);
+    m.Text(117, 0, 17, 5, f("LICZBA2")).Number(kQuantity).Right().Frame().Size(8);
+    m.Text(134, 0, 17, 5, f("LICZBA3")).Number(kQuantity).Right().Frame().Size(8);
+    m.Text(151, 0, 17, 5, f("LICZBA4")).Number(kQuantity).Right().Frame().Size(8);
+    m.Text(168, 0, 22, 5, f("LICZBA5")).Number(kAmount).Right().Frame().Size(8);
 
     // The value of the closing stock, then the turnover values before and in the period.
     auto& sum = t.ReportSummary(36);
-    sum.Text(0, 1, 161, 6, "Wartość stanu końcowego razem").Bold();
-    sum.Text(161, 1, 29, 6, std::string("[SUM(") + kSource + ".\"LICZBA5\")]").Number(kAmount).Right().Bold().Frame();
+    sum.Text(0, 1, 168, 6, "Wartość stanu końcowego razem").Bold();
+    sum.Text(168, 1, 22, 6, std::string("[SUM(") + kSource + ".\"LICZBA5\")]").Number(kAmount).Right().Bold().Frame();
     sum.Row(0, 10, 6,
             {{50, "Obroty-([NettoBrutto])"}, {35, "Zakupy-Przychód"}, {35, "Sprzedaż-Rozchód"}, {35, "Saldo WN"},
              {35, "Saldo MA"}},

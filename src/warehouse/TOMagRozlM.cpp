@@ -118,37 +118,29 @@ qz::report::ReportTemplate SettlementTemplate() {
     h.Text(0, 10, 190, 5, "[AdresUPar]");
     h.Text(0, 17, 15, 6, "[NrWDR]").Bold().Size(10);
     h.Text(15, 17, 175, 6, "[OPISWDR]").Size(10);
-    // Each amount, and the sums of a community and of the whole run, hold an amount
-    // of every digit up to the amount limit (a sum: ten such) in type of 6 pt or
-    // larger; a long contractor's address wraps in its row.
+    // An amount or sum too wide for its column takes room from the address.
+    using enum qz::report::ColumnKind;
+    t.Columns(0, {{10}, {105, Text}, {25, Amount}, {25, Amount}, {25, Amount}});
     auto& ch = t.ColumnHeader(6);
-    ch.Row(0, 0, 6, {{10, "Lp"}, {93, "Kontrahent - adres"}, {29, "Wydano"}, {29, "Koszty"}, {29, "Razem"}},
+    ch.Row(0, 0, 6, {{10, "Lp"}, {105, "Kontrahent - adres"}, {25, "Wydano"}, {25, "Koszty"}, {25, "Razem"}},
            qz::report::kFrameAll, true);
-    const double amountX[] = {103, 132, 161};
-    const char* amountField[] = {"LICZBA1", "LICZBA2", "LICZBA3"};
-    auto sums = [&](qz::report::Band& b, double y) {
-        for (int i = 0; i < 3; ++i)
-            b.Text(amountX[i], y, 29, 6, std::string("[SUM(Rozlm.\"") + amountField[i] + "\")]")
-                .Number("# ##0.00")
-                .Right()
-                .Bold()
-                .Frame();
-    };
     auto& g = t.Group("[Rozlm.\"WSPOLNOTA\"]", 6, 6);
     g.header.Text(0, 0, 190, 6, "Wspólnota : [Rozlm.\"TEKST1\"]").Bold();
-    g.footer.Text(0, 0, 103, 6, "Razem wspólnota : [Rozlm.\"TEKST1\"]").Bold();
-    sums(g.footer, 0);
+    g.footer.Text(0, 0, 115, 6, "Razem wspólnota : [Rozlm.\"TEKST1\"]").Bold();
+    g.footer.Text(115, 0, 25, 6, "[SUM(Rozlm.\"LICZBA1\")]").Number("# ##0.00").Right().Bold().Frame();
+    g.footer.Text(140, 0, 25, 6, "[SUM(Rozlm.\"LICZBA2\")]").Number("# ##0.00").Right().Bold().Frame();
+    g.footer.Text(165, 0, 25, 6, "[SUM(Rozlm.\"LICZBA3\")]").Number("# ##0.00").Right().Bold().Frame();
     auto& m = t.Master("Rozlm", 5);
     m.Text(0, 0, 10, 5, "[Line]").Right().Frame();
-    m.Text(10, 0, 93, 5, "[Rozlm.\"TEKST2\"]").Frame();
-    for (int i = 0; i < 3; ++i)
-        m.Text(amountX[i], 0, 29, 5, std::string("[Rozlm.\"") + amountField[i] + "\"]")
-            .Number("# ##0.00")
-            .Right()
-            .Frame();
+    m.Text(10, 0, 105, 5, "[Rozlm.\"TEKST2\"]").Frame();
+    m.Text(115, 0, 25, 5, "[Rozlm.\"LICZBA1\"]").Number("# ##0.00").Right().Frame();
+    m.Text(140, 0, 25, 5, "[Rozlm.\"LICZBA2\"]").Number("# ##0.00").Right().Frame();
+    m.Text(165, 0, 25, 5, "[Rozlm.\"LICZBA3\"]").Number("# ##0.00").Right().Frame();
     auto& s = t.ReportSummary(7);
-    s.Text(0, 1, 103, 6, "Razem").Bold();
-    sums(s, 1);
+    s.Text(0, 1, 115, 6, "Razem").Bold();
+    s.Text(115, 1, 25, 6, "[SUM(Rozlm.\"LICZBA1\")]").Number("# ##0.00").Right().Bold().Frame();
+    s.Text(140, 1, 25, 6, "[SUM(Rozlm.\"LICZBA2\")]").Number("# ##0.00").Right().Bold().Frame();
+    s.Text(165, 1, 25, 6, "[SUM(Rozlm.\"LICZBA3\")]").Number("# ##0.00").Right().Bold().Frame();
     auto& f = t.PageFooter(6);
     f.Text(0, 1, 120, 5, " Druk : [DataWydr]  [SystemPar] [NazSkrUPar]");
     f.Text(120, 1, 70, 5, "Strona [Page] z [TotalPages]").Right();

@@ -237,23 +237,24 @@ qz::report::ReportTemplate ContractorDocumentsTemplate() {
     qz::report::ReportTemplate t;
     t.name = "WDR151";
     ReportHeader(t, 190);
-    // The document's sum and the total hold an amount of every digit up to the amount
-    // limit (the total: ten such) in type of 6 pt or larger; a long text wraps in its row.
+    // A document's sum or the total too wide for its column takes room from the text.
+    using enum qz::report::ColumnKind;
+    t.Columns(0, {{10}, {22}, {32}, {56, Text}, {25}, {20}, {25, Amount}});
     t.ColumnHeader(6).Row(0, 0, 6,
-                          {{10, "Lp"}, {22, "Data"}, {32, "Dowód"}, {52, "Tekst"}, {25, "Faktura"}, {20, "Data VAT"},
-                           {29, "Suma dowodu"}},
+                          {{10, "Lp"}, {22, "Data"}, {32, "Dowód"}, {56, "Tekst"}, {25, "Faktura"}, {20, "Data VAT"},
+                           {25, "Suma dowodu"}},
                           qz::report::kFrameAll, true);
     auto& m = t.Master("MemtblRozlK", 5);
     m.Text(0, 0, 10, 5, "[Line]").Right().Frame();
     m.Text(10, 0, 22, 5, "[MemtblRozlK.\"DATA\"]").Frame();
     m.Text(32, 0, 32, 5, "[MemtblRozlK.\"DOWOD\"]").Frame();
-    m.Text(64, 0, 52, 5, "[MemtblRozlK.\"TEKST1\"]").Frame();
-    m.Text(116, 0, 25, 5, "[MemtblRozlK.\"TEKST2\"]").Frame();
-    m.Text(141, 0, 20, 5, "[MemtblRozlK.\"TEKST3\"]").Frame();
-    m.Text(161, 0, 29, 5, "[MemtblRozlK.\"LICZBA1\"]").Number(kNum).Right().Frame();
+    m.Text(64, 0, 56, 5, "[MemtblRozlK.\"TEKST1\"]").Frame();
+    m.Text(120, 0, 25, 5, "[MemtblRozlK.\"TEKST2\"]").Frame();
+    m.Text(145, 0, 20, 5, "[MemtblRozlK.\"TEKST3\"]").Frame();
+    m.Text(165, 0, 25, 5, "[MemtblRozlK.\"LICZBA1\"]").Number(kNum).Right().Frame();
     auto& s = t.ReportSummary(7);
-    s.Text(0, 1, 161, 6, "Razem").Bold();
-    s.Text(161, 1, 29, 6, "[SUM(MemtblRozlK.\"LICZBA1\")]").Number(kNum).Right().Bold().Frame();
+    s.Text(0, 1, 165, 6, "Razem").Bold();
+    s.Text(165, 1, 25, 6, "[SUM(MemtblRozlK.\"LICZBA1\")]").Number(kNum).Right().Bold().Frame();
     return t;
 }
 
@@ -267,43 +268,51 @@ qz::report::ReportTemplate ContractorMaterialsTemplate(bool full) {
     }
     ReportHeader(t, w);
     auto& m = t.Master("MemtblRozlK", 5);
-    // Width, caption, field and number format of each column after "Lp". The value,
-    // the costs and their sum, and the totals under them, hold an amount of every
-    // digit up to the amount limit (a total: ten such) in type of 6 pt or larger; a
-    // long name or description wraps in its row.
+    // Width, caption, field and number format of each column after "Lp", and what
+    // it does when an amount or total is too wide for its column: the amounts take
+    // room from the name and the description.
+    using enum qz::report::ColumnKind;
     struct Column {
         double width;
         const char* caption;
         const char* field;
         const char* format;
+        qz::report::ColumnKind kind;
     };
     static const std::vector<Column> kFull = {
-        {20, "Data", "DATA", nullptr},     {30, "Dowód", "DOWOD", nullptr},   {54, "Nazwa", "TEKST1", nullptr},
-        {32, "Opis", "TEKST3", nullptr},   {12, "JM", "TEKST2", nullptr},     {10, "VAT", "TEKST4", nullptr},
-        {22, "Ilość", "LICZBA1", kQty},    {29, "Wartość", "LICZBA2", kNum},  {29, "Koszty", "LICZBA3", kNum},
-        {29, "Razem", "LICZBA4", kNum}};
+        {20, "Data", "DATA", nullptr, Fixed},     {30, "Dowód", "DOWOD", nullptr, Fixed},
+        {62, "Nazwa", "TEKST1", nullptr, Text},   {40, "Opis", "TEKST3", nullptr, Text},
+        {12, "JM", "TEKST2", nullptr, Fixed},     {10, "VAT", "TEKST4", nullptr, Fixed},
+        {22, "Ilość", "LICZBA1", kQty, Fixed},    {23, "Wartość", "LICZBA2", kNum, Amount},
+        {23, "Koszty", "LICZBA3", kNum, Amount},  {25, "Razem", "LICZBA4", kNum, Amount}};
     static const std::vector<Column> kShort = {
-        {20, "Data", "DATA", nullptr},     {41, "Nazwa", "TEKST1", nullptr},  {12, "JM", "TEKST2", nullptr},
-        {20, "Ilość", "LICZBA1", kQty},    {29, "Wartość", "LICZBA2", kNum},  {29, "Koszty", "LICZBA3", kNum},
-        {29, "Razem", "LICZBA4", kNum}};
+        {20, "Data", "DATA", nullptr, Fixed},     {62, "Nazwa", "TEKST1", nullptr, Text},
+        {12, "JM", "TEKST2", nullptr, Fixed},     {20, "Ilość", "LICZBA1", kQty, Fixed},
+        {22, "Wartość", "LICZBA2", kNum, Amount}, {22, "Koszty", "LICZBA3", kNum, Amount},
+        {22, "Razem", "LICZBA4", kNum, Amount}};
     const std::vector<Column>& columns = full ? kFull : kShort;
     std::vector<std::pair<double, std::string>> captions = {{10, "Lp"}};
-    for (const Column& col : columns) captions.emplace_back(col.width, col.caption);
+    std::vector<qz::report::Column> table = {{10}};
+    for (const Column& col : columns) {
+        captions.emplace_back(col.width, col.caption);
+        table.push_back({col.width, col.kind});
+    }
+    t.Columns(0, std::move(table));
     t.ColumnHeader(6).Row(0, 0, 6, captions, qz::report::kFrameAll, true);
     m.Text(0, 0, 10, 5, "[Line]").Right().Frame();
-    double x = 10;
-    for (const Column& col : columns) {
-        auto& o = m.Text(x, 0, col.width, 5, std::string("[MemtblRozlK.\"") + col.field + "\"]").Frame();
-        if (col.format) o.Number(col.format).Right();
-        x += col.width;
-    }
     // The totals stand under their columns, the last three.
     auto& s = t.ReportSummary(7);
-    const double sx = w - 87;
-    s.Text(0, 1, sx, 6, "Razem").Bold();
-    s.Text(sx, 1, 29, 6, "[SUM(MemtblRozlK.\"LICZBA2\")]").Number(kNum).Right().Bold().Frame();
-    s.Text(sx + 29, 1, 29, 6, "[SUM(MemtblRozlK.\"LICZBA3\")]").Number(kNum).Right().Bold().Frame();
-    s.Text(sx + 58, 1, 29, 6, "[SUM(MemtblRozlK.\"LICZBA4\")]").Number(kNum).Right().Bold().Frame();
+    double x = 10;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        const Column& col = columns[i];
+        const std::string field = std::string("MemtblRozlK.\"") + col.field + "\"";
+        auto& o = m.Text(x, 0, col.width, 5, "[" + field + "]").Frame();
+        if (col.format) o.Number(col.format).Right();
+        if (i + 3 == columns.size()) s.Text(0, 1, x, 6, "Razem").Bold();
+        if (i + 3 >= columns.size())
+            s.Text(x, 1, col.width, 6, "[SUM(" + field + ")]").Number(kNum).Right().Bold().Frame();
+        x += col.width;
+    }
     return t;
 }
 

@@ -3,13 +3,15 @@
 // blank between them, a contractor's address of every part filled) and amounts at
 // the limit (a line's the largest a field takes, a sum ten of them): each page
 // keeps every text inside its box and on the sheet, no text over another and none
-// in type under 6 pt, every amount on one line; laid out with the amounts of a
-// small firm's books, it keeps the template's own look.
+// in type under 6 pt but a symbol, every amount on one line; laid out with the
+// amounts of a small firm's books, or an ordinary month, it keeps the look the
+// template's own column widths give it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <memory>
 #include <regex>
 #include <set>
@@ -105,19 +107,24 @@ AmountNames AmountsOf(const ReportTemplate& t) {
     return names;
 }
 
-// What a printout is filled with: amounts of a line and totals, and either names,
-// addresses and towns as long as their fields hold or a short text for them.
+// What a printout is filled with: amounts of a line and totals, and names,
+// addresses, towns, descriptions and symbols as long as their fields hold, as an
+// ordinary month has them, or a short text for them.
+enum class Texts { Short, Ordinary, FullWidth };
 struct Values {
     double line, total;
-    bool fullWidthNames;
+    Texts texts;
 };
-constexpr Values kWidest{kLineLimit, kTotalLimit, true};
-constexpr Values kOrdinary{123456.78, 1234567.89, false};  // amounts of a small firm's books
-constexpr Values kSmallest{1, 1, false};                    // the template's own look
+constexpr Values kWidest{kLineLimit, kTotalLimit, Texts::FullWidth};
+constexpr Values kOrdinary{123456.78, 1234567.89, Texts::Short};         // amounts of a small firm's books
+constexpr Values kOrdinaryMonth{987654.32, 9876543.21, Texts::Ordinary};  // a small firm's month
 
-// A value for every name a printout asks for: its amounts as `values` say, a party's
-// name, address or town as long as its field allows when they say so, a short text
-// for anything else.
+// An account symbol as long as its field holds: digits and dashes.
+const std::string kFullSymbol = "201-01-01-0001-00001";
+
+// A value for every name a printout asks for: its amounts as `values` say; a
+// party's name, address or town, an account's symbol as long as its field allows,
+// or as an ordinary month has them, when they say so; a short text for anything else.
 class Filling {
 public:
     Filling(const ReportTemplate& t, Values values) : amounts_(AmountsOf(t)), values_(values) {}
@@ -127,11 +134,24 @@ public:
         const std::string n = qz::os::UpperCase(name);
         if (amounts_.line.count(n)) return Value(values_.line);
         if (amounts_.total.count(n)) return Value(values_.total);
-        if (!values_.fullWidthNames) return Value(std::string("7"));
         auto has = [&](const char* part) { return n.find(part) != std::string::npos; };
+        const bool symbol = has("KONTO") || has("KTOPRZEC") || n == "SYMBOL" || n == "RSYMBTOW";
+        if (values_.texts == Texts::Ordinary) {
+            // Names of 10 to 40 characters, descriptions of up to 25, symbols of up to 15.
+            if (has("NAZW") || has("FPAR1") || has("UPAR1") || has("ADRES"))
+                return Value(std::string("Hurtownia Spożywcza Kowalski i Synowie"));
+            if (has("MIAST")) return Value(std::string("Łódź"));
+            if (symbol) return Value(std::string("201-01-0001-123"));
+            if (has("DOWOD")) return Value(std::string("FZ/12/2019"));
+            if (has("DATA") || has("TERMIN")) return Value(std::string("2019-03-15"));
+            if (has("TEKST") || has("OPIS")) return Value(std::string("Zapłata za FV/1/2019"));
+            return Value(std::string("7"));
+        }
+        if (values_.texts == Texts::Short) return Value(std::string("7"));
         if (has("MIAST") || has("MIEJSC")) return Value(full.contractorTown);
         if (has("ADRES") || has("ULICA")) return Value(full.companyAddress);
         if (has("NAZW") || has("FPAR1") || has("UPAR1")) return Value(full.companyName1 + " " + full.companyName2);
+        if (symbol) return Value(kFullSymbol);
         return Value(std::string("7"));
     }
 
@@ -272,31 +292,66 @@ std::vector<Printout> AllPrintouts() {
     return all;
 }
 
-// Texts of `page` printed otherwise than on `look`, the same page of the same
-// template: in another type size, or on a box grown or moved (each as "'text' at N
-// pt, y..h mm, not as 'text' at M pt, y..h mm").
-std::vector<std::string> LookChanges(const qz::report::Page& page, const qz::report::Page& look) {
+// Texts of `doc` printed otherwise than in `look`, the same template's pages: on
+// other lines, in another type size, or in a box grown or moved (each as "page N:
+// 'text' at N pt, x..x y..y mm, not as ...").
+std::vector<std::string> LookChanges(const qz::report::Document& doc, const qz::report::Document& look) {
+    if (doc.pages.size() != look.pages.size())
+        return {"pages: " + std::to_string(doc.pages.size()) + ", not " + std::to_string(look.pages.size())};
     std::vector<std::string> changes;
-    if (page.texts.size() != look.texts.size()) return {"texts: " + std::to_string(page.texts.size()) + ", not " +
-                                                        std::to_string(look.texts.size())};
     auto shown = [](const qz::report::PlacedText& t) {
         std::ostringstream s;
-        s << "'" << qz::test::OneLine(t.text) << "' at " << t.fontSize << " pt, " << t.y << ".." << t.y + t.h << " mm";
+        s << "'" << t.text << "' at " << t.fontSize << " pt, " << t.x << ".." << t.x + t.w << " " << t.y << ".."
+          << t.y + t.h << " mm";
         return s.str();
     };
-    for (std::size_t i = 0; i < page.texts.size(); ++i) {
-        const auto &a = page.texts[i], &b = look.texts[i];
-        if (std::abs(a.fontSize - b.fontSize) > 1e-3 || std::abs(a.y - b.y) > 1e-3 || std::abs(a.h - b.h) > 1e-3)
-            changes.push_back(shown(a) + ", not as " + shown(b));
+    for (std::size_t p = 0; p < doc.pages.size(); ++p) {
+        const auto &page = doc.pages[p].texts, &own = look.pages[p].texts;
+        const std::string at = "page " + std::to_string(p + 1) + ": ";
+        if (page.size() != own.size()) {
+            changes.push_back(at + "texts: " + std::to_string(page.size()) + ", not " + std::to_string(own.size()));
+            continue;
+        }
+        for (std::size_t i = 0; i < page.size(); ++i) {
+            const auto &a = page[i], &b = own[i];
+            if (a.text != b.text || std::abs(a.fontSize - b.fontSize) > 1e-3 || std::abs(a.x - b.x) > 1e-3 ||
+                std::abs(a.w - b.w) > 1e-3 || std::abs(a.y - b.y) > 1e-3 || std::abs(a.h - b.h) > 1e-3)
+                changes.push_back(at + shown(a) + ", not as " + shown(b));
+        }
     }
     return changes;
 }
 
+// The template as it lays out without ever widening a column.
+ReportTemplate InTemplateWidths(ReportTemplate t) {
+    t.columns.clear();
+    return t;
+}
+
+// The smallest type the document prints `text` in (0 when it does not print it).
+double SmallestTypeOf(const qz::report::Document& doc, const std::string& text) {
+    double smallest = 0;
+    for (const auto& page : doc.pages)
+        for (const auto& t : page.texts)
+            if (t.text == text && (smallest == 0 || t.fontSize < smallest)) smallest = t.fontSize;
+    return smallest;
+}
+
+// The page's faults but a symbol's type under 6 pt: a symbol (digits and dashes,
+// never cut) may print smaller, as its column's width gives it.
+std::vector<std::string> FaultsButSymbols(const qz::report::Page& page, qz::report::TextMeasurer& m) {
+    std::vector<std::string> faults = qz::test::LayoutFaults(page, m);
+    const std::regex symbols("'[0-9 -]*' at [0-9.]+ pt");
+    std::erase_if(faults, [&](const std::string& f) { return std::regex_match(f, symbols); });
+    return faults;
+}
+
 }  // namespace
 
-// Every printout with names, addresses and towns as long as their fields hold and
-// amounts at the limit prints them whole and legible, nothing over anything; with
-// the amounts of a small firm's books it keeps the template's own look.
+// Every printout with names, addresses, towns and symbols as long as their fields
+// hold and amounts at the limit prints them whole and legible, nothing over
+// anything, a symbol at least as large as its template's width gives it; with the
+// amounts of a small firm's books it keeps the template's own look.
 TEST(PrintoutWidths, LongestNamesAndAmountsPrintWholeAndLegibleAndOrdinaryAmountsKeepTheLook) {
     qz::test::EnsureApplication();
     auto measurer = qz::report::MakeTextMeasurer("DejaVu Sans");
@@ -310,7 +365,7 @@ TEST(PrintoutWidths, LongestNamesAndAmountsPrintWholeAndLegibleAndOrdinaryAmount
         for (std::size_t i = 0; i < doc.pages.size(); ++i) {
             const qz::report::Page& page = doc.pages[i];
             SCOPED_TRACE("page " + std::to_string(i + 1));
-            EXPECT_EQ(qz::test::LayoutFaults(page, *measurer), std::vector<std::string>{}) << page.Dump();
+            EXPECT_EQ(FaultsButSymbols(page, *measurer), std::vector<std::string>{}) << page.Dump();
             for (const auto& text : page.texts) {
                 EXPECT_LE(text.y + text.h, doc.height + 1e-3) << qz::test::OneLine(text.text);
                 // A text that prints the start of a long value prints all of it.
@@ -327,13 +382,126 @@ TEST(PrintoutWidths, LongestNamesAndAmountsPrintWholeAndLegibleAndOrdinaryAmount
                 }
             }
         }
-        // Ordinary amounts print in the template's type on its rows, as the smallest do.
-        const qz::report::Document ordinary = LayOutFilled(t, Filling(t, kOrdinary), *measurer);
-        const qz::report::Document look = LayOutFilled(t, Filling(t, kSmallest), *measurer);
-        ASSERT_EQ(ordinary.pages.size(), look.pages.size());
-        for (std::size_t i = 0; i < look.pages.size(); ++i)
-            EXPECT_EQ(LookChanges(ordinary.pages[i], look.pages[i]), std::vector<std::string>{})
-                << "ordinary amounts, page " << i + 1;
+        EXPECT_GE(SmallestTypeOf(doc, kFullSymbol) + 1e-3,
+                  SmallestTypeOf(LayOutFilled(InTemplateWidths(t), filling, *measurer), kFullSymbol));
+        // Ordinary amounts print as the template's own widths lay them out.
+        const Filling ordinary(t, kOrdinary);
+        EXPECT_EQ(LookChanges(LayOutFilled(t, ordinary, *measurer),
+                              LayOutFilled(InTemplateWidths(t), ordinary, *measurer)),
+                  std::vector<std::string>{});
     }
 }
 
+
+namespace {
+
+// The printouts whose amount columns widen in a run that needs it, with captions
+// of their columns, each column's width in an ordinary run (the template's own)
+// and what it does in a run at the limit: keeps its width (a symbol, a date, a
+// quantity), gives room (a text) or takes it (an amount).
+enum class Role { Keeps, Gives, Takes };
+struct Caption {
+    std::string text;
+    double width;  // mm
+    Role role;
+};
+struct WideningPrintout {
+    std::string what;
+    std::vector<Caption> captions;
+};
+
+std::vector<WideningPrintout> WideningPrintouts() {
+    constexpr Role K = Role::Keeps, G = Role::Gives, T = Role::Takes;
+    std::vector<WideningPrintout> all = {
+        {"account analysis 150",
+         {{"Data / rodzaj", 22, K}, {"Dowód", 24, K}, {"Konto przec.", 22, K}, {"Opis", 42, G}, {"WN", 20, T},
+          {"Saldo MA", 20, T}}},
+        {"chart 180", {{"Symbol", 35, K}, {"Nazwa", 77, G}, {"Obroty  WN", 22, T}, {"WN - MA", 22, T}}},
+        {"budget 220", {{"Symbol", 30, K}, {"Nazwa", 82, G}, {"Plan", 28, T}, {"Realizacja", 28, T}}},
+        {"contractor entries", {{"Opis dowodu", 52, G}, {"Dowód", 25, K}, {"Suma dowodu", 24, T}}},
+        {"journal 125", {{"Dowód", 28, K}, {"Tekst", 60, G}, {"Suma", 26, T}}},
+        {"journal 126", {{"Dowód ks.", 28, K}, {"Nagłówek dziennika", 62, G}, {"Suma dow.", 26, T}}},
+        {"settlements 145",
+         {{"Nr trans.", 12, K}, {"Konto", 20, K}, {"Nazwa konta", 26, G}, {"Dowód", 27, K},
+          {"Treść dokumentu", 24, G}, {"Suma WN", 20, T}}},
+        {"warehouse document 100",
+         {{"Nazwa towaru-usługi", 62, G}, {"Cena jedn. 7", 22, T}, {"Ilość", 22, K}, {"Wartość  7", 24, T},
+          {"%", 10, K}}},  // "7" for NETTO or BRUTTO
+        {"warehouse contractor documents 151", {{"Dowód", 32, K}, {"Tekst", 56, G}, {"Suma dowodu", 25, T}}},
+        {"warehouse contractor materials 152a",
+         {{"Nazwa", 62, G}, {"Opis", 40, G}, {"Wartość", 23, T}, {"Razem", 25, T}}},
+        {"warehouse contractor materials 152b", {{"Nazwa", 62, G}, {"Wartość", 22, T}, {"Razem", 22, T}}},
+        {"warehouse journal 125", {{"Dowód", 30, K}, {"Tekst", 55, G}, {"Zakup", 23, T}}},
+        {"warehouse settlement", {{"Kontrahent - adres", 105, G}, {"Wydano", 25, T}, {"Razem", 25, T}}},
+        {"warehouse stock 140", {{"Symbol", 24, K}, {"Nazwa towaru", 50, G}, {"Cena", 18, T}, {"Wartość", 22, T}}},
+    };
+    for (int mode : {152, 154, 252, 253})
+        all.push_back({"account analysis " + std::to_string(mode),
+                       {{"Konto", 26, K}, {"Nazwa", 54, G}, {"Rodzaj", 22, K}, {"WN", 22, T}, {"Saldo MA", 22, T}}});
+    return all;
+}
+
+// The first text of the page that prints `caption`, however it wrapped.
+const qz::report::PlacedText* CaptionOf(const qz::report::Page& page, const std::string& caption) {
+    for (const auto& p : page.texts)
+        if (Letters(p.text) == Letters(caption)) return &p;
+    return nullptr;
+}
+
+// The printout the sweep names `what`.
+ReportTemplate PrintoutNamed(const std::string& what) {
+    for (const Printout& p : AllPrintouts())
+        if (p.what == what) return p.make();
+    ADD_FAILURE() << "no printout " << what;
+    return {};
+}
+
+}  // namespace
+
+// An ordinary month (names of 10 to 40 characters, descriptions of up to 25,
+// symbols of up to 15, amounts under a million) prints as the templates lay it out
+// in their own widths: every column as wide as it was, every text where, in the
+// type and on the lines it takes there, the same number of pages.
+TEST(PrintoutWidths, AnOrdinaryMonthKeepsTheTemplatesColumnsAndLook) {
+    qz::test::EnsureApplication();
+    auto measurer = qz::report::MakeTextMeasurer("DejaVu Sans");
+    for (const WideningPrintout& w : WideningPrintouts()) {
+        SCOPED_TRACE(w.what);
+        const ReportTemplate t = PrintoutNamed(w.what);
+        const Filling filling(t, kOrdinaryMonth);
+        const qz::report::Document doc = LayOutFilled(t, filling, *measurer);
+        ASSERT_FALSE(doc.pages.empty());
+        for (const Caption& c : w.captions) {
+            const qz::report::PlacedText* printed = CaptionOf(doc.pages[0], c.text);
+            ASSERT_NE(printed, nullptr) << c.text;
+            EXPECT_NEAR(printed->w, c.width, 1e-3) << c.text;
+        }
+        EXPECT_EQ(LookChanges(doc, LayOutFilled(InTemplateWidths(t), filling, *measurer)), std::vector<std::string>{});
+    }
+}
+
+// At the limit (amounts of thirteen digits, their sums ten such, names and symbols
+// at their fields' full width) an amount column takes the room it needs from the
+// text columns: a symbol's, a date's or a quantity's column keeps its width.
+TEST(PrintoutWidths, AtTheLimitTheAmountsTakeRoomFromTheTextsAndTheSymbolsKeepTheirWidth) {
+    qz::test::EnsureApplication();
+    auto measurer = qz::report::MakeTextMeasurer("DejaVu Sans");
+    for (const WideningPrintout& w : WideningPrintouts()) {
+        SCOPED_TRACE(w.what);
+        const ReportTemplate t = PrintoutNamed(w.what);
+        const qz::report::Document doc = LayOutFilled(t, Filling(t, kWidest), *measurer);
+        ASSERT_FALSE(doc.pages.empty());
+        bool widened = false;
+        for (const Caption& c : w.captions) {
+            const qz::report::PlacedText* printed = CaptionOf(doc.pages[0], c.text);
+            ASSERT_NE(printed, nullptr) << c.text;
+            switch (c.role) {
+            case Role::Keeps: EXPECT_NEAR(printed->w, c.width, 1e-3) << c.text; break;
+            case Role::Gives: EXPECT_LE(printed->w, c.width + 1e-3) << c.text; break;
+            case Role::Takes: EXPECT_GE(printed->w, c.width - 1e-3) << c.text; break;
+            }
+            widened = widened || (c.role == Role::Takes && printed->w > c.width + 1e-3);
+        }
+        EXPECT_TRUE(widened);
+    }
+}

@@ -70,6 +70,7 @@ TEST(WarehouseDocumentPrint, PartiesTitleAndWords) {
 #include "support/QtApp.h"
 #include "shared/DateRangeDialog.h"
 #include "support/ScriptedUi.h"
+#include "warehouse/MagBackstage.h"
 #include "warehouse/MagDocumentStock.h"
 #include "warehouse/MagExport.h"
 #include "warehouse/MagReportCommon.h"
@@ -181,7 +182,7 @@ TEST(WarehouseDocumentPrintout, ReceiptAndIssueInNetAndGrossMode) {
         ASSERT_EQ(nameRow.size(), 2u);
         EXPECT_EQ(nameRow[1], k.buyer);
         EXPECT_FALSE(RowWith(page, "Cena jedn.\n" + mode).empty()) << page.Dump();
-        EXPECT_FALSE(RowWith(page, "Wartość  " + mode).empty()) << page.Dump();
+        EXPECT_FALSE(RowWith(page, "Wartość \n" + mode).empty()) << page.Dump();
         EXPECT_EQ(RowWith(page, "Śruba ocynkowana"),
                   (std::vector<std::string>{"1", "Śruba ocynkowana", "szt", "1 234,50", "2,0000", k.line1, "23"}));
         EXPECT_EQ(RowWith(page, "Mąka pszenna"),
@@ -258,7 +259,7 @@ TEST(WarehouseDocumentPrintout, ALongNameWrapsInsideItsColumnAndAZeroSumGetsADas
     std::replace(joined.begin(), joined.end(), '\n', ' ');
     EXPECT_EQ(joined, longName);
     EXPECT_GE(std::count(name->text.begin(), name->text.end(), '\n'), 1);
-    EXPECT_NEAR(name->w, 53, 1e-3);
+    EXPECT_NEAR(name->w, 62, 1e-3);
     auto measurer = qz::report::MakeTextMeasurer(doc.fontFamily);
     std::size_t start = 0;
     while (start <= name->text.size()) {
@@ -635,9 +636,11 @@ TEST_F(MagDocumentHeading, DayFirst) { PrintsEveryTownWhole(false); }
 TEST_F(MagDocumentHeading, YearFirst) { PrintsEveryTownWhole(true); }
 
 // A receipt between a supplier and a company whose names, addresses and town fill
-// their fields: "&Drukuj" prints both parties' names and addresses and the town
-// whole, each box growing with its texts and the columns moving down under them,
-// with nothing printed over anything and no text under 6 pt.
+// their fields (the company's name both of its name fields, as the warehouse page
+// saves them): "&Drukuj" prints both parties' names and addresses and the town
+// whole, each in its box, the box growing with its texts and the columns moving
+// down under them, with nothing printed over anything and no text under 6 pt.
+// The issue of the same parties prints them the other way round, as whole.
 TEST_F(MagDocumentPrintForm, PartiesAtTheirFieldsFullWidthPrintWholeWithNothingOverThem) {
     const qz::test::FullWidthParties full;
     OpenYear();
@@ -660,27 +663,66 @@ TEST_F(MagDocumentPrintForm, PartiesAtTheirFieldsFullWidthPrintWholeWithNothingO
     }
     StartReceipt();
     auto& c = qz::warehouse::Mag();
-    // Report 100 names the company by its first name field; here it holds both.
-    c.CompanyName1 = full.companyName1 + " " + full.companyName2;
-    c.CompanyAddress = full.companyAddress;
-    c.CompanyCity = full.companyTown;
+    {
+        // The company's row as the warehouse page saves it, taken into the working
+        // context as the page's close takes it.
+        qz::shared::CompanyRow row = ReadWarehouse("WZOR");
+        ASSERT_FALSE(row.empty());
+        row["NAZWA1"] = full.companyName1;
+        row["NAZWA2"] = full.companyName2;
+        row["KOD"] = "90-001";
+        row["MIASTO"] = full.companyTown;
+        row["ULICA"] = qz::test::FullWidthText("ULICA GENERAŁA JAROSŁAWA DĄBROWSKIEGO ", 30);
+        row["NRDOM"] = "12345";
+        row["NRLOK"] = "67890";
+        c.PreviousCompanySymbol = "WZOR";
+        ASSERT_TRUE(SaveWarehouseRow(row));
+        CloseWarehouseBackstage();
+    }
+    const std::string company = full.companyName1 + " " + full.companyName2;
+    ASSERT_EQ(c.CompanyName1 + " " + c.CompanyName2, company);
     TODowMag f;
     TypeSugarReceipt(f);
     Previews previews;
     f.Drukuj->click();
     ASSERT_EQ(previews.shown.size(), 1u);
-    const qz::report::Page& page = previews.shown[0].pages.at(0);
     auto& k = Dm().cdsKlienciT;
     ASSERT_TRUE(k.Locate("SYMBOLKL", {qz::db::Value("KL1")}));
     const std::string supplier = k.FieldByName("NAZWA1").AsString();
     EXPECT_GE(supplier.size(), 80u);  // as long as the field holds it
     const std::string street = k.FieldByName("ULICA").AsString();
     EXPECT_NE(c.ContractorAddressLine.find(street), std::string::npos) << c.ContractorAddressLine;
-    for (const std::string& whole :
-         {supplier, c.ContractorAddressLine, c.CompanyName1, c.CompanyAddress, c.CompanyCity, std::string("Cukier")})
-        EXPECT_TRUE(qz::test::PrintsWhole(page, whole)) << whole << "\n" << page.Dump();
+
+    // The same document as an issue, through the printout's own values.
+    DocumentPrintData issue;
+    issue.documentNumber = "10-03-00001-SPI";
+    issue.parties = CurrentPrintParties("KL1");
+    issue.lines = CurrentDocumentPrintLines();
+    issue.companyCity = c.CompanyCity;
+    const qz::report::Document issued = Lay(issue);
+
     auto measurer = qz::report::MakeTextMeasurer("DejaVu Sans");
-    EXPECT_EQ(qz::test::LayoutFaults(page, *measurer), std::vector<std::string>{}) << page.Dump();
+    // The left box is the seller's, the right one the buyer's.
+    const double box[2][2] = {{0, 93}, {97, 190}};
+    using PageAndSide = std::pair<const qz::report::Page*, int>;
+    for (const auto& [page, companySide] :
+         {PageAndSide{&previews.shown[0].pages.at(0), 1}, PageAndSide{&issued.pages.at(0), 0}}) {
+        SCOPED_TRACE(companySide == 1 ? "receipt" : "issue");
+        for (const std::string& whole :
+             {supplier, c.ContractorAddressLine, company, c.CompanyAddress, c.CompanyCity, std::string("Cukier")})
+            EXPECT_TRUE(qz::test::PrintsWhole(*page, whole)) << whole << "\n" << page->Dump();
+        using NameAndSide = std::pair<std::string, int>;
+        for (const auto& [name, side] : {NameAndSide{company, companySide}, NameAndSide{supplier, 1 - companySide}}) {
+            const auto t = std::find_if(page->texts.begin(), page->texts.end(), [&](const auto& p) {
+                return qz::test::OneLine(p.text).find(name) != std::string::npos;
+            });
+            ASSERT_NE(t, page->texts.end()) << name;
+            const double left = box[side][0] + 10, right = box[side][1] + 10;  // the page's margin
+            EXPECT_GE(t->x, left) << name;
+            EXPECT_LE(t->x + t->w, right) << name;
+        }
+        EXPECT_EQ(qz::test::LayoutFaults(*page, *measurer), std::vector<std::string>{}) << page->Dump();
+    }
 }
 
 TEST_F(MagDocumentPrintForm, ARefusedCheckOrATableThatCannotBeMadePrintsNothing) {

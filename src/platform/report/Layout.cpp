@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "platform/os/Text.h"
+#include "platform/report/ColumnWidths.h"
 
 namespace qz::report {
 
@@ -19,6 +20,7 @@ constexpr double kMmPerPoint = 25.4 / 72.0;
 constexpr double kLineSpacing = 1.18;  // line height as a multiple of the font size
 constexpr double kPadding = 0.5;       // mm between a text and its frame
 constexpr double kMinFontSize = 6;     // points: no text is made smaller to fit
+constexpr double kFitMargin = 0.98;    // a text made smaller to fit takes this part of its box
 // Stand-ins for page numbers until the number of pages is known.
 constexpr char kPageMark = '\x01';
 constexpr char kTotalMark = '\x02';
@@ -64,6 +66,7 @@ struct Seg {
 struct CText {
     const TextObject* obj = nullptr;
     std::vector<Seg> segs;
+    int amountColumn = -1;  // the table's amount column the text fills, if any
 };
 
 struct CBand {
@@ -242,6 +245,23 @@ void DropOverhangingBlanks(PlacedText& p, double width, TextMeasurer& m) {
     }
 }
 
+// The width a box needs so that the number lines of `p` print in type of 6 pt or
+// larger: 0 when they print at their own size in `width` mm (FitInside makes a
+// number smaller by the ratio of the widths, with its margin).
+double NumberNeed(const PlacedText& p, double width, TextMeasurer& m) {
+    if (p.fontSize < kMinFontSize) return 0;
+    double need = 0;
+    for (std::size_t start = 0; start <= p.text.size();) {
+        std::size_t end = p.text.find('\n', start);
+        if (end == std::string::npos) end = p.text.size();
+        if (LooksLikeNumber(std::string_view(p.text).substr(start, end - start)) &&
+            DrawnWidth(p.text, start, end, p.boldSpans, p.bold, p.fontSize, m) > width)
+            need = std::max(need, DrawnWidth(p.text, start, end, p.boldSpans, p.bold, kMinFontSize, m) / kFitMargin);
+        start = end + 1;
+    }
+    return need > 0 ? need + 2 * kPadding + 1e-3 : 0;
+}
+
 // A text stays inside its column and is printed whole: a line wider than `width`
 // mm, measured as drawn, wraps at its blanks (a word wider than the column breaks
 // between characters) and the box then grows to hold the lines. A number is never
@@ -258,7 +278,7 @@ void FitInside(PlacedText& p, double width, TextMeasurer& m, bool whole) {
         if (end == std::string::npos) end = p.text.size();
         const double w = DrawnWidth(p.text, start, end, p.boldSpans, p.bold, p.fontSize, m);
         if (w > width) {
-            const double scale = width / w * 0.98;
+            const double scale = width / w * kFitMargin;
             if (LooksLikeNumber(std::string_view(p.text).substr(start, end - start))) {
                 numberScale = std::min(numberScale, scale);
             } else {
@@ -309,6 +329,7 @@ public:
             Compile(tpl.detail->footer, detailFooter_, detailLevel_, false);
         }
         acc_.assign(aggs_.size(), std::vector<double>(static_cast<std::size_t>(detailLevel_) + 1, 0.0));
+        needs_.assign(tpl.columns.size(), 0.0);
         snapshot_.resize(slots_.size());
 
         const int copies = std::max(1, tpl.page.copiesPerPage);
@@ -334,6 +355,10 @@ public:
         FinishPage();
         return Finish();
     }
+
+    // The width each table column needs for the amounts this run printed in it
+    // (0 where its template width holds them at their own size).
+    const std::vector<double>& ColumnNeeds() const { return needs_; }
 
 private:
     ReportDataSource* Find(const std::string& name) const {
@@ -430,7 +455,7 @@ private:
         cb.band = &b;
         cb.aggLevel = level;
         cb.useSnapshot = snapshot;
-        for (const auto& t : b.texts) cb.texts.push_back({&t, Parse(t.text, snapshot)});
+        for (const auto& t : b.texts) cb.texts.push_back({&t, Parse(t.text, snapshot), AmountColumnOf(t_, t)});
         return cb;
     }
 
@@ -497,6 +522,10 @@ private:
             p.text = Evaluate(ct.segs, o.format, &cb, pages);
             in.pageNumbers = in.pageNumbers || pages;
             if (o.html) p.text = StripBoldTags(p.text, p.boldSpans);
+            if (ct.amountColumn >= 0) {
+                double& need = needs_[static_cast<std::size_t>(ct.amountColumn)];
+                need = std::max(need, NumberNeed(p, o.w - 2 * kPadding, m_));
+            }
             if (o.wordWrap) WrapText(p.text, p.boldSpans, o.w - 2 * kPadding, o.fontSize, o.bold, m_);
             FitInside(p, o.w - 2 * kPadding, m_, o.whole);
             // A text of several lines gets the height they need; a stretching text
@@ -907,6 +936,7 @@ private:
     std::vector<CBand> groupHeaders_, groupFooters_;
     std::vector<std::vector<Seg>> groupConds_;
 
+    std::vector<double> needs_;  // per table column, see ColumnNeeds
     std::vector<AggDef> aggs_;
     std::vector<std::vector<double>> acc_;  // [aggregate][level]: 0 report, 1.. groups, last detail run
     std::vector<std::string> slots_;
@@ -935,8 +965,14 @@ Document LayOut(const ReportTemplate& tpl, const DataSources& sources, const Val
         own = MakeTextMeasurer(tpl.fontFamily);
         measurer = own.get();
     }
+    // Laid out in the template's widths; once more in wider amount columns when an
+    // amount of the run needs them, the widths then holding for the whole run.
     Engine e(tpl, sources, values, *measurer);
-    return e.Run();
+    Document doc = e.Run();
+    const std::optional<ReportTemplate> wide = Widened(tpl, e.ColumnNeeds());
+    if (!wide) return doc;
+    Engine again(*wide, sources, values, *measurer);
+    return again.Run();
 }
 
 }  // namespace qz::report

@@ -31,8 +31,10 @@ public:
 // running, a fixed average character width is used.
 std::unique_ptr<TextMeasurer> MakeTextMeasurer(const std::string& fontFamily);
 
-// Lays the template out once. Throws std::invalid_argument when the template's
-// master band names a data source that is not given.
+// Lays the template out: in the template's widths, and once more with its amount
+// columns widened when an amount of the run needs it (ReportTemplate::columns).
+// Throws std::invalid_argument when the template's master band names a data
+// source that is not given.
 Document LayOut(const ReportTemplate& tpl, const DataSources& sources, const ValueHandler& values,
                 TextMeasurer* measurer = nullptr);
 

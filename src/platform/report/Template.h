@@ -126,6 +126,19 @@ struct DetailDef {
     std::optional<Band> header, footer;    // before the first / after the last detail of a record
 };
 
+// What a column of a printout's table does in a run whose amounts need more room
+// than the template gives them.
+enum class ColumnKind : unsigned char {
+    Fixed,   // keeps its width: a symbol, a date, a number of another kind
+    Text,    // gives the amounts the room they need; its texts wrap in their rows
+    Amount,  // takes the room an amount of the run needs to print at 6 pt or larger
+};
+
+struct Column {
+    double w = 0;  // mm
+    ColumnKind kind = ColumnKind::Fixed;
+};
+
 struct PageSetup {
     double width = 210, height = 297;  // mm, A4 portrait
     double left = 10, top = 10, right = 10, bottom = 10;
@@ -161,6 +174,20 @@ public:
     bool masterKeepTogether = false;  // a record with its details is not split over pages
     std::vector<GroupDef> groups;
     std::optional<DetailDef> detail;
+
+    // The columns of the printout's table, left to right from `columnsX`. A run
+    // with ordinary values keeps the template's places. In a run where an amount
+    // would print under 6 pt in its column's template width, each amount column
+    // takes the width its widest value of the run needs, from the text columns,
+    // once for the whole run: every text and line of every band whose edge lies on
+    // a column's edge moves with that edge, so the captions, the rows, the group
+    // footers and the summary keep one frame.
+    double columnsX = 0;
+    std::vector<Column> columns;
+    void Columns(double x, std::vector<Column> cols) {
+        columnsX = x;
+        columns = std::move(cols);
+    }
 
 private:
     static Band& Slot(std::optional<Band>& slot, BandKind kind, double height);

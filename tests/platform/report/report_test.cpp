@@ -762,3 +762,116 @@ TEST(ReportOutput, EveryPreviewCommandRunsFromTheKeyboard) {
     PreviewDialog::SetSaveAsker(nullptr);
     SetPrintPort(nullptr);
 }
+
+namespace {
+
+// A table of six columns (a number, a symbol, a text, two amounts, a note) with a
+// group footer and a summary summing both amounts; a page header text beside the
+// table's edges.
+ReportTemplate AmountTable() {
+    ReportTemplate t;
+    t.PageHeader(6).Text(0, 0, 95, 5, "NIP : 725-000-00-11");
+    t.Columns(0, {{10}, {30}, {70, ColumnKind::Text}, {25, ColumnKind::Amount}, {25, ColumnKind::Amount}, {30}});
+    t.ColumnHeader(6).Row(0, 0, 6, {{10, "Lp"}, {30, "Konto"}, {70, "Opis"}, {25, "WN"}, {25, "MA"}, {30, "Uwagi"}});
+    GroupDef& g = t.Group("[cds.\"GR\"]", 5, 5);
+    g.header.Text(0, 0, 190, 5, "Grupa [cds.\"GR\"]");
+    g.footer.Text(0, 0, 110, 5, "Razem grupa").Right().Bold();
+    g.footer.Text(110, 0, 25, 5, "[SUM(cds.\"WN\")]").Number("# ##0.00").Right().Bold().Frame();
+    g.footer.Text(135, 0, 25, 5, "[SUM(cds.\"MA\")]").Number("# ##0.00").Right().Bold().Frame();
+    Band& m = t.Master("cds", 5);
+    m.Text(0, 0, 10, 5, "[Line]").Frame();
+    m.Text(10, 0, 30, 5, "[cds.\"KONTO\"]").Frame();
+    m.Text(40, 0, 70, 5, "[cds.\"OPIS\"]").Frame();
+    m.Text(110, 0, 25, 5, "[cds.\"WN\"]").Number("# ##0.00").Right().Frame();
+    m.Text(135, 0, 25, 5, "[cds.\"MA\"]").Number("# ##0.00").Right().Frame();
+    m.Text(160, 0, 30, 5, "[cds.\"UWAGI\"]").Frame();
+    Band& s = t.ReportSummary(6);
+    s.Text(40, 1, 70, 5, "Razem").Right().Bold();
+    s.Text(110, 1, 25, 5, "[SUM(cds.\"WN\")]").Number("# ##0.00").Right().Bold().Frame();
+    s.Text(135, 1, 25, 5, "[SUM(cds.\"MA\")]").Number("# ##0.00").Right().Bold().Frame();
+    return t;
+}
+
+}  // namespace
+
+// A column takes more width only in a run whose amounts need it: ordinary amounts
+// keep every text where the template puts it; an amount (or a sum) that would
+// print under 6 pt widens its column just enough, for the whole run, the room
+// taken from the text column alone; the captions, every row, the group footers
+// and the summary keep one frame, the symbol and the note their widths.
+TEST(ReportLayout, AnAmountColumnWidensForTheWholeRunOnlyAsFarAsItsAmountsNeed) {
+    auto measurer = MakeTextMeasurer("DejaVu Sans");
+    struct Case {
+        const char* what;
+        std::vector<double> wn;  // the rows' debits, one group of two rows, then the rest
+        bool widens;
+    } cases[] = {
+        {"ordinary amounts", {1234.5, 99.99, 987654.32}, false},
+        {"one amount at the limit, in the last group", {1234.5, 99.99, 9999999999999.99}, true},
+        {"only their sum is too wide", {99999999999.99, 99999999999.99, 99999999999.99, 99999999999.99}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TableDataSource rows{{"GR", "KONTO", "OPIS", "WN", "MA", "UWAGI"}};
+        for (std::size_t i = 0; i < c.wn.size(); ++i)
+            rows.AddRow({i < 2 ? "1" : "2", "201-01-0001", "Zapłata za FV/1/2019", c.wn[i], 12.5, "—"});
+        const ReportTemplate t = AmountTable();
+        const Document doc = LayOut(t, {{"cds", &rows}}, {}, measurer.get());
+        ASSERT_EQ(doc.pages.size(), 1u);
+        const Page& page = doc.pages[0];
+        ReportTemplate fixed = t;
+        fixed.columns.clear();
+        const Document own = LayOut(fixed, {{"cds", &rows}}, {}, measurer.get());
+        // The captions' boxes are the columns as printed.
+        std::vector<const PlacedText*> captions;
+        for (const char* caption : {"Lp", "Konto", "Opis", "WN", "MA", "Uwagi"})
+            for (const auto& p : page.texts)
+                if (p.text == caption) captions.push_back(&p);
+        ASSERT_EQ(captions.size(), 6u);
+        EXPECT_FLOAT_EQ(captions[0]->x, 10);
+        EXPECT_FLOAT_EQ(captions[5]->x + captions[5]->w, 200);
+        EXPECT_FLOAT_EQ(captions[0]->w, 10);
+        EXPECT_FLOAT_EQ(captions[1]->w, 30);
+        EXPECT_FLOAT_EQ(captions[5]->w, 30);
+        EXPECT_FLOAT_EQ(captions[4]->w, 25);  // its amounts fit
+        EXPECT_EQ(captions[3]->w > 25 + 1e-3, c.widens);
+        EXPECT_NEAR(captions[2]->w + captions[3]->w, 95, 1e-3);
+        if (!c.widens) {
+            EXPECT_EQ(page.Dump(), own.pages[0].Dump());
+            for (std::size_t i = 0; i < page.texts.size(); ++i) {
+                EXPECT_FLOAT_EQ(page.texts[i].x, own.pages[0].texts[i].x);
+                EXPECT_FLOAT_EQ(page.texts[i].w, own.pages[0].texts[i].w);
+                EXPECT_FLOAT_EQ(page.texts[i].fontSize, own.pages[0].texts[i].fontSize);
+            }
+        }
+        // Every framed box stands in one column, as wide as its caption; the
+        // page header keeps its place.
+        double smallestAmount = 99;
+        for (const auto& p : page.texts) {
+            if (p.text == "NIP : 725-000-00-11") {
+                EXPECT_FLOAT_EQ(p.x, 10);
+                EXPECT_FLOAT_EQ(p.w, 95);
+            }
+            if (p.frame == kFrameNone) continue;
+            const auto col = std::find_if(captions.begin(), captions.end(), [&](const PlacedText* k) {
+                return p.x + 1e-3 >= k->x && p.x < k->x + k->w - 1e-3;
+            });
+            ASSERT_NE(col, captions.end()) << p.text;
+            EXPECT_FLOAT_EQ(p.x, (*col)->x) << p.text;
+            EXPECT_FLOAT_EQ(p.w, (*col)->w) << p.text;
+            if (col - captions.begin() == 3 && p.text != "WN") smallestAmount = std::min<double>(smallestAmount, p.fontSize);
+        }
+        // Every digit at 6 pt or larger; a widened column no wider than that needs.
+        EXPECT_GE(smallestAmount, 6 - 1e-6);
+        if (c.widens) {
+            EXPECT_LT(smallestAmount, 6.2);
+        }
+        EXPECT_EQ(qz::test::LayoutFaults(page, *measurer), std::vector<std::string>{}) << page.Dump();
+        // "Razem" ends where the debits begin.
+        for (const auto& p : page.texts) {
+            if (p.text == "Razem") {
+                EXPECT_FLOAT_EQ(p.x + p.w, captions[3]->x);
+            }
+        }
+    }
+}
