@@ -21,6 +21,7 @@
 #include "core/Launcher.h"
 #include "core/MainWindow.h"
 #include "doclist_support.h"
+#include "platform/db/Query.h"
 #include "platform/ui/Grid.h"
 #include "platform/ui/MessagePort.h"
 #include "support/QtApp.h"
@@ -74,9 +75,10 @@ public:
     NotedMessages() : scope_(*this) {}
     bool Show(qz::ui::MessageKind, const std::string&, const std::string& text) override {
         texts.push_back(text);
-        return false;
+        return answer;
     }
     std::vector<std::string> texts;
+    bool answer = false;
 
 private:
     qz::ui::MessagePortScope scope_;
@@ -107,11 +109,13 @@ protected:
     NotingLauncher launcher;
 };
 
+// A key pressed in `w` and released where the focus then is (Enter moves it on).
 void Key(QWidget* w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = {}) {
     QKeyEvent press(QEvent::KeyPress, key, mods, text);
     QApplication::sendEvent(w, &press);
     QKeyEvent release(QEvent::KeyRelease, key, mods, text);
-    QApplication::sendEvent(w, &release);
+    QWidget* focused = QApplication::focusWidget();
+    QApplication::sendEvent(focused ? focused : w, &release);
 }
 
 void Type(QLineEdit* box, const std::string& text) {
@@ -144,7 +148,7 @@ std::function<void(TfrmMain&, DocumentListPanel*)> Search(const std::string& tex
         list->edtSzukaj()->setFocus();
         QApplication::processEvents();
         Type(list->edtSzukaj(), text);
-        if (after == Qt::Key_Return) Key(list->edtSzukaj(), Qt::Key_Return);
+        if (after == Qt::Key_Return) Key(list->edtSzukaj(), Qt::Key_Return, Qt::NoModifier, "\r");
         if (after == Qt::Key_Tab) list->cxCheckBox1()->setFocus();  // the focus leaves the box
         if (then) then(list);
         QApplication::processEvents();
@@ -282,6 +286,71 @@ TEST_F(DocListSearchCommands, EveryCommandTakesTheMarkedRowOrNoneWhileNoneIsShow
                     ASSERT_TRUE(Reg().ApplyUpdates(-1).Ok());
                 }
         }
+    }
+}
+
+// "Usuń" under a search: the deleted document leaves Rejestrqz.db, and the
+// cursor and the mark are one shown row: the row before the deleted one when
+// shown, else the nearest shown, or none when the search shows no more rows.
+TEST_F(DocListSearchCommands, AfterADeleteTheCursorAndTheMarkAreOneShownRow) {
+    struct Case {
+        const char* search;
+        std::string deleted;
+        std::string marked;  // afterwards
+    };
+    const std::vector<Case> cases = {
+        {"ZAKUP", "20-03-00002", "20-03-00001"},  // the row before it, shown
+        {"ZAKUP", "20-05-00001", "20-03-00002"},  // the row before it hidden: the nearest shown
+        {"BIUROWY", "20-03-00002", ""},           // none shown any more
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.search) + " / " + k.deleted);
+        NotedMessages messages;
+        messages.answer = true;
+        {
+            TfrmMain frame(false);
+            DocumentListPanel* list = InstallDocumentList(frame);
+            list->FilterDocumentsToMonth();
+            frame.show();
+            QApplication::setActiveWindow(&frame);
+            QApplication::processEvents();
+            Search(k.search, Qt::Key_Return)(frame, list);
+            ASSERT_TRUE(list->GridFilterActive());
+            for (int row : list->GridMaster()->Model().VisibleSourceRows())
+                if (Reg().ValueAt(row + 1, Reg().FieldByName("DOWOD").Index()).AsString() == k.deleted)
+                    list->GridMaster()->SetCurrentSourceRow(row);
+            Trigger(frame, "RibBtnUsun");
+            QApplication::processEvents();
+
+            EXPECT_EQ(StoredKsiegn(k.deleted), -1) << "deleted from the table";
+            const int marked = list->GridMaster()->CurrentSourceRow();
+            EXPECT_EQ(marked < 0 ? "" : Reg().ValueAt(marked + 1, Reg().FieldByName("DOWOD").Index()).AsString(),
+                      k.marked);
+            EXPECT_EQ(list->StatusTexts()[1], "Dow.: " + k.marked);
+            if (!k.marked.empty()) {
+                EXPECT_EQ(Reg().FieldByName("DOWOD").AsString(), k.marked) << "the cursor";
+            }
+            // The next command takes the marked row, or says that none is chosen.
+            const auto before = Stored();
+            messages.texts.clear();
+            Trigger(frame, "RibBtnOdksieguj");
+            std::string changed;
+            for (const auto& [dowod, ksiegn] : Stored())
+                if (before.at(dowod) != ksiegn) changed = dowod;
+            EXPECT_EQ(changed, k.marked);
+            if (k.marked.empty()) {
+                ASSERT_EQ(messages.texts.size(), 1u);
+                EXPECT_NE(messages.texts[0].find(kNoDocument), std::string::npos);
+            }
+            frame.hide();
+        }
+        // The year as it was, for the next case.
+        AppDataModule().CloseYearDataSets();
+        qz::db::Query q(year.year);
+        q.SetSQL("DELETE FROM Rejestrqz");
+        q.ExecSQL();
+        AppDataModule().OpenYearDataSets(year.year);
+        Add(YearDocs());
     }
 }
 
