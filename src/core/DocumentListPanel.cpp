@@ -333,13 +333,11 @@ void DocumentListPanel::BuildWidgets() {
     });
 
     listener_ = reg_.AddListener([this](qz::data::DataEvent e) {
-        if (e == qz::data::DataEvent::DataSetChanged) {
-            ApplyColumnSettings();
-            // The grid's rows were rebuilt: a row it hides does not stay the cursor's.
-            SettleCursor(HiddenCursor::NearestShown);
-        } else if (e == qz::data::DataEvent::Scrolled) {
-            SyncGridToCursor();
-        }
+        // The grid follows the cursor; the cursor is moved onto a shown row only
+        // where the list itself filters or a command has ended, never in the
+        // middle of a command that has put it on a row of its own.
+        if (e == qz::data::DataEvent::DataSetChanged) ApplyColumnSettings();
+        if (e == qz::data::DataEvent::DataSetChanged || e == qz::data::DataEvent::Scrolled) SyncGridToCursor();
         if (e != qz::data::DataEvent::StateChanged) ShowMarkedDocument();
     });
 }
@@ -475,6 +473,8 @@ bool DocumentListPanel::TakeMarkedDocument() {
         ShowWarning("UWAGA !", "Nie wybrano dowodu.\r\rLista nie pokazuje żadnego dowodu - zmień lub usuń filtr.");
         return false;
     }
+    // A command left the cursor on a row the grid hides: the nearest shown row is
+    // marked and taken.
     KeepCursorOnShownRow();
     return true;
 }
@@ -525,7 +525,7 @@ void DocumentListPanel::dsCds2NotyRejTDataChange() {
 
 void DocumentListPanel::FilterDocumentsToMonth() {
     qz::core::FilterDocumentsToMonth(reg_, Ctx());
-    SyncGridToCursor();
+    KeepCursorOnShownRow();
 }
 
 void DocumentListPanel::MirrorFilters() {

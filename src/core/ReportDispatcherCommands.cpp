@@ -276,7 +276,10 @@ void InstallReportCommands(TfrmMain& frame) {
     BuildAddInTab(frame);
     // The register opens on the contractor of the document the list marks.
     Connect(frame, "Kontrahenci1", [&frame] {
-        if (InstallDocumentList(frame)->TakeMarkedDocument()) ShowContractorsCommand();
+        DocumentListPanel* list = InstallDocumentList(frame);
+        if (!list->TakeMarkedDocument()) return;
+        ShowContractorsCommand();
+        list->KeepCursorOnShownRow();
     });
     KeepDisabledUnless(frame.Command("Kontrahenci1"), [] { return Launch().HasContractors(); });
     Connect(frame, "dxBarLargeButtonOpcjeZamknijRok", [] { CloseYearCommand(); });
