@@ -193,9 +193,10 @@ EntryCellColour EntryGridCellColour(std::string_view field, const Value& nrtrans
     return begins(receivables) || begins(payables) ? EntryCellColour::Blue : EntryCellColour::Normal;
 }
 
-std::array<std::string, 5> StatusLineTexts(const WorkingContext& c, const ClientDataSet& reg) {
-    auto text = [&](const char* f) { return reg.Active() && !reg.IsEmpty() ? reg.FieldByName(f).AsString() : ""; };
-    const double sum = reg.Active() && !reg.IsEmpty() ? reg.FieldByName("SUMAD").AsFloat() : 0.0;
+std::array<std::string, 5> StatusLineTexts(const WorkingContext& c, const ClientDataSet& reg, bool shown) {
+    const bool document = shown && reg.Active() && !reg.IsEmpty();
+    auto text = [&](const char* f) { return document ? reg.FieldByName(f).AsString() : ""; };
+    const double sum = document ? reg.FieldByName("SUMAD").AsFloat() : 0.0;
     return {"Firma: " + c.CompanyShortName, "Dow.: " + text("DOWOD"), "Data: " + text("DATAD"),
             "Suma: " + qz::os::FormatAmount(sum, 2, 12), "Opis: " + text("TEKST")};
 }

@@ -96,7 +96,10 @@ EntryCellColour EntryGridCellColour(std::string_view field, const qz::db::Value&
                                     std::string_view receivables, std::string_view payables);
 
 // The five panels of the status bar for the register's current record.
-std::array<std::string, 5> StatusLineTexts(const WorkingContext& c, const qz::data::ClientDataSet& reg);
+// `shown` false: the list shows no row of the register (a search that finds
+// none), so the line names no document.
+std::array<std::string, 5> StatusLineTexts(const WorkingContext& c, const qz::data::ClientDataSet& reg,
+                                           bool shown = true);
 // The folder label; without the company's short name while the search box has the focus.
 std::string FolderLabelText(const WorkingContext& c, bool searchFocused);
 

@@ -1,5 +1,8 @@
 #include "core/DocumentListPanel.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -305,15 +308,16 @@ void DocumentListPanel::BuildWidgets() {
     });
     connect(gridDetail_->View(), &QTreeView::doubleClicked, this,
             [this](const QModelIndex&) { gridMaster_->View()->setFocus(); });
+    // A filter focuses the last row: under a search, the last row the grid shows.
     connect(monthTabs_, &QTabBar::currentChanged, this, [this](int tab) {
         filters_.MonthTabChanged(reg_, Ctx(), tab);
         MirrorFilters();
-        SyncGridToCursor();
+        KeepCursorOnShownRow();
     });
     connect(groupCombo_, &QComboBox::currentIndexChanged, this, [this](int item) {
         filters_.GroupItemChanged(reg_, Ctx(), item);
         MirrorFilters();
-        SyncGridToCursor();
+        KeepCursorOnShownRow();
     });
     connect(search_, &QLineEdit::textEdited, this, [this](const QString& text) {
         const QString upper = Q(qz::os::UpperCase(text.toStdString()));
@@ -329,11 +333,12 @@ void DocumentListPanel::BuildWidgets() {
     });
 
     listener_ = reg_.AddListener([this](qz::data::DataEvent e) {
-        if (e == qz::data::DataEvent::DataSetChanged) {
-            ApplyColumnSettings();
-            SyncGridToCursor();
-        }
-        if (e != qz::data::DataEvent::StateChanged) dsCds2NotyRejTDataChange();
+        // The grid follows the cursor; the cursor is moved onto a shown row only
+        // where the list itself filters or a command has ended, never in the
+        // middle of a command that has put it on a row of its own.
+        if (e == qz::data::DataEvent::DataSetChanged) ApplyColumnSettings();
+        if (e == qz::data::DataEvent::DataSetChanged || e == qz::data::DataEvent::Scrolled) SyncGridToCursor();
+        if (e != qz::data::DataEvent::StateChanged) ShowMarkedDocument();
     });
 }
 
@@ -411,6 +416,77 @@ void DocumentListPanel::SyncGridToCursor() {
     syncing_ = false;
 }
 
+void DocumentListPanel::SettleCursor(HiddenCursor rule) {
+    if (syncing_ || !reg_.Active() || reg_.ControlsDisabled()) return;
+    const std::vector<int>& shown = gridMaster_->Model().VisibleSourceRows();
+    const int at = reg_.RecNo() - 1;
+    if (shown.empty() || at < 0) {
+        ShowMarkedDocument();
+        return;
+    }
+    int target = at;
+    if (std::find(shown.begin(), shown.end(), at) == shown.end()) {
+        target = shown.front();
+        if (rule == HiddenCursor::NearestShown) {
+            // The nearest shown row, the earlier one of two as near.
+            for (int row : shown)
+                if (std::abs(row - at) < std::abs(target - at) ||
+                    (std::abs(row - at) == std::abs(target - at) && row < target))
+                    target = row;
+        }
+    }
+    syncing_ = true;
+    if (target != at) reg_.SetRecNo(target + 1);
+    gridMaster_->SetCurrentSourceRow(target);
+    syncing_ = false;
+    ShowMarkedDocument();
+}
+
+void DocumentListPanel::KeepCursorOnShownRow() {
+    SettleCursor(HiddenCursor::NearestShown);
+    SyncGridToCursor();
+}
+
+bool DocumentListPanel::NoRowShown() const {
+    return reg_.Active() && !reg_.IsEmpty() && gridMaster_->Model().VisibleSourceRows().empty();
+}
+
+void DocumentListPanel::ShowMarkedDocument() {
+    const bool none = NoRowShown();
+    if (none != entriesHidden_) {
+        entriesHidden_ = none;
+        if (none) gridDetail_->Model().SetRowFilter([](int) { return false; });
+        else gridDetail_->Model().SetRowFilter({});
+    }
+    dsCds2NotyRejTDataChange();
+}
+
+bool DocumentListPanel::TakeMarkedDocument() {
+    // An empty register: the commands find no document by themselves, as ever.
+    if (!reg_.Active() || reg_.IsEmpty()) return true;
+    const int marked = gridMaster_->CurrentSourceRow();
+    if (marked >= 0 && marked < reg_.RecordCount()) {
+        OnGridRowChanged(marked);
+        return true;
+    }
+    if (NoRowShown()) {
+        ShowWarning("UWAGA !", "Nie wybrano dowodu.\r\rLista nie pokazuje żadnego dowodu - zmień lub usuń filtr.");
+        return false;
+    }
+    // A command left the cursor on a row the grid hides: the nearest shown row is
+    // marked and taken.
+    KeepCursorOnShownRow();
+    return true;
+}
+
+void DocumentListPanel::StepMark(int step) {
+    const std::vector<int>& shown = gridMaster_->Model().VisibleSourceRows();
+    auto at = std::find(shown.begin(), shown.end(), reg_.RecNo() - 1);
+    if (at == shown.end()) return;
+    const auto i = (at - shown.begin()) + step;
+    if (i >= 0 && i < std::ptrdiff_t(shown.size())) gridMaster_->SetCurrentSourceRow(shown[std::size_t(i)]);
+}
+
 void DocumentListPanel::OnGridRowChanged(int sourceRow) {
     if (syncing_ || sourceRow < 0 || !reg_.Active() || sourceRow >= reg_.RecordCount()) return;
     syncing_ = true;
@@ -441,7 +517,7 @@ std::array<std::string, 5> DocumentListPanel::StatusTexts() const {
 
 void DocumentListPanel::dsCds2NotyRejTDataChange() {
     if (!Ctx().DataEventsEnabled) return;
-    const auto texts = StatusLineTexts(Ctx(), reg_);
+    const auto texts = StatusLineTexts(Ctx(), reg_, !NoRowShown());
     for (int i = 0; i < 5; ++i) statusPanels_[i]->setText(Q(texts[i]));
 }
 
@@ -449,7 +525,7 @@ void DocumentListPanel::dsCds2NotyRejTDataChange() {
 
 void DocumentListPanel::FilterDocumentsToMonth() {
     qz::core::FilterDocumentsToMonth(reg_, Ctx());
-    SyncGridToCursor();
+    KeepCursorOnShownRow();
 }
 
 void DocumentListPanel::MirrorFilters() {
@@ -475,6 +551,8 @@ void DocumentListPanel::ApplySearch(const std::string& text) {
         gridFilterActive_ = true;
     }
     m.EndFilterUpdate();
+    // The row marked before stays marked while the search shows it, else its first row is.
+    SettleCursor(HiddenCursor::FirstShown);
 }
 
 void DocumentListPanel::ClearDocumentGridFilter() {
@@ -489,7 +567,12 @@ void DocumentListPanel::edtSzukajEnter() {
     frame_.cxLabelFolder()->setText(Q(FolderLabelText(c, true)));
     filters_.Reset();
     MirrorFilters();
-    if (reg_.Active()) reg_.SetFiltered(false);
+    if (reg_.Active()) {
+        // The whole year is searched; the document marked before stays the one in hand.
+        const std::string marked = reg_.IsEmpty() ? std::string() : reg_.FieldByName("DOWOD").AsString();
+        reg_.SetFiltered(false);
+        if (!marked.empty()) reg_.Locate("DOWOD", {qz::db::Value(marked)});
+    }
     search_->clear();
     ApplySearch("");
     ShowStrip(true);
@@ -531,6 +614,7 @@ void DocumentListPanel::UsunFiltrClick() {
 // --- Commands ------------------------------------------------------------------------------------
 
 void DocumentListPanel::OdznaczBtnClick() {
+    if (!TakeMarkedDocument()) return;
     TogglePosted(reg_, Ctx());
     gridMaster_->View()->viewport()->update();
 }
@@ -713,12 +797,13 @@ bool DocumentListPanel::GridMasterKeyDown(QKeyEvent* e) {
         return true;
     case Qt::Key_Space:
         activateTab();
+        if (!TakeMarkedDocument()) return true;
         if (mods == Qt::ControlModifier) {
             ForcePosted(reg_, c);
-            if (reg_.RecNo() < reg_.RecordCount()) reg_.Next();
+            StepMark(1);
         } else if (mods == Qt::ShiftModifier) {
             TogglePosted(reg_, c);
-            if (reg_.RecNo() > 1) reg_.Prior();
+            StepMark(-1);
         } else if (reg_.Active() && !reg_.IsEmpty() && !reg_.FieldByName("DOWOD").AsString().empty()) {
             OdznaczBtnClick();
         }

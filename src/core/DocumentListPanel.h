@@ -56,6 +56,16 @@ public:
     bool GridFilterActive() const { return gridFilterActive_; }
     std::array<std::string, 5> StatusTexts() const;
 
+    // The commands on "the document" start here: the register's cursor is put on
+    // the row the grid marks. While the grid shows none of the register's rows (a
+    // quick search that finds none) it says that no document is chosen and is
+    // false: the command does nothing.
+    bool TakeMarkedDocument();
+    // After a command moved the register's cursor (a delete locating the row
+    // before the deleted one): the cursor and the grid's mark are one shown row,
+    // the cursor's own when shown, else the nearest shown one.
+    void KeepCursorOnShownRow();
+
 public slots:
     void FilterDocumentsToMonth();
     void ClearDocumentGridFilter();
@@ -85,6 +95,16 @@ private:
     void BuildMenus();
     void ConnectFrame();
     void SyncGridToCursor();
+    // Where the cursor goes when the grid hides its row: a search marks its first
+    // row shown, a filter or a command the shown row nearest to the cursor.
+    enum class HiddenCursor { FirstShown, NearestShown };
+    void SettleCursor(HiddenCursor rule);
+    // The grid shows none of the register's rows while the register holds some.
+    bool NoRowShown() const;
+    // The status line and the entries grid show the marked document, nothing while none is shown.
+    void ShowMarkedDocument();
+    // Ctrl+Space and Shift+Space: the mark moves to the next (previous) row shown.
+    void StepMark(int step);
     void OnGridRowChanged(int sourceRow);
     void ApplySearch(const std::string& text);
     void ShowStrip(bool shown);
@@ -125,6 +145,7 @@ private:
     DocumentSearch searcher_;
     bool gridFilterActive_ = false;
     bool syncing_ = false;
+    bool entriesHidden_ = false;
     bool analysisTouched_ = false;
     int listener_ = -1;
 };

@@ -84,7 +84,8 @@ void InstallDocumentCommands(TfrmMain& frame) {
     QAction* klon = frame.AddCommand(
         "BtonNowyKlonXX", QString::fromUtf8("&KLON-  Kopiuj dane z bieżącej pozycji do listy sklonowanych dowodów"));
     menu->addAction(klon);
-    QObject::connect(klon, &QAction::triggered, &frame, [showClones] {
+    QObject::connect(klon, &QAction::triggered, &frame, [&frame, showClones] {
+        if (!InstallDocumentList(frame)->TakeMarkedDocument()) return;
         if (AddDocumentToClones(AppDataModule(), Ctx())) showClones();
     });
     KeepDisabledUnless(klon, [] { return Launch().HasCloneList(); });
@@ -102,15 +103,19 @@ void InstallDocumentCommands(TfrmMain& frame) {
     });
 
     frame.Command("RibBtnPopraw")->setText(QString::fromUtf8("&Edytuj         <Enter>"));
-    QObject::connect(frame.Command("RibBtnPopraw"), &QAction::triggered, &frame,
-                     [&frame] { OpenDocumentCommand(AppDataModule(), Ctx(), HostOf(frame)); });
+    QObject::connect(frame.Command("RibBtnPopraw"), &QAction::triggered, &frame, [&frame] {
+        if (InstallDocumentList(frame)->TakeMarkedDocument()) OpenDocumentCommand(AppDataModule(), Ctx(), HostOf(frame));
+    });
     QAction* usun = frame.Command("RibBtnUsun");
     usun->setText(QString::fromUtf8("&Usuń           <Del> "));
     usun->setToolTip(QString::fromUtf8("Usuń dokument odksięgowany"));
     QObject::connect(usun, &QAction::triggered, &frame, [&frame] {
+        DocumentListPanel* list = InstallDocumentList(frame);
+        if (!list->TakeMarkedDocument()) return;
         Ctx().DeleteConfirmed = false;
         DeleteDocumentCommand(AppDataModule(), Ctx(), HostOf(frame));
-        InstallDocumentList(frame)->GridMaster()->View()->setFocus();
+        list->KeepCursorOnShownRow();
+        list->GridMaster()->View()->setFocus();
     });
     // EXCEL and WORD: a document of the Dokumenty folder opened with its application.
     if (QWidget* tab = frame.Ribbon()->findChild<QWidget*>("RibkaTabKsiegowosc")) {
@@ -132,8 +137,11 @@ void InstallDocumentCommands(TfrmMain& frame) {
     }
     QObject::connect(frame.AddCommand("UsunKlawiszDel"), &QAction::triggered, &frame, [&frame] {
         if (!Enabled(frame, "RibBtnUsun")) return;
+        DocumentListPanel* list = InstallDocumentList(frame);
+        if (!list->TakeMarkedDocument()) return;
         DeleteKeyCommand(AppDataModule(), Ctx(), HostOf(frame));
-        InstallDocumentList(frame)->GridMaster()->View()->setFocus();
+        list->KeepCursorOnShownRow();
+        list->GridMaster()->View()->setFocus();
     });
 }
 

@@ -274,7 +274,13 @@ void InstallReportCommands(TfrmMain& frame) {
     new FrameReportHost(frame);
     BuildPrintMenu(frame);
     BuildAddInTab(frame);
-    Connect(frame, "Kontrahenci1", [] { ShowContractorsCommand(); });
+    // The register opens on the contractor of the document the list marks.
+    Connect(frame, "Kontrahenci1", [&frame] {
+        DocumentListPanel* list = InstallDocumentList(frame);
+        if (!list->TakeMarkedDocument()) return;
+        ShowContractorsCommand();
+        list->KeepCursorOnShownRow();
+    });
     KeepDisabledUnless(frame.Command("Kontrahenci1"), [] { return Launch().HasContractors(); });
     Connect(frame, "dxBarLargeButtonOpcjeZamknijRok", [] { CloseYearCommand(); });
     KeepDisabledUnless(frame.Command("dxBarLargeButtonOpcjeZamknijRok"), [] { return Launch().HasAccountAnalysis(); });

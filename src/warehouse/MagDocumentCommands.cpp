@@ -352,6 +352,23 @@ void WireDocumentCommands(TfrmMain& w, QTableView* grid) {
     auto* keys = new GridKeys(w, grid);
     grid->installEventFilter(keys);
     grid->viewport()->installEventFilter(keys);
+    // Whatever moves the list's cursor (a printout going back to the month, the
+    // year's opening), the grid marks the row its commands then take, once the
+    // move is over.
+    {
+        QPointer<QTableView> guard(grid);
+        auto pending = std::make_shared<bool>(false);
+        const int id = Headers().AddListener([guard, pending](qz::data::DataEvent e) {
+            if (e != qz::data::DataEvent::Scrolled && e != qz::data::DataEvent::DataSetChanged) return;
+            if (*pending || !guard) return;
+            *pending = true;
+            QTimer::singleShot(0, guard.data(), [guard, pending] {
+                *pending = false;
+                if (guard) SyncGrid(guard.data());
+            });
+        });
+        QObject::connect(grid, &QObject::destroyed, [id] { Headers().RemoveListener(id); });
+    }
     auto after = [grid] { SyncGrid(grid); };
     QWidget* central = w.centralWidget();
     auto* column = central ? qobject_cast<QBoxLayout*>(central->layout()) : nullptr;
@@ -554,6 +571,9 @@ void WireDocumentCommands(TfrmMain& w, QTableView* grid) {
     // The analysis view: the year's saved headers and lines in two more levels.
     auto analysisOn = [=, &w](bool on) {
         for (QToolBar* bar : w.findChildren<QToolBar*>()) bar->setVisible(!on);
+        // The hidden commands take no key: Alt+O, Alt+P, Alt+U would act on a
+        // document no one marked, and Alt+Z is the box's "&Zamknij" alone.
+        w.HoldCommandKeys(on);
         if (combo) combo->setVisible(!on);
         if (lines) lines->setVisible(!on);
         search->setVisible(!on);

@@ -209,6 +209,26 @@ void TfrmMain::ActivateDocumentsTab() {
     if (auto* bar = findChild<QToolBar*>("RibbonDokumenty")) bar->setVisible(true);
 }
 
+void TfrmMain::HoldCommandKeys(bool held) {
+    // The commands by name and whatever else the tool bars show (the backstage's button).
+    QList<QAction*> hidden;
+    for (const auto& [name, a] : commands_) hidden << a;
+    for (QToolBar* bar : findChildren<QToolBar*>())
+        for (QAction* a : bar->actions())
+            if (!hidden.contains(a)) hidden << a;
+    static const char* const kHeld = "qzHeldKeys";
+    for (QAction* a : hidden) {
+        const QVariant kept = a->property(kHeld);
+        if (held && !kept.isValid()) {
+            a->setProperty(kHeld, QVariant::fromValue(a->shortcuts()));
+            a->setShortcuts({});
+        } else if (!held && kept.isValid()) {
+            a->setProperty(kHeld, QVariant());
+            a->setShortcuts(kept.value<QList<QKeySequence>>());
+        }
+    }
+}
+
 void TfrmMain::SetCommandEnabled(const std::string& name, bool enabled) {
     if (QAction* a = Command(name)) a->setEnabled(enabled && a->property("formReady").toBool());
 }

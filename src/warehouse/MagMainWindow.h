@@ -39,6 +39,9 @@ public:
     // "Dokumenty" tab and is shown again when the operator had hidden it (the
     // analysis view keeps its toolbars hidden).
     void ActivateDocumentsTab();
+    // While another view hides the tool bars (the analysis view), their commands
+    // take no key; released, each takes its keys back.
+    void HoldCommandKeys(bool held);
 
     // MainWindowPort
     void SetCommandEnabled(const std::string& name, bool enabled) override;

@@ -33,6 +33,7 @@
 #include "warehouse/MagMainWindow.h"
 #include "warehouse/MagServiceCommands.h"
 #include "platform/os/Launch.h"
+#include "platform/report/Report.h"
 #include <QMenu>
 #include <filesystem>
 #include <map>
@@ -648,5 +649,157 @@ TEST_F(MagWindow, AltZAndAltQBothAskToEndTheProgram) {
         EXPECT_TRUE(window.isVisible()) << "answered No, the program goes on";
     }
     EXPECT_EQ(window.Command("RibBtnZakoncz")->text().toStdString(), "&Zakończ Varoror");
+    window.hide();
+}
+
+namespace {
+
+// KSIEGN of every header as Magnag.db holds it.
+std::map<std::string, std::int64_t> StoredBooked() {
+    qz::db::Table t;
+    t.Open(qz::warehouse::YearFolder(), "Magnag.db");
+    std::map<std::string, std::int64_t> out;
+    for (t.First(); !t.Eof(); t.Next()) out[t.FieldByName("DOWOD").AsString()] = t.FieldByName("KSIEGN").AsInt();
+    return out;
+}
+
+// The headers whose KSIEGN differs between two readings.
+std::vector<std::string> Flipped(const std::map<std::string, std::int64_t>& before,
+                                 const std::map<std::string, std::int64_t>& after) {
+    std::vector<std::string> out;
+    for (const auto& [dowod, booked] : after)
+        if (!before.count(dowod) || before.at(dowod) != booked) out.push_back(dowod);
+    return out;
+}
+
+// The document the list's grid marks; empty when it marks none.
+std::string MarkedDocument(QTableView* grid) {
+    const QModelIndex at = grid->currentIndex();
+    if (!at.isValid() || !grid->selectionModel()->isRowSelected(at.row(), {})) return {};
+    auto& h = qz::warehouse::AppDataModule().cdsKPRnagT;
+    return h.ValueAt(at.row() + 1, h.FieldByName("DOWOD").Index()).AsString();
+}
+
+bool SendShortcut(QWidget* at, int key, Qt::KeyboardModifiers mods, const QString& text) {
+    static ulong stamp = 1000;
+    return qt_sendShortcutOverrideEvent(at, ++stamp, key, mods, text, false, 1);
+}
+
+}  // namespace
+
+// While the analysis view hides the tool bars, none of their commands takes a
+// key: Alt+O, Alt+P and Alt+U leave the documents as they are, whichever row of
+// the analysis is clicked, and Alt+Z closes the view (the hidden "&Zakończ" does
+// not share it). Closed, the list marks the row its commands then take.
+TEST_F(MagWindow, TheAnalysisViewTakesNoKeysOfTheHiddenCommands) {
+    std::vector<std::string> opened;
+    SetDocumentFormHook([&] { opened.push_back(qz::warehouse::Mag().CurrentDocumentNumber); });
+    TfrmMain window(false);
+    OpenYear(3, "1", 2019, &window);
+    InstallWarehouseTools(window);
+    ProvideServiceCommands(window);
+    qz::warehouse::Mag().DataEventsEnabled = true;
+    SaveDocumentsWithLines({{"20-03- 0001-ZKP", "2019-03-02", 1}, {"20-03- 0002-ZKP", "2019-03-09", 1}}, window);
+    ShowCurrentMonthDocuments();
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QApplication::processEvents();
+    auto* grid = window.findChild<QTableView*>("cxGridDBTableView1");
+    auto* box = window.findChild<QCheckBox*>("cxCheckBox1");
+    auto* journals = window.findChild<qz::ui::GridView*>("gvGridMasterGroupBox");
+    ASSERT_TRUE(grid && box && journals);
+    grid->setCurrentIndex(grid->model()->index(0, 2));  // 20-03- 0001-ZKP
+    ASSERT_EQ(MarkedDocument(grid), "20-03- 0001-ZKP");
+
+    std::vector<std::string> ran;
+    for (QAction* a : window.findChildren<QAction*>())
+        QObject::connect(a, &QAction::triggered, &window, [&ran, a] { ran.push_back(a->objectName().toStdString()); });
+    qz::test::ScriptedMessages messages;
+    box->click();
+    ASSERT_TRUE(box->isChecked());
+    auto& snapshot = Dm().cdsNotyRejAnaliza;
+    for (int r : journals->Model().VisibleSourceRows())
+        if (snapshot.ValueAt(r + 1, snapshot.FieldByName("DOWOD").Index()).AsString() == "20-03- 0002-ZKP")
+            journals->SetCurrentSourceRow(r);
+    journals->View()->setFocus();
+    QApplication::processEvents();
+
+    const auto before = StoredBooked();
+    const std::vector<std::pair<int, Qt::KeyboardModifiers>> keys = {
+        {Qt::Key_O, Qt::AltModifier}, {Qt::Key_P, Qt::AltModifier}, {Qt::Key_U, Qt::AltModifier},
+        {Qt::Key_D, Qt::AltModifier}, {Qt::Key_Q, Qt::AltModifier}, {Qt::Key_F2, Qt::NoModifier},
+        {Qt::Key_F3, Qt::NoModifier}, {Qt::Key_F4, Qt::NoModifier}, {Qt::Key_F8, Qt::NoModifier}};
+    for (auto [key, mods] : keys) {
+        const QString text = mods == Qt::AltModifier ? QString(QChar('a' + key - Qt::Key_A)) : QString();
+        SendShortcut(journals->View(), key, mods, text);
+        QApplication::processEvents();
+        EXPECT_EQ(ran, std::vector<std::string>{}) << QKeySequence(key | mods).toString().toStdString();
+        ran.clear();
+    }
+    EXPECT_EQ(Flipped(before, StoredBooked()), std::vector<std::string>{});
+    EXPECT_EQ(opened, std::vector<std::string>{});
+    EXPECT_TRUE(box->isChecked());
+
+    // Alt+Z: "&Zamknij" closes the view.
+    EXPECT_TRUE(SendShortcut(journals->View(), Qt::Key_Z, Qt::AltModifier, "z"));
+    QElapsedTimer waited;
+    waited.start();
+    while (box->isChecked() && waited.elapsed() < 2000) QApplication::processEvents();
+    EXPECT_FALSE(box->isChecked());
+    EXPECT_EQ(ran, std::vector<std::string>{});
+
+    // Closed: Alt+O takes the row the list marks.
+    QApplication::processEvents();
+    const std::string marked = MarkedDocument(grid);
+    ASSERT_FALSE(marked.empty());
+    EXPECT_EQ(marked, Dm().cdsKPRnagT.FieldByName("DOWOD").AsString());
+    const auto closed = StoredBooked();
+    grid->setFocus();
+    EXPECT_TRUE(SendShortcut(grid, Qt::Key_O, Qt::AltModifier, "o"));
+    QApplication::processEvents();
+    EXPECT_EQ(Flipped(closed, StoredBooked()), std::vector<std::string>{marked});
+    window.hide();
+}
+
+// After the month's journal printed from "&Drukuj" the list marks the row that
+// Alt+O and Space then take.
+TEST_F(MagWindow, AfterAPrintoutTheListMarksTheRowItsCommandsTake) {
+    TfrmMain window(false);
+    OpenYear(3, "1", 2019, &window);
+    InstallWarehouseTools(window);
+    ProvideServiceCommands(window);
+    qz::warehouse::Mag().DataEventsEnabled = true;
+    SaveDocumentsWithLines({{"20-03- 0001-ZKP", "2019-03-02", 1}, {"20-03- 0002-ZKP", "2019-03-09", 1}}, window);
+    ShowCurrentMonthDocuments();
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QApplication::processEvents();
+    auto* grid = window.findChild<QTableView*>("cxGridDBTableView1");
+    ASSERT_TRUE(grid);
+    grid->setFocus();
+    grid->setCurrentIndex(grid->model()->index(0, 2));
+    ASSERT_EQ(MarkedDocument(grid), "20-03- 0001-ZKP");
+
+    qz::report::Report::SetPreviewHook([](const qz::report::Document&, QWidget*) {});
+    auto* item = window.findChild<QAction*>("Wdr125a");
+    ASSERT_TRUE(item);
+    {
+        qz::test::QuietUi quiet;
+        item->trigger();
+    }
+    qz::report::Report::SetPreviewHook({});
+    QApplication::processEvents();
+    const std::string marked = MarkedDocument(grid);
+    EXPECT_EQ(marked, Dm().cdsKPRnagT.FieldByName("DOWOD").AsString());
+    EXPECT_EQ(marked, "20-03- 0002-ZKP") << "the month's last row";
+
+    auto before = StoredBooked();
+    grid->setFocus();
+    EXPECT_TRUE(SendShortcut(grid, Qt::Key_O, Qt::AltModifier, "o"));
+    QApplication::processEvents();
+    EXPECT_EQ(Flipped(before, StoredBooked()), std::vector<std::string>{marked});
+    before = StoredBooked();
+    Key(grid, Qt::Key_Space);
+    EXPECT_EQ(Flipped(before, StoredBooked()), std::vector<std::string>{marked});
     window.hide();
 }
