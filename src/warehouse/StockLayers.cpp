@@ -138,6 +138,7 @@ bool RebuildStockLayers(std::string* failure) {
             t.Post();
         }
         built.Install();
+        StankontT().Open(folder, files::StockLayers);
     } catch (const std::exception& e) {
         const std::string text =
             std::string(e.what()) + "\r\r" + "Problem podczas próby utworzenia zbioru : " + files::StockLayers;
@@ -152,7 +153,6 @@ bool RebuildStockLayers(std::string* failure) {
         return false;
     }
     BuiltFor() = OpenYearTag();
-    StankontT().Open(folder, files::StockLayers);
     return true;
 }
 
