@@ -107,7 +107,7 @@ TEST(BuiltTablesUnderFaults, ThePostcodeStepInstallsEveryCodeOrKeepsTheOldSystem
 }
 
 TEST(BuiltTablesUnderFaults, TheOperatorsConversionKeepsEveryPasswordOrTheOldTable) {
-    constexpr int kOperators = 3;
+    constexpr int kOperators = 2;
     const auto code = [](int i) { return std::string(i < 10 ? "0" : "") + std::to_string(i); };
     FaultWalk walk;
     walk.make = [&](const std::string& root) {
@@ -144,7 +144,7 @@ TEST(BuiltTablesUnderFaults, TheOperatorsConversionKeepsEveryPasswordOrTheOldTab
         }
     };
     walk.afterAgain = [&](const std::string&) { everyPasswordLogsIn(); };
-    walk.most = 16;  // every conversion derives the hashes anew
+    walk.most = 60;  // every conversion derives the hashes anew
     walk.Run();
 }
 

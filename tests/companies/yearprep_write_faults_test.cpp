@@ -65,7 +65,7 @@ protected:
     // The walk: after each faulted preparation every year table is whole or its step
     // failed, the tables in `kept` stay as they were unless the year's new ones are
     // whole; the next preparation leaves every table whole.
-    void Walk(int year, const std::vector<std::string>& kept) {
+    void Walk(int year, const std::vector<std::string>& kept, int most) {
         const std::string y = Year(year);
         Restore();
         const auto keptBefore = Counts(y, kept);
@@ -75,7 +75,7 @@ protected:
         const auto whole = Counts(y, kYearTables);
         for (const auto& [file, rows] : whole) ASSERT_GE(rows, 0) << file;
         for (auto fault : {WriteFault::IoErrorOnce, WriteFault::DiskFull}) {
-            for (int at : WalkPoints(calls, 14)) {
+            for (int at : WalkPoints(calls, most)) {
                 SCOPED_TRACE(testing::Message() << "fault " << int(fault) << " at " << at << " of " << calls);
                 Restore();
                 YearPrepReport report;
@@ -115,7 +115,7 @@ TEST_F(YearPrepFaults, ANewYearOverAYearWithDocumentsIsWholeOrSaidToHaveFailed) 
         Put(Year(2018), "Klienciqz.db", {{"SYMBOLKL", "K" + std::to_string(i)}, {"NIP", std::to_string(1000 + i)}});
     ChooseYear(2019);
     Keep();
-    Walk(2019, {});
+    Walk(2019, {}, 14);
 }
 
 TEST_F(YearPrepFaults, AnOlderYearsConversionIsWholeOrKeepsItsOldTables) {
@@ -138,8 +138,18 @@ TEST_F(YearPrepFaults, AnOlderYearsConversionIsWholeOrKeepsItsOldTables) {
     entries.fields = {I("IDNOTY"), A("DOWOD", 15), A("DATA", 10), I("LP"), A("KONTO1", 20),
                       A("KONTO2", 20), N("KWOTA"), A("OPIS", 80), A("ROZRACH", 1)};
     MakeTable(y, entries, lines);
+    // The year's other tables made first, so that the walk is the conversion's own.
+    const std::string aside = tmp.Str() + "/aside";
+    fs::create_directories(aside);
+    for (const char* old : {"Notyreja.db", "Notya.db"}) fs::copy_file(Table::FilePath(y, old), aside + "/" + old);
+    {
+        HeardMessages heard(false);
+        ASSERT_TRUE(PrepareYearFolder(Ctx()).Succeeded());
+    }
+    for (const char* made : {"Rejestrqz.db", "Notyqz.db"}) Table::Delete(y, made);
+    for (const char* old : {"Notyreja.db", "Notya.db"}) fs::copy_file(aside + "/" + old, y + "/" + old);
     Keep();
-    Walk(2010, {"Notyreja.db", "Notya.db"});
+    Walk(2010, {"Notyreja.db", "Notya.db"}, 60);
 }
 
 }  // namespace
