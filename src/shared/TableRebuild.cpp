@@ -364,7 +364,7 @@ void RunRebuild(const RebuildPlan& plan, RebuildRun& run) {
     // Build folders left by a run that was killed half-way hold nothing of value.
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(run.targetFolder, ec))
-        if (e.is_directory() && e.path().filename().string().rfind(".qzrebuild-", 0) == 0) fs::remove_all(e.path(), ec);
+        if (e.is_directory() && e.path().filename().string().rfind(".qzbuild-", 0) == 0) fs::remove_all(e.path(), ec);
     for (const RebuildStep& step : plan.steps) {
         // A table that could not be written whole ends the run: what follows would
         // work over the old table beside new ones.
