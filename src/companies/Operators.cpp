@@ -9,6 +9,7 @@
 
 #include "core/WorkingContext.h"
 #include "platform/db/Table.h"
+#include "platform/db/TableInstall.h"
 #include "platform/os/Paths.h"
 #include "platform/os/Text.h"
 
@@ -111,27 +112,25 @@ void AppendOperator(Table& t, const std::string& code, const std::string& name, 
 
 // Rewrites an Operator.db whose passwords are in the clear into the hashed layout:
 // written beside it and renamed over it when complete.
-void ConvertClearTable(const std::string& folder) {
+// Rebuilds the table of clear passwords with their hashes, beside it, and puts it
+// over the table it was read from only when whole. False, with the failed write
+// told, when it cannot be written: the old table then stays as it was, and the next
+// start converts it again. A table that cannot be read throws.
+bool ConvertClearTable(const std::string& folder) {
+    const qz::db::TableFileAtName read = qz::db::TableFileAtName::Of(folder, OperatorFile);
     const auto rows = ReadOld(folder, OperatorFile);
-    const std::string temp = qz::os::JoinPath(folder, "~operators");
-    std::error_code ec;
-    std::filesystem::remove_all(temp, ec);
-    std::filesystem::create_directories(temp);
     try {
-        Table::Create(temp, OperatorLayout());
-        Table t;
-        t.Open(temp, OperatorFile);
-        t.StartTransaction();
+        qz::db::TableBuiltAside built(folder, OperatorLayout(), read);
+        Table& t = built.Rows();
         for (const auto& r : rows)
             if (!t.FindKey({Value(r.code)})) AppendOperator(t, r.code, r.name, HashOfClear(r.clear));
-        t.Commit();
-        t.Close();
-        std::filesystem::rename(Table::FilePath(temp, OperatorFile), Table::FilePath(folder, OperatorFile));
-    } catch (...) {
-        std::filesystem::remove_all(temp, ec);
-        throw;
+        built.Install();
+    } catch (const std::exception& e) {
+        WarnBox(std::string(e.what()) + "\r\rProblem podczas próby zapisu zbioru : " + OperatorFile +
+                "\r\rProgram zostanie zatrzymany.");
+        return false;
     }
-    std::filesystem::remove_all(temp, ec);
+    return true;
 }
 
 }  // namespace
@@ -240,7 +239,10 @@ OperatorTableState PrepareOperatorTable(const std::string& folder) {
             t.Open(folder, OperatorFile);
             if (t.FieldIndex("OPRHASH") < 0) {
                 t.Close();
-                ConvertClearTable(folder);
+                if (!ConvertClearTable(folder)) {
+                    st.openFailed = true;
+                    return st;
+                }
                 st.convertedClear = true;
             }
         }

@@ -446,6 +446,16 @@ void ProgramStartup(MainWindowPort& window, const QDate& today, const std::strin
     if (c.FirstRun) {
         UseStarterCompany(true);
         MakeCompanyFolders();
+        // The starter company's lock is taken before the period dialog, as on every
+        // start: a second program started before the first one closed finds it held
+        // and prepares nothing of it; the company picker, or the end, remains.
+        if (!CompanyLock::Acquire(LockFilePath(c.CompanyDataPath), c.TodayIso)) {
+            const std::string symbol = c.CurrentCompanySymbol;
+            ShowWarning(LockedCaption(symbol), CompanyLockedText(symbol, false));
+            c.FirstRun = false;
+        }
+    }
+    if (c.FirstRun) {
         c.DataYearText = c.CurrentYearText;
         c.DataEventsEnabled = false;
         Services().PickPeriod();
@@ -457,7 +467,7 @@ void ProgramStartup(MainWindowPort& window, const QDate& today, const std::strin
                           "- Kliknij w zakładkę <Firma> ", "- <OBSŁUGA FIRMY> aby wybrać nową firmę",
                           "- <Esc> lub kliknij w dowolną zakładkę aby przejść do głównego okna."}));
     } else {
-        TakeStartCompany(c, *start, [&](const std::string& symbol) { return c.RqRootFolder + symbol; });
+        if (start) TakeStartCompany(c, *start, [&](const std::string& symbol) { return c.RqRootFolder + symbol; });
         c.DialogConfirmed = true;
         c.CompanyPickAtStart = true;
         Services().PrepareCompanyList();

@@ -1,7 +1,5 @@
 #include "core/YearPrepFrame.h"
 
-#include <filesystem>
-#include <random>
 
 #include "core/SharedProcedures.h"
 #include "core/Tables.h"
@@ -11,7 +9,6 @@
 
 namespace qz::core {
 
-namespace fs = std::filesystem;
 using qz::db::DbError;
 using qz::db::Table;
 using qz::db::TableDef;
@@ -90,29 +87,10 @@ const Value& MemTable::Get(std::size_t r, const std::string& name) const {
 
 // ---- StagedTable -------------------------------------------------------------
 
-StagedTable::StagedTable(const std::string& folder, const TableDef& def) : folder_(folder), def_(def) {
-    std::mt19937_64 rng(std::random_device{}());
-    stage_ = (fs::path(folder) / (".qzprep" + std::to_string(rng() % 100000000))).string();
-    std::error_code ec;
-    fs::create_directories(stage_, ec);
-    if (ec) throw DbError(ec.message() + ": " + stage_);
-    try {
-        qz::db::Table::Create(stage_, def_);
-        table_.Open(stage_, def_.fileName);
-        table_.StartTransaction();
-    } catch (...) {
-        table_.Close();
-        fs::remove_all(stage_, ec);
-        throw;
-    }
-}
+StagedTable::StagedTable(const std::string& folder, const TableDef& def)
+    : def_(def), built_(folder, def), table_(built_.Rows()) {}
 
-StagedTable::~StagedTable() {
-    if (installed_) return;
-    table_.Close();
-    std::error_code ec;
-    fs::remove_all(stage_, ec);
-}
+StagedTable::~StagedTable() = default;
 
 bool StagedTable::HasKey(const std::vector<Value>& key) { return table_.FindKey(key); }
 
@@ -173,17 +151,7 @@ void StagedTable::Install(PrepReporter& run, const std::string& sourceName) {
 }
 
 std::vector<std::string> StagedTable::InstallQuiet() {
-    table_.Commit();
-    table_.Close();
-    std::string target = qz::db::Table::FilePath(folder_, def_.fileName);
-    if (target.empty()) target = (fs::path(folder_) / def_.fileName).string();
-    std::string staged = qz::db::Table::FilePath(stage_, def_.fileName);
-    std::error_code ec;
-    for (const char* side : {"-wal", "-shm", "-journal"}) fs::remove(target + side, ec);
-    fs::rename(staged, target, ec);
-    if (ec) throw DbError(ec.message() + ": " + target);
-    installed_ = true;
-    fs::remove_all(stage_, ec);
+    built_.Install();
     return skipped_;
 }
 
@@ -280,16 +248,10 @@ PostcodeReport EnsurePostcodes(const std::string& yearFolder, const std::string&
                                const std::string& systemFolder) {
     PostcodeReport rep;
     if (Table::Exists(yearFolder, kPostcodes)) return rep;
-    const std::string temp = qz::os::JoinPath(yearFolder, "~postcodes");
-    std::error_code ec;
-    std::filesystem::remove_all(temp, ec);
-    std::filesystem::create_directories(temp);
     const bool old = Table::Exists(systemFolder, kOldPostcodes);
-    try {
-        Table::Create(temp, qz::core::TableLayout(kPostcodes));
-        Table t;
-        t.Open(temp, kPostcodes);
-        t.StartTransaction();
+    {
+        qz::db::TableBuiltAside built(yearFolder, qz::core::TableLayout(kPostcodes));
+        Table& t = built.Rows();
         if (old) {
             rep.rowsWritten += AddMissing(t, ReadCodes(systemFolder, kOldPostcodes), &rep.duplicates);
             rep.convertedOld = true;
@@ -305,14 +267,9 @@ PostcodeReport EnsurePostcodes(const std::string& yearFolder, const std::string&
             ++rep.rowsWritten;
             rep.carriedFrom = "default";
         }
-        t.Commit();
-        t.Close();
-        std::filesystem::rename(Table::FilePath(temp, kPostcodes), qz::os::JoinPath(yearFolder, kPostcodes));
-    } catch (...) {
-        std::filesystem::remove_all(temp, ec);
-        throw;
+        // The old system table goes only once the new one stands whole.
+        built.Install();
     }
-    std::filesystem::remove_all(temp, ec);
     rep.created = true;
     if (!rep.duplicates.empty()) {
         std::string list;

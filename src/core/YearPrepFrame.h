@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/db/Table.h"
+#include "platform/db/TableInstall.h"
 
 namespace qz::core {
 
@@ -89,8 +90,10 @@ private:
 using PrepFieldValues = std::vector<std::pair<std::string, qz::db::Value>>;
 
 // A new table built in a staging folder beside its final place, filled in one
-// transaction and moved over the final file by Install(). Destroyed without
-// Install(), it leaves nothing behind.
+// transaction and put in place whole by Install(): a new table only while its name
+// is free, a rebuilt one only over the file that held the name when the building
+// began. Destroyed without Install(), or when Install() fails, it leaves nothing
+// behind and the table in place as it was.
 class StagedTable {
 public:
     StagedTable(const std::string& folder, const qz::db::TableDef& def);
@@ -104,23 +107,22 @@ public:
     bool Append(const PrepFieldValues& values, bool reportDuplicate = true);
     // True when the primary key (the given values, in key order) is present.
     bool HasKey(const std::vector<qz::db::Value>& key);
-    qz::db::Table& Table() { return table_; }
+    qz::db::Table& Table() { return built_.Rows(); }
     std::size_t Appended() const { return appended_; }
 
-    // Commits, closes and moves the table into the final folder, replacing a
-    // table of the same name. Duplicates skipped from `sourceName` are reported.
+    // Commits and puts the table in place, its rows confirmed on the disk first; throws
+    // DbError when it cannot be written whole. Duplicates skipped from `sourceName`
+    // are reported.
     void Install(PrepReporter& run, const std::string& sourceName = {});
     // The same without reporting; returns the keys that were skipped.
     std::vector<std::string> InstallQuiet();
 
 private:
-    std::string folder_;
-    std::string stage_;
     qz::db::TableDef def_;
-    qz::db::Table table_;
+    qz::db::TableBuiltAside built_;
+    qz::db::Table& table_;
     std::vector<std::string> skipped_;
     std::size_t appended_ = 0;
-    bool installed_ = false;
 };
 
 // Deletes an old table that has been read; a failure is reported with the

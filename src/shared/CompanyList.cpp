@@ -6,6 +6,7 @@
 
 #include "platform/data/ClientDataSet.h"
 #include "platform/db/Table.h"
+#include "platform/db/TableInstall.h"
 #include "platform/os/Paths.h"
 #include "platform/ui/MessagePort.h"
 
@@ -191,6 +192,7 @@ ConversionReport CheckCompanyListLayout(const CompanyListProfile& profile, const
     if (!Table::Exists(systemFolder, file)) return rep;
     std::vector<CompanyRow> rows;
     int count = 0;
+    const qz::db::TableFileAtName listRead = qz::db::TableFileAtName::Of(systemFolder, file);
     try {
         Table t;
         t.Open(systemFolder, file);
@@ -201,17 +203,12 @@ ConversionReport CheckCompanyListLayout(const CompanyListProfile& profile, const
         return rep;
     }
     if (count <= profile.rebuildAtOrBelow) {
-        // The new table is written beside the old one and renamed over it only when
-        // complete, so a failure leaves the old list as it was.
-        const std::string temp = qz::os::JoinPath(systemFolder, "~rebuild");
-        std::error_code ec;
-        std::filesystem::remove_all(temp, ec);
+        // The new table is built beside the old one and put over it only when whole,
+        // and only over the list it was read from, so a failure leaves the old list as
+        // it was and the next start rebuilds it.
         try {
-            std::filesystem::create_directories(temp);
-            Table::Create(temp, profile.layout);
-            Table t;
-            t.Open(temp, file);
-            t.StartTransaction();
+            qz::db::TableBuiltAside built(systemFolder, profile.layout, listRead);
+            Table& t = built.Rows();
             for (const auto& r : rows) {
                 if (t.FindKey({Value(Get(r, "FOLDER"))})) {
                     rep.duplicates.push_back(Get(r, "FOLDER"));
@@ -220,15 +217,13 @@ ConversionReport CheckCompanyListLayout(const CompanyListProfile& profile, const
                 AppendRow(t, r, profile.rebuildFields, profile.rebuildFixed);
                 ++rep.rowsWritten;
             }
-            t.Commit();
-            t.Close();
-            const std::string oldPath = Table::FilePath(systemFolder, file);
-            std::filesystem::rename(Table::FilePath(temp, file), oldPath.empty() ? qz::os::JoinPath(systemFolder, file) : oldPath);
+            built.Install();
             rep.created = true;
         } catch (const std::exception& e) {
+            rep.rowsWritten = 0;
+            rep.duplicates.clear();
             Warn(std::string(e.what()) + "\r\rProblem podczas próby utworzenia zbioru : " + file);
         }
-        std::filesystem::remove_all(temp, ec);
         ReportDuplicates(file, rep.duplicates);
     }
     try {

@@ -2,13 +2,14 @@
 
 #include <filesystem>
 #include <memory>
-#include <random>
+#include <optional>
 #include <unordered_map>
 
 #include "platform/data/ClientDataSet.h"
 #include "platform/db/Engine.h"
 #include "platform/db/Errors.h"
 #include "platform/db/Table.h"
+#include "platform/db/TableInstall.h"
 #include "platform/db/WriteUnit.h"
 #include "platform/os/Paths.h"
 #include "platform/os/Text.h"
@@ -89,40 +90,6 @@ std::unique_ptr<ClientDataSet> ReadRows(const RebuildTableStep& step, const std:
         ds->LoadFromFile(InFolder(folder, BackupFileName(step.Backup())));  // the run ends when this fails too
     }
     return ds;
-}
-
-// A temporary folder beside the target, removed with everything in it.
-class BuildFolder {
-public:
-    explicit BuildFolder(const std::string& target) {
-        std::mt19937_64 rng(std::random_device{}());
-        path_ = fs::path(target) / (".qzrebuild-" + std::to_string(rng() % 100000000));
-        fs::create_directories(path_);
-    }
-    ~BuildFolder() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    std::string Str() const { return path_.string(); }
-
-private:
-    fs::path path_;
-};
-
-// Moves a finished table file over the table of that name in the folder (any
-// letter case), with the old file's engine side files removed first so that
-// they are never applied to the new one.
-void ReplaceTableFile(const std::string& built, const std::string& folder, const std::string& fileName) {
-    const fs::path target = fs::path(folder) / fileName;
-    const std::string old = Table::FilePath(folder, fileName);
-    std::error_code ec;
-    for (const std::string& p : {target.string(), old}) {
-        if (p.empty()) continue;
-        for (const char* suffix : {"-wal", "-shm", "-journal"}) fs::remove(p + suffix, ec);
-    }
-    if (!old.empty() && old != target.string()) fs::remove(old, ec);
-    fs::rename(built, target, ec);
-    if (ec) throw qz::db::DbError("Cannot replace table " + target.string() + ": " + ec.message());
 }
 
 // Gives the rows of a table just written their old row ids, in one transaction.
@@ -238,44 +205,53 @@ void WriteRows(const RebuildTableStep& step, ClientDataSet& ds, Table& t, Rebuil
     }
 }
 
-// One table step. False when the step wrote nothing.
-bool RebuildTable(const RebuildTableStep& step, const RebuildPlan& plan, RebuildRun& run) {
+enum class StepResult { Written, Skipped, NotCreated, NotWritten };
+
+// One table step.
+StepResult RebuildTable(const RebuildTableStep& step, const RebuildPlan& plan, RebuildRun& run) {
+    const std::string& file = step.def.fileName;
+    // The table is put back only over the file it is read from now (in the archive:
+    // over the copy found there now, or only into a free name).
+    const qz::db::TableFileAtName before = qz::db::TableFileAtName::Of(run.targetFolder, file);
     RowIds ids;
     std::unique_ptr<ClientDataSet> ds = ReadRows(step, run.sourceFolder, ids);
-    if (!ds) return false;
-    const std::string& file = step.def.fileName;
-    {
-        BuildFolder build(run.targetFolder);
-        try {
-            Table::Create(build.Str(), step.def);
-        } catch (const std::exception& e) {
-            // The table in place (and its backup) stay as they were.
-            Warn("Uwaga !", std::string(e.what()) + "\r\rProblem podczas próby utworzenia zbioru : " + file);
-            if (plan.failureEndsProgram) run.engineFailed = true;
-            return false;
-        }
-        std::vector<std::pair<std::int64_t, std::int64_t>> moves;
-        std::string tableName;
-        {
-            Table t;
-            t.Open(build.Str(), file);
-            tableName = t.TableName();
-            t.StartTransaction();
-            WriteRows(step, *ds, t, run, ids, moves);  // an exception drops the new table
-            t.Commit();
-        }
-        KeepRowIds(Table::FilePath(build.Str(), file), tableName, moves);
-        ReplaceTableFile(Table::FilePath(build.Str(), file), run.targetFolder, file);
-    }
-    run.written.push_back(file);
-    // Only now, with the table written, does what was read become the backup.
-    const std::string backup = BackupFileName(step.Backup());
+    if (!ds) return StepResult::Skipped;
+    std::optional<qz::db::TableBuiltAside> built;
     try {
-        ds->SaveToFile(InFolder(run.sourceFolder, backup));
+        built.emplace(run.targetFolder, step.def, before);
+    } catch (const std::exception& e) {
+        // The table in place (and its backup) stay as they were.
+        Warn("Uwaga !", std::string(e.what()) + "\r\rProblem podczas próby utworzenia zbioru : " + file);
+        if (plan.failureEndsProgram) run.engineFailed = true;
+        run.failed.push_back(file);
+        return StepResult::NotCreated;
+    }
+    std::vector<std::pair<std::int64_t, std::int64_t>> moves;
+    Table& t = built->Rows();
+    const std::string tableName = t.TableName();
+    WriteRows(step, *ds, t, run, ids, moves);  // an exception drops the new table
+    try {
+        built->Install([&](const std::string& builtFile) { KeepRowIds(builtFile, tableName, moves); });
+    } catch (const qz::db::DbError& e) {
+        // Not written whole: the table in place and its backup stay as they were.
+        Warn("Uwaga !", std::string(e.what()) + "\r\rProblem podczas próby zapisu do zbioru : " + file);
+        if (plan.failureEndsProgram) run.engineFailed = true;
+        run.failed.push_back(file);
+        return StepResult::NotWritten;
+    }
+    built.reset();
+    run.written.push_back(file);
+    // Only now, with the table written, does what was read become the backup; rows
+    // read from nowhere never take the place of a backup that holds some.
+    const std::string backup = BackupFileName(step.Backup());
+    const std::string backupPath = InFolder(run.sourceFolder, backup);
+    if (ds->RecordCount() == 0 && fs::exists(backupPath)) return StepResult::Written;
+    try {
+        ds->SaveToFile(backupPath);
     } catch (const std::exception& e) {
         Warn("Uwaga !", std::string(e.what()) + "\r\rWystąpił problem z zapisem do zbioru " + backup);
     }
-    return true;
+    return StepResult::Written;
 }
 
 std::string OrphanQuestion(const OrphanCheckStep& s, const std::string& dowod) {
@@ -388,12 +364,16 @@ void RunRebuild(const RebuildPlan& plan, RebuildRun& run) {
     // Build folders left by a run that was killed half-way hold nothing of value.
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(run.targetFolder, ec))
-        if (e.is_directory() && e.path().filename().string().rfind(".qzrebuild-", 0) == 0) fs::remove_all(e.path(), ec);
+        if (e.is_directory() && e.path().filename().string().rfind(".qzbuild-", 0) == 0) fs::remove_all(e.path(), ec);
     for (const RebuildStep& step : plan.steps) {
-        if (step.table) RebuildTable(*step.table, plan, run);
+        // A table that could not be written whole ends the run: what follows would
+        // work over the old table beside new ones.
+        if (step.table && RebuildTable(*step.table, plan, run) == StepResult::NotWritten) break;
         if (step.orphans) CheckOrphans(*step.orphans, run);
     }
-    if (!plan.doneText.empty()) qz::ui::Messages().Show(MessageKind::InformationOk, plan.doneCaption, plan.doneText);
+    // The run is said to be done only when every table it was to write stands written.
+    if (!plan.doneText.empty() && run.failed.empty())
+        qz::ui::Messages().Show(MessageKind::InformationOk, plan.doneCaption, plan.doneText);
 }
 
 }  // namespace qz::shared

@@ -97,15 +97,17 @@ struct RebuildRun {
     int nextDocumentLp = 0;     // of the last placeholder header added
     int documentCount = 0;
     std::vector<std::string> written;  // file names of the tables written, in order
+    std::vector<std::string> failed;   // tables that could not be created or written whole (the run is then not said done)
     // Called before each row is written (file name, 0-based row); tests throw from it.
     std::function<void(const std::string&, int)> beforeRow;
 };
 
-// Runs the plan's steps in order. Messages go through the messages port. An
-// error that the steps do not handle (table, copy and backup all unreadable; a
-// table that cannot be written) ends the run with an exception; the tables
-// already written stay written, and the table of the failing step and its
-// backup stay as they were.
+// Runs the plan's steps in order. Messages go through the messages port. A table
+// that cannot be created is told and the run goes on; one that cannot be written
+// whole is told and ends the run; either way the run is not said done. An error
+// the steps do not handle (table, copy and backup all unreadable) ends the run with
+// an exception. The tables already written stay written, and the table of the
+// failing step and its backup stay as they were.
 void RunRebuild(const RebuildPlan& plan, RebuildRun& run);
 
 // What the operator is told when the year's last save, interrupted, was put

@@ -1,16 +1,13 @@
 #include "statements/StatementTables.h"
 
-#include <filesystem>
-#include <random>
-
 #include "core/WorkingContext.h"
 #include "platform/db/Errors.h"
+#include "platform/db/TableInstall.h"
 #include "platform/os/Paths.h"
 #include "platform/os/Text.h"
 
 namespace qz::statements {
 
-namespace fs = std::filesystem;
 using qz::db::DbError;
 using qz::db::Table;
 using qz::db::TableDef;
@@ -77,32 +74,11 @@ TableRows ReadAllRows(const std::string& folder, const std::string& fileName) {
 
 void CreateTableWithRows(const std::string& folder, const TableDef& def, const std::function<void(Table&)>& fill) {
     if (Table::Exists(folder, def.fileName)) throw DbError("Table exists already: " + def.fileName);
-    std::mt19937_64 rng(std::random_device{}());
-    const fs::path stage = fs::path(folder) / (".qzstmt" + std::to_string(rng() % 100000000));
-    std::error_code ec;
-    fs::create_directories(stage, ec);
-    if (ec) throw DbError(ec.message() + ": " + stage.string());
-    try {
-        Table::Create(stage.string(), def);
-        {
-            Table t;
-            t.Open(stage.string(), def.fileName);
-            t.StartTransaction();
-            if (fill) fill(t);
-            t.Commit();
-            t.Close();
-        }
-        const fs::path built = Table::FilePath(stage.string(), def.fileName);
-        const fs::path target = fs::path(folder) / def.fileName;
-        // The other letter case of an existing table counts as existing.
-        if (Table::Exists(folder, def.fileName)) throw DbError("Table exists already: " + def.fileName);
-        fs::rename(built, target, ec);
-        if (ec) throw DbError(ec.message() + ": " + target.string());
-    } catch (...) {
-        fs::remove_all(stage, ec);
-        throw;
-    }
-    fs::remove_all(stage, ec);
+    // Built aside and put in place whole, only while the name is free (the other
+    // letter case of an existing table counts as existing).
+    qz::db::TableBuiltAside built(folder, def, qz::db::TableFileAtName{});
+    if (fill) fill(built.Rows());
+    built.Install();
 }
 
 std::string SeedSource(const StatementFolders& folders, const std::string& fileName) {

@@ -171,6 +171,16 @@ void WarehouseStartup(MainWindowPort& window, const QDate& today, const std::str
     if (c.FirstRun) {
         UseStarterCompany(true);
         MakeCompanyFolders();
+        // The starter warehouse's lock is taken before the period dialog, as on every
+        // start: a second program started before the first one closed finds it held
+        // and prepares nothing of it; the warehouse list, or the end, remains.
+        if (!CompanyLock::Acquire(WarehouseLockPath(c.CompanyDataPath), c.TodayIso)) {
+            const std::string symbol = c.CurrentCompanySymbol;
+            ShowWarning(qz::core::CompanyLockedCaption(symbol), qz::core::CompanyLockedText(symbol, false));
+            c.FirstRun = false;
+        }
+    }
+    if (c.FirstRun) {
         c.DataYearText = c.CurrentYearText;
         c.DataEventsEnabled = false;
         if (!PickPeriod()) throw EZakoncz();
@@ -181,7 +191,7 @@ void WarehouseStartup(MainWindowPort& window, const QDate& today, const std::str
                                   "- <OBSŁUGA FIRMY> aby wybrać nową firmę",
                                   "- <Esc> lub kliknij w dowolną zakładkę aby przejść do głównego okna."}));
     } else {
-        qz::core::TakeStartCompany(c, *start, &CompanyFolderOf);
+        if (start) qz::core::TakeStartCompany(c, *start, &CompanyFolderOf);
         c.YearFolderSuffix = ".MRQ";
         c.DialogConfirmed = true;
         if (c.CompanyTableFieldCount <= 24) {

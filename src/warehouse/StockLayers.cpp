@@ -1,15 +1,14 @@
 #include "warehouse/StockLayers.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <map>
-#include <system_error>
 #include <utility>
 
 #include "core/WorkingContext.h"
 #include "core/ExactSum.h"
 #include "core/SharedProcedures.h"
 #include "platform/db/Query.h"
+#include "platform/db/TableInstall.h"
 #include "platform/os/Text.h"
 #include "platform/os/Paths.h"
 #include "warehouse/MagTyp.h"
@@ -29,10 +28,6 @@ std::string& BuiltFor() {
 }
 
 std::string OpenYearTag() { return Mag().CompanyDataPath + "|" + Mag().CurrentYearText; }
-
-// The new table is built under its own name in a work folder beside the old
-// one (the table inside a file carries the file's name), then moved over it.
-constexpr const char* kWorkFolder = "Stankont_new";
 
 }  // namespace
 
@@ -75,8 +70,8 @@ void CloseStockLayers() {
 bool RebuildStockLayers(std::string* failure) {
     WarehouseContext& c = Mag();
     const std::string folder = c.CompanyDataPath;
-    const std::string work = qz::os::JoinPath(folder, kWorkFolder);
     CloseStockLayers();
+    const qz::db::TableFileAtName before = qz::db::TableFileAtName::Of(folder, files::StockLayers);
     // Received and issued are summed without drift and kept to four decimals,
     // as a line's quantity is.
     struct Layer {
@@ -129,35 +124,22 @@ bool RebuildStockLayers(std::string* failure) {
             l.date = std::string(r.Text(4));
         });
 
-        std::filesystem::create_directories(work);
-        if (qz::db::Table::Exists(work, files::StockLayers)) qz::db::Table::Delete(work, files::StockLayers);
-        qz::db::Table::Create(work, StockLayersLayout());
-        {
-            qz::db::Table t;
-            t.Open(work, files::StockLayers);
-            t.StartTransaction();
-            for (const auto& [key, l] : layers) {
-                t.Append();
-                t.SetField(0, Value(key));
-                t.SetField(1, Value(l.symbol));
-                t.SetField(2, Value(l.price));
-                t.SetField(3, Value(qz::core::RoundAmount(-4, l.received)));
-                t.SetField(4, Value(qz::core::RoundAmount(-4, l.issued)));
-                t.SetField(5, Value(l.date));
-                t.Post();
-            }
-            t.Commit();
-            t.Close();
+        // Built beside the old table and put over it only when whole.
+        qz::db::TableBuiltAside built(folder, StockLayersLayout(), before);
+        qz::db::Table& t = built.Rows();
+        for (const auto& [key, l] : layers) {
+            t.Append();
+            t.SetField(0, Value(key));
+            t.SetField(1, Value(l.symbol));
+            t.SetField(2, Value(l.price));
+            t.SetField(3, Value(qz::core::RoundAmount(-4, l.received)));
+            t.SetField(4, Value(qz::core::RoundAmount(-4, l.issued)));
+            t.SetField(5, Value(l.date));
+            t.Post();
         }
-        std::error_code ec;
-        std::string target = qz::db::Table::FilePath(folder, files::StockLayers);
-        if (target.empty()) target = qz::os::JoinPath(folder, files::StockLayers);
-        std::filesystem::rename(qz::db::Table::FilePath(work, files::StockLayers), target, ec);
-        if (ec) throw std::runtime_error(ec.message());
-        std::filesystem::remove_all(work, ec);
+        built.Install();
+        StankontT().Open(folder, files::StockLayers);
     } catch (const std::exception& e) {
-        std::error_code ignored;
-        std::filesystem::remove_all(work, ignored);
         const std::string text =
             std::string(e.what()) + "\r\r" + "Problem podczas próby utworzenia zbioru : " + files::StockLayers;
         if (failure) *failure = text;
@@ -171,7 +153,6 @@ bool RebuildStockLayers(std::string* failure) {
         return false;
     }
     BuiltFor() = OpenYearTag();
-    StankontT().Open(folder, files::StockLayers);
     return true;
 }
 

@@ -143,7 +143,7 @@ TEST_F(YearTools, HealthyYearIsRebuiltAndBackedUp) {
     EXPECT_EQ(Column(year, files::Entries, "IDNOTY").size(), 3u);
     EXPECT_FALSE(qz::core::Ctx().DataEngineFailed);
     for (const auto& e : fs::directory_iterator(year))
-        EXPECT_EQ(e.path().filename().string().rfind(".qzrebuild", 0), std::string::npos) << "no build folder left";
+        EXPECT_EQ(e.path().filename().string().rfind(".qzbuild", 0), std::string::npos) << "no build folder left";
     // The rebuilt tables keep their indexes.
     qz::db::Table t;
     t.Open(year, files::Register);
@@ -360,7 +360,7 @@ TEST_F(YearTools, FailureMidRebuildKeepsTheGoodBackup) {
     EXPECT_EQ(Slurp(backup), good);
     EXPECT_EQ(Slurp(fs::path(year) / files::Accounts).rfind("this is no table", 0), 0u) << "the damaged table stays";
     for (const auto& e : fs::directory_iterator(year))
-        EXPECT_EQ(e.path().filename().string().rfind(".qzrebuild", 0), std::string::npos);
+        EXPECT_EQ(e.path().filename().string().rfind(".qzbuild", 0), std::string::npos);
 
     qz::companies::TOBrqidxH::TestRowHook() = nullptr;
     {

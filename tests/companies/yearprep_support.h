@@ -112,7 +112,7 @@ protected:
     // No staging folder is left anywhere under the data root.
     void ExpectNoStagingLeft() const {
         for (const auto& e : std::filesystem::recursive_directory_iterator(tmp.Path()))
-            EXPECT_EQ(e.path().filename().string().rfind(".qzprep", 0), std::string::npos) << e.path();
+            EXPECT_EQ(e.path().filename().string().rfind(".qzbuild", 0), std::string::npos) << e.path();
     }
 
     TempFolder tmp;

@@ -10,6 +10,8 @@
 #include "warehouse/MagDocuments.h"
 #include "warehouse/StockLayers.h"
 #include "support/DataFromBefore.h"
+#include "support/FailingWrites.h"
+#include "support/WriteFaultWalk.h"
 
 using namespace qz::warehouse;
 using qz::db::Table;
@@ -103,7 +105,8 @@ TEST_F(MagLayers, RebuildFromTheOpenYearsLines) {
     q.Open();
     EXPECT_EQ(q.Fields().size(), 1u);
     EXPECT_FALSE(q.IsEmpty());
-    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(company) / "Stankont_new"));
+    for (const auto& e : std::filesystem::directory_iterator(company))
+        EXPECT_EQ(e.path().filename().string().rfind(".qzbuild", 0), std::string::npos) << e.path();
 }
 
 TEST_F(MagLayers, LayersBelongToTheOpenYear) {
@@ -133,4 +136,56 @@ TEST_F(MagLayers, FailedRebuildIsReportedAndKeepsTheOldTable) {
     EXPECT_FALSE(RebuildStockLayers());
     EXPECT_FALSE(StockLayersCurrent());
     EXPECT_EQ(ReadLayers(qz::warehouse::Mag().CompanyDataPath).count("ABC_12.5"), 1u);
+}
+
+// An I/O error once, or a full disk from then on, at any write, sync or rename of the
+// company folder during a rebuild: the layers hold every layer of the lines, or the
+// rebuild said it failed and the old layers are as they were; the next rebuild
+// completes.
+TEST_F(MagLayers, ARebuildUnderAFailingDiskIsWholeOrSaidToHaveFailed) {
+    OpenYear(3);
+    const std::string company = qz::warehouse::Mag().CompanyDataPath;
+    for (int i = 1; i <= 30; ++i)
+        AddLine(i, "20-03- 0001-ZKP", "T" + std::to_string(100 + i), 2, 5, "2019-03-01");
+    ASSERT_TRUE(RebuildStockLayers());
+    CloseStockLayers();
+    const std::string file = Table::FilePath(company, "Stankont.db");
+    const std::string kept = company + "/kept-layers";
+    std::filesystem::copy_file(file, kept);
+    AddLine(31, "20-03- 0001-ZKP", "NOWY", 2, 5, "2019-03-02");
+    const auto putBackOld = [&] {
+        CloseStockLayers();
+        for (const char* side : {"-wal", "-shm"}) std::filesystem::remove(file + side);
+        std::filesystem::copy_file(kept, file, std::filesystem::copy_options::overwrite_existing);
+    };
+    int calls = 0;
+    {
+        qz::test::HeardMessages heard;
+        qz::test::FailingWrites count(company, 0);
+        ASSERT_TRUE(RebuildStockLayers());
+        calls = count.Calls();
+    }
+    for (auto fault : {qz::test::WriteFault::IoErrorOnce, qz::test::WriteFault::DiskFull}) {
+        for (int at : qz::test::WalkPoints(calls, 40)) {
+            SCOPED_TRACE(testing::Message() << int(fault) << " at " << at << " of " << calls);
+            putBackOld();
+            std::string failure;
+            bool built = false;
+            {
+                qz::test::FailingWrites fail(company, at, fault);
+                built = RebuildStockLayers(&failure);
+            }
+            CloseStockLayers();
+            const auto layers = ReadLayers(company);
+            if (built) {
+                EXPECT_EQ(layers.size(), 31u);
+            } else {
+                EXPECT_NE(failure.find("Stankont.db"), std::string::npos) << failure;
+                EXPECT_TRUE(layers.size() == 30u || layers.size() == 31u) << layers.size();
+            }
+            ASSERT_TRUE(RebuildStockLayers());
+            EXPECT_EQ(ReadLayers(company).size(), 31u);
+            if (HasFailure()) return;
+        }
+    }
 }

@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QAction>
@@ -13,6 +14,7 @@
 #include <QTableWidget>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "MagFixture.h"
 #include "core/Startup.h"
@@ -55,6 +57,20 @@ void AddWarehouse(const fs::path& system, const char* folder, const char* name) 
     t.SetField("FOLDER", Value(folder));
     t.SetField("NAZWASKR", Value(name));
     t.Post();
+}
+
+// What a folder's files are: name, inode, size and last change, for telling that
+// another program left them untouched.
+std::map<std::string, std::string> Snapshot(const fs::path& folder) {
+    std::map<std::string, std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(folder)) {
+        if (!e.is_regular_file()) continue;
+        struct stat st {};
+        ::stat(e.path().c_str(), &st);
+        out[e.path().string()] = std::to_string(st.st_ino) + "/" + std::to_string(st.st_size) + "/" +
+                                 std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
+    }
+    return out;
 }
 
 class MagRoad : public qz::test::MagFixture {};
@@ -231,4 +247,45 @@ TEST_F(MagRoad, BackstageChangeRefusesAHeldWarehouseAndTheEngineFailureEndsThePr
     EXPECT_TRUE(HandleWarehouseException(qz::core::EKoniec()));
     EXPECT_NE(c.MessageText.find("tworząc skrót na pulpicie do tego programu.\r\rJeśli próba się nie powiedzie - "),
               std::string::npos);
+}
+
+// A second copy started on a new installation before the first one has closed (the
+// first holds the starter warehouse's lock and has written no start file yet) is told
+// the starter warehouse is open elsewhere before any period dialog, and may pick
+// another warehouse or end; nothing of the first copy's warehouse is written.
+TEST_F(MagRoad, ASecondCopyOnANewInstallationIsRefusedTheStarterWarehouseBeforeItsPeriod) {
+    {
+        qz::test::ScriptedMessages messages;
+        qz::test::ScriptedDialogs dialogs;
+        ExpectPeriod(dialogs);
+        messages.Expect(MessageKind::WarningOk, "Pierwsze uruchomienie.");
+        TfrmMain window;
+        ASSERT_FALSE(window.TerminationRequested());
+        window.close();
+    }
+    fs::remove(Mag() / "-PARAM-" / "Start_varoror.XML");
+    const fs::path lock = Mag() / "WZOR" / "WSPOLNY" / "Openmag.log";
+    const int fd = ::open(lock.c_str(), O_RDWR);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    const auto before = Snapshot(Mag() / "WZOR");
+
+    qz::warehouse::ResetMag();
+    qz::warehouse::ResetAppDataModule();
+    qz::warehouse::UseWarehouseMessageBuffer();
+    {
+        qz::test::ScriptedMessages messages;
+        qz::test::ScriptedDialogs dialogs;
+        messages.Expect(MessageKind::WarningOk, "Uwaga - Baza WZOR jest już otwarta.",
+                        qz::core::CompanyLockedText("WZOR", false));
+        dialogs.ExpectForm("qz::warehouse::TOUzytkM", [](QDialog& dlg) {
+            dlg.reject();
+            return 0;
+        });
+        messages.Expect(MessageKind::Error);
+        messages.Expect(MessageKind::WarningOk, "Uwaga !", "Program zostanie ZATRZYMANY.");
+        TfrmMain window;
+        EXPECT_TRUE(window.TerminationRequested());
+    }
+    EXPECT_EQ(Snapshot(Mag() / "WZOR"), before);
+    ::close(fd);
 }

@@ -1,6 +1,7 @@
 // Table files as files: creating one (built aside, then put in place of the old
 // one), looking one up, removing one.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -395,9 +396,11 @@ void InstallBuiltTable(const std::string& built, const std::string& folder, cons
         RemoveSideFiles(built);
         // The old table's log is folded into it before its side files go, so that a
         // failure from here on leaves it whole, and its log is never applied to the new file.
+        // A table with no log to fold is not opened: a damaged one, which a rebuild
+        // replaces, could not be.
         std::error_code ec;
         if (how == os::Placing::Replace && fs::exists(target, ec)) {
-            FoldLogAt(target);
+            if (const auto log = fs::file_size(target + "-wal", ec); !ec && log > 0) FoldLogAt(target);
             RemoveSideFiles(target);
         }
     } catch (...) {
@@ -409,6 +412,71 @@ void InstallBuiltTable(const std::string& built, const std::string& folder, cons
         drop();
         throw DbError("Cannot write " + target + ": " + why);
     }
+}
+
+TableFileAtName TableFileAtName::Of(const std::string& folder, const std::string& fileName) {
+    TableFileAtName at;
+    const std::string path = Table::FilePath(folder, fileName);
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0) return at;
+    at.exists = true;
+    at.device = static_cast<std::uint64_t>(st.st_dev);
+    at.inode = static_cast<std::uint64_t>(st.st_ino);
+    return at;
+}
+
+void InstallBuiltTable(const std::string& built, const std::string& folder, const std::string& fileName,
+                       std::int64_t expectedRows, const TableFileAtName& builtOver) {
+    if (builtOver.exists) {
+        const TableFileAtName now = TableFileAtName::Of(folder, fileName);
+        if (!now.exists || now.device != builtOver.device || now.inode != builtOver.inode) {
+            std::error_code ec;
+            fs::remove(built, ec);
+            RemoveSideFiles(built);
+            throw DbError("Cannot write " + (fs::path(folder) / fileName).string() +
+                          ": the table was replaced by another program");
+        }
+    }
+    InstallBuiltTable(built, folder, fileName, expectedRows,
+                      builtOver.exists ? os::Placing::Replace : os::Placing::OnlyIfFree);
+}
+
+TableBuiltAside::TableBuiltAside(const std::string& folder, const TableDef& def)
+    : TableBuiltAside(folder, def, TableFileAtName::Of(folder, def.fileName)) {}
+
+TableBuiltAside::TableBuiltAside(const std::string& folder, const TableDef& def, const TableFileAtName& builtOver)
+    : folder_(folder), fileName_(def.fileName), over_(builtOver) {
+    std::mt19937_64 rng(std::random_device{}());
+    stage_ = (fs::path(folder) / (".qzbuild-" + std::to_string(rng() % 1000000000))).string();
+    std::error_code ec;
+    if (!fs::create_directories(stage_, ec) || ec) throw DbError("Cannot create folder " + stage_ + ": " + ec.message());
+    try {
+        Table::Create(stage_, def);
+        table_.Open(stage_, def.fileName);
+        table_.StartTransaction();
+    } catch (...) {
+        table_.Close();
+        fs::remove_all(stage_, ec);
+        throw;
+    }
+}
+
+TableBuiltAside::~TableBuiltAside() {
+    table_.Close();
+    std::error_code ec;
+    if (!stage_.empty()) fs::remove_all(stage_, ec);
+}
+
+void TableBuiltAside::Install(const std::function<void(const std::string& builtFile)>& beforePlacing) {
+    table_.Commit();
+    const std::int64_t rows = table_.RecordCount();
+    table_.Close();
+    const std::string builtFile = Table::FilePath(stage_, fileName_);
+    if (beforePlacing) beforePlacing(builtFile);
+    InstallBuiltTable(builtFile, folder_, fileName_, rows, over_);
+    std::error_code ec;
+    fs::remove_all(stage_, ec);
+    stage_.clear();
 }
 
 void Table::Delete(const std::string& folder, const std::string& fileName) {

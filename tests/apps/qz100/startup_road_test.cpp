@@ -2,7 +2,13 @@
 // first start, the company year open, closing, and the next start.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <map>
 
 #include <QCloseEvent>
 #include <QDate>
@@ -52,6 +58,20 @@ void ExpectPeriod(qz::test::ScriptedDialogs& d) {
         r.OKBtn->click();
         return r.result();
     });
+}
+
+// What a folder's files are: name, inode, size and last change, for telling that
+// another program left them untouched.
+std::map<std::string, std::string> Snapshot(const fs::path& folder) {
+    std::map<std::string, std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(folder)) {
+        if (!e.is_regular_file()) continue;
+        struct stat st {};
+        ::stat(e.path().c_str(), &st);
+        out[e.path().string()] = std::to_string(st.st_ino) + "/" + std::to_string(st.st_size) + "/" +
+                                 std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
+    }
+    return out;
 }
 
 class StartupRoad : public ::testing::Test {
@@ -164,6 +184,51 @@ TEST_F(StartupRoad, CancelledLoginEndsWithoutStartFile) {
     EXPECT_TRUE(window.TerminationRequested());
     window.close();
     EXPECT_FALSE(fs::exists(Rq() / "-PARAM-" / "Start_firmyQZ.XML"));
+}
+
+// A second copy started on a new installation before the first one has closed (the
+// first holds the starter company's lock and has written no start file yet) is told
+// the starter company is open elsewhere before any period dialog, and may pick
+// another company or end; nothing of the first copy's company is written.
+TEST_F(StartupRoad, ASecondCopyOnANewInstallationIsRefusedTheStarterCompanyBeforeItsPeriod) {
+    {
+        qz::test::ScriptedMessages messages;
+        qz::test::ScriptedDialogs dialogs;
+        ExpectLogin(dialogs);
+        ExpectPeriod(dialogs);
+        messages.ExpectContaining(MessageKind::WarningYesNo, "Wybierz systemowy plan kont", true);
+        messages.Expect(MessageKind::WarningOk, "Pierwsze uruchomienie.");
+        qz::core::TfrmMain window;
+        ASSERT_FALSE(window.TerminationRequested());
+        messages.AnswerNo(MessageKind::InformationYesNo);
+        window.close();
+    }
+    // The first copy still runs: its lock held, its start file not written yet.
+    fs::remove(Rq() / "-PARAM-" / "Start_firmyQZ.XML");
+    const fs::path lock = Rq() / "WZOR" / "WSPOLNY" / "Open.log";
+    const int fd = ::open(lock.c_str(), O_RDWR);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    const auto before = Snapshot(Rq() / "WZOR");
+
+    qz::core::ResetContext();
+    {
+        qz::test::ScriptedMessages messages;
+        qz::test::ScriptedDialogs dialogs;
+        ExpectLogin(dialogs);
+        messages.Expect(MessageKind::WarningOk, "Uwaga - Baza WZOR jest już otwarta.",
+                        qz::core::CompanyLockedText("WZOR", false));
+        dialogs.ExpectForm("qz::companies::TOUzytkH", [](QDialog& dlg) {
+            dlg.reject();
+            return 0;
+        });
+        messages.Expect(MessageKind::Error, {}, "Zakończ program");
+        messages.Expect(MessageKind::WarningOk, "Uwaga !", "Program zostanie ZATRZYMANY.");
+        qz::core::TfrmMain window;
+        EXPECT_TRUE(window.TerminationRequested());
+        window.close();
+    }
+    EXPECT_EQ(Snapshot(Rq() / "WZOR"), before);
+    ::close(fd);
 }
 
 }  // namespace

@@ -724,4 +724,38 @@ TEST(InstallBuiltTable, ATableShortOfItsRowsOrANameHeldIsRefusedAndTheOldTableKe
     EXPECT_EQ(Documents(other).size(), 5u);
 }
 
+// A table built aside goes only over the file that held its name when the building
+// began, or only into the name while it is free; a damaged table (one a rebuild
+// replaces), with no log to fold, is replaced all the same.
+TEST(TableBuiltAside, GoesOnlyOverTheFileItWasBuiltFromAndReplacesADamagedOne) {
+    TempFolder dir;
+    const std::string folder = dir.Str();
+    const auto build = [&](const TableFileAtName& over, int rows) {
+        TableBuiltAside b(folder, RegisterDef(), over);
+        for (int i = 1; i <= rows; ++i)
+            AddRow(b.Rows(), {{"NRLP", Value(i)}, {"DOWOD", Value("N" + std::to_string(i))}});
+        b.Install();
+    };
+    // Another file took the name meanwhile: refused, that file kept, nothing left aside.
+    const TableFileAtName none = TableFileAtName::Of(folder, "Rejestrqz.db");
+    InstallBuiltTable(BuildAside(folder, 2, "S"), folder, "Rejestrqz.db", 2);
+    EXPECT_THROW(build(none, 5), DbError);
+    EXPECT_EQ(Documents(folder), (std::vector<std::string>{"S1", "S2"}));
+    const TableFileAtName s = TableFileAtName::Of(folder, "Rejestrqz.db");
+    InstallBuiltTable(BuildAside(folder, 3, "T"), folder, "Rejestrqz.db", 3);
+    EXPECT_THROW(build(s, 5), DbError);
+    EXPECT_EQ(Documents(folder).size(), 3u);
+    // Over the file it was built from: in place.
+    build(TableFileAtName::Of(folder, "Rejestrqz.db"), 5);
+    EXPECT_EQ(Documents(folder).size(), 5u);
+    // A damaged table in place.
+    const std::string path = Table::FilePath(folder, "Rejestrqz.db");
+    fs::remove(path);
+    std::ofstream(path) << "this is no table";
+    build(TableFileAtName::Of(folder, "Rejestrqz.db"), 4);
+    EXPECT_EQ(Documents(folder).size(), 4u);
+    for (const auto& e : fs::directory_iterator(folder))
+        EXPECT_EQ(e.path().filename().string().rfind(".qzbuild", 0), std::string::npos) << e.path();
+}
+
 }  // namespace
