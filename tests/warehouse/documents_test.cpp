@@ -178,6 +178,11 @@ TEST_F(MagDocs, DeleteRules) {
     AddHeader("20-03- 0002-ZKP", "2019-03-03", 2, 2, 0);  // one empty line
     AddHeader("10-03- 0001-SPI", "2019-03-04", 3, 3, 0);  // a line with goods
     AddHeader("20-03- 0003-ZKP", "2019-03-05", 4, 4, 0);  // the last, no lines
+    ASSERT_TRUE(h.Locate("DOWOD", {Value("20-03- 0003-ZKP")}));
+    h.Edit();
+    h.FieldByName("NRPZWZ").SetAsInteger(3);  // the group's last number too
+    h.Post();
+    ASSERT_EQ(h.ApplyUpdates().errorCount, 0);
     c.DocumentCount = 4;
     c.NextDocumentLp = 4;
     c.LastNumber20 = 3;
