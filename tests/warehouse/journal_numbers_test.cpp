@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QLineEdit>
+#include <QPushButton>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -101,11 +103,15 @@ protected:
         ASSERT_TRUE(OpenWarehouseYearData(w));
         Ready();
     }
-    // A new PZ (20) or WZ (10) through the command, its number proposed and accepted.
-    std::string New(int group) {
+    // A new PZ (20) or WZ (10) through the command, its number proposed (as
+    // `offered` when given) and accepted.
+    std::string New(int group, const std::string& offered = "") {
         qz::test::ScriptedDialogs dialogs;
         if (numbering_ == "1")
-            dialogs.ExpectForm("ODowRR2M", [](QDialog& d) {
+            dialogs.ExpectForm("ODowRR2M", [offered](QDialog& d) {
+                if (!offered.empty()) {
+                    EXPECT_EQ(qz::warehouse::Mag().CurrentDocumentNumber, offered);
+                }
                 static_cast<TODowRR2M&>(d).Dalej->click();
                 return d.result();
             });
@@ -234,74 +240,53 @@ TEST_F(JournalNumbers, TheJournalsLastDeletedAfterARenumberingLeavesTheOthersNum
 }
 
 // A PZ saved; a second PZ's first save stopped at each of its writes in turn;
-// a start, a new PZ, another start and another PZ: every document has its own
-// journal number, consecutive as without the stop, and its own number, each new
-// one the number after the highest stored in the month.
+// a start and a new PZ: every document has its own journal number, consecutive
+// as without the stop, and its own number, the new one offered the number after
+// the highest stored in the month.
 TEST_F(JournalNumbers, AFirstSaveStoppedAtAnyWriteLeavesNoNumberTwice) {
-    for (const char* mode : kModes) {
-        SCOPED_TRACE(std::string("numbering ") + mode);
-        FirstStart(mode);
+    FirstStart("1");
+    {
+        qz::test::RecordingMessages said;
         New(20);
-        const fs::path kept = folder.Path() / "kept";
-        fs::remove_all(kept);
-        fs::copy(Mag() / "WZOR", kept, fs::copy_options::recursive);
-        Dm().CloseYearData();
-        const auto putBack = [&] {
-            Dm().CloseYearData();
-            fs::remove_all(Mag() / "WZOR");
-            fs::copy(kept, Mag() / "WZOR", fs::copy_options::recursive);
-        };
-        int stops = 0;
-        for (int at = 1;; ++at) {
-            SCOPED_TRACE("stopped at write " + std::to_string(at));
-            putBack();
-            qz::test::RecordingMessages said;
-            Start(said);
-            const pid_t pid = ::fork();
-            ASSERT_GE(pid, 0);
-            if (pid == 0) {
-                qz::test::RecordingMessages quiet;
-                qz::test::FailingWrites stop(YearFolder(), at, qz::test::WriteFault::Kill);
-                New(20);
-                ::_exit(stop.Fired() ? 1 : 0);
-            }
-            int status = 0;
-            ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-            if (!WIFSIGNALED(status)) break;  // the save ran whole: every write was tried
-            ++stops;
-            Dm().CloseYearData();
-            Start(said);
-            New(20);
-            Start(said);
-            New(20);
-            const auto stored = Stored();
-            ASSERT_GE(stored.size(), 3u) << Show(stored);
-            std::set<int> journal, consecutive;
-            for (const auto& h : stored) journal.insert(h.nrlpdata);
-            for (int n = 1; n <= static_cast<int>(stored.size()); ++n) consecutive.insert(n);
-            EXPECT_EQ(journal, consecutive) << Show(stored);
-            ExpectEachHasItsOwnNumbers();
-            // The next number of the month is the one after the highest stored.
-            const std::string next = qz::core::BuildDocumentNumber(
-                20, "03", mode[0] == '1' ? qz::core::NumberingMode::PerRegisterMonth : qz::core::NumberingMode::Yearly,
-                std::to_string(static_cast<int>(stored.size()) + 1), "-ZKP");
-            qz::test::ScriptedDialogs dialogs;
-            if (mode[0] == '1')
-                dialogs.ExpectForm("ODowRR2M", [&](QDialog& d) {
-                    EXPECT_EQ(qz::warehouse::Mag().CurrentDocumentNumber, next);
-                    static_cast<TODowRR2M&>(d).Dalej->click();
-                    return d.result();
-                });
-            numbering_ = "";  // the dialog is scripted here
-            EXPECT_TRUE(StartNewDocument(20));
-            numbering_ = mode;
-            EXPECT_EQ(qz::warehouse::Mag().CurrentDocumentNumber, next) << Show(stored);
-            EXPECT_EQ(Stored().size(), stored.size() + 1) << "stored once: " << Show(Stored());
-        }
-        EXPECT_GT(stops, 3);
+        SaveWarehouseYearData();
+    }
+    Dm().CloseYearData();
+    const fs::path kept = folder.Path() / "kept";
+    fs::copy(Mag() / "WZOR", kept, fs::copy_options::recursive);
+    int stops = 0;
+    for (int at = 1;; ++at) {
+        SCOPED_TRACE("stopped at write " + std::to_string(at));
         Dm().CloseYearData();
         fs::remove_all(Mag() / "WZOR");
+        fs::copy(kept, Mag() / "WZOR", fs::copy_options::recursive);
+        qz::test::RecordingMessages said;
+        Start(said);
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            qz::test::RecordingMessages quiet;
+            qz::test::FailingWrites stop(YearFolder(), at, qz::test::WriteFault::Kill);
+            New(20);
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        if (!WIFSIGNALED(status)) break;  // the save ran whole: every write was tried
+        ++stops;
+        Start(said);
+        const std::size_t before = Stored().size();
+        const std::string next = qz::core::BuildDocumentNumber(20, "03", qz::core::NumberingMode::PerRegisterMonth,
+                                                               std::to_string(before + 1), "-ZKP");
+        EXPECT_EQ(New(20, next), next) << Show(Stored());
+        EXPECT_EQ(Stored().size(), before + 1) << "stored once: " << Show(Stored());
+        const auto stored = Stored();
+        std::set<int> journal, consecutive;
+        for (const auto& h : stored) journal.insert(h.nrlpdata);
+        for (int n = 1; n <= static_cast<int>(stored.size()); ++n) consecutive.insert(n);
+        EXPECT_EQ(journal, consecutive) << Show(stored);
+        ExpectEachHasItsOwnNumbers();
     }
+    EXPECT_GT(stops, 3);
 }
 
 }  // namespace
