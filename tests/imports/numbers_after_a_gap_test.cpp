@@ -137,7 +137,7 @@ TEST(NumbersAfterAGap, EveryRoadTakesTheJournalNumberAfterTheHighest) {
     for (const auto& road : roads) {
         SCOPED_TRACE(road.road);
         GapYear y;
-        ASSERT_EQ(qz::core::Ctx().DocumentCount, 3) << "the highest journal number in use";
+        EXPECT_EQ(qz::core::Ctx().DocumentCount, 3) << "the highest journal number in use";
         qz::test::SaidMessages said;
         road.run(y);
         const auto numbers = y.JournalNumbers();
