@@ -6,6 +6,7 @@
 #include "companies/YearPrepSupport.h"
 #include "core/Tables.h"
 #include "platform/db/WriteUnit.h"
+#include "shared/HighestNumbers.h"
 
 namespace qz::companies {
 
@@ -101,7 +102,9 @@ void PrepareRegister(PrepRun& run) {
         } else {
             t.Last();
             c.NextDocumentLp = static_cast<int>(t.FieldByName("NRLP").AsInt());
-            c.DocumentCount = static_cast<int>(t.RecordCount() - 1);
+            // The journal number in use: a delete may have left a gap below it,
+            // which stays a gap until the renumbering closes it.
+            c.DocumentCount = qz::shared::HighestNumberIn(t, "NRLPDATA");
             c.LastDocumentNumber = Text(t.FieldByName("DOWOD"));
             c.LastDocumentDate = Text(t.FieldByName("DATAD"));
         }

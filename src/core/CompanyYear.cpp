@@ -89,21 +89,23 @@ bool& KeptCopiesMet() {
 }
 
 // The register's counters (the highest running number, its document and day,
-// the documents but the opening balance) and the highest entry id, from the
-// opened datasets, which hold the kept changes whether written or held.
+// the highest journal number in use) and the highest entry id, from the opened
+// datasets, which hold the kept changes whether written or held.
 void ReadRegisterCounters(ClientDataSet& reg) {
     WorkingContext& c = Ctx();
     const int nrlp = reg.FieldByName("NRLP").Index(), dowod = reg.FieldByName("DOWOD").Index(),
-              datad = reg.FieldByName("DATAD").Index();
+              datad = reg.FieldByName("DATAD").Index(), nrlpdata = reg.FieldByName("NRLPDATA").Index();
     const int rows = reg.RecordCount();
-    std::int64_t last = 0;
+    std::int64_t last = 0, journal = 0;
     int lastRow = 0;
     for (int r = 1; r <= rows; ++r) {
         const Value& v = reg.ValueAt(r, nrlp);
         if (!v.IsNull() && (lastRow == 0 || v.AsInt() > last)) last = v.AsInt(), lastRow = r;
+        const Value& j = reg.ValueAt(r, nrlpdata);
+        if (!j.IsNull()) journal = std::max<std::int64_t>(journal, j.AsInt());
     }
     c.NextDocumentLp = int(last);
-    c.DocumentCount = rows > 0 ? rows - 1 : 0;
+    c.DocumentCount = int(journal);
     c.LastDocumentNumber = lastRow ? reg.ValueAt(lastRow, dowod).AsString() : std::string();
     c.LastDocumentDate = lastRow ? reg.ValueAt(lastRow, datad).AsString() : std::string();
 }

@@ -167,6 +167,29 @@ bool StoreMonthCounter(const std::string& yearFolder, int group, int month, int 
     return true;
 }
 
+int HighestStoredMonthNumber(const std::string& yearFolder, const std::string& registerFile, int group, int month) {
+    if (!Table::Exists(yearFolder, registerFile)) return 0;
+    Table t;
+    t.Open(yearFolder, registerFile);
+    const int f = t.FieldIndex("DOWOD");
+    const std::string prefix = TwoDigits(group) + "-" + TwoDigits(month) + "- ";
+    int highest = 0;
+    t.ForEachRowByRowId([&](const Table::RowReader& row) {
+        if (row.IsNull(f)) return;
+        const std::string_view dowod = row.Text(f);
+        if (dowod.size() < 11 || dowod.substr(0, prefix.size()) != prefix) return;
+        const std::string_view digits = dowod.substr(7, 4);
+        if (!std::all_of(digits.begin(), digits.end(), [](char ch) { return ch >= '0' && ch <= '9'; })) return;
+        highest = std::max(highest, std::stoi(std::string(digits)));
+    });
+    return highest;
+}
+
+int MonthCounterInUse(const std::string& yearFolder, const std::string& registerFile, int group, int month) {
+    const int counter = ReadMonthCounter(yearFolder, group, month);
+    return std::max(counter, HighestStoredMonthNumber(yearFolder, registerFile, group, month));
+}
+
 std::optional<int> GiveBackMonthCounter(const std::string& yearFolder, std::string_view dowod, bool* lowered) {
     if (lowered) *lowered = false;
     if (dowod.size() < 11) return std::nullopt;
@@ -201,7 +224,7 @@ void ProposeNextDocumentNumber(WorkingContext& c) {
     switch (NumberingModeOf(c.MonthlyRegisterNumbering)) {
     case NumberingMode::Yearly: c.DialogText = std::to_string(c.NextDocumentLp); break;
     case NumberingMode::PerRegisterMonth: {
-        c.NextRegisterNumber = ReadMonthCounter(CountersYearFolder(c), c.DocumentGroupCode, c.CurrentMonth);
+        c.NextRegisterNumber = MonthCounterInUse(CountersYearFolder(c), files::Register, c.DocumentGroupCode, c.CurrentMonth);
         if (c.NextRegisterNumber >= MonthCounterLimit) {
             ShowWarning("Uwaga !",
                         "Przekroczona maksymalna wartość nr rejestru w miesiącu : " + std::to_string(c.NextRegisterNumber) +
@@ -236,9 +259,14 @@ void GiveBackDuplicateCount(WorkingContext& c) { GiveBackDuplicateCount(c.Docume
 void GiveBackDuplicateCount(int& documentCount) { --documentCount; }
 
 void GiveBackDeletedCounters(WorkingContext& c, int nrlp, int nrlpdata) {
-    if (c.DocumentCount != nrlpdata) return;
-    --c.DocumentCount;
-    if (nrlp == c.NextDocumentLp) --c.NextDocumentLp;
+    GiveBackDeletedCounters(c.DocumentCount, c.NextDocumentLp, nrlp, nrlpdata);
+}
+
+bool GiveBackDeletedCounters(int& documentCount, int& nextDocumentLp, int nrlp, int nrlpdata) {
+    if (documentCount != nrlpdata) return false;
+    --documentCount;
+    if (nrlp == nextDocumentLp) --nextDocumentLp;
+    return true;
 }
 
 std::optional<int> ReadLastEntryId(const std::string& yearFolder) {

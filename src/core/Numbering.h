@@ -89,6 +89,15 @@ int ReadMonthCounter(const std::string& yearFolder, int group, int month);
 // stored one (the counters only grow). A group without a row is left alone.
 // Returns whether the counter was changed.
 bool StoreMonthCounter(const std::string& yearFolder, int group, int month, int value);
+// The highest counter of the numbers per register and month ("20-03- 0012-ZAV")
+// of `group` and `month` that the register `registerFile` of the year folder
+// stores; 0 for none or when the register is not there.
+int HighestStoredMonthNumber(const std::string& yearFolder, const std::string& registerFile, int group, int month);
+// The counter a new number of `group` and `month` is raised from: the stored
+// month counter, or the highest number the register stores when the counter lags
+// behind it (a stop between a document's save and its counter's), so that the
+// number offered is never one already stored.
+int MonthCounterInUse(const std::string& yearFolder, const std::string& registerFile, int group, int month);
 // After the deletion of a number per register and month: the counter of the
 // number's group and month is lowered by one when it equals the deleted counter
 // (the last number of that month) and is above 0. The deleted counter is
@@ -121,6 +130,9 @@ void GiveBackDuplicateCount(int& documentCount);
 // journal's last (NRLPDATA = DocumentCount), and NextDocumentLp with it only when
 // the row's NRLP was the highest (= NextDocumentLp).
 void GiveBackDeletedCounters(WorkingContext& c, int nrlp, int nrlpdata);
+// The same on counters held elsewhere (the warehouse program's); true when the
+// row was the journal's last.
+bool GiveBackDeletedCounters(int& documentCount, int& nextDocumentLp, int nrlp, int nrlpdata);
 
 // The highest IDNOTY of the journal table Notyqz.db of the year folder; nothing
 // when the table cannot be read (the box "Problem podczas próby otwarcia zbioru : "

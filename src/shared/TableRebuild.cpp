@@ -14,6 +14,7 @@
 #include "platform/os/Paths.h"
 #include "platform/os/Text.h"
 #include "platform/ui/MessagePort.h"
+#include "shared/HighestNumbers.h"
 
 namespace qz::shared {
 
@@ -300,7 +301,8 @@ void CheckOrphans(const OrphanCheckStep& s, RebuildRun& run) {
         headers.Last();
         const std::int64_t lastLp = headers.IsEmpty() ? 0 : headers.FieldByName(s.lpField).AsInt();
         run.nextDocumentLp = static_cast<int>(lastLp + 1);
-        run.documentCount = static_cast<int>(headers.RecordCount());
+        // The journal number after the highest in use, whatever gaps a delete left below it.
+        run.documentCount = HighestNumberIn(headers, s.countField) + 1;
         run.headerAdded = true;
         const std::string date = lines.FieldByName(s.lineDateField).AsString();
         headers.Append();

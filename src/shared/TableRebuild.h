@@ -64,7 +64,7 @@ struct OrphanCheckStep {
     std::string settlementField;   // a line linked to a settlement is warned about first ("NRTRANS")
     std::string lpField = "NRLP";  // the header's running number
     // The placeholder header: fixed values, fields taking the line's date, the
-    // operator's field and the field taking the header count before the addition.
+    // operator's field and the field taking the journal number after the highest in use.
     std::vector<std::pair<std::string, qz::db::Value>> fixedValues;
     std::vector<std::string> dateFields;
     std::string operatorField = "DYSP";

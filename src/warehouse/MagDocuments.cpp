@@ -200,7 +200,7 @@ void ComputeDocumentCounter() {
         c.DialogText = std::to_string(c.NextDocumentLp);
         return;
     }
-    c.NextRegisterNumber = qz::core::ReadMonthCounter(YearFolder(), c.DocumentGroupCode, c.CurrentMonth);
+    c.NextRegisterNumber = qz::core::MonthCounterInUse(YearFolder(), files::Headers, c.DocumentGroupCode, c.CurrentMonth);
     if (c.NextRegisterNumber > qz::core::MonthCounterLimit - 1) {
         ShowWarning("Uwaga !", "Przekroczona maksymalna wartość nr rejestru w miesiącu : " +
                                    std::to_string(c.NextRegisterNumber) + "\r" +
@@ -431,15 +431,17 @@ DeleteOutcome DeleteDocument() {
         lines.Delete();
     }
     const int n = IntOf(h.FieldByName("NRLPDATA"));
+    const int nrlp = IntOf(h.FieldByName("NRLP"));
+    const int nrpzwz = IntOf(h.FieldByName("NRPZWZ"));
     const int group = GroupOf(number);
     h.Delete();
-    if (n == c.DocumentCount) {
-        --c.DocumentCount;
-        --c.NextDocumentLp;
-        if (group == 10 && c.LastNumber10 > 0) {
+    // The journal's last document gives its numbers back, each only when it holds
+    // the highest: after a renumbering or a gap another document may hold it.
+    if (qz::core::GiveBackDeletedCounters(c.DocumentCount, c.NextDocumentLp, nrlp, n)) {
+        if (group == 10 && c.LastNumber10 > 0 && nrpzwz == c.LastNumber10) {
             --c.LastNumber10;
             StoreLastNumber(10);
-        } else if (group == 20 && c.LastNumber20 > 0) {
+        } else if (group == 20 && c.LastNumber20 > 0 && nrpzwz == c.LastNumber20) {
             --c.LastNumber20;
             StoreLastNumber(20);
         }

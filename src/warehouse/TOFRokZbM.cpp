@@ -9,6 +9,7 @@
 #include "platform/db/WriteUnit.h"
 #include "platform/os/Paths.h"
 #include "shared/CompanyList.h"
+#include "shared/HighestNumbers.h"
 #include "shared/SettingsLimits.h"
 #include "warehouse/GoodsKind.h"
 #include "warehouse/WarehouseTables.h"
@@ -174,11 +175,12 @@ void PrepareHeaders(MagPrepRun& run) {
             throw StepFailed("Uwaga !", qz::core::CreationMessage(e.what(), file, true));
         }
     }
-    // The year's counters: the last header in key order (the opening balance is not counted).
+    // The year's counters: the last header in key order, and the journal number in
+    // use (a delete may have left a gap below it, kept until the renumbering).
     Table t;
     t.Open(run.f.yearFolder, file);
     const std::int64_t n = t.RecordCount();
-    run.ctx.DocumentCount = n > 0 ? static_cast<int>(n - 1) : 0;
+    run.ctx.DocumentCount = qz::shared::HighestNumberIn(t, "NRLPDATA");
     run.ctx.NextDocumentLp = 0;
     run.ctx.LastDocumentNumber.clear();
     run.ctx.LastDocumentDate.clear();

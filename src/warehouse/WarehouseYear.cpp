@@ -7,7 +7,9 @@
 #include "core/Startup.h"
 #include "core/WorkingContext.h"
 #include "platform/db/Table.h"
+#include "platform/db/WriteUnit.h"
 #include "platform/os/Paths.h"
+#include "shared/HighestNumbers.h"
 #include "warehouse/GoodsKind.h"
 #include "warehouse/LayerStoreRule.h"
 #include "warehouse/MagDataModule.h"
@@ -111,29 +113,31 @@ void ReadCompanyRecord(const std::string& yearFolder) {
     if (!Text(list, "NRLOK").empty()) c.CompanyAddress += "/ " + Text(list, "NRLOK");
 }
 
-// The year's counters as the opened datasets hold them, the changes kept in the
-// copies with them (written at this opening or still waiting): the year
-// preparation read them from the tables alone, and a new document must never take
-// the number of a kept one.
-void CountKeptChanges(TdmMain& dm) {
+// The year's counters as the opened datasets hold them: the tables as they stand
+// once an interrupted save was put back, with the changes kept in the copies
+// (written at this opening or still waiting). The year preparation read them
+// from the tables before either, and a new document must never take the number
+// of a stored one: the running number and the last document are the header with
+// the highest NRLP (the table's key), the journal number the highest NRLPDATA.
+void ReadYearCounters(TdmMain& dm) {
     WarehouseContext& c = Mag();
-    auto highest = [](ClientDataSet& ds, const char* field, int& rows) {
-        auto all = ds.CloneCursor();
-        all->SetMasterSource(nullptr, "");
-        all->SetFiltered(false);
-        const int f = all->FieldByName(field).Index();
-        std::int64_t h = 0;
-        rows = 0;
-        for (all->First(); !all->Eof(); all->Next(), ++rows)
-            if (!all->Fields(f).IsNull()) h = std::max<std::int64_t>(h, all->Fields(f).AsInteger());
-        return static_cast<int>(h);
-    };
-    int headers = 0, lines = 0;
     if (dm.cdsKPRnagT.Active()) {
-        c.NextDocumentLp = std::max(c.NextDocumentLp, highest(dm.cdsKPRnagT, "NRLP", headers));
-        c.DocumentCount = std::max(c.DocumentCount, headers > 0 ? headers - 1 : 0);
+        auto all = dm.cdsKPRnagT.CloneCursor();
+        all->SetFiltered(false);
+        const int nrlp = all->FieldByName("NRLP").Index();
+        std::int64_t last = -1;
+        c.LastDocumentNumber.clear();
+        c.LastDocumentDate.clear();
+        for (all->First(); !all->Eof(); all->Next()) {
+            if (all->Fields(nrlp).IsNull() || all->Fields(nrlp).AsInteger() <= last) continue;
+            last = all->Fields(nrlp).AsInteger();
+            c.LastDocumentNumber = all->FieldByName("DOWOD").AsString();
+            c.LastDocumentDate = all->FieldByName("DATAD").AsString();
+        }
+        c.NextDocumentLp = static_cast<int>(std::max<std::int64_t>(last, 0));
+        c.DocumentCount = qz::shared::HighestNumberIn(dm.cdsKPRnagT, "NRLPDATA");
     }
-    if (dm.cdsNotyM.Active()) c.LastEntryId = std::max(c.LastEntryId, highest(dm.cdsNotyM, "IDNOTY", lines));
+    if (dm.cdsNotyM.Active()) c.LastEntryId = qz::shared::HighestNumberIn(dm.cdsNotyM, "IDNOTY");
 }
 
 }  // namespace
@@ -205,6 +209,7 @@ bool OpenWarehouseYearData(MainWindowPort& w) {
     InstallLayerStoreRule();
 
     // A save that a stop interrupted is put back before anything is read.
+    const bool interrupted = qz::db::WriteUnit::Pending(year);
     if (!qz::core::RecoverInterruptedSave(year)) {
         Failed(w);
         return false;
@@ -282,7 +287,9 @@ bool OpenWarehouseYearData(MainWindowPort& w) {
     // A catalogue with one symbol in several rows (stored before such rows
     // were refused) opens; the operator is told which symbols.
     ReportFoldedDuplicateGoods(dm.cdsKontaM);
-    if (qz::core::KeptChangesMet()) CountKeptChanges(dm);
+    // The counters the year preparation read before the tables were put back or
+    // took the kept changes are read again from what opened.
+    if (interrupted || qz::core::KeptChangesMet()) ReadYearCounters(dm);
 
     ReadCompanyRecord(year);
 

@@ -514,6 +514,17 @@ TEST_F(Orphans, YesDeletesEachEntry) {
 }
 
 TEST_F(Orphans, NoAddsOnePlaceholderHeader) {
+    {
+        // The journal numbers in use, 2 gone with a deleted document.
+        qz::db::Table r;
+        r.Open(year, files::Register);
+        for (auto [nrlp, nrlpdata] : {std::pair{1, 1}, std::pair{2, 3}}) {
+            ASSERT_TRUE(r.FindKey({Value(nrlp)}));
+            r.Edit();
+            r.SetField("NRLPDATA", Value(nrlpdata));
+            r.Post();
+        }
+    }
     qz::core::Ctx().NextDocumentLp = 99;
     {
         qz::test::ScriptedMessages m;
@@ -525,14 +536,14 @@ TEST_F(Orphans, NoAddsOnePlaceholderHeader) {
     EXPECT_EQ(Column(year, files::Entries, "IDNOTY").size(), 6u);
     const auto& c = qz::core::Ctx();
     EXPECT_EQ(c.NextDocumentLp, 3);
-    EXPECT_EQ(c.DocumentCount, 2);
+    EXPECT_EQ(c.DocumentCount, 4) << "the journal number after the highest in use";
     qz::db::Table h;
     h.Open(year, files::Register);
     ASSERT_TRUE(h.FindKey({Value(3)}));
     EXPECT_EQ(h.FieldByName("DOWOD").AsString(), "20-03-00007");
     for (const char* f : {"DATAD", "DATAR", "DATAZ", "DATAU"}) EXPECT_EQ(h.FieldByName(f).AsString(), "2019-03-17") << f;
     EXPECT_EQ(h.FieldByName("DYSP").AsString(), "07");
-    EXPECT_EQ(h.FieldByName("NRLPDATA").AsInt(), 2);
+    EXPECT_EQ(h.FieldByName("NRLPDATA").AsInt(), 4);
     EXPECT_EQ(h.FieldByName("KSIEG").AsString(), "-");
     EXPECT_EQ(h.FieldByName("KSIEGN").AsInt(), 0);
     EXPECT_EQ(h.FieldByName("TRANSR").AsInt(), 0);

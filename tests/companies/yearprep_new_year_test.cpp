@@ -177,10 +177,13 @@ TEST_F(NewYearTest, PreparingTheSameYearAgainLeavesTheTablesAndRebuildsOnlyTheIn
     YearPrepReport same = PrepareQuietly();
     EXPECT_TRUE(same.alreadyPrepared);
 
-    // Documents written in the meantime.
+    // Documents written in the meantime, the second of three deleted without a
+    // renumbering: the gap it left in the journal stays.
     Put(Year(2019), "Rejestrqz.db",
-        {{"NRLP", 1}, {"DOWOD", "20-01-00001"}, {"DATAD", "2019-01-15"}, {"DSYMBOLKL", "ABC--"}, {"DFAKTZ", "FV 1/2019"}});
-    Put(Year(2019), "Rejestrqz.db", {{"NRLP", 2}, {"DOWOD", "20-01-00002"}, {"DATAD", "2019-01-20"}, {"DSYMBOLKL", "ABC--"}});
+        {{"NRLP", 1}, {"DOWOD", "20-01-00001"}, {"DATAD", "2019-01-15"}, {"DSYMBOLKL", "ABC--"}, {"DFAKTZ", "FV 1/2019"},
+         {"NRLPDATA", 1}});
+    Put(Year(2019), "Rejestrqz.db",
+        {{"NRLP", 3}, {"DOWOD", "20-01-00003"}, {"DATAD", "2019-01-20"}, {"DSYMBOLKL", "ABC--"}, {"NRLPDATA", 3}});
     Put(Year(2019), "Notyqz.db", {{"IDNOTY", 7}, {"DOWOD", "20-01-00001"}, {"LP", 1}, {"KWOTA", 10.0}});
     Put(Year(2019), "Kontaqz.db", {{"SYMBOL", "200-ABC"}, {"NAZWA", "ABC"}, {"STANWN", 12.5}});
 
@@ -202,9 +205,9 @@ TEST_F(NewYearTest, PreparingTheSameYearAgainLeavesTheTablesAndRebuildsOnlyTheIn
     EXPECT_EQ(S(links[0]["Symbolkl"]), "ABC--");
     EXPECT_EQ(S(links[0]["Faktura"]), "FV 1/2019");
 
-    EXPECT_EQ(Ctx().NextDocumentLp, 2);
-    EXPECT_EQ(Ctx().DocumentCount, 2);
-    EXPECT_EQ(Ctx().LastDocumentNumber, "20-01-00002");
+    EXPECT_EQ(Ctx().NextDocumentLp, 3);
+    EXPECT_EQ(Ctx().DocumentCount, 3) << "the highest journal number in use, not the documents counted";
+    EXPECT_EQ(Ctx().LastDocumentNumber, "20-01-00003");
     EXPECT_EQ(Ctx().LastDocumentDate, "2019-01-20");
     EXPECT_EQ(Ctx().LastEntryId, 7);
     ExpectNoStagingLeft();
@@ -212,7 +215,7 @@ TEST_F(NewYearTest, PreparingTheSameYearAgainLeavesTheTablesAndRebuildsOnlyTheIn
     // A save interrupted since then names the links' rows by their row ids in its
     // journal: the links are not rebuilt until the opening has put that save back.
     Put(Year(2019), "Rejestrqz.db",
-        {{"NRLP", 3}, {"DOWOD", "20-01-00003"}, {"DATAD", "2019-01-21"}, {"DSYMBOLKL", "ABC--"}, {"DFAKTZ", "FV 2/2019"}});
+        {{"NRLP", 4}, {"DOWOD", "20-01-00004"}, {"DATAD", "2019-01-21"}, {"DSYMBOLKL", "ABC--"}, {"DFAKTZ", "FV 2/2019"}});
     const auto journal = std::filesystem::path(Year(2019)) / qz::db::WriteUnit::JournalFile();
     std::ofstream(journal) << "pending";
     Ctx().PreparedYear = 0;
@@ -469,7 +472,7 @@ TEST_F(NewYearTest, OldLayoutsOfTheYearFolderAreConvertedAndDeleted) {
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(S(entries[0]["DOWOD"]), "00-00-00000-BO");  // renumbered with its header
     EXPECT_EQ(Ctx().LastEntryId, 2);
-    EXPECT_EQ(Ctx().DocumentCount, 1);
+    EXPECT_EQ(Ctx().DocumentCount, 11) << "the journal number the old register holds";
     EXPECT_EQ(Rows(y, "Fakt_kontrahn.db").size(), 1u);
 
     auto p = Rows(y, "Paramqz.db");

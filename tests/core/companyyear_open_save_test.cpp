@@ -271,6 +271,8 @@ TEST_F(CompanyYearTest, CountersAreReadAfterTheKeptChanges) {
             reg.SetField("NRLP", Value(i));
             reg.SetField("DOWOD", Value(i ? "20-03-0000" + std::to_string(i) : std::string("00-00-00000-BO")));
             reg.SetField("DATAD", Value("2019-03-0" + std::to_string(i + 1)));
+            // The journal number 2 went with a deleted document; no renumbering since.
+            reg.SetField("NRLPDATA", Value(i == 2 ? 3 : i));
             reg.Post();
         }
     }
@@ -281,6 +283,7 @@ TEST_F(CompanyYearTest, CountersAreReadAfterTheKeptChanges) {
     dm.cdsNotyRejT.FieldByName("NRLP").SetAsInteger(3);
     dm.cdsNotyRejT.FieldByName("DOWOD").SetAsString("20-03-00003");
     dm.cdsNotyRejT.FieldByName("DATAD").SetAsString("2019-03-09");
+    dm.cdsNotyRejT.FieldByName("NRLPDATA").SetAsInteger(4);
     dm.cdsNotyRejT.Post();
     dm.cdsNotyT.SetMasterSource(nullptr, "");
     dm.cdsNotyT.Append();
@@ -305,7 +308,7 @@ TEST_F(CompanyYearTest, CountersAreReadAfterTheKeptChanges) {
         // What the year preparation read from the tables.
         WorkingContext& c = Ctx();
         c.NextDocumentLp = 2;
-        c.DocumentCount = 2;
+        c.DocumentCount = 3;
         c.LastDocumentNumber = "20-03-00002";
         c.LastEntryId = 0;
         std::unique_ptr<qz::db::Table> other;
@@ -319,7 +322,7 @@ TEST_F(CompanyYearTest, CountersAreReadAfterTheKeptChanges) {
         if (other) other->Rollback();
         EXPECT_EQ(dm.cdsNotyRejT.ChangeCount(), held ? 1 : 0);
         EXPECT_EQ(c.NextDocumentLp, 3);
-        EXPECT_EQ(c.DocumentCount, 3);
+        EXPECT_EQ(c.DocumentCount, 4) << "the highest journal number in use";
         EXPECT_EQ(c.LastDocumentNumber, "20-03-00003");
         EXPECT_EQ(c.LastDocumentDate, "2019-03-09");
         EXPECT_EQ(c.LastEntryId, 7);

@@ -155,6 +155,26 @@ TEST_F(NewDocument, PerRegisterAndMonthThroughTheDialog) {
                                                                   "10-03- 0043-SPV"}));
 }
 
+// A stop between a document's save and its month counter's leaves the counter
+// behind the register: the number offered is the one after the highest stored
+// in the register and month, and it is saved with it.
+TEST_F(NewDocument, MonthNumberOfferedAfterTheHighestStoredWhenTheCounterLags) {
+    Seed();
+    Add({{127, "20-03- 0005-ZAV", "2019-03-16", 3, 0, "-"}, {128, "20-04- 0009-ZAV", "2019-04-02", 4, 0, "-"}});
+    auto& c = Ctx();
+    c.MonthlyRegisterNumbering = "1";
+    c.NextDocumentLp = 128;
+    c.DocumentCount = 4;
+    ReadMonthCounter(year.year, 20, 3);
+    StoreMonthCounter(year.year, 20, 3, 4);
+    launcher.typedCounter = 0;
+    qz::test::ScriptedMessages m;
+    NewDocumentOfGroup(20, AppDataModule(), c, host);
+    EXPECT_EQ(launcher.numbersProposed, std::vector<std::string>{"20-03- 0006-ZAV"});
+    EXPECT_EQ(launcher.formsOpened, std::vector<std::string>{"20-03- 0006-ZAV"});
+    EXPECT_EQ(ReadMonthCounter(year.year, 20, 3), 6);
+}
+
 TEST_F(NewDocument, CancelledDialogAndDuplicateNumber) {
     Seed();
     auto& c = Ctx();

@@ -175,13 +175,15 @@ TEST(VatImport, PurchasesUnderMonthlyNumbering) {
         EXPECT_EQ(t.y.StoredHeaderField("20-03- 0008-ZVX", "NRLP").AsInt(), 42);
     }
     {
-        // A taken number under the month numbering: the counter keeps it, the next row takes 0002.
+        // A number stored beyond the month counter (a stop between a document's
+        // save and its counter's): the rows take the numbers after it.
         ImportYear t(20, 3, "1");
         t.y.AddDocument(7, "20-03- 0001-ZVX", "2019-03-01");
         const auto r = t.Run({Invoice(1, "2019-03-15", 100, 23, 123), Invoice(2, "2019-03-15", 100, 23, 123)});
-        ASSERT_EQ(r.numbers, (std::vector<std::string>{"20-03- 0002-ZVX"}));
-        EXPECT_EQ(MonthCounter(t.y.year, 20, 3), 2);
-        EXPECT_EQ(t.Listed(), std::vector<int>{1});
+        ASSERT_EQ(r.numbers, (std::vector<std::string>{"20-03- 0002-ZVX", "20-03- 0003-ZVX"}));
+        EXPECT_EQ(MonthCounter(t.y.year, 20, 3), 3);
+        EXPECT_TRUE(t.warnings.empty());
+        EXPECT_TRUE(t.Listed().empty());
     }
     {
         ImportYear t(10, 3, "1");  // the group has no counter row yet
@@ -327,7 +329,7 @@ TEST(VatImport, WaitingChangesAndCounterFailuresAreWholeAndSaid) {
         EXPECT_EQ(t.Listed(), std::vector<int>{1});
     }
     {
-        // A taken number under the month numbering while another program holds the counters.
+        // A number stored beyond the month counter while another program holds the counters.
         ImportYear t(20, 3, "1");
         {
             Table n;
@@ -346,12 +348,16 @@ TEST(VatImport, WaitingChangesAndCounterFailuresAreWholeAndSaid) {
         auto d = VatImportData::Of(dm);
         VatImportPorts ports;
         ports.warn = [&](const std::string& cap, const std::string& text) { t.warnings.push_back(cap + "|" + text); };
-        ImportVatInvoices(d, qz::core::Ctx(), ReadVatInvoices(t.y.company), ports);
+        const auto r = ImportVatInvoices(d, qz::core::Ctx(), ReadVatInvoices(t.y.company), ports);
         other.Rollback();
-        ASSERT_EQ(t.warnings.size(), 2u);
-        EXPECT_EQ(t.warnings[0].rfind("Uwaga !|Nie zapisano licznika dokumentów w zbiorze NrRejMc.db:\r- ", 0), 0u)
+        // The number after the one stored, whose counter cannot be written: the
+        // document is not stored either, and its row stays listed.
+        EXPECT_TRUE(r.numbers.empty());
+        ASSERT_EQ(t.warnings.size(), 1u);
+        EXPECT_NE(t.warnings[0].find("Problem podczas zapisu dokumentu : 20-03- 0002-ZVX"), std::string::npos)
             << t.warnings[0];
-        EXPECT_NE(t.warnings[1].find("już istnieje"), std::string::npos) << t.warnings[1];
+        EXPECT_TRUE(t.y.StoredHeaderField("20-03- 0002-ZVX", "DOWOD").IsNull());
+        EXPECT_EQ(t.Listed(), std::vector<int>{1});
     }
 }
 
@@ -404,17 +410,17 @@ TEST(VatImport, RowsWithAFractionOfAGroszStayListed) {
 // number met inside a batch, the month counter, and more rows than one batch.
 TEST(VatImport, BatchesNumberAsDocumentsOneByOne) {
     {
-        ImportYear t(20, 3, "1");
-        t.y.AddDocument(7, "20-03- 0002-ZVX", "2019-03-01");
+        // A number taken in the middle of the batch (yearly numbering).
+        ImportYear t(20, 3, "0");
+        t.y.AddDocument(7, "20-03-00043-ZVX", "2019-03-01");
         const auto r = t.Run({Invoice(1, "2019-03-15", 100, 23, 123), Invoice(2, "2019-03-15", 100, 23, 123),
                               Invoice(3, "2019-03-15", 100, 23, 123)});
-        ASSERT_EQ(r.numbers, (std::vector<std::string>{"20-03- 0001-ZVX", "20-03- 0003-ZVX"}));
-        EXPECT_EQ(MonthCounter(t.y.year, 20, 3), 3);
+        ASSERT_EQ(r.numbers, (std::vector<std::string>{"20-03-00042-ZVX", "20-03-00044-ZVX"}));
         EXPECT_EQ(t.Listed(), std::vector<int>{2});
-        EXPECT_EQ(t.y.StoredHeaderField("20-03- 0003-ZVX", "NRLPDATA").AsInt(), 52);
-        EXPECT_EQ(t.y.StoredHeaderField("20-03- 0003-ZVX", "NRLP").AsInt(), 44);
+        EXPECT_EQ(t.y.StoredHeaderField("20-03-00044-ZVX", "NRLPDATA").AsInt(), 52);
+        EXPECT_EQ(t.y.StoredHeaderField("20-03-00044-ZVX", "NRLP").AsInt(), 44);
         ASSERT_EQ(t.warnings.size(), 1u);
-        EXPECT_NE(t.warnings[0].find("<20-03- 0002-ZVX>"), std::string::npos);
+        EXPECT_NE(t.warnings[0].find("<20-03-00043-ZVX>"), std::string::npos);
     }
     {
         ImportYear t(20, 3, "1");

@@ -2,6 +2,7 @@
 // questions, deleting, booking, renumbering and the search of the list.
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
 #include <QPushButton>
 
 #include "MagDocsFixture.h"
@@ -109,12 +110,15 @@ TEST_F(MagDocs, DuplicateAndCancelledNumbersGiveCountersBack) {
     c.NextDocumentLp = 1;
     c.DocumentGroupCode = 20;
     {
-        // The dialog itself refuses the number; the operator ends it.
+        // The dialog itself refuses a number typed over the proposal when it is
+        // taken; the operator ends it.
         qz::test::ScriptedMessages messages;
         qz::test::ScriptedDialogs dialogs;
         messages.ExpectContaining(MessageKind::WarningOk, "Podany symbol dokumentu <20-03- 0001-ZKP> już istnieje.");
         dialogs.ExpectForm("ODowRR2M", [](QDialog& d) {
             auto& f = static_cast<TODowRR2M&>(d);
+            EXPECT_EQ(f.Numer->text().toStdString(), "0002") << "the number after the highest stored";
+            f.Numer->setText("1");
             f.Dalej->click();
             EXPECT_FALSE(f.result());
             f.Zakoncz->click();
@@ -178,6 +182,11 @@ TEST_F(MagDocs, DeleteRules) {
     AddHeader("20-03- 0002-ZKP", "2019-03-03", 2, 2, 0);  // one empty line
     AddHeader("10-03- 0001-SPI", "2019-03-04", 3, 3, 0);  // a line with goods
     AddHeader("20-03- 0003-ZKP", "2019-03-05", 4, 4, 0);  // the last, no lines
+    ASSERT_TRUE(h.Locate("DOWOD", {Value("20-03- 0003-ZKP")}));
+    h.Edit();
+    h.FieldByName("NRPZWZ").SetAsInteger(3);  // the group's last number too
+    h.Post();
+    ASSERT_EQ(h.ApplyUpdates().errorCount, 0);
     c.DocumentCount = 4;
     c.NextDocumentLp = 4;
     c.LastNumber20 = 3;

@@ -276,10 +276,13 @@ TEST_F(MagPrep, InvoiceLinksFollowTheHeadersOnEveryRun) {
     }
     Table h;
     h.Open(Year("FIRMA", 2019).string(), "Magnag.db");
+    // The document between these two was deleted without a renumbering: the gap
+    // it left in the journal stays.
     for (auto [lp, dowod, kl, fakt] : {std::tuple{1, "20-01-00001-ZKP", "DOMYSLNY", "FV 1"},
-                                       std::tuple{2, "10-01-00002-SPI", "DOMYSLNY", ""}}) {
+                                       std::tuple{3, "10-01-00003-SPI", "DOMYSLNY", ""}}) {
         h.Append();
         h.SetField("NRLP", Value(lp));
+        h.SetField("NRLPDATA", Value(lp));
         h.SetField("DOWOD", Value(dowod));
         h.SetField("DATAD", Value("2019-01-05"));
         h.SetField("DSYMBOLKL", Value(kl));
@@ -293,16 +296,16 @@ TEST_F(MagPrep, InvoiceLinksFollowTheHeadersOnEveryRun) {
     auto links = Rows(Year("FIRMA", 2019), "Fakt_kontrahn.db");
     ASSERT_EQ(links.size(), 2u) << "the opening balance (BO) and the receipt with an invoice";
     EXPECT_EQ(links[1]["Faktura"].AsString(), "FV 1");
-    EXPECT_EQ(qz::warehouse::Mag().DocumentCount, 2);
-    EXPECT_EQ(qz::warehouse::Mag().NextDocumentLp, 2);
-    EXPECT_EQ(qz::warehouse::Mag().LastDocumentNumber, "10-01-00002-SPI");
+    EXPECT_EQ(qz::warehouse::Mag().DocumentCount, 3) << "the highest journal number in use";
+    EXPECT_EQ(qz::warehouse::Mag().NextDocumentLp, 3);
+    EXPECT_EQ(qz::warehouse::Mag().LastDocumentNumber, "10-01-00003-SPI");
 
     // With an interrupted save's journal in the folder (it names the links' rows by
     // their row ids) the links stay as they are until the opening puts it back.
     h.Open(Year("FIRMA", 2019).string(), "Magnag.db");
     h.Append();
-    h.SetField("NRLP", Value(3));
-    h.SetField("DOWOD", Value("20-01-00003-ZKP"));
+    h.SetField("NRLP", Value(4));
+    h.SetField("DOWOD", Value("20-01-00004-ZKP"));
     h.SetField("DATAD", Value("2019-01-06"));
     h.SetField("DSYMBOLKL", Value("DOMYSLNY"));
     h.SetField("DFAKTZ", Value("FV 2"));
