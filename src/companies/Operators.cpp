@@ -9,6 +9,7 @@
 
 #include "core/WorkingContext.h"
 #include "platform/db/Table.h"
+#include "platform/db/TableAside.h"
 #include "platform/os/Paths.h"
 #include "platform/os/Text.h"
 
@@ -200,22 +201,27 @@ std::vector<OperatorRow> ReadOperators(const std::string& systemFolder) {
 OperatorTableState PrepareOperatorTable(const std::string& folder) {
     OperatorTableState st;
     if (!Table::Exists(folder, OperatorFile)) {
-        st.created = true;
+        // Built whole beside its name and only then given it: an interrupted start
+        // leaves no table without operators, and the old table goes only once the
+        // new one is in place.
         try {
-            Table::Create(folder, OperatorLayout());
-        } catch (const std::exception& e) {
-            WarnBox(std::string(e.what()) + "\r\rProblem podczas próby utworzenia zbioru : " + OperatorFile);
-        }
-        try {
-            if (Table::Exists(folder, OldOperatorFile)) {
-                const auto old = ReadOld(folder, OldOperatorFile);
-                Table t;
-                t.Open(folder, OperatorFile);
-                t.StartTransaction();
+            const bool fromOld = Table::Exists(folder, OldOperatorFile);
+            const auto old = fromOld ? ReadOld(folder, OldOperatorFile) : std::vector<OldOperator>{};
+            st.created = qz::db::BuildTableAside(folder, OperatorLayout(), [&](Table& t) {
+                std::int64_t rows = 0;
+                if (!fromOld) {
+                    AppendOperator(t, "00", "ADMINISTRATOR", "");
+                    AppendOperator(t, "01", "OPERATOR 01", "");
+                    return std::int64_t(2);
+                }
                 for (const auto& r : old)
-                    if (!t.FindKey({Value(r.code)})) AppendOperator(t, r.code, r.name, HashOfClear(r.clear));
-                t.Commit();
-                t.Close();
+                    if (!t.FindKey({Value(r.code)})) {
+                        AppendOperator(t, r.code, r.name, HashOfClear(r.clear));
+                        ++rows;
+                    }
+                return rows;
+            });
+            if (st.created && fromOld) {
                 st.migratedOld = true;
                 try {
                     Table::Delete(folder, OldOperatorFile);
@@ -223,12 +229,6 @@ OperatorTableState PrepareOperatorTable(const std::string& folder) {
                     WarnBox(std::string(e.what()) +
                             "\r\rWystąpił błąd przy próbie usunięcia nieaktualnego pliku : " + OldOperatorFile);
                 }
-            } else {
-                Table t;
-                t.Open(folder, OperatorFile);
-                AppendOperator(t, "00", "ADMINISTRATOR", "");
-                AppendOperator(t, "01", "OPERATOR 01", "");
-                t.Close();
             }
         } catch (const std::exception& e) {
             WarnBox(std::string(e.what()) + "\r\rProblem podczas próby zapisu zbioru : " + OperatorFile);

@@ -694,7 +694,9 @@ TEST(InstallBuiltTable, AFailureAtAnyPointLeavesTheOldTableOrTheNewOneWhole) {
             run(dir.Str(), at, fault, &threw);
             const auto docs = Documents(dir.Str() + "/2019");
             EXPECT_TRUE(docs.size() == 3 || docs.size() == 300) << docs.size();
-            if (!threw) EXPECT_EQ(docs.size(), 300u);
+            if (!threw) {
+                EXPECT_EQ(docs.size(), 300u);
+            }
             EXPECT_EQ(docs.front(), docs.size() == 3 ? "S1" : "N1");
         }
     }
