@@ -20,7 +20,7 @@ using qz::db::Value;
 
 namespace {
 
-constexpr int kIterations = 100000;
+int gIterations = 100000;
 constexpr int kSaltBytes = 16;
 constexpr int kHashBytes = 32;
 constexpr const char* kScheme = "pbkdf2-sha256";
@@ -148,12 +148,18 @@ const qz::db::TableDef& OperatorLayout() {
     return def;
 }
 
+int SetPasswordHashIterations(int iterations) {
+    const int previous = gIterations;
+    gIterations = iterations;
+    return previous;
+}
+
 std::string HashPassword(const std::string& password) {
     std::vector<unsigned char> salt(kSaltBytes);
     if (RAND_bytes(salt.data(), kSaltBytes) != 1) throw std::runtime_error("Brak źródła liczb losowych.");
     unsigned char out[kHashBytes];
-    if (!Derive(password, salt, kIterations, out, kHashBytes)) throw std::runtime_error("Błąd funkcji skrótu hasła.");
-    return std::string(kScheme) + "$" + std::to_string(kIterations) + "$" + Hex(salt.data(), salt.size()) + "$" +
+    if (!Derive(password, salt, gIterations, out, kHashBytes)) throw std::runtime_error("Błąd funkcji skrótu hasła.");
+    return std::string(kScheme) + "$" + std::to_string(gIterations) + "$" + Hex(salt.data(), salt.size()) + "$" +
            Hex(out, kHashBytes);
 }
 

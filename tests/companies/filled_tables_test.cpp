@@ -94,6 +94,8 @@ std::vector<std::pair<std::string, bool>> Logins(const std::string& system, cons
 }
 
 TEST(OperatorTableFill, EveryOperatorLogsInAfterAnInterruptedFirstStart) {
+    // The walk hashes hundreds of times: a lighter hash keeps it short.
+    const int iterations = SetPasswordHashIterations(1000);
     for (const bool withOld : {true, false}) {
         SCOPED_TRACE(withOld ? "an old operators' table" : "a new installation");
         auto lay = [&](const std::string& root) {
@@ -136,6 +138,7 @@ TEST(OperatorTableFill, EveryOperatorLogsInAfterAnInterruptedFirstStart) {
             }
         });
     }
+    SetPasswordHashIterations(iterations);
 }
 
 }  // namespace
