@@ -74,9 +74,10 @@ void WriteTemplates(const std::string& folder, const std::string& headers, const
     }
 }
 
-TEST(FilledOnOpening, TemplatesHoldEveryTemplateAndLineOrAreCopiedAgain) {
-    for (const bool oldLayout : {false, true}) {
-        SCOPED_TRACE(oldLayout ? "old-layout tables of the year" : "the previous year's templates");
+// The year's purchase templates at the first opening of "Szablony", taken from the
+// previous year or converted from the year's old-layout tables.
+void WalkTemplateOpening(bool oldLayout) {
+    {
         auto lay = [&](const std::string& root) {
             fs::create_directories(root + "/2019");
             fs::create_directories(root + "/2018");
@@ -106,6 +107,14 @@ TEST(FilledOnOpening, TemplatesHoldEveryTemplateAndLineOrAreCopiedAgain) {
             EXPECT_FALSE(Table::Exists(year, "Szablonz.db"));
         });
     }
+}
+
+TEST(FilledOnOpening, TemplatesHoldEveryTemplateAndLineOfThePreviousYearOrAreCopiedAgain) {
+    WalkTemplateOpening(false);
+}
+
+TEST(FilledOnOpening, TemplatesHoldEveryConvertedTemplateAndLineAndTheOldTablesGoOnlyThen) {
+    WalkTemplateOpening(true);
 }
 
 }  // namespace
