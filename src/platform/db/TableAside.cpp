@@ -1,6 +1,7 @@
 #include "platform/db/TableAside.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 
@@ -37,10 +38,28 @@ private:
     std::string path_;
 };
 
+// Removes the hidden folders a build of `fileName` in `folder` left when its run
+// ended half-way (a crash, a power cut). Only those untouched for an hour go: a
+// younger one may be another copy's build still running.
+void RemoveStaleSideFolders(const std::string& folder, const std::string& fileName) {
+    const std::string head = "." + fileName + ".", tail = ".qzside";
+    const auto limit = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() <= head.size() + tail.size() || name.compare(0, head.size(), head) != 0 ||
+            name.compare(name.size() - tail.size(), tail.size(), tail) != 0)
+            continue;
+        std::error_code e2;
+        if (it->is_directory(e2) && fs::last_write_time(it->path(), e2) < limit && !e2) fs::remove_all(it->path(), e2);
+    }
+}
+
 }  // namespace
 
 bool BuildTableAsideIn(const std::string& folder, const TableDef& def,
                        const std::function<std::int64_t(const std::string& sideFolder)>& fill) {
+    RemoveStaleSideFolders(folder, def.fileName);
     const SideFolder side((fs::path(folder) / def.fileName).string());
     Table::Create(side.Path(), def);
     const std::int64_t rows = fill(side.Path());
