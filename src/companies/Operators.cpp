@@ -9,6 +9,7 @@
 
 #include "core/WorkingContext.h"
 #include "platform/db/Table.h"
+#include "platform/db/TableAside.h"
 #include "platform/db/TableInstall.h"
 #include "platform/os/Paths.h"
 #include "platform/os/Text.h"
@@ -20,7 +21,7 @@ using qz::db::Value;
 
 namespace {
 
-constexpr int kIterations = 100000;
+int gIterations = 100000;
 constexpr int kSaltBytes = 16;
 constexpr int kHashBytes = 32;
 constexpr const char* kScheme = "pbkdf2-sha256";
@@ -146,12 +147,18 @@ const qz::db::TableDef& OperatorLayout() {
     return def;
 }
 
+int SetPasswordHashIterations(int iterations) {
+    const int previous = gIterations;
+    gIterations = iterations;
+    return previous;
+}
+
 std::string HashPassword(const std::string& password) {
     std::vector<unsigned char> salt(kSaltBytes);
     if (RAND_bytes(salt.data(), kSaltBytes) != 1) throw std::runtime_error("Brak źródła liczb losowych.");
     unsigned char out[kHashBytes];
-    if (!Derive(password, salt, kIterations, out, kHashBytes)) throw std::runtime_error("Błąd funkcji skrótu hasła.");
-    return std::string(kScheme) + "$" + std::to_string(kIterations) + "$" + Hex(salt.data(), salt.size()) + "$" +
+    if (!Derive(password, salt, gIterations, out, kHashBytes)) throw std::runtime_error("Błąd funkcji skrótu hasła.");
+    return std::string(kScheme) + "$" + std::to_string(gIterations) + "$" + Hex(salt.data(), salt.size()) + "$" +
            Hex(out, kHashBytes);
 }
 
@@ -199,22 +206,27 @@ std::vector<OperatorRow> ReadOperators(const std::string& systemFolder) {
 OperatorTableState PrepareOperatorTable(const std::string& folder) {
     OperatorTableState st;
     if (!Table::Exists(folder, OperatorFile)) {
-        st.created = true;
+        // Built whole beside its name and only then given it: an interrupted start
+        // leaves no table without operators, and the old table goes only once the
+        // new one is in place.
         try {
-            Table::Create(folder, OperatorLayout());
-        } catch (const std::exception& e) {
-            WarnBox(std::string(e.what()) + "\r\rProblem podczas próby utworzenia zbioru : " + OperatorFile);
-        }
-        try {
-            if (Table::Exists(folder, OldOperatorFile)) {
-                const auto old = ReadOld(folder, OldOperatorFile);
-                Table t;
-                t.Open(folder, OperatorFile);
-                t.StartTransaction();
+            const bool fromOld = Table::Exists(folder, OldOperatorFile);
+            const auto old = fromOld ? ReadOld(folder, OldOperatorFile) : std::vector<OldOperator>{};
+            st.created = qz::db::BuildTableAside(folder, OperatorLayout(), [&](Table& t) {
+                std::int64_t rows = 0;
+                if (!fromOld) {
+                    AppendOperator(t, "00", "ADMINISTRATOR", "");
+                    AppendOperator(t, "01", "OPERATOR 01", "");
+                    return std::int64_t(2);
+                }
                 for (const auto& r : old)
-                    if (!t.FindKey({Value(r.code)})) AppendOperator(t, r.code, r.name, HashOfClear(r.clear));
-                t.Commit();
-                t.Close();
+                    if (!t.FindKey({Value(r.code)})) {
+                        AppendOperator(t, r.code, r.name, HashOfClear(r.clear));
+                        ++rows;
+                    }
+                return rows;
+            });
+            if (st.created && fromOld) {
                 st.migratedOld = true;
                 try {
                     Table::Delete(folder, OldOperatorFile);
@@ -222,12 +234,6 @@ OperatorTableState PrepareOperatorTable(const std::string& folder) {
                     WarnBox(std::string(e.what()) +
                             "\r\rWystąpił błąd przy próbie usunięcia nieaktualnego pliku : " + OldOperatorFile);
                 }
-            } else {
-                Table t;
-                t.Open(folder, OperatorFile);
-                AppendOperator(t, "00", "ADMINISTRATOR", "");
-                AppendOperator(t, "01", "OPERATOR 01", "");
-                t.Close();
             }
         } catch (const std::exception& e) {
             WarnBox(std::string(e.what()) + "\r\rProblem podczas próby zapisu zbioru : " + OperatorFile);

@@ -26,6 +26,10 @@ const qz::db::TableDef& OperatorLayout();
 
 // Salted slow hash of a password, and its check (constant-time comparison).
 std::string HashPassword(const std::string& password);
+// The iterations a new hash takes (100000 unless set; for tests that hash many
+// times). A stored hash keeps its own count, so every hash verifies whatever is set
+// now. Returns the count it replaces.
+int SetPasswordHashIterations(int iterations);
 bool VerifyPassword(const std::string& password, const std::string& stored);
 bool IsPasswordHash(const std::string& stored);
 

@@ -10,6 +10,7 @@
 #include "documents/HeaderFields.h"
 #include "documents/OpenDocument.h"
 #include "platform/db/Table.h"
+#include "platform/db/TableAside.h"
 #include "platform/os/Text.h"
 
 namespace qz::documents {
@@ -567,15 +568,16 @@ bool EnsureTypeTable(const std::string& systemFolder, const std::string& fileNam
     def.fields = {sales ? qz::db::A("TYPSPRZ", 5) : qz::db::A("TYPZAK", 1), qz::db::A("OPIS", 150)};
     def.primaryKey = {sales ? "TYPSPRZ" : "TYPZAK"};
     try {
-        qz::db::Table::Create(systemFolder, def);
-        qz::db::Table t;
-        t.Open(systemFolder, fileName);
-        for (const auto& r : *rows) {
-            t.Append();
-            t.SetField(0, Value(std::string(r.code)));
-            t.SetField(1, Value(std::string(r.opis)));
-            t.Post();
-        }
+        // Built whole beside its name: an interrupted fill leaves no list short of its types.
+        qz::db::BuildTableAside(systemFolder, def, [&](qz::db::Table& t) {
+            for (const auto& r : *rows) {
+                t.Append();
+                t.SetField(0, Value(std::string(r.code)));
+                t.SetField(1, Value(std::string(r.opis)));
+                t.Post();
+            }
+            return std::int64_t(rows->size());
+        });
     } catch (const std::exception& e) {
         ShowOne(MessageKind::WarningOk, "Uwaga !",
                 std::string(e.what()) + "\r\r" + "Problem podczas próby utworzenia zbioru : " + fileName);

@@ -6,6 +6,7 @@
 
 #include "core/SharedProcedures.h"
 #include "platform/db/Errors.h"
+#include "platform/db/TableAside.h"
 
 namespace qz::documents {
 
@@ -122,42 +123,57 @@ bool SameRows(std::vector<Row> expected, std::vector<Row> written) {
     return expected == written;
 }
 
-// Creates one table from its sources; `fill` writes the rows and returns whether
-// they read back as they were (then `afterVerified` removes the converted source).
+// Creates one table from its sources: built whole beside its name (`write` writes
+// the rows, `readBack` reads them back from the folder it is given and they must
+// be as they were), then given the name, so that an interrupted opening leaves the
+// table whole or not there and the next opening copies again. Only then does
+// `afterVerified` remove the converted source.
 template <class Row>
 void CreateFilled(const std::string& folder, const TableDef& def, const std::vector<Row>& rows,
                   const std::function<void(const std::string&, const std::string&, const std::vector<Row>&)>& write,
-                  const std::function<std::vector<Row>()>& readBack, const std::function<void()>& afterVerified) {
+                  const std::function<std::vector<Row>(const std::string&)>& readBack,
+                  const std::function<void()>& afterVerified) {
+    bool installed = false;
     try {
-        Table::Create(folder, def);
+        installed = qz::db::BuildTableAsideIn(folder, def, [&](const std::string& side) {
+            write(side, def.fileName, rows);
+            if (!SameRows(rows, readBack(side)))
+                throw qz::db::DbError("Przeniesione pozycje szablonów różnią się od źródłowych.");
+            return std::int64_t(rows.size());
+        });
     } catch (const std::exception& e) {
+        // Nothing takes the table's name; the source table stays untouched.
         ReportCreateFailure(e.what(), def.fileName);
         return;
     }
+    if (installed && afterVerified) afterVerified();
+}
+
+// A table in place beside the old-layout table it was converted from: an opening
+// interrupted after the install. The old table goes once the new one holds its rows.
+template <class Row>
+void FinishConversion(const std::string& year, const std::string& file, const std::string& oldFile,
+                      const std::function<std::vector<Row>(const std::string&, const std::string&)>& read,
+                      const std::function<std::vector<Row>(const std::string&, const std::string&)>& readOld) {
+    if (!Table::Exists(year, oldFile)) return;
     try {
-        write(folder, def.fileName, rows);
-        if (!SameRows(rows, readBack()))
-            throw qz::db::DbError("Przeniesione pozycje szablonów różnią się od źródłowych.");
-    } catch (const std::exception& e) {
-        // The new table is taken away so that the next opening converts again;
-        // the source table stays untouched.
-        try {
-            Table::Delete(folder, def.fileName);
-        } catch (const std::exception&) {
-        }
-        ReportCreateFailure(e.what(), def.fileName);
-        return;
+        if (!SameRows(readOld(year, oldFile), read(year, file))) return;
+    } catch (const std::exception&) {
+        return;  // either table unreadable: both stay as they are
     }
-    if (afterVerified) afterVerified();
+    DeleteTable(year, oldFile);
 }
 
 void PrepareHeaders(const std::string& year, const std::string& previous, const TemplateTableNames& n) {
-    if (Table::Exists(year, n.header)) return;
+    if (Table::Exists(year, n.header)) {
+        FinishConversion<HeaderRow>(year, n.header, n.oldHeader, ReadHeaders, ReadHeaders);
+        return;
+    }
     const TableDef def = TemplateHeaderLayout(n.header);
     auto write = [](const std::string& f, const std::string& file, const std::vector<HeaderRow>& rows) {
         WriteHeaders(f, file, rows);
     };
-    auto readBack = [&] { return ReadHeaders(year, n.header); };
+    auto readBack = [&](const std::string& f) { return ReadHeaders(f, n.header); };
     std::vector<HeaderRow> rows;
     std::function<void()> after;
     try {
@@ -179,12 +195,17 @@ void PrepareHeaders(const std::string& year, const std::string& previous, const 
 }
 
 void PrepareLines(const std::string& year, const std::string& previous, const TemplateTableNames& n) {
-    if (Table::Exists(year, n.lines)) return;
+    if (Table::Exists(year, n.lines)) {
+        FinishConversion<LineRow>(
+            year, n.lines, n.oldLines, [](const std::string& f, const std::string& file) { return ReadLines(f, file, false); },
+            [](const std::string& f, const std::string& file) { return ReadLines(f, file, true); });
+        return;
+    }
     const TableDef def = TemplateLineLayout(n.lines);
     auto write = [](const std::string& f, const std::string& file, const std::vector<LineRow>& rows) {
         WriteLines(f, file, rows);
     };
-    auto readBack = [&] { return ReadLines(year, n.lines, false); };
+    auto readBack = [&](const std::string& f) { return ReadLines(f, n.lines, false); };
     std::vector<LineRow> rows;
     std::function<void()> after;
     try {
@@ -210,12 +231,14 @@ void BuildComponents(const std::string& year) {
         Table::Create(year, TemplateComponentLayout());
         Table t;
         t.Open(year, TemplateComponentsFile);
+        t.StartTransaction();
         for (const auto& c : TemplateComponents()) {
             t.Append();
             t.SetField("PARAM", Value(std::string(c.param)));
             t.SetField("OPIS", Value(std::string(c.opis)));
             t.Post();
         }
+        t.Commit();
     } catch (const std::exception& e) {
         ReportCreateFailure(e.what(), TemplateComponentsFile);
     }

@@ -1,6 +1,7 @@
 #include "imports/BankImportTables.h"
 
 #include "platform/db/Table.h"
+#include "platform/db/TableAside.h"
 
 namespace qz::imports {
 
@@ -67,25 +68,17 @@ int Column(const Table& t, const char* name) {
 
 void EnsureBankTemplates(const std::string& folder) {
     if (Table::Exists(folder, kBankTemplatesFile)) return;
-    // A failure while seeding removes the table, so the next attempt seeds it again.
-    Table::Create(folder, BankTemplatesLayout());
-    Table t;
-    t.Open(folder, kBankTemplatesFile);
-    t.StartTransaction();
-    try {
+    // Seeded whole beside its name, so that no table of presets short of its rows
+    // ever stands: a failure leaves none, and the next attempt seeds it again.
+    qz::db::BuildTableAside(folder, BankTemplatesLayout(), [&](Table& t) {
         for (int id = 0; id < kBankTemplateCount; ++id) {
             t.Append();
             t.SetField("ID", id);
             PutColumns(t, PresetBankColumns(id));
             t.Post();
         }
-        t.Commit();
-    } catch (...) {
-        t.Rollback();
-        t.Close();
-        Table::Delete(folder, kBankTemplatesFile);
-        throw;
-    }
+        return std::int64_t(kBankTemplateCount);
+    });
 }
 
 BankColumns LoadBankTemplate(const std::string& folder, int id) {

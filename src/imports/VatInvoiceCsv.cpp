@@ -10,6 +10,7 @@
 #include "imports/ImportedValues.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/db/Table.h"
+#include "platform/db/TableAside.h"
 #include "platform/os/Grosze.h"
 #include "platform/os/Text.h"
 #include "shared/CsvSplit.h"
@@ -194,27 +195,18 @@ TableDef VatSchemesLayout(int group) {
 }
 
 void EnsureVatSchemes(const std::string& folder, int group) {
-    const char* file = VatSchemesFile(group);
-    if (Table::Exists(folder, file)) return;
-    Table::Create(folder, VatSchemesLayout(group));
-    Table t;
-    t.Open(folder, file);
-    t.StartTransaction();
-    try {
+    if (Table::Exists(folder, VatSchemesFile(group))) return;
+    // Seeded whole beside its name, so that no table of presets short of its rows
+    // ever stands: a failure leaves none, and the next attempt seeds it again.
+    qz::db::BuildTableAside(folder, VatSchemesLayout(group), [&](Table& t) {
         for (int id = 0; id < kVatSchemeCount; ++id) {
             t.Append();
             t.SetField("ID", id);
             PutColumns(t, PresetVatColumns(group, id));
             t.Post();
         }
-        t.Commit();
-    } catch (...) {
-        // A half-seeded table is removed so that the next attempt seeds it again.
-        t.Rollback();
-        t.Close();
-        Table::Delete(folder, file);
-        throw;
-    }
+        return std::int64_t(kVatSchemeCount);
+    });
 }
 
 VatColumns LoadVatScheme(const std::string& folder, int group, int scheme) {

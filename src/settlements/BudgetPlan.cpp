@@ -9,6 +9,7 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/db/Query.h"
 #include "platform/db/Table.h"
+#include "platform/db/TableAside.h"
 
 namespace qz::settlements {
 
@@ -57,15 +58,15 @@ std::string BudgetCaption(const BudgetProfile& p, const std::string& dateFrom, c
 
 bool EnsureBudgetTable(const std::string& yearFolder, const BudgetProfile& p) {
     if (qz::db::Table::Exists(yearFolder, p.file)) return false;
-    qz::core::CreateDeclaredTable(yearFolder, p.file);
-    qz::db::Table t;
-    t.Open(yearFolder, p.file);
-    t.Append();
-    t.SetField("SYMBOL", Value("100-"));
-    t.SetField("KWOTAPLAN", Value(0.0));
-    t.SetField("KWOTAREAL", Value(0.0));
-    t.Post();
-    return true;
+    // Built beside its name with its first row, then given it.
+    return qz::db::BuildTableAside(yearFolder, qz::core::TableLayout(p.file), [](qz::db::Table& t) {
+        t.Append();
+        t.SetField("SYMBOL", Value("100-"));
+        t.SetField("KWOTAPLAN", Value(0.0));
+        t.SetField("KWOTAREAL", Value(0.0));
+        t.Post();
+        return std::int64_t(1);
+    });
 }
 
 BudgetRealisation RealiseBudget(const std::string& yearFolder, const BudgetProfile& p, const std::string& dateFrom,

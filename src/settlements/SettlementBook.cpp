@@ -11,6 +11,7 @@
 #include "core/Tables.h"
 #include "core/WorkingContext.h"
 #include "platform/data/SaveUnit.h"
+#include "platform/db/TableAside.h"
 #include "platform/os/Paths.h"
 #include "shared/CsvSplit.h"
 #include "shared/DateRange.h"
@@ -70,16 +71,18 @@ SettlementSettings ContextSettlementSettings() {
 }
 
 void CreateTransactionTable(const std::string& yearFolder) {
-    qz::core::CreateDeclaredTable(yearFolder, files::Transactions);
-    Table t;
-    t.Open(yearFolder, files::Transactions);
-    t.Append();
-    t.SetField("NRTRANS", Value(std::int64_t(0)));
-    t.SetField("CHECKROZL", Value(false));
-    t.SetField("DOWOD", Value("TRANSAKCJA-0"));
-    t.SetField("DATAD", Value(""));
-    t.SetField("OPIS", Value("      < TRANSAKCJE NIEROZLICZONE >"));
-    t.Post();
+    // Built beside its name with its first row, then given it: no table stands
+    // without the row of the transactions not yet settled.
+    qz::db::BuildTableAside(yearFolder, qz::core::TableLayout(files::Transactions), [](Table& t) {
+        t.Append();
+        t.SetField("NRTRANS", Value(std::int64_t(0)));
+        t.SetField("CHECKROZL", Value(false));
+        t.SetField("DOWOD", Value("TRANSAKCJA-0"));
+        t.SetField("DATAD", Value(""));
+        t.SetField("OPIS", Value("      < TRANSAKCJE NIEROZLICZONE >"));
+        t.Post();
+        return std::int64_t(1);
+    });
 }
 
 void CreateClearingTable(const std::string& yearFolder) { qz::core::CreateDeclaredTable(yearFolder, files::Clearings); }

@@ -6,6 +6,7 @@
 
 #include "platform/data/ClientDataSet.h"
 #include "platform/db/Table.h"
+#include "platform/db/TableAside.h"
 #include "platform/db/TableInstall.h"
 #include "platform/os/Paths.h"
 #include "platform/ui/MessagePort.h"
@@ -116,55 +117,57 @@ ConversionReport EnsureCompanyList(const CompanyListProfile& profile, const std:
     ConversionReport rep;
     const std::string& file = profile.layout.fileName;
     if (Table::Exists(systemFolder, file)) return rep;
-    try {
-        Table::Create(systemFolder, profile.layout);
-        rep.created = true;
-    } catch (const std::exception& e) {
-        Warn(std::string(e.what()) + "\r\rProblem podczas próby utworzenia zbioru : " + file);
-        return rep;
-    }
     std::string old;
     for (const auto& o : profile.oldLists)
         if (Table::Exists(systemFolder, o)) {
             old = o;
             break;
         }
-    const TaxOfficeNames offices = ReadTaxOfficeNames(systemFolder);
+    // The list is built whole beside its name and only then takes it, so that an
+    // interrupted start leaves no list short of the old companies: the next start
+    // builds it again, and the old list goes only once the new one is in place.
+    bool installed = false;
     try {
-        Table t;
-        t.Open(systemFolder, file);
-        if (profile.starterAlways || old.empty()) {
-            AppendRow(t, {}, {}, profile.starter, offices);
-            ++rep.rowsWritten;
-        }
+        std::vector<CompanyRow> rows;
         if (!old.empty()) {
             Table src;
             src.Open(systemFolder, old);
-            const auto rows = ReadAll(src);
-            src.Close();
-            rep.importedFrom = old;
-            t.StartTransaction();
-            for (const auto& r : rows) {
-                const std::string folder = Get(r, "FOLDER");
-                if (profile.starterAlways && folder == "WZOR") continue;  // the starter takes its place
-                if (!IsValidCompanyFolder(folder)) {
-                    rep.invalidFolders.push_back(folder);
-                    continue;
-                }
-                if (t.FindKey({Value(folder)})) {
-                    rep.duplicates.push_back(folder);
-                    continue;
-                }
-                AppendRow(t, r, profile.importFields, profile.importFixed, offices);
-                ++rep.rowsWritten;
-            }
-            t.Commit();
+            rows = ReadAll(src);
         }
-        t.Close();
+        const TaxOfficeNames offices = ReadTaxOfficeNames(systemFolder);
+        installed = qz::db::BuildTableAside(systemFolder, profile.layout, [&](Table& t) {
+            ConversionReport built;
+            if (profile.starterAlways || old.empty()) {
+                AppendRow(t, {}, {}, profile.starter, offices);
+                ++built.rowsWritten;
+            }
+            if (!old.empty()) {
+                built.importedFrom = old;
+                for (const auto& r : rows) {
+                    const std::string folder = Get(r, "FOLDER");
+                    if (profile.starterAlways && folder == "WZOR") continue;  // the starter takes its place
+                    if (!IsValidCompanyFolder(folder)) {
+                        built.invalidFolders.push_back(folder);
+                        continue;
+                    }
+                    if (t.FindKey({Value(folder)})) {
+                        built.duplicates.push_back(folder);
+                        continue;
+                    }
+                    AppendRow(t, r, profile.importFields, profile.importFixed, offices);
+                    ++built.rowsWritten;
+                }
+            }
+            rep = built;
+            return std::int64_t(built.rowsWritten);
+        });
     } catch (const std::exception& e) {
         Warn(std::string(e.what()) + "\r\rProblem podczas próby zapisu zbioru : " + file);
-        return rep;
+        return ConversionReport{};
     }
+    // Another copy of the program made the list meanwhile: its list stands.
+    if (!installed) return ConversionReport{};
+    rep.created = true;
     ReportDuplicates(old, rep.duplicates);
     if (!rep.invalidFolders.empty()) {
         // The old list stays, so that those rows can still be mended by hand.

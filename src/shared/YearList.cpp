@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "platform/db/Table.h"
+#include "platform/db/TableAside.h"
 #include "platform/os/Paths.h"
 #include "platform/ui/MessagePort.h"
 
@@ -98,36 +99,35 @@ std::string YearRangeMessage(int buildYear, int lowYear, int minimalYear, const 
 bool EnsureYearList(const YearProgram& p, PeriodContext& c) {
     const std::string folder = CommonFolder(c.CompanyDataPath);
     if (Table::Exists(folder, p.listFile)) return false;
+    if (c.CurrentCompanySymbol != "WZOR")
+        Warn("Uwaga !", "Program sprawdza istnienie folderów rocznych od " + std::to_string(p.scanFrom) +
+                            " r.\rIstnieje możliwość wczytania wcześniejszych lat pod warunkiem \r"
+                            "przeprowadzenia transmisji danych na poprzednich wersjach programu.");
+    // The list is built whole beside its name and only then takes it: an interrupted
+    // start leaves no list short of the company's years, and the next start builds it.
+    c.DataYearText = std::to_string(c.BuildYear);
+    bool installed = false;
     try {
-        Table::Create(folder, YearListLayout(p));
+        installed = qz::db::BuildTableAside(folder, YearListLayout(p), [&](Table& t) {
+            std::int64_t rows = 0;
+            auto add = [&](int year) {
+                t.Append();
+                t.SetField("Rok", year);
+                if (p.hasTransmisja) t.SetField("Transmisja", 0);
+                t.Post();
+                ++rows;
+            };
+            add(c.BuildYear);
+            for (int y = p.scanFrom; y < c.BuildYear; ++y)
+                if (FolderExists(YearFolder(p, c.CompanyDataPath, y))) add(y);
+            return rows;
+        });
     } catch (const std::exception& e) {
-        Warn("Uwaga !", std::string(e.what()) + "\r\rProblem podczas próby utworzenia zbioru : " + p.listFile +
+        Warn("Uwaga !", std::string(e.what()) + "\r\rProblem podczas próby zapisu zbioru : " + p.listFile +
                             "\rW lokalizacji : " + folder + "\\" + p.listFile);
+        return false;
     }
-    try {
-        Table t;
-        t.Open(folder, p.listFile);
-        t.Append();
-        t.SetField("Rok", c.BuildYear);
-        if (p.hasTransmisja) t.SetField("Transmisja", 0);
-        c.DataYearText = std::to_string(c.BuildYear);
-        t.Post();
-        if (c.CurrentCompanySymbol != "WZOR")
-            Warn("Uwaga !", "Program sprawdza istnienie folderów rocznych od " + std::to_string(p.scanFrom) +
-                                " r.\rIstnieje możliwość wczytania wcześniejszych lat pod warunkiem \r"
-                                "przeprowadzenia transmisji danych na poprzednich wersjach programu.");
-        for (int y = p.scanFrom; y < c.BuildYear; ++y) {
-            if (!FolderExists(YearFolder(p, c.CompanyDataPath, y))) continue;
-            if (t.FindKey({Value(y)})) continue;
-            t.Append();
-            t.SetField("Rok", y);
-            if (p.hasTransmisja) t.SetField("Transmisja", 0);
-            t.Post();
-        }
-        t.Close();
-    } catch (const std::exception& e) {
-        Warn("Uwaga !", std::string(e.what()) + "\r\rProblem podczas próby otwarcia zbioru : " + p.listFile);
-    }
+    if (!installed) return false;  // another copy of the program made the list meanwhile
     if (!p.oldListFile.empty() && Table::Exists(folder, p.oldListFile)) {
         try {
             Table::Delete(folder, p.oldListFile);

@@ -9,6 +9,7 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/db/Query.h"
 #include "platform/db/Table.h"
+#include "platform/db/TableAside.h"
 #include "platform/os/Text.h"
 
 namespace qz::taxfiles {
@@ -34,6 +35,23 @@ qz::db::TableDef Pit5FormulaLayout(const Pit5Variant& v) {
     t.fields = {A("SYMB", 10), I("WIERSZ"), A("OPIS", 150), A("FORMULA", 255)};
     t.primaryKey = {"SYMB"};
     return t;
+}
+
+void EnsurePit5FormulaTable(const std::string& folder, const Pit5Variant& v) {
+    if (qz::db::Table::Exists(folder, v.formulaFile)) return;
+    // Built beside its name, then given it: no table stands without its rows.
+    qz::db::BuildTableAside(folder, Pit5FormulaLayout(v), [](qz::db::Table& t) {
+        for (int i = 1; i <= 2; ++i) {
+            t.Append();
+            t.SetField("SYMB", qz::db::Value("C" + std::to_string(i)));
+            t.SetField("WIERSZ", qz::db::Value(std::int64_t(i)));
+            t.SetField("OPIS", qz::db::Value(i == 1 ? "Przychody - pozarolnicza działalność gospodarcza"
+                                                    : "Koszty - pozarolnicza działalność gospodarcza"));
+            t.SetField("FORMULA", qz::db::Value(""));
+            t.Post();
+        }
+        return std::int64_t(2);
+    });
 }
 
 qz::db::TableDef Pit5MonthLayout(const Pit5Variant& v) {

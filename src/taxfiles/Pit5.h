@@ -37,6 +37,10 @@ const Pit5Variant& Pit5Linear();
 // The table layouts of a variant.
 qz::db::TableDef Pit5FormulaLayout(const Pit5Variant& v);
 qz::db::TableDef Pit5MonthLayout(const Pit5Variant& v);
+// Creates the variant's formula table in `folder` when it is missing, with its rows
+// C1 (revenue) and C2 (costs) and empty formulas: both rows or no table. Throws
+// DbError when it could not be made.
+void EnsurePit5FormulaTable(const std::string& folder, const Pit5Variant& v);
 // The calculated fields of a variant, in computing order.
 const std::vector<std::string>& Pit5CalcFields(const Pit5Variant& v);
 

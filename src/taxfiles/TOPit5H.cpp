@@ -297,20 +297,7 @@ bool TOPit5Form::CreatePit5Tables() {
         return false;
     };
     try {
-        if (!qz::db::Table::Exists(folder_, v_.formulaFile)) {
-            qz::db::Table::Create(folder_, Pit5FormulaLayout(v_));
-            qz::db::Table t;
-            t.Open(folder_, v_.formulaFile);
-            for (int i = 1; i <= 2; ++i) {
-                t.Append();
-                t.SetField("SYMB", Value("C" + std::to_string(i)));
-                t.SetField("WIERSZ", Value(std::int64_t(i)));
-                t.SetField("OPIS", Value(i == 1 ? "Przychody - pozarolnicza działalność gospodarcza"
-                                                : "Koszty - pozarolnicza działalność gospodarcza"));
-                t.SetField("FORMULA", Value(""));
-                t.Post();
-            }
-        }
+        EnsurePit5FormulaTable(folder_, v_);
     } catch (const std::exception& e) {
         return failed(e, v_.formulaFile);
     }

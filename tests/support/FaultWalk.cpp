@@ -1,0 +1,141 @@
+#include "support/FaultWalk.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+
+
+namespace qz::test {
+
+namespace fs = std::filesystem;
+
+bool Said(const std::vector<std::string>& said, const std::string& fragment) {
+    for (const auto& s : said)
+        if (s.find(fragment) != std::string::npos) return true;
+    return false;
+}
+
+namespace {
+
+// A fresh folder for one case, in memory where the system offers a memory file
+// system (the faults are made by the walk, not by the disk, and a case then costs
+// no real sync), else in the temporary folder; removed with what it holds.
+class CaseFolder {
+public:
+    CaseFolder() {
+        std::error_code ec;
+        const fs::path base = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
+        std::string templ = (base / "qzwalk-XXXXXX").string();
+        if (!::mkdtemp(templ.data())) throw std::runtime_error("cannot create a temporary folder");
+        path_ = templ;
+    }
+    ~CaseFolder() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    CaseFolder(const CaseFolder&) = delete;
+    CaseFolder& operator=(const CaseFolder&) = delete;
+    std::string Str() const { return path_.string(); }
+
+private:
+    fs::path path_;
+};
+
+const char* FaultName(WriteFault f) {
+    switch (f) {
+        case WriteFault::Kill: return "kill";
+        case WriteFault::IoErrorOnce: return "I/O error";
+        case WriteFault::DiskFull: return "full disk";
+    }
+    return "?";
+}
+
+// Runs the step with its messages kept; true when it threw.
+bool RunStep(const std::function<void(const std::string&)>& step, const std::string& root,
+             std::vector<std::string>* said) {
+    SaidMessages port;
+    bool threw = false;
+    try {
+        step(root);
+    } catch (const std::exception&) {
+        threw = true;
+    }
+    if (said) *said = port.said;
+    return threw;
+}
+
+}  // namespace
+
+int WalkWritePoints(const std::function<void(const std::string& root)>& lay,
+                    const std::function<void(const std::string& root)>& step,
+                    const std::function<void(const std::string& root, const FaultedRun& run)>& after,
+                    const std::vector<WriteFault>& faults) {
+    int points = 0;
+    {
+        CaseFolder dir;
+        lay(dir.Str());
+        FailingWrites count(dir.Str(), 0);
+        std::vector<std::string> said;
+        EXPECT_FALSE(RunStep(step, dir.Str(), &said)) << "the step with no fault";
+        points = count.Calls();
+    }
+    EXPECT_GT(points, 0);
+    for (const WriteFault fault : faults)
+        for (int at = 1; at <= points; ++at) {
+            SCOPED_TRACE(testing::Message() << FaultName(fault) << " at write " << at << " of " << points);
+            CaseFolder dir;
+            lay(dir.Str());
+            FaultedRun run{fault, at};
+            if (fault == WriteFault::Kill) {
+                std::fflush(nullptr);
+                const pid_t child = ::fork();
+                if (child == 0) {
+                    FailingWrites fail(dir.Str(), at, fault);
+                    RunStep(step, dir.Str(), nullptr);
+                    std::_Exit(0);
+                }
+                int status = 0;
+                ::waitpid(child, &status, 0);
+                run.fired = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+            } else {
+                FailingWrites fail(dir.Str(), at, fault);
+                run.threw = RunStep(step, dir.Str(), &run.said);
+                run.fired = fail.Fired();
+            }
+            SaidMessages quiet;  // the next start's messages
+            after(dir.Str(), run);
+        }
+    return points;
+}
+
+}  // namespace qz::test
+
+namespace qz::test {
+
+std::vector<std::string> SideEntries(const std::string& folder) {
+    std::vector<std::string> found;
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+        if (it->path().filename().string().find(".qzside") != std::string::npos)
+            found.push_back(it->path().string());
+    return found;
+}
+
+}  // namespace qz::test
+
+namespace qz::test {
+
+void ExpectFailureSaid(const FaultedRun& run, const std::string& root, bool tableThere, const std::string& fragment) {
+    if (run.fault == WriteFault::Kill) return;
+    EXPECT_EQ(SideEntries(root), std::vector<std::string>{}) << "no side file is left";
+    if (tableThere) return;
+    if (fragment.empty()) EXPECT_TRUE(run.threw) << "the failure is said";
+    else EXPECT_TRUE(Said(run.said, fragment)) << "the failure is said: " << fragment;
+}
+
+}  // namespace qz::test

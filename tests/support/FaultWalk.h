@@ -1,0 +1,55 @@
+#pragma once
+// Walks every write point of one step of the program: the step is run once to count
+// the writes, syncs, closes and renames it makes under a folder, then again on a
+// fresh fixture for each point and each fault in turn: killed there (in a forked
+// child, as a power cut would end it), an I/O error there once, a full disk from
+// there on. After each faulted run the caller looks at what it left and runs the
+// next start.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/FailingWrites.h"
+#include "support/Roads.h"
+
+namespace qz::test {
+
+// True when one of the messages holds `fragment`.
+bool Said(const std::vector<std::string>& said, const std::string& fragment);
+
+// One faulted run of the step.
+struct FaultedRun {
+    WriteFault fault;
+    int at;                          // the write point that failed
+    bool fired = false;              // the fault happened (a kill ended the step)
+    bool threw = false;              // the step ended with an exception
+    std::vector<std::string> said;   // the messages the step showed (none after a kill)
+};
+
+// `lay(root)` lays out a fixture in an empty folder `root`; `step(root)` runs the
+// step, its writes counted under `root`; `after(root, run)` looks at the faulted
+// run's leftovers and runs the next start. Every case is traced with its fault and
+// point. Returns the number of write points of the whole step.
+int WalkWritePoints(const std::function<void(const std::string& root)>& lay,
+                    const std::function<void(const std::string& root)>& step,
+                    const std::function<void(const std::string& root, const FaultedRun& run)>& after,
+                    const std::vector<WriteFault>& faults = {WriteFault::Kill, WriteFault::IoErrorOnce,
+                                                             WriteFault::DiskFull});
+
+}  // namespace qz::test
+
+namespace qz::test {
+
+// The side files and folders (".qzside") under `folder`, at any depth.
+std::vector<std::string> SideEntries(const std::string& folder);
+
+}  // namespace qz::test
+
+namespace qz::test {
+
+// What a faulted run (other than a kill) must leave under `root`: no side file of
+// the step, and, when the table is not in place, its failure said (a message that
+// holds `fragment`, or with an empty fragment an exception of the step).
+void ExpectFailureSaid(const FaultedRun& run, const std::string& root, bool tableThere, const std::string& fragment);
+
+}  // namespace qz::test
