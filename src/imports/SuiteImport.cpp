@@ -2,10 +2,12 @@
 
 #include <cctype>
 #include <cmath>
+#include <memory>
 
 #include "core/SharedProcedures.h"
 #include "core/Tables.h"
 #include "platform/db/Table.h"
+#include "platform/db/WriteUnit.h"
 #include "platform/os/Paths.h"
 #include "platform/os/Text.h"
 #include "platform/os/TextFile.h"
@@ -58,11 +60,19 @@ struct Slots {
     }
 };
 
-// The five tables of the year, each written under its own transaction per block.
+// The five tables of the year. What one block adds to them (the postal code, the
+// chart's account, the contractor, the header and its entry) is written as one
+// unit of the year's write journal: after a failure or a kill at any moment the
+// document is there with everything it names, or nothing of the block is; an
+// interrupted unit is put back when the year is opened next (or when the next
+// unit begins), so a file imported again finds no half of a document.
 struct YearTables {
     Table postcodes, contractors, reg, entries, chart;
+    std::string folder;
+    std::unique_ptr<qz::db::WriteUnit> unit;
     std::array<Table*, 5> All() { return {&chart, &entries, &reg, &contractors, &postcodes}; }
     void Open(const std::string& year) {
+        folder = year;
         postcodes.Open(year, qz::core::files::Postcodes);
         contractors.Open(year, qz::core::files::Contractors);
         reg.Open(year, qz::core::files::Register);
@@ -71,16 +81,29 @@ struct YearTables {
         chart.Open(year, qz::core::files::Accounts);
     }
     void Begin() {
-        for (Table* t : All()) t->StartTransaction();
+        unit = std::make_unique<qz::db::WriteUnit>(folder);
+        for (Table* t : All()) unit->Add(*t);
+        unit->Begin();
+    }
+    // Posts the row being added to `t` and records it in the unit.
+    void PostNew(Table& t) {
+        t.Post();
+        unit->RecordNewRow(t, t.RowId());
     }
     void Commit() {
-        for (Table* t : All()) t->Commit();
+        unit->Commit();
+        unit.reset();
     }
+    // Drops every write of the block. Nothing of it was committed, so a rollback
+    // that fails leaves nothing of it either.
     void Rollback() {
-        for (Table* t : All()) {
+        for (Table* t : All())
             if (t->GetState() != Table::State::Browse) t->Cancel();
-            if (t->InTransaction()) t->Rollback();
+        try {
+            if (unit) unit->Rollback();
+        } catch (const std::exception&) {
         }
+        unit.reset();
     }
     void Close() {
         for (Table* t : All()) t->Close();
@@ -316,7 +339,7 @@ SuiteImportResult RunSuiteImport(const std::string& path, WorkingContext& c) {
                 t.postcodes.Append();
                 t.postcodes.SetField("KOD", code);
                 t.postcodes.SetField("POCZTA", slots[51]);
-                t.postcodes.Post();
+                t.PostNew(t.postcodes);
             }
             if (!t.contractors.FindKey({Value(symbol)})) {
                 const char group = slots[10].empty() ? ' ' : slots[10][0];
@@ -339,7 +362,7 @@ SuiteImportResult RunSuiteImport(const std::string& path, WorkingContext& c) {
                         t.chart.SetField("STANMA", 0.0);
                         t.chart.SetField("GRP", "00");
                         t.chart.SetField("Nrmaski", 0);
-                        t.chart.Post();
+                        t.PostNew(t.chart);
                     }
                 }
                 t.contractors.Append();
@@ -360,7 +383,7 @@ SuiteImportResult RunSuiteImport(const std::string& path, WorkingContext& c) {
                 if (accountField) t.contractors.SetField(accountField, account);
                 t.contractors.SetField("TYPTRANS", 0);
                 t.contractors.SetField("TYPTRANZ", 0);
-                t.contractors.Post();
+                t.PostNew(t.contractors);
             }
             const bool known = t.reg.FindKey({Value(number15)});
             if (known && !SameDocument(t.reg, symbol, *date, amounts))
@@ -384,7 +407,7 @@ SuiteImportResult RunSuiteImport(const std::string& path, WorkingContext& c) {
                 for (std::size_t k = 0; k < 10; ++k) t.reg.SetField(kAmountColumns[k], amounts[k]);
                 t.reg.SetField("DSPOZOSN", 0.0);
                 t.reg.SetField("DSPOZOSV", 0.0);
-                t.reg.Post();
+                t.PostNew(t.reg);
                 ++c.LastEntryId;
                 t.entries.Append();
                 t.entries.SetField("IDNOTY", c.LastEntryId);
@@ -393,7 +416,7 @@ SuiteImportResult RunSuiteImport(const std::string& path, WorkingContext& c) {
                 t.entries.SetField("KONTO1", "");
                 t.entries.SetField("KONTO2", "");
                 t.entries.SetField("LP", 1);
-                t.entries.Post();
+                t.PostNew(t.entries);
                 added = true;
             }
             t.Commit();

@@ -8,7 +8,9 @@
 // The file: line 1 "[UZYTKOWNIK]"; tag lines "[nn]value;" of the user block up to
 // "[KONIEC UZYTKOWNIK]" (01 the company NIP without "-", 02 the year); then one
 // block per document "[NOWY]" ... "[KONIEC NOWY]"; "[KONIEC]" ends the file.
-// Each block is written as one unit: a block that fails leaves none of its rows.
+// Each block is written as one unit of the year's write journal: a block that
+// fails, or a stop at any moment, leaves none of its rows (an interrupted unit is
+// put back when the year is opened next).
 #include <array>
 #include <optional>
 #include <string>

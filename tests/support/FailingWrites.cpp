@@ -23,6 +23,7 @@ struct State {
     std::string folder;  // with a trailing '/'
     int failAt = 0;
     qz::test::WriteFault fault = qz::test::WriteFault::IoErrorOnce;
+    qz::test::CountedCalls counted = qz::test::CountedCalls::All;
     int calls = 0;
     bool fired = false;
 };
@@ -60,13 +61,23 @@ std::string PathOfFd(int fd) {
     return std::string(buf, std::size_t(n));
 }
 
+// What a call does to the file: a write or a close, or a sync or a rename.
+enum class Call { Write, Durable };
+
 // Whether this call is one of the counted ones, and if so whether it fails; the
 // errno to fail with is returned (0: go on).
-int Judge(const std::string& path) {
+int Judge(const std::string& path, Call call) {
     if (!g_armed.load(std::memory_order_relaxed) || t_inside) return 0;
     State& s = S();
     std::lock_guard<std::mutex> g(s.lock);
-    if (!s.armed || path.compare(0, s.folder.size(), s.folder) != 0) return 0;
+    if (!s.armed) return 0;
+    if (s.counted == qz::test::CountedCalls::SyncsAndRenames) {
+        // The folder's own sync, which makes its renames and removals last, counts too.
+        if (call != Call::Durable) return 0;
+        if (path.compare(0, s.folder.size(), s.folder) != 0 && path + '/' != s.folder) return 0;
+    } else if (path.compare(0, s.folder.size(), s.folder) != 0) {
+        return 0;
+    }
     ++s.calls;
     if (s.failAt <= 0) return 0;
     if (s.calls == s.failAt) {
@@ -78,19 +89,19 @@ int Judge(const std::string& path) {
     return 0;
 }
 
-int JudgeFd(int fd) {
+int JudgeFd(int fd, Call call = Call::Write) {
     if (!g_armed.load(std::memory_order_relaxed) || t_inside) return 0;
     t_inside = true;
     const std::string path = PathOfFd(fd);
     t_inside = false;
-    return Judge(path);
+    return Judge(path, call);
 }
 
 }  // namespace
 
 namespace qz::test {
 
-FailingWrites::FailingWrites(std::string folder, int failAt, WriteFault fault) {
+FailingWrites::FailingWrites(std::string folder, int failAt, WriteFault fault, CountedCalls counted) {
     State& s = S();
     std::lock_guard<std::mutex> g(s.lock);
     // Symbolic links in the folder are resolved, as /proc gives descriptors' paths.
@@ -100,6 +111,7 @@ FailingWrites::FailingWrites(std::string folder, int failAt, WriteFault fault) {
     s.folder = folder;
     s.failAt = failAt;
     s.fault = fault;
+    s.counted = counted;
     s.calls = 0;
     s.fired = false;
     s.armed = true;
@@ -173,7 +185,7 @@ ssize_t writev(int fd, const struct iovec* iov, int cnt) {
 
 int fsync(int fd) {
     static auto real = Real<int (*)(int)>("fsync");
-    if (const int e = JudgeFd(fd)) {
+    if (const int e = JudgeFd(fd, Call::Durable)) {
         errno = e;
         return -1;
     }
@@ -182,7 +194,7 @@ int fsync(int fd) {
 
 int fdatasync(int fd) {
     static auto real = Real<int (*)(int)>("fdatasync");
-    if (const int e = JudgeFd(fd)) {
+    if (const int e = JudgeFd(fd, Call::Durable)) {
         errno = e;
         return -1;
     }
@@ -203,7 +215,7 @@ int close(int fd) {
 int rename(const char* from, const char* to) {
     static auto real = Real<int (*)(const char*, const char*)>("rename");
     if (g_armed.load(std::memory_order_relaxed)) {
-        if (const int e = Judge(Absolute(to))) {
+        if (const int e = Judge(Absolute(to), Call::Durable)) {
             errno = e;
             return -1;
         }
@@ -217,7 +229,7 @@ int rename(const char* from, const char* to) {
 int renameat2(int olddir, const char* from, int newdir, const char* to, unsigned int flags) {
     static auto real = Real<int (*)(int, const char*, int, const char*, unsigned int)>("renameat2");
     if (g_armed.load(std::memory_order_relaxed) && newdir == AT_FDCWD) {
-        if (const int e = Judge(Absolute(to))) {
+        if (const int e = Judge(Absolute(to), Call::Durable)) {
             errno = e;
             return -1;
         }
@@ -231,7 +243,7 @@ int renameat2(int olddir, const char* from, int newdir, const char* to, unsigned
 int link(const char* from, const char* to) {
     static auto real = Real<int (*)(const char*, const char*)>("link");
     if (g_armed.load(std::memory_order_relaxed)) {
-        if (const int e = Judge(Absolute(to))) {
+        if (const int e = Judge(Absolute(to), Call::Durable)) {
             errno = e;
             return -1;
         }

@@ -15,15 +15,23 @@
 //
 // A run with `failAt` 0 fails nothing and only counts: Calls() then gives the number
 // of points a test can walk through one by one.
+//
+// CountedCalls::SyncsAndRenames counts only the syncs and the renames (a link
+// counts as a rename), the folder's own sync among them: the points where what
+// lies on the disk changes for good, for walks that kill a long step between its
+// durable steps and not at each of its writes. A DiskFull fault then fails only
+// those calls from the point on.
 #include <string>
 
 namespace qz::test {
 
 enum class WriteFault { IoErrorOnce, DiskFull, Kill };
+enum class CountedCalls { All, SyncsAndRenames };
 
 class FailingWrites {
 public:
-    FailingWrites(std::string folder, int failAt, WriteFault fault = WriteFault::IoErrorOnce);
+    FailingWrites(std::string folder, int failAt, WriteFault fault = WriteFault::IoErrorOnce,
+                  CountedCalls counted = CountedCalls::All);
     ~FailingWrites();
     FailingWrites(const FailingWrites&) = delete;
     FailingWrites& operator=(const FailingWrites&) = delete;
