@@ -1,5 +1,11 @@
 #include "core/JpkFrame.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -10,6 +16,7 @@
 #include "core/SharedProcedures.h"
 #include "core/WorkingContext.h"
 #include "platform/data/ClientDataSet.h"
+#include "platform/os/DurableFile.h"
 #include "platform/os/TableText.h"
 #include "platform/os/Text.h"
 #include "platform/os/NumberText.h"
@@ -435,9 +442,17 @@ bool JpkFileStream::Open() {
     failed_ = false;
     refusal_.clear();
     bytes_ = 0;
-    file_ = std::fopen(StagedPath().c_str(), "wb");
-    if (!file_) return false;
+    // Beside the file the name leads to, made with that file's mode.
+    side_ = qz::os::SidePathFor(path_);
+    const int fd = qz::os::CreateSideFile(side_, path_);
+    if (fd < 0) return false;
     staged_ = true;
+    file_ = ::fdopen(fd, "wb");
+    if (!file_) {
+        ::close(fd);
+        Discard();
+        return false;
+    }
     buffer_.reserve(kStreamBuffer + 4096);
     return true;
 }
@@ -501,8 +516,6 @@ void JpkFileStream::Discard() {
 }
 
 std::string PlaceJpkFiles(const std::vector<JpkFileStream*>& files) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
     auto discardAll = [&] {
         for (auto* f : files) f->Discard();
     };
@@ -513,42 +526,51 @@ std::string PlaceJpkFiles(const std::vector<JpkFileStream*>& files) {
             return why;
         }
     }
+    // The files the names lead to: a name that is a symbolic link stays one, and the
+    // file it leads to takes the new content.
+    std::vector<std::string> targets(files.size());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (!qz::os::FileBehindName(files[i]->Path(), &targets[i])) {
+            const std::string why = std::strerror(errno);
+            discardAll();
+            return "Nie można zapisać pliku " + files[i]->Path() + " (" + why + ")";
+        }
+    }
     // The old files moved aside, the new ones put in place; any failure puts the
     // old ones back.
-    std::vector<bool> hadOld(files.size(), false);
+    std::vector<std::string> aside(files.size());
     std::size_t placed = 0;
     auto rollBack = [&] {
-        std::error_code e2;
-        for (std::size_t i = 0; i < placed; ++i) fs::remove(files[i]->Path(), e2);
+        for (std::size_t i = 0; i < placed; ++i) ::unlink(targets[i].c_str());
         for (std::size_t i = 0; i < files.size(); ++i)
-            if (hadOld[i]) fs::rename(files[i]->Path() + ".old~", files[i]->Path(), e2);
-        for (std::size_t i = 0; i < placed; ++i) files[i]->staged_ = false;  // already removed above
+            if (!aside[i].empty()) ::rename(aside[i].c_str(), targets[i].c_str());
         discardAll();
     };
     for (std::size_t i = 0; i < files.size(); ++i) {
-        const std::string& path = files[i]->Path();
-        if (!fs::exists(path, ec)) continue;
-        fs::rename(path, path + ".old~", ec);
-        if (ec) {
-            const std::string why = ec.message();
+        struct stat st {};
+        if (::lstat(targets[i].c_str(), &st) != 0) continue;
+        const std::string side = qz::os::SidePathFor(targets[i]);
+        if (::rename(targets[i].c_str(), side.c_str()) != 0) {
+            const std::string why = std::strerror(errno);
             rollBack();
-            return "Nie można zastąpić pliku " + path + " (" + why + ")";
+            return "Nie można zastąpić pliku " + files[i]->Path() + " (" + why + ")";
         }
-        hadOld[i] = true;
+        aside[i] = side;
     }
     for (; placed < files.size(); ++placed) {
         JpkFileStream& f = *files[placed];
-        fs::rename(f.StagedPath(), f.Path(), ec);
-        if (ec) {
-            const std::string why = ec.message();
+        // The staged file was made with the old file's mode (which is aside now).
+        std::string why;
+        if (!qz::os::PlaceSideFile(f.StagedPath(), targets[placed], qz::os::Placing::Replace, &why)) {
+            // A failed sync of the folder after the rename leaves the file in place.
+            if (::access(f.StagedPath().c_str(), F_OK) != 0 && ::access(targets[placed].c_str(), F_OK) == 0) ++placed;
             rollBack();
             return "Nie można zapisać pliku " + f.Path() + " (" + why + ")";
         }
+        f.staged_ = false;
     }
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        files[i]->staged_ = false;
-        if (hadOld[i]) fs::remove(files[i]->Path() + ".old~", ec);
-    }
+    for (std::size_t i = 0; i < files.size(); ++i)
+        if (!aside[i].empty()) ::unlink(aside[i].c_str());
     return {};
 }
 

@@ -163,8 +163,8 @@ std::string JpkCreatedCaption(JpkFormKind kind);
 std::string JpkCreatedText(const std::string& folder, const std::string& fileName);
 
 // ---- Writing a run's files ------------------------------------------------------------
-// One file of a run written as the run produces it, under a name beside its
-// target (the target + ".new~"), through a small buffer: a year's file never sits
+// One file of a run written as the run produces it, under a hidden name beside its
+// target (os::SidePathFor) and with the target's mode, through a small buffer: a year's file never sits
 // whole in memory. PlaceJpkFiles puts the run's files in place together; a file
 // not placed is removed when its stream goes, and the target stays as it was.
 class JpkFileStream {
@@ -196,12 +196,14 @@ public:
     void Discard();
 
     const std::string& Path() const { return path_; }
-    std::string StagedPath() const { return path_ + ".new~"; }
+    // The file written while the run goes on: beside the file the name leads to.
+    const std::string& StagedPath() const { return side_; }
     std::uint64_t Bytes() const { return bytes_; }  // written so far, in the file's encoding
 
 private:
     void Flush();
     std::string path_;
+    std::string side_;
     qz::os::Encoding encoding_;
     std::FILE* file_ = nullptr;
     std::string buffer_;
@@ -215,8 +217,9 @@ private:
 };
 // Puts finished streams in place, all or none: the old files are moved aside, the
 // new ones renamed into place; when any step fails the old files are put back and
-// the staged files removed. Returns "" on success, or the failure's text naming
-// the file.
+// the staged files removed. A name that is a symbolic link stays one: the file it
+// leads to takes the new content. Returns "" on success, or the failure's text
+// naming the file.
 std::string PlaceJpkFiles(const std::vector<JpkFileStream*>& files);
 
 struct JpkOutputFile {

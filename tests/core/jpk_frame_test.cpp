@@ -13,6 +13,7 @@
 #include "platform/os/TextFile.h"
 #include "support/Schemas.h"
 #include "support/ScriptedUi.h"
+#include "support/SavedFiles.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -252,7 +253,7 @@ TEST(JpkFrame, StreamedFilesAppearOnlyWhenPlaced) {
         EXPECT_GT(std::filesystem::file_size(s.StagedPath()), 0u);  // written while the run goes on
     }
     EXPECT_EQ(*qz::os::ReadTextFile(a, qz::os::Encoding::Utf8), "old\r\n");
-    EXPECT_FALSE(std::filesystem::exists(a + ".new~"));
+    EXPECT_EQ(qz::test::LeftBeside(tmp.Path(), "a.csv"), std::vector<std::string>{});
 
     JpkFileStream s(a, qz::os::Encoding::Cp1250);
     ASSERT_TRUE(s.Open());
@@ -273,6 +274,51 @@ TEST(JpkFrame, StreamedFilesAppearOnlyWhenPlaced) {
         ++entries;
     }
     EXPECT_EQ(entries, 1);
+}
+
+// The files of a run saved over older ones, through the whole-text writer and
+// through streams: a private file stays private, a symbolic link stays one and its
+// file takes the new content; both files of a run alike.
+TEST(JpkFrame, FilesSavedOverOthersKeepTheirModeAndLinks) {
+    const std::string xml = "<JPK>zażółć</JPK>\r\n", csv = "KodFormularza;zażółć\r\n";
+    const auto holds = [](const std::string& text, qz::os::Encoding e) {
+        return [text, e](const std::string& path) {
+            const auto read = qz::os::ReadTextFile(path, e);
+            return read && *read == text;
+        };
+    };
+    qz::test::TempFolder other;
+    const std::string companion = other.Str() + "/JPK_VAT.csv";
+    const struct {
+        const char* name;
+        qz::test::SavedFile file;
+    } roads[] = {
+        {"JPK_MAG.xml",
+         {[&](const std::string& path) { return WriteJpkFiles({{path, xml}}).empty(); },
+          holds(xml, qz::os::Encoding::Utf8)}},
+        // The first file of a run of two, the second beside it elsewhere.
+        {"JPK_VAT.xml",
+         {[&](const std::string& path) {
+              return WriteJpkFiles({{path, xml}, {companion, csv, qz::os::Encoding::Cp1250}}).empty();
+          },
+          holds(xml, qz::os::Encoding::Utf8)}},
+        // The second file of a run, streamed.
+        {"JPK_KR.csv",
+         {[&](const std::string& path) {
+              JpkFileStream first(companion, qz::os::Encoding::Cp1250), second(path, qz::os::Encoding::Cp1250);
+              if (!first.Open() || !second.Open()) return false;
+              first.Write(csv);
+              second.Write(csv);
+              return first.Finish() && second.Finish() && PlaceJpkFiles({&first, &second}).empty();
+          },
+          holds(csv, qz::os::Encoding::Cp1250)}},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        qz::test::TempFolder tmp;
+        qz::test::ExpectModeOwnerAndLinkKept(tmp.Path(), road.name, road.file);
+    }
+    EXPECT_EQ(qz::test::LeftBeside(other.Path(), "JPK_VAT.csv"), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <fstream>
 #include <sstream>
 
 #include "support/FailingWrites.h"
 #include "support/FileSizeLimit.h"
+#include "support/TempFolder.h"
 
 namespace qz::test {
 
@@ -104,6 +108,86 @@ void ExpectRefusedWhereNoFileCanBe(const fs::path& folder, const std::string& ex
         EXPECT_EQ(LeftBeside(folder, {}), before);
     }
     fs::remove(folder / "plik");
+}
+
+void ExpectModeOwnerAndLinkKept(const fs::path& folder, const std::string& name, const SavedFile& file) {
+    const fs::path path = folder / name;
+    const bool root = ::geteuid() == 0;
+    auto mode = [](const fs::path& p) {
+        struct stat st {};
+        return ::lstat(p.c_str(), &st) == 0 ? st.st_mode : 0u;
+    };
+    for (const mode_t older : {mode_t(0600), mode_t(0664)}) {
+        SCOPED_TRACE(testing::Message() << "an older file of mode 0" << std::oct << older);
+        fs::remove(path);
+        std::ofstream(path, std::ios::binary) << kOlder;
+        ASSERT_EQ(::chmod(path.c_str(), older), 0);
+        if (root) ASSERT_EQ(::chown(path.c_str(), 4242, 4243), 0);
+        EXPECT_TRUE(file.write(path.string()));
+        EXPECT_TRUE(file.whole(path.string()));
+        struct stat st {};
+        ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_mode & 07777, older);
+        if (root) {
+            EXPECT_EQ(st.st_uid, 4242u);
+            EXPECT_EQ(st.st_gid, 4243u);
+        }
+        EXPECT_EQ(LeftBeside(folder, name), std::vector<std::string>{}) << "left beside the file";
+    }
+    {
+        SCOPED_TRACE("no older file");
+        fs::remove(path);
+        const mode_t mask = ::umask(022);
+        ::umask(mask);
+        EXPECT_TRUE(file.write(path.string()));
+        EXPECT_TRUE(file.whole(path.string()));
+        EXPECT_EQ(mode(path) & 07777, 0666 & ~mask);
+    }
+    {
+        SCOPED_TRACE("a symbolic link to a file in another folder");
+        TempFolder elsewhere;
+        const fs::path target = elsewhere / "wspolny";
+        fs::remove(path);
+        std::ofstream(target, std::ios::binary) << kOlder;
+        ASSERT_EQ(::chmod(target.c_str(), 0600), 0);
+        fs::create_symlink(target, path);
+        EXPECT_TRUE(file.write(path.string()));
+        EXPECT_TRUE(fs::is_symlink(path));
+        std::error_code ec;
+        EXPECT_EQ(fs::read_symlink(path, ec), target);
+        EXPECT_TRUE(file.whole(target.string())) << "the file the link leads to holds the old content";
+        EXPECT_EQ(mode(target) & 07777, 0600u);
+        EXPECT_EQ(LeftBeside(folder, name), std::vector<std::string>{}) << "left beside the link";
+        EXPECT_EQ(LeftBeside(elsewhere.Path(), "wspolny"), std::vector<std::string>{}) << "left beside the file";
+    }
+    {
+        SCOPED_TRACE("a chain of links, the last relative and leading to no file");
+        TempFolder elsewhere;
+        fs::remove(path);
+        fs::create_symlink(elsewhere / "pierwszy", path);
+        fs::create_symlink("drugi", elsewhere / "pierwszy");
+        EXPECT_TRUE(file.write(path.string()));
+        EXPECT_TRUE(fs::is_symlink(path));
+        EXPECT_TRUE(fs::is_symlink(elsewhere / "pierwszy"));
+        EXPECT_TRUE(file.whole((elsewhere / "drugi").string()));
+        EXPECT_EQ(LeftBeside(folder, name), std::vector<std::string>{}) << "left beside the link";
+        EXPECT_EQ(LeftBeside(elsewhere.Path(), "drugi"), std::vector<std::string>{"pierwszy"});
+    }
+    {
+        SCOPED_TRACE("a loop of links");
+        TempFolder elsewhere;
+        fs::remove(path);
+        fs::create_symlink(elsewhere / "petla", path);
+        fs::create_symlink(path, elsewhere / "petla");
+        EXPECT_FALSE(file.write(path.string()));
+        EXPECT_TRUE(fs::is_symlink(path));
+        std::error_code ec;
+        EXPECT_EQ(fs::read_symlink(path, ec), elsewhere / "petla");
+        EXPECT_EQ(LeftBeside(folder, name), std::vector<std::string>{}) << "left beside the link";
+        EXPECT_EQ(LeftBeside(elsewhere.Path(), "petla"), std::vector<std::string>{});
+    }
+    fs::remove(path);
 }
 
 }  // namespace qz::test

@@ -36,6 +36,15 @@ void ExpectWholeOrKeptUnderSizeLimits(const std::filesystem::path& folder, const
 void ExpectRefusedWhereNoFileCanBe(const std::filesystem::path& folder, const std::string& extension,
                                    const SavedFile& file);
 
+// A file saved over an older one keeps what the older file had besides its
+// content: its mode (a private 0600 stays 0600, a wider one stays wide), its owner
+// and group (checked where the test runs as root, which may give them), and a
+// name that is a symbolic link stays the same link, the file it leads to (in
+// another folder, through a chain of links) taking the new content, made there when
+// it is missing. A new file has the system's default mode; a loop of links is
+// said failed. Nothing is left beside the name or the file.
+void ExpectModeOwnerAndLinkKept(const std::filesystem::path& folder, const std::string& name, const SavedFile& file);
+
 // The bytes of a file (empty when there is none).
 std::string FileBytes(const std::filesystem::path& path);
 

@@ -943,16 +943,29 @@ void ClientDataSet::WriteCopy(const std::string& path, bool withChangeLog) {
     // Write under a temporary name and rename, so that a failure never leaves a
     // half-written copy in place of the last good one. The packet goes out in
     // chunks of about a megabyte as it is formatted.
-    std::string tmp = path + ".tmp";
     // A read-only copy (shipped or archived data) is never replaced.
-    if (const std::string existing = FindFileNoCase(path);
-        ::faccessat(AT_FDCWD, existing.c_str(), F_OK, AT_EACCESS) == 0 && ::faccessat(AT_FDCWD, existing.c_str(), W_OK, AT_EACCESS) != 0)
+    const std::string existing = FindFileNoCase(path);
+    if (::faccessat(AT_FDCWD, existing.c_str(), F_OK, AT_EACCESS) == 0 && ::faccessat(AT_FDCWD, existing.c_str(), W_OK, AT_EACCESS) != 0)
         throw DataSetError("Cannot write file \"" + path + "\": the file is read-only");
     // A copy that already holds exactly these rows stays as it is.
     const auto fingerprint = CopyFingerprint(*store_, withChangeLog);
     if (fingerprint && CopyIsCurrent(path, *fingerprint)) return;
-    std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(tmp.c_str(), "wb"), &std::fclose);
-    if (!f) throw DataSetError("Cannot create file \"" + path + "\"");
+    // A name that is a symbolic link stays one: the file it leads to takes the copy.
+    // The new file is made beside that file, with its mode, owner and group.
+    std::string target;
+    if (!qz::os::FileBehindName(path, &target))
+        throw DataSetError("Cannot write file \"" + path + "\": " + std::strerror(errno));
+    const std::string tmp = target + ".tmp";
+    ::unlink(tmp.c_str());
+    const int fd = qz::os::CreateSideFile(tmp, existing);
+    std::unique_ptr<FILE, int (*)(FILE*)> f(fd < 0 ? nullptr : ::fdopen(fd, "wb"), &std::fclose);
+    if (!f) {
+        if (fd >= 0) {
+            ::close(fd);
+            ::unlink(tmp.c_str());
+        }
+        throw DataSetError("Cannot create file \"" + path + "\"");
+    }
     std::setvbuf(f.get(), nullptr, _IONBF, 0);  // chunks are written whole: no second buffer
     bool ok = true;
     std::string chunk;
@@ -990,15 +1003,14 @@ void ClientDataSet::WriteCopy(const std::string& path, bool withChangeLog) {
         throw DataSetError("Cannot write file \"" + path + "\": " + why);
     }
     // An existing copy named in another letter case is replaced, not kept beside.
-    std::string existing = FindFileNoCase(path);
-    if (existing != path) std::remove(existing.c_str());
-    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+    if (const std::string other = FindFileNoCase(path); other != path) std::remove(other.c_str());
+    if (std::rename(tmp.c_str(), target.c_str()) != 0) {
         why = std::strerror(errno);
         std::remove(tmp.c_str());
         throw DataSetError("Cannot write file \"" + path + "\": " + why);
     }
     // The new name lasts only once the folder is on the disk too.
-    if (!qz::os::SyncFolderOf(path)) throw DataSetError("Cannot write file \"" + path + "\": " + std::strerror(errno));
+    if (!qz::os::SyncFolderOf(target)) throw DataSetError("Cannot write file \"" + path + "\": " + std::strerror(errno));
 }
 
 void ClientDataSet::LoadFromFile(const std::string& path) {

@@ -38,11 +38,15 @@ private:
     std::string path_;
 };
 
-// Removes the hidden folders a build of `fileName` in `folder` left when its run
+// Removes the hidden folders a build of the table named `near` left when its run
 // ended half-way (a crash, a power cut). Only those untouched for an hour go: a
 // younger one may be another copy's build still running.
-void RemoveStaleSideFolders(const std::string& folder, const std::string& fileName) {
-    const std::string head = "." + fileName + ".", tail = ".qzside";
+void RemoveStaleSideFolders(const std::string& near) {
+    // They lie where SidePathFor makes them: beside the file the name leads to.
+    std::string file;
+    if (!os::FileBehindName(near, &file)) return;
+    const std::string folder = fs::path(file).parent_path().string();
+    const std::string head = "." + fs::path(file).filename().string() + ".", tail = ".qzside";
     const auto limit = fs::file_time_type::clock::now() - std::chrono::hours(1);
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
@@ -59,8 +63,9 @@ void RemoveStaleSideFolders(const std::string& folder, const std::string& fileNa
 
 bool BuildTableAsideIn(const std::string& folder, const TableDef& def,
                        const std::function<std::int64_t(const std::string& sideFolder)>& fill) {
-    RemoveStaleSideFolders(folder, def.fileName);
-    const SideFolder side((fs::path(folder) / def.fileName).string());
+    const std::string near = (fs::path(folder) / def.fileName).string();
+    RemoveStaleSideFolders(near);
+    const SideFolder side(near);
     Table::Create(side.Path(), def);
     const std::int64_t rows = fill(side.Path());
     try {

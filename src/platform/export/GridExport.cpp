@@ -8,8 +8,12 @@
 
 #include <xlsxwriter.h>
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -181,9 +185,17 @@ bool WriteXlsx(const GridTable& table, const std::string& path, const std::strin
     const os::CNumbersInThread pointNumbers;
     // Written beside the destination, checked whole, then put in its place: the
     // older file stays as it was until the new one is complete.
+    // The side file is made here, with the mode of the file it replaces, before the
+    // library writes into it.
     const std::string side = os::SidePathFor(path);
+    const int fd = os::CreateSideFile(side, path);
+    if (fd < 0) return Fail(error, "cannot write " + path + ": " + std::strerror(errno));
+    (void)::close(fd);  // empty yet: nothing of it is lost
     lxw_workbook* wb = workbook_new(side.c_str());
-    if (!wb) return Fail(error, "cannot create " + path);
+    if (!wb) {
+        std::remove(side.c_str());
+        return Fail(error, "cannot create " + path);
+    }
     // Sheet names: at most 31 characters, none of []:*?/\ .
     std::string name = sheetName.empty() ? std::string("Arkusz1") : sheetName;
     for (char& c : name)

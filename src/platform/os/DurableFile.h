@@ -5,16 +5,41 @@
 // new one whole, never an empty or cut one: the new content is written beside
 // the file, synced to the disk, renamed over the file, and the folder synced so
 // that the new name itself lasts.
+//
+// The new file takes what the old one had besides its content: its mode, owner
+// and group (a file kept private stays private), and, when the name is a symbolic
+// link, the link stays and the file it leads to takes the new content.
 #include <functional>
 #include <string>
 #include <string_view>
 
 namespace qz::os {
 
-// A path beside `path`, in its folder, for the file that is to take its place: a
-// hidden name with a random part and an ending no user file takes, so that writing
-// it never touches another file. The name is not reserved: create it exclusively.
+// The file that a write to `path` replaces: `path` itself, or, while `path` is a
+// symbolic link, the file the link leads to (through every link of a chain, a
+// relative link read from its own folder), whether that file exists or not. Only
+// the name itself is followed: the folders on the way stay as they are named.
+// False, with errno set (ELOOP for a chain that never ends), when it cannot be told.
+bool FileBehindName(const std::string& path, std::string* file);
+
+// A path beside the file that `path` names (FileBehindName), in its folder, for the
+// file that is to take its place: a hidden name with a random part and an ending no
+// user file takes, so that writing it never touches another file. The name is not
+// reserved: create it exclusively (CreateSideFile).
 std::string SidePathFor(const std::string& path);
+
+// Gives the open file `fd` what the file at `path` (followed through its links) has
+// besides its content: its owner and group where the system lets this process give
+// them, then its mode. Nothing when there is no such file; a file system that keeps
+// no modes, or an owner this process may not give, is no failure: the new file is
+// still written, with what the system gives it.
+void KeepModeOf(int fd, const std::string& path);
+
+// Creates the side file `side` for `path` exclusively, open for writing: with the
+// mode, owner and group of the file it is to replace (KeepModeOf) before anything is
+// written into it, or, when there is none, as the system's defaults give. The
+// descriptor, or -1 with errno set.
+int CreateSideFile(const std::string& side, const std::string& path);
 
 // How a finished side file takes its name.
 enum class Placing {
@@ -23,7 +48,10 @@ enum class Placing {
 };
 
 // Puts the finished side file `side` (closed, its content complete) in place of
-// `path`: syncs it, renames it to `path` as `how` says, then syncs the folder. On a
+// `path`: gives it the mode, owner and group of the file it replaces (KeepModeOf),
+// syncs it, renames it as `how` says over the file that `path` names (when `path`
+// is a symbolic link, over the file it leads to: the link stays), then syncs that
+// file's folder. `side` lies in the same file system (SidePathFor). On a
 // failure before the rename the side file is removed and `path` is left as it was;
 // false, with errno set and the system's reason in `why` when given. A failed sync of
 // the folder after the rename is reported too (the new file then stands in place).

@@ -291,6 +291,28 @@ TEST(GridExportOnAFailingDisk, XlsxIsReadBackWholeOrTheOlderFileStays) {
     qz::test::ExpectRefusedWhereNoFileCanBe(tmp.Path(), ".xlsx", file);
 }
 
+// Each grid export saved over an older file: a private file stays private, a
+// symbolic link stays one and its file takes the new workbook or table.
+TEST(GridExport, AFileSavedOverAnotherKeepsItsModeAndLink) {
+    const GridTable t = ManyRows(50);
+    ExportOptions quiet;
+    quiet.openAfter = false;
+    for (const std::string ext : {".xlsx", ".xls", ".csv"}) {
+        SCOPED_TRACE(ext);
+        qz::test::TempFolder tmp, ref;
+        const GridFormat format = FormatForPath(ext);
+        ASSERT_TRUE(ExportGrid(t, (ref / ("r" + ext)).string(), format, quiet));
+        const std::string expected = ext == ".xlsx" ? ReadXlsx(ref / ("r" + ext)) : ReadFile(ref / ("r" + ext));
+        const qz::test::SavedFile file{[&](const std::string& path) { return ExportGrid(t, path, format, quiet); },
+                                       [&](const std::string& path) {
+                                           if (ext != ".xlsx") return ReadFile(path) == expected;
+                                           return qz::test::FileBytes(path).starts_with("PK") &&
+                                                  ReadXlsx(path) == expected;
+                                       }};
+        qz::test::ExpectModeOwnerAndLinkKept(tmp.Path(), "REJESTRY" + ext, file);
+    }
+}
+
 // The read-back of a written workbook: whole, it passes; cut anywhere, or with a
 // piece lost anywhere, it does not.
 TEST(GridExport, AWorkbookCutOrDamagedAnywhereIsNotTakenForWhole) {

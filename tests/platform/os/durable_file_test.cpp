@@ -15,6 +15,7 @@
 #include "platform/os/TextFile.h"
 #include "support/FailingWrites.h"
 #include "support/FileSizeLimit.h"
+#include "support/SavedFiles.h"
 #include "support/SyncRecorder.h"
 #include "support/TempFolder.h"
 
@@ -151,6 +152,55 @@ TEST(DurableFile, ASideFileTakesAFreeNameOnlyWhenAskedTo) {
     EXPECT_EQ(errno, EEXIST);
     EXPECT_EQ(ReadAll(path), "nowa");
     EXPECT_EQ(Files(dir.Path()), std::vector<std::string>{"Lista.db"});
+}
+
+// A file written over another keeps that file's mode, owner and group, and a name
+// that is a symbolic link stays one, on every road: the durable writer (the tax
+// files, the e-report, the printouts' PDF and CSV), a side file its caller wrote
+// itself and placed, and a data packet's copy.
+TEST(DurableFile, AFileWrittenOverAnotherKeepsItsModeOwnerAndLink) {
+    const std::string text = "Zapis 2019: 1 234,50 zł\n";
+    const auto holds = [&](const std::string& p) { return ReadAll(p) == text; };
+    struct Road {
+        const char* name;
+        qz::test::SavedFile file;
+    } roads[] = {
+        {"WriteFileDurably", {[&](const std::string& p) { return qz::os::WriteFileDurably(p, text); }, holds}},
+        {"SidePathFor and PlaceSideFile",
+         {[&](const std::string& p) {
+              const std::string side = qz::os::SidePathFor(p);
+              std::ofstream(side, std::ios::binary) << text;
+              return qz::os::PlaceSideFile(side, p);
+          },
+          holds}},
+        {"ClientDataSet::SaveToFile",
+         {[&](const std::string& p) {
+              qz::data::ClientDataSet ds("cdsBZ");
+              ds.AddField("Konto", qz::data::DataType::String, 20);
+              ds.CreateDataSet();
+              ds.AppendRecord({qz::db::Value("201-02")});
+              try {
+                  ds.SaveToFile(p);
+              } catch (const std::exception&) {
+                  return false;
+              }
+              return true;
+          },
+          [](const std::string& p) {
+              qz::data::ClientDataSet ds("cdsBZ");
+              try {
+                  ds.LoadFromFile(p);
+              } catch (const std::exception&) {
+                  return false;
+              }
+              return ds.RecordCount() == 1 && ds.FieldByName("Konto").AsString() == "201-02";
+          }}},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        qz::test::TempFolder dir;
+        qz::test::ExpectModeOwnerAndLinkKept(dir.Path(), "BZ_2019.XML", road.file);
+    }
 }
 
 }  // namespace

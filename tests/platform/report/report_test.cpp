@@ -618,6 +618,39 @@ TEST(ReportOutputOnAFailingDisk, PdfCsvAndPrintingToAFileAreWholeOrTheOlderFileS
     EXPECT_FALSE(PrintAsChosen(doc, printer));
 }
 
+// The preview's PDF and CSV, and printing to a PDF file, saved over an older file:
+// a private file stays private, a symbolic link stays one and its file takes the
+// new content.
+TEST(ReportOutput, AFileSavedOverAnotherKeepsItsModeAndLink) {
+    qz::test::TempFolder tmp;
+    Journal j;
+    const Document doc = LayOut(JournalTemplate(), j.Sources(), Values());
+    const std::string csvBytes = CsvBytes(doc);
+    const struct {
+        const char* name;
+        qz::test::SavedFile file;
+    } roads[] = {
+        {"DZIENNIK.pdf",
+         {[&](const std::string& path) { return WritePdf(doc, path); },
+          [](const std::string& path) { return PdfReadsToTheEnd(path, 2); }}},
+        {"dziennik.csv",
+         {[&](const std::string& path) { return WriteCsv(doc, path); },
+          [&](const std::string& path) { return ReadFile(path) == csvBytes; }}},
+        {"wydruk.pdf",
+         {[&](const std::string& path) {
+              QPrinter printer(QPrinter::HighResolution);
+              printer.setOutputFormat(QPrinter::PdfFormat);
+              printer.setOutputFileName(QString::fromStdString(path));
+              return PrintDocument(doc, printer, 2, 2);
+          },
+          [](const std::string& path) { return PdfReadsToTheEnd(path, 1); }}},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        qz::test::ExpectModeOwnerAndLinkKept(tmp.Path(), road.name, road.file);
+    }
+}
+
 TEST(ReportOutput, PreviewPagesZoomsAndExports) {
     qz::test::TempFolder tmp;
     Journal j;
