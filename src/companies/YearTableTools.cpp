@@ -1,6 +1,7 @@
 #include "companies/YearTableTools.h"
 
 #include "core/MainTools.h"
+#include "core/Startup.h"
 #include "core/Tables.h"
 #include "core/WorkingContext.h"
 #include "platform/os/Paths.h"
@@ -68,6 +69,9 @@ std::function<void(const std::string&, int)>& TOBrqidxH::TestRowHook() {
 void TOBrqidxH::FormCreate() {
     auto& c = qz::core::Ctx();
     if (c.ListCaller != 0) return;
+    // The tables are written anew over the files: never under another program
+    // working in the company.
+    if (!qz::core::CompanyLockHeldHere(qz::core::LockFilePath(c.CompanyDataPath), c.CurrentCompanySymbol)) return;
     qz::shared::ReindexYear(BookkeepingYearTools(), c, qz::core::YearFolderOf(c), TestRowHook());
 }
 

@@ -21,7 +21,9 @@ qz::shared::RebuildPlan BookkeepingArchivePlan(const std::string& archiveFolder,
 // The emergency reindex of the working context's year: works only while
 // ListCaller is 0; sets DataEngineFailed when a table cannot be created, and
 // NextDocumentLp and DocumentCount when a placeholder header was added. An
-// error the steps do not handle ends it with the standard error box.
+// error the steps do not handle ends it with the standard error box. A company
+// whose lock this program does not hold is refused with the lock's warning and
+// nothing is written.
 class TOBrqidxH {
 public:
     TOBrqidxH() { FormCreate(); }

@@ -35,6 +35,7 @@ const char* const kYearDataCommands[14] = {
     "RibBtnRozrachunki",   "RibBtnSubItemWydruki",    "RibBtnSubItemSzablony",
     "RenumeracjaLpdziennika", "LargeBtnNarzArchiwum", "dxBarLargeButtonOpcjeZamknijRok",
     "Imp2FAKT", "dxBarLargeButtonOpcjeJPK_SprzZak"};  // Imp2FAKT: the suite import
+const char* const kReindexCommand = "Awaryjneindeks";
 
 namespace {
 
@@ -784,6 +785,10 @@ bool TakeCompanyLock(MainWindowPort& w) {
     }
     c.CompanyLocked = !taken;
     LockRefused() = !taken;
+    // The emergency reindex goes with the lock, not with the year's state: it is
+    // the way out of a year whose tables failed, and never runs on a company
+    // another program works in.
+    w.SetCommandEnabled(kReindexCommand, taken);
     if (taken) return true;
     if (failure.empty())
         ShowWarning(CompanyLockedCaption(c.CurrentCompanySymbol), CompanyLockedText(c.CurrentCompanySymbol, false));

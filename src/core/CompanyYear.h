@@ -59,8 +59,8 @@ void OpenCompanyYearData(MainWindowPort& window);
 // Takes the lock of the working context's company before anything of it is read
 // or written. When another running program holds it, the operator is told, the
 // year stays closed (DataEngineFailed, MainTablesFailed and CompanyLocked set, the
-// document commands disabled) and false is returned; the company change stays
-// available.
+// document commands and the reindex disabled) and false is returned; the company
+// change stays available. A lock taken enables the reindex.
 bool TakeCompanyLock(MainWindowPort& window);
 // True when the year stands closed because its company's lock was refused: the
 // company change is then the way on.
@@ -166,5 +166,8 @@ void WriteYearListCounters(const std::string& commonFolder, const char* listFile
 
 // The commands disabled while the year's main tables have failed.
 extern const char* const kYearDataCommands[14];
+// The emergency reindex: enabled exactly while this program holds the company's
+// lock (TakeCompanyLock sets it), whatever state the year's tables are in.
+extern const char* const kReindexCommand;
 
 }  // namespace qz::core

@@ -119,6 +119,11 @@ CompanyChange ChangeCompanyCommand(MainWindowPort& window) {
 ReindexOutcome EmergencyReindex(MainWindowPort& window) {
     if (!Launch().HasEmergencyReindex()) return ReindexOutcome::NotAvailable;
     WorkingContext& c = Ctx();
+    // The rebuild replaces the year's table files: a company whose lock this
+    // program does not hold is worked in elsewhere, and its year is not closed
+    // here either (nothing of it is open).
+    if (!CompanyLockHeldHere(LockFilePath(c.CompanyDataPath), c.CurrentCompanySymbol))
+        return ReindexOutcome::Refused;
     ShowWarning("Uwaga !", MessageLines({"Przed wykonaniem procedury, zaleca się wykonanie",
                                          "kopii wszystkich zbiorów z katalogu rocznego firmy.",
                                          "O ile to możliwe,(w zależności od rodzaju awarii)",

@@ -35,13 +35,16 @@ CompanyChange ChangeCompanyCommand(MainWindowPort& window);
 
 enum class ReindexOutcome {
     NotAvailable,  // the program has no reindex form: nothing done
+    Refused,       // this program does not hold the company's lock: the lock's
+                   // warning, nothing asked, written or reopened
     Declined,      // the operator said No: the year is reopened all the same
     Reindexed,     // the form ran and the year was reopened
     CopyFailed,    // the year's current copies could not be written first: reported,
                    // nothing rebuilt, the year reopened
     EndProgram,    // a critical failure remains: the program must end
 };
-// AwaryjneindeksClick. Before the rebuild the open year's XML copies of the
+// AwaryjneindeksClick; only on a company whose lock this program holds (a year
+// that failed to open included). Before the rebuild the open year's XML copies of the
 // four main tables are written from what the program holds, so that a damaged
 // table falls back on rows no older than those.
 ReindexOutcome EmergencyReindex(MainWindowPort& window);

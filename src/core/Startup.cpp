@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -210,6 +211,20 @@ void CompanyLock::Release(const std::string& lockPath) {
 
 bool CompanyLock::Holding() { return TheLock().fd >= 0; }
 std::string CompanyLock::HeldPath() { return TheLock().path; }
+
+bool CompanyLock::Holds(const std::string& lockPath) {
+    const HeldLock& h = TheLock();
+    if (h.fd < 0) return false;
+    struct stat held {}, named {};
+    if (::fstat(h.fd, &held) != 0 || ::stat(lockPath.c_str(), &named) != 0) return false;
+    return held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
+bool CompanyLockHeldHere(const std::string& lockPath, const std::string& symbol) {
+    if (CompanyLock::Holds(lockPath)) return true;
+    ShowWarning(CompanyLockedCaption(symbol), CompanyLockedText(symbol, false));
+    return false;
+}
 
 // --- Start file -----------------------------------------------------------------------------
 

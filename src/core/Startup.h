@@ -88,7 +88,15 @@ public:
     static void Release(const std::string& lockPath);
     static bool Holding();
     static std::string HeldPath();
+    // True while this program holds the lock of that very file (the same file on
+    // disk, whatever the spelling of its path).
+    static bool Holds(const std::string& lockPath);
 };
+// True when this program holds the company's lock; otherwise the lock's warning
+// for `symbol` is shown and false returned. Whatever rewrites a company's tables
+// asks this first: a company another program works in (or one whose lock this
+// program could not take) is left as it is.
+bool CompanyLockHeldHere(const std::string& lockPath, const std::string& symbol);
 
 // --- Start file -------------------------------------------------------------------------
 inline constexpr const char* kStartFileName = "Start_firmyQZ.XML";

@@ -28,6 +28,7 @@
 #include "warehouse/MagMainWindow.h"
 #include "warehouse/MagTyp.h"
 #include "warehouse/MagYearTools.h"
+#include "warehouse/WarehouseYear.h"
 
 namespace qz::warehouse {
 
@@ -224,8 +225,9 @@ void InstallWarehouseTools(TfrmMain& window) {
         }
         showDocuments();
     });
-    // The reindex is the way out of a year whose tables failed: it stays enabled.
-    if (reindex) reindex->setEnabled(true);
+    // The reindex is the way out of a year whose tables failed: it is enabled
+    // whenever this program holds the warehouse's lock, and only then.
+    if (reindex) reindex->setEnabled(WarehouseLockHeld());
     window.SetCommandCaption("LargeBtnNarzArchiwum", "Arc&hiwum głównych baz danych");
     add("LargeBtnNarzArchiwum", [&window, showDocuments] {
         LargeBtnNarzArchiwumClick(window);

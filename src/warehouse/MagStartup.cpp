@@ -299,6 +299,15 @@ bool WybrZmianauytkownika1Click(MainWindowPort& window) {
     c.YearFolderSuffix = ".MRQ";
     c.DataEngineFailed = false;
     MakeCompanyFolders();
+    // The lock before the period dialog and the year preparation, which rebuilds
+    // tables of the year: nothing of a warehouse another program holds is written
+    // (it may have taken it since the check above, or hold the one reopened here).
+    if (!TakeWarehouseLock(window)) {
+        window.SetWindowCaption(WarehouseWindowCaption());
+        window.ShowCompanyLabels();
+        c.DataEventsEnabled = true;
+        return false;
+    }
 
     c.DataEventsEnabled = false;
     PickPeriod();

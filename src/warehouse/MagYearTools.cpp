@@ -55,7 +55,18 @@ std::function<void(const std::string&, int)>& TOFaktidxM::TestRowHook() {
     return hook;
 }
 
-void TOFaktidxM::FormCreate() { qz::shared::ReindexYear(WarehouseYearTools(), Mag(), YearFolder(), TestRowHook()); }
+namespace {
+// The reindex writes the warehouse's tables anew: only under its lock, held here.
+bool LockHeldHere() {
+    const WarehouseContext& c = Mag();
+    return qz::core::CompanyLockHeldHere(WarehouseLockPath(c.CompanyDataPath), c.CurrentCompanySymbol);
+}
+}  // namespace
+
+void TOFaktidxM::FormCreate() {
+    if (!LockHeldHere()) return;
+    qz::shared::ReindexYear(WarehouseYearTools(), Mag(), YearFolder(), TestRowHook());
+}
 
 void TOidxArchM::FormCreate() {
     const WarehouseContext& c = Mag();
@@ -76,6 +87,9 @@ void ReopenWarehouseYear(qz::core::MainWindowPort& window) {
 
 void AwaryjneindeksClick(qz::core::MainWindowPort& window) {
     WarehouseContext& c = Mag();
+    // A warehouse whose lock this program does not hold is worked in elsewhere:
+    // nothing is asked, rebuilt or reopened (nothing of it is open here).
+    if (!LockHeldHere()) return;
     qz::core::ShowWarning("Uwaga !",
                           "Przed wykonaniem procedury, zaleca się wykonanie\rkopii wszystkich zbiorów z katalogu "
                           "rocznego firmy.\rO ile to możliwe,(w zależności od rodzaju awarii)\rprocedura próbuje "
@@ -85,8 +99,9 @@ void AwaryjneindeksClick(qz::core::MainWindowPort& window) {
         "Informacja ",
         "Indeksowanie zbiorów.\rWykonano kopię zbiorów w rocznym katalogu firmy. \r\rCzy chcesz wykonać "
         "indeksowanie zbiorów ?");
-    // The reindex reads the tables: whatever is pending is saved into them first.
-    SaveWarehouseYearData();
+    // The reindex reads the tables: whatever is pending is saved into them first,
+    // the lock kept for the rebuild.
+    SaveWarehouseYearData(LockAfterSave::Keep);
     if (yes) {
         // A year whose tables failed to open is reindexed all the same (that is
         // what the command is for) and judged by this run alone.
@@ -123,8 +138,9 @@ void LargeBtnNarzArchiwumClick(qz::core::MainWindowPort& window) {
     }
     if (!AskArchiveYear()) return;
     c.CatalogueOpenMode = 0;
-    // The archive copies the tables: pending changes are saved into them first.
-    SaveWarehouseYearData();
+    // The archive copies the tables: pending changes are saved into them first,
+    // the lock kept while they are copied.
+    SaveWarehouseYearData(LockAfterSave::Keep);
     TOidxArchM archive;
     ReopenWarehouseYear(window);
 }

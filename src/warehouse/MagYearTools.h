@@ -30,6 +30,8 @@ std::string WarehouseArchiveFolder();
 
 // The reindex of the working context's year: sets DataEngineFailed when a table
 // cannot be created, NextDocumentLp and DocumentCount when a header was added.
+// A warehouse whose lock this program does not hold is refused with the lock's
+// warning and nothing is written.
 class TOFaktidxM {
 public:
     TOFaktidxM() { FormCreate(); }
@@ -49,7 +51,8 @@ public:
 // The main window's commands (the window is told to show the documents again).
 // "&Awaryjne indeksowanie głównych baz danych": two warnings, the reindex on
 // Yes; the year saved before and reopened after whatever the answer. Throws
-// core's EZakoncz when the reindex left the data engine failed.
+// core's EZakoncz when the reindex left the data engine failed. Without the
+// warehouse's lock only the lock's warning.
 void AwaryjneindeksClick(qz::core::MainWindowPort& window);
 // "Archiwum głównych baz danych": the question, then the year saved, archived
 // and reopened.

@@ -31,6 +31,7 @@ const char* const kWarehouseYearCommands[12] = {
     "RibBtnUsun",           "BtnKontrahenci",       "BtnTowary",
     "RibBtnSubItemWydruki", "RenumeracjaLpdziennika", "LargeBtnNarzArchiwum",
     "dxBarLargeButtonOpcjeZamknijRok", "dxBarLargeButJPK_MAG", "FAKTEksport"};
+const char* const kWarehouseReindexCommand = "Awaryjneindeks";
 
 std::string WarehouseLockPath(const std::string& companyDataPath) {
     return qz::core::LockFilePath(companyDataPath, kLockFileName);
@@ -180,30 +181,12 @@ bool OpenWarehouseYearData(MainWindowPort& w) {
     WarehouseContext& c = Mag();
     TdmMain& dm = AppDataModule();
     c.DataEngineFailed = false;
-    LockRefused() = false;
     dm.CloseYearData();
     const std::string year = YearFolder();
 
     // The lock first: a warehouse another running program holds is not opened a
     // second time (its data would be written twice).
-    bool locked = false;
-    std::string failure;
-    try {
-        qz::os::MakeFolders(CommonFolder());
-        locked = !qz::core::CompanyLock::Acquire(WarehouseLockPath(c.CompanyDataPath), c.TodayIso);
-    } catch (const std::exception& e) {
-        failure = e.what();
-    }
-    if (locked || !failure.empty()) {
-        if (failure.empty())
-            ShowWarning(qz::core::CompanyLockedCaption(c.CurrentCompanySymbol),
-                        qz::core::CompanyLockedText(c.CurrentCompanySymbol, false));
-        else
-            ShowWarning("Uwaga !", failure);
-        Failed(w);
-        LockRefused() = locked;
-        return false;
-    }
+    if (!TakeWarehouseLock(w)) return false;
 
     // The price layers are kept by every unit that stores warehouse changes.
     InstallLayerStoreRule();
@@ -319,7 +302,36 @@ bool OpenWarehouseYearData(MainWindowPort& w) {
 
 bool YearRefusedForLock() { return Mag().DataEngineFailed && LockRefused(); }
 
-void SaveWarehouseYearData() {
+bool TakeWarehouseLock(MainWindowPort& w) {
+    WarehouseContext& c = Mag();
+    bool locked = false;
+    std::string failure;
+    try {
+        qz::os::MakeFolders(CommonFolder());
+        locked = !qz::core::CompanyLock::Acquire(WarehouseLockPath(c.CompanyDataPath), c.TodayIso);
+    } catch (const std::exception& e) {
+        failure = e.what();
+    }
+    const bool taken = !locked && failure.empty();
+    LockRefused() = locked;
+    // The emergency reindex goes with the lock, not with the year's state: it is
+    // the way out of a year whose tables failed, and never runs on a warehouse
+    // another program works in.
+    w.SetCommandEnabled(kWarehouseReindexCommand, taken);
+    if (taken) return true;
+    if (failure.empty())
+        ShowWarning(qz::core::CompanyLockedCaption(c.CurrentCompanySymbol),
+                    qz::core::CompanyLockedText(c.CurrentCompanySymbol, false));
+    else
+        ShowWarning("Uwaga !", failure);
+    AppDataModule().CloseYearData();
+    Failed(w);
+    return false;
+}
+
+bool WarehouseLockHeld() { return qz::core::CompanyLock::Holds(WarehouseLockPath(Mag().CompanyDataPath)); }
+
+void SaveWarehouseYearData(LockAfterSave lock) {
     WarehouseContext& c = Mag();
     if (c.DataEngineFailed) {
         qz::core::ErrorBeep();
@@ -359,6 +371,7 @@ void SaveWarehouseYearData() {
     dm.NumerT.Close();
     CloseStockLayers();
 
+    if (lock == LockAfterSave::Keep) return;
     const std::string lockPath = WarehouseLockPath(c.CompanyDataPath);
     try {
         qz::core::CompanyLock::Write(lockPath, "CLOSE");

@@ -17,6 +17,9 @@ using qz::core::MainWindowPort;
 // The main window's commands that need the year's data; disabled when a main
 // table of the year failed to open.
 extern const char* const kWarehouseYearCommands[12];
+// The emergency reindex: enabled exactly while this program holds the
+// warehouse's lock (TakeWarehouseLock sets it), whatever state the year is in.
+extern const char* const kWarehouseReindexCommand;
 
 // The lock file of a warehouse: CompanyDataPath + "/WSPOLNY/Openmag.log".
 std::string WarehouseLockPath(const std::string& companyDataPath);
@@ -32,9 +35,20 @@ bool OpenWarehouseYearData(MainWindowPort& window);
 // True when the year stands closed because its warehouse's lock was refused: the
 // change of warehouse is then the way on.
 bool YearRefusedForLock();
+// Takes the lock of the working context's warehouse before anything of it is
+// read or written (the opening, and the year preparation before it). When
+// another running program holds it, or it cannot be made, the operator is told,
+// the year stays closed (DataEngineFailed set, the year's commands and the
+// reindex disabled) and false is returned. A lock taken enables the reindex.
+bool TakeWarehouseLock(MainWindowPort& window);
+// True while this program holds the working context's warehouse's lock.
+bool WarehouseLockHeld();
 // Applies, saves and closes the year and releases the lock; only beeps when
-// DataEngineFailed is set.
-void SaveWarehouseYearData();
+// DataEngineFailed is set. A tool that works on the saved tables and reopens the
+// year after keeps the lock meanwhile, so that no other program takes the
+// warehouse under it.
+enum class LockAfterSave { Release, Keep };
+void SaveWarehouseYearData(LockAfterSave lock = LockAfterSave::Release);
 
 // The window caption of the open warehouse year.
 std::string WarehouseWindowCaption();

@@ -4,10 +4,14 @@
 // saved onto the rebuilt tables.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -18,6 +22,7 @@
 #include "core/CompanyYear.h"
 #include "core/DataModule.h"
 #include "core/MainTools.h"
+#include "core/Startup.h"
 #include "core/Tables.h"
 #include "core/WorkingContext.h"
 #include "platform/data/ClientDataSet.h"
@@ -103,7 +108,10 @@ protected:
         c.TodayIso = "2019-12-13";
         c.OperatorCode = "07";
         c.ListCaller = 0;
+        c.CurrentCompanySymbol = "FIRMA";
         year = c.CompanyDataPath + "/2019";
+        // The program works in the company under its lock, as it does from its opening.
+        ASSERT_TRUE(qz::core::CompanyLock::Acquire(qz::core::LockFilePath(c.CompanyDataPath), c.TodayIso));
         using qz::core::TableLayout;
         qz::test::WriteTable(year, TableLayout(files::Register),
                              {RegisterRow(1, "20-03-00001", "2019-03-05"), RegisterRow(2, "20-03-00002", "2019-03-06")});
@@ -118,7 +126,10 @@ protected:
                               files::MonthCounters})
             qz::test::WriteTable(year, TableLayout(f), {});
     }
-    void TearDown() override { qz::companies::TOBrqidxH::TestRowHook() = nullptr; }
+    void TearDown() override {
+        qz::companies::TOBrqidxH::TestRowHook() = nullptr;
+        qz::core::CompanyLock::Release(qz::core::CompanyLock::HeldPath());
+    }
 
     void ExpectDone(qz::test::ScriptedMessages& m) {
         m.Expect(MessageKind::InformationOk, "Informacja",
@@ -463,6 +474,56 @@ TEST_F(YearTools, NothingReadableEndsTheRunWithTheErrorBox) {
     qz::companies::TOBrqidxH form;
     EXPECT_TRUE(fs::exists(fs::path(year) / "kopiacdsNotyRejT.xml")) << "the register before it stays rebuilt";
     EXPECT_FALSE(fs::exists(fs::path(year) / "kopiacdsKontaT.xml")) << "the steps after it are not done";
+}
+
+// What a year folder's tables are on disk: file, inode, size and last change.
+std::map<std::string, std::string> TableFiles(const std::string& folder) {
+    std::map<std::string, std::string> out;
+    for (const auto& e : fs::directory_iterator(folder)) {
+        const std::string name = e.path().filename().string();
+        if (!e.is_regular_file() || name.ends_with("-wal") || name.ends_with("-shm")) continue;
+        struct stat st {};
+        ::stat(e.path().c_str(), &st);
+        out[name] = std::to_string(st.st_ino) + "/" + std::to_string(st.st_size) + "/" +
+                    std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
+    }
+    return out;
+}
+
+// A company this program does not hold the lock of (another program works in it,
+// or the lock could not be taken) is not rebuilt: the lock's warning, nothing
+// written, and the documents the other program saves through the register it has
+// open stay in the table.
+TEST_F(YearTools, TheReindexRefusesACompanyWhoseLockItDoesNotHold) {
+    const std::string lock = qz::core::LockFilePath(qz::core::Ctx().CompanyDataPath);
+    qz::core::CompanyLock::Release(lock);
+    int number = 3;
+    for (const bool otherHolds : {true, false}) {
+        SCOPED_TRACE(otherHolds ? "another program holds the lock" : "nobody holds the lock");
+        const int other = ::open(lock.c_str(), O_RDWR);
+        ASSERT_GE(other, 0);
+        if (otherHolds) {
+            ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+        }
+        qz::db::Table reg;  // the other program's register
+        reg.Open(year, files::Register);
+        const auto before = TableFiles(year);
+        {
+            qz::test::ScriptedMessages m;
+            m.Expect(MessageKind::WarningOk, "Uwaga - Baza FIRMA jest już otwarta.",
+                     qz::core::CompanyLockedText("FIRMA", false));
+            qz::companies::TOBrqidxH form;
+        }
+        EXPECT_EQ(TableFiles(year), before);
+        const std::string dowod = "20-03-0000" + std::to_string(number);
+        reg.Append();
+        for (const auto& [f, v] : RegisterRow(number++, dowod, "2019-03-07")) reg.SetField(f, v);
+        reg.Post();
+        reg.Close();
+        const auto numbers = Column(year, files::Register, "DOWOD");
+        EXPECT_NE(std::find(numbers.begin(), numbers.end(), dowod), numbers.end());
+        ::close(other);
+    }
 }
 
 TEST_F(YearTools, NothingDoneUnlessCalledFromTheMainWindow) {

@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 
 #include "core/CompanyYear.h"
@@ -36,6 +37,8 @@ namespace {
 
 struct CountingWindow : MainWindowPort {
     int binds = 0, tabs = 0, labels = 0;
+    std::map<std::string, bool> enabled;
+    void SetCommandEnabled(const std::string& name, bool on) override { enabled[name] = on; }
     void BindRegister(qz::data::ClientDataSet&) override { ++binds; }
     void ActivateBookkeepingTab() override { ++tabs; }
     void ShowCompanyLabels() override { ++labels; }
@@ -327,6 +330,51 @@ TEST_F(MainToolsTest, EmergencyReindexFallsBackOnTheYearsCurrentCopies) {
     qz::db::Table konta;
     konta.Open(year, files::Accounts);
     EXPECT_TRUE(konta.FindKey({Value("999")}));
+}
+
+// The reindex goes with the company's lock: refused (with the lock's warning,
+// nothing asked, run or reopened) and its command disabled while another program
+// holds the company; run on a year that failed to open while this program holds
+// it; enabled again once the company is opened under its lock.
+TEST_F(MainToolsTest, EmergencyReindexGoesWithTheCompanysLock) {
+    const std::string abcLock = LockFilePath(Ctx().CompanyDataPath);
+    {
+        SCOPED_TRACE("held by another program");
+        qz::test::ScriptedMessages messages;
+        auto other = std::make_unique<ForeignLock>(abcLock);
+        messages.Expect(MessageKind::WarningOk, "Uwaga - Baza ABC jest już otwarta.", CompanyLockedText("ABC", false));
+        OpenCompanyYearData(window);
+        ASSERT_TRUE(YearRefusedForLock());
+        EXPECT_FALSE(window.enabled.at(kReindexCommand));
+        messages.Expect(MessageKind::WarningOk, "Uwaga - Baza ABC jest już otwarta.", CompanyLockedText("ABC", false));
+        EXPECT_EQ(EmergencyReindex(window), ReindexOutcome::Refused);
+        EXPECT_EQ(forms.reindexRuns, 0);
+        EXPECT_EQ(window.binds, 0);
+
+        // The other program ends: the company change opens the company under its lock.
+        other.reset();
+        companies.choice = "ABC";
+        ExpectOpen(messages);
+        EXPECT_EQ(ChangeCompanyCommand(window), CompanyChange::Reopened);
+        EXPECT_TRUE(window.enabled.at(kReindexCommand));
+        AppDataModule().CloseYearDataSets();
+    }
+    {
+        SCOPED_TRACE("held here, the year failed to open");
+        qz::test::ScriptedMessages messages;
+        window = CountingWindow{};
+        qz::db::Table::Delete(YearFolder(), files::Accounts);
+        messages.ExpectContaining(MessageKind::WarningOk, "Brak lub uszkodzony podstawowy zbiór Kontaqz.db");
+        OpenCompanyYearData(window);
+        ASSERT_TRUE(Ctx().MainTablesFailed);
+        EXPECT_TRUE(window.enabled.at(kReindexCommand));
+        EXPECT_FALSE(window.enabled.at("RibBtnNowy"));
+        messages.ExpectContaining(MessageKind::WarningOk, "Przed wykonaniem procedury");
+        messages.ExpectContaining(MessageKind::InformationYesNo, "Indeksowanie zbiorów.", true);
+        messages.ExpectContaining(MessageKind::WarningOk, "program zostanie zamknięty.");
+        EXPECT_EQ(EmergencyReindex(window), ReindexOutcome::EndProgram);
+        EXPECT_EQ(forms.reindexRuns, 1);
+    }
 }
 
 TEST_F(MainToolsTest, SuiteImportSeesTheWholeYearByNumberThenTheMonthComesBack) {

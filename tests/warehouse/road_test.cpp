@@ -20,9 +20,12 @@
 #include "core/Startup.h"
 #include "shared/TORokH.h"
 #include "support/ScriptedUi.h"
+#include "warehouse/MagMainCommands.h"
 #include "warehouse/MagMainWindow.h"
+#include "warehouse/MagYearTools.h"
 #include "warehouse/TOUzytkM.h"
 #include "warehouse/WarehouseTables.h"
+#include "warehouse/WarehouseYear.h"
 
 namespace fs = std::filesystem;
 using namespace qz::warehouse;
@@ -288,4 +291,65 @@ TEST_F(MagRoad, ASecondCopyOnANewInstallationIsRefusedTheStarterWarehouseBeforeI
     }
     EXPECT_EQ(Snapshot(Mag() / "WZOR"), before);
     ::close(fd);
+}
+
+// A copy started while another one works in its start warehouse and in the
+// starter warehouse WZOR keeps WZOR loaded, refused. Its reindex is disabled with
+// the year's commands, and neither the reindex nor the reopening of the warehouse
+// ("Wybór / Zmiana firmy", the year preparation first) writes anything of it.
+// Once the other copy has ended, the reopening opens it under this copy's lock
+// and the reindex is back.
+TEST_F(MagRoad, ACopyRefusedItsWarehouseRebuildsNothingOfItUntilItHoldsItsLock) {
+    {
+        qz::test::ScriptedMessages messages;
+        qz::test::ScriptedDialogs dialogs;
+        ExpectPeriod(dialogs);
+        messages.Expect(MessageKind::WarningOk, "Pierwsze uruchomienie.");
+        TfrmMain window;
+        ASSERT_FALSE(window.TerminationRequested());
+        window.close();
+    }
+    // The other copy works in WZOR, its start warehouse and the starter one.
+    const fs::path lock = Mag() / "WZOR" / "WSPOLNY" / "Openmag.log";
+    const int other = ::open(lock.c_str(), O_RDWR);
+    ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+    const auto before = Snapshot(Mag() / "WZOR");
+
+    qz::warehouse::ResetMag();
+    qz::warehouse::ResetAppDataModule();
+    qz::warehouse::UseWarehouseMessageBuffer();
+    qz::test::ScriptedMessages messages;
+    qz::test::ScriptedDialogs dialogs;
+    ExpectPicker(dialogs);
+    messages.Expect(MessageKind::WarningOk, "Uwaga - Baza WZOR jest już otwarta.",
+                    qz::core::CompanyLockedText("WZOR", true));
+    messages.Expect(MessageKind::WarningOk, "Uwaga - Baza WZOR jest już otwarta.",
+                    qz::core::CompanyLockedText("WZOR", false));
+    TfrmMain window;
+    ASSERT_FALSE(window.TerminationRequested());
+    InstallWarehouseTools(window);
+    ASSERT_TRUE(YearRefusedForLock());
+    EXPECT_FALSE(window.Command("Awaryjneindeks")->isEnabled());
+    EXPECT_FALSE(window.Command("RibBtnUsun")->isEnabled());
+
+    // The reindex as the command runs it, and the reopening of the warehouse in use.
+    messages.Expect(MessageKind::WarningOk, "Uwaga - Baza WZOR jest już otwarta.",
+                    qz::core::CompanyLockedText("WZOR", false));
+    AwaryjneindeksClick(window);
+    messages.Expect(MessageKind::WarningOk, "Uwaga - Baza WZOR jest już otwarta.",
+                    qz::core::CompanyLockedText("WZOR", false));
+    window.Command("WybrZmianauytkownika1")->trigger();
+    EXPECT_TRUE(messages.Verify());
+    EXPECT_TRUE(YearRefusedForLock());
+    EXPECT_FALSE(window.Command("Awaryjneindeks")->isEnabled());
+    EXPECT_EQ(Snapshot(Mag() / "WZOR"), before);
+
+    ::close(other);
+    ExpectPeriod(dialogs);
+    window.Command("WybrZmianauytkownika1")->trigger();
+    EXPECT_TRUE(messages.Verify());
+    EXPECT_FALSE(qz::warehouse::Mag().DataEngineFailed);
+    EXPECT_TRUE(qz::core::LockFileHeld(lock.string()));
+    EXPECT_TRUE(window.Command("Awaryjneindeks")->isEnabled());
+    window.close();
 }

@@ -5,9 +5,15 @@
 // window offers.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QAction>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "MagFixture.h"
 #include "ToolsSupport.h"
@@ -42,7 +48,24 @@ using qz::db::Value;
 
 namespace {
 
-struct Window : qz::core::MainWindowPort {};
+struct Window : qz::core::MainWindowPort {
+    std::map<std::string, bool> enabled;
+    void SetCommandEnabled(const std::string& name, bool on) override { enabled[name] = on; }
+};
+
+// What a year folder's tables are on disk: file, inode, size and last change.
+std::map<std::string, std::string> TableFiles(const std::string& folder) {
+    std::map<std::string, std::string> out;
+    for (const auto& e : fs::directory_iterator(folder)) {
+        const std::string name = e.path().filename().string();
+        if (!e.is_regular_file() || name.ends_with("-wal") || name.ends_with("-shm")) continue;
+        struct stat st {};
+        ::stat(e.path().c_str(), &st);
+        out[name] = std::to_string(st.st_ino) + "/" + std::to_string(st.st_size) + "/" +
+                    std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
+    }
+    return out;
+}
 
 class MagTools : public qz::test::MagFixture {
 protected:
@@ -172,6 +195,7 @@ TEST_F(MagTools, ReindexRestoresADamagedTableFromItsMirrorElseFromTheBackup) {
     {
         qz::test::RecordingMessages messages;
         EXPECT_FALSE(OpenWarehouseYearData(window));
+        EXPECT_TRUE(window.enabled.at(kWarehouseReindexCommand)) << "the way out of the failed year";
         messages.answers = {true};
         AwaryjneindeksClick(window);
         EXPECT_EQ(messages.Count("Po zakończonej indeksacji - zakończ i uruchom program ponownie."), 1) << messages.All();
@@ -190,6 +214,7 @@ TEST_F(MagTools, ReindexRestoresADamagedTableFromItsMirrorElseFromTheBackup) {
     fs::remove(fs::path(Y()) / "cdsKPRnagT.xml");
     Garbage(Y(), "Magnag.db");
     qz::test::RecordingMessages messages;
+    ASSERT_TRUE(TakeWarehouseLock(window));
     messages.answers = {true};
     TOFaktidxM reindex;
     EXPECT_EQ(Booked(Y(), "10-01-00001-WZ"), 0) << messages.All();
@@ -198,6 +223,7 @@ TEST_F(MagTools, ReindexRestoresADamagedTableFromItsMirrorElseFromTheBackup) {
 
 TEST_F(MagTools, LinesWithoutAHeaderAreDeletedOrGetOne) {
     Prepare();
+    ASSERT_TRUE(TakeWarehouseLock(window));
     auto orphans = [&] {
         Table lines;
         lines.Open(Y(), "Notym.db");
@@ -263,7 +289,8 @@ TEST_F(MagTools, CsvExportOfTheMonth) {
 TEST_F(MagTools, MainWindowCommandsAreEnabled) {
     TfrmMain w(false);
     InstallWarehouseTools(w);
-    for (const char* n : {"dxBarLargeButJPK_MAG", "FAKTEksport", "Awaryjneindeks", "LargeBtnNarzArchiwum",
+    // (The reindex follows the warehouse's lock: see TheReindexGoesWithTheWarehousesLock.)
+    for (const char* n : {"dxBarLargeButJPK_MAG", "FAKTEksport", "LargeBtnNarzArchiwum",
                           "PopEksportujdoExcelaCSV", "PopEksportujdoExcela", "PopExcel", "PopExcelOld", "PopNotyExcel",
                           "PopNotyExcelOld", "RibkaHelpButton", "PomocOnline1", "StronaGlowna", "SkinChooserGaleriaSkorek"}) {
         ASSERT_NE(w.Command(n), nullptr) << n;
@@ -343,6 +370,74 @@ TEST_F(MagTools, JpkCommandWritesTheHandOffAndOpensTheForm) {
     JpkMagCommand([&] { RunJpkMagForm(nullptr); });
     EXPECT_GE(messages.Count("Brak"), 1) << "the start company's data are incomplete: " << messages.All();
     EXPECT_FALSE(written);
+}
+
+// The reindex goes with the warehouse's lock. While another program holds the
+// warehouse the command is disabled, and the procedure (by the command or
+// created) says the lock's warning and writes nothing: the other program's
+// documents, saved through the tables it has open, stay. Once the warehouse opens
+// under this program's lock the command is back, and the rebuild runs with the
+// lock held from the save before it to the reopening after.
+TEST_F(MagTools, TheReindexGoesWithTheWarehousesLock) {
+    Prepare();
+    OpenWithDocuments();
+    {
+        qz::test::RecordingMessages quiet;
+        SaveWarehouseYearData();
+    }
+    const fs::path lock = Mag() / "WZOR" / "WSPOLNY" / "Openmag.log";
+    const int other = ::open(lock.c_str(), O_RDWR);
+    ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+    Table headers;  // the other program's headers
+    headers.Open(Y(), "Magnag.db");
+    {
+        qz::test::RecordingMessages messages;
+        EXPECT_FALSE(OpenWarehouseYearData(window));
+        ASSERT_TRUE(YearRefusedForLock());
+    }
+    EXPECT_FALSE(window.enabled.at(kWarehouseReindexCommand));
+    const auto before = TableFiles(Y());
+    const std::string warning = qz::core::CompanyLockedText("WZOR", false);
+    const std::function<void()> roads[] = {[&] { AwaryjneindeksClick(window); }, [] { TOFaktidxM reindex; }};
+    for (const auto& road : roads) {
+        qz::test::RecordingMessages messages;
+        messages.answers = {true, true};
+        road();
+        ASSERT_EQ(messages.shown.size(), 1u) << messages.All();
+        EXPECT_EQ(messages.shown[0].caption, "Uwaga - Baza WZOR jest już otwarta.");
+        EXPECT_EQ(messages.shown[0].text, warning);
+        EXPECT_EQ(TableFiles(Y()), before);
+        EXPECT_TRUE(qz::warehouse::Mag().DataEngineFailed);
+    }
+    headers.Append();
+    headers.SetField("NRLP", Value(103));
+    headers.SetField("DOWOD", Value("20-01-00002-ZKP"));
+    headers.SetField("DATAD", Value("2019-01-20"));
+    headers.SetField("KSIEGN", Value(1));
+    headers.Post();
+    headers.Close();
+    EXPECT_EQ(Booked(Y(), "20-01-00002-ZKP"), 1);
+    ::close(other);
+
+    // Opened under this program's lock; the rebuild keeps the lock throughout.
+    ReopenWarehouseYear(window);
+    ASSERT_FALSE(qz::warehouse::Mag().DataEngineFailed);
+    EXPECT_TRUE(window.enabled.at(kWarehouseReindexCommand));
+    int rowsUnderLock = 0, rowsWithout = 0;
+    TOFaktidxM::TestRowHook() = [&](const std::string&, int) {
+        ++(qz::core::CompanyLock::Holds(lock.string()) ? rowsUnderLock : rowsWithout);
+    };
+    {
+        qz::test::RecordingMessages messages;
+        messages.answers = {true};
+        AwaryjneindeksClick(window);
+        EXPECT_EQ(messages.Count("Indeksacja zbiorów zakończona."), 1) << messages.All();
+    }
+    TOFaktidxM::TestRowHook() = nullptr;
+    EXPECT_GT(rowsUnderLock, 0);
+    EXPECT_EQ(rowsWithout, 0);
+    EXPECT_EQ(Booked(Y(), "20-01-00002-ZKP"), 1);
+    EXPECT_TRUE(AppDataModule().cdsKPRnagT.Active());
 }
 
 TEST_F(MagTools, ReindexAnsweredNoStillSavesAndReopensTheYear) {

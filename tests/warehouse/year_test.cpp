@@ -216,7 +216,9 @@ TEST_F(MagYear, LockCases) {
         EXPECT_EQ(OpenWarehouseYearData(w), !k.held) << k.name;
         EXPECT_EQ(YearRefusedForLock(), k.held) << k.name;
         if (k.held) {
-            EXPECT_EQ(w.disabled.size(), 12u);
+            // The year's commands and the reindex, which goes with the lock.
+            EXPECT_EQ(w.disabled.size(), 13u);
+            EXPECT_TRUE(w.disabled.count(kWarehouseReindexCommand));
             EXPECT_EQ(qz::core::ReadFirstLine(Lock().string()).value_or("?"), "2019-11-15");
             EXPECT_FALSE(AppDataModule().cdsKPRnagT.Active());
         } else {

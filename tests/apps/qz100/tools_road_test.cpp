@@ -3,14 +3,22 @@
 // question at the program's close.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <map>
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "companies/TOPaswH.h"
 #include "companies/TOUstawaH.h"
+#include "companies/TOUzytkH.h"
 #include "core/DataModule.h"
 #include "core/DocumentListPanel.h"
 #include "core/MainTools.h"
@@ -99,6 +107,96 @@ TEST_F(ToolsRoad, SettingsReindexAndArchiveFromTheMainWindow) {
     ExpectArchive(messages);
     window.close();
     EXPECT_TRUE(qz::db::Table::Exists(archive, qz::core::files::Entries));
+}
+
+// What a folder's files are: name, inode, size and last change.
+std::map<std::string, std::string> Snapshot(const fs::path& folder) {
+    std::map<std::string, std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(folder)) {
+        if (!e.is_regular_file()) continue;
+        struct stat st {};
+        ::stat(e.path().c_str(), &st);
+        out[e.path().string()] = std::to_string(st.st_ino) + "/" + std::to_string(st.st_size) + "/" +
+                                 std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
+    }
+    return out;
+}
+
+void ExpectLoginAndPicker(qz::test::ScriptedDialogs& dialogs) {
+    dialogs.ExpectForm("qz::companies::TOPaswH", [](QDialog& dlg) {
+        qz::core::Ctx().OperatorCode = "00";
+        dlg.accept();
+        return 1;
+    });
+    dialogs.ExpectForm("qz::companies::TOUzytkH", [](QDialog& dlg) {
+        auto& f = dynamic_cast<qz::companies::TOUzytkH&>(dlg);
+        f.show();
+        f.cxButton1->click();
+        return f.result();
+    });
+}
+
+// A copy started while another one works in its start company and in the starter
+// company WZOR keeps WZOR loaded, refused: its reindex is disabled with the year's
+// commands and, run all the same, refuses with the lock's warning and writes
+// nothing. Once the other copy has ended, the company change opens WZOR under
+// this copy's lock and the reindex is back.
+TEST_F(ToolsRoad, ACopyRefusedItsCompanyRebuildsNothingOfItUntilItHoldsItsLock) {
+    {
+        qz::test::ScriptedMessages messages;
+        qz::test::ScriptedDialogs dialogs;
+        qz::test::ExpectFirstStart(messages, dialogs);
+        qz::core::TfrmMain window;
+        ASSERT_FALSE(window.TerminationRequested());
+        messages.AnswerNo(MessageKind::InformationYesNo);
+        window.close();
+    }
+    const fs::path wzor = folder.Path() / "RQ" / "WZOR";
+    const fs::path lock = wzor / "WSPOLNY" / "Open.log";
+    const int other = ::open(lock.c_str(), O_RDWR);
+    ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+    const auto before = Snapshot(wzor);
+
+    qz::core::ResetContext();
+    qz::core::ResetAppDataModule();
+    qz::test::ScriptedMessages messages;
+    qz::test::ScriptedDialogs dialogs;
+    ExpectLoginAndPicker(dialogs);
+    messages.Expect(MessageKind::WarningOk, "Uwaga - Baza WZOR jest już otwarta.",
+                    qz::core::CompanyLockedText("WZOR", true));
+    messages.Expect(MessageKind::WarningOk, "Uwaga - Baza WZOR jest już otwarta.",
+                    qz::core::CompanyLockedText("WZOR", false));
+    qz::core::TfrmMain window;
+    ASSERT_FALSE(window.TerminationRequested());
+    ASSERT_TRUE(qz::core::YearRefusedForLock());
+    EXPECT_FALSE(window.Command("Awaryjneindeks")->isEnabled());
+    EXPECT_FALSE(window.Command("RenumeracjaLpdziennika")->isEnabled());
+
+    messages.Expect(MessageKind::WarningOk, "Uwaga - Baza WZOR jest już otwarta.",
+                    qz::core::CompanyLockedText("WZOR", false));
+    EXPECT_EQ(qz::core::EmergencyReindex(window), qz::core::ReindexOutcome::Refused);
+    EXPECT_TRUE(messages.Verify());
+    EXPECT_EQ(Snapshot(wzor), before);
+
+    ::close(other);
+    dialogs.ExpectForm("qz::companies::TOUzytkH", [](QDialog& dlg) {
+        auto& f = dynamic_cast<qz::companies::TOUzytkH&>(dlg);
+        f.show();
+        f.cxButton1->click();
+        return f.result();
+    });
+    dialogs.ExpectForm("qz::shared::TORokH", [](QDialog& dlg) {
+        auto& r = dynamic_cast<qz::shared::TORokH&>(dlg);
+        r.OKBtn->click();
+        return r.result();
+    });
+    window.Command("NavBarZmienFirme")->trigger();
+    EXPECT_TRUE(messages.Verify());
+    EXPECT_FALSE(qz::core::Ctx().DataEngineFailed);
+    EXPECT_TRUE(qz::core::LockFileHeld(lock.string()));
+    EXPECT_TRUE(window.Command("Awaryjneindeks")->isEnabled());
+    messages.AnswerNo(MessageKind::InformationYesNo);
+    window.close();
 }
 
 }  // namespace
