@@ -5,13 +5,11 @@
 #include <optional>
 
 #include "core/NewDocument.h"
+#include "core/Numbering.h"
 #include "core/RangeDialogs.h"
 #include "core/SharedProcedures.h"
-#include "core/Tables.h"
 #include "documents/DocumentPosting.h"
 #include "documents/DocumentRules.h"
-#include "platform/db/Table.h"
-#include "platform/os/Paths.h"
 #include "platform/os/Text.h"
 
 namespace qz::documents {
@@ -92,31 +90,11 @@ std::string CloneDocumentNumber(std::string_view cloneNumber, std::string_view m
 }
 
 void NextCloneNumber(qz::core::WorkingContext& c) {
-    if (c.MonthlyRegisterNumbering == "0") {
-        c.DialogText = std::to_string(c.NextDocumentLp);
-        return;
-    }
-    if (c.MonthlyRegisterNumbering != "1") return;
-    qz::db::Table t;
-    t.Open(qz::os::JoinPath(c.CompanyDataPath, c.CurrentYearText), qz::core::files::MonthCounters);
-    char field[8];
-    std::snprintf(field, sizeof field, "GrDow%02d", c.CurrentMonth);
-    if (t.FindKey({Value(std::int64_t(c.DocumentGroupCode))})) {
-        c.NextRegisterNumber = int(t.FieldByName(field).AsInt());
-    } else {
-        t.Append();
-        t.SetField("GrDow", Value(std::int64_t(c.DocumentGroupCode)));
-        for (int m = 1; m <= 12; ++m) {
-            char f[8];
-            std::snprintf(f, sizeof f, "GrDow%02d", m);
-            t.SetField(f, Value(std::int64_t(0)));
-        }
-        t.Post();
-        c.NextRegisterNumber = 0;
-    }
-    ++c.NextRegisterNumber;
-    c.DialogText = std::to_string(c.NextRegisterNumber);
-    t.Close();
+    // The rule of every new document: under numbering per register and month the
+    // number after the higher of the month counter and the highest number the
+    // register stores in that group and month, so that a counter left behind by a
+    // stop between a document's save and its counter's never offers a number in use.
+    qz::core::ProposeNextDocumentNumber(c);
 }
 
 CloneOutcome NewDocumentFromClone(qz::core::TDM& dm, qz::core::WorkingContext& c,

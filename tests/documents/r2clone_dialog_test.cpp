@@ -137,3 +137,57 @@ TEST(CloneListWindow, CancelKeepsTheListOpenAndDeletingTheLastCloneDisablesTheCo
     EXPECT_EQ(y.StoredEntryCount("20-01-00007-ZAV"), 2);  // the cloned document stays
     list.cxOKBtnClick();                                   // empty list: nothing asked
 }
+
+// Numbering per register and month: the clone is offered the number after the
+// higher of the month counter and the highest number its register stores in that
+// group and month, as an ordinary new document is; at the limit the limit box.
+TEST(CloneListWindow, MonthlyNumberIsTheOneAfterTheCounterAndTheStoredNumbers) {
+    struct Case {
+        int counter;
+        std::vector<std::string> stored;
+        const char* offered;
+        bool limitBox;
+    } cases[] = {
+        // The counter one behind the register (a stop between a save and its
+        // counter); other months and groups do not count.
+        {6, {"20-03- 0007-ZAV", "20-02- 0020-ZAV", "21-03- 0009-ZVK"}, "20-03- 0008-ZAV", false},
+        // A free number below the highest is not taken.
+        {5, {"20-03- 0003-ZAV", "20-03- 0007-ZAV"}, "20-03- 0008-ZAV", false},
+        {9999, {}, "20-03- 9999-ZAV", true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.offered);
+        CloneListYear y;
+        int nrlp = 100;
+        for (const std::string& dowod : k.stored) y.AddDocument(++nrlp, dowod, "2019-0" + dowod.substr(4, 1) + "-05", 1);
+        {
+            Table t;
+            t.Open(y.year, qz::core::files::MonthCounters);
+            t.Append();
+            t.SetField("GrDow", Value(std::int64_t(20)));
+            t.SetField("GrDow03", Value(std::int64_t(k.counter)));
+            t.Post();
+        }
+        qz::core::Ctx().MonthlyRegisterNumbering = "1";
+        qz::test::ScriptedMessages messages;
+        qz::test::ScriptedDialogs dialogs;
+        auto& dm = y.OpenYear();
+        TNowyKlonHO list(dm);
+        list.FormShow();
+
+        messages.Expect(MessageKind::WarningYesNo, "Uwaga !", kAsk, true);
+        if (k.limitBox)
+            messages.ExpectContaining(MessageKind::WarningOk, "Przekroczona maksymalna wartość nr rejestru w miesiącu : 9999");
+        std::string offered;
+        dialogs.ExpectForm("ONowyH", [&](QDialog& d) {
+            auto& dialog = static_cast<TONowyH&>(d);
+            offered = dialog.edtNowy->text().toStdString();
+            dialog.BtnDodaj->click();
+            return dialog.result();
+        });
+        list.cxOKBtnClick();
+        EXPECT_EQ(offered, k.offered);
+        EXPECT_EQ(list.LastOutcome(), CloneOutcome::Made);
+        EXPECT_EQ(dm.cdsNotyRejT.FieldByName("DOWOD").AsString(), k.offered);
+    }
+}
