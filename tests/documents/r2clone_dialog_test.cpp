@@ -2,10 +2,15 @@
 // the scripted ports.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
 
 #include "DocumentYear.h"
 #include "core/Tables.h"
@@ -136,6 +141,92 @@ TEST(CloneListWindow, CancelKeepsTheListOpenAndDeletingTheLastCloneDisablesTheCo
     EXPECT_FALSE(list.UsunPozBut->isEnabled());
     EXPECT_EQ(y.StoredEntryCount("20-01-00007-ZAV"), 2);  // the cloned document stays
     list.cxOKBtnClick();                                   // empty list: nothing asked
+}
+
+namespace {
+
+// The rows of a grid as the operator reads them, cells joined by "|".
+std::vector<std::string> GridRows(const QTableView& grid) {
+    std::vector<std::string> rows;
+    const QAbstractItemModel* m = grid.model();
+    for (int r = 0; r < m->rowCount(); ++r) {
+        std::string row;
+        for (int col = 0; col < m->columnCount(); ++col)
+            row += (col ? "|" : "") + m->data(m->index(r, col)).toString().toStdString();
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// The entries of `dowod` as the journal dataset holds them: LP, accounts, amount, description.
+std::vector<std::string> JournalEntries(qz::core::TDM& dm, const std::string& dowod) {
+    auto n = dm.cdsNotyT.CloneCursor();
+    n->SetMasterSource(nullptr, "");
+    n->SetFiltered(false);
+    std::vector<std::string> got;
+    for (n->First(); !n->Eof(); n->Next())
+        if (n->FieldByName("DOWOD").AsString() == dowod)
+            got.push_back(n->FieldByName("LP").AsString() + "|" + n->FieldByName("KONTO1").AsString() + "|" +
+                          n->FieldByName("KONTO2").AsString() + "|" + Value(n->FieldByName("KWOTA").AsFloat()).AsString() +
+                          "|" + n->FieldByName("OPIS").AsString());
+    std::sort(got.begin(), got.end());
+    return got;
+}
+
+}  // namespace
+
+// The cloned document was edited in this run and saved (one entry changed, one
+// deleted, one added): the list shows its entries as they stand, and the new
+// document takes exactly those.
+TEST(CloneListWindow, ClonedDocumentEditedInThisRunGivesItsCurrentEntries) {
+    CloneListYear y;
+    y.AddAccount("490", 0, 0);
+    qz::test::ScriptedMessages messages;
+    qz::test::ScriptedDialogs dialogs;
+    auto& dm = y.OpenYear();
+    {
+        auto n = dm.cdsNotyT.CloneCursor();
+        n->SetMasterSource(nullptr, "");
+        n->SetFiltered(false);
+        ASSERT_TRUE(n->Locate("IDNOTY", {Value(std::int64_t(1))}));
+        n->Delete();
+        ASSERT_TRUE(n->Locate("IDNOTY", {Value(std::int64_t(2))}));
+        n->Edit();
+        n->FieldByName("LP").SetAsInteger(2);
+        n->FieldByName("KWOTA").SetAsFloat(30.0);
+        n->FieldByName("OPIS").SetAsString("VAT poprawiony");
+        n->Post();
+        n->Append();
+        n->FieldByName("IDNOTY").SetAsInteger(3);
+        n->FieldByName("DOWOD").SetAsString("20-01-00007-ZAV");
+        n->FieldByName("LP").SetAsInteger(4);
+        n->FieldByName("DATA").SetAsString("2019-01-20");
+        n->FieldByName("KONTO1").SetAsString("490");
+        n->FieldByName("KONTO2").SetAsString("403");
+        n->FieldByName("KWOTA").SetAsFloat(7.5);
+        n->FieldByName("OPIS").SetAsString("dopisany");
+        n->Post();
+    }
+    ASSERT_TRUE(qz::core::ApplyAndReport(dm.cdsNotyT, "Notyqz.db"));
+    const std::vector<std::string> current{"2|223|201-ORLEN|30|VAT poprawiony", "4|490|403|7.5|dopisany"};
+    ASSERT_EQ(JournalEntries(dm, "20-01-00007-ZAV"), current);
+
+    TNowyKlonHO list(dm);
+    list.FormShow();
+    std::vector<std::string> shown = GridRows(*list.gridDetail);
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(shown, (std::vector<std::string>{"2|223|201-ORLEN|30,00|20-01-00007-ZAV|2019-01-20|VAT poprawiony",
+                                               "4|490|403|7,50|20-01-00007-ZAV|2019-01-20|dopisany"}));
+
+    messages.Expect(MessageKind::WarningYesNo, "Uwaga !", kAsk, true);
+    dialogs.ExpectForm("ONowyH", [](QDialog& d) {
+        static_cast<TONowyH&>(d).BtnDodaj->click();
+        return d.result();
+    });
+    list.cxOKBtnClick();
+    ASSERT_EQ(list.LastOutcome(), CloneOutcome::Made);
+    EXPECT_EQ(JournalEntries(dm, "20-03-00042-ZAV"), current);
+    EXPECT_EQ(qz::core::Ctx().EntryLineCounter, 2);
 }
 
 // Numbering per register and month: the clone is offered the number after the
