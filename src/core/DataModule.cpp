@@ -401,11 +401,17 @@ void OpenCloneEntries(TDM& dm, const std::string& yearFolder) {
     dm.KlonNotyT.Open(yearFolder, files::Entries);
     dm.KlonNotyT.SetIndexName("DOWODX");
     dm.cdsKlonNotyT.SetTable(&dm.KlonNotyT);
+    TakeCloneEntries(dm);
+}
+
+void TakeCloneEntries(TDM& dm) {
+    ClientDataSet& reg = dm.cdsKlonNotyRejT;
+    if (!dm.cdsNotyT.Active()) return;
     // The document numbers of the clone register (exactly, as the master link
-    // matches them), sorted for a binary search.
+    // matches them), sorted for a binary search: one pass over the journal,
+    // whatever the number of clones.
     std::vector<std::string> clones;
     bool cloneWithoutNumber = false;
-    ClientDataSet& reg = dm.cdsKlonNotyRejT;
     if (reg.Active()) {
         const int f = reg.FieldByName("DOWOD").Index();
         for (int i = 1; i <= reg.RecordCount(); ++i) {
@@ -415,12 +421,16 @@ void OpenCloneEntries(TDM& dm, const std::string& yearFolder) {
         }
     }
     std::sort(clones.begin(), clones.end());
+    // The copy is made apart from its master, then linked again, so that the
+    // detail follows the clone the register stands on.
+    dm.cdsKlonNotyT.SetMasterSource(nullptr, "");
     const qz::data::Field& dowod = dm.cdsNotyT.FieldByName("DOWOD");
     dm.cdsKlonNotyT.OpenCopyOf(dm.cdsNotyT, [&](ClientDataSet&) {
         if (clones.empty() && !cloneWithoutNumber) return false;
         const Value& v = dowod.Value();
         return v.IsNull() ? cloneWithoutNumber : std::binary_search(clones.begin(), clones.end(), v.AsString());
     });
+    if (reg.Active()) dm.cdsKlonNotyT.SetMasterSource(&reg, "DOWOD", "DOWOD");
 }
 
 YearTablesReleased::YearTablesReleased(TDM& dm) {

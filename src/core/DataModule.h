@@ -141,9 +141,14 @@ void OpenDataSetOnTable(qz::db::Table& table, qz::data::ClientDataSet& ds, const
 
 // Opens the clone register's entries (cdsKlonNotyT on the entries table): the rows
 // of the year's entries (cdsNotyT, opened before) that belong to the clone
-// register's documents, taken as they are at the opening; read from the table when
-// the year's entries are not open.
+// register's documents (TakeCloneEntries); read from the table when the year's
+// entries are not open.
 void OpenCloneEntries(TDM& dm, const std::string& yearFolder);
+// Takes the clone entries again from the year's entries as they stand now, pending
+// changes included: every entry of every document in the clone register, a clone
+// added since the opening and a cloned document edited since included. The detail
+// keeps its link to the clone register. Nothing when the year's entries are not open.
+void TakeCloneEntries(TDM& dm);
 
 // Applies a working dataset's change log to its table in one transaction. Rows the
 // table refuses stay in the change log and are reported in one warning with the

@@ -3,15 +3,14 @@
 #include <algorithm>
 #include <exception>
 #include <optional>
+#include <vector>
 
 #include "core/NewDocument.h"
+#include "core/Numbering.h"
 #include "core/RangeDialogs.h"
 #include "core/SharedProcedures.h"
-#include "core/Tables.h"
 #include "documents/DocumentPosting.h"
 #include "documents/DocumentRules.h"
-#include "platform/db/Table.h"
-#include "platform/os/Paths.h"
 #include "platform/os/Text.h"
 
 namespace qz::documents {
@@ -35,6 +34,31 @@ std::string LastChars(std::string_view text, std::size_t n) {
     std::string all(text);
     std::string head = qz::os::LeftChars(all, count - n);
     return all.substr(head.size());
+}
+
+// An entry of the cloned document as the new document takes it.
+struct CloneEntry {
+    Value lp, konto1, konto2, kwota, opis;
+};
+
+// The entries of the cloned document as the year's entries hold them now: a
+// document edited or cloned since the opening gives its entries as they stand,
+// pending changes included; a deleted one gives none. In the order the clone list
+// shows them.
+std::vector<CloneEntry> CurrentCloneEntries(const ClientDataSet& journal, const std::string& dowod) {
+    std::vector<CloneEntry> entries;
+    if (!journal.Active()) return entries;
+    auto all = journal.CloneCursor();
+    all->SetMasterSource(nullptr, "");
+    all->SetFiltered(false);
+    all->SetIndexFieldNames("");
+    const qz::data::Field& number = all->FieldByName("DOWOD");
+    for (all->First(); !all->Eof(); all->Next())
+        if (!number.IsNull() && number.AsString() == dowod)
+            entries.push_back({all->FieldByName("LP").Value(), all->FieldByName("KONTO1").Value(),
+                               all->FieldByName("KONTO2").Value(), all->FieldByName("KWOTA").Value(),
+                               all->FieldByName("OPIS").Value()});
+    return entries;
 }
 
 void FilterToSettlementMonth(ClientDataSet& reg, const qz::core::WorkingContext& c) {
@@ -92,31 +116,11 @@ std::string CloneDocumentNumber(std::string_view cloneNumber, std::string_view m
 }
 
 void NextCloneNumber(qz::core::WorkingContext& c) {
-    if (c.MonthlyRegisterNumbering == "0") {
-        c.DialogText = std::to_string(c.NextDocumentLp);
-        return;
-    }
-    if (c.MonthlyRegisterNumbering != "1") return;
-    qz::db::Table t;
-    t.Open(qz::os::JoinPath(c.CompanyDataPath, c.CurrentYearText), qz::core::files::MonthCounters);
-    char field[8];
-    std::snprintf(field, sizeof field, "GrDow%02d", c.CurrentMonth);
-    if (t.FindKey({Value(std::int64_t(c.DocumentGroupCode))})) {
-        c.NextRegisterNumber = int(t.FieldByName(field).AsInt());
-    } else {
-        t.Append();
-        t.SetField("GrDow", Value(std::int64_t(c.DocumentGroupCode)));
-        for (int m = 1; m <= 12; ++m) {
-            char f[8];
-            std::snprintf(f, sizeof f, "GrDow%02d", m);
-            t.SetField(f, Value(std::int64_t(0)));
-        }
-        t.Post();
-        c.NextRegisterNumber = 0;
-    }
-    ++c.NextRegisterNumber;
-    c.DialogText = std::to_string(c.NextRegisterNumber);
-    t.Close();
+    // The rule of every new document: under numbering per register and month the
+    // number after the higher of the month counter and the highest number the
+    // register stores in that group and month, so that a counter left behind by a
+    // stop between a document's save and its counter's never offers a number in use.
+    qz::core::ProposeNextDocumentNumber(c);
 }
 
 CloneOutcome NewDocumentFromClone(qz::core::TDM& dm, qz::core::WorkingContext& c,
@@ -166,6 +170,7 @@ CloneOutcome NewDocumentFromClone(qz::core::TDM& dm, qz::core::WorkingContext& c
             --c.NextDocumentLp;
             outcome = CloneOutcome::Refused;
         } else {
+            const std::vector<CloneEntry> entries = CurrentCloneEntries(dm.cdsNotyT, cloneNumber);
             c.NewDocument = true;
             c.EditMode = true;
             reg.Append();
@@ -182,31 +187,30 @@ CloneOutcome NewDocumentFromClone(qz::core::TDM& dm, qz::core::WorkingContext& c
             reg.FieldByName("TRANSR").SetValue(Value(std::int64_t(0)));
             reg.Post();
 
-            ClientDataSet& from = dm.cdsKlonNotyT;
             ClientDataSet& to = dm.cdsNotyT;
             c.EntryLineCounter = 0;
             // The entries are numbered past every entry stored or waiting.
             if (const std::optional<int> highest = qz::core::HighestEntryNumber(dm, c))
                 c.LastEntryId = std::max(c.LastEntryId, *highest);
-            if (from.Active()) {
-                for (from.First(); !from.Eof(); from.Next()) {
-                    ++c.EntryLineCounter;
-                    ++c.LastEntryId;
-                    to.Append();
-                    to.FieldByName("IDNOTY").SetValue(Value(std::int64_t(c.LastEntryId)));
-                    to.FieldByName("DOWOD").SetValue(Value(c.CurrentDocumentNumber));
-                    to.FieldByName("DATA").SetValue(Value(c.DocumentDate));
-                    for (const char* f : {"KONTO1", "KONTO2", "OPIS"}) to.FieldByName(f).SetValue(from.FieldByName(f).Value());
-                    to.FieldByName("KWOTA").SetValue(answer.copyAmounts ? from.FieldByName("KWOTA").Value() : Value(0.0));
-                    to.FieldByName("LP").SetValue(from.FieldByName("LP").Value());
-                    to.Post();
-                    // The entry is in the running balances as every entry of the
-                    // year is; the document form takes it out while it is open and
-                    // puts it back when it closes.
-                    if (dm.cdsKontaT.Active())
-                        AddEntryToBalances(dm.cdsKontaT, to.FieldByName("KONTO1").AsString(),
-                                           to.FieldByName("KONTO2").AsString(), to.FieldByName("KWOTA").AsFloat());
-                }
+            for (const CloneEntry& from : entries) {
+                ++c.EntryLineCounter;
+                ++c.LastEntryId;
+                to.Append();
+                to.FieldByName("IDNOTY").SetValue(Value(std::int64_t(c.LastEntryId)));
+                to.FieldByName("DOWOD").SetValue(Value(c.CurrentDocumentNumber));
+                to.FieldByName("DATA").SetValue(Value(c.DocumentDate));
+                to.FieldByName("KONTO1").SetValue(from.konto1);
+                to.FieldByName("KONTO2").SetValue(from.konto2);
+                to.FieldByName("OPIS").SetValue(from.opis);
+                to.FieldByName("KWOTA").SetValue(answer.copyAmounts ? from.kwota : Value(0.0));
+                to.FieldByName("LP").SetValue(from.lp);
+                to.Post();
+                // The entry is in the running balances as every entry of the
+                // year is; the document form takes it out while it is open and
+                // puts it back when it closes.
+                if (dm.cdsKontaT.Active())
+                    AddEntryToBalances(dm.cdsKontaT, to.FieldByName("KONTO1").AsString(),
+                                       to.FieldByName("KONTO2").AsString(), to.FieldByName("KWOTA").AsFloat());
             }
             // Nothing is written here: the header, its entries and the balances they
             // add wait in the change logs and are stored together when the document

@@ -26,10 +26,12 @@ std::string CloneBookingDay(std::string_view mainListDate, std::string_view last
 std::string CloneDocumentNumber(std::string_view cloneNumber, std::string_view monthText, std::string_view counter,
                                 std::string_view numberingMode);
 
-// The counter of the new document in DialogText: under yearly numbering
-// NextDocumentLp; under monthly numbering the month counter of DocumentGroupCode
-// in NrRejMc.db of the year folder plus one (a group without a row gets one of
-// zeros). The stored counter is not raised here.
+// The counter of the new document in DialogText, as every new document is
+// numbered: under yearly numbering NextDocumentLp; under monthly numbering the
+// number after the higher of the month counter of DocumentGroupCode in NrRejMc.db
+// (a group without a row gets one of zeros) and the highest number the register
+// stores in that group and month, at most 9999 (the limit box at the limit). The
+// stored counter is not raised here.
 void NextCloneNumber(qz::core::WorkingContext& c);
 
 // The answer of the confirmation dialog TONowyH.

@@ -97,6 +97,10 @@ TNowyKlonHO::TNowyKlonHO(qz::core::TDM& dm, QWidget* parent) : QDialog(parent), 
     gridMaster->setModel(masterModel_.get());
     root->addWidget(gridMaster, 2);
 
+    // The entries of each clone are the cloned document's entries as they stand
+    // now: a clone added, or a cloned document edited, since the year opened shows
+    // its current entries.
+    if (dm_.cdsKlonNotyRejT.Active()) qz::core::TakeCloneEntries(dm_);
     gridDetail = new QTableView(this);
     gridDetail->setObjectName("gvGridDetail");
     gridDetail->setSelectionBehavior(QAbstractItemView::SelectRows);
