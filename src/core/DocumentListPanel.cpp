@@ -30,6 +30,7 @@
 #include "platform/os/Paths.h"
 #include "platform/os/Text.h"
 #include "platform/ui/DialogPort.h"
+#include "platform/ui/FieldEntry.h"
 #include "platform/ui/ColumnTools.h"
 #include "platform/ui/Grid.h"
 #include "platform/ui/Ribbon.h"
@@ -216,6 +217,11 @@ void DocumentListPanel::BuildWidgets() {
     search_->setToolTip(Q("Szukaj: Dowód, Data dowodu, Symbol kontrahenta,  Nr faktury, Tekst nagłówka"));
     search_->setStyleSheet(QStringLiteral("QLineEdit:focus { background: yellow; }"));
     search_->setMinimumWidth(220);
+    // Return and Escape are the box's own (they hand the keyboard to the list), and
+    // a command given while it has the keyboard leaves it there.
+    search_->setProperty("qzOwnKeys", true);
+    qz::ui::MarkSearchField(search_);
+    qz::ui::IsFieldEntry(search_, nullptr);  // the keyboard's comings and goings are watched from now on
     top->addWidget(search_);
     analysisBox_ = new QCheckBox(Q("Analiza "), this);
     analysisBox_->setObjectName("cxCheckBox1");
@@ -249,7 +255,7 @@ void DocumentListPanel::BuildWidgets() {
     gridNotes_ = new GridView(levels_);
     gridNotes_->setObjectName("gvDetail");
     levels_->addTab(gridNotes_, Q(" Noty   "));
-    levels_->tabBar()->hide();
+    ShowLevelTabs(false);
 
     gridDetail_ = new GridView(this);
     gridDetail_->setObjectName("gvGridDetail");
@@ -447,6 +453,13 @@ void DocumentListPanel::KeepCursorOnShownRow() {
     SyncGridToCursor();
 }
 
+void DocumentListPanel::FocusList() {
+    QWidget* top = window();
+    const bool fromBox = top->focusWidget() == search_;
+    gridMaster_->View()->setFocus();
+    if (fromBox && !top->isActiveWindow() && top->focusWidget() != search_) edtSzukajExit();
+}
+
 bool DocumentListPanel::NoRowShown() const {
     return reg_.Active() && !reg_.IsEmpty() && gridMaster_->Model().VisibleSourceRows().empty();
 }
@@ -601,7 +614,26 @@ void DocumentListPanel::edtSzukajExit() {
     frame_.cxLabelFolder()->setText(Q(FolderLabelText(Ctx(), false)));
     search_->clear();
     ShowStrip(false);
-    FilterDocumentsToMonth();
+    // A command that has put the list back on the month and on its own document
+    // keeps that document when it gives the keyboard to the grid.
+    if (ListOnSettlementMonth()) KeepCursorOnShownRow();
+    else FilterDocumentsToMonth();
+}
+
+void DocumentListPanel::edtSzukajLeftByClick() {
+    // The click's press takes the keyboard before the click does its work: a row
+    // clicked, the popup asked for, a command of the strip's combo act on the list
+    // as the operator sees it, not on the month put back under the pointer. The
+    // list stays in the search's view (the strip shown) until the box is left by
+    // keys, the filter removed or a command ends.
+    if (analysisBox_->isChecked()) return;
+    if (gridFilterActive_) search_->setText(Q("USUŃ  FILTR"));
+}
+
+bool DocumentListPanel::ListOnSettlementMonth() const {
+    const WorkingContext& c = Ctx();
+    return reg_.Active() && reg_.Filtered() && reg_.Filter() == MonthFilterText(c.CurrentYearText, c.CurrentMonthText) &&
+           qz::os::EqualNoCase(reg_.IndexFieldNames(), "Nrlpdata");
 }
 
 void DocumentListPanel::UsunFiltrClick() {
@@ -671,14 +703,15 @@ void DocumentListPanel::RenumeracjaLpdziennikaClick() {
     // January; when it is already there the list stays on the whole year.
     if (QComboBox* months = frame_.cxCombMcKsieg()) months->setCurrentIndex(0);
     SyncGridToCursor();
-    gridMaster_->View()->setFocus();
+    FocusList();
 }
 
 void DocumentListPanel::cxCombMcKsiegPropertiesChange(int index) {
     const std::string caption = SwitchSettlementMonth(Ctx(), index, &reg_);
     if (caption.empty()) return;
     frame_.SetWindowCaption(caption);
-    SyncGridToCursor();
+    // The last row of the month the list shows: under a search, the last one shown.
+    KeepCursorOnShownRow();
 }
 
 void DocumentListPanel::RunFrameCommand(const char* name) {
@@ -757,7 +790,7 @@ bool DocumentListPanel::StartAnalysis() {
     if (frame_.cxCombMcKsieg()) frame_.cxCombMcKsieg()->hide();
     gridDetail_->hide();
     analysisBox_->setText(Q("&Zamknij"));
-    levels_->tabBar()->show();
+    ShowLevelTabs(true);
     levels_->setCurrentIndex(1);
     strip_->hide();
     return true;
@@ -771,7 +804,7 @@ void DocumentListPanel::EndAnalysis() {
     if (gridFilterActive_) ApplySearch("");
     search_->clear();
     FilterDocumentsToMonth();
-    levels_->tabBar()->hide();
+    ShowLevelTabs(false);
     frame_.Ribbon()->show();
     if (frame_.cxCombMcKsieg()) frame_.cxCombMcKsieg()->show();
     gridDetail_->show();
@@ -849,12 +882,27 @@ bool DocumentListPanel::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
     } else if (watched == search_) {
-        if (t == QEvent::FocusIn) edtSzukajEnter();
-        else if (t == QEvent::FocusOut) edtSzukajExit();
-        else if (t == QEvent::KeyRelease) edtSzukajKeyUp(static_cast<QKeyEvent*>(event)->key());
-        else if (t == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
-            search_->clear();
-            return true;
+        // Entered and left by the operator only: a box or a form that takes the
+        // keyboard and gives it back neither starts the search again nor ends it.
+        if (t == QEvent::FocusIn && qz::ui::IsFieldEntry(search_, event)) {
+            edtSzukajEnter();
+        } else if (t == QEvent::FocusOut && qz::ui::IsFieldExit(event)) {
+            if (static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason) edtSzukajLeftByClick();
+            else edtSzukajExit();
+        } else if (t == QEvent::KeyPress || t == QEvent::KeyRelease) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (t == QEvent::KeyPress && key == Qt::Key_Delete) {
+                search_->clear();
+                return true;
+            }
+            // Return, Enter and Escape act as they are pressed here; their release
+            // is nothing, since it may end a key pressed elsewhere (the Return that
+            // closed a box over the list).
+            if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) {
+                if (t == QEvent::KeyPress) edtSzukajKeyUp(key);
+                return true;
+            }
+            if (t == QEvent::KeyRelease) edtSzukajKeyUp(key);
         }
     } else if (watched == monthTabs_ || watched == groupCombo_) {
         if (t == QEvent::FocusIn || t == QEvent::MouseButtonPress) DocumentListFilters::ControlsEntered(Ctx());
@@ -870,6 +918,14 @@ bool DocumentListPanel::eventFilter(QObject* watched, QEvent* event) {
         analysisTouched_ = true;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void DocumentListPanel::ShowLevelTabs(bool shown) {
+    // While hidden, neither the tabs nor their widget take the keyboard, so that
+    // Tab from "Analiza" goes on to the grid.
+    levels_->tabBar()->setVisible(shown);
+    levels_->tabBar()->setFocusPolicy(shown ? Qt::TabFocus : Qt::NoFocus);
+    levels_->setFocusPolicy(shown ? Qt::TabFocus : Qt::NoFocus);
 }
 
 DocumentListPanel* InstallDocumentList(TfrmMain& frame) {

@@ -65,6 +65,11 @@ public:
     // before the deleted one): the cursor and the grid's mark are one shown row,
     // the cursor's own when shown, else the nearest shown one.
     void KeepCursorOnShownRow();
+    // Gives the keyboard to the grid once a command is done. The search box it
+    // takes the keyboard from is left as the operator leaves it, also in a window
+    // that has no keyboard yet (a form over it has just closed), where the move
+    // itself says nothing.
+    void FocusList();
 
 public slots:
     void FilterDocumentsToMonth();
@@ -79,6 +84,8 @@ public slots:
     void PopNotyExcelOldClick();
     void edtSzukajEnter();
     void edtSzukajKeyUp(int key);
+    // The box left by keys or by the program's own move; a click that takes the
+    // keyboard from it is edtSzukajLeftByClick.
     void edtSzukajExit();
     void UsunFiltrClick();
     void RenumeracjaLpdziennikaClick();
@@ -107,6 +114,13 @@ private:
     void StepMark(int step);
     void OnGridRowChanged(int sourceRow);
     void ApplySearch(const std::string& text);
+    // The box left by a click elsewhere (a row, the popup, the strip's combo): the
+    // list stays as the click found it.
+    void edtSzukajLeftByClick();
+    // The register shows the settlement month as FilterDocumentsToMonth leaves it.
+    bool ListOnSettlementMonth() const;
+    // The level tabs of the analysis mode shown or hidden; hidden ones take no keyboard.
+    void ShowLevelTabs(bool shown);
     void ShowStrip(bool shown);
     void MirrorFilters();
     bool GridMasterKeyDown(QKeyEvent* e);

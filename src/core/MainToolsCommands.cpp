@@ -33,7 +33,7 @@ qz::ui::RibbonCommand Cmd(const char* name, const char* caption) {
 }
 
 void FocusList(TfrmMain& frame) {
-    if (auto* list = frame.findChild<DocumentListPanel*>()) list->GridMaster()->View()->setFocus();
+    if (auto* list = frame.findChild<DocumentListPanel*>()) list->FocusList();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -235,15 +236,16 @@ void TfrmMain::showEvent(QShowEvent* e) {
 bool TfrmMain::event(QEvent* e) {
     const bool handled = QMainWindow::event(e);
     // The window comes back to the front when a window over it closes: the
-    // document list takes the focus back (unless the month box keeps it), so
-    // that Insert and Enter act there at once and not on the command button
-    // that opened the window.
+    // document list takes the focus back (unless the month box or the list's
+    // search box keeps it), so that Insert and Enter act there at once and not on
+    // the command button that opened the window.
     if (e->type() == QEvent::WindowActivate) {
         QWidget* now = focusWidget();
         auto* list = documentArea_ ? documentArea_->findChild<DocumentListPanel*>() : nullptr;
         const bool inEditor = now && now->isVisible() && now->isEnabled() &&
                               (qobject_cast<QComboBox*>(now) || (now->parentWidget() &&
-                                                                 qobject_cast<QComboBox*>(now->parentWidget())));
+                                                                 qobject_cast<QComboBox*>(now->parentWidget())) ||
+                               (list && now == list->edtSzukaj()));
         if (list && list->isVisible() && !inEditor) list->GridMaster()->View()->setFocus(Qt::ActiveWindowFocusReason);
     }
     return handled;

@@ -25,7 +25,7 @@ DocumentCommandHost HostOf(TfrmMain& frame) {
     h.documentsInMonth = [] { return AppDataModule().cdsNotyRejT.Active() ? AppDataModule().cdsNotyRejT.RecordCount() : 0; };
     h.clearGridFilter = [list] { list->ClearDocumentGridFilter(); };
     h.filterToMonth = [list] { list->FilterDocumentsToMonth(); };
-    h.focusList = [list] { list->GridMaster()->View()->setFocus(); };
+    h.focusList = [list] { list->FocusList(); };
     h.openProgramSettings = [&frame] {
         QAction* a = frame.Command("Paramprogr");
         if (a && a->isEnabled()) a->trigger();
@@ -76,7 +76,7 @@ void InstallDocumentCommands(TfrmMain& frame) {
                 c.LastDocumentDate = r.FieldByName("DATAD").AsString();
             }
         }
-        InstallDocumentList(frame)->GridMaster()->View()->setFocus();
+        InstallDocumentList(frame)->FocusList();
     };
     QObject::connect(clones, &QAction::triggered, &frame, showClones);
     KeepDisabledUnless(clones, [] { return Launch().HasCloneList(); });
@@ -115,7 +115,7 @@ void InstallDocumentCommands(TfrmMain& frame) {
         Ctx().DeleteConfirmed = false;
         DeleteDocumentCommand(AppDataModule(), Ctx(), HostOf(frame));
         list->KeepCursorOnShownRow();
-        list->GridMaster()->View()->setFocus();
+        list->FocusList();
     });
     // EXCEL and WORD: a document of the Dokumenty folder opened with its application.
     if (QWidget* tab = frame.Ribbon()->findChild<QWidget*>("RibkaTabKsiegowosc")) {
@@ -132,7 +132,7 @@ void InstallDocumentCommands(TfrmMain& frame) {
         a->setText(QString::fromUtf8(caption));
         QObject::connect(a, &QAction::triggered, &frame, [&frame, word = word] {
             OpenFolderDocument(Ctx(), word);
-            InstallDocumentList(frame)->GridMaster()->View()->setFocus();
+            InstallDocumentList(frame)->FocusList();
         });
     }
     QObject::connect(frame.AddCommand("UsunKlawiszDel"), &QAction::triggered, &frame, [&frame] {
@@ -141,7 +141,7 @@ void InstallDocumentCommands(TfrmMain& frame) {
         if (!list->TakeMarkedDocument()) return;
         DeleteKeyCommand(AppDataModule(), Ctx(), HostOf(frame));
         list->KeepCursorOnShownRow();
-        list->GridMaster()->View()->setFocus();
+        list->FocusList();
     });
 }
 

@@ -41,7 +41,7 @@ public:
         else ReportHost::FilterDocumentsToMonth();
     }
     void FocusDocumentGrid() override {
-        if (auto* p = Panel()) p->GridMaster()->setFocus();
+        if (auto* p = Panel()) p->FocusList();
     }
     void ActivateBookkeepingTab() override { frame_.ActivateBookkeepingTab(); }
     void ShowVatColumnCaptions() override { qz::core::ShowVatColumnCaptions(frame_, YearFolder()); }

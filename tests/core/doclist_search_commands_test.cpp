@@ -3,7 +3,9 @@
 // Shift+Space, Edytuj, Usuń, KLON, F3) takes the row the grid marks, the status
 // line shows it, and with no row shown a command takes nothing and says so.
 // Judged on Rejestrqz.db, on the question or form that opens and on the
-// contractor the contractor register is opened with.
+// contractor the contractor register is opened with. A command given by a click,
+// the popup or a key acts on the list as it was shown when given; the search
+// box's Return and Escape hand the keyboard to the list.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -11,8 +13,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
 #include <QTabBar>
+#include <QTimer>
+#include <QToolButton>
 #include <QTreeView>
 #include <functional>
 #include <map>
@@ -24,7 +31,10 @@
 #include "platform/db/Query.h"
 #include "platform/ui/Grid.h"
 #include "platform/ui/MessagePort.h"
+#include "platform/ui/Ribbon.h"
+#include "support/AltLetters.h"
 #include "support/QtApp.h"
+#include "support/Roads.h"
 
 using namespace qz::core;
 
@@ -45,6 +55,19 @@ const std::vector<qz::test::Doc>& YearDocs() {
     return docs;
 }
 
+// A window over the main window that takes the keyboard, and gives it back once
+// the event in hand is over, as a window system may.
+void TakeKeyboardAWhile() {
+    QPointer<QWidget> owner = QApplication::activeWindow();
+    QWidget form;
+    form.setWindowModality(Qt::ApplicationModal);
+    form.show();
+    form.activateWindow();
+    QApplication::processEvents();
+    form.hide();
+    if (owner) QTimer::singleShot(0, owner, [owner] { owner->activateWindow(); });
+}
+
 std::string DocOfContractor(const std::string& symbol) {
     for (const auto& d : YearDocs())
         if (d.kontrahent == symbol) return d.dowod;
@@ -57,8 +80,12 @@ class NotingLauncher : public Launcher {
 public:
     bool OpenDocumentForm(bool) override {
         opened = Ctx().CurrentDocumentNumber;
+        if (formTakesKeyboard) TakeKeyboardAWhile();
         return true;
     }
+    // The form takes the keyboard from the main window while it is open, and the
+    // window system gives it back only after the form has closed.
+    bool formTakesKeyboard = false;
     bool HasContractors() const override { return true; }
     bool OpenContractors() override {
         opened = DocOfContractor(Ctx().CurrentContractorSymbol);
@@ -104,6 +131,20 @@ protected:
         std::map<std::string, std::int64_t> out;
         for (const auto& d : YearDocs()) out[d.dowod] = StoredKsiegn(d.dowod);
         return out;
+    }
+
+    // The year's posted flags back as they were before a case, for the next one.
+    void RestorePosted(const std::map<std::string, std::int64_t>& before) {
+        AppDataModule().CloseYearDataSets();
+        AppDataModule().OpenYearDataSets(year.year);
+        for (const auto& [dowod, ksiegn] : before)
+            if (StoredKsiegn(dowod) != ksiegn) {
+                Focus(dowod);
+                Reg().Edit();
+                Reg().FieldByName("KSIEGN").SetAsInteger(ksiegn);
+                Reg().Post();
+                ASSERT_TRUE(Reg().ApplyUpdates(-1).Ok());
+            }
     }
 
     NotingLauncher launcher;
@@ -174,6 +215,14 @@ std::vector<Road> Roads() {
          "00-00-00000-BO", "10-03-00002"},
         {"the box entered, the month of March, nothing typed",
          Search("", 0, [](auto* l) { ClickMonthTab(l, 3); }), "10-03-00002"},
+        // The settlement month switched to March, whose last document the search hides:
+        // the last row shown is marked.
+        {"found, then the settlement month combo on March",
+         [](TfrmMain& frame, DocumentListPanel* list) {
+             Search("ZAKUP", Qt::Key_Return)(frame, list);
+             frame.SelectMonth(3);
+         },
+         "20-03-00002"},
     };
 }
 
@@ -215,14 +264,14 @@ std::vector<Command> Commands() {
 // clone refused.
 std::string Taken(const std::string& command, const std::map<std::string, std::int64_t>& before,
                   const std::map<std::string, std::int64_t>& after, const NotingLauncher& launcher,
-                  const NotedMessages& messages) {
+                  const std::vector<std::string>& texts) {
     if (command == "Edytuj" || command == "F3") return launcher.opened;
     if (command == "Usuń" || command == "KLON") {
-        for (const auto& t : messages.texts) {
+        for (const auto& t : texts) {
             const auto at = t.find("Symbol: < ");
             if (at != std::string::npos) return t.substr(at + 10, t.find(" >", at) - at - 10);
         }
-        return messages.texts.empty() || messages.texts[0].find(kNoDocument) != std::string::npos
+        return texts.empty() || texts[0].find(kNoDocument) != std::string::npos
                    ? ""
                    : Ctx().CurrentDocumentNumber;
     }
@@ -265,7 +314,7 @@ TEST_F(DocListSearchCommands, EveryCommandTakesTheMarkedRowOrNoneWhileNoneIsShow
             command.run(frame, list);
             QApplication::processEvents();
             const auto after = Stored();
-            EXPECT_EQ(Taken(command.name, before, after, launcher, messages), expected);
+            EXPECT_EQ(Taken(command.name, before, after, launcher, messages.texts), expected);
             if (expected.empty()) {
                 EXPECT_EQ(messages.texts.size(), 1u);
                 if (messages.texts.empty()) messages.texts.push_back("");
@@ -351,6 +400,371 @@ TEST_F(DocListSearchCommands, AfterADeleteTheCursorAndTheMarkAreOneShownRow) {
         q.ExecSQL();
         AppDataModule().OpenYearDataSets(year.year);
         Add(YearDocs());
+    }
+}
+
+// --- The list as the operator saw it when giving the command -------------------------------------
+
+// The document the grid marks now ("" while it shows none).
+std::string MarkedDoc(DocumentListPanel* list) {
+    const int marked = list->GridMaster()->CurrentSourceRow();
+    auto& reg = AppDataModule().cdsNotyRejT;
+    return marked < 0 ? "" : reg.ValueAt(marked + 1, reg.FieldByName("DOWOD").Index()).AsString();
+}
+
+// A key as the window system delivers it: pressed where the keyboard is (the
+// window's shortcuts asked first) and released where the keyboard is then.
+void KeyHere(int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = {}) {
+    static ulong stamp = 70000;
+    QWidget* at = QApplication::focusWidget();
+    ASSERT_NE(at, nullptr) << "no widget has the keyboard";
+    if (!qt_sendShortcutOverrideEvent(at, ++stamp, key, mods, text, false, 1)) {
+        QKeyEvent press(QEvent::KeyPress, key, mods, text);
+        QApplication::sendEvent(at, &press);
+    }
+    QWidget* now = QApplication::focusWidget();
+    QKeyEvent release(QEvent::KeyRelease, key, mods, text);
+    QApplication::sendEvent(now ? now : at, &release);
+    qz::test::Settle();
+}
+
+// A widget by its name and class, and its parent's name.
+std::string NameOf(const QWidget* w) {
+    if (!w) return "nothing";
+    std::string name = w->objectName().toStdString() + " (" + w->metaObject()->className() + ")";
+    if (const QWidget* parent = w->parentWidget()) name += " in " + parent->objectName().toStdString();
+    return name;
+}
+
+// The widget that has the keyboard.
+std::string KeyboardAt() { return NameOf(QApplication::focusWidget()); }
+
+// From the grid back over "Analiza" into the search box.
+void ShiftTabToTheSearchBox(DocumentListPanel* list) {
+    ASSERT_EQ(KeyboardAt(), NameOf(list->GridMaster()->View()));
+    KeyHere(Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_EQ(KeyboardAt(), NameOf(list->cxCheckBox1()));
+    KeyHere(Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_EQ(KeyboardAt(), NameOf(list->edtSzukaj()));
+}
+
+void TypeHere(const std::string& text) {
+    for (char ch : text) KeyHere(Qt::Key_A + (ch - 'A'), Qt::NoModifier, QString(QChar(ch)));
+}
+
+// Every box noted with the document the grid marks while it is up, and answered
+// No. Each box takes the keyboard from the main window while it is up and gives
+// it back when it closes, as a real one does.
+class BoxesOverTheList : public qz::ui::MessagePort {
+public:
+    BoxesOverTheList() : scope_(*this) {}
+    bool Show(qz::ui::MessageKind, const std::string&, const std::string& text) override {
+        texts.push_back(text);
+        QPointer<QWidget> owner = QApplication::activeWindow();
+        QWidget box;
+        box.setWindowModality(Qt::ApplicationModal);
+        box.show();
+        box.activateWindow();
+        QApplication::processEvents();
+        if (list) markedWhileUp.push_back(MarkedDoc(list));
+        box.hide();
+        if (owner) owner->activateWindow();
+        QApplication::processEvents();
+        return false;
+    }
+    DocumentListPanel* list = nullptr;
+    std::vector<std::string> texts, markedWhileUp;
+
+private:
+    qz::ui::MessagePortScope scope_;
+};
+
+// The main window as the operator finds it: the settlement month March, the
+// document commands enabled, the keyboard in the list.
+struct ShownFrame {
+    ShownFrame() {
+        Ctx().CurrentMonth = 3;
+        Ctx().CurrentMonthText = "03";
+        Ctx().FilterControlsMuted = false;
+        Ctx().CurrentDocumentNumber.clear();
+        list = InstallDocumentList(frame);
+        list->FilterDocumentsToMonth();
+        for (const char* name : {"RibBtnNowy", "RibBtnOdksieguj", "RibBtnPopraw", "RibBtnUsun", "Kontrahenci1",
+                                 "BtonNowyKlonXX"})
+            frame.Command(name)->setEnabled(true);
+        frame.resize(1280, 760);
+        frame.show();
+        QApplication::setActiveWindow(&frame);
+        qz::test::Settle();
+    }
+    ~ShownFrame() {
+        if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+        frame.hide();
+    }
+    TfrmMain frame{false};
+    DocumentListPanel* list = nullptr;
+};
+
+void ClickRibbonButton(TfrmMain& frame, const char* name) {
+    QToolButton* button = frame.Ribbon()->Button(name);
+    ASSERT_NE(button, nullptr) << name;
+    qz::test::ClickAsTheMouseDoes(button);
+}
+
+// Chooses the item of the open menu named by its command or its caption, as a
+// click on the item does (the menu closes, then the command runs).
+void ChooseInOpenMenu(const QString& item) {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr) << "no menu is open";
+    QAction* chosen = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->objectName() == item || a->text() == item) chosen = a;
+    ASSERT_NE(chosen, nullptr) << item.toStdString();
+    menu->setActiveAction(chosen);
+    QKeyEvent choose(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(menu, &choose);
+}
+
+// The list's popup over the row the grid marks: the right button's press, the
+// menu it opens, and the item chosen there.
+void PopupCommand(DocumentListPanel* list, const char* caption) {
+    QTreeView* view = list->GridMaster()->View();
+    qz::test::RightClickAsTheMouseDoes(view->viewport(), view->visualRect(view->currentIndex()).center());
+    ChooseInOpenMenu(QString::fromUtf8(caption));
+    qz::test::Settle();
+}
+
+// The row the grid marks clicked, then a key of the list.
+void ClickMarkedRowThenKey(DocumentListPanel* list, int key, const QString& text = {}) {
+    QTreeView* view = list->GridMaster()->View();
+    qz::test::ClickCellAsTheMouseDoes(view, view->currentIndex());
+    KeyHere(key, Qt::NoModifier, text);
+}
+
+// The list narrowed from the search box by the mouse, with nothing typed: the box
+// clicked (it takes the keyboard and shows the whole year), then a month tab
+// clicked (the tab strip takes no keyboard) or a group picked in its combo
+// (which takes it). Then every command, given by a click on the ribbon or on the
+// Nowy menu, from the list's popup, by its Alt letter or by a key of the list
+// after a click on the marked row, takes the document the grid marked: nothing
+// the click, the popup or the key does first puts the list back on the
+// settlement month, nor while a box the command shows is up.
+TEST_F(DocListSearchCommands, ACommandByClickPopupOrKeyTakesTheListAsShown) {
+    struct Narrowing {
+        const char* name;
+        std::function<void(DocumentListPanel*)> take;
+        std::string marked;
+    };
+    const std::vector<Narrowing> narrowings = {
+        {"the box clicked, then the month tab 01",
+         [](DocumentListPanel* list) {
+             qz::test::ClickAsTheMouseDoes(list->edtSzukaj());
+             QTabBar* tabs = list->TabControl2();
+             qz::test::ClickAsTheMouseDoes(tabs, tabs->tabRect(1).center());
+         },
+         "00-00-00000-BO"},
+        {"the box clicked, then group 20 picked in its combo",
+         [](DocumentListPanel* list) {
+             qz::test::ClickAsTheMouseDoes(list->edtSzukaj());
+             QComboBox* groups = list->cxComboBox2();
+             qz::test::ClickAsTheMouseDoes(groups);
+             groups->setCurrentIndex(8);  // "20-  ZAKUPY VAT "
+             groups->hidePopup();
+             qz::test::Settle();
+         },
+         "20-05-00001"},
+    };
+    struct Giving {
+        const char* name;
+        const char* command;  // as Taken() reads it
+        std::function<void(TfrmMain&, DocumentListPanel*)> give;
+    };
+    const std::vector<Giving> givings = {
+        {"Od/Księguj clicked", "Od/Księguj", [](TfrmMain& f, auto*) { ClickRibbonButton(f, "RibBtnOdksieguj"); }},
+        {"Edytuj clicked", "Edytuj", [](TfrmMain& f, auto*) { ClickRibbonButton(f, "RibBtnPopraw"); }},
+        {"Usuń clicked", "Usuń", [](TfrmMain& f, auto*) { ClickRibbonButton(f, "RibBtnUsun"); }},
+        {"Kontrahenci clicked", "F3", [](TfrmMain& f, auto*) { ClickRibbonButton(f, "Kontrahenci1"); }},
+        {"KLON chosen in the menu of Nowy", "KLON",
+         [](TfrmMain& f, auto*) {
+             // The press drops the menu down and waits in it for the choice.
+             QTimer::singleShot(0, [] { ChooseInOpenMenu("BtonNowyKlonXX"); });
+             ClickRibbonButton(f, "RibBtnNowy");
+         }},
+        {"Od/Księguj from the popup", "Od/Księguj",
+         [](TfrmMain&, DocumentListPanel* l) { PopupCommand(l, "Odksięguj / Zaksięguj dokument"); }},
+        {"Popraw from the popup", "Edytuj", [](TfrmMain&, DocumentListPanel* l) { PopupCommand(l, "Popraw dokument"); }},
+        {"Usuń from the popup", "Usuń", [](TfrmMain&, DocumentListPanel* l) { PopupCommand(l, "Usuń dokument"); }},
+        {"Alt+O", "Od/Księguj", [](TfrmMain&, auto*) { qz::test::PressAltLetter(Qt::Key_O, "o"); }},
+        {"Alt+E", "Edytuj", [](TfrmMain&, auto*) { qz::test::PressAltLetter(Qt::Key_E, "e"); }},
+        {"Alt+U", "Usuń", [](TfrmMain&, auto*) { qz::test::PressAltLetter(Qt::Key_U, "u"); }},
+        {"the row clicked, Space", "Od/Księguj",
+         [](TfrmMain&, DocumentListPanel* l) { ClickMarkedRowThenKey(l, Qt::Key_Space, " "); }},
+        {"the row clicked, Enter", "Edytuj",
+         [](TfrmMain&, DocumentListPanel* l) { ClickMarkedRowThenKey(l, Qt::Key_Return, "\r"); }},
+        {"the row clicked, F3", "F3", [](TfrmMain&, DocumentListPanel* l) { ClickMarkedRowThenKey(l, Qt::Key_F3); }},
+    };
+    for (const Narrowing& narrowing : narrowings) {
+        for (const Giving& giving : givings) {
+            SCOPED_TRACE(std::string(narrowing.name) + " / " + giving.name);
+            launcher.opened.clear();
+            BoxesOverTheList boxes;
+            const auto before = Stored();
+            {
+                ShownFrame shown;
+                boxes.list = shown.list;
+                narrowing.take(shown.list);
+                ASSERT_EQ(MarkedDoc(shown.list), narrowing.marked) << "the row the grid marks";
+                EXPECT_EQ(shown.list->StatusTexts()[1], "Dow.: " + narrowing.marked);
+                giving.give(shown.frame, shown.list);
+            }
+            EXPECT_EQ(Taken(giving.command, before, Stored(), launcher, boxes.texts), narrowing.marked);
+            for (const std::string& marked : boxes.markedWhileUp) EXPECT_EQ(marked, narrowing.marked) << "while a box is up";
+            RestorePosted(before);
+        }
+    }
+}
+
+// The search box by keys alone, each key pressed and released where the keyboard
+// is, the program's key rules in force: Return (or the keypad's Enter) with rows
+// found puts the keyboard on the narrowed grid, where Down and Space post the
+// document marked; with none found it starts the search again; Escape puts the
+// keyboard on the grid. "Analiza" is never ticked by a key meant for the list,
+// and Tab from it goes on to the grid.
+TEST_F(DocListSearchCommands, ReturnAndEscapeInTheSearchBoxGiveTheKeyboardToTheList) {
+    struct Case {
+        const char* name;
+        std::string typed;
+        int key;
+        Qt::KeyboardModifiers mods;
+        bool inGrid;          // the keyboard on the grid afterwards, else still in the box
+        int rowsShown;        // afterwards
+        std::string posted;   // by Down and Space in the grid afterwards
+    };
+    const std::vector<Case> cases = {
+        {"found, Return", "ZAKUP", Qt::Key_Return, Qt::NoModifier, true, 3, "20-03-00002"},
+        {"found, the keypad's Enter", "ZAKUP", Qt::Key_Enter, Qt::KeypadModifier, true, 3, "20-03-00002"},
+        {"found, Escape", "ZAKUP", Qt::Key_Escape, Qt::NoModifier, true, 3, "20-03-00002"},
+        {"none found, Return", "ZZZ", Qt::Key_Return, Qt::NoModifier, false, 6, ""},
+        {"none found, the keypad's Enter", "ZZZ", Qt::Key_Enter, Qt::KeypadModifier, false, 6, ""},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        BoxesOverTheList boxes;
+        const auto before = Stored();
+        {
+            ShownFrame shown;
+            DocumentListPanel* list = shown.list;
+            QWidget* grid = list->GridMaster()->View();
+            ASSERT_NO_FATAL_FAILURE(ShiftTabToTheSearchBox(list));
+            TypeHere(k.typed);
+            const QString key = k.key == Qt::Key_Escape ? QStringLiteral("\x1b") : QStringLiteral("\r");
+            KeyHere(k.key, k.mods, key);
+            EXPECT_EQ(KeyboardAt(), NameOf(k.inGrid ? grid : static_cast<QWidget*>(list->edtSzukaj())));
+            EXPECT_EQ(list->GridMaster()->Model().rowCount(), k.rowsShown);
+            if (!k.inGrid) {
+                EXPECT_EQ(list->edtSzukaj()->text().toStdString(), "") << "the search started again";
+                EXPECT_TRUE(list->dxLayGrzebien()->isVisible());
+            } else {
+                KeyHere(Qt::Key_Down);
+                KeyHere(Qt::Key_Space, Qt::NoModifier, " ");
+            }
+            EXPECT_FALSE(list->cxCheckBox1()->isChecked());
+        }
+        EXPECT_EQ(boxes.texts, std::vector<std::string>{});
+        std::string posted;
+        for (const auto& [dowod, ksiegn] : Stored())
+            if (before.at(dowod) != ksiegn) posted += (posted.empty() ? "" : ",") + dowod;
+        EXPECT_EQ(posted, k.posted);
+        RestorePosted(before);
+    }
+}
+
+// Tab from the box reaches "Analiza", and Tab from "Analiza" reaches the grid;
+// Space there ticks nothing but posts the document marked.
+TEST_F(DocListSearchCommands, TabGoesOnFromTheAnalysisBoxToTheList) {
+    BoxesOverTheList boxes;
+    const auto before = Stored();
+    {
+        ShownFrame shown;
+        DocumentListPanel* list = shown.list;
+        ASSERT_NO_FATAL_FAILURE(ShiftTabToTheSearchBox(list));
+        KeyHere(Qt::Key_Tab);
+        ASSERT_EQ(KeyboardAt(), NameOf(list->cxCheckBox1()));
+        KeyHere(Qt::Key_Tab);
+        EXPECT_EQ(KeyboardAt(), NameOf(list->GridMaster()->View()));
+        KeyHere(Qt::Key_Space, Qt::NoModifier, " ");
+        EXPECT_FALSE(list->cxCheckBox1()->isChecked());
+    }
+    EXPECT_EQ(boxes.texts, std::vector<std::string>{});
+    EXPECT_EQ(Stored().at("10-03-00002"), 1 - before.at("10-03-00002")) << "the month's last document toggled";
+    RestorePosted(before);
+}
+
+// A box said while the search box has the keyboard ("Nie wybrano dowodu.") is
+// closed with Return: the key's release, which reaches the search box once the
+// box is gone, is no key of the search box's own, and the search stays as typed.
+TEST_F(DocListSearchCommands, TheReturnThatClosesABoxIsNoKeyOfTheSearchBox) {
+    BoxesOverTheList boxes;
+    ShownFrame shown;
+    DocumentListPanel* list = shown.list;
+    boxes.list = list;
+    ASSERT_NO_FATAL_FAILURE(ShiftTabToTheSearchBox(list));
+    TypeHere("ZZZ");
+    ASSERT_EQ(list->GridMaster()->Model().rowCount(), 0);
+    ClickRibbonButton(shown.frame, "RibBtnOdksieguj");
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_NE(boxes.texts[0].find(kNoDocument), std::string::npos) << boxes.texts[0];
+    // Return pressed on the box's OK closed it; its release comes where the keyboard is now.
+    EXPECT_EQ(KeyboardAt(), NameOf(list->edtSzukaj())) << "the keyboard back in the search box";
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, "\r");
+    QApplication::sendEvent(QApplication::focusWidget(), &release);
+    qz::test::Settle();
+    EXPECT_EQ(list->edtSzukaj()->text().toStdString(), "ZZZ");
+    EXPECT_EQ(list->GridMaster()->Model().rowCount(), 0);
+    EXPECT_EQ(boxes.texts.size(), 1u);
+}
+
+// A document edited from the search box (found by a typed text, or shown by a
+// month tab): the form takes the keyboard while it is open and the window gets it
+// back only afterwards. Then the list is back on the settlement month with the
+// search over (the box shows its prompt, the strip is hidden, the folder label
+// whole), the edited document marked when the month shows it, else the month's
+// last, and the keyboard in the grid.
+TEST_F(DocListSearchCommands, ACommandFromTheSearchBoxEndsOnTheMonthAndItsDocument) {
+    struct Case {
+        const char* name;
+        std::function<void(DocumentListPanel*)> find;
+        std::string edited, markedAfter;
+    };
+    const std::vector<Case> cases = {
+        {"typed", [](DocumentListPanel*) { TypeHere("ZAKUP"); }, "20-03-00001", "20-03-00001"},
+        {"the month tab 05",
+         [](DocumentListPanel* list) {
+             qz::test::ClickAsTheMouseDoes(list->TabControl2(), list->TabControl2()->tabRect(5).center());
+         },
+         "20-05-00001", "10-03-00002"},
+    };
+    launcher.formTakesKeyboard = true;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        launcher.opened.clear();
+        BoxesOverTheList boxes;
+        ShownFrame shown;
+        DocumentListPanel* list = shown.list;
+        qz::test::ClickAsTheMouseDoes(list->edtSzukaj());
+        k.find(list);
+        ASSERT_EQ(MarkedDoc(list), k.edited);
+        ClickRibbonButton(shown.frame, "RibBtnPopraw");
+        qz::test::Settle();
+        EXPECT_EQ(launcher.opened, k.edited);
+        EXPECT_EQ(list->GridMaster()->Model().rowCount(), 4) << "the documents of March";
+        EXPECT_EQ(MarkedDoc(list), k.markedAfter);
+        EXPECT_EQ(list->StatusTexts()[1], "Dow.: " + k.markedAfter);
+        EXPECT_EQ(list->edtSzukaj()->text().toStdString(), "");
+        EXPECT_FALSE(list->dxLayGrzebien()->isVisible());
+        EXPECT_EQ(shown.frame.cxLabelFolder()->text().toStdString(), FolderLabelText(Ctx(), false));
+        EXPECT_EQ(KeyboardAt(), NameOf(list->GridMaster()->View()));
+        EXPECT_EQ(boxes.texts, std::vector<std::string>{});
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -30,6 +31,20 @@ void ClickAsTheMouseDoes(QWidget* widget, const QPoint& at) {
     QSpontaneKeyEvent::setSpontaneous(&press);
     qApp->notify(widget, &press);
     QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QSpontaneKeyEvent::setSpontaneous(&release);
+    qApp->notify(widget, &release);
+    Settle();
+}
+
+void RightClickAsTheMouseDoes(QWidget* widget, const QPoint& at) {
+    const QPoint global = widget->mapToGlobal(at);
+    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+    QSpontaneKeyEvent::setSpontaneous(&press);
+    qApp->notify(widget, &press);
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, at, global, Qt::NoModifier);
+    QSpontaneKeyEvent::setSpontaneous(&menu);
+    qApp->notify(widget, &menu);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::RightButton, Qt::NoButton, Qt::NoModifier);
     QSpontaneKeyEvent::setSpontaneous(&release);
     qApp->notify(widget, &release);
     Settle();

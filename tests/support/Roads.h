@@ -25,6 +25,11 @@ void ClickAsTheMouseDoes(QWidget* button);
 // The same click at `at` (a point of `widget`, as a row of a list's viewport).
 void ClickAsTheMouseDoes(QWidget* widget, const QPoint& at);
 
+// A click of the right button at `at` of `widget` as the window system delivers
+// it: the press gives the keyboard as a left one does (a list marks the row under
+// it), the context menu is asked for, then the button is released.
+void RightClickAsTheMouseDoes(QWidget* widget, const QPoint& at);
+
 // A click on `cell` of `grid` as the window system delivers it: the press takes
 // the keyboard from the focused field before the grid sees it.
 void ClickCellAsTheMouseDoes(QAbstractItemView* grid, const QModelIndex& cell);

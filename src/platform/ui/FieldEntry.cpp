@@ -142,11 +142,19 @@ void WatchField(QWidget* field, std::function<void()> enter, std::function<void(
     field->installEventFilter(new FieldWatch(field, std::move(enter), std::move(leave)));
 }
 
+constexpr const char* kSearchField = "qzSearchField";
+
+void MarkSearchField(QWidget* field) {
+    if (field) field->setProperty(kSearchField, true);
+}
+
+bool IsSearchField(const QWidget* field) { return field && field->property(kSearchField).toBool(); }
+
 bool LeaveFocusedField(QWidget* window, QWidget* toward) {
     if (!window) return true;
     window = window->window();
     QWidget* field = window->focusWidget();
-    if (!field || field == toward || !field->isVisible()) return true;
+    if (!field || field == toward || !field->isVisible() || IsSearchField(field)) return true;
     WatchKeyboard();
     // A click gives the focus to a button that takes it on a click; a tool button
     // or a window's close gives it to nothing.
@@ -177,7 +185,7 @@ constexpr const char* kEscapeKeepsOpen = "qzEscapeKeepsOpen";
 
 // A widget the operator types a value into: its exit judges the value.
 bool Typing(const QWidget* w) {
-    if (!w) return false;
+    if (!w || IsSearchField(w)) return false;
     for (const QWidget* p = w->parentWidget(); p; p = p->parentWidget())
         if (qobject_cast<const QAbstractItemView*>(p)) return true;   // a grid's open cell editor
     if (auto* memo = qobject_cast<const QPlainTextEdit*>(w)) return !memo->isReadOnly();
@@ -237,6 +245,10 @@ private:
         if (!button || e->isAmbiguous() || !button->isEnabled() || !button->isVisible()) return false;
         QPointer<QWidget> window(button->window());
         QPointer<QWidget> field(window->focusWidget());
+        if (IsSearchField(field) && !StandardDialog(window)) {
+            button->click();   // the keyboard stays in the search box
+            return true;
+        }
         if (!Typing(field) || StandardDialog(window)) return false;
         if (Discards(button, field)) {
             RunDiscarding(button, window, field);

@@ -50,6 +50,15 @@ void WatchField(QWidget* field, std::function<void()> enter, std::function<void(
 // hand is over, and the command must not run. True when nothing was focused.
 bool LeaveFocusedField(QWidget* window, QWidget* toward = nullptr);
 
+// Marks a search box: what it holds narrows a list and is no value that a
+// command judges or stores, and leaving it is the operator's own move (it may
+// put the list back as it was before the search). A command given while it has
+// the keyboard (a button's Alt letter or shortcut, a default button's Enter, a
+// window's close, LeaveFocusedField) runs with the keyboard left in it, so that
+// the command acts on the list as it is shown.
+void MarkSearchField(QWidget* field);
+bool IsSearchField(const QWidget* field);
+
 // Marks a window whose closing (its close box, Escape where Escape closes it)
 // stores what its editors show: the focused field is left through its exit
 // first, and a refused exit keeps the window open on the field. A dialog whose

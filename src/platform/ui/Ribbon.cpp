@@ -23,9 +23,14 @@ namespace {
 
 // A ribbon page in a horizontal scroll area: as high as its groups, and as
 // narrow as the window needs; groups beyond the window's edge scroll into view.
+// Like a toolbar, the page takes no keyboard: a click on one of its buttons
+// leaves the keyboard where it is, so that the command acts on the window as the
+// operator sees it (a scroll area would otherwise take the keyboard on the
+// click's press, before the button runs).
 class RibbonPageScroll : public QScrollArea {
 public:
     explicit RibbonPageScroll(QWidget* parent) : QScrollArea(parent) {
+        setFocusPolicy(Qt::NoFocus);
         setWidgetResizable(true);
         setFrameShape(QFrame::NoFrame);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
