@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -42,11 +43,13 @@ std::string S(const QString& s) { return s.toStdString(); }
 std::string SystemFolder() { return qz::os::JoinPath(Ctx().RqRootFolder, Ctx().SystemFolderName); }
 
 // An amount typed in an editor ("1 000,50" or "1000.5"); null when empty, nothing
-// (the stored value stays) when the text is not an amount.
+// (the stored value stays) when the text is not an amount its field takes: not an
+// amount, a fraction of a grosz, or beyond the limit.
 std::optional<Value> AmountValue(const QString& text) {
-    const qz::shared::TypedAmount typed = qz::shared::ReadTypedAmount(text.toStdString());
-    if (typed.fault == qz::shared::TypedAmountFault::NotAmount) return std::nullopt;
-    return typed.fault == qz::shared::TypedAmountFault::Empty ? Value() : Value(typed.value);
+    const qz::shared::TypedAmount typed = qz::shared::ReadTypedGrosze(text.toStdString());
+    if (typed.fault == qz::shared::TypedAmountFault::Empty) return Value();
+    if (!typed.Ok()) return std::nullopt;
+    return Value(typed.value);
 }
 
 QString AmountText(const qz::data::Field& f) {
@@ -580,7 +583,7 @@ void TODowRRH::ZapisDowClick() {
     auto& c = Ctx();
     // Started by a key or by the form's own keys, the save leaves the focused
     // editor as a click on the button does; a refused value keeps the form open on it.
-    if (!TakeEntryEditors(ZapisDow)) return;
+    if (!TakeEditorsForSave(ZapisDow)) return;
     CommitEditors();
     RefreshDocumentSums();
     if (!DocumentBalanced) {
@@ -644,11 +647,22 @@ bool TODowRRH::FormClose() {
     return true;
 }
 
+bool TODowRRH::TakeEditorsForSave(QWidget* toward) {
+    if (RefusalInHand) return false;  // said by the field as this event took the keyboard from it
+    if (!TakeEntryEditors(toward)) return false;
+    return !RefuseVatEditorText();
+}
+
+void TODowRRH::NoteRefusal(bool refused) {
+    RefusalInHand = refused;
+    if (refused) QTimer::singleShot(0, this, [this] { RefusalInHand = false; });
+}
+
 void TODowRRH::done(int result) {
     if (closing_) return;
-    // Every close saves: the focused editor is left through its own exit first.
-    if (!TakeEntryEditors(nullptr)) return;
-    if (RefuseVatEditorText()) return;  // a text that is not an amount keeps the form open on its field
+    // Every close saves: the focused editor is left through its own exit first, and
+    // an amount field holding a text it refuses keeps the form open on that field.
+    if (!TakeEditorsForSave(nullptr)) return;
     FormCloseQuery();
     if (!FormClose()) return;  // a refused header keeps the form open
     closing_ = true;

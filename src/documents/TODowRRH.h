@@ -67,6 +67,12 @@ public:
     int CarCostChoice = 0;
     // The VAT panel's field whose text was just refused, while the keyboard goes back to it.
     QLineEdit* ReturningToRefused = nullptr;
+    // An amount field refused its text in the event in hand (a click's press that
+    // took the keyboard from it, say): the refusal was said and the keyboard goes
+    // back to the field, so the command that event runs (the click's release)
+    // stores nothing and says nothing more. Cleared once the event is over, and by
+    // the next amount a field takes.
+    bool RefusalInHand = false;
     ReversalResult Reversal;  // what the opening did
 
     // Controls, by the names the form's handlers use.
@@ -124,6 +130,13 @@ public:
     // false when it was refused (the cursor stays in its editor, an entry with a
     // refused amount stays in edit) and the command must not go on.
     bool TakeEntryEditors(QWidget* toward);
+    // A save's first step, whichever command or key starts it: the focused editor is
+    // left as TakeEntryEditors leaves it, and then every amount the saves store from
+    // the VAT panel or the note's field is judged as its field's exit judges it (not
+    // an amount, a fraction of a grosz, beyond the limit): the first refused is said
+    // in its field's words and gets the keyboard back, its text kept. False when
+    // anything was refused (or a refusal is in hand): nothing may be stored.
+    bool TakeEditorsForSave(QWidget* toward);
     // True while the editors hold the entry in hand: an amount they refused keeps
     // it in edit, and neither the grid nor a command takes another entry then.
     bool EntryHeld() const;
@@ -246,11 +259,20 @@ private:
     void BuildVatPanel();
     void LoadVatPanel();
     void CommitVatPanel();
-    // The first VAT panel editor whose text is not an amount (nullptr when none).
-    QLineEdit* VatEditorNotHoldingAmount() const;
-    // At the close: a VAT panel editor holding a text that is not an amount is
+    // The amount editors whose texts the saves store, with the register field each
+    // writes, in the order the keyboard walks them.
+    std::vector<std::pair<QLineEdit*, std::string>> CommittedAmountEditors() const;
+    // What the field's exit says of the text `editor` holds (not an amount, more
+    // than two decimals, beyond the limit); nothing when it is an amount (empty is
+    // 0), which then goes to `value`.
+    std::optional<Message> AmountRefusal(const QLineEdit* editor, double* value = nullptr) const;
+    // At a save: the first of those editors holding a text its field refuses is
     // refused at its field (HeaderRejected, the text kept to be corrected). True when refused.
     bool RefuseVatEditorText();
+    // The keyboard goes back to a refused field once the event in hand is over.
+    void ReturnToRefused(QLineEdit* editor);
+    // Marks (or, for an amount a field took, clears) a refusal in the event in hand.
+    void NoteRefusal(bool refused);
     VatSettings CurrentVatSettings() const;
     VatRegister ReadRegister() const;
     void WriteRegister(const VatRegister& r);

@@ -382,12 +382,14 @@ bool TODowRRH::cxEKWOTAExit() {
         // Not a number: refused and said as every amount field says it, never read as 0.
         if (isVisible()) cxEKWOTA->setFocus();
         ShowMessages({{qz::ui::MessageKind::WarningOk, "UWAGA BŁĄD!", qz::shared::NotAnAmountText(typed)}});
+        NoteRefusal(true);
         return false;
     }
     if (parsed && !AmountWithinLimit(*parsed)) {
         // No table holds it to the grosz: refused as typed, naming the field.
         if (isVisible()) cxEKWOTA->setFocus();
         ShowMessages({AmountBeyondLimitWarning("Kwota", *parsed)});
+        NoteRefusal(true);
         return false;
     }
     double amount = parsed.value_or(0);
@@ -397,9 +399,11 @@ bool TODowRRH::cxEKWOTAExit() {
         // The entry stays in edit mode, unposted, until a valid amount is typed.
         if (isVisible()) cxEKWOTA->setFocus();
         ShowMessages({EntryAmountWarning(amount)});
+        NoteRefusal(true);
         return false;
     }
 
+    NoteRefusal(false);
     entries.FieldByName("KWOTA").SetAsFloat(amount);
     entries.Post();
     cxEKWOTA->setText(QString::fromStdString(qz::os::FormatAmount(amount)));

@@ -243,44 +243,76 @@ void TODowRRH::SetColumn22Captions(const std::string& net, const std::string& va
     setLabel(3, vat);
 }
 
-void TODowRRH::CommitVatPanel() {
-    // Called by the close with the header in edit state: the editors hold what the
-    // exits wrote, plus anything typed in a field the cursor has not left. A text
-    // that is not an amount writes nothing: the field keeps its stored value.
-    auto& h = data_.header;
-    auto commit = [&h](const QLineEdit* e, const std::string& field) {
-        if (e->text().isEmpty()) return;
-        const qz::shared::TypedAmount typed = EditorAmount(e);
-        if (typed.fault != qz::shared::TypedAmountFault::NotAmount) h.FieldByName(field).SetAsFloat(typed.value);
-    };
-    for (RateColumn col : Columns) {
-        commit(NetEdits[Index(col)], NetField(col));
-        commit(VatEdits[Index(col)], VatField(col));
-    }
-    commit(cxDBNetto00, "D1NETTO00");
+std::vector<std::pair<QLineEdit*, std::string>> TODowRRH::CommittedAmountEditors() const {
+    std::vector<std::pair<QLineEdit*, std::string>> out;
+    for (RateColumn col : Columns) out.emplace_back(NetEdits[Index(col)], NetField(col));
+    out.emplace_back(cxDBNetto00, "D1NETTO00");
     // A note's exempt net is its amount, typed in the note's own field.
-    commit(NoteAmountShown() ? cxDBNetto00Zw2 : cxDBNetto00Zw, "D1NETTOZW");
-    commit(cxDBSpozosN, "DSPOZOSN");
-    commit(cxDBSpozosV, "DSPOZOSV");
+    out.emplace_back(NoteAmountShown() ? cxDBNetto00Zw2 : cxDBNetto00Zw, "D1NETTOZW");
+    for (RateColumn col : Columns) out.emplace_back(VatEdits[Index(col)], VatField(col));
+    out.emplace_back(cxDBSpozosN, "DSPOZOSN");
+    out.emplace_back(cxDBSpozosV, "DSPOZOSV");
+    return out;
 }
 
-QLineEdit* TODowRRH::VatEditorNotHoldingAmount() const {
-    for (QLineEdit* e : {NetEdits[0], VatEdits[0], NetEdits[1], VatEdits[1], NetEdits[2], VatEdits[2], NetEdits[3],
-                         VatEdits[3], cxDBNetto00, cxDBNetto00Zw, cxDBNetto00Zw2, cxDBSpozosN, cxDBSpozosV})
-        if (e && EditorAmount(e).fault == qz::shared::TypedAmountFault::NotAmount) return e;
-    return nullptr;
+void TODowRRH::CommitVatPanel() {
+    // Called by the saves with the header in edit state, once every editor's text
+    // was judged (RefuseVatEditorText): the editors hold what the exits wrote,
+    // plus anything typed in a field the cursor has not left. An empty editor, and
+    // a text its field refuses, write nothing: the field keeps its stored value.
+    auto& h = data_.header;
+    for (const auto& [editor, field] : CommittedAmountEditors()) {
+        if (!editor || editor->text().isEmpty()) continue;
+        double value = 0;
+        if (!AmountRefusal(editor, &value)) h.FieldByName(field).SetAsFloat(value);
+    }
+}
+
+std::optional<Message> TODowRRH::AmountRefusal(const QLineEdit* editor, double* value) const {
+    const qz::shared::TypedAmount read = EditorAmount(editor);
+    if (read.fault == qz::shared::TypedAmountFault::NotAmount)
+        // Not an amount: refused as typed, never read as 0 (an empty field is 0).
+        return Message{MessageKind::WarningOk, "UWAGA BŁĄD!", qz::shared::NotAnAmountText(editor->text().toStdString())};
+    const double typed = read.value;
+    if (!HasAtMostTwoDecimals(typed)) return TwoDecimalsWarning(typed);
+    if (!AmountWithinLimit(typed)) {
+        // The field named as the register names it.
+        std::string field;
+        for (const auto& [e, name] : CommittedAmountEditors())
+            if (e == editor) field = name;
+        if (editor == cxDBNetto00Zw || editor == cxDBNetto00Zw2) field = "D1NETTOZW";
+        return AmountBeyondLimitWarning(field, typed);
+    }
+    if (value) *value = typed;
+    return std::nullopt;
 }
 
 bool TODowRRH::RefuseVatEditorText() {
-    QLineEdit* e = Ctx().EditMode ? VatEditorNotHoldingAmount() : nullptr;
-    if (!e) return false;
-    ShowMessages({{MessageKind::WarningOk, "UWAGA BŁĄD!", qz::shared::NotAnAmountText(e->text().toStdString())}});
-    HeaderRejected = true;
-    if (e->isVisible() && e->isEnabled()) {
-        e->setFocus();
-        e->selectAll();
+    if (!Ctx().EditMode) return false;
+    for (const auto& [editor, field] : CommittedAmountEditors()) {
+        if (!editor) continue;
+        const std::optional<Message> refusal = AmountRefusal(editor);
+        if (!refusal) continue;
+        // Said as the field's own exit says it; the keyboard goes back to the
+        // field, its text kept to be corrected.
+        ShowMessages({*refusal});
+        HeaderRejected = true;
+        ReturnToRefused(editor);
+        return true;
     }
-    return true;
+    return false;
+}
+
+void TODowRRH::ReturnToRefused(QLineEdit* editor) {
+    // The keyboard stays in (or comes back to) the refused field, its text selected
+    // to be corrected, once the move or the command in hand is over; the field it
+    // went to meanwhile is not left by that.
+    ReturningToRefused = editor;
+    qz::ui::FocusFieldAfterEvent(editor);
+    QTimer::singleShot(0, editor, [this, editor] {
+        ReturningToRefused = nullptr;
+        if (editor->hasFocus()) editor->selectAll();
+    });
 }
 
 VatSettings TODowRRH::CurrentVatSettings() const {
@@ -365,38 +397,16 @@ void TODowRRH::NetFieldEnter(RateColumn c) {
 }
 
 std::optional<double> TODowRRH::TakeAmount(QLineEdit* editor) {
-    const qz::shared::TypedAmount read = EditorAmount(editor);
-    const double typed = read.value;
-    if (read.fault == qz::shared::TypedAmountFault::NotAmount) {
-        // Not an amount: refused as typed, never read as 0 (an empty field is 0).
-        ShowMessages({{MessageKind::WarningOk, "UWAGA BŁĄD!", qz::shared::NotAnAmountText(editor->text().toStdString())}});
-        HeaderRejected = true;
-    } else {
-        HeaderRejected = CheckTwoDecimals(typed);
+    double typed = 0;
+    const std::optional<Message> refusal = AmountRefusal(editor, &typed);
+    HeaderRejected = refusal.has_value();
+    if (!refusal) {
+        NoteRefusal(false);
+        return typed;
     }
-    if (!HeaderRejected && !AmountWithinLimit(typed)) {
-        // The field named as the register names it.
-        std::string field = editor == cxDBNetto00                                   ? "D1NETTO00"
-                            : editor == cxDBNetto00Zw || editor == cxDBNetto00Zw2 ? "D1NETTOZW"
-                            : editor == cxDBSpozosN                               ? "DSPOZOSN"
-                            : editor == cxDBSpozosV                               ? "DSPOZOSV"
-                                                                                  : "";
-        for (RateColumn col : {RateColumn::C22, RateColumn::C07, RateColumn::C05, RateColumn::C03}) {
-            if (editor == NetEdits[Index(col)]) field = NetField(col);
-            if (editor == VatEdits[Index(col)]) field = VatField(col);
-        }
-        ShowMessages({AmountBeyondLimitWarning(field, typed)});
-        HeaderRejected = true;
-    }
-    if (!HeaderRejected) return typed;
-    // The keyboard stays in the refused field, its text selected to be corrected,
-    // once the move that left it is over; the field it went to is not left by that.
-    ReturningToRefused = editor;
-    qz::ui::FocusFieldAfterEvent(editor);
-    QTimer::singleShot(0, editor, [this, editor] {
-        ReturningToRefused = nullptr;
-        if (editor->hasFocus()) editor->selectAll();
-    });
+    ShowMessages({*refusal});
+    NoteRefusal(true);
+    ReturnToRefused(editor);
     RefreshGrossColour();
     return std::nullopt;
 }
@@ -581,6 +591,8 @@ void TODowRRH::cxComboBox1PropertiesCloseUp() {
 
 void TODowRRH::RozrachBtnClick() {
     auto& c = Ctx();
+    // The press of this click had a value refused: it was said, the keyboard goes back to it.
+    if (RefusalInHand) return;
     // Whatever happens, the grid gets the keyboard, standing on the current entry.
     auto toGrid = [this] {
         ShowCurrentEntryInGrid();
@@ -592,8 +604,9 @@ void TODowRRH::RozrachBtnClick() {
     }
     // The editors' values are the current entry's before it is judged: an entry
     // editor's value goes to its own entry now (by Alt+R as by a click), never to
-    // the entry the cursor moves to afterwards; a refused one goes nowhere.
-    if (!TakeEntryEditors(RozrachBtn)) return;
+    // the entry the cursor moves to afterwards; a refused one goes nowhere, and
+    // nothing is stored while any amount field holds a text it refuses.
+    if (!TakeEditorsForSave(RozrachBtn)) return;
     CommitEditors();
     auto& e = data_.entries;
     c.DocumentPaymentDate = IsoFromDisplay(cxData3->text().toStdString(), c.DateOrderIsYmd);
