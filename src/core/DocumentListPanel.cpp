@@ -18,6 +18,7 @@
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -289,6 +290,14 @@ void DocumentListPanel::BuildWidgets() {
     splitter_->setStretchFactor(1, 1);
     outer->addWidget(splitter_, 1);
 
+    statusRetry_ = new QTimer(this);
+    statusRetry_->setSingleShot(true);
+    connect(statusRetry_, &QTimer::timeout, this, [this] {
+        if (!statusStale_) return;
+        // Still off (a form over the window keeps them off): look again shortly.
+        if (!Ctx().DataEventsEnabled) statusRetry_->start(100);
+        else dsCds2NotyRejTDataChange();
+    });
     // Status bar panels 0..4 of the frame.
     for (int i = 0; i < 5; ++i) {
         statusPanels_[i] = new QLabel(&frame_);
@@ -529,7 +538,15 @@ std::array<std::string, 5> DocumentListPanel::StatusTexts() const {
 }
 
 void DocumentListPanel::dsCds2NotyRejTDataChange() {
-    if (!Ctx().DataEventsEnabled) return;
+    if (!Ctx().DataEventsEnabled) {
+        // A tool or form works on the data with the events off (a year reopened, a
+        // list over the register): the line is written when they are on again, so
+        // that it never keeps naming a row the grid no longer marks.
+        statusStale_ = true;
+        if (!statusRetry_->isActive()) statusRetry_->start(0);
+        return;
+    }
+    statusStale_ = false;
     const auto texts = StatusLineTexts(Ctx(), reg_, !NoRowShown());
     for (int i = 0; i < 5; ++i) statusPanels_[i]->setText(Q(texts[i]));
 }

@@ -22,6 +22,7 @@ class QMenu;
 class QSplitter;
 class QTabBar;
 class QTabWidget;
+class QTimer;
 
 namespace qz::data {
 class DataSetModel;
@@ -154,6 +155,10 @@ private:
     QMenu* popup3_ = nullptr;
     QAction* removeFilter_ = nullptr;
     QLabel* statusPanels_[5] = {};
+    // A status line left unwritten while the data events were off, and the timer
+    // that writes it once they are on again.
+    bool statusStale_ = false;
+    QTimer* statusRetry_ = nullptr;
 
     DocumentListFilters filters_;
     DocumentSearch searcher_;

@@ -101,6 +101,37 @@ TEST_F(DocListWindow, ListsTheMonthSearchesAndWritesAScreenshot) {
 // The list's spreadsheet export: written under the upper-cased base name and
 // opened; another file under that name is replaced only after a question; a
 // failing disk keeps the older file, is said, and opens nothing.
+// A tool or a form that works with the list's data events off (the year reopened
+// after an import, the chart of accounts, the period dialog) moves and reloads the
+// register unseen; once the events are on again the status line names the row the
+// grid marks, not what it read before (or nothing, as the closed register gave).
+TEST_F(DocListWindow, StatusLineNamesTheMarkedRowOnceDataEventsAreOnAgain) {
+    qz::test::EnsureApplication();
+    Add({{1, "00-00-00000-BO", "2019-01-01", 0},
+         {2, "10-03-00001", "2019-03-05", 1, 1, "+", 1230, "Sprzedaż"},
+         {3, "40-03-00001", "2019-03-31", 2, 1, "+", 10, "Korekta"}});
+    qz::test::ScriptedMessages messages;
+    TfrmMain frame(false);
+    DocumentListPanel* list = InstallDocumentList(frame);
+    list->FilterDocumentsToMonth();
+    frame.show();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(list->StatusTexts()[1], "Dow.: 40-03-00001");
+
+    // The register closed while the events are on blanks the line, as a save does.
+    Reg().Close();
+    ASSERT_EQ(list->StatusTexts()[1], "Dow.: ");
+    Ctx().DataEventsEnabled = false;
+    Reg().Open();
+    list->FilterDocumentsToMonth();
+    Focus("10-03-00001");
+    list->KeepCursorOnShownRow();
+    Ctx().DataEventsEnabled = true;
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list->StatusTexts()[1], "Dow.: 10-03-00001");
+    EXPECT_EQ(list->StatusTexts()[4], "Opis: Sprzedaż");
+}
+
 TEST_F(DocListWindow, SpreadsheetExportReplacesAnOlderFileOnlyWhenWrittenWhole) {
     qz::test::EnsureApplication();
     Ctx().CurrentCompanySymbol = "WZOR";
