@@ -420,7 +420,12 @@ SuiteImportResult RunSuiteImport(const std::string& path, WorkingContext& c) {
                 added = true;
             }
             t.Commit();
-            if (added) ++result.added;
+            if (added) {
+                ++result.added;
+                // The year's last document, as the year list names it when the year is saved.
+                c.LastDocumentNumber = number15;
+                c.LastDocumentDate = *date;
+            }
             if (added && paymentRefused)
                 Warn(c, "Uwaga !", "Niepoprawna data terminu płatności dokumentu " + number15 + slots.Where(17) +
                                        "\r\rDokument zapisano bez terminu płatności (pole DATAZ pozostaje puste).");

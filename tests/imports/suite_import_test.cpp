@@ -154,6 +154,10 @@ TEST(SuiteImport, InvoicingFileAddsHeadersContractorsAccountsAndCodesOnce) {
     EXPECT_EQ(c.DocumentCount, 7);
     EXPECT_EQ(c.NextDocumentLp, 7);
     EXPECT_EQ(c.LastEntryId, 13);
+    // The year's last document is the last one imported: the year list written by
+    // the save that follows names it.
+    EXPECT_EQ(c.LastDocumentNumber, "30-03-00009-BNK");
+    EXPECT_EQ(c.LastDocumentDate, "2019-03-17");
     // One empty entry per document.
     EXPECT_EQ(y.Rows(f::Entries), 3);
     EXPECT_EQ(y.Field(f::Entries, "11", "DOWOD").AsString(), sale);
