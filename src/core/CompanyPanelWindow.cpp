@@ -2,7 +2,10 @@
 // dialog stores, and the main window's "Firma" that runs it.
 #include "core/CompanyPanelWindow.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <iterator>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -103,7 +106,10 @@ bool TCompanyPanel::BackstageViewCloseUp() {
     const std::string focused = c.CurrentCompanySymbol;
     const std::string symbol = c.PreviousCompanySymbol;
     c.CurrentCompanySymbol = symbol;
-    if (Editing()) {
+    // The loaded company's tables are written only under this program's lock (a
+    // company whose lock was refused cannot be edited here, so nothing waits).
+    const bool held = LoadedCompanyLockHeld(false);
+    if (Editing() && held) {
         GatherCompany();
         // A refused NIP keeps the panel open on it with everything typed.
         if (!SaveCompanyData(company_, c)) {
@@ -114,12 +120,12 @@ bool TCompanyPanel::BackstageViewCloseUp() {
         StoreCompanyPlace({"POCZTA", "POWIAT", "WOJEW"});
     }
     c.CompanyPanelOpen = false;
-    if (partnerTabs_->isEnabled() && PartnerInEdit() > 0) StorePartnerEdit(PartnerInEdit());
+    if (held && partnerTabs_->isEnabled() && PartnerInEdit() > 0) StorePartnerEdit(PartnerInEdit());
     SetPartnerEditing(false);
     SetEditing(false);
 
     // Year parameters.
-    if (params_) {
+    if (params_ && held) {
         for (const char* f : kParamAccounts) (*params_)[f] = DefaultAccountOnExit(f, S(Text(f)));
         (*params_)["RozlNALICZ"] = S(Text("RozlNALICZ"));
         (*params_)["CITPIT"] = std::to_string(citpit_->currentIndex());
@@ -132,7 +138,15 @@ bool TCompanyPanel::BackstageViewCloseUp() {
         ApplyVatCommands(window_, c);
     }
     c.CompanyDataPath = c.RqRootFolder + c.CurrentCompanySymbol;
-    for (const char* n : kPanelCommands) window_.SetCommandEnabled(n, true);
+    // The year's own commands stay disabled while its company's lock stands
+    // refused: the opening of a year under this program's lock gives them back.
+    const bool refused = YearRefusedForLock();
+    for (const char* n : kPanelCommands) {
+        const bool yearCommand = std::find_if(std::begin(kYearDataCommands), std::end(kYearDataCommands),
+                                              [n](const char* y) { return std::strcmp(y, n) == 0; }) !=
+                                 std::end(kYearDataCommands);
+        if (!(refused && yearCommand)) window_.SetCommandEnabled(n, true);
+    }
     return true;
 }
 

@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include "core/CompanyPanelWindow_Private.h"
+#include "core/CompanyYear.h"
 #include "core/DataModule.h"
 #include "core/ListTools.h"
 #include "platform/ui/FieldEntry.h"
@@ -365,7 +366,7 @@ void TCompanyPanel::BuildPartnersTab(QWidget* page) {
     // refused share moves neither the current row nor the selection.
     qz::ui::HoldGridOnRow(partners_, [this] { return !partnerTabs_->isEnabled() || partnerBound_.BeforeMove(); }, [] {});
     connect(partners_, &QTableWidget::cellDoubleClicked, this, [this] {
-        if (!partnerTabs_->isEnabled() && FocusedPartner() > 0) SetPartnerEditing(true);
+        if (!partnerTabs_->isEnabled() && FocusedPartner() > 0 && LoadedCompanyLockHeld(true)) SetPartnerEditing(true);
     });
 
     auto* buttons = new QHBoxLayout;

@@ -196,6 +196,8 @@ void TCompanyPanel::gvUzytkowDblClick() {
         ShowWarning("Uwaga ", OtherCompanyWarning(c.PreviousCompanySymbol, "Edytuj"));
         return;
     }
+    // A company whose lock this program does not hold is shown, never edited.
+    if (!LoadedCompanyLockHeld(true)) return;
     SetEditing(true);
 }
 
@@ -208,6 +210,8 @@ void TCompanyPanel::LayGlownyAdrUzCaptionClick() {
     // The focused field is left first, as a click on the button leaves it: the
     // postal code's exit clears the town of a new code, a refused NIP stays.
     if (Editing() && !qz::ui::LeaveFocusedField(this, editButton_)) return;
+    // A company whose lock this program does not hold is shown, never edited.
+    if (!Editing() && !LoadedCompanyLockHeld(true)) return;
     RegisterCompanyPostcode(YearFolderOf(c), Editing() ? Trim(S(Text("KOD"))) : Get(company_, "KOD"));
     if (!Editing()) {
         SetEditing(true);

@@ -216,7 +216,7 @@ void TCompanyPanel::SetPartnerEditing(bool on) {
 
 void TCompanyPanel::LayGlownyUstawWspolnicyCaptionClick() {
     if (!partnerTabs_->isEnabled()) {
-        if (FocusedPartner() > 0) SetPartnerEditing(true);
+        if (FocusedPartner() > 0 && LoadedCompanyLockHeld(true)) SetPartnerEditing(true);
         return;
     }
     // The focused field is left first, as a click on the button leaves it.
@@ -230,6 +230,8 @@ void TCompanyPanel::LayGlownyUstawWspolnicyCaptionClick() {
 }
 
 void TCompanyPanel::EdytujBtnNowyUdzClick() {
+    // The partners are the company's year table: only under this program's lock.
+    if (!partnerTabs_->isEnabled() && !LoadedCompanyLockHeld(true)) return;
     if (partnerTabs_->isEnabled() && PartnerInEdit() > 0) {
         if (!PartnerShareTaken()) return;
         StorePartnerEdit(PartnerInEdit());
@@ -244,6 +246,7 @@ void TCompanyPanel::EdytujBtnNowyUdzClick() {
 
 void TCompanyPanel::EdytujBtnKasujUdzClick() {
     if (!partnerDelete_->isEnabled()) return;
+    if (!partnerTabs_->isEnabled() && !LoadedCompanyLockHeld(true)) return;
     // While a partner is edited the one removed is the edited one, and its edit ends with it.
     const bool editing = partnerTabs_->isEnabled();
     if (RemovePartner(editing ? PartnerInEdit() : FocusedPartner(), Ctx())) {

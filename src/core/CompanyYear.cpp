@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <unordered_set>
+#include <utility>
 
 #include "core/CompanyPanel.h"
 #include "core/DataModule.h"
@@ -73,6 +74,13 @@ bool CopyHoldsChanges(const std::string& year, const std::string& name) {
 bool& HoldKeptCopies() {
     static bool hold = false;
     return hold;
+}
+
+// Set while the year's commands stand disabled by a refused lock: the next year
+// opened under this program's lock gives them back.
+bool& CommandsHeldForLock() {
+    static bool held = false;
+    return held;
 }
 
 // The datasets opened with kept changes that could not be written: their change
@@ -645,6 +653,7 @@ void OpenCompanyYearData(MainWindowPort& w) {
         c.MainTablesFailed = true;
         c.DataEngineFailed = true;
         for (const char* n : kYearDataCommands) w.SetCommandEnabled(n, false);
+        CommandsHeldForLock() = false;  // held now for the year's own failure
         return;
     }
     // The year's number kinds and texts under the rule every stored row keeps,
@@ -731,8 +740,14 @@ void OpenCompanyYearData(MainWindowPort& w) {
 
     if (c.MainTablesFailed) {
         for (const char* n : kYearDataCommands) w.SetCommandEnabled(n, false);
+        CommandsHeldForLock() = false;  // held now for the year's own failure
         return;
     }
+    // The year is open under this program's lock: the commands a refused lock
+    // disabled come back (each still under its own rules: a command whose form
+    // the program lacks stays disabled).
+    if (std::exchange(CommandsHeldForLock(), false))
+        for (const char* n : kYearDataCommands) w.SetCommandEnabled(n, true);
 
     ReadCompanyRecord(w, year);
     const bool before2019 = c.CurrentYear <= 2018;
@@ -770,6 +785,17 @@ bool& LockRefused() {
 }
 }  // namespace
 
+bool LoadedCompanyLockHeld(bool warn) {
+    const WorkingContext& c = Ctx();
+    const std::string lockPath = LockFilePath(c.CompanyDataPath);
+    if (CompanyLock::Holds(lockPath)) return true;
+    if (warn) {
+        const std::string& symbol = c.CompanyPanelOpen ? c.PreviousCompanySymbol : c.CurrentCompanySymbol;
+        ShowWarning(CompanyLockedCaption(symbol), CompanyLockedText(symbol, false));
+    }
+    return false;
+}
+
 bool YearRefusedForLock() { return Ctx().DataEngineFailed && LockRefused(); }
 
 bool TakeCompanyLock(MainWindowPort& w) {
@@ -798,6 +824,7 @@ bool TakeCompanyLock(MainWindowPort& w) {
     c.MainTablesFailed = true;
     c.DataEngineFailed = true;
     for (const char* n : kYearDataCommands) w.SetCommandEnabled(n, false);
+    CommandsHeldForLock() = true;
     return false;
 }
 
@@ -1003,7 +1030,7 @@ void WriteYearListCounters(const std::string& commonFolder, const char* listFile
     years.Close();
 }
 
-void SaveCompanyYearData() {
+void SaveCompanyYearData(LockAfterSave lock) {
     WorkingContext& c = Ctx();
     if (c.DataEngineFailed) {
         ErrorBeep();
@@ -1050,9 +1077,8 @@ void SaveCompanyYearData() {
     WriteYearListCounters(qz::os::JoinPath(c.CompanyDataPath, "WSPOLNY"), files::YearList, c.CurrentYear,
                           c.DocumentCount, c.LastDocumentNumber, c.LastDocumentDate);
 
-    const std::string lockPath = LockFilePath(c.CompanyDataPath);
-    CompanyLock::Write(lockPath, "CLOSE");
-    CompanyLock::Release(lockPath);
+    if (lock == LockAfterSave::Keep) return;
+    ReleaseCompanyLock(LockFilePath(c.CompanyDataPath));
 }
 
 }  // namespace qz::core

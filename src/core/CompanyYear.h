@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/Startup.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/SaveUnit.h"
 #include "platform/db/Table.h"
@@ -60,14 +61,21 @@ void OpenCompanyYearData(MainWindowPort& window);
 // or written. When another running program holds it, the operator is told, the
 // year stays closed (DataEngineFailed, MainTablesFailed and CompanyLocked set, the
 // document commands and the reindex disabled) and false is returned; the company
-// change stays available. A lock taken enables the reindex.
+// change stays available. A lock taken enables the reindex, and the year opened
+// under it (OpenCompanyYearData) gives back the commands the refusal disabled.
 bool TakeCompanyLock(MainWindowPort& window);
+// True while this program holds the lock of the company loaded in the window
+// (PreviousCompanySymbol while the company panel is open, the current company
+// otherwise); otherwise, when `warn`, the lock's warning. Nothing of a company
+// whose lock another program holds (or this one could not take) is written.
+bool LoadedCompanyLockHeld(bool warn);
 // True when the year stands closed because its company's lock was refused: the
 // company change is then the way on.
 bool YearRefusedForLock();
-// Applies and saves the open year and releases the lock; only beeps when
-// DataEngineFailed is set.
-void SaveCompanyYearData();
+// Applies and saves the open year and releases the lock (or keeps it, for a tool
+// that works on the saved tables and lets it go after: ReleaseCompanyLock); only
+// beeps when DataEngineFailed is set.
+void SaveCompanyYearData(LockAfterSave lock = LockAfterSave::Release);
 
 // --- Pieces of the opening and the saving, shared with the warehouse program ---------
 

@@ -208,6 +208,9 @@ ToolOutcome SuiteImport(qz::data::ClientDataSet& reg, MainWindowPort& window) {
 
 ToolOutcome VatCsvImport(int group) {
     if (!Launch().HasVatCsvImport()) return ToolOutcome::NotAvailable;
+    // The list of invoices to import is the company's own table, written as the
+    // file is read and as lines are ticked: only under this program's lock.
+    if (!LoadedCompanyLockHeld(true)) return ToolOutcome::Refused;
     Ctx().DocumentGroupCode = group;
     Launch().OpenVatCsvImport();
     return ToolOutcome::Done;

@@ -57,7 +57,8 @@ ToolOutcome ArchiveCopy(MainWindowPort& window);
 // to the import over the whole year in document-number order, then filtered to
 // the month again and the year reopened.
 ToolOutcome SuiteImport(qz::data::ClientDataSet& reg, MainWindowPort& window);
-// BtnSubMenuImpCSV1Click (group 10) and BtnSubMenuImpCSV2Click (group 20).
+// BtnSubMenuImpCSV1Click (group 10) and BtnSubMenuImpCSV2Click (group 20); refused
+// with the lock's warning on a company whose lock this program does not hold.
 ToolOutcome VatCsvImport(int group);
 
 }  // namespace qz::core

@@ -226,6 +226,15 @@ bool CompanyLockHeldHere(const std::string& lockPath, const std::string& symbol)
     return false;
 }
 
+void ReleaseCompanyLock(const std::string& lockPath) {
+    try {
+        CompanyLock::Write(lockPath, "CLOSE");
+    } catch (const std::exception& e) {
+        ShowWarning("Uwaga !", e.what());
+    }
+    CompanyLock::Release(lockPath);
+}
+
 // --- Start file -----------------------------------------------------------------------------
 
 namespace {
@@ -554,11 +563,18 @@ void ProgramShutdown(MainWindowPort& window) {
     (void)window;
     WorkingContext& c = Ctx();
     SaveStartFileOf(c, qz::os::JoinPath(ParamFolder(), kStartFileName));
-    SaveCompanyYearData();
-    if (!c.DataEngineFailed && AskArchiveAtShutdown(c.CompanyDataPath, c.CurrentYearText, c.TodayIso)) {
+    // The lock is kept from the save through the archive copy, so that no other
+    // program starts writing the tables while they are copied; a company whose
+    // lock this program does not hold is neither saved nor copied.
+    const bool saved = !c.DataEngineFailed;
+    SaveCompanyYearData(LockAfterSave::Keep);
+    const std::string lockPath = LockFilePath(c.CompanyDataPath);
+    if (saved && CompanyLock::Holds(lockPath) &&
+        AskArchiveAtShutdown(c.CompanyDataPath, c.CurrentYearText, c.TodayIso)) {
         c.ListCaller = 0;
         Services().ArchiveYear();
     }
+    if (saved) ReleaseCompanyLock(lockPath);
 }
 
 }  // namespace qz::core

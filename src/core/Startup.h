@@ -97,6 +97,12 @@ public:
 // asks this first: a company another program works in (or one whose lock this
 // program could not take) is left as it is.
 bool CompanyLockHeldHere(const std::string& lockPath, const std::string& symbol);
+// What a save of the year does with the company's lock: let it go (the end of
+// the work), or keep it for a tool that works on the saved tables (a rebuild, an
+// archive copy) and lets it go, or reopens the year, after.
+enum class LockAfterSave { Release, Keep };
+// Writes "CLOSE" into the held lock (a failure is said) and lets it go.
+void ReleaseCompanyLock(const std::string& lockPath);
 
 // --- Start file -------------------------------------------------------------------------
 inline constexpr const char* kStartFileName = "Start_firmyQZ.XML";
@@ -168,7 +174,9 @@ std::string MainWindowCaption();
 // The exit question; true when the operator answers Yes (DataEventsEnabled is then cleared).
 bool ConfirmExit();
 // The shutdown of the main window's close: the start file, the saving of the
-// year and the archive offer.
+// year and the archive offer, the company's lock held from the save to the end
+// of the archive copy. A company whose lock this program does not hold is not
+// offered for the archive.
 void ProgramShutdown(MainWindowPort& window);
 
 }  // namespace qz::core

@@ -32,6 +32,7 @@
 #include "warehouse/MagStartup.h"
 #include "warehouse/MagTyp.h"
 #include "warehouse/WarehouseTables.h"
+#include "warehouse/WarehouseYear.h"
 
 namespace qz::warehouse {
 
@@ -633,6 +634,9 @@ bool TMagBackstage::StartEditing(bool fromButton) {
                                             "  Kliknij przycisk <Zmień Firmę/Rok> aby wczytać nową firmę.");
         return false;
     }
+    // A warehouse whose lock this program does not hold is shown, never edited:
+    // its place and its row are written only under that lock.
+    if (!WarehouseLockHeld(true)) return false;
     if (fromButton) {
         try {
             qz::core::RegisterCompanyPostcode(YearFolder(), S(edits["KOD"]->text()));

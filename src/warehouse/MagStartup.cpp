@@ -251,12 +251,17 @@ void WarehouseShutdown(MainWindowPort& window) {
     (void)window;
     WarehouseContext& c = Mag();
     qz::core::SaveStartFileOf(c, qz::os::JoinPath(ParamFolder(), kStartFileName));
-    SaveWarehouseYearData();
-    if (!c.DataEngineFailed && Hooks().archiveYear &&
+    // The lock is kept from the save through the archive copy, so that no other
+    // program starts writing the tables while they are copied; a warehouse whose
+    // lock this program does not hold is neither saved nor copied.
+    const bool saved = !c.DataEngineFailed;
+    SaveWarehouseYearData(LockAfterSave::Keep);
+    if (saved && WarehouseLockHeld() && Hooks().archiveYear &&
         qz::core::AskArchiveAtShutdown(c.CompanyDataPath, c.CurrentYearText, c.TodayIso)) {
         c.CatalogueOpenMode = 0;
         Hooks().archiveYear();
     }
+    if (saved) qz::core::ReleaseCompanyLock(WarehouseLockPath(c.CompanyDataPath));
 }
 
 // --- Change of warehouse --------------------------------------------------------------

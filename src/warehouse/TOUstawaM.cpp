@@ -27,6 +27,7 @@
 #include "warehouse/MagMainCommands.h"
 #include "warehouse/MagTyp.h"
 #include "warehouse/WarehouseTables.h"
+#include "warehouse/WarehouseYear.h"
 #include "platform/os/NumberText.h"
 
 namespace qz::warehouse {
@@ -298,6 +299,9 @@ void TOUstawaM::done(int result) {
 }
 
 void RunWarehouseSettings(QWidget* parent) {
+    // The settings are the year's tables, written as they are opened and
+    // changed: only under this program's lock of the warehouse.
+    if (!WarehouseLockHeld(true)) return;
     TOUstawaM form(parent);
     qz::ui::Dialogs().RunModal(form);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "core/SharedProcedures.h"
 #include "core/Startup.h"
@@ -44,9 +45,19 @@ std::string RateText(double rate) {
     return qz::os::GeneralText(rate, 15);
 }
 
-void Failed(MainWindowPort& w) {
+// Set while the year's commands stand disabled by a refused lock: the next year
+// opened under this program's lock gives them back.
+bool& CommandsHeldForLock() {
+    static bool held = false;
+    return held;
+}
+
+// The year failed: its commands are disabled (by the failure, or by the refused
+// lock when `forLock`).
+void Failed(MainWindowPort& w, bool forLock = false) {
     Mag().DataEngineFailed = true;
     for (const char* n : kWarehouseYearCommands) w.SetCommandEnabled(n, false);
+    CommandsHeldForLock() = forLock;
 }
 
 std::string BasicFailureText(const std::string& engineText, const std::string& table) {
@@ -267,6 +278,11 @@ bool OpenWarehouseYearData(MainWindowPort& w) {
         Failed(w);
         return false;
     }
+    // The year is open under this program's lock: the commands a refused lock
+    // disabled come back (each still under its own rules: a command whose form
+    // the program lacks stays disabled).
+    if (std::exchange(CommandsHeldForLock(), false))
+        for (const char* n : kWarehouseYearCommands) w.SetCommandEnabled(n, true);
     // A catalogue with one symbol in several rows (stored before such rows
     // were refused) opens; the operator is told which symbols.
     ReportFoldedDuplicateGoods(dm.cdsKontaM);
@@ -325,11 +341,15 @@ bool TakeWarehouseLock(MainWindowPort& w) {
     else
         ShowWarning("Uwaga !", failure);
     AppDataModule().CloseYearData();
-    Failed(w);
+    Failed(w, true);
     return false;
 }
 
-bool WarehouseLockHeld() { return qz::core::CompanyLock::Holds(WarehouseLockPath(Mag().CompanyDataPath)); }
+bool WarehouseLockHeld(bool warn) {
+    const WarehouseContext& c = Mag();
+    if (!warn) return qz::core::CompanyLock::Holds(WarehouseLockPath(c.CompanyDataPath));
+    return qz::core::CompanyLockHeldHere(WarehouseLockPath(c.CompanyDataPath), c.CurrentCompanySymbol);
+}
 
 void SaveWarehouseYearData(LockAfterSave lock) {
     WarehouseContext& c = Mag();
@@ -372,13 +392,7 @@ void SaveWarehouseYearData(LockAfterSave lock) {
     CloseStockLayers();
 
     if (lock == LockAfterSave::Keep) return;
-    const std::string lockPath = WarehouseLockPath(c.CompanyDataPath);
-    try {
-        qz::core::CompanyLock::Write(lockPath, "CLOSE");
-    } catch (const std::exception& e) {
-        ShowWarning("Uwaga !", e.what());
-    }
-    qz::core::CompanyLock::Release(lockPath);
+    qz::core::ReleaseCompanyLock(WarehouseLockPath(c.CompanyDataPath));
 }
 
 std::string WarehouseWindowCaption() {

@@ -39,15 +39,19 @@ bool YearRefusedForLock();
 // read or written (the opening, and the year preparation before it). When
 // another running program holds it, or it cannot be made, the operator is told,
 // the year stays closed (DataEngineFailed set, the year's commands and the
-// reindex disabled) and false is returned. A lock taken enables the reindex.
+// reindex disabled) and false is returned. A lock taken enables the reindex, and
+// the year opened under it (OpenWarehouseYearData) gives back the commands the
+// refusal disabled.
 bool TakeWarehouseLock(MainWindowPort& window);
-// True while this program holds the working context's warehouse's lock.
-bool WarehouseLockHeld();
+// True while this program holds the working context's warehouse's lock;
+// otherwise, when `warn`, the lock's warning. Nothing of a warehouse whose lock
+// another program holds (or this one could not take) is written.
+bool WarehouseLockHeld(bool warn = false);
 // Applies, saves and closes the year and releases the lock; only beeps when
 // DataEngineFailed is set. A tool that works on the saved tables and reopens the
 // year after keeps the lock meanwhile, so that no other program takes the
-// warehouse under it.
-enum class LockAfterSave { Release, Keep };
+// warehouse under it (and lets it go after: qz::core::ReleaseCompanyLock).
+using qz::core::LockAfterSave;
 void SaveWarehouseYearData(LockAfterSave lock = LockAfterSave::Release);
 
 // The window caption of the open warehouse year.

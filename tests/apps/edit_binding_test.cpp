@@ -38,6 +38,7 @@
 #include "support/Roads.h"
 #include "warehouse/MagDocsFixture.h"
 #include "warehouse/TKontaM2O.h"
+#include "support/HeldLock.h"
 
 using qz::db::Value;
 
@@ -385,6 +386,7 @@ struct Partners {
             if (s == Save::NewPartner) panel.findChild<QPushButton*>("EdytujBtnNowyUdz")->click();
             return 0;  // the panel's close stores what is edited
         });
+        qz::test::HeldCompanyLock held(qz::core::LockFilePath(qz::core::Ctx().CompanyDataPath));
         qz::core::OpenCompanyPanel(window);
     }
 };
@@ -481,6 +483,7 @@ TEST(EditStaysWithItsRow, ARefusedShareKeepsThePartnersGridOnItsPartner) {
         panel.findChild<QPushButton*>("EdytujBtnKsiegU")->click();
         return 0;
     });
+    qz::test::HeldCompanyLock held(qz::core::LockFilePath(qz::core::Ctx().CompanyDataPath));
     qz::core::OpenCompanyPanel(p.window);
     EXPECT_EQ(said, 1u) << "the refusal, once";
     EXPECT_EQ(current, 0);

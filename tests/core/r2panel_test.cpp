@@ -28,6 +28,7 @@
 #include "support/ScriptedUi.h"
 #include "support/TypedTexts.h"
 #include "YearFolder.h"
+#include "support/HeldLock.h"
 
 using namespace qz::core;
 using qz::ui::MessageKind;
@@ -90,6 +91,7 @@ struct R2PanelWindow : ::testing::Test {
             if (panel) script(*panel);
             return 0;
         });
+        qz::test::HeldCompanyLock held(qz::core::LockFilePath(qz::core::Ctx().CompanyDataPath));
         OpenCompanyPanel(window);
     }
     static QLineEdit* Edit(TCompanyPanel& p, const char* name) { return p.findChild<QLineEdit*>(name); }
@@ -342,6 +344,7 @@ TEST_F(R2PanelWindow, ClosingWithARefusedNipKeepsThePanelAndItsEdits) {
         Edit(p, "NIP")->setText("0000000000");
         return 0;
     });
+    qz::test::HeldCompanyLock held(qz::core::LockFilePath(qz::core::Ctx().CompanyDataPath));
     OpenCompanyPanel(window);
     const auto firma = *ReadCompany(data.system, "FIRMA");
     EXPECT_EQ(firma.at("NAZWASKR"), "NOWA NAZWA");
@@ -411,6 +414,7 @@ TEST_F(R2PanelWindow, TypedProportionAndShareAreRefusedAtTheirFields) {
         EXPECT_EQ(Button(p, "EdytujBtnKsiegU")->text(), QString("&Edytuj"));
         return 0;
     });
+    qz::test::HeldCompanyLock held(qz::core::LockFilePath(qz::core::Ctx().CompanyDataPath));
     OpenCompanyPanel(window);
     qz::db::Table params;
     params.Open(data.year, files::YearParams);

@@ -28,6 +28,7 @@
 #include "support/QtApp.h"
 #include "support/ScriptedUi.h"
 #include "support/TempFolder.h"
+#include "support/HeldLock.h"
 
 using namespace qz::core;
 using qz::db::Value;
@@ -406,6 +407,14 @@ TEST_F(MainToolsTest, SuiteImportSeesTheWholeYearByNumberThenTheMonthComesBack) 
 }
 
 TEST_F(MainToolsTest, VatCsvImportOpensWithItsGroup) {
+    {
+        // The list of invoices is the company's table: never without its lock.
+        qz::test::ScriptedMessages messages;
+        messages.Expect(MessageKind::WarningOk, "Uwaga - Baza ABC jest już otwarta.", CompanyLockedText("ABC", false));
+        EXPECT_EQ(VatCsvImport(10), ToolOutcome::Refused);
+        EXPECT_EQ(forms.csvRuns, 0);
+    }
+    qz::test::HeldCompanyLock held(LockFilePath(Ctx().CompanyDataPath));
     for (int group : {10, 20}) {
         EXPECT_EQ(VatCsvImport(group), ToolOutcome::Done);
         EXPECT_EQ(Ctx().DocumentGroupCode, group);

@@ -28,6 +28,7 @@
 #include "support/ScriptedUi.h"
 #include "support/TypedTexts.h"
 #include "YearFolder.h"
+#include "support/HeldLock.h"
 
 using namespace qz::core;
 
@@ -85,6 +86,7 @@ protected:
             script(p);
             return 0;
         });
+        qz::test::HeldCompanyLock held(qz::core::LockFilePath(qz::core::Ctx().CompanyDataPath));
         OpenCompanyPanel(window);
     }
     // A key pressed and released where the keyboard is, and what it starts done.

@@ -35,6 +35,7 @@
 #include "support/Roads.h"
 #include "support/ScriptedUi.h"
 #include "taxfiles/TOPit5H.h"
+#include "support/HeldLock.h"
 
 using qz::db::Table;
 using qz::db::Value;
@@ -110,6 +111,7 @@ TEST(PartnerOfficeRoad, TheOfficeOfACodeReachesThePrintoutsTheHandOffAndTheTrans
             qz::test::PressAltLetter(Qt::Key_Z, "z");  // "&Zapisz"
             return 0;
         });
+        qz::test::HeldCompanyLock held(qz::core::LockFilePath(qz::core::Ctx().CompanyDataPath));
         qz::core::OpenCompanyPanel(window);
     }
     {

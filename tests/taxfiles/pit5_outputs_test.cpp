@@ -40,6 +40,7 @@
 #include "taxfiles/Pit36.h"
 #include "taxfiles/Pit5Printouts.h"
 #include "taxfiles/TOPit5H.h"
+#include "support/HeldLock.h"
 
 using namespace qz::taxfiles;
 using qz::data::ClientDataSet;
@@ -667,6 +668,7 @@ TEST_F(Pit5Outputs, PartnerPlaceTypedOnThePartnersPageReachesTheDeclaration) {
         qz::test::ClickAsTheMouseDoes(d.findChild<QPushButton*>("EdytujBtnKsiegU"));  // "&Zapisz"
         return 0;
     });
+    qz::test::HeldCompanyLock held(qz::core::LockFilePath(qz::core::Ctx().CompanyDataPath));
     qz::core::OpenCompanyPanel(window);
 
     qz::apps::QzLauncher launcher;
@@ -754,6 +756,7 @@ TEST_F(Pit5Outputs, PartnersOwnTownIsTheResidenceAndTheCompanysTownThePitB) {
         qz::test::ClickAsTheMouseDoes(d.findChild<QPushButton*>("EdytujBtnKsiegU"));  // "&Zapisz"
         return 0;
     });
+    qz::test::HeldCompanyLock held(qz::core::LockFilePath(qz::core::Ctx().CompanyDataPath));
     qz::core::OpenCompanyPanel(window);
 
     qz::apps::QzLauncher launcher;

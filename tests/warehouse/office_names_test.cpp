@@ -20,6 +20,8 @@
 #include "warehouse/MagBackstage.h"
 #include "warehouse/TOFRokZbM.h"
 #include "warehouse/WarehouseTables.h"
+#include "support/HeldLock.h"
+#include "warehouse/WarehouseYear.h"
 
 namespace fs = std::filesystem;
 using namespace qz::warehouse;
@@ -104,6 +106,7 @@ TEST_F(WarehouseOfficeNames, BackstageSaveStoresTheCodeWithItsName) {
             }
             qz::test::ScriptedMessages messages;
             qz::core::MainWindowPort window;
+            qz::test::HeldCompanyLock held(WarehouseLockPath(qz::warehouse::Mag().CompanyDataPath));
             TMagBackstage view(window);
             qz::test::ShowActive(view);
             EXPECT_EQ(view.edits.at("URZSKARVAT")->text().toStdString(), k.stored);

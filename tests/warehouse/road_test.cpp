@@ -15,6 +15,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
+#include <string>
 
 #include "MagFixture.h"
 #include "core/Startup.h"
@@ -22,6 +24,8 @@
 #include "support/ScriptedUi.h"
 #include "warehouse/MagMainCommands.h"
 #include "warehouse/MagMainWindow.h"
+#include "warehouse/MagServiceCommands.h"
+#include "warehouse/MagStartup.h"
 #include "warehouse/MagYearTools.h"
 #include "warehouse/TOUzytkM.h"
 #include "warehouse/WarehouseTables.h"
@@ -352,4 +356,130 @@ TEST_F(MagRoad, ACopyRefusedItsWarehouseRebuildsNothingOfItUntilItHoldsItsLock) 
     EXPECT_TRUE(qz::core::LockFileHeld(lock.string()));
     EXPECT_TRUE(window.Command("Awaryjneindeks")->isEnabled());
     window.close();
+}
+
+namespace {
+
+// The enabled state of the year's commands in the window.
+std::map<std::string, bool> YearCommands(const TfrmMain& window) {
+    std::map<std::string, bool> out;
+    for (const char* n : kWarehouseYearCommands) out[n] = window.Command(n)->isEnabled();
+    return out;
+}
+
+// Notes whether the warehouse's lock is held when the archive says it is done.
+class ArchiveWatch : public qz::test::ScriptedMessages {
+public:
+    explicit ArchiveWatch(std::string lock) : lock_(std::move(lock)) {}
+    bool Show(MessageKind kind, const std::string& caption, const std::string& text) override {
+        if (text.find("Archiwizacja zbiorów zakończona.") != std::string::npos)
+            heldAtDone = qz::core::CompanyLock::Holds(lock_) && qz::core::LockFileHeld(lock_);
+        return ScriptedMessages::Show(kind, caption, text);
+    }
+    std::optional<bool> heldAtDone;
+
+private:
+    std::string lock_;
+};
+
+}  // namespace
+
+// A copy refused its start warehouse and the starter warehouse WZOR (another copy
+// works in both) shows WZOR and changes nothing of it: its year's commands stay
+// disabled, the settings (F8) and the backstage's edit are refused with the
+// lock's warning. Once the other copy has ended, the change of warehouse opens
+// WZOR under this copy's lock and every command the refusal disabled is back, as
+// in a year opened at the start, and works.
+TEST_F(MagRoad, ARefusedWarehouseIsShownUnchangedAndItsCommandsComeBackUnderTheLock) {
+    std::map<std::string, bool> opened;
+    {
+        qz::test::ScriptedMessages messages;
+        qz::test::ScriptedDialogs dialogs;
+        ExpectPeriod(dialogs);
+        messages.Expect(MessageKind::WarningOk, "Pierwsze uruchomienie.");
+        TfrmMain window;
+        ASSERT_FALSE(window.TerminationRequested());
+        InstallWarehouseTools(window);
+        ProvideServiceCommands(window);
+        opened = YearCommands(window);
+        window.close();
+    }
+    const fs::path lock = Mag() / "WZOR" / "WSPOLNY" / "Openmag.log";
+    const int other = ::open(lock.c_str(), O_RDWR);
+    ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+    const auto before = Snapshot(Mag() / "WZOR");
+
+    qz::warehouse::ResetMag();
+    qz::warehouse::ResetAppDataModule();
+    qz::warehouse::UseWarehouseMessageBuffer();
+    qz::test::ScriptedMessages messages;
+    qz::test::ScriptedDialogs dialogs;
+    ExpectPicker(dialogs);
+    const std::string caption = "Uwaga - Baza WZOR jest już otwarta.";
+    const std::string warning = qz::core::CompanyLockedText("WZOR", false);
+    messages.Expect(MessageKind::WarningOk, caption, qz::core::CompanyLockedText("WZOR", true));
+    messages.Expect(MessageKind::WarningOk, caption, warning);
+    TfrmMain window;
+    ASSERT_FALSE(window.TerminationRequested());
+    InstallWarehouseTools(window);
+    ProvideServiceCommands(window);
+    ASSERT_TRUE(YearRefusedForLock());
+    for (const auto& [name, on] : YearCommands(window)) EXPECT_FALSE(on) << name;
+
+    // The settings write the year's parameters as they open.
+    messages.Expect(MessageKind::WarningOk, caption, warning);
+    window.Command("Paramprogr")->trigger();
+    EXPECT_TRUE(messages.Verify());
+    // The backstage: the edit is refused, by the button and by the list.
+    dialogs.ExpectForm("BackstageView", [&](QDialog& view) {
+        messages.Expect(MessageKind::WarningOk, caption, warning);
+        view.findChild<QPushButton*>("LayGlownyAdrUzCaption")->click();
+        auto* list = view.findChild<QTableWidget*>("gvUzytkow");
+        messages.Expect(MessageKind::WarningOk, caption, warning);
+        emit list->cellDoubleClicked(list->currentRow(), 0);
+        EXPECT_TRUE(messages.Verify());
+        return 0;
+    });
+    window.findChild<QAction*>("BackstageView")->trigger();
+    EXPECT_TRUE(dialogs.Verify());
+    EXPECT_TRUE(messages.Verify());
+    for (const auto& [name, on] : YearCommands(window)) EXPECT_FALSE(on) << name << " after the backstage";
+    EXPECT_EQ(Snapshot(Mag() / "WZOR"), before);
+
+    // The other copy ends: WZOR opens under this copy's lock.
+    ::close(other);
+    ExpectPeriod(dialogs);
+    window.Command("WybrZmianauytkownika1")->trigger();
+    EXPECT_TRUE(messages.Verify());
+    ASSERT_FALSE(qz::warehouse::Mag().DataEngineFailed);
+    EXPECT_TRUE(qz::core::LockFileHeld(lock.string()));
+    EXPECT_EQ(YearCommands(window), opened);
+    EXPECT_TRUE(opened.at("LargeBtnNarzArchiwum"));
+    // A command given back works: the archive asks its question.
+    messages.Expect(MessageKind::InformationYesNo, "Uwaga !", {}, false);
+    window.Command("LargeBtnNarzArchiwum")->trigger();
+    EXPECT_TRUE(messages.Verify());
+    window.close();
+}
+
+// The archive copy at the program's close copies the tables under the lock the
+// year was saved under, released only after it.
+TEST_F(MagRoad, TheCloseKeepsTheLockThroughTheArchiveCopy) {
+    Hooks().archiveYear = [] { TOidxArchM archive; };
+    const fs::path lock = Mag() / "WZOR" / "WSPOLNY" / "Openmag.log";
+    {
+        ArchiveWatch messages(lock.string());
+        qz::test::ScriptedDialogs dialogs;
+        ExpectPeriod(dialogs);
+        messages.Expect(MessageKind::WarningOk, "Pierwsze uruchomienie.");
+        TfrmMain window;
+        ASSERT_FALSE(window.TerminationRequested());
+        messages.Expect(MessageKind::InformationYesNo, "Uwaga !", {}, true);
+        messages.ExpectContaining(MessageKind::InformationOk, "Archiwizacja zbiorów zakończona.");
+        window.close();
+        ASSERT_TRUE(messages.heldAtDone.has_value());
+        EXPECT_TRUE(*messages.heldAtDone) << "the archive copied the tables without the warehouse's lock";
+    }
+    EXPECT_FALSE(qz::core::LockFileHeld(lock.string()));
+    EXPECT_EQ(qz::core::ReadFirstLine(lock.string()).value_or("?"), "CLOSE");
 }

@@ -55,6 +55,8 @@
 #include "warehouse/TOMagRozlM.h"
 #include "warehouse/WarehouseContractors.h"
 #include "warehouse/WarehouseTables.h"
+#include "support/HeldLock.h"
+#include "warehouse/WarehouseYear.h"
 
 namespace fs = std::filesystem;
 using namespace qz::warehouse;
@@ -569,6 +571,7 @@ TEST_F(MagService, BackstageAddressFieldsWalkInTheirOrder) {
     }
     qz::test::ScriptedMessages messages;  // none expected
     qz::core::MainWindowPort window;
+    qz::test::HeldCompanyLock held(WarehouseLockPath(qz::warehouse::Mag().CompanyDataPath));
     TMagBackstage view(window);
     qz::test::ShowActive(view);
     view.EdytujBtn->click();
@@ -642,6 +645,7 @@ TEST_F(MagService, BackstageEscapeAndCloseLeaveTheFocusedFieldFirst) {
             qz::test::ScriptedMessages messages;
             if (c.warned) messages.Expect(MessageKind::WarningOk, "UWAGA !", "Pole nie może byc puste.   ");
             qz::core::MainWindowPort window;
+            qz::test::HeldCompanyLock held(WarehouseLockPath(qz::warehouse::Mag().CompanyDataPath));
             TMagBackstage view(window);
             qz::test::ShowActive(view);
             view.EdytujBtn->click();
@@ -700,6 +704,7 @@ TEST_F(MagService, BackstageTaxOfficeBoxStoresOneOfficeOrKeepsTheOldOne) {
             qz::test::ScriptedMessages messages;
             if (!k.word.empty()) messages.Expect(MessageKind::WarningOk, "Uwaga !", k.word);
             qz::core::MainWindowPort window;
+            qz::test::HeldCompanyLock held(WarehouseLockPath(qz::warehouse::Mag().CompanyDataPath));
             TMagBackstage view(window);
             ASSERT_NO_FATAL_FAILURE(EditOfficeBox(view));
             if (*k.typed) qz::test::Type(QString::fromUtf8(k.typed));
@@ -722,6 +727,7 @@ TEST_F(MagService, BackstageTaxOfficeBoxShowsTheOfficeItWillTake) {
     const std::string fabryczna = "URZĄD SKARBOWY WROCŁAW-FABRYCZNA";
     qz::test::ScriptedMessages messages;  // none expected
     qz::core::MainWindowPort window;
+    qz::test::HeldCompanyLock held(WarehouseLockPath(qz::warehouse::Mag().CompanyDataPath));
     TMagBackstage view(window);
     ASSERT_NO_FATAL_FAILURE(EditOfficeBox(view));
     qz::test::Type("24");
@@ -763,6 +769,7 @@ TEST_F(MagService, BackstageEditStaysWithItsCompanyWhenTheListMoves) {
             WriteTwoCompanies(system);
             qz::test::ScriptedMessages messages;  // none expected
             qz::core::MainWindowPort window;
+            qz::test::HeldCompanyLock held(WarehouseLockPath(qz::warehouse::Mag().CompanyDataPath));
             TMagBackstage view(window);
             qz::test::ShowActive(view);
             ASSERT_EQ(view.FocusedSymbol(), "FIRMA");
@@ -849,6 +856,7 @@ TEST_F(MagService, BackstagePostcodesPlaceFollowsTheCodeAndKeepsWhatWasTyped) {
             }
             qz::test::ScriptedMessages messages;  // none expected
             qz::core::MainWindowPort window;
+            qz::test::HeldCompanyLock held(WarehouseLockPath(qz::warehouse::Mag().CompanyDataPath));
             TMagBackstage view(window);
             qz::test::ShowActive(view);
             view.EdytujBtn->click();
@@ -908,6 +916,7 @@ TEST_F(MagService, BackstagePlaceThatCannotBeStoredIsSaidAndKeptForTheNextSave) 
     }
     qz::test::ScriptedMessages messages;
     qz::core::MainWindowPort window;
+    qz::test::HeldCompanyLock held(WarehouseLockPath(qz::warehouse::Mag().CompanyDataPath));
     TMagBackstage view(window);
     qz::test::ShowActive(view);
     view.EdytujBtn->click();
@@ -943,6 +952,7 @@ TEST_F(MagService, BackstageListMarksTheCompanyItShows) {
     WriteTwoCompanies(Mag() / "SYSTEM");
     qz::test::ScriptedMessages messages;
     qz::core::MainWindowPort window;
+    qz::test::HeldCompanyLock held(WarehouseLockPath(qz::warehouse::Mag().CompanyDataPath));
     TMagBackstage view(window);
     qz::test::ShowActive(view);
     for (const auto& road : qz::test::MarkRoads()) {

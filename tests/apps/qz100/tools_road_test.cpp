@@ -10,15 +10,20 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
+#include <string>
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableWidget>
+#include <QToolButton>
 
 #include "companies/TOPaswH.h"
 #include "companies/TOUstawaH.h"
 #include "companies/TOUzytkH.h"
+#include "core/CompanyYear.h"
 #include "core/DataModule.h"
 #include "core/DocumentListPanel.h"
 #include "core/MainTools.h"
@@ -28,6 +33,7 @@
 #include "core/WorkingContext.h"
 #include "platform/os/Paths.h"
 #include "platform/ui/Grid.h"
+#include "platform/ui/Ribbon.h"
 #include "shared/TORokH.h"
 #include "FirstStart.h"
 #include "MainWindowRoad.h"
@@ -197,6 +203,162 @@ TEST_F(ToolsRoad, ACopyRefusedItsCompanyRebuildsNothingOfItUntilItHoldsItsLock) 
     EXPECT_TRUE(window.Command("Awaryjneindeks")->isEnabled());
     messages.AnswerNo(MessageKind::InformationYesNo);
     window.close();
+}
+
+// The enabled state of the year's commands in the window.
+std::map<std::string, bool> YearCommands(const qz::core::TfrmMain& window) {
+    std::map<std::string, bool> out;
+    for (const char* n : qz::core::kYearDataCommands) out[n] = window.Command(n)->isEnabled();
+    return out;
+}
+
+// A copy refused its start company and the starter company WZOR (another copy
+// works in both) shows WZOR and changes nothing of it: its year's commands stay
+// disabled, the company panel shows the company without letting it be edited
+// (the lock's warning) and its close writes neither the year's parameters nor
+// the postcode's place, and the import of invoices from a file writes no list.
+// Once the other copy has ended, the company change opens WZOR under this copy's
+// lock and every command the refusal disabled is back, as in a year opened at
+// the start, and works.
+TEST_F(ToolsRoad, ARefusedCompanyIsShownUnchangedAndItsCommandsComeBackUnderTheLock) {
+    std::map<std::string, bool> opened;
+    {
+        qz::test::ScriptedMessages messages;
+        qz::test::ScriptedDialogs dialogs;
+        qz::test::ExpectFirstStart(messages, dialogs);
+        qz::core::TfrmMain window;
+        ASSERT_FALSE(window.TerminationRequested());
+        opened = YearCommands(window);
+        messages.AnswerNo(MessageKind::InformationYesNo);
+        window.close();
+    }
+    const fs::path wzor = folder.Path() / "RQ" / "WZOR";
+    const fs::path lock = wzor / "WSPOLNY" / "Open.log";
+    const int other = ::open(lock.c_str(), O_RDWR);
+    ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+    const auto before = Snapshot(wzor);
+
+    qz::core::ResetContext();
+    qz::core::ResetAppDataModule();
+    qz::test::ScriptedMessages messages;
+    qz::test::ScriptedDialogs dialogs;
+    ExpectLoginAndPicker(dialogs);
+    const std::string caption = "Uwaga - Baza WZOR jest już otwarta.";
+    const std::string warning = qz::core::CompanyLockedText("WZOR", false);
+    messages.Expect(MessageKind::WarningOk, caption, qz::core::CompanyLockedText("WZOR", true));
+    messages.Expect(MessageKind::WarningOk, caption, warning);
+    qz::core::TfrmMain window;
+    ASSERT_FALSE(window.TerminationRequested());
+    ASSERT_TRUE(qz::core::YearRefusedForLock());
+    for (const auto& [name, on] : YearCommands(window)) EXPECT_FALSE(on) << name;
+
+    // The company panel: the edit is refused with the lock's warning, by the
+    // button and by the list; the close stores nothing (the year shown, the next
+    // one, has no parameters yet: the panel says so and shows the defaults).
+    messages.Expect(MessageKind::WarningOk, "Uwaga !", "Brak danych w zb. Paramqz.db");
+    dialogs.ExpectForm("BackstageView", [&](QDialog& panel) {
+        messages.Expect(MessageKind::WarningOk, caption, warning);
+        panel.findChild<QPushButton*>("EdytujBtnU")->click();
+        auto* list = panel.findChild<QTableWidget*>("gvUzytkow");
+        messages.Expect(MessageKind::WarningOk, caption, warning);
+        emit list->cellDoubleClicked(list->currentRow(), 0);
+        EXPECT_TRUE(messages.Verify());
+        return 0;
+    });
+    window.Ribbon()->ApplicationButton()->click();
+    EXPECT_TRUE(dialogs.Verify());
+    for (const auto& [name, on] : YearCommands(window)) EXPECT_FALSE(on) << name << " after the company panel";
+
+    // The import of invoices from a file keeps its list in the company's folder.
+    messages.Expect(MessageKind::WarningOk, caption, warning);
+    window.Command("BtnSubMenuImpCSV1")->trigger();
+    EXPECT_TRUE(messages.Verify());
+    EXPECT_EQ(Snapshot(wzor), before);
+
+    // The other copy ends: WZOR opens under this copy's lock.
+    ::close(other);
+    dialogs.ExpectForm("qz::companies::TOUzytkH", [](QDialog& dlg) {
+        auto& f = dynamic_cast<qz::companies::TOUzytkH&>(dlg);
+        f.show();
+        f.cxButton1->click();
+        return f.result();
+    });
+    dialogs.ExpectForm("qz::shared::TORokH", [](QDialog& dlg) {
+        auto& r = dynamic_cast<qz::shared::TORokH&>(dlg);
+        r.OKBtn->click();
+        return r.result();
+    });
+    window.Command("NavBarZmienFirme")->trigger();
+    EXPECT_TRUE(messages.Verify());
+    ASSERT_FALSE(qz::core::Ctx().DataEngineFailed);
+    EXPECT_TRUE(qz::core::LockFileHeld(lock.string()));
+    EXPECT_EQ(YearCommands(window), opened);
+    for (const auto& [name, on] : opened) EXPECT_TRUE(on) << name;
+    // A command given back works: the archive asks its question.
+    messages.Expect(MessageKind::InformationYesNo, "Uwaga !", {}, false);
+    window.Command("LargeBtnNarzArchiwum")->trigger();
+    EXPECT_TRUE(messages.Verify());
+    messages.AnswerNo(MessageKind::InformationYesNo);
+    window.close();
+}
+
+// Notes whether the company's lock is held when the archive says it is done.
+class ArchiveWatch : public qz::test::ScriptedMessages {
+public:
+    explicit ArchiveWatch(std::string lock) : lock_(std::move(lock)) {}
+    bool Show(MessageKind kind, const std::string& caption, const std::string& text) override {
+        if (text.find("Archiwizacja zbiorów zakończona.") != std::string::npos)
+            heldAtDone = qz::core::CompanyLock::Holds(lock_) && qz::core::LockFileHeld(lock_);
+        return ScriptedMessages::Show(kind, caption, text);
+    }
+    std::optional<bool> heldAtDone;
+
+private:
+    std::string lock_;
+};
+
+// The archive copy at the program's close copies the tables under the lock the
+// year was saved under, released only after it; a copy whose company was refused
+// saves and copies nothing of it at its close.
+TEST_F(ToolsRoad, TheCloseKeepsTheLockThroughTheArchiveCopy) {
+    const fs::path wzor = folder.Path() / "RQ" / "WZOR";
+    const fs::path lock = wzor / "WSPOLNY" / "Open.log";
+    {
+        ArchiveWatch messages(lock.string());
+        qz::test::ScriptedDialogs dialogs;
+        qz::test::ExpectFirstStart(messages, dialogs);
+        qz::core::TfrmMain window;
+        ASSERT_FALSE(window.TerminationRequested());
+        messages.Expect(MessageKind::InformationYesNo, "Uwaga !", {}, true);
+        ExpectArchive(messages);
+        window.close();
+        ASSERT_TRUE(messages.heldAtDone.has_value());
+        EXPECT_TRUE(*messages.heldAtDone) << "the archive copied the tables without the company's lock";
+    }
+    EXPECT_FALSE(qz::core::LockFileHeld(lock.string()));
+    EXPECT_EQ(qz::core::ReadFirstLine(lock.string()).value_or("?"), "CLOSE");
+
+    const int other = ::open(lock.c_str(), O_RDWR);
+    ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+    const auto before = Snapshot(wzor);
+    qz::core::ResetContext();
+    qz::core::ResetAppDataModule();
+    {
+        qz::test::ScriptedMessages messages;
+        qz::test::ScriptedDialogs dialogs;
+        ExpectLoginAndPicker(dialogs);
+        messages.Expect(MessageKind::WarningOk, "Uwaga - Baza WZOR jest już otwarta.",
+                        qz::core::CompanyLockedText("WZOR", true));
+        messages.Expect(MessageKind::WarningOk, "Uwaga - Baza WZOR jest już otwarta.",
+                        qz::core::CompanyLockedText("WZOR", false));
+        qz::core::TfrmMain window;
+        ASSERT_FALSE(window.TerminationRequested());
+        ASSERT_TRUE(qz::core::YearRefusedForLock());
+        window.close();  // no archive question
+    }
+    EXPECT_EQ(Snapshot(wzor), before);
+    EXPECT_TRUE(qz::core::LockFileHeld(lock.string()));
+    ::close(other);
 }
 
 }  // namespace
