@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <unordered_set>
 
+#include "platform/data/SaveUnit.h"
 #include "platform/db/Table.h"
 #include "platform/db/TableDef.h"
+#include "platform/db/WriteUnit.h"
 #include "platform/os/Text.h"
 #include "platform/ui/MessagePort.h"
 #include "shared/ContractorRules.h"
@@ -353,6 +356,67 @@ std::vector<CsvContractorRow> ReadCsvWorkTable(const std::string& companyFolder)
 
 // --- Writing the new contractors -----------------------------------------------------
 
+namespace {
+
+struct NewPostcode {
+    std::string kod, poczta;
+};
+
+// Adds the codes the table lacks; each row added is recorded in the unit, when one is given.
+void AppendPostcodes(qz::db::Table& t, const std::vector<NewPostcode>& codes, qz::db::WriteUnit* unit) {
+    for (const NewPostcode& c : codes) {
+        if (t.FindKey({Value(c.kod)})) continue;
+        t.Append();
+        t.SetField("KOD", Value(c.kod));
+        t.SetField("POCZTA", Value(c.poczta));
+        t.Post();
+        if (unit) unit->RecordNewRow(t, t.RowId());
+    }
+}
+
+// While it lives, the new postal codes go into the same write unit as the
+// contractors' change log of `ds`: a stop at any moment leaves the new
+// contractors with their codes, or neither.
+class PostcodesWithContractors {
+public:
+    PostcodesWithContractors(const qz::data::ClientDataSet& ds, std::string folder, std::string file,
+                             const std::vector<NewPostcode>& codes)
+        : ds_(ds), folder_(std::move(folder)), file_(std::move(file)), codes_(codes) {
+        qz::data::SaveUnit::Companion c;
+        c.join = [this](const std::vector<qz::data::ClientDataSet*>& sets) {
+            std::vector<qz::db::Table*> tables;
+            if (written_ || codes_.empty() || std::find(sets.begin(), sets.end(), &ds_) == sets.end()) return tables;
+            table_ = std::make_unique<qz::db::Table>();
+            table_->Open(folder_, file_);
+            tables.push_back(table_.get());
+            return tables;
+        };
+        c.write = [this](qz::db::WriteUnit& unit) {
+            if (table_) AppendPostcodes(*table_, codes_, &unit);
+        };
+        c.done = [this](bool written) {
+            if (written && table_) written_ = true;
+            table_.reset();
+        };
+        c.holds = [this](const qz::data::ClientDataSet& ds) { return &ds == &ds_ && !written_ && !codes_.empty(); };
+        id_ = qz::data::SaveUnit::AddCompanion(std::move(c));
+    }
+    ~PostcodesWithContractors() { qz::data::SaveUnit::RemoveCompanion(id_); }
+    PostcodesWithContractors(const PostcodesWithContractors&) = delete;
+    PostcodesWithContractors& operator=(const PostcodesWithContractors&) = delete;
+    bool Written() const { return written_; }
+
+private:
+    const qz::data::ClientDataSet& ds_;
+    std::string folder_, file_;
+    std::vector<NewPostcode> codes_;
+    std::unique_ptr<qz::db::Table> table_;
+    bool written_ = false;
+    int id_ = 0;
+};
+
+}  // namespace
+
 CsvWriteResult WriteCsvContractors(const std::vector<CsvContractorRow>& rows, qz::data::ClientDataSet& ds,
                                    const std::string& yearFolder,
                                    const std::function<bool(qz::data::ClientDataSet&)>& apply) {
@@ -361,32 +425,27 @@ CsvWriteResult WriteCsvContractors(const std::vector<CsvContractorRow>& rows, qz
     if (ds.State() != DataSetState::Browse) ds.Post();
     ds.SetFiltered(false);
     ds.SetIndexFieldNames("SYMBOLKL");
-    qz::db::Table postcodes;
     const char* postcodesFile = "Miastau.db";
-    if (!qz::db::Table::Exists(yearFolder, postcodesFile)) {
-        qz::db::TableDef def;
-        def.fileName = postcodesFile;
-        def.fields = {qz::db::A("KOD", 6), qz::db::A("POCZTA", 30), qz::db::A("POWIAT", 30), qz::db::A("WOJEW", 30)};
-        def.primaryKey = {"KOD"};
-        qz::db::Table::Create(yearFolder, def);
-    }
-    postcodes.Open(yearFolder, postcodesFile);
-    // The new postal codes are written together at the end (also when a row fails).
-    postcodes.StartTransaction();
-    struct CommitAtEnd {
-        qz::db::Table& t;
-        ~CommitAtEnd() {
-            try {
-                if (t.InTransaction()) t.Commit();
-            } catch (...) {
-            }
+    std::vector<NewPostcode> newCodes;
+    std::unordered_set<std::string> knownCodes;
+    try {
+        if (!qz::db::Table::Exists(yearFolder, postcodesFile)) {
+            qz::db::TableDef def;
+            def.fileName = postcodesFile;
+            def.fields = {qz::db::A("KOD", 6), qz::db::A("POCZTA", 30), qz::db::A("POWIAT", 30),
+                          qz::db::A("WOJEW", 30)};
+            def.primaryKey = {"KOD"};
+            qz::db::Table::Create(yearFolder, def);
         }
-    } commitAtEnd{postcodes};
-    auto applyNow = [&] {
-        if (ds.ChangeCount() == 0 || res.applyFailed) return;
-        ++res.applies;
-        if (apply && !apply(ds)) res.applyFailed = true;
-    };
+        qz::db::Table postcodes;
+        postcodes.Open(yearFolder, postcodesFile);
+        postcodes.ForEachRow([&](const std::vector<Value>& row) {
+            knownCodes.insert(row[std::size_t(postcodes.FieldIndex("KOD"))].AsString());
+        });
+    } catch (const std::exception& e) {
+        // The contractors keep their codes; the list of codes misses them.
+        res.postcodeError = e.what();
+    }
     // The symbols the year has, letter case ignored.
     std::unordered_set<std::string> known;
     {
@@ -394,73 +453,85 @@ CsvWriteResult WriteCsvContractors(const std::vector<CsvContractorRow>& rows, qz
         k->SetFiltered(false);
         for (k->First(); !k->Eof(); k->Next()) known.insert(qz::os::FoldCase(k->FieldByName("SYMBOLKL").AsString()));
     }
-    // The list over the dataset is not redrawn row by row.
-    struct ControlsHeld {
-        qz::data::ClientDataSet& d;
-        explicit ControlsHeld(qz::data::ClientDataSet& x) : d(x) { d.DisableControls(); }
-        ~ControlsHeld() { d.EnableControls(); }
-    } held(ds);
-    for (const auto& row : rows) {
-        std::string symbol = row.symbol, nip = row.nip;
-        if (symbol.empty()) {
-            if (!nip.empty()) nip = PadDashes(nip);
-            symbol = nip;
-        } else if (nip.empty()) {
-            nip = Cut(symbol, 13);
-        }
-        if (symbol.empty()) {
-            ++res.skippedEmpty;
-            continue;
-        }
-        std::string kod = row.kodP;
-        if (qz::os::CharCount(kod) == 6) {
-            if (kod != DefaultPostcode && !postcodes.FindKey({Value(kod)})) {
-                if (!row.miasto.empty()) {
-                    if (res.postcodeError.empty()) {
-                        try {
-                            postcodes.Append();
-                            postcodes.SetField("KOD", Value(kod));
-                            postcodes.SetField("POCZTA", Value(row.miasto));
-                            postcodes.Post();
-                        } catch (const std::exception& e) {
-                            // The contractor keeps its code; the list of codes misses it.
-                            postcodes.Cancel();
-                            res.postcodeError = e.what();
-                        }
-                    }
-                } else {
-                    kod = DefaultPostcode;
-                }
+    {
+        // The list over the dataset is not redrawn row by row.
+        struct ControlsHeld {
+            qz::data::ClientDataSet& d;
+            explicit ControlsHeld(qz::data::ClientDataSet& x) : d(x) { d.DisableControls(); }
+            ~ControlsHeld() { d.EnableControls(); }
+        } held(ds);
+        for (const auto& row : rows) {
+            std::string symbol = row.symbol, nip = row.nip;
+            if (symbol.empty()) {
+                if (!nip.empty()) nip = PadDashes(nip);
+                symbol = nip;
+            } else if (nip.empty()) {
+                nip = Cut(symbol, 13);
             }
-        } else {
-            kod = DefaultPostcode;
+            if (symbol.empty()) {
+                ++res.skippedEmpty;
+                continue;
+            }
+            std::string kod = row.kodP;
+            if (qz::os::CharCount(kod) == 6) {
+                if (kod != DefaultPostcode && !knownCodes.count(kod)) {
+                    if (!row.miasto.empty()) {
+                        if (res.postcodeError.empty()) {
+                            knownCodes.insert(kod);
+                            newCodes.push_back({kod, row.miasto});
+                        }
+                    } else {
+                        kod = DefaultPostcode;
+                    }
+                }
+            } else {
+                kod = DefaultPostcode;
+            }
+            if (!known.insert(qz::os::FoldCase(symbol)).second) {
+                ++res.skippedExisting;
+                continue;
+            }
+            ds.Append();
+            ds.FieldByName("SYMBOLKL").SetAsString(symbol);
+            if (auto* f = ds.FindField("NAZWASKR")) f->SetAsString(Cut(row.nazwa1, std::size_t(std::max(f->Size(), 1))));
+            if (auto* f = ds.FindField("NAZWA1"))
+                f->SetAsString(Cut(TrimBlanks(row.nazwa1 + " " + row.nazwa2), std::size_t(std::max(f->Size(), 1))));
+            ds.FieldByName("NIP").SetAsString(nip);
+            ds.FieldByName("KOD").SetAsString(kod);
+            ds.FieldByName("MIASTO").SetAsString(row.miasto);
+            ds.FieldByName("ULICA").SetAsString(row.ulica);
+            ds.FieldByName("NRDOM").SetAsString(row.nrDom);
+            ds.FieldByName("NRLOK").SetAsString(row.nrLok);
+            if (auto* f = ds.FindField("GRUPA")) f->SetAsInteger(0);
+            ds.Post();
+            ++res.added;
         }
-        if (!known.insert(qz::os::FoldCase(symbol)).second) {
-            ++res.skippedExisting;
-            continue;
-        }
-        ds.Append();
-        ds.FieldByName("SYMBOLKL").SetAsString(symbol);
-        if (auto* f = ds.FindField("NAZWASKR")) f->SetAsString(Cut(row.nazwa1, std::size_t(std::max(f->Size(), 1))));
-        if (auto* f = ds.FindField("NAZWA1"))
-            f->SetAsString(Cut(TrimBlanks(row.nazwa1 + " " + row.nazwa2), std::size_t(std::max(f->Size(), 1))));
-        ds.FieldByName("NIP").SetAsString(nip);
-        ds.FieldByName("KOD").SetAsString(kod);
-        ds.FieldByName("MIASTO").SetAsString(row.miasto);
-        ds.FieldByName("ULICA").SetAsString(row.ulica);
-        ds.FieldByName("NRDOM").SetAsString(row.nrDom);
-        ds.FieldByName("NRLOK").SetAsString(row.nrLok);
-        if (auto* f = ds.FindField("GRUPA")) f->SetAsInteger(0);
-        ds.Post();
-        ++res.added;
-        if (res.added % 31 == 0) applyNow();
     }
-    applyNow();
-    try {
-        if (res.postcodeError.empty()) postcodes.Commit();
-        else postcodes.Rollback();
-    } catch (const std::exception& e) {
-        if (res.postcodeError.empty()) res.postcodeError = e.what();
+    if (ds.ChangeCount() > 0) {
+        // The new contractors and their new postal codes are written together, in
+        // one apply: a stop or a refusal leaves all of them or none.
+        PostcodesWithContractors together(ds, yearFolder, postcodesFile, newCodes);
+        ++res.applies;
+        if (apply && !apply(ds)) res.applyFailed = true;
+        if (!together.Written() && !newCodes.empty() && res.postcodeError.empty())
+            res.postcodeError = res.applyFailed ? "nowe kody zapisuje się tylko razem z nowymi kontrahentami"
+                                                : "zbiór nie został zapisany razem z kontrahentami";
+    } else if (!newCodes.empty()) {
+        // Codes of contractors the year already holds: one transaction of their own.
+        try {
+            qz::db::Table postcodes;
+            postcodes.Open(yearFolder, postcodesFile);
+            postcodes.StartTransaction();
+            try {
+                AppendPostcodes(postcodes, newCodes, nullptr);
+                postcodes.Commit();
+            } catch (...) {
+                if (postcodes.InTransaction()) postcodes.Rollback();
+                throw;
+            }
+        } catch (const std::exception& e) {
+            res.postcodeError = e.what();
+        }
     }
     return res;
 }

@@ -89,16 +89,18 @@ struct CsvWriteResult {
     int added = 0;
     int skippedExisting = 0;
     int skippedEmpty = 0;
-    int applies = 0;  // batches applied
-    // The contractors' table refused a batch (the apply reported it): the new rows
-    // wait in the working copy for the year's save, and no batch is tried again.
+    int applies = 0;  // applies made (one when there were new contractors)
+    // The contractors' table refused the apply (the apply reported it): the new rows
+    // wait in the working copy for the year's save.
     bool applyFailed = false;
     std::string postcodeError;  // the engine's text when the new postal codes were not written
 };
 
 // Adds every row whose symbol `contractors` lacks (letter case ignored) and the
 // missing postal codes to Miastau.db of `yearFolder`; `apply` applies the
-// contractors' pending changes after every 31st new row and at the end.
+// contractors' pending changes once, at the end, and the new postal codes are
+// written in the same unit (a stop at any moment leaves both or neither). Codes of
+// contractors the year already holds, with no new contractor, are written alone.
 CsvWriteResult WriteCsvContractors(const std::vector<CsvContractorRow>& rows, qz::data::ClientDataSet& contractors,
                                    const std::string& yearFolder,
                                    const std::function<bool(qz::data::ClientDataSet&)>& apply);

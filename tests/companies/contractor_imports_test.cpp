@@ -300,7 +300,7 @@ TEST(ContractorCsv, LinesOfEitherEncodingAreStoredAsWritten) {
     }
 }
 
-TEST(ContractorCsv, SixtyTwoContractorsAppliedInBatchesOf31) {
+TEST(ContractorCsv, SixtyTwoContractorsAppliedTogether) {
     ContractorYear y({});
     auto& ds = qz::core::AppDataModule().cdsKlienciT;
     std::vector<CsvContractorRow> rows;
@@ -317,12 +317,12 @@ TEST(ContractorCsv, SixtyTwoContractorsAppliedInBatchesOf31) {
         return d.ApplyUpdates(-1).Ok();
     });
     EXPECT_EQ(res.added, 62);
-    EXPECT_EQ(batches, (std::vector<int>{31, 31}));
+    EXPECT_EQ(batches, (std::vector<int>{62})) << "one apply: a stop leaves all of them or none";
     EXPECT_EQ(y.Stored("K1062", "NIP"), "K1062");
 }
 
-// A batch the contractors' table refuses: the rest is not tried, and the closing
-// message says that nothing was copied yet instead of a count of copied rows.
+// The contractors' table refuses the apply: the closing message says that nothing
+// was copied yet instead of a count of copied rows.
 TEST(ContractorCsv, ARefusedSaveIsNotReportedAsCopied) {
     ContractorYear y({});
     auto& ds = qz::core::AppDataModule().cdsKlienciT;
