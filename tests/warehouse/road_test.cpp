@@ -21,6 +21,7 @@
 #include "MagFixture.h"
 #include "core/Startup.h"
 #include "shared/TORokH.h"
+#include "support/FolderSnapshot.h"
 #include "support/ScriptedUi.h"
 #include "warehouse/MagMainCommands.h"
 #include "warehouse/MagMainWindow.h"
@@ -66,21 +67,34 @@ void AddWarehouse(const fs::path& system, const char* folder, const char* name) 
     t.Post();
 }
 
-// What a folder's files are: name, inode, size and last change, for telling that
-// another program left them untouched.
-std::map<std::string, std::string> Snapshot(const fs::path& folder) {
-    std::map<std::string, std::string> out;
-    for (const auto& e : fs::recursive_directory_iterator(folder)) {
-        if (!e.is_regular_file()) continue;
-        struct stat st {};
-        ::stat(e.path().c_str(), &st);
-        out[e.path().string()] = std::to_string(st.st_ino) + "/" + std::to_string(st.st_size) + "/" +
-                                 std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
-    }
+
+// The enabled state of the year's commands in the window.
+std::map<std::string, bool> YearCommands(const TfrmMain& window) {
+    std::map<std::string, bool> out;
+    for (const char* n : kWarehouseYearCommands) out[n] = window.Command(n)->isEnabled();
     return out;
 }
 
-class MagRoad : public qz::test::MagFixture {};
+class MagRoad : public qz::test::MagFixture {
+protected:
+    // The first start on the empty folder, then another copy working in WZOR (its
+    // start warehouse and the starter one): gives that copy's hold of WZOR's lock
+    // file (-1 when it was not taken) and, when asked, the year's commands as the
+    // first start enabled them.
+    int FirstStartThenHeldElsewhere(std::map<std::string, bool>* opened = nullptr);
+    // The next start, refused WZOR's lock: the picker answered, the two lock warnings expected.
+    void ExpectRefusedStart(qz::test::ScriptedMessages& messages, qz::test::ScriptedDialogs& dialogs) {
+        qz::warehouse::ResetMag();
+        qz::warehouse::ResetAppDataModule();
+        qz::warehouse::UseWarehouseMessageBuffer();
+        ExpectPicker(dialogs);
+        messages.Expect(MessageKind::WarningOk, "Uwaga - Baza WZOR jest już otwarta.",
+                        qz::core::CompanyLockedText("WZOR", true));
+        messages.Expect(MessageKind::WarningOk, "Uwaga - Baza WZOR jest już otwarta.",
+                        qz::core::CompanyLockedText("WZOR", false));
+    }
+    fs::path WzorLock() { return Mag() / "WZOR" / "WSPOLNY" / "Openmag.log"; }
+};
 
 }  // namespace
 
@@ -274,7 +288,7 @@ TEST_F(MagRoad, ASecondCopyOnANewInstallationIsRefusedTheStarterWarehouseBeforeI
     const fs::path lock = Mag() / "WZOR" / "WSPOLNY" / "Openmag.log";
     const int fd = ::open(lock.c_str(), O_RDWR);
     ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
-    const auto before = Snapshot(Mag() / "WZOR");
+    const auto before = qz::test::FolderSnapshot(Mag() / "WZOR");
 
     qz::warehouse::ResetMag();
     qz::warehouse::ResetAppDataModule();
@@ -293,7 +307,7 @@ TEST_F(MagRoad, ASecondCopyOnANewInstallationIsRefusedTheStarterWarehouseBeforeI
         TfrmMain window;
         EXPECT_TRUE(window.TerminationRequested());
     }
-    EXPECT_EQ(Snapshot(Mag() / "WZOR"), before);
+    EXPECT_EQ(qz::test::FolderSnapshot(Mag() / "WZOR"), before);
     ::close(fd);
 }
 
@@ -303,32 +317,39 @@ TEST_F(MagRoad, ASecondCopyOnANewInstallationIsRefusedTheStarterWarehouseBeforeI
 // ("Wybór / Zmiana firmy", the year preparation first) writes anything of it.
 // Once the other copy has ended, the reopening opens it under this copy's lock
 // and the reindex is back.
-TEST_F(MagRoad, ACopyRefusedItsWarehouseRebuildsNothingOfItUntilItHoldsItsLock) {
+int MagRoad::FirstStartThenHeldElsewhere(std::map<std::string, bool>* opened) {
     {
         qz::test::ScriptedMessages messages;
         qz::test::ScriptedDialogs dialogs;
         ExpectPeriod(dialogs);
         messages.Expect(MessageKind::WarningOk, "Pierwsze uruchomienie.");
         TfrmMain window;
-        ASSERT_FALSE(window.TerminationRequested());
+        EXPECT_FALSE(window.TerminationRequested());
+        if (opened) {
+            InstallWarehouseTools(window);
+            ProvideServiceCommands(window);
+            *opened = YearCommands(window);
+        }
         window.close();
     }
-    // The other copy works in WZOR, its start warehouse and the starter one.
-    const fs::path lock = Mag() / "WZOR" / "WSPOLNY" / "Openmag.log";
-    const int other = ::open(lock.c_str(), O_RDWR);
-    ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
-    const auto before = Snapshot(Mag() / "WZOR");
+    const int other = ::open(WzorLock().c_str(), O_RDWR);
+    if (other < 0 || ::flock(other, LOCK_EX | LOCK_NB) != 0) {
+        ADD_FAILURE() << "the other copy did not take WZOR's lock";
+        if (other >= 0) ::close(other);
+        return -1;
+    }
+    return other;
+}
 
-    qz::warehouse::ResetMag();
-    qz::warehouse::ResetAppDataModule();
-    qz::warehouse::UseWarehouseMessageBuffer();
+TEST_F(MagRoad, ACopyRefusedItsWarehouseRebuildsNothingOfItUntilItHoldsItsLock) {
+    const fs::path lock = WzorLock();
+    const int other = FirstStartThenHeldElsewhere();
+    ASSERT_GE(other, 0);
+    const auto before = qz::test::FolderSnapshot(Mag() / "WZOR");
+
     qz::test::ScriptedMessages messages;
     qz::test::ScriptedDialogs dialogs;
-    ExpectPicker(dialogs);
-    messages.Expect(MessageKind::WarningOk, "Uwaga - Baza WZOR jest już otwarta.",
-                    qz::core::CompanyLockedText("WZOR", true));
-    messages.Expect(MessageKind::WarningOk, "Uwaga - Baza WZOR jest już otwarta.",
-                    qz::core::CompanyLockedText("WZOR", false));
+    ExpectRefusedStart(messages, dialogs);
     TfrmMain window;
     ASSERT_FALSE(window.TerminationRequested());
     InstallWarehouseTools(window);
@@ -346,7 +367,7 @@ TEST_F(MagRoad, ACopyRefusedItsWarehouseRebuildsNothingOfItUntilItHoldsItsLock) 
     EXPECT_TRUE(messages.Verify());
     EXPECT_TRUE(YearRefusedForLock());
     EXPECT_FALSE(window.Command("Awaryjneindeks")->isEnabled());
-    EXPECT_EQ(Snapshot(Mag() / "WZOR"), before);
+    EXPECT_EQ(qz::test::FolderSnapshot(Mag() / "WZOR"), before);
 
     ::close(other);
     ExpectPeriod(dialogs);
@@ -359,13 +380,6 @@ TEST_F(MagRoad, ACopyRefusedItsWarehouseRebuildsNothingOfItUntilItHoldsItsLock) 
 }
 
 namespace {
-
-// The enabled state of the year's commands in the window.
-std::map<std::string, bool> YearCommands(const TfrmMain& window) {
-    std::map<std::string, bool> out;
-    for (const char* n : kWarehouseYearCommands) out[n] = window.Command(n)->isEnabled();
-    return out;
-}
 
 // Notes whether the warehouse's lock is held when the archive says it is done.
 class ArchiveWatch : public qz::test::ScriptedMessages {
@@ -392,33 +406,16 @@ private:
 // in a year opened at the start, and works.
 TEST_F(MagRoad, ARefusedWarehouseIsShownUnchangedAndItsCommandsComeBackUnderTheLock) {
     std::map<std::string, bool> opened;
-    {
-        qz::test::ScriptedMessages messages;
-        qz::test::ScriptedDialogs dialogs;
-        ExpectPeriod(dialogs);
-        messages.Expect(MessageKind::WarningOk, "Pierwsze uruchomienie.");
-        TfrmMain window;
-        ASSERT_FALSE(window.TerminationRequested());
-        InstallWarehouseTools(window);
-        ProvideServiceCommands(window);
-        opened = YearCommands(window);
-        window.close();
-    }
-    const fs::path lock = Mag() / "WZOR" / "WSPOLNY" / "Openmag.log";
-    const int other = ::open(lock.c_str(), O_RDWR);
-    ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
-    const auto before = Snapshot(Mag() / "WZOR");
+    const fs::path lock = WzorLock();
+    const int other = FirstStartThenHeldElsewhere(&opened);
+    ASSERT_GE(other, 0);
+    const auto before = qz::test::FolderSnapshot(Mag() / "WZOR");
 
-    qz::warehouse::ResetMag();
-    qz::warehouse::ResetAppDataModule();
-    qz::warehouse::UseWarehouseMessageBuffer();
     qz::test::ScriptedMessages messages;
     qz::test::ScriptedDialogs dialogs;
-    ExpectPicker(dialogs);
+    ExpectRefusedStart(messages, dialogs);
     const std::string caption = "Uwaga - Baza WZOR jest już otwarta.";
     const std::string warning = qz::core::CompanyLockedText("WZOR", false);
-    messages.Expect(MessageKind::WarningOk, caption, qz::core::CompanyLockedText("WZOR", true));
-    messages.Expect(MessageKind::WarningOk, caption, warning);
     TfrmMain window;
     ASSERT_FALSE(window.TerminationRequested());
     InstallWarehouseTools(window);
@@ -444,7 +441,7 @@ TEST_F(MagRoad, ARefusedWarehouseIsShownUnchangedAndItsCommandsComeBackUnderTheL
     EXPECT_TRUE(dialogs.Verify());
     EXPECT_TRUE(messages.Verify());
     for (const auto& [name, on] : YearCommands(window)) EXPECT_FALSE(on) << name << " after the backstage";
-    EXPECT_EQ(Snapshot(Mag() / "WZOR"), before);
+    EXPECT_EQ(qz::test::FolderSnapshot(Mag() / "WZOR"), before);
 
     // The other copy ends: WZOR opens under this copy's lock.
     ::close(other);

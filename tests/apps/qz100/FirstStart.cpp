@@ -22,25 +22,37 @@ void ExpectAdministratorLogin(ScriptedDialogs& dialogs) {
 
 }  // namespace
 
-void ExpectFirstStart(ScriptedMessages& messages, ScriptedDialogs& dialogs) {
-    ExpectAdministratorLogin(dialogs);
-    dialogs.ExpectForm("qz::shared::TORokH", [](QDialog& dlg) {
-        auto& r = dynamic_cast<qz::shared::TORokH&>(dlg);
-        r.OKBtn->click();
-        return r.result();
-    });
-    messages.ExpectContaining(qz::ui::MessageKind::WarningYesNo, "Wybierz systemowy plan kont", true);
-    messages.ExpectContaining(qz::ui::MessageKind::WarningOk, "Program wczyta domyślną firmę");
-}
-
-void ExpectNextStart(ScriptedDialogs& dialogs, int year) {
-    ExpectAdministratorLogin(dialogs);
+void ExpectPicker(ScriptedDialogs& dialogs) {
     dialogs.ExpectForm("qz::companies::TOUzytkH", [](QDialog& dlg) {
         auto& f = dynamic_cast<qz::companies::TOUzytkH&>(dlg);
         f.show();
         f.cxButton1->click();
         return f.result();
     });
+}
+
+void ExpectLoginAndPicker(ScriptedDialogs& dialogs) {
+    ExpectAdministratorLogin(dialogs);
+    ExpectPicker(dialogs);
+}
+
+void ExpectPeriod(ScriptedDialogs& dialogs) {
+    dialogs.ExpectForm("qz::shared::TORokH", [](QDialog& dlg) {
+        auto& r = dynamic_cast<qz::shared::TORokH&>(dlg);
+        r.OKBtn->click();
+        return r.result();
+    });
+}
+
+void ExpectFirstStart(ScriptedMessages& messages, ScriptedDialogs& dialogs) {
+    ExpectAdministratorLogin(dialogs);
+    ExpectPeriod(dialogs);
+    messages.ExpectContaining(qz::ui::MessageKind::WarningYesNo, "Wybierz systemowy plan kont", true);
+    messages.ExpectContaining(qz::ui::MessageKind::WarningOk, "Program wczyta domyślną firmę");
+}
+
+void ExpectNextStart(ScriptedDialogs& dialogs, int year) {
+    ExpectLoginAndPicker(dialogs);
     dialogs.ExpectForm("qz::shared::TORokH", [year](QDialog& dlg) {
         auto& r = dynamic_cast<qz::shared::TORokH&>(dlg);
         r.FocusYear(year);

@@ -3,6 +3,7 @@
 // road tests need it before their own commands.
 #include <string>
 
+#include "support/FolderSnapshot.h"
 #include "support/ScriptedUi.h"
 
 namespace qz::test {
@@ -16,6 +17,13 @@ void ExpectFirstStart(ScriptedMessages& messages, ScriptedDialogs& dialogs);
 // company the picker stands on (the start file's) chosen and `year` taken in the
 // period dialog.
 void ExpectNextStart(ScriptedDialogs& dialogs, int year);
+
+// Scripts the operator "00" logged in and the company the picker stands on chosen.
+void ExpectLoginAndPicker(ScriptedDialogs& dialogs);
+// Scripts the company the picker stands on chosen (the company change).
+void ExpectPicker(ScriptedDialogs& dialogs);
+// Scripts the period dialog accepted as offered.
+void ExpectPeriod(ScriptedDialogs& dialogs);
 
 // A date as the operator types it on this desktop: in the order and with the
 // separator the program learnt from the system's short date at its start.

@@ -25,6 +25,7 @@
 #include "platform/os/Registry.h"
 #include "companies/TOUzytkH.h"
 #include "shared/TORokH.h"
+#include "FirstStart.h"
 #include "support/QtApp.h"
 #include "support/ScriptedUi.h"
 #include "support/TempFolder.h"
@@ -43,37 +44,6 @@ void ExpectLogin(qz::test::ScriptedDialogs& d) {
         return 1;
     });
 }
-// The company picker is answered by choosing the row it stands on (the start file's company).
-void ExpectPicker(qz::test::ScriptedDialogs& d) {
-    d.ExpectForm("qz::companies::TOUzytkH", [](QDialog& dlg) {
-        auto& f = dynamic_cast<qz::companies::TOUzytkH&>(dlg);
-        f.show();
-        f.cxButton1->click();
-        return f.result();
-    });
-}
-void ExpectPeriod(qz::test::ScriptedDialogs& d) {
-    d.ExpectForm("qz::shared::TORokH", [](QDialog& dlg) {
-        auto& r = dynamic_cast<qz::shared::TORokH&>(dlg);
-        r.OKBtn->click();
-        return r.result();
-    });
-}
-
-// What a folder's files are: name, inode, size and last change, for telling that
-// another program left them untouched.
-std::map<std::string, std::string> Snapshot(const fs::path& folder) {
-    std::map<std::string, std::string> out;
-    for (const auto& e : fs::recursive_directory_iterator(folder)) {
-        if (!e.is_regular_file()) continue;
-        struct stat st {};
-        ::stat(e.path().c_str(), &st);
-        out[e.path().string()] = std::to_string(st.st_ino) + "/" + std::to_string(st.st_size) + "/" +
-                                 std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
-    }
-    return out;
-}
-
 class StartupRoad : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -100,7 +70,7 @@ TEST_F(StartupRoad, FirstStartCloseAndNextStart) {
         qz::test::ScriptedMessages messages;
         qz::test::ScriptedDialogs dialogs;
         ExpectLogin(dialogs);
-        ExpectPeriod(dialogs);
+        qz::test::ExpectPeriod(dialogs);
         // The year preparation asks for the system chart of accounts of the new year.
         messages.ExpectContaining(MessageKind::WarningYesNo, "Wybierz systemowy plan kont", true);
         messages.Expect(MessageKind::WarningOk, "Pierwsze uruchomienie.",
@@ -159,8 +129,8 @@ TEST_F(StartupRoad, FirstStartCloseAndNextStart) {
         qz::test::ScriptedMessages messages;
         qz::test::ScriptedDialogs dialogs;
         ExpectLogin(dialogs);
-        ExpectPicker(dialogs);
-        ExpectPeriod(dialogs);
+        qz::test::ExpectPicker(dialogs);
+        qz::test::ExpectPeriod(dialogs);
         qz::core::TfrmMain window;
         ASSERT_FALSE(window.TerminationRequested());
         EXPECT_FALSE(qz::core::Ctx().FirstRun);
@@ -195,7 +165,7 @@ TEST_F(StartupRoad, ASecondCopyOnANewInstallationIsRefusedTheStarterCompanyBefor
         qz::test::ScriptedMessages messages;
         qz::test::ScriptedDialogs dialogs;
         ExpectLogin(dialogs);
-        ExpectPeriod(dialogs);
+        qz::test::ExpectPeriod(dialogs);
         messages.ExpectContaining(MessageKind::WarningYesNo, "Wybierz systemowy plan kont", true);
         messages.Expect(MessageKind::WarningOk, "Pierwsze uruchomienie.");
         qz::core::TfrmMain window;
@@ -208,7 +178,7 @@ TEST_F(StartupRoad, ASecondCopyOnANewInstallationIsRefusedTheStarterCompanyBefor
     const fs::path lock = Rq() / "WZOR" / "WSPOLNY" / "Open.log";
     const int fd = ::open(lock.c_str(), O_RDWR);
     ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
-    const auto before = Snapshot(Rq() / "WZOR");
+    const auto before = qz::test::FolderSnapshot(Rq() / "WZOR");
 
     qz::core::ResetContext();
     {
@@ -227,7 +197,7 @@ TEST_F(StartupRoad, ASecondCopyOnANewInstallationIsRefusedTheStarterCompanyBefor
         EXPECT_TRUE(window.TerminationRequested());
         window.close();
     }
-    EXPECT_EQ(Snapshot(Rq() / "WZOR"), before);
+    EXPECT_EQ(qz::test::FolderSnapshot(Rq() / "WZOR"), before);
     ::close(fd);
 }
 

@@ -115,33 +115,6 @@ TEST_F(ToolsRoad, SettingsReindexAndArchiveFromTheMainWindow) {
     EXPECT_TRUE(qz::db::Table::Exists(archive, qz::core::files::Entries));
 }
 
-// What a folder's files are: name, inode, size and last change.
-std::map<std::string, std::string> Snapshot(const fs::path& folder) {
-    std::map<std::string, std::string> out;
-    for (const auto& e : fs::recursive_directory_iterator(folder)) {
-        if (!e.is_regular_file()) continue;
-        struct stat st {};
-        ::stat(e.path().c_str(), &st);
-        out[e.path().string()] = std::to_string(st.st_ino) + "/" + std::to_string(st.st_size) + "/" +
-                                 std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
-    }
-    return out;
-}
-
-void ExpectLoginAndPicker(qz::test::ScriptedDialogs& dialogs) {
-    dialogs.ExpectForm("qz::companies::TOPaswH", [](QDialog& dlg) {
-        qz::core::Ctx().OperatorCode = "00";
-        dlg.accept();
-        return 1;
-    });
-    dialogs.ExpectForm("qz::companies::TOUzytkH", [](QDialog& dlg) {
-        auto& f = dynamic_cast<qz::companies::TOUzytkH&>(dlg);
-        f.show();
-        f.cxButton1->click();
-        return f.result();
-    });
-}
-
 // A copy started while another one works in its start company and in the starter
 // company WZOR keeps WZOR loaded, refused: its reindex is disabled with the year's
 // commands and, run all the same, refuses with the lock's warning and writes
@@ -161,13 +134,13 @@ TEST_F(ToolsRoad, ACopyRefusedItsCompanyRebuildsNothingOfItUntilItHoldsItsLock) 
     const fs::path lock = wzor / "WSPOLNY" / "Open.log";
     const int other = ::open(lock.c_str(), O_RDWR);
     ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
-    const auto before = Snapshot(wzor);
+    const auto before = qz::test::FolderSnapshot(wzor);
 
     qz::core::ResetContext();
     qz::core::ResetAppDataModule();
     qz::test::ScriptedMessages messages;
     qz::test::ScriptedDialogs dialogs;
-    ExpectLoginAndPicker(dialogs);
+    qz::test::ExpectLoginAndPicker(dialogs);
     messages.Expect(MessageKind::WarningOk, "Uwaga - Baza WZOR jest już otwarta.",
                     qz::core::CompanyLockedText("WZOR", true));
     messages.Expect(MessageKind::WarningOk, "Uwaga - Baza WZOR jest już otwarta.",
@@ -182,20 +155,11 @@ TEST_F(ToolsRoad, ACopyRefusedItsCompanyRebuildsNothingOfItUntilItHoldsItsLock) 
                     qz::core::CompanyLockedText("WZOR", false));
     EXPECT_EQ(qz::core::EmergencyReindex(window), qz::core::ReindexOutcome::Refused);
     EXPECT_TRUE(messages.Verify());
-    EXPECT_EQ(Snapshot(wzor), before);
+    EXPECT_EQ(qz::test::FolderSnapshot(wzor), before);
 
     ::close(other);
-    dialogs.ExpectForm("qz::companies::TOUzytkH", [](QDialog& dlg) {
-        auto& f = dynamic_cast<qz::companies::TOUzytkH&>(dlg);
-        f.show();
-        f.cxButton1->click();
-        return f.result();
-    });
-    dialogs.ExpectForm("qz::shared::TORokH", [](QDialog& dlg) {
-        auto& r = dynamic_cast<qz::shared::TORokH&>(dlg);
-        r.OKBtn->click();
-        return r.result();
-    });
+    qz::test::ExpectPicker(dialogs);
+    qz::test::ExpectPeriod(dialogs);
     window.Command("NavBarZmienFirme")->trigger();
     EXPECT_TRUE(messages.Verify());
     EXPECT_FALSE(qz::core::Ctx().DataEngineFailed);
@@ -236,13 +200,13 @@ TEST_F(ToolsRoad, ARefusedCompanyIsShownUnchangedAndItsCommandsComeBackUnderTheL
     const fs::path lock = wzor / "WSPOLNY" / "Open.log";
     const int other = ::open(lock.c_str(), O_RDWR);
     ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
-    const auto before = Snapshot(wzor);
+    const auto before = qz::test::FolderSnapshot(wzor);
 
     qz::core::ResetContext();
     qz::core::ResetAppDataModule();
     qz::test::ScriptedMessages messages;
     qz::test::ScriptedDialogs dialogs;
-    ExpectLoginAndPicker(dialogs);
+    qz::test::ExpectLoginAndPicker(dialogs);
     const std::string caption = "Uwaga - Baza WZOR jest już otwarta.";
     const std::string warning = qz::core::CompanyLockedText("WZOR", false);
     messages.Expect(MessageKind::WarningOk, caption, qz::core::CompanyLockedText("WZOR", true));
@@ -273,21 +237,12 @@ TEST_F(ToolsRoad, ARefusedCompanyIsShownUnchangedAndItsCommandsComeBackUnderTheL
     messages.Expect(MessageKind::WarningOk, caption, warning);
     window.Command("BtnSubMenuImpCSV1")->trigger();
     EXPECT_TRUE(messages.Verify());
-    EXPECT_EQ(Snapshot(wzor), before);
+    EXPECT_EQ(qz::test::FolderSnapshot(wzor), before);
 
     // The other copy ends: WZOR opens under this copy's lock.
     ::close(other);
-    dialogs.ExpectForm("qz::companies::TOUzytkH", [](QDialog& dlg) {
-        auto& f = dynamic_cast<qz::companies::TOUzytkH&>(dlg);
-        f.show();
-        f.cxButton1->click();
-        return f.result();
-    });
-    dialogs.ExpectForm("qz::shared::TORokH", [](QDialog& dlg) {
-        auto& r = dynamic_cast<qz::shared::TORokH&>(dlg);
-        r.OKBtn->click();
-        return r.result();
-    });
+    qz::test::ExpectPicker(dialogs);
+    qz::test::ExpectPeriod(dialogs);
     window.Command("NavBarZmienFirme")->trigger();
     EXPECT_TRUE(messages.Verify());
     ASSERT_FALSE(qz::core::Ctx().DataEngineFailed);
@@ -340,13 +295,13 @@ TEST_F(ToolsRoad, TheCloseKeepsTheLockThroughTheArchiveCopy) {
 
     const int other = ::open(lock.c_str(), O_RDWR);
     ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
-    const auto before = Snapshot(wzor);
+    const auto before = qz::test::FolderSnapshot(wzor);
     qz::core::ResetContext();
     qz::core::ResetAppDataModule();
     {
         qz::test::ScriptedMessages messages;
         qz::test::ScriptedDialogs dialogs;
-        ExpectLoginAndPicker(dialogs);
+        qz::test::ExpectLoginAndPicker(dialogs);
         messages.Expect(MessageKind::WarningOk, "Uwaga - Baza WZOR jest już otwarta.",
                         qz::core::CompanyLockedText("WZOR", true));
         messages.Expect(MessageKind::WarningOk, "Uwaga - Baza WZOR jest już otwarta.",
@@ -356,7 +311,7 @@ TEST_F(ToolsRoad, TheCloseKeepsTheLockThroughTheArchiveCopy) {
         ASSERT_TRUE(qz::core::YearRefusedForLock());
         window.close();  // no archive question
     }
-    EXPECT_EQ(Snapshot(wzor), before);
+    EXPECT_EQ(qz::test::FolderSnapshot(wzor), before);
     EXPECT_TRUE(qz::core::LockFileHeld(lock.string()));
     ::close(other);
 }
