@@ -44,7 +44,56 @@ using qz::ui::MessageKind;
 
 namespace {
 
-class ToolsRoad : public qz::test::MainWindowRoad {};
+// The enabled state of the year's commands in the window.
+std::map<std::string, bool> YearCommands(const qz::core::TfrmMain& window) {
+    std::map<std::string, bool> out;
+    for (const char* n : qz::core::kYearDataCommands) out[n] = window.Command(n)->isEnabled();
+    return out;
+}
+
+class ToolsRoad : public qz::test::MainWindowRoad {
+protected:
+    fs::path Wzor() { return folder.Path() / "RQ" / "WZOR"; }
+    fs::path WzorLock() { return Wzor() / "WSPOLNY" / "Open.log"; }
+    // The first start on the empty folder, closed without the archive, then another
+    // copy working in WZOR (its start company and the starter one): gives that
+    // copy's hold of WZOR's lock file (-1 when it was not taken) and, when asked,
+    // the year's commands as the first start enabled them.
+    int FirstStartThenHeldElsewhere(std::map<std::string, bool>* opened = nullptr) {
+        {
+            qz::test::ScriptedMessages messages;
+            qz::test::ScriptedDialogs dialogs;
+            qz::test::ExpectFirstStart(messages, dialogs);
+            qz::core::TfrmMain window;
+            EXPECT_FALSE(window.TerminationRequested());
+            if (opened) *opened = YearCommands(window);
+            messages.AnswerNo(MessageKind::InformationYesNo);
+            window.close();
+        }
+        return HoldElsewhere();
+    }
+    // Another copy takes WZOR's lock: its hold, or -1.
+    int HoldElsewhere() {
+        const int other = ::open(WzorLock().c_str(), O_RDWR);
+        if (other < 0 || ::flock(other, LOCK_EX | LOCK_NB) != 0) {
+            ADD_FAILURE() << "the other copy did not take WZOR's lock";
+            if (other >= 0) ::close(other);
+            return -1;
+        }
+        return other;
+    }
+    // The next start, refused WZOR's lock: the login and the picker answered, the
+    // two lock warnings expected.
+    static void ExpectRefusedStart(qz::test::ScriptedMessages& messages, qz::test::ScriptedDialogs& dialogs) {
+        qz::core::ResetContext();
+        qz::core::ResetAppDataModule();
+        qz::test::ExpectLoginAndPicker(dialogs);
+        messages.Expect(MessageKind::WarningOk, "Uwaga - Baza WZOR jest już otwarta.",
+                        qz::core::CompanyLockedText("WZOR", true));
+        messages.Expect(MessageKind::WarningOk, "Uwaga - Baza WZOR jest już otwarta.",
+                        qz::core::CompanyLockedText("WZOR", false));
+    }
+};
 
 // A new year has no settlement tables yet: the archive says so and copies the rest.
 void ExpectArchive(qz::test::ScriptedMessages& messages) {
@@ -121,30 +170,15 @@ TEST_F(ToolsRoad, SettingsReindexAndArchiveFromTheMainWindow) {
 // nothing. Once the other copy has ended, the company change opens WZOR under
 // this copy's lock and the reindex is back.
 TEST_F(ToolsRoad, ACopyRefusedItsCompanyRebuildsNothingOfItUntilItHoldsItsLock) {
-    {
-        qz::test::ScriptedMessages messages;
-        qz::test::ScriptedDialogs dialogs;
-        qz::test::ExpectFirstStart(messages, dialogs);
-        qz::core::TfrmMain window;
-        ASSERT_FALSE(window.TerminationRequested());
-        messages.AnswerNo(MessageKind::InformationYesNo);
-        window.close();
-    }
-    const fs::path wzor = folder.Path() / "RQ" / "WZOR";
-    const fs::path lock = wzor / "WSPOLNY" / "Open.log";
-    const int other = ::open(lock.c_str(), O_RDWR);
-    ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+    const fs::path wzor = Wzor();
+    const fs::path lock = WzorLock();
+    const int other = FirstStartThenHeldElsewhere();
+    ASSERT_GE(other, 0);
     const auto before = qz::test::FolderSnapshot(wzor);
 
-    qz::core::ResetContext();
-    qz::core::ResetAppDataModule();
     qz::test::ScriptedMessages messages;
     qz::test::ScriptedDialogs dialogs;
-    qz::test::ExpectLoginAndPicker(dialogs);
-    messages.Expect(MessageKind::WarningOk, "Uwaga - Baza WZOR jest już otwarta.",
-                    qz::core::CompanyLockedText("WZOR", true));
-    messages.Expect(MessageKind::WarningOk, "Uwaga - Baza WZOR jest już otwarta.",
-                    qz::core::CompanyLockedText("WZOR", false));
+    ExpectRefusedStart(messages, dialogs);
     qz::core::TfrmMain window;
     ASSERT_FALSE(window.TerminationRequested());
     ASSERT_TRUE(qz::core::YearRefusedForLock());
@@ -169,13 +203,6 @@ TEST_F(ToolsRoad, ACopyRefusedItsCompanyRebuildsNothingOfItUntilItHoldsItsLock) 
     window.close();
 }
 
-// The enabled state of the year's commands in the window.
-std::map<std::string, bool> YearCommands(const qz::core::TfrmMain& window) {
-    std::map<std::string, bool> out;
-    for (const char* n : qz::core::kYearDataCommands) out[n] = window.Command(n)->isEnabled();
-    return out;
-}
-
 // A copy refused its start company and the starter company WZOR (another copy
 // works in both) shows WZOR and changes nothing of it: its year's commands stay
 // disabled, the company panel shows the company without letting it be edited
@@ -186,31 +213,17 @@ std::map<std::string, bool> YearCommands(const qz::core::TfrmMain& window) {
 // the start, and works.
 TEST_F(ToolsRoad, ARefusedCompanyIsShownUnchangedAndItsCommandsComeBackUnderTheLock) {
     std::map<std::string, bool> opened;
-    {
-        qz::test::ScriptedMessages messages;
-        qz::test::ScriptedDialogs dialogs;
-        qz::test::ExpectFirstStart(messages, dialogs);
-        qz::core::TfrmMain window;
-        ASSERT_FALSE(window.TerminationRequested());
-        opened = YearCommands(window);
-        messages.AnswerNo(MessageKind::InformationYesNo);
-        window.close();
-    }
-    const fs::path wzor = folder.Path() / "RQ" / "WZOR";
-    const fs::path lock = wzor / "WSPOLNY" / "Open.log";
-    const int other = ::open(lock.c_str(), O_RDWR);
-    ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+    const fs::path wzor = Wzor();
+    const fs::path lock = WzorLock();
+    const int other = FirstStartThenHeldElsewhere(&opened);
+    ASSERT_GE(other, 0);
     const auto before = qz::test::FolderSnapshot(wzor);
 
-    qz::core::ResetContext();
-    qz::core::ResetAppDataModule();
     qz::test::ScriptedMessages messages;
     qz::test::ScriptedDialogs dialogs;
-    qz::test::ExpectLoginAndPicker(dialogs);
+    ExpectRefusedStart(messages, dialogs);
     const std::string caption = "Uwaga - Baza WZOR jest już otwarta.";
     const std::string warning = qz::core::CompanyLockedText("WZOR", false);
-    messages.Expect(MessageKind::WarningOk, caption, qz::core::CompanyLockedText("WZOR", true));
-    messages.Expect(MessageKind::WarningOk, caption, warning);
     qz::core::TfrmMain window;
     ASSERT_FALSE(window.TerminationRequested());
     ASSERT_TRUE(qz::core::YearRefusedForLock());
@@ -293,19 +306,13 @@ TEST_F(ToolsRoad, TheCloseKeepsTheLockThroughTheArchiveCopy) {
     EXPECT_FALSE(qz::core::LockFileHeld(lock.string()));
     EXPECT_EQ(qz::core::ReadFirstLine(lock.string()).value_or("?"), "CLOSE");
 
-    const int other = ::open(lock.c_str(), O_RDWR);
-    ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+    const int other = HoldElsewhere();
+    ASSERT_GE(other, 0);
     const auto before = qz::test::FolderSnapshot(wzor);
-    qz::core::ResetContext();
-    qz::core::ResetAppDataModule();
     {
         qz::test::ScriptedMessages messages;
         qz::test::ScriptedDialogs dialogs;
-        qz::test::ExpectLoginAndPicker(dialogs);
-        messages.Expect(MessageKind::WarningOk, "Uwaga - Baza WZOR jest już otwarta.",
-                        qz::core::CompanyLockedText("WZOR", true));
-        messages.Expect(MessageKind::WarningOk, "Uwaga - Baza WZOR jest już otwarta.",
-                        qz::core::CompanyLockedText("WZOR", false));
+        ExpectRefusedStart(messages, dialogs);
         qz::core::TfrmMain window;
         ASSERT_FALSE(window.TerminationRequested());
         ASSERT_TRUE(qz::core::YearRefusedForLock());
