@@ -30,6 +30,7 @@
 #include "platform/db/WriteUnit.h"
 #include "platform/os/TableText.h"
 #include "shared/TableRebuild.h"
+#include "support/FolderSnapshot.h"
 #include "support/DataFromBefore.h"
 #include "support/HostileInput.h"
 #include "support/QtApp.h"
@@ -476,19 +477,7 @@ TEST_F(YearTools, NothingReadableEndsTheRunWithTheErrorBox) {
     EXPECT_FALSE(fs::exists(fs::path(year) / "kopiacdsKontaT.xml")) << "the steps after it are not done";
 }
 
-// What a year folder's tables are on disk: file, inode, size and last change.
-std::map<std::string, std::string> TableFiles(const std::string& folder) {
-    std::map<std::string, std::string> out;
-    for (const auto& e : fs::directory_iterator(folder)) {
-        const std::string name = e.path().filename().string();
-        if (!e.is_regular_file() || name.ends_with("-wal") || name.ends_with("-shm")) continue;
-        struct stat st {};
-        ::stat(e.path().c_str(), &st);
-        out[name] = std::to_string(st.st_ino) + "/" + std::to_string(st.st_size) + "/" +
-                    std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
-    }
-    return out;
-}
+using qz::test::TableFiles;
 
 // A company this program does not hold the lock of (another program works in it,
 // or the lock could not be taken) is not rebuilt: the lock's warning, nothing

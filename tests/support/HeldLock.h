@@ -3,10 +3,12 @@
 // as it does from the opening of the company's year, for the object's lifetime.
 // Tests of forms that write a company's tables, run without the opening, take it
 // first (nothing of a company is written without its lock).
+#include <optional>
 #include <string>
 #include <utility>
 
 #include "core/Startup.h"
+#include "support/ScriptedUi.h"
 
 namespace qz::test {
 
@@ -22,6 +24,22 @@ public:
 private:
     std::string path_;
     bool held_;
+};
+
+// Scripted messages that note whether the company's lock is held by this program
+// when the archive says it is done.
+class ArchiveWatch : public ScriptedMessages {
+public:
+    explicit ArchiveWatch(std::string lock) : lock_(std::move(lock)) {}
+    bool Show(qz::ui::MessageKind kind, const std::string& caption, const std::string& text) override {
+        if (text.find("Archiwizacja zbiorów zakończona.") != std::string::npos)
+            heldAtDone = qz::core::CompanyLock::Holds(lock_) && qz::core::LockFileHeld(lock_);
+        return ScriptedMessages::Show(kind, caption, text);
+    }
+    std::optional<bool> heldAtDone;
+
+private:
+    std::string lock_;
 };
 
 }  // namespace qz::test

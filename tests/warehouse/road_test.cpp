@@ -22,6 +22,7 @@
 #include "core/Startup.h"
 #include "shared/TORokH.h"
 #include "support/FolderSnapshot.h"
+#include "support/HeldLock.h"
 #include "support/ScriptedUi.h"
 #include "warehouse/MagMainCommands.h"
 #include "warehouse/MagMainWindow.h"
@@ -379,25 +380,6 @@ TEST_F(MagRoad, ACopyRefusedItsWarehouseRebuildsNothingOfItUntilItHoldsItsLock) 
     window.close();
 }
 
-namespace {
-
-// Notes whether the warehouse's lock is held when the archive says it is done.
-class ArchiveWatch : public qz::test::ScriptedMessages {
-public:
-    explicit ArchiveWatch(std::string lock) : lock_(std::move(lock)) {}
-    bool Show(MessageKind kind, const std::string& caption, const std::string& text) override {
-        if (text.find("Archiwizacja zbiorów zakończona.") != std::string::npos)
-            heldAtDone = qz::core::CompanyLock::Holds(lock_) && qz::core::LockFileHeld(lock_);
-        return ScriptedMessages::Show(kind, caption, text);
-    }
-    std::optional<bool> heldAtDone;
-
-private:
-    std::string lock_;
-};
-
-}  // namespace
-
 // A copy refused its start warehouse and the starter warehouse WZOR (another copy
 // works in both) shows WZOR and changes nothing of it: its year's commands stay
 // disabled, the settings (F8) and the backstage's edit are refused with the
@@ -465,7 +447,7 @@ TEST_F(MagRoad, TheCloseKeepsTheLockThroughTheArchiveCopy) {
     Hooks().archiveYear = [] { TOidxArchM archive; };
     const fs::path lock = Mag() / "WZOR" / "WSPOLNY" / "Openmag.log";
     {
-        ArchiveWatch messages(lock.string());
+        qz::test::ArchiveWatch messages(lock.string());
         qz::test::ScriptedDialogs dialogs;
         ExpectPeriod(dialogs);
         messages.Expect(MessageKind::WarningOk, "Pierwsze uruchomienie.");

@@ -24,6 +24,7 @@
 #include "shared/YearList.h"
 #include "warehouse/MagJpk.h"
 #include "warehouse/TJPK_MAG_O.h"
+#include "support/FolderSnapshot.h"
 #include "support/ScriptedUi.h"
 #include <QLineEdit>
 #include <QPushButton>
@@ -53,19 +54,7 @@ struct Window : qz::core::MainWindowPort {
     void SetCommandEnabled(const std::string& name, bool on) override { enabled[name] = on; }
 };
 
-// What a year folder's tables are on disk: file, inode, size and last change.
-std::map<std::string, std::string> TableFiles(const std::string& folder) {
-    std::map<std::string, std::string> out;
-    for (const auto& e : fs::directory_iterator(folder)) {
-        const std::string name = e.path().filename().string();
-        if (!e.is_regular_file() || name.ends_with("-wal") || name.ends_with("-shm")) continue;
-        struct stat st {};
-        ::stat(e.path().c_str(), &st);
-        out[name] = std::to_string(st.st_ino) + "/" + std::to_string(st.st_size) + "/" +
-                    std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
-    }
-    return out;
-}
+using qz::test::TableFiles;
 
 class MagTools : public qz::test::MagFixture {
 protected:

@@ -37,6 +37,7 @@
 #include "shared/TORokH.h"
 #include "FirstStart.h"
 #include "MainWindowRoad.h"
+#include "support/HeldLock.h"
 #include "support/ScriptedUi.h"
 
 namespace fs = std::filesystem;
@@ -270,20 +271,6 @@ TEST_F(ToolsRoad, ARefusedCompanyIsShownUnchangedAndItsCommandsComeBackUnderTheL
     window.close();
 }
 
-// Notes whether the company's lock is held when the archive says it is done.
-class ArchiveWatch : public qz::test::ScriptedMessages {
-public:
-    explicit ArchiveWatch(std::string lock) : lock_(std::move(lock)) {}
-    bool Show(MessageKind kind, const std::string& caption, const std::string& text) override {
-        if (text.find("Archiwizacja zbiorów zakończona.") != std::string::npos)
-            heldAtDone = qz::core::CompanyLock::Holds(lock_) && qz::core::LockFileHeld(lock_);
-        return ScriptedMessages::Show(kind, caption, text);
-    }
-    std::optional<bool> heldAtDone;
-
-private:
-    std::string lock_;
-};
 
 // The archive copy at the program's close copies the tables under the lock the
 // year was saved under, released only after it; a copy whose company was refused
@@ -292,7 +279,7 @@ TEST_F(ToolsRoad, TheCloseKeepsTheLockThroughTheArchiveCopy) {
     const fs::path wzor = folder.Path() / "RQ" / "WZOR";
     const fs::path lock = wzor / "WSPOLNY" / "Open.log";
     {
-        ArchiveWatch messages(lock.string());
+        qz::test::ArchiveWatch messages(lock.string());
         qz::test::ScriptedDialogs dialogs;
         qz::test::ExpectFirstStart(messages, dialogs);
         qz::core::TfrmMain window;
