@@ -788,12 +788,8 @@ bool& LockRefused() {
 bool LoadedCompanyLockHeld(bool warn) {
     const WorkingContext& c = Ctx();
     const std::string lockPath = LockFilePath(c.CompanyDataPath);
-    if (CompanyLock::Holds(lockPath)) return true;
-    if (warn) {
-        const std::string& symbol = c.CompanyPanelOpen ? c.PreviousCompanySymbol : c.CurrentCompanySymbol;
-        ShowWarning(CompanyLockedCaption(symbol), CompanyLockedText(symbol, false));
-    }
-    return false;
+    if (!warn) return CompanyLock::Holds(lockPath);
+    return CompanyLockHeldHere(lockPath, c.CompanyPanelOpen ? c.PreviousCompanySymbol : c.CurrentCompanySymbol);
 }
 
 bool YearRefusedForLock() { return Ctx().DataEngineFailed && LockRefused(); }

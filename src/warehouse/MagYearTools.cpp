@@ -55,16 +55,9 @@ std::function<void(const std::string&, int)>& TOFaktidxM::TestRowHook() {
     return hook;
 }
 
-namespace {
-// The reindex writes the warehouse's tables anew: only under its lock, held here.
-bool LockHeldHere() {
-    const WarehouseContext& c = Mag();
-    return qz::core::CompanyLockHeldHere(WarehouseLockPath(c.CompanyDataPath), c.CurrentCompanySymbol);
-}
-}  // namespace
-
 void TOFaktidxM::FormCreate() {
-    if (!LockHeldHere()) return;
+    // The reindex writes the warehouse's tables anew: only under its lock, held here.
+    if (!WarehouseLockHeld(true)) return;
     qz::shared::ReindexYear(WarehouseYearTools(), Mag(), YearFolder(), TestRowHook());
 }
 
@@ -89,7 +82,7 @@ void AwaryjneindeksClick(qz::core::MainWindowPort& window) {
     WarehouseContext& c = Mag();
     // A warehouse whose lock this program does not hold is worked in elsewhere:
     // nothing is asked, rebuilt or reopened (nothing of it is open here).
-    if (!LockHeldHere()) return;
+    if (!WarehouseLockHeld(true)) return;
     qz::core::ShowWarning("Uwaga !",
                           "Przed wykonaniem procedury, zaleca się wykonanie\rkopii wszystkich zbiorów z katalogu "
                           "rocznego firmy.\rO ile to możliwe,(w zależności od rodzaju awarii)\rprocedura próbuje "
