@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "core/CompanyYear.h"
 #include "core/HandOff.h"
 #include "core/RangeDialogs.h"
 #include "core/WorkingContext.h"
@@ -277,6 +278,9 @@ bool RunVatRegisterAddIn(int group) {
     // The period is asked only for a register that can be started.
     if (!AddInPresent(ConfiguredAddIn(group == 10 ? addin::VatSalesRegister : addin::VatPurchaseRegister)))
         return false;
+    // Nor for a company whose lock this program does not hold: the hand-off file
+    // would be refused after the period.
+    if (!LoadedCompanyLockHeld(true)) return false;
     if (group == 10) {
         ShowDateRangeDialog("Rejestr sprzedaży za okres Od ... Do", 0, false);
         if (!c.DialogConfirmed) return false;

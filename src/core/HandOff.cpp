@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "core/CompanyYear.h"
 #include "core/SharedProcedures.h"
 #include "core/Tables.h"
 #include "core/WorkingContext.h"
@@ -180,6 +181,11 @@ std::string HandOffRefusalText(const std::string& packetError, const std::string
 }
 
 bool WriteAddInParameters() {
+    // Without the company's lock nothing is read or written: the year belongs to
+    // the copy that holds the lock (this one never opened it), and the file in the
+    // parameter folder may be that copy's hand-off, so it stays as it is. The
+    // operator gets the lock's warning instead of the tables' complaints.
+    if (!LoadedCompanyLockHeld(true)) return false;
     WorkingContext& c = Ctx();
     const std::string systemFolder = qz::os::JoinPath(c.RqRootFolder, c.SystemFolderName);
     const std::string paramFolder = qz::os::JoinPath(c.RqRootFolder, "-PARAM-");

@@ -38,6 +38,8 @@ PostcodePlace LookUpPostcode(const std::string& yearFolder, const std::string& k
 // CompanyVatPayer, PayerSurname, PayerFirstName, PayerBirthDate, ParamFolderPath,
 // YearFolderPath, YearFolderSuffix, CitRate and LinearTaxRate on the way.
 // The partners' tax advances write their own record (ReportDispatcher).
+// A program that does not hold the company's lock gives the lock's warning and
+// returns false, having read nothing and left the file as it was.
 // When the company record is missing it shows "Brak danych użytkownika.", removes
 // the old file and returns false. A company value the file cannot carry (a
 // control character, text that is not UTF-8) is reported naming the company

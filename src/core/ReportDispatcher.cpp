@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/AddIns.h"
+#include "core/CompanyYear.h"
 #include "core/DataModule.h"
 #include "core/DocumentList.h"
 #include "core/HandOff.h"
@@ -277,6 +278,9 @@ bool WritePartnerHandOff() {
 
 void RunPartnersTaxAdvances() {
     WorkingContext& c = Ctx();
+    // The loop reads the year's partners and writes the hand-off file for each:
+    // as WriteAddInParameters, only under the company's lock.
+    if (!LoadedCompanyLockHeld(true)) return;
     int count = 0;
     {
         qz::db::Table partners;
@@ -375,6 +379,9 @@ void ShowChartOfAccountsCommand() {
 
 void ShowSettingsCommand() {
     WorkingContext& c = Ctx();
+    // The settings are the year's parameters: a copy refused the company's lock
+    // says so rather than doing nothing.
+    if (!LoadedCompanyLockHeld(true)) return;
     if (c.DataEngineFailed) return;
     ClientDataSet& reg = AppDataModule().cdsNotyRejT;
     if (reg.Active()) reg.SetFiltered(false);

@@ -2,6 +2,7 @@
 
 #include <QAction>
 
+#include "core/CompanyYear.h"
 #include "core/DataModule.h"
 #include "core/Launcher.h"
 #include "core/MainWindow.h"
@@ -87,6 +88,9 @@ bool Rozrachunki1Click(WorkingContext& c) {
 }
 
 bool SettlementUpdateClick(WorkingContext& c, bool customers) {
+    // The update works on the year's entries: a copy refused the company's lock
+    // says so rather than doing nothing.
+    if (!LoadedCompanyLockHeld(true)) return false;
     if (c.DataEngineFailed) return false;
     c.SelectedAccountSymbol = customers ? c.ReceivablesAccount : c.PayablesAccount;
     c.SettlementUpdateSide = customers;

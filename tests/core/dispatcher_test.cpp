@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <iterator>
+#include <optional>
 #include <vector>
 
 #include <QAction>
@@ -22,6 +24,7 @@
 #include "platform/db/Table.h"
 #include "platform/os/Launch.h"
 #include "platform/os/Registry.h"
+#include "support/HeldLock.h"
 #include "support/QtApp.h"
 #include "support/ScriptedUi.h"
 #include "support/TempFolder.h"
@@ -147,6 +150,8 @@ protected:
     }
 
     qz::test::PreparedYear y;
+    // The program works in the company under its lock, as from the year's opening.
+    std::optional<qz::test::HeldCompanyLock> held{std::in_place, LockFilePath(y.company)};
     qz::test::ScriptedMessages messages;
     RecordingHost host;
     ScriptedLauncher launcher;
@@ -247,6 +252,21 @@ TEST_F(Dispatcher, ThreePartnersWithACancelledPassAndNoTaxDue) {
     EXPECT_EQ(l.handedNames, (std::vector<std::string>{"A", "C"}));
     EXPECT_EQ(Ctx().PartnerCount, 3);
     EXPECT_EQ(Ctx().ListCaller, 1);
+}
+
+// The partners' loop writes the hand-off file itself: without the company's lock
+// it says the lock's warning, reads no partner and leaves the file as it was.
+TEST_F(Dispatcher, PartnersLoopWithoutTheCompanysLockReadsAndWritesNothing) {
+    AddPartners(1);
+    Ctx().CitPitFlag = "1";
+    launcher.passes = {{true, "KOWALSKI JAN", "0", 250.0}};
+    std::ofstream(fs::path(y.param) / "Par_dll.XML") << "another copy's";
+    held.reset();
+    messages.Expect(MessageKind::WarningOk, CompanyLockedCaption("FIRMA"), CompanyLockedText("FIRMA", false));
+    RunReportItem(208);
+    EXPECT_TRUE(launcher.log.empty());
+    std::ifstream file(fs::path(y.param) / "Par_dll.XML");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), "another copy's");
 }
 
 TEST_F(Dispatcher, NoPartnersIsReported) {

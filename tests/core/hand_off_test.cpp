@@ -5,14 +5,17 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "YearFolder.h"
 #include "core/HandOff.h"
+#include "core/Startup.h"
 #include "core/WorkingContext.h"
 #include "platform/db/Table.h"
 #include "platform/ui/MessagePort.h"
 #include "support/DataFromBefore.h"
+#include "support/HeldLock.h"
 #include "support/SyncRecorder.h"
 
 using namespace qz::core;
@@ -104,6 +107,8 @@ protected:
     std::string Written() const { return OneLine(ReadFile(y.param + "/Par_dll.XML")); }
 
     qz::test::PreparedYear y;
+    // The program works in the company under its lock, as from the year's opening.
+    std::optional<qz::test::HeldCompanyLock> held{std::in_place, LockFilePath(y.company)};
     qz::ui::ScriptedMessagePort port{[](const std::string& f) { ADD_FAILURE() << f; }};
     qz::ui::MessagePortScope scope{port};
 };
@@ -157,6 +162,21 @@ TEST_F(HandOffFile, MissingCompanyRecordRemovesTheOldFile) {
     qz::data::ClientDataSet ds;
     EXPECT_FALSE(ReadHandOffFile(ds, y.param));
     EXPECT_FALSE(ReadHandOffFile(ds, y.param, true));
+}
+
+// A program that does not hold the company's lock (another copy works in it)
+// says the lock's warning and reads nothing of the year, which it never opened;
+// the file in the parameter folder, perhaps the other copy's hand-off, stays.
+TEST_F(HandOffFile, WithoutTheCompanysLockNothingIsReadAndTheFileStays) {
+    ASSERT_TRUE(WriteAddInParameters());
+    const std::string before = Written();
+    held.reset();
+    std::filesystem::remove_all(y.year);
+    Ctx().CitRate = 7;
+    port.Expect(MessageKind::WarningOk, CompanyLockedCaption("FIRMA"), CompanyLockedText("FIRMA", false));
+    EXPECT_FALSE(WriteAddInParameters());
+    EXPECT_EQ(Written(), before);
+    EXPECT_EQ(Ctx().CitRate, 7);
 }
 
 // The other program reads the file: it is synced before it replaces the old

@@ -8,6 +8,7 @@
 #include "core/WebLinks.h"
 #include "platform/os/Launch.h"
 #include "platform/os/Registry.h"
+#include "support/HeldLock.h"
 #include "support/ScriptedUi.h"
 #include "support/TempFolder.h"
 
@@ -65,6 +66,9 @@ struct SettlementsLauncher : Launcher {
 
 TEST(WebLinksSettlements, OpenOnTheYearsAccounts) {
     ResetContext();
+    qz::test::TempFolder company;
+    Ctx().CompanyDataPath = company.Str();
+    qz::test::HeldCompanyLock held(LockFilePath(company.Str()));
     SettlementsLauncher l;
     SetLauncher(&l);
     Ctx().ReceivablesAccount = "202";

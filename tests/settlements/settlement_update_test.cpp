@@ -19,6 +19,7 @@
 #include "platform/db/WriteUnit.h"
 #include "platform/ui/Grid.h"
 #include "settlements/TRozrachAktualO.h"
+#include "support/HeldLock.h"
 #include "support/QtApp.h"
 #include "support/ScriptedUi.h"
 
@@ -93,6 +94,9 @@ TEST(SettlementUpdate, CustomersSidePairsASaleWithItsPaymentFromTheMainWindow) {
     }
     auto& c = qz::core::Ctx();
     auto& dm = y.Open();
+    // The main window's command works in the company under its lock, as the
+    // program does from the year's opening.
+    qz::test::HeldCompanyLock held(qz::core::LockFilePath(c.CompanyDataPath));
     dm.cdsNotyRejT.First();
     LauncherScope launcher;
     qz::test::ScriptedMessages m;

@@ -35,6 +35,7 @@
 #include "settlements/AnalysisRows.h"
 #include "settlements/TOAnalitH.h"
 #include "shared/DateRangeDialog.h"
+#include "support/HeldLock.h"
 #include "support/QtApp.h"
 #include "support/Schemas.h"
 #include "support/ScriptedUi.h"
@@ -642,6 +643,8 @@ TEST(JpkKrCommand, RunsTheTrialBalanceAndTheFormWritesAndOverwritesTheFile) {
     c.DateSeparator = "-";
     c.CurrentCompanySymbol = "FIRMA";
     c.CurrentMonth = 5;
+    // The command works in the company under its lock, as from the year's opening.
+    qz::test::HeldCompanyLock held(qz::core::LockFilePath(c.CompanyDataPath));
     qz::apps::QzLauncher launcher;
     qz::core::SetLauncher(&launcher);
     std::vector<qz::report::Document> shown;

@@ -169,6 +169,7 @@ TEST(PartnerOfficeRoad, TheOfficeOfACodeReachesThePrintoutsTheHandOffAndTheTrans
     });
     qz::apps::QzLauncher launcher;
     qz::core::SetLauncher(&launcher);
+    qz::test::HeldCompanyLock held(qz::core::LockFilePath(qz::core::Ctx().CompanyDataPath));
     qz::core::RunPartnersTaxAdvances();
     qz::core::SetLauncher(nullptr);
     qz::report::Report::SetPreviewHook({});

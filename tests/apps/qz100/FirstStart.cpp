@@ -1,9 +1,16 @@
 #include "FirstStart.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <QDialog>
 #include <QPushButton>
 
 #include "companies/TOUzytkH.h"
+#include "core/DataModule.h"
+#include "core/MainWindow.h"
+#include "core/Startup.h"
 #include "core/WorkingContext.h"
 #include "shared/DateRange.h"
 #include "shared/TORokH.h"
@@ -59,6 +66,37 @@ void ExpectNextStart(ScriptedDialogs& dialogs, int year) {
         r.OKBtn->click();
         return r.result();
     });
+}
+
+void FirstStartThenClose(const std::function<void(qz::core::TfrmMain&)>& whileOpen) {
+    ScriptedMessages messages;
+    ScriptedDialogs dialogs;
+    ExpectFirstStart(messages, dialogs);
+    qz::core::TfrmMain window;
+    EXPECT_FALSE(window.TerminationRequested());
+    if (whileOpen) whileOpen(window);
+    messages.AnswerNo(qz::ui::MessageKind::InformationYesNo);
+    window.close();
+}
+
+int HoldLockElsewhere(const std::string& lock) {
+    const int other = ::open(lock.c_str(), O_RDWR);
+    if (other < 0 || ::flock(other, LOCK_EX | LOCK_NB) != 0) {
+        ADD_FAILURE() << "the other copy did not take the lock " << lock;
+        if (other >= 0) ::close(other);
+        return -1;
+    }
+    return other;
+}
+
+void ExpectRefusedStart(ScriptedMessages& messages, ScriptedDialogs& dialogs) {
+    qz::core::ResetContext();
+    qz::core::ResetAppDataModule();
+    ExpectLoginAndPicker(dialogs);
+    messages.Expect(qz::ui::MessageKind::WarningOk, "Uwaga - Baza WZOR jest już otwarta.",
+                    qz::core::CompanyLockedText("WZOR", true));
+    messages.Expect(qz::ui::MessageKind::WarningOk, "Uwaga - Baza WZOR jest już otwarta.",
+                    qz::core::CompanyLockedText("WZOR", false));
 }
 
 std::string TypedDate(int year, int month, int day) {

@@ -1,10 +1,15 @@
 #pragma once
 // The first start of the program on an empty program folder, as the main window's
 // road tests need it before their own commands.
+#include <functional>
 #include <string>
 
 #include "support/FolderSnapshot.h"
 #include "support/ScriptedUi.h"
+
+namespace qz::core {
+class TfrmMain;
+}
 
 namespace qz::test {
 
@@ -24,6 +29,19 @@ void ExpectLoginAndPicker(ScriptedDialogs& dialogs);
 void ExpectPicker(ScriptedDialogs& dialogs);
 // Scripts the period dialog accepted as offered.
 void ExpectPeriod(ScriptedDialogs& dialogs);
+
+// The first start on the empty program folder, its window closed without the
+// archive copy; `whileOpen`, when given, sees the window before it closes.
+void FirstStartThenClose(const std::function<void(qz::core::TfrmMain&)>& whileOpen = {});
+
+// Another copy of the program takes the company's lock file `lock` and keeps it
+// while the returned descriptor is open; -1 (a test failure) when it could not.
+int HoldLockElsewhere(const std::string& lock);
+// Scripts a start refused both its start company's lock and the starter company
+// WZOR's (another copy works in both): the working context and the data module
+// fresh, operator "00" logged in, the picker's company chosen and the two lock
+// warnings expected.
+void ExpectRefusedStart(ScriptedMessages& messages, ScriptedDialogs& dialogs);
 
 // A date as the operator types it on this desktop: in the order and with the
 // separator the program learnt from the system's short date at its start.

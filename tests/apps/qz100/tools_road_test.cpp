@@ -3,9 +3,6 @@
 // question at the program's close.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -61,39 +58,13 @@ protected:
     // copy's hold of WZOR's lock file (-1 when it was not taken) and, when asked,
     // the year's commands as the first start enabled them.
     int FirstStartThenHeldElsewhere(std::map<std::string, bool>* opened = nullptr) {
-        {
-            qz::test::ScriptedMessages messages;
-            qz::test::ScriptedDialogs dialogs;
-            qz::test::ExpectFirstStart(messages, dialogs);
-            qz::core::TfrmMain window;
-            EXPECT_FALSE(window.TerminationRequested());
+        qz::test::FirstStartThenClose([opened](qz::core::TfrmMain& window) {
             if (opened) *opened = YearCommands(window);
-            messages.AnswerNo(MessageKind::InformationYesNo);
-            window.close();
-        }
+        });
         return HoldElsewhere();
     }
     // Another copy takes WZOR's lock: its hold, or -1.
-    int HoldElsewhere() {
-        const int other = ::open(WzorLock().c_str(), O_RDWR);
-        if (other < 0 || ::flock(other, LOCK_EX | LOCK_NB) != 0) {
-            ADD_FAILURE() << "the other copy did not take WZOR's lock";
-            if (other >= 0) ::close(other);
-            return -1;
-        }
-        return other;
-    }
-    // The next start, refused WZOR's lock: the login and the picker answered, the
-    // two lock warnings expected.
-    static void ExpectRefusedStart(qz::test::ScriptedMessages& messages, qz::test::ScriptedDialogs& dialogs) {
-        qz::core::ResetContext();
-        qz::core::ResetAppDataModule();
-        qz::test::ExpectLoginAndPicker(dialogs);
-        messages.Expect(MessageKind::WarningOk, "Uwaga - Baza WZOR jest już otwarta.",
-                        qz::core::CompanyLockedText("WZOR", true));
-        messages.Expect(MessageKind::WarningOk, "Uwaga - Baza WZOR jest już otwarta.",
-                        qz::core::CompanyLockedText("WZOR", false));
-    }
+    int HoldElsewhere() { return qz::test::HoldLockElsewhere(WzorLock().string()); }
 };
 
 // A new year has no settlement tables yet: the archive says so and copies the rest.
@@ -179,7 +150,7 @@ TEST_F(ToolsRoad, ACopyRefusedItsCompanyRebuildsNothingOfItUntilItHoldsItsLock) 
 
     qz::test::ScriptedMessages messages;
     qz::test::ScriptedDialogs dialogs;
-    ExpectRefusedStart(messages, dialogs);
+    qz::test::ExpectRefusedStart(messages, dialogs);
     qz::core::TfrmMain window;
     ASSERT_FALSE(window.TerminationRequested());
     ASSERT_TRUE(qz::core::YearRefusedForLock());
@@ -222,7 +193,7 @@ TEST_F(ToolsRoad, ARefusedCompanyIsShownUnchangedAndItsCommandsComeBackUnderTheL
 
     qz::test::ScriptedMessages messages;
     qz::test::ScriptedDialogs dialogs;
-    ExpectRefusedStart(messages, dialogs);
+    qz::test::ExpectRefusedStart(messages, dialogs);
     const std::string caption = "Uwaga - Baza WZOR jest już otwarta.";
     const std::string warning = qz::core::CompanyLockedText("WZOR", false);
     qz::core::TfrmMain window;
@@ -299,7 +270,7 @@ TEST_F(ToolsRoad, TheCloseKeepsTheLockThroughTheArchiveCopy) {
     {
         qz::test::ScriptedMessages messages;
         qz::test::ScriptedDialogs dialogs;
-        ExpectRefusedStart(messages, dialogs);
+        qz::test::ExpectRefusedStart(messages, dialogs);
         qz::core::TfrmMain window;
         ASSERT_FALSE(window.TerminationRequested());
         ASSERT_TRUE(qz::core::YearRefusedForLock());
