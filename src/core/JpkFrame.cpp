@@ -538,11 +538,13 @@ std::string PlaceJpkFiles(const std::vector<JpkFileStream*>& files, bool* change
     }
     if (written.empty()) return text;
     if (changed) *changed = true;
+    // Only a sync of the folder failed: every name holds its new file.
     if (kept.empty())
-        return text + "\r\rPlik " + written + " został zapisany, lecz bez potwierdzenia trwałości zapisu na dysku." +
-               "\r- Ponownie uruchom funkcję generowania pliku.";
+        return text + (files.size() == 1 ? "\r\rPlik " + written + " został zapisany"
+                                         : "\r\rPliki " + written + " zostały zapisane") +
+               ", lecz bez potwierdzenia trwałości zapisu na dysku.\r- Ponownie uruchom funkcję generowania pliku.";
     return text + "\r\rPlik " + written + " został zapisany w nowej postaci, a plik " + kept +
-           " pozostał w poprzedniej:\rte pliki nie tworzą pary." + "\r- Ponownie uruchom funkcję generowania plików.";
+           " pozostał w poprzedniej:\rte pliki nie tworzą pary.\r- Ponownie uruchom funkcję generowania plików.";
 }
 
 std::string WriteJpkFiles(const std::vector<JpkOutputFile>& files) {

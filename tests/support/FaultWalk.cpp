@@ -190,6 +190,9 @@ void ExpectOlderOrNewUnderEachName(const SavedOverOlder& walk) {
             if (newer.count(false)) {
                 EXPECT_TRUE(Said(run.said, walk.failSaid)) << "an older file kept, unsaid";
             }
+            if (newer.count(true)) {
+                EXPECT_FALSE(Said(run.said, walk.keptSaid)) << "a new file in place, said kept";
+            }
             if (newer.size() > 1) {
                 EXPECT_TRUE(Said(run.said, walk.mixSaid)) << "the names hold different saves, unsaid";
             }

@@ -61,7 +61,8 @@ namespace qz::test {
 // name holds its older file byte for byte or its new file whole, never none; the
 // names hold the same save unless the run said so (a message holding `mixSaid`) or
 // was killed; a run that left an older file said it failed (`failSaid`) unless it
-// was killed; only a kill leaves something beside them; and the next save puts
+// was killed, and one that left a new file never said the older ones stayed
+// (`keptSaid`); only a kill leaves something beside them; and the next save puts
 // every new file in place and leaves nothing beside them. A new file is compared
 // with a save of the same fixture, its time stamps (yyyy-mm-ddThh:mm:ss) aside.
 struct SavedOverOlder {
@@ -70,6 +71,7 @@ struct SavedOverOlder {
     std::function<std::vector<std::string>(const std::string& root)> names;  // the saved files' paths
     std::vector<std::string> older;  // what each name holds before the save
     std::string failSaid;
+    std::string keptSaid;
     std::string mixSaid;
 };
 void ExpectOlderOrNewUnderEachName(const SavedOverOlder& walk);

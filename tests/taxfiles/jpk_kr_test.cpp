@@ -738,7 +738,7 @@ TEST(JpkKrForm, AFileSavedOverAnOlderOneIsNeverLeftWithoutIt) {
              form.WykonajBtn->click();
          },
          [&](const std::string& root) { return std::vector<std::string>{root + name}; }, {older},
-         "Nie można zapisać pliku", "nie tworzą pary"});
+         "Nie można zapisać pliku", "bez zmian", "nie tworzą pary"});
 }
 
 }  // namespace

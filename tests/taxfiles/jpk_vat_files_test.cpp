@@ -658,7 +658,7 @@ TEST(JpkVatForm, APairSavedOverAnOlderOneIsNeverLeftWithoutAFile) {
              form.WykonajBtn->click();
          },
          [&](const std::string& root) { return std::vector<std::string>{root + base + ".xml", root + base + ".csv"}; },
-         {olderXml, olderCsv}, "Nie można zapisać pliku", "nie tworzą pary"});
+         {olderXml, olderCsv}, "Nie można zapisać pliku", "bez zmian", "nie tworzą pary"});
 }
 
 TEST(JpkVatForm, ReadOnlyOutputIsReportedAndNoFileLeft) {
