@@ -1,10 +1,6 @@
 #include "core/JpkFrame.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 
 #include <cmath>
 #include <cstdio>
@@ -442,7 +438,9 @@ bool JpkFileStream::Open() {
     failed_ = false;
     refusal_.clear();
     bytes_ = 0;
-    // Beside the file the name leads to, made with that file's mode.
+    // Beside the file the name leads to, made with that file's mode; what an earlier
+    // save of the name left there when it was ended half-way goes first.
+    qz::os::RemoveSideFilesOf(path_);
     side_ = qz::os::SidePathFor(path_);
     const int fd = qz::os::CreateSideFile(side_, path_);
     if (fd < 0) return false;
@@ -515,63 +513,38 @@ void JpkFileStream::Discard() {
     }
 }
 
-std::string PlaceJpkFiles(const std::vector<JpkFileStream*>& files) {
-    auto discardAll = [&] {
-        for (auto* f : files) f->Discard();
-    };
+std::string PlaceJpkFiles(const std::vector<JpkFileStream*>& files, bool* changed) {
+    if (changed) *changed = false;
     for (auto* f : files) {
         if (!f->staged_ || f->file_ || f->failed_) {
             const std::string why = f->refusal_.empty() ? "Nie można zapisać pliku " + f->Path() : f->refusal_;
-            discardAll();
+            for (auto* g : files) g->Discard();
             return why;
         }
     }
-    // The files the names lead to: a name that is a symbolic link stays one, and the
-    // file it leads to takes the new content.
-    std::vector<std::string> targets(files.size());
+    // Each staged file was made beside the file its name leads to, with that file's
+    // mode: a name that is a symbolic link stays one, the file it leads to taking
+    // the new content.
+    std::vector<qz::os::SideFile> sides;
+    for (auto* f : files) sides.push_back({f->StagedPath(), f->Path()});
+    const qz::os::PlacedFiles placed = qz::os::PlaceSideFiles(sides);
+    for (auto* f : files) f->staged_ = false;  // placed, or removed by the placing
+    if (placed.ok) return {};
+    std::string text = "Nie można zapisać pliku " + files[placed.failed]->Path() + " (" + placed.why + ")";
+    std::string written, kept;
     for (std::size_t i = 0; i < files.size(); ++i) {
-        if (!qz::os::FileBehindName(files[i]->Path(), &targets[i])) {
-            const std::string why = std::strerror(errno);
-            discardAll();
-            return "Nie można zapisać pliku " + files[i]->Path() + " (" + why + ")";
-        }
+        std::string& list = placed.newer[i] ? written : kept;
+        list += (list.empty() ? "" : ", ") + std::filesystem::path(files[i]->Path()).filename().string();
     }
-    // The old files moved aside, the new ones put in place; any failure puts the
-    // old ones back.
-    std::vector<std::string> aside(files.size());
-    std::size_t placed = 0;
-    auto rollBack = [&] {
-        for (std::size_t i = 0; i < placed; ++i) ::unlink(targets[i].c_str());
-        for (std::size_t i = 0; i < files.size(); ++i)
-            if (!aside[i].empty()) ::rename(aside[i].c_str(), targets[i].c_str());
-        discardAll();
-    };
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        struct stat st {};
-        if (::lstat(targets[i].c_str(), &st) != 0) continue;
-        const std::string side = qz::os::SidePathFor(targets[i]);
-        if (::rename(targets[i].c_str(), side.c_str()) != 0) {
-            const std::string why = std::strerror(errno);
-            rollBack();
-            return "Nie można zastąpić pliku " + files[i]->Path() + " (" + why + ")";
-        }
-        aside[i] = side;
-    }
-    for (; placed < files.size(); ++placed) {
-        JpkFileStream& f = *files[placed];
-        // The staged file was made with the old file's mode (which is aside now).
-        std::string why;
-        if (!qz::os::PlaceSideFile(f.StagedPath(), targets[placed], qz::os::Placing::Replace, &why)) {
-            // A failed sync of the folder after the rename leaves the file in place.
-            if (::access(f.StagedPath().c_str(), F_OK) != 0 && ::access(targets[placed].c_str(), F_OK) == 0) ++placed;
-            rollBack();
-            return "Nie można zapisać pliku " + f.Path() + " (" + why + ")";
-        }
-        f.staged_ = false;
-    }
-    for (std::size_t i = 0; i < files.size(); ++i)
-        if (!aside[i].empty()) ::unlink(aside[i].c_str());
-    return {};
+    if (written.empty()) return text;
+    if (changed) *changed = true;
+    // Only a sync of the folder failed: every name holds its new file.
+    if (kept.empty())
+        return text + (files.size() == 1 ? "\r\rPlik " + written + " został zapisany"
+                                         : "\r\rPliki " + written + " zostały zapisane") +
+               ", lecz bez potwierdzenia trwałości zapisu na dysku.\r- Ponownie uruchom funkcję generowania pliku.";
+    return text + "\r\rPlik " + written + " został zapisany w nowej postaci, a plik " + kept +
+           " pozostał w poprzedniej:\rte pliki nie tworzą pary.\r- Ponownie uruchom funkcję generowania plików.";
 }
 
 std::string WriteJpkFiles(const std::vector<JpkOutputFile>& files) {

@@ -174,7 +174,8 @@ public:
     JpkFileStream(const JpkFileStream&) = delete;
     JpkFileStream& operator=(const JpkFileStream&) = delete;
 
-    // Creates the staged file anew; false when it cannot be made.
+    // Creates the staged file anew, after removing the side files an earlier save
+    // of the name left when it was ended half-way; false when it cannot be made.
     bool Open();
     // The elements of an XML file that hold numbers: each is checked as it is
     // written, and one that is not well formed refuses the file (Refusal()).
@@ -213,14 +214,17 @@ private:
     JpkNumberFields numberFields_;
     std::string refusal_;
     bool staged_ = false;  // the staged file was made by this stream and not yet placed
-    friend std::string PlaceJpkFiles(const std::vector<JpkFileStream*>& files);
+    friend std::string PlaceJpkFiles(const std::vector<JpkFileStream*>& files, bool* changed);
 };
-// Puts finished streams in place, all or none: the old files are moved aside, the
-// new ones renamed into place; when any step fails the old files are put back and
-// the staged files removed. A name that is a symbolic link stays one: the file it
-// leads to takes the new content. Returns "" on success, or the failure's text
-// naming the file.
-std::string PlaceJpkFiles(const std::vector<JpkFileStream*>& files);
+// Puts finished streams in place together (os::PlaceSideFiles): every new file is
+// on the disk before any name changes, each is renamed over its name, and a name
+// never stands without a file. When a step fails the names renamed before take
+// their older files back and the staged files are removed. A name that is a
+// symbolic link stays one: the file it leads to takes the new content. Returns ""
+// on success, or the failure's text naming the file; when a name holds its new
+// file all the same (`changed`, when given, is then set), the text says which
+// file was written and which kept its older content.
+std::string PlaceJpkFiles(const std::vector<JpkFileStream*>& files, bool* changed = nullptr);
 
 struct JpkOutputFile {
     std::string path;
@@ -230,10 +234,9 @@ struct JpkOutputFile {
 };
 // Lines joined, each followed by CR LF.
 std::string JpkJoinLines(const std::vector<std::string>& lines);
-// Writes every file or none: each is first written beside its target, then the
-// old files are moved aside and the new ones put in place; when any step fails
-// the old files are put back and nothing new is left. Returns "" on success, or
-// the failure's text naming the file.
+// Writes the files together: each is first written beside its target, then all
+// are put in place by PlaceJpkFiles. Returns "" on success, or the failure's text
+// naming the file (and what the names hold, when one took its new file all the same).
 std::string WriteJpkFiles(const std::vector<JpkOutputFile>& files);
 
 }  // namespace qz::core

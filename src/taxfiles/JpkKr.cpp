@@ -66,9 +66,11 @@ int GroupOf(const std::string& dowod) {
     return (dowod[0] - '0') * 10 + (dowod[1] - '0');
 }
 
-// Ends a run without a file: the message is shown and the previous file stays.
+// Ends a run without a file: the message is shown and the previous file stays
+// (unless the new one took its name before a later step failed, which its text says).
 struct RunStopped {
     std::string caption, text;
+    bool saysWhatIsLeft = false;  // the text itself says what the file names hold
 };
 
 const std::string kStopNote = "\r\rPlik JPK_KR nie został utworzony.\rPoprzedni plik o tej nazwie (jeżeli był) pozostał bez zmian.";
@@ -740,8 +742,9 @@ JpkKrOutcome KrRun::Run() {
         if (!file.Finish())
             throw RunStopped{"Uwaga - błąd zapisu !",
                              file.Refusal().empty() ? "Nie można zapisać pliku " + out_.path : file.Refusal()};
-        const std::string failure = qz::core::PlaceJpkFiles({&file});
-        if (!failure.empty()) throw RunStopped{"Uwaga - błąd zapisu !", failure};
+        bool changed = false;
+        const std::string failure = qz::core::PlaceJpkFiles({&file}, &changed);
+        if (!failure.empty()) throw RunStopped{"Uwaga - błąd zapisu !", failure, changed};
     } catch (...) {
         file.Discard();
         file_ = nullptr;
@@ -763,7 +766,7 @@ JpkKrOutcome WriteJpkKrFile(const JpkKrInput& input, qz::data::ClientDataSet* me
     try {
         return run.Run();
     } catch (const RunStopped& stop) {
-        ShowWarning(stop.caption, stop.text + kStopNote);
+        ShowWarning(stop.caption, stop.saysWhatIsLeft ? stop.text : stop.text + kStopNote);
     } catch (const std::exception& e) {
         ShowWarning("Uwaga !", std::string(e.what()) + kStopNote);
     }

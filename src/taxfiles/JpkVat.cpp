@@ -42,9 +42,11 @@ std::string Identifier(const std::string& nip) {
     return id.empty() ? std::string("BRAK") : id;
 }
 
-// Ends a run: the message is shown, nothing is written, the previous files stay.
+// Ends a run: the message is shown, nothing is written, the previous files stay
+// (unless the placing of the new ones failed half-way, which its text says).
 struct RunStopped {
     std::string caption, text;
+    bool saysWhatIsLeft = false;  // the text itself says what the file names hold
 };
 
 const std::string kStopNote =
@@ -460,8 +462,9 @@ JpkVatOutcome VatRun::Run() {
             throw RunStopped{"Uwaga - błąd zapisu !",
                              xml.Refusal().empty() ? "Nie można zapisać pliku " + out.xmlPath : xml.Refusal()};
         if (!csv.Finish()) throw RunStopped{"Uwaga - błąd zapisu !", "Nie można zapisać pliku " + out.csvPath};
-        const std::string failure = qz::core::PlaceJpkFiles({&xml, &csv});
-        if (!failure.empty()) throw RunStopped{"Uwaga - błąd zapisu !", failure};
+        bool changed = false;
+        const std::string failure = qz::core::PlaceJpkFiles({&xml, &csv}, &changed);
+        if (!failure.empty()) throw RunStopped{"Uwaga - błąd zapisu !", failure, changed};
     } catch (...) {
         xml.Discard();
         csv.Discard();
@@ -512,7 +515,7 @@ JpkVatOutcome WriteJpkVatFiles(const JpkVatInput& input, qz::data::ClientDataSet
     try {
         return run.Run();
     } catch (const RunStopped& stop) {
-        ShowWarning(stop.caption, stop.text + kStopNote);
+        ShowWarning(stop.caption, stop.saysWhatIsLeft ? stop.text : stop.text + kStopNote);
     } catch (const std::exception& e) {
         ShowWarning("Uwaga !", std::string(e.what()) + kStopNote);
     }

@@ -6,7 +6,11 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
+#include <set>
 #include <stdexcept>
+
+#include "support/SavedFiles.h"
 
 
 namespace qz::test {
@@ -136,6 +140,67 @@ void ExpectFailureSaid(const FaultedRun& run, const std::string& root, bool tabl
     if (tableThere) return;
     if (fragment.empty()) EXPECT_TRUE(run.threw) << "the failure is said";
     else EXPECT_TRUE(Said(run.said, fragment)) << "the failure is said: " << fragment;
+}
+
+}  // namespace qz::test
+
+namespace qz::test {
+
+namespace {
+
+// Two saves of the same data differ only in their time stamps.
+std::string Timeless(const std::string& bytes) {
+    static const std::regex stamp(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d)");
+    return std::regex_replace(bytes, stamp, "");
+}
+
+}  // namespace
+
+void ExpectOlderOrNewUnderEachName(const SavedOverOlder& walk) {
+    std::vector<std::string> fresh;
+    {
+        CaseFolder dir;
+        walk.lay(dir.Str());
+        {
+            SaidMessages quiet;
+            walk.save(dir.Str());
+        }
+        for (const auto& name : walk.names(dir.Str())) fresh.push_back(Timeless(FileBytes(name)));
+    }
+    ASSERT_EQ(fresh.size(), walk.older.size());
+    for (std::size_t i = 0; i < fresh.size(); ++i) ASSERT_NE(fresh[i], Timeless(walk.older[i]));
+    // Whether each name holds its new file; a failure when it holds neither save whole.
+    auto held = [&](const std::string& root) {
+        std::set<bool> newer;
+        const std::vector<std::string> names = walk.names(root);
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            SCOPED_TRACE(names[i]);
+            EXPECT_TRUE(fs::exists(names[i])) << "no file under the name";
+            const std::string bytes = FileBytes(names[i]);
+            const bool isNew = Timeless(bytes) == fresh[i];
+            EXPECT_TRUE(isNew || bytes == walk.older[i]) << "neither the older file nor the new one whole";
+            newer.insert(isNew);
+        }
+        return newer;
+    };
+    WalkWritePoints(walk.lay, walk.save, [&](const std::string& root, const FaultedRun& run) {
+        const std::set<bool> newer = held(root);
+        if (run.fault != WriteFault::Kill) {
+            EXPECT_EQ(SideEntries(root), std::vector<std::string>{}) << "left beside the files";
+            if (newer.count(false)) {
+                EXPECT_TRUE(Said(run.said, walk.failSaid)) << "an older file kept, unsaid";
+            }
+            if (newer.count(true)) {
+                EXPECT_FALSE(Said(run.said, walk.keptSaid)) << "a new file in place, said kept";
+            }
+            if (newer.size() > 1) {
+                EXPECT_TRUE(Said(run.said, walk.mixSaid)) << "the names hold different saves, unsaid";
+            }
+        }
+        walk.save(root);
+        EXPECT_EQ(held(root), std::set<bool>{true}) << "the next save";
+        EXPECT_EQ(SideEntries(root), std::vector<std::string>{}) << "left beside the files after the next save";
+    });
 }
 
 }  // namespace qz::test

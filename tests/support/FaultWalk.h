@@ -53,3 +53,27 @@ namespace qz::test {
 void ExpectFailureSaid(const FaultedRun& run, const std::string& root, bool tableThere, const std::string& fragment);
 
 }  // namespace qz::test
+
+namespace qz::test {
+
+// A save of files over older ones (a file, or a file and its companion saved as a
+// pair) walked through its write points (WalkWritePoints): after each fault every
+// name holds its older file byte for byte or its new file whole, never none; the
+// names hold the same save unless the run said so (a message holding `mixSaid`) or
+// was killed; a run that left an older file said it failed (`failSaid`) unless it
+// was killed, and one that left a new file never said the older ones stayed
+// (`keptSaid`); only a kill leaves something beside them; and the next save puts
+// every new file in place and leaves nothing beside them. A new file is compared
+// with a save of the same fixture, its time stamps (yyyy-mm-ddThh:mm:ss) aside.
+struct SavedOverOlder {
+    std::function<void(const std::string& root)> lay;  // the fixture, the older files included
+    std::function<void(const std::string& root)> save;
+    std::function<std::vector<std::string>(const std::string& root)> names;  // the saved files' paths
+    std::vector<std::string> older;  // what each name holds before the save
+    std::string failSaid;
+    std::string keptSaid;
+    std::string mixSaid;
+};
+void ExpectOlderOrNewUnderEachName(const SavedOverOlder& walk);
+
+}  // namespace qz::test

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <optional>
@@ -35,6 +36,8 @@
 #include "settlements/AnalysisRows.h"
 #include "settlements/TOAnalitH.h"
 #include "shared/DateRangeDialog.h"
+#include "core/HandOff.h"
+#include "support/FaultWalk.h"
 #include "support/HeldLock.h"
 #include "support/QtApp.h"
 #include "support/Schemas.h"
@@ -703,6 +706,42 @@ TEST(JpkKrCommand, RunsTheTrialBalanceAndTheFormWritesAndOverwritesTheFile) {
     ASSERT_TRUE(std::filesystem::exists(file));
     EXPECT_EQ(ReadKr(file).purpose, "1");
     VALIDATE(file);
+}
+
+// The file saved by the form's "&Wykonaj" over an older one of its name, with each
+// sync, link and rename of the save failing once or from then on, or the program
+// killed there: the name holds the older file or the new one whole, never none,
+// and the next save leaves nothing beside it.
+TEST(JpkKrForm, AFileSavedOverAnOlderOneIsNeverLeftWithoutIt) {
+    KrYear y;
+    y.TrialBalance();
+    auto& c = qz::core::Ctx();
+    c.CurrentCompanySymbol = "FIRMA";
+    c.JpkKind = 3;
+    const std::string name = "/JPK/JPK_KR_FIRMA_1_20190501_20190531.xml", older = "<JPK>poprzedni plik</JPK>\r\n";
+    qz::test::ExpectOlderOrNewUnderEachName(
+        {[&](const std::string& root) {
+             c.ParamFolderPath = root;
+             qz::core::WriteHandOffRecord(
+                 qz::core::HandOffPath(root), qz::core::HandOffLayout::Main, [](qz::data::ClientDataSet& ds) {
+                     for (const auto& [field, value] : std::vector<std::pair<const char*, const char*>>{
+                              {"NAZWAU", "FIRMA TESTOWA"}, {"Zprogramu", "DUD"},        {"KodusVAT", "1227"},
+                              {"WOJEWU", "MAŁOPOLSKIE"},   {"POWIATU", "TATRZAŃSKI"},   {"Gmina", "ZAKOPANE"},
+                              {"Ulica", "KOŚCIELISKA"},    {"Nrdom", "7"},              {"Miejsc", "ZAKOPANE"},
+                              {"KODP", "34-500"},          {"POCZTAU", "ZAKOPANE"}})
+                         ds.FieldByName(field).SetValue(value);
+                     ds.FieldByName("NrJPK").SetValue(3);
+                 });
+             std::filesystem::create_directories(root + "/JPK");
+             std::ofstream(root + name, std::ios::binary) << older;
+         },
+         [](const std::string&) {
+             TJPK_KR_O form;
+             form.UtworzBtn->click();
+             form.WykonajBtn->click();
+         },
+         [&](const std::string& root) { return std::vector<std::string>{root + name}; }, {older},
+         "Nie można zapisać pliku", "bez zmian", "nie tworzą pary"});
 }
 
 }  // namespace

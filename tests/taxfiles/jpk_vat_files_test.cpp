@@ -12,6 +12,7 @@
 #include <QXmlStreamReader>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 
 #include "JpkFixture.h"
@@ -20,6 +21,7 @@
 #include "core/SharedProcedures.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/os/Text.h"
+#include "support/FaultWalk.h"
 #include "support/QtApp.h"
 #include "support/Schemas.h"
 #include "support/ScriptedUi.h"
@@ -556,11 +558,13 @@ TEST(JpkVatFiles, CompanyWithoutAValidNipWritesNothing) {
     EXPECT_FALSE(std::filesystem::exists(co.param + "/JPK"));
 }
 
-// The hand-off file and the working context as the JPK_VAT command leaves them.
-void PrepareCommand(JpkCompany& co, const std::string& from, const std::string& to) {
+// The hand-off file and the working context as the JPK_VAT command leaves them,
+// in the company's parameter folder or in `param`.
+void PrepareCommand(JpkCompany& co, const std::string& from, const std::string& to, std::string param = "") {
+    if (param.empty()) param = co.param;
     qz::core::ResetContext();
     auto& c = qz::core::Ctx();
-    c.ParamFolderPath = co.param;
+    c.ParamFolderPath = param;
     c.CompanyDataPath = co.company;
     c.CurrentCompanySymbol = "FIRMA";
     c.CurrentYear = 2019;
@@ -571,7 +575,7 @@ void PrepareCommand(JpkCompany& co, const std::string& from, const std::string& 
     c.DateFrom = from;
     c.DateTo = to;
     c.JpkKind = 1;
-    qz::core::WriteHandOffRecord(qz::core::HandOffPath(co.param), qz::core::HandOffLayout::Main,
+    qz::core::WriteHandOffRecord(qz::core::HandOffPath(param), qz::core::HandOffLayout::Main,
                                  [](qz::data::ClientDataSet& ds) {
                                      ds.FieldByName("NAZWAU").SetValue("FIRMA HANDLOWA");
                                      ds.FieldByName("Zprogramu").SetValue("DUD");
@@ -627,6 +631,34 @@ TEST(JpkVatForm, CommandOpensTheFormAndARunWritesBothFiles) {
     EXPECT_TRUE(std::filesystem::exists(base + ".xml"));
     EXPECT_TRUE(std::filesystem::exists(base + ".csv"));
     VALIDATE(base + ".xml");
+}
+
+// The pair saved by the form's "&Wykonaj" over an older pair, with each sync, link
+// and rename of the save failing once or from then on, or the program killed there:
+// each name holds its older file or its new one whole, never none; a new XML beside
+// an older CSV (or the reverse) is said, unless the program was killed between the
+// renames; the next save leaves nothing beside them.
+TEST(JpkVatForm, APairSavedOverAnOlderOneIsNeverLeftWithoutAFile) {
+    qz::test::EnsureApplication();
+    JpkCompany co;
+    FillMay(co);
+    const std::string base =
+        "/JPK/" + qz::core::JpkFileName(qz::core::JpkFormKind::Vat, "FIRMA", 0, "2019-05-01", "2019-05-31", "");
+    const std::string olderXml = "<tns:JPK>poprzedni plik</tns:JPK>\r\n", olderCsv = "KodFormularza;poprzedni\r\n";
+    qz::test::ExpectOlderOrNewUnderEachName(
+        {[&](const std::string& root) {
+             PrepareCommand(co, "2019-05-01", "2019-05-31", root);
+             std::filesystem::create_directories(root + "/JPK");
+             std::ofstream(root + base + ".xml", std::ios::binary) << olderXml;
+             std::ofstream(root + base + ".csv", std::ios::binary) << olderCsv;
+         },
+         [](const std::string&) {
+             TJPK_KR_O form;
+             form.UtworzBtn->click();
+             form.WykonajBtn->click();
+         },
+         [&](const std::string& root) { return std::vector<std::string>{root + base + ".xml", root + base + ".csv"}; },
+         {olderXml, olderCsv}, "Nie można zapisać pliku", "bez zmian", "nie tworzą pary"});
 }
 
 TEST(JpkVatForm, ReadOnlyOutputIsReportedAndNoFileLeft) {

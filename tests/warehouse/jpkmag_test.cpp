@@ -19,10 +19,12 @@
 #include "core/HandOff.h"
 #include "platform/data/ClientDataSet.h"
 #include "shared/DateRangeDialog.h"
+#include "support/FaultWalk.h"
 #include "support/Schemas.h"
 #include "support/ScriptedUi.h"
 #include "warehouse/MagExport.h"
 #include "warehouse/MagJpk.h"
+#include "warehouse/TJPK_MAG_O.h"
 #include "support/DataFromBefore.h"
 
 namespace fs = std::filesystem;
@@ -339,6 +341,45 @@ TEST_F(JpkMag, HandOffFileReadsBackAndAPeriodOutsideTheYearDoesNothing) {
     JpkMagCommand([&] { shown = true; });
     EXPECT_FALSE(shown);
     EXPECT_FALSE(fs::exists(qz::core::HandOffPath(c.ParamFolderPath)));
+}
+
+// The file saved by the form's "&Wykonaj" over an older one of its name, with each
+// sync, link and rename of the save failing once or from then on, or the program
+// killed there: the name holds the older file or the new one whole, never none,
+// and the next save leaves nothing beside it.
+TEST_F(JpkMag, AFileSavedOverAnOlderOneIsNeverLeftWithoutIt) {
+    WriteTable(year, "Magnag.db", {Header("20-01-00001-ZKP", "2019-01-10", 1, "ALFA", 5, "FV 1/2019", 1)});
+    WriteTable(year, "Notym.db", {LineRow(1, "20-01-00001-ZKP", 1, "T1", "Śruba", "szt", 2, 2.5, "2019-01-10")});
+    auto& c = qz::warehouse::Mag();
+    c.DateFrom = "2019-01-01";
+    c.DateTo = "2019-01-31";
+    c.JpkKind = 6;
+    c.NipDigits = "5260250274";
+    c.CompanyShortName = "Skład";
+    const std::string name = "/JPK/JPK_MAG_WZOR_1_20190101_20190131.xml", older = "<JPK>poprzedni plik</JPK>\r\n";
+    qz::test::ExpectOlderOrNewUnderEachName(
+        {[&](const std::string& root) {
+             c.ParamFolderPath = root;
+             qz::core::WriteHandOffRecord(
+                 qz::core::HandOffPath(root), qz::core::HandOffLayout::Warehouse, [](qz::data::ClientDataSet& ds) {
+                     for (const auto& [field, value] : std::vector<std::pair<const char*, const char*>>{
+                              {"NAZWAU", "Firma Testowa"}, {"Zprogramu", "MAG"},       {"Rozsz", ".MRQ"},
+                              {"KodusVAT", "1206"},        {"WOJEWU", "MAŁOPOLSKIE"}, {"POWIATU", "tatrzański"},
+                              {"Gmina", "Zakopane"},       {"Nrdom", "5"},            {"Miejsc", "Zakopane"},
+                              {"KODP", "34-500"},          {"POCZTAU", "Zakopane"}})
+                         ds.FieldByName(field).SetValue(value);
+                     ds.FieldByName("NrJPK").SetValue(6);
+                 });
+             fs::create_directories(root + "/JPK");
+             std::ofstream(root + name, std::ios::binary) << older;
+         },
+         [](const std::string&) {
+             TJPK_MAG_O form;
+             form.UtworzBtn->click();
+             form.WykonajBtn->click();
+         },
+         [&](const std::string& root) { return std::vector<std::string>{root + name}; }, {older},
+         "Nie można zapisać pliku", "bez zmian", "nie tworzą pary"});
 }
 
 // ---- Exchange file ----------------------------------------------------------------------------

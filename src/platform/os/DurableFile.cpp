@@ -77,17 +77,36 @@ bool FileBehindName(const std::string& path, std::string* file) {
     return true;
 }
 
+namespace {
+
+// A side name is "." + the file's name + "." + a random tag + ".qzside".
+constexpr const char* kSideDigits = "0123456789abcdefghijklmnopqrstuvwxyz";
+constexpr std::size_t kSideTag = 8;
+constexpr std::string_view kSideEnd = ".qzside";
+
+bool IsSideNameOf(const std::string& name, const std::string& fileName) {
+    const std::size_t head = fileName.size() + 2;
+    if (name.size() != head + kSideTag + kSideEnd.size() || name[0] != '.' ||
+        name.compare(1, fileName.size(), fileName) != 0 || name[head - 1] != '.' ||
+        name.compare(head + kSideTag, kSideEnd.size(), kSideEnd) != 0)
+        return false;
+    for (std::size_t i = head; i < head + kSideTag; ++i)
+        if (std::string_view(kSideDigits).find(name[i]) == std::string_view::npos) return false;
+    return true;
+}
+
+}  // namespace
+
 std::string SidePathFor(const std::string& path) {
     static std::mt19937_64 rng{std::random_device{}()};
-    static const char* const digits = "0123456789abcdefghijklmnopqrstuvwxyz";
     std::string tag;
-    for (std::uint64_t n = rng(), i = 0; i < 8; ++i, n /= 36) tag += digits[n % 36];
+    for (std::uint64_t n = rng(), i = 0; i < kSideTag; ++i, n /= 36) tag += kSideDigits[n % 36];
     // Beside the file the name leads to, so that it can be renamed over that file; a
     // name that leads nowhere (a loop of links) is refused when the file is placed.
     std::string file;
     if (!FileBehindName(path, &file)) file = path;
     const std::filesystem::path p(file);
-    return (p.parent_path() / ("." + p.filename().string() + "." + tag + ".qzside")).string();
+    return (p.parent_path() / ("." + p.filename().string() + "." + tag + std::string(kSideEnd))).string();
 }
 
 void KeepModeOf(int fd, const std::string& path) {
@@ -113,6 +132,24 @@ int CreateSideFile(const std::string& side, const std::string& path) {
     return fd;
 }
 
+namespace {
+
+// Gives the side file the mode of the file it is to replace (when `keepMode`) and
+// syncs it: 0, or the errno of the step that failed.
+int SyncSide(const std::string& side, const std::string& file, bool keepMode) {
+    const int fd = ::open(side.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    if (keepMode) KeepModeOf(fd, file);
+    if (!SyncFile(fd, side)) {
+        const int err = errno;
+        ::close(fd);
+        return err;
+    }
+    return ::close(fd) == 0 ? 0 : errno;
+}
+
+}  // namespace
+
 bool PlaceSideFile(const std::string& side, const std::string& path, Placing how, std::string* why) {
     auto fail = [&](int err) {
         ::unlink(side.c_str());
@@ -121,15 +158,7 @@ bool PlaceSideFile(const std::string& side, const std::string& path, Placing how
     };
     std::string file;
     if (!FileBehindName(path, &file)) return fail(errno);
-    const int fd = ::open(side.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return fail(errno);
-    if (how == Placing::Replace) KeepModeOf(fd, file);
-    if (!SyncFile(fd, side)) {
-        const int err = errno;
-        ::close(fd);
-        return fail(err);
-    }
-    if (::close(fd) != 0) return fail(errno);
+    if (const int err = SyncSide(side, file, how == Placing::Replace)) return fail(err);
     if (how == Placing::Replace) {
         if (::rename(side.c_str(), file.c_str()) != 0) return fail(errno);
     } else if (::renameat2(AT_FDCWD, side.c_str(), AT_FDCWD, file.c_str(), RENAME_NOREPLACE) != 0) {
@@ -144,6 +173,85 @@ bool PlaceSideFile(const std::string& side, const std::string& path, Placing how
         return false;
     }
     return true;
+}
+
+PlacedFiles PlaceSideFiles(const std::vector<SideFile>& files) {
+    PlacedFiles placed;
+    placed.newer.assign(files.size(), false);
+    std::vector<std::string> targets(files.size()), kept(files.size());
+    std::vector<bool> older(files.size(), false);
+    auto fail = [&](std::size_t i, int err) {
+        for (const auto& f : files) ::unlink(f.side.c_str());
+        for (const auto& k : kept)
+            if (!k.empty()) ::unlink(k.c_str());
+        placed.failed = i;
+        placed.why = std::strerror(err);
+        errno = err;
+        return placed;
+    };
+    // Nothing changes under any name before every new file is on the disk.
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (!FileBehindName(files[i].path, &targets[i])) return fail(i, errno);
+        if (const int err = SyncSide(files[i].side, targets[i], true)) return fail(i, err);
+    }
+    // The older files of the names renamed before another, kept under a second name
+    // of their own until all are renamed. Without one (a file system that keeps no
+    // links) a failure after it leaves that name's new file, and says so.
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        struct stat st {};
+        older[i] = ::lstat(targets[i].c_str(), &st) == 0;
+        if (!older[i] || !S_ISREG(st.st_mode) || i + 1 == files.size()) continue;
+        const std::string keep = SidePathFor(targets[i]);
+        if (::link(targets[i].c_str(), keep.c_str()) == 0) kept[i] = keep;
+    }
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (::rename(files[i].side.c_str(), targets[i].c_str()) == 0) {
+            placed.newer[i] = true;
+            continue;
+        }
+        const int err = errno;
+        // The names renamed before take back what they held: the older file over the
+        // new one (the name is never free), or no file where there was none.
+        for (std::size_t j = 0; j < i; ++j) {
+            bool back = false;
+            if (!kept[j].empty()) {
+                back = ::rename(kept[j].c_str(), targets[j].c_str()) == 0;
+                if (back) kept[j].clear();
+            } else if (!older[j]) {
+                back = ::unlink(targets[j].c_str()) == 0;
+            }
+            if (!back) continue;
+            placed.newer[j] = false;
+            (void)SyncFolderOf(targets[j]);
+        }
+        return fail(i, err);
+    }
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        bool synced = false;
+        for (std::size_t j = 0; j < i && !synced; ++j)
+            synced = std::filesystem::path(targets[j]).parent_path() == std::filesystem::path(targets[i]).parent_path();
+        if (!synced && !SyncFolderOf(targets[i])) return fail(i, errno);
+    }
+    for (const auto& k : kept)
+        if (!k.empty()) ::unlink(k.c_str());
+    placed.ok = true;
+    return placed;
+}
+
+void RemoveSideFilesOf(const std::string& path) {
+    std::string file;
+    if (!FileBehindName(path, &file)) return;
+    const std::filesystem::path p(file);
+    const std::string name = p.filename().string();
+    std::filesystem::path folder = p.parent_path();
+    if (folder.empty()) folder = ".";
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code e2;
+        if (IsSideNameOf(it->path().filename().string(), name) &&
+            it->symlink_status(e2).type() == std::filesystem::file_type::regular)
+            ::unlink(it->path().c_str());
+    }
 }
 
 bool WriteFileDurably(const std::string& path, std::string_view bytes, std::string* why) {

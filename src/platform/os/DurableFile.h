@@ -9,9 +9,11 @@
 // The new file takes what the old one had besides its content: its mode, owner
 // and group (a file kept private stays private), and, when the name is a symbolic
 // link, the link stays and the file it leads to takes the new content.
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qz::os {
 
@@ -57,6 +59,38 @@ enum class Placing {
 // the folder after the rename is reported too (the new file then stands in place).
 bool PlaceSideFile(const std::string& side, const std::string& path, Placing how = Placing::Replace,
                    std::string* why = nullptr);
+
+// A finished side file (closed, its content complete) and the name it is to take.
+struct SideFile {
+    std::string side;
+    std::string path;
+};
+
+// What PlaceSideFiles did.
+struct PlacedFiles {
+    bool ok = false;
+    std::size_t failed = 0;   // on failure: the file whose step failed
+    std::vector<bool> newer;  // per file: its name holds the new file
+    std::string why;          // on failure: the system's reason
+};
+
+// Puts side files that belong together (the files of one run) in place, each as
+// PlaceSideFile with Placing::Replace does, so that a name never stands without a
+// file: every side file is synced before any name changes; while the names change,
+// the file each name held is kept under a hidden link beside it; then each side
+// file is renamed over its name in turn and the folders are synced. When a rename
+// fails, the names renamed before it take their older file back from its link (a
+// name that held none loses the new one again), and the side files are removed. A
+// name whose older file could not be put back (its link could not be made or
+// renamed back) keeps its new file: `newer` says which names hold a new file after a
+// failure, all of them when only a folder's sync failed after the renames.
+PlacedFiles PlaceSideFiles(const std::vector<SideFile>& files);
+
+// Removes the side files (SidePathFor) beside the file that `path` names that a
+// write of it left when it was ended half-way (a kill, a power cut), and only
+// those: regular files named exactly as SidePathFor names them. For a writer that
+// alone writes that name (under the company's lock), before it writes it again.
+void RemoveSideFilesOf(const std::string& path);
 
 // Writes `bytes` to `path` that way, through a side file (SidePathFor). False, with the
 // system's reason (its text) in `why` when given, when the file could not be written or

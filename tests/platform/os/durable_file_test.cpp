@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <set>
 #include <vector>
 #include <algorithm>
 
@@ -152,6 +153,101 @@ TEST(DurableFile, ASideFileTakesAFreeNameOnlyWhenAskedTo) {
     EXPECT_EQ(errno, EEXIST);
     EXPECT_EQ(ReadAll(path), "nowa");
     EXPECT_EQ(Files(dir.Path()), std::vector<std::string>{"Lista.db"});
+}
+
+// Two side files placed together, with each sync, link, rename and folder sync
+// failing in turn, once or from then on, over older files and where there were
+// none: a name holds its older file or its new one, never none while it had one;
+// `newer` says which; a failure that leaves the two names holding different saves
+// is one whose older file could not be put back; no side file stays.
+TEST(DurableFile, FilesPlacedTogetherNeverLeaveANameWithoutItsFile) {
+    const std::vector<std::string> names{"JPK.xml", "JPK.csv"}, older{"stary xml", "stary csv"},
+        newer{"nowy xml", "nowy csv"};
+    auto place = [&](const fs::path& dir, bool withOlder, int failAt, qz::test::WriteFault fault, int* calls) {
+        std::vector<qz::os::SideFile> files;
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            const std::string path = (dir / names[i]).string();
+            if (withOlder) std::ofstream(path) << older[i];
+            files.push_back({qz::os::SidePathFor(path), path});
+            std::ofstream(files.back().side) << newer[i];
+        }
+        qz::test::FailingWrites fail(dir.string(), failAt, fault);
+        const qz::os::PlacedFiles placed = qz::os::PlaceSideFiles(files);
+        if (calls) *calls = fail.Calls();
+        return placed;
+    };
+    int points = 0;
+    {
+        qz::test::TempFolder dir;
+        ASSERT_TRUE(place(dir.Path(), true, 0, qz::test::WriteFault::IoErrorOnce, &points).ok);
+        for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(ReadAll(dir / names[i]), newer[i]);
+        EXPECT_EQ(Files(dir.Path()), (std::vector<std::string>{"JPK.csv", "JPK.xml"}));
+    }
+    ASSERT_GE(points, 6);
+    for (const bool withOlder : {true, false})
+        for (auto fault : {qz::test::WriteFault::IoErrorOnce, qz::test::WriteFault::DiskFull})
+            for (int at = 1; at <= points; ++at) {
+                SCOPED_TRACE(testing::Message() << (withOlder ? "over older files" : "no older files") << ", fault "
+                                                << int(fault) << " at " << at);
+                qz::test::TempFolder dir;
+                const qz::os::PlacedFiles placed = place(dir.Path(), withOlder, at, fault, nullptr);
+                std::set<bool> saves;
+                for (std::size_t i = 0; i < names.size(); ++i) {
+                    const bool there = fs::exists(dir / names[i]);
+                    const std::string now = ReadAll(dir / names[i]);
+                    EXPECT_EQ(placed.newer[i], there && now == newer[i]);
+                    if (!placed.newer[i]) {
+                        EXPECT_TRUE(withOlder ? now == older[i] : !there) << names[i];
+                    }
+                    saves.insert(placed.newer[i]);
+                }
+                if (placed.ok) {
+                    EXPECT_EQ(saves, std::set<bool>{true});
+                } else {
+                    EXPECT_FALSE(placed.why.empty());
+                }
+                if (saves.size() > 1) {
+                    EXPECT_FALSE(placed.ok);
+                }
+                std::vector<std::string> left = Files(dir.Path());
+                std::erase_if(left, [&](const std::string& f) { return f == names[0] || f == names[1]; });
+                EXPECT_EQ(left, std::vector<std::string>{});
+            }
+}
+
+// The side files a save ended half-way left beside a name go at its next save,
+// and nothing else: not another name's, not a user's file or folder that only
+// looks like one.
+TEST(DurableFile, ASavesLeftSideFilesAreRemovedAndNothingElse) {
+    qz::test::TempFolder dir;
+    const std::string path = (dir / "JPK_KR.xml").string();
+    std::ofstream(path) << "plik";
+    const std::string left[] = {qz::os::SidePathFor(path), qz::os::SidePathFor(path)};
+    for (const auto& f : left) std::ofstream(f) << "pozostawiony";
+    const std::vector<std::string> kept{".JPK_KR.xml.abc.qzside",         ".JPK_KR.xml.ABCDEFGH.qzside",
+                                        ".JPK_KR.xml.abcdefgh.qzside.txt", "JPK_KR.xml.abcdefgh.qzside",
+                                        ".JPK_KR.xmlabcdefgh.qzside",      ".JPK_KR.xml.abcdefgh.qzsidf"};
+    for (const auto& f : kept) std::ofstream(dir / f) << "użytkownika";
+    const std::string another = qz::os::SidePathFor((dir / "JPK_VAT.xml").string());
+    std::ofstream(another) << "innego pliku";
+    const std::string folder = qz::os::SidePathFor(path);
+    fs::create_directory(folder);
+    qz::os::RemoveSideFilesOf(path);
+    for (const auto& f : left) EXPECT_FALSE(fs::exists(f)) << f;
+    for (const auto& f : kept) EXPECT_TRUE(fs::exists(dir / f)) << f;
+    EXPECT_TRUE(fs::exists(another));
+    EXPECT_TRUE(fs::is_directory(folder));
+    EXPECT_EQ(ReadAll(path), "plik");
+
+    // Through a name that is a symbolic link: those beside the file it leads to.
+    qz::test::TempFolder elsewhere;
+    const std::string link = (elsewhere / "JPK_KR.xml").string();
+    fs::create_symlink(path, link);
+    const std::string behind = qz::os::SidePathFor(link);
+    std::ofstream(behind) << "pozostawiony";
+    EXPECT_EQ(fs::path(behind).parent_path(), dir.Path());
+    qz::os::RemoveSideFilesOf(link);
+    EXPECT_FALSE(fs::exists(behind));
 }
 
 // A file written over another keeps that file's mode, owner and group, and a name
