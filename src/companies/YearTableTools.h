@@ -33,8 +33,8 @@ public:
 };
 
 // The archive copy of the working context's year into
-// CompanyDataPath/ARCHIWUM/<year>/<TodayIso>: the folders always, the tables
-// only while ListCaller is 0. Never sets DataEngineFailed.
+// CompanyDataPath/ARCHIWUM/<year>/<TodayIso>: the year's archive folder always,
+// the day's folder, whole, only while ListCaller is 0. Never sets DataEngineFailed.
 class TOidxArchH {
 public:
     TOidxArchH() { FormCreate(); }

@@ -20,6 +20,7 @@
 #include "platform/db/Table.h"
 #include "platform/db/WriteUnit.h"
 #include "platform/os/Paths.h"
+#include "shared/ArchiveDayFolder.h"
 #include "shared/DateRange.h"
 #include "shared/TableRebuild.h"
 
@@ -643,6 +644,9 @@ void OpenCompanyYearData(MainWindowPort& w) {
     // The company's lock is taken first: a company that another running program
     // holds is not opened a second time (its data would be written twice).
     if (!TakeCompanyLock(w)) return;
+    // Under the lock, what an archive copy stopped half-way left is set right: an
+    // older copy of the day it moved aside comes back.
+    qz::shared::RecoverArchiveDays(qz::os::JoinPath(c.CompanyDataPath, "ARCHIWUM"));
 
     c.MainTablesFailed = false;
     dm.CloseYearDataSets();

@@ -370,7 +370,10 @@ void RunRebuild(const RebuildPlan& plan, RebuildRun& run) {
     for (const RebuildStep& step : plan.steps) {
         // A table that could not be written whole ends the run: what follows would
         // work over the old table beside new ones.
-        if (step.table && RebuildTable(*step.table, plan, run) == StepResult::NotWritten) break;
+        if (step.table) {
+            const StepResult r = RebuildTable(*step.table, plan, run);
+            if (r == StepResult::NotWritten || (r == StepResult::NotCreated && plan.anyFailureEndsRun)) break;
+        }
         if (step.orphans) CheckOrphans(*step.orphans, run);
     }
     // The run is said to be done only when every table it was to write stands written.

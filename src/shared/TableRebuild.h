@@ -79,6 +79,9 @@ struct RebuildStep {
 struct RebuildPlan {
     std::vector<RebuildStep> steps;
     bool failureEndsProgram = true;  // a table that cannot be created sets `engineFailed`
+    // A table that cannot be created ends the run as one that cannot be written
+    // whole does (the archive copy, whose tables are kept all together or not at all).
+    bool anyFailureEndsRun = false;
     // An interrupted save of the target folder is put back before anything is read
     // (the reindex: its tables are rebuilt where the save's journal names rows by
     // their ids); when it cannot be, nothing is done and `refused` is set.
@@ -103,11 +106,12 @@ struct RebuildRun {
 };
 
 // Runs the plan's steps in order. Messages go through the messages port. A table
-// that cannot be created is told and the run goes on; one that cannot be written
-// whole is told and ends the run; either way the run is not said done. An error
-// the steps do not handle (table, copy and backup all unreadable) ends the run with
-// an exception. The tables already written stay written, and the table of the
-// failing step and its backup stay as they were.
+// that cannot be created is told and the run goes on (unless the plan's
+// `anyFailureEndsRun`); one that cannot be written whole is told and ends the run;
+// either way the run is not said done. An error the steps do not handle (table,
+// copy and backup all unreadable) ends the run with an exception. The tables
+// already written stay written, and the table of the failing step and its backup
+// stay as they were.
 void RunRebuild(const RebuildPlan& plan, RebuildRun& run);
 
 // What the operator is told when the year's last save, interrupted, was put

@@ -1,7 +1,11 @@
 #include "shared/YearTablePlans.h"
 
+#include <filesystem>
+
 #include "platform/os/Paths.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/MessagePort.h"
+#include "shared/ArchiveDayFolder.h"
 
 namespace qz::shared {
 
@@ -82,6 +86,7 @@ RebuildPlan YearArchivePlan(const YearToolsProfile& p, const std::string& archiv
                             const std::string& yearFolder) {
     RebuildPlan plan;
     plan.failureEndsProgram = false;
+    plan.anyFailureEndsRun = true;
     for (RebuildTableStep s : {HeadersStep(p), LinesStep(p), Step(p, p.accounts), Step(p, p.contractors)}) {
         s.restartNote = p.archiveRestartNote;
         Add(plan, std::move(s));
@@ -103,18 +108,72 @@ void RunYearTool(const RebuildPlan& plan, RebuildRun& run) {
     }
 }
 
-void ArchiveYear(const YearToolsProfile& p, const std::string& yearFolder, const std::string& archiveFolder,
+namespace {
+
+// The archive ended without its copy: what stands under the day's name.
+std::string ArchiveNotMadeText(const std::string& archiveFolder, bool older) {
+    std::string t = "Archiwizacja zbiorów nie została wykonana.";
+    if (older) t += "\r\rPoprzednia kopia z tego dnia pozostała bez zmian w folderze :\r" + archiveFolder;
+    return t;
+}
+
+}  // namespace
+
+bool ArchiveYear(const YearToolsProfile& p, const std::string& yearFolder, const std::string& archiveFolder,
                  const std::string& operatorCode, bool copyTables) {
-    if (!qz::os::MakeFolders(archiveFolder)) {
-        qz::ui::ReportUncaughtError("Nie można utworzyć folderu " + archiveFolder);
-        return;
+    namespace fs = std::filesystem;
+    const fs::path yearArchive = fs::path(archiveFolder).parent_path();
+    if (!qz::os::MakeFolders(yearArchive.string())) {
+        qz::ui::ReportUncaughtError("Nie można utworzyć folderu " + yearArchive.string());
+        return false;
     }
-    if (!copyTables) return;
+    RecoverArchiveDays(yearArchive.parent_path().string());
+    if (!copyTables) return false;
+
+    std::error_code ec;
+    const bool older = fs::exists(archiveFolder, ec);
+    auto notMade = [&](const std::string& why) {
+        qz::ui::Messages().Show(qz::ui::MessageKind::WarningOk, "Uwaga !",
+                                (why.empty() ? "" : why + "\r\r") + ArchiveNotMadeText(archiveFolder, older));
+        return false;
+    };
+    std::string built;
+    try {
+        built = MakeArchiveBuildFolder(archiveFolder);
+    } catch (const std::exception& e) {
+        return notMade(e.what());
+    }
+    // The closing box is said here, once the folder stands in place.
+    RebuildPlan plan = YearArchivePlan(p, archiveFolder, yearFolder);
+    const std::string doneCaption = plan.doneCaption, doneText = plan.doneText;
+    plan.doneText.clear();
     RebuildRun run;
     run.sourceFolder = yearFolder;
-    run.targetFolder = archiveFolder;
+    run.targetFolder = built;
     run.operatorCode = operatorCode;
-    RunYearTool(YearArchivePlan(p, archiveFolder, yearFolder), run);
+    bool ended = false;
+    try {
+        RunRebuild(plan, run);
+    } catch (const std::exception& e) {
+        qz::ui::ReportUncaughtError(e);
+        ended = true;
+    }
+    if (ended || !run.failed.empty()) {
+        fs::remove_all(built, ec);
+        return notMade("");
+    }
+    std::string why;
+    switch (PlaceArchiveDay(built, archiveFolder, &why)) {
+        case DayPlacing::Placed:
+            qz::ui::Messages().Show(qz::ui::MessageKind::InformationOk, doneCaption, doneText);
+            return true;
+        case DayPlacing::PlacedNotSynced:
+            qz::ui::Messages().Show(qz::ui::MessageKind::WarningOk, "Uwaga !",
+                                    why + "\r\rProblem podczas próby zapisu do folderu : " + archiveFolder);
+            return true;
+        case DayPlacing::NotPlaced: break;
+    }
+    return notMade(why + "\r\rProblem podczas próby zapisu do folderu : " + archiveFolder);
 }
 
 }  // namespace qz::shared

@@ -73,9 +73,16 @@ void ReindexYear(const YearToolsProfile& p, Context& c, const std::string& yearF
     }
 }
 
-// The archive copy of the year folder: the archive folder always (the standard
-// error box when it cannot be made), the tables only when `copyTables`.
-void ArchiveYear(const YearToolsProfile& p, const std::string& yearFolder, const std::string& archiveFolder,
+// The archive copy of the year folder into the day's folder `archiveFolder`
+// (ARCHIWUM/<year>/<day>). The year's archive folder is made in every case (the
+// standard error box when it cannot be) and what a stopped archive left in the
+// company's archive is set right (RecoverArchiveDays); the tables are copied only
+// when `copyTables`. They are built into a hidden folder beside the day's, which
+// takes the day's name whole, over an older copy of the day (ArchiveDayFolder.h),
+// before the closing box is said. A table that cannot be created or written whole,
+// or a folder that cannot be put in place, ends the archive with the older copy
+// of the day (or none) in place, and says so. True when the new copy stands.
+bool ArchiveYear(const YearToolsProfile& p, const std::string& yearFolder, const std::string& archiveFolder,
                  const std::string& operatorCode, bool copyTables);
 
 }  // namespace qz::shared

@@ -40,8 +40,8 @@ public:
     static std::function<void(const std::string&, int)>& TestRowHook();
 };
 
-// The archive copy: the archive folders always, the tables only while
-// CatalogueOpenMode is 0.
+// The archive copy: the year's archive folder always, the day's folder, whole,
+// only while CatalogueOpenMode is 0.
 class TOidxArchM {
 public:
     TOidxArchM() { FormCreate(); }

@@ -10,6 +10,7 @@
 #include "platform/db/Table.h"
 #include "platform/db/WriteUnit.h"
 #include "platform/os/Paths.h"
+#include "shared/ArchiveDayFolder.h"
 #include "shared/HighestNumbers.h"
 #include "warehouse/GoodsKind.h"
 #include "warehouse/LayerStoreRule.h"
@@ -198,6 +199,9 @@ bool OpenWarehouseYearData(MainWindowPort& w) {
     // The lock first: a warehouse another running program holds is not opened a
     // second time (its data would be written twice).
     if (!TakeWarehouseLock(w)) return false;
+    // Under the lock, what an archive copy stopped half-way left is set right: an
+    // older copy of the day it moved aside comes back.
+    qz::shared::RecoverArchiveDays(qz::os::JoinPath(c.CompanyDataPath, "ARCHIWUM"));
 
     // The price layers are kept by every unit that stores warehouse changes.
     InstallLayerStoreRule();

@@ -698,8 +698,9 @@ TEST_F(YearTools, ArchiveOnlyMakesTheFoldersUnlessCalledFromTheMainWindow) {
     qz::test::ScriptedMessages m;
     qz::companies::TOidxArchH form;
     const std::string archive = qz::core::ArchiveFolder(qz::core::Ctx());
-    EXPECT_TRUE(fs::is_directory(archive));
-    EXPECT_TRUE(fs::is_empty(archive));
+    // The day's folder comes only with a whole copy of the day.
+    EXPECT_TRUE(fs::is_directory(fs::path(archive).parent_path()));
+    EXPECT_FALSE(fs::exists(archive));
 }
 
 // --- The tools with the year open ------------------------------------------------------

@@ -27,6 +27,7 @@
 #include "platform/db/Table.h"
 #include "platform/db/WriteUnit.h"
 #include "support/FailingWrites.h"
+#include "support/TempFolder.h"
 #include "support/WriteFaultWalk.h"
 
 namespace fs = std::filesystem;
@@ -51,28 +52,6 @@ struct Stored {
     std::map<std::string, int> entries;             // DOWOD -> rows
     std::map<std::string, std::vector<std::string>> contractors;  // SYMBOLKL -> KOD, KONTODBIO, KONTOFIRM
     std::set<std::string> postcodes, accounts;
-};
-
-// The year is laid in memory where the system offers a memory file system: the
-// faults are made by the walk, not by the disk, and a sync then costs nothing.
-// Set while the year is made, and put back after it is removed.
-class MemoryTemp {
-public:
-    MemoryTemp() {
-        if (const char* t = std::getenv("TMPDIR")) old_ = t, had_ = true;
-        std::error_code ec;
-        if (fs::is_directory("/dev/shm", ec)) ::setenv("TMPDIR", "/dev/shm", 1);
-    }
-    ~MemoryTemp() {
-        if (had_) ::setenv("TMPDIR", old_.c_str(), 1);
-        else ::unsetenv("TMPDIR");
-    }
-    MemoryTemp(const MemoryTemp&) = delete;
-    MemoryTemp& operator=(const MemoryTemp&) = delete;
-
-private:
-    std::string old_;
-    bool had_ = false;
 };
 
 class SuiteImportKilled : public ::testing::Test {
@@ -277,7 +256,8 @@ protected:
         }
     }
 
-    MemoryTemp memory;
+    // The year is laid in memory: the faults are made by the walk, not by the disk.
+    qz::test::TempInMemory memory;
     qz::test::DocumentYear y;
     qz::test::HeardMessages heard;
 };

@@ -35,6 +35,7 @@ State& S() {
 
 std::atomic<bool> g_armed{false};
 std::atomic<qz::test::RenameWatch> g_renameWatch{nullptr};
+std::atomic<bool> g_plainRenamesOnly{false};
 thread_local bool t_inside = false;
 
 template <typename F>
@@ -141,6 +142,9 @@ bool FailingWrites::Fired() const {
 
 RenameWatch SetRenameWatch(RenameWatch watch) { return g_renameWatch.exchange(watch); }
 
+PlainRenamesOnly::PlainRenamesOnly() { g_plainRenamesOnly = true; }
+PlainRenamesOnly::~PlainRenamesOnly() { g_plainRenamesOnly = false; }
+
 }  // namespace qz::test
 
 // The interposed wrappers. Each asks Judge() and either fails as the disk would or
@@ -228,6 +232,10 @@ int rename(const char* from, const char* to) {
 
 int renameat2(int olddir, const char* from, int newdir, const char* to, unsigned int flags) {
     static auto real = Real<int (*)(int, const char*, int, const char*, unsigned int)>("renameat2");
+    if (flags != 0 && g_plainRenamesOnly.load()) {
+        errno = EINVAL;
+        return -1;
+    }
     if (g_armed.load(std::memory_order_relaxed) && newdir == AT_FDCWD) {
         if (const int e = Judge(Absolute(to), Call::Durable)) {
             errno = e;

@@ -44,6 +44,17 @@ public:
     void Lift();
 };
 
+// While one lives, the process's renames with flags (renameat2 with RENAME_NOREPLACE
+// or RENAME_EXCHANGE) fail with EINVAL before they are counted, as on a file system
+// that offers only the plain rename.
+class PlainRenamesOnly {
+public:
+    PlainRenamesOnly();
+    ~PlainRenamesOnly();
+    PlainRenamesOnly(const PlainRenamesOnly&) = delete;
+    PlainRenamesOnly& operator=(const PlainRenamesOnly&) = delete;
+};
+
 // Called after every successful rename of the process (any folder, armed or not),
 // with both names; for tests that act after a given file took its place. Returns the
 // watch it replaces.

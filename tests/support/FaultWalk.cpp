@@ -116,6 +116,19 @@ int WalkWritePoints(const std::function<void(const std::string& root)>& lay,
     return points;
 }
 
+bool KilledAt(const std::string& folder, int at, CountedCalls counted, const std::function<void()>& step) {
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child < 0) return false;
+    if (child == 0) {
+        FailingWrites stop(folder, at, WriteFault::Kill, counted);
+        RunStep([&](const std::string&) { step(); }, folder, nullptr);
+        std::_Exit(0);
+    }
+    int status = 0;
+    return ::waitpid(child, &status, 0) == child && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
 }  // namespace qz::test
 
 namespace qz::test {

@@ -36,6 +36,11 @@ int WalkWritePoints(const std::function<void(const std::string& root)>& lay,
                     const std::vector<WriteFault>& faults = {WriteFault::Kill, WriteFault::IoErrorOnce,
                                                              WriteFault::DiskFull});
 
+// Runs `step` in a forked child that is killed (as a power cut would end it) at the
+// `at`-th call under `folder` that FailingWrites counts as `counted` says; the child's
+// messages are let pass. True when the kill ended the step there.
+bool KilledAt(const std::string& folder, int at, CountedCalls counted, const std::function<void()>& step);
+
 }  // namespace qz::test
 
 namespace qz::test {

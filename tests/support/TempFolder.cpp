@@ -16,6 +16,17 @@ TempFolder::~TempFolder() {
     std::filesystem::remove_all(path_, ec);
 }
 
+TempInMemory::TempInMemory() {
+    if (const char* t = std::getenv("TMPDIR")) old_ = t, had_ = true;
+    std::error_code ec;
+    if (std::filesystem::is_directory("/dev/shm", ec)) ::setenv("TMPDIR", "/dev/shm", 1);
+}
+
+TempInMemory::~TempInMemory() {
+    if (had_) ::setenv("TMPDIR", old_.c_str(), 1);
+    else ::unsetenv("TMPDIR");
+}
+
 std::filesystem::path Fixture(const std::string& rel) { return std::filesystem::path(QZ_FIXTURES_DIR) / rel; }
 
 }  // namespace qz::test

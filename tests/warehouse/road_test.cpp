@@ -14,6 +14,7 @@
 #include <QTableWidget>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -21,9 +22,12 @@
 #include "MagFixture.h"
 #include "core/Startup.h"
 #include "shared/TORokH.h"
+#include "support/ArchiveDayWalk.h"
 #include "support/FolderSnapshot.h"
 #include "support/HeldLock.h"
 #include "support/ScriptedUi.h"
+#include "support/TempFolder.h"
+#include "support/WriteFaultWalk.h"
 #include "warehouse/MagMainCommands.h"
 #include "warehouse/MagMainWindow.h"
 #include "warehouse/MagServiceCommands.h"
@@ -68,6 +72,19 @@ void AddWarehouse(const fs::path& system, const char* folder, const char* name) 
     t.Post();
 }
 
+
+// The first start on the empty folder, `inWindow` in its window, then closed (no
+// archive is offered).
+void FirstStartClosed(const std::function<void(TfrmMain&)>& inWindow = {}) {
+    qz::test::ScriptedMessages messages;
+    qz::test::ScriptedDialogs dialogs;
+    ExpectPeriod(dialogs);
+    messages.Expect(MessageKind::WarningOk, "Pierwsze uruchomienie.");
+    TfrmMain window;
+    ASSERT_FALSE(window.TerminationRequested());
+    if (inWindow) inWindow(window);
+    window.close();
+}
 
 // The enabled state of the year's commands in the window.
 std::map<std::string, bool> YearCommands(const TfrmMain& window) {
@@ -276,15 +293,7 @@ TEST_F(MagRoad, BackstageChangeRefusesAHeldWarehouseAndTheEngineFailureEndsThePr
 // the starter warehouse is open elsewhere before any period dialog, and may pick
 // another warehouse or end; nothing of the first copy's warehouse is written.
 TEST_F(MagRoad, ASecondCopyOnANewInstallationIsRefusedTheStarterWarehouseBeforeItsPeriod) {
-    {
-        qz::test::ScriptedMessages messages;
-        qz::test::ScriptedDialogs dialogs;
-        ExpectPeriod(dialogs);
-        messages.Expect(MessageKind::WarningOk, "Pierwsze uruchomienie.");
-        TfrmMain window;
-        ASSERT_FALSE(window.TerminationRequested());
-        window.close();
-    }
+    ASSERT_NO_FATAL_FAILURE(FirstStartClosed());
     fs::remove(Mag() / "-PARAM-" / "Start_varoror.XML");
     const fs::path lock = Mag() / "WZOR" / "WSPOLNY" / "Openmag.log";
     const int fd = ::open(lock.c_str(), O_RDWR);
@@ -319,20 +328,12 @@ TEST_F(MagRoad, ASecondCopyOnANewInstallationIsRefusedTheStarterWarehouseBeforeI
 // Once the other copy has ended, the reopening opens it under this copy's lock
 // and the reindex is back.
 int MagRoad::FirstStartThenHeldElsewhere(std::map<std::string, bool>* opened) {
-    {
-        qz::test::ScriptedMessages messages;
-        qz::test::ScriptedDialogs dialogs;
-        ExpectPeriod(dialogs);
-        messages.Expect(MessageKind::WarningOk, "Pierwsze uruchomienie.");
-        TfrmMain window;
-        EXPECT_FALSE(window.TerminationRequested());
-        if (opened) {
-            InstallWarehouseTools(window);
-            ProvideServiceCommands(window);
-            *opened = YearCommands(window);
-        }
-        window.close();
-    }
+    FirstStartClosed([opened](TfrmMain& window) {
+        if (!opened) return;
+        InstallWarehouseTools(window);
+        ProvideServiceCommands(window);
+        *opened = YearCommands(window);
+    });
     const int other = ::open(WzorLock().c_str(), O_RDWR);
     if (other < 0 || ::flock(other, LOCK_EX | LOCK_NB) != 0) {
         ADD_FAILURE() << "the other copy did not take WZOR's lock";
@@ -462,3 +463,84 @@ TEST_F(MagRoad, TheCloseKeepsTheLockThroughTheArchiveCopy) {
     EXPECT_FALSE(qz::core::LockFileHeld(lock.string()));
     EXPECT_EQ(qz::core::ReadFirstLine(lock.string()).value_or("?"), "CLOSE");
 }
+
+namespace {
+
+// The day's archive copy stopped at its syncs and renames, by the close's question
+// and by the tools command, on a year of receipts A and B with (or without) an
+// archive of the day holding them, then receipt C (see ArchiveDayWalk). The
+// program folder lies in memory: the faults are made by the walk, not by the disk.
+class MagArchiveDayRoad : private qz::test::TempInMemory, public MagRoad {
+protected:
+    using Road = std::function<void(TfrmMain&)>;
+
+    fs::path Year() { return Mag() / "WZOR" / (std::to_string(qz::core::BuildYear) + ".MRQ"); }
+
+    void AddReceipt(int lp, const std::string& dowod) {
+        qz::test::AddDocument(Year().string(), files::Headers, files::Lines, lp, dowod);
+    }
+
+    // The next start of the program, `road` in its window (which it closes) with
+    // every question answered `yes`; the boxes said.
+    static std::vector<std::string> RunProgram(bool yes, const Road& road) {
+        qz::warehouse::ResetMag();
+        qz::warehouse::ResetAppDataModule();
+        qz::warehouse::UseWarehouseMessageBuffer();
+        qz::test::HeardMessages heard(yes);
+        qz::test::ScriptedDialogs dialogs;
+        ExpectPicker(dialogs);
+        ExpectPeriod(dialogs);
+        TfrmMain window;
+        EXPECT_FALSE(window.TerminationRequested());
+        InstallWarehouseTools(window);
+        road(window);
+        return heard.texts;
+    }
+    static void CloseWithoutArchive(TfrmMain& window) {
+        qz::test::HeardMessages no(false);
+        window.close();
+    }
+
+    void Walk(const Road& road) {
+        ASSERT_NO_FATAL_FAILURE(FirstStartClosed());
+        Hooks().archiveYear = [] { TOidxArchM archive; };
+        qz::test::ArchiveDayWalk walk;
+        walk.day = WarehouseArchiveFolder();
+        walk.days = (Mag() / "WZOR" / "ARCHIWUM" / std::to_string(qz::core::BuildYear)).string();
+        ASSERT_EQ(fs::path(walk.day).parent_path(), fs::path(walk.days));
+        walk.headers = files::Headers;
+        walk.lines = files::Lines;
+        AddReceipt(1, "20-01-00001-ZKP");
+        AddReceipt(2, "20-01-00002-ZKP");
+        RunProgram(true, [](TfrmMain& w) { w.close(); });
+        walk.older = qz::test::DocumentsOf(Year().string(), walk.headers);
+        ASSERT_TRUE(walk.older.count("20-01-00002-ZKP"));
+        ASSERT_TRUE(fs::exists(walk.day));
+        AddReceipt(3, "20-01-00003-ZKP");
+        walk.now = qz::test::DocumentsOf(Year().string(), walk.headers);
+        fs::copy(Mag(), kept.Path() / "MAG", fs::copy_options::recursive);
+        walk.restore = [this] {
+            fs::remove_all(Mag());
+            fs::copy(kept.Path() / "MAG", Mag(), fs::copy_options::recursive);
+        };
+        walk.road = [road] { return RunProgram(true, road); };
+        walk.nextStart = [] { RunProgram(false, CloseWithoutArchive); };
+        walk.tables = 6;
+        walk.Run();
+    }
+
+    qz::test::TempFolder kept;
+};
+
+TEST_F(MagArchiveDayRoad, TheClosesArchiveStoppedLeavesTheDaysOlderCopyOrTheNewOneWhole) {
+    Walk([](TfrmMain& w) { w.close(); });
+}
+
+TEST_F(MagArchiveDayRoad, TheToolsArchiveStoppedLeavesTheDaysOlderCopyOrTheNewOneWhole) {
+    Walk([](TfrmMain& w) {
+        w.Command("LargeBtnNarzArchiwum")->trigger();
+        CloseWithoutArchive(w);
+    });
+}
+
+}  // namespace

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <map>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -34,8 +35,11 @@
 #include "shared/TORokH.h"
 #include "FirstStart.h"
 #include "MainWindowRoad.h"
+#include "support/ArchiveDayWalk.h"
 #include "support/HeldLock.h"
 #include "support/ScriptedUi.h"
+#include "support/TempFolder.h"
+#include "support/WriteFaultWalk.h"
 
 namespace fs = std::filesystem;
 using qz::ui::MessageKind;
@@ -279,6 +283,101 @@ TEST_F(ToolsRoad, TheCloseKeepsTheLockThroughTheArchiveCopy) {
     EXPECT_EQ(qz::test::FolderSnapshot(wzor), before);
     EXPECT_TRUE(qz::core::LockFileHeld(lock.string()));
     ::close(other);
+}
+
+// --- The day's archive copy, stopped -------------------------------------------------
+
+// The day's archive copy stopped at its syncs and renames, by the close's question
+// and by the tools command, on a year of documents A and B with (or without) an
+// archive of the day holding them, then document C (see ArchiveDayWalk). The
+// program folder lies in memory: the faults are made by the walk, not by the disk.
+class ArchiveDayRoad : private qz::test::TempInMemory, public ToolsRoad {
+protected:
+    using Road = std::function<void(qz::core::TfrmMain&)>;
+
+    fs::path Year() { return Wzor() / "2019"; }
+
+    void AddDocument(int lp, const std::string& dowod) {
+        qz::test::AddDocument(Year().string(), qz::core::files::Register, qz::core::files::Entries, lp, dowod);
+    }
+
+    // The next start of the program, `road` in its window (which it closes) with
+    // every question answered `yes`; the boxes said.
+    static std::vector<std::string> RunProgram(bool yes, const Road& road) {
+        qz::core::ResetContext();
+        qz::core::ResetAppDataModule();
+        qz::test::HeardMessages heard(yes);
+        qz::test::ScriptedDialogs dialogs;
+        qz::test::ExpectNextStart(dialogs, 2019);
+        qz::core::TfrmMain window;
+        EXPECT_FALSE(window.TerminationRequested());
+        road(window);
+        return heard.texts;
+    }
+    static void CloseWithoutArchive(qz::core::TfrmMain& window) {
+        qz::test::HeardMessages no(false);
+        window.close();
+    }
+
+    void Walk(const Road& road, bool olderCopy, int kills = 6, int full = 3) {
+        qz::test::ArchiveDayWalk walk;
+        {
+            qz::test::ScriptedMessages messages;
+            qz::test::ScriptedDialogs dialogs;
+            qz::test::ExpectFirstStart(messages, dialogs);
+            qz::core::TfrmMain window;
+            ASSERT_FALSE(window.TerminationRequested());
+            walk.day = qz::core::ArchiveFolder(qz::core::Ctx());
+            messages.AnswerNo(MessageKind::InformationYesNo);
+            window.close();
+        }
+        walk.days = (Wzor() / "ARCHIWUM" / "2019").string();
+        ASSERT_EQ(fs::path(walk.day).parent_path(), fs::path(walk.days));
+        walk.headers = qz::core::files::Register;
+        walk.lines = qz::core::files::Entries;
+        AddDocument(1, "10-01-00001");
+        AddDocument(2, "10-01-00002");
+        if (olderCopy) {
+            RunProgram(true, [](qz::core::TfrmMain& w) { w.close(); });
+            walk.older = qz::test::DocumentsOf(Year().string(), walk.headers);
+            ASSERT_TRUE(walk.older.count("10-01-00002"));
+            ASSERT_TRUE(fs::exists(walk.day));
+        }
+        fs::create_directories(walk.days);
+        AddDocument(3, "10-01-00003");
+        walk.now = qz::test::DocumentsOf(Year().string(), walk.headers);
+        fs::copy(folder.Path() / "RQ", kept.Path() / "RQ", fs::copy_options::recursive);
+        walk.restore = [this] {
+            fs::remove_all(folder.Path() / "RQ");
+            fs::copy(kept.Path() / "RQ", folder.Path() / "RQ", fs::copy_options::recursive);
+        };
+        walk.road = [road] { return RunProgram(true, road); };
+        walk.nextStart = [] { RunProgram(false, CloseWithoutArchive); };
+        walk.tables = 7;  // a new year's nine tables but its settlements
+        walk.kills = kills;
+        walk.full = full;
+        walk.Run();
+    }
+
+    static void CloseWithArchive(qz::core::TfrmMain& window) { window.close(); }
+    static void ArchiveCommand(qz::core::TfrmMain& window) {
+        window.Command("LargeBtnNarzArchiwum")->trigger();
+        CloseWithoutArchive(window);
+    }
+
+    qz::test::TempFolder kept;
+};
+
+TEST_F(ArchiveDayRoad, TheClosesArchiveStoppedLeavesTheDaysOlderCopyOrTheNewOneWhole) {
+    Walk(CloseWithArchive, true);
+}
+
+TEST_F(ArchiveDayRoad, TheClosesFirstArchiveOfTheDayStoppedLeavesTheNewCopyOrNone) {
+    Walk(CloseWithArchive, false, 4, 2);
+}
+
+TEST_F(ArchiveDayRoad, TheToolsArchiveStoppedLeavesTheDaysOlderCopyOrTheNewOneWhole) {
+    Walk(ArchiveCommand, true);
 }
 
 }  // namespace
