@@ -29,9 +29,7 @@ bool ChangeCompanyOrYear(const std::string& folder, const std::string& shortName
     if (c.OpenedCompanySymbol != c.PreviousCompanySymbol) {
         const std::string company = c.RqRootFolder + folder;
         qz::os::MakeFolders(qz::os::JoinPath(company, "WSPOLNY"));
-        const std::string lockPath = LockFilePath(company);
-        if (!ReadFirstLine(lockPath)) WriteTextFileLine(lockPath, "CLOSE");
-        c.CompanyLocked = CheckCompanyLock(lockPath).Locked();
+        c.CompanyLocked = LockHeldElsewhere(LockFilePath(company));
     }
 
     bool reopened = false;
@@ -61,7 +59,11 @@ void ReopenCompanyYear(MainWindowPort& window) {
     c.DataEventsEnabled = false;
     c.CurrentCompanySymbol = c.PreviousCompanySymbol;
     c.CompanyDataPath = c.RqRootFolder + c.CurrentCompanySymbol;
-    if (!refusedForLock) SaveCompanyYearData();
+    // Another year (or the same) of the company in use keeps its lock from the save
+    // to the opening, so that no other workstation takes the company in between;
+    // a company left for another one is closed ("CLOSE") and let go.
+    const bool sameCompany = c.OpenedCompanySymbol == c.CurrentCompanySymbol;
+    if (!refusedForLock) SaveCompanyYearData(sameCompany ? LockAfterSave::Keep : LockAfterSave::Release);
     if (c.OpenedCompanySymbol != c.CurrentCompanySymbol) c.PreparedYear = 0;
     c.CurrentCompanySymbol = c.OpenedCompanySymbol;
     c.CompanyDataPath = c.RqRootFolder + c.CurrentCompanySymbol;

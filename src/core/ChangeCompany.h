@@ -27,7 +27,8 @@ bool ChangeCompanyOrYear(const std::string& folder, const std::string& shortName
                          CompanyPanelPort& panel);
 
 // WybrZmianauytkownika1Click: saves the loaded year and opens OpenedCompanySymbol's
-// year after the period dialog and the year preparation.
+// year after the period dialog and the year preparation. The lock of a company
+// opened again is held throughout; a company left is released with "CLOSE".
 void ReopenCompanyYear(MainWindowPort& window);
 
 }  // namespace qz::core

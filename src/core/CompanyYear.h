@@ -73,8 +73,9 @@ bool LoadedCompanyLockHeld(bool warn);
 // company change is then the way on.
 bool YearRefusedForLock();
 // Applies and saves the open year and releases the lock (or keeps it, for a tool
-// that works on the saved tables and lets it go after: ReleaseCompanyLock); only
-// beeps when DataEngineFailed is set.
+// that works on the saved tables and lets it go after: ReleaseCompanyLock, and
+// for a reopening of the same company, whose opening takes it on); only beeps
+// when DataEngineFailed is set.
 void SaveCompanyYearData(LockAfterSave lock = LockAfterSave::Release);
 
 // --- Pieces of the opening and the saving, shared with the warehouse program ---------

@@ -59,7 +59,9 @@ std::string ArchiveFolder(const WorkingContext& c) {
 void ReopenYearAfterTool(MainWindowPort& window) {
     WorkingContext& c = Ctx();
     c.MainTablesFailed = false;
-    SaveCompanyYearData();
+    // The same company opens again at once: its lock is kept from the save to the
+    // opening, so that no other workstation takes the company in between.
+    SaveCompanyYearData(LockAfterSave::Keep);
     c.DataEventsEnabled = false;
     OpenCompanyYearData(window);
     c.DataEventsEnabled = true;
@@ -94,11 +96,9 @@ CompanyChange ChangeCompanyCommand(MainWindowPort& window) {
     if (c.OpenedCompanySymbol != c.PreviousCompanySymbol) {
         const std::string company = c.RqRootFolder + c.OpenedCompanySymbol;
         qz::os::MakeFolders(qz::os::JoinPath(company, "WSPOLNY"));
-        const std::string lockPath = LockFilePath(company);
-        if (!ReadFirstLine(lockPath)) WriteTextFileLine(lockPath, "CLOSE");
         // Only a running program holding the file locks the company; a date left
         // by a run that ended without closing is stale (see CheckCompanyLock).
-        locked = CheckCompanyLock(lockPath).Locked();
+        locked = LockHeldElsewhere(LockFilePath(company));
     }
     c.CompanyLocked = locked;
     if (locked) {

@@ -129,6 +129,18 @@ LockCheck CheckCompanyLock(const std::string& lockPath) {
     return r;
 }
 
+bool LockHeldElsewhere(const std::string& lockPath) {
+    if (!ReadFirstLine(lockPath)) {
+        try {
+            WriteTextFileLine(lockPath, "CLOSE");
+        } catch (const std::exception&) {
+            // Nothing can hold a file that cannot be made.
+        }
+    }
+    if (CompanyLock::Holds(lockPath)) return false;
+    return CheckCompanyLock(lockPath).Locked();
+}
+
 namespace {
 struct HeldLock {
     int fd = -1;

@@ -74,6 +74,12 @@ std::string CompanyLockedText(const std::string& symbol, bool atStart);
 LockCheck CheckCompanyLock(const std::string& lockPath);
 // True while some open file description (any process) holds the lock on the file.
 bool LockFileHeld(const std::string& lockPath);
+// The check of a company chosen in a change of company: true when another running
+// program holds its lock file. The file is written with "CLOSE" where it is
+// missing; one that cannot be made (a folder or medium this program may not
+// write) is held by no one, and the taking of the lock then refuses the company
+// and says why. This program's own lock never counts against it.
+bool LockHeldElsewhere(const std::string& lockPath);
 
 // The lock of the company year this program has open (one per process).
 // Acquire takes the operating-system lock and writes today's date; Release

@@ -1,5 +1,7 @@
 #include "warehouse/MagMainWindow.h"
 
+#include <algorithm>
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
@@ -199,7 +201,12 @@ QAction* TfrmMain::ProvideCommand(const std::string& name, std::function<void()>
     QAction* a = Command(name);
     if (!a) return nullptr;
     a->setProperty("formReady", true);
-    a->setEnabled(!Mag().DataEngineFailed);
+    // A command of the year's data is enabled while a year is open (every opening
+    // under this program's lock enables it again); any other follows a rule of
+    // its own, whenever it is provided.
+    const bool yearCommand = std::find(std::begin(kWarehouseYearCommands), std::end(kWarehouseYearCommands),
+                                       name) != std::end(kWarehouseYearCommands);
+    a->setEnabled(!yearCommand || !Mag().DataEngineFailed);
     connect(a, &QAction::triggered, this, [work = std::move(work)] { qz::ui::GuardedRun(work); });
     return a;
 }

@@ -31,8 +31,9 @@ public:
 
     bool TerminationRequested() const { return terminate_; }
     QAction* Command(const std::string& name) const;
-    // A command whose form now exists: it runs `work` and is enabled (while the
-    // year's data are open); until a command is provided it stays disabled.
+    // A command whose form now exists: it runs `work` and is enabled (a command of
+    // the year's data, kWarehouseYearCommands, while a year is open); until a
+    // command is provided it stays disabled.
     QAction* ProvideCommand(const std::string& name, std::function<void()> work);
     const std::map<std::string, std::string>& ColumnCaptions() const { return captions_; }
     // Brings the document commands into view: their toolbar stands for the

@@ -269,11 +269,7 @@ void WarehouseShutdown(MainWindowPort& window) {
 bool WarehouseHeldElsewhere(const std::string& symbol) {
     const std::string company = CompanyFolderOf(symbol);
     qz::os::MakeFolders(qz::os::JoinPath(company, "WSPOLNY"));
-    const std::string lockPath = WarehouseLockPath(company);
-    if (!qz::core::ReadFirstLine(lockPath)) qz::core::WriteTextFileLine(lockPath, "CLOSE");
-    // This program's own lock never counts against it.
-    if (CompanyLock::Holding() && CompanyLock::HeldPath() == lockPath) return false;
-    return qz::core::CheckCompanyLock(lockPath).Locked();
+    return qz::core::LockHeldElsewhere(WarehouseLockPath(company));
 }
 
 bool WybrZmianauytkownika1Click(MainWindowPort& window) {
@@ -297,7 +293,11 @@ bool WybrZmianauytkownika1Click(MainWindowPort& window) {
     c.DataEventsEnabled = false;
     c.CurrentCompanySymbol = c.PreviousCompanySymbol;
     c.CompanyDataPath = CompanyFolderOf(c.CurrentCompanySymbol);
-    if (!refusedForLock) SaveWarehouseYearData();
+    // The warehouse in use opened again keeps its lock from the save to the
+    // opening, so that no other workstation takes it in between; a warehouse left
+    // for another one is closed ("CLOSE") and let go.
+    const bool sameWarehouse = c.OpenedCompanySymbol == c.CurrentCompanySymbol;
+    if (!refusedForLock) SaveWarehouseYearData(sameWarehouse ? LockAfterSave::Keep : LockAfterSave::Release);
     if (c.OpenedCompanySymbol != c.CurrentCompanySymbol) c.PreparedYear = 0;
     c.CurrentCompanySymbol = c.OpenedCompanySymbol;
     c.CompanyDataPath = CompanyFolderOf(c.CurrentCompanySymbol);

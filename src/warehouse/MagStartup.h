@@ -63,7 +63,8 @@ bool ConfirmWarehouseExit();
 void WarehouseShutdown(MainWindowPort& window);
 
 // True when a running program holds the warehouse's lock (a missing lock file is
-// written with "CLOSE" first).
+// written with "CLOSE" first; one that cannot be made is held by no one, and the
+// taking of the lock then refuses the warehouse).
 bool WarehouseHeldElsewhere(const std::string& symbol);
 
 // The change of warehouse and year (WybrZmianauytkownika1Click): the warehouse in

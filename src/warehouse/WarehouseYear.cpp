@@ -28,11 +28,13 @@ using qz::data::ClientDataSet;
 using qz::db::Table;
 using qz::db::Value;
 
-const char* const kWarehouseYearCommands[12] = {
+const char* const kWarehouseYearCommands[18] = {
     "RibBtnNowy",           "RibBtnOdksieguj",      "RibBtnPopraw",
     "RibBtnUsun",           "BtnKontrahenci",       "BtnTowary",
     "RibBtnSubItemWydruki", "RenumeracjaLpdziennika", "LargeBtnNarzArchiwum",
-    "dxBarLargeButtonOpcjeZamknijRok", "dxBarLargeButJPK_MAG", "FAKTEksport"};
+    "dxBarLargeButtonOpcjeZamknijRok", "dxBarLargeButJPK_MAG", "FAKTEksport",
+    // The exports of the document grid and of the analysis levels.
+    "PopEksportujdoExcela", "PopEksportujdoExcelaCSV", "PopExcel", "PopExcelOld", "PopNotyExcel", "PopNotyExcelOld"};
 const char* const kWarehouseReindexCommand = "Awaryjneindeks";
 
 std::string WarehouseLockPath(const std::string& companyDataPath) {
@@ -333,7 +335,10 @@ bool TakeWarehouseLock(MainWindowPort& w) {
         failure = e.what();
     }
     const bool taken = !locked && failure.empty();
-    LockRefused() = locked;
+    // Refused whether another program holds the lock or it could not be made (a
+    // folder or medium this program may not write): either way the change of
+    // warehouse is the way on.
+    LockRefused() = !taken;
     // The emergency reindex goes with the lock, not with the year's state: it is
     // the way out of a year whose tables failed, and never runs on a warehouse
     // another program works in.

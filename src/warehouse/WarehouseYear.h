@@ -14,9 +14,11 @@ namespace qz::warehouse {
 
 using qz::core::MainWindowPort;
 
-// The main window's commands that need the year's data; disabled when a main
-// table of the year failed to open.
-extern const char* const kWarehouseYearCommands[12];
+// The main window's commands that need the year's data: disabled while no year
+// is open (a main table failed, the lock was refused) and enabled again with every
+// year opened under this program's lock, as a normal start enables them. Any
+// other command of the window follows a rule of its own (the reindex the lock).
+extern const char* const kWarehouseYearCommands[18];
 // The emergency reindex: enabled exactly while this program holds the
 // warehouse's lock (TakeWarehouseLock sets it), whatever state the year is in.
 extern const char* const kWarehouseReindexCommand;

@@ -1,7 +1,8 @@
 // The whole road of the warehouse program through an empty program folder,
 // driven offscreen: first start, shutdown, the next start through the start
-// file, the picker and the period, F2 to another warehouse, and a warehouse that
-// another running program holds.
+// file, the picker and the period, F2 to another warehouse, a warehouse that
+// another running program holds or whose lock cannot be made, and the lock kept
+// while the warehouse in use is opened again.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -20,14 +21,17 @@
 #include <string>
 
 #include "MagFixture.h"
+#include "ToolsSupport.h"
 #include "core/Startup.h"
 #include "shared/TORokH.h"
 #include "support/ArchiveDayWalk.h"
 #include "support/FolderSnapshot.h"
 #include "support/HeldLock.h"
+#include "support/LockWatch.h"
 #include "support/ScriptedUi.h"
 #include "support/TempFolder.h"
 #include "support/WriteFaultWalk.h"
+#include "warehouse/MagBackstage.h"
 #include "warehouse/MagMainCommands.h"
 #include "warehouse/MagMainWindow.h"
 #include "warehouse/MagServiceCommands.h"
@@ -93,6 +97,18 @@ std::map<std::string, bool> YearCommands(const TfrmMain& window) {
     return out;
 }
 
+// The enabled state of every command of the window, by its name.
+std::map<std::string, bool> EveryCommand(const TfrmMain& window) {
+    std::map<std::string, bool> out;
+    for (const QAction* a : window.findChildren<QAction*>())
+        if (!a->objectName().isEmpty()) out[a->objectName().toStdString()] = a->isEnabled();
+    return out;
+}
+
+// The grid exports of the document list and of the analysis levels.
+const char* const kGridExports[] = {"PopEksportujdoExcela", "PopEksportujdoExcelaCSV", "PopExcel",
+                                    "PopExcelOld",          "PopNotyExcel",            "PopNotyExcelOld"};
+
 class MagRoad : public qz::test::MagFixture {
 protected:
     // The first start on the empty folder, then another copy working in WZOR (its
@@ -112,6 +128,11 @@ protected:
                         qz::core::CompanyLockedText("WZOR", false));
     }
     fs::path WzorLock() { return Mag() / "WZOR" / "WSPOLNY" / "Openmag.log"; }
+    // The first start on the empty folder: the period taken as offered, the notice said.
+    static void ExpectFirstStart(qz::test::ScriptedMessages& messages, qz::test::ScriptedDialogs& dialogs) {
+        ExpectPeriod(dialogs);
+        messages.Expect(MessageKind::WarningOk, "Pierwsze uruchomienie.");
+    }
 };
 
 }  // namespace
@@ -332,7 +353,7 @@ int MagRoad::FirstStartThenHeldElsewhere(std::map<std::string, bool>* opened) {
         if (!opened) return;
         InstallWarehouseTools(window);
         ProvideServiceCommands(window);
-        *opened = YearCommands(window);
+        *opened = EveryCommand(window);
     });
     const int other = ::open(WzorLock().c_str(), O_RDWR);
     if (other < 0 || ::flock(other, LOCK_EX | LOCK_NB) != 0) {
@@ -433,7 +454,7 @@ TEST_F(MagRoad, ARefusedWarehouseIsShownUnchangedAndItsCommandsComeBackUnderTheL
     EXPECT_TRUE(messages.Verify());
     ASSERT_FALSE(qz::warehouse::Mag().DataEngineFailed);
     EXPECT_TRUE(qz::core::LockFileHeld(lock.string()));
-    EXPECT_EQ(YearCommands(window), opened);
+    EXPECT_EQ(EveryCommand(window), opened);
     EXPECT_TRUE(opened.at("LargeBtnNarzArchiwum"));
     // A command given back works: the archive asks its question.
     messages.Expect(MessageKind::InformationYesNo, "Uwaga !", {}, false);
@@ -462,6 +483,172 @@ TEST_F(MagRoad, TheCloseKeepsTheLockThroughTheArchiveCopy) {
     }
     EXPECT_FALSE(qz::core::LockFileHeld(lock.string()));
     EXPECT_EQ(qz::core::ReadFirstLine(lock.string()).value_or("?"), "CLOSE");
+}
+
+// Every command a normal start enables is enabled once a year opens under this
+// program's lock, whatever kept the year closed before: a start refused the lock
+// (F2 once the other copy has ended), or a start on a damaged main table (the
+// reindex); the grid exports of the document list and the analysis among them.
+TEST_F(MagRoad, EveryCommandOfANormalStartComesBackWithTheYearOpenedUnderTheLock) {
+    std::map<std::string, bool> opened;
+    const int other = FirstStartThenHeldElsewhere(&opened);
+    ASSERT_GE(other, 0);
+    for (const char* n : kGridExports) ASSERT_TRUE(opened.at(n)) << n;
+    {
+        SCOPED_TRACE("a start refused the lock, then F2");
+        qz::test::ScriptedMessages messages;
+        qz::test::ScriptedDialogs dialogs;
+        ExpectRefusedStart(messages, dialogs);
+        TfrmMain window;
+        ASSERT_FALSE(window.TerminationRequested());
+        InstallWarehouseTools(window);
+        ProvideServiceCommands(window);
+        ASSERT_TRUE(YearRefusedForLock());
+        for (const char* n : kGridExports) EXPECT_FALSE(window.Command(n)->isEnabled()) << n;
+
+        ::close(other);
+        ExpectPicker(dialogs, "WZOR");
+        ExpectPeriod(dialogs);
+        window.Command("RibBtnZmienFirme")->trigger();
+        EXPECT_TRUE(messages.Verify());
+        EXPECT_TRUE(dialogs.Verify());
+        ASSERT_FALSE(qz::warehouse::Mag().DataEngineFailed);
+        EXPECT_EQ(EveryCommand(window), opened);
+        for (const char* n : kGridExports) EXPECT_TRUE(window.Command(n)->isEnabled()) << n;
+        window.close();
+    }
+    {
+        SCOPED_TRACE("a start on a damaged header table, then the reindex");
+        const fs::path year = Mag() / "WZOR" / (std::to_string(qz::warehouse::Mag().CurrentYear) + ".MRQ");
+        Table::Delete(year.string(), files::Headers);
+        std::ofstream(year / files::Headers, std::ios::trunc) << "this is not a table";
+        qz::warehouse::ResetMag();
+        qz::warehouse::ResetAppDataModule();
+        qz::warehouse::UseWarehouseMessageBuffer();
+        qz::test::RecordingMessages messages;  // the table's failure and the reindex's reports, Yes to each question
+        qz::test::ScriptedDialogs dialogs;
+        ExpectPicker(dialogs);
+        ExpectPeriod(dialogs);
+        TfrmMain window;
+        ASSERT_FALSE(window.TerminationRequested());
+        InstallWarehouseTools(window);
+        ProvideServiceCommands(window);
+        ASSERT_TRUE(qz::warehouse::Mag().DataEngineFailed) << messages.All();
+        for (const char* n : kGridExports) EXPECT_FALSE(window.Command(n)->isEnabled()) << n;
+
+        window.Command("Awaryjneindeks")->trigger();
+        EXPECT_EQ(messages.Count("Indeksacja zbiorów zakończona."), 1) << messages.All();
+        ASSERT_FALSE(qz::warehouse::Mag().DataEngineFailed);
+        EXPECT_EQ(EveryCommand(window), opened);
+        for (const char* n : kGridExports) EXPECT_TRUE(window.Command(n)->isEnabled()) << n;
+        window.close();
+    }
+}
+
+// The warehouse in use opened again (F2 or "Wybór / Zmiana firmy" on it, or the
+// backstage's change on its row) keeps its lock from the year's save to the
+// opening: another workstation retrying the lock all the while is refused every
+// time, and the lock file never says "CLOSE".
+TEST_F(MagRoad, TheWarehouseOpenedAgainKeepsItsLockFromTheSaveToTheOpening) {
+    qz::test::ScriptedMessages messages;
+    qz::test::ScriptedDialogs dialogs;
+    ExpectFirstStart(messages, dialogs);
+    TfrmMain window;
+    ASSERT_FALSE(window.TerminationRequested());
+    ProvideServiceCommands(window);
+    const std::string lock = WzorLock().string();
+    const std::pair<const char*, std::function<void()>> roads[] = {
+        {"F2",
+         [&] {
+             ExpectPicker(dialogs, "WZOR");
+             ExpectPeriod(dialogs);
+             window.Command("RibBtnZmienFirme")->trigger();
+         }},
+        {"Wybór / Zmiana firmy",
+         [&] {
+             ExpectPeriod(dialogs);
+             window.Command("WybrZmianauytkownika1")->trigger();
+         }},
+        {"the backstage's change",
+         [&] {
+             dialogs.ExpectForm("BackstageView", [](QDialog& view) {
+                 EXPECT_EQ(dynamic_cast<TMagBackstage&>(view).FocusedSymbol(), "WZOR");
+                 view.findChild<QPushButton*>("ZmienUzytkownika")->click();
+                 return 0;
+             });
+             ExpectPeriod(dialogs);
+             window.findChild<QAction*>("BackstageView")->trigger();
+         }},
+    };
+    for (const auto& [name, run] : roads) {
+        SCOPED_TRACE(name);
+        qz::test::LockWatch other(lock);
+        run();
+        EXPECT_TRUE(messages.Verify());
+        EXPECT_TRUE(dialogs.Verify());
+        EXPECT_TRUE(other.HeldThroughout());
+        ASSERT_FALSE(qz::warehouse::Mag().DataEngineFailed);
+        EXPECT_EQ(qz::core::ReadFirstLine(lock).value_or("?"), qz::warehouse::Mag().TodayIso);
+    }
+    window.close();
+}
+
+// A change to a warehouse whose lock file cannot be made (one that cannot be
+// opened for writing, or one missing where the folder cannot take it) is refused
+// with the lock's failure, nothing of the warehouse in use written into its
+// folder, and the change back (F2) opens the warehouse just left with its
+// commands: no refusal strands the program.
+TEST_F(MagRoad, AfterAWarehouseWhoseLockCannotBeMadeF2OpensTheOneLeft) {
+    qz::test::ScriptedMessages messages;
+    qz::test::ScriptedDialogs dialogs;
+    ExpectFirstStart(messages, dialogs);
+    TfrmMain window;
+    ASSERT_FALSE(window.TerminationRequested());
+    InstallWarehouseTools(window);
+    ProvideServiceCommands(window);
+    const std::map<std::string, bool> opened = EveryCommand(window);
+    const auto& c = qz::warehouse::Mag();
+    const std::pair<const char*, std::function<void(const fs::path&)>> cases[] = {
+        // A folder stands in the place of the lock file.
+        {"BETA", [](const fs::path& w) { fs::create_directories(w / "WSPOLNY" / "Openmag.log"); }},
+        // A file stands in the place of the folder WSPOLNY, where the lock file is missing.
+        {"GAMMA",
+         [](const fs::path& w) {
+             fs::create_directories(w);
+             std::ofstream(w / "WSPOLNY") << "x";
+         }},
+    };
+    for (const auto& [symbol, unwritable] : cases) {
+        SCOPED_TRACE(symbol);
+        const fs::path other = Mag() / symbol;
+        AddWarehouse(Mag() / "SYSTEM", symbol, symbol);
+        unwritable(other);
+        const auto before = qz::test::FolderSnapshot(other);
+
+        ExpectPicker(dialogs, symbol);
+        messages.ExpectContaining(MessageKind::WarningOk, "Nie można utworzyć pliku");
+        window.Command("RibBtnZmienFirme")->trigger();
+        EXPECT_TRUE(messages.Verify());
+        EXPECT_TRUE(dialogs.Verify());
+        ASSERT_TRUE(c.DataEngineFailed);
+        EXPECT_FALSE(window.Command("RibBtnUsun")->isEnabled());
+
+        ExpectPicker(dialogs, "WZOR");
+        ExpectPeriod(dialogs);
+        window.Command("RibBtnZmienFirme")->trigger();
+        EXPECT_TRUE(messages.Verify());
+        EXPECT_TRUE(dialogs.Verify());
+        ASSERT_FALSE(c.DataEngineFailed);
+        EXPECT_EQ(c.CurrentCompanySymbol, "WZOR");
+        EXPECT_EQ(c.CompanyDataPath, (Mag() / "WZOR").string());
+        EXPECT_TRUE(AppDataModule().cdsKPRnagT.Active());
+        EXPECT_TRUE(qz::core::LockFileHeld(WzorLock().string()));
+        EXPECT_EQ(EveryCommand(window), opened);
+        EXPECT_EQ(qz::test::FolderSnapshot(other), before);
+    }
+    window.close();
+    EXPECT_EQ(qz::core::ReadStartFile((Mag() / "-PARAM-" / "Start_varoror.XML").string())->symbolu, "WZOR");
+    EXPECT_EQ(qz::core::ReadFirstLine(WzorLock().string()).value_or("?"), "CLOSE");
 }
 
 namespace {

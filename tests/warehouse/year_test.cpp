@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <functional>
 #include <set>
 
@@ -182,7 +183,7 @@ TEST_F(MagYear, DamagedLinesDisableTheCommandsAndNothingIsSaved) {
     EXPECT_FALSE(OpenWarehouseYearData(w));
     EXPECT_TRUE(qz::warehouse::Mag().DataEngineFailed);
     EXPECT_FALSE(YearRefusedForLock());
-    EXPECT_EQ(w.disabled.size(), 12u);
+    EXPECT_EQ(w.disabled.size(), std::size(kWarehouseYearCommands));
     for (const char* n : kWarehouseYearCommands) EXPECT_TRUE(w.disabled.count(n)) << n;
     int beeps = 0;
     qz::core::SetErrorBeepHandler([&] { ++beeps; });
@@ -217,7 +218,7 @@ TEST_F(MagYear, LockCases) {
         EXPECT_EQ(YearRefusedForLock(), k.held) << k.name;
         if (k.held) {
             // The year's commands and the reindex, which goes with the lock.
-            EXPECT_EQ(w.disabled.size(), 13u);
+            EXPECT_EQ(w.disabled.size(), std::size(kWarehouseYearCommands) + 1);
             EXPECT_TRUE(w.disabled.count(kWarehouseReindexCommand));
             EXPECT_EQ(qz::core::ReadFirstLine(Lock().string()).value_or("?"), "2019-11-15");
             EXPECT_FALSE(AppDataModule().cdsKPRnagT.Active());

@@ -1,16 +1,19 @@
 // The main window's data tools with the program's own forms: the settings from
 // the ribbon and F8, the emergency reindex, the archive copy and the archive
-// question at the program's close.
+// question at the program's close; the company's lock through the commands that
+// open the year again and through a change refused.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include <filesystem>
-#include <map>
+#include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 
+#include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -21,6 +24,7 @@
 #include "companies/TOPaswH.h"
 #include "companies/TOUstawaH.h"
 #include "companies/TOUzytkH.h"
+#include "core/CompanyPanelWindow.h"
 #include "core/CompanyYear.h"
 #include "core/DataModule.h"
 #include "core/DocumentListPanel.h"
@@ -29,6 +33,8 @@
 #include "core/Startup.h"
 #include "core/Tables.h"
 #include "core/WorkingContext.h"
+#include "imports/TOImportH.h"
+#include "platform/db/Table.h"
 #include "platform/os/Paths.h"
 #include "platform/ui/Grid.h"
 #include "platform/ui/Ribbon.h"
@@ -36,7 +42,9 @@
 #include "FirstStart.h"
 #include "MainWindowRoad.h"
 #include "support/ArchiveDayWalk.h"
+#include "support/FailingWrites.h"
 #include "support/HeldLock.h"
+#include "support/LockWatch.h"
 #include "support/ScriptedUi.h"
 #include "support/TempFolder.h"
 #include "support/WriteFaultWalk.h"
@@ -50,6 +58,14 @@ namespace {
 std::map<std::string, bool> YearCommands(const qz::core::TfrmMain& window) {
     std::map<std::string, bool> out;
     for (const char* n : qz::core::kYearDataCommands) out[n] = window.Command(n)->isEnabled();
+    return out;
+}
+
+// The enabled state of every command of the window, by its name.
+std::map<std::string, bool> EveryCommand(const qz::core::TfrmMain& window) {
+    std::map<std::string, bool> out;
+    for (const QAction* a : window.findChildren<QAction*>())
+        if (!a->objectName().isEmpty()) out[a->objectName().toStdString()] = a->isEnabled();
     return out;
 }
 
@@ -378,6 +394,164 @@ TEST_F(ArchiveDayRoad, TheClosesFirstArchiveOfTheDayStoppedLeavesTheNewCopyOrNon
 
 TEST_F(ArchiveDayRoad, TheToolsArchiveStoppedLeavesTheDaysOlderCopyOrTheNewOneWhole) {
     Walk(ArchiveCommand, true);
+}
+
+// Picks `symbol` in the company list of the company change.
+void ExpectPickerOn(qz::test::ScriptedDialogs& dialogs, const std::string& symbol) {
+    dialogs.ExpectForm("qz::companies::TOUzytkH", [symbol](QDialog& dlg) {
+        auto& f = dynamic_cast<qz::companies::TOUzytkH&>(dlg);
+        f.show();
+        f.FocusCompany(symbol);
+        f.cxButton1->click();
+        return f.result();
+    });
+}
+
+void AddCompany(const std::string& symbol) {
+    auto& c = qz::core::Ctx();
+    qz::db::Table companies;
+    companies.Open(c.RqRootFolder + c.SystemFolderName, qz::core::files::CompanyList);
+    companies.Append();
+    companies.SetField("FOLDER", qz::db::Value(symbol));
+    companies.SetField("NAZWASKR", qz::db::Value(symbol));
+    companies.Post();
+}
+
+// A command that opens the company in use again (the reindex, also when its
+// current copies cannot be written, the archive copy, "Import z programów", F2 or
+// the company panel's change on that company) keeps the company's lock from the
+// year's save to its opening: another workstation retrying the lock all the while
+// is refused every time, and the lock file never says "CLOSE". A change to
+// another company closes the company left and lets it go.
+TEST_F(ToolsRoad, TheCompanyOpenedAgainKeepsItsLockFromTheSaveToTheOpening) {
+    qz::test::ScriptedMessages messages;
+    qz::test::ScriptedDialogs dialogs;
+    qz::test::ExpectFirstStart(messages, dialogs);
+    qz::core::TfrmMain window;
+    ASSERT_FALSE(window.TerminationRequested());
+    auto& c = qz::core::Ctx();
+    const std::string lock = WzorLock().string();
+    const std::string year = qz::os::JoinPath(c.CompanyDataPath, c.CurrentYearText);
+
+    auto reindex = [&] {
+        messages.ExpectContaining(MessageKind::WarningOk, "Przed wykonaniem procedury");
+        messages.Expect(MessageKind::InformationYesNo, {}, {}, true);
+    };
+    const std::pair<const char*, std::function<void()>> roads[] = {
+        {"the reindex",
+         [&] {
+             reindex();
+             messages.ExpectContaining(MessageKind::InformationOk, "Indeksacja zbiorów zakończona.");
+             window.Command("Awaryjneindeks")->trigger();
+         }},
+        {"the reindex whose current copies cannot be written",
+         [&] {
+             reindex();
+             messages.ExpectContaining(MessageKind::WarningOk, "Nie można zapisać bieżącej kopii zbioru");
+             // The register's copy is written anew, and its first write fails.
+             fs::remove(qz::os::FindFileNoCase(year, "cdsNotyRejT.xml"));
+             qz::test::FailingWrites disk(year, 1);
+             window.Command("Awaryjneindeks")->trigger();
+             EXPECT_TRUE(disk.Fired());
+         }},
+        {"the archive copy",
+         [&] {
+             messages.Expect(MessageKind::InformationYesNo, "Uwaga !", {}, true);
+             ExpectArchive(messages);
+             window.Command("LargeBtnNarzArchiwum")->trigger();
+         }},
+        {"Import z programów",
+         [&] {
+             dialogs.ExpectForm("qz::imports::TOImportH", [](QDialog& dlg) {
+                 dynamic_cast<qz::imports::TOImportH&>(dlg).CloseButton()->click();
+                 return 0;
+             });
+             window.Command("Imp2FAKT")->trigger();
+         }},
+        {"F2 on the company in use",
+         [&] {
+             qz::test::ExpectPicker(dialogs);
+             qz::test::ExpectPeriod(dialogs);
+             window.Command("NavBarZmienFirme")->trigger();
+         }},
+        {"the company panel's change on the company in use",
+         [&] {
+             dialogs.ExpectForm("BackstageView", [](QDialog& d) {
+                 auto& panel = dynamic_cast<qz::core::TCompanyPanel&>(d);
+                 EXPECT_EQ(panel.FocusedSymbol(), "WZOR");
+                 panel.findChild<QPushButton*>("ZmienUzytkownika")->click();
+                 return 0;
+             });
+             qz::test::ExpectPeriod(dialogs);
+             window.Ribbon()->ApplicationButton()->click();
+         }},
+    };
+    for (const auto& [name, run] : roads) {
+        SCOPED_TRACE(name);
+        qz::test::LockWatch other(lock);
+        run();
+        EXPECT_TRUE(messages.Verify());
+        EXPECT_TRUE(dialogs.Verify());
+        EXPECT_TRUE(other.HeldThroughout());
+        ASSERT_FALSE(c.DataEngineFailed);
+        EXPECT_EQ(qz::core::ReadFirstLine(lock).value_or("?"), c.TodayIso);
+        fs::remove_all(qz::core::ArchiveFolder(c));
+    }
+
+    // F2 to another company: the company left is closed and let go.
+    AddCompany("DRUGA");
+    ExpectPickerOn(dialogs, "DRUGA");
+    qz::test::ExpectPeriod(dialogs);
+    messages.ExpectContaining(MessageKind::WarningOk, "Program sprawdza istnienie folderów rocznych");
+    messages.ExpectContaining(MessageKind::WarningYesNo, "Wybierz systemowy plan kont", true);
+    window.Command("NavBarZmienFirme")->trigger();
+    EXPECT_TRUE(messages.Verify());
+    ASSERT_EQ(c.CurrentCompanySymbol, "DRUGA");
+    EXPECT_FALSE(qz::core::LockFileHeld(lock));
+    EXPECT_EQ(qz::core::ReadFirstLine(lock).value_or("?"), "CLOSE");
+    EXPECT_TRUE(qz::core::LockFileHeld((folder.Path() / "RQ" / "DRUGA" / "WSPOLNY" / "Open.log").string()));
+    messages.AnswerNo(MessageKind::InformationYesNo);
+    window.close();
+}
+
+// A change to a company whose lock file cannot be made (missing, where a file
+// stands in the place of its folder WSPOLNY) is refused with the lock's failure,
+// nothing of the company in use written into its folder; F2 back opens the
+// company left, with its commands, under this program's lock.
+TEST_F(ToolsRoad, AfterACompanyWhoseLockCannotBeMadeF2OpensTheOneLeft) {
+    qz::test::ScriptedMessages messages;
+    qz::test::ScriptedDialogs dialogs;
+    qz::test::ExpectFirstStart(messages, dialogs);
+    qz::core::TfrmMain window;
+    ASSERT_FALSE(window.TerminationRequested());
+    const std::map<std::string, bool> opened = EveryCommand(window);
+    auto& c = qz::core::Ctx();
+    AddCompany("DRUGA");
+    const fs::path other = folder.Path() / "RQ" / "DRUGA";
+    fs::create_directories(other);
+    std::ofstream(other / "WSPOLNY") << "x";
+    const auto before = qz::test::FolderSnapshot(other);
+
+    ExpectPickerOn(dialogs, "DRUGA");
+    messages.ExpectContaining(MessageKind::WarningOk, "Nie można utworzyć pliku");
+    window.Command("NavBarZmienFirme")->trigger();
+    EXPECT_TRUE(messages.Verify());
+    ASSERT_TRUE(qz::core::YearRefusedForLock());
+
+    ExpectPickerOn(dialogs, "WZOR");
+    qz::test::ExpectPeriod(dialogs);
+    window.Command("NavBarZmienFirme")->trigger();
+    EXPECT_TRUE(messages.Verify());
+    EXPECT_TRUE(dialogs.Verify());
+    ASSERT_FALSE(c.DataEngineFailed);
+    EXPECT_EQ(c.CurrentCompanySymbol, "WZOR");
+    EXPECT_EQ(c.CompanyDataPath, Wzor().string());
+    EXPECT_TRUE(qz::core::LockFileHeld(WzorLock().string()));
+    EXPECT_EQ(EveryCommand(window), opened);
+    EXPECT_EQ(qz::test::FolderSnapshot(other), before);
+    messages.AnswerNo(MessageKind::InformationYesNo);
+    window.close();
+    EXPECT_EQ(qz::core::ReadFirstLine(WzorLock().string()).value_or("?"), "CLOSE");
 }
 
 }  // namespace
