@@ -991,15 +991,15 @@ void SaveWorkingDataSets(const std::vector<WorkingSave>& sets, const std::string
     }
 }
 
-bool RecoverInterruptedSave(const std::string& year) {
+bool RecoverInterruptedSave(const std::string& year, const std::string& refusal) {
     const bool interrupted = qz::db::WriteUnit::Pending(year);
     try {
         qz::db::WriteUnit::Recover(year);
         if (interrupted) ShowWarning("Uwaga !", qz::shared::InterruptedSaveUndoneText());
         return true;
     } catch (const std::exception& e) {
-        ShowWarning("Uwaga !", MessageLines({e.what(), "", "Nie udało się dokończyć przerwanego zapisu danych roku.",
-                                             "Rok nie zostanie otwarty, aby nie zapisywać danych niepełnych."}));
+        ShowWarning("Uwaga !",
+                    MessageLines({e.what(), "", "Nie udało się dokończyć przerwanego zapisu danych roku.", refusal}));
         return false;
     }
 }

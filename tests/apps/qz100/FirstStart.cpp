@@ -7,6 +7,7 @@
 #include "core/WorkingContext.h"
 #include "shared/DateRange.h"
 #include "shared/TORokH.h"
+#include "support/PeriodDialog.h"
 
 namespace qz::test {
 
@@ -44,21 +45,34 @@ void ExpectPeriod(ScriptedDialogs& dialogs) {
     });
 }
 
+void ExpectStarterNotice(ScriptedMessages& messages) {
+    messages.ExpectContaining(qz::ui::MessageKind::WarningOk, "Program wczyta domyślną firmę");
+}
+
 void ExpectFirstStart(ScriptedMessages& messages, ScriptedDialogs& dialogs) {
     ExpectAdministratorLogin(dialogs);
     ExpectPeriod(dialogs);
     messages.ExpectContaining(qz::ui::MessageKind::WarningYesNo, "Wybierz systemowy plan kont", true);
-    messages.ExpectContaining(qz::ui::MessageKind::WarningOk, "Program wczyta domyślną firmę");
+    ExpectStarterNotice(messages);
 }
 
-void ExpectNextStart(ScriptedDialogs& dialogs, int year) {
-    ExpectLoginAndPicker(dialogs);
+void ExpectPeriod(ScriptedDialogs& dialogs, int year) {
     dialogs.ExpectForm("qz::shared::TORokH", [year](QDialog& dlg) {
         auto& r = dynamic_cast<qz::shared::TORokH&>(dlg);
         r.FocusYear(year);
         r.OKBtn->click();
         return r.result();
     });
+}
+
+void ExpectFirstStartPeriod(ScriptedMessages& messages, ScriptedDialogs& dialogs, int year, bool added) {
+    ExpectAdministratorLogin(dialogs);
+    ExpectPeriodYear(messages, dialogs, "qz::shared::TORokH", year, added);
+}
+
+void ExpectNextStart(ScriptedDialogs& dialogs, int year) {
+    ExpectLoginAndPicker(dialogs);
+    ExpectPeriod(dialogs, year);
 }
 
 std::string TypedDate(int year, int month, int day) {
