@@ -11,6 +11,7 @@
 
 #include "core/CompanyPanel.h"
 #include "core/DataModule.h"
+#include "core/Numbering.h"
 #include "core/SharedProcedures.h"
 #include "core/Startup.h"
 #include "core/Tables.h"
@@ -1018,9 +1019,12 @@ void WriteYearListCounters(const std::string& commonFolder, const char* listFile
     if (years.FindKey({Value(year)})) {
         years.Edit();
         years.SetField("Iloscdow", Value(documentCount));
-        years.SetField("Ostdow", Value(lastNumber));
-        // The date of the year's last document; a later stored date stays.
-        if (lastDate > years.FieldByName("Ostdata").AsString()) years.SetField("Ostdata", Value(lastDate));
+        // The year's last document, number and date together: a later stored one stays.
+        std::string number = years.FieldByName("Ostdow").AsString(), date = years.FieldByName("Ostdata").AsString();
+        if (RaiseLastDocument(number, date, lastNumber, lastDate)) {
+            years.SetField("Ostdow", Value(number));
+            years.SetField("Ostdata", Value(date));
+        }
         years.Post();
     }
     years.Close();

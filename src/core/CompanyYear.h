@@ -169,8 +169,9 @@ inline constexpr const char* kYearNotOpened = "Rok nie zostanie otwarty, aby nie
 bool RecoverInterruptedSave(const std::string& yearFolder, const std::string& refusal = kYearNotOpened);
 
 // The year's row of the company's year list gets the document count and last
-// document; its last date is replaced only by a later one. A missing list is
-// reported with the advice to refresh it.
+// document; its last document, number with date, is replaced only by a later
+// one (RaiseLastDocument). A missing list is reported with the advice to
+// refresh it.
 void WriteYearListCounters(const std::string& commonFolder, const char* listFile, int year, int documentCount,
                            const std::string& lastNumber, const std::string& lastDate);
 
