@@ -92,9 +92,10 @@ void PrepareContractors(PrepRun& run) {
         DeleteOldTable(run, f.yearFolder, "Klienci7.db");
         return;
     }
+    const std::string& previous = run.PreviousYear();
     for (const char* source : {cf::Contractors, "Klienci7.db"}) {
-        if (!Table::Exists(f.previousYear, source)) continue;
-        CopyContractors(run, t, MemTable::Read(f.previousYear, source));
+        if (!Table::Exists(previous, source)) continue;
+        CopyContractors(run, t, MemTable::Read(previous, source));
         t.Install(run, source);
         return;
     }
@@ -123,11 +124,12 @@ void PrepareAccounts(PrepRun& run) {
         DeleteOldTable(run, f.yearFolder, "Konta.db");
         return;
     }
+    const std::string& previous = run.PreviousYear();
     for (const char* source : {cf::Accounts, "Konta.db"}) {
-        if (!Table::Exists(f.previousYear, source)) continue;
+        if (!Table::Exists(previous, source)) continue;
         // A new year starts with zero running balances: its entries, the opening
         // balance among them, build them up.
-        CopyAccounts(t, MemTable::Read(f.previousYear, source), false, std::string(source) == cf::Accounts);
+        CopyAccounts(t, MemTable::Read(previous, source), false, std::string(source) == cf::Accounts);
         t.Install(run, source);
         return;
     }
@@ -167,9 +169,10 @@ void PrepareSyntheticAccounts(PrepRun& run) {
         DeleteOldTable(run, f.yearFolder, "Kontsyn7.db");
         return;
     }
+    const std::string& previous = run.PreviousYear();
     for (const char* source : {cf::SyntheticAccounts, "Kontsyn7.db"}) {
-        if (!Table::Exists(f.previousYear, source)) continue;
-        CopySynthetic(t, MemTable::Read(f.previousYear, source), std::string(source) == cf::SyntheticAccounts);
+        if (!Table::Exists(previous, source)) continue;
+        CopySynthetic(t, MemTable::Read(previous, source), std::string(source) == cf::SyntheticAccounts);
         t.Install(run, source);
         return;
     }

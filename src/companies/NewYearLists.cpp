@@ -31,9 +31,10 @@ void BuildList(PrepRun& run, const std::string& fileName, const std::string& old
         DeleteOldTable(run, f.yearFolder, oldName);
         return;
     }
+    const std::string& previous = run.PreviousYear();
     for (const std::string& source : {fileName, oldName}) {
-        if (!Table::Exists(f.previousYear, source)) continue;
-        copy(MemTable::Read(f.previousYear, source));
+        if (!Table::Exists(previous, source)) continue;
+        copy(MemTable::Read(previous, source));
         t.Install(run, source);
         return;
     }
@@ -59,9 +60,10 @@ void PreparePartners(PrepRun& run) {
     if (Table::Exists(f.yearFolder, cf::Partners)) return;
     const auto& def = Layout(cf::Partners);
     StagedTable t(f.yearFolder, def);
-    const bool carry = Table::Exists(f.previousYear, cf::Partners);
+    const std::string& previous = run.PreviousYear();
+    const bool carry = Table::Exists(previous, cf::Partners);
     if (carry) {
-        MemTable src = MemTable::Read(f.previousYear, cf::Partners);
+        MemTable src = MemTable::Read(previous, cf::Partners);
         for (std::size_t r = 0; r < src.Size(); ++r) {
             FieldValues v;
             for (const auto& field : def.fields)

@@ -25,8 +25,10 @@ const qz::shared::CompanyListProfile& CompanyListQz() {
 void InstallCompanyListSteps() {
     SetCompanyListSteps(
         [](PrepRun& run) {
+            if (Table::Exists(run.f.yearFolder, kPostcodes)) return;
+            const std::string& previous = run.PreviousYear();
             try {
-                EnsurePostcodes(run.f.yearFolder, run.f.previousYear, run.f.system);
+                EnsurePostcodes(run.f.yearFolder, previous, run.f.system);
             } catch (const std::exception& e) {
                 throw StepFailed("Uwaga !", CreationMessage(e.what(), kPostcodes));
             }

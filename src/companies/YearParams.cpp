@@ -145,10 +145,11 @@ void PrepareYearParams(PrepRun& run) {
         return;
     }
 
-    const bool fromCurrent = Table::Exists(f.previousYear, cf::YearParams);
-    if (fromCurrent || Table::Exists(f.previousYear, "Param7a.db")) {
+    const std::string& previous = run.PreviousYear();
+    const bool fromCurrent = Table::Exists(previous, cf::YearParams);
+    if (fromCurrent || Table::Exists(previous, "Param7a.db")) {
         const std::string source = fromCurrent ? cf::YearParams : "Param7a.db";
-        MemTable src = MemTable::Read(f.previousYear, source);
+        MemTable src = MemTable::Read(previous, source);
         for (std::size_t r = 0; r < src.Size(); ++r) {
             FieldValues v = CommonParams(run, src, r);
             if (after2006) {

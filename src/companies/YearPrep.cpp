@@ -57,8 +57,9 @@ void CopyPostcodes(StagedTable& t, const MemTable& source) {
 void BuiltInPostcodes(PrepRun& run) {
     if (qz::db::Table::Exists(run.f.yearFolder, cf::Postcodes)) return;
     StagedTable t(run.f.yearFolder, Layout(cf::Postcodes));
-    if (qz::db::Table::Exists(run.f.previousYear, cf::Postcodes))
-        CopyPostcodes(t, MemTable::Read(run.f.previousYear, cf::Postcodes));
+    const std::string& previous = run.PreviousYear();
+    if (qz::db::Table::Exists(previous, cf::Postcodes))
+        CopyPostcodes(t, MemTable::Read(previous, cf::Postcodes));
     else if (qz::db::Table::Exists(run.f.system, cf::Postcodes))
         CopyPostcodes(t, MemTable::Read(run.f.system, cf::Postcodes));
     t.Append({{"KOD", "34-500"}, {"POCZTA", "ZAKOPANE"}, {"POWIAT", "TATRZAŃSKI"}, {"WOJEW", "MAŁOPOLSKIE"}}, false);

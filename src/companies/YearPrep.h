@@ -43,7 +43,8 @@ using qz::core::YearPrepReport;
 // the messages. Steps throw on failure; the frame reports and goes on.
 class PrepRun : public qz::core::PrepReporter {
 public:
-    PrepRun(qz::core::WorkingContext& ctx, YearFolders folders) : ctx(ctx), f(std::move(folders)) {}
+    PrepRun(qz::core::WorkingContext& ctx, YearFolders folders)
+        : PrepReporter(folders.previousYear), ctx(ctx), f(std::move(folders)) {}
 
     qz::core::WorkingContext& ctx;
     YearFolders f;

@@ -11,6 +11,7 @@
 
 #include "core/CompanyPanel.h"
 #include "core/DataModule.h"
+#include "core/Numbering.h"
 #include "core/SharedProcedures.h"
 #include "core/Startup.h"
 #include "core/Tables.h"
@@ -995,15 +996,15 @@ void SaveWorkingDataSets(const std::vector<WorkingSave>& sets, const std::string
     }
 }
 
-bool RecoverInterruptedSave(const std::string& year) {
+bool RecoverInterruptedSave(const std::string& year, const std::string& refusal) {
     const bool interrupted = qz::db::WriteUnit::Pending(year);
     try {
         qz::db::WriteUnit::Recover(year);
         if (interrupted) ShowWarning("Uwaga !", qz::shared::InterruptedSaveUndoneText());
         return true;
     } catch (const std::exception& e) {
-        ShowWarning("Uwaga !", MessageLines({e.what(), "", "Nie udało się dokończyć przerwanego zapisu danych roku.",
-                                             "Rok nie zostanie otwarty, aby nie zapisywać danych niepełnych."}));
+        ShowWarning("Uwaga !",
+                    MessageLines({e.what(), "", "Nie udało się dokończyć przerwanego zapisu danych roku.", refusal}));
         return false;
     }
 }
@@ -1022,9 +1023,12 @@ void WriteYearListCounters(const std::string& commonFolder, const char* listFile
     if (years.FindKey({Value(year)})) {
         years.Edit();
         years.SetField("Iloscdow", Value(documentCount));
-        years.SetField("Ostdow", Value(lastNumber));
-        // The date of the year's last document; a later stored date stays.
-        if (lastDate > years.FieldByName("Ostdata").AsString()) years.SetField("Ostdata", Value(lastDate));
+        // The year's last document, number and date together: a later stored one stays.
+        std::string number = years.FieldByName("Ostdow").AsString(), date = years.FieldByName("Ostdata").AsString();
+        if (RaiseLastDocument(number, date, lastNumber, lastDate)) {
+            years.SetField("Ostdow", Value(number));
+            years.SetField("Ostdata", Value(date));
+        }
         years.Post();
     }
     years.Close();

@@ -163,13 +163,16 @@ bool ApplyKeptCopies(const std::vector<KeptCopy>& sets, const std::string& yearF
 // those changes, rather than from the tables alone.
 bool KeptChangesMet();
 // Puts back the tables of a save that a stop interrupted (platform/db/WriteUnit.h)
-// before the year's tables are read. False, with the engine's text reported, when
-// that could not be done: the year must not be worked on then.
-bool RecoverInterruptedSave(const std::string& yearFolder);
+// before the year's tables are read, and says so. False, with the engine's text
+// reported and `refusal` after it, when that could not be done: the year must not
+// be worked on then (nor a new year prepared from it).
+inline constexpr const char* kYearNotOpened = "Rok nie zostanie otwarty, aby nie zapisywać danych niepełnych.";
+bool RecoverInterruptedSave(const std::string& yearFolder, const std::string& refusal = kYearNotOpened);
 
 // The year's row of the company's year list gets the document count and last
-// document; its last date is replaced only by a later one. A missing list is
-// reported with the advice to refresh it.
+// document; its last document, number with date, is replaced only by a later
+// one (RaiseLastDocument). A missing list is reported with the advice to
+// refresh it.
 void WriteYearListCounters(const std::string& commonFolder, const char* listFile, int year, int documentCount,
                            const std::string& lastNumber, const std::string& lastDate);
 

@@ -258,13 +258,8 @@ void StartNewDocument(TDM& dm, WorkingContext& c, const DocumentCommandHost& hos
         AskNewDocumentNumber(dm, c);
         if (c.DocumentNumberAccepted) OpenDocumentCommand(dm, c, host);
         ClientDataSet& r = dm.cdsNotyRejT;
-        if (r.Active() && !r.IsEmpty()) {
-            const std::string datad = r.FieldByName("DATAD").AsString();
-            if (datad > c.LastDocumentDate) {
-                c.LastDocumentNumber = r.FieldByName("DOWOD").AsString();
-                c.LastDocumentDate = datad;
-            }
-        }
+        if (r.Active() && !r.IsEmpty())
+            RaiseLastDocument(c, r.FieldByName("DOWOD").AsString(), r.FieldByName("DATAD").AsString());
     }
     if (dm.cdsNotyRejT.Active() && !c.CurrentDocumentNumber.empty())
         dm.cdsNotyRejT.Locate("DOWOD", {Value(c.CurrentDocumentNumber)});

@@ -71,10 +71,8 @@ void InstallDocumentCommands(TfrmMain& frame) {
         if (c.NewDocument) {
             OpenDocumentCommand(dm, c, HostOf(frame));
             qz::data::ClientDataSet& r = dm.cdsNotyRejT;
-            if (r.Active() && !r.IsEmpty() && r.FieldByName("DATAD").AsString() > c.LastDocumentDate) {
-                c.LastDocumentNumber = r.FieldByName("DOWOD").AsString();
-                c.LastDocumentDate = r.FieldByName("DATAD").AsString();
-            }
+            if (r.Active() && !r.IsEmpty())
+                RaiseLastDocument(c, r.FieldByName("DOWOD").AsString(), r.FieldByName("DATAD").AsString());
         }
         InstallDocumentList(frame)->FocusList();
     };

@@ -258,6 +258,18 @@ void GiveBackDuplicateCount(WorkingContext& c) { GiveBackDuplicateCount(c.Docume
 
 void GiveBackDuplicateCount(int& documentCount) { --documentCount; }
 
+bool RaiseLastDocument(std::string& lastNumber, std::string& lastDate, const std::string& number,
+                       const std::string& date) {
+    if (!(date > lastDate)) return false;
+    lastNumber = number;
+    lastDate = date;
+    return true;
+}
+
+bool RaiseLastDocument(WorkingContext& c, const std::string& number, const std::string& date) {
+    return RaiseLastDocument(c.LastDocumentNumber, c.LastDocumentDate, number, date);
+}
+
 void GiveBackDeletedCounters(WorkingContext& c, int nrlp, int nrlpdata) {
     GiveBackDeletedCounters(c.DocumentCount, c.NextDocumentLp, nrlp, nrlpdata);
 }

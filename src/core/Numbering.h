@@ -134,6 +134,17 @@ void GiveBackDeletedCounters(WorkingContext& c, int nrlp, int nrlpdata);
 // row was the journal's last.
 bool GiveBackDeletedCounters(int& documentCount, int& nextDocumentLp, int nrlp, int nrlpdata);
 
+// The year's last document, as the working context (LastDocumentNumber,
+// LastDocumentDate) and the year list (Ostdow, Ostdata) name it: a document
+// takes that place only when its booking date is later than the last one's
+// (dates compared as texts), so that the number and the date always name one
+// document, the latest. True when it took the place. Every road that adds a
+// document (the new document, a clone, an import) and the year list's write go
+// by it; a deleted document leaves the place as it is.
+bool RaiseLastDocument(std::string& lastNumber, std::string& lastDate, const std::string& number,
+                       const std::string& date);
+bool RaiseLastDocument(WorkingContext& c, const std::string& number, const std::string& date);
+
 // The highest IDNOTY of the journal table Notyqz.db of the year folder; nothing
 // when the table cannot be read (the box "Problem podczas próby otwarcia zbioru : "
 // has been shown).

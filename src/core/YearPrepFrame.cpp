@@ -1,6 +1,7 @@
 #include "core/YearPrepFrame.h"
 
 
+#include "core/CompanyYear.h"
 #include "core/SharedProcedures.h"
 #include "core/Tables.h"
 #include "core/WorkingContext.h"
@@ -17,6 +18,22 @@ using qz::db::Value;
 void PrepReporter::Notice(const std::string& text, const std::string& caption) {
     report.notices.push_back(text);
     ShowWarning(caption, text);
+}
+
+namespace {
+constexpr const char* kNothingCarried =
+    "Dane poprzedniego roku nie zostaną przeniesione na nowy rok, aby nie przenosić danych niepełnych.";
+}  // namespace
+
+const std::string& PrepReporter::PreviousYear() {
+    // A save of that year stopped half-way is journalled in its own folder (the
+    // journal names every table the save wrote, the postal codes among them), and
+    // is put back whole from there.
+    if (previous_ == Previous::Unchecked)
+        previous_ = previousYear_.empty() || RecoverInterruptedSave(previousYear_, kNothingCarried) ? Previous::Whole
+                                                                                                 : Previous::Refused;
+    if (previous_ == Previous::Refused) throw StepFailed("", kNothingCarried);  // said already
+    return previousYear_;
 }
 
 // ---- Messages ----------------------------------------------------------------

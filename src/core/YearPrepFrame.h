@@ -30,14 +30,28 @@ struct YearPrepReport {
     bool Succeeded() const { return failures.empty(); }
 };
 
-// The messages a running preparation shows, collected in its report. Each
-// program's preparation derives its own run (folders, context) from it.
+// The messages a running preparation shows, collected in its report, and the
+// previous year's folder it carries from. Each program's preparation derives its
+// own run (folders, context) from it.
 class PrepReporter {
 public:
+    explicit PrepReporter(std::string previousYearFolder = {}) : previousYear_(std::move(previousYearFolder)) {}
     virtual ~PrepReporter() = default;
     YearPrepReport report;
     // Shows a warning box ("Uwaga !" unless given) that does not fail the step.
     void Notice(const std::string& text, const std::string& caption = "Uwaga !");
+    // The previous year's folder, for a step about to carry something from it,
+    // with that year's tables as its last whole save left them: the first call
+    // puts back a save of that year that a stop interrupted, as that year's own
+    // opening does, and says so. When it cannot be put back the reason is said
+    // once, and this step and every later one that would carry from that year
+    // are refused (StepFailed): nothing is carried from half-written tables.
+    const std::string& PreviousYear();
+
+private:
+    enum class Previous { Unchecked, Whole, Refused };
+    std::string previousYear_;
+    Previous previous_ = Previous::Unchecked;
 };
 
 // A step's failure with the message the operator is shown (an empty caption: the

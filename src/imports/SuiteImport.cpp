@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 
+#include "core/Numbering.h"
 #include "core/SharedProcedures.h"
 #include "core/Tables.h"
 #include "platform/db/Table.h"
@@ -422,9 +423,9 @@ SuiteImportResult RunSuiteImport(const std::string& path, WorkingContext& c) {
             t.Commit();
             if (added) {
                 ++result.added;
-                // The year's last document, as the year list names it when the year is saved.
-                c.LastDocumentNumber = number15;
-                c.LastDocumentDate = *date;
+                // The year's last document, as the year list names it when the year
+                // is saved: this one only when it is the latest.
+                qz::core::RaiseLastDocument(c, number15, *date);
             }
             if (added && paymentRefused)
                 Warn(c, "Uwaga !", "Niepoprawna data terminu płatności dokumentu " + number15 + slots.Where(17) +

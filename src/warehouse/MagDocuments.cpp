@@ -317,13 +317,9 @@ bool StartNewDocument(int group) {
         if (c.DocumentNumberAccepted) {
             created = true;
             EditDocument();
-            if (LocateNumber(c.CurrentDocumentNumber)) {
-                const std::string date = Headers().FieldByName("DATAD").AsString();
-                if (date > c.LastDocumentDate) {
-                    c.LastDocumentNumber = c.CurrentDocumentNumber;
-                    c.LastDocumentDate = date;
-                }
-            }
+            if (LocateNumber(c.CurrentDocumentNumber))
+                qz::core::RaiseLastDocument(c.LastDocumentNumber, c.LastDocumentDate, c.CurrentDocumentNumber,
+                                            Headers().FieldByName("DATAD").AsString());
         }
         c.NewDocument = false;
     }

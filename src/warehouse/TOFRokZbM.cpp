@@ -99,8 +99,9 @@ void PrepareParams(MagPrepRun& run) {
         return;
     }
     StagedTable t(y, L(file));
-    if (Has(run.f.previousYear, file)) {
-        const MemTable src = MemTable::Read(run.f.previousYear, file);
+    const std::string& previous = run.PreviousYear();
+    if (Has(previous, file)) {
+        const MemTable src = MemTable::Read(previous, file);
         for (std::size_t r = 0; r < src.Size(); ++r) {
             // Numbering per month is kept from 2019 on; earlier years number through the year.
             std::string nr = "0";
@@ -127,8 +128,10 @@ void PrepareParams(MagPrepRun& run) {
 // --- Miastau.db, Maguzytk.db ----------------------------------------------------------
 
 void PreparePostcodes(MagPrepRun& run) {
+    if (Has(run.f.yearFolder, files::Postcodes)) return;
+    const std::string& previous = run.PreviousYear();
     try {
-        qz::core::EnsurePostcodes(run.f.yearFolder, run.f.previousYear, run.f.system);
+        qz::core::EnsurePostcodes(run.f.yearFolder, previous, run.f.system);
     } catch (const std::exception& e) {
         throw StepFailed("Uwaga !", qz::core::CreationMessage(e.what(), files::Postcodes));
     }
@@ -225,8 +228,9 @@ void PrepareContractors(MagPrepRun& run) {
     const char* file = files::Contractors;
     if (Has(run.f.yearFolder, file)) return;
     StagedTable t(run.f.yearFolder, L(file));
-    if (Has(run.f.previousYear, file)) {
-        const MemTable src = MemTable::Read(run.f.previousYear, file);
+    const std::string& previous = run.PreviousYear();
+    if (Has(previous, file)) {
+        const MemTable src = MemTable::Read(previous, file);
         for (std::size_t r = 0; r < src.Size(); ++r) {
             const std::string old = PrepText(src.Get(r, "SYMBOLKL"));
             const std::string symbol = CleanContractorSymbol(old);
@@ -277,12 +281,13 @@ void PrepareGoods(MagPrepRun& run) {
     const char* file = files::Goods;
     if (Has(run.f.yearFolder, file)) return;
     StagedTable t(run.f.yearFolder, L(file));
-    if (Has(run.f.previousYear, file)) {
+    const std::string& previous = run.PreviousYear();
+    if (Has(previous, file)) {
         const bool withStockOnly = qz::core::AskQuestion(
             "Pytanie ?",
             "Czy przenosić towary na nowy rok ?\r\rTAK- przenieś tylko te, ze stanem różnym od 0 na koniec roku\r"
             "NIE- przenieś wszystkie pozycje-także z zerowym stanem");
-        const MemTable src = MemTable::Read(run.f.previousYear, file);
+        const MemTable src = MemTable::Read(previous, file);
         // Rows that become one symbol are carried as one row (the first taken;
         // the others are named at the end), goods while any of them is goods.
         // A symbol is spelled as a contractor's is, filled with "-" to 5.
@@ -320,8 +325,9 @@ void PrepareJournals(MagPrepRun& run) {
     const char* file = files::Journals;
     if (Has(run.f.yearFolder, file)) return;
     StagedTable t(run.f.yearFolder, L(file));
-    if (Has(run.f.previousYear, file)) {
-        const MemTable src = MemTable::Read(run.f.previousYear, file);
+    const std::string& previous = run.PreviousYear();
+    if (Has(previous, file)) {
+        const MemTable src = MemTable::Read(previous, file);
         for (std::size_t r = 0; r < src.Size(); ++r)
             t.Append({{"Numer", src.Get(r, "Numer")}, {"Nazwadz", src.Get(r, "Nazwadz")}});
     } else {
@@ -334,11 +340,12 @@ void PreparePhrases(MagPrepRun& run) {
     const char* file = files::Phrases;
     if (Has(run.f.yearFolder, file)) return;
     StagedTable t(run.f.yearFolder, L(file));
-    const char* source = Has(run.f.previousYear, file)               ? file
-                         : Has(run.f.previousYear, files::OldPhrases) ? files::OldPhrases
-                                                                      : nullptr;
+    const std::string& previous = run.PreviousYear();
+    const char* source = Has(previous, file)               ? file
+                         : Has(previous, files::OldPhrases) ? files::OldPhrases
+                                                            : nullptr;
     if (source) {
-        const MemTable src = MemTable::Read(run.f.previousYear, source);
+        const MemTable src = MemTable::Read(previous, source);
         for (std::size_t r = 0; r < src.Size(); ++r) t.Append({{"DOPISZ", src.Get(r, "DOPISZ")}});
     } else {
         t.Append({{"DOPISZ", Value("DOMYŚLNY OPIS")}});
@@ -396,8 +403,9 @@ void PrepareCommunities(MagPrepRun& run) {
     const char* file = files::Communities;
     if (Has(run.f.yearFolder, file)) return;
     StagedTable t(run.f.yearFolder, L(file));
-    if (Has(run.f.previousYear, file)) {
-        const MemTable src = MemTable::Read(run.f.previousYear, file);
+    const std::string& previous = run.PreviousYear();
+    if (Has(previous, file)) {
+        const MemTable src = MemTable::Read(previous, file);
         for (std::size_t r = 0; r < src.Size(); ++r) t.Append({{"WSPOLN", src.Get(r, "WSPOLN")}});
     } else {
         t.Append({{"WSPOLN", Value("GRUPA DOMYŚLNA")}});

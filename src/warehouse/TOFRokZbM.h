@@ -29,7 +29,8 @@ struct MagYearFolders {
 
 class MagPrepRun : public qz::core::PrepReporter {
 public:
-    MagPrepRun(WarehouseContext& ctx, MagYearFolders folders) : ctx(ctx), f(std::move(folders)) {}
+    MagPrepRun(WarehouseContext& ctx, MagYearFolders folders)
+        : PrepReporter(folders.previousYear), ctx(ctx), f(std::move(folders)) {}
     WarehouseContext& ctx;
     MagYearFolders f;
 };

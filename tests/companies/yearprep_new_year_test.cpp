@@ -364,6 +364,44 @@ TEST_F(NewYearTest, AFailedStepIsReportedTheOthersRunAndTheNextPreparationComple
     EXPECT_EQ(S(contractors[0]["SYMBOLKL"]), "ABC--");
 }
 
+// The previous year holds the journal of a save a stop interrupted, and it cannot
+// be put back (here it is damaged): the new year takes nothing from that year's
+// half-written tables, the engine's text is said once, and the year is made once
+// the journal is dealt with.
+TEST_F(NewYearTest, APreviousYearWhoseInterruptedSaveCannotBePutBackIsNotCarriedFrom) {
+    ASSERT_TRUE(qz::companies::InstallSystemData(rq).Succeeded());
+    ChooseYear(2018);
+    ASSERT_TRUE(PrepareAnswering(true).Succeeded());
+    const auto journal = std::filesystem::path(Year(2018)) / qz::db::WriteUnit::JournalFile();
+    std::ofstream(journal) << "damaged";
+
+    ChooseYear(2019);
+    YearPrepReport report;
+    {
+        ScriptedMessages msgs;
+        msgs.ExpectContaining(MessageKind::WarningOk,
+                              " is damaged\r\rNie udało się dokończyć przerwanego zapisu danych roku.\r"
+                              "Dane poprzedniego roku nie zostaną przeniesione na nowy rok");
+        report = PrepareYearFolder(Ctx());
+    }
+    const std::set<std::string> carried = {"Paramqz.db", "Miastau.db",   "Klienciqz.db", "Kontaqz.db",
+                                           "Kontsyntqz.db", "Dzienniqz.db", "Dopisz.db",  "Kprwlas.db"};
+    std::set<std::string> failed;
+    for (const auto& f : report.failures) failed.insert(f.table);
+    EXPECT_EQ(failed, carried);
+    EXPECT_EQ(Ctx().PreparedYear, 0);
+    for (const auto& file : carried) EXPECT_FALSE(qz::db::Table::Exists(Year(2019), file)) << file;
+    for (const char* own : {"Rejestrqz.db", "Notyqz.db", "NrRejMc.db"})
+        EXPECT_TRUE(qz::db::Table::Exists(Year(2019), own)) << own;
+    EXPECT_TRUE(std::filesystem::exists(journal)) << "the previous year is left as it is";
+    ExpectNoStagingLeft();
+
+    std::filesystem::remove(journal);
+    report = PrepareQuietly();
+    EXPECT_TRUE(report.Succeeded());
+    for (const auto& file : carried) EXPECT_TRUE(qz::db::Table::Exists(Year(2019), file)) << file;
+}
+
 TEST_F(NewYearTest, ABrokenCompanyListFailsTheYear) {
     ASSERT_TRUE(qz::companies::InstallSystemData(rq).Succeeded());
     ChooseYear(2018);

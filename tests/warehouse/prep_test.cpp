@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "MagFixture.h"
 #include "platform/db/Table.h"
@@ -266,6 +267,47 @@ TEST_F(MagPrep, FailedStepIsReportedAndTheNextRunCompletesTheYear) {
     EXPECT_TRUE(again.Report().Succeeded());
     EXPECT_TRUE(Table::Exists(y.string(), "Dziennik.db"));
     EXPECT_EQ(qz::warehouse::Mag().PreparedYear, 2019);
+}
+
+// The previous year holds the journal of a save a stop interrupted, and it cannot
+// be put back (here it is damaged): the new year takes nothing from that year's
+// half-written tables, nor asks which goods to carry; the engine's text is said
+// once, and the year is made once the journal is dealt with.
+TEST_F(MagPrep, APreviousYearWhoseInterruptedSaveCannotBePutBackIsNotCarriedFrom) {
+    UseWarehouse("FIRMA", 2018);
+    {
+        qz::test::ScriptedMessages messages;
+        TOFRokZbM prep;
+        ASSERT_TRUE(prep.Report().Succeeded());
+    }
+    const fs::path journal = Year("FIRMA", 2018) / qz::db::WriteUnit::JournalFile();
+    std::ofstream(journal) << "damaged";
+
+    UseWarehouse("FIRMA", 2019);
+    const std::set<std::string> carried = {"Param.db",   "Miastau.db", "Klienci.db", "Kontab.db",
+                                           "Dziennik.db", "Dopisz.db",  "Wspoln.db"};
+    {
+        qz::test::ScriptedMessages messages;
+        messages.ExpectContaining(MessageKind::WarningOk,
+                                  " is damaged\r\rNie udało się dokończyć przerwanego zapisu danych roku.\r"
+                                  "Dane poprzedniego roku nie zostaną przeniesione na nowy rok");
+        TOFRokZbM prep;
+        std::set<std::string> failed;
+        for (const auto& f : prep.Report().failures) failed.insert(f.table);
+        EXPECT_EQ(failed, carried);
+    }
+    const fs::path y = Year("FIRMA", 2019);
+    for (const auto& file : carried) EXPECT_FALSE(Table::Exists(y.string(), file)) << file;
+    for (const char* own : {"Magnag.db", "Notym.db", "Zbhist.db"}) EXPECT_TRUE(Table::Exists(y.string(), own)) << own;
+    EXPECT_EQ(qz::warehouse::Mag().PreparedYear, 0);
+    EXPECT_TRUE(fs::exists(journal)) << "the previous year is left as it is";
+
+    fs::remove(journal);
+    qz::test::ScriptedMessages messages;
+    messages.ExpectContaining(MessageKind::QuestionYesNo, "Czy przenosić towary na nowy rok ?", true);
+    TOFRokZbM again;
+    EXPECT_TRUE(again.Report().Succeeded());
+    for (const auto& file : carried) EXPECT_TRUE(Table::Exists(y.string(), file)) << file;
 }
 
 TEST_F(MagPrep, InvoiceLinksFollowTheHeadersOnEveryRun) {

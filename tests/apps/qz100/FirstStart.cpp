@@ -14,6 +14,7 @@
 #include "core/WorkingContext.h"
 #include "shared/DateRange.h"
 #include "shared/TORokH.h"
+#include "support/PeriodDialog.h"
 
 namespace qz::test {
 
@@ -51,15 +52,18 @@ void ExpectPeriod(ScriptedDialogs& dialogs) {
     });
 }
 
+void ExpectStarterNotice(ScriptedMessages& messages) {
+    messages.ExpectContaining(qz::ui::MessageKind::WarningOk, "Program wczyta domyślną firmę");
+}
+
 void ExpectFirstStart(ScriptedMessages& messages, ScriptedDialogs& dialogs) {
     ExpectAdministratorLogin(dialogs);
     ExpectPeriod(dialogs);
     messages.ExpectContaining(qz::ui::MessageKind::WarningYesNo, "Wybierz systemowy plan kont", true);
-    messages.ExpectContaining(qz::ui::MessageKind::WarningOk, "Program wczyta domyślną firmę");
+    ExpectStarterNotice(messages);
 }
 
-void ExpectNextStart(ScriptedDialogs& dialogs, int year) {
-    ExpectLoginAndPicker(dialogs);
+void ExpectPeriod(ScriptedDialogs& dialogs, int year) {
     dialogs.ExpectForm("qz::shared::TORokH", [year](QDialog& dlg) {
         auto& r = dynamic_cast<qz::shared::TORokH&>(dlg);
         r.FocusYear(year);
@@ -97,6 +101,16 @@ void ExpectRefusedStart(ScriptedMessages& messages, ScriptedDialogs& dialogs) {
                     qz::core::CompanyLockedText("WZOR", true));
     messages.Expect(qz::ui::MessageKind::WarningOk, "Uwaga - Baza WZOR jest już otwarta.",
                     qz::core::CompanyLockedText("WZOR", false));
+}
+
+void ExpectFirstStartPeriod(ScriptedMessages& messages, ScriptedDialogs& dialogs, int year, bool added) {
+    ExpectAdministratorLogin(dialogs);
+    ExpectPeriodYear(messages, dialogs, "qz::shared::TORokH", year, added);
+}
+
+void ExpectNextStart(ScriptedDialogs& dialogs, int year) {
+    ExpectLoginAndPicker(dialogs);
+    ExpectPeriod(dialogs, year);
 }
 
 std::string TypedDate(int year, int month, int day) {

@@ -18,6 +18,16 @@ namespace qz::test {
 // the notice that the default company is loaded.
 void ExpectFirstStart(ScriptedMessages& messages, ScriptedDialogs& dialogs);
 
+// Scripts the login and the period dialog of a first start that takes `year`:
+// added to the year list first when `added` (its question answered Yes), else
+// focused in the list. What the preparation and the start say after it is the
+// caller's; ExpectStarterNotice ends it.
+void ExpectFirstStartPeriod(ScriptedMessages& messages, ScriptedDialogs& dialogs, int year, bool added);
+// The notice at the end of a first start that the starter company is loaded.
+void ExpectStarterNotice(ScriptedMessages& messages);
+// Scripts the period dialog taking `year` from the list.
+void ExpectPeriod(ScriptedDialogs& dialogs, int year);
+
 // Scripts a later start on the same program folder: operator "00" logged in, the
 // company the picker stands on (the start file's) chosen and `year` taken in the
 // period dialog.

@@ -6,6 +6,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <vector>
 
 #include <QMenu>
 #include <QPushButton>
@@ -14,6 +16,7 @@
 #include "core/MainWindow.h"
 #include "core/WorkingContext.h"
 #include "imports/TOImportH.h"
+#include "platform/db/Table.h"
 #include "platform/os/Paths.h"
 #include "platform/os/Text.h"
 #include "platform/ui/Ribbon.h"
@@ -32,6 +35,95 @@ class SuiteImportRoad : public qz::test::MainWindowRoad {};
 std::string ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// "Import z programów" run on the file `path` and closed; the import says it is done.
+void ExpectImportOf(const std::string& path, qz::test::ScriptedDialogs& dialogs, qz::test::ScriptedMessages& messages) {
+    dialogs.ExpectForm("qz::imports::TOImportH", [](QDialog& dlg) {
+        auto& w = dynamic_cast<qz::imports::TOImportH&>(dlg);
+        w.ImportButton()->click();
+        w.CloseButton()->click();
+        return w.result();
+    });
+    dialogs.ExpectOpenFile(path);
+    messages.ExpectContaining(MessageKind::WarningOk, "Import zakończony.");
+}
+
+// A warehouse exchange file of receipts for the open company and year: each
+// document its counter and its date as eight digits.
+struct Receipt {
+    const char* counter;
+    const char* date;
+};
+void WriteReceipts(const std::string& path, const std::vector<Receipt>& receipts) {
+    const auto& c = qz::core::Ctx();
+    std::string nip = c.CompanyNip;
+    std::erase(nip, '-');
+    std::ofstream out(path, std::ios::binary);
+    auto line = [&](const std::string& l) { out << qz::os::ToCp1250(l) << "\r\n"; };
+    for (const std::string& l : {std::string("[UZYTKOWNIK]"), "[01]" + nip + ";", "[02]" + c.CurrentYearText + ";",
+                                 std::string("[03]WZOR;"), std::string("[KONIEC UZYTKOWNIK]")})
+        line(l);
+    for (const Receipt& r : receipts)
+        for (const std::string& l :
+             {std::string("[NOWY]"), std::string("[10]20;"), "[12]" + std::string(r.counter) + ";",
+              std::string("[13]ZKP;"), "[15]" + std::string(r.date) + ";", std::string("[30]kowal;"),
+              std::string("[50]34-400;"), std::string("[51]Nowy Targ;"), std::string("[60]   100000;"),
+              std::string("[KONIEC NOWY]")})
+            line(l);
+    line("[KONIEC]");
+}
+
+// The year list names one document as the year's last, the latest by date, after
+// every import and every save: an imported document dated before the year's last
+// leaves it, a later one takes it, whatever the order of the file's documents;
+// the next start, which counts the year from its tables, and its close keep it.
+TEST_F(SuiteImportRoad, TheYearListNamesTheLatestDocumentAsTheYearsLast) {
+    qz::test::ScriptedMessages messages;
+    qz::test::ScriptedDialogs dialogs;
+    qz::test::ExpectFirstStart(messages, dialogs);
+    auto window = std::make_unique<qz::core::TfrmMain>();
+    ASSERT_FALSE(window->TerminationRequested());
+    auto& c = qz::core::Ctx();
+    ASSERT_EQ(c.CurrentYear, 2019);
+    const std::string common = qz::os::JoinPath(c.CompanyDataPath, "WSPOLNY");
+    auto yearsLast = [&] {
+        qz::db::Table years;
+        years.Open(common, "Lataksqz.db");
+        EXPECT_TRUE(years.FindKey({qz::db::Value(2019)}));
+        return years.FieldByName("Ostdow").AsString() + " " + years.FieldByName("Ostdata").AsString();
+    };
+    const struct {
+        const char* what;
+        std::vector<Receipt> file;
+        const char* last;
+    } imports[] = {
+        {"the year's last document", {{"00040", "20190331"}}, "20-03-00040-ZKP 2019-03-31"},
+        {"an earlier document", {{"00012", "20190320"}}, "20-03-00040-ZKP 2019-03-31"},
+        {"a later document, then an earlier one", {{"00013", "20190402"}, {"00014", "20190325"}},
+         "20-04-00013-ZKP 2019-04-02"},
+    };
+    const std::string path = qz::os::JoinPath(c.RqRootFolder, "-PARAM-") + "/WZOR_M_IMP.TXT";
+    for (const auto& step : imports) {
+        SCOPED_TRACE(step.what);
+        WriteReceipts(path, step.file);
+        ExpectImportOf(path, dialogs, messages);
+        // The import saves the year and opens it again: the year list is written.
+        window->Command("Imp2FAKT")->trigger();
+        ASSERT_TRUE(messages.Verify());
+        EXPECT_EQ(yearsLast(), step.last);
+    }
+    messages.AnswerNo(MessageKind::InformationYesNo);
+    window->close();
+    EXPECT_EQ(yearsLast(), "20-04-00013-ZKP 2019-04-02");
+
+    qz::core::ResetContext();
+    qz::test::ExpectNextStart(dialogs, 2019);
+    window = std::make_unique<qz::core::TfrmMain>();
+    ASSERT_FALSE(window->TerminationRequested());
+    messages.AnswerNo(MessageKind::InformationYesNo);
+    window->close();
+    EXPECT_EQ(yearsLast(), "20-04-00013-ZKP 2019-04-02");
 }
 
 TEST_F(SuiteImportRoad, ImportedDocumentsReachTheMonthsListAndTheXmlCopies) {
@@ -69,14 +161,7 @@ TEST_F(SuiteImportRoad, ImportedDocumentsReachTheMonthsListAndTheXmlCopies) {
             out << qz::os::ToCp1250(l) << "\r\n";
     }
     const int countBefore = c.DocumentCount;
-    dialogs.ExpectForm("qz::imports::TOImportH", [&](QDialog& dlg) {
-        auto& w = dynamic_cast<qz::imports::TOImportH&>(dlg);
-        w.ImportButton()->click();
-        w.CloseButton()->click();
-        return w.result();
-    });
-    dialogs.ExpectOpenFile(path);
-    messages.ExpectContaining(MessageKind::WarningOk, "Import zakończony.");
+    ExpectImportOf(path, dialogs, messages);
     // The suite import has one command on the ribbon, "Import z programów".
     EXPECT_EQ(window.Ribbon()->Action("dxBarLargeButtonOpcjePobierz"), nullptr);
     EXPECT_EQ(window.Ribbon()->Action("Imp2FAKT")->text(), QString::fromUtf8("&Import z programów"));

@@ -39,6 +39,7 @@
 #include "taxfiles/TJPK_KR_O.h"
 #include "FirstStart.h"
 #include "MainWindowRoad.h"
+#include "support/PeriodDialog.h"
 #include "support/ScriptedUi.h"
 
 namespace fs = std::filesystem;
@@ -201,19 +202,7 @@ protected:
 
     // The period dialog: a year added, or one of the list taken.
     void ExpectPeriod(int year, bool added) {
-        dialogs.ExpectForm("qz::shared::TORokH", [year, added](QDialog& d) {
-            auto& r = dynamic_cast<qz::shared::TORokH&>(d);
-            if (added) {
-                r.NowyBtn->click();
-                r.cxRok1->setText(QString::number(year));
-                r.cxRok1Exit();
-            } else {
-                r.FocusYear(year);
-            }
-            r.OKBtn->click();
-            return r.result();
-        });
-        if (added) messages.ExpectContaining(MessageKind::InformationYesNo, "Czy chcesz dodać nowy rok ?", true);
+        qz::test::ExpectPeriodYear(messages, dialogs, "qz::shared::TORokH", year, added);
     }
     // The chart of the year prepared first.
     void ExpectNewChart() { messages.ExpectContaining(MessageKind::WarningYesNo, "Wybierz systemowy plan kont", true); }
