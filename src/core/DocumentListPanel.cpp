@@ -467,10 +467,14 @@ void DocumentListPanel::FocusList() {
     const bool fromBox = top->focusWidget() == search_;
     gridMaster_->View()->setFocus();
     if (fromBox && !top->isActiveWindow() && top->focusWidget() != search_) edtSzukajExit();
+    // A command that put the list back on the month by its own road (a year
+    // reopened after a tool or an import) leaves no strip over it that names
+    // another month or group.
+    if (!strip_->isHidden() && ListOnSettlementMonth() && !StripAgreesWithList()) EndSearchView();
 }
 
 bool DocumentListPanel::NoRowShown() const {
-    return reg_.Active() && !reg_.IsEmpty() && gridMaster_->Model().VisibleSourceRows().empty();
+    return reg_.Active() && gridMaster_->Model().VisibleSourceRows().empty();
 }
 
 void DocumentListPanel::ShowMarkedDocument() {
@@ -484,8 +488,8 @@ void DocumentListPanel::ShowMarkedDocument() {
 }
 
 bool DocumentListPanel::TakeMarkedDocument() {
-    // An empty register: the commands find no document by themselves, as ever.
-    if (!reg_.Active() || reg_.IsEmpty()) return true;
+    // A year whose register did not open: the commands refuse by themselves.
+    if (!reg_.Active()) return true;
     const int marked = gridMaster_->CurrentSourceRow();
     if (marked >= 0 && marked < reg_.RecordCount()) {
         OnGridRowChanged(marked);
@@ -554,8 +558,30 @@ void DocumentListPanel::dsCds2NotyRejTDataChange() {
 // --- Filters -----------------------------------------------------------------------------------
 
 void DocumentListPanel::FilterDocumentsToMonth() {
+    // Back on the month the list is in its month view: no strip, search or
+    // search text is left over it naming another list.
+    EndSearchView();
     qz::core::FilterDocumentsToMonth(reg_, Ctx());
     KeepCursorOnShownRow();
+}
+
+void DocumentListPanel::EndSearchView() {
+    if (analysisBox_->isChecked()) return;
+    if (gridFilterActive_) ApplySearch("");
+    search_->clear();
+    ShowStrip(false);
+    frame_.cxLabelFolder()->setText(Q(FolderLabelText(Ctx(), search_->hasFocus())));
+}
+
+bool DocumentListPanel::StripAgreesWithList() const {
+    const WorkingContext& c = Ctx();
+    const int tab = filters_.MonthTab(), group = filters_.GroupItem();
+    if (tab == 0 && group == 0) return !reg_.Filtered();
+    const std::string shown =
+        group == 0 ? MonthFilterText(c.CurrentYearText, MonthTabCaptions[std::size_t(tab)])
+                   : GroupFilterText(c.CurrentYearText, MonthTabCaptions[std::size_t(tab)],
+                                     std::string(DocumentGroupItems[std::size_t(group)]).substr(0, 2));
+    return reg_.Filtered() && reg_.Filter() == shown;
 }
 
 void DocumentListPanel::MirrorFilters() {
@@ -624,6 +650,14 @@ void DocumentListPanel::edtSzukajKeyUp(int key) {
 
 void DocumentListPanel::edtSzukajExit() {
     if (analysisBox_->isChecked()) return;
+    // Shift+Tab gives the keyboard to the strip before the box: the search view
+    // stays, as after a click on the strip, and ends once the keyboard leaves the
+    // strip as well (hiding the strip here would throw the keyboard back into the
+    // box, which would start the search again over the month put back).
+    if (KeyboardInStrip()) {
+        edtSzukajLeftByClick();
+        return;
+    }
     if (gridFilterActive_) {
         search_->setText(Q("USUŃ  FILTR"));
         return;
@@ -647,18 +681,18 @@ void DocumentListPanel::edtSzukajLeftByClick() {
     if (gridFilterActive_) search_->setText(Q("USUŃ  FILTR"));
 }
 
+bool DocumentListPanel::KeyboardInStrip() const {
+    const QWidget* at = window()->focusWidget();
+    return at && !strip_->isHidden() && strip_->isAncestorOf(at);
+}
+
 bool DocumentListPanel::ListOnSettlementMonth() const {
     const WorkingContext& c = Ctx();
     return reg_.Active() && reg_.Filtered() && reg_.Filter() == MonthFilterText(c.CurrentYearText, c.CurrentMonthText) &&
            qz::os::EqualNoCase(reg_.IndexFieldNames(), "Nrlpdata");
 }
 
-void DocumentListPanel::UsunFiltrClick() {
-    if (gridFilterActive_) ApplySearch("");
-    search_->clear();
-    ShowStrip(false);
-    FilterDocumentsToMonth();
-}
+void DocumentListPanel::UsunFiltrClick() { FilterDocumentsToMonth(); }
 
 // --- Commands ------------------------------------------------------------------------------------
 
@@ -923,6 +957,17 @@ bool DocumentListPanel::eventFilter(QObject* watched, QEvent* event) {
         }
     } else if (watched == monthTabs_ || watched == groupCombo_) {
         if (t == QEvent::FocusIn || t == QEvent::MouseButtonPress) DocumentListFilters::ControlsEntered(Ctx());
+        // The operator's Tab or Shift+Tab takes the keyboard from the strip to
+        // neither the box nor the strip: the search view ends as when the box
+        // itself is left so. A command that leaves the combo for a moment (its Alt
+        // letter) gives the keyboard back and ends nothing.
+        if (t == QEvent::FocusOut && !strip_->isHidden()) {
+            const Qt::FocusReason why = static_cast<QFocusEvent*>(event)->reason();
+            QWidget* to = window()->focusWidget();
+            if ((why == Qt::TabFocusReason || why == Qt::BacktabFocusReason) && to && to != search_ &&
+                !strip_->isAncestorOf(to))
+                edtSzukajExit();
+        }
         if (watched == groupCombo_ && t == QEvent::KeyPress) {
             auto* k = static_cast<QKeyEvent*>(event);
             if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter || k->key() == Qt::Key_Delete) {

@@ -58,9 +58,9 @@ public:
     std::array<std::string, 5> StatusTexts() const;
 
     // The commands on "the document" start here: the register's cursor is put on
-    // the row the grid marks. While the grid shows none of the register's rows (a
-    // quick search that finds none) it says that no document is chosen and is
-    // false: the command does nothing.
+    // the row the grid marks. While the grid shows no row (a quick search that
+    // finds none, a month tab or a settlement month without documents) it says
+    // that no document is chosen and is false: the command does nothing.
     bool TakeMarkedDocument();
     // After a command moved the register's cursor (a delete locating the row
     // before the deleted one): the cursor and the grid's mark are one shown row,
@@ -107,7 +107,8 @@ private:
     // row shown, a filter or a command the shown row nearest to the cursor.
     enum class HiddenCursor { FirstShown, NearestShown };
     void SettleCursor(HiddenCursor rule);
-    // The grid shows none of the register's rows while the register holds some.
+    // The grid shows no row: the register holds none under its filter, or the
+    // search hides every one.
     bool NoRowShown() const;
     // The status line and the entries grid show the marked document, nothing while none is shown.
     void ShowMarkedDocument();
@@ -120,6 +121,13 @@ private:
     void edtSzukajLeftByClick();
     // The register shows the settlement month as FilterDocumentsToMonth leaves it.
     bool ListOnSettlementMonth() const;
+    // The search view over: the grid's search filter cleared, the box on its
+    // prompt, the strip hidden, the folder label whole (as "Usuń filtr" leaves it).
+    void EndSearchView();
+    // The register holds what the strip's month tab and group say it holds.
+    bool StripAgreesWithList() const;
+    // The keyboard is on the filter strip (its month tabs or group combo).
+    bool KeyboardInStrip() const;
     // The level tabs of the analysis mode shown or hidden; hidden ones take no keyboard.
     void ShowLevelTabs(bool shown);
     void ShowStrip(bool shown);

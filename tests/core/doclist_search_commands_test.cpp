@@ -1,17 +1,20 @@
-// The document list's commands while the quick search narrows the grid: every
-// command on "the document" (Od/Księguj by click, Space, Ctrl+Space and
-// Shift+Space, Edytuj, Usuń, KLON, F3) takes the row the grid marks, the status
-// line shows it, and with no row shown a command takes nothing and says so.
-// Judged on Rejestrqz.db, on the question or form that opens and on the
-// contractor the contractor register is opened with. A command given by a click,
-// the popup or a key acts on the list as it was shown when given; the search
-// box's Return and Escape hand the keyboard to the list.
+// The document list's commands while the quick search, a month tab or a group
+// narrows the grid: every command on "the document" (Od/Księguj by click, Space,
+// Ctrl+Space and Shift+Space, Edytuj, Usuń, KLON, F3) takes the row the grid
+// marks, the status line shows it, and with no row shown (nothing found, a month
+// without documents) a command takes nothing and says so. Judged on
+// Rejestrqz.db, on the question or form that opens and on the contractor the
+// contractor register is opened with. A command given by a click, the popup or a
+// key acts on the list as it was shown when given, and leaves the list in its
+// month view; the search box's Return and Escape hand the keyboard to the list,
+// Shift+Tab to the strip before it.
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,6 +24,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
+#include <algorithm>
 #include <functional>
 #include <map>
 
@@ -71,7 +75,7 @@ void TakeKeyboardAWhile() {
 std::string DocOfContractor(const std::string& symbol) {
     for (const auto& d : YearDocs())
         if (d.kontrahent == symbol) return d.dowod;
-    return symbol.empty() ? "" : "?" + symbol;
+    return symbol.empty() ? "(no contractor)" : "?" + symbol;
 }
 
 // The forms the commands open: the document form and the contractor register
@@ -92,8 +96,13 @@ public:
         return true;
     }
     bool HasCloneList() const override { return true; }
-    bool OpenCloneList() override { return true; }
+    bool OpenCloneList() override {
+        clonesShown = true;
+        return true;
+    }
+    bool OpenPasswordChange() override { return true; }
     std::string opened;
+    bool clonesShown = false;
 };
 
 // Every message noted and answered No.
@@ -490,7 +499,7 @@ struct ShownFrame {
         list = InstallDocumentList(frame);
         list->FilterDocumentsToMonth();
         for (const char* name : {"RibBtnNowy", "RibBtnOdksieguj", "RibBtnPopraw", "RibBtnUsun", "Kontrahenci1",
-                                 "BtonNowyKlonXX"})
+                                 "BtonNowyKlonXX", "RibBtnAdministrator"})
             frame.Command(name)->setEnabled(true);
         frame.resize(1280, 760);
         frame.show();
@@ -529,16 +538,30 @@ void ChooseInOpenMenu(const QString& item) {
 // menu it opens, and the item chosen there.
 void PopupCommand(DocumentListPanel* list, const char* caption) {
     QTreeView* view = list->GridMaster()->View();
-    qz::test::RightClickAsTheMouseDoes(view->viewport(), view->visualRect(view->currentIndex()).center());
+    const QModelIndex marked = view->currentIndex();
+    qz::test::RightClickAsTheMouseDoes(view->viewport(), marked.isValid() ? view->visualRect(marked).center()
+                                                                          : view->viewport()->rect().center());
     ChooseInOpenMenu(QString::fromUtf8(caption));
     qz::test::Settle();
 }
 
-// The row the grid marks clicked, then a key of the list.
-void ClickMarkedRowThenKey(DocumentListPanel* list, int key, const QString& text = {}) {
+// Alt with a letter where the keyboard is. Outside the search box the button
+// whose letter it is clicks a moment later, as a pressed and released button does.
+void AltLetter(int key, const char* letter) {
+    qz::test::PressAltLetter(key, letter);
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 250) QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+// The row the grid marks clicked (the list's empty space when it shows none),
+// then a key of the list.
+void ClickMarkedRowThenKey(DocumentListPanel* list, int key, const QString& text = {},
+                           Qt::KeyboardModifiers mods = Qt::NoModifier) {
     QTreeView* view = list->GridMaster()->View();
-    qz::test::ClickCellAsTheMouseDoes(view, view->currentIndex());
-    KeyHere(key, Qt::NoModifier, text);
+    if (view->currentIndex().isValid()) qz::test::ClickCellAsTheMouseDoes(view, view->currentIndex());
+    else qz::test::ClickAsTheMouseDoes(view->viewport(), view->viewport()->rect().center());
+    KeyHere(key, mods, text);
 }
 
 // The list narrowed from the search box by the mouse, with nothing typed: the box
@@ -548,23 +571,34 @@ void ClickMarkedRowThenKey(DocumentListPanel* list, int key, const QString& text
 // Nowy menu, from the list's popup, by its Alt letter or by a key of the list
 // after a click on the marked row, takes the document the grid marked: nothing
 // the click, the popup or the key does first puts the list back on the
-// settlement month, nor while a box the command shows is up.
+// settlement month, nor while a box the command shows is up. A list that shows no
+// document (the month tab of April, or April as the settlement month) gives every
+// command nothing: it stores nothing, opens no form or register and says once
+// that no document is chosen.
 TEST_F(DocListSearchCommands, ACommandByClickPopupOrKeyTakesTheListAsShown) {
     struct Narrowing {
         const char* name;
-        std::function<void(DocumentListPanel*)> take;
+        std::function<void(TfrmMain&, DocumentListPanel*)> take;
         std::string marked;
     };
+    auto boxThenTab = [](int month) {
+        return [month](TfrmMain&, DocumentListPanel* list) {
+            qz::test::ClickAsTheMouseDoes(list->edtSzukaj());
+            QTabBar* tabs = list->TabControl2();
+            qz::test::ClickAsTheMouseDoes(tabs, tabs->tabRect(month).center());
+        };
+    };
     const std::vector<Narrowing> narrowings = {
-        {"the box clicked, then the month tab 01",
-         [](DocumentListPanel* list) {
-             qz::test::ClickAsTheMouseDoes(list->edtSzukaj());
-             QTabBar* tabs = list->TabControl2();
-             qz::test::ClickAsTheMouseDoes(tabs, tabs->tabRect(1).center());
+        {"the box clicked, then the month tab 01", boxThenTab(1), "00-00-00000-BO"},
+        {"the box clicked, then the month tab 04, which has no documents", boxThenTab(4), ""},
+        {"the settlement month April, which has no documents",
+         [](TfrmMain& frame, DocumentListPanel*) {
+             frame.SelectMonth(4);
+             qz::test::Settle();
          },
-         "00-00-00000-BO"},
+         ""},
         {"the box clicked, then group 20 picked in its combo",
-         [](DocumentListPanel* list) {
+         [](TfrmMain&, DocumentListPanel* list) {
              qz::test::ClickAsTheMouseDoes(list->edtSzukaj());
              QComboBox* groups = list->cxComboBox2();
              qz::test::ClickAsTheMouseDoes(groups);
@@ -594,31 +628,56 @@ TEST_F(DocListSearchCommands, ACommandByClickPopupOrKeyTakesTheListAsShown) {
          [](TfrmMain&, DocumentListPanel* l) { PopupCommand(l, "Odksięguj / Zaksięguj dokument"); }},
         {"Popraw from the popup", "Edytuj", [](TfrmMain&, DocumentListPanel* l) { PopupCommand(l, "Popraw dokument"); }},
         {"Usuń from the popup", "Usuń", [](TfrmMain&, DocumentListPanel* l) { PopupCommand(l, "Usuń dokument"); }},
-        {"Alt+O", "Od/Księguj", [](TfrmMain&, auto*) { qz::test::PressAltLetter(Qt::Key_O, "o"); }},
-        {"Alt+E", "Edytuj", [](TfrmMain&, auto*) { qz::test::PressAltLetter(Qt::Key_E, "e"); }},
-        {"Alt+U", "Usuń", [](TfrmMain&, auto*) { qz::test::PressAltLetter(Qt::Key_U, "u"); }},
+        {"Alt+O", "Od/Księguj", [](TfrmMain&, auto*) { AltLetter(Qt::Key_O, "o"); }},
+        {"Alt+E", "Edytuj", [](TfrmMain&, auto*) { AltLetter(Qt::Key_E, "e"); }},
+        {"Alt+U", "Usuń", [](TfrmMain&, auto*) { AltLetter(Qt::Key_U, "u"); }},
         {"the row clicked, Space", "Od/Księguj",
          [](TfrmMain&, DocumentListPanel* l) { ClickMarkedRowThenKey(l, Qt::Key_Space, " "); }},
         {"the row clicked, Enter", "Edytuj",
          [](TfrmMain&, DocumentListPanel* l) { ClickMarkedRowThenKey(l, Qt::Key_Return, "\r"); }},
         {"the row clicked, F3", "F3", [](TfrmMain&, DocumentListPanel* l) { ClickMarkedRowThenKey(l, Qt::Key_F3); }},
+        {"the row clicked, Ctrl+Space", "Od/Księguj",
+         [](TfrmMain&, DocumentListPanel* l) { ClickMarkedRowThenKey(l, Qt::Key_Space, " ", Qt::ControlModifier); }},
+        {"the row clicked, Shift+Space", "Od/Księguj",
+         [](TfrmMain&, DocumentListPanel* l) { ClickMarkedRowThenKey(l, Qt::Key_Space, " ", Qt::ShiftModifier); }},
+        {"the row clicked, Delete", "Usuń",
+         [](TfrmMain&, DocumentListPanel* l) { ClickMarkedRowThenKey(l, Qt::Key_Delete); }},
+        {"Alt+N, then K in its menu", "KLON",
+         [](TfrmMain&, auto*) {
+             QTimer::singleShot(0, [] {
+                 QWidget* menu = QApplication::activePopupWidget();
+                 ASSERT_NE(menu, nullptr) << "the menu of Nowy is not open";
+                 QKeyEvent k(QEvent::KeyPress, Qt::Key_K, Qt::NoModifier, "k");
+                 QApplication::sendEvent(menu, &k);
+             });
+             AltLetter(Qt::Key_N, "n");
+         }},
     };
     for (const Narrowing& narrowing : narrowings) {
         for (const Giving& giving : givings) {
             SCOPED_TRACE(std::string(narrowing.name) + " / " + giving.name);
             launcher.opened.clear();
+            launcher.clonesShown = false;
             BoxesOverTheList boxes;
             const auto before = Stored();
             {
                 ShownFrame shown;
                 boxes.list = shown.list;
-                narrowing.take(shown.list);
+                narrowing.take(shown.frame, shown.list);
                 ASSERT_EQ(MarkedDoc(shown.list), narrowing.marked) << "the row the grid marks";
                 EXPECT_EQ(shown.list->StatusTexts()[1], "Dow.: " + narrowing.marked);
                 giving.give(shown.frame, shown.list);
             }
             EXPECT_EQ(Taken(giving.command, before, Stored(), launcher, boxes.texts), narrowing.marked);
             for (const std::string& marked : boxes.markedWhileUp) EXPECT_EQ(marked, narrowing.marked) << "while a box is up";
+            if (narrowing.marked.empty()) {
+                EXPECT_EQ(Stored(), before) << "nothing stored";
+                EXPECT_EQ(launcher.opened, "") << "no form or register opened";
+                EXPECT_FALSE(launcher.clonesShown) << "no clone list shown";
+                EXPECT_EQ(boxes.texts.size(), 1u) << "said once";
+                for (const std::string& text : boxes.texts)
+                    EXPECT_NE(text.find(kNoDocument), std::string::npos) << text;
+            }
             RestorePosted(before);
         }
     }
@@ -724,47 +783,153 @@ TEST_F(DocListSearchCommands, TheReturnThatClosesABoxIsNoKeyOfTheSearchBox) {
     EXPECT_EQ(boxes.texts.size(), 1u);
 }
 
-// A document edited from the search box (found by a typed text, or shown by a
-// month tab): the form takes the keyboard while it is open and the window gets it
-// back only afterwards. Then the list is back on the settlement month with the
-// search over (the box shows its prompt, the strip is hidden, the folder label
-// whole), the edited document marked when the month shows it, else the month's
-// last, and the keyboard in the grid.
+// A command given on a list narrowed from the search box: by a typed text, a
+// month tab or a group, the keyboard left in the box or in the group combo, or
+// given to a row by a click. The document form takes the keyboard while it is
+// open and the window gets it back only afterwards. The document form and the
+// contractor register are opened on the document the grid marks; the password
+// change on none. Then the list is back on the settlement month with the search
+// over (the box shows its prompt, the strip is hidden, the folder label whole),
+// the document the command took marked when the month shows it, else the
+// month's last, the keyboard in the grid, and the next command takes that row.
 TEST_F(DocListSearchCommands, ACommandFromTheSearchBoxEndsOnTheMonthAndItsDocument) {
-    struct Case {
+    struct Narrowing {
         const char* name;
         std::function<void(DocumentListPanel*)> find;
-        std::string edited, markedAfter;
+        bool rowClicked;  // then the row marked clicked, which leaves the box or the combo
+        std::string marked;
+    };
+    auto typed = [](DocumentListPanel*) { TypeHere("ZAKUP"); };
+    auto tab = [](int month) {
+        return [month](DocumentListPanel* list) {
+            qz::test::ClickAsTheMouseDoes(list->TabControl2(), list->TabControl2()->tabRect(month).center());
+        };
+    };
+    auto group = [](int item) {
+        return [item](DocumentListPanel* list) {
+            QComboBox* groups = list->cxComboBox2();
+            qz::test::ClickAsTheMouseDoes(groups);
+            groups->setCurrentIndex(item);
+            groups->hidePopup();
+            qz::test::Settle();
+        };
+    };
+    const std::vector<Narrowing> narrowings = {
+        {"typed", typed, false, "20-03-00001"},
+        {"typed", typed, true, "20-03-00001"},
+        {"the month tab 05", tab(5), false, "20-05-00001"},
+        {"the month tab 05", tab(5), true, "20-05-00001"},
+        {"typed, then the month tab 03",
+         [typed, tab](DocumentListPanel* list) {
+             typed(list);
+             tab(3)(list);
+         },
+         true, "20-03-00002"},
+        {"group 20 picked", group(8), false, "20-05-00001"},
+        {"group 10 picked", group(2), true, "10-03-00002"},
+    };
+    struct Giving {
+        const char* name;
+        std::function<void(TfrmMain&, DocumentListPanel*)> give;
+        bool onTheDocument;  // opens its form on the marked document, and keeps it marked when it can
+    };
+    const std::vector<Giving> givings = {
+        {"Edytuj clicked", [](TfrmMain& f, auto*) { ClickRibbonButton(f, "RibBtnPopraw"); }, true},
+        {"Kontrahenci clicked", [](TfrmMain& f, auto*) { ClickRibbonButton(f, "Kontrahenci1"); }, true},
+        {"the row clicked, F3", [](TfrmMain&, DocumentListPanel* l) { ClickMarkedRowThenKey(l, Qt::Key_F3); }, true},
+        {"Zmiana hasła clicked", [](TfrmMain& f, auto*) { ClickRibbonButton(f, "RibBtnAdministrator"); }, false},
+    };
+    const std::vector<std::string> march = {"10-03-00001", "20-03-00001", "20-03-00002", "10-03-00002"};
+    launcher.formTakesKeyboard = true;
+    for (const Narrowing& k : narrowings) {
+        for (const Giving& giving : givings) {
+            SCOPED_TRACE(std::string(k.name) + (k.rowClicked ? ", then the row clicked / " : " / ") + giving.name);
+            launcher.opened.clear();
+            BoxesOverTheList boxes;
+            const auto before = Stored();
+            {
+                ShownFrame shown;
+                DocumentListPanel* list = shown.list;
+                qz::test::ClickAsTheMouseDoes(list->edtSzukaj());
+                k.find(list);
+                if (k.rowClicked) {
+                    QTreeView* view = list->GridMaster()->View();
+                    qz::test::ClickCellAsTheMouseDoes(view, view->currentIndex());
+                }
+                ASSERT_EQ(MarkedDoc(list), k.marked);
+                giving.give(shown.frame, list);
+                qz::test::Settle();
+                const bool inMarch = std::find(march.begin(), march.end(), k.marked) != march.end();
+                const std::string markedAfter = giving.onTheDocument && inMarch ? k.marked : march.back();
+                EXPECT_EQ(launcher.opened, giving.onTheDocument ? k.marked : "");
+                EXPECT_EQ(list->GridMaster()->Model().rowCount(), 4) << "the documents of March";
+                EXPECT_EQ(MarkedDoc(list), markedAfter);
+                EXPECT_EQ(list->StatusTexts()[1], "Dow.: " + markedAfter);
+                EXPECT_EQ(list->edtSzukaj()->text().toStdString(), "");
+                EXPECT_EQ(list->edtSzukaj()->placeholderText().toStdString(), "WPISZ  OPIS");
+                EXPECT_FALSE(list->dxLayGrzebien()->isVisible());
+                EXPECT_EQ(shown.frame.cxLabelFolder()->text().toStdString(), FolderLabelText(Ctx(), false));
+                EXPECT_EQ(KeyboardAt(), NameOf(list->GridMaster()->View()));
+                // The next command takes the row marked.
+                const auto beforeNext = Stored();
+                ClickRibbonButton(shown.frame, "RibBtnOdksieguj");
+                std::string toggled;
+                for (const auto& [dowod, ksiegn] : Stored())
+                    if (beforeNext.at(dowod) != ksiegn) toggled += (toggled.empty() ? "" : ",") + dowod;
+                EXPECT_EQ(toggled, markedAfter) << "the next command";
+            }
+            EXPECT_EQ(boxes.texts, std::vector<std::string>{});
+            RestorePosted(before);
+        }
+    }
+}
+
+// Shift+Tab from the search box, reached by Shift+Tab from the grid or by a
+// click, gives the keyboard to the strip's group combo before it and leaves the
+// search view on the whole year; Tab brings the keyboard back into the box, where
+// a typed text finds documents of every month. Shift+Tab on from the strip ends
+// the search view: the list is back on the settlement month, the strip hidden.
+TEST_F(DocListSearchCommands, ShiftTabFromTheSearchBoxGoesToTheStripAndKeepsTheSearch) {
+    struct Case {
+        const char* name;
+        std::function<void(DocumentListPanel*)> reach;
     };
     const std::vector<Case> cases = {
-        {"typed", [](DocumentListPanel*) { TypeHere("ZAKUP"); }, "20-03-00001", "20-03-00001"},
-        {"the month tab 05",
-         [](DocumentListPanel* list) {
-             qz::test::ClickAsTheMouseDoes(list->TabControl2(), list->TabControl2()->tabRect(5).center());
-         },
-         "20-05-00001", "10-03-00002"},
+        {"Shift+Tab from the grid", [](DocumentListPanel* list) { ShiftTabToTheSearchBox(list); }},
+        {"a click", [](DocumentListPanel* list) { qz::test::ClickAsTheMouseDoes(list->edtSzukaj()); }},
     };
-    launcher.formTakesKeyboard = true;
-    for (const Case& k : cases) {
-        SCOPED_TRACE(k.name);
-        launcher.opened.clear();
+    auto run = [](const Case& k) {
         BoxesOverTheList boxes;
         ShownFrame shown;
         DocumentListPanel* list = shown.list;
-        qz::test::ClickAsTheMouseDoes(list->edtSzukaj());
-        k.find(list);
-        ASSERT_EQ(MarkedDoc(list), k.edited);
-        ClickRibbonButton(shown.frame, "RibBtnPopraw");
-        qz::test::Settle();
-        EXPECT_EQ(launcher.opened, k.edited);
-        EXPECT_EQ(list->GridMaster()->Model().rowCount(), 4) << "the documents of March";
-        EXPECT_EQ(MarkedDoc(list), k.markedAfter);
-        EXPECT_EQ(list->StatusTexts()[1], "Dow.: " + k.markedAfter);
-        EXPECT_EQ(list->edtSzukaj()->text().toStdString(), "");
+        ASSERT_NO_FATAL_FAILURE(k.reach(list));
+        ASSERT_EQ(KeyboardAt(), NameOf(list->edtSzukaj()));
+        KeyHere(Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_EQ(KeyboardAt(), NameOf(list->cxComboBox2()));
+        EXPECT_TRUE(list->dxLayGrzebien()->isVisible());
+        EXPECT_EQ(list->TabControl2()->currentIndex(), 0);
+        EXPECT_EQ(list->cxComboBox2()->currentIndex(), 0);
+        EXPECT_EQ(list->GridMaster()->Model().rowCount(), 6) << "the whole year, as the strip says";
+        KeyHere(Qt::Key_Tab);
+        ASSERT_EQ(KeyboardAt(), NameOf(list->edtSzukaj()));
+        TypeHere("ZAKUP");
+        EXPECT_EQ(list->GridMaster()->Model().rowCount(), 3) << "the purchases of March and May";
+        // On from the strip: the search view ends with the keyboard out of the box and the strip.
+        KeyHere(Qt::Key_Delete);
+        KeyHere(Qt::Key_Backtab, Qt::ShiftModifier);
+        ASSERT_EQ(KeyboardAt(), NameOf(list->cxComboBox2()));
+        auto inStrip = [list] { return list->dxLayGrzebien()->isAncestorOf(QApplication::focusWidget()); };
+        for (int i = 0; i < 3 && inStrip(); ++i) KeyHere(Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_FALSE(inStrip());
+        EXPECT_NE(KeyboardAt(), NameOf(list->edtSzukaj()));
         EXPECT_FALSE(list->dxLayGrzebien()->isVisible());
-        EXPECT_EQ(shown.frame.cxLabelFolder()->text().toStdString(), FolderLabelText(Ctx(), false));
-        EXPECT_EQ(KeyboardAt(), NameOf(list->GridMaster()->View()));
+        EXPECT_EQ(list->GridMaster()->Model().rowCount(), 4) << "the documents of March";
+        EXPECT_EQ(list->edtSzukaj()->text().toStdString(), "");
         EXPECT_EQ(boxes.texts, std::vector<std::string>{});
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        run(k);
     }
 }
 

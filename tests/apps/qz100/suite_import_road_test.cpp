@@ -1,7 +1,7 @@
 // The main window's "Import z programów" with the program's own window: a
 // warehouse exchange file for the open company and month, the year reopened,
-// the new documents in the month's list and in the saved XML copies; the cash
-// printouts in the print menu.
+// the new documents in the month's list (no filter strip of another month left
+// over it) and in the saved XML copies; the cash printouts in the print menu.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,8 +11,10 @@
 
 #include <QMenu>
 #include <QPushButton>
+#include <QTabBar>
 
 #include "core/DataModule.h"
+#include "core/DocumentListPanel.h"
 #include "core/MainWindow.h"
 #include "core/WorkingContext.h"
 #include "imports/TOImportH.h"
@@ -165,7 +167,17 @@ TEST_F(SuiteImportRoad, ImportedDocumentsReachTheMonthsListAndTheXmlCopies) {
     // The suite import has one command on the ribbon, "Import z programów".
     EXPECT_EQ(window.Ribbon()->Action("dxBarLargeButtonOpcjePobierz"), nullptr);
     EXPECT_EQ(window.Ribbon()->Action("Imp2FAKT")->text(), QString::fromUtf8("&Import z programów"));
+    // The list narrowed to another month by its tab before the import: the year
+    // reopened shows the settlement month, and no strip is left over it naming
+    // the other month.
+    auto* list = window.findChild<qz::core::DocumentListPanel*>();
+    ASSERT_NE(list, nullptr);
+    list->edtSzukajEnter();
+    qz::core::DocumentListFilters::ControlsEntered(c);
+    list->TabControl2()->setCurrentIndex(c.CurrentMonth % 12 + 1);
+    ASSERT_FALSE(list->dxLayGrzebien()->isHidden());
     window.Command("Imp2FAKT")->trigger();
+    EXPECT_TRUE(list->dxLayGrzebien()->isHidden()) << "the strip of another month over the month's list";
 
     auto& reg = qz::core::AppDataModule().cdsNotyRejT;
     ASSERT_TRUE(reg.Active());
