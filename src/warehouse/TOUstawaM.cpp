@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/SharedProcedures.h"
 #include "platform/os/Launch.h"
 #include "platform/os/Text.h"
 #include "platform/ui/Application.h"
@@ -302,6 +303,11 @@ void RunWarehouseSettings(QWidget* parent) {
     // The settings are the year's tables, written as they are opened and
     // changed: only under this program's lock of the warehouse.
     if (!WarehouseLockHeld(true)) return;
+    // A year whose main tables failed to open is mended by the reindex first.
+    if (Mag().DataEngineFailed) {
+        qz::core::ErrorBeep();
+        return;
+    }
     TOUstawaM form(parent);
     qz::ui::Dialogs().RunModal(form);
 }

@@ -28,13 +28,15 @@ using qz::data::ClientDataSet;
 using qz::db::Table;
 using qz::db::Value;
 
-const char* const kWarehouseYearCommands[18] = {
+const char* const kWarehouseYearCommands[20] = {
     "RibBtnNowy",           "RibBtnOdksieguj",      "RibBtnPopraw",
     "RibBtnUsun",           "BtnKontrahenci",       "BtnTowary",
     "RibBtnSubItemWydruki", "RenumeracjaLpdziennika", "LargeBtnNarzArchiwum",
     "dxBarLargeButtonOpcjeZamknijRok", "dxBarLargeButJPK_MAG", "FAKTEksport",
     // The exports of the document grid and of the analysis levels.
-    "PopEksportujdoExcela", "PopEksportujdoExcelaCSV", "PopExcel", "PopExcelOld", "PopNotyExcel", "PopNotyExcelOld"};
+    "PopEksportujdoExcela", "PopEksportujdoExcelaCSV", "PopExcel", "PopExcelOld", "PopNotyExcel", "PopNotyExcelOld",
+    // The new documents of the "Nowy" menu.
+    "RibNowy10", "RibNowy20"};
 const char* const kWarehouseReindexCommand = "Awaryjneindeks";
 
 std::string WarehouseLockPath(const std::string& companyDataPath) {

@@ -18,7 +18,7 @@ using qz::core::MainWindowPort;
 // is open (a main table failed, the lock was refused) and enabled again with every
 // year opened under this program's lock, as a normal start enables them. Any
 // other command of the window follows a rule of its own (the reindex the lock).
-extern const char* const kWarehouseYearCommands[18];
+extern const char* const kWarehouseYearCommands[20];
 // The emergency reindex: enabled exactly while this program holds the
 // warehouse's lock (TakeWarehouseLock sets it), whatever state the year is in.
 extern const char* const kWarehouseReindexCommand;

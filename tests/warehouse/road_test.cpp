@@ -535,6 +535,11 @@ TEST_F(MagRoad, EveryCommandOfANormalStartComesBackWithTheYearOpenedUnderTheLock
         ProvideServiceCommands(window);
         ASSERT_TRUE(qz::warehouse::Mag().DataEngineFailed) << messages.All();
         for (const char* n : kGridExports) EXPECT_FALSE(window.Command(n)->isEnabled()) << n;
+        // Nothing reaches the failed year: its commands are off (the new documents of
+        // the "Nowy" menu among them) and the settings (F8) open no form on it.
+        for (const auto& [name, on] : YearCommands(window)) EXPECT_FALSE(on) << name;
+        window.Command("Paramprogr")->trigger();
+        EXPECT_TRUE(dialogs.Verify());
 
         window.Command("Awaryjneindeks")->trigger();
         EXPECT_EQ(messages.Count("Indeksacja zbiorów zakończona."), 1) << messages.All();
