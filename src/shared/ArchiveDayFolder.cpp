@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <random>
 #include <stdexcept>
 #include <vector>
 
@@ -89,13 +88,10 @@ void RecoverYear(const fs::path& year) {
 }  // namespace
 
 std::string MakeArchiveBuildFolder(const std::string& dayFolder) {
-    static std::mt19937_64 rng{std::random_device{}()};
-    static const char* const digits = "0123456789abcdefghijklmnopqrstuvwxyz";
     const fs::path day(dayFolder);
     for (int attempt = 0; attempt < 8; ++attempt) {
-        std::string tag;
-        for (std::uint64_t n = rng(), i = 0; i < 8; ++i, n /= 36) tag += digits[n % 36];
-        const fs::path p = day.parent_path() / ("." + day.filename().string() + std::string(kBuildMark) + tag);
+        const fs::path p =
+            day.parent_path() / ("." + day.filename().string() + std::string(kBuildMark) + qz::os::RandomTag());
         std::error_code ec;
         if (fs::create_directory(p, ec)) return p.string();
         if (ec) throw std::runtime_error("Nie można utworzyć folderu " + p.string() + ": " + ec.message());

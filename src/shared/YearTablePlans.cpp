@@ -100,11 +100,13 @@ RebuildPlan YearArchivePlan(const YearToolsProfile& p, const std::string& archiv
     return plan;
 }
 
-void RunYearTool(const RebuildPlan& plan, RebuildRun& run) {
+bool RunYearTool(const RebuildPlan& plan, RebuildRun& run) {
     try {
         RunRebuild(plan, run);
+        return true;
     } catch (const std::exception& e) {
         qz::ui::ReportUncaughtError(e);
+        return false;
     }
 }
 
@@ -151,14 +153,7 @@ bool ArchiveYear(const YearToolsProfile& p, const std::string& yearFolder, const
     run.sourceFolder = yearFolder;
     run.targetFolder = built;
     run.operatorCode = operatorCode;
-    bool ended = false;
-    try {
-        RunRebuild(plan, run);
-    } catch (const std::exception& e) {
-        qz::ui::ReportUncaughtError(e);
-        ended = true;
-    }
-    if (ended || !run.failed.empty()) {
+    if (!RunYearTool(plan, run) || !run.failed.empty()) {
         fs::remove_all(built, ec);
         return notMade("");
     }

@@ -52,8 +52,8 @@ RebuildPlan YearArchivePlan(const YearToolsProfile& p, const std::string& archiv
                             const std::string& yearFolder);
 
 // Runs a year tool's plan; an error the steps do not handle ends it with the
-// standard error box.
-void RunYearTool(const RebuildPlan& plan, RebuildRun& run);
+// standard error box, and false.
+bool RunYearTool(const RebuildPlan& plan, RebuildRun& run);
 
 // The reindex of the year folder; the program's working context gets
 // DataEngineFailed when a table could not be created, NextDocumentLp and

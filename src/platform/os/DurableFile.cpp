@@ -97,10 +97,15 @@ bool IsSideNameOf(const std::string& name, const std::string& fileName) {
 
 }  // namespace
 
-std::string SidePathFor(const std::string& path) {
+std::string RandomTag() {
     static std::mt19937_64 rng{std::random_device{}()};
     std::string tag;
     for (std::uint64_t n = rng(), i = 0; i < kSideTag; ++i, n /= 36) tag += kSideDigits[n % 36];
+    return tag;
+}
+
+std::string SidePathFor(const std::string& path) {
+    const std::string tag = RandomTag();
     // Beside the file the name leads to, so that it can be renamed over that file; a
     // name that leads nowhere (a loop of links) is refused when the file is placed.
     std::string file;

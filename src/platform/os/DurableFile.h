@@ -29,6 +29,8 @@ bool FileBehindName(const std::string& path, std::string* file);
 // user file takes, so that writing it never touches another file. The name is not
 // reserved: create it exclusively (CreateSideFile).
 std::string SidePathFor(const std::string& path);
+// The random part of such hidden names: eight lower-case letters and digits.
+std::string RandomTag();
 
 // Gives the open file `fd` what the file at `path` (followed through its links) has
 // besides its content: its owner and group where the system lets this process give
