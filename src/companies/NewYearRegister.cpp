@@ -4,6 +4,7 @@
 // Nothing of the previous year's documents is carried over.
 #include "companies/YearPrep.h"
 #include "companies/YearPrepSupport.h"
+#include "core/Numbering.h"
 #include "core/Tables.h"
 #include "platform/db/WriteUnit.h"
 #include "shared/HighestNumbers.h"
@@ -105,8 +106,15 @@ void PrepareRegister(PrepRun& run) {
             // The journal number in use: a delete may have left a gap below it,
             // which stays a gap until the renumbering closes it.
             c.DocumentCount = qz::shared::HighestNumberIn(t, "NRLPDATA");
-            c.LastDocumentNumber = Text(t.FieldByName("DOWOD"));
-            c.LastDocumentDate = Text(t.FieldByName("DATAD"));
+            // The year's last document: the latest by date, of several on one date
+            // the first entered, as each new document raises it.
+            const int lp = t.FieldIndex("NRLP"), dowod = t.FieldIndex("DOWOD"), datad = t.FieldIndex("DATAD");
+            qz::core::LastDocumentOfRows last;
+            t.ForEachRowByRowId([&](const Table::RowReader& row) {
+                if (!row.IsNull(lp)) last.Offer(row.Int(lp), row.Text(dowod), row.Text(datad));
+            });
+            c.LastDocumentNumber = last.Number();
+            c.LastDocumentDate = last.Date();
         }
         t.Close();
     } catch (const std::exception& e) {

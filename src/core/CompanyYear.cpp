@@ -99,7 +99,7 @@ bool& KeptCopiesMet() {
     return met;
 }
 
-// The register's counters (the highest running number, its document and day,
+// The register's counters (the highest running number, the year's last document,
 // the highest journal number in use) and the highest entry id, from the opened
 // datasets, which hold the kept changes whether written or held.
 void ReadRegisterCounters(ClientDataSet& reg) {
@@ -107,18 +107,21 @@ void ReadRegisterCounters(ClientDataSet& reg) {
     const int nrlp = reg.FieldByName("NRLP").Index(), dowod = reg.FieldByName("DOWOD").Index(),
               datad = reg.FieldByName("DATAD").Index(), nrlpdata = reg.FieldByName("NRLPDATA").Index();
     const int rows = reg.RecordCount();
-    std::int64_t last = 0, journal = 0;
-    int lastRow = 0;
+    std::int64_t highest = 0, journal = 0;
+    LastDocumentOfRows last;
     for (int r = 1; r <= rows; ++r) {
         const Value& v = reg.ValueAt(r, nrlp);
-        if (!v.IsNull() && (lastRow == 0 || v.AsInt() > last)) last = v.AsInt(), lastRow = r;
+        if (!v.IsNull()) {
+            highest = std::max<std::int64_t>(highest, v.AsInt());
+            last.Offer(v.AsInt(), reg.ValueAt(r, dowod).AsString(), reg.ValueAt(r, datad).AsString());
+        }
         const Value& j = reg.ValueAt(r, nrlpdata);
         if (!j.IsNull()) journal = std::max<std::int64_t>(journal, j.AsInt());
     }
-    c.NextDocumentLp = int(last);
+    c.NextDocumentLp = int(highest);
     c.DocumentCount = int(journal);
-    c.LastDocumentNumber = lastRow ? reg.ValueAt(lastRow, dowod).AsString() : std::string();
-    c.LastDocumentDate = lastRow ? reg.ValueAt(lastRow, datad).AsString() : std::string();
+    c.LastDocumentNumber = last.Number();
+    c.LastDocumentDate = last.Date();
 }
 void ReadEntryCounter(ClientDataSet& entries) {
     const int id = entries.FieldByName("IDNOTY").Index();

@@ -86,8 +86,9 @@ void DocumentListFilters::MonthTabChanged(ClientDataSet& reg, WorkingContext& c,
         reg.SetFilter(MonthFilterText(c.CurrentYearText, MonthTabCaptions[tab]));
         reg.SetFiltered(true);
     }
-    c.FilterControlsMuted = true;
-    groupItem_ = 0;  // the combo's own handler does nothing while muted
+    // The combo goes back to its first item: the panel moves it with the
+    // handlers muted, so the month's filter stays.
+    groupItem_ = 0;
     reg.Last();
 }
 
@@ -97,8 +98,7 @@ void DocumentListFilters::GroupItemChanged(ClientDataSet& reg, WorkingContext& c
     if (c.FilterControlsMuted || !reg.Active()) return;
     if (item == 0) {
         reg.SetFiltered(false);
-        c.FilterControlsMuted = true;
-        monthTab_ = 0;
+        monthTab_ = 0;  // the strip goes back to "*", moved with the handlers muted
     } else {
         const std::string group = std::string(DocumentGroupItems[item]).substr(0, 2);
         reg.SetFilter(GroupFilterText(c.CurrentYearText, MonthTabCaptions[monthTab_], group));

@@ -35,8 +35,10 @@ extern const std::array<const char*, 20> DocumentGroupItems;
 
 // The month tab strip and the group combo with their handlers. The flag
 // FilterControlsMuted of the working context stops the handlers while the
-// program itself moves the controls; the widget clears it when the operator
-// enters or clicks them (ControlsEntered) and mirrors MonthTab()/GroupItem().
+// program itself moves the controls (the panel's mirroring of MonthTab() and
+// GroupItem(), a company's opening); the handlers never set it, so every tab or
+// item the operator chooses, by key or by click, filters the list. The widget
+// clears it when the operator enters or clicks them (ControlsEntered).
 class DocumentListFilters {
 public:
     int MonthTab() const { return monthTab_; }   // 0 "*", 1..12

@@ -19,6 +19,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -196,6 +197,10 @@ void DocumentListPanel::BuildWidgets() {
     monthTabs_ = new QTabBar(strip_);
     monthTabs_->setObjectName("TabControl2");
     for (const char* t : MonthTabCaptions) monthTabs_->addTab(Q(t));
+    // In a narrow window the strip scrolls its tabs by two arrow buttons; the
+    // keyboard goes from the group combo straight to the tabs, whose own arrow
+    // keys scroll them, never to those buttons.
+    for (QToolButton* scroll : monthTabs_->findChildren<QToolButton*>()) scroll->setFocusPolicy(Qt::NoFocus);
     monthTabs_->setToolTip(Q("Filtruj dane za miesiąc.\r\nZmiana filtru na inny miesiąc nie powoduje zmiany miesiąca "
                              "rozliczeniowego.\r\nNowe dowody wprowadzane są do wybranego miesiąca rozliczeniowego."));
     stripLayout->addWidget(monthTabs_);

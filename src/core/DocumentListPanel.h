@@ -61,6 +61,9 @@ public:
     // the row the grid marks. While the grid shows no row (a quick search that
     // finds none, a month tab or a settlement month without documents) it says
     // that no document is chosen and is false: the command does nothing.
+    // The grid shows no row: the register holds none under its filter, or the
+    // search hides every one.
+    bool NoRowShown() const;
     bool TakeMarkedDocument();
     // After a command moved the register's cursor (a delete locating the row
     // before the deleted one): the cursor and the grid's mark are one shown row,
@@ -107,9 +110,6 @@ private:
     // row shown, a filter or a command the shown row nearest to the cursor.
     enum class HiddenCursor { FirstShown, NearestShown };
     void SettleCursor(HiddenCursor rule);
-    // The grid shows no row: the register holds none under its filter, or the
-    // search hides every one.
-    bool NoRowShown() const;
     // The status line and the entries grid show the marked document, nothing while none is shown.
     void ShowMarkedDocument();
     // Ctrl+Space and Shift+Space: the mark moves to the next (previous) row shown.

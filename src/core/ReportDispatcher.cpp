@@ -341,12 +341,17 @@ void ShowTaxTransferForm() {
 
 // --- Form commands -------------------------------------------------------------------
 
-void ShowContractorsCommand() {
+void ShowContractorsCommand(bool documentShown) {
     WorkingContext& c = Ctx();
     if (c.DataEngineFailed) return;
     ClientDataSet& reg = AppDataModule().cdsNotyRejT;
+    // The register opens on the contractor of the document the list shows marked;
+    // with none shown it gets no symbol (never one of a row the grid hides or one an
+    // earlier command left) and positions itself on the contractor last taken into
+    // a document.
     std::string dowod;
-    if (reg.Active() && !reg.IsEmpty()) {
+    c.CurrentContractorSymbol.clear();
+    if (documentShown && reg.Active() && !reg.IsEmpty()) {
         dowod = reg.FieldByName("DOWOD").AsString();
         c.CurrentContractorSymbol = reg.FieldByName("DSYMBOLKL").AsString();
     }

@@ -43,7 +43,10 @@ void RunPartnersTaxAdvances();
 void ShowTaxTransferForm();
 
 // Form commands.
-void ShowContractorsCommand();
+// The contractor register (F3): on the contractor of the register's current row
+// when the list shows a document, else with no contractor symbol; afterwards the
+// list is back on the settlement month.
+void ShowContractorsCommand(bool documentShown = true);
 void ShowChartOfAccountsCommand();
 void ShowSettingsCommand();
 void ShowPostingTemplates();         // for DocumentGroupCode

@@ -274,11 +274,14 @@ void InstallReportCommands(TfrmMain& frame) {
     new FrameReportHost(frame);
     BuildPrintMenu(frame);
     BuildAddInTab(frame);
-    // The register opens on the contractor of the document the list marks.
+    // The register opens on the contractor of the document the list marks, and
+    // with no document shown on none: it is the list of contractors, reached from
+    // any month, not a document command.
     Connect(frame, "Kontrahenci1", [&frame] {
         DocumentListPanel* list = InstallDocumentList(frame);
-        if (!list->TakeMarkedDocument()) return;
-        ShowContractorsCommand();
+        const bool documentShown = !list->NoRowShown();
+        if (documentShown && !list->TakeMarkedDocument()) return;
+        ShowContractorsCommand(documentShown);
         list->KeepCursorOnShownRow();
     });
     KeepDisabledUnless(frame.Command("Kontrahenci1"), [] { return Launch().HasContractors(); });

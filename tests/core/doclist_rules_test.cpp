@@ -172,24 +172,34 @@ TEST_F(DocListView, MonthTabAndGroupComboFilterTheViewOnly) {
     EXPECT_EQ(Reg().Filter(), "[DOWOD] = '20*'");
     EXPECT_EQ(Visible(), (std::vector<std::string>{"20-03-00001", "20-05-00001"}));
 
-    // A month tab puts the combo back on its first item and mutes the handlers.
+    // A month tab puts the combo back on its first item; the handlers stay open to
+    // the operator's next choice, by key or by click.
     f.MonthTabChanged(Reg(), c, 5);
     EXPECT_EQ(Visible(), (std::vector<std::string>{"20-05-00001", "30-05-00001"}));
     EXPECT_EQ(f.GroupItem(), 0);
-    EXPECT_TRUE(c.FilterControlsMuted);
-    f.GroupItemChanged(Reg(), c, 16);  // moved while muted: no filtering
-    EXPECT_EQ(Visible().size(), 2u);
+    EXPECT_FALSE(c.FilterControlsMuted);
+    f.MonthTabChanged(Reg(), c, 3);  // the next tab, by an arrow key
+    EXPECT_EQ(Visible(), (std::vector<std::string>{"10-03-00001", "20-03-00001"}));
+    f.MonthTabChanged(Reg(), c, 5);
 
     // The operator's own pick of group 30 on tab "05".
-    DocumentListFilters::ControlsEntered(c);
     f.GroupItemChanged(Reg(), c, 15);
     EXPECT_EQ(Reg().Filter(), "[DATAD] = '2019-05*' and [DOWOD] = '30*'");
     EXPECT_EQ(Visible(), (std::vector<std::string>{"30-05-00001"}));
 
-    // The first item: the whole year, the tab back on "*".
+    // The first item: the whole year, the tab back on "*"; the next item filters.
     f.GroupItemChanged(Reg(), c, 0);
     EXPECT_EQ(f.MonthTab(), 0);
     EXPECT_EQ(Visible().size(), 5u);
+    f.GroupItemChanged(Reg(), c, 8);
+    EXPECT_EQ(Visible(), (std::vector<std::string>{"20-03-00001", "20-05-00001"}));
+
+    // While the program itself moves the controls, their handlers do nothing.
+    c.FilterControlsMuted = true;
+    f.GroupItemChanged(Reg(), c, 16);
+    EXPECT_EQ(Visible().size(), 2u);
+    f.GroupItemChanged(Reg(), c, 0);
+    c.FilterControlsMuted = false;
 
     // The settlement month is untouched by the strip.
     EXPECT_EQ(c.CurrentMonth, 3);

@@ -91,8 +91,12 @@ public:
     // window system gives it back only after the form has closed.
     bool formTakesKeyboard = false;
     bool HasContractors() const override { return true; }
+    // The register notes the contractor it was asked to stand on, and the
+    // document that contractor's is (none for no symbol).
     bool OpenContractors() override {
-        opened = DocOfContractor(Ctx().CurrentContractorSymbol);
+        contractorsOpened = true;
+        contractorAsked = Ctx().CurrentContractorSymbol;
+        opened = contractorAsked.empty() ? "" : DocOfContractor(contractorAsked);
         return true;
     }
     bool HasCloneList() const override { return true; }
@@ -101,8 +105,8 @@ public:
         return true;
     }
     bool OpenPasswordChange() override { return true; }
-    std::string opened;
-    bool clonesShown = false;
+    std::string opened, contractorAsked;
+    bool clonesShown = false, contractorsOpened = false;
 };
 
 // Every message noted and answered No.
@@ -298,7 +302,10 @@ TEST_F(DocListSearchCommands, EveryCommandTakesTheMarkedRowOrNoneWhileNoneIsShow
             Ctx().CurrentMonthText = "03";
             Ctx().FilterControlsMuted = false;
             Ctx().CurrentDocumentNumber.clear();
+            // Left by an earlier command: never the one the register is asked for.
+            Ctx().CurrentContractorSymbol = "KOWALSKI";
             launcher.opened.clear();
+            launcher.contractorsOpened = false;
             NotedMessages messages;
             TfrmMain frame(false);
             DocumentListPanel* list = InstallDocumentList(frame);
@@ -324,7 +331,18 @@ TEST_F(DocListSearchCommands, EveryCommandTakesTheMarkedRowOrNoneWhileNoneIsShow
             QApplication::processEvents();
             const auto after = Stored();
             EXPECT_EQ(Taken(command.name, before, after, launcher, messages.texts), expected);
-            if (expected.empty()) {
+            if (expected.empty() && command.name == std::string("F3")) {
+                // The contractor register is no document command: it opens on no
+                // contractor, and the list is back on the month's last document.
+                EXPECT_TRUE(launcher.contractorsOpened);
+                EXPECT_EQ(launcher.contractorAsked, "");
+                EXPECT_EQ(messages.texts, std::vector<std::string>{});
+                EXPECT_EQ(after, before);
+                const int markedAfter = list->GridMaster()->CurrentSourceRow();
+                ASSERT_GE(markedAfter, 0);
+                EXPECT_EQ(Reg().ValueAt(markedAfter + 1, Reg().FieldByName("DOWOD").Index()).AsString(), "10-03-00002");
+                EXPECT_EQ(list->GridMaster()->Model().rowCount(), 4) << "the documents of March";
+            } else if (expected.empty()) {
                 EXPECT_EQ(messages.texts.size(), 1u);
                 if (messages.texts.empty()) messages.texts.push_back("");
                 EXPECT_NE(messages.texts[0].find(kNoDocument), std::string::npos) << messages.texts[0];
@@ -573,13 +591,15 @@ void ClickMarkedRowThenKey(DocumentListPanel* list, int key, const QString& text
 // the click, the popup or the key does first puts the list back on the
 // settlement month, nor while a box the command shows is up. A list that shows no
 // document (the month tab of April, or April as the settlement month) gives every
-// command nothing: it stores nothing, opens no form or register and says once
-// that no document is chosen.
+// document command nothing: it stores nothing, opens no form and says once that
+// no document is chosen; the contractor register opens there on no contractor,
+// and the list is back on the settlement month's last document.
 TEST_F(DocListSearchCommands, ACommandByClickPopupOrKeyTakesTheListAsShown) {
     struct Narrowing {
         const char* name;
         std::function<void(TfrmMain&, DocumentListPanel*)> take;
         std::string marked;
+        std::string afterRegister = "";  // marked once the register has closed, where none was shown
     };
     auto boxThenTab = [](int month) {
         return [month](TfrmMain&, DocumentListPanel* list) {
@@ -590,7 +610,7 @@ TEST_F(DocListSearchCommands, ACommandByClickPopupOrKeyTakesTheListAsShown) {
     };
     const std::vector<Narrowing> narrowings = {
         {"the box clicked, then the month tab 01", boxThenTab(1), "00-00-00000-BO"},
-        {"the box clicked, then the month tab 04, which has no documents", boxThenTab(4), ""},
+        {"the box clicked, then the month tab 04, which has no documents", boxThenTab(4), "", "10-03-00002"},
         {"the settlement month April, which has no documents",
          [](TfrmMain& frame, DocumentListPanel*) {
              frame.SelectMonth(4);
@@ -658,8 +678,11 @@ TEST_F(DocListSearchCommands, ACommandByClickPopupOrKeyTakesTheListAsShown) {
             SCOPED_TRACE(std::string(narrowing.name) + " / " + giving.name);
             launcher.opened.clear();
             launcher.clonesShown = false;
+            launcher.contractorsOpened = false;
+            Ctx().CurrentContractorSymbol = "KOWALSKI";  // left by an earlier command
             BoxesOverTheList boxes;
             const auto before = Stored();
+            std::string markedAfter;
             {
                 ShownFrame shown;
                 boxes.list = shown.list;
@@ -667,12 +690,21 @@ TEST_F(DocListSearchCommands, ACommandByClickPopupOrKeyTakesTheListAsShown) {
                 ASSERT_EQ(MarkedDoc(shown.list), narrowing.marked) << "the row the grid marks";
                 EXPECT_EQ(shown.list->StatusTexts()[1], "Dow.: " + narrowing.marked);
                 giving.give(shown.frame, shown.list);
+                qz::test::Settle();
+                markedAfter = MarkedDoc(shown.list);
             }
             EXPECT_EQ(Taken(giving.command, before, Stored(), launcher, boxes.texts), narrowing.marked);
             for (const std::string& marked : boxes.markedWhileUp) EXPECT_EQ(marked, narrowing.marked) << "while a box is up";
-            if (narrowing.marked.empty()) {
+            if (narrowing.marked.empty() && giving.command == std::string("F3")) {
                 EXPECT_EQ(Stored(), before) << "nothing stored";
-                EXPECT_EQ(launcher.opened, "") << "no form or register opened";
+                EXPECT_TRUE(launcher.contractorsOpened) << "the register opens";
+                EXPECT_EQ(launcher.contractorAsked, "") << "on no contractor";
+                EXPECT_EQ(boxes.texts, std::vector<std::string>{});
+                EXPECT_EQ(markedAfter, narrowing.afterRegister);
+            } else if (narrowing.marked.empty()) {
+                EXPECT_EQ(Stored(), before) << "nothing stored";
+                EXPECT_EQ(launcher.opened, "") << "no form opened";
+                EXPECT_FALSE(launcher.contractorsOpened) << "no register opened";
                 EXPECT_FALSE(launcher.clonesShown) << "no clone list shown";
                 EXPECT_EQ(boxes.texts.size(), 1u) << "said once";
                 for (const std::string& text : boxes.texts)
@@ -931,6 +963,91 @@ TEST_F(DocListSearchCommands, ShiftTabFromTheSearchBoxGoesToTheStripAndKeepsTheS
         SCOPED_TRACE(k.name);
         run(k);
     }
+}
+
+// The documents the grid shows, in its order.
+std::vector<std::string> ShownDocs(DocumentListPanel* list) {
+    auto& reg = AppDataModule().cdsNotyRejT;
+    std::vector<std::string> out;
+    for (int row : list->GridMaster()->Model().VisibleSourceRows())
+        out.push_back(reg.ValueAt(row + 1, reg.FieldByName("DOWOD").Index()).AsString());
+    return out;
+}
+
+// The year's documents of a month tab ("*" the whole year) and of a group.
+std::vector<std::string> DocsOf(int tab, const std::string& group = "") {
+    std::vector<std::string> out;
+    for (const auto& d : YearDocs())
+        if ((tab == 0 || std::stoi(d.datad.substr(5, 2)) == tab) && d.dowod.rfind(group, 0) == 0)
+            out.push_back(d.dowod);
+    return out;
+}
+
+// The month tabs reached by keys (Shift+Tab from the search box to the group
+// combo, and on to the tabs): every Right and Left shows exactly the documents of
+// the tab's month, "*" the whole year, however many keys in a row and after a
+// change of direction. Tab then gives the keyboard to the group combo, where each
+// group chosen from its list filters, also after the first item put the list back
+// on the whole year.
+TEST_F(DocListSearchCommands, TheArrowKeysOnTheMonthTabsAndTheGroupComboFilterEveryChoice) {
+    BoxesOverTheList boxes;
+    ShownFrame shown;
+    DocumentListPanel* list = shown.list;
+    ASSERT_NO_FATAL_FAILURE(ShiftTabToTheSearchBox(list));
+    KeyHere(Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_EQ(KeyboardAt(), NameOf(list->cxComboBox2()));
+    qz::test::Settle();  // the strip shown is laid out
+    KeyHere(Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_EQ(KeyboardAt(), NameOf(list->TabControl2()));
+    ASSERT_EQ(ShownDocs(list), DocsOf(0));
+
+    int tab = 0;
+    for (int key : {Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Left,
+                    Qt::Key_Left, Qt::Key_Right, Qt::Key_Left, Qt::Key_Left, Qt::Key_Left, Qt::Key_Left}) {
+        tab += key == Qt::Key_Right ? 1 : -1;
+        KeyHere(key);
+        SCOPED_TRACE("tab " + std::to_string(tab));
+        ASSERT_EQ(list->TabControl2()->currentIndex(), tab);
+        EXPECT_EQ(ShownDocs(list), DocsOf(tab));
+        EXPECT_EQ(list->cxComboBox2()->currentIndex(), 0);
+        EXPECT_EQ(KeyboardAt(), NameOf(list->TabControl2()));
+        EXPECT_TRUE(list->dxLayGrzebien()->isVisible());
+    }
+
+    // On "03", Tab to the combo, whose list Alt+Down opens (Down and Up alone go on
+    // to the next and the previous control): group 10 of March picked, then the
+    // first item (the whole year), then group 00 and group 10 of the year.
+    KeyHere(Qt::Key_Right);
+    KeyHere(Qt::Key_Right);
+    KeyHere(Qt::Key_Right);
+    ASSERT_EQ(ShownDocs(list), DocsOf(3));
+    KeyHere(Qt::Key_Tab);
+    QComboBox* groups = list->cxComboBox2();
+    ASSERT_EQ(KeyboardAt(), NameOf(groups));
+    auto pick = [groups](int moves) {
+        KeyHere(Qt::Key_Down, Qt::AltModifier);
+        ASSERT_TRUE(groups->view()->isVisible()) << "the list of groups is open";
+        auto inList = [groups](int key, const QString& text = {}) {
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+            QApplication::sendEvent(groups->view(), &press);
+        };
+        for (int i = 0; i < std::abs(moves); ++i) inList(moves > 0 ? Qt::Key_Down : Qt::Key_Up);
+        inList(Qt::Key_Return, "\r");
+        qz::test::Settle();
+        ASSERT_FALSE(groups->view()->isVisible());
+        ASSERT_EQ(KeyboardAt(), NameOf(groups));
+    };
+    ASSERT_NO_FATAL_FAILURE(pick(2));
+    EXPECT_EQ(groups->currentIndex(), 2);
+    EXPECT_EQ(ShownDocs(list), DocsOf(3, "10"));
+    ASSERT_NO_FATAL_FAILURE(pick(-2));
+    EXPECT_EQ(list->TabControl2()->currentIndex(), 0);
+    EXPECT_EQ(ShownDocs(list), DocsOf(0));
+    ASSERT_NO_FATAL_FAILURE(pick(1));
+    EXPECT_EQ(ShownDocs(list), DocsOf(0, "00"));
+    ASSERT_NO_FATAL_FAILURE(pick(1));
+    EXPECT_EQ(ShownDocs(list), DocsOf(0, "10"));
+    EXPECT_EQ(boxes.texts, std::vector<std::string>{});
 }
 
 }  // namespace

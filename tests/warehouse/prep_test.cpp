@@ -340,7 +340,7 @@ TEST_F(MagPrep, InvoiceLinksFollowTheHeadersOnEveryRun) {
     EXPECT_EQ(links[1]["Faktura"].AsString(), "FV 1");
     EXPECT_EQ(qz::warehouse::Mag().DocumentCount, 3) << "the highest journal number in use";
     EXPECT_EQ(qz::warehouse::Mag().NextDocumentLp, 3);
-    EXPECT_EQ(qz::warehouse::Mag().LastDocumentNumber, "10-01-00003-SPI");
+    EXPECT_EQ(qz::warehouse::Mag().LastDocumentNumber, "20-01-00001-ZKP");
 
     // With an interrupted save's journal in the folder (it names the links' rows by
     // their row ids) the links stay as they are until the opening puts it back.

@@ -1,0 +1,162 @@
+// The year list's last document (Lataksqz.db, Ostdow/Ostdata) after a program
+// that stopped without closing: three documents entered on one date, then one
+// with a later running number on an earlier date, and the program killed before
+// the year's close wrote its pair. The next start (a plain one, or one that puts
+// back a save the kill stopped half-way) and its close name the first document
+// entered on the latest date, as the documents' own raises of the pair do; the
+// running number and the journal number stay the highest in use, and a pair a
+// close wrote is kept.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "core/CompanyYear.h"
+#include "core/DataModule.h"
+#include "core/MainWindow.h"
+#include "core/Numbering.h"
+#include "core/Startup.h"
+#include "core/WorkingContext.h"
+#include "platform/db/Table.h"
+#include "platform/db/WriteUnit.h"
+#include "platform/os/Paths.h"
+#include "shared/TableRebuild.h"
+#include "FirstStart.h"
+#include "MainWindowRoad.h"
+#include "support/ScriptedUi.h"
+#include "support/StoppedSave.h"
+
+namespace fs = std::filesystem;
+using qz::db::Table;
+using qz::db::Value;
+using qz::ui::MessageKind;
+
+namespace {
+
+struct Document {
+    const char* dowod;
+    const char* date;
+};
+
+// One document stored as a document's save stores its register row and its entry.
+void StoreDocument(const Document& d) {
+    auto& dm = qz::core::AppDataModule();
+    auto& c = qz::core::Ctx();
+    auto& reg = dm.cdsNotyRejT;
+    reg.SetFiltered(false);
+    reg.Append();
+    reg.FieldByName("NRLP").SetAsInteger(++c.NextDocumentLp);
+    reg.FieldByName("DOWOD").SetAsString(d.dowod);
+    reg.FieldByName("DATAD").SetAsString(d.date);
+    reg.FieldByName("NRLPDATA").SetAsInteger(++c.DocumentCount);
+    reg.FieldByName("KSIEGN").SetAsInteger(0);
+    reg.Post();
+    auto& entries = dm.cdsNotyT;
+    entries.Append();
+    entries.FieldByName("IDNOTY").SetAsInteger(++c.LastEntryId);
+    entries.FieldByName("DOWOD").SetAsString(d.dowod);
+    entries.FieldByName("DATA").SetAsString(d.date);
+    entries.FieldByName("LP").SetAsInteger(1);
+    entries.FieldByName("KWOTA").SetAsFloat(10);
+    entries.Post();
+    ASSERT_TRUE(qz::core::ApplyUnitAndReport({&reg, &entries}));
+    qz::core::RaiseLastDocument(c, d.dowod, d.date);
+}
+
+struct Pair {
+    std::string number, date;
+};
+
+class YearListLastDocument : public qz::test::MainWindowRoad, public ::testing::WithParamInterface<bool> {
+protected:
+    bool SaveStopped() const { return GetParam(); }
+    fs::path Common() const { return fs::path(folder.Str()) / "RQ" / "WZOR" / "WSPOLNY"; }
+
+    Pair Stored() const {
+        Table years;
+        years.Open(Common().string(), "Lataksqz.db");
+        if (!years.FindKey({Value(2019)})) return {"?", "?"};
+        return {years.FieldByName("Ostdow").AsString(), years.FieldByName("Ostdata").AsString()};
+    }
+    void Store(const Pair& p) const {
+        Table years;
+        years.Open(Common().string(), "Lataksqz.db");
+        ASSERT_TRUE(years.FindKey({Value(2019)}));
+        years.Edit();
+        years.SetField("Ostdow", Value(p.number));
+        years.SetField("Ostdata", Value(p.date));
+        years.Post();
+    }
+
+    // The program ends without its close: nothing saved, no "CLOSE", the lock
+    // given up as the system gives up a killed program's.
+    void Kill() {
+        const std::string lock = qz::core::LockFilePath(qz::core::Ctx().CompanyDataPath);
+        window.reset();
+        qz::core::CompanyLock::Release(lock);
+        qz::core::ResetContext();
+    }
+    void Close() {
+        messages.AnswerNo(MessageKind::InformationYesNo);
+        window->close();
+        window.reset();
+        qz::core::ResetContext();
+    }
+    void Start(bool stoppedSaveSaid) {
+        qz::test::ExpectNextStart(dialogs, 2019);
+        if (stoppedSaveSaid) messages.ExpectContaining(MessageKind::WarningOk, qz::shared::InterruptedSaveUndoneText());
+        window = std::make_unique<qz::core::TfrmMain>();
+        ASSERT_FALSE(window->TerminationRequested());
+        ASSERT_TRUE(messages.Verify());
+        ASSERT_EQ(qz::core::Ctx().CurrentYear, 2019);
+    }
+
+    qz::test::ScriptedMessages messages;
+    qz::test::ScriptedDialogs dialogs;
+    std::unique_ptr<qz::core::TfrmMain> window;
+};
+
+TEST_P(YearListLastDocument, AStartAfterAKillNamesTheFirstDocumentEnteredOnTheLatestDate) {
+    qz::test::ExpectFirstStart(messages, dialogs);
+    window = std::make_unique<qz::core::TfrmMain>();
+    ASSERT_FALSE(window->TerminationRequested());
+    ASSERT_EQ(qz::core::Ctx().CurrentYear, 2019);
+    // The first close leaves the opening balance as the year's last document.
+    Close();
+    Start(false);
+
+    const int lp = qz::core::Ctx().NextDocumentLp, journal = qz::core::Ctx().DocumentCount;
+    for (const Document& d : {Document{"20-01-0001-ZAV", "2019-01-17"}, Document{"20-01-0002-ZAV", "2019-01-17"},
+                              Document{"20-01-0003-ZAV", "2019-01-17"}, Document{"20-01-0004-ZAV", "2019-01-10"}})
+        ASSERT_NO_FATAL_FAILURE(StoreDocument(d));
+    ASSERT_EQ(qz::core::Ctx().LastDocumentNumber, "20-01-0001-ZAV") << "as the documents raised it";
+    if (SaveStopped()) {
+        // A fifth document, of a later date, stopped between its two tables.
+        qz::test::StopSaveAt(1, [] { StoreDocument({"20-01-0005-ZAV", "2019-01-31"}); });
+        ASSERT_TRUE(qz::db::WriteUnit::Pending((fs::path(qz::core::Ctx().CompanyDataPath) / "2019").string()));
+    }
+    Kill();
+
+    Start(SaveStopped());
+    const auto& c = qz::core::Ctx();
+    EXPECT_EQ(c.LastDocumentNumber, "20-01-0001-ZAV");
+    EXPECT_EQ(c.LastDocumentDate, "2019-01-17");
+    EXPECT_EQ(c.NextDocumentLp, lp + 4) << "the highest running number";
+    EXPECT_EQ(c.DocumentCount, journal + 4) << "the highest journal number";
+    Close();
+    EXPECT_EQ(Stored().number, "20-01-0001-ZAV");
+    EXPECT_EQ(Stored().date, "2019-01-17");
+
+    // A pair a close wrote stays, also of the same date as the one the start takes.
+    Store({"20-01-0003-ZAV", "2019-01-17"});
+    Start(false);
+    Close();
+    EXPECT_EQ(Stored().number, "20-01-0003-ZAV");
+    EXPECT_EQ(Stored().date, "2019-01-17");
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, YearListLastDocument, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "AfterAStoppedSave" : "Plain"; });
+
+}  // namespace
