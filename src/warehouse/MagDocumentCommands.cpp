@@ -19,6 +19,7 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabBar>
+#include <memory>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
@@ -456,25 +457,44 @@ void WireDocumentCommands(TfrmMain& w, QTableView* grid) {
         });
         after();
     };
-    // A tab clicked by the operator filters; the other tab control is moved back
-    // to "*" without filtering.
-    QObject::connect(groupTabs, &QTabBar::tabBarClicked, groupTabs, [=](int i) {
-        if (i < 0) return;
-        groupTabs->setCurrentIndex(i);
+    // A tab the operator chooses filters: by a click, also on the tab already
+    // current, or by the mouse wheel over the tabs, which moves them without a
+    // click. The other tab control is moved back to "*" without filtering; the
+    // program's own moves of the tabs are made with their signals blocked.
+    auto groupChosen = [=](int i) {
         if (i == 0) {
             const QSignalBlocker b(monthTabs);
             monthTabs->setCurrentIndex(0);
         }
         tabsChanged();
-    });
-    QObject::connect(monthTabs, &QTabBar::tabBarClicked, monthTabs, [=](int i) {
-        if (i < 0) return;
-        monthTabs->setCurrentIndex(i);
+    };
+    auto monthChosen = [=] {
         {
             const QSignalBlocker b(groupTabs);
             groupTabs->setCurrentIndex(0);
         }
         tabsChanged();
+    };
+    auto clicking = std::make_shared<bool>(false);
+    QObject::connect(groupTabs, &QTabBar::tabBarClicked, groupTabs, [=](int i) {
+        if (i < 0) return;
+        *clicking = true;
+        groupTabs->setCurrentIndex(i);
+        *clicking = false;
+        groupChosen(i);
+    });
+    QObject::connect(groupTabs, &QTabBar::currentChanged, groupTabs, [=](int i) {
+        if (i >= 0 && !*clicking) groupChosen(i);
+    });
+    QObject::connect(monthTabs, &QTabBar::tabBarClicked, monthTabs, [=](int i) {
+        if (i < 0) return;
+        *clicking = true;
+        monthTabs->setCurrentIndex(i);
+        *clicking = false;
+        monthChosen();
+    });
+    QObject::connect(monthTabs, &QTabBar::currentChanged, monthTabs, [=](int i) {
+        if (i >= 0 && !*clicking) monthChosen();
     });
     auto resetTabs = [=] {
         const QSignalBlocker b1(groupTabs), b2(monthTabs);

@@ -22,6 +22,7 @@
 #include <QPointer>
 #include <QTabBar>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QToolButton>
 #include <QTreeView>
 #include <algorithm>
@@ -1047,6 +1048,18 @@ TEST_F(DocListSearchCommands, TheArrowKeysOnTheMonthTabsAndTheGroupComboFilterEv
     EXPECT_EQ(ShownDocs(list), DocsOf(0, "00"));
     ASSERT_NO_FATAL_FAILURE(pick(1));
     EXPECT_EQ(ShownDocs(list), DocsOf(0, "10"));
+
+    // The mouse wheel over the tabs moves them a tab a notch: each filters too.
+    QTabBar* tabs = list->TabControl2();
+    for (int notch : {-1, -1, -1, 1}) {
+        const QPointF at = tabs->rect().center();
+        QWheelEvent turn(at, tabs->mapToGlobal(at), QPoint(), QPoint(0, 120 * notch), Qt::NoButton, Qt::NoModifier,
+                         Qt::NoScrollPhase, false);
+        QApplication::sendEvent(tabs, &turn);
+        const int tab = tabs->currentIndex();
+        EXPECT_EQ(ShownDocs(list), DocsOf(tab)) << "tab " << tab;
+    }
+    EXPECT_EQ(tabs->currentIndex(), 2);
     EXPECT_EQ(boxes.texts, std::vector<std::string>{});
 }
 

@@ -8,7 +8,10 @@
 #include <QHeaderView>
 #include <QApplication>
 #include <QCheckBox>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QWheelEvent>
+#include <QMouseEvent>
 #include <QToolBar>
 #include <QTreeView>
 #include <QToolButton>
@@ -357,6 +360,76 @@ TEST_F(MagWindow, SearchEditKeysAndTheGoodsAndSettingsCommands) {
     });
     window.Command("Paramprogr")->trigger();
     EXPECT_TRUE(settings);
+}
+
+// The month and group tabs over the list in the search view: every tab the
+// operator chooses shows its documents, by a click or by the mouse wheel over the
+// tabs, which moves them without a click; a month puts the group back on "*".
+TEST_F(MagWindow, EveryTabChosenByClickOrWheelFiltersTheList) {
+    TfrmMain window(false);
+    OpenYear(3, "1", 2019, &window);
+    qz::warehouse::Mag().DataEventsEnabled = true;
+    AddSums("20-01- 0001-ZKP", "2019-01-09", 1, 10, 0);
+    AddSums("10-02- 0002-SPI", "2019-02-04", 2, 0, 10);
+    AddSums("20-03- 0003-ZKP", "2019-03-02", 3, 10, 0);
+    ShowCurrentMonthDocuments();
+    auto* search = window.findChild<QLineEdit*>("edtSzukaj");
+    auto* months = window.findChild<QTabBar*>("TabControl2");
+    auto* groups = window.findChild<QTabBar*>("TabControl1");
+    ASSERT_TRUE(search && months && groups);
+    window.resize(1280, 760);
+    window.show();
+    QFocusEvent in(QEvent::FocusIn);
+    QApplication::sendEvent(search, &in);
+    QApplication::processEvents();
+    auto& h = Dm().cdsKPRnagT;
+    auto shown = [&h] {
+        std::vector<std::string> out;
+        for (h.First(); !h.Eof(); h.Next()) out.push_back(h.FieldByName("DOWOD").AsString());
+        return out;
+    };
+    ASSERT_EQ(shown().size(), 4u) << "the search view shows the whole year, the opening balance first";
+
+    auto click = [](QTabBar* tabs, int i) {
+        const QPoint at = tabs->tabRect(i).center();
+        QMouseEvent press(QEvent::MouseButtonPress, at, tabs->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(tabs, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, tabs->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QApplication::sendEvent(tabs, &release);
+    };
+    // One notch of the wheel: down (-1) moves to the next tab, up (1) to the one before.
+    auto wheel = [](QTabBar* tabs, int notch) {
+        const QPointF at = tabs->rect().center();
+        QWheelEvent turn(at, tabs->mapToGlobal(at), QPoint(), QPoint(0, 120 * notch), Qt::NoButton, Qt::NoModifier,
+                         Qt::NoScrollPhase, false);
+        QApplication::sendEvent(tabs, &turn);
+    };
+
+    click(months, 1);
+    EXPECT_EQ(shown(), (std::vector<std::string>{"00-00-00000-BO", "20-01- 0001-ZKP"}));
+    wheel(months, -1);
+    ASSERT_EQ(months->currentIndex(), 2);
+    EXPECT_EQ(shown(), std::vector<std::string>{"10-02- 0002-SPI"});
+    wheel(months, -1);
+    ASSERT_EQ(months->currentIndex(), 3);
+    EXPECT_EQ(shown(), std::vector<std::string>{"20-03- 0003-ZKP"});
+    wheel(months, 1);
+    ASSERT_EQ(months->currentIndex(), 2);
+    EXPECT_EQ(shown(), std::vector<std::string>{"10-02- 0002-SPI"});
+
+    // The group tab "20" on the whole year, moved there by the wheel.
+    click(months, 0);
+    EXPECT_EQ(shown().size(), 4u);
+    wheel(groups, -1);
+    wheel(groups, -1);
+    ASSERT_EQ(groups->currentIndex(), 2);
+    EXPECT_EQ(shown(), (std::vector<std::string>{"20-01- 0001-ZKP", "20-03- 0003-ZKP"}));
+    // A month chosen puts the group back on "*".
+    click(months, 3);
+    EXPECT_EQ(groups->currentIndex(), 0);
+    EXPECT_EQ(shown(), std::vector<std::string>{"20-03- 0003-ZKP"});
 }
 
 TEST_F(MagWindow, AnalysisViewOfTheSavedYear) {
