@@ -61,10 +61,10 @@ public:
     // the row the grid marks. While the grid shows no row (a quick search that
     // finds none, a month tab or a settlement month without documents) it says
     // that no document is chosen and is false: the command does nothing.
+    bool TakeMarkedDocument();
     // The grid shows no row: the register holds none under its filter, or the
     // search hides every one.
     bool NoRowShown() const;
-    bool TakeMarkedDocument();
     // After a command moved the register's cursor (a delete locating the row
     // before the deleted one): the cursor and the grid's mark are one shown row,
     // the cursor's own when shown, else the nearest shown one.

@@ -19,7 +19,6 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabBar>
-#include <memory>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
@@ -28,6 +27,7 @@
 #include <QWheelEvent>
 #include <cstdio>
 #include <functional>
+#include <memory>
 
 #include "core/DocumentList.h"
 #include "core/SharedProcedures.h"
