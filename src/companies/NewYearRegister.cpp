@@ -4,7 +4,6 @@
 // Nothing of the previous year's documents is carried over.
 #include "companies/YearPrep.h"
 #include "companies/YearPrepSupport.h"
-#include "core/Numbering.h"
 #include "core/Tables.h"
 #include "platform/db/WriteUnit.h"
 #include "shared/HighestNumbers.h"
@@ -94,29 +93,13 @@ void PrepareRegister(PrepRun& run) {
     try {
         Table t;
         t.Open(f.yearFolder, cf::Register);
-        auto& c = run.ctx;
-        if (t.IsEmpty()) {
-            c.NextDocumentLp = 0;
-            c.DocumentCount = 0;
-            c.LastDocumentNumber.clear();
-            c.LastDocumentDate.clear();
-        } else {
-            t.Last();
-            c.NextDocumentLp = static_cast<int>(t.FieldByName("NRLP").AsInt());
-            // The journal number in use: a delete may have left a gap below it,
-            // which stays a gap until the renumbering closes it.
-            c.DocumentCount = qz::shared::HighestNumberIn(t, "NRLPDATA");
-            // The year's last document: the latest by date, of several on one date
-            // the first entered, as each new document raises it.
-            const int lp = t.FieldIndex("NRLP"), dowod = t.FieldIndex("DOWOD"), datad = t.FieldIndex("DATAD");
-            qz::core::LastDocumentOfRows last;
-            t.ForEachRowByRowId([&](const Table::RowReader& row) {
-                if (!row.IsNull(lp)) last.Offer(row.Int(lp), row.Text(dowod), row.Text(datad));
-            });
-            c.LastDocumentNumber = last.Number();
-            c.LastDocumentDate = last.Date();
-        }
+        const qz::shared::RegisterCountersOfRows counters = qz::shared::RegisterCountersIn(t);
         t.Close();
+        auto& c = run.ctx;
+        c.NextDocumentLp = counters.HighestRunningNumber();
+        c.DocumentCount = counters.HighestJournalNumber();
+        c.LastDocumentNumber = counters.LastNumber();
+        c.LastDocumentDate = counters.LastDate();
     } catch (const std::exception& e) {
         throw StepFailed("Uwaga !", OpeningMessage(e.what(), cf::Register));
     }

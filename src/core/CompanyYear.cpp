@@ -23,6 +23,7 @@
 #include "platform/os/Paths.h"
 #include "shared/ArchiveDayFolder.h"
 #include "shared/DateRange.h"
+#include "shared/HighestNumbers.h"
 #include "shared/TableRebuild.h"
 
 namespace qz::core {
@@ -104,24 +105,11 @@ bool& KeptCopiesMet() {
 // datasets, which hold the kept changes whether written or held.
 void ReadRegisterCounters(ClientDataSet& reg) {
     WorkingContext& c = Ctx();
-    const int nrlp = reg.FieldByName("NRLP").Index(), dowod = reg.FieldByName("DOWOD").Index(),
-              datad = reg.FieldByName("DATAD").Index(), nrlpdata = reg.FieldByName("NRLPDATA").Index();
-    const int rows = reg.RecordCount();
-    std::int64_t highest = 0, journal = 0;
-    LastDocumentOfRows last;
-    for (int r = 1; r <= rows; ++r) {
-        const Value& v = reg.ValueAt(r, nrlp);
-        if (!v.IsNull()) {
-            highest = std::max<std::int64_t>(highest, v.AsInt());
-            last.Offer(v.AsInt(), reg.ValueAt(r, dowod).AsString(), reg.ValueAt(r, datad).AsString());
-        }
-        const Value& j = reg.ValueAt(r, nrlpdata);
-        if (!j.IsNull()) journal = std::max<std::int64_t>(journal, j.AsInt());
-    }
-    c.NextDocumentLp = int(highest);
-    c.DocumentCount = int(journal);
-    c.LastDocumentNumber = last.Number();
-    c.LastDocumentDate = last.Date();
+    const qz::shared::RegisterCountersOfRows counters = qz::shared::RegisterCountersIn(reg);
+    c.NextDocumentLp = counters.HighestRunningNumber();
+    c.DocumentCount = counters.HighestJournalNumber();
+    c.LastDocumentNumber = counters.LastNumber();
+    c.LastDocumentDate = counters.LastDate();
 }
 void ReadEntryCounter(ClientDataSet& entries) {
     const int id = entries.FieldByName("IDNOTY").Index();

@@ -270,15 +270,6 @@ bool RaiseLastDocument(WorkingContext& c, const std::string& number, const std::
     return RaiseLastDocument(c.LastDocumentNumber, c.LastDocumentDate, number, date);
 }
 
-void LastDocumentOfRows::Offer(std::int64_t runningNumber, std::string_view number, std::string_view date) {
-    if (date.empty()) return;
-    if (date > date_ || (date == date_ && runningNumber < runningNumber_)) {
-        runningNumber_ = runningNumber;
-        number_.assign(number);
-        date_.assign(date);
-    }
-}
-
 void GiveBackDeletedCounters(WorkingContext& c, int nrlp, int nrlpdata) {
     GiveBackDeletedCounters(c.DocumentCount, c.NextDocumentLp, nrlp, nrlpdata);
 }

@@ -12,7 +12,6 @@
 // DocumentCount (NRLPDATA, the journal number), NextRegisterNumber (the group's
 // counter of the month) and LastEntryId (the highest IDNOTY). The month counters
 // live in NrRejMc.db of the year folder: one row per group, GrDow01..GrDow12.
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -145,24 +144,6 @@ bool GiveBackDeletedCounters(int& documentCount, int& nextDocumentLp, int nrlp, 
 bool RaiseLastDocument(std::string& lastNumber, std::string& lastDate, const std::string& number,
                        const std::string& date);
 bool RaiseLastDocument(WorkingContext& c, const std::string& number, const std::string& date);
-
-// The year's last document read from the register's rows, met in any order: the
-// latest booking date and, of several documents on it, the first entered (the
-// lowest running number), which is what RaiseLastDocument leaves of the rows
-// raised one by one in running-number order, as the documents were entered. The
-// year's opening and its preparation take the pair this way, so that a year list
-// written after a start that followed a crash names the same document as one
-// written after the documents' own raises. A row without a date never takes it.
-class LastDocumentOfRows {
-public:
-    void Offer(std::int64_t runningNumber, std::string_view number, std::string_view date);
-    const std::string& Number() const { return number_; }
-    const std::string& Date() const { return date_; }
-
-private:
-    std::int64_t runningNumber_ = 0;
-    std::string number_, date_;
-};
 
 // The highest IDNOTY of the journal table Notyqz.db of the year folder; nothing
 // when the table cannot be read (the box "Problem podczas próby otwarcia zbioru : "

@@ -46,7 +46,7 @@ void ShowTaxTransferForm();
 // The contractor register (F3): on the contractor of the register's current row
 // when the list shows a document, else with no contractor symbol; afterwards the
 // list is back on the settlement month.
-void ShowContractorsCommand(bool documentShown = true);
+void ShowContractorsCommand(bool documentShown);
 void ShowChartOfAccountsCommand();
 void ShowSettingsCommand();
 void ShowPostingTemplates();         // for DocumentGroupCode

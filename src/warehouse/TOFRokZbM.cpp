@@ -3,7 +3,6 @@
 #include <cmath>
 #include <map>
 
-#include "core/Numbering.h"
 #include "core/SharedProcedures.h"
 #include "core/WorkingContext.h"
 #include "platform/db/Table.h"
@@ -179,27 +178,15 @@ void PrepareHeaders(MagPrepRun& run) {
             throw StepFailed("Uwaga !", qz::core::CreationMessage(e.what(), file, true));
         }
     }
-    // The year's counters: the running number of the last header in key order, the
-    // journal number in use (a delete may have left a gap below it, kept until the
-    // renumbering) and the year's last document, the latest by date and of several
-    // on one date the first entered, as each new document raises it.
+    // The year's counters, read in one pass over the headers.
     Table t;
     t.Open(run.f.yearFolder, file);
-    const std::int64_t n = t.RecordCount();
-    run.ctx.DocumentCount = qz::shared::HighestNumberIn(t, "NRLPDATA");
-    run.ctx.NextDocumentLp = 0;
-    if (n > 0) {
-        t.Last();
-        run.ctx.NextDocumentLp = static_cast<int>(t.FieldByName("NRLP").AsInt());
-    }
-    const int lp = t.FieldIndex("NRLP"), dowod = t.FieldIndex("DOWOD"), datad = t.FieldIndex("DATAD");
-    qz::core::LastDocumentOfRows last;
-    t.ForEachRowByRowId([&](const Table::RowReader& row) {
-        if (!row.IsNull(lp)) last.Offer(row.Int(lp), row.Text(dowod), row.Text(datad));
-    });
-    run.ctx.LastDocumentNumber = last.Number();
-    run.ctx.LastDocumentDate = last.Date();
+    const qz::shared::RegisterCountersOfRows counters = qz::shared::RegisterCountersIn(t);
     t.Close();
+    run.ctx.NextDocumentLp = counters.HighestRunningNumber();
+    run.ctx.DocumentCount = counters.HighestJournalNumber();
+    run.ctx.LastDocumentNumber = counters.LastNumber();
+    run.ctx.LastDocumentDate = counters.LastDate();
 }
 
 void PrepareLines(MagPrepRun& run) {

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <utility>
 
-#include "core/Numbering.h"
 #include "core/SharedProcedures.h"
 #include "core/Startup.h"
 #include "core/WorkingContext.h"
@@ -135,28 +134,16 @@ void ReadCompanyRecord(const std::string& yearFolder) {
 // once an interrupted save was put back, with the changes kept in the copies
 // (written at this opening or still waiting). The year preparation read them
 // from the tables before either, and a new document must never take the number
-// of a stored one: the running number is the highest NRLP (the table's key), the
-// journal number the highest NRLPDATA, and the year's last document the latest by
-// date, of several on one date the first entered, as each new document raises it.
+// of a stored one: the counters of the headers (RegisterCountersOfRows) are read
+// again from what opened.
 void ReadYearCounters(TdmMain& dm) {
     WarehouseContext& c = Mag();
     if (dm.cdsKPRnagT.Active()) {
-        auto all = dm.cdsKPRnagT.CloneCursor();
-        all->SetFiltered(false);
-        const int nrlp = all->FieldByName("NRLP").Index(), dowod = all->FieldByName("DOWOD").Index(),
-                  datad = all->FieldByName("DATAD").Index();
-        std::int64_t highest = -1;
-        qz::core::LastDocumentOfRows last;
-        for (all->First(); !all->Eof(); all->Next()) {
-            if (all->Fields(nrlp).IsNull()) continue;
-            const std::int64_t lp = all->Fields(nrlp).AsInteger();
-            highest = std::max(highest, lp);
-            last.Offer(lp, all->Fields(dowod).AsString(), all->Fields(datad).AsString());
-        }
-        c.LastDocumentNumber = last.Number();
-        c.LastDocumentDate = last.Date();
-        c.NextDocumentLp = static_cast<int>(std::max<std::int64_t>(highest, 0));
-        c.DocumentCount = qz::shared::HighestNumberIn(dm.cdsKPRnagT, "NRLPDATA");
+        const qz::shared::RegisterCountersOfRows counters = qz::shared::RegisterCountersIn(dm.cdsKPRnagT);
+        c.NextDocumentLp = counters.HighestRunningNumber();
+        c.DocumentCount = counters.HighestJournalNumber();
+        c.LastDocumentNumber = counters.LastNumber();
+        c.LastDocumentDate = counters.LastDate();
     }
     if (dm.cdsNotyM.Active()) c.LastEntryId = qz::shared::HighestNumberIn(dm.cdsNotyM, "IDNOTY");
 }

@@ -15,12 +15,12 @@
 
 #include "MagFixture.h"
 #include "core/Numbering.h"
-#include "platform/db/Table.h"
 #include "platform/db/WriteUnit.h"
 #include "shared/TableRebuild.h"
 #include "support/PeriodDialog.h"
 #include "support/ScriptedUi.h"
 #include "support/StoppedSave.h"
+#include "support/YearListPair.h"
 #include "warehouse/LayerStoreRule.h"
 #include "warehouse/MagDataModule.h"
 #include "warehouse/MagMainWindow.h"
@@ -29,8 +29,6 @@
 
 namespace fs = std::filesystem;
 using namespace qz::warehouse;
-using qz::db::Table;
-using qz::db::Value;
 using qz::ui::MessageKind;
 
 namespace {
@@ -65,30 +63,17 @@ void StoreDocument(const Document& d) {
     qz::core::RaiseLastDocument(c.LastDocumentNumber, c.LastDocumentDate, d.dowod, d.date);
 }
 
-struct Pair {
-    std::string number, date;
-};
-
 class MagYearListLastDocument : public qz::test::MagFixture, public ::testing::WithParamInterface<bool> {
 protected:
     bool SaveStopped() const { return GetParam(); }
     fs::path Common() const { return Mag() / "WZOR" / "WSPOLNY"; }
     fs::path YearFolder() const { return Year("WZOR", 2019); }
 
-    Pair Stored() const {
-        Table years;
-        years.Open(Common().string(), "Lataks_m.db");
-        if (!years.FindKey({Value(2019)})) return {"?", "?"};
-        return {years.FieldByName("Ostdow").AsString(), years.FieldByName("Ostdata").AsString()};
+    qz::test::YearListPair Stored() const {
+        return qz::test::ReadYearListPair(Common().string(), "Lataks_m.db", 2019);
     }
-    void Store(const Pair& p) const {
-        Table years;
-        years.Open(Common().string(), "Lataks_m.db");
-        ASSERT_TRUE(years.FindKey({Value(2019)}));
-        years.Edit();
-        years.SetField("Ostdow", Value(p.number));
-        years.SetField("Ostdata", Value(p.date));
-        years.Post();
+    void Store(const qz::test::YearListPair& p) const {
+        qz::test::WriteYearListPair(Common().string(), "Lataks_m.db", 2019, p);
     }
     void Fresh() {
         ResetMag();
@@ -159,15 +144,13 @@ TEST_P(MagYearListLastDocument, AStartAfterAKillNamesTheFirstDocumentEnteredOnTh
     EXPECT_EQ(c.NextDocumentLp, lp + 4) << "the highest running number";
     EXPECT_EQ(c.DocumentCount, journal + 4) << "the highest journal number";
     Close();
-    EXPECT_EQ(Stored().number, "20-01-00001-ZKP");
-    EXPECT_EQ(Stored().date, "2019-01-17");
+    EXPECT_EQ(Stored(), (qz::test::YearListPair{"20-01-00001-ZKP", "2019-01-17"}));
 
     // A pair a close wrote stays, also of the same date as the one the start takes.
     Store({"10-01-00003-SPI", "2019-01-17"});
     Start(false);
     Close();
-    EXPECT_EQ(Stored().number, "10-01-00003-SPI");
-    EXPECT_EQ(Stored().date, "2019-01-17");
+    EXPECT_EQ(Stored(), (qz::test::YearListPair{"10-01-00003-SPI", "2019-01-17"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Starts, MagYearListLastDocument, ::testing::Values(false, true),

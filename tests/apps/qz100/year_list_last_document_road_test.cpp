@@ -18,7 +18,6 @@
 #include "core/Numbering.h"
 #include "core/Startup.h"
 #include "core/WorkingContext.h"
-#include "platform/db/Table.h"
 #include "platform/db/WriteUnit.h"
 #include "platform/os/Paths.h"
 #include "shared/TableRebuild.h"
@@ -26,10 +25,9 @@
 #include "MainWindowRoad.h"
 #include "support/ScriptedUi.h"
 #include "support/StoppedSave.h"
+#include "support/YearListPair.h"
 
 namespace fs = std::filesystem;
-using qz::db::Table;
-using qz::db::Value;
 using qz::ui::MessageKind;
 
 namespace {
@@ -64,29 +62,16 @@ void StoreDocument(const Document& d) {
     qz::core::RaiseLastDocument(c, d.dowod, d.date);
 }
 
-struct Pair {
-    std::string number, date;
-};
-
 class YearListLastDocument : public qz::test::MainWindowRoad, public ::testing::WithParamInterface<bool> {
 protected:
     bool SaveStopped() const { return GetParam(); }
     fs::path Common() const { return fs::path(folder.Str()) / "RQ" / "WZOR" / "WSPOLNY"; }
 
-    Pair Stored() const {
-        Table years;
-        years.Open(Common().string(), "Lataksqz.db");
-        if (!years.FindKey({Value(2019)})) return {"?", "?"};
-        return {years.FieldByName("Ostdow").AsString(), years.FieldByName("Ostdata").AsString()};
+    qz::test::YearListPair Stored() const {
+        return qz::test::ReadYearListPair(Common().string(), "Lataksqz.db", 2019);
     }
-    void Store(const Pair& p) const {
-        Table years;
-        years.Open(Common().string(), "Lataksqz.db");
-        ASSERT_TRUE(years.FindKey({Value(2019)}));
-        years.Edit();
-        years.SetField("Ostdow", Value(p.number));
-        years.SetField("Ostdata", Value(p.date));
-        years.Post();
+    void Store(const qz::test::YearListPair& p) const {
+        qz::test::WriteYearListPair(Common().string(), "Lataksqz.db", 2019, p);
     }
 
     // The program ends without its close: nothing saved, no "CLOSE", the lock
@@ -145,15 +130,13 @@ TEST_P(YearListLastDocument, AStartAfterAKillNamesTheFirstDocumentEnteredOnTheLa
     EXPECT_EQ(c.NextDocumentLp, lp + 4) << "the highest running number";
     EXPECT_EQ(c.DocumentCount, journal + 4) << "the highest journal number";
     Close();
-    EXPECT_EQ(Stored().number, "20-01-0001-ZAV");
-    EXPECT_EQ(Stored().date, "2019-01-17");
+    EXPECT_EQ(Stored(), (qz::test::YearListPair{"20-01-0001-ZAV", "2019-01-17"}));
 
     // A pair a close wrote stays, also of the same date as the one the start takes.
     Store({"20-01-0003-ZAV", "2019-01-17"});
     Start(false);
     Close();
-    EXPECT_EQ(Stored().number, "20-01-0003-ZAV");
-    EXPECT_EQ(Stored().date, "2019-01-17");
+    EXPECT_EQ(Stored(), (qz::test::YearListPair{"20-01-0003-ZAV", "2019-01-17"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Starts, YearListLastDocument, ::testing::Values(false, true),
