@@ -68,6 +68,7 @@ struct Road {
     std::function<void(ListMonthView&)> walk;
     ListView after;
     std::vector<std::string> opened = {};  // the documents the form opened on
+    std::function<void()> alsoHolds = {};   // what else the road leaves
 };
 
 class ListMonthView : public qz::test::MagDocsFixture, public ::testing::WithParamInterface<Road> {
@@ -228,6 +229,36 @@ const Road kRoads[] = {
      },
      {false, "*", "*", "", false, {"20-03- 0001-ZKP", "10-03- 0001-SPI", "20-03- 0002-ZKP"}, "20-03- 0002-ZKP"},
      {"20-03- 0002-ZKP"}},
+    // The new document is the row it appended, whatever the list showed: the form
+    // opens on it and the year's last document is raised from its stored date.
+    {"the group tab 20 over a typed search, a new issue saved",
+     [](ListMonthView& t) {
+         t.EnterTheBox();
+         t.Type("DOST2");
+         ClickAsTheMouseDoes(t.groups, t.groups->tabRect(2).center());
+         EXPECT_EQ(t.Shown(), (Rows{"20-02- 0001-ZKP", "20-03- 0001-ZKP"})) << "the tab over the search";
+         auto& c = qz::warehouse::Mag();
+         c.LastDocumentNumber = "10-03- 0001-SPI";
+         c.LastDocumentDate = "2019-03-05";
+         qz::test::ScriptedDialogs dialogs;
+         dialogs.ExpectForm("ODowRR2M", [](QDialog& d) {
+             static_cast<TODowRR2M&>(d).Dalej->click();
+             return d.result();
+         });
+         t.window->Command("RibNowy10")->trigger();
+     },
+     {false, "*", "*", "", false, {"20-03- 0001-ZKP", "10-03- 0001-SPI", "10-03- 0002-SPI"}, "10-03- 0002-SPI"},
+     {"10-03- 0002-SPI"},
+     [] {
+         const auto& c = qz::warehouse::Mag();
+         auto all = qz::warehouse::AppDataModule().cdsKPRnagT.CloneCursor();
+         all->SetFiltered(false);
+         ASSERT_TRUE(all->Locate("DOWOD", {qz::db::Value("10-03- 0002-SPI")}));
+         const std::string stored = all->FieldByName("DATAD").AsString();
+         ASSERT_GT(stored, std::string("2019-03-05"));
+         EXPECT_EQ(c.LastDocumentNumber, "10-03- 0002-SPI");
+         EXPECT_EQ(c.LastDocumentDate, stored);
+     }},
     {"a typed search, a click into the list, Renumeracja",
      [](ListMonthView& t) {
          t.EnterTheBox();
@@ -355,6 +386,7 @@ TEST_P(ListMonthView, TheListSaysWhatItShows) {
     road.walk(*this);
     ExpectList(road.after);
     EXPECT_EQ(opened, road.opened) << "the documents the form opened on";
+    if (road.alsoHolds) road.alsoHolds();
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, ListMonthView, ::testing::ValuesIn(kRoads), [](const auto& info) {
