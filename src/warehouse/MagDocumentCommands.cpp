@@ -102,7 +102,11 @@ void SyncGrid(QTableView* grid) {
     if (!grid || !grid->model() || !h.Active()) return;
     if (auto* nav = NavigatorOf(grid)) nav->Refresh();
     if (auto* removeFilter = grid->findChild<QAction*>("PopUsunFiltr")) removeFilter->setEnabled(DocumentSearchActive());
-    if (h.IsEmpty()) return;
+    // With no row shown the status line names no document.
+    if (h.IsEmpty()) {
+        ShowStatus(grid);
+        return;
+    }
     const QSignalBlocker block(grid->selectionModel());
     const int column = std::max(0, grid->currentIndex().column());
     grid->setCurrentIndex(grid->model()->index(h.RecNo() - 1, column));
@@ -449,9 +453,9 @@ void WireDocumentCommands(TfrmMain& w, QTableView* grid) {
                  (searching ? std::string() : "  " + c.CompanyShortName));
     };
 
+    // A tab chosen filters the tab's documents, under the search in force.
     auto tabsChanged = [=] {
         qz::ui::GuardedRun([&] {
-            ClearDocumentSearch();
             FilterDocumentsByTabs(groupTabs->tabText(groupTabs->currentIndex()).toStdString(),
                                   monthTabs->tabText(monthTabs->currentIndex()).toStdString());
         });
@@ -510,14 +514,25 @@ void WireDocumentCommands(TfrmMain& w, QTableView* grid) {
     auto enterSearch = [=] {
         if (folder) folder->setText(folderText(true));
         resetSearch();
-        qz::ui::GuardedRun([] { SearchDocuments(""); });
+        qz::ui::GuardedRun([] { ShowWholeYearDocuments(); });
         strip->show();
         after();
     };
-    auto leaveToMonth = [=] {
+    // The month view: the strip hidden, the box on its prompt, the folder label
+    // with the warehouse's name. Every return of the list to the month ends here.
+    auto endSearchView = [=] {
         resetSearch();
         strip->hide();
         if (folder) folder->setText(folderText(false));
+    };
+    {
+        QPointer<QWidget> alive(strip);
+        SetMonthViewHook([alive, endSearchView] {
+            if (alive) endSearchView();
+        });
+        QObject::connect(strip, &QObject::destroyed, [] { SetMonthViewHook({}); });
+    }
+    auto leaveToMonth = [=] {
         qz::ui::GuardedRun([] { ShowCurrentMonthDocuments(); });
         after();
     };
@@ -529,22 +544,22 @@ void WireDocumentCommands(TfrmMain& w, QTableView* grid) {
             search->setText(upper);
             search->setCursorPosition(pos);
         }
-        resetTabs();
         const int caret = search->cursorPosition();
         qz::ui::GuardedRun([&] { SearchDocuments(qz::core::SearchTextOf(upper.toStdString(), caret)); });
         after();
     });
     search->installEventFilter(new SearchKeys(
         search, {enterSearch,
-                 // Leaving with a search offers to remove it; without one the month comes back.
+                 // Leaving with a search offers to remove it, leaving with a tab
+                 // chosen keeps the tab's list; with neither the month comes back
+                 // (a command that already put the list on the month keeps its row).
                  [=] {
                      if (analysisBox->isChecked()) return;
-                     if (DocumentSearchActive()) {
-                         const QSignalBlocker b(search);
-                         search->setText(Q("USUŃ  FILTR"));
-                     } else {
-                         leaveToMonth();
-                     }
+                     const QSignalBlocker b(search);
+                     if (DocumentSearchActive()) search->setText(Q("USUŃ  FILTR"));
+                     else if (DocumentTabsChosen()) search->clear();
+                     else if (DocumentListOnMonth()) endSearchView();
+                     else leaveToMonth();
                  },
                  // Enter: to the list, or a fresh search when nothing is found.
                  [=] {
@@ -576,7 +591,6 @@ void WireDocumentCommands(TfrmMain& w, QTableView* grid) {
     if (combo) {
         QObject::connect(combo, &QComboBox::currentIndexChanged, grid, [=, &w] {
             if (!Mag().DataEventsEnabled) return;
-            resetSearch();
             qz::ui::GuardedRun([] { ShowCurrentMonthDocuments(); });
             w.SetWindowCaption(WarehouseWindowCaption());
             after();
@@ -654,8 +668,6 @@ void WireDocumentCommands(TfrmMain& w, QTableView* grid) {
         after();
     });
     w.ProvideCommand("RenumeracjaLpdziennika", [=, &w] {
-        resetSearch();
-        strip->hide();
         QApplication::setOverrideCursor(Qt::WaitCursor);
         const bool events = Mag().DataEventsEnabled;
         try {
@@ -680,6 +692,8 @@ void WireDocumentCommands(TfrmMain& w, QTableView* grid) {
         goods->setShortcut(Qt::Key_F4);
     if (QAction* settings = w.ProvideCommand("Paramprogr", [=, &w] {
             RunWarehouseSettings(&w);
+            ShowCurrentMonthDocuments();
+            after();
             w.ActivateDocumentsTab();
             grid->setFocus();
         }))
@@ -710,7 +724,6 @@ void WireDocumentCommands(TfrmMain& w, QTableView* grid) {
     if (!DocumentFormAvailable()) return;
     auto startNew = [=](int group) {
         return [=] {
-            resetSearch();
             StartNewDocument(group);
             after();
             grid->setFocus();

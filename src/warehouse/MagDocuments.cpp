@@ -37,10 +37,21 @@ std::function<void()>& SettingsHook() {
     return h;
 }
 
-// The search in force (kept alive while the dataset's filter handler uses it).
-std::shared_ptr<qz::core::DocumentSearch>& ActiveSearch() {
-    static std::shared_ptr<qz::core::DocumentSearch> s;
-    return s;
+// What the list shows besides the month: the tabs (the register's filter) and
+// the typed search (the grid's own); the list shows the rows both let through.
+// The search is kept alive while the dataset's filter handler uses it.
+struct ListFilters {
+    std::string groupTab = "*", monthTab = "*";
+    std::shared_ptr<qz::core::DocumentSearch> search;
+    bool TabsChosen() const { return (groupTab != "*" && !groupTab.empty()) || (monthTab != "*" && !monthTab.empty()); }
+};
+ListFilters& Filters() {
+    static ListFilters f;
+    return f;
+}
+std::function<void()>& MonthViewHook() {
+    static std::function<void()> h;
+    return h;
 }
 
 ClientDataSet& Headers() { return AppDataModule().cdsKPRnagT; }
@@ -100,7 +111,31 @@ bool LocateNumber(const std::string& number) {
 
 void ResetFilterHandler(ClientDataSet& h) {
     h.OnFilterRecord = nullptr;
-    ActiveSearch().reset();
+    Filters() = {};
+}
+
+// Filters the headers by the chosen tabs and the typed search together; with
+// neither the whole year is shown.
+void ApplyListFilters(ClientDataSet& h) {
+    const ListFilters f = Filters();
+    h.OnFilterRecord = nullptr;
+    h.SetFilter("");
+    if (!f.TabsChosen() && !f.search) {
+        h.SetFiltered(false);
+        return;
+    }
+    const bool anyGroup = f.groupTab.empty() || f.groupTab == "*";
+    const bool anyMonth = f.monthTab.empty() || f.monthTab == "*";
+    const std::string groupTab = f.groupTab;
+    const std::string datePrefix = Mag().CurrentYearText + "-" + f.monthTab;
+    const int dowod = h.FieldByName("DOWOD").Index(), datad = h.FieldByName("DATAD").Index();
+    h.OnFilterRecord = [=, search = f.search](ClientDataSet& ds) {
+        if (!anyGroup && ds.Fields(dowod).AsString().rfind(groupTab, 0) != 0) return false;
+        if (!anyMonth && ds.Fields(datad).AsString().rfind(datePrefix, 0) != 0) return false;
+        return !search || search->MatchesCurrent(ds);
+    };
+    h.SetFiltered(false);
+    h.SetFiltered(true);
 }
 
 }  // namespace
@@ -108,6 +143,7 @@ void ResetFilterHandler(ClientDataSet& h) {
 void SetDocumentFormHook(DocumentFormHook hook) { FormHook() = std::move(hook); }
 bool DocumentFormAvailable() { return static_cast<bool>(FormHook()); }
 void SetSettingsCommandHook(std::function<void()> hook) { SettingsHook() = std::move(hook); }
+void SetMonthViewHook(std::function<void()> hook) { MonthViewHook() = std::move(hook); }
 
 std::string WarehouseGroupSuffix(int group) {
     if (group == 10) return "-SPI";
@@ -117,38 +153,39 @@ std::string WarehouseGroupSuffix(int group) {
 
 // --- The document list -----------------------------------------------------------
 
+void EndDocumentSearchView() {
+    ResetFilterHandler(Headers());
+    if (MonthViewHook()) MonthViewHook()();
+}
+
 void ShowCurrentMonthDocuments() {
     ClientDataSet& h = Headers();
-    if (!h.Active()) return;
     const WarehouseContext& c = Mag();
     ResetFilterHandler(h);
-    h.SetFilter(qz::core::MonthFilterText(c.CurrentYearText, c.CurrentMonthText));
-    h.SetFiltered(true);
-    h.SetIndexFieldNames("NRLPDATA");
-    h.Last();
-    if (h.ControlsDisabled()) h.EnableControls();
+    if (h.Active()) {
+        h.SetFilter(qz::core::MonthFilterText(c.CurrentYearText, c.CurrentMonthText));
+        h.SetFiltered(true);
+        h.SetIndexFieldNames("NRLPDATA");
+        h.Last();
+        if (h.ControlsDisabled()) h.EnableControls();
+    }
+    EndDocumentSearchView();
+}
+
+bool DocumentListOnMonth() {
+    ClientDataSet& h = Headers();
+    const WarehouseContext& c = Mag();
+    return h.Active() && h.Filtered() && !h.OnFilterRecord &&
+           h.Filter() == qz::core::MonthFilterText(c.CurrentYearText, c.CurrentMonthText) &&
+           qz::os::EqualNoCase(h.IndexFieldNames(), "NRLPDATA");
 }
 
 void FilterDocumentsByTabs(const std::string& groupTab, const std::string& monthTab) {
     ClientDataSet& h = Headers();
     if (!h.Active()) return;
-    ResetFilterHandler(h);
-    h.SetFilter("");
-    const bool anyGroup = groupTab.empty() || groupTab == "*";
-    const bool anyMonth = monthTab.empty() || monthTab == "*";
-    if (anyGroup && anyMonth) {
-        h.SetFiltered(false);
-    } else {
-        const std::string datePrefix = Mag().CurrentYearText + "-" + monthTab;
-        const int dowod = h.FieldByName("DOWOD").Index(), datad = h.FieldByName("DATAD").Index();
-        h.OnFilterRecord = [=](ClientDataSet& ds) {
-            if (!anyGroup && ds.Fields(dowod).AsString().rfind(groupTab, 0) != 0) return false;
-            if (!anyMonth && ds.Fields(datad).AsString().rfind(datePrefix, 0) != 0) return false;
-            return true;
-        };
-        h.SetFiltered(false);
-        h.SetFiltered(true);
-    }
+    Filters().groupTab = groupTab;
+    Filters().monthTab = monthTab;
+    ApplyListFilters(h);
     h.Last();
 }
 
@@ -156,24 +193,27 @@ void SearchDocuments(const std::string& text) {
     ClientDataSet& h = Headers();
     if (!h.Active()) return;
     const std::string needle = qz::core::RemoveSpaces(text);
-    ResetFilterHandler(h);
-    h.SetFilter("");
-    h.SetFiltered(false);
-    if (needle.empty()) return;
-    auto search = std::make_shared<qz::core::DocumentSearch>(h, needle);
-    ActiveSearch() = search;
-    h.OnFilterRecord = [search](ClientDataSet& ds) { return search->MatchesCurrent(ds); };
-    h.SetFiltered(true);
-    h.First();
+    Filters().search = needle.empty() ? nullptr : std::make_shared<qz::core::DocumentSearch>(h, needle);
+    ApplyListFilters(h);
+    if (!needle.empty()) h.First();
 }
 
-bool DocumentSearchActive() { return ActiveSearch() != nullptr; }
+void ShowWholeYearDocuments() {
+    ClientDataSet& h = Headers();
+    ResetFilterHandler(h);
+    if (!h.Active()) return;
+    h.SetFilter("");
+    h.SetFiltered(false);
+}
+
+bool DocumentSearchActive() { return Filters().search != nullptr; }
+bool DocumentTabsChosen() { return Filters().TabsChosen(); }
 
 void ClearDocumentSearch() {
     if (!DocumentSearchActive()) return;
+    Filters().search.reset();
     ClientDataSet& h = Headers();
-    ResetFilterHandler(h);
-    if (h.Active()) h.SetFiltered(false);
+    if (h.Active()) ApplyListFilters(h);
 }
 
 // --- Numbers ------------------------------------------------------------------------

@@ -65,15 +65,31 @@ qz::core::RenumberResult RenumberDocuments();
 
 // --- The document list -------------------------------------------------------------
 
-// The headers filtered to the accounting month, in journal order, last row focused.
+// The list back on the settlement month in its month view: the tabs and the
+// search ended, the headers filtered to the accounting month in journal order,
+// last row focused, and the view told (SetMonthViewHook). Every road that
+// returns the list to the month takes this step.
 void ShowCurrentMonthDocuments();
-// The tab filters: group tab "*", "10" or "20"; month tab "*" or "01".."12".
+// Ends the tabs and the search without filtering and tells the view: the year's
+// opening, which filters the month itself.
+void EndDocumentSearchView();
+// The view's part of the month view (the strip hidden, the box on its prompt,
+// the folder label), run by ShowCurrentMonthDocuments and EndDocumentSearchView.
+void SetMonthViewHook(std::function<void()> hook);
+// The list shows the accounting month as ShowCurrentMonthDocuments leaves it.
+bool DocumentListOnMonth();
+// The tab filters: group tab "*", "10" or "20"; month tab "*" or "01".."12". A
+// search in force stays applied over the tab's documents.
 void FilterDocumentsByTabs(const std::string& groupTab, const std::string& monthTab);
-// The free-text search over every month: rows whose number, date, contractor,
-// invoice or text contains `text` (blanks removed); empty removes the search.
+bool DocumentTabsChosen();
+// The free-text search: rows whose number, date, contractor, invoice or text
+// contains `text` (blanks removed), among those the tabs let through (every
+// month with both on "*"); empty removes the search.
 void SearchDocuments(const std::string& text);
 bool DocumentSearchActive();
-// Removes the search (not the month filter).
+// Removes the search (the tabs stay).
 void ClearDocumentSearch();
+// The search view's start: every document of the year, no tab, no search.
+void ShowWholeYearDocuments();
 
 }  // namespace qz::warehouse

@@ -23,6 +23,7 @@
 #include "platform/ui/Skins.h"
 #include "warehouse/MagDataModule.h"
 #include "warehouse/MagDocumentAnalysis.h"
+#include "warehouse/MagDocuments.h"
 #include "warehouse/MagExport.h"
 #include "warehouse/MagJpk.h"
 #include "warehouse/MagMainWindow.h"
@@ -191,9 +192,10 @@ bool OpenWarehouseHelpFile() {
 
 void InstallWarehouseTools(TfrmMain& window) {
     auto* grid = window.findChild<QTableView*>("cxGridDBTableView1");
+    // After a tool the list is back on the settlement month in its month view.
     auto showDocuments = [&window, grid] {
         window.SelectMonth(Mag().CurrentMonth);
-        window.cxComboBoxMcChange();
+        ShowCurrentMonthDocuments();
         window.ActivateDocumentsTab();
         if (grid) grid->setFocus();
     };

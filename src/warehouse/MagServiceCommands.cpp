@@ -6,6 +6,8 @@
 
 #include "platform/ui/Application.h"
 #include "warehouse/MagBackstage.h"
+#include "warehouse/MagDataModule.h"
+#include "warehouse/MagDocuments.h"
 #include "warehouse/MagMainWindow.h"
 #include "warehouse/MagPrintMenu.h"
 #include "warehouse/TOMagRozlM.h"
@@ -14,7 +16,15 @@
 namespace qz::warehouse {
 
 void ProvideServiceCommands(TfrmMain& w) {
-    if (QAction* a = w.ProvideCommand("BtnKontrahenci", [&w] { RunWarehouseContractors(&w); }))
+    // After the contractors the list is back on the month, on the document marked
+    // before (or on the month's last one when that is not there).
+    if (QAction* a = w.ProvideCommand("BtnKontrahenci", [&w] {
+            qz::data::ClientDataSet& h = AppDataModule().cdsKPRnagT;
+            const std::string marked = h.Active() && !h.IsEmpty() ? h.FieldByName("DOWOD").AsString() : "";
+            if (!RunWarehouseContractors(&w)) return;
+            ShowCurrentMonthDocuments();
+            if (!marked.empty() && h.Active()) h.Locate("DOWOD", {qz::db::Value(marked)});
+        }))
         a->setShortcut(Qt::Key_F3);
     // The application button: the backstage view with its tab "OBSŁUGA Varororu".
     auto* backstage = new QAction(QString::fromUtf8("OBSŁUGA &Varororu"), &w);

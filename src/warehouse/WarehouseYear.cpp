@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "core/DocumentList.h"
 #include "core/SharedProcedures.h"
 #include "core/Startup.h"
 #include "core/WorkingContext.h"
@@ -15,6 +16,7 @@
 #include "warehouse/GoodsKind.h"
 #include "warehouse/LayerStoreRule.h"
 #include "warehouse/MagDataModule.h"
+#include "warehouse/MagDocuments.h"
 #include "warehouse/MagTyp.h"
 #include "warehouse/StockLayers.h"
 #include "warehouse/WarehouseTables.h"
@@ -257,8 +259,10 @@ bool OpenWarehouseYearData(MainWindowPort& w) {
     if (open(dm.KPRnagT, dm.cdsKPRnagT, files::Headers, "LSTDOWX", true, &headersAhead)) {
         // The month's documents in the order of their numbers, with the date index
         // defined for the list's tools: the rows are sorted and filtered once.
+        // No tab or search of the list before is kept over the year opened.
         ClientDataSet& h = dm.cdsKPRnagT;
-        h.SetFilter("[DATAD] = '" + c.CurrentYearText + "-" + c.CurrentMonthText + "*'");
+        EndDocumentSearchView();
+        h.SetFilter(qz::core::MonthFilterText(c.CurrentYearText, c.CurrentMonthText));
         if (h.HasIndex("DataDowodIdx")) h.DeleteIndex("DataDowodIdx");
         qz::data::IndexOptions ci;
         ci.caseInsensitive = true;

@@ -60,19 +60,6 @@ const std::vector<qz::test::Doc>& YearDocs() {
     return docs;
 }
 
-// A window over the main window that takes the keyboard, and gives it back once
-// the event in hand is over, as a window system may.
-void TakeKeyboardAWhile() {
-    QPointer<QWidget> owner = QApplication::activeWindow();
-    QWidget form;
-    form.setWindowModality(Qt::ApplicationModal);
-    form.show();
-    form.activateWindow();
-    QApplication::processEvents();
-    form.hide();
-    if (owner) QTimer::singleShot(0, owner, [owner] { owner->activateWindow(); });
-}
-
 std::string DocOfContractor(const std::string& symbol) {
     for (const auto& d : YearDocs())
         if (d.kontrahent == symbol) return d.dowod;
@@ -85,7 +72,7 @@ class NotingLauncher : public Launcher {
 public:
     bool OpenDocumentForm(bool) override {
         opened = Ctx().CurrentDocumentNumber;
-        if (formTakesKeyboard) TakeKeyboardAWhile();
+        if (formTakesKeyboard) qz::test::TakeKeyboardAWhile();
         return true;
     }
     // The form takes the keyboard from the main window while it is open, and the

@@ -23,6 +23,17 @@ namespace qz::test {
 
 void Settle() { QCoreApplication::processEvents(); }
 
+void TakeKeyboardAWhile() {
+    QPointer<QWidget> owner = QApplication::activeWindow();
+    QWidget form;
+    form.setWindowModality(Qt::ApplicationModal);
+    form.show();
+    form.activateWindow();
+    QCoreApplication::processEvents();
+    form.hide();
+    if (owner) QTimer::singleShot(0, owner, [owner] { owner->activateWindow(); });
+}
+
 void ClickAsTheMouseDoes(QWidget* button) { ClickAsTheMouseDoes(button, button->rect().center()); }
 
 void ClickAsTheMouseDoes(QWidget* widget, const QPoint& at) {
@@ -63,6 +74,10 @@ std::set<int> SelectedRows(const QAbstractItemView* grid) {
 bool SaidMessages::Show(qz::ui::MessageKind, const std::string& caption, const std::string& text) {
     said.push_back(caption + " / " + text);
     if (!takesKeyboard) return true;
+    if (keyboardBackLater) {
+        TakeKeyboardAWhile();
+        return true;
+    }
     QPointer<QWidget> owner = QApplication::activeWindow();
     QWidget box;
     box.setWindowModality(Qt::ApplicationModal);
@@ -70,10 +85,6 @@ bool SaidMessages::Show(qz::ui::MessageKind, const std::string& caption, const s
     box.activateWindow();
     QCoreApplication::processEvents();
     box.hide();
-    if (keyboardBackLater) {
-        if (owner) QTimer::singleShot(0, owner, [owner] { owner->activateWindow(); });
-        return true;
-    }
     if (owner) owner->activateWindow();
     QCoreApplication::processEvents();
     return true;

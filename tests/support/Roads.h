@@ -19,6 +19,11 @@ namespace qz::test {
 // Lets the pending events run.
 void Settle();
 
+// A window over the main window (a form, a box) takes the keyboard while it is
+// up, and the main window gets it back once the event in hand is over, as a
+// window system may give it back.
+void TakeKeyboardAWhile();
+
 // A click on `button` as the window system delivers it: the press gives the
 // keyboard to the button (leaving the focused field) before the release clicks.
 void ClickAsTheMouseDoes(QWidget* button);

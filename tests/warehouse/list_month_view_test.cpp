@@ -1,0 +1,405 @@
+// The document list of the warehouse main window after each road an operator
+// takes from the search view: the strip and its tabs, the search box, the folder
+// label, the status line and the rows shown all say the same list, and the next
+// command takes the row the list marks.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTabBar>
+#include <QTableView>
+#include <QToolBar>
+#include <QPushButton>
+#include <QToolButton>
+#include <cctype>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "MagDocsFixture.h"
+#include "shared/TORokH.h"
+#include "support/Roads.h"
+#include "warehouse/MagDocuments.h"
+#include "warehouse/MagMainCommands.h"
+#include "warehouse/MagMainWindow.h"
+#include "warehouse/MagServiceCommands.h"
+#include "warehouse/StockLayers.h"
+#include "warehouse/TODowRR2M.h"
+#include "warehouse/TOUzytkM.h"
+
+using namespace qz::warehouse;
+using qz::test::ClickAsTheMouseDoes;
+using qz::test::Settle;
+
+namespace {
+
+// KSIEGN of every header as Magnag.db holds it.
+std::map<std::string, std::int64_t> StoredBooked() {
+    qz::db::Table t;
+    t.Open(YearFolder(), "Magnag.db");
+    std::map<std::string, std::int64_t> out;
+    for (t.First(); !t.Eof(); t.Next()) out[t.FieldByName("DOWOD").AsString()] = t.FieldByName("KSIEGN").AsInt();
+    return out;
+}
+
+using Rows = std::vector<std::string>;
+
+// What the list says after a road.
+struct ListView {
+    bool strip;                 // the search view's strip shown
+    const char* groupTab;
+    const char* monthTab;
+    const char* box;            // the search box's text ("" its prompt)
+    bool searchLabel;           // the folder label in its search form (no warehouse name)
+    Rows rows;                  // the documents shown
+    const char* marked;         // the document marked ("" none)
+};
+
+const ListView kMarch{false, "*", "*", "", false, {"20-03- 0001-ZKP", "10-03- 0001-SPI"}, "10-03- 0001-SPI"};
+
+class ListMonthView;
+struct Road {
+    const char* name;
+    std::function<void(ListMonthView&)> walk;
+    ListView after;
+    std::vector<std::string> opened = {};  // the documents the form opened on
+    std::function<void()> alsoHolds = {};   // what else the road leaves
+};
+
+class ListMonthView : public qz::test::MagDocsFixture, public ::testing::WithParamInterface<Road> {
+public:
+    void SetUp() override {
+        MagDocsFixture::SetUp();
+        SetDocumentFormHook([this] {
+            opened.push_back(qz::warehouse::Mag().CurrentDocumentNumber);
+            qz::test::TakeKeyboardAWhile();
+        });
+        window = std::make_unique<TfrmMain>(false);
+        OpenYear(3, "1", 2019, window.get());
+        InstallWarehouseTools(*window);
+        ProvideServiceCommands(*window);
+        auto& c = qz::warehouse::Mag();
+        c.DataEventsEnabled = true;
+        c.PreviousCompanySymbol = c.OpenedCompanySymbol = "WZOR";
+        c.PrintDate = "2019-03-20";
+        c.DateOrderIsYmd = true;
+        c.DateSeparator = "-";
+        AddHeader("20-01- 0001-ZKP", "2019-01-09", 1, 1);
+        AddHeader("10-02- 0001-SPI", "2019-02-04", 2, 2, 1, "WYDANIE", "ODB1");
+        AddHeader("20-02- 0001-ZKP", "2019-02-11", 3, 3, 1, "PRZYJĘCIE", "DOST2");
+        AddHeader("20-03- 0001-ZKP", "2019-03-02", 4, 4, 1, "PRZYJĘCIE", "DOST2");
+        AddHeader("10-03- 0001-SPI", "2019-03-05", 5, 5, 1, "WYDANIE", "ODB1");
+        c.DocumentCount = 5;
+        c.NextDocumentLp = 5;
+        ShowCurrentMonthDocuments();
+        window->resize(1280, 760);
+        window->show();
+        QApplication::setActiveWindow(window.get());
+        Settle();
+        grid = window->findChild<QTableView*>("cxGridDBTableView1");
+        search = window->findChild<QLineEdit*>("edtSzukaj");
+        groups = window->findChild<QTabBar*>("TabControl1");
+        months = window->findChild<QTabBar*>("TabControl2");
+        strip = window->findChild<QWidget*>("dxLayGrzebien");
+        folder = window->findChild<QLabel*>("cxLabelFolder");
+        ASSERT_TRUE(grid && search && groups && months && strip && folder);
+        grid->setFocus();
+        Settle();
+    }
+    void TearDown() override {
+        window.reset();
+        SetDocumentFormHook({});
+        SetSettingsCommandHook({});
+        CloseStockLayers();
+        ForgetStockLayersYear();
+        MagDocsFixture::TearDown();
+    }
+
+    void EnterTheBox() { ClickAsTheMouseDoes(search); }
+    void ClickMonthTab(int i) { ClickAsTheMouseDoes(months, months->tabRect(i).center()); }
+    void ClickRow(int row) { qz::test::ClickCellAsTheMouseDoes(grid, grid->model()->index(row, 2)); }
+    void Type(const char* text) {
+        for (QChar ch : QString::fromUtf8(text)) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(search, &press);
+        }
+        Settle();
+    }
+    // A command's tool bar button clicked.
+    void ClickCommand(const char* name) {
+        QAction* a = window->Command(name);
+        for (QToolBar* bar : window->findChildren<QToolBar*>())
+            if (auto* b = qobject_cast<QToolButton*>(bar->widgetForAction(a)); b && b->isVisible()) {
+                ClickAsTheMouseDoes(b);
+                return;
+            }
+        ADD_FAILURE() << "no button of " << name;
+    }
+    static void ExpectPeriod(qz::test::ScriptedDialogs& d) {
+        d.ExpectForm("qz::shared::TORokM", [](QDialog& dlg) {
+            auto& r = dynamic_cast<qz::shared::TORokM&>(dlg);
+            r.cxCombMcKsieg->setCurrentIndex(2);  // March, the month the list was on
+            r.OKBtn->click();
+            qz::test::TakeKeyboardAWhile();
+            return r.result();
+        });
+    }
+
+    Rows Shown() {
+        auto& h = Dm().cdsKPRnagT;
+        Rows out;
+        for (int r = 0; r < grid->model()->rowCount(); ++r)
+            out.push_back(h.ValueAt(r + 1, h.FieldByName("DOWOD").Index()).AsString());
+        return out;
+    }
+    std::string Marked() {
+        const QModelIndex at = grid->currentIndex();
+        if (!at.isValid() || !grid->selectionModel()->isRowSelected(at.row(), {})) return {};
+        auto& h = Dm().cdsKPRnagT;
+        return h.ValueAt(at.row() + 1, h.FieldByName("DOWOD").Index()).AsString();
+    }
+    std::string Status(int panel) const {
+        auto* l = window->findChild<QLabel*>(QString("StatusBar1Panel%1").arg(panel));
+        return l ? l->text().toStdString() : "?";
+    }
+
+    void ExpectList(const ListView& want) {
+        for (int i = 0; i < 5; ++i) Settle();
+        const auto& c = qz::warehouse::Mag();
+        EXPECT_EQ(strip->isVisibleTo(window.get()), want.strip) << "the strip";
+        EXPECT_EQ(groups->tabText(groups->currentIndex()).toStdString(), want.groupTab) << "the group tab";
+        EXPECT_EQ(months->tabText(months->currentIndex()).toStdString(), want.monthTab) << "the month tab";
+        EXPECT_EQ(search->text().toStdString(), want.box) << "the search box";
+        EXPECT_EQ(folder->text().toStdString(), " 2019  WZOR" + (want.searchLabel ? "" : "  " + c.CompanyShortName))
+            << "the folder label";
+        EXPECT_EQ(Shown(), want.rows) << "the rows shown";
+        EXPECT_EQ(Marked(), want.marked) << "the row marked";
+        EXPECT_EQ(Status(0), "Firma: " + c.CompanyShortName);
+        EXPECT_EQ(Status(1), std::string("Dow.: ") + want.marked) << "the status line";
+        if (*want.marked == 0) {
+            EXPECT_EQ(Status(2), "Data: ");
+            EXPECT_EQ(Status(3), "Suma: ");
+            EXPECT_EQ(Status(4), "Opis: ");
+            return;
+        }
+        // The next command takes the row marked: Space books or unbooks it alone.
+        const auto before = StoredBooked();
+        QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " ");
+        QApplication::sendEvent(grid, &space);
+        std::vector<std::string> flipped;
+        for (const auto& [dowod, booked] : StoredBooked())
+            if (!before.count(dowod) || before.at(dowod) != booked) flipped.push_back(dowod);
+        EXPECT_EQ(flipped, Rows{want.marked}) << "Space takes the marked document";
+    }
+
+    std::unique_ptr<TfrmMain> window;
+    std::vector<std::string> opened;
+    QTableView* grid = nullptr;
+    QLineEdit* search = nullptr;
+    QTabBar *groups = nullptr, *months = nullptr;
+    QWidget* strip = nullptr;
+    QLabel* folder = nullptr;
+};
+
+void PrintTo(const Road& r, std::ostream* os) { *os << r.name; }
+
+const Road kRoads[] = {
+    {"the month tab 02, Edytuj, the form closed",
+     [](ListMonthView& t) {
+         t.EnterTheBox();
+         t.ClickMonthTab(2);
+         t.ClickCommand("RibBtnPopraw");
+     },
+     kMarch, {"20-02- 0001-ZKP"}},
+    {"the month tab 01, a new receipt saved",
+     [](ListMonthView& t) {
+         t.EnterTheBox();
+         t.ClickMonthTab(1);
+         qz::test::ScriptedDialogs dialogs;
+         dialogs.ExpectForm("ODowRR2M", [](QDialog& d) {
+             static_cast<TODowRR2M&>(d).Dalej->click();
+             return d.result();
+         });
+         t.window->Command("RibNowy20")->trigger();
+     },
+     {false, "*", "*", "", false, {"20-03- 0001-ZKP", "10-03- 0001-SPI", "20-03- 0002-ZKP"}, "20-03- 0002-ZKP"},
+     {"20-03- 0002-ZKP"}},
+    // The new document is the row it appended, whatever the list showed: the form
+    // opens on it and the year's last document is raised from its stored date.
+    {"the group tab 20 over a typed search, a new issue saved",
+     [](ListMonthView& t) {
+         t.EnterTheBox();
+         t.Type("DOST2");
+         ClickAsTheMouseDoes(t.groups, t.groups->tabRect(2).center());
+         EXPECT_EQ(t.Shown(), (Rows{"20-02- 0001-ZKP", "20-03- 0001-ZKP"})) << "the tab over the search";
+         auto& c = qz::warehouse::Mag();
+         c.LastDocumentNumber = "10-03- 0001-SPI";
+         c.LastDocumentDate = "2019-03-05";
+         qz::test::ScriptedDialogs dialogs;
+         dialogs.ExpectForm("ODowRR2M", [](QDialog& d) {
+             static_cast<TODowRR2M&>(d).Dalej->click();
+             return d.result();
+         });
+         t.window->Command("RibNowy10")->trigger();
+     },
+     {false, "*", "*", "", false, {"20-03- 0001-ZKP", "10-03- 0001-SPI", "10-03- 0002-SPI"}, "10-03- 0002-SPI"},
+     {"10-03- 0002-SPI"},
+     [] {
+         const auto& c = qz::warehouse::Mag();
+         auto all = qz::warehouse::AppDataModule().cdsKPRnagT.CloneCursor();
+         all->SetFiltered(false);
+         ASSERT_TRUE(all->Locate("DOWOD", {qz::db::Value("10-03- 0002-SPI")}));
+         const std::string stored = all->FieldByName("DATAD").AsString();
+         ASSERT_GT(stored, std::string("2019-03-05"));
+         EXPECT_EQ(c.LastDocumentNumber, "10-03- 0002-SPI");
+         EXPECT_EQ(c.LastDocumentDate, stored);
+     }},
+    {"a typed search, a click into the list, Renumeracja",
+     [](ListMonthView& t) {
+         t.EnterTheBox();
+         t.Type("DOST2");
+         t.ClickRow(0);
+         qz::test::SaidMessages said;
+         t.window->Command("RenumeracjaLpdziennika")->trigger();
+     },
+     {false, "*", "*", "", false, {"00-00-00000-BO", "20-01- 0001-ZKP"}, "20-01- 0001-ZKP"}},
+    {"a typed search, then the month tab 02",
+     [](ListMonthView& t) {
+         t.EnterTheBox();
+         t.Type("DOST2");
+         t.ClickMonthTab(2);
+     },
+     {true, "*", "02", "DOST2", true, {"20-02- 0001-ZKP"}, "20-02- 0001-ZKP"}},
+    {"a typed search over the month tab 03",
+     [](ListMonthView& t) {
+         t.EnterTheBox();
+         t.ClickMonthTab(3);
+         t.Type("DOST2");
+     },
+     {true, "*", "03", "DOST2", true, {"20-03- 0001-ZKP"}, "20-03- 0001-ZKP"}},
+    {"the month tab 04 without documents",
+     [](ListMonthView& t) {
+         t.EnterTheBox();
+         t.ClickMonthTab(4);
+     },
+     {true, "*", "04", "", true, {}, ""}},
+    {"the menu's change onto the same warehouse and year from the month tab 02",
+     [](ListMonthView& t) {
+         t.EnterTheBox();
+         t.ClickMonthTab(2);
+         qz::test::SaidMessages said;
+         qz::test::ScriptedDialogs dialogs;
+         ListMonthView::ExpectPeriod(dialogs);
+         t.window->Command("WybrZmianauytkownika1")->trigger();
+     },
+     {false, "*", "*", "", false, {"20-03- 0001-ZKP", "10-03- 0001-SPI"}, "20-03- 0001-ZKP"}},
+    {"F2 onto the same warehouse and year from a typed search",
+     [](ListMonthView& t) {
+         t.EnterTheBox();
+         t.Type("DOST2");
+         t.ClickRow(0);
+         qz::test::SaidMessages said;
+         qz::test::ScriptedDialogs dialogs;
+         dialogs.ExpectForm("qz::warehouse::TOUzytkM", [](QDialog& dlg) {
+             auto& f = dynamic_cast<TOUzytkM&>(dlg);
+             f.show();
+             f.FocusCompany("WZOR");
+             f.cxButton1->click();
+             qz::test::TakeKeyboardAWhile();
+             return f.result();
+         });
+         ListMonthView::ExpectPeriod(dialogs);
+         t.window->Command("RibBtnZmienFirme")->trigger();
+     },
+     {false, "*", "*", "", false, {"20-03- 0001-ZKP", "10-03- 0001-SPI"}, "20-03- 0001-ZKP"}},
+    {"a typed search, a click into the list, the month tab 02, Edytuj",
+     [](ListMonthView& t) {
+         t.EnterTheBox();
+         t.Type("DOST2");
+         t.ClickRow(0);
+         EXPECT_EQ(t.search->text().toStdString(), "USUŃ  FILTR");
+         t.ClickMonthTab(2);
+         t.ClickCommand("RibBtnPopraw");
+     },
+     kMarch, {"20-02- 0001-ZKP"}},
+    {"the month tab 02, a click on its first row",
+     [](ListMonthView& t) {
+         t.EnterTheBox();
+         t.ClickMonthTab(2);
+         t.ClickRow(0);
+     },
+     {true, "*", "02", "", true, {"10-02- 0001-SPI", "20-02- 0001-ZKP"}, "10-02- 0001-SPI"}},
+    {"the month tab 02, the month's journal printed",
+     [](ListMonthView& t) {
+         t.EnterTheBox();
+         t.ClickMonthTab(2);
+         qz::report::Report::SetPreviewHook([](const qz::report::Document&, QWidget*) {});
+         {
+             qz::test::SaidMessages said;
+             said.takesKeyboard = said.keyboardBackLater = true;
+             t.window->findChild<QAction*>("Wdr125a")->trigger();
+         }
+         qz::report::Report::SetPreviewHook({});
+     },
+     kMarch},
+    {"a typed search, a click on a row of March, the contractors",
+     [](ListMonthView& t) {
+         t.EnterTheBox();
+         t.Type("DOST2");
+         t.ClickRow(1);
+         qz::test::ScriptedDialogs dialogs;
+         dialogs.ExpectForm("qz::shared::TFirmyM", [](QDialog&) { return static_cast<int>(QDialog::Rejected); });
+         t.window->Command("BtnKontrahenci")->trigger();
+     },
+     {false, "*", "*", "", false, {"20-03- 0001-ZKP", "10-03- 0001-SPI"}, "20-03- 0001-ZKP"}},
+    {"a typed search, a click into the list, the settings",
+     [](ListMonthView& t) {
+         t.EnterTheBox();
+         t.Type("DOST2");
+         t.ClickRow(1);
+         qz::test::ScriptedDialogs dialogs;
+         dialogs.ExpectForm("OUstawaM", [](QDialog& d) {
+             d.reject();
+             return static_cast<int>(QDialog::Rejected);
+         });
+         t.window->Command("Paramprogr")->trigger();
+     },
+     kMarch},
+    {"the month tab 02, February chosen in the month box",
+     [](ListMonthView& t) {
+         t.EnterTheBox();
+         t.ClickMonthTab(2);
+         t.window->findChild<QComboBox*>("cxComboBoxMc")->setCurrentIndex(1);
+     },
+     {false, "*", "*", "", false, {"10-02- 0001-SPI", "20-02- 0001-ZKP"}, "20-02- 0001-ZKP"}},
+};
+
+}  // namespace
+
+TEST_P(ListMonthView, TheListSaysWhatItShows) {
+    const Road& road = GetParam();
+    road.walk(*this);
+    ExpectList(road.after);
+    EXPECT_EQ(opened, road.opened) << "the documents the form opened on";
+    if (road.alsoHolds) road.alsoHolds();
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, ListMonthView, ::testing::ValuesIn(kRoads), [](const auto& info) {
+    std::string name;
+    bool upper = true;
+    for (const char* p = info.param.name; *p; ++p) {
+        const char ch = *p;
+        if (std::isalnum(static_cast<unsigned char>(ch))) {
+            name += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(ch))) : ch;
+            upper = false;
+        } else {
+            upper = true;
+        }
+    }
+    return name;
+});
