@@ -1,6 +1,7 @@
 #include "core/ListTools.h"
 
 #include "core/DocumentList.h"
+#include "core/Numbering.h"
 #include "core/Startup.h"
 
 namespace qz::core {
@@ -75,6 +76,8 @@ OpeningBalanceOutcome ChangeOpeningBalanceMonth(WorkingContext& c, const std::st
             reg.FieldByName("DATAD").SetAsString(date);
             reg.FieldByName("DATAR").SetAsString(date);
             reg.Post();
+            // Moved past every other document, it is the year's last.
+            RaiseLastDocument(c, OpeningBalanceDocument, date);
             ShowWarning("Uwaga !",
                         "Dokonano zmiany w zbiorze parametrów rocznych.\r\rAby zaktualizować zmianę daty w rejestrach "
                         "należy \rwczytać dowód Bilansu Otwarcia \"00-00-00000-BO\"\rbez konieczności odksięgowania "

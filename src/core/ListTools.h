@@ -45,7 +45,9 @@ enum class OpeningBalanceOutcome { Unchanged, Cancelled, Changed };
 // Leaving the opening-balance month combo (cxComboBox1Exit). storeDataBO puts the
 // year's parameter row in edit with the new DataBO (saved with the company
 // panel's data). On a change the register's filter is switched off and the
-// opening-balance document, when there is one, gets the new DATAD and DATAR.
+// opening-balance document, when there is one, gets the new DATAD and DATAR
+// and becomes the year's last document when that date is the latest
+// (RaiseLastDocument).
 // The caller puts the combo back on the stored month when Cancelled.
 OpeningBalanceOutcome ChangeOpeningBalanceMonth(WorkingContext& c, const std::string& storedDataBO,
                                                 const std::string& monthText, qz::data::ClientDataSet& reg,

@@ -167,6 +167,7 @@ struct Planned {
     bool moved;
     std::string issue;
     std::string number;
+    std::string date;   // the booking date (DATAD) it is written with
     bool link = false;  // an invoice record was added with the document
 };
 
@@ -218,6 +219,7 @@ public:
             p.number = qz::core::TakeNextDocumentNumber(c_, group_, VatImportSuffix(group_));
         }
         c_.CurrentDocumentNumber = p.number;
+        p.date = c_.DocumentDate;
         return p.number;
     }
 
@@ -274,6 +276,10 @@ public:
         for (const Planned& p : docs) {
             ++out_.imported;
             out_.numbers.push_back(p.number);
+            // The year's last document, as the year list names it when the year is
+            // saved: a written document takes the place when it is the latest. Only
+            // now, so that a batch taken back never leaves the place naming it.
+            qz::core::RaiseLastDocument(c_, p.number, p.date);
         }
         return true;
     }
@@ -456,7 +462,8 @@ VatImportResult ImportVatInvoices(VatImportData& d, qz::core::WorkingContext& c,
                                 qz::os::FormatAmountAllDecimals(row.brutto));
             continue;
         }
-        Planned p{&row, PlaceVatAmounts(row.netto, row.vat, row.brutto, rates), false, IssueDateOf(row.dataWyst), {}};
+        Planned p{&row, PlaceVatAmounts(row.netto, row.vat, row.brutto, rates), false, IssueDateOf(row.dataWyst),
+                  {}, {}};
         if (p.place.kind == VatPlacement::Kind::GrossOnly) {
             grossOnly.push_back(row.faktura + "  " + row.symbolKl);
             continue;

@@ -8,7 +8,9 @@
 // a failure or a stop leaves a batch whole or absent, never a document in part
 // (a stop's unit is put back when the year is opened next). A batch that fails is written again document by document, so a failure
 // leaves the documents before it complete and its own row still listed. The
-// waiting documents are written before any question or warning.
+// waiting documents are written before any question or warning. Once a batch is
+// written, its documents raise the year's last document (LastDocumentNumber,
+// LastDocumentDate) as every new document does; a batch taken back raises nothing.
 #include <array>
 #include <functional>
 #include <optional>

@@ -57,7 +57,10 @@ void WriteClosingBalanceFile(const std::string& path, const std::vector<ClosingR
     const std::string packet = ds.SaveToString();
     ds.Close();
     // The next year reads it: synced before it takes the old file's place, so a
-    // power cut leaves the old file or the new one whole.
+    // power cut leaves the old file or the new one whole. What a write of it ended
+    // half-way left beside it goes first: the closing runs under the company's
+    // lock, so no other workstation is writing that name.
+    qz::os::RemoveSideFilesOf(path);
     std::string why;
     if (!qz::os::WriteFileDurably(path, packet, &why)) throw std::runtime_error(why + " : " + path);
 }

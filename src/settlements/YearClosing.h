@@ -27,7 +27,8 @@ std::string ClosingBalanceFileName(const std::string& yearText);
 
 // Writes the closing-balance packet (Konto string 20, Liczba3 r8, Liczba4 r8,
 // Tekst3 string 25, "B.Z." in every row). The file is written under a temporary
-// name and replaces the old one only when complete. Throws on failure.
+// name and replaces the old one only when complete; what an earlier write of the
+// name ended half-way left beside it is removed first. Throws on failure.
 void WriteClosingBalanceFile(const std::string& path, const std::vector<ClosingRow>& rows);
 
 // The closing step of a run: clears YearClosingMode; in December writes the file

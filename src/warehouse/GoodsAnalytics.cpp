@@ -393,7 +393,10 @@ void WriteClosingBalanceFile(const std::string& yearFolder, int year, const std:
     const std::string xml = ds.SaveToString();
     const std::string target = (std::filesystem::path(yearFolder) / ClosingBalanceFileName(year)).string();
     // The next year's opening balance is read from it: synced before it takes the
-    // old file's place, so a power cut never leaves it empty or cut.
+    // old file's place, so a power cut never leaves it empty or cut. What a write of
+    // it ended half-way left beside it goes first: the closing runs under the
+    // warehouse's lock, so no other workstation is writing that name.
+    qz::os::RemoveSideFilesOf(target);
     if (!qz::os::WriteFileDurably(target, xml)) throw std::runtime_error("Nie można zapisać pliku " + target);
 }
 

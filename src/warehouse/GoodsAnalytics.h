@@ -116,7 +116,8 @@ std::string ClosingBalanceFileName(int year);
 // Writes the closing balance into the year folder as an XML data packet with the
 // fields RSYMBTOW, Liczba1, Liczba6, Tekst1, Tekst2 ("B.Z."), Tekst3, RNAZWA;
 // the file is written whole under a temporary name and then replaces an earlier
-// one. Throws when it cannot be written (the earlier file stays).
+// one; what an earlier write of it ended half-way left beside it is removed
+// first. Throws when it cannot be written (the earlier file stays).
 void WriteClosingBalanceFile(const std::string& yearFolder, int year, const std::vector<ClosingBalanceRow>& rows);
 // The rows of a closing-balance file as they were written.
 std::vector<ClosingBalanceRow> ReadClosingBalanceFile(const std::string& path);

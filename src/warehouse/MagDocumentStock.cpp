@@ -10,6 +10,7 @@
 #include "core/SharedProcedures.h"
 #include "core/CompanyYear.h"
 #include "core/DataModule.h"
+#include "core/Numbering.h"
 #include "core/WorkingContext.h"
 #include "platform/os/Text.h"
 #include "platform/db/Query.h"
@@ -868,6 +869,10 @@ bool SaveDocument(DocumentEntry& e, DocumentCheck* result) {
     }
     c.DocumentSum = totals.sum;
     c.DocumentGross = totals.gross;
+    // The year's last document, as the year list names it: a stored document whose
+    // booking day was moved later may now be the latest. A day moved earlier leaves
+    // the place as it is, as a delete does.
+    qz::core::RaiseLastDocument(c.LastDocumentNumber, c.LastDocumentDate, c.CurrentDocumentNumber, c.DocumentDate);
     return true;
 }
 

@@ -149,8 +149,9 @@ DocumentCheck CheckDocument(DocumentEntry& entry);
 // Saves the editable document in hand: the check (refused: nothing saved),
 // stock booked, the header written (text, booked flag, sums, dates, operator,
 // counters, contractor columns by group), the contractor's last date, the
-// invoice link, then every changed dataset applied. Returns false when the
-// document stays open.
+// invoice link, then every changed dataset applied, and the year's last
+// document raised by the document's number and stored date (a day moved later).
+// Returns false when the document stays open.
 bool SaveDocument(DocumentEntry& entry, DocumentCheck* check = nullptr);
 
 }  // namespace qz::warehouse

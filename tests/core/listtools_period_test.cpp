@@ -179,6 +179,8 @@ TEST_F(ListTools, OpeningBalanceMonthChangeMovesTheOpeningBalanceDocument) {
     FilterDocumentsToMonth(Reg(), Ctx());
     auto& c = Ctx();
     c.OpeningBalanceDate = "2019-01-01";
+    c.LastDocumentNumber = "10-03-00001";
+    c.LastDocumentDate = "2019-03-05";
     std::string stored;
     auto store = [&](const std::string& d) { stored = d; };
 
@@ -207,6 +209,9 @@ TEST_F(ListTools, OpeningBalanceMonthChangeMovesTheOpeningBalanceDocument) {
     ASSERT_TRUE(Reg().Locate("DOWOD", {qz::db::Value(std::string("00-00-00000-BO"))}));
     EXPECT_EQ(Reg().FieldByName("DATAD").AsString(), "2019-04-01");
     EXPECT_EQ(Reg().FieldByName("DATAR").AsString(), "2019-04-01");
+    // Now later than every other document: the year's last.
+    EXPECT_EQ(c.LastDocumentNumber, "00-00-00000-BO");
+    EXPECT_EQ(c.LastDocumentDate, "2019-04-01");
 }
 
 }  // namespace

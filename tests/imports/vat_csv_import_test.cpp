@@ -262,9 +262,37 @@ TEST(VatImport, TakenNumbersAndGrossOnlyRowsStayListed) {
     EXPECT_EQ(t.Listed(), (std::vector<int>{1, 2}));
 }
 
+// The year's last document (LastDocumentNumber, LastDocumentDate) is raised by the
+// documents written: the first written of the latest date takes it when that date
+// is later than the last one's; a later last document stays.
+TEST(VatImport, WrittenDocumentsRaiseTheYearsLastDocument) {
+    struct Case {
+        const char* lastDate;
+        const char* number;  // the year's last document afterwards
+        const char* date;
+    } cases[] = {
+        {"2019-03-05", "10-03-00043-SPX", "2019-03-28"},
+        {"2019-03-30", "10-01-00007-SPV", "2019-03-30"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.lastDate);
+        ImportYear t(10);
+        auto& c = qz::core::Ctx();
+        c.LastDocumentNumber = "10-01-00007-SPV";
+        c.LastDocumentDate = k.lastDate;
+        const auto r = t.Run({Invoice(1, "2019-03-20", 100, 23, 123), Invoice(2, "2019-03-28", 100, 23, 123),
+                              Invoice(3, "2019-03-28", 100, 23, 123), Invoice(4, "2019-03-10", 100, 23, 123)});
+        ASSERT_EQ(r.numbers.size(), 4u);
+        EXPECT_EQ(c.LastDocumentNumber, k.number);
+        EXPECT_EQ(c.LastDocumentDate, k.date);
+    }
+}
+
 TEST(VatImport, AFailedWriteKeepsTheDocumentsBeforeIt) {
     ImportYear t(10);
     t.y.AddEntries({{12, "10-01-00001-SPV", "", "", 0.0}});  // the second document's entry number is taken
+    qz::core::Ctx().LastDocumentNumber = "10-01-00007-SPV";
+    qz::core::Ctx().LastDocumentDate = "2019-03-05";
     const auto r = t.Run({Invoice(1, "2019-03-15", 100, 23, 123), Invoice(2, "2019-03-16", 10, 2.3, 12.3),
                           Invoice(3, "2019-03-17", 10, 2.3, 12.3)});
     EXPECT_TRUE(r.failed);
@@ -287,6 +315,9 @@ TEST(VatImport, AFailedWriteKeepsTheDocumentsBeforeIt) {
     EXPECT_EQ(c.DocumentCount, 51);
     EXPECT_EQ(c.LastEntryId, 11);
     EXPECT_EQ(t.Listed(), (std::vector<int>{2, 3}));
+    // The batch taken back names none of its later documents as the year's last.
+    EXPECT_EQ(c.LastDocumentNumber, "10-03-00042-SPX");
+    EXPECT_EQ(c.LastDocumentDate, "2019-03-15");
 }
 
 // What the import finds undone before it starts or meets on its way is said and

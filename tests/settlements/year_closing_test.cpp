@@ -16,6 +16,7 @@
 #include "platform/report/Report.h"
 #include "settlements/AccountAnalysis.h"
 #include "settlements/YearClosing.h"
+#include "support/FaultWalk.h"
 #include "support/QtApp.h"
 #include "support/ScriptedUi.h"
 #include "support/SyncRecorder.h"
@@ -86,6 +87,14 @@ TEST(YearClosing, PacketLayoutAndReplacement) {
               std::string::npos)
         << text;
     EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+}
+
+// A closing killed while it wrote the file leaves a hidden side file beside it:
+// the next closing's write leaves none, and a side file of another name stays.
+TEST(YearClosing, TheNextWriteRemovesWhatAKilledWriteLeftBesideTheFile) {
+    qz::test::ExpectNextWriteRemovesWhatAKilledOneLeft("BZ_2019.XML", [](const std::string& folder) {
+        WriteClosingBalanceFile(folder + "/BZ_2019.XML", {{"130-01", 12.5, 0}, {"201-01", 0, 3}});
+    });
 }
 
 TEST(YearClosing, OnlyInDecemberAndTheFlagIsClearedEitherWay) {

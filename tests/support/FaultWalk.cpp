@@ -6,10 +6,12 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <set>
 #include <stdexcept>
 
+#include "platform/os/DurableFile.h"
 #include "support/SavedFiles.h"
 
 
@@ -214,6 +216,36 @@ void ExpectOlderOrNewUnderEachName(const SavedOverOlder& walk) {
         EXPECT_EQ(held(root), std::set<bool>{true}) << "the next save";
         EXPECT_EQ(SideEntries(root), std::vector<std::string>{}) << "left beside the files after the next save";
     });
+}
+
+}  // namespace qz::test
+
+namespace qz::test {
+
+void ExpectNextWriteRemovesWhatAKilledOneLeft(const std::string& name,
+                                              const std::function<void(const std::string& folder)>& write) {
+    const std::string older = "older file", other = ".cdsNotyRejT.xml.k7q2m9x4.qzside";
+    int leftBeside = 0;
+    WalkWritePoints(
+        [&](const std::string& root) {
+            std::ofstream(root + "/" + name, std::ios::binary) << older;
+            std::ofstream(root + "/" + other, std::ios::binary) << "another file's";
+        },
+        write,
+        [&](const std::string& root, const FaultedRun& run) {
+            EXPECT_TRUE(run.fired);
+            if (SideEntries(root).size() > 1) ++leftBeside;
+            // The killed child drew its side file's name from a copy of this
+            // process's random tags: the next write draws another, as the next
+            // start of the program would.
+            qz::os::RandomTag();
+            write(root);
+            EXPECT_NE(FileBytes(root + "/" + name), older) << "the next write";
+            EXPECT_EQ(SideEntries(root), std::vector<std::string>{root + "/" + other})
+                << "left beside the file after the next write";
+        },
+        {WriteFault::Kill});
+    EXPECT_GT(leftBeside, 0) << "no kill left a side file: the walk showed nothing";
 }
 
 }  // namespace qz::test

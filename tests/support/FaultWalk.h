@@ -82,3 +82,15 @@ struct SavedOverOlder {
 void ExpectOlderOrNewUnderEachName(const SavedOverOlder& walk);
 
 }  // namespace qz::test
+
+namespace qz::test {
+
+// A file that one writer alone writes (under the company's lock), `name` in a
+// folder, written over an older one by `write(folder)` and killed at each of its
+// write points (WalkWritePoints): the next write puts the new file in place and
+// removes every side file a killed one left beside it, and only those: a side
+// file of another name in the folder stays.
+void ExpectNextWriteRemovesWhatAKilledOneLeft(const std::string& name,
+                                              const std::function<void(const std::string& folder)>& write);
+
+}  // namespace qz::test

@@ -17,6 +17,7 @@
 #include "warehouse/LayerStoreRule.h"
 #include "warehouse/WarehouseYear.h"
 #include "platform/report/Report.h"
+#include "support/FaultWalk.h"
 #include "support/ScriptedUi.h"
 #include "support/SyncRecorder.h"
 #include "warehouse/GoodsAnalytics.h"
@@ -114,6 +115,14 @@ TEST_F(MagAnalytics, LayersOfBookedLinesWithTheirRowsAndTheClosingBalance) {
     EXPECT_DOUBLE_EQ(r.goods[0].issued, 10);
     EXPECT_DOUBLE_EQ(r.goods[0].minPrice, 7.5);
     EXPECT_DOUBLE_EQ(r.goods[0].maxPrice, 12);
+}
+
+// A closing killed while it wrote the file leaves a hidden side file beside it:
+// the next closing's write leaves none, and a side file of another name stays.
+TEST(MagClosingBalance, TheNextWriteRemovesWhatAKilledWriteLeftBesideTheFile) {
+    qz::test::ExpectNextWriteRemovesWhatAKilledOneLeft("BZ_2019.XML", [](const std::string& folder) {
+        WriteClosingBalanceFile(folder, 2019, {{"ABC", "KG", "23", "TOWAR ABC", 12, 5}});
+    });
 }
 
 TEST_F(MagAnalytics, LowestAndHighestPriceAndTheStockRefreshOfOneOrAllGoods) {

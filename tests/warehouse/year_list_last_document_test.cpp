@@ -1,11 +1,16 @@
-// The warehouse's year list (Lataks_m.db, Ostdow/Ostdata) after a program that
-// stopped without closing: three documents entered on one date, then one with a
-// later running number on an earlier date, and the program killed before the
-// year's close wrote its pair. The next start (a plain one, or one that puts back
-// a save the kill stopped half-way) and its close name the first document entered
-// on the latest date, as the documents' own raises of the pair do; the running
-// number and the journal number stay the highest in use, and a pair a close
-// wrote is kept.
+// The warehouse's year list (Lataks_m.db, Ostdow/Ostdata), the latest document
+// by date and, of several on one date, the first entered.
+//
+// After a program that stopped without closing: three documents entered on one
+// date, then one with a later running number on an earlier date, and the program
+// killed before the year's close wrote its pair. The next start (a plain one, or
+// one that puts back a save the kill stopped half-way) and its close name the
+// first document entered on the latest date, as the documents' own raises of the
+// pair do; the running number and the journal number stay the highest in use,
+// and a pair a close wrote is kept.
+//
+// After a stored document's booking day moved later in the document form: that
+// document takes the place, and the close says so.
 #include <gtest/gtest.h>
 
 #include <QPushButton>
@@ -23,7 +28,9 @@
 #include "support/YearListPair.h"
 #include "warehouse/LayerStoreRule.h"
 #include "warehouse/MagDataModule.h"
+#include "warehouse/MagDocuments.h"
 #include "warehouse/MagMainWindow.h"
+#include "warehouse/TODowMag.h"
 #include "warehouse/TOUzytkM.h"
 #include "warehouse/WarehouseYear.h"
 
@@ -34,8 +41,8 @@ using qz::ui::MessageKind;
 namespace {
 
 struct Document {
-    const char* dowod;
-    const char* date;
+    std::string dowod;
+    std::string date;
 };
 
 // One document stored as a document's save stores its header and its line.
@@ -63,9 +70,8 @@ void StoreDocument(const Document& d) {
     qz::core::RaiseLastDocument(c.LastDocumentNumber, c.LastDocumentDate, d.dowod, d.date);
 }
 
-class MagYearListLastDocument : public qz::test::MagFixture, public ::testing::WithParamInterface<bool> {
+class MagYearListRoad : public qz::test::MagFixture {
 protected:
-    bool SaveStopped() const { return GetParam(); }
     fs::path Common() const { return Mag() / "WZOR" / "WSPOLNY"; }
     fs::path YearFolder() const { return Year("WZOR", 2019); }
 
@@ -114,6 +120,11 @@ protected:
     std::unique_ptr<TfrmMain> window;
 };
 
+class MagYearListLastDocument : public MagYearListRoad, public ::testing::WithParamInterface<bool> {
+protected:
+    bool SaveStopped() const { return GetParam(); }
+};
+
 TEST_P(MagYearListLastDocument, AStartAfterAKillNamesTheFirstDocumentEnteredOnTheLatestDate) {
     ASSERT_EQ(qz::core::BuildYear, 2019);
     qz::test::ExpectPeriodYear(messages, dialogs, "qz::shared::TORokM", 2019, false);
@@ -155,5 +166,45 @@ TEST_P(MagYearListLastDocument, AStartAfterAKillNamesTheFirstDocumentEnteredOnTh
 
 INSTANTIATE_TEST_SUITE_P(Starts, MagYearListLastDocument, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "AfterAStoppedSave" : "Plain"; });
+
+// A receipt stored before the year's last document, its booking day moved past it
+// in the document form opened from the list: it takes the place once the form
+// saved it, and the close writes it into the year list.
+TEST_F(MagYearListRoad, ADayMovedLaterInTheDocumentFormNamesTheDocumentAsTheYearsLast) {
+    SetDocumentFormHook(ShowDocumentForm);
+    struct ClearedHook {
+        ~ClearedHook() { SetDocumentFormHook({}); }
+    } cleared;
+    qz::test::ExpectPeriodYear(messages, dialogs, "qz::shared::TORokM", 2019, false);
+    messages.Expect(MessageKind::WarningOk, "Pierwsze uruchomienie.");
+    window = std::make_unique<TfrmMain>();
+    ASSERT_FALSE(window->TerminationRequested());
+    auto& c = qz::warehouse::Mag();
+    ASSERT_EQ(c.CurrentYear, 2019);
+    const std::string month = "2019-" + c.CurrentMonthText + "-";
+    const std::string moved = "20-" + c.CurrentMonthText + "-00001-ZKP",
+                      last = "20-" + c.CurrentMonthText + "-00002-ZKP";
+    for (const Document& d : {Document{moved, month + "10"}, Document{last, month + "17"}})
+        ASSERT_NO_FATAL_FAILURE(StoreDocument(d));
+    ShowCurrentMonthDocuments();
+    ASSERT_EQ(c.LastDocumentDate, month + "17");
+
+    ASSERT_TRUE(AppDataModule().cdsKPRnagT.Locate("DOWOD", {qz::db::Value(moved)}));
+    dialogs.ExpectForm("qz::warehouse::TODowMag", [&](QDialog& d) {
+        auto& form = dynamic_cast<TODowMag&>(d);
+        form.cxMaskEdit1->setText("24");
+        // Its one line holds no goods: saved unbooked.
+        messages.ExpectContaining(MessageKind::WarningOk, "Brak zapisów księgowych.");
+        form.ZapisDowClick();
+        return d.result();
+    });
+    window->Command("RibBtnPopraw")->trigger();
+    ASSERT_TRUE(dialogs.Verify());
+    EXPECT_EQ(c.LastDocumentNumber, moved);
+    EXPECT_EQ(c.LastDocumentDate, month + "24");
+
+    Close();
+    EXPECT_EQ(Stored(), (qz::test::YearListPair{moved, month + "24"}));
+}
 
 }  // namespace

@@ -1,16 +1,25 @@
-// The year list's last document (Lataksqz.db, Ostdow/Ostdata) after a program
-// that stopped without closing: three documents entered on one date, then one
-// with a later running number on an earlier date, and the program killed before
-// the year's close wrote its pair. The next start (a plain one, or one that puts
-// back a save the kill stopped half-way) and its close name the first document
-// entered on the latest date, as the documents' own raises of the pair do; the
-// running number and the journal number stay the highest in use, and a pair a
-// close wrote is kept.
+// The year list's last document (Lataksqz.db, Ostdow/Ostdata), the latest
+// document by date and, of several on one date, the first entered.
+//
+// After a program that stopped without closing: three documents entered on one
+// date, then one with a later running number on an earlier date, and the program
+// killed before the year's close wrote its pair. The next start (a plain one, or
+// one that puts back a save the kill stopped half-way) and its close name the
+// first document entered on the latest date, as the documents' own raises of the
+// pair do; the running number and the journal number stay the highest in use,
+// and a pair a close wrote is kept.
+//
+// After the VAT invoice CSV import: its latest document takes the place, a
+// document typed afterwards on the same date does not, and the close says so.
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QLineEdit>
+#include <QPushButton>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/CompanyYear.h"
 #include "core/DataModule.h"
@@ -18,6 +27,10 @@
 #include "core/Numbering.h"
 #include "core/Startup.h"
 #include "core/WorkingContext.h"
+#include "documents/TODowRRH.h"
+#include "imports/TImport1020HO.h"
+#include "imports/VatInvoiceCsv.h"
+#include "platform/db/Table.h"
 #include "platform/db/WriteUnit.h"
 #include "platform/os/Paths.h"
 #include "shared/TableRebuild.h"
@@ -33,8 +46,8 @@ using qz::ui::MessageKind;
 namespace {
 
 struct Document {
-    const char* dowod;
-    const char* date;
+    std::string dowod;
+    std::string date;
 };
 
 // One document stored as a document's save stores its register row and its entry.
@@ -62,9 +75,8 @@ void StoreDocument(const Document& d) {
     qz::core::RaiseLastDocument(c, d.dowod, d.date);
 }
 
-class YearListLastDocument : public qz::test::MainWindowRoad, public ::testing::WithParamInterface<bool> {
+class YearListRoad : public qz::test::MainWindowRoad {
 protected:
-    bool SaveStopped() const { return GetParam(); }
     fs::path Common() const { return fs::path(folder.Str()) / "RQ" / "WZOR" / "WSPOLNY"; }
 
     qz::test::YearListPair Stored() const {
@@ -100,6 +112,11 @@ protected:
     qz::test::ScriptedMessages messages;
     qz::test::ScriptedDialogs dialogs;
     std::unique_ptr<qz::core::TfrmMain> window;
+};
+
+class YearListLastDocument : public YearListRoad, public ::testing::WithParamInterface<bool> {
+protected:
+    bool SaveStopped() const { return GetParam(); }
 };
 
 TEST_P(YearListLastDocument, AStartAfterAKillNamesTheFirstDocumentEnteredOnTheLatestDate) {
@@ -141,5 +158,86 @@ TEST_P(YearListLastDocument, AStartAfterAKillNamesTheFirstDocumentEnteredOnTheLa
 
 INSTANTIATE_TEST_SUITE_P(Starts, YearListLastDocument, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "AfterAStoppedSave" : "Plain"; });
+
+// A ticked invoice of the import's list, of the starter's default contractor.
+qz::imports::VatInvoiceRow Invoice(int id, const std::string& date, const std::string& invoice) {
+    qz::imports::VatInvoiceRow r;
+    r.id = id;
+    r.wyb = 1;
+    r.symbolKl = "DOMYSLNY";
+    r.nazwa1 = "KONTRAHENT DOMYŚLNY";
+    r.faktura = invoice;
+    r.dataWyst = date;
+    r.dataRozlVat = date;
+    r.terminPlatn = date;
+    r.netto = 100;
+    r.vat = 23;
+    r.brutto = 123;
+    return r;
+}
+
+// The register's row of a document: its number and its booking date, found by
+// its invoice number.
+Document StoredByInvoice(const std::string& invoice) {
+    const auto& c = qz::core::Ctx();
+    qz::db::Table reg;
+    reg.Open((fs::path(c.CompanyDataPath) / c.CurrentYearText).string(), "Rejestrqz.db");
+    if (!reg.Locate("DFAKTZ", {qz::db::Value(invoice)})) return {"?", "?"};
+    return {reg.FieldByName("DOWOD").AsString(), reg.FieldByName("DATAD").AsString()};
+}
+
+// Invoices of the month imported over a last document of an earlier day: the
+// first written of the latest date takes the place at once, a purchase typed
+// afterwards on that date leaves it, and the close writes it into the year list.
+TEST_F(YearListRoad, TheVatCsvImportNamesItsLatestDocumentAsTheYearsLast) {
+    qz::test::ExpectFirstStart(messages, dialogs);
+    window = std::make_unique<qz::core::TfrmMain>();
+    ASSERT_FALSE(window->TerminationRequested());
+    auto& c = qz::core::Ctx();
+    ASSERT_EQ(c.CurrentYear, 2019);
+    const std::string month = "2019-" + c.CurrentMonthText + "-";
+    ASSERT_NO_FATAL_FAILURE(StoreDocument({"40-" + c.CurrentMonthText + "- 0001-INE", month + "05"}));
+    ASSERT_EQ(c.LastDocumentDate, month + "05");
+
+    qz::imports::WriteVatInvoices(c.CompanyDataPath, qz::imports::kVatListFile,
+                                  {Invoice(1, month + "20", "FV 20"), Invoice(2, month + "28", "FV 28/1"),
+                                   Invoice(3, month + "28", "FV 28/2")});
+    dialogs.ExpectForm("TImport1020HO", [](QDialog& d) {
+        auto& list = dynamic_cast<qz::imports::TImport1020HO&>(d);
+        EXPECT_EQ(list.Rows().size(), 3u);
+        list.ImportButton()->click();
+        return d.result();
+    });
+    window->findChild<QAction*>("BtnSubMenuImpCSV1")->trigger();
+    ASSERT_TRUE(dialogs.Verify());
+    const Document imported = StoredByInvoice("FV 28/1");
+    ASSERT_EQ(imported.date, month + "28");
+    EXPECT_EQ(c.LastDocumentNumber, imported.dowod);
+    EXPECT_EQ(c.LastDocumentDate, imported.date);
+
+    // A purchase typed on the same day, left without entries.
+    dialogs.ExpectForm("qz::documents::TODowRR2H", [](QDialog& d) {
+        d.accept();
+        return d.result();
+    });
+    dialogs.ExpectForm("qz::documents::TODowRRH", [&](QDialog& d) {
+        auto& form = dynamic_cast<qz::documents::TODowRRH&>(d);
+        form.cxMaskEdit1->setText("28");
+        form.cxMaskEdit1Exit();
+        form.cxDBDFAKTZ->setText("FZ 28");
+        messages.ExpectContaining(MessageKind::WarningOk, "Brak zapisów księgowych.");
+        messages.ExpectContaining(MessageKind::WarningOk, "D A N E     N I E P O P R A W N E");
+        d.reject();
+        return d.result();
+    });
+    window->Command("Nowy20")->trigger();
+    ASSERT_TRUE(messages.Verify());
+    EXPECT_EQ(StoredByInvoice("FZ 28").date, month + "28") << "the typed purchase";
+    EXPECT_EQ(c.LastDocumentNumber, imported.dowod);
+    EXPECT_EQ(c.LastDocumentDate, imported.date);
+
+    Close();
+    EXPECT_EQ(Stored(), (qz::test::YearListPair{imported.dowod, imported.date}));
+}
 
 }  // namespace
