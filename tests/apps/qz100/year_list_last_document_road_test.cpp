@@ -5,8 +5,11 @@
 // back a save the kill stopped half-way) and its close name the first document
 // entered on the latest date, as the documents' own raises of the pair do; the
 // running number and the journal number stay the highest in use, and a pair a
-// close wrote is kept.
+// close wrote is kept. A document whose date is edited to a later day takes the
+// place once its form closes.
 #include <gtest/gtest.h>
+
+#include <QAction>
 
 #include <filesystem>
 #include <memory>
@@ -14,6 +17,7 @@
 
 #include "core/CompanyYear.h"
 #include "core/DataModule.h"
+#include "core/DocumentListPanel.h"
 #include "core/MainWindow.h"
 #include "core/Numbering.h"
 #include "core/Startup.h"
@@ -62,9 +66,8 @@ void StoreDocument(const Document& d) {
     qz::core::RaiseLastDocument(c, d.dowod, d.date);
 }
 
-class YearListLastDocument : public qz::test::MainWindowRoad, public ::testing::WithParamInterface<bool> {
+class YearListRoad : public qz::test::MainWindowRoad {
 protected:
-    bool SaveStopped() const { return GetParam(); }
     fs::path Common() const { return fs::path(folder.Str()) / "RQ" / "WZOR" / "WSPOLNY"; }
 
     qz::test::YearListPair Stored() const {
@@ -100,6 +103,11 @@ protected:
     qz::test::ScriptedMessages messages;
     qz::test::ScriptedDialogs dialogs;
     std::unique_ptr<qz::core::TfrmMain> window;
+};
+
+class YearListLastDocument : public YearListRoad, public ::testing::WithParamInterface<bool> {
+protected:
+    bool SaveStopped() const { return GetParam(); }
 };
 
 TEST_P(YearListLastDocument, AStartAfterAKillNamesTheFirstDocumentEnteredOnTheLatestDate) {
@@ -141,5 +149,52 @@ TEST_P(YearListLastDocument, AStartAfterAKillNamesTheFirstDocumentEnteredOnTheLa
 
 INSTANTIATE_TEST_SUITE_P(Starts, YearListLastDocument, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "AfterAStoppedSave" : "Plain"; });
+
+// The document form as "&Edytuj" opens it on the register's current row: the
+// operator moves the booking date to a later day and the close stores it.
+class RedatingForm : public qz::apps::QzLauncher {
+public:
+    bool OpenDocumentForm(bool) override {
+        auto& reg = qz::core::AppDataModule().cdsNotyRejT;
+        reg.Edit();
+        reg.FieldByName("DATAD").SetAsString(date);
+        reg.Post();
+        EXPECT_TRUE(qz::core::ApplyUnitAndReport({&reg}));
+        return true;
+    }
+    std::string date;
+};
+
+// A stored document whose booking date is edited to a day after the year's last
+// document's becomes the last document once its form has closed, and the year
+// list says so after the close.
+TEST_F(YearListRoad, ADocumentRedatedLaterBecomesTheYearsLastDocument) {
+    qz::test::ExpectFirstStart(messages, dialogs);
+    window = std::make_unique<qz::core::TfrmMain>();
+    ASSERT_FALSE(window->TerminationRequested());
+    Close();
+    Start(false);
+    for (const Document& d : {Document{"20-01-00001-ZAV", "2019-01-10"}, Document{"20-01-00002-ZAV", "2019-01-17"}})
+        ASSERT_NO_FATAL_FAILURE(StoreDocument(d));
+    ASSERT_EQ(qz::core::Ctx().LastDocumentNumber, "20-01-00002-ZAV");
+
+    RedatingForm form;
+    form.date = "2019-01-25";
+    qz::core::SetLauncher(&form);
+    window->SelectMonth(1);
+    qz::core::DocumentListPanel* list = qz::core::InstallDocumentList(*window);
+    auto& reg = qz::core::AppDataModule().cdsNotyRejT;
+    ASSERT_TRUE(reg.Locate("DOWOD", {qz::db::Value(std::string("20-01-00001-ZAV"))}));
+    list->KeepCursorOnShownRow();
+    QAction* edit = window->Command("RibBtnPopraw");
+    ASSERT_TRUE(edit->isEnabled());
+    edit->trigger();
+    qz::core::SetLauncher(&launcher);
+
+    EXPECT_EQ(qz::core::Ctx().LastDocumentNumber, "20-01-00001-ZAV");
+    EXPECT_EQ(qz::core::Ctx().LastDocumentDate, "2019-01-25");
+    Close();
+    EXPECT_EQ(Stored(), (qz::test::YearListPair{"20-01-00001-ZAV", "2019-01-25"}));
+}
 
 }  // namespace
