@@ -266,7 +266,12 @@ void OpenDocumentCommand(TDM& dm, WorkingContext& c, const DocumentCommandHost& 
 
     Launch().OpenDocumentForm(c.EditMode);
 
-    if (FocusDocument(r, c.CurrentDocumentNumber)) c.SelectedJournalNumber = static_cast<int>(field("TRANSR").AsInteger());
+    if (FocusDocument(r, c.CurrentDocumentNumber)) {
+        c.SelectedJournalNumber = static_cast<int>(field("TRANSR").AsInteger());
+        // The form may have stored a later booking date (a new document's, or an
+        // edited one's): the document may now be the year's latest.
+        RaiseLastDocument(c, c.CurrentDocumentNumber, field("DATAD").AsString());
+    }
 
     if (NumberingModeOf(c.MonthlyRegisterNumbering) == NumberingMode::PerRegisterMonth && c.EditMode && c.NewDocument) {
         try {
@@ -284,19 +289,31 @@ void OpenDocumentCommand(TDM& dm, WorkingContext& c, const DocumentCommandHost& 
         if (c.VatDeductionRatio == 100)
             ShowInformation("Uwaga !", "Zostanie utworzony dokument zakupu \rpowiązany z dok. " +
                                            c.LinkedDocumentNumber + "\r\r" + "Uzupełnij go o zapisy księgowe.");
-        if (AskNewDocumentNumber(dm, c)) OpenDocumentCommand(dm, c, host);
+        if (AskNewDocumentNumber(dm, c)) OpenAppendedDocument(dm, c, host);
     }
 
     c.NewDocument = false;
+    ListToSettlementMonth(r, c, host);
+    r.Locate("DOWOD", {Value(c.CurrentDocumentNumber)});
+    if (host.focusList) host.focusList();
+}
+
+void OpenAppendedDocument(TDM& dm, WorkingContext& c, const DocumentCommandHost& host) {
+    if (!FocusDocument(dm.cdsNotyRejT, c.CurrentDocumentNumber)) {
+        c.NewDocument = false;  // nothing to open: no later command takes a document for a new one
+        return;
+    }
+    OpenDocumentCommand(dm, c, host);
+}
+
+void ListToSettlementMonth(ClientDataSet& reg, const WorkingContext& c, const DocumentCommandHost& host) {
     if (host.clearGridFilter) host.clearGridFilter();
-    r.DisableControls();
+    reg.DisableControls();
     if (host.filterToMonth)
         host.filterToMonth();
     else
-        FilterDocumentsToMonth(r, c);
-    if (r.ControlsDisabled()) r.EnableControls();
-    r.Locate("DOWOD", {Value(c.CurrentDocumentNumber)});
-    if (host.focusList) host.focusList();
+        FilterDocumentsToMonth(reg, c);
+    if (reg.ControlsDisabled()) reg.EnableControls();
 }
 
 bool AddDocumentToClones(TDM& dm, WorkingContext& c) {

@@ -19,7 +19,6 @@ namespace qz::core {
 
 // The list widget as the document commands see it. Every hook may be left empty.
 struct DocumentCommandHost {
-    std::function<int()> documentsInMonth;      // rows of the register as the list filters it
     std::function<void()> clearGridFilter;      // ClearDocumentGridFilter
     std::function<void()> filterToMonth;        // FilterDocumentsToMonth
     std::function<void()> focusList;            // the list gets the focus
@@ -39,9 +38,20 @@ std::string EditGroupCaption(int group, const WorkingContext& c);
 const std::string& CurrentSalesType();
 
 // The edit command (WprowadzBtnClick): opens the register's current document in
-// the document form, then stores the month counter and makes the internal
-// purchase document when a new sale of a linked type was saved.
+// the document form; after it closes the document's own number and stored booking
+// date may raise the year's last document, the month counter is stored and the
+// internal purchase document is made when a new sale of a linked type was saved.
 void OpenDocumentCommand(TDM& dm, WorkingContext& c, const DocumentCommandHost& host);
+
+// Opens the document just appended (CurrentDocumentNumber) in the document form:
+// the register's cursor is put on that row first, whatever row the list's filter
+// left it on after the append.
+void OpenAppendedDocument(TDM& dm, WorkingContext& c, const DocumentCommandHost& host);
+
+// The list back in the month view: the search view ended and the register on the
+// settlement month (through the list's own hook; a host without one filters the
+// register alone).
+void ListToSettlementMonth(qz::data::ClientDataSet& reg, const WorkingContext& c, const DocumentCommandHost& host);
 
 // "&KLON-" (BtonNowyKlonXXClick): the register's current document joins the clone
 // list with its header fields (its entries stay in the journal, where the list

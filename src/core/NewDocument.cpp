@@ -239,9 +239,13 @@ void StartNewDocument(TDM& dm, WorkingContext& c, const DocumentCommandHost& hos
         ErrorBeep();
         return;
     }
-    if (host.clearGridFilter) host.clearGridFilter();
+    // The new document belongs to the settlement month: the list goes back to it,
+    // the search view ended, before the month's documents are counted and the
+    // number is built, whatever month or group the strip showed.
+    ClientDataSet& r = dm.cdsNotyRejT;
+    ListToSettlementMonth(r, c, host);
     c.DialogConfirmed = true;
-    const int inMonth = host.documentsInMonth ? host.documentsInMonth() : dm.cdsNotyRejT.RecordCount();
+    const int inMonth = r.Active() ? r.RecordCount() : 0;
     if (IsNewMonth(inMonth, c.CurrentMonth)) {
         const std::string month = MonthName(c.CurrentMonth);
         if (NumberingModeOf(c.MonthlyRegisterNumbering) == NumberingMode::Yearly &&
@@ -255,11 +259,8 @@ void StartNewDocument(TDM& dm, WorkingContext& c, const DocumentCommandHost& hos
     }
     if (c.DialogConfirmed) {
         c.NewDocument = true;
-        AskNewDocumentNumber(dm, c);
-        if (c.DocumentNumberAccepted) OpenDocumentCommand(dm, c, host);
-        ClientDataSet& r = dm.cdsNotyRejT;
-        if (r.Active() && !r.IsEmpty())
-            RaiseLastDocument(c, r.FieldByName("DOWOD").AsString(), r.FieldByName("DATAD").AsString());
+        // The form raises the year's last document from the document it stored.
+        if (AskNewDocumentNumber(dm, c)) OpenAppendedDocument(dm, c, host);
     }
     if (dm.cdsNotyRejT.Active() && !c.CurrentDocumentNumber.empty())
         dm.cdsNotyRejT.Locate("DOWOD", {Value(c.CurrentDocumentNumber)});

@@ -22,7 +22,6 @@ namespace {
 DocumentCommandHost HostOf(TfrmMain& frame) {
     DocumentCommandHost h;
     DocumentListPanel* list = InstallDocumentList(frame);
-    h.documentsInMonth = [] { return AppDataModule().cdsNotyRejT.Active() ? AppDataModule().cdsNotyRejT.RecordCount() : 0; };
     h.clearGridFilter = [list] { list->ClearDocumentGridFilter(); };
     h.filterToMonth = [list] { list->FilterDocumentsToMonth(); };
     h.focusList = [list] { list->FocusList(); };
@@ -68,12 +67,7 @@ void InstallDocumentCommands(TfrmMain& frame) {
         TDM& dm = AppDataModule();
         c.NewDocument = false;
         Launch().OpenCloneList();
-        if (c.NewDocument) {
-            OpenDocumentCommand(dm, c, HostOf(frame));
-            qz::data::ClientDataSet& r = dm.cdsNotyRejT;
-            if (r.Active() && !r.IsEmpty())
-                RaiseLastDocument(c, r.FieldByName("DOWOD").AsString(), r.FieldByName("DATAD").AsString());
-        }
+        if (c.NewDocument) OpenAppendedDocument(dm, c, HostOf(frame));
         InstallDocumentList(frame)->FocusList();
     };
     QObject::connect(clones, &QAction::triggered, &frame, showClones);

@@ -139,8 +139,9 @@ bool GiveBackDeletedCounters(int& documentCount, int& nextDocumentLp, int nrlp, 
 // takes that place only when its booking date is later than the last one's
 // (dates compared as texts), so that the number and the date always name one
 // document, the latest. True when it took the place. Every road that adds a
-// document (the new document, a clone, an import) and the year list's write go
-// by it; a deleted document leaves the place as it is.
+// document (the new document, a clone, an import), the document form that stores
+// a later booking date and the year list's write go by it; a deleted document
+// leaves the place as it is.
 bool RaiseLastDocument(std::string& lastNumber, std::string& lastDate, const std::string& number,
                        const std::string& date);
 bool RaiseLastDocument(WorkingContext& c, const std::string& number, const std::string& date);

@@ -7,7 +7,8 @@
 // contractor register is opened with. A command given by a click, the popup or a
 // key acts on the list as it was shown when given, and leaves the list in its
 // month view; the search box's Return and Escape hand the keyboard to the list,
-// Shift+Tab to the strip before it.
+// Shift+Tab to the strip before it. A new document given from a narrowed list
+// opens the document just appended, and the list ends on the settlement month.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -29,6 +30,7 @@
 #include <functional>
 #include <map>
 
+#include "core/CompanyYear.h"
 #include "core/DocumentListPanel.h"
 #include "core/Launcher.h"
 #include "core/MainWindow.h"
@@ -1049,5 +1051,155 @@ TEST_F(DocListSearchCommands, TheArrowKeysOnTheMonthTabsAndTheGroupComboFilterEv
     EXPECT_EQ(tabs->currentIndex(), 2);
     EXPECT_EQ(boxes.texts, std::vector<std::string>{});
 }
+
+
+// --- A new document given from a narrowed list ---------------------------------------------------
+
+// The document form as the new-document road meets it: it works on the register's
+// current row, as the form does. The operator types a description into the header
+// and into the first entry (a line is added where there is none), the form stores
+// them on closing and leaves the sales type of a sale for the main window.
+class TypingForm : public NotingLauncher {
+public:
+    bool OpenDocumentForm(bool) override {
+        auto& dm = AppDataModule();
+        auto& r = dm.cdsNotyRejT;
+        const std::string dowod = r.FieldByName("DOWOD").AsString();
+        formsOpened.push_back(dowod);
+        r.Edit();
+        r.FieldByName("TEKST").SetAsString(Typed(dowod));
+        r.Post();
+        auto& e = dm.cdsNotyT;
+        if (e.IsEmpty()) {
+            e.Append();
+            e.FieldByName("IDNOTY").SetAsInteger(++Ctx().LastEntryId);
+            e.FieldByName("DOWOD").SetAsString(dowod);
+            e.FieldByName("LP").SetAsInteger(1);
+        } else {
+            e.First();
+            e.Edit();
+        }
+        e.FieldByName("OPIS").SetAsString(Typed(dowod));
+        e.Post();
+        EXPECT_TRUE(ApplyUnitAndReport({&r, &e}));
+        auto& c = Ctx();
+        // The sale's type is given once, in the first form.
+        c.ClosedDocumentSalesType = formsOpened.size() == 1 ? salesType : "";
+        c.ClosedDocumentInvoice = "FV/7";
+        c.ClosedDocumentNet = 1000;
+        c.ClosedDocumentVat = 230;
+        return true;
+    }
+    static std::string Typed(const std::string& dowod) { return "WPISANE W " + dowod; }
+    std::string salesType;  // of the new sale
+    std::vector<std::string> formsOpened;
+};
+
+// The month tab "03" and group "20", the tab "05", group "20" over the whole year
+// and the tab "04" (no documents), each with a row clicked, then Ins or the
+// ribbon's "Nowy" (they drop the same menu down) and "10- SPRZEDAŻ VAT": the form
+// opens on the new sale (a new bank document likewise: its statement import
+// posts into the document the form holds), and nothing typed there lands in another document of
+// Rejestrqz.db or Notyqz.db. No new-month question is asked while March (the
+// settlement month) holds documents. The sale of a type that makes the internal
+// purchase, under the group "10", opens the purchase just made in the second form.
+// The whole year with no group is the control. Afterwards the list is on March,
+// the strip hidden, the new document (the purchase after a linked sale) marked.
+struct NarrowedNew {
+    const char* name;
+    int tab, groupItem;  // 0: the strip's "*" / no group
+    bool byIns;
+    const char* command;  // chosen in the menu
+    const char* salesType;
+    std::vector<std::string> opened;
+};
+
+void PrintTo(const NarrowedNew& k, std::ostream* os) { *os << k.name; }
+
+class NewDocumentFromANarrowedList : public DocListSearchCommands,
+                                     public ::testing::WithParamInterface<NarrowedNew> {
+protected:
+    void SetUp() override {
+        DocListSearchCommands::SetUp();
+        SetLauncher(&form);
+        auto& c = Ctx();
+        c.NextDocumentLp = 6;
+        c.DocumentCount = 6;
+        c.DocumentDate = "2019-03-28";
+        c.TodayIso = "2019-03-28";
+        c.VatDeductionRatio = 100;
+        c.LastDocumentNumber = "20-05-00001";
+        c.LastDocumentDate = "2019-05-03";
+    }
+    // Every stored row of a table as DOWOD: text, in DOWOD order.
+    std::vector<std::string> StoredTexts(const char* table, const char* field) {
+        qz::db::Query q(year.year);
+        q.SetSQL(std::string("SELECT DOWOD, ") + field + " FROM " + table + " ORDER BY DOWOD");
+        q.Open();
+        std::vector<std::string> out;
+        for (; !q.Eof(); q.Next()) out.push_back(q.FieldByName("DOWOD").AsString() + ": " + q.FieldByName(field).AsString());
+        return out;
+    }
+    TypingForm form;
+};
+
+TEST_P(NewDocumentFromANarrowedList, TheFormOpensOnTheDocumentJustAppended) {
+    const NarrowedNew& k = GetParam();
+    form.salesType = k.salesType;
+    std::vector<std::string> header, entries;  // as they should be stored afterwards
+    for (const auto& d : YearDocs()) header.push_back(d.dowod + ": " + d.tekst);
+    for (const std::string& dowod : k.opened) {
+        header.push_back(dowod + ": " + TypingForm::Typed(dowod));
+        entries.push_back(dowod + ": " + TypingForm::Typed(dowod));
+    }
+    std::sort(header.begin(), header.end());
+    BoxesOverTheList boxes;
+    ShownFrame shown;
+    DocumentListPanel* list = shown.list;
+    boxes.list = list;
+    qz::test::ClickAsTheMouseDoes(list->edtSzukaj());
+    if (k.tab) qz::test::ClickAsTheMouseDoes(list->TabControl2(), list->TabControl2()->tabRect(k.tab).center());
+    if (k.groupItem) {
+        QComboBox* groups = list->cxComboBox2();
+        qz::test::ClickAsTheMouseDoes(groups);
+        groups->setCurrentIndex(k.groupItem);
+        groups->hidePopup();
+        qz::test::Settle();
+    }
+    QTreeView* view = list->GridMaster()->View();
+    if (view->currentIndex().isValid()) qz::test::ClickCellAsTheMouseDoes(view, view->currentIndex());
+    // The menu waits for the choice once it is down.
+    QTimer::singleShot(0, [&k] { ChooseInOpenMenu(k.command); });
+    if (k.byIns) KeyHere(Qt::Key_Insert);
+    else ClickRibbonButton(shown.frame, "RibBtnNowy");
+    qz::test::Settle();
+
+    EXPECT_EQ(form.formsOpened, k.opened);
+    EXPECT_EQ(StoredTexts("Rejestrqz", "TEKST"), header) << "no other document changed";
+    EXPECT_EQ(StoredTexts("Notyqz", "OPIS"), entries) << "no other document's entries";
+    const std::vector<std::string> linkedBox = {
+        "Zostanie utworzony dokument zakupu \rpowiązany z dok. 10-03-00007-SPV\r\rUzupełnij go o zapisy księgowe."};
+    EXPECT_EQ(boxes.texts, *k.salesType ? linkedBox : std::vector<std::string>{}) << "no new-month question";
+    EXPECT_EQ(list->GridMaster()->Model().rowCount(), 4 + int(k.opened.size())) << "the documents of March";
+    EXPECT_EQ(MarkedDoc(list), k.opened.back());
+    EXPECT_FALSE(list->dxLayGrzebien()->isVisible());
+    EXPECT_EQ(list->edtSzukaj()->text().toStdString(), "");
+}
+
+const std::vector<std::string> kNewSale = {"10-03-00007-SPV"};
+const std::vector<std::string> kSaleAndPurchase = {"10-03-00007-SPV", "20-03-00008-IMP"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Narrowings, NewDocumentFromANarrowedList,
+    ::testing::Values(NarrowedNew{"Tab03Group20ByIns", 3, 8, true, "Nowy10", "", kNewSale},
+                      NarrowedNew{"Tab05ByRibbon", 5, 0, false, "Nowy10", "", kNewSale},
+                      NarrowedNew{"Group20OverTheYearByIns", 0, 8, true, "Nowy10", "", kNewSale},
+                      NarrowedNew{"EmptyTab04ByRibbon", 4, 0, false, "Nowy10", "", kNewSale},
+                      NarrowedNew{"BankDocumentUnderTab05ByIns", 5, 0, true, "Nowy30", "", {"30-03-00007-BNK"}},
+                      NarrowedNew{"LinkedSaleUnderGroup10ByIns", 0, 2, true, "Nowy10", "IMP", kSaleAndPurchase},
+                      NarrowedNew{"LinkedSaleUnderTab03Group10ByRibbon", 3, 2, false, "Nowy10", "IMP",
+                                  kSaleAndPurchase},
+                      NarrowedNew{"WholeYearNoGroupByIns", 0, 0, true, "Nowy10", "", kNewSale}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -2,7 +2,8 @@
 // both modes (with the number dialog played by a stand-in launcher), the header
 // and first entry appended, the month question, a cancelled dialog, a duplicate
 // number, an unreadable journal, the month counter stored after the form, and
-// the internal purchase document made once after a new WNT sale.
+// the internal purchase document made once after a new WNT sale, which leaves the
+// sale as the year's last document.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -309,6 +310,9 @@ TEST_F(NewDocument, InternalPurchaseDocumentAfterANewWntSaleOnly) {
     ASSERT_TRUE(links.Locate("Dowod", {Value("14-03-00127-TEU")}));
     EXPECT_EQ(links.FieldByName("DowodWewn").AsString(), "20-03-00128-WNT");
     EXPECT_EQ(links.FieldByName("DelWewn").AsString(), "+");
+    // Both of one date: the sale, entered first, is the year's last document.
+    EXPECT_EQ(c.LastDocumentNumber, "14-03-00127-TEU");
+    EXPECT_EQ(c.LastDocumentDate, "2019-03-31");
 
     // Editing the sale again makes nothing.
     ASSERT_TRUE(r.Locate("DOWOD", {Value("14-03-00127-TEU")}));

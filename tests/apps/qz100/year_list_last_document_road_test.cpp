@@ -11,11 +11,14 @@
 //
 // After the VAT invoice CSV import: its latest document takes the place, a
 // document typed afterwards on the same date does not, and the close says so.
+// A document whose date is edited to a later day takes the place once its form
+// closes.
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QLineEdit>
 #include <QPushButton>
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -23,6 +26,7 @@
 
 #include "core/CompanyYear.h"
 #include "core/DataModule.h"
+#include "core/DocumentListPanel.h"
 #include "core/MainWindow.h"
 #include "core/Numbering.h"
 #include "core/Startup.h"
@@ -238,6 +242,53 @@ TEST_F(YearListRoad, TheVatCsvImportNamesItsLatestDocumentAsTheYearsLast) {
 
     Close();
     EXPECT_EQ(Stored(), (qz::test::YearListPair{imported.dowod, imported.date}));
+}
+
+// The document form as "&Edytuj" opens it on the register's current row: the
+// operator moves the booking date to a later day and the close stores it.
+class RedatingForm : public qz::apps::QzLauncher {
+public:
+    bool OpenDocumentForm(bool) override {
+        auto& reg = qz::core::AppDataModule().cdsNotyRejT;
+        reg.Edit();
+        reg.FieldByName("DATAD").SetAsString(date);
+        reg.Post();
+        EXPECT_TRUE(qz::core::ApplyUnitAndReport({&reg}));
+        return true;
+    }
+    std::string date;
+};
+
+// A stored document whose booking date is edited to a day after the year's last
+// document's becomes the last document once its form has closed, and the year
+// list says so after the close.
+TEST_F(YearListRoad, ADocumentRedatedLaterBecomesTheYearsLastDocument) {
+    qz::test::ExpectFirstStart(messages, dialogs);
+    window = std::make_unique<qz::core::TfrmMain>();
+    ASSERT_FALSE(window->TerminationRequested());
+    Close();
+    Start(false);
+    for (const Document& d : {Document{"20-01-00001-ZAV", "2019-01-10"}, Document{"20-01-00002-ZAV", "2019-01-17"}})
+        ASSERT_NO_FATAL_FAILURE(StoreDocument(d));
+    ASSERT_EQ(qz::core::Ctx().LastDocumentNumber, "20-01-00002-ZAV");
+
+    RedatingForm form;
+    form.date = "2019-01-25";
+    qz::core::SetLauncher(&form);
+    window->SelectMonth(1);
+    qz::core::DocumentListPanel* list = qz::core::InstallDocumentList(*window);
+    auto& reg = qz::core::AppDataModule().cdsNotyRejT;
+    ASSERT_TRUE(reg.Locate("DOWOD", {qz::db::Value(std::string("20-01-00001-ZAV"))}));
+    list->KeepCursorOnShownRow();
+    QAction* edit = window->Command("RibBtnPopraw");
+    ASSERT_TRUE(edit->isEnabled());
+    edit->trigger();
+    qz::core::SetLauncher(&launcher);
+
+    EXPECT_EQ(qz::core::Ctx().LastDocumentNumber, "20-01-00001-ZAV");
+    EXPECT_EQ(qz::core::Ctx().LastDocumentDate, "2019-01-25");
+    Close();
+    EXPECT_EQ(Stored(), (qz::test::YearListPair{"20-01-00001-ZAV", "2019-01-25"}));
 }
 
 }  // namespace
