@@ -102,7 +102,8 @@ struct ContractorProfile {
     std::string registerFile;
     // Values of the program's own fields in a new contractor (the row is in insert state).
     std::function<void(qz::data::ClientDataSet&)> newContractorFields;
-    // Runs after a contractor was saved and applied to its table.
+    // Runs after a contractor was saved and applied to its table, on a cursor of its
+    // own standing on that contractor (wherever the list stands).
     std::function<void(qz::data::ClientDataSet&, const ContractorContext&)> afterSave;
     // Adds the program's own controls to the edit panel (warehouse fields).
     std::function<void(TFirmyORAH&, QGroupBox& otherGroup)> extraControls;
@@ -269,7 +270,9 @@ private:
     void SyncGrid();
     void RowChanged();
     void UpdateNavigator();
+    // Removes the search's filter; the list stays on the contractor it stood on.
     void ClearContractorFilter();
+    void DropSearch();
     void StartNew(const std::string& proposed);
     void PrepareEditing();
     void SyncPostOffice();

@@ -172,8 +172,6 @@ void TFirmyORAH::ZapiszBtnClick() {
     if (!qz::ui::LeaveFocusedField(this, ZapiszBtn)) return;
     if (!editing_) return;
     if (!StoreEditing(false)) return;
-    ClearContractorFilter();
-    SyncGrid();
     cxGrid->setFocus();
 }
 
@@ -218,18 +216,25 @@ bool TFirmyORAH::StoreEditing(bool byMove) {
     } catch (const std::exception& e) {
         qz::ui::Messages().Show(MessageKind::WarningOk, "Uwaga !", e.what());
     }
-    if (p_.afterSave) p_.afterSave(Ds(), c_);
-    if (duplicateNip_ && byMove) duplicateNip_ = false;  // the list goes where the move takes it
-    if (duplicateNip_) {
-        c_.ContractorNip = Field("NIP");
-        ClearContractorFilter();
-        Ds().SetIndexFieldNames("NIP");
-        qz::data::LocateOptions o;
-        o.caseInsensitive = true;
-        Ds().Locate("NIP", {Value(c_.ContractorNip)}, o);
-        duplicateNip_ = false;
-    }
+    // The post may have taken the list off the contractor (a search it no longer
+    // matches): what follows reads the contractor just saved, found by its symbol.
+    auto saved = Ds().CloneCursor();
+    saved->SetFiltered(false);
+    if (!qz::ui::StandOnRow(*saved, "SYMBOLKL", symbol)) saved.reset();
+    if (p_.afterSave && saved) p_.afterSave(*saved, c_);
+    // After a move the list goes where the move takes it.
+    const bool sameNipTogether = duplicateNip_ && !byMove;
+    duplicateNip_ = false;
+    if (sameNipTogether && saved) c_.ContractorNip = saved->FieldByName("NIP").AsString();
     EndEditingWithoutSave();
+    if (!byMove) {
+        // The list unfiltered, on the contractor just saved, which the closing
+        // hands back; after a NIP another firm has, ordered by NIP so that the
+        // contractors sharing it stand together.
+        ClearContractorFilter();
+        if (sameNipTogether) Ds().SetIndexFieldNames("NIP");
+        FocusSymbol(symbol);
+    }
     return true;
 }
 

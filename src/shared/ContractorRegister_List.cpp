@@ -60,9 +60,17 @@ void TFirmyORAH::RowChanged() {
 
 // --- Search --------------------------------------------------------------------------------
 
+void TFirmyORAH::DropSearch() {
+    // The contractor the list stands on stays in hand; the whole list shows around it.
+    const std::string at = FocusedSymbol();
+    ClearContractorSearch(Ds());
+    searchFiltered_ = false;
+    FocusSymbol(at);
+}
+
 void TFirmyORAH::ClearContractorFilter() {
     if (!h_.contractors) return;
-    if (searchFiltered_ || Ds().Filtered()) ClearContractorSearch(Ds());
+    if (searchFiltered_ || Ds().Filtered()) DropSearch();
     searchFiltered_ = false;
     edtSzukaj->clear();
     edtSzukaj->setPlaceholderText(QString::fromUtf8(SearchPrompt));
@@ -70,12 +78,7 @@ void TFirmyORAH::ClearContractorFilter() {
 
 void TFirmyORAH::edtSzukajEnter() {
     edtSzukaj->clear();
-    if (searchFiltered_) {
-        const std::string at = FocusedSymbol();
-        ClearContractorSearch(Ds());
-        searchFiltered_ = false;
-        FocusSymbol(at);
-    }
+    if (searchFiltered_) DropSearch();
 }
 
 void TFirmyORAH::edtSzukajKeyUp() {

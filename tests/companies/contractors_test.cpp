@@ -27,8 +27,10 @@
 #include "platform/ui/WindowAccelerators.h"
 #include "shared/ContractorRegister.h"
 #include "shared/GusLookup.h"
+#include "platform/ui/UiTestSupport.h"
 #include "support/AltLetters.h"
 #include "support/QtApp.h"
+#include "support/Roads.h"
 #include "support/RowMarks.h"
 #include "support/ScriptedUi.h"
 
@@ -280,7 +282,8 @@ TEST(ContractorRegister, SearchNipWarningsAndDuplicateNip) {
     EXPECT_EQ(form.NavigatorInfo->text().toStdString().substr(1), " z 3");
 
     // Editing GAMMA: a NIP of five digits warns, ten digits pass; the same NIP and
-    // town as ALFA1 warns on saving and the list stands on ALFA1, ordered by NIP.
+    // town as ALFA1 warns on saving, and the list, ordered by NIP so that the two
+    // stand together, stays on GAMMA.
     ASSERT_TRUE(form.FocusSymbol("GAMMA"));
     form.EdytujBtnClick();
     ASSERT_TRUE(form.Editing());
@@ -312,9 +315,59 @@ TEST(ContractorRegister, SearchNipWarningsAndDuplicateNip) {
     messages.ExpectContaining(MessageKind::WarningOk, "Podany symbol NIP już istnieje dla firmy o symbolu < ALFA1> ");
     form.ZapiszBtnClick();
     EXPECT_EQ(y.Stored("GAMMA", "NIP"), "5260001111");
-    EXPECT_EQ(form.FocusedSymbol(), "ALFA1");
+    EXPECT_EQ(form.FocusedSymbol(), "GAMMA");
     EXPECT_EQ(x.ContractorNip, "5260001111");
     EXPECT_EQ(qz::core::AppDataModule().cdsKlienciT.IndexFieldNames(), "NIP");
+}
+
+// A symbol change asked for under a search removes the search and leaves the list
+// on the contractor it was asked for (on its new symbol once saved), whatever the
+// answer; the closing hands that contractor back.
+TEST(ContractorRegister, ASymbolChangeUnderASearchStaysOnItsContractor) {
+    struct Case {
+        const char* name;
+        const char* symbol;
+        std::function<void(RegisterOnScreen&)> answer;
+        const char* after;
+    };
+    const std::vector<Case> cases = {
+        {"declined", "KOWAL1",
+         [](RegisterOnScreen& r) { r.messages.Expect(MessageKind::InformationYesNo, "Informacja !", "", false); },
+         "KOWAL1"},
+        {"refused for this year's entries", "KOWAL2",
+         [](RegisterOnScreen& r) {
+             r.messages.ExpectContaining(MessageKind::InformationOk, "Ostatni zapis z dnia : 2019-01-05");
+         },
+         "KOWAL2"},
+        {"changed and saved", "KOWAL1",
+         [](RegisterOnScreen& r) {
+             r.messages.Expect(MessageKind::InformationYesNo, "Informacja !", "", true);
+             r.dialogs.ExpectInputLine("KOWAL9");
+         },
+         "KOWAL9"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ContractorYear y({Contractor("ALFA1"), Contractor("KOWAL1"), Contractor("KOWAL2", "2019-01-05")});
+        RegisterOnScreen r;
+        TFirmyORAH& form = r.form;
+        qz::test::ShowActive(form);
+        form.edtSzukaj->setFocus();
+        qz::test::Type("KOW");
+        ASSERT_TRUE(form.FocusSymbol(c.symbol));
+        c.answer(r);
+        form.ZmianaSymbolu->trigger();
+        if (form.Editing()) {
+            // The save leaves the empty NIP, whose exit gives it the symbol and says so.
+            r.messages.Expect(MessageKind::WarningOk, "Uwaga !", "Pole nie może by puste.");
+            qz::test::ClickAsTheMouseDoes(form.ZapiszBtn);
+        }
+        EXPECT_EQ(form.NavigatorInfo->text().toStdString().substr(1), " z 3") << "the search is removed";
+        EXPECT_EQ(form.FocusedSymbol(), c.after);
+        EXPECT_EQ(qz::test::MarkFault(form.cxGrid), "");
+        form.close();
+        EXPECT_EQ(r.x.CurrentContractorSymbol, c.after);
+    }
 }
 
 TEST(ContractorRegister, DescriptionWordsGoToThePhraseList) {

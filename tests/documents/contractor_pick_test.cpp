@@ -16,6 +16,7 @@
 #include "platform/db/Table.h"
 #include "shared/ContractorRegister.h"
 #include "platform/ui/UiTestSupport.h"
+#include "support/ContractorSaveRoads.h"
 #include "support/QtApp.h"
 #include "support/ScriptedUi.h"
 
@@ -54,18 +55,28 @@ struct LauncherScope {
     ~LauncherScope() { qz::core::SetLauncher(nullptr); }
 };
 
-}  // namespace
-
-TEST(ContractorPick, NewContractorTypedInTheDocument) {
-    qz::test::EnsureApplication();
+// The document form shown over the prepared year, its boxes and dialogs scripted.
+struct FormOnYear {
+    struct Application {
+        Application() { qz::test::EnsureApplication(); }
+    } application;
     qz::test::DocumentYear y;
-    Prepare(y);
-    auto& dm = y.Open(Dowod);
+    qz::core::TDM& dm = (Prepare(y), y.Open(Dowod));
     LauncherScope launch;
     qz::test::ScriptedMessages messages;
     qz::test::ScriptedDialogs dialogs;
-    TODowRRH form(dm);
-    form.show();
+    TODowRRH form{dm};
+    FormOnYear() { form.show(); }
+};
+
+}  // namespace
+
+TEST(ContractorPick, NewContractorTypedInTheDocument) {
+    FormOnYear on;
+    auto& y = on.y;
+    auto& dm = on.dm;
+    auto& dialogs = on.dialogs;
+    TODowRRH& form = on.form;
     EXPECT_TRUE(form.KontrahentBtn->isEnabled());
 
     bool registerShown = false;
@@ -94,15 +105,11 @@ TEST(ContractorPick, NewContractorTypedInTheDocument) {
 }
 
 TEST(ContractorPick, ClosedByTheCloseBoxTheFocusedContractorIsTaken) {
-    qz::test::EnsureApplication();
-    qz::test::DocumentYear y;
-    Prepare(y);
-    auto& dm = y.Open(Dowod);
-    LauncherScope launch;
-    qz::test::ScriptedMessages messages;
-    qz::test::ScriptedDialogs dialogs;
-    TODowRRH form(dm);
-    form.show();
+    FormOnYear on;
+    auto& y = on.y;
+    auto& dm = on.dm;
+    auto& dialogs = on.dialogs;
+    TODowRRH& form = on.form;
 
     dialogs.ExpectForm("FirmyORAH", [&](QDialog& d) {
         auto& f = static_cast<TFirmyORAH&>(d);
@@ -236,5 +243,34 @@ TEST(ContractorPick, TheInvoiceIsJudgedWhenLeftNotWhenTheRegisterOpens) {
     EXPECT_NE(QApplication::focusWidget(), form.cxDBDFAKTZ);
     form.cxDBDFAKTZ->setText("FV 1/05");
     form.ZapisDow->setFocus();
+    form.hide();
+}
+
+// The register opened by "Kontrahenci": KOWAL edited and saved, under a search or
+// none, is the contractor the document's header gets, however it is handed back.
+TEST(ContractorPick, TheContractorSavedInTheRegisterIsTheOneTheDocumentGets) {
+    FormOnYear on;
+    auto& y = on.y;
+    auto& dm = on.dm;
+    auto& dialogs = on.dialogs;
+    TODowRRH& form = on.form;
+    for (const auto& road : qz::test::ContractorSaveRoads()) {
+        SCOPED_TRACE(road.name);
+        qz::test::SeedContractorSaveRoads(dm.cdsKlienciT);
+        dm.cdsNotyRejT.Edit();
+        dm.cdsNotyRejT.FieldByName("DSYMBOLKL").SetAsString("");
+        dm.cdsNotyRejT.Post();
+        qz::core::Ctx().DocumentContractorSymbol.clear();
+        dialogs.ExpectForm("FirmyORAH", [&](QDialog& d) {
+            return qz::test::TakeContractorSaveRoad(static_cast<TFirmyORAH&>(d), road, on.messages);
+        });
+        form.KontrahentBtn->click();
+        EXPECT_EQ(dm.cdsNotyRejT.FieldByName("DSYMBOLKL").AsString(), "KOWAL");
+        EXPECT_EQ(form.edtSymbKl->text().toStdString(), "KOWAL");
+        qz::db::Table k;
+        k.Open(y.year, "Klienciqz.db");
+        ASSERT_TRUE(k.FindKey({Value("KOWAL")}));
+        EXPECT_EQ(k.FieldByName(road.field == &TFirmyORAH::edtNip ? "NIP" : "NAZWASKR").AsString(), road.typed);
+    }
     form.hide();
 }

@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QComboBox>
+#include <QMenu>
 #include <QKeyEvent>
 #include <filesystem>
 #include <memory>
@@ -29,11 +31,13 @@
 #include "platform/ui/FieldEntry.h"
 #include "support/Roads.h"
 #include "support/RowMarks.h"
+#include "support/ContractorSaveRoads.h"
 #include "warehouse/WarehouseTables.h"
 #include "platform/ui/MessageBoxKeys.h"
 #include "warehouse/MagDocumentStock.h"
 #include "warehouse/StockLayers.h"
 #include "warehouse/TODowMag.h"
+#include "warehouse/WarehouseContractors.h"
 
 using namespace qz::warehouse;
 using qz::ui::MessageKind;
@@ -735,6 +739,49 @@ TEST_F(MagDocumentForm, ContractorWindowInvoiceListAndPhraseGrid) {
     Key(f.edtSlowka, Qt::Key_Return);
     EXPECT_EQ(f.edtSlowka->text(), "Dostawa ");
     EXPECT_FALSE(f.DBGridSlowka->isVisible());
+}
+
+// "Wczytaj moduł Kontrahenci": KOWAL edited and saved, under a search or none,
+// is the contractor the document's header gets, however it is handed back, and
+// the community typed for it joins the year's list.
+TEST_F(MagDocumentForm, TheContractorSavedInTheRegisterIsTheOneTheDocumentGets) {
+    Open();
+    qz::test::ScriptedMessages messages;
+    qz::test::ScriptedDialogs dialogs;
+    StartDocument("20-03-00001-ZKP", 20);
+    TODowMag f;
+    f.show();
+    QAction* open = nullptr;
+    for (QAction* a : f.PopupMenu3->actions())
+        if (a->text() == "Wczytaj moduł Kontrahenci") open = a;
+    ASSERT_TRUE(open);
+    for (const auto& road : qz::test::ContractorSaveRoads()) {
+        SCOPED_TRACE(road.name);
+        qz::test::SeedContractorSaveRoads(Dm().cdsKlienciT);
+        DeleteCommunity(YearFolder(), "OSIEDLE");
+        auto& h = Dm().cdsKPRnagT;
+        h.Edit();
+        h.FieldByName("DSYMBOLKL").SetAsString("");
+        h.Post();
+        qz::warehouse::Mag().DocumentContractorSymbol.clear();
+        dialogs.ExpectForm("qz::shared::TFirmyM", [&](QDialog& d) {
+            auto& reg = static_cast<qz::shared::TFirmyORAH&>(d);
+            return qz::test::TakeContractorSaveRoad(reg, road, messages, [&] {
+                auto* community = reg.findChild<QComboBox*>("cxDBLookupComboBox1");
+                ASSERT_TRUE(community);
+                community->setFocus();
+                community->lineEdit()->selectAll();
+                qz::test::Type("osiedle");
+                qz::test::Press(Qt::Key_Return);
+            });
+        });
+        open->trigger();
+        EXPECT_EQ(h.FieldByName("DSYMBOLKL").AsString(), "KOWAL");
+        EXPECT_EQ(f.edtSymbKl->text().toStdString(), "KOWAL");
+        const auto communities = ReadCommunities(YearFolder());
+        EXPECT_NE(std::find(communities.begin(), communities.end(), "OSIEDLE"), communities.end());
+        EXPECT_EQ(Dm().cdsKlienciT.Lookup("SYMBOLKL", {qz::db::Value("KOWAL")}, "WSPOLNOTA").AsString(), "OSIEDLE");
+    }
 }
 
 TEST_F(MagDocumentForm, AMissingDocumentLineIsAddedWithTheWarning) {
