@@ -520,10 +520,17 @@ void WireDocumentCommands(TfrmMain& w, QTableView* grid) {
     };
     // The month view: the strip hidden, the box on its prompt, the folder label
     // with the warehouse's name. Every return of the list to the month ends here.
+    // The box does not keep the keyboard (a command given by its key from the box,
+    // F3 say): typing there would search the year under the month view's label. The
+    // list takes it once it marks its row, so the focus moves no cursor.
     auto endSearchView = [=] {
         resetSearch();
         strip->hide();
         if (folder) folder->setText(folderText(false));
+        if (search->window()->focusWidget() == search)
+            QTimer::singleShot(0, grid, [=] {
+                if (search->window()->focusWidget() == search && strip->isHidden()) grid->setFocus();
+            });
     };
     {
         QPointer<QWidget> alive(strip);

@@ -23,6 +23,7 @@
 
 #include "MagDocsFixture.h"
 #include "shared/TORokH.h"
+#include "support/AltLetters.h"
 #include "support/Roads.h"
 #include "warehouse/MagDocuments.h"
 #include "warehouse/MagMainCommands.h"
@@ -357,6 +358,21 @@ const Road kRoads[] = {
          t.window->Command("BtnKontrahenci")->trigger();
      },
      {false, "*", "*", "", false, {"20-03- 0001-ZKP", "10-03- 0001-SPI"}, "20-03- 0001-ZKP"}},
+    // F3 given from the box: the box, on its prompt, does not keep the keyboard.
+    {"the month tab 02, the contractors by their key from the box",
+     [](ListMonthView& t) {
+         t.EnterTheBox();
+         t.ClickMonthTab(2);
+         ASSERT_EQ(t.window->focusWidget(), t.search);
+         {
+             qz::test::ScriptedDialogs dialogs;
+             dialogs.ExpectForm("qz::shared::TFirmyM", [](QDialog&) { return static_cast<int>(QDialog::Rejected); });
+             ASSERT_TRUE(qt_sendShortcutOverrideEvent(t.search, 1000, Qt::Key_F3, Qt::NoModifier, {}, false, 1));
+         }
+         Settle();
+         EXPECT_EQ(t.window->focusWidget(), t.grid) << "the keyboard after the contractors";
+     },
+     {false, "*", "*", "", false, {"20-03- 0001-ZKP", "10-03- 0001-SPI"}, "10-03- 0001-SPI"}},
     {"a typed search, a click into the list, the settings",
      [](ListMonthView& t) {
          t.EnterTheBox();
