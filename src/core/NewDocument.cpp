@@ -261,6 +261,10 @@ void StartNewDocument(TDM& dm, WorkingContext& c, const DocumentCommandHost& hos
         c.NewDocument = true;
         // The form raises the year's last document from the document it stored.
         if (AskNewDocumentNumber(dm, c)) OpenAppendedDocument(dm, c, host);
+        // Made and closed, or never made (the number dialog left, a number refused,
+        // a journal that cannot be read): the next command's document is a stored
+        // one, and nothing of this one is taken for it.
+        c.NewDocument = false;
     }
     if (dm.cdsNotyRejT.Active() && !c.CurrentDocumentNumber.empty())
         dm.cdsNotyRejT.Locate("DOWOD", {Value(c.CurrentDocumentNumber)});

@@ -13,7 +13,8 @@ namespace qz::core {
 
 // The new-document command of DocumentGroupCode (DocumentGroupCaption set by the
 // caller): new-month questions, the number, the document form. Ends with the
-// new (or the last) document focused.
+// new (or the last) document focused and NewDocument cleared, whether the
+// document was made or not.
 void StartNewDocument(TDM& dm, WorkingContext& c, const DocumentCommandHost& host);
 
 // A group command: sets DocumentGroupCode and DocumentGroupCaption (the caption

@@ -85,6 +85,38 @@ void FreeAccounts(ClientDataSet& accounts) {
     accounts.SetIndexFieldNames("");
 }
 
+// Clears the closed-document values: what a stored new sale hands to the internal
+// purchase document the main window makes after it.
+void ClearClosedDocumentValues(qz::core::WorkingContext& c) {
+    c.ClosedDocumentSalesType.clear();
+    c.ClosedDocumentInvoice.clear();
+    c.ClosedDocumentText.clear();
+    c.ClosedDocumentVatDate.clear();
+    c.ClosedDocumentPaymentDate.clear();
+    c.ClosedDocumentSum = 0;
+    c.ClosedDocumentNet = 0;
+    c.ClosedDocumentVat = 0;
+}
+
+// Fills them from the header as the close has just written it, when the document
+// is a new sale that makes an internal purchase document: its type, invoice,
+// contractor, text, dates and sums as stored, the contractor typed or chosen alike.
+void HandOnLinkedSale(ClientDataSet& header, int group) {
+    auto& c = qz::core::Ctx();
+    const std::string type = Text(header, "DSTRANSPOZ");
+    if (!HandsOnToInternalPurchase(group, c.NewDocument, type)) return;
+    c.LinkedDocumentNumber = c.CurrentDocumentNumber;
+    c.ClosedDocumentSalesType = type;
+    c.ClosedDocumentInvoice = Text(header, "DFAKTZ");
+    c.ClosedDocumentSum = header.FieldByName("SUMAD").AsFloat();
+    c.ClosedDocumentText = Text(header, "TEKST");
+    c.ClosedDocumentVatDate = Text(header, "DATAR");
+    c.ClosedDocumentPaymentDate = Text(header, "DATAZ");
+    c.DocumentContractorSymbol = Text(header, "DSYMBOLKL");
+    c.ClosedDocumentNet = header.FieldByName("SUMNETTO").AsFloat();
+    c.ClosedDocumentVat = header.FieldByName("SUMVAT").AsFloat();
+}
+
 // The entries of the working context's document back into the running balances,
 // as the close puts them: each amount rounded to grosze on its debit and credit
 // account (a missing account added back, or reported, as at the opening; only
@@ -273,14 +305,7 @@ ReversalResult OpenDocumentData(DocumentData& d) {
     FreeAccounts(d.accounts);
     ReversalResult r;
     if (c.EditMode) {
-        c.ClosedDocumentSalesType.clear();
-        c.ClosedDocumentInvoice.clear();
-        c.ClosedDocumentText.clear();
-        c.ClosedDocumentVatDate.clear();
-        c.ClosedDocumentPaymentDate.clear();
-        c.ClosedDocumentSum = 0;
-        c.ClosedDocumentNet = 0;
-        c.ClosedDocumentVat = 0;
+        ClearClosedDocumentValues(c);
         r = ReverseOpenDocument(d);
     }
     c.EntryLineCounter = d.entries.RecordCount();
@@ -385,8 +410,10 @@ CloseResult CloseDocumentData(DocumentData& d, const CloseEditors& editors, bool
     ClientDataSet& entries = d.entries;
     const int group = c.DocumentGroupCode;
 
-    // 1. The header check.
+    // 1. The header check. What a closed sale hands on is this close's own: nothing
+    // until it has stored the document, so a refused close leaves none behind.
     if (c.EditMode) {
+        ClearClosedDocumentValues(c);
         HeaderInput in = HeaderInputOf(editors);
         in.contractorText = editors.contractorText;
         in.invoiceText = editors.invoiceText;
@@ -396,11 +423,6 @@ CloseResult CloseDocumentData(DocumentData& d, const CloseEditors& editors, bool
         in.salesType = Text(header, "DSTRANSPOZ");
         in.purchaseCode = Text(header, "DZTYP");
         in.sumVat = header.FieldByName("SUMVAT").AsFloat();
-        in.sumNetto = header.FieldByName("SUMNETTO").AsFloat();
-        in.sumad = header.FieldByName("SUMAD").AsFloat();
-        in.tekst = Text(header, "TEKST");
-        in.dsymbolkl = Text(header, "DSYMBOLKL");
-        in.dfaktz = Text(header, "DFAKTZ");
         in.currentEntryHasAccount =
             !entries.IsEmpty() && (!Text(entries, "KONTO1").empty() || !Text(entries, "KONTO2").empty());
         if (d.invoices && d.invoices->Active() && !editors.contractorText.empty() && !editors.invoiceText.empty())
@@ -411,18 +433,6 @@ CloseResult CloseDocumentData(DocumentData& d, const CloseEditors& editors, bool
         const HeaderOutcome& h = result.header;
         if (!h.documentVatDate.empty()) c.DocumentVatDate = h.documentVatDate;
         if (!h.documentPaymentDate.empty()) c.DocumentPaymentDate = h.documentPaymentDate;
-        if (h.closedValuesFilled) {
-            c.LinkedDocumentNumber = h.closed.linkedDocumentNumber;
-            c.ClosedDocumentSalesType = h.closed.salesType;
-            c.ClosedDocumentInvoice = h.closed.invoice;
-            c.ClosedDocumentSum = h.closed.sum;
-            c.ClosedDocumentText = h.closed.text;
-            c.ClosedDocumentVatDate = h.closed.vatDate;
-            c.ClosedDocumentPaymentDate = h.closed.paymentDate;
-            c.DocumentContractorSymbol = h.closed.contractor;
-            c.ClosedDocumentNet = h.closed.net;
-            c.ClosedDocumentVat = h.closed.vat;
-        }
         if (h.headerRejected) {
             result.headerRejected = true;
             result.focus = h.focus;
@@ -506,6 +516,7 @@ CloseResult CloseDocumentData(DocumentData& d, const CloseEditors& editors, bool
                 }
             }
         }
+        HandOnLinkedSale(header, group);
 
         // 3.10 The datasets to their tables, as one unit: the header, its entries and
         // the balances they make are stored together or not at all.

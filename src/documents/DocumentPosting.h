@@ -104,6 +104,10 @@ bool CloseQuery(int group, const CloseEditors& editors, double documentSum);
 // nothing written), the entries back into the balances, the posted flag, the header
 // fields, the contractor's last template and date, and the datasets applied. In every
 // mode the cost control. `postingBlocked` is the close query's mark.
+// The closed-document values of the working context (what a new linked sale hands
+// to its internal purchase document) are cleared when an edit-mode close starts and
+// filled only once it has written the header, from the header as written: a refused
+// close leaves none.
 CloseResult CloseDocumentData(DocumentData& d, const CloseEditors& editors, bool postingBlocked);
 
 // The save of an open editable document before the settlements window reads the

@@ -381,28 +381,13 @@ HeaderOutcome ValidateDocumentHeader(const HeaderInput& in) {
         const std::string& t = in.salesType;
         if (t.empty())
             refuse(HeaderFocus::SalesType, MessageKind::WarningOk, "UWAGA !", "Brak pola: TYP TRANSAKCJI POZOSTAŁYCH.");
-        if (IsInternalPurchaseSalesType(t) && g != 13) {
-            if (in.documentSum != 0 || in.entryLineCounter > 1)
-                refuse(HeaderFocus::None, MessageKind::WarningOk, "UWAGA !",
-                       "Dla typu sprzedaży = " + t + "\r" + "nie można wprowadzać żadnych zapisów księgowych." + "\r" +
-                           "Netto i VAT przenoszone są w odpowiednie pola deklaracji VAT-7" + "\r\r" +
-                           "- Zmień typ sprzedaży lub " + "\r" + "- Usuń zbędne zapisy księgowe." + "\r" +
-                           "- Zakończ i jeśli dokument pozostanie niezaksięgowany" + "\r" +
-                           "  ponownie wczytaj aby program uzupełnił brakujące zapisy.");
-            if (in.newDocument) {
-                out.closedValuesFilled = true;
-                out.closed.linkedDocumentNumber = in.documentNumber;
-                out.closed.salesType = t;
-                out.closed.invoice = in.dfaktz;
-                out.closed.sum = in.sumad;
-                out.closed.text = in.tekst;
-                out.closed.vatDate = IsoFromDisplay(out.vatDateText, in.dateOrderIsYmd);
-                out.closed.paymentDate = IsoFromDisplay(out.paymentDateText, in.dateOrderIsYmd);
-                out.closed.contractor = in.dsymbolkl;
-                out.closed.net = in.sumNetto;
-                out.closed.vat = in.sumVat;
-            }
-        }
+        if (IsInternalPurchaseSalesType(t) && g != 13 && (in.documentSum != 0 || in.entryLineCounter > 1))
+            refuse(HeaderFocus::None, MessageKind::WarningOk, "UWAGA !",
+                   "Dla typu sprzedaży = " + t + "\r" + "nie można wprowadzać żadnych zapisów księgowych." + "\r" +
+                       "Netto i VAT przenoszone są w odpowiednie pola deklaracji VAT-7" + "\r\r" +
+                       "- Zmień typ sprzedaży lub " + "\r" + "- Usuń zbędne zapisy księgowe." + "\r" +
+                       "- Zakończ i jeśli dokument pozostanie niezaksięgowany" + "\r" +
+                       "  ponownie wczytaj aby program uzupełnił brakujące zapisy.");
         const std::string sooLines = "  SOOT- Dostawa TOWARÓW art.17 ust.1 pkt.7 ustawy \r"
                                      "  SOOU- Świadczenie USŁUG art.17 ust.1 pkt.8 ustawy";
         if (g == 13 && t != "SOOT" && t != "SOOU")
@@ -449,6 +434,10 @@ HeaderOutcome ValidateDocumentHeader(const HeaderInput& in) {
                                 "uzupełnić brakujące zapisy \rlub usuń z listy dokumentów."});
     }
     return out;
+}
+
+bool HandsOnToInternalPurchase(int group, bool newDocument, std::string_view salesType) {
+    return newDocument && group >= 10 && group <= 15 && group != 13 && IsInternalPurchaseSalesType(salesType);
 }
 
 // --- Layout by group ---------------------------------------------------------------------

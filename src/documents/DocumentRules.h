@@ -130,15 +130,9 @@ struct HeaderInput {
     int entryLineCounter = 0;     // EntryLineCounter
     std::string salesType;        // DSTRANSPOZ (empty also for null)
     std::string purchaseCode;     // DZTYP
-    double sumVat = 0, sumNetto = 0, sumad = 0;
-    std::string tekst, dsymbolkl, dfaktz;
+    double sumVat = 0;
     bool currentEntryHasAccount = true;  // KONTO1 or KONTO2 of the current entry not empty
     InvoiceLink invoice;                 // the invoice register's row for (contractor, invoice)
-};
-
-struct ClosedDocumentValues {
-    std::string linkedDocumentNumber, salesType, invoice, text, vatDate, paymentDate, contractor;
-    double sum = 0, net = 0, vat = 0;
 };
 
 struct HeaderOutcome {
@@ -149,12 +143,15 @@ struct HeaderOutcome {
     std::string dayText, vatDateText, paymentDateText;  // the editors afterwards
     int documentMonth = 0;
     std::string documentVatDate, documentPaymentDate;  // set when the VAT groups' rules ran
-    bool closedValuesFilled = false;
-    ClosedDocumentValues closed;
     std::vector<Message> messages;
 };
 
 HeaderOutcome ValidateDocumentHeader(const HeaderInput& in);
+
+// Whether the close that stores a document hands its header on to the internal
+// purchase document the main window makes afterwards: a new sale of groups 10-15
+// (not 13) whose sales type has one ("WNT", "WTT", "IMP", "IMPa", "DTUn").
+bool HandsOnToInternalPurchase(int group, bool newDocument, std::string_view salesType);
 
 // The date rules of the header check alone (the VAT settlement date and the payment
 // date of the groups that carry them), judged and said as the check judges them: a

@@ -551,11 +551,15 @@ void TODowRRH::CommitEditors() {
     if (cxTypZak->count() > 0 && cxTypZak->currentIndex() >= 0) h.FieldByName("DZTYP").SetAsString(S(cxTypZak->currentText()));
     if (cxTypSprz->count() > 0 && cxTypSprz->currentIndex() >= 0)
         h.FieldByName("DSTRANSPOZ").SetAsString(S(cxTypSprz->currentText()));
-    h.Post();
+    // The description and the contractor as the operator left them, typed or chosen
+    // in the register alike: what the close checks and hands on is what it stores.
+    h.FieldByName("TEKST").SetAsString(S(edtSlowka->text()));
     if (IsVatGroup(c.DocumentGroupCode)) {
         c.CurrentContractorSymbol = S(edtSymbKl->text().trimmed());
         if (!c.CurrentContractorSymbol.empty()) c.DocumentContractorSymbol = c.CurrentContractorSymbol;
+        h.FieldByName("DSYMBOLKL").SetAsString(c.CurrentContractorSymbol);
     }
+    h.Post();
 }
 
 CloseEditors TODowRRH::Editors() const {

@@ -187,6 +187,7 @@ TEST_F(NewDocument, CancelledDialogAndDuplicateNumber) {
     EXPECT_EQ(c.NextDocumentLp, 126);
     EXPECT_EQ(c.DocumentCount, 2);
     EXPECT_FALSE(c.DocumentNumberAccepted);
+    EXPECT_FALSE(c.NewDocument) << "nothing marks the next command's document as new";
 
     // Yearly: the running number of an existing document is refused; the journal
     // number goes back, the running number stays raised for the next attempt.
@@ -198,6 +199,7 @@ TEST_F(NewDocument, CancelledDialogAndDuplicateNumber) {
     EXPECT_TRUE(launcher.formsOpened.empty());
     EXPECT_EQ(c.DocumentCount, 2);
     EXPECT_EQ(c.NextDocumentLp, 126);
+    EXPECT_FALSE(c.NewDocument);
     NewDocumentOfGroup(20, AppDataModule(), c, host);
     EXPECT_EQ(launcher.formsOpened, std::vector<std::string>{"20-03-00127-ZAV"});
     EXPECT_EQ(c.DocumentCount, 3);

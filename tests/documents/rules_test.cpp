@@ -305,22 +305,10 @@ TEST(HeaderRules, InternalPurchaseSaleCarriesNoEntries) {
     in.newDocument = true;
     in.entryLineCounter = 1;
     in.currentEntryHasAccount = false;
-    in.dfaktz = "WNT/1";
-    in.sumNetto = 1000;
-    in.sumVat = 230;
-    in.tekst = "Nabycie";
-    in.dsymbolkl = "ABC";
     in.paymentDateText = "2019-06-14";
     HeaderOutcome out = ValidateDocumentHeader(in);
     EXPECT_FALSE(out.headerRejected);
     EXPECT_FALSE(out.postingBlocked) << "rule 7 does not apply to these types";
-    ASSERT_TRUE(out.closedValuesFilled);
-    EXPECT_EQ(out.closed.linkedDocumentNumber, "10-05-00003");
-    EXPECT_EQ(out.closed.salesType, "WNT");
-    EXPECT_EQ(out.closed.vatDate, "2019-05-15");
-    EXPECT_EQ(out.closed.paymentDate, "2019-06-14");
-    EXPECT_DOUBLE_EQ(out.closed.net, 1000);
-    EXPECT_DOUBLE_EQ(out.closed.vat, 230);
 
     in.documentSum = 100;
     out = ValidateDocumentHeader(in);
@@ -328,10 +316,10 @@ TEST(HeaderRules, InternalPurchaseSaleCarriesNoEntries) {
     EXPECT_EQ(out.messages[0].text.rfind("Dla typu sprzedaży = WNT\rnie można wprowadzać żadnych zapisów księgowych.", 0),
               0u);
 
-    in.group = 13;  // in group 13 the types are refused by the SOOT/SOOU rule only
-    in.documentSum = 0;
+    in.group = 13;  // in group 13 the types are refused by the SOOT/SOOU rule only, entries or not
     out = ValidateDocumentHeader(in);
-    EXPECT_FALSE(out.closedValuesFilled);
+    ASSERT_EQ(out.messages.size(), 1u);
+    EXPECT_NE(out.messages[0].text.find("Dla rejestru 13 możliwy jest jedynie kod SOOT lub SOOU."), std::string::npos);
 }
 
 TEST(HeaderRules, PurchaseCodes) {

@@ -1,0 +1,309 @@
+// The close of a new sale of a type that makes an internal purchase document
+// (WNT in group 14, IMP in group 10) hands on the document as the operator left
+// it in the form: the purchase and its Dok_wewn.db link take the contractor of
+// the contractor field, typed (and left by Enter or Tab) or chosen in the
+// register alike, and the text typed; a close refused for the sale's entries
+// leaves nothing behind, so a sale then stored with a type that links nothing
+// makes no purchase. Driven through the main window's new-document commands and
+// the real document form.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <functional>
+
+#include "DocumentYear.h"
+#include "apps/qz100/QzLauncher.h"
+#include "core/DocumentListPanel.h"
+#include "core/MainWindow.h"
+#include "core/Tables.h"
+#include "documents/TODowRRH.h"
+#include "platform/data/DataSetModel.h"
+#include "platform/db/Table.h"
+#include "shared/ContractorRegister.h"
+#include "support/QtApp.h"
+#include "support/Roads.h"
+#include "support/ScriptedUi.h"
+
+using namespace qz::core;
+using qz::db::Table;
+using qz::db::Value;
+using qz::documents::TODowRRH;
+
+namespace {
+
+const char* const Text = "Nabycie towarów od HURTEX";
+
+void Settle() { QCoreApplication::processEvents(); }
+
+void Key(QWidget* at, int key, const QString& text = {}) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(at, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : at, &release);
+    Settle();
+}
+
+// Moves into `field`, types `text` over what it holds and leaves it by `leave`
+// (Enter or Tab): the field's own exit judges it.
+void TypeAndLeave(QLineEdit* field, const QString& text, int leave) {
+    field->setFocus(Qt::TabFocusReason);
+    Settle();
+    field->selectAll();
+    for (QChar ch : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(field, &press);
+    }
+    Key(field, leave, leave == Qt::Key_Return ? "\r" : "\t");
+}
+
+// The sales type picked in its list, as the operator picks it.
+void PickType(TODowRRH& form, const char* type) {
+    const int index = form.cxTypSprz->findText(type);
+    ASSERT_GE(index, 0) << type;
+    form.cxDBLookupComboBox2PropertiesInitPopup();
+    form.cxTypSprz->setCurrentIndex(index);
+    emit form.cxTypSprz->activated(index);
+    Settle();
+}
+
+struct Year {
+    qz::test::DocumentYear y;
+    TDM& dm;
+    qz::apps::QzLauncher launcher;
+    qz::test::SaidMessages boxes;
+    qz::test::ScriptedDialogs dialogs;
+    TfrmMain frame{false};
+    Year() : dm((Prepare(y), y.Open())) {
+        SetLauncher(&launcher);
+        InstallDocumentList(frame)->FilterDocumentsToMonth();
+    }
+    ~Year() { SetLauncher(nullptr); }
+
+    static void Prepare(qz::test::DocumentYear& y) {
+        y.AddParameters();
+        y.AddContractor("HURTEX");
+        y.AddContractor("ABC");
+        for (const char* a : {"200-HURTEX", "730"}) y.AddAccount(a, 0, 0);
+        y.AddDocument(1, "20-05-00001-ZAV", "2019-05-10");
+        auto& c = Ctx();
+        c.MonthlyRegisterNumbering = "0";
+        c.CurrentMonthText = "05";
+        c.NextDocumentLp = 1;
+        c.DocumentCount = 1;
+        c.TodayIso = "2019-05-20";
+        c.DocumentDate = "2019-05-10";
+        c.VatDeductionRatio = 100;
+        c.CostSettlementAccount = "000";
+    }
+
+    // The new sale of `group` opened from the ribbon's menu, `fill` played in its form
+    // (which ends with the saves), and the internal purchase's form, when one is
+    // made, saved as it opens; `purchaseContractor` gets what its contractor field shows.
+    void NewSale(int group, const std::function<void(TODowRRH&)>& fill, bool purchaseExpected,
+                 std::string* purchaseContractor = nullptr) {
+        dialogs.ExpectForm("qz::documents::TODowRRH", [=, this](QDialog& d) {
+            auto& form = static_cast<TODowRRH&>(d);
+            form.show();
+            form.activateWindow();
+            Settle();
+            fill(form);
+            // The purchase's form opens once the sale's has closed.
+            if (purchaseExpected)
+                dialogs.ExpectForm("qz::documents::TODowRRH", [purchaseContractor](QDialog& p) {
+                    auto& purchase = static_cast<TODowRRH&>(p);
+                    purchase.show();
+                    if (purchaseContractor) *purchaseContractor = purchase.edtSymbKl->text().toStdString();
+                    purchase.ZapisDowClick();
+                    return purchase.result();
+                });
+            return form.result();
+        });
+        frame.Command(group == 14 ? "BtnNowy14" : "Nowy10")->trigger();
+        Settle();
+    }
+
+    // The stored register rows of internal purchase documents, as "DOWOD|DSYMBOLKL|TEKST|DFAKTZ|net|VAT|DATAR".
+    std::vector<std::string> Purchases() const {
+        Table t;
+        t.Open(y.year, files::Register);
+        std::vector<std::string> out;
+        for (t.First(); !t.Eof(); t.Next()) {
+            const std::string dowod = t.FieldByName("DOWOD").AsString();
+            if (dowod.size() < 15 || (dowod.substr(11) != "-WNT" && dowod.substr(11) != "-IMP")) continue;
+            out.push_back(dowod + "|" + t.FieldByName("DSYMBOLKL").AsString() + "|" + t.FieldByName("TEKST").AsString() +
+                          "|" + t.FieldByName("DFAKTZ").AsString() + "|" +
+                          Value(t.FieldByName("D1NETTO22").AsDouble()).AsString() + "|" +
+                          Value(t.FieldByName("D1VAT22").AsDouble()).AsString() + "|" +
+                          t.FieldByName("DATAR").AsString());
+        }
+        return out;
+    }
+    // The stored rows of Dok_wewn.db as "Dowod>DowodWewn|Symbolkl|Faktura|Netto|Vat".
+    std::vector<std::string> Links() const {
+        Table t;
+        t.Open(y.year, files::InternalDocs);
+        std::vector<std::string> out;
+        for (t.First(); !t.Eof(); t.Next())
+            out.push_back(t.FieldByName("Dowod").AsString() + ">" + t.FieldByName("DowodWewn").AsString() + "|" +
+                          t.FieldByName("Symbolkl").AsString() + "|" + t.FieldByName("Faktura").AsString() + "|" +
+                          Value(t.FieldByName("Netto").AsDouble()).AsString() + "|" +
+                          Value(t.FieldByName("Vat").AsDouble()).AsString());
+        return out;
+    }
+};
+
+enum class Contractor { TypedEnter, TypedTab, Chosen };
+
+struct Typed {
+    const char* name;
+    int group;
+    const char* type;  // picked in the form when the group's new document starts with another
+    Contractor contractor;
+    bool textTyped = true;
+};
+
+void PrintTo(const Typed& k, std::ostream* os) { *os << k.name; }
+
+class LinkedSaleTakesTheFormsContractorAndText : public ::testing::TestWithParam<Typed> {};
+
+}  // namespace
+
+// The sale's header as typed: the purchase, its link and the purchase's form all
+// carry the contractor of the field and the text typed, with the invoice, the
+// net and VAT and the VAT date of the sale. The contractor chosen in the register
+// (no text typed) is the control.
+TEST_P(LinkedSaleTakesTheFormsContractorAndText, ThePurchaseAndItsLinkTakeThem) {
+    const Typed& k = GetParam();
+    qz::test::EnsureApplication();
+    Year w;
+    std::string purchaseField;
+    w.NewSale(
+        k.group,
+        [&k, &w](TODowRRH& form) {
+            if (k.type) PickType(form, k.type);
+            if (k.textTyped) TypeAndLeave(form.edtSlowka, QString::fromUtf8(Text), Qt::Key_Tab);
+            if (k.contractor == Contractor::Chosen) {
+                w.dialogs.ExpectForm("FirmyORAH", [](QDialog& d) {
+                    auto& f = static_cast<qz::shared::TFirmyORAH&>(d);
+                    f.show();
+                    EXPECT_TRUE(f.FocusSymbol("HURTEX"));
+                    f.WczytajClick();
+                    return f.result();
+                });
+                form.KontrahentBtn->click();
+            }
+            else TypeAndLeave(form.edtSymbKl, "HURTEX", k.contractor == Contractor::TypedEnter ? Qt::Key_Return : Qt::Key_Tab);
+            EXPECT_EQ(form.edtSymbKl->text().toStdString(), "HURTEX");
+            TypeAndLeave(form.cxDBDFAKTZ, "WNT 2/2019", Qt::Key_Tab);
+            TypeAndLeave(form.cxDBSpozosN, "1000,00", Qt::Key_Tab);
+            TypeAndLeave(form.cxDBSpozosV, "230,00", Qt::Key_Tab);
+            form.ZapisDowClick();
+        },
+        true, &purchaseField);
+
+    const std::string sale = k.group == 14 ? "14-05-00002-TEU" : "10-05-00002-SPV";
+    const std::string purchase = std::string("20-05-00003") + (k.group == 14 ? "-WNT" : "-IMP");
+    EXPECT_EQ(purchaseField, "HURTEX") << "the purchase's form shows its supplier";
+    EXPECT_EQ(w.Purchases(), std::vector<std::string>{purchase + "|HURTEX|" + (k.textTyped ? Text : "") +
+                                                      "|WNT 2/2019|1000|230|2019-05-10"});
+    EXPECT_EQ(w.Links(), std::vector<std::string>{sale + ">" + purchase + "|HURTEX|WNT 2/2019|1000|230"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Roads, LinkedSaleTakesTheFormsContractorAndText,
+    ::testing::Values(Typed{"WNT, the symbol typed, Enter", 14, nullptr, Contractor::TypedEnter},
+                      Typed{"WNT, the symbol typed, Tab", 14, nullptr, Contractor::TypedTab},
+                      Typed{"IMP, the symbol typed, Enter", 10, "IMP", Contractor::TypedEnter},
+                      Typed{"IMP, the symbol typed, Tab", 10, "IMP", Contractor::TypedTab},
+                      Typed{"control: WNT, chosen in the register, no text", 14, nullptr, Contractor::Chosen, false},
+                      Typed{"control: IMP, chosen in the register, no text", 10, "IMP", Contractor::Chosen, false}),
+    [](const ::testing::TestParamInfo<Typed>& i) { return "row" + std::to_string(i.index); });
+
+namespace {
+
+// One save of the sale: the type picked, then "&Zapisz". With `entryDeleted` the
+// entry goes first, under WDT, where the sale's entries may be edited.
+struct Save {
+    const char* type;
+    bool entryDeleted = false;
+};
+
+// A new sale with the contractor and invoice filled, written under the type
+// `first` (with one entry 200-HURTEX / 730 1 000,00 when `entry`), then saved
+// as `saves` says; every save but the last is refused for the sale's entries.
+struct Refused {
+    const char* name;
+    int group;
+    const char* first;
+    bool entry;
+    std::vector<Save> saves;
+    const char* storedType;
+    bool purchaseMade;
+};
+
+void PrintTo(const Refused& k, std::ostream* os) { *os << k.name; }
+
+class RefusedCloseLeavesNothing : public ::testing::TestWithParam<Refused> {};
+
+}  // namespace
+
+TEST_P(RefusedCloseLeavesNothing, ThePurchaseFollowsTheTypeStored) {
+    const Refused& k = GetParam();
+    qz::test::EnsureApplication();
+    Year w;
+    int refusals = 0;
+    bool closed = false;
+    w.NewSale(
+        k.group,
+        [&](TODowRRH& form) {
+            PickType(form, k.first);
+            TypeAndLeave(form.edtSymbKl, "HURTEX", Qt::Key_Return);
+            TypeAndLeave(form.cxDBDFAKTZ, "WNT 3/2019", Qt::Key_Tab);
+            if (k.entry) {
+                auto& m = *form.EntriesModel();
+                m.setData(m.index(0, 1), QString("200-HURTEX"));
+                m.setData(m.index(0, 2), QString("730"));
+                m.setData(m.index(0, 3), 1000.0);
+            }
+            for (const Save& save : k.saves) {
+                if (save.entryDeleted) {
+                    PickType(form, "WDT");
+                    form.cxGridNoty->setFocus();
+                    form.KasujBtnClick();  // Yes to its question
+                }
+                PickType(form, save.type);
+                const std::size_t before = w.boxes.said.size();
+                form.ZapisDowClick();
+                for (std::size_t i = before; i < w.boxes.said.size(); ++i)
+                    if (w.boxes.said[i].find("nie można wprowadzać żadnych zapisów księgowych") != std::string::npos)
+                        ++refusals;
+            }
+            closed = !form.isVisible();
+        },
+        k.purchaseMade);
+
+    const std::string sale = k.group == 14 ? "14-05-00002-TEU" : "10-05-00002-SPV";
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(refusals, static_cast<int>(k.saves.size()) - 1) << "every save but the last refused";
+    EXPECT_EQ(w.y.StoredHeaderField(sale, "DSTRANSPOZ").AsString(), k.storedType);
+    EXPECT_EQ(w.Purchases().size(), k.purchaseMade ? 1u : 0u);
+    EXPECT_EQ(w.Links().size(), k.purchaseMade ? 1u : 0u);
+    if (k.purchaseMade && !w.Links().empty()) {
+        EXPECT_EQ(w.Links().front().rfind(sale + ">20-05-00003-WNT|", 0), 0u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Roads, RefusedCloseLeavesNothing,
+    ::testing::Values(Refused{"WNT refused, then saved as WDT", 14, "WDT", true, {{"WNT"}, {"WDT"}}, "WDT", false},
+                      Refused{"IMP refused, then saved as 000", 10, "000", true, {{"IMP"}, {"000"}}, "000", false},
+                      Refused{"control: WNT saved at once", 14, "WNT", false, {{"WNT"}}, "WNT", true},
+                      Refused{"control: WDT saved at once", 14, "WDT", true, {{"WDT"}}, "WDT", false},
+                      Refused{"control: WNT refused, the entry deleted, saved as WNT", 14, "WDT", true,
+                              {{"WNT"}, {"WNT", true}}, "WNT", true}),
+    [](const ::testing::TestParamInfo<Refused>& i) { return "row" + std::to_string(i.index); });
