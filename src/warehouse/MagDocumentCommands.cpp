@@ -16,6 +16,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabBar>
@@ -266,7 +267,13 @@ public:
     struct Handlers {
         std::function<void()> entered, left, accepted, escaped, cleared;
     };
-    SearchKeys(QLineEdit* edit, Handlers h) : QObject(edit), h_(std::move(h)) {}
+    SearchKeys(QLineEdit* edit, Handlers h) : QObject(edit), edit_(edit), h_(std::move(h)) {
+        // Whether the box had its window's keyboard last: the window gives it back
+        // to the box when it is activated again.
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+            if (now && now->window() == edit_->window()) held_ = now == edit_;
+        });
+    }
 
 protected:
     bool eventFilter(QObject*, QEvent* e) override {
@@ -277,6 +284,15 @@ protected:
             return false;
         case QEvent::FocusOut:
             if (WithinWindow(static_cast<QFocusEvent*>(e)->reason())) h_.left();
+            return false;
+        // A click into the box of a window without the keyboard gives the box the
+        // keyboard only with the window's activation: the click enters the box
+        // then, unless the box had the keyboard when the window lost it.
+        case QEvent::MouseButtonPress:
+            if (QApplication::focusWidget() != edit_ && !held_) {
+                held_ = true;
+                h_.entered();
+            }
             return false;
         case QEvent::KeyPress: {
             const int key = static_cast<QKeyEvent*>(e)->key();
@@ -291,7 +307,9 @@ protected:
     }
 
 private:
+    QLineEdit* edit_;
     Handlers h_;
+    bool held_ = false;
 };
 
 QTabBar* Tabs(QWidget* parent, const char* name, std::initializer_list<const char*> captions) {
@@ -519,18 +537,21 @@ void WireDocumentCommands(TfrmMain& w, QTableView* grid) {
         after();
     };
     // The month view: the strip hidden, the box on its prompt, the folder label
-    // with the warehouse's name. Every return of the list to the month ends here.
-    // The box does not keep the keyboard (a command given by its key from the box,
-    // F3 say): typing there would search the year under the month view's label. The
-    // list takes it once it marks its row, so the focus moves no cursor.
+    // with the warehouse's name. Every return of the list to the month ends here,
+    // and the list takes the keyboard from whatever held it: in the box typing
+    // would search the year under the month view's label, on the analysis box
+    // Space would open the analysis, on the lines the arrows would not move the
+    // list. Only the operator leaving the box keeps the keyboard where it goes.
+    // The list takes it once it marks its row, so the focus moves no cursor.
+    auto leavingBox = std::make_shared<bool>(false);
     auto endSearchView = [=] {
         resetSearch();
         strip->hide();
         if (folder) folder->setText(folderText(false));
-        if (search->window()->focusWidget() == search)
-            QTimer::singleShot(0, grid, [=] {
-                if (search->window()->focusWidget() == search && strip->isHidden()) grid->setFocus();
-            });
+        if (*leavingBox) return;
+        QTimer::singleShot(0, grid, [=] {
+            if (strip->isHidden() && grid->isVisible() && grid->window()->focusWidget() != grid) grid->setFocus();
+        });
     };
     {
         QPointer<QWidget> alive(strip);
@@ -562,6 +583,7 @@ void WireDocumentCommands(TfrmMain& w, QTableView* grid) {
                  // (a command that already put the list on the month keeps its row).
                  [=] {
                      if (analysisBox->isChecked()) return;
+                     const QScopedValueRollback<bool> leaving(*leavingBox, true);
                      const QSignalBlocker b(search);
                      if (DocumentSearchActive()) search->setText(Q("USUŃ  FILTR"));
                      else if (DocumentTabsChosen()) search->clear();
@@ -604,8 +626,15 @@ void WireDocumentCommands(TfrmMain& w, QTableView* grid) {
         });
         combo->setToolTip(Q("Wybór miesiąca rozliczeniowego. "));
         combo->installEventFilter(new MonthComboKeys(combo, grid));
-        // A month picked from the list: the list takes the focus again.
-        QObject::connect(combo, &QComboBox::activated, grid, [grid] { grid->setFocus(); });
+        // A month picked from the list returns to that month's view, also the month
+        // the box shows (which changes no index); the list takes the focus again.
+        QObject::connect(combo, &QComboBox::activated, grid, [=] {
+            if (Mag().DataEventsEnabled && (strip->isVisible() || !DocumentListOnMonth())) {
+                qz::ui::GuardedRun([] { ShowCurrentMonthDocuments(); });
+                after();
+            }
+            grid->setFocus();
+        });
         combo->setStyleSheet(QStringLiteral("QComboBox:focus { background: yellow; }"));
     }
 
@@ -664,15 +693,18 @@ void WireDocumentCommands(TfrmMain& w, QTableView* grid) {
     if (QAction* a = w.Command("RibBtnPopraw")) a->setShortcut(QKeySequence(Qt::ALT | Qt::Key_P));
     if (QAction* a = w.Command("RibBtnUsun")) a->setShortcut(QKeySequence(Qt::ALT | Qt::Key_U));
     if (QAction* a = w.Command("RibBtnOdksieguj")) a->setShortcut(QKeySequence(Qt::ALT | Qt::Key_O));
+    // After their boxes the keyboard is on the list again, as after every command.
     w.ProvideCommand("RibBtnUsun", [=] {
         SyncCursor(grid);
         DeleteDocument();
         after();
+        grid->setFocus();
     });
     w.ProvideCommand("RibBtnOdksieguj", [=] {
         SyncCursor(grid);
         ToggleBooked(true);
         after();
+        grid->setFocus();
     });
     w.ProvideCommand("RenumeracjaLpdziennika", [=, &w] {
         QApplication::setOverrideCursor(Qt::WaitCursor);

@@ -1,15 +1,22 @@
 #include "support/Roads.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QContextMenuEvent>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
+#include "platform/ui/QtMessagePort.h"
 #include "support/AltLetters.h"
 
 // Qt marks the events the window system delivers as spontaneous; a press made
@@ -44,6 +51,21 @@ void ClickAsTheMouseDoes(QWidget* widget, const QPoint& at) {
     QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QSpontaneKeyEvent::setSpontaneous(&release);
     qApp->notify(widget, &release);
+    Settle();
+}
+
+void ClickActivatingTheWindow(QWidget* widget) {
+    ClickAsTheMouseDoes(widget);
+    widget->window()->activateWindow();
+    Settle();
+}
+
+void PickFromList(QComboBox* combo, int index) {
+    ClickAsTheMouseDoes(combo);
+    QAbstractItemView* list = combo->view();
+    list->setCurrentIndex(combo->model()->index(index, combo->modelColumn()));
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
+    QApplication::sendEvent(list, &enter);
     Settle();
 }
 
@@ -88,6 +110,39 @@ bool SaidMessages::Show(qz::ui::MessageKind, const std::string& caption, const s
     if (owner) owner->activateWindow();
     QCoreApplication::processEvents();
     return true;
+}
+
+BoxesOnScreen::BoxesOnScreen() : scope_(*this) {
+    nowhere_.setGeometry(0, 0, 1, 1);
+}
+BoxesOnScreen::~BoxesOnScreen() = default;
+
+bool BoxesOnScreen::Show(qz::ui::MessageKind kind, const std::string& caption, const std::string& text) {
+    said.push_back(caption + " / " + text);
+    // The box is answered once it is up with the keyboard (or after a while
+    // without it, so that no test waits for ever); as it goes, the keyboard goes
+    // to no window of the program.
+    auto* answer = new QTimer(qApp);
+    answer->setInterval(10);
+    QPointer<QWindow> nowhere(&nowhere_);
+    QElapsedTimer up;
+    up.start();
+    QObject::connect(answer, &QTimer::timeout, answer, [answer, nowhere, up] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || (QApplication::activeWindow() != box && up.elapsed() < 5000)) return;
+        answer->stop();
+        answer->deleteLater();
+        QAbstractButton* button = box->defaultButton();
+        if (!button) button = box->buttons().value(0);
+        if (button) ClickAsTheMouseDoes(button);
+        if (!nowhere) return;
+        nowhere->show();
+        nowhere->requestActivate();
+        Settle();
+    });
+    answer->start();
+    qz::ui::QtMessagePort port;
+    return port.Show(kind, caption, text);
 }
 
 void PressAltLetter(int key, const char* letter) {

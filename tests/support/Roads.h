@@ -5,6 +5,7 @@
 #include <QModelIndex>
 #include <QPoint>
 #include <QString>
+#include <QWindow>
 #include <set>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "platform/ui/MessagePort.h"
 
 class QAbstractItemView;
+class QComboBox;
 class QWidget;
 
 namespace qz::test {
@@ -29,6 +31,19 @@ void TakeKeyboardAWhile();
 void ClickAsTheMouseDoes(QWidget* button);
 // The same click at `at` (a point of `widget`, as a row of a list's viewport).
 void ClickAsTheMouseDoes(QWidget* widget, const QPoint& at);
+
+// A click on `widget` as a window manager delivers it to a window that has not
+// the keyboard (after a box that gave it to no window, or with another program's
+// window active): the press and the release reach the widget first, the press
+// making it its window's focused widget, and the window is activated after them,
+// so the widget takes the keyboard with the window's activation. On an active
+// window it is a click as above.
+void ClickActivatingTheWindow(QWidget* widget);
+
+// Picks item `index` of `combo` from its drop-down list as the operator does: a
+// click opens the list, the item is marked and Enter chooses it (also the item
+// the box shows already).
+void PickFromList(QComboBox* combo, int index);
 
 // A click of the right button at `at` of `widget` as the window system delivers
 // it: the press gives the keyboard as a left one does (a list marks the row under
@@ -63,6 +78,24 @@ public:
 
 private:
     qz::ui::MessagePortScope scope_;
+};
+
+// Every box shown on the screen by the program's own port (a modal box that
+// takes the keyboard and gives it back as the program does), each answered by a
+// click on its default button (Yes, OK) once it has the keyboard; the window
+// system gives the keyboard back to no window when a box closes, as a window
+// manager whose keyboard follows the pointer does. Every box said is recorded
+// as "caption / text".
+class BoxesOnScreen : public qz::ui::MessagePort {
+public:
+    BoxesOnScreen();
+    ~BoxesOnScreen() override;
+    bool Show(qz::ui::MessageKind kind, const std::string& caption, const std::string& text) override;
+    std::vector<std::string> said;
+
+private:
+    qz::ui::MessagePortScope scope_;
+    QWindow nowhere_;  // where the keyboard goes as a box closes: no window of the program
 };
 
 }  // namespace qz::test

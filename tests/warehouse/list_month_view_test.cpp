@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -34,6 +35,7 @@
 #include "warehouse/TOUzytkM.h"
 
 using namespace qz::warehouse;
+using qz::test::ClickActivatingTheWindow;
 using qz::test::ClickAsTheMouseDoes;
 using qz::test::Settle;
 
@@ -85,6 +87,8 @@ public:
         InstallWarehouseTools(*window);
         ProvideServiceCommands(*window);
         auto& c = qz::warehouse::Mag();
+        ASSERT_FALSE(c.DataEventsEnabled);
+        window->SelectMonth(3);  // the month box shows the settlement month, as the start-up puts it
         c.DataEventsEnabled = true;
         c.PreviousCompanySymbol = c.OpenedCompanySymbol = "WZOR";
         c.PrintDate = "2019-03-20";
@@ -108,11 +112,15 @@ public:
         months = window->findChild<QTabBar*>("TabControl2");
         strip = window->findChild<QWidget*>("dxLayGrzebien");
         folder = window->findChild<QLabel*>("cxLabelFolder");
-        ASSERT_TRUE(grid && search && groups && months && strip && folder);
+        analysisBox = window->findChild<QCheckBox*>("cxCheckBox1");
+        lines = window->findChild<QTableView*>("cxGridDBTableView2");
+        monthBox = window->findChild<QComboBox*>("cxComboBoxMc");
+        ASSERT_TRUE(grid && search && groups && months && strip && folder && analysisBox && lines && monthBox);
         grid->setFocus();
         Settle();
     }
     void TearDown() override {
+        other.reset();
         window.reset();
         SetDocumentFormHook({});
         SetSettingsCommandHook({});
@@ -130,6 +138,33 @@ public:
             QApplication::sendEvent(search, &press);
         }
         Settle();
+    }
+    // Another window of the program takes the keyboard and keeps it.
+    void KeyboardToAnotherWindow() {
+        other = std::make_unique<QWidget>();
+        other->show();
+        other->activateWindow();
+        for (int i = 0; i < 3; ++i) Settle();
+        ASSERT_EQ(QApplication::activeWindow(), other.get());
+    }
+    // A key pressed where the keyboard is.
+    void Press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QWidget* at = QApplication::focusWidget();
+        ASSERT_NE(at, nullptr) << "no widget has the keyboard";
+        QKeyEvent press(QEvent::KeyPress, key, modifiers);
+        QApplication::sendEvent(at, &press);
+        Settle();
+    }
+    // The keyboard is on the list: Up and Down move its marked row.
+    void ExpectKeysMoveTheList() {
+        for (int i = 0; i < 5; ++i) Settle();
+        EXPECT_EQ(QApplication::focusWidget(), grid) << "the keyboard on the list";
+        const std::string marked = Marked();
+        Press(Qt::Key_Up);
+        const std::string above = Marked();
+        EXPECT_NE(above, marked) << "Up moves the marked row";
+        Press(Qt::Key_Down);
+        EXPECT_EQ(Marked(), marked) << "Down moves the marked row back";
     }
     // A command's tool bar button clicked.
     void ClickCommand(const char* name) {
@@ -205,9 +240,50 @@ public:
     QTabBar *groups = nullptr, *months = nullptr;
     QWidget* strip = nullptr;
     QLabel* folder = nullptr;
+    QCheckBox* analysisBox = nullptr;
+    QTableView* lines = nullptr;
+    QComboBox* monthBox = nullptr;
+    std::unique_ptr<QWidget> other;
 };
 
 void PrintTo(const Road& r, std::ostream* os) { *os << r.name; }
+
+// The keyboard moved out of the box by Tab (onto the analysis box) or by a click
+// into the lines, a month tab chosen: the list keeps the tab's documents.
+void TabOntoTheAnalysisBox(ListMonthView& t) {
+    t.Press(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), t.analysisBox);
+}
+void ClickIntoTheLines(ListMonthView& t) {
+    ClickAsTheMouseDoes(t.lines->viewport());
+    ASSERT_EQ(QApplication::focusWidget(), t.lines);
+}
+void PrintTheMonthsJournal(ListMonthView& t) {
+    qz::report::Report::SetPreviewHook([](const qz::report::Document&, QWidget*) { qz::test::TakeKeyboardAWhile(); });
+    t.window->findChild<QAction*>("Wdr125a")->trigger();
+    qz::report::Report::SetPreviewHook({});
+}
+void ContractorsByTheirKey(ListMonthView&) {
+    qz::test::ScriptedDialogs dialogs;
+    dialogs.ExpectForm("qz::shared::TFirmyM", [](QDialog&) {
+        qz::test::TakeKeyboardAWhile();
+        return static_cast<int>(QDialog::Rejected);
+    });
+    ASSERT_TRUE(qt_sendShortcutOverrideEvent(QApplication::focusWidget(), 2000, Qt::Key_F3, Qt::NoModifier, {}, false, 1));
+}
+// A command given with the keyboard away from the list and the box: the list
+// back on the month takes the keyboard.
+Road FromElsewhere(const char* name, void (*away)(ListMonthView&), void (*command)(ListMonthView&)) {
+    return {name,
+            [=](ListMonthView& t) {
+                t.EnterTheBox();
+                t.ClickMonthTab(2);
+                away(t);
+                command(t);
+                t.ExpectKeysMoveTheList();
+            },
+            kMarch};
+}
 
 const Road kRoads[] = {
     {"the month tab 02, Edytuj, the form closed",
@@ -386,6 +462,66 @@ const Road kRoads[] = {
          t.window->Command("Paramprogr")->trigger();
      },
      kMarch},
+    FromElsewhere("the month tab 02, Tab onto the analysis box, the month's journal printed", TabOntoTheAnalysisBox,
+                  PrintTheMonthsJournal),
+    FromElsewhere("the month tab 02, a click into the lines, the month's journal printed", ClickIntoTheLines,
+                  PrintTheMonthsJournal),
+    FromElsewhere("the month tab 02, Tab onto the analysis box, the contractors by their key", TabOntoTheAnalysisBox,
+                  ContractorsByTheirKey),
+    FromElsewhere("the month tab 02, a click into the lines, the contractors by their key", ClickIntoTheLines,
+                  ContractorsByTheirKey),
+    // The month box ends the search view also when it picks the month it shows.
+    {"the month tab 02 and a typed search, the month box picking the month shown",
+     [](ListMonthView& t) {
+         t.EnterTheBox();
+         t.ClickMonthTab(2);
+         t.Type("DOST2");
+         t.Press(Qt::Key_Tab);
+         ASSERT_EQ(t.search->text().toStdString(), "USUŃ  FILTR");
+         ASSERT_EQ(t.monthBox->currentIndex(), 2) << "the month box on MARZEC";
+         qz::test::PickFromList(t.monthBox, 2);
+         t.ExpectKeysMoveTheList();
+     },
+     kMarch},
+    // A delete with its two boxes leaves the keyboard on the list; a click into
+    // the box then enters it, and typing searches the year in the search view.
+    {"a delete with its reminder, a click into the box, a typed search",
+     [](ListMonthView& t) {
+         t.ClickRow(0);
+         t.Press(Qt::Key_Space);  // unbooked, so that it may go
+         {
+             qz::test::BoxesOnScreen boxes;
+             t.ClickCommand("RibBtnUsun");
+             ASSERT_EQ(boxes.said.size(), 2u);
+             EXPECT_NE(boxes.said[1].find("renumerację"), std::string::npos) << boxes.said[1];
+         }
+         for (int i = 0; i < 5; ++i) Settle();
+         EXPECT_EQ(t.Shown(), (Rows{"10-03- 0001-SPI"})) << "the document deleted";
+         EXPECT_EQ(QApplication::focusWidget(), t.grid) << "the keyboard after the boxes";
+         ClickActivatingTheWindow(t.search);
+         ASSERT_EQ(QApplication::focusWidget(), t.search) << "the box has the keyboard";
+         t.Type("ODB1");
+     },
+     {true, "*", "*", "ODB1", true, {"10-02- 0001-SPI", "10-03- 0001-SPI"}, "10-02- 0001-SPI"}},
+    {"another window with the keyboard, a click into the box, a typed search",
+     [](ListMonthView& t) {
+         t.KeyboardToAnotherWindow();
+         ClickActivatingTheWindow(t.search);
+         ASSERT_EQ(QApplication::focusWidget(), t.search) << "the box has the keyboard";
+         t.Type("ODB1");
+     },
+     {true, "*", "*", "ODB1", true, {"10-02- 0001-SPI", "10-03- 0001-SPI"}, "10-02- 0001-SPI"}},
+    // Control: the box had the keyboard when the window lost it; a click back into
+    // it is no new entering and keeps the search typed.
+    {"a typed search, another window with the keyboard, a click back into the box",
+     [](ListMonthView& t) {
+         t.EnterTheBox();
+         t.Type("ODB1");
+         t.KeyboardToAnotherWindow();
+         ClickActivatingTheWindow(t.search);
+         EXPECT_EQ(QApplication::focusWidget(), t.search);
+     },
+     {true, "*", "*", "ODB1", true, {"10-02- 0001-SPI", "10-03- 0001-SPI"}, "10-02- 0001-SPI"}},
     {"the month tab 02, February chosen in the month box",
      [](ListMonthView& t) {
          t.EnterTheBox();

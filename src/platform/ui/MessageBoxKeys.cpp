@@ -17,6 +17,11 @@ int gSettleMs = kDefaultSettleMs;
 // How long the keyboard must rest after a key typed on into a box before the
 // box takes an answer.
 constexpr int kTypedOnQuietMs = 1000;
+// The window the last box gave the keyboard back to.
+QPointer<QWidget>& GivenBackTo() {
+    static QPointer<QWidget> window;
+    return window;
+}
 }  // namespace
 
 int MessageBoxKeys::SettleMilliseconds() { return gSettleMs; }
@@ -25,6 +30,9 @@ void MessageBoxKeys::SetSettleMilliseconds(int ms) { gSettleMs = ms < 0 ? kDefau
 MessageBoxKeys::MessageBoxKeys(QWidget* box) : box_(box) {
     before_ = QApplication::activeWindow();
     if (before_ == box) before_ = nullptr;
+    // A box that follows another at once comes up before the window system has
+    // given the keyboard back: it goes back where the first box gave it.
+    if (!before_) before_ = GivenBackTo();
     beforeField_ = before_ ? before_->focusWidget() : nullptr;
     qApp->installEventFilter(this);
 }
@@ -44,6 +52,7 @@ MessageBoxKeys::~MessageBoxKeys() {
         xcb_flush(x11->connection());
     }
     before_->activateWindow();
+    GivenBackTo() = before_;
     if (beforeField_ && beforeField_->window() == before_ && beforeField_->isVisible() && beforeField_->isEnabled() &&
         before_->focusWidget() != beforeField_)
         beforeField_->setFocus(Qt::ActiveWindowFocusReason);

@@ -15,7 +15,9 @@
 // When the box closes, the window that had the keyboard before takes it back,
 // with the field that had it: a small window manager whose keyboard follows the
 // pointer otherwise leaves no window with the keyboard when the pointer rests
-// away from the box, and the next keys go nowhere.
+// away from the box, and the next keys go nowhere. A box that comes up as
+// another closes, before the window system has given the keyboard back, gives
+// it back to the same window.
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
