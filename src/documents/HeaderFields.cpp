@@ -288,11 +288,20 @@ ContractorFill FillContractorData(qz::data::ClientDataSet& contractors, const st
     ContractorFill f = BuildContractorFill(found ? &row : nullptr, postOffice, c.DocumentGroupCode, symbol, fieldText);
     c.CurrentContractorSymbol = f.currentSymbol;
     if (!f.searchText.empty()) c.ContractorSearchText = f.searchText;
+    // The document's NIP is its contractor's or none: a contractor not found
+    // leaves no NIP of an earlier one to be printed on this document.
     c.ContractorNip = f.nip;
-    if (found) c.DocumentContractorNip = f.nip;
+    c.DocumentContractorNip = f.nip;
     c.ContractorSettlementAccount = f.settlementAccount;
     c.SelectedTemplateNumber = f.templateNumber;
     return f;
+}
+
+void ForgetDocumentContractor() {
+    auto& c = Ctx();
+    c.ContractorNip.clear();
+    c.DocumentContractorNip.clear();
+    c.ContractorSettlementAccount.clear();
 }
 
 // --- Cash vouchers -----------------------------------------------------------------

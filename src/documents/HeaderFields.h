@@ -121,6 +121,9 @@ ContractorFill BuildContractorFill(const ContractorRow* row, const std::string& 
 // into the working context.
 ContractorFill FillContractorData(qz::data::ClientDataSet& contractors, const std::string& yearFolder,
                                   const std::string& symbol, const std::string& fieldText);
+// A document that names no contractor: the working context keeps no contractor
+// NIP nor settlement account of a document opened before it.
+void ForgetDocumentContractor();
 
 // --- Cash vouchers -----------------------------------------------------------------
 

@@ -159,6 +159,9 @@ public:
     void DateEditorBackspace(QLineEdit* editor);
     void edtSymbKlExit();
     void LookupContractor();
+    // FillContractorData for `symbol` (`fieldText` the contractor field's text),
+    // its values taken into the form's contractor values and labels.
+    void TakeContractor(const std::string& symbol, const std::string& fieldText);
     void KontrahentBtnClick();
     void PopVat4Click();
     void DrukujBtnClick();

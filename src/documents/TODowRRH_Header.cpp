@@ -122,17 +122,23 @@ void TODowRRH::LayOutHeaderTools() {
     if (g == 30 || g == 40 || g == 60) LayImportBZ->setEnabled(qz::core::Launch().HasDocumentImport(g));
     KasujBtn->setEnabled(c.EditMode);
     Phrases->Open(qz::core::YearFolderOf(c));
-    if (IsVatGroup(g) && !c.CurrentContractorSymbol.empty()) {
-        const ContractorFill f =
-            FillContractorData(dm_.cdsKlienciT, qz::core::YearFolderOf(c), c.CurrentContractorSymbol,
-                               S(edtSymbKl->text()));
-        ContractorName = f.name;
-        ContractorAddress = f.address;
-        ContractorBankAccount = f.bankAccount;
-        ContractorDefaultText = f.defaultText;
-        LabNazwa->setText(Q(f.labNazwa));
-        LabAdres->setText(Q(f.labAdres));
-    }
+    // The contractor values are set anew for every document opened: those of its
+    // contractor, or none when it names none (or one no longer in the list), so
+    // that its printouts never take the contractor of a document opened before.
+    if (IsVatGroup(g) && !c.CurrentContractorSymbol.empty())
+        TakeContractor(c.CurrentContractorSymbol, S(edtSymbKl->text()));
+    else
+        ForgetDocumentContractor();
+}
+
+void TODowRRH::TakeContractor(const std::string& symbol, const std::string& fieldText) {
+    const ContractorFill f = FillContractorData(dm_.cdsKlienciT, qz::core::YearFolderOf(Ctx()), symbol, fieldText);
+    ContractorName = f.name;
+    ContractorAddress = f.address;
+    ContractorBankAccount = f.bankAccount;
+    ContractorDefaultText = f.defaultText;
+    LabNazwa->setText(Q(f.labNazwa));
+    LabAdres->setText(Q(f.labAdres));
 }
 
 void TODowRRH::ApplyDocumentSums(const DocumentSums& s) {
@@ -203,17 +209,9 @@ void TODowRRH::edtSymbKlExit() {
 void TODowRRH::LookupContractor() {
     auto& c = Ctx();
     const std::string text = S(edtSymbKl->text().trimmed());
-    auto fill = [&](const std::string& symbol) {
-        const ContractorFill f = FillContractorData(dm_.cdsKlienciT, qz::core::YearFolderOf(c), symbol, text);
-        ContractorName = f.name;
-        ContractorAddress = f.address;
-        ContractorBankAccount = f.bankAccount;
-        ContractorDefaultText = f.defaultText;
-        LabNazwa->setText(Q(f.labNazwa));
-        LabAdres->setText(Q(f.labAdres));
-    };
-    if (!text.empty()) fill(text);
-    else c.CurrentContractorSymbol.clear();
+    // An emptied field takes the contractor out: the document keeps none of its
+    // values unless the register gives another.
+    TakeContractor(text, text);
     if (c.CurrentContractorSymbol.empty() && qz::core::Launch().HasContractors()) {
         c.DataEventsEnabled = false;
         c.ListCaller = 1;
@@ -221,7 +219,7 @@ void TODowRRH::LookupContractor() {
         c.DataEventsEnabled = true;
         c.ContractorSearchText.clear();
         if (!c.CurrentContractorSymbol.empty()) {
-            fill(c.CurrentContractorSymbol);
+            TakeContractor(c.CurrentContractorSymbol, text);
             if (data_.header.State() == qz::data::DataSetState::Browse) data_.header.Edit();
             data_.header.FieldByName("DSYMBOLKL").SetAsString(c.CurrentContractorSymbol);
             data_.header.Post();

@@ -775,10 +775,10 @@ void TODowMag::FormShow() {
     }
     cxDBDFAKTZ->setText(Q(h.FieldByName("DFAKTZ").AsString()));
     c.CurrentContractorSymbol = S(Q(c.CurrentContractorSymbol).trimmed());
-    if (!c.CurrentContractorSymbol.empty()) {
-        c.DocumentContractorSymbol = c.CurrentContractorSymbol;
-        ResolveContractor(c.CurrentContractorSymbol);
-    }
+    if (!c.CurrentContractorSymbol.empty()) c.DocumentContractorSymbol = c.CurrentContractorSymbol;
+    // The contractor values are set anew for every document opened, or emptied
+    // when it names none: its printout never takes a document's opened before.
+    ResolveContractor(c.CurrentContractorSymbol);
     edtSymbKl->setText(Q(c.CurrentContractorSymbol));
     // 4. The panels.
     SetVatPanelExpanded(c.VatPanelExpanded == 1);

@@ -165,6 +165,7 @@ void TODowMag::ResolveContractor(const std::string& symbol) {
             ContractorAddressWithPostOffice(f("KOD"), postOffice, f("MIASTO"), f("ULICA"), f("NRDOM"), f("NRLOK"));
     } else {
         c.ContractorName.clear();
+        c.ContractorName1.clear();
         c.ContractorAddressLine.clear();
         c.ContractorNip.clear();
         DefaultHeaderText.clear();

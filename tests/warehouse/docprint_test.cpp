@@ -72,6 +72,7 @@ TEST(WarehouseDocumentPrint, PartiesTitleAndWords) {
 #include "support/ScriptedUi.h"
 #include "warehouse/MagBackstage.h"
 #include "warehouse/MagDocumentStock.h"
+#include "warehouse/MagDocuments.h"
 #include "warehouse/MagExport.h"
 #include "warehouse/MagReportCommon.h"
 #include "warehouse/TODowMag.h"
@@ -724,6 +725,94 @@ TEST_F(MagDocumentPrintForm, PartiesAtTheirFieldsFullWidthPrintWholeWithNothingO
         EXPECT_EQ(qz::test::LayoutFaults(*page, *measurer), std::vector<std::string>{}) << page->Dump();
     }
 }
+
+// A document opened by the list's edit command prints only its own contractor:
+// the receipt of a supplier no longer in the contractor list, and an issue
+// without a buyer, name none, whatever document was open before them.
+const std::string FromKl1 = "20-03-00001-ZKP", FromGone = "20-03-00002-ZKP", ToNobody = "10-03-00001-SPI";
+
+struct ContractorRoad {
+    const char* id;
+    std::vector<std::string> openedBefore;  // edited and left before the printed document
+    std::string printed;
+    bool printsKl1;
+};
+
+class MagDocumentOwnContractor : public MagDocumentPrintForm, public ::testing::WithParamInterface<ContractorRoad> {
+protected:
+    void TearDown() override {
+        SetDocumentFormHook({});
+        MagDocumentPrintForm::TearDown();
+    }
+};
+
+TEST_P(MagDocumentOwnContractor, PrintsOnlyItsOwnContractor) {
+    const ContractorRoad& road = GetParam();
+    OpenYear();
+    qz::test::ScriptedMessages messages;
+    AddGoods("CUKIER", "Cukier", "23");
+    AddContractor();
+    // Three booked documents of March, each with one line of sugar.
+    const std::pair<std::string, std::string> documents[] = {{FromKl1, "KL1"}, {FromGone, "USUN01"}, {ToNobody, ""}};
+    auto& l = Dm().cdsNotyM;
+    int id = 0;
+    for (const auto& [dowod, contractor] : documents) {
+        ++id;
+        AddHeader(dowod, "2019-03-10", id, id, 1, "TOWAR", contractor);
+        l.Append();
+        l.FieldByName("IDNOTY").SetAsInteger(id);
+        l.FieldByName("DOWOD").SetAsString(dowod);
+        l.FieldByName("LP").SetAsInteger(1);
+        l.FieldByName("SYMBTOW").SetAsString("CUKIER");
+        l.FieldByName("NAZWA").SetAsString("Cukier");
+        l.FieldByName("ILOSC").SetAsFloat(1);
+        l.FieldByName("CENA").SetAsFloat(3);
+        l.FieldByName("STVAT").SetAsFloat(23);
+        l.FieldByName("OPISVAT").SetAsString("23");
+        l.FieldByName("SYMBVAT").SetAsString("A");
+        l.FieldByName("DATA").SetAsString("2019-03-10");
+        l.Post();
+    }
+    ASSERT_EQ(l.ApplyUpdates().errorCount, 0);
+    auto& c = qz::warehouse::Mag();
+    c.CompanyName1 = "PRZEDSIĘBIORSTWO ŻÓŁW";
+    c.CompanyNip = "725-000-00-11";
+    c.DateOrderIsYmd = true;
+    c.DateSeparator = "-";
+
+    std::string page;
+    bool print = false;
+    SetDocumentFormHook([&] {
+        TODowMag f;
+        f.show();
+        if (print) {
+            Previews previews;
+            f.Drukuj->click();
+            for (const auto& d : previews.shown)
+                for (const auto& p : d.pages) page += p.Dump();
+        }
+        f.ZapisDowClick();
+    });
+    auto edit = [&](const std::string& dowod) {
+        ASSERT_TRUE(Dm().cdsKPRnagT.Locate("DOWOD", {qz::db::Value(dowod)}));
+        EditDocument();
+    };
+    for (const std::string& before : road.openedBefore) edit(before);
+    print = true;
+    edit(road.printed);
+
+    ASSERT_NE(page.find("Cukier"), std::string::npos) << page;
+    for (const char* kl1 : {"HURTOWNIA GĘŚ SPÓŁKA JAWNA", "Śląska", "676-000-00-22"})
+        EXPECT_EQ(page.find(kl1) != std::string::npos, road.printsKl1) << kl1 << "\n" << page;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Roads, MagDocumentOwnContractor,
+    ::testing::Values(ContractorRoad{"ControlKl1sReceipt", {}, FromKl1, true},
+                      ContractorRoad{"ControlGoneSupplierPrintedFirst", {}, FromGone, false},
+                      ContractorRoad{"GoneSupplierAfterKl1sReceipt", {FromKl1}, FromGone, false},
+                      ContractorRoad{"ControlIssueWithoutBuyerAfterKl1sReceipt", {FromKl1}, ToNobody, false}),
+    [](const ::testing::TestParamInfo<ContractorRoad>& info) { return std::string(info.param.id); });
 
 TEST_F(MagDocumentPrintForm, ARefusedCheckOrATableThatCannotBeMadePrintsNothing) {
     OpenYear();
