@@ -23,6 +23,7 @@
 #include "platform/os/Launch.h"
 #include "platform/report/Report.h"
 #include "platform/ui/DialogPort.h"
+#include "platform/ui/InputRules.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/MessagePort.h"
 #include "shared/ContractorWindow.h"
@@ -411,8 +412,7 @@ public:
                              "1 - liczyć    0- nie liczyć (dotyczy WDR=200 Rozlicz.materiałowe)")),
                          row + 2, 1);
         }
-        connect(community_->lineEdit(), &QLineEdit::textEdited, community_,
-                [this](const QString& s) { community_->lineEdit()->setText(s.toUpper()); });
+        qz::ui::SetCapitals(community_);
         connect(community_->lineEdit(), &QLineEdit::editingFinished, this, [this] { CommunityExit(); });
         connect(cost_, &QLineEdit::editingFinished, this, [this] { CostExit(); });
         // "&Obroty " is report 151 here.

@@ -242,6 +242,95 @@ TEST(ContractorRegister, AccountAndPostOfficeChecksRunWhenTheFocusLeaves) {
     EXPECT_EQ(y.Stored("GAMMA", "KONTODBIO"), "");
 }
 
+// The register's drop-down fields typed key by key where the keyboard is (an
+// editable drop-down keeps it itself) and left by Enter, by Tab or by a click on
+// "&Zapisz": letters typed in lower case are shown and stored in capitals, the
+// last one too; the same typed in capitals are the controls. An entry of the
+// field's list spelt in other letter case (as such fields once stored it) neither
+// completes what is typed nor takes its place when the field is left.
+TEST(ContractorRegister, LettersTypedIntoItsDropDownFieldsAreStoredInCapitals) {
+    struct Field {
+        const char* caption;
+        QComboBox* TFirmyORAH::*box;
+        const char* column;  // the contractor's column; empty: the post office of its postal code
+        const char* value;   // typed as it is and in lower case; stored as it is
+        const char* listed;  // an entry of the field's list, spelt otherwise than it is typed
+    };
+    const std::vector<Field> fields = {
+        {"Odbiorca", &TFirmyORAH::cbOdbiorca, "KONTODBIO", "200-KOWAL", "200-NOWAk"},
+        {"Dostawca", &TFirmyORAH::cbDostawca, "KONTOFIRM", "201-KOWAL", "201-NOWAk"},
+        {"Ulica", &TFirmyORAH::cbUlica, "ULICA", "ŁĄKOWA", "SZKOLNa"},
+        {"Poczta", &TFirmyORAH::cbPoczta, "", "KIELCE", "OPOLe"},
+    };
+    struct Case {
+        const Field& field;
+        QString typed;
+        const char* leave;  // "Enter", "Tab" or "Zapisz"
+        std::string symbol, postcode;  // each case edits a contractor of its own
+    };
+    std::vector<Case> cases;
+    auto add = [&cases](const Field& f, const QString& typed, const char* leave) {
+        const std::string n = std::to_string(cases.size());
+        cases.push_back({f, typed, leave, "KOWAL" + n, "26-" + std::to_string(600 + cases.size())});
+    };
+    for (const Field& f : fields) {
+        const QString value = QString::fromUtf8(f.value), listed = QString::fromUtf8(f.listed);
+        for (const char* leave : {"Enter", "Tab", "Zapisz"})
+            for (const QString& typed : {value.toLower(), value}) add(f, typed, leave);
+        for (const QString& typed : {listed.toLower(), listed.toUpper()}) add(f, typed, "Tab");
+    }
+    std::vector<Row> contractors;
+    for (const Case& c : cases) {
+        Row row = Contractor(c.symbol);
+        row.push_back({"NIP", Value("52610408" + std::to_string(10 + contractors.size()))});
+        row.push_back({"KOD", Value(c.postcode)});
+        contractors.push_back(row);
+    }
+    ContractorYear y(contractors);
+    ContractorYear::WriteRows(y.year, "Dopisz.db", {{{"DOPISZ", Value("SZKOLNa")}}});
+    ContractorYear::WriteRows(y.year, "Miastau.db", {{{"KOD", Value("45-001")}, {"POCZTA", Value("OPOLe")}}});
+    auto& chart = qz::core::AppDataModule().cdsKontaT;
+    for (const char* account : {"200-NOWAk", "201-NOWAk"}) {
+        chart.Append();
+        chart.FieldByName("SYMBOL").SetAsString(account);
+        chart.Post();
+    }
+    RegisterOnScreen r;
+    TFirmyORAH& form = r.form;
+    QApplication::setActiveWindow(&form);
+    QApplication::processEvents();
+    // The post office stored for a postal code, taken off the table again so that
+    // the next case finds the list as it was.
+    auto takePostOffice = [&y](const std::string& postcode) {
+        qz::db::Table t;
+        t.Open(y.year, "Miastau.db");
+        if (!t.FindKey({Value(postcode)})) return std::string("<none>");
+        const std::string office = t.FieldByName("POCZTA").AsString();
+        t.Delete();
+        return office;
+    };
+    for (const Case& c : cases) {
+        const std::string typed = c.typed.toStdString(), stored = c.typed.toUpper().toStdString();
+        SCOPED_TRACE(std::string(c.field.caption) + " typed " + typed + ", left by " + c.leave);
+        ASSERT_TRUE(form.FocusSymbol(c.symbol));
+        form.EdytujBtnClick();
+        ASSERT_TRUE(form.Editing());
+        QComboBox* box = form.*c.field.box;
+        box->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), box);
+        box->lineEdit()->selectAll();
+        qz::test::Type(c.typed);
+        EXPECT_EQ(box->currentText().toStdString(), stored);
+        const std::string leave = c.leave;
+        if (leave == "Enter") qz::test::Press(Qt::Key_Return, "\r");
+        if (leave == "Tab") qz::test::Press(Qt::Key_Tab, "\t");
+        qz::test::ClickAsTheMouseDoes(form.ZapiszBtn);
+        ASSERT_FALSE(form.Editing());
+        EXPECT_EQ(*c.field.column ? y.Stored(c.symbol, c.field.column) : takePostOffice(c.postcode), stored);
+    }
+}
+
 TEST(ContractorRegister, SearchNipWarningsAndDuplicateNip) {
     Row a = Contractor("ALFA1");
     a.push_back({"NIP", Value("5260001111")});

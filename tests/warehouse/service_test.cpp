@@ -84,6 +84,7 @@ struct Contractor {
     const char* symbol;
     const char* community;
     double cost;
+    const char* nip = "";
 };
 
 class MagService : public qz::test::MagFixture {
@@ -213,8 +214,24 @@ protected:
             t.SetField("NAZWA1", std::string(k.symbol) + " Spółka");
             t.SetField("WSPOLNOTA", k.community);
             t.SetField("LICZKOSZT", k.cost);
+            if (*k.nip) t.SetField("NIP", k.nip);
             t.Post();
         }
+    }
+    // FIRMA's year 2019 with its tables, the community "GRUPA DOMYŚLNA" and the
+    // contractors `rows`, opened in the data module as the contractor window finds
+    // it; gives the year folder.
+    std::string OpenContractorYear(const std::vector<Contractor>& rows) {
+        UseWarehouse("FIRMA", 2019);
+        const std::string y = YearDir(2019);
+        MakeTables(y);
+        AddCommunity(y, "GRUPA DOMYŚLNA");
+        Contractors(y, rows);
+        auto& dm = AppDataModule();
+        dm.KlienciT.Open(y, files::Contractors);
+        dm.cdsKlienciT.SetTable(&dm.KlienciT);
+        dm.cdsKlienciT.Open();
+        return y;
     }
     void Percent(const std::string& dir, int year, double p) {
         Table t;
@@ -413,15 +430,7 @@ TEST_F(MagService, ContractorReportsReadEveryYearOfThePeriodWithEachYearsPercent
 
 TEST_F(MagService, ContractorWindowAddsTheTypedCommunityOnSave) {
     qz::test::ScriptedMessages m;
-    UseWarehouse("FIRMA", 2019);
-    const std::string y = YearDir(2019);
-    MakeTables(y);
-    AddCommunity(y, "GRUPA DOMYŚLNA");
-    Contractors(y, {{"KOWAL", "GRUPA DOMYŚLNA", 1}, {"NOWAK", "GRUPA DOMYŚLNA", 0.5}});
-    auto& dm = AppDataModule();
-    dm.KlienciT.Open(y, files::Contractors);
-    dm.cdsKlienciT.SetTable(&dm.KlienciT);
-    dm.cdsKlienciT.Open();
+    const std::string y = OpenContractorYear({{"KOWAL", "GRUPA DOMYŚLNA", 1}, {"NOWAK", "GRUPA DOMYŚLNA", 0.5}});
     qz::shared::ContractorContext x = ContractorContextFromMag();
     qz::shared::TFirmyM form(WarehouseContractors(), x, WarehouseContractorHooks());
     form.show();
@@ -464,6 +473,69 @@ TEST_F(MagService, ContractorWindowAddsTheTypedCommunityOnSave) {
     again.Open(y, files::Contractors);
     ASSERT_TRUE(again.FindKey({Value("KOWAL")}));
     EXPECT_EQ(again.FieldByName("WSPOLNOTA").AsString(), "OSIEDLE LAS");
+    form.done(0);
+}
+
+// The warehouse's contractor window: its street and community drop-downs typed key
+// by key where the keyboard is and left by Enter, by Tab or by a click on
+// "&Zapisz" store letters typed in lower case in capitals, the last one too; the
+// same typed in capitals are the controls.
+TEST_F(MagService, LettersTypedIntoTheContractorsDropDownFieldsAreStoredInCapitals) {
+    qz::test::ScriptedMessages m;
+    struct Field {
+        const char* caption;
+        const char* box;     // the drop-down's object name
+        const char* typed;   // in lower case
+        const char* stored;  // its capitals
+        const char* column;
+    };
+    const std::vector<Field> fields = {
+        {"Ulica", "cbUlica", "łąkowa", "ŁĄKOWA", "ULICA"},
+        {"Gr.kontrah.", "cxDBLookupComboBox1", "osiedle źródło", "OSIEDLE ŹRÓDŁO", "WSPOLNOTA"},
+    };
+    struct Case {
+        const Field& field;
+        const char* leave;  // "Enter", "Tab" or "Zapisz"
+        bool capitals;
+        std::string symbol, nip;  // each case edits a contractor of its own, whose NIP passes unsaid
+    };
+    std::vector<Case> cases;
+    for (const Field& f : fields)
+        for (const char* leave : {"Enter", "Tab", "Zapisz"})
+            for (const bool capitals : {false, true}) {
+                const std::string n = std::to_string(10 + cases.size());
+                cases.push_back({f, leave, capitals, "KOWAL" + n, "52610408" + n});
+            }
+    std::vector<Contractor> contractors;
+    for (const Case& c : cases) contractors.push_back({c.symbol.c_str(), "GRUPA DOMYŚLNA", 1, c.nip.c_str()});
+    const std::string y = OpenContractorYear(contractors);
+    qz::shared::ContractorContext x = ContractorContextFromMag();
+    qz::shared::TFirmyM form(WarehouseContractors(), x, WarehouseContractorHooks());
+    qz::test::ShowActive(form);
+    for (const Case& c : cases) {
+        const std::string typed = c.capitals ? c.field.stored : c.field.typed;
+        SCOPED_TRACE(std::string(c.field.caption) + " typed " + typed + ", left by " + c.leave);
+        ASSERT_TRUE(form.FocusSymbol(c.symbol));
+        form.EdytujBtnClick();
+        ASSERT_TRUE(form.Editing());
+        auto* box = form.findChild<QComboBox*>(c.field.box);
+        ASSERT_TRUE(box);
+        box->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), box);
+        box->lineEdit()->selectAll();
+        qz::test::Type(QString::fromUtf8(typed));
+        EXPECT_EQ(box->currentText().toStdString(), c.field.stored);
+        const std::string leave = c.leave;
+        if (leave == "Enter") qz::test::Press(Qt::Key_Return, "\r");
+        if (leave == "Tab") qz::test::Press(Qt::Key_Tab, "\t");
+        qz::test::ClickAsTheMouseDoes(form.ZapiszBtn);
+        ASSERT_FALSE(form.Editing());
+        Table t;
+        t.Open(y, files::Contractors);
+        ASSERT_TRUE(t.FindKey({Value(c.symbol)}));
+        EXPECT_EQ(t.FieldByName(c.field.column).AsString(), c.field.stored);
+    }
     form.done(0);
 }
 

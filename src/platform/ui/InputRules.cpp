@@ -11,6 +11,7 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDateTimeEdit>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -101,7 +102,7 @@ protected:
         auto* key = static_cast<QKeyEvent*>(event);
         const QString text = key->text();
         if (text.isEmpty() || text.at(0).unicode() < 32 || text.at(0).unicode() == 127) return false;
-        if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) return false;
+        if (resending_ || (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) return false;
         auto* w = qobject_cast<QWidget*>(watched);
         // Combo and spin boxes hand keys to their inner line edit directly, so
         // only the focused object sees a key here: judge it once, there.
@@ -116,17 +117,23 @@ protected:
             return true;
         }
         if (v.text == text.toStdString()) return false;
-        if (auto* edit = FindLineEdit(OwningEditor(w))) {
+        // A drop-down takes the changed character as a key of its own, so that its
+        // list completes it as it completes that character typed.
+        QWidget* owner = OwningEditor(w);
+        if (auto* edit = FindLineEdit(owner); edit && !qobject_cast<QComboBox*>(owner)) {
             edit->insert(QString::fromStdString(v.text));
             return true;
         }
         QKeyEvent changed(QEvent::KeyPress, key->key(), key->modifiers(), QString::fromStdString(v.text));
+        resending_ = true;
         QApplication::sendEvent(watched, &changed);
+        resending_ = false;
         return true;
     }
 
 private:
     CharRule rule_;
+    bool resending_ = false;   // the changed key passes as the rule made it
 };
 
 }  // namespace
@@ -175,8 +182,19 @@ std::string ApplyRule(const CharRule& rule, const std::string& text) {
 
 void SetInputRule(QWidget* editor, CharRule rule) {
     if (!editor) return;
+    // The line edit inside a drop-down or a spin box never has the keyboard: its
+    // owner has it and hands each key on to it past every event filter, so the
+    // rule is the owner's, where it judges a character before it is inserted and
+    // before any handler of the edit sees the text.
+    editor = OwningEditor(editor);
     delete editor->findChild<QObject*>(QStringLiteral("qzInputRule"), Qt::FindDirectChildrenOnly);
-    if (rule) new RuleHolder(editor, std::move(rule));
+    if (!rule) return;
+    new RuleHolder(editor, std::move(rule));
+    // What the rule let through is what the field keeps: an entry of the
+    // drop-down's list spelt in other letter case neither completes the text nor
+    // takes its place when the field is left.
+    if (auto* combo = qobject_cast<QComboBox*>(editor); combo && combo->completer())
+        combo->completer()->setCaseSensitivity(Qt::CaseSensitive);
 }
 
 void AlertSound() {

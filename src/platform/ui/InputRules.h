@@ -39,7 +39,9 @@ CharRule CommaToDotRule(bool upperAscii = false);
 CharRule AmountRule();
 
 // Puts a character rule on an editor (QLineEdit, editable QComboBox, spin
-// box); an empty rule removes it. Works with or without KeyboardRules.
+// box); an empty rule removes it. A rule put on the line edit inside a combo or
+// spin box is its owner's, which has the keyboard. Works with or without
+// KeyboardRules.
 void SetInputRule(QWidget* editor, CharRule rule);
 inline void SetCapitals(QWidget* editor) { SetInputRule(editor, CapitalsRule()); }
 inline void SetDigitsOnly(QWidget* editor) { SetInputRule(editor, DigitsRule()); }

@@ -307,6 +307,33 @@ TEST_F(Form, CapitalsFilterUpperCasesPolishLetters) {
     EXPECT_EQ(QApplication::focusWidget(), name);
 }
 
+// The rule on an editable drop-down, or on the line edit inside it as a form may
+// put it there, judges each key before the edit takes it: a handler of the typing
+// sees every text in capitals, the last letter's too, and leaving the field keeps
+// what was typed, though an entry of its list is spelt in other letter case.
+TEST_F(Form, CapitalsRuleOnADropDownActsBeforeItsHandlersSeeTheText) {
+    for (const bool onInnerEdit : {false, true}) {
+        SCOPED_TRACE(onInnerEdit ? "on its line edit" : "on the drop-down");
+        auto* combo = new QComboBox(&window);
+        combo->setEditable(true);
+        combo->addItem(QString::fromUtf8("ŁÓDź"));
+        combo->clearEditText();
+        window.layout()->addWidget(combo);
+        SetCapitals(onInnerEdit ? static_cast<QWidget*>(combo->lineEdit()) : combo);
+        std::vector<QString> seen;
+        QObject::connect(combo->lineEdit(), &QLineEdit::textEdited, [&seen](const QString& t) { seen.push_back(t); });
+        combo->setFocus();
+        QApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), combo);
+        Type(QString::fromUtf8("łódź"));
+        EXPECT_EQ(seen, (std::vector<QString>{"Ł", "ŁÓ", "ŁÓD", "ŁÓDŹ"}));
+        Press(Qt::Key_Tab, "\t");
+        EXPECT_NE(QApplication::focusWidget(), combo);
+        EXPECT_EQ(combo->currentText(), QString::fromUtf8("ŁÓDŹ"));
+        delete combo;
+    }
+}
+
 // A refused key keeps the keyboard in its field: what is typed after it goes on
 // into the same field, never into the next one.
 TEST_F(Form, RefusedCharacterSoundsKeepsTheKeyboardAndIsNeverInserted) {
