@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -55,10 +56,12 @@ QHBoxLayout* ButtonRow(QWidget* parent, std::initializer_list<WindowButton> butt
     return row;
 }
 
-SettlementAccountList::SettlementAccountList(ClientDataSet& chart, std::string lo, std::string hi, QWidget* parent)
+SettlementAccountList::SettlementAccountList(ClientDataSet& chart, std::string lo, std::string hi,
+                                             std::function<std::string()> shown, QWidget* parent)
     : accounts_(chart.Active() ? chart.CloneCursor() : std::make_unique<ClientDataSet>()),
       lo_(std::move(lo)),
-      hi_(std::move(hi)) {
+      hi_(std::move(hi)),
+      shown_(std::move(shown)) {
     Filter("");
     Group = new QGroupBox(QString::fromUtf8("Lista kont rozrachunkowych"), parent);
     auto* ll = new QVBoxLayout(Group);
@@ -74,6 +77,7 @@ SettlementAccountList::SettlementAccountList(ClientDataSet& chart, std::string l
     QObject::connect(Search, &QLineEdit::textEdited, Group, [this] {
         searchText_ = UpperCaseSearchPrefix(Search);
         Filter(searchText_);
+        MarkAfterSearch();
     });
 }
 
@@ -112,6 +116,20 @@ void SettlementAccountList::ClearSearch() {
     Search->clear();
     searchText_.clear();
     Filter("");
+    MarkAfterSearch();
+}
+
+void SettlementAccountList::MarkAfterSearch() {
+    if (!accounts_->Active() || accounts_->IsEmpty()) return;
+    const std::string shown = shown_ ? shown_() : std::string();
+    if (!shown.empty() && Locate(shown)) {
+        // Marking the account shown again is no change of account for the window.
+        const QSignalBlocker quiet(Grid);
+        Grid->SetCurrentSourceRow(accounts_->RecNo() - 1);
+        return;
+    }
+    accounts_->First();
+    Grid->SetCurrentSourceRow(0);
 }
 
 bool SettlementAccountList::SearchEvent(QEvent* event) {
@@ -146,8 +164,9 @@ SettlementAccountsWindow::SettlementAccountsWindow(QWidget* parent) : QDialog(pa
 
 SettlementAccountsWindow::~SettlementAccountsWindow() = default;
 
-void SettlementAccountsWindow::CreateAccountList(ClientDataSet& chart, std::string lo, std::string hi) {
-    list_ = std::make_unique<SettlementAccountList>(chart, std::move(lo), std::move(hi), this);
+void SettlementAccountsWindow::CreateAccountList(ClientDataSet& chart, std::string lo, std::string hi,
+                                                 std::function<std::string()> shown) {
+    list_ = std::make_unique<SettlementAccountList>(chart, std::move(lo), std::move(hi), std::move(shown), this);
     Szukaj = list_->Search;
     AccountGrid = list_->Grid;
 }

@@ -2,6 +2,7 @@
 // What the settlements editor and the settlement update share in their windows:
 // a dataset following its grid's row, the upper-case account search edit, and the
 // account list on the left of both windows.
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -55,10 +56,13 @@ QHBoxLayout* ButtonRow(QWidget* parent, std::initializer_list<WindowButton> butt
 // of the chart of accounts showing the symbols from `lo` to `hi`, a search edit
 // that narrows it to the symbols and names holding what was typed, and its grid.
 // The window places Group, watches Search's events (SearchEvent) and deletes
-// Grid and Model before the list goes.
+// Grid and Model before the list goes. `shown` names the account the window
+// shows: a search, or its removal, keeps the list on it and marks it; a search
+// that hides it marks the first account listed, which the window then follows.
 class SettlementAccountList {
 public:
-    SettlementAccountList(qz::data::ClientDataSet& chart, std::string lo, std::string hi, QWidget* parent);
+    SettlementAccountList(qz::data::ClientDataSet& chart, std::string lo, std::string hi,
+                          std::function<std::string()> shown, QWidget* parent);
     ~SettlementAccountList();
     SettlementAccountList(const SettlementAccountList&) = delete;
     SettlementAccountList& operator=(const SettlementAccountList&) = delete;
@@ -83,9 +87,13 @@ public:
 
 private:
     void ClearSearch();
+    // After the search changed the accounts listed: the grid marks the account
+    // shown, else the first one; none while none is listed.
+    void MarkAfterSearch();
 
     std::unique_ptr<qz::data::ClientDataSet> accounts_;
     std::string lo_, hi_, searchText_;
+    std::function<std::string()> shown_;
 };
 
 // A settlement window: a dialog with the account list on its left.
@@ -99,8 +107,10 @@ public:
 
 protected:
     explicit SettlementAccountsWindow(QWidget* parent);
-    // The list of the accounts from `lo` to `hi`; the window places its group.
-    void CreateAccountList(qz::data::ClientDataSet& chart, std::string lo, std::string hi);
+    // The list of the accounts from `lo` to `hi`, kept on the account `shown`
+    // names; the window places its group.
+    void CreateAccountList(qz::data::ClientDataSet& chart, std::string lo, std::string hi,
+                           std::function<std::string()> shown);
 
     std::unique_ptr<SettlementAccountList> list_;
 };

@@ -178,7 +178,7 @@ TORozrach::TORozrach(qz::core::TDM& dm, QWidget* parent) : SettlementAccountsWin
     // The account list: the chart's settlement accounts, between the two prefixes.
     std::string lo = c.ReceivablesAccount, hi = c.PayablesAccount;
     if (!(hi > lo)) std::swap(lo, hi);
-    CreateAccountList(dm.cdsKontaT, lo, hi + "-ZZZZZZZZZZZZZZZZ");
+    CreateAccountList(dm.cdsKontaT, lo, hi + "-ZZZZZZZZZZZZZZZZ", [this] { return book_.Account(); });
 
     auto* layout = new QHBoxLayout(this);
     layout->addWidget(list_->Group, 1);
@@ -329,7 +329,9 @@ TORozrach::TORozrach(qz::core::TDM& dm, QWidget* parent) : SettlementAccountsWin
     for (GridView* g : {AccountGrid, TransGrid, UnlinkedGrid})
         connect(g, &GridView::helpRequested, this, [] { qz::core::OpenHelpTopic(kSettlementHelpTopic); });
     connect(AccountGrid, &GridView::currentRowChanged, this, [this](int row) {
-        if (row >= 0 && Accounts().Active()) Accounts().SetRecNo(row + 1);
+        // The right side follows a row the list marks, never a list marking none.
+        if (row < 0 || !Accounts().Active()) return;
+        Accounts().SetRecNo(row + 1);
         ShowAccountSettlements();
     });
     connect(TransGrid, &GridView::currentRowChanged, this, [this](int row) {

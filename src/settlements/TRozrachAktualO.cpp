@@ -44,7 +44,8 @@ TRozrachAktualO::TRozrachAktualO(qz::core::TDM& dm, QWidget* parent)
     const bool customers = update_.Customers();
 
     // The account list: the side's accounts only.
-    CreateAccountList(dm.cdsKontaT, update_.Prefix(), update_.Prefix() + "-ZZZZZZZZZZ");
+    CreateAccountList(dm.cdsKontaT, update_.Prefix(), update_.Prefix() + "-ZZZZZZZZZZ",
+                      [this] { return update_.Account(); });
     KontaGroup = list_->Group;
     auto* layout = new QHBoxLayout(this);
     layout->addWidget(KontaGroup, 1);
@@ -118,6 +119,8 @@ TRozrachAktualO::TRozrachAktualO(qz::core::TDM& dm, QWidget* parent)
         reject();
     });
     connect(AccountGrid, &GridView::currentRowChanged, this, [this](int row) {
+        // The entries follow a row the list marks, never a list marking none.
+        if (row < 0) return;
         MoveToGridRow(Accounts(), row);
         LoadUnsettledEntries();
     });

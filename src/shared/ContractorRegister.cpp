@@ -228,16 +228,18 @@ void TFirmyORAH::BuildControls() {
         connect(cxGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
                 [this](const QModelIndex& current) {
                     if (syncing_ || !current.isValid() || !Ds().Active()) return;
-                    if (Ds().RecNo() != current.row() + 1) {
-                        // Another contractor taken while one is edited: the edit is stored first.
-                        const int row = current.row() + 1;
-                        if (!edit_.BeforeMove()) {
-                            SyncGrid();
-                            return;
-                        }
-                        if (row <= Ds().RecordCount()) Ds().SetRecNo(row);
+                    if (Ds().RecNo() == current.row() + 1) return RowChanged();
+                    // Another contractor taken while one is edited: the edit is stored
+                    // first and what waits in the working copy is posted. Under a search
+                    // either shows the rows anew, so the list goes to the contractor
+                    // taken by its symbol (the first column) and marks it.
+                    const std::string taken = S(model_->index(current.row(), 0).data().toString());
+                    if (!edit_.BeforeMove()) {
+                        SyncGrid();
+                        return;
                     }
-                    RowChanged();
+                    if (Ds().State() != DataSetState::Browse) Ds().Post();
+                    FocusSymbol(taken);
                 });
         connect(model_.get(), &QAbstractItemModel::modelReset, this, [this] { UpdateNavigator(); });
     }
@@ -317,7 +319,7 @@ void TFirmyORAH::done(int r) {
         closing_ = true;
         PhraseGrid->setVisible(false);
         if (h_.contractors && Ds().Active()) {
-            if (Ds().State() != DataSetState::Browse) Ds().Post();
+            PostPending();
             c_.CurrentContractorSymbol = FocusedSymbol();
             ClearContractorSearch(Ds());
         }

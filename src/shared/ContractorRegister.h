@@ -273,6 +273,9 @@ private:
     // Removes the search's filter; the list stays on the contractor it stood on.
     void ClearContractorFilter();
     void DropSearch();
+    // Posts a change waiting in the working copy; the list stays on the contractor
+    // it marks and marks it, even when the change takes it out of the search.
+    void PostPending();
     void StartNew(const std::string& proposed);
     void PrepareEditing();
     void SyncPostOffice();
@@ -313,6 +316,7 @@ private:
     bool checkTouched_ = false;
     bool duplicateNip_ = false;
     bool searchFiltered_ = false;
+    std::string markedBeforeSearch_;  // the contractor the list marked when the search began
     std::string heldKod_;
     std::string heldDescription_;
     // The postal code row the editing looks at: its code, post office, and

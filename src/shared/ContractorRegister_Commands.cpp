@@ -35,7 +35,7 @@ using namespace contractorregister;
 
 void TFirmyORAH::WczytajClick() {
     if (c_.ListCaller == 1) {
-        if (Ds().Active() && Ds().State() != DataSetState::Browse) Ds().Post();
+        PostPending();
         c_.DialogConfirmed = true;
         accept();
         return;
@@ -267,7 +267,7 @@ void TFirmyORAH::KasujClick() {
 void TFirmyORAH::ZmianaSymboluClick() {
     if (!h_.contractors || !Ds().Active() || Ds().IsEmpty()) return;
     if (editing_) EndEditingWithoutSave();
-    if (Ds().State() != DataSetState::Browse) Ds().Post();
+    PostPending();
     const std::string old = FocusedSymbol();
     c_.DialogConfirmed = true;
     c_.DialogText = old;

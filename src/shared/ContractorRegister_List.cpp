@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableView>
+#include <algorithm>
 
 #include "platform/data/DataSetModel.h"
 #include "platform/ui/InputRules.h"
@@ -23,10 +24,14 @@ std::string TFirmyORAH::FocusedSymbol() const {
 }
 
 bool TFirmyORAH::FocusSymbol(const std::string& symbol) {
-    if (symbol.empty() || !Ds().Active()) return false;
-    qz::data::LocateOptions o;
-    o.caseInsensitive = true;
-    const bool found = Ds().Locate("SYMBOLKL", {Value(symbol)}, o);
+    if (!h_.contractors || !Ds().Active()) return false;
+    bool found = false;
+    if (!symbol.empty()) {
+        qz::data::LocateOptions o;
+        o.caseInsensitive = true;
+        found = Ds().Locate("SYMBOLKL", {Value(symbol)}, o);
+    }
+    // Found or not, the grid marks the contractor the list stands on.
     SyncGrid();
     return found;
 }
@@ -35,7 +40,7 @@ void TFirmyORAH::SyncGrid() {
     if (!model_ || !Ds().Active()) return;
     const int row = Ds().RecNo() - 1;
     syncing_ = true;
-    if (row >= 0) cxGrid->setCurrentIndex(model_->index(row, 0));
+    if (row >= 0) cxGrid->setCurrentIndex(model_->index(row, std::max(0, cxGrid->currentIndex().column())));
     syncing_ = false;
     UpdateNavigator();
     RowChanged();
@@ -61,11 +66,26 @@ void TFirmyORAH::RowChanged() {
 // --- Search --------------------------------------------------------------------------------
 
 void TFirmyORAH::DropSearch() {
-    // The contractor the list stands on stays in hand; the whole list shows around it.
-    const std::string at = FocusedSymbol();
+    // The contractor the list stands on stays in hand, or, when the search showed
+    // none, the one marked before it (the first row when that one is gone); the
+    // whole list shows around it.
+    std::string at = FocusedSymbol();
+    if (at.empty()) at = markedBeforeSearch_;
     ClearContractorSearch(Ds());
     searchFiltered_ = false;
     FocusSymbol(at);
+}
+
+void TFirmyORAH::PostPending() {
+    if (!h_.contractors || !Ds().Active() || Ds().State() == qz::data::DataSetState::Browse) return;
+    const std::string symbol = FocusedSymbol();
+    Ds().Post();
+    // A contractor that no longer matches the search leaves its rows with the post:
+    // the search goes, so that the list keeps the contractor it marked.
+    if (!FocusSymbol(symbol) && !symbol.empty()) {
+        ClearContractorFilter();
+        FocusSymbol(symbol);
+    }
 }
 
 void TFirmyORAH::ClearContractorFilter() {
@@ -79,6 +99,7 @@ void TFirmyORAH::ClearContractorFilter() {
 void TFirmyORAH::edtSzukajEnter() {
     edtSzukaj->clear();
     if (searchFiltered_) DropSearch();
+    edtSzukaj->setPlaceholderText(QString::fromUtf8(SearchPrompt));
 }
 
 void TFirmyORAH::edtSzukajKeyUp() {
@@ -87,13 +108,10 @@ void TFirmyORAH::edtSzukajKeyUp() {
     // the list moves.
     if (!edit_.BeforeMove()) return;
     const std::string text = ContractorSearchText(S(edtSzukaj->text()), edtSzukaj->cursorPosition());
-    if (!text.empty()) {
-        FilterContractors(Ds(), text);
-        searchFiltered_ = true;
-    } else {
-        ClearContractorSearch(Ds());
-        searchFiltered_ = false;
-    }
+    if (text.empty()) return DropSearch();
+    if (!searchFiltered_) markedBeforeSearch_ = FocusedSymbol();
+    FilterContractors(Ds(), text);
+    searchFiltered_ = true;
     SyncGrid();
 }
 

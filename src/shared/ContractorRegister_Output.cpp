@@ -31,7 +31,6 @@
 
 namespace qz::shared {
 
-using qz::data::DataSetState;
 using qz::ui::MessageKind;
 
 namespace {
@@ -274,7 +273,7 @@ void TFirmyORAH::ReturnToList(const std::string& symbol) {
 void TFirmyORAH::PrintListClick() {
     if (!h_.contractors || !Ds().Active()) return;
     if (editing_) EndEditingWithoutSave();
-    if (Ds().State() != DataSetState::Browse) Ds().Post();
+    PostPending();
     c_.CurrentContractorSymbol = FocusedSymbol();
     c_.ReportCode = 211;
     auto rows = ContractorListRows(Ds());
@@ -337,7 +336,7 @@ void TFirmyORAH::PrintContractorEntries() {
 void TFirmyORAH::ExportClick(bool xls) {
     if (!h_.contractors || !Ds().Active()) return;
     if (editing_) EndEditingWithoutSave();
-    if (Ds().State() != DataSetState::Browse) Ds().Post();
+    PostPending();
     // The list's export carries the address columns only.
     std::vector<int> hidden;
     if (exportSource_ == 0 && model_) {
@@ -388,7 +387,7 @@ void TFirmyORAH::ExportClick(bool xls) {
 void TFirmyORAH::PrzelewClick() {
     if (!h_.contractors || !Ds().Active() || Ds().IsEmpty() || !h_.transferOrder) return;
     if (editing_) EndEditingWithoutSave();
-    if (Ds().State() != DataSetState::Browse) Ds().Post();
+    PostPending();
     TransferPayee payee;
     payee.name = Field("NAZWASKR");
     payee.address = ContractorAddressLine(Ds());
@@ -403,7 +402,7 @@ void TFirmyORAH::PrzelewClick() {
 void TFirmyORAH::OpenBackstage(int tab) {
     if (!h_.contractors || !Ds().Active() || backstage_) return;
     if (editing_) EndEditingWithoutSave();
-    if (Ds().State() != DataSetState::Browse) Ds().Post();
+    PostPending();
     TFirmyBackstage view(this);
     backstage_ = &view;
     const std::string symbol = FocusedSymbol();
@@ -470,7 +469,7 @@ void TFirmyORAH::ImportTableClick() {
     // The import writes into the table: the working copy's changes go there first,
     // and the copy is read again afterwards.
     if (editing_) EndEditingWithoutSave();
-    if (Ds().State() != DataSetState::Browse) Ds().Post();
+    PostPending();
     if (Ds().ChangeCount() > 0 && h_.apply && !h_.apply(Ds())) return;
     ImportContractorsFromTable(c_.YearFolder, p_.layout.fileName, *chosen);
     if (h_.reloadContractors) h_.reloadContractors();

@@ -343,7 +343,8 @@ TEST(ContractorRegister, SearchNipWarningsAndDuplicateNip) {
     TFirmyORAH form(BookkeepingContractors(), x, BookkeepingContractorHooks(qz::core::AppDataModule()));
     form.show();
 
-    // The text up to the caret, blanks removed, filters; blanks alone remove the filter.
+    // The text up to the caret, blanks removed, filters; blanks alone remove the
+    // filter, the list staying on the contractor it marks.
     form.edtSzukaj->setText("BE TA XYZ");
     form.edtSzukaj->setCursorPosition(5);
     form.edtSzukajKeyUp();
@@ -355,10 +356,15 @@ TEST(ContractorRegister, SearchNipWarningsAndDuplicateNip) {
     form.edtSzukajExit();
     EXPECT_EQ(form.edtSzukaj->placeholderText().toStdString(), "USUŃ  FILTR");
     EXPECT_EQ(form.NavigatorInfo->text().toStdString(), "1 z 1");
+    // Entering the edit again removes the filter, and the prompt to remove it.
+    form.edtSzukajEnter();
+    EXPECT_EQ(form.edtSzukaj->placeholderText().toStdString(), "WPISZ  OPIS");
+    EXPECT_EQ(form.NavigatorInfo->text().toStdString(), "2 z 3");
     form.edtSzukaj->setText("   ");
     form.edtSzukaj->setCursorPosition(3);
     form.edtSzukajKeyUp();
-    EXPECT_EQ(form.NavigatorInfo->text().toStdString(), "1 z 3");
+    EXPECT_EQ(form.NavigatorInfo->text().toStdString(), "2 z 3");
+    EXPECT_EQ(form.FocusedSymbol(), "BETA2");
     form.edtSzukajExit();
     EXPECT_EQ(form.edtSzukaj->placeholderText().toStdString(), "WPISZ  OPIS");
     // Enter on a search that found nothing empties the edit and removes the filter.

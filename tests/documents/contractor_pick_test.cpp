@@ -16,6 +16,7 @@
 #include "platform/db/Table.h"
 #include "shared/ContractorRegister.h"
 #include "platform/ui/UiTestSupport.h"
+#include "support/ContractorMarkRoads.h"
 #include "support/ContractorSaveRoads.h"
 #include "support/QtApp.h"
 #include "support/ScriptedUi.h"
@@ -67,6 +68,13 @@ struct FormOnYear {
     qz::test::ScriptedDialogs dialogs;
     TODowRRH form{dm};
     FormOnYear() { form.show(); }
+    // The document without a contractor, as the register is opened on it.
+    void ClearContractor() {
+        dm.cdsNotyRejT.Edit();
+        dm.cdsNotyRejT.FieldByName("DSYMBOLKL").SetAsString("");
+        dm.cdsNotyRejT.Post();
+        qz::core::Ctx().DocumentContractorSymbol.clear();
+    }
 };
 
 }  // namespace
@@ -257,10 +265,7 @@ TEST(ContractorPick, TheContractorSavedInTheRegisterIsTheOneTheDocumentGets) {
     for (const auto& road : qz::test::ContractorSaveRoads()) {
         SCOPED_TRACE(road.name);
         qz::test::SeedContractorSaveRoads(dm.cdsKlienciT);
-        dm.cdsNotyRejT.Edit();
-        dm.cdsNotyRejT.FieldByName("DSYMBOLKL").SetAsString("");
-        dm.cdsNotyRejT.Post();
-        qz::core::Ctx().DocumentContractorSymbol.clear();
+        on.ClearContractor();
         dialogs.ExpectForm("FirmyORAH", [&](QDialog& d) {
             return qz::test::TakeContractorSaveRoad(static_cast<TFirmyORAH&>(d), road, on.messages);
         });
@@ -271,6 +276,28 @@ TEST(ContractorPick, TheContractorSavedInTheRegisterIsTheOneTheDocumentGets) {
         k.Open(y.year, "Klienciqz.db");
         ASSERT_TRUE(k.FindKey({Value("KOWAL")}));
         EXPECT_EQ(k.FieldByName(road.field == &TFirmyORAH::edtNip ? "NIP" : "NAZWASKR").AsString(), road.typed);
+    }
+    form.hide();
+}
+
+// The register opened by "Kontrahenci" on NOWAK: after a search that found
+// nothing is removed, a click while KOWAL is edited or an edit that leaves the
+// search, the grid marks the contractor the register stands on, and that one is
+// what the document's header gets, or what "Kasuj" deletes from the table.
+TEST(ContractorPick, TheRegisterHandsBackOrDeletesTheContractorItMarks) {
+    FormOnYear on;
+    TODowRRH& form = on.form;
+    for (const auto& road : qz::test::ContractorMarkRoads()) {
+        SCOPED_TRACE(road.name);
+        qz::test::SeedContractorMarkRoads(on.dm.cdsKlienciT);
+        on.ClearContractor();
+        std::string handedBack;
+        on.dialogs.ExpectForm("FirmyORAH", [&](QDialog& d) {
+            return qz::test::TakeContractorMarkRoad(static_cast<TFirmyORAH&>(d), road, on.messages, handedBack);
+        });
+        form.KontrahentBtn->click();
+        qz::test::CheckContractorMarkRoad(road, handedBack, on.dm.cdsNotyRejT.FieldByName("DSYMBOLKL").AsString(),
+                                          form.edtSymbKl->text().toStdString(), on.y.year, "Klienciqz.db");
     }
     form.hide();
 }

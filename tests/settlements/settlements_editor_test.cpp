@@ -21,8 +21,10 @@
 #include "platform/ui/Screenshot.h"
 #include "platform/ui/UiTestSupport.h"
 #include "settlements/TORozrach.h"
+#include "settlements/TRozrachAktualO.h"
 #include "support/QtApp.h"
 #include "support/Roads.h"
+#include "support/RowMarks.h"
 #include "support/ScriptedUi.h"
 
 using namespace qz::settlements;
@@ -402,4 +404,99 @@ TEST(SettlementsEditor, APayersSalesNoteIsAReceivableOfItsAmount) {
     EXPECT_DOUBLE_EQ(t[0].wn, 123.45);
     EXPECT_DOUBLE_EQ(t[0].ma, 0);
     EXPECT_EQ(t[0].terminpl, "2019-05-15");
+}
+
+namespace {
+
+// A search in the account list of a settlement window opened on 200-02.
+struct AccountSearchRoad {
+    const char* name;
+    const char* typed;
+    // "Enter" in the box, or "click" (the list takes the keyboard, then a click
+    // back into the box); "": the search stays.
+    const char* removal;
+    const char* marked;  // the account the list marks ("": none)
+    const char* shown;   // the account the right side and the caption show
+};
+
+const AccountSearchRoad kAccountSearchRoads[] = {
+    {"control: nothing found, the search kept", "ZZQ", "", "", "200-02"},
+    {"nothing found, removed by Enter", "ZZQ", "Enter", "200-02", "200-02"},
+    {"nothing found, removed by a click back into the box", "ZZQ", "click", "200-02", "200-02"},
+    {"one other account found", "03", "", "200-03", "200-03"},
+    {"the account shown found", "02", "", "200-02", "200-02"},
+};
+
+std::string MarkedAccount(const SettlementAccountsWindow& w) {
+    const QModelIndex at = w.AccountGrid->View()->currentIndex();
+    return at.isValid() ? at.siblingAtColumn(0).data().toString().toStdString() : std::string();
+}
+
+// Takes the road in the window shown; `shown` reads the account of its right side.
+void TakeAccountSearchRoad(SettlementAccountsWindow& w, QGroupBox* caption, const AccountSearchRoad& road,
+                           const std::function<std::string()>& shown, const std::string& captionHead) {
+    qz::test::ShowActive(w);
+    EXPECT_EQ(MarkedAccount(w), "200-02");
+    qz::test::ClickAsTheMouseDoes(w.Szukaj);
+    qz::test::Type(road.typed);
+    const std::string removal = road.removal;
+    if (removal == "Enter") {
+        qz::test::Press(Qt::Key_Return);
+    } else if (removal == "click") {
+        w.AccountGrid->View()->setFocus(Qt::TabFocusReason);
+        qz::test::ClickAsTheMouseDoes(w.Szukaj);
+    }
+    // At once, and once the list has the keyboard: the list marks the account
+    // shown, or none while it lists none.
+    for (const char* when : {"after the search", "the list with the keyboard"}) {
+        SCOPED_TRACE(when);
+        if (std::string(when) != "after the search") w.AccountGrid->View()->setFocus(Qt::TabFocusReason);
+        if (*road.marked) {
+            EXPECT_EQ(qz::test::MarkFault(w.AccountGrid->View()), "");
+        } else {
+            EXPECT_TRUE(qz::test::SelectedRows(w.AccountGrid->View()).empty());
+        }
+        EXPECT_EQ(MarkedAccount(w), road.marked);
+        EXPECT_EQ(shown(), road.shown);
+        EXPECT_EQ(caption->title().toStdString().rfind(captionHead + road.shown + " ", 0), 0u)
+            << caption->title().toStdString();
+    }
+    w.reject();
+}
+
+}  // namespace
+
+// The account list of the settlements editor and of the settlement update,
+// opened on 200-02: a search, or its removal, keeps the list on the account the
+// window shows and marks it; a search that hides it marks the account the window
+// then shows; a search that finds nothing marks none and the window keeps its account.
+TEST(SettlementsEditor, TheAccountListMarksTheAccountTheWindowShowsAfterASearch) {
+    qz::test::EnsureApplication();
+    SettlementYear y;
+    Seed(y);
+    y.Account("200-02");
+    y.Account("200-03");
+    y.Register({"10-05-00002", 100, 23}, 3);
+    y.Entries({{3, "10-05-00002", "200-02", "700", 123}});
+    auto& c = qz::core::Ctx();
+    auto& dm = y.Open();
+    qz::test::ScriptedMessages m;
+    for (const auto& road : kAccountSearchRoads) {
+        SCOPED_TRACE(road.name);
+        {
+            SCOPED_TRACE("the settlements editor");
+            c.SelectedAccountSymbol = "200-02";
+            m.Expect(MessageKind::InformationYesNo, "Uwaga !", "", true);
+            TORozrach f(dm);
+            TakeAccountSearchRoad(f, f.AktualneKonto, road, [&] { return f.Book().Account(); }, "");
+        }
+        {
+            SCOPED_TRACE("the settlement update");
+            c.SelectedAccountSymbol = "200-02";
+            c.SettlementUpdateSide = 1;
+            TRozrachAktualO f(dm);
+            TakeAccountSearchRoad(f, f.AktualneKonto, road, [&] { return f.Update().Account(); },
+                                  "ROZRACHUNKI Z ODBIORCAMI dla : ");
+        }
+    }
 }

@@ -70,6 +70,27 @@ inline void SeedContractorSaveRoads(qz::data::ClientDataSet& k) {
     k.ApplyUpdates();
 }
 
+// A click on the list's row of `symbol`.
+inline void ClickContractorRow(qz::shared::TFirmyORAH& f, const char* symbol) {
+    const auto* model = f.cxGrid->model();
+    for (int r = 0; r < model->rowCount(); ++r)
+        if (model->index(r, 0).data().toString() == symbol) {
+            ClickCellAsTheMouseDoes(f.cxGrid, model->index(r, 0));
+            return;
+        }
+    ADD_FAILURE() << symbol << " is not listed";
+}
+
+// "&Edytuj" by its letter from the list: the button shows pressed a moment
+// before it clicks, and the edit opens.
+inline void EditByItsLetter(qz::shared::TFirmyORAH& f) {
+    PressAltLetter(Qt::Key_E, "e");
+    QElapsedTimer shown;
+    shown.start();
+    while (!f.Editing() && shown.elapsed() < 2000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(f.Editing());
+}
+
 // Takes `road` in the register shown from the document form; `beforeSave` types
 // what the program's own fields get. Returns the register's result.
 inline int TakeContractorSaveRoad(qz::shared::TFirmyORAH& f, const ContractorSaveRoad& road,
@@ -81,17 +102,10 @@ inline int TakeContractorSaveRoad(qz::shared::TFirmyORAH& f, const ContractorSav
         Type(QString::fromUtf8(road.search));
         Press(Qt::Key_Return);  // into the list
     } else {
-        const auto* model = f.cxGrid->model();
-        for (int r = 0; r < model->rowCount(); ++r)
-            if (model->index(r, 0).data().toString() == "KOWAL") ClickCellAsTheMouseDoes(f.cxGrid, model->index(r, 0));
+        ClickContractorRow(f, "KOWAL");
     }
     EXPECT_EQ(f.FocusedSymbol(), "KOWAL");
-    // From the list, "&Edytuj"'s letter shows the button pressed a moment before it clicks.
-    PressAltLetter(Qt::Key_E, "e");
-    QElapsedTimer shown;
-    shown.start();
-    while (!f.Editing() && shown.elapsed() < 2000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    EXPECT_TRUE(f.Editing());
+    EditByItsLetter(f);
     TypeOver(f.*road.field, QString::fromUtf8(road.typed));
     if (beforeSave) beforeSave();
     if (*road.sameNipAs)

@@ -31,6 +31,7 @@
 #include "platform/ui/FieldEntry.h"
 #include "support/Roads.h"
 #include "support/RowMarks.h"
+#include "support/ContractorMarkRoads.h"
 #include "support/ContractorSaveRoads.h"
 #include "warehouse/WarehouseTables.h"
 #include "platform/ui/MessageBoxKeys.h"
@@ -128,6 +129,33 @@ protected:
         std::vector<double> q;
         for (auto& r : rows) q.push_back(r.second);
         return q;
+    }
+    // The receipt 20-03-00001-ZKP shown in the document form, and the form's
+    // command that opens the contractor register.
+    std::unique_ptr<TODowMag> ShowReceipt(QAction*& contractors) {
+        StartDocument("20-03-00001-ZKP", 20);
+        auto f = std::make_unique<TODowMag>();
+        f->show();
+        contractors = nullptr;
+        for (QAction* a : f->PopupMenu3->actions())
+            if (a->text() == "Wczytaj moduł Kontrahenci") contractors = a;
+        return f;
+    }
+    // The document without a contractor, as the register is opened on it.
+    void ClearDocumentContractor() {
+        auto& h = Dm().cdsKPRnagT;
+        h.Edit();
+        h.FieldByName("DSYMBOLKL").SetAsString("");
+        h.Post();
+        qz::warehouse::Mag().DocumentContractorSymbol.clear();
+    }
+    // Types the community "OSIEDLE" for the contractor edited in the register.
+    static void TypeCommunity(qz::shared::TFirmyORAH& reg) {
+        auto* community = reg.findChild<QComboBox*>("cxDBLookupComboBox1");
+        ASSERT_TRUE(community);
+        community->setFocus();
+        community->lineEdit()->selectAll();
+        qz::test::Type("osiedle");
     }
     int nextId_ = 100;
 };
@@ -748,30 +776,20 @@ TEST_F(MagDocumentForm, TheContractorSavedInTheRegisterIsTheOneTheDocumentGets) 
     Open();
     qz::test::ScriptedMessages messages;
     qz::test::ScriptedDialogs dialogs;
-    StartDocument("20-03-00001-ZKP", 20);
-    TODowMag f;
-    f.show();
     QAction* open = nullptr;
-    for (QAction* a : f.PopupMenu3->actions())
-        if (a->text() == "Wczytaj moduł Kontrahenci") open = a;
+    const auto form = ShowReceipt(open);
     ASSERT_TRUE(open);
+    TODowMag& f = *form;
+    auto& h = Dm().cdsKPRnagT;
     for (const auto& road : qz::test::ContractorSaveRoads()) {
         SCOPED_TRACE(road.name);
         qz::test::SeedContractorSaveRoads(Dm().cdsKlienciT);
         DeleteCommunity(YearFolder(), "OSIEDLE");
-        auto& h = Dm().cdsKPRnagT;
-        h.Edit();
-        h.FieldByName("DSYMBOLKL").SetAsString("");
-        h.Post();
-        qz::warehouse::Mag().DocumentContractorSymbol.clear();
+        ClearDocumentContractor();
         dialogs.ExpectForm("qz::shared::TFirmyM", [&](QDialog& d) {
             auto& reg = static_cast<qz::shared::TFirmyORAH&>(d);
             return qz::test::TakeContractorSaveRoad(reg, road, messages, [&] {
-                auto* community = reg.findChild<QComboBox*>("cxDBLookupComboBox1");
-                ASSERT_TRUE(community);
-                community->setFocus();
-                community->lineEdit()->selectAll();
-                qz::test::Type("osiedle");
+                TypeCommunity(reg);
                 qz::test::Press(Qt::Key_Return);
             });
         });
@@ -781,6 +799,33 @@ TEST_F(MagDocumentForm, TheContractorSavedInTheRegisterIsTheOneTheDocumentGets) 
         const auto communities = ReadCommunities(YearFolder());
         EXPECT_NE(std::find(communities.begin(), communities.end(), "OSIEDLE"), communities.end());
         EXPECT_EQ(Dm().cdsKlienciT.Lookup("SYMBOLKL", {qz::db::Value("KOWAL")}, "WSPOLNOTA").AsString(), "OSIEDLE");
+    }
+}
+
+// "Wczytaj moduł Kontrahenci" on NOWAK: after a search that found nothing is
+// removed, a click while KOWAL is edited (its community too) or an edit that
+// leaves the search, the grid marks the contractor the register stands on, and
+// that one is what the document's header gets, or what "Kasuj" deletes.
+TEST_F(MagDocumentForm, TheRegisterHandsBackOrDeletesTheContractorItMarks) {
+    Open();
+    qz::test::ScriptedMessages messages;
+    qz::test::ScriptedDialogs dialogs;
+    QAction* open = nullptr;
+    const auto form = ShowReceipt(open);
+    ASSERT_TRUE(open);
+    TODowMag& f = *form;
+    for (const auto& road : qz::test::ContractorMarkRoads()) {
+        SCOPED_TRACE(road.name);
+        qz::test::SeedContractorMarkRoads(Dm().cdsKlienciT);
+        ClearDocumentContractor();
+        std::string handedBack;
+        dialogs.ExpectForm("qz::shared::TFirmyM", [&](QDialog& d) {
+            auto& reg = static_cast<qz::shared::TFirmyORAH&>(d);
+            return qz::test::TakeContractorMarkRoad(reg, road, messages, handedBack, [&] { TypeCommunity(reg); });
+        });
+        open->trigger();
+        qz::test::CheckContractorMarkRoad(road, handedBack, Dm().cdsKPRnagT.FieldByName("DSYMBOLKL").AsString(),
+                                          f.edtSymbKl->text().toStdString(), YearFolder(), files::Contractors);
     }
 }
 
