@@ -21,6 +21,7 @@
 #include "core/WorkingContext.h"
 #include "platform/data/DataSetModel.h"
 #include "platform/ui/FieldEntry.h"
+#include "shared/LookupField.h"
 #include "warehouse/GoodsKind.h"
 #include "warehouse/MagSearch.h"
 #include "warehouse/MagTyp.h"
@@ -159,6 +160,9 @@ void TODowMag::BuildKeys() {
         gvKonta->setVisible(false);
         CBWinien->setFocus();
     });
+    // A row pressed in a look-up list is the operator's own choice.
+    for (QTableView* list : {gvKonta, gvKontrahenci})
+        connect(list, &QTableView::pressed, this, [this, list] { listMarkMoved_.insert(list); });
     connect(gvKontrahenci, &QTableView::doubleClicked, this, [this](const QModelIndex& i) {
         edtSymbKl->setText(i.siblingAtColumn(0).data().toString());
         gvKontrahenci->setVisible(false);
@@ -225,6 +229,14 @@ bool TODowMag::FormFocusOut(QObject* w) {
     return false;
 }
 
+std::string TODowMag::ListChoice(QTableView* list, qz::data::ClientDataSet& rows, const char* field,
+                                 const std::string& typed) {
+    const QModelIndex at = list->currentIndex();
+    const std::string marked = at.isValid() ? at.siblingAtColumn(0).data().toString().trimmed().toStdString() : "";
+    return qz::shared::LookupFieldTakes(typed, qz::shared::StoredCode(rows, field, typed), marked,
+                                        listMarkMoved_.count(list) > 0);
+}
+
 bool TODowMag::FormKeyEvent(QObject* watched, QKeyEvent* e) {
     const bool press = e->type() == QEvent::KeyPress;
     const int key = e->key();
@@ -237,9 +249,10 @@ bool TODowMag::FormKeyEvent(QObject* watched, QKeyEvent* e) {
         if (w) w->setFocus(Qt::TabFocusReason);
     };
     auto shown = [this](QWidget* w) { return w && w->isVisibleTo(this) && w->isEnabled(); };
-    auto listStep = [](QTableView* list, int by) {
+    auto listStep = [this](QTableView* list, int by) {
         if (!list->model() || list->model()->rowCount() == 0) return;
         const int at = std::clamp(list->currentIndex().row() + by, 0, list->model()->rowCount() - 1);
+        if (at != list->currentIndex().row()) listMarkMoved_.insert(list);
         list->setCurrentIndex(list->model()->index(at, 0));
     };
 
@@ -300,7 +313,9 @@ bool TODowMag::FormKeyEvent(QObject* watched, QKeyEvent* e) {
                 return true;
             }
             if (open && enter) {
-                edtSymbKl->setText(gvKontrahenci->currentIndex().siblingAtColumn(0).data().toString());
+                if (gvKontrahenci->currentIndex().isValid() && contractors_)
+                    edtSymbKl->setText(QString::fromStdString(ListChoice(
+                        gvKontrahenci, *contractors_, "SYMBOLKL", edtSymbKl->text().trimmed().toStdString())));
                 gvKontrahenci->setVisible(false);
                 if (LeaveField(watched)) go(cxDBDFAKTZ);
                 return true;
@@ -487,8 +502,9 @@ bool TODowMag::FormKeyEvent(QObject* watched, QKeyEvent* e) {
             return true;
         }
         if (enter) {
-            if (open && gvKonta->currentIndex().isValid())
-                CBWinien->setText(gvKonta->currentIndex().siblingAtColumn(0).data().toString());
+            if (open && gvKonta->currentIndex().isValid() && cdsSymbolWN_)
+                CBWinien->setText(QString::fromStdString(
+                    ListChoice(gvKonta, *cdsSymbolWN_, "SYMBOL", GoodsSymbolOf(CBWinien->text().toStdString()))));
             bool matches = open;
             if (!matches && cdsSymbolWN_) {
                 goodsTyped_ = GoodsSymbolOf(CBWinien->text().toStdString());
