@@ -37,14 +37,6 @@ namespace {
 
 const std::string Dowod = "20-05-00001";
 
-void AddRow(const std::string& folder, const char* file, const std::vector<std::pair<const char*, Value>>& fields) {
-    qz::db::Table t;
-    t.Open(folder, file);
-    t.Append();
-    for (const auto& [name, v] : fields) t.SetField(name, v);
-    t.Post();
-}
-
 // The chart: 402 beside 0402 "ZUŻYCIE"; 490 and 490-HURTEX beside 1490
 // "ROZLICZENIA 490"; 130 and 751 alone.
 const std::vector<std::pair<const char*, const char*>> Chart = {
@@ -60,7 +52,7 @@ void AddContractors(DocumentYear& y) {
                                                           {"KOWAL", "JAN KOWALSKI", ""},
                                                           {"Mazur", "ANNA MAZUR", ""}};
     for (const auto& [symbol, name, nip] : rows)
-        AddRow(y.year, qz::core::files::Contractors,
+        y.AddRow(qz::core::files::Contractors,
                {{"SYMBOLKL", Value(symbol)}, {"NAZWASKR", Value(name)}, {"NIP", Value(nip)}});
 }
 
@@ -77,7 +69,7 @@ struct Purchase {
             return a.compare(QString::fromStdString(b), Qt::CaseInsensitive) == 0;
         };
         for (const auto& [symbol, name] : Chart)
-            AddRow(y.year, qz::core::files::Accounts,
+            y.AddRow(qz::core::files::Accounts,
                    {{"SYMBOL", Value(symbol)}, {"NAZWA", Value(name)},
                     {"STANWN", Value(same(symbol, konto1) ? 100.0 : 0.0)},
                     {"STANMA", Value(same(symbol, konto2) ? 100.0 : 0.0)}});
