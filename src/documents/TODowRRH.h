@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -22,6 +21,7 @@
 #include "documents/Phrases.h"
 #include "platform/report/Document.h"
 #include "platform/db/Table.h"
+#include "shared/LookupField.h"
 
 class QLabel;
 class QLineEdit;
@@ -223,9 +223,6 @@ public:
     void DropDownAccountList(QLineEdit* field);
     void CloseAccountList(QLineEdit* field, bool take);
     bool AccountListOpen(QLineEdit* field) const;
-    // Moves the mark of a look-up list (the contractor's or an account field's) to
-    // `row` by the operator's key: once it moved, the list's row is the choice.
-    void MoveListMark(QTableView* list, int row);
 
 public slots:
     void FormShow();
@@ -301,8 +298,8 @@ private:
     std::unique_ptr<qz::data::DataSetModel> invoiceModel_, symbolWNModel_, symbolMAModel_;
     std::unique_ptr<qz::data::ClientDataSet> contractorCursor_;
     std::unique_ptr<qz::data::DataSetModel> contractorModel_;
-    // The look-up lists whose mark the operator moved since the list last put it.
-    std::set<const QTableView*> listMarkMoved_;
+    // Where the contractor's and the account fields' look-up lists mark their rows.
+    qz::shared::LookupListMarks listMarks_;
     bool shown_ = false;
     bool closing_ = false;
     // The entry the description editor was filled for (its IDNOTY) and the text

@@ -16,7 +16,6 @@
 #include "documents/TODowRRH.h"
 #include "platform/data/DataSetModel.h"
 #include "platform/ui/InputRules.h"
-#include "shared/LookupField.h"
 
 namespace qz::documents {
 
@@ -64,9 +63,7 @@ void TODowRRH::BuildLists() {
         // The account field keeps the focus while its list is open.
         list->setFocusPolicy(Qt::NoFocus);
         connect(list, &QTableView::clicked, this, [this, list](const QModelIndex& i) {
-            // A row clicked is the operator's choice.
-            listMarkMoved_.insert(list);
-            list->setCurrentIndex(i);
+            listMarks_.Choose(list, i);
             CloseAccountList(list == CBWinienList ? CBWinien : CBMa, true);
         });
     }
@@ -75,8 +72,7 @@ void TODowRRH::BuildLists() {
     edtSymbKlList->setFocusPolicy(Qt::NoFocus);
     qz::ui::SetCapitals(edtSymbKl);
     connect(edtSymbKlList, &QTableView::clicked, this, [this](const QModelIndex& i) {
-        listMarkMoved_.insert(edtSymbKlList);
-        edtSymbKlList->setCurrentIndex(i);
+        listMarks_.Choose(edtSymbKlList, i);
         CloseContractorList(true);
         edtSymbKl->setFocus(Qt::MouseFocusReason);
     });
@@ -130,12 +126,6 @@ struct AccountList {
 
 }  // namespace
 
-void TODowRRH::MoveListMark(QTableView* list, int row) {
-    if (!list->model() || row < 0 || row >= list->model()->rowCount()) return;
-    if (row != list->currentIndex().row()) listMarkMoved_.insert(list);
-    list->setCurrentIndex(list->model()->index(row, 0));
-}
-
 bool TODowRRH::AccountListOpen(QLineEdit* field) const {
     const QTableView* list = field == CBWinien ? CBWinienList : CBMaList;
     return list && list->isVisible();
@@ -174,7 +164,7 @@ void TODowRRH::FilterAccountList(QLineEdit* field) {
     else cur.SetFiltered(true);
     if (l.view->isVisible() && (*l.model)->rowCount() > 0) {
         l.view->setCurrentIndex((*l.model)->index(0, 0));
-        listMarkMoved_.erase(l.view);
+        listMarks_.Forget(l.view);
     }
 }
 
@@ -190,7 +180,7 @@ void TODowRRH::DropDownAccountList(QLineEdit* field) {
     if (cursor->Locate("SYMBOL", {Value(field->text().trimmed().toStdString())}, {true, false}))
         row = cursor->RecNo() - 1;
     if (model->rowCount() > 0) list->setCurrentIndex(model->index(row, 0));
-    listMarkMoved_.erase(list);
+    listMarks_.Forget(list);
     PlaceUnder(list, field, this, 640, 260);
 }
 
@@ -202,13 +192,11 @@ void TODowRRH::CloseAccountList(QLineEdit* field, bool take) {
     if (take && list->isVisible() && list->currentIndex().isValid() && cursor) {
         // An account typed exactly is that account, whatever the list marks first.
         const std::string typed = qz::core::RemoveSpaces(field->text().toStdString());
-        const std::string marked = list->model()->index(list->currentIndex().row(), 0).data().toString().toStdString();
-        field->setText(QString::fromStdString(qz::shared::LookupFieldTakes(
-            typed, qz::shared::StoredCode(*cursor, "SYMBOL", typed), marked, listMarkMoved_.count(list) > 0)));
+        field->setText(QString::fromStdString(listMarks_.Take(list, *cursor, "SYMBOL", typed)));
         field->setCursorPosition(field->text().size());
     }
     list->setVisible(false);
-    listMarkMoved_.erase(list);
+    listMarks_.Forget(list);
     // Leaving the field clears the list's filter.
     if (!take && !field->hasFocus() && cursor && cursor->Filtered()) {
         cursor->SetFiltered(false);
@@ -276,7 +264,7 @@ void TODowRRH::FilterContractorList(bool show) {
         return;
     }
     edtSymbKlList->setCurrentIndex(contractorModel_->index(0, 0));
-    listMarkMoved_.erase(edtSymbKlList);
+    listMarks_.Forget(edtSymbKlList);
     if (!ContractorListOpen()) {
         PlaceUnder(edtSymbKlList, edtSymbKl, this, 640, 12 * edtSymbKlList->verticalHeader()->defaultSectionSize() +
                                                            edtSymbKlList->horizontalHeader()->sizeHint().height() + 4);
@@ -289,15 +277,12 @@ void TODowRRH::CloseContractorList(bool take) {
     if (take && ContractorListOpen() && edtSymbKlList->currentIndex().isValid()) {
         // A symbol typed exactly is that contractor, whatever the list marks first.
         const std::string typed = edtSymbKl->text().trimmed().toStdString();
-        const std::string marked =
-            contractorModel_->index(edtSymbKlList->currentIndex().row(), 0).data().toString().trimmed().toStdString();
-        edtSymbKl->setText(QString::fromStdString(
-            qz::shared::LookupFieldTakes(typed, qz::shared::StoredCode(*contractorCursor_, "SYMBOLKL", typed), marked,
-                                         listMarkMoved_.count(edtSymbKlList) > 0)));
+        edtSymbKl->setText(
+            QString::fromStdString(listMarks_.Take(edtSymbKlList, *contractorCursor_, "SYMBOLKL", typed)));
         edtSymbKl->setCursorPosition(edtSymbKl->text().size());
     }
     edtSymbKlList->setVisible(false);
-    listMarkMoved_.erase(edtSymbKlList);
+    listMarks_.Forget(edtSymbKlList);
     if (contractorCursor_ && contractorCursor_->Filtered()) {
         contractorCursor_->SetFiltered(false);
         contractorCursor_->OnFilterRecord = nullptr;

@@ -1,5 +1,7 @@
 #include "shared/LookupField.h"
 
+#include <QAbstractItemView>
+
 #include "platform/data/ClientDataSet.h"
 
 namespace qz::shared {
@@ -20,6 +22,24 @@ std::string LookupFieldTakes(std::string_view typed, std::string_view stored, st
     if (!stored.empty()) return std::string(stored);
     if (!marked.empty()) return std::string(marked);
     return std::string(typed);
+}
+
+void LookupListMarks::MoveTo(QAbstractItemView* list, int row) {
+    if (!list->model() || row < 0 || row >= list->model()->rowCount()) return;
+    if (row != list->currentIndex().row()) moved_.insert(list);
+    list->setCurrentIndex(list->model()->index(row, 0));
+}
+
+void LookupListMarks::Choose(QAbstractItemView* list, const QModelIndex& row) {
+    moved_.insert(list);
+    list->setCurrentIndex(row);
+}
+
+std::string LookupListMarks::Take(const QAbstractItemView* list, qz::data::ClientDataSet& rows,
+                                  const std::string& field, const std::string& typed) const {
+    const QModelIndex at = list->currentIndex();
+    const std::string marked = at.isValid() ? at.siblingAtColumn(0).data().toString().trimmed().toStdString() : "";
+    return LookupFieldTakes(typed, StoredCode(rows, field, typed), marked, moved_.count(list) > 0);
 }
 
 }  // namespace qz::shared

@@ -10,8 +10,12 @@
 // folded), is that code whatever row the list marks; the list's row is taken when
 // the operator moved the list's mark to it, or when the text is no stored code.
 // What the field then shows and the document stores is the code as stored.
+#include <set>
 #include <string>
 #include <string_view>
+
+class QAbstractItemView;
+class QModelIndex;
 
 namespace qz::data {
 class ClientDataSet;
@@ -31,5 +35,26 @@ std::string StoredCode(qz::data::ClientDataSet& rows, const std::string& field, 
 // (StoredCode), when there is one; otherwise the marked row; and the text as
 // typed when the list marks no row.
 std::string LookupFieldTakes(std::string_view typed, std::string_view stored, std::string_view marked, bool moved);
+
+// The marks of a form's look-up lists (each list's first column holds the code):
+// whether the mark stands where the list put it (its first row as the text
+// narrows it, the field's code as it opens) or where the operator moved it.
+class LookupListMarks {
+public:
+    // The list put its mark on a row of its own, or closed: no move of the operator stands.
+    void Forget(const QAbstractItemView* list) { moved_.erase(list); }
+    // The operator's key moves the mark to `row` (a mark held at the list's end moves nothing).
+    void MoveTo(QAbstractItemView* list, int row);
+    // The operator's click chooses `row`.
+    void Choose(QAbstractItemView* list, const QModelIndex& row);
+    // The code the field takes when the operator confirms it while `list` is open
+    // (LookupFieldTakes): `typed` is the field's text as the field reads it, `rows`
+    // and `field` where the codes are stored.
+    std::string Take(const QAbstractItemView* list, qz::data::ClientDataSet& rows, const std::string& field,
+                     const std::string& typed) const;
+
+private:
+    std::set<const QAbstractItemView*> moved_;
+};
 
 }  // namespace qz::shared

@@ -12,12 +12,12 @@
 // (over the datasets); the form is split by concern: TODowMag.cpp (layout,
 // opening, closing), TODowMag_Header.cpp, TODowMag_Lines.cpp, TODowMag_Keys.cpp.
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
 #include <QDialog>
 
+#include "shared/LookupField.h"
 #include "warehouse/MagDocumentRules.h"
 #include "warehouse/MagDocumentStock.h"
 
@@ -157,10 +157,6 @@ public:
     void DeleteLine();
     void CBWinienEnter();
     void FilterGoodsList();
-    // The code the open look-up list `list` (the goods' or the contractors') gives
-    // its field on Enter: the row the operator moved the list's mark to, else the
-    // code of `rows` the field's text `typed` is exactly, else the list's row.
-    std::string ListChoice(QTableView* list, qz::data::ClientDataSet& rows, const char* field, const std::string& typed);
     void AcceptGoods();
     void CBWinienExit();
     void cxEKWOTAEnter();
@@ -269,8 +265,8 @@ private:
     std::unique_ptr<qz::data::DataSetModel> linesModel_, goodsModel_, contractorsModel_, invoicesModel_,
         phrasesModel_;
     std::string goodsTyped_, contractorTyped_;
-    // The look-up lists whose mark the operator moved since the list last put it.
-    std::set<const QTableView*> listMarkMoved_;
+    // Where the goods' and the contractors' look-up lists mark their rows.
+    qz::shared::LookupListMarks listMarks_;
     double rate22_ = 23;
     std::vector<int> journalNumbers_;
 };

@@ -21,7 +21,6 @@
 #include "core/WorkingContext.h"
 #include "platform/data/DataSetModel.h"
 #include "platform/ui/FieldEntry.h"
-#include "shared/LookupField.h"
 #include "warehouse/GoodsKind.h"
 #include "warehouse/MagSearch.h"
 #include "warehouse/MagTyp.h"
@@ -162,7 +161,7 @@ void TODowMag::BuildKeys() {
     });
     // A row pressed in a look-up list is the operator's own choice.
     for (QTableView* list : {gvKonta, gvKontrahenci})
-        connect(list, &QTableView::pressed, this, [this, list] { listMarkMoved_.insert(list); });
+        connect(list, &QTableView::pressed, this, [this, list](const QModelIndex& i) { listMarks_.Choose(list, i); });
     connect(gvKontrahenci, &QTableView::doubleClicked, this, [this](const QModelIndex& i) {
         edtSymbKl->setText(i.siblingAtColumn(0).data().toString());
         gvKontrahenci->setVisible(false);
@@ -229,14 +228,6 @@ bool TODowMag::FormFocusOut(QObject* w) {
     return false;
 }
 
-std::string TODowMag::ListChoice(QTableView* list, qz::data::ClientDataSet& rows, const char* field,
-                                 const std::string& typed) {
-    const QModelIndex at = list->currentIndex();
-    const std::string marked = at.isValid() ? at.siblingAtColumn(0).data().toString().trimmed().toStdString() : "";
-    return qz::shared::LookupFieldTakes(typed, qz::shared::StoredCode(rows, field, typed), marked,
-                                        listMarkMoved_.count(list) > 0);
-}
-
 bool TODowMag::FormKeyEvent(QObject* watched, QKeyEvent* e) {
     const bool press = e->type() == QEvent::KeyPress;
     const int key = e->key();
@@ -252,8 +243,7 @@ bool TODowMag::FormKeyEvent(QObject* watched, QKeyEvent* e) {
     auto listStep = [this](QTableView* list, int by) {
         if (!list->model() || list->model()->rowCount() == 0) return;
         const int at = std::clamp(list->currentIndex().row() + by, 0, list->model()->rowCount() - 1);
-        if (at != list->currentIndex().row()) listMarkMoved_.insert(list);
-        list->setCurrentIndex(list->model()->index(at, 0));
+        listMarks_.MoveTo(list, at);
     };
 
     // Day: Enter to the VAT date (or on), Down on to the contractor or the invoice.
@@ -314,7 +304,7 @@ bool TODowMag::FormKeyEvent(QObject* watched, QKeyEvent* e) {
             }
             if (open && enter) {
                 if (gvKontrahenci->currentIndex().isValid() && contractors_)
-                    edtSymbKl->setText(QString::fromStdString(ListChoice(
+                    edtSymbKl->setText(QString::fromStdString(listMarks_.Take(
                         gvKontrahenci, *contractors_, "SYMBOLKL", edtSymbKl->text().trimmed().toStdString())));
                 gvKontrahenci->setVisible(false);
                 if (LeaveField(watched)) go(cxDBDFAKTZ);
@@ -504,7 +494,7 @@ bool TODowMag::FormKeyEvent(QObject* watched, QKeyEvent* e) {
         if (enter) {
             if (open && gvKonta->currentIndex().isValid() && cdsSymbolWN_)
                 CBWinien->setText(QString::fromStdString(
-                    ListChoice(gvKonta, *cdsSymbolWN_, "SYMBOL", GoodsSymbolOf(CBWinien->text().toStdString()))));
+                    listMarks_.Take(gvKonta, *cdsSymbolWN_, "SYMBOL", GoodsSymbolOf(CBWinien->text().toStdString()))));
             bool matches = open;
             if (!matches && cdsSymbolWN_) {
                 goodsTyped_ = GoodsSymbolOf(CBWinien->text().toStdString());
