@@ -37,11 +37,14 @@ void ShowOne(MessageKind kind, const std::string& caption, const std::string& te
     ShowMessages({{kind, caption, text}});
 }
 
-// Finds the account on the cursor, or adds a missing one of four or more characters
-// with the name "(2)" (both reported, unless `quiet`). False when the account is
-// not in the chart.
+// Finds the account on the cursor: the symbol as stored, else the chart's account
+// of the same code in another letter case (the chart holds one account per code,
+// letters folded, as a new account is judged); or adds a missing one of four or
+// more characters with the name "(2)" (both reported, unless `quiet`). False when
+// the account is not in the chart.
 bool FindOrAddAccount(ClientDataSet& accounts, const std::string& symbol, Side side, bool quiet = false) {
     if (accounts.Locate("SYMBOL", {Value(symbol)})) return true;
+    if (accounts.Locate("SYMBOL", {Value(symbol)}, {true, false})) return true;
     if (qz::os::CharCount(symbol) < 4) {
         if (!quiet)
             ShowOne(MessageKind::WarningOk, "Uwaga !",
@@ -121,8 +124,9 @@ void HandOnLinkedSale(ClientDataSet& header, int group) {
 // as the close puts them: each amount rounded to grosze on its debit and credit
 // account (a missing account added back, or reported, as at the opening; only
 // added when `quiet`), the account's last posting date and document set, and the
-// entries renumbered from 1 with the booking date. Returns every entry of the
-// dataset, for the posting rule.
+// entries renumbered from 1 with the booking date; an entry naming its account in
+// another letter case takes the chart's spelling of the account it is posted to.
+// Returns every entry of the dataset, for the posting rule.
 std::vector<PostingEntry> PutEntriesBack(DocumentData& d, bool quiet) {
     auto& c = qz::core::Ctx();
     ClientDataSet& entries = d.entries;
@@ -135,21 +139,25 @@ std::vector<PostingEntry> PutEntriesBack(DocumentData& d, bool quiet) {
         all.push_back(e);
         if (e.dowod != c.CurrentDocumentNumber) continue;
         const double amount = Grosze(e.kwota);
+        // The symbol of the account posted to (the entry's own when none is).
         auto addTo = [&](const std::string& symbol, Side side) {
-            if (symbol.empty()) return;
+            if (symbol.empty()) return symbol;
             // A missing account is added back (or reported) as at the opening, then posted to.
             if (!FindOrAddAccount(d.accounts, symbol, side, quiet) && !d.accounts.Locate("SYMBOL", {Value(symbol)}))
-                return;
+                return symbol;
             const char* field = side == Side::Debit ? "STANWN" : "STANMA";
             d.accounts.Edit();
             d.accounts.FieldByName(field).SetAsFloat(Grosze(d.accounts.FieldByName(field).AsFloat() + amount));
             d.accounts.FieldByName("OSTDATA").SetAsString(c.DocumentDate);
             d.accounts.FieldByName("OSTDOW").SetAsString(c.CurrentDocumentNumber);
             d.accounts.Post();
+            return Text(d.accounts, "SYMBOL");
         };
-        addTo(e.konto1, Side::Debit);
-        addTo(e.konto2, Side::Credit);
+        const std::string debit = addTo(e.konto1, Side::Debit);
+        const std::string credit = addTo(e.konto2, Side::Credit);
         entries.Edit();
+        if (debit != e.konto1) entries.FieldByName("KONTO1").SetAsString(all.back().konto1 = debit);
+        if (credit != e.konto2) entries.FieldByName("KONTO2").SetAsString(all.back().konto2 = credit);
         if (entries.FieldByName("KWOTA").AsFloat() != amount) entries.FieldByName("KWOTA").SetAsFloat(amount);
         entries.FieldByName("LP").SetAsInteger(++lp);
         entries.FieldByName("DATA").SetAsString(c.DocumentDate);
@@ -197,7 +205,7 @@ ReversalResult ReverseDocumentBalances(DocumentData& d, const std::string& dowod
     auto subtract = [&](const std::string& symbol, Side side, double amount) {
         if (symbol.empty() || !FindOrAddAccount(accounts, symbol, side, quiet)) return;
         const char* field = side == Side::Debit ? "STANWN" : "STANMA";
-        balancesWere.push_back({symbol, field, accounts.FieldByName(field).Value()});
+        balancesWere.push_back({Text(accounts, "SYMBOL"), field, accounts.FieldByName(field).Value()});
         accounts.Edit();
         accounts.FieldByName(field).SetAsFloat(Grosze(accounts.FieldByName(field).AsFloat() - amount));
         accounts.Post();

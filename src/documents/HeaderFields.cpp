@@ -234,7 +234,8 @@ std::string ContractorLabelText(const std::string& text) {
 ContractorFill BuildContractorFill(const ContractorRow* row, const std::string& postOffice, int group,
                                    const std::string& symbol, const std::string& fieldText) {
     ContractorFill f;
-    f.currentSymbol = symbol;
+    // A contractor found is named as the register spells it.
+    f.currentSymbol = row ? row->symbol : symbol;
     if (row) {
         f.found = true;
         f.settlementAccount = "-";

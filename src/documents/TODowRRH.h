@@ -21,6 +21,7 @@
 #include "documents/Phrases.h"
 #include "platform/report/Document.h"
 #include "platform/db/Table.h"
+#include "shared/LookupField.h"
 
 class QLabel;
 class QLineEdit;
@@ -300,6 +301,8 @@ private:
     std::unique_ptr<qz::data::DataSetModel> invoiceModel_, symbolWNModel_, symbolMAModel_;
     std::unique_ptr<qz::data::ClientDataSet> contractorCursor_;
     std::unique_ptr<qz::data::DataSetModel> contractorModel_;
+    // Where the contractor's and the account fields' look-up lists mark their rows.
+    qz::shared::LookupListMarks listMarks_;
     bool shown_ = false;
     bool closing_ = false;
     // The entry the description editor was filled for (its IDNOTY) and the text

@@ -30,6 +30,7 @@
 #include "platform/ui/DialogPort.h"
 #include "platform/ui/FieldEntry.h"
 #include "platform/ui/InputRules.h"
+#include "shared/LookupField.h"
 #include "shared/TypedAmount.h"
 
 namespace qz::documents {
@@ -271,9 +272,12 @@ void TODowRRH::PickAccountFromChart(QLineEdit* field) {
             : std::string();
     c.SelectedAccountSymbol = qz::core::RemoveSpaces(S(field->text()));
     auto& accounts = dm_.cdsKontaT;
+    // The account as the chart spells it: the one the document posts to.
+    std::string stored;
     const TypedAccount typed = CheckTypedAccount(c.SelectedAccountSymbol, [&](const std::string& symbol) {
         accounts.SetIndexFieldNames("SYMBOL");
-        return accounts.Locate("SYMBOL", {Value(symbol)}, {true, false});
+        stored = qz::shared::StoredCode(accounts, "SYMBOL", symbol);
+        return !stored.empty() && accounts.Locate("SYMBOL", {Value(stored)});
     });
     switch (typed.kind) {
         case TypedAccountKind::TooShort:
@@ -281,7 +285,7 @@ void TODowRRH::PickAccountFromChart(QLineEdit* field) {
             field->clear();
             return;
         case TypedAccountKind::NotNumeric: c.SelectedAccountSymbol.clear(); break;
-        case TypedAccountKind::Found: break;
+        case TypedAccountKind::Found: c.SelectedAccountSymbol = stored; break;
         case TypedAccountKind::Missing: {
             c.ListCaller = 1;
             c.DataEventsEnabled = false;

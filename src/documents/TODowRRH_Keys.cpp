@@ -235,17 +235,13 @@ bool TODowRRH::FormKeyEvent(QObject* watched, QKeyEvent* e) {
             const int rows = edtSymbKlList->model() ? edtSymbKlList->model()->rowCount() : 0;
             const int at = edtSymbKlList->currentIndex().row();
             if ((key == Qt::Key_Up || key == Qt::Key_Down) && !alt) {
-                if (rows > 0) {
-                    const int to = std::clamp(at + (key == Qt::Key_Up ? -1 : 1), 0, rows - 1);
-                    edtSymbKlList->setCurrentIndex(edtSymbKlList->model()->index(to, 0));
-                }
+                if (rows > 0)
+                    listMarks_.MoveTo(edtSymbKlList, std::clamp(at + (key == Qt::Key_Up ? -1 : 1), 0, rows - 1));
                 return true;
             }
             if (key == Qt::Key_PageUp || key == Qt::Key_PageDown) {
-                if (rows > 0) {
-                    const int to = std::clamp(at + (key == Qt::Key_PageUp ? -12 : 12), 0, rows - 1);
-                    edtSymbKlList->setCurrentIndex(edtSymbKlList->model()->index(to, 0));
-                }
+                if (rows > 0)
+                    listMarks_.MoveTo(edtSymbKlList, std::clamp(at + (key == Qt::Key_PageUp ? -12 : 12), 0, rows - 1));
                 return true;
             }
             if (key == Qt::Key_Escape || ((key == Qt::Key_Up || key == Qt::Key_Down) && alt)) {
@@ -411,8 +407,7 @@ bool TODowRRH::FormKeyEvent(QObject* watched, QKeyEvent* e) {
                 const int rows = list->model() ? list->model()->rowCount() : 0;
                 const int at = list->currentIndex().row();
                 if ((key == Qt::Key_Up || key == Qt::Key_Down) && !alt && rows > 0) {
-                    const int to = std::clamp(at + (key == Qt::Key_Up ? -1 : 1), 0, rows - 1);
-                    list->setCurrentIndex(list->model()->index(to, 0));
+                    listMarks_.MoveTo(list, std::clamp(at + (key == Qt::Key_Up ? -1 : 1), 0, rows - 1));
                     return true;
                 }
                 if (enter || key == Qt::Key_Escape || ((key == Qt::Key_Up || key == Qt::Key_Down) && alt)) {

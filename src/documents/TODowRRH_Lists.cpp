@@ -10,6 +10,7 @@
 #include <QTableView>
 
 #include "core/DataModule.h"
+#include "core/SharedProcedures.h"
 #include "core/WorkingContext.h"
 #include "documents/Entries.h"
 #include "documents/TODowRRH.h"
@@ -62,7 +63,7 @@ void TODowRRH::BuildLists() {
         // The account field keeps the focus while its list is open.
         list->setFocusPolicy(Qt::NoFocus);
         connect(list, &QTableView::clicked, this, [this, list](const QModelIndex& i) {
-            list->setCurrentIndex(i);
+            listMarks_.Choose(list, i);
             CloseAccountList(list == CBWinienList ? CBWinien : CBMa, true);
         });
     }
@@ -71,7 +72,7 @@ void TODowRRH::BuildLists() {
     edtSymbKlList->setFocusPolicy(Qt::NoFocus);
     qz::ui::SetCapitals(edtSymbKl);
     connect(edtSymbKlList, &QTableView::clicked, this, [this](const QModelIndex& i) {
-        edtSymbKlList->setCurrentIndex(i);
+        listMarks_.Choose(edtSymbKlList, i);
         CloseContractorList(true);
         edtSymbKl->setFocus(Qt::MouseFocusReason);
     });
@@ -161,7 +162,10 @@ void TODowRRH::FilterAccountList(QLineEdit* field) {
     };
     if (cur.Filtered()) cur.RefreshView();
     else cur.SetFiltered(true);
-    if (l.view->isVisible() && (*l.model)->rowCount() > 0) l.view->setCurrentIndex((*l.model)->index(0, 0));
+    if (l.view->isVisible() && (*l.model)->rowCount() > 0) {
+        l.view->setCurrentIndex((*l.model)->index(0, 0));
+        listMarks_.Forget(l.view);
+    }
 }
 
 void TODowRRH::DropDownAccountList(QLineEdit* field) {
@@ -176,6 +180,7 @@ void TODowRRH::DropDownAccountList(QLineEdit* field) {
     if (cursor->Locate("SYMBOL", {Value(field->text().trimmed().toStdString())}, {true, false}))
         row = cursor->RecNo() - 1;
     if (model->rowCount() > 0) list->setCurrentIndex(model->index(row, 0));
+    listMarks_.Forget(list);
     PlaceUnder(list, field, this, 640, 260);
 }
 
@@ -185,11 +190,13 @@ void TODowRRH::CloseAccountList(QLineEdit* field, bool take) {
     auto& cursor = debit ? symbolWN_ : symbolMA_;
     if (!list) return;
     if (take && list->isVisible() && list->currentIndex().isValid() && cursor) {
-        const QModelIndex symbol = list->model()->index(list->currentIndex().row(), 0);
-        field->setText(symbol.data().toString());
+        // An account typed exactly is that account, whatever the list marks first.
+        const std::string typed = qz::core::RemoveSpaces(field->text().toStdString());
+        field->setText(QString::fromStdString(listMarks_.Take(list, *cursor, "SYMBOL", typed)));
         field->setCursorPosition(field->text().size());
     }
     list->setVisible(false);
+    listMarks_.Forget(list);
     // Leaving the field clears the list's filter.
     if (!take && !field->hasFocus() && cursor && cursor->Filtered()) {
         cursor->SetFiltered(false);
@@ -257,6 +264,7 @@ void TODowRRH::FilterContractorList(bool show) {
         return;
     }
     edtSymbKlList->setCurrentIndex(contractorModel_->index(0, 0));
+    listMarks_.Forget(edtSymbKlList);
     if (!ContractorListOpen()) {
         PlaceUnder(edtSymbKlList, edtSymbKl, this, 640, 12 * edtSymbKlList->verticalHeader()->defaultSectionSize() +
                                                            edtSymbKlList->horizontalHeader()->sizeHint().height() + 4);
@@ -267,11 +275,14 @@ void TODowRRH::FilterContractorList(bool show) {
 void TODowRRH::CloseContractorList(bool take) {
     if (!edtSymbKlList) return;
     if (take && ContractorListOpen() && edtSymbKlList->currentIndex().isValid()) {
-        const QModelIndex symbol = contractorModel_->index(edtSymbKlList->currentIndex().row(), 0);
-        edtSymbKl->setText(symbol.data().toString().trimmed());
+        // A symbol typed exactly is that contractor, whatever the list marks first.
+        const std::string typed = edtSymbKl->text().trimmed().toStdString();
+        edtSymbKl->setText(
+            QString::fromStdString(listMarks_.Take(edtSymbKlList, *contractorCursor_, "SYMBOLKL", typed)));
         edtSymbKl->setCursorPosition(edtSymbKl->text().size());
     }
     edtSymbKlList->setVisible(false);
+    listMarks_.Forget(edtSymbKlList);
     if (contractorCursor_ && contractorCursor_->Filtered()) {
         contractorCursor_->SetFiltered(false);
         contractorCursor_->OnFilterRecord = nullptr;

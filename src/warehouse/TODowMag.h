@@ -17,6 +17,7 @@
 
 #include <QDialog>
 
+#include "shared/LookupField.h"
 #include "warehouse/MagDocumentRules.h"
 #include "warehouse/MagDocumentStock.h"
 
@@ -264,6 +265,8 @@ private:
     std::unique_ptr<qz::data::DataSetModel> linesModel_, goodsModel_, contractorsModel_, invoicesModel_,
         phrasesModel_;
     std::string goodsTyped_, contractorTyped_;
+    // Where the goods' and the contractors' look-up lists mark their rows.
+    qz::shared::LookupListMarks listMarks_;
     double rate22_ = 23;
     std::vector<int> journalNumbers_;
 };

@@ -129,6 +129,7 @@ void TODowMag::FilterContractorList() {
         PlaceBelow(gvKontrahenci, edtSymbKl, 160);
         gvKontrahenci->setMinimumWidth(520);
         gvKontrahenci->setCurrentIndex(contractorsModel_->index(0, 0));
+        listMarks_.Forget(gvKontrahenci);
     } else {
         gvKontrahenci->setVisible(false);
     }

@@ -159,6 +159,9 @@ void TODowMag::BuildKeys() {
         gvKonta->setVisible(false);
         CBWinien->setFocus();
     });
+    // A row pressed in a look-up list is the operator's own choice.
+    for (QTableView* list : {gvKonta, gvKontrahenci})
+        connect(list, &QTableView::pressed, this, [this, list](const QModelIndex& i) { listMarks_.Choose(list, i); });
     connect(gvKontrahenci, &QTableView::doubleClicked, this, [this](const QModelIndex& i) {
         edtSymbKl->setText(i.siblingAtColumn(0).data().toString());
         gvKontrahenci->setVisible(false);
@@ -237,10 +240,10 @@ bool TODowMag::FormKeyEvent(QObject* watched, QKeyEvent* e) {
         if (w) w->setFocus(Qt::TabFocusReason);
     };
     auto shown = [this](QWidget* w) { return w && w->isVisibleTo(this) && w->isEnabled(); };
-    auto listStep = [](QTableView* list, int by) {
+    auto listStep = [this](QTableView* list, int by) {
         if (!list->model() || list->model()->rowCount() == 0) return;
         const int at = std::clamp(list->currentIndex().row() + by, 0, list->model()->rowCount() - 1);
-        list->setCurrentIndex(list->model()->index(at, 0));
+        listMarks_.MoveTo(list, at);
     };
 
     // Day: Enter to the VAT date (or on), Down on to the contractor or the invoice.
@@ -300,7 +303,9 @@ bool TODowMag::FormKeyEvent(QObject* watched, QKeyEvent* e) {
                 return true;
             }
             if (open && enter) {
-                edtSymbKl->setText(gvKontrahenci->currentIndex().siblingAtColumn(0).data().toString());
+                if (gvKontrahenci->currentIndex().isValid() && contractors_)
+                    edtSymbKl->setText(QString::fromStdString(listMarks_.Take(
+                        gvKontrahenci, *contractors_, "SYMBOLKL", edtSymbKl->text().trimmed().toStdString())));
                 gvKontrahenci->setVisible(false);
                 if (LeaveField(watched)) go(cxDBDFAKTZ);
                 return true;
@@ -487,8 +492,9 @@ bool TODowMag::FormKeyEvent(QObject* watched, QKeyEvent* e) {
             return true;
         }
         if (enter) {
-            if (open && gvKonta->currentIndex().isValid())
-                CBWinien->setText(gvKonta->currentIndex().siblingAtColumn(0).data().toString());
+            if (open && gvKonta->currentIndex().isValid() && cdsSymbolWN_)
+                CBWinien->setText(QString::fromStdString(
+                    listMarks_.Take(gvKonta, *cdsSymbolWN_, "SYMBOL", GoodsSymbolOf(CBWinien->text().toStdString()))));
             bool matches = open;
             if (!matches && cdsSymbolWN_) {
                 goodsTyped_ = GoodsSymbolOf(CBWinien->text().toStdString());

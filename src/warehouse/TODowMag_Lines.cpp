@@ -305,6 +305,7 @@ void TODowMag::FilterGoodsList() {
         gvKonta->setMinimumWidth(560);
         PlaceBelow(gvKonta, CBWinien, 180);
         gvKonta->setCurrentIndex(goodsModel_->index(0, 0));
+        listMarks_.Forget(gvKonta);
     } else {
         gvKonta->setVisible(false);
     }

@@ -103,6 +103,14 @@ void DocumentYear::AddContractor(const std::string& symbol) {
     t.Post();
 }
 
+void DocumentYear::AddRow(const char* file, const std::vector<std::pair<const char*, Value>>& fields) {
+    Table t;
+    t.Open(year, file);
+    t.Append();
+    for (const auto& [name, v] : fields) t.SetField(name, v);
+    t.Post();
+}
+
 void DocumentYear::AddParameters(const std::vector<std::pair<std::string, double>>& rates) {
     Table t;
     t.Open(year, "Paramqz.db");

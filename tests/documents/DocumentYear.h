@@ -32,6 +32,8 @@ public:
     void AddEntries(const std::vector<SeedEntry>& entries, const std::string& date = "2019-05-01");
     void AddAccount(const std::string& symbol, double stanwn, double stanma);
     void AddContractor(const std::string& symbol);
+    // A row of the year folder's table `file` with the fields given.
+    void AddRow(const char* file, const std::vector<std::pair<const char*, qz::db::Value>>& fields);
     // The year's parameters row: the year 2019 and its VAT rates (23 % alone
     // unless others are given).
     void AddParameters(const std::vector<std::pair<std::string, double>>& rates = {{"STVAT22", 23.0}});

@@ -31,14 +31,6 @@ namespace {
 
 const std::string Dowod = "20-05-00001";
 
-void AddRow(const std::string& folder, const char* file, const std::vector<std::pair<const char*, Value>>& fields) {
-    qz::db::Table t;
-    t.Open(folder, file);
-    t.Append();
-    for (const auto& [name, v] : fields) t.SetField(name, v);
-    t.Post();
-}
-
 // A purchase document of group 20 (May 2019) with one empty entry, the chart, the
 // phrase list and invoice rows of several groups and months.
 void Prepare(DocumentYear& y, bool editMode = true) {
@@ -46,9 +38,9 @@ void Prepare(DocumentYear& y, bool editMode = true) {
     y.AddAccount("403", 0, 0);
     y.AddAccount("201", 0, 300);
     y.AddContractor("DOST1");
-    AddRow(y.year, "Paramqz.db", {{"ROK", Value("2019")}, {"STVAT22", Value(23.0)}});
+    y.AddRow("Paramqz.db", {{"ROK", Value("2019")}, {"STVAT22", Value(23.0)}});
     for (const char* p : {"ZAKUP MATERIAŁÓW", "ZAKUP USŁUG", "SPRZEDAŻ TOWARÓW"})
-        AddRow(y.year, "Dopisz.db", {{"DOPISZ", Value(p)}});
+        y.AddRow("Dopisz.db", {{"DOPISZ", Value(p)}});
     // The document's own row first: the register stands on it when the form opens.
     const std::vector<std::array<const char*, 3>> invoices = {{"20-05-00001", "DOST1", ""},
                                                               {"20-05-00002", "DOST1", "FV 7/05"},
@@ -56,7 +48,7 @@ void Prepare(DocumentYear& y, bool editMode = true) {
                                                               {"10-05-00004", "KLI", "S 1/05"},
                                                               {"20-05-00005", "DOST2", "FV 9/05"}};
     for (const auto& [dowod, klient, faktura] : invoices)
-        AddRow(y.year, "Fakt_kontrahn.db",
+        y.AddRow("Fakt_kontrahn.db",
                {{"Dowod", Value(dowod)}, {"DataD", Value("2019-05-10")}, {"Symbolkl", Value(klient)},
                 {"Faktura", Value(faktura)}});
     y.AddDocument(1, Dowod, "2019-05-15");

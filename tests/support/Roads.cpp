@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QElapsedTimer>
 #include <QApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
@@ -149,6 +150,14 @@ void PressAltLetter(int key, const char* letter) {
     static ulong stamp = 50000;
     QWidget* at = QApplication::focusWidget();
     qt_sendShortcutOverrideEvent(at ? static_cast<QObject*>(at) : qApp, ++stamp, key, Qt::AltModifier, letter, false, 1);
+    Settle();
+}
+
+void PressButtonLetter(const QAbstractButton* button, int key, const char* letter) {
+    PressAltLetter(key, letter);
+    QElapsedTimer t;
+    t.start();
+    while (button->isDown() && t.elapsed() < 2000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     Settle();
 }
 

@@ -12,6 +12,7 @@
 
 #include "platform/ui/MessagePort.h"
 
+class QAbstractButton;
 class QAbstractItemView;
 class QComboBox;
 class QWidget;
@@ -59,6 +60,10 @@ std::set<int> SelectedRows(const QAbstractItemView* grid);
 
 // Alt with `key` (`letter` its text) pressed where the keyboard is.
 void PressAltLetter(int key, const char* letter);
+// The same for the underlined letter of `button`: a button reached by its letter
+// from outside a field shows its press for a moment and clicks then, which this
+// waits for.
+void PressButtonLetter(const QAbstractButton* button, int key, const char* letter);
 
 // Moves into `field` and types `text` over all it holds (an empty text deletes it).
 void TypeOver(QWidget* field, const QString& text);

@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QKeyEvent>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <set>
 #include <QMouseEvent>
@@ -29,6 +30,7 @@
 #include "platform/db/Table.h"
 #include "platform/os/Text.h"
 #include "platform/ui/FieldEntry.h"
+#include "support/EntryRoads.h"
 #include "support/Roads.h"
 #include "support/RowMarks.h"
 #include "support/ContractorMarkRoads.h"
@@ -1168,6 +1170,180 @@ protected:
         return -1;
     }
 };
+
+// --- A code typed into the goods or the contractor field is the code stored -------------
+
+// The goods list and the contractor list narrow to the rows whose code or name
+// holds the typed text, in the order of the codes: goods 4711 "KAWA MIELONA 250G"
+// stands before KAWA, AB-SOL before SOL, contractor 1234563218 "HURTEX HURTOWNIA
+// SP. Z O.O." before HURTEX. Each case types key by key into the shown form,
+// leaves the field as the operator does, saves, and reads the tables.
+class MagTypedCodes : public MagDocumentRoads {
+protected:
+    // KAWA and 4711 hold 5 each at 10,00 from a booked receipt.
+    void Prepare() {
+        Open();
+        qz::ui::InstallCommandGate(*qApp);
+        for (const char* g : {"KAWA", "4711", "SOL", "AB-SOL", "TOWAR1"}) AddGoods(g);
+        Rename(Dm().cdsKontaM, "SYMBOL", "4711", "NAZWA", "KAWA MIELONA 250G");
+        AddContractor("KL1", "Kraków", "30-001");
+        AddContractor("HURTEX", "Warszawa", "00-950");
+        AddContractor("1234563218", "Warszawa", "00-950");
+        Rename(Dm().cdsKlienciT, "SYMBOLKL", "1234563218", "NAZWASKR", "HURTEX HURTOWNIA SP. Z O.O.");
+        AddHeader("20-03-00001-ZKP", "2019-03-01", NextNrlp(), 1, 1, "", "KL1");
+        AddLine(900, "20-03-00001-ZKP", "KAWA", 5, 10, "2019-03-01");
+        AddLine(901, "20-03-00001-ZKP", "4711", 5, 10, "2019-03-01");
+        for (const char* g : {"KAWA", "4711"}) Rename(Dm().cdsKontaM, "SYMBOL", g, "STANP", "5");
+        ASSERT_TRUE(RebuildStockLayers());
+    }
+    static void Rename(qz::data::ClientDataSet& ds, const char* key, const char* code, const char* field,
+                       const char* value) {
+        ASSERT_TRUE(ds.Locate(key, {qz::db::Value(std::string(code))}));
+        ds.Edit();
+        if (std::string(field) == "STANP") ds.FieldByName(field).SetAsFloat(std::atof(value));
+        else ds.FieldByName(field).SetAsString(value);
+        ds.Post();
+        ds.ApplyUpdates();
+    }
+    // A new document of `group` open in the form with the keyboard in it, the
+    // invoice number typed.
+    std::unique_ptr<TODowMag> NewDocument(int group, int n) {
+        char number[20];
+        std::snprintf(number, sizeof number, "%02d-03-%05d-%s", group, n, group == 10 ? "SPI" : "ZKP");
+        StartDocument(number, group);
+        auto f = std::make_unique<TODowMag>();
+        qz::test::ShowActive(*f);
+        f->cxDBDFAKTZ->setText(QString::fromStdString("F/" + std::to_string(n)));
+        return f;
+    }
+    std::string StoredContractor(const std::string& number) {
+        qz::db::Table t;
+        t.Open(YearFolder(), files::Headers);
+        return t.Locate("DOWOD", {qz::db::Value(number)}) ? t.FieldByName("DSYMBOLKL").AsString() : "(none)";
+    }
+    // The stock received and issued of every goods (STANP, STANR), by symbol.
+    std::map<std::string, std::pair<double, double>> StoredStock() {
+        qz::db::Table t;
+        t.Open(YearFolder(), files::Goods);
+        std::map<std::string, std::pair<double, double>> out;
+        for (t.First(); !t.Eof(); t.Next())
+            out[t.FieldByName("SYMBOL").AsString()] = {t.FieldByName("STANP").AsDouble(), t.FieldByName("STANR").AsDouble()};
+        return out;
+    }
+    std::string YearFolder() { return Year("WZOR", 2019).string(); }
+
+    enum class Road { Enter, Tab, Save, DownUp, Down };
+    static const char* RoadName(Road r) {
+        switch (r) {
+            case Road::Enter: return "Enter";
+            case Road::Tab: return "Tab";
+            case Road::Save: return "the save from the field";
+            case Road::DownUp: return "Down, Up, Enter";
+            case Road::Down: return "Down, Enter";
+        }
+        return "?";
+    }
+    static void Save(TODowMag& f) { qz::test::PressButtonLetter(f.ZapisDow, Qt::Key_Z, "z"); }
+    // Types `typed` key by key where the keyboard is and leaves the field by `road`
+    // (the save by Alt+Z stops there).
+    static void TypeAndLeave(TODowMag& f, const char* typed, Road road) {
+        qz::test::Type(QString::fromUtf8(typed));
+        if (road == Road::DownUp || road == Road::Down) qz::test::Press(Qt::Key_Down);
+        if (road == Road::DownUp) qz::test::Press(Qt::Key_Up);
+        if (road == Road::Tab) qz::test::PressTab();
+        else if (road == Road::Save) Save(f);
+        else qz::test::Press(Qt::Key_Return);
+        Settle();
+    }
+};
+
+TEST_F(MagTypedCodes, TheGoodsTypedIsTheGoodsTheLineStoresAndMoves) {
+    Prepare();
+    struct Case {
+        int group;
+        const char* typed;
+        Road road;
+        const char* stored;
+    };
+    const Case cases[] = {
+        {20, "KAWA", Road::Enter, "KAWA"},
+        {20, "kawa", Road::Enter, "KAWA"},
+        {20, "SOL", Road::Enter, "SOL"},
+        {10, "kawa", Road::Enter, "KAWA"},
+        // Controls: Tab and the save take the text; the operator's own row; a code
+        // with no other match; a part of one.
+        {20, "kawa", Road::Tab, "KAWA"},
+        {20, "KAWA", Road::Save, "KAWA"},
+        {10, "KAWA", Road::Tab, "KAWA"},
+        {20, "KAWA", Road::DownUp, "4711"},
+        {20, "SOL", Road::Down, "SOL"},
+        {20, "TOWAR1", Road::Enter, "TOWAR1"},
+        {20, "TOW", Road::Enter, "TOWAR1"},
+    };
+    int n = 1;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.group == 10 ? "issue: " : "receipt: ") + k.typed + " left by " + RoadName(k.road));
+        SaidMessages said;
+        auto f = NewDocument(k.group, ++n);
+        Header(*f, "KL1", ("F/" + std::to_string(n)).c_str());
+        f->BtnSzablClick();
+        f->AddLine();
+        ASSERT_EQ(QApplication::focusWidget(), f->CBWinien);
+        auto stock = StoredStock();
+        TypeAndLeave(*f, k.typed, k.road);
+        // A price of a layer and a quantity of 2 (the save from the field keeps the line's 1).
+        double quantity = 1;
+        if (k.road != Road::Save) {
+            quantity = 2;
+            TypeOver(f->cxEKWOTA, "10,00");
+            qz::test::Press(Qt::Key_Return);
+            TypeOver(f->cxDBIlosc, "2");
+            qz::test::Press(Qt::Key_Return);
+            Save(*f);
+        }
+        ASSERT_TRUE(f->Closed()) << "the document is saved";
+        const std::string number = qz::warehouse::Mag().CurrentDocumentNumber;
+        const std::vector<std::string> lines = StoredLines(number);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].substr(0, lines[0].find(' ')), k.stored);
+        // Only the stored goods' stock moves, by the line's quantity.
+        (k.group == 20 ? stock[k.stored].first : stock[k.stored].second) += quantity;
+        EXPECT_EQ(StoredStock(), stock);
+    }
+}
+
+TEST_F(MagTypedCodes, TheContractorTypedIsTheContractorStored) {
+    Prepare();
+    struct Case {
+        const char* typed;
+        Road road;
+        const char* stored;
+    };
+    const Case cases[] = {
+        {"HURTEX", Road::Enter, "HURTEX"},
+        {"hurtex", Road::Enter, "HURTEX"},
+        // Controls: Tab and the save take the text; the operator's own row; a code
+        // with no other match; a part of one.
+        {"hurtex", Road::Tab, "HURTEX"},
+        {"HURTEX", Road::Save, "HURTEX"},
+        {"HURTEX", Road::DownUp, "1234563218"},
+        {"HURTEX", Road::Down, "HURTEX"},
+        {"KL1", Road::Enter, "KL1"},
+        {"l1", Road::Enter, "KL1"},
+    };
+    int n = 1;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.typed) + " left by " + RoadName(k.road));
+        SaidMessages said;
+        auto f = NewDocument(20, ++n);
+        f->edtSymbKl->setFocus(Qt::TabFocusReason);
+        Settle();
+        TypeAndLeave(*f, k.typed, k.road);
+        if (k.road != Road::Save) Save(*f);
+        ASSERT_TRUE(f->Closed()) << "the document is saved";
+        EXPECT_EQ(StoredContractor(qz::warehouse::Mag().CurrentDocumentNumber), k.stored);
+    }
+}
 
 // A line the operator throws away goes with whatever its editors hold: "&Usuń"
 // by Alt+U and by a click runs without the editor's check, the only box is the
