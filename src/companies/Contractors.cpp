@@ -30,6 +30,7 @@
 #include "shared/ContractorRules.h"
 #include "shared/ContractorWindow.h"
 #include "shared/GusLookup.h"
+#include "shared/LookupField.h"
 
 namespace qz::companies {
 
@@ -429,9 +430,23 @@ void TOFirmySzuk::edtSzukajKeyUp() {
 }
 
 void TOFirmySzuk::edtSzukajAccept() {
-    if (dm_.cdsKlienciT.Active() && dm_.cdsKlienciT.RecordCount() == 0) {
+    ClientDataSet& ds = dm_.cdsKlienciT;
+    if (ds.Active() && ds.RecordCount() == 0) {
         edtSzukajEnter();
         return;
+    }
+    // The grid is ordered by symbol, so its first row is often another contractor
+    // holding the text (a NIP symbol named after the typed one). A text that is
+    // exactly a symbol marks that contractor, for the next Enter to choose. The
+    // grid's row is still where the search put it: a move in the grid takes the
+    // keyboard from the box, and coming back to the box empties it.
+    if (ds.Active()) {
+        const std::string typed =
+            qz::shared::ContractorSearchText(S(edtSzukaj->text()), edtSzukaj->cursorPosition());
+        const std::string focused = FocusedSymbol();
+        const std::string code =
+            qz::shared::LookupFieldTakes(typed, qz::shared::StoredCode(ds, "SYMBOLKL", typed), focused, false);
+        if (code != focused && ds.Locate("SYMBOLKL", {Value(code)})) SyncGrid();
     }
     cxGrid->setFocus();
 }

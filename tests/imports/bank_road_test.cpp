@@ -3,23 +3,29 @@
 // conversion -> export -> tick -> post -> the document closed.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <array>
 #include <filesystem>
+#include <fstream>
 
 #include "DocumentYear.h"
 #include "apps/qz100/QzLauncher.h"
 #include "companies/Contractors.h"
+#include "core/Tables.h"
 #include "core/WorkingContext.h"
 #include "documents/TODowRRH.h"
 #include "imports/TBankImpO.h"
 #include "imports/TBankImpObrobHO.h"
 #include "platform/data/DataSetModel.h"
 #include "platform/db/Table.h"
+#include "platform/ui/UiTestSupport.h"
 #include "settlements/AnalysisCollect.h"
 #include "support/QtApp.h"
+#include "support/Roads.h"
 #include "support/ScriptedUi.h"
 
 using namespace qz::imports;
@@ -300,4 +306,90 @@ TEST(BankRoad, AStatementRedatedAndEditedIsSavedWholeIntoTheTrialBalance) {
     const qz::settlements::Collection col = qz::settlements::CollectEntries(req, c);
     EXPECT_DOUBLE_EQ(col.debitTotal.Value(), 350.5);
     EXPECT_DOUBLE_EQ(col.creditTotal.Value(), 350.5);
+}
+
+// A payment from an account no contractor has yet: the contractor the operator
+// names in the search by typing its symbol key by key is the one whose payables
+// account the line takes and who learns the line's account number. The search
+// lists the contractors holding the text in the order of their symbols, so
+// 1234563218, named after HURTEX as the VAT invoice import names a contractor it
+// makes from a NIP, stands first.
+TEST(BankRoad, TheContractorTypedIntoTheSearchIsTheLinesContractor) {
+    qz::test::EnsureApplication();
+    struct Case {
+        const char* typed;
+        Qt::Key move;  // the operator's key in the grid between the two Enters (none: Qt::Key_unknown)
+        const char* chosen;
+    };
+    const Case cases[] = {
+        {"HURTEX", Qt::Key_unknown, "HURTEX"},
+        {"hurtex", Qt::Key_unknown, "HURTEX"},
+        // The operator's move from the contractor the typed symbol marked.
+        {"HURTEX", Qt::Key_Down, "HURTEXPOL"},
+        // Controls: back up to the first row; a part of a symbol takes the first
+        // row shown; a text only one contractor holds.
+        {"HURTEX", Qt::Key_Up, "1234563218"},
+        {"HURT", Qt::Key_unknown, "1234563218"},
+        {"KOWAL", Qt::Key_unknown, "KOWAL"},
+    };
+    const std::string account = "11 1111 1111 1111 1111 1111 1111";
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.typed) + (k.move == Qt::Key_Down ? ", Down" : k.move == Qt::Key_Up ? ", Up" : ""));
+        qz::test::DocumentYear y;
+        const std::vector<std::array<const char*, 2>> contractors = {{"1234563218", "HURTEX HURTOWNIA SP. Z O.O."},
+                                                                     {"HURTEX", "HURTEX SP. J."},
+                                                                     {"HURTEXPOL", "HURTEXPOL S.A."},
+                                                                     {"KOWAL", "JAN KOWALSKI"}};
+        for (const auto& [symbol, name] : contractors)
+            y.AddRow(qz::core::files::Contractors, {{"SYMBOLKL", Value(symbol)},
+                                                    {"NAZWASKR", Value(name)},
+                                                    {"KONTOFIRM", Value("201-" + std::string(symbol))}});
+        auto& dm = y.Open();
+        const std::string file = (y.root.Path() / "wyciag.csv").string();
+        std::ofstream(file, std::ios::binary)
+            << "2019-05-15;ZAPLATA FV 7/05;-100,50;11111111111111111111111111;PLN;900\r\n";
+
+        qz::test::SaidMessages said;  // Yes: the contractor stores the line's account
+        qz::test::ScriptedDialogs dialogs;
+        dialogs.ExpectOpenFile(file);
+        dialogs.ExpectForm("qz::companies::TOFirmySzuk", [&](QDialog& d) {
+            auto& search = dynamic_cast<qz::companies::TOFirmySzuk&>(d);
+            qz::test::ShowActive(search);
+            search.edtSzukaj->setFocus(Qt::TabFocusReason);
+            QApplication::processEvents();
+            qz::test::Type(QString::fromUtf8(k.typed));
+            qz::test::Press(Qt::Key_Return);
+            EXPECT_EQ(QApplication::focusWidget(), search.cxGrid);
+            if (k.move != Qt::Key_unknown) qz::test::Press(k.move);
+            qz::test::Press(Qt::Key_Return);  // chooses the row
+            EXPECT_EQ(QApplication::focusWidget(), search.ZapiszBtn);
+            qz::test::Press(Qt::Key_Return);  // "&Zapisz"
+            EXPECT_TRUE(search.Closed());
+            return d.result();
+        });
+        TBankImpObrobHO w(dm);
+        ASSERT_TRUE(w.FormCreate());
+        w.FormShow();
+        w.TemplateChosen(kOtherBanks);
+        const int cols[7] = {1, 2, 0, 0, 3, 0, 4};
+        for (int i = 0; i < 7; ++i) w.ColumnCombo(i)->setCurrentIndex(cols[i]);
+        qz::apps::QzLauncher launcher;
+        qz::core::SetLauncher(&launcher);
+        w.ConvertButton()->click();
+        w.ExportButton()->click();
+        qz::core::SetLauncher(nullptr);
+
+        EXPECT_EQ(qz::core::Ctx().CurrentContractorSymbol, k.chosen);
+        const auto lines = ReadBankLines(qz::core::Ctx().CompanyDataPath, true);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].wn, "201-" + std::string(k.chosen));
+        EXPECT_EQ(lines[0].rachBnk, account);
+        qz::db::Table t;
+        t.Open(y.year, qz::core::files::Contractors);
+        for (const auto& [symbol, name] : contractors) {
+            ASSERT_TRUE(t.FindKey({Value(symbol)}));
+            EXPECT_EQ(t.FieldByName("PRZELRACH").AsString(), symbol == std::string(k.chosen) ? account : "")
+                << symbol;
+        }
+    }
 }
