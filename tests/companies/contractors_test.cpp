@@ -6,6 +6,7 @@
 #include <QToolButton>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -328,6 +329,70 @@ TEST(ContractorRegister, LettersTypedIntoItsDropDownFieldsAreStoredInCapitals) {
         qz::test::ClickAsTheMouseDoes(form.ZapiszBtn);
         ASSERT_FALSE(form.Editing());
         EXPECT_EQ(*c.field.column ? y.Stored(c.symbol, c.field.column) : takePostOffice(c.postcode), stored);
+    }
+}
+
+// Text pasted by Ctrl+V over a field under the capitals rule, a drop-down's or a
+// plain one's, is stored as the field shows it, in capitals, however the field is
+// left: the record never takes the text as it was pasted. Pasted in capitals (the
+// control rows) it is stored as it is.
+TEST(ContractorRegister, TextPastedIntoItsCapitalsFieldsIsStoredInCapitals) {
+    struct Field {
+        const char* caption;
+        QLineEdit* (*edit)(TFirmyORAH&);
+        const char* column;
+        const char* value;  // pasted in lower case and as it is; stored as it is
+    };
+    const Field fields[] = {
+        {"Odbiorca", [](TFirmyORAH& f) { return f.cbOdbiorca->lineEdit(); }, "KONTODBIO", "200-KOWAL"},
+        {"Dostawca", [](TFirmyORAH& f) { return f.cbDostawca->lineEdit(); }, "KONTOFIRM", "201-ŻAK"},
+        {"Ulica", [](TFirmyORAH& f) { return f.cbUlica->lineEdit(); }, "ULICA", "POLNA"},
+        {"Miejscowość", [](TFirmyORAH& f) { return f.edtMiasto; }, "MIASTO", "ŁÓDŹ"},
+    };
+    struct Case {
+        const Field& field;
+        QString pasted;
+        bool tab;  // left by Tab before "Zapisz", or "Zapisz" straight from the field
+        std::string symbol;
+    };
+    std::vector<Case> cases;
+    for (const Field& f : fields) {
+        const QString value = QString::fromUtf8(f.value);
+        for (const auto& [pasted, tab] : {std::pair{value.toLower(), true}, {value.toLower(), false}, {value, true}})
+            cases.push_back({f, pasted, tab, "WKLEJ" + std::to_string(cases.size())});
+    }
+    std::vector<Row> contractors;
+    for (const Case& c : cases) {
+        Row row = Contractor(c.symbol);
+        row.push_back({"NIP", Value("52610408" + std::to_string(10 + contractors.size()))});
+        contractors.push_back(row);
+    }
+    ContractorYear y(contractors);
+    RegisterOnScreen r;
+    TFirmyORAH& form = r.form;
+    QApplication::setActiveWindow(&form);
+    QApplication::processEvents();
+    for (const Case& c : cases) {
+        const std::string stored = c.pasted.toUpper().toStdString();
+        SCOPED_TRACE(std::string(c.field.caption) + " pasted " + c.pasted.toStdString() + (c.tab ? ", Tab" : ""));
+        ASSERT_TRUE(form.FocusSymbol(c.symbol));
+        form.EdytujBtnClick();
+        ASSERT_TRUE(form.Editing());
+        QLineEdit* edit = c.field.edit(form);
+        // A drop-down has the keyboard itself and hands the keys on to its line edit.
+        QWidget* field = qobject_cast<QComboBox*>(edit->parentWidget()) ? edit->parentWidget() : edit;
+        field->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), field);
+        edit->selectAll();
+        QApplication::clipboard()->setText(c.pasted);
+        qz::test::Press(Qt::Key_V, QString(QChar(0x16)), Qt::ControlModifier);
+        EXPECT_EQ(edit->text().toStdString(), stored);
+        if (c.tab) qz::test::Press(Qt::Key_Tab, "\t");
+        qz::test::ClickAsTheMouseDoes(form.ZapiszBtn);
+        ASSERT_FALSE(form.Editing());
+        EXPECT_EQ(y.Stored(c.symbol, c.field.column), stored);
+        EXPECT_EQ(edit->text().toStdString(), stored);
     }
 }
 
