@@ -70,6 +70,17 @@ struct RegisterOnScreen {
     RegisterOnScreen() { form.show(); }
 };
 
+// The post office the year's postal-code table holds for `postcode`; with
+// `takeOff` its row is deleted as well.
+std::string PostOffice(const ContractorYear& y, const std::string& postcode, bool takeOff = false) {
+    qz::db::Table t;
+    t.Open(y.year, "Miastau.db");
+    if (!t.FindKey({Value(postcode)})) return "<none>";
+    const std::string office = t.FieldByName("POCZTA").AsString();
+    if (takeOff) t.Delete();
+    return office;
+}
+
 }  // namespace
 
 TEST(ContractorRegister, NewSymbolChangeAndDeletion) {
@@ -302,14 +313,7 @@ TEST(ContractorRegister, LettersTypedIntoItsDropDownFieldsAreStoredInCapitals) {
     QApplication::processEvents();
     // The post office stored for a postal code, taken off the table again so that
     // the next case finds the list as it was.
-    auto takePostOffice = [&y](const std::string& postcode) {
-        qz::db::Table t;
-        t.Open(y.year, "Miastau.db");
-        if (!t.FindKey({Value(postcode)})) return std::string("<none>");
-        const std::string office = t.FieldByName("POCZTA").AsString();
-        t.Delete();
-        return office;
-    };
+    auto takePostOffice = [&y](const std::string& postcode) { return PostOffice(y, postcode, true); };
     for (const Case& c : cases) {
         const std::string typed = c.typed.toStdString(), stored = c.typed.toUpper().toStdString();
         SCOPED_TRACE(std::string(c.field.caption) + " typed " + typed + ", left by " + c.leave);
@@ -340,31 +344,34 @@ TEST(ContractorRegister, TextPastedIntoItsCapitalsFieldsIsStoredInCapitals) {
     struct Field {
         const char* caption;
         QLineEdit* (*edit)(TFirmyORAH&);
-        const char* column;
-        const char* value;  // pasted in lower case and as it is; stored as it is
+        const char* column;  // the contractor's column; empty: the post office of its postal code
+        const char* value;   // pasted in lower case and as it is; stored as it is
     };
     const Field fields[] = {
         {"Odbiorca", [](TFirmyORAH& f) { return f.cbOdbiorca->lineEdit(); }, "KONTODBIO", "200-KOWAL"},
         {"Dostawca", [](TFirmyORAH& f) { return f.cbDostawca->lineEdit(); }, "KONTOFIRM", "201-ŻAK"},
         {"Ulica", [](TFirmyORAH& f) { return f.cbUlica->lineEdit(); }, "ULICA", "POLNA"},
         {"Miejscowość", [](TFirmyORAH& f) { return f.edtMiasto; }, "MIASTO", "ŁÓDŹ"},
+        {"Poczta", [](TFirmyORAH& f) { return f.cbPoczta->lineEdit(); }, "", "KIELCE"},
     };
     struct Case {
         const Field& field;
         QString pasted;
         bool tab;  // left by Tab before "Zapisz", or "Zapisz" straight from the field
-        std::string symbol;
+        std::string symbol, postcode;  // each case edits a contractor of its own
     };
     std::vector<Case> cases;
     for (const Field& f : fields) {
         const QString value = QString::fromUtf8(f.value);
         for (const auto& [pasted, tab] : {std::pair{value.toLower(), true}, {value.toLower(), false}, {value, true}})
-            cases.push_back({f, pasted, tab, "WKLEJ" + std::to_string(cases.size())});
+            cases.push_back({f, pasted, tab, "WKLEJ" + std::to_string(cases.size()),
+                             "27-" + std::to_string(600 + cases.size())});
     }
     std::vector<Row> contractors;
     for (const Case& c : cases) {
         Row row = Contractor(c.symbol);
         row.push_back({"NIP", Value("52610408" + std::to_string(10 + contractors.size()))});
+        row.push_back({"KOD", Value(c.postcode)});
         contractors.push_back(row);
     }
     ContractorYear y(contractors);
@@ -391,7 +398,7 @@ TEST(ContractorRegister, TextPastedIntoItsCapitalsFieldsIsStoredInCapitals) {
         if (c.tab) qz::test::Press(Qt::Key_Tab, "\t");
         qz::test::ClickAsTheMouseDoes(form.ZapiszBtn);
         ASSERT_FALSE(form.Editing());
-        EXPECT_EQ(y.Stored(c.symbol, c.field.column), stored);
+        EXPECT_EQ(*c.field.column ? y.Stored(c.symbol, c.field.column) : PostOffice(y, c.postcode), stored);
         EXPECT_EQ(edit->text().toStdString(), stored);
     }
 }
