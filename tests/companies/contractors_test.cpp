@@ -70,6 +70,20 @@ struct RegisterOnScreen {
     RegisterOnScreen() { form.show(); }
 };
 
+// A contractor for each case of a table: the case's symbol and postal code, and
+// a NIP of its own.
+template <class Case>
+std::vector<Row> ContractorsOfCases(const std::vector<Case>& cases) {
+    std::vector<Row> contractors;
+    for (const Case& c : cases) {
+        Row row = Contractor(c.symbol);
+        row.push_back({"NIP", Value("52610408" + std::to_string(10 + contractors.size()))});
+        row.push_back({"KOD", Value(c.postcode)});
+        contractors.push_back(row);
+    }
+    return contractors;
+}
+
 // The post office the year's postal-code table holds for `postcode`; with
 // `takeOff` its row is deleted as well.
 std::string PostOffice(const ContractorYear& y, const std::string& postcode, bool takeOff = false) {
@@ -291,14 +305,7 @@ TEST(ContractorRegister, LettersTypedIntoItsDropDownFieldsAreStoredInCapitals) {
             for (const QString& typed : {value.toLower(), value}) add(f, typed, leave);
         for (const QString& typed : {listed.toLower(), listed.toUpper()}) add(f, typed, "Tab");
     }
-    std::vector<Row> contractors;
-    for (const Case& c : cases) {
-        Row row = Contractor(c.symbol);
-        row.push_back({"NIP", Value("52610408" + std::to_string(10 + contractors.size()))});
-        row.push_back({"KOD", Value(c.postcode)});
-        contractors.push_back(row);
-    }
-    ContractorYear y(contractors);
+    ContractorYear y(ContractorsOfCases(cases));
     ContractorYear::WriteRows(y.year, "Dopisz.db", {{{"DOPISZ", Value("SZKOLNa")}}});
     ContractorYear::WriteRows(y.year, "Miastau.db", {{{"KOD", Value("45-001")}, {"POCZTA", Value("OPOLe")}}});
     auto& chart = qz::core::AppDataModule().cdsKontaT;
@@ -367,14 +374,7 @@ TEST(ContractorRegister, TextPastedIntoItsCapitalsFieldsIsStoredInCapitals) {
             cases.push_back({f, pasted, tab, "WKLEJ" + std::to_string(cases.size()),
                              "27-" + std::to_string(600 + cases.size())});
     }
-    std::vector<Row> contractors;
-    for (const Case& c : cases) {
-        Row row = Contractor(c.symbol);
-        row.push_back({"NIP", Value("52610408" + std::to_string(10 + contractors.size()))});
-        row.push_back({"KOD", Value(c.postcode)});
-        contractors.push_back(row);
-    }
-    ContractorYear y(contractors);
+    ContractorYear y(ContractorsOfCases(cases));
     RegisterOnScreen r;
     TFirmyORAH& form = r.form;
     QApplication::setActiveWindow(&form);
