@@ -6,6 +6,7 @@
 #include <QToolButton>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -68,6 +69,31 @@ struct RegisterOnScreen {
     TFirmyORAH form{BookkeepingContractors(), x, HooksWithoutLookup()};
     RegisterOnScreen() { form.show(); }
 };
+
+// A contractor for each case of a table: the case's symbol and postal code, and
+// a NIP of its own.
+template <class Case>
+std::vector<Row> ContractorsOfCases(const std::vector<Case>& cases) {
+    std::vector<Row> contractors;
+    for (const Case& c : cases) {
+        Row row = Contractor(c.symbol);
+        row.push_back({"NIP", Value("52610408" + std::to_string(10 + contractors.size()))});
+        row.push_back({"KOD", Value(c.postcode)});
+        contractors.push_back(row);
+    }
+    return contractors;
+}
+
+// The post office the year's postal-code table holds for `postcode`; with
+// `takeOff` its row is deleted as well.
+std::string PostOffice(const ContractorYear& y, const std::string& postcode, bool takeOff = false) {
+    qz::db::Table t;
+    t.Open(y.year, "Miastau.db");
+    if (!t.FindKey({Value(postcode)})) return "<none>";
+    const std::string office = t.FieldByName("POCZTA").AsString();
+    if (takeOff) t.Delete();
+    return office;
+}
 
 }  // namespace
 
@@ -279,14 +305,7 @@ TEST(ContractorRegister, LettersTypedIntoItsDropDownFieldsAreStoredInCapitals) {
             for (const QString& typed : {value.toLower(), value}) add(f, typed, leave);
         for (const QString& typed : {listed.toLower(), listed.toUpper()}) add(f, typed, "Tab");
     }
-    std::vector<Row> contractors;
-    for (const Case& c : cases) {
-        Row row = Contractor(c.symbol);
-        row.push_back({"NIP", Value("52610408" + std::to_string(10 + contractors.size()))});
-        row.push_back({"KOD", Value(c.postcode)});
-        contractors.push_back(row);
-    }
-    ContractorYear y(contractors);
+    ContractorYear y(ContractorsOfCases(cases));
     ContractorYear::WriteRows(y.year, "Dopisz.db", {{{"DOPISZ", Value("SZKOLNa")}}});
     ContractorYear::WriteRows(y.year, "Miastau.db", {{{"KOD", Value("45-001")}, {"POCZTA", Value("OPOLe")}}});
     auto& chart = qz::core::AppDataModule().cdsKontaT;
@@ -301,14 +320,7 @@ TEST(ContractorRegister, LettersTypedIntoItsDropDownFieldsAreStoredInCapitals) {
     QApplication::processEvents();
     // The post office stored for a postal code, taken off the table again so that
     // the next case finds the list as it was.
-    auto takePostOffice = [&y](const std::string& postcode) {
-        qz::db::Table t;
-        t.Open(y.year, "Miastau.db");
-        if (!t.FindKey({Value(postcode)})) return std::string("<none>");
-        const std::string office = t.FieldByName("POCZTA").AsString();
-        t.Delete();
-        return office;
-    };
+    auto takePostOffice = [&y](const std::string& postcode) { return PostOffice(y, postcode, true); };
     for (const Case& c : cases) {
         const std::string typed = c.typed.toStdString(), stored = c.typed.toUpper().toStdString();
         SCOPED_TRACE(std::string(c.field.caption) + " typed " + typed + ", left by " + c.leave);
@@ -328,6 +340,66 @@ TEST(ContractorRegister, LettersTypedIntoItsDropDownFieldsAreStoredInCapitals) {
         qz::test::ClickAsTheMouseDoes(form.ZapiszBtn);
         ASSERT_FALSE(form.Editing());
         EXPECT_EQ(*c.field.column ? y.Stored(c.symbol, c.field.column) : takePostOffice(c.postcode), stored);
+    }
+}
+
+// Text pasted by Ctrl+V over a field under the capitals rule, a drop-down's or a
+// plain one's, is stored as the field shows it, in capitals, however the field is
+// left: the record never takes the text as it was pasted. Pasted in capitals (the
+// control rows) it is stored as it is.
+TEST(ContractorRegister, TextPastedIntoItsCapitalsFieldsIsStoredInCapitals) {
+    struct Field {
+        const char* caption;
+        QLineEdit* (*edit)(TFirmyORAH&);
+        const char* column;  // the contractor's column; empty: the post office of its postal code
+        const char* value;   // pasted in lower case and as it is; stored as it is
+    };
+    const Field fields[] = {
+        {"Odbiorca", [](TFirmyORAH& f) { return f.cbOdbiorca->lineEdit(); }, "KONTODBIO", "200-KOWAL"},
+        {"Dostawca", [](TFirmyORAH& f) { return f.cbDostawca->lineEdit(); }, "KONTOFIRM", "201-ŻAK"},
+        {"Ulica", [](TFirmyORAH& f) { return f.cbUlica->lineEdit(); }, "ULICA", "POLNA"},
+        {"Miejscowość", [](TFirmyORAH& f) { return f.edtMiasto; }, "MIASTO", "ŁÓDŹ"},
+        {"Poczta", [](TFirmyORAH& f) { return f.cbPoczta->lineEdit(); }, "", "KIELCE"},
+    };
+    struct Case {
+        const Field& field;
+        QString pasted;
+        bool tab;  // left by Tab before "Zapisz", or "Zapisz" straight from the field
+        std::string symbol, postcode;  // each case edits a contractor of its own
+    };
+    std::vector<Case> cases;
+    for (const Field& f : fields) {
+        const QString value = QString::fromUtf8(f.value);
+        for (const auto& [pasted, tab] : {std::pair{value.toLower(), true}, {value.toLower(), false}, {value, true}})
+            cases.push_back({f, pasted, tab, "WKLEJ" + std::to_string(cases.size()),
+                             "27-" + std::to_string(600 + cases.size())});
+    }
+    ContractorYear y(ContractorsOfCases(cases));
+    RegisterOnScreen r;
+    TFirmyORAH& form = r.form;
+    QApplication::setActiveWindow(&form);
+    QApplication::processEvents();
+    for (const Case& c : cases) {
+        const std::string stored = c.pasted.toUpper().toStdString();
+        SCOPED_TRACE(std::string(c.field.caption) + " pasted " + c.pasted.toStdString() + (c.tab ? ", Tab" : ""));
+        ASSERT_TRUE(form.FocusSymbol(c.symbol));
+        form.EdytujBtnClick();
+        ASSERT_TRUE(form.Editing());
+        QLineEdit* edit = c.field.edit(form);
+        // A drop-down has the keyboard itself and hands the keys on to its line edit.
+        QWidget* field = qobject_cast<QComboBox*>(edit->parentWidget()) ? edit->parentWidget() : edit;
+        field->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), field);
+        edit->selectAll();
+        QApplication::clipboard()->setText(c.pasted);
+        qz::test::Press(Qt::Key_V, QString(QChar(0x16)), Qt::ControlModifier);
+        EXPECT_EQ(edit->text().toStdString(), stored);
+        if (c.tab) qz::test::Press(Qt::Key_Tab, "\t");
+        qz::test::ClickAsTheMouseDoes(form.ZapiszBtn);
+        ASSERT_FALSE(form.Editing());
+        EXPECT_EQ(*c.field.column ? y.Stored(c.symbol, c.field.column) : PostOffice(y, c.postcode), stored);
+        EXPECT_EQ(edit->text().toStdString(), stored);
     }
 }
 

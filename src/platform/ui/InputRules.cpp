@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
+#include <QValidator>
 
 #include "platform/ui/Captions.h"
 #include "platform/ui/FieldEntry.h"
@@ -67,7 +68,53 @@ QWidget* OwningEditor(QWidget* w) {
     return w;
 }
 
-// Event filter that carries one editor's character rule.
+// Makes each change the operator makes to a line edit by the rule before the edit
+// hands the text to anyone: QLineEdit asks its validator after every change made
+// for the operator (a typed key, a paste by any road, a drop, an input method's
+// text) and takes the text the validator gives back before it emits textEdited
+// or textChanged, so that every handler and the record behind it see the text as
+// the rule makes it; refused characters are dropped. Text the program puts in
+// (setText, a drop-down's entry or completion) is left as it is: while the edit
+// asks about it, it holds it unmodified. A validator the edit had is asked after
+// the rule.
+class RuleValidator : public QValidator {
+public:
+    RuleValidator(QLineEdit* edit, CharRule rule, QObject* parent)
+        : QValidator(parent), edit_(edit), rule_(std::move(rule)), before_(edit->validator()) {}
+
+    State validate(QString& input, int& pos) const override {
+        const bool ours = !made_.isNull() && input == made_;
+        made_ = QString();
+        if (ours && edit_) {
+            // The edit takes the text made here as the program's and marks it
+            // unmodified: it is the operator's change all the same.
+            edit_->setModified(true);
+        } else if (edit_ && edit_->isModified()) {
+            const std::string now = input.toStdString();
+            const std::string ruled = ApplyRule(rule_, now);
+            if (ruled != now) {
+                pos = static_cast<int>(QString::fromStdString(ApplyRule(rule_, input.left(pos).toStdString())).size());
+                input = QString::fromStdString(ruled);
+                made_ = input;
+            }
+        }
+        return before_ ? before_->validate(input, pos) : Acceptable;
+    }
+    void fixup(QString& input) const override {
+        if (before_) before_->fixup(input);
+    }
+    const QValidator* Before() const { return before_; }
+
+private:
+    QPointer<QLineEdit> edit_;
+    CharRule rule_;
+    QPointer<const QValidator> before_;
+    mutable QString made_;   // the text just made, which the edit takes and asks about again
+};
+
+// Event filter that carries one editor's character rule: typed keys are judged
+// here, before the edit takes them; all else the edit takes goes through the
+// rule's validator.
 class RuleHolder : public QObject {
 public:
     RuleHolder(QWidget* editor, CharRule rule) : QObject(editor), rule_(std::move(rule)) {
@@ -75,17 +122,15 @@ public:
         editor->installEventFilter(this);
         if (auto* edit = FindLineEdit(editor)) {
             if (edit != editor) edit->installEventFilter(this);
-            // Pasted text goes through the same rule; refused characters are dropped.
-            connect(edit, &QLineEdit::textEdited, this, [this, edit](const QString& text) {
-                const std::string now = text.toStdString();
-                const std::string ruled = ApplyRule(rule_, now);
-                if (ruled != now) {
-                    const int pos = edit->cursorPosition();
-                    edit->setText(QString::fromStdString(ruled));
-                    edit->setCursorPosition(std::min(pos, static_cast<int>(edit->text().size())));
-                }
-            });
+            edit_ = edit;
+            validator_ = new RuleValidator(edit, rule_, this);
+            edit->setValidator(validator_);
         }
+    }
+    // Gives the edit back the validator it had before the rule.
+    void Release() {
+        if (edit_ && validator_ && edit_->validator() == validator_)
+            edit_->setValidator(validator_->Before());
     }
     const CharRule& Rule() const { return rule_; }
 
@@ -133,6 +178,8 @@ protected:
 
 private:
     CharRule rule_;
+    QPointer<QLineEdit> edit_;
+    RuleValidator* validator_ = nullptr;
     bool resending_ = false;   // the changed key passes as the rule made it
 };
 
@@ -187,7 +234,10 @@ void SetInputRule(QWidget* editor, CharRule rule) {
     // rule is the owner's, where it judges a character before it is inserted and
     // before any handler of the edit sees the text.
     editor = OwningEditor(editor);
-    delete editor->findChild<QObject*>(QStringLiteral("qzInputRule"), Qt::FindDirectChildrenOnly);
+    if (auto* old = editor->findChild<QObject*>(QStringLiteral("qzInputRule"), Qt::FindDirectChildrenOnly)) {
+        static_cast<RuleHolder*>(old)->Release();
+        delete old;
+    }
     if (!rule) return;
     new RuleHolder(editor, std::move(rule));
     // What the rule let through is what the field keeps: an entry of the

@@ -40,8 +40,11 @@ CharRule AmountRule();
 
 // Puts a character rule on an editor (QLineEdit, editable QComboBox, spin
 // box); an empty rule removes it. A rule put on the line edit inside a combo or
-// spin box is its owner's, which has the keyboard. Works with or without
-// KeyboardRules.
+// spin box is its owner's, which has the keyboard. Typed keys are judged one by
+// one; text that comes without a key (pasted, dropped) is made by the rule as the
+// line edit's validator, before any handler of the edit sees it (a validator the
+// edit had is asked after the rule; one set on the edit later replaces it). Works
+// with or without KeyboardRules.
 void SetInputRule(QWidget* editor, CharRule rule);
 inline void SetCapitals(QWidget* editor) { SetInputRule(editor, CapitalsRule()); }
 inline void SetDigitsOnly(QWidget* editor) { SetInputRule(editor, DigitsRule()); }

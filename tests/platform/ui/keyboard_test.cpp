@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 #include <QApplication>
 #include <QClipboard>
@@ -15,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QCursor>
 #include <QPushButton>
 #include <QAction>
@@ -331,6 +333,81 @@ TEST_F(Form, CapitalsRuleOnADropDownActsBeforeItsHandlersSeeTheText) {
         EXPECT_NE(QApplication::focusWidget(), combo);
         EXPECT_EQ(combo->currentText(), QString::fromUtf8("ŁÓDŹ"));
         delete combo;
+    }
+}
+
+// Text that comes without a key of its own (pasted by Ctrl+V, Shift+Insert or the
+// context menu's paste, or dropped) is made by the field's rule before any handler
+// of the edit sees it, one connected before the rule too, in a plain field and in
+// an editable drop-down; a refused character is dropped. Text pasted as the rule
+// makes it passes as it is (the control rows).
+TEST_F(Form, PastedOrDroppedTextIsMadeByTheRuleBeforeAnyHandlerSeesIt) {
+    auto* combo = new QComboBox(&window);
+    combo->setEditable(true);
+    window.layout()->addWidget(combo);
+    QApplication::processEvents();
+    std::vector<QString> seen;
+    for (QLineEdit* e : {name, combo->lineEdit()})
+        QObject::connect(e, &QLineEdit::textEdited, [&seen](const QString& t) { seen.push_back(t); });
+    using Put = std::function<void(QLineEdit*)>;
+    const std::pair<const char*, Put> roads[] = {
+        {"Ctrl+V", [](QLineEdit*) { Press(Qt::Key_V, QString(QChar(0x16)), Qt::ControlModifier); }},
+        {"Shift+Insert", [](QLineEdit*) { Press(Qt::Key_Insert, {}, Qt::ShiftModifier); }},
+        {"the context menu",
+         [](QLineEdit* e) {
+             std::unique_ptr<QMenu> menu(e->createStandardContextMenu());
+             const QString key = QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText);
+             for (QAction* a : menu->actions())
+                 if (a->text().endsWith(key)) a->trigger();
+         }},
+        {"a drop",
+         [](QLineEdit* e) {
+             QMimeData dropped;
+             dropped.setText(QApplication::clipboard()->text());
+             const QPoint at = e->rect().center();
+             QDragEnterEvent enter(at, Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+             QApplication::sendEvent(e, &enter);
+             QDropEvent drop(at, Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+             QApplication::sendEvent(e, &drop);
+         }},
+    };
+    struct Case { CharRule rule; const char* pasted; const char* made; };
+    const Case cases[] = {
+        {CapitalsRule(), "łódź 1a", "ŁÓDŹ 1A"},
+        {SymbolRule(true), "200-kowal/1", "200-KOWAL1"},
+        {DigitsRule(), "526-10-21", "5261021"},
+        {CapitalsRule(), "ŁÓDŹ 1A", "ŁÓDŹ 1A"},   // control
+    };
+    for (QWidget* field : {static_cast<QWidget*>(name), static_cast<QWidget*>(combo)}) {
+        QLineEdit* edit = field == combo ? combo->lineEdit() : name;
+        for (const Case& c : cases) {
+            SetInputRule(field, c.rule);
+            for (const auto& [road, put] : roads) {
+                SCOPED_TRACE(std::string(field->metaObject()->className()) + ", " + c.pasted + " by " + road);
+                field->setFocus();
+                QApplication::processEvents();
+                edit->clear();
+                seen.clear();
+                QApplication::clipboard()->setText(QString::fromUtf8(c.pasted));
+                put(edit);
+                const QString made = QString::fromUtf8(c.made);
+                EXPECT_EQ(edit->text(), made);
+                EXPECT_EQ(seen, std::vector<QString>{made});
+                EXPECT_EQ(edit->cursorPosition(), made.size());
+                EXPECT_TRUE(edit->isModified());
+            }
+        }
+        // Pasted within the text, the caret stays after what was pasted; text the
+        // program puts in is kept as it is.
+        SetCapitals(field);
+        edit->setText(QStringLiteral("ab-cd"));
+        EXPECT_EQ(edit->text(), QStringLiteral("ab-cd"));
+        edit->setCursorPosition(2);
+        QApplication::clipboard()->setText(QString::fromUtf8("żż"));
+        Press(Qt::Key_V, QString(QChar(0x16)), Qt::ControlModifier);
+        EXPECT_EQ(edit->text(), QString::fromUtf8("ABŻŻ-CD"));
+        EXPECT_EQ(edit->cursorPosition(), 4);
+        SetInputRule(field, {});
     }
 }
 
