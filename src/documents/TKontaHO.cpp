@@ -32,6 +32,7 @@
 #include "platform/ui/DialogPort.h"
 #include "platform/ui/InputRules.h"
 #include "platform/ui/WindowAccelerators.h"
+#include "shared/LookupField.h"
 #include "shared/Phrases.h"
 
 namespace qz::documents {
@@ -571,7 +572,8 @@ void TKontaHO::SzukajChanged() {
     edit_.BeforeMove();
     const QString before = edtSzukaj->text().left(edtSzukaj->cursorPosition());
     searchActive_ = ApplyAccountSearch(ds, S(before));
-    ds.First();
+    // An account typed exactly is that account, whatever else the search lists first.
+    if (!qz::shared::GoToStoredCode(ds, "SYMBOL", AccountListFilterText(S(before)))) ds.First();
     SyncGridToCursor();
     ShowRowIfBrowsing();
 }

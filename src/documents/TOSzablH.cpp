@@ -365,6 +365,12 @@ bool TOSzablH::eventFilter(QObject* watched, QEvent* event) {
                 return true;
             }
         } else if (auto* box = qobject_cast<QComboBox*>(watched)) {
+            // An account typed on its list is the account of that code, as the chart spells it.
+            if (box != cbParam && dm_.cdsKontaT.Active() &&
+                typedAccount_.KeyPress(box, k, dm_.cdsKontaT, "SYMBOL", [this, box](int row) {
+                    SetLineField(box == cbKontoWN ? "SZWN" : "SZMA", box->itemData(row).toString().toStdString());
+                }))
+                return true;
             const bool alt = k->modifiers() & Qt::AltModifier;
             QWidget* next = box == cbParam ? static_cast<QWidget*>(cbKontoWN)
                             : box == cbKontoWN ? static_cast<QWidget*>(cbKontoMA) : static_cast<QWidget*>(gridPoz);

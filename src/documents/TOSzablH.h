@@ -8,6 +8,7 @@
 #include <string>
 
 #include "documents/Templates.h"
+#include "shared/LookupField.h"
 
 class QComboBox;
 class QGroupBox;
@@ -74,6 +75,8 @@ private:
     TemplateBook book_;
     std::unique_ptr<qz::data::DataSetModel> headerModel_, lineModel_;
     bool fromDocument_ = false;
+    // The account typed on an account field's list.
+    qz::shared::TypedCodeSearch typedAccount_;
     bool lineEditing_ = false;
     bool shown_ = false;
     bool syncing_ = false;

@@ -15,6 +15,7 @@
 #include "platform/data/DataSetModel.h"
 #include "platform/ui/ColumnTools.h"
 #include "platform/ui/Grid.h"
+#include "shared/LookupField.h"
 
 namespace qz::settlements {
 
@@ -122,6 +123,11 @@ void SettlementAccountList::ClearSearch() {
 void SettlementAccountList::MarkAfterSearch() {
     if (!accounts_->Active() || accounts_->IsEmpty()) return;
     const std::string shown = shown_ ? shown_() : std::string();
+    // An account typed exactly is that account, whatever else the search lists.
+    if (qz::shared::GoToStoredCode(*accounts_, "SYMBOL", searchText_) && Symbol() != shown) {
+        Grid->SetCurrentSourceRow(accounts_->RecNo() - 1);
+        return;
+    }
     if (!shown.empty() && Locate(shown)) {
         // Marking the account shown again is no change of account for the window.
         const QSignalBlocker quiet(Grid);

@@ -59,6 +59,7 @@ QHBoxLayout* ButtonRow(QWidget* parent, std::initializer_list<WindowButton> butt
 // Grid and Model before the list goes. `shown` names the account the window
 // shows: a search, or its removal, keeps the list on it and marks it; a search
 // that hides it marks the first account listed, which the window then follows.
+// A search whose text is exactly an account listed marks that account.
 class SettlementAccountList {
 public:
     SettlementAccountList(qz::data::ClientDataSet& chart, std::string lo, std::string hi,
@@ -88,7 +89,8 @@ public:
 private:
     void ClearSearch();
     // After the search changed the accounts listed: the grid marks the account
-    // shown, else the first one; none while none is listed.
+    // the search's text is exactly, else the account shown, else the first one;
+    // none while none is listed.
     void MarkAfterSearch();
 
     std::unique_ptr<qz::data::ClientDataSet> accounts_;

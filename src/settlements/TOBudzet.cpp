@@ -257,16 +257,21 @@ void TOBudzet::EdytujClick() {
     else amount_->setFocus(), amount_->selectAll();
 }
 
-void TOBudzet::AccountChosen(int index) {
-    if (!loaded_ || index < 0) return;
+bool TOBudzet::TakeAccount(int index) {
+    if (!loaded_ || index < 0) return false;
     if (plan_.State() == qz::data::DataSetState::Browse) {
-        if (plan_.IsEmpty()) return;
+        if (plan_.IsEmpty()) return false;
         plan_.Edit();
     }
     const std::string symbol = lookup_->itemData(index).toString().toStdString();
     plan_.FieldByName("SYMBOL").SetValue(Value(symbol));
     Value name = chart_ ? chart_->Lookup("SYMBOL", {Value(symbol)}, "NAZWA") : Value();
     name_->setText(QString::fromStdString(name.AsString()));
+    return true;
+}
+
+void TOBudzet::AccountChosen(int index) {
+    if (!TakeAccount(index)) return;
     amount_->setFocus();
     amount_->selectAll();
 }
@@ -361,6 +366,10 @@ void TOBudzet::DrukujBtnClick() {
 bool TOBudzet::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress && watched == lookup_) {
         auto* k = static_cast<QKeyEvent*>(event);
+        // The code typed goes on being typed: each character moves the row to the
+        // account it names (a code typed exactly, that account); Enter moves on.
+        if (chart_ && typedAccount_.KeyPress(lookup_, k, *chart_, "SYMBOL", [this](int row) { TakeAccount(row); }))
+            return true;
         // Alt with Enter or Down opens the list; the keyboard rules move on without Alt.
         if ((k->key() == Qt::Key_Down || k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) &&
             (k->modifiers() & Qt::AltModifier)) {

@@ -12,6 +12,7 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/db/Table.h"
 #include "settlements/BudgetPlan.h"
+#include "shared/LookupField.h"
 
 class QComboBox;
 class QGroupBox;
@@ -54,7 +55,8 @@ public slots:
     void KasujClick();
     void RealizujBtnClick();
     void DrukujBtnClick();
-    // The account chosen in the lookup (index into the chart's list).
+    // The account chosen in the lookup (index into the chart's list): the row
+    // takes it and the planned amount the keyboard.
     void AccountChosen(int index);
     // Leaving the planned amount: posts the row when it has a symbol, else cancels it.
     void AmountExit();
@@ -65,6 +67,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The row takes the lookup's account `index`; false when no row takes one.
+    bool TakeAccount(int index);
     void FillLookup();
     void ShowCurrentRow();
     void UpdateButtons();
@@ -83,6 +87,8 @@ private:
     QComboBox* lookup_ = nullptr;
     QLabel* name_ = nullptr;
     QLineEdit* amount_ = nullptr;
+    // The account typed on the lookup's list.
+    qz::shared::TypedCodeSearch typedAccount_;
     bool loaded_ = false;
 };
 

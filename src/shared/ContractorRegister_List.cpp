@@ -12,6 +12,7 @@
 #include "platform/ui/MessagePort.h"
 #include "shared/ContractorRegister_Private.h"
 #include "shared/ContractorRules.h"
+#include "shared/LookupField.h"
 
 namespace qz::shared {
 
@@ -111,6 +112,9 @@ void TFirmyORAH::edtSzukajKeyUp() {
     if (text.empty()) return DropSearch();
     if (!searchFiltered_) markedBeforeSearch_ = FocusedSymbol();
     FilterContractors(Ds(), text);
+    // A contractor whose symbol was typed exactly is that contractor, whatever
+    // else the search lists first (one named as the symbol, a NIP for symbol).
+    qz::shared::GoToStoredCode(Ds(), "SYMBOLKL", text);
     searchFiltered_ = true;
     SyncGrid();
 }

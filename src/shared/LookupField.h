@@ -10,11 +10,16 @@
 // folded), is that code whatever row the list marks; the list's row is taken when
 // the operator moved the list's mark to it, or when the text is no stored code.
 // What the field then shows and the document stores is the code as stored.
+#include <QElapsedTimer>
+#include <QString>
+#include <functional>
 #include <set>
 #include <string>
 #include <string_view>
 
 class QAbstractItemView;
+class QComboBox;
+class QKeyEvent;
 class QModelIndex;
 
 namespace qz::data {
@@ -28,6 +33,13 @@ namespace qz::shared {
 // several spellings of the code, the one spelled as typed. "" when no row holds it.
 // The caller gives the text as its field reads it (blanks removed or trimmed).
 std::string StoredCode(qz::data::ClientDataSet& rows, const std::string& field, std::string_view text);
+
+// A list under a search box (the window's rows filtered by "contains" on their
+// code and name, the search's text as typed): moves `rows`, as the search shows
+// them, to the stored code the text is (StoredCode), whatever row the list would
+// mark first. False, the cursor unmoved, when the text is no stored code or the
+// rows shown hold it not.
+bool GoToStoredCode(qz::data::ClientDataSet& rows, const std::string& field, std::string_view text);
 
 // What a look-up field takes when the operator confirms it while its list is
 // open: `marked`, the code of the row the list marks, when the operator moved the
@@ -55,6 +67,26 @@ public:
 
 private:
     std::set<const QAbstractItemView*> moved_;
+};
+
+// A drop-down list of codes that is not editable (each item's data the code of a
+// row of `rows`' `field`), searched by the characters typed on it as the list's
+// own keyboard search goes (the item starting with the text typed within the
+// input interval, from the item shown on); a text typed that is exactly a stored
+// code (StoredCode) is that code's item, whatever item the search reaches first
+// (402 typed beside 4020 and 4021, 402 shown).
+class TypedCodeSearch {
+public:
+    // Takes a key pressed on `box`: a typed character moves the box to its item
+    // and tells `chosen` the item's row when the box moved. True when the key
+    // was a typed character (the box's own search is then not run).
+    bool KeyPress(QComboBox* box, const QKeyEvent* key, qz::data::ClientDataSet& rows, const std::string& field,
+                  const std::function<void(int)>& chosen);
+
+private:
+    const QComboBox* box_ = nullptr;  // the box the text was typed on
+    QString typed_;
+    QElapsedTimer since_;
 };
 
 }  // namespace qz::shared

@@ -51,6 +51,7 @@
 #include "warehouse/MagTyp.h"
 #include "warehouse/WarehouseTables.h"
 #include "platform/os/NumberText.h"
+#include "shared/LookupField.h"
 
 namespace qz::warehouse {
 
@@ -676,7 +677,8 @@ void TKontaM2O::SearchChanged(const QString& text) {
     search_ = qz::core::RemoveSpaces(text.left(Szukaj->cursorPosition() >= 0 ? Szukaj->cursorPosition() : text.size())
                                          .toStdString());
     ApplyFilter();
-    Goods().First();
+    // Goods whose symbol was typed exactly are those goods, whatever else the search lists first.
+    if (!qz::shared::GoToStoredCode(Goods(), "SYMBOL", search_)) Goods().First();
     SyncGridToCursor();
 }
 

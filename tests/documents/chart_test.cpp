@@ -561,3 +561,47 @@ TEST(ChartWindow, ModeTwoAddsTheAccountWithoutShowingTheChart) {
 }
 
 }  // namespace
+
+// The chart opened to pick an account for a document: a code typed into the
+// search is that account whatever the search lists first (0402 beside 402, 1490
+// beside 490, in any letter case); Enter gives the list the keyboard and Enter
+// again picks the account.
+TEST(ChartWindow, AnAccountTypedExactlyInTheSearchIsTheAccountPicked) {
+    qz::test::EnsureApplication();
+    DocumentYear y;
+    ChartYear(y);
+    for (const char* a : {"0402", "1490", "490", "0402-AB", "402-AB"}) y.AddAccount(a, 0, 0);
+    auto& dm = y.Open();
+    auto& c = qz::core::Ctx();
+    qz::test::ScriptedMessages m;
+    struct Row {
+        const char* name;
+        const char* typed;
+        const char* picked;
+    } rows[] = {
+        {"a code typed exactly, one holding it listed first", "402", "402"},
+        {"another code typed exactly", "490", "490"},
+        {"a code typed exactly in lower case", "402-ab", "402-AB"},
+        {"control: a partial code of one account", "22", "223"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        c.ListCaller = 1;
+        c.SelectedAccountSymbol.clear();
+        c.EntryAccountInput.clear();
+        c.DialogConfirmed = false;
+        {
+            TKontaHO chart(dm);
+            qz::test::ShowActive(chart);
+            chart.edtSzukaj->setFocus();
+            qz::test::Type(QString::fromUtf8(row.typed));
+            EXPECT_EQ(chart.CurrentSymbol(), row.picked);
+            qz::test::Press(Qt::Key_Return);
+            ASSERT_EQ(QApplication::focusWidget(), chart.cxGrid);
+            qz::test::Press(Qt::Key_Return);
+            EXPECT_EQ(chart.result(), QDialog::Accepted);
+        }
+        EXPECT_TRUE(c.DialogConfirmed);
+        EXPECT_EQ(c.SelectedAccountSymbol, row.picked);
+    }
+}

@@ -217,3 +217,54 @@ TEST(TemplatesWindow, WheelOverALineChooserWithoutTheKeyboardChangesNothing) {
     EXPECT_NE(line(), before);
     d.reject();
 }
+
+namespace {
+
+// An account typed key by key on a template line's "Konto WN" list standing on `from`.
+struct TypedAccountRow {
+    const char* name;
+    const char* from;
+    const char* typed;
+    const char* taken;
+};
+
+const TypedAccountRow kTypedAccountRows[] = {
+    {"a code typed exactly, its longer codes after the one shown", "4020", "402", "402"},
+    {"the code shown typed again", "402", "402", "402"},
+    {"a code typed exactly in lower case, a longer one after it", "200-ABC", "200-abc", "200-ABC"},
+    {"control: a partial code of one account", "700", "22", "222"},
+};
+
+}  // namespace
+
+// A code typed on an account list of a template line is that account, whatever
+// account the list's search reaches first; Enter moves on to the next field.
+TEST(TemplatesWindow, AnAccountTypedExactlyIsTheAccountOfTheLine) {
+    TemplateDialogYear y;
+    for (const char* a : {"402", "4020", "4021", "0402", "200-ABCD"}) y.AddAccount(a, 0, 0);
+    auto& dm = y.Open("10-05-00001-FV");
+    auto& c = qz::core::Ctx();
+    c.TemplatesFromDocument = false;
+    c.DocumentGroupCode = 20;
+    c.EditMode = false;
+    qz::test::ScriptedMessages messages;
+    qz::test::ScriptedDialogs dialogs;
+    for (const auto& row : kTypedAccountRows) {
+        SCOPED_TRACE(row.name);
+        // A window of its own: the list's search starts anew.
+        TOSzablH d(dm);
+        d.FormShow();
+        dialogs.ExpectInputLine("WZORZEC");
+        d.NowyClick();
+        ASSERT_TRUE(d.LineEditing());
+        Pick(d.cbKontoWN, row.from);
+        qz::test::ShowActive(d);
+        d.cbKontoWN->setFocus();
+        qz::test::Type(QString::fromUtf8(row.typed));
+        qz::test::Press(Qt::Key_Return);
+        EXPECT_EQ(QApplication::focusWidget(), d.cbKontoMA);
+        EXPECT_EQ(d.cbKontoWN->currentData().toString().toStdString(), row.taken);
+        EXPECT_EQ(d.Book().Lines().FieldByName("SZWN").AsString(), row.taken);
+        d.WyjscieClick();
+    }
+}

@@ -445,3 +445,42 @@ TEST_F(Budget, KasujThrowsTheRowAwayWithTheAmountBeingTyped) {
         }
     }
 }
+
+// An account typed key by key on the "Konto" list of a new plan row goes on being
+// typed there: the row takes the account the text names (a code typed exactly,
+// that code) and the planned amount is then stored on it.
+TEST_F(Budget, AnAccountTypedOnTheListIsTheAccountOfTheRow) {
+    for (const char* account : {"0402", "1490", "402", "402-AB", "4020", "4021", "490"})
+        y.AddAccount(account, 0, 0);
+    y.Open();
+    struct Row {
+        const char* name;
+        const char* typed;
+        const char* taken;
+    } rows[] = {
+        {"a code typed exactly, a shorter one first", "4021", "4021"},
+        {"a code typed exactly, another holding it first", "490", "490"},
+        {"a code typed exactly in lower case", "402-ab", "402-AB"},
+        {"control: a partial code of one account", "149", "1490"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::filesystem::remove(y.year + "/Bdoch.db");
+        qz::test::ScriptedMessages messages;
+        TOBudzetDoch form;
+        ASSERT_TRUE(form.Loaded());
+        qz::test::ShowActive(form);
+        messages.Expect(MessageKind::WarningOk).Expect(MessageKind::QuestionYesNo);
+        form.NoweKontoClick();
+        ASSERT_EQ(QApplication::focusWidget(), form.AccountLookup());
+        qz::test::Type(QString::fromUtf8(row.typed));
+        EXPECT_EQ(QApplication::focusWidget(), form.AccountLookup());
+        EXPECT_EQ(form.AccountLookup()->currentData().toString().toStdString(), row.taken);
+        EXPECT_EQ(form.PlannedAmount()->text().toStdString(), "0,00");  // nothing typed lands there
+        form.PlannedAmount()->setFocus();
+        form.PlannedAmount()->setText("75");
+        form.AmountExit();
+        form.close();
+        EXPECT_DOUBLE_EQ(Planned(IncomePlan(), row.taken), 75);
+    }
+}

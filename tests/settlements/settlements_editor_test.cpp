@@ -425,6 +425,11 @@ const AccountSearchRoad kAccountSearchRoads[] = {
     {"nothing found, removed by a click back into the box", "ZZQ", "click", "200-02", "200-02"},
     {"one other account found", "03", "", "200-03", "200-03"},
     {"the account shown found", "02", "", "200-02", "200-02"},
+    // An account typed exactly is that account, whatever the search lists first.
+    {"an account typed exactly, another listed first by its name", "200-5", "", "200-5", "200-5"},
+    {"an account typed exactly, then Enter", "200-5", "Enter", "200-5", "200-5"},
+    {"an account typed exactly in lower case", "200-ab", "", "200-AB", "200-AB"},
+    {"an account typed exactly beside the account shown", "200-7", "", "200-7", "200-7"},
 };
 
 std::string MarkedAccount(const SettlementAccountsWindow& w) {
@@ -474,8 +479,15 @@ TEST(SettlementsEditor, TheAccountListMarksTheAccountTheWindowShowsAfterASearch)
     qz::test::EnsureApplication();
     SettlementYear y;
     Seed(y);
-    y.Account("200-02");
+    // 200-04 and the account shown hold other accounts' codes in their names.
+    auto account = [&](const char* symbol, const char* name) {
+        y.AddRow(qz::core::files::Accounts, {{"SYMBOL", Value(symbol)}, {"NAZWA", Value(name)},
+                                             {"STANWN", Value(0.0)}, {"STANMA", Value(0.0)}});
+    };
+    account("200-02", "KLIENT 200-7");
     y.Account("200-03");
+    account("200-04", "DAWNIEJ 200-5 I 200-AB");
+    for (const char* a : {"200-5", "200-7", "200-AB"}) y.Account(a);
     y.Register({"10-05-00002", 100, 23}, 3);
     y.Entries({{3, "10-05-00002", "200-02", "700", 123}});
     auto& c = qz::core::Ctx();

@@ -52,15 +52,29 @@ inline std::vector<ContractorMarkRoad> ContractorMarkRoads() {
          "KOWAL"},
         {"an edit that leaves the search, ended on its own row, then Esc", "MURA", "", true, "KOWAL", "Esc", "KOWAL"},
         {"control: a search that finds KOWAL, then Enter", "KOW", "", false, "", "Enter", "KOWAL"},
+        // A symbol typed exactly is that contractor, though a contractor named so is listed first.
+        {"a symbol typed exactly, then Enter", "NOWAK", "", false, "", "Enter", "NOWAK"},
+        {"a symbol typed exactly in lower case, then Wczytaj", "nowak", "", false, "", "Wczytaj", "NOWAK"},
         {"control: a click on KOWALSKI while KOWAL is edited, no search", "", "", true, "KOWALSKI", "Wczytaj",
          "KOWALSKI"},
         {"control: an edit that leaves the search, saved", "MURA", "", true, "", "Zapisz", "KOWAL"},
     };
 }
 
-// The contractors of SeedContractorSaveRoads and KOWALSKI (also found by "KOW").
+// The contractors of SeedContractorSaveRoads, KOWALSKI (also found by "KOW") and
+// one whose symbol is its NIP and whose name holds NOWAK (listed before NOWAK).
 inline void SeedContractorMarkRoads(qz::data::ClientDataSet& k) {
     SeedContractorSaveRoads(k);
+    if (!k.Locate("SYMBOLKL", {qz::db::Value("9990003333")})) {
+        k.Append();
+        k.FieldByName("SYMBOLKL").SetAsString("9990003333");
+        k.FieldByName("NIP").SetAsString("9990003333");
+        k.FieldByName("NAZWASKR").SetAsString("NOWAK HURT");
+        k.FieldByName("NAZWA1").SetAsString("NOWAK HURT SP. Z O.O.");
+        k.FieldByName("MIASTO").SetAsString("RADOM");
+        k.Post();
+        k.ApplyUpdates();
+    }
     if (!k.Locate("SYMBOLKL", {qz::db::Value("KOWALSKI")})) {
         k.Append();
         k.FieldByName("SYMBOLKL").SetAsString("KOWALSKI");

@@ -670,3 +670,50 @@ TEST_F(MagCatalogue, TheListMarksTheGoodsItsCommandsActOn) {
     }
     form.reject();
 }
+
+// The catalogue opened to choose goods for an issue: a symbol typed into the
+// search is those goods whatever the search lists first (goods 4711 named after
+// them), in any letter case; Enter gives the list the keyboard and Enter again
+// chooses the goods.
+TEST_F(MagCatalogue, GoodsTypedExactlyInTheSearchAreTheGoodsChosen) {
+    OpenYear(3);
+    auto& c = qz::warehouse::Mag();
+    AddGoods("HURTEX", 5, 0);
+    AddGoods("4711", 5, 0);
+    {
+        auto& g = Dm().cdsKontaM;
+        ASSERT_TRUE(g.Locate("SYMBOL", {Value("4711")}));
+        g.Edit();
+        g.FieldByName("NAZWA").SetAsString("HURTEX WODA");
+        g.Post();
+        g.ApplyUpdates();
+    }
+    c.CatalogueOpenMode = 1;
+    c.DocumentGroupCode = 10;
+    struct Row {
+        const char* name;
+        const char* typed;
+        const char* chosen;
+    } rows[] = {
+        {"a symbol typed exactly, goods named so listed first", "HURTEX", "HURTEX"},
+        {"a symbol typed exactly in lower case", "hurtex", "HURTEX"},
+        {"control: a partial symbol of one goods", "471", "4711"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        c.SelectedAccountSymbol.clear();
+        c.GoodsSearchText.clear();
+        c.DialogConfirmed = false;
+        qz::test::ScriptedMessages messages;
+        TKontaM2O form;
+        qz::test::ShowActive(form);
+        form.Szukaj->setFocus();
+        qz::test::Type(QString::fromUtf8(row.typed));
+        qz::test::Press(Qt::Key_Return);
+        ASSERT_EQ(QApplication::focusWidget(), form.Lista);
+        qz::test::Press(Qt::Key_Return);
+        EXPECT_EQ(form.result(), QDialog::Accepted);
+        EXPECT_TRUE(c.DialogConfirmed);
+        EXPECT_EQ(c.SelectedAccountSymbol, row.chosen);
+    }
+}
