@@ -258,6 +258,8 @@ void TFirmyORAH::BuildControls() {
         checkTouched_ = true;
         if (on) {
             EdytujBtnClick();
+            // No contractor to show (the list shows none): the box stays clear.
+            if (!editing_) cbPokazDane->setChecked(false);
         } else {
             if (editing_) EndEditingWithoutSave();
             Panel->setVisible(false);

@@ -184,6 +184,11 @@ public:
     std::string FocusedSymbol() const;
     // Moves the list to a symbol (letter case ignored); false when missing.
     bool FocusSymbol(const std::string& symbol);
+    // Whether a command on a row has a contractor to act on: the one the list
+    // marks. While the list shows no row (a search that finds none, or no
+    // contractors at all) it says so and the command acts on nothing. Without an
+    // open list it says nothing: the commands refuse that by themselves.
+    bool TakeMarkedContractor();
 
     // Ribbon and list.
     QLineEdit* edtSzukaj = nullptr;

@@ -35,6 +35,8 @@ using namespace contractorregister;
 
 void TFirmyORAH::WczytajClick() {
     if (c_.ListCaller == 1) {
+        // Only a contractor the list marks is handed back.
+        if (!TakeMarkedContractor()) return;
         PostPending();
         c_.DialogConfirmed = true;
         accept();
@@ -87,7 +89,7 @@ void TFirmyORAH::StartNew(const std::string& proposed) {
 }
 
 void TFirmyORAH::EdytujBtnClick() {
-    if (!h_.contractors || !Ds().Active()) return;
+    if (!h_.contractors || !Ds().Active() || !TakeMarkedContractor()) return;
     checkTouched_ = false;
     c_.CurrentContractorSymbol = FocusedSymbol();
     if (c_.CurrentContractorSymbol.empty()) return;
@@ -247,7 +249,7 @@ void TFirmyORAH::ZamknijClick() {
 }
 
 void TFirmyORAH::KasujClick() {
-    if (!h_.contractors || !Ds().Active() || Ds().IsEmpty()) return;
+    if (!h_.contractors || !Ds().Active() || !TakeMarkedContractor()) return;
     if (editing_) EndEditingWithoutSave();
     const std::string symbol = FocusedSymbol();
     if (auto refusal = DeleteRefusal(symbol, Field("OSTDATA"), c_.CurrentYearText)) {
@@ -265,7 +267,7 @@ void TFirmyORAH::KasujClick() {
 }
 
 void TFirmyORAH::ZmianaSymboluClick() {
-    if (!h_.contractors || !Ds().Active() || Ds().IsEmpty()) return;
+    if (!h_.contractors || !Ds().Active() || !TakeMarkedContractor()) return;
     if (editing_) EndEditingWithoutSave();
     PostPending();
     const std::string old = FocusedSymbol();

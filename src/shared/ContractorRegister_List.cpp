@@ -24,6 +24,18 @@ std::string TFirmyORAH::FocusedSymbol() const {
     return Ds().FieldByName("SYMBOLKL").AsString();
 }
 
+bool TFirmyORAH::TakeMarkedContractor() {
+    // A year whose contractors did not open: the commands refuse by themselves.
+    if (!h_.contractors || !Ds().Active()) return true;
+    if (!Ds().IsEmpty()) return true;
+    const bool filtered = searchFiltered_ || Ds().Filtered();
+    qz::ui::Messages().Show(qz::ui::MessageKind::WarningOk, "UWAGA !",
+                            std::string("Nie wybrano kontrahenta.\r\r") +
+                                (filtered ? "Lista nie pokazuje żadnego kontrahenta - zmień lub usuń filtr."
+                                          : "Zbiór kontrahentów jest pusty."));
+    return false;
+}
+
 bool TFirmyORAH::FocusSymbol(const std::string& symbol) {
     if (!h_.contractors || !Ds().Active()) return false;
     bool found = false;

@@ -286,7 +286,7 @@ void TFirmyORAH::PrintListClick() {
 }
 
 void TFirmyORAH::ObrotyClick() {
-    if (!h_.contractors || !Ds().Active() || Ds().IsEmpty() || !h_.dateRange) return;
+    if (!h_.contractors || !Ds().Active() || !h_.dateRange || !TakeMarkedContractor()) return;
     if (editing_) EndEditingWithoutSave();
     c_.SelectedAccountSymbol = Field("KONTOFIRM");
     if (!c_.SelectedAccountSymbol.empty()) {
@@ -301,7 +301,7 @@ void TFirmyORAH::ObrotyClick() {
 }
 
 void TFirmyORAH::PrintContractorEntries() {
-    if (!h_.contractors || !Ds().Active() || Ds().IsEmpty() || !h_.dateRange) return;
+    if (!h_.contractors || !Ds().Active() || !h_.dateRange || !TakeMarkedContractor()) return;
     const std::string symbol = FocusedSymbol();
     c_.CurrentContractorSymbol = symbol;
     ContractorReportValues values = ReportValues(212);
@@ -385,7 +385,7 @@ void TFirmyORAH::ExportClick(bool xls) {
 }
 
 void TFirmyORAH::PrzelewClick() {
-    if (!h_.contractors || !Ds().Active() || Ds().IsEmpty() || !h_.transferOrder) return;
+    if (!h_.contractors || !Ds().Active() || !h_.transferOrder || !TakeMarkedContractor()) return;
     if (editing_) EndEditingWithoutSave();
     PostPending();
     TransferPayee payee;
@@ -401,6 +401,8 @@ void TFirmyORAH::PrzelewClick() {
 
 void TFirmyORAH::OpenBackstage(int tab) {
     if (!h_.contractors || !Ds().Active() || backstage_) return;
+    // The entries view is the marked contractor's; the pivot and the imports need none.
+    if (tab == EntriesTab && !TakeMarkedContractor()) return;
     if (editing_) EndEditingWithoutSave();
     PostPending();
     TFirmyBackstage view(this);
@@ -411,7 +413,13 @@ void TFirmyORAH::OpenBackstage(int tab) {
     c_.DateTo = c_.CurrentYearText + "-" + c_.CurrentMonthText + "-" +
                 LastDayOfMonthText(c_.CurrentMonth, c_.CurrentYear);
     view.EntriesCaption->setText(Q(ContractorEntriesCaption(symbol, c_.DateFrom, c_.DateTo)));
-    if (h_.documents) FillGrid(view.EntriesGrid, ContractorEntriesView(*h_.documents, symbol, c_.DateFrom, c_.DateTo));
+    if (h_.documents) {
+        qz::xport::GridTable entries = ContractorEntriesView(*h_.documents, symbol, c_.DateFrom, c_.DateTo);
+        // With no contractor marked the view lists no entries, not those of the
+        // documents that name none.
+        if (symbol.empty()) entries.rows.clear();
+        FillGrid(view.EntriesGrid, entries);
+    }
     exportSource_ = 1;
     // The pivot reads the register as saved when the year was last closed.
     if (h_.loadRegisterCopy) {

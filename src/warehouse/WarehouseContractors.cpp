@@ -330,7 +330,7 @@ qz::report::TableDataSource ContractorReportRows(const std::vector<ContractorRep
 
 void RunContractorReport(TFirmyORAH& reg, int code) {
     ClientDataSet& k = AppDataModule().cdsKlienciT;
-    if (!k.Active() || k.IsEmpty()) return;
+    if (!k.Active() || !reg.TakeMarkedContractor()) return;
     WarehouseContext& c = Mag();
     const std::string symbol = reg.FocusedSymbol();
     if (symbol.empty()) return;

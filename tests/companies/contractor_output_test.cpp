@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QGroupBox>
 #include <QKeyEvent>
+#include <QAction>
+#include <QMenu>
 #include <QLabel>
 #include <QPushButton>
 #include <QLineEdit>
@@ -412,6 +414,35 @@ TEST(ContractorOutput, BackstageEntriesViewAndPivot) {
     });
     r.form->OpenBackstage(EntriesTab);
     EXPECT_EQ(opened.paths.size(), 1u);
+}
+
+// The backstage opened on its pivot while the search shows no contractor: its
+// entries view is the marked contractor's, and with none marked it lists no
+// entries, not those of the posted documents that name no contractor.
+TEST(ContractorOutput, BackstageWithNoContractorShownListsNoEntries) {
+    ContractorYear y({Contractor("ALFA")}, {Document("10-01-00001", "2019-01-15", "ALFA", 1, 200, 1),
+                                            Document("10-01-00002", "2019-01-16", "", 1, 30, 2)});
+    qz::core::Ctx().CurrentMonth = 2;
+    qz::core::Ctx().CurrentMonthText = "02";
+    qz::test::ScriptedMessages messages;
+    qz::test::ScriptedDialogs dialogs;
+    Register r;
+    for (const char* search : {"ZZQ", "ALF"}) {
+        SCOPED_TRACE(search);
+        r.form->edtSzukaj->setText(search);
+        r.form->edtSzukaj->setCursorPosition(3);
+        r.form->edtSzukajKeyUp();
+        messages.ExpectContaining(MessageKind::InformationOk, "Brak zbioru : cdsNotyRejT.xml");
+        messages.Expect(MessageKind::InformationOk, "Uwaga !", PivotNotice);
+        int entries = -1;
+        dialogs.ExpectForm("TFirmyBackstage", [&](QDialog& d) {
+            entries = dynamic_cast<TFirmyBackstage&>(d).EntriesGrid->rowCount();
+            return 0;
+        });
+        for (QAction* a : r.form->findChild<QPushButton*>("InneBtn")->menu()->actions())
+            if (a->text() == QString::fromUtf8("ANALIZA zapisów kontrahentów")) a->trigger();
+        EXPECT_EQ(entries, std::string(search) == "ZZQ" ? 0 : 1);
+    }
 }
 
 namespace {

@@ -2,10 +2,12 @@
 // contractor table, and the contractor search of the bank statement lines.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QMenu>
 #include <QToolButton>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QGroupBox>
@@ -919,5 +921,143 @@ TEST(ContractorRegister, TheListMarksTheContractorItsCommandsActOn) {
         const QModelIndex at = r.form.cxGrid->currentIndex();
         EXPECT_EQ(r.form.FocusedSymbol(), at.sibling(at.row(), 0).data().toString().toStdString())
             << "the commands take the marked contractor";
+    }
+}
+
+namespace {
+
+// Every contractor of the year's table with every field, as stored.
+std::vector<std::string> StoredContractors(const ContractorYear& y) {
+    std::vector<std::string> rows;
+    qz::db::Table t;
+    t.Open(y.year, qz::core::files::Contractors);
+    t.ForEachRow([&](const std::vector<Value>& row) {
+        std::string line;
+        for (const Value& v : row) line += v.AsString() + "|";
+        rows.push_back(line);
+    });
+    return rows;
+}
+
+// The command of the list's pop-up menu, or of the "Inne funkcje" menu, by its caption.
+QAction* MenuCommand(const QList<QAction*>& actions, const char* caption) {
+    for (QAction* a : actions)
+        if (a->text() == QString::fromUtf8(caption)) return a;
+    ADD_FAILURE() << "no command " << caption;
+    return nullptr;
+}
+QAction* ListMenuCommand(TFirmyORAH& f, const char* caption) { return MenuCommand(f.cxGrid->actions(), caption); }
+QAction* OtherFunction(TFirmyORAH& f, const char* caption) {
+    return MenuCommand(f.findChild<QPushButton*>("InneBtn")->menu()->actions(), caption);
+}
+
+}  // namespace
+
+// While the list shows no row (a search that finds none, or no contractor at all)
+// a command on a row, by any of its roads, acts on nothing and says so: nothing
+// is deleted, renamed, edited, printed or handed on, the register stays open on
+// its search and the table is as it was. The controls take the same roads with a
+// row marked, and the command acts on it as ever.
+TEST(ContractorRegister, ACommandOnARowActsOnNothingAndSaysSoWhileTheListShowsNone) {
+    const std::string filtered =
+        "Nie wybrano kontrahenta.\r\rLista nie pokazuje żadnego kontrahenta - zmień lub usuń filtr.";
+    const std::string empty = "Nie wybrano kontrahenta.\r\rZbiór kontrahentów jest pusty.";
+    using Road = std::function<void(TFirmyORAH&)>;
+    const Road del = [](TFirmyORAH&) { qz::test::Press(Qt::Key_Delete); };
+    const Road enter = [](TFirmyORAH&) { qz::test::Press(Qt::Key_Return); };
+    const Road symbolChange = [](TFirmyORAH& f) { f.ZmianaSymbolu->trigger(); };
+    const Road showData = [](TFirmyORAH& f) { qz::test::PressButtonLetter(f.cbPokazDane, Qt::Key_P, "p"); };
+    const Road turnover = [](TFirmyORAH& f) { qz::test::ClickAsTheMouseDoes(f.ObrotyBtn); };
+    struct Case {
+        const char* name;
+        const char* search;  // typed in the box, then Esc gives the keyboard to the list
+        Road road;
+        // Controls: what the command asks of the marked KOWAL1 (nullptr: the list
+        // shows none and the warning is expected).
+        std::function<void(RegisterOnScreen&)> asks = nullptr;
+        bool edits = false;         // the command opens KOWAL1's edit
+        const char* deletes = "";   // the contractor the command deletes
+        bool noContractors = false; // the year has none at all
+    };
+    const std::vector<Case> cases = {
+        {"Delete in the list", "ZZQ", del},
+        {"\"Kasuj\" clicked", "ZZQ", [](TFirmyORAH& f) { qz::test::ClickAsTheMouseDoes(f.KasujBtn); }},
+        {"\"Kasuj\" by its letter", "ZZQ",
+         [](TFirmyORAH& f) { qz::test::PressButtonLetter(f.KasujBtn, Qt::Key_K, "k"); }},
+        {"\"Kasuj\" of the list's menu", "ZZQ", [](TFirmyORAH& f) { ListMenuCommand(f, "Kasuj")->trigger(); }},
+        {"\"Zmiana symbolu\" of the list's menu", "ZZQ", symbolChange},
+        {"Enter in the list (the edit)", "ZZQ", enter},
+        {"\"Edytuj\" clicked", "ZZQ", [](TFirmyORAH& f) { qz::test::ClickAsTheMouseDoes(f.EdytujBtn); }},
+        {"\"Edytuj\" by its letter", "ZZQ",
+         [](TFirmyORAH& f) { qz::test::PressButtonLetter(f.EdytujBtn, Qt::Key_E, "e"); }},
+        {"\"Wczytaj\" of the list's menu (the edit)", "ZZQ",
+         [](TFirmyORAH& f) { ListMenuCommand(f, "Wczytaj")->trigger(); }},
+        {"\"Pokaż okno danych adresowych\" by its letter", "ZZQ", showData},
+        {"\"Obroty\" clicked", "ZZQ", turnover},
+        {"\"Przelew\" clicked", "ZZQ", [](TFirmyORAH& f) { qz::test::ClickAsTheMouseDoes(f.PrzelewBtn); }},
+        {"\"ZAPISY dla kontrahenta\" of \"Inne funkcje\"", "ZZQ",
+         [](TFirmyORAH& f) { OtherFunction(f, "ZAPISY dla kontrahenta")->trigger(); }},
+        {"no contractor at all: Delete in the list", "", del, nullptr, false, "", true},
+        {"no contractor at all: Enter in the list", "", enter, nullptr, false, "", true},
+        {"control: Delete in the list deletes the marked one", "KOW", del,
+         [](RegisterOnScreen& r) {
+             r.messages.Expect(MessageKind::InformationYesNo, "Uwaga !",
+                               "Kasowanie pozycji w zbiorze klientów.\rCzy kasować rekord ?", true);
+         },
+         false, "KOWAL1"},
+        {"control: Enter in the list edits the marked one", "KOW", enter, [](RegisterOnScreen&) {}, true},
+        {"control: \"Pokaż okno danych adresowych\" edits the marked one", "KOW", showData,
+         [](RegisterOnScreen&) {}, true},
+        {"control: \"Zmiana symbolu\" asks about the marked one", "KOW", symbolChange,
+         [](RegisterOnScreen& r) {
+             r.messages.Expect(MessageKind::InformationYesNo, "Informacja !",
+                               "Zmiana symbolu kontrahenta : KOWAL1\r\rBrak zapisów lub ostatni zapis starszy niż 5 "
+                               "lat.\r\rCzy chcesz zmienić symbol ?",
+                               false);
+         }},
+        {"control: \"Obroty\" asks for the marked one's period", "KOW", turnover,
+         [](RegisterOnScreen& r) { r.dialogs.ExpectForm("TDataQueryDlgH", [](QDialog&) { return 0; }); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Row kowal1 = Contractor("KOWAL1", "2014-05-01");
+        kowal1.push_back({"NIP", Value("5261040810")});  // its edit is left without a word
+        ContractorYear y(c.noContractors ? std::vector<Row>{}
+                                         : std::vector<Row>{Contractor("ALFA1"), kowal1, Contractor("KOWAL2")});
+        RegisterOnScreen r;
+        TFirmyORAH& form = r.form;
+        qz::test::ShowActive(form);
+        if (*c.search) {
+            qz::test::ClickAsTheMouseDoes(form.edtSzukaj);
+            qz::test::Type(c.search);
+            qz::test::Press(Qt::Key_Escape);  // the keyboard to the list; the search stays
+        }
+        ASSERT_EQ(QApplication::focusWidget(), form.cxGrid);
+        const bool noneShown = !c.asks;
+        if (noneShown) {
+            EXPECT_EQ(form.NavigatorInfo->text().toStdString(), "< Brak danych >");
+            r.messages.Expect(MessageKind::WarningOk, "UWAGA !", c.noContractors ? empty : filtered);
+        } else {
+            EXPECT_EQ(form.FocusedSymbol(), "KOWAL1");
+            c.asks(r);
+        }
+        const std::vector<std::string> before = StoredContractors(y);
+        c.road(form);
+        EXPECT_EQ(r.messages.Pending(), 0u);
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_EQ(form.Editing(), c.edits);
+        EXPECT_EQ(form.Panel->isVisible(), c.edits);
+        EXPECT_EQ(form.cbPokazDane->isChecked(), c.edits);
+        if (noneShown) {
+            EXPECT_EQ(form.NavigatorInfo->text().toStdString(), "< Brak danych >") << "the search stays";
+            EXPECT_EQ(form.FocusedSymbol(), "");
+        }
+        if (*c.deletes) {
+            EXPECT_EQ(y.Stored(c.deletes, "SYMBOLKL"), "<none>");
+            EXPECT_EQ(StoredContractors(y).size(), before.size() - 1);
+        } else {
+            EXPECT_EQ(StoredContractors(y), before);
+        }
+        form.hide();
     }
 }

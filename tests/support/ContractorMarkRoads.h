@@ -5,6 +5,9 @@
 // edited and another row (or its own) clicked, or the edit is saved; and the
 // marked contractor is handed back or deleted. Whatever the road, the grid marks
 // the contractor the register stands on, and no other is handed back or deleted.
+// A search that finds nothing and is kept leaves no row marked: "Wczytaj", Enter
+// and "Kasuj" then act on nothing and say so, and the register, closed by Esc,
+// hands back no contractor.
 #include <QAbstractItemView>
 #include <QLineEdit>
 #include <QPushButton>
@@ -27,7 +30,8 @@ struct ContractorMarkRoad {
     const char* name;
     const char* search;  // typed in the search box ("": none)
     // How a search that found nothing goes: "Enter" in the box, or "click" (Esc
-    // gives the keyboard to the list, then a click back into the box); "": the
+    // gives the keyboard to the list, then a click back into the box); "kept": Esc
+    // gives the keyboard to the list and the search stays, showing no row; "": the
     // search's Enter takes the keyboard into its rows.
     const char* removal;
     bool edit;           // KOWAL edited, its short name typed over with "TYNKARZ"
@@ -36,8 +40,11 @@ struct ContractorMarkRoad {
     // pressed in the box first take the keyboard into the list); "Kasuj" deletes
     // it (answered "Tak") before Esc; "Zapisz" saves the edit before "Wczytaj".
     const char* end;
-    const char* marked;  // the contractor the grid marks before the end
+    const char* marked;  // the contractor the grid marks before the end ("": none)
 };
+
+inline constexpr const char* NoContractorShown =
+    "Nie wybrano kontrahenta.\r\rLista nie pokazuje żadnego kontrahenta - zmień lub usuń filtr.";
 
 inline std::vector<ContractorMarkRoad> ContractorMarkRoads() {
     return {
@@ -46,6 +53,10 @@ inline std::vector<ContractorMarkRoad> ContractorMarkRoads() {
         {"nothing found, removed by Enter, then Enter in the list", "ZZQ", "Enter", false, "", "Enter", "NOWAK"},
         {"nothing found, removed by Enter, then Kasuj", "ZZQ", "Enter", false, "", "Kasuj", "NOWAK"},
         {"nothing found, removed by a click back into the box", "ZZQ", "click", false, "", "Wczytaj", "NOWAK"},
+        {"nothing found and kept, then Wczytaj", "ZZQ", "kept", false, "", "Wczytaj", ""},
+        {"nothing found and kept, then Enter in the list", "ZZQ", "kept", false, "", "Enter", ""},
+        {"nothing found and kept, then Kasuj", "ZZQ", "kept", false, "", "Kasuj", ""},
+        {"control: nothing found and kept, then Esc", "ZZQ", "kept", false, "", "Esc", ""},
         {"a click on KOWALSKI while KOWAL is edited under a search", "KOW", "", true, "KOWALSKI", "Wczytaj",
          "KOWALSKI"},
         {"an edit that leaves the search, ended on its own row, then Wczytaj", "MURA", "", true, "KOWAL", "Wczytaj",
@@ -107,9 +118,9 @@ inline int TakeContractorMarkRoad(qz::shared::TFirmyORAH& f, const ContractorMar
         ClickAsTheMouseDoes(f.edtSzukaj);
         Type(QString::fromUtf8(road.search));
         const std::string removal = road.removal;
-        if (removal == "click") {
+        if (removal == "click" || removal == "kept") {
             Press(Qt::Key_Escape);  // the keyboard to the list; the search stays
-            ClickAsTheMouseDoes(f.edtSzukaj);
+            if (removal == "click") ClickAsTheMouseDoes(f.edtSzukaj);
         } else {
             Press(Qt::Key_Return);  // removes a search that found nothing, else into the list
         }
@@ -124,6 +135,26 @@ inline int TakeContractorMarkRoad(qz::shared::TFirmyORAH& f, const ContractorMar
         if (*road.click) ClickContractorRow(f, road.click);
     }
     const std::string end = road.end;
+    if (!*road.marked) {
+        // No row shown: the command acts on nothing and says so, the register stays.
+        EXPECT_EQ(f.NavigatorInfo->text().toStdString(), "< Brak danych >");
+        EXPECT_EQ(QApplication::focusWidget(), f.cxGrid);
+        if (end != "Esc") {
+            messages.Expect(qz::ui::MessageKind::WarningOk, "UWAGA !", NoContractorShown);
+            if (end == "Wczytaj") ClickAsTheMouseDoes(f.WczytajBtn);
+            else if (end == "Enter") Press(Qt::Key_Return);
+            else if (end == "Kasuj") ClickAsTheMouseDoes(f.KasujBtn);
+            EXPECT_EQ(messages.Pending(), 0u);
+            EXPECT_TRUE(f.isVisible());
+            EXPECT_EQ(f.NavigatorInfo->text().toStdString(), "< Brak danych >");
+        }
+        handedBack = GridCurrentSymbol(f);
+        EXPECT_EQ(handedBack, "");
+        Press(Qt::Key_Escape);
+        EXPECT_FALSE(f.isVisible());
+        f.hide();
+        return f.result();
+    }
     if (end == "Zapisz") ClickAsTheMouseDoes(f.ZapiszBtn);
     if (end == "Kasuj") {
         messages.Expect(qz::ui::MessageKind::InformationYesNo, "Uwaga !",
@@ -154,13 +185,14 @@ inline int TakeContractorMarkRoad(qz::shared::TFirmyORAH& f, const ContractorMar
 
 // What the document got after `road`: its header's contractor and its field are
 // the contractor the register marked at the end, the one the road marked unless
-// it was deleted; the contractor table in `folder` lacks only a deleted one.
+// it was deleted (none when no row was shown); the contractor table in `folder`
+// lacks only a deleted one.
 inline void CheckContractorMarkRoad(const ContractorMarkRoad& road, const std::string& handedBack,
                                     const std::string& header, const std::string& field, const std::string& folder,
                                     const char* table) {
     EXPECT_EQ(header, handedBack);
     EXPECT_EQ(field, handedBack);
-    const bool deleted = std::string(road.end) == "Kasuj";
+    const bool deleted = std::string(road.end) == "Kasuj" && *road.marked;
     if (!deleted) {
         EXPECT_EQ(handedBack, road.marked);
     }

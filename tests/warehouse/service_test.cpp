@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -473,6 +474,53 @@ TEST_F(MagService, ContractorWindowAddsTheTypedCommunityOnSave) {
     again.Open(y, files::Contractors);
     ASSERT_TRUE(again.FindKey({Value("KOWAL")}));
     EXPECT_EQ(again.FieldByName("WSPOLNOTA").AsString(), "OSIEDLE LAS");
+    form.done(0);
+}
+
+// The warehouse register's printouts of the marked contractor ("Obroty", report
+// 151, and the sales 152a and 152b of "Drukuj"): while its search shows no row each
+// acts on nothing and says so, asking for no period; with KOWAL marked (the
+// control) each asks for the period of KOWAL's printout.
+TEST_F(MagService, ContractorPrintoutsOfTheRegisterActOnNothingWhileTheListShowsNone) {
+    qz::test::ScriptedMessages m;
+    qz::test::ScriptedDialogs dialogs;
+    OpenContractorYear({{"KOWAL", "GRUPA DOMYŚLNA", 1}, {"NOWAK", "GRUPA DOMYŚLNA", 1}});
+    qz::shared::ContractorContext x = ContractorContextFromMag();
+    qz::shared::TFirmyM form(WarehouseContractors(), x, WarehouseContractorHooks());
+    qz::test::ShowActive(form);
+    auto printout = [&](const char* name) { return form.DrukujBtn->menu()->findChild<QAction*>(name); };
+    const std::vector<std::pair<const char*, std::function<void()>>> roads = {
+        {"\"Obroty\" clicked", [&] { qz::test::ClickAsTheMouseDoes(form.ObrotyBtn); }},
+        {"152a of \"Drukuj\"", [&] { printout("Druk152a")->trigger(); }},
+        {"152b of \"Drukuj\"", [&] { printout("Druk152b")->trigger(); }},
+    };
+    for (const char* search : {"ZZQ", "KOWAL"}) {
+        const bool noneShown = std::string(search) == "ZZQ";
+        for (const auto& [name, take] : roads) {
+            SCOPED_TRACE(std::string(name) + (noneShown ? ", no row shown" : ", KOWAL marked"));
+            qz::test::ClickAsTheMouseDoes(form.edtSzukaj);
+            qz::test::Type(search);
+            qz::test::Press(Qt::Key_Escape);  // the keyboard to the list; the search stays
+            std::string asked;
+            if (noneShown) {
+                EXPECT_EQ(form.NavigatorInfo->text().toStdString(), "< Brak danych >");
+                m.Expect(MessageKind::WarningOk, "UWAGA !",
+                         "Nie wybrano kontrahenta.\r\rLista nie pokazuje żadnego kontrahenta - zmień lub usuń "
+                         "filtr.");
+            } else {
+                EXPECT_EQ(form.FocusedSymbol(), "KOWAL");
+                dialogs.ExpectForm("TDataQueryDlgM", [&](QDialog&) {
+                    asked = qz::warehouse::Mag().DialogText;  // the period's caption
+                    return 0;
+                });
+            }
+            take();
+            EXPECT_EQ(m.Pending(), 0u);
+            EXPECT_TRUE(form.isVisible());
+            if (noneShown) EXPECT_EQ(form.NavigatorInfo->text().toStdString(), "< Brak danych >");
+            else EXPECT_NE(asked.find("KOWAL"), std::string::npos) << asked;
+        }
+    }
     form.done(0);
 }
 
