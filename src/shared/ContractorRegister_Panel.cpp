@@ -144,6 +144,8 @@ void TFirmyORAH::BuildPanel(QWidget* panel) {
     cbPoczta->setEditable(true);
     cbPoczta->lineEdit()->setMaxLength(30);
     qz::ui::SetCapitals(cbPoczta->lineEdit());
+    // Each drop-down field shows and stores what was typed, or the entry picked from its list.
+    qz::ui::KeepTypedText(cbPoczta);
     LabPoczta = new QLabel;
     LabPoczta->setObjectName("LabPoczta");
     g2->addWidget(cbPoczta, 0, 2);
@@ -156,6 +158,7 @@ void TFirmyORAH::BuildPanel(QWidget* panel) {
     cbUlica->setEditable(true);
     if (p_.Length("ULICA") > 0) cbUlica->lineEdit()->setMaxLength(p_.Length("ULICA"));
     qz::ui::SetCapitals(cbUlica->lineEdit());
+    qz::ui::KeepTypedText(cbUlica);
     connect(cbUlica->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& t) { WriteField("ULICA", S(t)); });
     cbUlica->setProperty("qzOwnKeys", true);  // Enter goes to the house number, not to its "+" button
     cbUlica->installEventFilter(this);
@@ -180,6 +183,8 @@ void TFirmyORAH::BuildPanel(QWidget* panel) {
             cb->setObjectName(name);
             cb->setEditable(true);
             qz::ui::SetCapitals(cb->lineEdit());
+            // An account typed exactly is the account stored, whatever its list holds.
+            qz::ui::KeepTypedText(cb);
             cb->lineEdit()->installEventFilter(this);
             cb->setProperty("qzOwnKeys", true);  // Enter moves on to the next field, not to "+"
             cb->installEventFilter(this);

@@ -413,6 +413,8 @@ public:
                          row + 2, 1);
         }
         qz::ui::SetCapitals(community_);
+        // The community typed is the one stored; one of the list is taken when picked from it.
+        qz::ui::KeepTypedText(community_);
         connect(community_->lineEdit(), &QLineEdit::editingFinished, this, [this] { CommunityExit(); });
         connect(cost_, &QLineEdit::editingFinished, this, [this] { CostExit(); });
         // "&Obroty " is report 151 here.

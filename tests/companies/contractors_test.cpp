@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QStyleOption>
 #include <QTableView>
@@ -402,6 +403,157 @@ TEST(ContractorRegister, TextPastedIntoItsCapitalsFieldsIsStoredInCapitals) {
         ASSERT_FALSE(form.Editing());
         EXPECT_EQ(*c.field.column ? y.Stored(c.symbol, c.field.column) : PostOffice(y, c.postcode), stored);
         EXPECT_EQ(edit->text().toStdString(), stored);
+    }
+}
+
+// Text pasted or dropped into a field with a character rule and a length keeps
+// what the rule lets through: the rule drops the blanks and dashes first and the
+// field's length cuts after, so a NIP pasted as it is written keeps all its digits
+// and a postal code pasted with blanks about its dash keeps its last digit. Text
+// the rule passes whole is stored as pasted (the control rows, the last one in a
+// plain field of capitals).
+TEST(ContractorRegister, TextPastedIntoAFieldWithALengthKeepsWhatItsRuleLetsThrough) {
+    struct Case {
+        const char* caption;
+        QLineEdit* TFirmyORAH::*edit;
+        const char* column;
+        const char* pasted;
+        const char* stored;
+        std::string road;  // "Ctrl+V", "menu" (of the right button) or "drop"
+        std::string symbol, postcode;  // each case edits a contractor of its own
+    };
+    std::vector<Case> cases;
+    auto add = [&cases](const char* caption, QLineEdit* TFirmyORAH::*edit, const char* column, const char* pasted,
+                        const char* stored, const char* road) {
+        cases.push_back({caption, edit, column, pasted, stored, road, "WKLEJ" + std::to_string(cases.size()),
+                         "27-" + std::to_string(700 + cases.size())});
+    };
+    add("NIP", &TFirmyORAH::edtNip, "NIP", "PL 526-104-09-11", "PL5261040911", "Ctrl+V");
+    add("NIP", &TFirmyORAH::edtNip, "NIP", "pl 526-104-09-12", "PL5261040912", "menu");
+    add("NIP", &TFirmyORAH::edtNip, "NIP", "PL 526-104-09-13", "PL5261040913", "drop");
+    add("Kod", &TFirmyORAH::edtKod, "KOD", "26 - 614", "26-614", "Ctrl+V");
+    add("NIP", &TFirmyORAH::edtNip, "NIP", "PL5261040915", "PL5261040915", "Ctrl+V");
+    add("Nazwa skr.", &TFirmyORAH::edtNazwaSkr, "NAZWASKR", "firma wklejona", "FIRMA WKLEJONA", "menu");
+    ContractorYear y(ContractorsOfCases(cases));
+    RegisterOnScreen r;
+    TFirmyORAH& form = r.form;
+    QApplication::setActiveWindow(&form);
+    QApplication::processEvents();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.caption) + " " + c.pasted + " by " + c.road);
+        QApplication::setActiveWindow(&form);   // back from the menu that had it
+        ASSERT_TRUE(form.FocusSymbol(c.symbol));
+        form.EdytujBtnClick();
+        ASSERT_TRUE(form.Editing());
+        QLineEdit* edit = form.*c.edit;
+        edit->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), edit);
+        const QString pasted = QString::fromUtf8(c.pasted);
+        QApplication::clipboard()->setText(pasted);
+        if (c.road == "drop") {
+            edit->clear();
+            QMimeData dropped;
+            dropped.setText(pasted);
+            const QPoint at = edit->rect().center();
+            QDragEnterEvent enter(at, Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(edit, &enter);
+            QDropEvent drop(at, Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(edit, &drop);
+        } else {
+            edit->selectAll();
+            if (c.road == "Ctrl+V") {
+                qz::test::Press(Qt::Key_V, QString(QChar(0x16)), Qt::ControlModifier);
+            } else {
+                qz::test::RightClickAsTheMouseDoes(edit, edit->rect().center());
+                auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                ASSERT_TRUE(menu);
+                for (QAction* a : menu->actions())
+                    if (a->text().startsWith(QLineEdit::tr("&Paste"))) a->trigger();
+                menu->close();
+                QApplication::processEvents();
+            }
+        }
+        EXPECT_EQ(edit->text().toStdString(), c.stored);
+        qz::test::Press(Qt::Key_Tab, "\t");
+        qz::test::ClickAsTheMouseDoes(form.ZapiszBtn);
+        ASSERT_FALSE(form.Editing());
+        EXPECT_EQ(y.Stored(c.symbol, c.column), c.stored);
+        EXPECT_EQ(edit->text().toStdString(), c.stored);
+    }
+}
+
+// A code typed key by key into a drop-down field whose list holds a longer one
+// that begins with it is shown and stored as typed, however the field is left (by
+// Enter, by Tab or by a click on "&Zapisz"): the list completes nothing in the
+// field. The longer one picked from the list is shown and stored as picked.
+TEST(ContractorRegister, ACodeTypedIntoADropDownFieldIsTheCodeStored) {
+    struct Field {
+        const char* caption;
+        QComboBox* TFirmyORAH::*box;
+        const char* column;  // the contractor's column; empty: the post office of its postal code
+        const char* typed;
+        const char* listed;  // an entry of the field's list that begins with the typed text
+    };
+    const std::vector<Field> fields = {
+        {"Odbiorca", &TFirmyORAH::cbOdbiorca, "KONTODBIO", "200-0", "200-05"},
+        {"Dostawca", &TFirmyORAH::cbDostawca, "KONTOFIRM", "201-0", "201-05"},
+        {"Ulica", &TFirmyORAH::cbUlica, "ULICA", "SZKOLN", "SZKOLNA"},
+        {"Poczta", &TFirmyORAH::cbPoczta, "", "OPOL", "OPOLE"},
+    };
+    struct Case {
+        const Field& field;
+        std::string leave;  // "Enter", "Tab", "Zapisz", or "list": the listed entry picked
+        std::string symbol, postcode;  // each case edits a contractor of its own
+    };
+    std::vector<Case> cases;
+    for (const Field& f : fields)
+        for (const char* leave : {"Enter", "Tab", "Zapisz", "list"})
+            cases.push_back({f, leave, "KOD" + std::to_string(cases.size()), "28-" + std::to_string(600 + cases.size())});
+    ContractorYear y(ContractorsOfCases(cases));
+    ContractorYear::WriteRows(y.year, "Dopisz.db", {{{"DOPISZ", Value("SZKOLNA")}}});
+    ContractorYear::WriteRows(y.year, "Miastau.db", {{{"KOD", Value("45-001")}, {"POCZTA", Value("OPOLE")}}});
+    auto& chart = qz::core::AppDataModule().cdsKontaT;
+    for (const char* account : {"200-05", "201-05"}) {
+        chart.Append();
+        chart.FieldByName("SYMBOL").SetAsString(account);
+        chart.Post();
+    }
+    RegisterOnScreen r;
+    TFirmyORAH& form = r.form;
+    QApplication::setActiveWindow(&form);
+    QApplication::processEvents();
+    for (const Case& c : cases) {
+        const std::string stored = c.leave == "list" ? c.field.listed : c.field.typed;
+        SCOPED_TRACE(std::string(c.field.caption) + " typed " + c.field.typed + ", left by " + c.leave);
+        QApplication::setActiveWindow(&form);   // back from the list that had it
+        ASSERT_TRUE(form.FocusSymbol(c.symbol));
+        form.EdytujBtnClick();
+        ASSERT_TRUE(form.Editing());
+        QComboBox* box = form.*c.field.box;
+        box->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), box);
+        ASSERT_GE(box->findText(QString::fromUtf8(c.field.listed)), 0);
+        box->lineEdit()->selectAll();
+        qz::test::Type(QString::fromUtf8(c.field.typed));
+        EXPECT_EQ(box->currentText().toStdString(), c.field.typed);
+        if (c.leave == "Enter") qz::test::Press(Qt::Key_Return, "\r");
+        if (c.leave == "Tab") qz::test::Press(Qt::Key_Tab, "\t");
+        if (c.leave == "list") {
+            // Alt+Down opens the list; the entry marked, Enter picks it.
+            qz::test::Press(Qt::Key_Down, {}, Qt::AltModifier);
+            ASSERT_TRUE(box->view()->isVisible());
+            box->view()->setCurrentIndex(box->model()->index(box->findText(QString::fromUtf8(c.field.listed)), 0));
+            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
+            QApplication::sendEvent(box->view(), &enter);
+            QApplication::processEvents();
+        }
+        EXPECT_EQ(box->currentText().toStdString(), stored);
+        qz::test::ClickAsTheMouseDoes(form.ZapiszBtn);
+        ASSERT_FALSE(form.Editing());
+        EXPECT_EQ(*c.field.column ? y.Stored(c.symbol, c.field.column) : PostOffice(y, c.postcode, true), stored);
+        EXPECT_EQ(box->currentText().toStdString(), stored);
     }
 }
 

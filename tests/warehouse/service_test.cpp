@@ -587,6 +587,65 @@ TEST_F(MagService, LettersTypedIntoTheContractorsDropDownFieldsAreStoredInCapita
     form.done(0);
 }
 
+// The warehouse's contractor window: a community typed key by key where the list
+// holds a longer one that begins with it is shown and stored as typed, however the
+// field is left; the longer one picked from the list is shown and stored as picked.
+TEST_F(MagService, ACommunityTypedIsTheCommunityStored) {
+    qz::test::ScriptedMessages m;
+    const std::vector<std::string> leaves = {"Enter", "Tab", "Zapisz", "list"};
+    std::vector<Contractor> contractors;
+    std::vector<std::string> symbols, nips;
+    for (std::size_t i = 0; i < leaves.size(); ++i) {
+        symbols.push_back("KOWAL" + std::to_string(10 + i));
+        nips.push_back("52610408" + std::to_string(10 + i));
+    }
+    for (std::size_t i = 0; i < leaves.size(); ++i)
+        contractors.push_back({symbols[i].c_str(), "OSIEDLE", 1, nips[i].c_str()});
+    const std::string y = OpenContractorYear(contractors);
+    qz::shared::ContractorContext x = ContractorContextFromMag();
+    qz::shared::TFirmyM form(WarehouseContractors(), x, WarehouseContractorHooks());
+    qz::test::ShowActive(form);
+    const std::string typed = "GRUPA", listed = "GRUPA DOMYŚLNA";
+    for (std::size_t i = 0; i < leaves.size(); ++i) {
+        const std::string& leave = leaves[i];
+        const std::string stored = leave == "list" ? listed : typed;
+        SCOPED_TRACE("left by " + leave);
+        QApplication::setActiveWindow(&form);   // back from the list that had it
+        ASSERT_TRUE(form.FocusSymbol(symbols[i]));
+        form.EdytujBtnClick();
+        ASSERT_TRUE(form.Editing());
+        auto* box = form.findChild<QComboBox*>("cxDBLookupComboBox1");
+        ASSERT_TRUE(box);
+        box->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), box);
+        ASSERT_GE(box->findText(QString::fromStdString(listed)), 0);
+        box->lineEdit()->selectAll();
+        qz::test::Type(QString::fromStdString(typed));
+        EXPECT_EQ(box->currentText().toStdString(), typed);
+        if (leave == "Enter") qz::test::Press(Qt::Key_Return, "\r");
+        if (leave == "Tab") qz::test::Press(Qt::Key_Tab, "\t");
+        if (leave == "list") {
+            // Alt+Down opens the list; the entry marked, Enter picks it.
+            qz::test::Press(Qt::Key_Down, {}, Qt::AltModifier);
+            ASSERT_TRUE(box->view()->isVisible());
+            box->view()->setCurrentIndex(box->model()->index(box->findText(QString::fromStdString(listed)), 0));
+            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
+            QApplication::sendEvent(box->view(), &enter);
+            QApplication::processEvents();
+        }
+        EXPECT_EQ(box->currentText().toStdString(), stored);
+        qz::test::ClickAsTheMouseDoes(form.ZapiszBtn);
+        ASSERT_FALSE(form.Editing());
+        Table t;
+        t.Open(y, files::Contractors);
+        ASSERT_TRUE(t.FindKey({Value(symbols[i])}));
+        EXPECT_EQ(t.FieldByName("WSPOLNOTA").AsString(), stored);
+        EXPECT_EQ(box->currentText().toStdString(), stored);
+    }
+    form.done(0);
+}
+
 // --- Backstage -----------------------------------------------------------------------------------------
 
 TEST_F(MagService, WarehouseListAndCompanyData) {

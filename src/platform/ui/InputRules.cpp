@@ -13,7 +13,14 @@
 #include <QComboBox>
 #include <QCompleter>
 #include <QDateTimeEdit>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDropEvent>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextCursor>
@@ -114,7 +121,12 @@ private:
 
 // Event filter that carries one editor's character rule: typed keys are judged
 // here, before the edit takes them; all else the edit takes goes through the
-// rule's validator.
+// rule's validator. Text that comes without a key of its own (pasted by a key,
+// the context menu or the middle button, dropped, or composed by an input
+// method) is made by the rule here before the edit takes it: the edit cuts what
+// it takes to its maximum length as it inserts it, before any validator sees
+// it, so the rule must drop what it refuses first, and what follows then has
+// the room (a NIP pasted with blanks and dashes keeps all its digits).
 class RuleHolder : public QObject {
 public:
     RuleHolder(QWidget* editor, CharRule rule) : QObject(editor), rule_(std::move(rule)) {
@@ -143,15 +155,41 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() != QEvent::KeyPress) return false;
-        auto* key = static_cast<QKeyEvent*>(event);
-        const QString text = key->text();
-        if (text.isEmpty() || text.at(0).unicode() < 32 || text.at(0).unicode() == 127) return false;
-        if (resending_ || (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) return false;
+        if (resending_) return false;   // the event made here passes as it is
+        switch (event->type()) {
+        case QEvent::KeyPress: return KeyPressed(watched, static_cast<QKeyEvent*>(event));
+        case QEvent::ContextMenu: return ContextMenu(watched, static_cast<QContextMenuEvent*>(event));
+        case QEvent::MouseButtonRelease:
+            return watched == edit_ && MiddleButtonPaste(static_cast<QMouseEvent*>(event));
+        case QEvent::Drop: return watched == edit_ && Dropped(static_cast<QDropEvent*>(event));
+        case QEvent::InputMethod: return Composed(watched, static_cast<QInputMethodEvent*>(event));
+        default: return false;
+        }
+    }
+
+private:
+    QString Made(const QString& text) const {
+        return QString::fromStdString(ApplyRule(rule_, text.toStdString()));
+    }
+    bool Writable() const { return edit_ && edit_->isEnabled() && !edit_->isReadOnly(); }
+
+    // Puts the text as the rule makes it in place of the selection, at the caret;
+    // the edit then cuts it to the room its maximum length leaves.
+    void InsertMade(const QString& text) {
+        const QString made = Made(text);
+        if (made.isEmpty() && !edit_->hasSelectedText()) return;
+        edit_->insert(made);
+    }
+
+    bool KeyPressed(QObject* watched, QKeyEvent* key) {
         auto* w = qobject_cast<QWidget*>(watched);
         // Combo and spin boxes hand keys to their inner line edit directly, so
         // only the focused object sees a key here: judge it once, there.
         if (QApplication::focusWidget() && w != QApplication::focusWidget()) return false;
+        if (key->matches(QKeySequence::Paste)) return KeyPaste(key);
+        const QString text = key->text();
+        if (text.isEmpty() || text.at(0).unicode() < 32 || text.at(0).unicode() == 127) return false;
+        if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) return false;
 
         CharVerdict v = rule_(text.toStdString());
         if (v.refused) {
@@ -176,7 +214,89 @@ protected:
         return true;
     }
 
-private:
+    // Ctrl+V, Shift+Insert (Ctrl+Shift+Insert the selection where the system keeps one).
+    bool KeyPaste(QKeyEvent* key) {
+        if (!Writable()) return false;
+        QClipboard* clipboard = QApplication::clipboard();
+        const bool selection = key->key() == Qt::Key_Insert &&
+                               key->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier) &&
+                               clipboard->supportsSelection();
+        const QString text = clipboard->text(selection ? QClipboard::Selection : QClipboard::Clipboard);
+        if (Made(text) == text) return false;   // the rule passes it whole: the edit pastes it itself
+        InsertMade(text);
+        return true;
+    }
+
+    // The edit's own context menu, its "Paste" pasting as the rule makes the text.
+    // A drop-down shows the menu of its line edit, which leaves the event to it.
+    bool ContextMenu(QObject* watched, QContextMenuEvent* event) {
+        if (!edit_) return false;
+        auto* combo = qobject_cast<QComboBox*>(watched);
+        auto* asked = qobject_cast<QWidget*>(watched);
+        if (!asked || (watched != edit_ && !(combo && combo->lineEdit() == edit_))) return false;
+        if (asked->contextMenuPolicy() != Qt::DefaultContextMenu) return false;
+        QPointer<QMenu> menu = edit_->createStandardContextMenu();
+        if (!menu) return false;
+        const QString paste = QLineEdit::tr("&Paste");
+        for (QAction* action : menu->actions()) {
+            const QString caption = action->text();
+            if (caption != paste && !caption.startsWith(paste + QLatin1Char('\t'))) continue;
+            QObject::disconnect(action, nullptr, edit_, nullptr);
+            QPointer<RuleHolder> self(this);
+            QObject::connect(action, &QAction::triggered, edit_, [self] {
+                if (self && self->Writable()) self->InsertMade(QApplication::clipboard()->text(QClipboard::Clipboard));
+            });
+        }
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(event->globalPos());
+        return true;
+    }
+
+    // The middle button pastes the selection where the system keeps one.
+    bool MiddleButtonPaste(QMouseEvent* event) {
+        if (event->button() != Qt::MiddleButton || !Writable()) return false;
+        QClipboard* clipboard = QApplication::clipboard();
+        if (!clipboard->supportsSelection()) return false;
+        const QString text = clipboard->text(QClipboard::Selection);
+        if (Made(text) == text) return false;
+        edit_->deselect();
+        InsertMade(text);
+        return true;
+    }
+
+    // A drop hands the edit the text as the rule makes it, all else as it came.
+    bool Dropped(QDropEvent* event) {
+        const QString text = event->mimeData() ? event->mimeData()->text() : QString();
+        if (text.isNull() || !Writable()) return false;
+        const QString made = Made(text);
+        if (made == text) return false;
+        QMimeData data;
+        data.setText(made);
+        QDropEvent ruled(event->position(), event->possibleActions(), &data, event->buttons(), event->modifiers());
+        ruled.setDropAction(event->dropAction());
+        resending_ = true;
+        QApplication::sendEvent(edit_, &ruled);
+        resending_ = false;
+        event->setDropAction(ruled.dropAction());
+        event->setAccepted(ruled.isAccepted());
+        return true;
+    }
+
+    // Text an input method commits is made by the rule as a paste is.
+    bool Composed(QObject* watched, QInputMethodEvent* event) {
+        const QString text = event->commitString();
+        if (text.isEmpty() || !Writable()) return false;
+        const QString made = Made(text);
+        if (made == text) return false;
+        QInputMethodEvent ruled(event->preeditString(), event->attributes());
+        ruled.setCommitString(made, event->replacementStart(), event->replacementLength());
+        resending_ = true;
+        QApplication::sendEvent(watched, &ruled);
+        resending_ = false;
+        event->setAccepted(ruled.isAccepted());
+        return true;
+    }
+
     CharRule rule_;
     QPointer<QLineEdit> edit_;
     RuleValidator* validator_ = nullptr;
@@ -245,6 +365,12 @@ void SetInputRule(QWidget* editor, CharRule rule) {
     // takes its place when the field is left.
     if (auto* combo = qobject_cast<QComboBox*>(editor); combo && combo->completer())
         combo->completer()->setCaseSensitivity(Qt::CaseSensitive);
+}
+
+void KeepTypedText(QComboBox* combo) {
+    if (!combo) return;
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    if (combo->isEditable()) combo->setCompleter(nullptr);
 }
 
 void AlertSound() {

@@ -14,6 +14,7 @@
 #include <QObject>
 
 class QApplication;
+class QComboBox;
 class QWidget;
 
 namespace qz::ui {
@@ -41,13 +42,21 @@ CharRule AmountRule();
 // Puts a character rule on an editor (QLineEdit, editable QComboBox, spin
 // box); an empty rule removes it. A rule put on the line edit inside a combo or
 // spin box is its owner's, which has the keyboard. Typed keys are judged one by
-// one; text that comes without a key (pasted, dropped) is made by the rule as the
-// line edit's validator, before any handler of the edit sees it (a validator the
-// edit had is asked after the rule; one set on the edit later replaces it). Works
-// with or without KeyboardRules.
+// one; text that comes without a key (pasted, dropped) is made by the rule before
+// any handler of the edit sees it, and before the edit cuts it to its maximum
+// length, so that what the rule drops leaves its room to the characters after it
+// (the rule is also the line edit's validator: a validator the edit had is asked
+// after the rule; one set on the edit later replaces it). Works with or without
+// KeyboardRules.
 void SetInputRule(QWidget* editor, CharRule rule);
 inline void SetCapitals(QWidget* editor) { SetInputRule(editor, CapitalsRule()); }
 inline void SetDigitsOnly(QWidget* editor) { SetInputRule(editor, DigitsRule()); }
+// An editable drop-down whose field shows and keeps what the operator typed: its
+// list completes nothing in the field (no part of an entry appears after the
+// typed text, to be stored or not as the field is left) and Enter adds nothing
+// to the list; an entry takes the field's place only when the operator picks it
+// from the list, and the drop-down's activated signals carry it.
+void KeepTypedText(QComboBox* combo);
 // Applies a rule to a whole text (pasted text): refused characters are dropped.
 std::string ApplyRule(const CharRule& rule, const std::string& text);
 

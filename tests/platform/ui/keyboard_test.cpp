@@ -17,6 +17,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QContextMenuEvent>
+#include <QInputMethodEvent>
+#include <QMouseEvent>
 #include <QCursor>
 #include <QPushButton>
 #include <QAction>
@@ -408,6 +411,100 @@ TEST_F(Form, PastedOrDroppedTextIsMadeByTheRuleBeforeAnyHandlerSeesIt) {
         EXPECT_EQ(edit->text(), QString::fromUtf8("ABŻŻ-CD"));
         EXPECT_EQ(edit->cursorPosition(), 4);
         SetInputRule(field, {});
+    }
+}
+
+// A field with a rule and a maximum length takes text pasted by any road (Ctrl+V,
+// Shift+Insert, the menu of the right button, the middle button where the system
+// keeps a selection, a drop, an input method) or typed as the rule makes it first
+// and cuts it to its length after: what the rule drops leaves its room to the
+// characters after it. In a plain field and in an editable drop-down; text the
+// rule passes whole is cut as before (the control rows).
+TEST_F(Form, TextPutIntoAFieldWithALengthIsCutAfterTheRuleMadeIt) {
+    auto* combo = new QComboBox(&window);
+    combo->setEditable(true);
+    window.layout()->addWidget(combo);
+    QApplication::processEvents();
+    using Put = std::function<void(QLineEdit*, const QString&)>;
+    std::vector<std::pair<const char*, Put>> roads = {
+        {"Ctrl+V",
+         [](QLineEdit*, const QString& t) {
+             QApplication::clipboard()->setText(t);
+             Press(Qt::Key_V, QString(QChar(0x16)), Qt::ControlModifier);
+         }},
+        {"Shift+Insert",
+         [](QLineEdit*, const QString& t) {
+             QApplication::clipboard()->setText(t);
+             Press(Qt::Key_Insert, {}, Qt::ShiftModifier);
+         }},
+        {"the right button's menu",
+         [](QLineEdit* e, const QString& t) {
+             QApplication::clipboard()->setText(t);
+             const QPoint at = e->rect().center();
+             QContextMenuEvent asked(QContextMenuEvent::Mouse, at, e->mapToGlobal(at));
+             QApplication::sendEvent(e, &asked);
+             auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+             ASSERT_TRUE(menu);
+             for (QAction* a : menu->actions())
+                 if (a->text().startsWith(QLineEdit::tr("&Paste"))) a->trigger();
+             menu->close();
+             QApplication::processEvents();
+         }},
+        {"a drop",
+         [](QLineEdit* e, const QString& t) {
+             QMimeData dropped;
+             dropped.setText(t);
+             const QPoint at = e->rect().center();
+             QDragEnterEvent enter(at, Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+             QApplication::sendEvent(e, &enter);
+             QDropEvent drop(at, Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+             QApplication::sendEvent(e, &drop);
+         }},
+        {"an input method",
+         [](QLineEdit*, const QString& t) {
+             QInputMethodEvent composed;
+             composed.setCommitString(t);
+             QApplication::sendEvent(QApplication::focusWidget(), &composed);
+         }},
+        {"typing", [](QLineEdit*, const QString& t) { Type(t); }},
+    };
+    if (QApplication::clipboard()->supportsSelection())
+        roads.push_back({"the middle button", [](QLineEdit* e, const QString& t) {
+                             QApplication::clipboard()->setText(t, QClipboard::Selection);
+                             const QPoint at = e->rect().center();
+                             for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+                                 QMouseEvent click(type, at, e->mapToGlobal(at), Qt::MiddleButton,
+                                                   type == QEvent::MouseButtonPress ? Qt::MiddleButton : Qt::NoButton,
+                                                   Qt::NoModifier);
+                                 QApplication::sendEvent(e, &click);
+                             }
+                         }});
+    struct Case { CharRule rule; const char* before; const char* put; const char* made; };
+    const Case cases[] = {
+        {SymbolRule(false), "", "PL 526-104-08-10", "PL5261040810"},
+        {DigitsRule(), "26", "-600-1-2-3-4-5-6", "26600123456"},   // after the text there
+        {SymbolRule(false), "", "PL5261040810999", "PL5261040810"},   // control: nothing dropped
+        {CapitalsRule(), "", "ul. łąkowa 12", "UL. ŁĄKOWA 1"},        // control: nothing dropped
+    };
+    for (QWidget* field : {static_cast<QWidget*>(name), static_cast<QWidget*>(combo)}) {
+        QLineEdit* edit = field == combo ? combo->lineEdit() : name;
+        edit->setMaxLength(12);
+        for (const Case& c : cases) {
+            SetInputRule(field, c.rule);
+            for (const auto& [road, put] : roads) {
+                SCOPED_TRACE(std::string(field->metaObject()->className()) + ", " + c.put + " by " + road);
+                QApplication::setActiveWindow(&window);   // back from a menu that had it
+                field->setFocus();
+                QApplication::processEvents();
+                ASSERT_EQ(QApplication::focusWidget(), field);
+                edit->setText(QString::fromUtf8(c.before));
+                edit->end(false);
+                put(edit, QString::fromUtf8(c.put));
+                EXPECT_EQ(edit->text(), QString::fromUtf8(c.made));
+            }
+        }
+        SetInputRule(field, {});
+        edit->setMaxLength(32767);
     }
 }
 
