@@ -98,6 +98,32 @@ std::string PostOffice(const ContractorYear& y, const std::string& postcode, boo
     return office;
 }
 
+// The contractor `symbol` edited with the keyboard in `field` (a drop-down has the
+// keyboard itself and hands the keys on to its line edit).
+::testing::AssertionResult EditingIn(TFirmyORAH& form, const std::string& symbol, QWidget* field) {
+    if (!form.FocusSymbol(symbol)) return ::testing::AssertionFailure() << symbol << " is not in the list";
+    form.EdytujBtnClick();
+    if (!form.Editing()) return ::testing::AssertionFailure() << "no edit of " << symbol;
+    field->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    if (QApplication::focusWidget() != field) return ::testing::AssertionFailure() << "the field has no keyboard";
+    return ::testing::AssertionSuccess();
+}
+
+// What the register's drop-downs offer: a street of the year's list, a post office
+// for 45-001 and the chart's accounts.
+void OfferInDropDowns(const ContractorYear& y, const char* street, const char* postOffice,
+                      std::initializer_list<const char*> accounts) {
+    ContractorYear::WriteRows(y.year, "Dopisz.db", {{{"DOPISZ", Value(street)}}});
+    ContractorYear::WriteRows(y.year, "Miastau.db", {{{"KOD", Value("45-001")}, {"POCZTA", Value(postOffice)}}});
+    auto& chart = qz::core::AppDataModule().cdsKontaT;
+    for (const char* account : accounts) {
+        chart.Append();
+        chart.FieldByName("SYMBOL").SetAsString(account);
+        chart.Post();
+    }
+}
+
 }  // namespace
 
 TEST(ContractorRegister, NewSymbolChangeAndDeletion) {
@@ -309,14 +335,7 @@ TEST(ContractorRegister, LettersTypedIntoItsDropDownFieldsAreStoredInCapitals) {
         for (const QString& typed : {listed.toLower(), listed.toUpper()}) add(f, typed, "Tab");
     }
     ContractorYear y(ContractorsOfCases(cases));
-    ContractorYear::WriteRows(y.year, "Dopisz.db", {{{"DOPISZ", Value("SZKOLNa")}}});
-    ContractorYear::WriteRows(y.year, "Miastau.db", {{{"KOD", Value("45-001")}, {"POCZTA", Value("OPOLe")}}});
-    auto& chart = qz::core::AppDataModule().cdsKontaT;
-    for (const char* account : {"200-NOWAk", "201-NOWAk"}) {
-        chart.Append();
-        chart.FieldByName("SYMBOL").SetAsString(account);
-        chart.Post();
-    }
+    OfferInDropDowns(y, "SZKOLNa", "OPOLe", {"200-NOWAk", "201-NOWAk"});
     RegisterOnScreen r;
     TFirmyORAH& form = r.form;
     QApplication::setActiveWindow(&form);
@@ -327,13 +346,8 @@ TEST(ContractorRegister, LettersTypedIntoItsDropDownFieldsAreStoredInCapitals) {
     for (const Case& c : cases) {
         const std::string typed = c.typed.toStdString(), stored = c.typed.toUpper().toStdString();
         SCOPED_TRACE(std::string(c.field.caption) + " typed " + typed + ", left by " + c.leave);
-        ASSERT_TRUE(form.FocusSymbol(c.symbol));
-        form.EdytujBtnClick();
-        ASSERT_TRUE(form.Editing());
         QComboBox* box = form.*c.field.box;
-        box->setFocus(Qt::TabFocusReason);
-        QApplication::processEvents();
-        ASSERT_EQ(QApplication::focusWidget(), box);
+        ASSERT_TRUE(EditingIn(form, c.symbol, box));
         box->lineEdit()->selectAll();
         qz::test::Type(c.typed);
         EXPECT_EQ(box->currentText().toStdString(), stored);
@@ -385,15 +399,9 @@ TEST(ContractorRegister, TextPastedIntoItsCapitalsFieldsIsStoredInCapitals) {
     for (const Case& c : cases) {
         const std::string stored = c.pasted.toUpper().toStdString();
         SCOPED_TRACE(std::string(c.field.caption) + " pasted " + c.pasted.toStdString() + (c.tab ? ", Tab" : ""));
-        ASSERT_TRUE(form.FocusSymbol(c.symbol));
-        form.EdytujBtnClick();
-        ASSERT_TRUE(form.Editing());
         QLineEdit* edit = c.field.edit(form);
-        // A drop-down has the keyboard itself and hands the keys on to its line edit.
         QWidget* field = qobject_cast<QComboBox*>(edit->parentWidget()) ? edit->parentWidget() : edit;
-        field->setFocus(Qt::TabFocusReason);
-        QApplication::processEvents();
-        ASSERT_EQ(QApplication::focusWidget(), field);
+        ASSERT_TRUE(EditingIn(form, c.symbol, field));
         edit->selectAll();
         QApplication::clipboard()->setText(c.pasted);
         qz::test::Press(Qt::Key_V, QString(QChar(0x16)), Qt::ControlModifier);
@@ -442,36 +450,20 @@ TEST(ContractorRegister, TextPastedIntoAFieldWithALengthKeepsWhatItsRuleLetsThro
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.caption) + " " + c.pasted + " by " + c.road);
         QApplication::setActiveWindow(&form);   // back from the menu that had it
-        ASSERT_TRUE(form.FocusSymbol(c.symbol));
-        form.EdytujBtnClick();
-        ASSERT_TRUE(form.Editing());
         QLineEdit* edit = form.*c.edit;
-        edit->setFocus(Qt::TabFocusReason);
-        QApplication::processEvents();
-        ASSERT_EQ(QApplication::focusWidget(), edit);
+        ASSERT_TRUE(EditingIn(form, c.symbol, edit));
         const QString pasted = QString::fromUtf8(c.pasted);
         QApplication::clipboard()->setText(pasted);
         if (c.road == "drop") {
             edit->clear();
-            QMimeData dropped;
-            dropped.setText(pasted);
-            const QPoint at = edit->rect().center();
-            QDragEnterEvent enter(at, Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
-            QApplication::sendEvent(edit, &enter);
-            QDropEvent drop(at, Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
-            QApplication::sendEvent(edit, &drop);
+            qz::test::DropText(edit, pasted);
         } else {
             edit->selectAll();
             if (c.road == "Ctrl+V") {
                 qz::test::Press(Qt::Key_V, QString(QChar(0x16)), Qt::ControlModifier);
             } else {
                 qz::test::RightClickAsTheMouseDoes(edit, edit->rect().center());
-                auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-                ASSERT_TRUE(menu);
-                for (QAction* a : menu->actions())
-                    if (a->text().startsWith(QLineEdit::tr("&Paste"))) a->trigger();
-                menu->close();
-                QApplication::processEvents();
+                ASSERT_TRUE(qz::test::PasteFromTheMenu());
             }
         }
         EXPECT_EQ(edit->text().toStdString(), c.stored);
@@ -511,14 +503,7 @@ TEST(ContractorRegister, ACodeTypedIntoADropDownFieldIsTheCodeStored) {
         for (const char* leave : {"Enter", "Tab", "Zapisz", "list"})
             cases.push_back({f, leave, "KOD" + std::to_string(cases.size()), "28-" + std::to_string(600 + cases.size())});
     ContractorYear y(ContractorsOfCases(cases));
-    ContractorYear::WriteRows(y.year, "Dopisz.db", {{{"DOPISZ", Value("SZKOLNA")}}});
-    ContractorYear::WriteRows(y.year, "Miastau.db", {{{"KOD", Value("45-001")}, {"POCZTA", Value("OPOLE")}}});
-    auto& chart = qz::core::AppDataModule().cdsKontaT;
-    for (const char* account : {"200-05", "201-05"}) {
-        chart.Append();
-        chart.FieldByName("SYMBOL").SetAsString(account);
-        chart.Post();
-    }
+    OfferInDropDowns(y, "SZKOLNA", "OPOLE", {"200-05", "201-05"});
     RegisterOnScreen r;
     TFirmyORAH& form = r.form;
     QApplication::setActiveWindow(&form);
@@ -527,13 +512,8 @@ TEST(ContractorRegister, ACodeTypedIntoADropDownFieldIsTheCodeStored) {
         const std::string stored = c.leave == "list" ? c.field.listed : c.field.typed;
         SCOPED_TRACE(std::string(c.field.caption) + " typed " + c.field.typed + ", left by " + c.leave);
         QApplication::setActiveWindow(&form);   // back from the list that had it
-        ASSERT_TRUE(form.FocusSymbol(c.symbol));
-        form.EdytujBtnClick();
-        ASSERT_TRUE(form.Editing());
         QComboBox* box = form.*c.field.box;
-        box->setFocus(Qt::TabFocusReason);
-        QApplication::processEvents();
-        ASSERT_EQ(QApplication::focusWidget(), box);
+        ASSERT_TRUE(EditingIn(form, c.symbol, box));
         ASSERT_GE(box->findText(QString::fromUtf8(c.field.listed)), 0);
         box->lineEdit()->selectAll();
         qz::test::Type(QString::fromUtf8(c.field.typed));
@@ -541,13 +521,7 @@ TEST(ContractorRegister, ACodeTypedIntoADropDownFieldIsTheCodeStored) {
         if (c.leave == "Enter") qz::test::Press(Qt::Key_Return, "\r");
         if (c.leave == "Tab") qz::test::Press(Qt::Key_Tab, "\t");
         if (c.leave == "list") {
-            // Alt+Down opens the list; the entry marked, Enter picks it.
-            qz::test::Press(Qt::Key_Down, {}, Qt::AltModifier);
-            ASSERT_TRUE(box->view()->isVisible());
-            box->view()->setCurrentIndex(box->model()->index(box->findText(QString::fromUtf8(c.field.listed)), 0));
-            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
-            QApplication::sendEvent(box->view(), &enter);
-            QApplication::processEvents();
+            ASSERT_TRUE(qz::test::PickFromListByKeys(box, box->findText(QString::fromUtf8(c.field.listed))));
         }
         EXPECT_EQ(box->currentText().toStdString(), stored);
         qz::test::ClickAsTheMouseDoes(form.ZapiszBtn);

@@ -5,11 +5,15 @@
 #include <QElapsedTimer>
 #include <QApplication>
 #include <QComboBox>
+#include <QAction>
 #include <QContextMenuEvent>
+#include <QDropEvent>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
 #include <QMouseEvent>
 #include <QPointer>
@@ -68,6 +72,42 @@ void PickFromList(QComboBox* combo, int index) {
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
     QApplication::sendEvent(list, &enter);
     Settle();
+}
+
+bool PickFromListByKeys(QComboBox* combo, int index) {
+    if (QWidget* at = QApplication::focusWidget()) {
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::AltModifier);
+        QApplication::sendEvent(at, &down);
+        QKeyEvent up(QEvent::KeyRelease, Qt::Key_Down, Qt::AltModifier);
+        if (QWidget* now = QApplication::focusWidget()) QApplication::sendEvent(now, &up);
+    }
+    QAbstractItemView* list = combo->view();
+    if (!list->isVisible()) return false;
+    list->setCurrentIndex(combo->model()->index(index, combo->modelColumn()));
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
+    QApplication::sendEvent(list, &enter);
+    QApplication::processEvents();
+    return true;
+}
+
+bool PasteFromTheMenu() {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) return false;
+    for (QAction* a : menu->actions())
+        if (a->text().startsWith(QLineEdit::tr("&Paste"))) a->trigger();
+    menu->close();
+    QApplication::processEvents();
+    return true;
+}
+
+void DropText(QWidget* widget, const QString& text) {
+    QMimeData dropped;
+    dropped.setText(text);
+    const QPoint at = widget->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &enter);
+    QDropEvent drop(at, Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &drop);
 }
 
 void RightClickAsTheMouseDoes(QWidget* widget, const QPoint& at) {

@@ -45,11 +45,19 @@ void ClickActivatingTheWindow(QWidget* widget);
 // click opens the list, the item is marked and Enter chooses it (also the item
 // the box shows already).
 void PickFromList(QComboBox* combo, int index);
+// The same by keys from the box that has the keyboard: Alt+Down opens the list,
+// the item is marked and Enter chooses it. False when no list opened.
+bool PickFromListByKeys(QComboBox* combo, int index);
 
 // A click of the right button at `at` of `widget` as the window system delivers
 // it: the press gives the keyboard as a left one does (a list marks the row under
 // it), the context menu is asked for, then the button is released.
 void RightClickAsTheMouseDoes(QWidget* widget, const QPoint& at);
+// Chooses "Paste" in the context menu that is up, and closes it. False when no
+// menu is up.
+bool PasteFromTheMenu();
+// `text` dragged over `widget` and dropped at its middle.
+void DropText(QWidget* widget, const QString& text);
 
 // A click on `cell` of `grid` as the window system delivers it: the press takes
 // the keyboard from the focused field before the grid sees it.

@@ -626,13 +626,7 @@ TEST_F(MagService, ACommunityTypedIsTheCommunityStored) {
         if (leave == "Enter") qz::test::Press(Qt::Key_Return, "\r");
         if (leave == "Tab") qz::test::Press(Qt::Key_Tab, "\t");
         if (leave == "list") {
-            // Alt+Down opens the list; the entry marked, Enter picks it.
-            qz::test::Press(Qt::Key_Down, {}, Qt::AltModifier);
-            ASSERT_TRUE(box->view()->isVisible());
-            box->view()->setCurrentIndex(box->model()->index(box->findText(QString::fromStdString(listed)), 0));
-            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
-            QApplication::sendEvent(box->view(), &enter);
-            QApplication::processEvents();
+            ASSERT_TRUE(qz::test::PickFromListByKeys(box, box->findText(QString::fromStdString(listed))));
         }
         EXPECT_EQ(box->currentText().toStdString(), stored);
         qz::test::ClickAsTheMouseDoes(form.ZapiszBtn);

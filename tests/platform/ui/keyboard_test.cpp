@@ -43,6 +43,7 @@
 #include "platform/ui/WindowFit.h"
 #include "support/AltLetters.h"
 #include "support/HostileInput.h"
+#include "support/Roads.h"
 #include "support/TempFolder.h"
 #include "UiTestSupport.h"
 
@@ -443,23 +444,9 @@ TEST_F(Form, TextPutIntoAFieldWithALengthIsCutAfterTheRuleMadeIt) {
              const QPoint at = e->rect().center();
              QContextMenuEvent asked(QContextMenuEvent::Mouse, at, e->mapToGlobal(at));
              QApplication::sendEvent(e, &asked);
-             auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-             ASSERT_TRUE(menu);
-             for (QAction* a : menu->actions())
-                 if (a->text().startsWith(QLineEdit::tr("&Paste"))) a->trigger();
-             menu->close();
-             QApplication::processEvents();
+             ASSERT_TRUE(qz::test::PasteFromTheMenu());
          }},
-        {"a drop",
-         [](QLineEdit* e, const QString& t) {
-             QMimeData dropped;
-             dropped.setText(t);
-             const QPoint at = e->rect().center();
-             QDragEnterEvent enter(at, Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
-             QApplication::sendEvent(e, &enter);
-             QDropEvent drop(at, Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
-             QApplication::sendEvent(e, &drop);
-         }},
+        {"a drop", [](QLineEdit* e, const QString& t) { qz::test::DropText(e, t); }},
         {"an input method",
          [](QLineEdit*, const QString& t) {
              QInputMethodEvent composed;
