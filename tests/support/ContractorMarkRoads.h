@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -76,27 +77,18 @@ inline std::vector<ContractorMarkRoad> ContractorMarkRoads() {
 // one whose symbol is its NIP and whose name holds NOWAK (listed before NOWAK).
 inline void SeedContractorMarkRoads(qz::data::ClientDataSet& k) {
     SeedContractorSaveRoads(k);
-    if (!k.Locate("SYMBOLKL", {qz::db::Value("9990003333")})) {
+    // A contractor of the fields given, unless the table holds its symbol.
+    auto seed = [&k](std::initializer_list<std::pair<const char*, const char*>> fields) {
+        if (k.Locate("SYMBOLKL", {qz::db::Value(fields.begin()->second)})) return;
         k.Append();
-        k.FieldByName("SYMBOLKL").SetAsString("9990003333");
-        k.FieldByName("NIP").SetAsString("9990003333");
-        k.FieldByName("NAZWASKR").SetAsString("NOWAK HURT");
-        k.FieldByName("NAZWA1").SetAsString("NOWAK HURT SP. Z O.O.");
-        k.FieldByName("MIASTO").SetAsString("RADOM");
+        for (const auto& [field, value] : fields) k.FieldByName(field).SetAsString(value);
         k.Post();
         k.ApplyUpdates();
-    }
-    if (!k.Locate("SYMBOLKL", {qz::db::Value("KOWALSKI")})) {
-        k.Append();
-        k.FieldByName("SYMBOLKL").SetAsString("KOWALSKI");
-        k.FieldByName("NIP").SetAsString("8880001111");
-        k.FieldByName("NAZWASKR").SetAsString("KOWALSKI");
-        k.FieldByName("NAZWA1").SetAsString("ADAM KOWALSKI");
-        k.FieldByName("MIASTO").SetAsString("RADOM");
-        k.FieldByName("PRZELNAZ1").SetAsString("TEL 600 100 300");
-        k.Post();
-        k.ApplyUpdates();
-    }
+    };
+    seed({{"SYMBOLKL", "9990003333"}, {"NIP", "9990003333"}, {"NAZWASKR", "NOWAK HURT"},
+          {"NAZWA1", "NOWAK HURT SP. Z O.O."}, {"MIASTO", "RADOM"}});
+    seed({{"SYMBOLKL", "KOWALSKI"}, {"NIP", "8880001111"}, {"NAZWASKR", "KOWALSKI"}, {"NAZWA1", "ADAM KOWALSKI"},
+          {"MIASTO", "RADOM"}, {"PRZELNAZ1", "TEL 600 100 300"}});
 }
 
 // The symbol of the grid's current row ("" when it has none).
