@@ -385,8 +385,9 @@ bool CountDaysPastDue(const std::string& folder, const Query& q, const std::stri
 
 // BuildTransactionMasterTable: the selected transactions into TransMast.db and
 // the selected clearings into RozliczDet.db. False when a table cannot be created.
+// A row's account serves only to look its name up: the working context keeps
+// the account the editor shows, which the account printouts (140 to 142) select by.
 bool BuildTransactionMasterTable(const std::string& folder, int code, const Query& trans, const Query& clearings) {
-    auto& c = Ctx();
     const bool byAccount = ByAccount(code);
     if (!CreateWorkTable(folder, TransMastLayout(byAccount))) return false;
     {
@@ -406,7 +407,6 @@ bool BuildTransactionMasterTable(const std::string& folder, int code, const Quer
                     tm.SetField(f, Cell(trans, row, f));
                 if (byAccount) {
                     const std::string konto = Cell(trans, row, "KONTO").AsString();
-                    c.SelectedAccountSymbol = konto;
                     if (konto != previous) {
                         name = chart.FindKey({Value(konto)}) ? chart.FieldByName("NAZWA").AsString()
                                                              : std::string(MissingAccountName);

@@ -2,6 +2,9 @@
 // and the laid-out pages, from the editor's menu and directly.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include <QAbstractItemView>
 #include <QAction>
 #include <QFile>
 #include <QGroupBox>
@@ -17,11 +20,14 @@
 #include "platform/os/Paths.h"
 #include "platform/report/Output.h"
 #include "platform/report/Report.h"
+#include "platform/ui/Grid.h"
+#include "platform/ui/UiTestSupport.h"
 #include "settlements/SettlementBook.h"
 #include "settlements/SettlementPrintouts.h"
 #include "settlements/TORozrach.h"
 #include "shared/DateRangeDialog.h"
 #include "support/QtApp.h"
+#include "support/Roads.h"
 #include "support/ScriptedUi.h"
 
 using namespace qz::settlements;
@@ -215,6 +221,7 @@ TEST_F(Printouts, DueInMarchOverTheSettlementRangeSortedByAccount) {
                       {6, false, "10-02-00006", "200-01", "2019-02-28", 600, 0}},
                      {{1, 5, true, "30-03-00001", "200-01", 0, 500}});
     auto& c = qz::core::Ctx();
+    c.SelectedAccountSymbol = "200-05";
     c.ReportCode = 145;
     qz::test::ScriptedDialogs d;
     d.ExpectForm("qz::shared::TDataQueryDlgH", [](QDialog& dlg) {
@@ -240,7 +247,9 @@ TEST_F(Printouts, DueInMarchOverTheSettlementRangeSortedByAccount) {
     EXPECT_TRUE(Contains(t, "konta od : 200-   do : 201-ZZZZZZZZZZZZZZZZ"));
     EXPECT_TRUE(Contains(t, "Brak nazwy konta")) << t;
     EXPECT_TRUE(Contains(t, "Do rozliczenia WN-MA | 300,00 | 300,00\n0,00")) << t;
-    EXPECT_EQ(c.SelectedAccountSymbol, "201-07");
+    // The account in the working context is left as the printout found it (the
+    // account the editor shows, which 140 to 142 select by), not its last row's.
+    EXPECT_EQ(c.SelectedAccountSymbol, "200-05");
 }
 
 TEST_F(Printouts, DaysPastDueCountWholeDaysToThePrintDate) {
@@ -339,4 +348,139 @@ TEST_F(Printouts, TheEditorsMenuAppliesItsChangesAndPrints) {
     EXPECT_TRUE(Contains(t, "30-05-00001")) << t;
     EXPECT_TRUE(Contains(t, "Razem WN-MA | 1 000,00 | 400,00\n600,00")) << t;
     f.reject();
+}
+
+namespace {
+
+// What the editor's printout menu prints for an account of the fixture below:
+// the documents on the page and the sums "Razem WN-MA" (debit | credit, then
+// their difference).
+struct AccountPage {
+    std::vector<std::string> documents;
+    std::string sums;
+};
+AccountPage ExpectedPage(const std::string& account, int code) {
+    const bool first = account == "200-01";
+    const std::string open = first ? "10-05-00001" : "10-05-00002";
+    const std::string settled = first ? "10-05-00003" : "10-05-00004";
+    const std::string payment = first ? "30-05-00001" : "30-05-00002";
+    switch (code) {
+    case 140: return {{open}, first ? "1 000,00 | 0,00\n1 000,00" : "70,00 | 0,00\n70,00"};
+    case 141: return {{settled, payment}, first ? "300,00 | 300,00\n0,00" : "50,00 | 50,00\n0,00"};
+    default: return {{open, settled, payment}, first ? "1 300,00 | 300,00\n1 000,00" : "120,00 | 50,00\n70,00"};
+    }
+}
+
+// "&Drukuj" by its Alt letter, then the menu's item by its digit (1 for 140 ... 5 for 146).
+void PrintFromTheMenu(TORozrach& f, int code) {
+    qz::test::PressButtonLetter(f.DrukujBtn, Qt::Key_D, "d");
+    QWidget* menu = QApplication::activePopupWidget();
+    ASSERT_EQ(menu, f.PrintMenu) << "Alt+D opens the printout menu";
+    const int digit = code < 145 ? code - 139 : code - 141;
+    const QString text = QString::number(digit);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_0 + digit, Qt::NoModifier, text);
+    QApplication::sendEvent(menu, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_0 + digit, Qt::NoModifier, text);
+    QApplication::sendEvent(QApplication::activePopupWidget() ? QApplication::activePopupWidget() : menu, &release);
+    qz::test::Settle();
+}
+
+std::string MarkedAccount(const TORozrach& f) {
+    const QModelIndex at = f.AccountGrid->View()->currentIndex();
+    return at.isValid() ? at.siblingAtColumn(0).data().toString().toStdString() : std::string();
+}
+
+}  // namespace
+
+// The editor opened on 200-01 prints, from its menu, the account it shows: also
+// after a printout over the range of settlement accounts, whose last account is
+// 200-09, and the window stays on 200-01 through it.
+TEST_F(Printouts, TheAccountPrintoutsPrintTheAccountTheEditorShows) {
+    y.AddRow(qz::core::files::Accounts, {{"SYMBOL", Value("200-01")}, {"NAZWA", Value("Odbiorca Jeden")},
+                                         {"STANWN", Value(0.0)}, {"STANMA", Value(0.0)}});
+    y.AddRow(qz::core::files::Accounts, {{"SYMBOL", Value("200-09")}, {"NAZWA", Value("Odbiorca Dziewięć")},
+                                         {"STANWN", Value(0.0)}, {"STANMA", Value(0.0)}});
+    // 200-01: an open sale of 1 000,00 and a sale of 300,00 settled by a payment;
+    // 200-09: an open sale of 70,00 and a sale of 50,00 settled by a payment.
+    // Both open sales fall due in January, more than 120 days before the print date.
+    WriteSettlements(y.year,
+                     {{1, false, "10-05-00001", "200-01", "2019-01-10", 1000, 0},
+                      {2, false, "10-05-00002", "200-09", "2019-01-20", 70, 0},
+                      {3, true, "10-05-00003", "200-01", "2019-05-24", 300, 0},
+                      {4, true, "10-05-00004", "200-09", "2019-05-24", 50, 0}},
+                     {{1, 3, true, "30-05-00001", "200-01", 0, 300}, {2, 4, true, "30-05-00002", "200-09", 0, 50}});
+    auto& c = qz::core::Ctx();
+    c.CompanyVatPayer = "0";
+    auto& dm = y.Open();
+    const std::vector<std::string> all = {"10-05-00001", "10-05-00002", "10-05-00003",
+                                          "10-05-00004", "30-05-00001", "30-05-00002"};
+    struct Road {
+        const char* name;
+        int range;           // the range printout first (145, 146), or none (0)
+        const char* marked;  // the account the operator marks after it ("": none)
+        int code;            // the account printout
+        const char* printed; // the account whose page it is
+    } roads[] = {
+        {"control: 140 alone", 0, "", 140, "200-01"},
+        {"control: 141 alone", 0, "", 141, "200-01"},
+        {"control: 142 alone", 0, "", 142, "200-01"},
+        {"145 then 140", 145, "", 140, "200-01"},
+        {"145 then 141", 145, "", 141, "200-01"},
+        {"145 then 142", 145, "", 142, "200-01"},
+        {"146 then 140", 146, "", 140, "200-01"},
+        {"146 then 142", 146, "", 142, "200-01"},
+        {"control: 145, then 200-09 marked and 140", 145, "200-09", 140, "200-09"},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        shown.clear();
+        c.SelectedAccountSymbol = "200-01";
+        m.Expect(MessageKind::InformationYesNo, "Uwaga !", "", false);
+        TORozrach f(dm);
+        qz::test::ShowActive(f);
+        if (road.range) {
+            qz::test::ScriptedDialogs d;
+            // The proposed due dates and account range are accepted as they stand.
+            if (road.range == 145)
+                d.ExpectForm("qz::shared::TDataQueryDlgH", [](QDialog& dlg) {
+                    auto& q = static_cast<qz::shared::DateQueryDialog&>(dlg);
+                    q.OkBtnClick();
+                    return q.result();
+                });
+            d.ExpectForm("qz::core::TOKotaOdDo", [](QDialog& dlg) {
+                auto& r = dynamic_cast<qz::core::TOKotaOdDo&>(dlg);
+                r.OkBtn()->click();
+                return r.result();
+            });
+            PrintFromTheMenu(f, road.range);
+            ASSERT_EQ(shown.size(), 1u);
+            EXPECT_EQ(Accounts145(0), (std::vector<std::string>{"200-01 1", "200-09 2"})) << Text(0);
+            // The window is still on 200-01: caption, list mark and right side.
+            EXPECT_EQ(f.Book().Account(), "200-01");
+            EXPECT_EQ(MarkedAccount(f), "200-01");
+            EXPECT_EQ(f.AktualneKonto->title().toStdString(), "200-01     Odbiorca Jeden ");
+        }
+        if (*road.marked) {
+            QAbstractItemView* list = f.AccountGrid->View();
+            for (int row = 0; row < list->model()->rowCount(); ++row)
+                if (list->model()->index(row, 0).data().toString().toStdString() == road.marked)
+                    qz::test::ClickCellAsTheMouseDoes(list, list->model()->index(row, 0));
+            ASSERT_EQ(f.Book().Account(), road.marked);
+        }
+        PrintFromTheMenu(f, road.code);
+        ASSERT_EQ(shown.size(), road.range ? 2u : 1u);
+        const std::string t = Text(shown.size() - 1);
+        const std::string account = road.printed;
+        const std::string name = account == "200-01" ? "Odbiorca Jeden" : "Odbiorca Dziewięć";
+        EXPECT_TRUE(Contains(Flat(t), "dla konta : " + account + "     " + name)) << t;
+        const AccountPage page = ExpectedPage(account, road.code);
+        for (const auto& doc : all) {
+            const bool expected = std::find(page.documents.begin(), page.documents.end(), doc) != page.documents.end();
+            EXPECT_EQ(Contains(t, doc), expected) << doc << "\n" << t;
+        }
+        EXPECT_TRUE(Contains(t, "Razem WN-MA | " + page.sums)) << t;
+        EXPECT_TRUE(Contains(t, "Razem wszystkie transakcje WN-MA | " + page.sums)) << t;
+        EXPECT_EQ(f.Book().Account(), account);
+        f.reject();
+    }
 }
