@@ -1,5 +1,6 @@
 #include "settlements/SettlementWindows.h"
 
+#include <QAbstractItemView>
 #include <QEvent>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -75,10 +76,16 @@ SettlementAccountList::SettlementAccountList(ClientDataSet& chart, std::string l
     Grid->SetSource(Model);
     qz::ui::FitColumns(Grid->View(), 1);   // the symbol shown whole, the name takes the rest
     ll->addWidget(Grid, 1);
-    QObject::connect(Search, &QLineEdit::textEdited, Group, [this] {
-        searchText_ = UpperCaseSearchPrefix(Search);
-        Filter(searchText_);
-        MarkAfterSearch();
+    QObject::connect(Search, &QLineEdit::textEdited, Group, [this] { SearchEdited(); });
+    // What the operator does on the list under a search chooses the row it marks.
+    QObject::connect(Grid, &qz::ui::GridView::currentRowChanged, Group, [this](int row) {
+        if (row >= 0) NoteChoice();
+    });
+    QObject::connect(Grid, &qz::ui::GridView::enterPressed, Group, [this](int row) {
+        if (row >= 0) NoteChoice();
+    });
+    QObject::connect(Grid->View(), &QAbstractItemView::pressed, Group, [this](const QModelIndex& at) {
+        if (at.isValid()) NoteChoice();
     });
 }
 
@@ -101,6 +108,8 @@ bool SettlementAccountList::Locate(const std::string& symbol) {
 
 void SettlementAccountList::Filter(const std::string& text) {
     if (!accounts_->Active()) return;
+    const bool outer = marking_;
+    marking_ = true;
     accounts_->OnFilterRecord = [lo = lo_, hi = hi_, needle = text](ClientDataSet& d) {
         const std::string s = d.FieldByName("SYMBOL").AsString();
         if (s < lo || s > hi) return false;
@@ -111,31 +120,83 @@ void SettlementAccountList::Filter(const std::string& text) {
     };
     accounts_->SetFiltered(true);
     accounts_->RefreshView();
+    marking_ = outer;
+}
+
+void SettlementAccountList::SearchEdited() {
+    searchText_ = UpperCaseSearchPrefix(Search);
+    // Text deleted down to nothing removes the search as leaving it would.
+    if (searchText_.empty()) return EndSearch();
+    if (!searching_) {
+        searching_ = true;
+        chosen_ = false;
+        shownBefore_ = shown_ ? shown_() : std::string();
+    }
+    Filter(searchText_);
+    MarkAfterSearch();
 }
 
 void SettlementAccountList::ClearSearch() {
     Search->clear();
+    EndSearch();
+}
+
+void SettlementAccountList::EndSearch() {
+    const bool back = searching_ && !chosen_;
+    const std::string before = shownBefore_;
     searchText_.clear();
+    searching_ = chosen_ = false;
+    shownBefore_.clear();
     Filter("");
+    if (!accounts_->Active() || accounts_->IsEmpty()) return;
+    if (back && before != (shown_ ? shown_() : std::string())) {
+        // The search moved the window by itself (the account it showed was hidden):
+        // it goes back to that account, or to the first one when that is no account
+        // listed, and follows the mark.
+        if (!Locate(before)) accounts_->First();
+        MarkCurrent(false);
+        return;
+    }
     MarkAfterSearch();
 }
 
 void SettlementAccountList::MarkAfterSearch() {
-    if (!accounts_->Active() || accounts_->IsEmpty()) return;
+    if (!accounts_->Active() || accounts_->IsEmpty()) {
+        // Nothing found: no row is chosen under the search.
+        if (searching_) chosen_ = false;
+        return;
+    }
     const std::string shown = shown_ ? shown_() : std::string();
-    // An account typed exactly is that account, whatever else the search lists.
-    if (qz::shared::GoToStoredCode(*accounts_, "SYMBOL", searchText_) && Symbol() != shown) {
-        Grid->SetCurrentSourceRow(accounts_->RecNo() - 1);
+    // An account typed exactly is that account, whatever else the search lists:
+    // the operator has named it.
+    if (qz::shared::GoToStoredCode(*accounts_, "SYMBOL", searchText_)) {
+        if (searching_) chosen_ = true;
+        MarkCurrent(Symbol() == shown);
         return;
     }
     if (!shown.empty() && Locate(shown)) {
         // Marking the account shown again is no change of account for the window.
-        const QSignalBlocker quiet(Grid);
-        Grid->SetCurrentSourceRow(accounts_->RecNo() - 1);
+        MarkCurrent(true);
         return;
     }
+    // The search moves the window to the first account listed: no choice of the operator.
+    if (searching_) chosen_ = false;
     accounts_->First();
-    Grid->SetCurrentSourceRow(0);
+    MarkCurrent(false);
+}
+
+void SettlementAccountList::MarkCurrent(bool quiet) {
+    const bool outer = marking_;
+    marking_ = true;
+    {
+        const QSignalBlocker blocker(quiet ? Grid : nullptr);
+        Grid->SetCurrentSourceRow(accounts_->RecNo() - 1);
+    }
+    marking_ = outer;
+}
+
+void SettlementAccountList::NoteChoice() {
+    if (searching_ && !marking_) chosen_ = true;
 }
 
 bool SettlementAccountList::SearchEvent(QEvent* event) {

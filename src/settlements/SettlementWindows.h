@@ -59,7 +59,10 @@ QHBoxLayout* ButtonRow(QWidget* parent, std::initializer_list<WindowButton> butt
 // Grid and Model before the list goes. `shown` names the account the window
 // shows: a search, or its removal, keeps the list on it and marks it; a search
 // that hides it marks the first account listed, which the window then follows.
-// A search whose text is exactly an account listed marks that account.
+// A search whose text is exactly an account listed marks that account. A search
+// removed while the operator has chosen no row under it (he moved no mark, clicked
+// or took no row, typed no account's code) marks again the account the window
+// showed when the search began, and the window follows it back.
 class SettlementAccountList {
 public:
     SettlementAccountList(qz::data::ClientDataSet& chart, std::string lo, std::string hi,
@@ -87,15 +90,27 @@ public:
     qz::data::DataSetModel* Model = nullptr;
 
 private:
+    void SearchEdited();
     void ClearSearch();
+    // Lifts the search's filter: the window stays on the account the operator
+    // chose under the search, else goes back to the one it showed before it.
+    void EndSearch();
     // After the search changed the accounts listed: the grid marks the account
     // the search's text is exactly, else the account shown, else the first one;
     // none while none is listed.
     void MarkAfterSearch();
+    // Marks the cursor's account; `quiet`: no change of account for the window.
+    void MarkCurrent(bool quiet);
+    // The operator took the row the list marks (a move of the mark, a click, Enter).
+    void NoteChoice();
 
     std::unique_ptr<qz::data::ClientDataSet> accounts_;
     std::string lo_, hi_, searchText_;
     std::function<std::string()> shown_;
+    bool searching_ = false;   // the list is filtered by a text typed
+    bool chosen_ = false;      // the operator has chosen the account shown under the search
+    bool marking_ = false;     // the list moves its own mark
+    std::string shownBefore_;  // the account the window showed when the search began
 };
 
 // A settlement window: a dialog with the account list on its left.

@@ -408,12 +408,14 @@ TEST(SettlementsEditor, APayersSalesNoteIsAReceivableOfItsAmount) {
 
 namespace {
 
-// A search in the account list of a settlement window opened on 200-02.
+// A search in the account list of a settlement window.
 struct AccountSearchRoad {
     const char* name;
     const char* typed;
-    // "Enter" in the box, or "click" (the list takes the keyboard, then a click
-    // back into the box); "": the search stays.
+    // What the operator does after typing, step by step: "Enter", "Escape", "Down",
+    // "Up" and "Backspace" pressed where the keyboard is, "row" (a click on the row
+    // the list marks), "click" (the list takes the keyboard, then a click back into
+    // the box); "": the search stays.
     const char* removal;
     const char* marked;  // the account the list marks ("": none)
     const char* shown;   // the account the right side and the caption show
@@ -437,19 +439,36 @@ std::string MarkedAccount(const SettlementAccountsWindow& w) {
     return at.isValid() ? at.siblingAtColumn(0).data().toString().toStdString() : std::string();
 }
 
-// Takes the road in the window shown; `shown` reads the account of its right side.
+// Takes the road in the window shown, opened on `start`; `shown` reads the
+// account of its right side.
 void TakeAccountSearchRoad(SettlementAccountsWindow& w, QGroupBox* caption, const AccountSearchRoad& road,
-                           const std::function<std::string()>& shown, const std::string& captionHead) {
+                           const std::function<std::string()>& shown, const std::string& captionHead,
+                           const std::string& start = "200-02") {
     qz::test::ShowActive(w);
-    EXPECT_EQ(MarkedAccount(w), "200-02");
+    EXPECT_EQ(MarkedAccount(w), start);
     qz::test::ClickAsTheMouseDoes(w.Szukaj);
     qz::test::Type(road.typed);
-    const std::string removal = road.removal;
-    if (removal == "Enter") {
-        qz::test::Press(Qt::Key_Return);
-    } else if (removal == "click") {
-        w.AccountGrid->View()->setFocus(Qt::TabFocusReason);
-        qz::test::ClickAsTheMouseDoes(w.Szukaj);
+    for (const QString& step : QString(road.removal).split(' ', Qt::SkipEmptyParts)) {
+        SCOPED_TRACE(step.toStdString());
+        if (step == "Enter") {
+            qz::test::Press(Qt::Key_Return);
+        } else if (step == "Escape") {
+            qz::test::Press(Qt::Key_Escape);
+            // The text is gone, the list has the keyboard and the box says a search is on.
+            EXPECT_EQ(w.Szukaj->placeholderText(), QString::fromUtf8("USUŃ  FILTR"));
+        } else if (step == "Down" || step == "Up") {
+            qz::test::Press(step == "Down" ? Qt::Key_Down : Qt::Key_Up);
+        } else if (step == "Backspace") {
+            qz::test::Press(Qt::Key_Backspace);
+        } else if (step == "row") {
+            QAbstractItemView* list = w.AccountGrid->View();
+            qz::test::ClickAsTheMouseDoes(list->viewport(), list->visualRect(list->currentIndex()).center());
+        } else if (step == "click") {
+            w.AccountGrid->View()->setFocus(Qt::TabFocusReason);
+            qz::test::ClickAsTheMouseDoes(w.Szukaj);
+        } else {
+            ADD_FAILURE() << "no such step";
+        }
     }
     // At once, and once the list has the keyboard: the list marks the account
     // shown, or none while it lists none.
@@ -509,6 +528,72 @@ TEST(SettlementsEditor, TheAccountListMarksTheAccountTheWindowShowsAfterASearch)
             TRozrachAktualO f(dm);
             TakeAccountSearchRoad(f, f.AktualneKonto, road, [&] { return f.Update().Account(); },
                                   "ROZRACHUNKI Z ODBIORCAMI dla : ");
+        }
+    }
+}
+
+namespace {
+
+// The chart of the search roads below: 200-05 and 200-050 hold "Z" in their names,
+// the account the windows are opened on does not.
+const AccountSearchRoad kSearchRemovedRoads[] = {
+    {"nothing found, removed by Enter", "ZZQ", "Enter", "200-01", "200-01"},
+    {"nothing found, removed by a click back into the box", "ZZQ", "click", "200-01", "200-01"},
+    {"nothing found, Escape, then a click back into the box", "ZZQ", "Escape click", "200-01", "200-01"},
+    {"nothing found, the text deleted key by key", "ZZQ", "Backspace Backspace Backspace", "200-01", "200-01"},
+    {"found, the mark never moved, then removed", "Z", "Enter click", "200-01", "200-01"},
+    {"control: found, the search kept", "Z", "Enter", "200-05", "200-05"},
+    {"control: the operator moves onto the account found, then removes the search", "Z", "Enter Down Up click",
+     "200-05", "200-05"},
+    {"control: the operator clicks the account found, then removes the search", "Z", "Escape row click", "200-05",
+     "200-05"},
+    {"control: the operator takes the account found by Enter, then removes the search", "Z", "Enter Enter click",
+     "200-05", "200-05"},
+    {"control: the account shown typed exactly, then removed", "200-01", "Enter click", "200-01", "200-01"},
+    {"control: another account typed exactly, then removed", "200-05", "Enter click", "200-05", "200-05"},
+};
+
+}  // namespace
+
+// A search that the operator removes without having chosen a row under it (it
+// found nothing, or he never moved the mark) leaves the settlements editor and
+// the settlement update on the account they showed before it; an account he
+// chose under the search stays.
+TEST(SettlementsEditor, ASearchRemovedWithNoRowChosenLeavesTheWindowOnItsAccount) {
+    qz::test::EnsureApplication();
+    SettlementYear y;
+    Seed(y);
+    auto account = [&](const char* symbol, const char* name) {
+        y.AddRow(qz::core::files::Accounts, {{"SYMBOL", Value(symbol)}, {"NAZWA", Value(name)},
+                                             {"STANWN", Value(0.0)}, {"STANMA", Value(0.0)}});
+    };
+    account("200-05", "ZAJAC");
+    account("200-050", "FILIA ZAJAC");
+    auto& c = qz::core::Ctx();
+    auto& dm = y.Open();
+    qz::test::ScriptedMessages m;
+    for (const auto& road : kSearchRemovedRoads) {
+        SCOPED_TRACE(road.name);
+        {
+            SCOPED_TRACE("the settlements editor");
+            c.SelectedAccountSymbol = "200-01";
+            m.Expect(MessageKind::InformationYesNo, "Uwaga !", "", true);
+            TORozrach f(dm);
+            auto shown = [&] {
+                // The right side holds the account's own transactions: the sale on 200-01.
+                const std::string at = f.Book().Account();
+                EXPECT_EQ(f.Book().Transactions().RecordCount(), at == "200-01" ? 1 : 0) << at;
+                return at;
+            };
+            TakeAccountSearchRoad(f, f.AktualneKonto, road, shown, "", "200-01");
+        }
+        {
+            SCOPED_TRACE("the settlement update");
+            c.SelectedAccountSymbol = "200-01";
+            c.SettlementUpdateSide = 1;
+            TRozrachAktualO f(dm);
+            TakeAccountSearchRoad(f, f.AktualneKonto, road, [&] { return f.Update().Account(); },
+                                  "ROZRACHUNKI Z ODBIORCAMI dla : ", "200-01");
         }
     }
 }
