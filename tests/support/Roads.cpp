@@ -17,10 +17,12 @@
 #include <QPushButton>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
+#include "platform/ui/MessageBoxKeys.h"
 #include "platform/ui/QtMessagePort.h"
 #include "support/AltLetters.h"
 
@@ -214,6 +216,109 @@ void TypeOver(QWidget* field, const QString& text) {
         QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
         QApplication::sendEvent(at, &press);
     }
+}
+
+ModalSteps::ModalSteps() {
+    nowhere_.setGeometry(0, 0, 1, 1);
+    poll_.setInterval(10);
+    QObject::connect(&poll_, &QTimer::timeout, this, [this] { Poll(); });
+    poll_.start();
+    QObject::connect(qApp, &QGuiApplication::focusWindowChanged, this, [this] { FocusWindowChanged(); });
+    qApp->installEventFilter(this);
+}
+
+ModalSteps::~ModalSteps() { qApp->removeEventFilter(this); }
+
+ModalSteps& ModalSteps::Then(const char* className, Act act, int waitMs) {
+    steps_.push_back({className, std::move(act), waitMs});
+    return *this;
+}
+
+ModalSteps& ModalSteps::AnswerBoxes(Act act) {
+    boxes_ = std::move(act);
+    return *this;
+}
+
+void ModalSteps::Poll() {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || QApplication::activeWindow() != modal) return;
+    Act act;
+    if (!steps_.empty() &&
+        (modal->inherits(steps_.front().className) || modal->objectName() == steps_.front().className)) {
+        if (waitingOn_ != modal) {
+            waitingOn_ = modal;
+            up_.start();
+        }
+        if (up_.elapsed() < steps_.front().waitMs) return;
+        act = std::move(steps_.front().act);
+        steps_.pop_front();
+    } else if (boxes_ && qobject_cast<QMessageBox*>(modal)) {
+        if (waitingOn_ != modal) {
+            waitingOn_ = modal;
+            up_.start();
+        }
+        // A box takes no key before it has rested a moment.
+        if (up_.elapsed() <= qz::ui::MessageBoxKeys::SettleMilliseconds()) return;
+        act = boxes_;
+    } else {
+        return;
+    }
+    waitingOn_ = nullptr;
+    QPointer<QWidget> at(modal);
+    QTimer::singleShot(0, modal, [at, act] {
+        if (at) act(*at);
+    });
+}
+
+bool ModalSteps::eventFilter(QObject* watched, QEvent* event) {
+    auto* window = qobject_cast<QWidget*>(watched);
+    if (event->type() != QEvent::Hide || event->spontaneous() || !window || !window->isWindow()) return false;
+    const Qt::WindowType type = window->windowType();
+    if (type != Qt::Window && type != Qt::Dialog) return false;
+    // The window manager moves the keyboard once the window is off the screen,
+    // after what the program asked for at once: it overrides the first window
+    // the program activates, or acts a moment later when the program asked for
+    // nothing.
+    managerMoves_ = true;
+    QTimer::singleShot(50, this, [this] {
+        if (managerMoves_) MoveKeyboardToPointer();
+    });
+    return false;
+}
+
+void ModalSteps::FocusWindowChanged() {
+    if (!managerMoves_ || moving_ || !QGuiApplication::focusWindow()) return;
+    MoveKeyboardToPointer();
+}
+
+void ModalSteps::MoveKeyboardToPointer() {
+    managerMoves_ = false;
+    // While a modal window is up the program keeps the keyboard in it.
+    if (QApplication::activeModalWidget()) return;
+    const QScopedValueRollback<bool> moving(moving_, true);
+    if (pointerOn_ && pointerOn_->isVisible()) {
+        pointerOn_->activateWindow();
+    } else {
+        nowhere_.show();
+        nowhere_.requestActivate();
+    }
+}
+
+void PressEnterInTheBox(QWidget& box) {
+    QWidget* at = box.focusWidget() ? box.focusWidget() : &box;
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
+    QSpontaneKeyEvent::setSpontaneous(&press);
+    qApp->notify(at, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, "\r");
+    QSpontaneKeyEvent::setSpontaneous(&release);
+    qApp->notify(at, &release);
+}
+
+void ClickTheBoxsButton(QWidget& box) {
+    auto* b = qobject_cast<QMessageBox*>(&box);
+    QAbstractButton* button = b ? b->defaultButton() : nullptr;
+    if (b && !button) button = b->buttons().value(0);
+    if (button) ClickAsTheMouseDoes(button);
 }
 
 }  // namespace qz::test

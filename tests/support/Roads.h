@@ -5,7 +5,14 @@
 #include <QModelIndex>
 #include <QPoint>
 #include <QString>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
 #include <QWindow>
+#include <deque>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -110,5 +117,57 @@ private:
     qz::ui::MessagePortScope scope_;
     QWindow nowhere_;  // where the keyboard goes as a box closes: no window of the program
 };
+
+// A command's modal windows (its dialogs, forms and boxes) on the screen as
+// the window system runs them, answered by the operator step by step: a step
+// waits until a window of its class (or one inheriting it, or of that object
+// name) is the active modal window and has been up `waitMs` (the operator's time in it), then acts in it,
+// outside the wait, so that what it opens runs inside the step. A box of the
+// program's own port (QMessageBox) that no step names is answered by
+// `AnswerBoxes`. The keyboard moves as under a window manager whose focus
+// follows the pointer: when a window of the program closes and no modal window
+// is left, the window under the pointer takes the keyboard, after the window the
+// program asked for at once (the manager's move comes last); the program's
+// later requests are granted. `PointerOn` names that window, nullptr (the
+// default) is no window of the program, as when the pointer rests where a
+// closed form's button was.
+class ModalSteps : public QObject {
+public:
+    using Act = std::function<void(QWidget&)>;
+    ModalSteps();
+    ~ModalSteps() override;
+    ModalSteps& Then(const char* className, Act act, int waitMs = 0);
+    ModalSteps& AnswerBoxes(Act act);
+    void PointerOn(QWidget* window) { pointerOn_ = window; }
+    // True once every step has acted.
+    bool Done() const { return steps_.empty(); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct Step {
+        const char* className;
+        Act act;
+        int waitMs;
+    };
+    void Poll();
+    void FocusWindowChanged();
+    void MoveKeyboardToPointer();
+
+    std::deque<Step> steps_;
+    Act boxes_;
+    QTimer poll_;
+    QElapsedTimer up_;           // since the window the next step waits for came up
+    QPointer<QWidget> waitingOn_;
+    QPointer<QWidget> pointerOn_;
+    QWindow nowhere_;            // the keyboard with no window of the program
+    bool managerMoves_ = false;  // a window closed: the window manager moves the keyboard
+    bool moving_ = false;
+};
+
+// The answers of a box of the program's own port.
+void PressEnterInTheBox(QWidget& box);
+void ClickTheBoxsButton(QWidget& box);
 
 }  // namespace qz::test

@@ -8,7 +8,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMessageBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabBar>
@@ -30,7 +33,9 @@
 #include "warehouse/MagMainCommands.h"
 #include "warehouse/MagMainWindow.h"
 #include "warehouse/MagServiceCommands.h"
+#include "platform/ui/InputRules.h"
 #include "warehouse/StockLayers.h"
+#include "warehouse/TODowMag.h"
 #include "warehouse/TODowRR2M.h"
 #include "warehouse/TOUzytkM.h"
 
@@ -74,7 +79,8 @@ struct Road {
     std::function<void()> alsoHolds = {};   // what else the road leaves
 };
 
-class ListMonthView : public qz::test::MagDocsFixture, public ::testing::WithParamInterface<Road> {
+// Varoror's main window on March with its documents.
+class MonthWindow : public qz::test::MagDocsFixture {
 public:
     void SetUp() override {
         MagDocsFixture::SetUp();
@@ -245,6 +251,8 @@ public:
     QComboBox* monthBox = nullptr;
     std::unique_ptr<QWidget> other;
 };
+
+class ListMonthView : public MonthWindow, public ::testing::WithParamInterface<Road> {};
 
 void PrintTo(const Road& r, std::ostream* os) { *os << r.name; }
 
@@ -531,8 +539,6 @@ const Road kRoads[] = {
      {false, "*", "*", "", false, {"10-02- 0001-SPI", "20-02- 0001-ZKP"}, "20-02- 0001-ZKP"}},
 };
 
-}  // namespace
-
 TEST_P(ListMonthView, TheListSaysWhatItShows) {
     const Road& road = GetParam();
     road.walk(*this);
@@ -541,10 +547,11 @@ TEST_P(ListMonthView, TheListSaysWhatItShows) {
     if (road.alsoHolds) road.alsoHolds();
 }
 
-INSTANTIATE_TEST_SUITE_P(Roads, ListMonthView, ::testing::ValuesIn(kRoads), [](const auto& info) {
+// A row's name as a test's name: its words joined, each capitalised.
+std::string TestName(const char* text) {
     std::string name;
     bool upper = true;
-    for (const char* p = info.param.name; *p; ++p) {
+    for (const char* p = text; *p; ++p) {
         const char ch = *p;
         if (std::isalnum(static_cast<unsigned char>(ch))) {
             name += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(ch))) : ch;
@@ -554,4 +561,119 @@ INSTANTIATE_TEST_SUITE_P(Roads, ListMonthView, ::testing::ValuesIn(kRoads), [](c
         }
     }
     return name;
-});
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, ListMonthView, ::testing::ValuesIn(kRoads),
+                         [](const auto& info) { return TestName(info.param.name); });
+
+// A new document or an edit ended in the real form with its real boxes, the
+// windows run as the window system runs them and the operator a moment in the
+// form: however the form and its box were closed, the keyboard is on the list
+// and its keys act there (Up and Down move the marked row, F3 opens the
+// contractors).
+enum class FormCommand { NewReceipt, NewIssue, EditBooked, EditUnbooked };
+
+struct FormRoad {
+    const char* name;
+    FormCommand command;
+    bool altZ;             // the form saved by Alt+Z, else by a click on "Zapisz"
+    bool okClicked;        // a box's OK clicked, else Enter in the box
+    bool pointerOnWindow;  // the pointer left on the main window, else on none
+    const char* marked;    // the document the list marks after
+};
+
+void PrintTo(const FormRoad& r, std::ostream* os) { *os << r.name; }
+
+const FormRoad kFormRoads[] = {
+    {"a new receipt saved by a click, the box answered by Enter", FormCommand::NewReceipt, false, false, false,
+     "20-03- 0002-ZKP"},
+    {"a new issue saved by a click, the box answered by Enter", FormCommand::NewIssue, false, false, false,
+     "10-03- 0002-SPI"},
+    // The box saying the document has no lines comes up before the form.
+    {"Edytuj on a document without lines, the form closed by a click", FormCommand::EditBooked, false, false, false,
+     "10-03- 0001-SPI"},
+    // Controls: the pointer rests on the main window, or the form came from the list.
+    {"a new receipt saved by Alt+Z, the box answered by Enter", FormCommand::NewReceipt, true, false, true,
+     "20-03- 0002-ZKP"},
+    {"a new receipt saved by a click, the box's OK clicked", FormCommand::NewReceipt, false, true, true,
+     "20-03- 0002-ZKP"},
+    {"Edytuj on an unbooked document with its line saved by a click", FormCommand::EditUnbooked, false, false, false,
+     "10-03- 0001-SPI"},
+};
+
+class FormKeyboard : public MonthWindow, public ::testing::WithParamInterface<FormRoad> {};
+
+TEST_P(FormKeyboard, TheKeysActOnTheListAfterTheForm) {
+    const FormRoad& road = GetParam();
+    qz::ui::KeyboardRules::Install(*qApp);  // the program's keyboard rules
+    SetDocumentFormHook(ShowDocumentForm);
+    const bool isNew = road.command == FormCommand::NewReceipt || road.command == FormCommand::NewIssue;
+    if (road.command == FormCommand::EditUnbooked) {
+        // A document with its line, as the form stores one, unbooked.
+        ASSERT_TRUE(Dm().cdsKPRnagT.Locate("DOWOD", {qz::db::Value("10-03- 0001-SPI")}));
+        auto& l = Dm().cdsNotyM;
+        l.Append();
+        l.FieldByName("IDNOTY").SetAsInteger(101);
+        l.FieldByName("LP").SetAsInteger(1);
+        l.FieldByName("SYMBTOW").SetAsString("");
+        l.FieldByName("ILOSC").SetAsFloat(1);
+        l.FieldByName("CENA").SetAsFloat(0);
+        l.FieldByName("STVAT").SetAsFloat(23);
+        l.Post();
+        ASSERT_EQ(l.ApplyUpdates().errorCount, 0);
+    }
+    if (!isNew) {
+        ClickRow(1);
+        if (road.command == FormCommand::EditUnbooked) Press(Qt::Key_Space);
+    }
+    {
+        qz::test::ModalSteps steps;
+        if (road.pointerOnWindow) steps.PointerOn(window.get());
+        if (isNew)
+            steps.Then("qz::warehouse::TODowRR2M",
+                       [](QWidget& d) { ClickAsTheMouseDoes(static_cast<TODowRR2M&>(d).Dalej); });
+        // The operator looks at the form a moment before saving it.
+        steps.Then(
+            "qz::warehouse::TODowMag",
+            [&road](QWidget& form) {
+                auto* save = form.findChild<QPushButton*>("ZapisDow");
+                ASSERT_NE(save, nullptr);
+                if (road.altZ) qz::test::PressButtonLetter(save, Qt::Key_Z, "z");
+                else ClickAsTheMouseDoes(save);
+            },
+            1000);
+        steps.AnswerBoxes(road.okClicked ? qz::test::ClickTheBoxsButton : qz::test::PressEnterInTheBox);
+        if (isNew) {
+            ClickCommand("RibBtnNowy");
+            QWidget* menu = QApplication::activePopupWidget();
+            ASSERT_NE(menu, nullptr) << "the menu of Nowy";
+            const bool receipt = road.command == FormCommand::NewReceipt;
+            QKeyEvent letter(QEvent::KeyPress, receipt ? Qt::Key_Z : Qt::Key_S, Qt::NoModifier, receipt ? "z" : "s");
+            QApplication::sendEvent(menu, &letter);
+        } else {
+            ClickCommand("RibBtnPopraw");
+        }
+        EXPECT_TRUE(steps.Done()) << "the form was saved";
+        QElapsedTimer wait;
+        wait.start();
+        while (wait.elapsed() < 1000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    EXPECT_EQ(QApplication::activeWindow(), window.get()) << "the main window has the keyboard";
+    EXPECT_EQ(Marked(), road.marked);
+    ExpectKeysMoveTheList();
+    qz::test::ScriptedDialogs dialogs;
+    bool opened = false;
+    dialogs.ExpectForm("qz::shared::TFirmyM", [&opened](QDialog&) {
+        opened = true;
+        return static_cast<int>(QDialog::Rejected);
+    });
+    QWidget* at = QApplication::focusWidget();
+    ASSERT_NE(at, nullptr) << "no widget has the keyboard";
+    qt_sendShortcutOverrideEvent(at, 3000, Qt::Key_F3, Qt::NoModifier, {}, false, 1);
+    EXPECT_TRUE(opened) << "F3 opens the contractors";
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, FormKeyboard, ::testing::ValuesIn(kFormRoads),
+                         [](const auto& info) { return TestName(info.param.name); });
+
+}  // namespace

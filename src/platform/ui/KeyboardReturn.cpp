@@ -41,6 +41,15 @@ bool KeyboardHeld() {
     return active && active->isVisible();
 }
 
+// The window a closing window last sent the keyboard back to. Until the window
+// system has given it the keyboard, no window of the program holds it (or one
+// already hidden still seems to): a window that opens in that moment, as the
+// form a dialog leads to does, comes from this window.
+QPointer<QWidget>& Returning() {
+    static QPointer<QWidget> window;
+    return window;
+}
+
 // Gives `target` the keyboard when nothing of the program has it, now and a few
 // times over the next moment.
 void GiveKeyboard(QWidget* target) {
@@ -59,11 +68,18 @@ void GiveKeyboard(QWidget* target) {
 
 }  // namespace
 
+QWidget* KeyboardWindow() {
+    QWidget* active = QApplication::activeWindow();
+    if (active && active->isVisible()) return active;
+    QWidget* back = Returning();
+    return back && back->isVisible() ? back : nullptr;
+}
+
 void KeyboardWindowShown(QWidget* window) {
     if (!window || !window->isWindow() || !TakesKeyboard(window)) return;
-    QWidget* active = QApplication::activeWindow();
-    if (active && active != window && !OpenerOf(window))
-        new Opener(window, active);
+    QWidget* from = KeyboardWindow();
+    if (from && from != window && !OpenerOf(window))
+        new Opener(window, from);
     // A modal window is given the keyboard as it opens; a main window is not.
     if (window->windowType() == Qt::Window && !window->isModal() && !window->parentWidget()) GiveKeyboard(window);
 }
@@ -77,6 +93,7 @@ void KeyboardWindowHidden(QWidget* window) {
     }
     if (!target && window->parentWidget()) target = window->parentWidget()->window();
     if (!target || target == window || !target->isVisible()) return;
+    Returning() = target;
     // The focused widget of the window left behind takes the keys as the window
     // is activated again.
     GiveKeyboard(target);

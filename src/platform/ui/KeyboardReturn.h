@@ -6,7 +6,9 @@
 // keyboard themselves:
 //  - a window (a form or a dialog, not a menu or a list) that closes gives the
 //    keyboard back to the window that had it when it opened (else to its
-//    parent's window), whose focused widget takes the keys again;
+//    parent's window), whose focused widget takes the keys again; a window
+//    that opens as another closes (a form after the dialog that leads to it)
+//    gives it back where the closed one gave it;
 //  - a main window that is shown while no window of the program has the
 //    keyboard takes it.
 // Either happens only while no window of the program has the keyboard and no
@@ -27,6 +29,12 @@ namespace qz::ui {
 
 void KeyboardWindowShown(QWidget* window);
 void KeyboardWindowHidden(QWidget* window);
+
+// The window of the program that has the keyboard, or is being given it back:
+// a window closing sends the keyboard back before the window system has moved
+// it, and in that moment no window holds it or the closed one still seems to.
+// Nullptr when the keyboard is elsewhere.
+QWidget* KeyboardWindow();
 
 // True when the program losing the keyboard must not close its open menu:
 // a menu (or drop-down list) is open and the pointer rests on it.

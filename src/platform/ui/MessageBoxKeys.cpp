@@ -9,6 +9,8 @@
 #include <QWidget>
 #include <xcb/xcb.h>
 
+#include "platform/ui/KeyboardReturn.h"
+
 namespace qz::ui {
 
 namespace {
@@ -28,7 +30,9 @@ int MessageBoxKeys::SettleMilliseconds() { return gSettleMs; }
 void MessageBoxKeys::SetSettleMilliseconds(int ms) { gSettleMs = ms < 0 ? kDefaultSettleMs : ms; }
 
 MessageBoxKeys::MessageBoxKeys(QWidget* box) : box_(box) {
-    before_ = QApplication::activeWindow();
+    // The window that has the keyboard, or the one it is going back to when the
+    // box comes up as a window closes.
+    before_ = KeyboardWindow();
     if (before_ == box) before_ = nullptr;
     // A box that follows another at once comes up before the window system has
     // given the keyboard back: it goes back where the first box gave it.

@@ -39,6 +39,7 @@
 #include "platform/ui/FieldEntry.h"
 #include "platform/ui/InputRules.h"
 #include "platform/ui/KeyReach.h"
+#include "platform/ui/QtMessagePort.h"
 #include "platform/ui/WindowAccelerators.h"
 #include "platform/ui/WindowFit.h"
 #include "support/AltLetters.h"
@@ -143,6 +144,41 @@ TEST_F(Form, AClosedWindowGivesTheKeyboardBackToTheFieldThatHadIt) {
         Press(Qt::Key_Insert);
         EXPECT_TRUE(reached);
         nip->removeEventFilter(&seen);
+    }
+}
+
+// A window that opens as a dialog closes (the form the dialog leads to, a box
+// saying what it did) opens while no window has the keyboard: it gives the
+// keyboard back where the dialog gave it, to the field that had it, also after
+// the operator's while in it and with the pointer left on no window.
+TEST_F(Form, AWindowOpenedAsADialogClosesGivesTheKeyboardBackWhereTheDialogGaveIt) {
+    nip->setFocus();
+    QApplication::processEvents();
+    for (bool box : {false, true}) {
+        {
+            qz::test::ModalSteps steps;
+            steps.Then("first", [](QWidget& d) { static_cast<QDialog&>(d).accept(); });
+            if (box) steps.Then("QMessageBox", qz::test::PressEnterInTheBox, 1000);
+            else steps.Then("second", [](QWidget& d) { static_cast<QDialog&>(d).accept(); }, 1000);
+            QDialog first;
+            first.setObjectName("first");
+            first.exec();
+            if (box) {
+                QtMessagePort port;
+                port.Show(MessageKind::InformationOk, "Uwaga !", "Zapisano.");
+            } else {
+                QDialog second;
+                second.setObjectName("second");
+                second.exec();
+            }
+            EXPECT_TRUE(steps.Done());
+            QElapsedTimer wait;
+            wait.start();
+            while (wait.elapsed() < 1000 && QApplication::activeWindow() != &window)
+                QApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        EXPECT_EQ(QApplication::activeWindow(), &window) << (box ? "after the box" : "after the form");
+        EXPECT_EQ(QApplication::focusWidget(), nip);
     }
 }
 
