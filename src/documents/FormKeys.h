@@ -1,6 +1,6 @@
 #pragma once
-// Where the keyboard moves the focus from the document form's booking-day editor
-// and invoice field, as plain rules; the form's key handlers (TODowRRH_Keys.cpp)
+// Where the keyboard moves the focus from the document form's booking-day editor,
+// invoice field and type pickers, as plain rules; the form's key handlers (TODowRRH_Keys.cpp)
 // apply them to the editors.
 
 namespace qz::documents {
@@ -21,5 +21,20 @@ struct InvoiceNextShown {
     bool purchaseCode = false;  // the purchase-code picker (enabled)
 };
 InvoiceNext InvoiceFieldNext(int group, const InvoiceNextShown& shown);
+
+// Enter, Up or Down in the closed sales-type or purchase-code picker: the key
+// changes no type, it moves on. Enter goes from the sales type to the other
+// transactions' net, else their VAT, else the templates button, and from the
+// purchase code to the templates button; Up goes back to the last VAT field of the
+// rates when it is there, else to the invoice (sales) or the contractor
+// (purchases); Down goes to the templates button.
+enum class PickerKey { Enter, Up, Down };
+enum class PickerNext { OutsideNet, OutsideVat, Templates, Vat03, Invoice, Contractor };
+struct PickerNextShown {
+    bool outsideNet = false;  // the other transactions' net
+    bool outsideVat = false;  // and VAT
+    bool vat03 = false;       // the VAT field of the last rate
+};
+PickerNext TypePickerNext(bool salesType, PickerKey key, const PickerNextShown& shown);
 
 }  // namespace qz::documents

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QEvent>
 #include <QGroupBox>
@@ -40,6 +41,19 @@ InvoiceNext InvoiceFieldNext(int group, const InvoiceNextShown& s) {
     if (group == 20 || group == 21 || group == 23 || (group >= 25 && group <= 27))
         return s.purchaseCode ? InvoiceNext::PurchaseCode : InvoiceNext::HeaderText;
     return InvoiceNext::None;
+}
+
+PickerNext TypePickerNext(bool salesType, PickerKey key, const PickerNextShown& s) {
+    switch (key) {
+        case PickerKey::Enter:
+            if (!salesType) return PickerNext::Templates;
+            return s.outsideNet ? PickerNext::OutsideNet : s.outsideVat ? PickerNext::OutsideVat : PickerNext::Templates;
+        case PickerKey::Up:
+            if (s.vat03) return PickerNext::Vat03;
+            return salesType ? PickerNext::Invoice : PickerNext::Contractor;
+        case PickerKey::Down: break;
+    }
+    return PickerNext::Templates;
 }
 
 namespace {
@@ -99,7 +113,8 @@ bool IsEnter(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
 void TODowRRH::BuildFormKeys() {
     auto* keys = new FormKeys(*this);
     for (QWidget* w : std::initializer_list<QWidget*>{cxMaskEdit1, cxData2, cxData3, edtSymbKl, cxDBDFAKTZ, edtSlowka,
-                                                      DBGridSlowka, cxGridNoty, CBWinien, CBMa, cxEKWOTA, cxGrid3})
+                                                      DBGridSlowka, cxGridNoty, CBWinien, CBMa, cxEKWOTA, cxGrid3,
+                                                      cxTypSprz, cxTypZak})
         if (w) w->installEventFilter(keys);
     // These editors follow the form's own key rules, not the program-wide Enter/Up/Down.
     for (QWidget* w : std::initializer_list<QWidget*>{cxMaskEdit1, cxData2, cxData3, edtSymbKl, cxDBDFAKTZ, edtSlowka,
@@ -297,6 +312,37 @@ bool TODowRRH::FormKeyEvent(QObject* watched, QKeyEvent* e) {
             return true;
         }
         return false;
+    }
+
+    // Sales-type and purchase-code pickers: Alt+Up and Alt+Down open the list; with
+    // the list closed, Enter, Up and Down move on by the pickers' rule and change
+    // no type (a type is picked from the list or typed by its code).
+    if (watched == cxTypSprz || watched == cxTypZak) {
+        auto* picker = static_cast<QComboBox*>(watched);
+        if (!press || (picker->view() && picker->view()->isVisible())) return false;
+        const bool up = key == Qt::Key_Up, down = key == Qt::Key_Down;
+        if ((up || down) && alt) {
+            picker->showPopup();
+            return true;
+        }
+        if (alt || !(enter || up || down)) return false;
+        PickerNextShown s;
+        s.outsideNet = Shown(cxDBSpozosN, this);
+        s.outsideVat = Shown(cxDBSpozosV, this);
+        s.vat03 = Shown(VatEdits[3], this);
+        QWidget* to = nullptr;
+        switch (TypePickerNext(picker == cxTypSprz, enter ? PickerKey::Enter : up ? PickerKey::Up : PickerKey::Down, s)) {
+            case PickerNext::OutsideNet: to = cxDBSpozosN; break;
+            case PickerNext::OutsideVat: to = cxDBSpozosV; break;
+            case PickerNext::Vat03: to = VatEdits[3]; break;
+            case PickerNext::Invoice: to = cxDBDFAKTZ; break;
+            case PickerNext::Contractor: to = edtSymbKl; break;
+            // A templates button that is not there (or takes no commands now) hands
+            // the keyboard to the entries.
+            case PickerNext::Templates: to = Shown(BtnSzabl, this) ? static_cast<QWidget*>(BtnSzabl) : cxGridNoty; break;
+        }
+        if (to && Shown(to, this)) to->setFocus(up ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+        return true;
     }
 
     // Header description: the word search, and the keys of its phrase grid.
