@@ -162,7 +162,8 @@ SalesTypeAmounts AmountsForSalesType(const std::string& type, const VatRegister&
 
 SalesTypeLayout SalesTypeLayoutOf(int group, const std::string& type) {
     SalesTypeLayout l;
-    if (type == "000") {
+    // No type yet is a domestic sale, as the document list's opening makes it.
+    if (type == "000" || type.empty()) {
         l.vatGroupCaption = "&6   SPRZEDAŻ VAT ( krajowa )";
         return l;
     }

@@ -97,7 +97,8 @@ struct SalesTypeLayout {
     bool outsideNetShown = false;
     bool outsideVatShown = false;
 };
-// The layout of a sale of `group` that opens with `type`.
+// The layout of a sale of `group` that opens with `type` (an empty type is laid
+// out as "000").
 SalesTypeLayout SalesTypeLayoutOf(int group, const std::string& type);
 // The layout a pick leaves.
 SalesTypeLayout LayoutOf(const SalesTypeOutcome& picked);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -129,7 +130,7 @@ struct Year {
                 });
             return form.result();
         });
-        frame.Command(group == 14 ? "BtnNowy14" : group == 13 ? "BtnNowy13" : "Nowy10")->trigger();
+        frame.Command(group == 14 ? "BtnNowy14" : group == 13 ? "BtnNowy13" : group == 20 ? "Nowy20" : "Nowy10")->trigger();
         Settle();
     }
 
@@ -430,3 +431,77 @@ INSTANTIATE_TEST_SUITE_P(
         Filed{"control: a domestic sale of group 10", 10, nullptr, false, 1230, "cxDBNetto22", 1000, 230, 0, 0, false,
               {{19, 1000}, {20, 230}}}),
     [](const ::testing::TestParamInfo<Filed>& i) { return "row" + std::to_string(i.index); });
+
+namespace {
+
+// A key pressed in the closed sales-type box of a new sale (or the purchase-code box
+// of a new purchase, group 20): where the keyboard goes, the type the box holds
+// then, and whether its list is open.
+struct PickerKeyCase {
+    const char* name;
+    int group;
+    Qt::Key key;
+    Qt::KeyboardModifiers mods;
+    const char* text;
+    std::function<QWidget*(TODowRRH&)> to;  // nullptr: the list opened
+    const char* type;
+};
+
+void PrintTo(const PickerKeyCase& k, std::ostream* os) { *os << k.name; }
+
+class TypeBoxKeys : public ::testing::TestWithParam<PickerKeyCase> {};
+
+}  // namespace
+
+TEST_P(TypeBoxKeys, MoveOnAndChangeNoTypeButATypedCode) {
+    const PickerKeyCase& k = GetParam();
+    qz::test::EnsureApplication();
+    Year w;
+    w.NewSale(
+        k.group,
+        [&k](TODowRRH& form) {
+            QComboBox* box = k.group == 20 ? form.cxTypZak : form.cxTypSprz;
+            TypeAndLeave(form.edtSymbKl, "HURTEX", Qt::Key_Return);
+            TypeAndLeave(form.cxDBDFAKTZ, "FV 2/2019", Qt::Key_Return);
+            box->setFocus(Qt::TabFocusReason);
+            Settle();
+            qz::test::Press(k.key, k.text, k.mods);
+            Settle();
+            if (k.to) {
+                EXPECT_FALSE(box->view()->isVisible());
+                EXPECT_EQ(QApplication::focusWidget(), k.to(form))
+                    << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "");
+            } else {
+                EXPECT_TRUE(box->view()->isVisible()) << "the list opened";
+                box->hidePopup();
+                Settle();
+            }
+            EXPECT_EQ(box->currentText().toStdString(), k.type);
+            // A type other than the domestic one closes the domestic VAT fields.
+            EXPECT_EQ(form.cxDBNetto22->isEnabled(), k.group == 20 || std::string(k.type) == "000");
+            form.ZapisDowClick();
+        },
+        k.group == 14);  // the WNT sale makes its purchase
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Roads, TypeBoxKeys,
+    ::testing::Values(
+        PickerKeyCase{"WNT: Up to the invoice", 14, Qt::Key_Up, Qt::NoModifier, "",
+                      [](TODowRRH& f) -> QWidget* { return f.cxDBDFAKTZ; }, "WNT"},
+        PickerKeyCase{"WNT: Down to the entries (no templates for WNT)", 14, Qt::Key_Down, Qt::NoModifier, "",
+                      [](TODowRRH& f) -> QWidget* { return f.cxGridNoty; }, "WNT"},
+        PickerKeyCase{"000: Enter to the templates button", 10, Qt::Key_Return, Qt::NoModifier, "\r",
+                      [](TODowRRH& f) -> QWidget* { return f.BtnSzabl; }, "000"},
+        PickerKeyCase{"000: Alt+Up opens the list", 10, Qt::Key_Up, Qt::AltModifier, "", nullptr, "000"},
+        PickerKeyCase{"control: 000: Up to the last VAT field", 10, Qt::Key_Up, Qt::NoModifier, "",
+                      [](TODowRRH& f) -> QWidget* { return f.VatEdits[3]; }, "000"},
+        PickerKeyCase{"control: a code typed picks its type", 10, Qt::Key_E, Qt::NoModifier, "E",
+                      [](TODowRRH& f) -> QWidget* { return f.cxTypSprz; }, "EXP"},
+        PickerKeyCase{"purchase code: Enter to the templates button", 20, Qt::Key_Return, Qt::NoModifier, "\r",
+                      [](TODowRRH& f) -> QWidget* { return f.BtnSzabl; }, "2"},
+        PickerKeyCase{"purchase code: Down to the templates button", 20, Qt::Key_Down, Qt::NoModifier, "",
+                      [](TODowRRH& f) -> QWidget* { return f.BtnSzabl; }, "2"},
+        PickerKeyCase{"control: purchase code: Up to the last VAT field", 20, Qt::Key_Up, Qt::NoModifier, "",
+                      [](TODowRRH& f) -> QWidget* { return f.VatEdits[3]; }, "2"}),
+    [](const ::testing::TestParamInfo<PickerKeyCase>& i) { return "row" + std::to_string(i.index); });
