@@ -1,6 +1,6 @@
 #pragma once
 // Where the keyboard moves the focus from the document form's booking-day editor,
-// invoice field and type pickers, as plain rules; the form's key handlers (TODowRRH_Keys.cpp)
+// invoice field and sales-type picker, as plain rules; the form's key handlers (TODowRRH_Keys.cpp)
 // apply them to the editors.
 
 namespace qz::documents {
@@ -22,19 +22,18 @@ struct InvoiceNextShown {
 };
 InvoiceNext InvoiceFieldNext(int group, const InvoiceNextShown& shown);
 
-// Enter, Up or Down in the closed sales-type or purchase-code picker: the key
-// changes no type, it moves on. Enter goes from the sales type to the other
-// transactions' net, else their VAT, else the templates button, and from the
-// purchase code to the templates button; Up goes back to the last VAT field of the
-// rates when it is there, else to the invoice (sales) or the contractor
-// (purchases); Down goes to the templates button.
+// Enter, Up or Down in the closed sales-type picker: the key changes no type.
+// Enter goes on to the other transactions' net, else their VAT, when the type
+// carries them; Up goes back to the last VAT field of the rates when it takes the
+// keyboard, else to the invoice; otherwise the program's own Enter and Down rule
+// moves on.
 enum class PickerKey { Enter, Up, Down };
-enum class PickerNext { OutsideNet, OutsideVat, Templates, Vat03, Invoice, Contractor };
+enum class PickerNext { OnAsUsual, OutsideNet, OutsideVat, Vat03, Invoice };
 struct PickerNextShown {
     bool outsideNet = false;  // the other transactions' net
     bool outsideVat = false;  // and VAT
     bool vat03 = false;       // the VAT field of the last rate
 };
-PickerNext TypePickerNext(bool salesType, PickerKey key, const PickerNextShown& shown);
+PickerNext SalesTypePickerNext(PickerKey key, const PickerNextShown& shown);
 
 }  // namespace qz::documents

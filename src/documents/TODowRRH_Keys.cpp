@@ -43,17 +43,14 @@ InvoiceNext InvoiceFieldNext(int group, const InvoiceNextShown& s) {
     return InvoiceNext::None;
 }
 
-PickerNext TypePickerNext(bool salesType, PickerKey key, const PickerNextShown& s) {
+PickerNext SalesTypePickerNext(PickerKey key, const PickerNextShown& s) {
     switch (key) {
         case PickerKey::Enter:
-            if (!salesType) return PickerNext::Templates;
-            return s.outsideNet ? PickerNext::OutsideNet : s.outsideVat ? PickerNext::OutsideVat : PickerNext::Templates;
-        case PickerKey::Up:
-            if (s.vat03) return PickerNext::Vat03;
-            return salesType ? PickerNext::Invoice : PickerNext::Contractor;
+            return s.outsideNet ? PickerNext::OutsideNet : s.outsideVat ? PickerNext::OutsideVat : PickerNext::OnAsUsual;
+        case PickerKey::Up: return s.vat03 ? PickerNext::Vat03 : PickerNext::Invoice;
         case PickerKey::Down: break;
     }
-    return PickerNext::Templates;
+    return PickerNext::OnAsUsual;
 }
 
 namespace {
@@ -114,7 +111,7 @@ void TODowRRH::BuildFormKeys() {
     auto* keys = new FormKeys(*this);
     for (QWidget* w : std::initializer_list<QWidget*>{cxMaskEdit1, cxData2, cxData3, edtSymbKl, cxDBDFAKTZ, edtSlowka,
                                                       DBGridSlowka, cxGridNoty, CBWinien, CBMa, cxEKWOTA, cxGrid3,
-                                                      cxTypSprz, cxTypZak})
+                                                      cxTypSprz})
         if (w) w->installEventFilter(keys);
     // These editors follow the form's own key rules, not the program-wide Enter/Up/Down.
     for (QWidget* w : std::initializer_list<QWidget*>{cxMaskEdit1, cxData2, cxData3, edtSymbKl, cxDBDFAKTZ, edtSlowka,
@@ -314,15 +311,14 @@ bool TODowRRH::FormKeyEvent(QObject* watched, QKeyEvent* e) {
         return false;
     }
 
-    // Sales-type and purchase-code pickers: Alt+Up and Alt+Down open the list; with
-    // the list closed, Enter, Up and Down move on by the pickers' rule and change
-    // no type (a type is picked from the list or typed by its code).
-    if (watched == cxTypSprz || watched == cxTypZak) {
-        auto* picker = static_cast<QComboBox*>(watched);
-        if (!press || (picker->view() && picker->view()->isVisible())) return false;
+    // Sales-type picker: Alt+Up and Alt+Down open the list; with the list closed,
+    // Enter and Up move on by the picker's rule and change no type (a type is
+    // picked from the list or typed by its code).
+    if (watched == cxTypSprz) {
+        if (!press || (cxTypSprz->view() && cxTypSprz->view()->isVisible())) return false;
         const bool up = key == Qt::Key_Up, down = key == Qt::Key_Down;
         if ((up || down) && alt) {
-            picker->showPopup();
+            cxTypSprz->showPopup();
             return true;
         }
         if (alt || !(enter || up || down)) return false;
@@ -331,17 +327,14 @@ bool TODowRRH::FormKeyEvent(QObject* watched, QKeyEvent* e) {
         s.outsideVat = Shown(cxDBSpozosV, this);
         s.vat03 = Shown(VatEdits[3], this);
         QWidget* to = nullptr;
-        switch (TypePickerNext(picker == cxTypSprz, enter ? PickerKey::Enter : up ? PickerKey::Up : PickerKey::Down, s)) {
+        switch (SalesTypePickerNext(enter ? PickerKey::Enter : up ? PickerKey::Up : PickerKey::Down, s)) {
             case PickerNext::OutsideNet: to = cxDBSpozosN; break;
             case PickerNext::OutsideVat: to = cxDBSpozosV; break;
             case PickerNext::Vat03: to = VatEdits[3]; break;
             case PickerNext::Invoice: to = cxDBDFAKTZ; break;
-            case PickerNext::Contractor: to = edtSymbKl; break;
-            // A templates button that is not there (or takes no commands now) hands
-            // the keyboard to the entries.
-            case PickerNext::Templates: to = Shown(BtnSzabl, this) ? static_cast<QWidget*>(BtnSzabl) : cxGridNoty; break;
+            case PickerNext::OnAsUsual: return false;
         }
-        if (to && Shown(to, this)) to->setFocus(up ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+        if (Shown(to, this)) to->setFocus(up ? Qt::BacktabFocusReason : Qt::TabFocusReason);
         return true;
     }
 

@@ -434,12 +434,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 namespace {
 
-// A key pressed in the closed sales-type box of a new sale (or the purchase-code box
-// of a new purchase, group 20): where the keyboard goes, the type the box holds
-// then, and whether its list is open.
+// A key pressed in the closed sales-type box of a new sale (its type first picked
+// from the list when `pick` says so): where the keyboard goes, the type the box
+// holds then, and whether its list is open.
 struct PickerKeyCase {
     const char* name;
     int group;
+    const char* pick;
     Qt::Key key;
     Qt::KeyboardModifiers mods;
     const char* text;
@@ -460,9 +461,10 @@ TEST_P(TypeBoxKeys, MoveOnAndChangeNoTypeButATypedCode) {
     w.NewSale(
         k.group,
         [&k](TODowRRH& form) {
-            QComboBox* box = k.group == 20 ? form.cxTypZak : form.cxTypSprz;
+            QComboBox* box = form.cxTypSprz;
             TypeAndLeave(form.edtSymbKl, "HURTEX", Qt::Key_Return);
             TypeAndLeave(form.cxDBDFAKTZ, "FV 2/2019", Qt::Key_Return);
+            if (k.pick) qz::test::PickFromList(box, box->findText(k.pick));
             box->setFocus(Qt::TabFocusReason);
             Settle();
             qz::test::Press(k.key, k.text, k.mods);
@@ -478,7 +480,7 @@ TEST_P(TypeBoxKeys, MoveOnAndChangeNoTypeButATypedCode) {
             }
             EXPECT_EQ(box->currentText().toStdString(), k.type);
             // A type other than the domestic one closes the domestic VAT fields.
-            EXPECT_EQ(form.cxDBNetto22->isEnabled(), k.group == 20 || std::string(k.type) == "000");
+            EXPECT_EQ(form.cxDBNetto22->isEnabled(), std::string(k.type) == "000");
             form.ZapisDowClick();
         },
         k.group == 14);  // the WNT sale makes its purchase
@@ -487,21 +489,13 @@ TEST_P(TypeBoxKeys, MoveOnAndChangeNoTypeButATypedCode) {
 INSTANTIATE_TEST_SUITE_P(
     Roads, TypeBoxKeys,
     ::testing::Values(
-        PickerKeyCase{"WNT: Up to the invoice", 14, Qt::Key_Up, Qt::NoModifier, "",
+        PickerKeyCase{"WNT: Up to the invoice", 14, nullptr, Qt::Key_Up, Qt::NoModifier, "",
                       [](TODowRRH& f) -> QWidget* { return f.cxDBDFAKTZ; }, "WNT"},
-        PickerKeyCase{"WNT: Down to the entries (no templates for WNT)", 14, Qt::Key_Down, Qt::NoModifier, "",
-                      [](TODowRRH& f) -> QWidget* { return f.cxGridNoty; }, "WNT"},
-        PickerKeyCase{"000: Enter to the templates button", 10, Qt::Key_Return, Qt::NoModifier, "\r",
-                      [](TODowRRH& f) -> QWidget* { return f.BtnSzabl; }, "000"},
-        PickerKeyCase{"000: Alt+Up opens the list", 10, Qt::Key_Up, Qt::AltModifier, "", nullptr, "000"},
-        PickerKeyCase{"control: 000: Up to the last VAT field", 10, Qt::Key_Up, Qt::NoModifier, "",
+        PickerKeyCase{"SPIN, a VAT alone: Enter to the other transactions' VAT", 10, "SPIN", Qt::Key_Return,
+                      Qt::NoModifier, "\r", [](TODowRRH& f) -> QWidget* { return f.cxDBSpozosV; }, "SPIN"},
+        PickerKeyCase{"000: Alt+Up opens the list", 10, nullptr, Qt::Key_Up, Qt::AltModifier, "", nullptr, "000"},
+        PickerKeyCase{"control: 000: Up to the last VAT field", 10, nullptr, Qt::Key_Up, Qt::NoModifier, "",
                       [](TODowRRH& f) -> QWidget* { return f.VatEdits[3]; }, "000"},
-        PickerKeyCase{"control: a code typed picks its type", 10, Qt::Key_E, Qt::NoModifier, "E",
-                      [](TODowRRH& f) -> QWidget* { return f.cxTypSprz; }, "EXP"},
-        PickerKeyCase{"purchase code: Enter to the templates button", 20, Qt::Key_Return, Qt::NoModifier, "\r",
-                      [](TODowRRH& f) -> QWidget* { return f.BtnSzabl; }, "2"},
-        PickerKeyCase{"purchase code: Down to the templates button", 20, Qt::Key_Down, Qt::NoModifier, "",
-                      [](TODowRRH& f) -> QWidget* { return f.BtnSzabl; }, "2"},
-        PickerKeyCase{"control: purchase code: Up to the last VAT field", 20, Qt::Key_Up, Qt::NoModifier, "",
-                      [](TODowRRH& f) -> QWidget* { return f.VatEdits[3]; }, "2"}),
+        PickerKeyCase{"control: a code typed picks its type", 10, nullptr, Qt::Key_E, Qt::NoModifier, "E",
+                      [](TODowRRH& f) -> QWidget* { return f.cxTypSprz; }, "EXP"}),
     [](const ::testing::TestParamInfo<PickerKeyCase>& i) { return "row" + std::to_string(i.index); });
