@@ -233,10 +233,16 @@ void TODowRRH::LoadVatPanel() {
 
 void TODowRRH::LayOutForSalesType(const SalesTypeLayout& l) {
     LayGrVat->setTitle(QString::fromStdString(l.vatGroupCaption));
-    // A collapsed group's fields take no keyboard: Enter and Tab pass them by, and
-    // nothing is typed into them.
+    // A collapsed group shows no rate row and its fields take no keyboard: Enter
+    // and Tab pass them by, and nothing is typed into them. Its sums stay, as the
+    // register sums the sale. (The 5% row belongs to the purchases, LoadVatPanel.)
     for (RateColumn col : Columns) SetEnabled({NetEdits[Index(col)], VatEdits[Index(col)]}, l.vatGroupExpanded);
     SetEnabled({cxDBNetto00, cxDBNetto00Zw}, l.vatGroupExpanded);
+    if (auto* grid = qobject_cast<QGridLayout*>(LayGrVat->layout()))
+        for (int row : {0, 1, 3, 4, 5})
+            for (int col = 0; col < grid->columnCount(); ++col)
+                if (auto* item = grid->itemAtPosition(row, col); item && item->widget())
+                    item->widget()->setVisible(l.vatGroupExpanded);
     cxDBSpozosN->setVisible(l.outsideNetShown);
     cxDBSpozosV->setVisible(l.outsideVatShown);
 }
@@ -484,6 +490,7 @@ void TODowRRH::cxDBSpozosNExit() {
         cxDBSpozosV->setText(AmountText(vat));
     }
     h.Post();
+    ShowRegister();  // the sums the register takes from the other transactions
     RefreshGrossColour();
 }
 
@@ -494,6 +501,7 @@ void TODowRRH::cxDBSpozosVExit() {
     auto& h = EditRow(data_.header);
     h.FieldByName("DSPOZOSV").SetAsFloat(*vat);
     h.Post();
+    ShowRegister();
     RefreshGrossColour();
 }
 

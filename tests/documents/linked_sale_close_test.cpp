@@ -479,8 +479,11 @@ TEST_P(TypeBoxKeys, MoveOnAndChangeNoTypeButATypedCode) {
                 Settle();
             }
             EXPECT_EQ(box->currentText().toStdString(), k.type);
-            // A type other than the domestic one closes the domestic VAT fields.
-            EXPECT_EQ(form.cxDBNetto22->isEnabled(), std::string(k.type) == "000");
+            // A type other than the domestic one collapses the domestic VAT group.
+            const bool domestic = std::string(k.type) == "000";
+            EXPECT_EQ(form.cxDBNetto22->isEnabled(), domestic);
+            EXPECT_EQ(form.cxDBNetto22->isVisible(), domestic);
+            EXPECT_EQ(form.cxDBNetto00Zw->isVisible(), domestic);
             form.ZapisDowClick();
         },
         k.group == 14);  // the WNT sale makes its purchase
