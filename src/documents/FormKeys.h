@@ -1,7 +1,7 @@
 #pragma once
 // Where the keyboard moves the focus from the document form's booking-day editor,
-// invoice field and sales-type picker, as plain rules; the form's key handlers (TODowRRH_Keys.cpp)
-// apply them to the editors.
+// invoice field and sales-type picker, as plain rules; the form's key handlers
+// (TODowRRH_Keys.cpp) apply them to the editors.
 
 namespace qz::documents {
 

@@ -1,12 +1,13 @@
 // The close of a new sale of a type that makes an internal purchase document
 // (WNT in group 14, IMP in group 10) hands on the document as the operator left
-// it in the form, and a sale is stored and filed by its type however the form
-// opened it: the purchase and its Dok_wewn.db link take the contractor of
+// it in the form: the purchase and its Dok_wewn.db link take the contractor of
 // the contractor field, typed (and left by Enter or Tab) or chosen in the
 // register alike, and the text typed; a close refused for the sale's entries
 // leaves nothing behind, so a sale then stored with a type that links nothing
-// makes no purchase. Driven through the main window's new-document commands and
-// the real document form.
+// makes no purchase. A new sale is stored and filed (JPK_VAT) by its type
+// whether its group opened it with the type or the type was picked, and the
+// type box's keys move on without changing the type. Driven through the main
+// window's new-document commands and the real document form.
 #include <gtest/gtest.h>
 
 #include <QApplication>
