@@ -1,7 +1,7 @@
 #pragma once
-// Where the keyboard moves the focus from the document form's booking-day editor
-// and invoice field, as plain rules; the form's key handlers (TODowRRH_Keys.cpp)
-// apply them to the editors.
+// Where the keyboard moves the focus from the document form's booking-day editor,
+// invoice field and sales-type picker, as plain rules; the form's key handlers
+// (TODowRRH_Keys.cpp) apply them to the editors.
 
 namespace qz::documents {
 
@@ -21,5 +21,19 @@ struct InvoiceNextShown {
     bool purchaseCode = false;  // the purchase-code picker (enabled)
 };
 InvoiceNext InvoiceFieldNext(int group, const InvoiceNextShown& shown);
+
+// Enter, Up or Down in the closed sales-type picker: the key changes no type.
+// Enter goes on to the other transactions' net, else their VAT, when the type
+// carries them; Up goes back to the last VAT field of the rates when it takes the
+// keyboard, else to the invoice; otherwise the program's own Enter and Down rule
+// moves on.
+enum class PickerKey { Enter, Up, Down };
+enum class PickerNext { OnAsUsual, OutsideNet, OutsideVat, Vat03, Invoice };
+struct PickerNextShown {
+    bool outsideNet = false;  // the other transactions' net
+    bool outsideVat = false;  // and VAT
+    bool vat03 = false;       // the VAT field of the last rate
+};
+PickerNext SalesTypePickerNext(PickerKey key, const PickerNextShown& shown);
 
 }  // namespace qz::documents

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/SharedProcedures.h"
+#include "documents/Entries.h"
 #include "platform/os/Text.h"
 
 namespace qz::documents {
@@ -105,6 +106,79 @@ PurchaseCodeOutcome PickPurchaseCode(const PurchaseCodeInput& in, const Ask& ask
 
 // --- Sales type -----------------------------------------------------------------------------------
 
+namespace {
+
+bool IsOneOf(const std::string& type, std::initializer_list<const char*> types) {
+    for (const char* x : types)
+        if (type == x) return true;
+    return false;
+}
+
+// Types whose amount is a net alone, a net and its VAT, or a VAT alone.
+bool NetOnlyType(const std::string& t) { return IsOneOf(t, {"WDT", "EXP", "DPK", "DPKa", "ZVP", "SOOT", "SOOU"}); }
+bool NetAndVatType(const std::string& t) { return IsOneOf(t, {"WTT", "WNT", "IMP", "IMPa", "IMT", "DTUn"}); }
+bool VatOnlyType(const std::string& t) { return IsOneOf(t, {"SPIN", "ZWRK", "WNST", "WNPS"}); }
+
+}  // namespace
+
+bool KnownSalesType(const std::string& type) {
+    return type == "000" || NetOnlyType(type) || NetAndVatType(type) || VatOnlyType(type);
+}
+
+SalesTypeAmounts AmountsForSalesType(const std::string& type, const VatRegister& reg, double outsideNet,
+                                     double outsideVat) {
+    SalesTypeAmounts out{reg, outsideNet, outsideVat};
+    if (type == "000") {
+        if (Above(out.outsideNet, 0.001) || Above(out.outsideVat, 0.001)) {
+            out.outsideNet = out.outsideVat = 0;
+            out.changed = true;
+        }
+        return out;
+    }
+    // The 5% column belongs to the purchase groups and is left out of the sale's sums.
+    const double u = reg.net[0] + reg.net[1] + reg.net[3] + reg.netto00 + reg.nettoZw;
+    const double v = reg.vat[0] + reg.vat[1] + reg.vat[3];
+    if (Above(u + v, 0.001)) {
+        out.reg.Clear();
+        out.changed = out.domesticCleared = true;
+    }
+    if (NetOnlyType(type)) {
+        if (std::fabs(out.outsideNet) < 0.001) out.outsideNet = u;
+        out.outsideVat = 0;
+        out.changed = true;
+    } else if (NetAndVatType(type)) {
+        if (std::fabs(out.outsideNet) < 0.001) {
+            out.outsideNet = u;
+            out.outsideVat = v;
+            out.changed = true;
+        }
+    } else if (VatOnlyType(type)) {
+        if (std::fabs(out.outsideVat) < 0.001) out.outsideVat = v;
+        out.outsideNet = 0;
+        out.changed = true;
+    }
+    return out;
+}
+
+SalesTypeLayout SalesTypeLayoutOf(int group, const std::string& type) {
+    SalesTypeLayout l;
+    // No type yet is a domestic sale, as the document list's opening makes it.
+    if (type == "000" || type.empty()) {
+        l.vatGroupCaption = "&6   SPRZEDAŻ VAT ( krajowa )";
+        return l;
+    }
+    l.vatGroupCaption = "6   SPRZEDAŻ VAT";
+    l.vatGroupExpanded = false;
+    const OtherTransactionFields f = OtherTransactionFieldsOf(group, type);
+    l.outsideNetShown = f.net;
+    l.outsideVatShown = f.vat;
+    return l;
+}
+
+SalesTypeLayout LayoutOf(const SalesTypeOutcome& picked) {
+    return {picked.vatGroupCaption, picked.vatGroupExpanded, picked.outsideNetShown, picked.outsideVatShown};
+}
+
 SalesTypeOutcome PickSalesType(const SalesTypeInput& in) {
     SalesTypeOutcome out;
     out.type = in.type;
@@ -125,33 +199,21 @@ SalesTypeOutcome PickSalesType(const SalesTypeInput& in) {
         out.changed = true;
     }
     const std::string type = out.type;
+    const SalesTypeAmounts amounts = AmountsForSalesType(type, in.reg, in.outsideNet, in.outsideVat);
+    out.reg = amounts.reg;
+    out.outsideNet = amounts.outsideNet;
+    out.outsideVat = amounts.outsideVat;
+    out.changed = out.changed || amounts.changed;
     if (type == "000") {
         out.vatGroupCaption = "&6   SPRZEDAŻ VAT ( krajowa )";
         out.totalsShown = true;
-        if (Above(out.outsideNet, 0.001) || Above(out.outsideVat, 0.001)) {
-            out.outsideNet = out.outsideVat = 0;
-            out.changed = true;
-        }
         return out;
     }
     out.vatGroupCaption = "6   SPRZEDAŻ VAT";
     out.vatGroupExpanded = false;
     out.outsideNetShown = out.outsideVatShown = true;
-    const VatRegister& r = in.reg;
-    // The 5% column belongs to the purchase groups and is left out of the sale's sums.
-    const double u = r.net[0] + r.net[1] + r.net[3] + r.netto00 + r.nettoZw;
-    const double v = r.vat[0] + r.vat[1] + r.vat[3];
-    if (Above(u + v, 0.001)) {
-        out.reg.Clear();
-        out.changed = true;
-        out.focusPicker = true;
-    }
-    auto is = [&](std::initializer_list<const char*> types) {
-        for (const char* x : types)
-            if (type == x) return true;
-        return false;
-    };
-    if (is({"WDT", "EXP", "DPK", "DPKa", "ZVP", "SOOT", "SOOU"})) {
+    out.focusPicker = amounts.domesticCleared;
+    if (NetOnlyType(type)) {
         if ((type == "SOOT" || type == "SOOU") && in.group != 13) {
             out.messages.push_back(
                 {MessageKind::WarningOk, "UWAGA !",
@@ -162,24 +224,13 @@ SalesTypeOutcome PickSalesType(const SalesTypeInput& in) {
             out.focusPicker = true;
         }
         out.outsideVatShown = false;
-        if (std::fabs(out.outsideNet) < 0.001) out.outsideNet = u;
-        out.outsideVat = 0;
-        out.changed = true;
-    } else if (is({"WTT", "WNT", "IMP", "IMPa", "IMT", "DTUn"})) {
+    } else if (NetAndVatType(type)) {
         if (IsInternalPurchaseSalesType(type)) {
             if (in.group == 13) out.outsideVatShown = false;
             else out.entryEditing = false;
         }
-        if (std::fabs(out.outsideNet) < 0.001) {
-            out.outsideNet = u;
-            out.outsideVat = v;
-            out.changed = true;
-        }
-    } else if (is({"SPIN", "ZWRK", "WNST", "WNPS"})) {
+    } else if (VatOnlyType(type)) {
         out.outsideNetShown = false;
-        if (std::fabs(out.outsideVat) < 0.001) out.outsideVat = v;
-        out.outsideNet = 0;
-        out.changed = true;
     }
     return out;
 }

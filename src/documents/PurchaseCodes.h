@@ -70,6 +70,39 @@ struct SalesTypeOutcome {
 };
 SalesTypeOutcome PickSalesType(const SalesTypeInput& in);
 
+// The header's amounts for a sales type, by the type box's rule: a domestic sale
+// ("000") keeps no amount of the other transactions; any other type keeps no
+// domestic amount, and what stood in the domestic columns goes to the other
+// transactions' net and VAT as the type takes them, unless those already hold an
+// amount of their own.
+struct SalesTypeAmounts {
+    VatRegister reg;
+    double outsideNet = 0, outsideVat = 0;  // DSPOZOSN, DSPOZOSV
+    bool changed = false;
+    bool domesticCleared = false;           // the domestic columns held an amount and were emptied
+};
+SalesTypeAmounts AmountsForSalesType(const std::string& type, const VatRegister& reg, double outsideNet,
+                                     double outsideVat);
+// A type the type box's rule moves amounts for: "000" or one of the seventeen
+// codes of the other transactions.
+bool KnownSalesType(const std::string& type);
+
+// How the form lays a sale out for its type, on every road that sets the type
+// (the form's opening, a pick, a typed code): the domestic VAT group captioned
+// and open only for "000" (collapsed, its fields taking no keyboard, for any
+// other type), and the other transactions' net and VAT items the type carries.
+struct SalesTypeLayout {
+    std::string vatGroupCaption;
+    bool vatGroupExpanded = true;
+    bool outsideNetShown = false;
+    bool outsideVatShown = false;
+};
+// The layout of a sale of `group` that opens with `type` (an empty type is laid
+// out as "000").
+SalesTypeLayout SalesTypeLayoutOf(int group, const std::string& type);
+// The layout a pick leaves.
+SalesTypeLayout LayoutOf(const SalesTypeOutcome& picked);
+
 // --- Settlements hand-off ----------------------------------------------------------------
 
 struct SettlementInput {

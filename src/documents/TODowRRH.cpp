@@ -390,8 +390,11 @@ void TODowRRH::LayOutForGroup() {
     const std::string salesType = data_.header.FieldByName("DSTRANSPOZ").AsString();
     if ((g >= 10 && g <= 15) || g == 70) {
         OpenTypeTable();
-        if (salesType == "000") LayGrVat->setTitle("&6   SPRZEDAŻ VAT ( krajowa )");
-        else LayGrVat->setTitle("6   SPRZEDAŻ VAT");
+        // The VAT panel lays groups 10-15 out by the type (LoadVatPanel).
+        if (g == 70) LayGrVat->setTitle(salesType == "000" ? "&6   SPRZEDAŻ VAT ( krajowa )" : "6   SPRZEDAŻ VAT");
+        else TakeAmountsForSalesType();
+        // A domestic sale shown read-only has no other transactions to show.
+        if (salesType == "000" && !c.EditMode) ScrollSprz->setVisible(false);
         if (IsInternalPurchaseSalesType(salesType) && g != 13) {
             NowyZapis->setEnabled(false);
             LabEdycja->setEnabled(false);

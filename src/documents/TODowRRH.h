@@ -42,6 +42,8 @@ class DataSetModel;
 
 namespace qz::documents {
 
+struct SalesTypeLayout;
+
 // What the entry editors are made wide enough to show whole: an account symbol
 // of the chart's full length (20 characters), an amount of 14 characters and a
 // description of a usual length.
@@ -262,6 +264,15 @@ private:
     void ApplyDocumentSums(const DocumentSums& sums);
     void BuildVatPanel();
     void LoadVatPanel();
+    // The one step that lays a sale out by its type, whichever road set the type
+    // (the opening, a pick, a typed code): the domestic VAT group's caption, its
+    // rate fields open to the keyboard only for a domestic sale, and the other
+    // transactions' net and VAT items the type carries.
+    void LayOutForSalesType(const SalesTypeLayout& layout);
+    // An editable sale opened with a type other than "000" whose domestic columns
+    // hold amounts (stored before its type laid the form out) has them moved by the
+    // type box's rule, so that no domestic amount of it is stored again.
+    void TakeAmountsForSalesType();
     void CommitVatPanel();
     // The amount editors whose texts the saves store, with the register field each
     // writes, in the order the keyboard walks them.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QEvent>
 #include <QGroupBox>
@@ -40,6 +41,16 @@ InvoiceNext InvoiceFieldNext(int group, const InvoiceNextShown& s) {
     if (group == 20 || group == 21 || group == 23 || (group >= 25 && group <= 27))
         return s.purchaseCode ? InvoiceNext::PurchaseCode : InvoiceNext::HeaderText;
     return InvoiceNext::None;
+}
+
+PickerNext SalesTypePickerNext(PickerKey key, const PickerNextShown& s) {
+    switch (key) {
+        case PickerKey::Enter:
+            return s.outsideNet ? PickerNext::OutsideNet : s.outsideVat ? PickerNext::OutsideVat : PickerNext::OnAsUsual;
+        case PickerKey::Up: return s.vat03 ? PickerNext::Vat03 : PickerNext::Invoice;
+        case PickerKey::Down: break;
+    }
+    return PickerNext::OnAsUsual;
 }
 
 namespace {
@@ -99,7 +110,8 @@ bool IsEnter(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
 void TODowRRH::BuildFormKeys() {
     auto* keys = new FormKeys(*this);
     for (QWidget* w : std::initializer_list<QWidget*>{cxMaskEdit1, cxData2, cxData3, edtSymbKl, cxDBDFAKTZ, edtSlowka,
-                                                      DBGridSlowka, cxGridNoty, CBWinien, CBMa, cxEKWOTA, cxGrid3})
+                                                      DBGridSlowka, cxGridNoty, CBWinien, CBMa, cxEKWOTA, cxGrid3,
+                                                      cxTypSprz})
         if (w) w->installEventFilter(keys);
     // These editors follow the form's own key rules, not the program-wide Enter/Up/Down.
     for (QWidget* w : std::initializer_list<QWidget*>{cxMaskEdit1, cxData2, cxData3, edtSymbKl, cxDBDFAKTZ, edtSlowka,
@@ -297,6 +309,33 @@ bool TODowRRH::FormKeyEvent(QObject* watched, QKeyEvent* e) {
             return true;
         }
         return false;
+    }
+
+    // Sales-type picker: Alt+Up and Alt+Down open the list; with the list closed,
+    // Enter and Up move on by the picker's rule and change no type (a type is
+    // picked from the list or typed by its code).
+    if (watched == cxTypSprz) {
+        if (!press || (cxTypSprz->view() && cxTypSprz->view()->isVisible())) return false;
+        const bool up = key == Qt::Key_Up, down = key == Qt::Key_Down;
+        if ((up || down) && alt) {
+            cxTypSprz->showPopup();
+            return true;
+        }
+        if (alt || !(enter || up || down)) return false;
+        PickerNextShown s;
+        s.outsideNet = Shown(cxDBSpozosN, this);
+        s.outsideVat = Shown(cxDBSpozosV, this);
+        s.vat03 = Shown(VatEdits[3], this);
+        QWidget* to = nullptr;
+        switch (SalesTypePickerNext(enter ? PickerKey::Enter : up ? PickerKey::Up : PickerKey::Down, s)) {
+            case PickerNext::OutsideNet: to = cxDBSpozosN; break;
+            case PickerNext::OutsideVat: to = cxDBSpozosV; break;
+            case PickerNext::Vat03: to = VatEdits[3]; break;
+            case PickerNext::Invoice: to = cxDBDFAKTZ; break;
+            case PickerNext::OnAsUsual: return false;
+        }
+        if (Shown(to, this)) to->setFocus(up ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+        return true;
     }
 
     // Header description: the word search, and the keys of its phrase grid.

@@ -220,14 +220,44 @@ void TODowRRH::LoadVatPanel() {
         LayProcKosztow->setVisible(std::fabs(Num(data_.header, "SUMBRUTTO")) <= 0.001);
     }
     SetColumn22Captions(NetCaption(g, data_.header.FieldByName("DZTYP").AsString(), c.CompanyVatPayer), "");
-    const std::string type = data_.header.FieldByName("DSTRANSPOZ").AsString();
-    const OtherTransactionFields outside =
-        g >= 10 && g <= 15 ? OtherTransactionFieldsOf(g, type) : OtherTransactionFields{};
-    cxDBSpozosN->setVisible(outside.net);
-    cxDBSpozosV->setVisible(outside.vat);
+    if (g >= 10 && g <= 15) {
+        LayOutForSalesType(SalesTypeLayoutOf(g, data_.header.FieldByName("DSTRANSPOZ").AsString()));
+    } else {
+        cxDBSpozosN->setVisible(false);
+        cxDBSpozosV->setVisible(false);
+    }
     RozrachBtn->setVisible(c.EditMode);
     PanGr70->setVisible(g == 70);
     ShowRegister();
+}
+
+void TODowRRH::LayOutForSalesType(const SalesTypeLayout& l) {
+    LayGrVat->setTitle(QString::fromStdString(l.vatGroupCaption));
+    // A collapsed group shows no rate row and its fields take no keyboard: Enter
+    // and Tab pass them by, and nothing is typed into them. Its sums stay, as the
+    // register sums the sale. (The 5% row belongs to the purchases, LoadVatPanel.)
+    for (RateColumn col : Columns) SetEnabled({NetEdits[Index(col)], VatEdits[Index(col)]}, l.vatGroupExpanded);
+    SetEnabled({cxDBNetto00, cxDBNetto00Zw}, l.vatGroupExpanded);
+    if (auto* grid = qobject_cast<QGridLayout*>(LayGrVat->layout()))
+        for (int row : {0, 1, 3, 4, 5})
+            for (int col = 0; col < grid->columnCount(); ++col)
+                if (auto* item = grid->itemAtPosition(row, col); item && item->widget())
+                    item->widget()->setVisible(l.vatGroupExpanded);
+    cxDBSpozosN->setVisible(l.outsideNetShown);
+    cxDBSpozosV->setVisible(l.outsideVatShown);
+}
+
+void TODowRRH::TakeAmountsForSalesType() {
+    auto& h = data_.header;
+    const std::string type = h.FieldByName("DSTRANSPOZ").AsString();
+    if (!Ctx().EditMode || type == "000" || !KnownSalesType(type)) return;
+    const SalesTypeAmounts a = AmountsForSalesType(type, ReadRegister(), Num(h, "DSPOZOSN"), Num(h, "DSPOZOSV"));
+    if (!a.domesticCleared) return;  // nothing stands in the domestic columns: the sale is left as it is
+    EditRow(h);
+    h.FieldByName("DSPOZOSN").SetAsFloat(a.outsideNet);
+    h.FieldByName("DSPOZOSV").SetAsFloat(a.outsideVat);
+    h.Post();
+    WriteRegister(a.reg);
 }
 
 bool TODowRRH::NoteAmountShown() const { return PanGr70 && PanGr70->isVisibleTo(this); }
@@ -460,6 +490,7 @@ void TODowRRH::cxDBSpozosNExit() {
         cxDBSpozosV->setText(AmountText(vat));
     }
     h.Post();
+    ShowRegister();  // the sums the register takes from the other transactions
     RefreshGrossColour();
 }
 
@@ -470,6 +501,7 @@ void TODowRRH::cxDBSpozosVExit() {
     auto& h = EditRow(data_.header);
     h.FieldByName("DSPOZOSV").SetAsFloat(*vat);
     h.Post();
+    ShowRegister();
     RefreshGrossColour();
 }
 
@@ -570,11 +602,7 @@ void TODowRRH::cxDBLookupComboBox2PropertiesCloseUp() {
     h.Post();
     WriteRegister(o.reg);
     if (o.type != in.type) SelectQuietly(cxTypSprz, o.type);
-    LayGrVat->setTitle(QString::fromStdString(o.vatGroupCaption));
-    for (RateColumn col : Columns) SetEnabled({NetEdits[Index(col)], VatEdits[Index(col)]}, o.vatGroupExpanded);
-    SetEnabled({cxDBNetto00, cxDBNetto00Zw}, o.vatGroupExpanded);
-    cxDBSpozosN->setVisible(o.outsideNetShown);
-    cxDBSpozosV->setVisible(o.outsideVatShown);
+    LayOutForSalesType(LayoutOf(o));
     SetEnabled({NowyZapis, LabEdycja}, o.entryEditing);
     ShowMessages(o.messages);
     if (o.focusPicker) cxTypSprz->setFocus();

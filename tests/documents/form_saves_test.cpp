@@ -434,6 +434,63 @@ TEST(FormSaves, OtherTransactionsOfASaleAreCheckedAndGetTheirVat) {
     }
 }
 
+// A sale stored with a type other than "000" and its amounts in the domestic
+// columns (as a sale opened with its group's type could be stored) keeps no
+// domestic amount once it is opened for editing and saved: the amounts move to
+// the other transactions by the type box's rule. A posted one, shown read-only,
+// and a domestic sale are stored as they were.
+TEST(FormSaves, StoredSaleOfAnotherTypeKeepsNoDomesticAmount) {
+    qz::test::EnsureApplication();
+    const struct {
+        const char* name;
+        const char* type;
+        int ksiegn;
+        double outsideNetBefore;
+        double net22, vat22, outsideNet, outsideVat;  // stored after the save
+    } cases[] = {
+        {"WNT with its amounts at 23 %", "WNT", 0, 0, 0, 0, 1000, 230},
+        {"WDT whose net was typed in the other transactions too", "WDT", 0, 800, 0, 0, 800, 0},
+        {"control: the WNT sale posted, shown read-only", "WNT", 1, 0, 1000, 230, 0, 0},
+        {"control: a domestic sale", "000", 0, 0, 1000, 230, 0, 0},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        DocumentYear y;
+        AddParams(y);
+        const std::string sale = "14-05-00001-TEU";
+        y.AddDocument(1, sale, "2019-05-15", k.ksiegn);
+        {
+            Table r;
+            r.Open(y.year, qz::core::files::Register);
+            r.Locate("DOWOD", {Value(sale)});
+            r.Edit();
+            r.SetField("DSTRANSPOZ", Value(std::string(k.type)));
+            r.SetField("D1NETTO22", Value(1000.0));
+            r.SetField("D1VAT22", Value(230.0));
+            r.SetField("DSPOZOSN", Value(k.outsideNetBefore));
+            r.SetField("DSPOZOSV", Value(0.0));
+            r.Post();
+        }
+        y.AddEntries({{1, sale, "", "", 0.0}}, "2019-05-15");
+        auto& c = qz::core::Ctx();
+        c.NewDocument = false;
+        auto& dm = y.Open(sale);
+        qz::core::PrepareDocumentOpen(dm.cdsNotyRejT, c);
+        c.DocumentGroupCode = 14;
+        qz::test::SaidMessages boxes;
+        {
+            TODowRRH form(dm);
+            form.show();
+            form.ZapisDowClick();
+        }
+        auto stored = [&](const char* field) { return y.StoredHeaderField(sale, field).AsDouble(); };
+        EXPECT_EQ(stored("D1NETTO22"), k.net22);
+        EXPECT_EQ(stored("D1VAT22"), k.vat22);
+        EXPECT_EQ(stored("DSPOZOSN"), k.outsideNet);
+        EXPECT_EQ(stored("DSPOZOSV"), k.outsideVat);
+    }
+}
+
 TEST(FormSaves, JournalPickerStandsOnTheDocumentsJournalAndAChoiceIsStored) {
     qz::test::EnsureApplication();
     DocumentYear y;
