@@ -395,8 +395,8 @@ void TCompanyPanel::BuildPartnersTab(QWidget* page) {
     // The share keeps every character as typed ("12,50"): its field's exit judges it.
     qz::ui::SetInputRule(partnerEdits_["UDZIAL"], {});
     f0->addRow(Q("Nazwisko"), AddEdit(partnerEdits_, "NAZWISKO", 30, "W"));
-    f0->addRow(Q("Imię"), AddEdit(partnerEdits_, "IMIE", 15, "W"));
-    f0->addRow(Q("NIP"), AddEdit(partnerEdits_, "NIP", 14, "W"));
+    f0->addRow(Q("Imię"), AddEdit(partnerEdits_, "IMIE", 14, "W"));
+    f0->addRow(Q("NIP"), AddEdit(partnerEdits_, "NIP", 13, "W"));
     f0->addRow(Q("      REGON"), AddEdit(partnerEdits_, "RegonW", 14, "W"));
     qz::ui::SetDigitsOnly(partnerEdits_["RegonW"]);
     pit5l_ = new QComboBox(p0);

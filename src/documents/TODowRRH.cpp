@@ -189,8 +189,7 @@ void TODowRRH::BuildLayout() {
     root->addWidget(LabEdycja);
 
     cxGridNoty = new QTableView(this);
-    cxGridNoty->setObjectName("cxGridNoty");
-    cxGridNoty->setItemDelegate(new qz::ui::CellTextDelegate(cxGridNoty));
+    cxGridNoty->setObjectName("cxGridNoty");  // its cell editors: BuildEntryEditors
     root->addWidget(cxGridNoty, 1);
 
     auto* sums = new QHBoxLayout;

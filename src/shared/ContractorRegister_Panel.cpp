@@ -182,6 +182,8 @@ void TFirmyORAH::BuildPanel(QWidget* panel) {
             cb = new QComboBox;
             cb->setObjectName(name);
             cb->setEditable(true);
+            // It takes no more than its column holds: the account shown is the one stored.
+            if (p_.Length(field) > 0) cb->lineEdit()->setMaxLength(p_.Length(field));
             qz::ui::SetCapitals(cb->lineEdit());
             // An account typed exactly is the account stored, whatever its list holds.
             qz::ui::KeepTypedText(cb);

@@ -27,6 +27,7 @@
 #include "shared/TypedAmount.h"
 #include "statements/FormulaImport.h"
 #include "statements/IncomeHandOver.h"
+#include "statements/IncomeTables.h"
 #include "statements/IntroductionRecords.h"
 
 namespace qz::statements {
@@ -145,6 +146,9 @@ TOrzisForm::TOrzisForm(IncomeStatement statement, QWidget* parent)
     edit3(cxDBEditBO, "cxDBEditBO", "Poprzedni");
     edit3(cxDBEditROK, "cxDBEditROK", "Bieżący rok");
     edit3(cxDBEditFormula, "cxDBEditFormula", eReport ? kEReportFormulaCaption : kFormulaCaption);
+    // The formula takes no more than its column holds: the formula shown is the one stored.
+    if (const auto* column = SubgroupTableLayout(profile_.statement).FindField("PFORMULA"))
+        cxDBEditFormula->setMaxLength(column->size);
     pl->setStretch(5, 3);
     connect(cxDBEditFormula, &QLineEdit::textEdited, this, [this](const QString& t) {
         const int pos = cxDBEditFormula->cursorPosition();

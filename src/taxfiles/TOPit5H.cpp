@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <set>
+#include <map>
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -414,10 +414,11 @@ void TOPit5Form::BuildPages() {
     });
     connect(monthGrid_, &qz::ui::GridView::helpRequested, this, [] { qz::core::OpenHelpTopic("wydruki"); });
 
-    // The pages of the declaration's sections; text fields take capitals, the rest numbers.
-    std::set<std::string> alphaFields;
+    // The pages of the declaration's sections; text fields take capitals, the rest
+    // numbers. A text field takes no more than its column holds.
+    std::map<std::string, int> alphaFields;
     for (const auto& f : Pit5MonthLayout(v_).fields)
-        if (f.type == qz::db::FieldType::Alpha) alphaFields.insert(f.name);
+        if (f.type == qz::db::FieldType::Alpha) alphaFields[f.name] = f.size;
     pageFirstBox_.assign(PagesOf(v_).size() + 2, nullptr);
     for (const auto& page : PagesOf(v_)) {
         auto* scroll = new QScrollArea(pages_);
@@ -431,7 +432,9 @@ void TOPit5Form::BuildPages() {
             e->setObjectName(Q("cx" + field));
             e->setReadOnly(!b.editable);
             if (b.editable) {
-                const bool text = alphaFields.count(field) > 0;
+                const auto alpha = alphaFields.find(field);
+                const bool text = alpha != alphaFields.end();
+                if (text && alpha->second > 0) e->setMaxLength(alpha->second);
                 if (EndsWith(field, "NIP")) qz::ui::SetInputRule(e, DigitsAnd("-"));
                 else if (EndsWith(field, "REGON")) qz::ui::SetInputRule(e, DigitsAnd(""));
                 else if (!text) qz::ui::SetInputRule(e, qz::ui::AmountRule());

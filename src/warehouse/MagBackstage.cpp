@@ -276,9 +276,11 @@ TMagBackstage::TMagBackstage(qz::core::MainWindowPort& window, QWidget* parent)
     }
     edits["FOLDER"]->setReadOnly(true);
     edits["URZSKARVAT"]->setReadOnly(true);
-    edits["FOLDER"]->setMaxLength(8);
-    edits["NIP"]->setMaxLength(13);
-    edits["REGON"]->setMaxLength(14);
+    // Each field takes no more than its column holds, so that what it shows is what
+    // is stored: the warehouse list's columns, the postcode table's for the place.
+    const qz::db::TableDef& list = WarehouseLayout(files::CompanyList);
+    for (auto& [f, e] : edits)
+        if (const qz::db::FieldDef* column = list.FindField(f)) e->setMaxLength(column->size);
     for (const char* f : {"POCZTA", "POWIAT", "WOJEW"}) edits[f]->setMaxLength(30);
     for (auto& [f, e] : edits)
         connect(e, &QLineEdit::textEdited, e, [e](const QString& s) {

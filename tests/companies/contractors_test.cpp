@@ -475,6 +475,95 @@ TEST(ContractorRegister, TextPastedIntoAFieldWithALengthKeepsWhatItsRuleLetsThro
     }
 }
 
+// Ctrl+Z after a paste that the field's rule made takes back the paste alone: the
+// field shows the text typed before it, and "&Zapisz" stores that text.
+TEST(ContractorRegister, CtrlZAfterAPasteKeepsAndStoresTheTextTypedBeforeIt) {
+    struct Case {
+        const char* caption;
+        QWidget* (*field)(TFirmyORAH&);
+        const char* column;
+        const char* typed;
+        const char* pasted;
+        const char* stored;
+        std::string symbol, postcode;  // each case edits a contractor of its own
+    };
+    std::vector<Case> cases;
+    auto add = [&cases](const char* caption, QWidget* (*field)(TFirmyORAH&), const char* column, const char* typed,
+                        const char* pasted, const char* stored) {
+        cases.push_back({caption, field, column, typed, pasted, stored, "COFNIJ" + std::to_string(cases.size()),
+                         "29-" + std::to_string(600 + cases.size())});
+    };
+    add("Ulica", [](TFirmyORAH& f) -> QWidget* { return f.cbUlica; }, "ULICA", "polna", " 5a", "POLNA");
+    add("NIP", [](TFirmyORAH& f) -> QWidget* { return f.edtNip; }, "NIP", "5261040828", " pl", "5261040828");
+    ContractorYear y(ContractorsOfCases(cases));
+    RegisterOnScreen r;
+    TFirmyORAH& form = r.form;
+    QApplication::setActiveWindow(&form);
+    QApplication::processEvents();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.caption) + ": " + c.typed + ", pasted " + c.pasted);
+        QWidget* field = c.field(form);
+        auto* box = qobject_cast<QComboBox*>(field);
+        QLineEdit* edit = box ? box->lineEdit() : qobject_cast<QLineEdit*>(field);
+        ASSERT_TRUE(EditingIn(form, c.symbol, field));
+        edit->selectAll();
+        qz::test::Type(QString::fromUtf8(c.typed));
+        QApplication::clipboard()->setText(QString::fromUtf8(c.pasted));
+        qz::test::Press(Qt::Key_V, QString(QChar(0x16)), Qt::ControlModifier);
+        qz::test::Press(Qt::Key_Z, QString(QChar(0x1a)), Qt::ControlModifier);
+        EXPECT_EQ(edit->text().toStdString(), c.stored);
+        qz::test::ClickAsTheMouseDoes(form.ZapiszBtn);
+        ASSERT_FALSE(form.Editing());
+        EXPECT_EQ(y.Stored(c.symbol, c.column), c.stored);
+    }
+}
+
+// An account typed or pasted into the customer's or the supplier's drop-down
+// stops at the length of its column: what the field shows is what is stored.
+TEST(ContractorRegister, AnAccountLongerThanItsColumnIsShownAsItIsStored) {
+    struct Case {
+        const char* caption;
+        QComboBox* TFirmyORAH::*box;
+        const char* column;
+        const char* put;
+        bool pasted;
+        const char* stored;
+        std::string symbol, postcode;  // each case edits a contractor of its own
+    };
+    std::vector<Case> cases;
+    auto add = [&cases](const char* caption, QComboBox* TFirmyORAH::*box, const char* column, const char* put,
+                        bool pasted, const char* stored) {
+        cases.push_back({caption, box, column, put, pasted, stored, "DLUGIE" + std::to_string(cases.size()),
+                         "29-" + std::to_string(700 + cases.size())});
+    };
+    add("Odbiorca", &TFirmyORAH::cbOdbiorca, "KONTODBIO", "200-kowalskijanusz-123", false, "200-KOWALSKIJANUSZ-1");
+    add("Dostawca", &TFirmyORAH::cbDostawca, "KONTOFIRM", "201-kowalskijanusz-123", false, "201-KOWALSKIJANUSZ-1");
+    add("Odbiorca", &TFirmyORAH::cbOdbiorca, "KONTODBIO", "200-nowakowskiadam-45", true, "200-NOWAKOWSKIADAM-4");
+    add("Dostawca", &TFirmyORAH::cbDostawca, "KONTOFIRM", "201-NOWAKOWSKIADAM-45", true, "201-NOWAKOWSKIADAM-4");
+    ContractorYear y(ContractorsOfCases(cases));
+    RegisterOnScreen r;
+    TFirmyORAH& form = r.form;
+    QApplication::setActiveWindow(&form);
+    QApplication::processEvents();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.caption) + (c.pasted ? " pasted " : " typed ") + c.put);
+        QComboBox* box = form.*c.box;
+        ASSERT_TRUE(EditingIn(form, c.symbol, box));
+        box->lineEdit()->selectAll();
+        if (c.pasted) {
+            QApplication::clipboard()->setText(QString::fromUtf8(c.put));
+            qz::test::Press(Qt::Key_V, QString(QChar(0x16)), Qt::ControlModifier);
+        } else {
+            qz::test::Type(QString::fromUtf8(c.put));
+        }
+        EXPECT_EQ(box->currentText().toStdString(), c.stored);
+        qz::test::ClickAsTheMouseDoes(form.ZapiszBtn);
+        ASSERT_FALSE(form.Editing());
+        EXPECT_EQ(y.Stored(c.symbol, c.column), c.stored);
+        EXPECT_EQ(box->currentText().toStdString(), c.stored);
+    }
+}
+
 // A code typed key by key into a drop-down field whose list holds a longer one
 // that begins with it is shown and stored as typed, however the field is left (by
 // Enter, by Tab or by a click on "&Zapisz"): the list completes nothing in the

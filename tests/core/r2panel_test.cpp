@@ -536,6 +536,38 @@ TEST_F(R2PanelWindow, PartnersAddedAndSaved) {
     EXPECT_EQ(t.FieldByName("ULICA").AsString(), "DŁUGA");
 }
 
+// A partner's first name and NIP typed past the length of their columns stop at
+// that length: the fields show what "&Zapisz" stores.
+TEST_F(R2PanelWindow, PartnersFieldsTakeNoMoreThanTheirColumnsHold) {
+    PartnerAtTheCompanysPostcode();
+    struct Case {
+        const char* edit;
+        const char* column;
+        const char* typed;
+        const char* stored;
+    };
+    const Case cases[] = {{"WIMIE", "IMIE", "KRZYSZTOFOWICZA", "KRZYSZTOFOWICZ"},
+                          {"WNIP", "NIP", "526-104-08-28-1", "526-104-08-28"},
+                          {"WNAZWISKO", "NAZWISKO", "NOWAK", "NOWAK"}};  // control
+    qz::test::ScriptedDialogs dialogs;
+    qz::test::ScriptedMessages messages;
+    Run(
+        [&](TCompanyPanel& p) {
+            ShowPartners(p);
+            Button(p, "EdytujBtnKsiegU")->click();
+            for (const Case& c : cases) {
+                Type(p, c.edit, c.typed);
+                EXPECT_EQ(Edit(p, c.edit)->text().toStdString(), c.stored) << c.edit;
+            }
+            Button(p, "EdytujBtnKsiegU")->click();  // "&Zapisz"
+        },
+        dialogs);
+    qz::db::Table t;
+    t.Open(data.year, files::Partners);
+    t.First();
+    for (const Case& c : cases) EXPECT_EQ(t.FieldByName(c.column).AsString(), c.stored) << c.column;
+}
+
 TEST_F(R2PanelWindow, PartnersRefusedForCit) {
     {
         qz::db::Table p;

@@ -860,6 +860,47 @@ TEST(FormSaves, EveryRoadOfTheSaveTakesTheFocusedEditorAsAClickDoes) {
     }
 }
 
+// A text cell of the entry grid typed past the length of its field stops at that
+// length: the cell's editor shows what the save stores (an account of the chart
+// that is 20 characters long, typed with one more; a description of 80).
+TEST(FormSaves, AnEntryCellTakesNoMoreThanItsFieldHolds) {
+    qz::test::EnsureApplication();
+    const std::string account = "201-KOWALSKIJANUSZ-1";
+    const std::string description = "ZAKUP MATERIALOW BIUROWYCH WEDLUG FAKTURY FV 12/2019 Z DOSTAWA DO SIEDZIBY FIRMY";
+    struct Case {
+        const char* cell;
+        int column;
+        std::string typed, shown;
+        std::vector<std::string> stored;
+    };
+    const Case cases[] = {
+        {"MA account", 2, account + "2", account, {"402/" + account + ":100:Zakup", "223/201-01:23:Zakup"}},
+        {"description", 4, description + " W KRAKOWIE", description.substr(0, 80),
+         {"402/201-01:100:" + description.substr(0, 80), "223/201-01:23:Zakup"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cell);
+        OpenPurchaseForm p;
+        TODowRRH& f = *p.form;
+        auto& chart = p.dm->cdsKontaT;
+        chart.Append();
+        chart.FieldByName("SYMBOL").SetAsString(account);
+        chart.Post();
+        const QModelIndex cell = f.EntriesModel()->index(0, c.column);
+        f.cxGridNoty->setFocus();
+        f.cxGridNoty->setCurrentIndex(cell);
+        f.cxGridNoty->edit(cell);
+        Settle();
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_TRUE(editor && f.cxGridNoty->isAncestorOf(editor));
+        TypeInto(editor, QString::fromStdString(c.typed));
+        EXPECT_EQ(editor->text().toStdString(), c.shown);
+        Save(f, Way::Click);
+        EXPECT_FALSE(f.isVisible());
+        EXPECT_EQ(StoredEntries(p.y), c.stored);
+    }
+}
+
 // An amount the field refuses, saved by a key or by the close: the field's own
 // refusal is said once, nothing is stored and the keyboard stays on the field.
 TEST(FormSaves, ARefusedValueStopsTheSaveOnItsField) {

@@ -681,6 +681,26 @@ TEST_F(IncomeWindow, TheEditPanelClosedByItsCheckBoxStoresTheEditFirst) {
     }
 }
 
+// A line's formula typed past the length of its column stops at that length: the
+// edit shows the formula the line stores.
+TEST_F(IncomeWindow, ALinesFormulaTakesNoMoreThanItsColumnHolds) {
+    const IncomeStatement st = IncomeStatement::Calculation;
+    const auto make = [] { return Form(new TOrzisKdr201d); };
+    messages.AnswerNo(MessageKind::WarningYesNo);
+    make().reset();  // the first opening builds the statement's tables
+    QString typed;
+    for (int account = 700; typed.size() < 260; ++account) typed += QString("[+OMA %1]").arg(account);
+    const std::string stored = typed.left(240).toStdString();
+    Form form = OpenOnLine(st, make, "A", "A01");
+    qz::test::TypeOver(form->cxDBEditFormula, typed);
+    EXPECT_EQ(form->cxDBEditFormula->text().toStdString(), stored);
+    EXPECT_TRUE(form->PostLineEdit());
+    qz::db::Table t;
+    t.Open(y.year, Tables(st).subgroupTable);
+    ASSERT_TRUE(t.FindKey({qz::db::Value("A01")}));
+    EXPECT_EQ(t.FieldByName("PFORMULA").AsString(), stored);
+}
+
 TEST_F(IncomeWindow, StructureViewAndEditRights) {
     messages.AnswerNo(MessageKind::WarningYesNo).AnswerNo(MessageKind::WarningYesNo);
     TOrzisOND form;

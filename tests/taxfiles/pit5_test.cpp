@@ -668,6 +668,28 @@ TEST_F(Pit5Form, PageOpensOnItsFirstBoxAndStoresNothingUntouched) {
     }
 }
 
+// A text box typed past the length of its column stops at that length: the box
+// shows what the month stores.
+TEST_F(Pit5Form, TextBoxesTakeNoMoreThanTheirColumnsHold) {
+    auto form = OpenForm(false, 1);
+    ASSERT_TRUE(form->Loaded());
+    qz::test::SaidMessages messages;
+    ShowAndAnswer(*form);
+    ASSERT_TRUE(form->State().monthLoaded);
+    OpenPage(4);
+    const QString typed = QStringLiteral("REMONT MIESZKANIA PRZY ULICY DLUGIEJ W KRAKOWIE");
+    const std::string stored = typed.left(40).toStdString();
+    QLineEdit* box = form->Box("E36WYDMIE1");
+    qz::test::TypeOver(box, typed);
+    EXPECT_EQ(box->text().toStdString(), stored);
+    qz::test::Press(Qt::Key_Return);
+    form->reject();
+    Table t;
+    t.Open(y.year, "Pit5w1W.db");
+    ASSERT_TRUE(t.FindKey({Value(Pit5RowKey(std::string("FIRMA_") + NipOf(false), 1))}));
+    EXPECT_EQ(t.FieldByName("E36WYDMIE1").AsString(), stored);
+}
+
 // The health base typed on its page and left by Enter: the contribution it fills
 // is what the next box shows as the keyboard reaches it, and passing that box by
 // Enter keeps the contribution (on the linear form too, where only the base fills it).

@@ -775,6 +775,45 @@ TEST_F(MagService, BackstageAddressFieldsWalkInTheirOrder) {
     view.done(QDialog::Rejected);
 }
 
+// A text typed into a field of the company page past the length of its column
+// stops at that length: the field shows what the save stores.
+TEST_F(MagService, BackstageFieldsTakeNoMoreThanTheirColumnsHold) {
+    qz::ui::KeyboardRules::Install(*qApp);
+    UseWarehouse("FIRMA", 2019);
+    MakeTables(YearDir(2019));
+    const fs::path system = Mag() / "SYSTEM";
+    fs::create_directories(system);
+    Table::Create(system.string(), WarehouseLayout(files::CompanyList));
+    {
+        Table list;
+        list.Open(system.string(), files::CompanyList);
+        list.Append();
+        list.SetField("FOLDER", Value("FIRMA"));
+        list.SetField("NIP", Value("526-104-08-28"));
+        list.SetField("KOD", Value("31-000"));
+        list.Post();
+    }
+    const std::pair<const char*, int> columns[] = {{"NAZWASKR", 40}, {"NAZWA1", 60}, {"NAZWA2", 60}, {"MIASTO", 30},
+                                                   {"ULICA", 30},    {"NRDOM", 5},   {"NRLOK", 5},   {"GMINA", 26}};
+    const QString typed = QStringLiteral("HURTOWNIA ARTYKULOW BIUROWYCH I PAPIERNICZYCH KOWALSKI I SYNOWIE SPOLKA");
+    qz::test::ScriptedMessages messages;  // none expected
+    qz::core::MainWindowPort window;
+    qz::test::HeldCompanyLock held(WarehouseLockPath(qz::warehouse::Mag().CompanyDataPath));
+    TMagBackstage view(window);
+    qz::test::ShowActive(view);
+    view.EdytujBtn->click();
+    ASSERT_TRUE(view.Editing());
+    for (const auto& [field, length] : columns) {
+        qz::test::TypeOver(view.edits.at(field), typed);
+        EXPECT_EQ(view.edits.at(field)->text().toStdString(), typed.left(length).toStdString()) << field;
+    }
+    view.EdytujBtn->click();
+    EXPECT_FALSE(view.Editing());
+    view.done(QDialog::Rejected);
+    CompanyRow row = ReadWarehouse("FIRMA");
+    for (const auto& [field, length] : columns) EXPECT_EQ(row[field], typed.left(length).toStdString()) << field;
+}
+
 // Escape and the close box leave the focused field through its exit before the
 // page is stored, as "&Zapisz" (Alt+Z) leaves it: a retyped postcode clears the
 // old code's town and is registered, a short name fills an empty full name, an

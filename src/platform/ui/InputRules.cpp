@@ -174,11 +174,31 @@ private:
     bool Writable() const { return edit_ && edit_->isEnabled() && !edit_->isReadOnly(); }
 
     // Puts the text as the rule makes it in place of the selection, at the caret;
-    // the edit then cuts it to the room its maximum length leaves.
+    // the edit then cuts it to the room its maximum length leaves. The paste is
+    // one step of the edit's undo, as the edit's own paste is: neither the typing
+    // before it nor the typing after it joins that step.
     void InsertMade(const QString& text) {
         const QString made = Made(text);
         if (made.isEmpty() && !edit_->hasSelectedText()) return;
+        // Replacing a selection starts a step of its own already.
+        if (!edit_->hasSelectedText()) EndUndoStep();
         edit_->insert(made);
+        EndUndoStep();
+    }
+
+    // Closes the edit's current undo step, so that the next change starts one:
+    // the edit does so whenever its caret moves, and its clear() does so on an
+    // empty text, which it leaves as it is. The caret comes back where it was and
+    // the text is not touched.
+    void EndUndoStep() {
+        const int length = static_cast<int>(edit_->text().size());
+        if (length == 0) {
+            edit_->clear();
+            return;
+        }
+        const int at = edit_->cursorPosition();
+        edit_->setCursorPosition(at > 0 ? at - 1 : at + 1);
+        edit_->setCursorPosition(at);
     }
 
     bool KeyPressed(QObject* watched, QKeyEvent* key) {

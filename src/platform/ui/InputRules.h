@@ -46,8 +46,9 @@ CharRule AmountRule();
 // any handler of the edit sees it, and before the edit cuts it to its maximum
 // length, so that what the rule drops leaves its room to the characters after it
 // (the rule is also the line edit's validator: a validator the edit had is asked
-// after the rule; one set on the edit later replaces it). Works with or without
-// KeyboardRules.
+// after the rule; one set on the edit later replaces it). Undo and redo take back
+// and bring back a paste as one step, as in an edit without a rule. Works with or
+// without KeyboardRules.
 void SetInputRule(QWidget* editor, CharRule rule);
 inline void SetCapitals(QWidget* editor) { SetInputRule(editor, CapitalsRule()); }
 inline void SetDigitsOnly(QWidget* editor) { SetInputRule(editor, DigitsRule()); }

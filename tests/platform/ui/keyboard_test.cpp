@@ -531,6 +531,127 @@ TEST_F(Form, TextPutIntoAFieldWithALengthIsCutAfterTheRuleMadeIt) {
     }
 }
 
+// Undo and redo in a field under a character rule act as in a field with none:
+// one Ctrl+Z takes back one paste, as the field showed it after the paste (the
+// text the rule made), the next the typing before it, and Ctrl+Shift+Z and Ctrl+Y
+// bring them back in turn; what is typed after a paste is a step of its own. A
+// drop is taken back as the same drop of the made text into a field with no rule
+// is (which joins it to the typing before it when it lands at the caret). The
+// fields are set up as the forms set them: capitals with a length, a NIP, an
+// amount, an editable drop-down of capitals. A paste the rule leaves whole (but
+// by the menu, whose paste the rule always carries), a field without a rule and a
+// paste over a selection are the controls.
+TEST_F(Form, UndoTakesBackAPasteTheRuleMadeOnItsOwnAndRedoPutsItBack) {
+    auto* amount = new QLineEdit(&window);
+    auto* combo = new QComboBox(&window);
+    combo->setEditable(true);
+    combo->addItem("POLNA");
+    auto* plain = new QLineEdit(&window);
+    for (QWidget* w : std::initializer_list<QWidget*>{amount, combo, plain}) window.layout()->addWidget(w);
+    QApplication::processEvents();
+    QLineEdit* capitals = name;
+    capitals->setMaxLength(30);
+    SetCapitals(capitals);
+    nip->setMaxLength(13);
+    SetInputRule(nip, SymbolRule(false));
+    SetInputRule(amount, AmountRule());
+    SetCapitals(combo);
+    KeepTypedText(combo);
+
+    using Put = std::function<void(QLineEdit*, const QString&)>;
+    const Put drop = [](QLineEdit* e, const QString& t) { qz::test::DropText(e, t); };
+    const std::pair<const char*, Put> roads[] = {
+        {"Ctrl+V",
+         [](QLineEdit*, const QString& t) {
+             QApplication::clipboard()->setText(t);
+             Press(Qt::Key_V, QString(QChar(0x16)), Qt::ControlModifier);
+         }},
+        {"Shift+Insert",
+         [](QLineEdit*, const QString& t) {
+             QApplication::clipboard()->setText(t);
+             Press(Qt::Key_Insert, {}, Qt::ShiftModifier);
+         }},
+        {"the right button's menu",
+         [](QLineEdit* e, const QString& t) {
+             QApplication::clipboard()->setText(t);
+             qz::test::RightClickAsTheMouseDoes(e, e->rect().center());
+             ASSERT_TRUE(qz::test::PasteFromTheMenu());
+         }},
+        {"a drop", drop},
+    };
+    struct Case {
+        const char* field;
+        QWidget* editor;
+        CharRule rule;       // the editor's
+        const char* typed;
+        int selected;        // characters marked back from the caret before the paste
+        bool deleted;        // the marked characters deleted before the paste
+        const char* pasted;
+        const char* after;   // typed after the paste
+        std::vector<std::string> steps;   // shown after the paste, then after each Ctrl+Z
+    };
+    const Case cases[] = {
+        {"capitals", capitals, CapitalsRule(), "polna", 0, false, " 5a", "", {"POLNA 5A", "POLNA", ""}},
+        {"NIP", nip, SymbolRule(false), "PL", 0, false, "526-104-08-10", "", {"PL5261040810", "PL", ""}},
+        {"amount", amount, AmountRule(), "100", 0, false, "1 234,56 zł", "", {"1001 234,56 ", "100", ""}},
+        {"drop-down", combo, CapitalsRule(), "pol", 0, false, "na", "", {"POLNA", "POL", ""}},
+        {"capitals, typed after", capitals, CapitalsRule(), "polna", 0, false, " 5a", "b",
+         {"POLNA 5AB", "POLNA 5A", "POLNA", ""}},
+        {"capitals, emptied first", capitals, CapitalsRule(), "ab", 2, true, "x5a", "", {"X5A", "", "AB", ""}},
+        // The controls.
+        {"capitals, pasted whole", capitals, CapitalsRule(), "polna", 0, false, " 5A", "", {"POLNA 5A", "POLNA", ""}},
+        {"no rule", plain, {}, "polna", 0, false, " 5a", "", {"polna 5a", "polna", ""}},
+        {"capitals, over a selection", capitals, CapitalsRule(), "polna", 2, false, "e 5a", "",
+         {"POLE 5A", "POLNA", ""}},
+    };
+    // What the field shows after the paste, after each of `undos` Ctrl+Z and after
+    // each redo that follows, by Ctrl+Shift+Z and Ctrl+Y in turn.
+    auto walk = [this](QWidget* editor, const Case& c, const QString& typed, const QString& pasted,
+                       const QString& after, const Put& put, std::size_t undos) {
+        auto* box = qobject_cast<QComboBox*>(editor);
+        QLineEdit* edit = box ? box->lineEdit() : static_cast<QLineEdit*>(editor);
+        QApplication::setActiveWindow(&window);   // back from a menu that had it
+        edit->setText({});   // an empty field with no history, as an edit opens it
+        editor->setFocus();
+        QApplication::processEvents();
+        EXPECT_EQ(QApplication::focusWidget(), editor);
+        Type(typed);
+        for (int i = 0; i < c.selected; ++i) Press(Qt::Key_Left, {}, Qt::ShiftModifier);
+        if (c.deleted) Press(Qt::Key_Delete);
+        put(edit, pasted);
+        QApplication::setActiveWindow(&window);
+        editor->setFocus();
+        QApplication::processEvents();
+        Type(after);
+        std::vector<std::string> shown{edit->text().toStdString()};
+        for (std::size_t i = 0; i < undos; ++i) {
+            Press(Qt::Key_Z, QString(QChar(0x1a)), Qt::ControlModifier);
+            shown.push_back(edit->text().toStdString());
+        }
+        for (std::size_t i = 0; i < undos; ++i) {
+            if (i % 2 == 0) Press(Qt::Key_Z, QString(QChar(0x1a)), Qt::ControlModifier | Qt::ShiftModifier);
+            else Press(Qt::Key_Y, QString(QChar(0x19)), Qt::ControlModifier);
+            shown.push_back(edit->text().toStdString());
+        }
+        return shown;
+    };
+    for (const Case& c : cases) {
+        const std::size_t undos = c.steps.size() - 1;
+        const QString typed = QString::fromUtf8(c.typed), pasted = QString::fromUtf8(c.pasted),
+                      after = QString::fromUtf8(c.after);
+        for (const auto& [road, put] : roads) {
+            SCOPED_TRACE(std::string(c.field) + ", pasted by " + road);
+            std::vector<std::string> expected = c.steps;
+            expected.insert(expected.end(), c.steps.rbegin() + 1, c.steps.rend());
+            if (std::string(road) == "a drop") {
+                auto made = [&c](const QString& t) { return QString::fromStdString(ApplyRule(c.rule, t.toStdString())); };
+                expected = walk(plain, c, made(typed), made(pasted), made(after), drop, undos);
+            }
+            EXPECT_EQ(walk(c.editor, c, typed, pasted, after, put, undos), expected);
+        }
+    }
+}
+
 // A refused key keeps the keyboard in its field: what is typed after it goes on
 // into the same field, never into the next one.
 TEST_F(Form, RefusedCharacterSoundsKeepsTheKeyboardAndIsNeverInserted) {
