@@ -6,6 +6,7 @@
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -21,6 +22,7 @@
 #include "platform/report/Output.h"
 #include "platform/report/Report.h"
 #include "platform/ui/Grid.h"
+#include "platform/ui/InputRules.h"
 #include "platform/ui/UiTestSupport.h"
 #include "settlements/SettlementBook.h"
 #include "settlements/SettlementPrintouts.h"
@@ -481,6 +483,51 @@ TEST_F(Printouts, TheAccountPrintoutsPrintTheAccountTheEditorShows) {
         EXPECT_TRUE(Contains(t, "Razem WN-MA | " + page.sums)) << t;
         EXPECT_TRUE(Contains(t, "Razem wszystkie transakcje WN-MA | " + page.sums)) << t;
         EXPECT_EQ(f.Book().Account(), account);
+        f.reject();
+    }
+}
+
+// A range printout from the editor's menu asks the due dates (145), then the
+// range of accounts. Each dialog comes up where the last one was, under the
+// resting pointer, so the window manager takes the keyboard off the program just
+// after the dialog asked for it and then offers it to the dialog: each dialog
+// has the keyboard, its Alt+D ("Dalej") goes on, and the editor has the
+// keyboard back after the printout.
+TEST_F(Printouts, EachDialogOfARangePrintoutHasTheKeyboard) {
+    qz::ui::KeyboardRules::Install(*qApp);  // the program's keyboard rules
+    y.AddRow(qz::core::files::Accounts, {{"SYMBOL", Value("200-01")}, {"NAZWA", Value("Odbiorca Jeden")},
+                                         {"STANWN", Value(0.0)}, {"STANMA", Value(0.0)}});
+    WriteSettlements(y.year, {{1, false, "10-01-00001", "200-01", "2019-01-10", 1000, 0}}, {});
+    auto& c = qz::core::Ctx();
+    c.CompanyVatPayer = "0";
+    auto& dm = y.Open();
+    const auto next = [](QWidget& dialog) {
+        for (auto* b : dialog.findChildren<QPushButton*>())
+            if (b->text() == "&Dalej") return qz::test::PressButtonLetter(b, Qt::Key_D, "d");
+        ADD_FAILURE() << "no Dalej in " << dialog.metaObject()->className();
+    };
+    for (int code : {145, 146}) {
+        SCOPED_TRACE(code);
+        shown.clear();
+        c.SelectedAccountSymbol = "200-01";
+        m.Expect(MessageKind::InformationYesNo, "Uwaga !", "", false);
+        TORozrach f(dm);
+        qz::test::ShowActive(f);
+        {
+            qz::test::ModalSteps steps;
+            steps.OpenUnderThePointer();
+            if (code == 145) steps.Then("qz::shared::TDataQueryDlgH", next, 300);
+            steps.Then("qz::core::TOKotaOdDo", next, 300);
+            PrintFromTheMenu(f, code);
+            EXPECT_TRUE(steps.Done());
+            EXPECT_EQ(steps.Failures(), std::vector<std::string>{});
+            QElapsedTimer wait;
+            wait.start();
+            while (wait.elapsed() < 1000 && QApplication::activeWindow() != &f)
+                QApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        EXPECT_EQ(shown.size(), 1u);
+        EXPECT_EQ(QApplication::activeWindow(), &f) << "the editor has the keyboard back";
         f.reject();
     }
 }

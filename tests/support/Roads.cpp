@@ -22,6 +22,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include "platform/ui/KeyboardReturn.h"
 #include "platform/ui/MessageBoxKeys.h"
 #include "platform/ui/QtMessagePort.h"
 #include "support/AltLetters.h"
@@ -239,12 +240,35 @@ ModalSteps& ModalSteps::AnswerBoxes(Act act) {
     return *this;
 }
 
+// How long a modal window may be up without the keyboard before its step gives up.
+constexpr int kNoKeyboardMs = 3000;
+
 void ModalSteps::Poll() {
     QWidget* modal = QApplication::activeModalWidget();
-    if (!modal || QApplication::activeWindow() != modal) return;
+    if (!modal) return;
+    if (modal_ != modal) {
+        modal_ = modal;
+        modalUp_.start();
+    }
+    if (modal == comingUp_ && modalUp_.elapsed() <= kNoKeyboardMs) return;
+    const bool stepsWindow = !steps_.empty() && (modal->inherits(steps_.front().className) ||
+                                                 modal->objectName() == steps_.front().className);
+    if (QApplication::activeWindow() != modal) {
+        // The operator's keys go nowhere: the window is closed as he would close it
+        // by the mouse, and the road goes on.
+        if (stepsWindow && modalUp_.elapsed() > kNoKeyboardMs) {
+            failures_.push_back(std::string(steps_.front().className) + " had no keyboard");
+            steps_.pop_front();
+            modal_ = nullptr;
+            QPointer<QWidget> at(modal);
+            QTimer::singleShot(0, modal, [at] {
+                if (at) at->close();
+            });
+        }
+        return;
+    }
     Act act;
-    if (!steps_.empty() &&
-        (modal->inherits(steps_.front().className) || modal->objectName() == steps_.front().className)) {
+    if (stepsWindow) {
         if (waitingOn_ != modal) {
             waitingOn_ = modal;
             up_.start();
@@ -272,9 +296,15 @@ void ModalSteps::Poll() {
 
 bool ModalSteps::eventFilter(QObject* watched, QEvent* event) {
     auto* window = qobject_cast<QWidget*>(watched);
-    if (event->type() != QEvent::Hide || event->spontaneous() || !window || !window->isWindow()) return false;
+    if ((event->type() != QEvent::Hide && event->type() != QEvent::Show) || event->spontaneous() || !window ||
+        !window->isWindow())
+        return false;
     const Qt::WindowType type = window->windowType();
     if (type != Qt::Window && type != Qt::Dialog) return false;
+    if (event->type() == QEvent::Show) {
+        if (underPointer_ && window->isModal()) comingUp_ = window;
+        return false;
+    }
     // The window manager moves the keyboard once the window is off the screen,
     // after what the program asked for at once: it overrides the first window
     // the program activates, or acts a moment later when the program asked for
@@ -287,6 +317,19 @@ bool ModalSteps::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void ModalSteps::FocusWindowChanged() {
+    if (comingUp_ && comingUp_->windowHandle() && QGuiApplication::focusWindow() == comingUp_->windowHandle()) {
+        // The window came up with the keyboard it asked for. The pointer is on it
+        // now, no more on the window below: the manager takes the keyboard to no
+        // window, then offers it to the window under the pointer.
+        QPointer<QWidget> window = comingUp_;
+        comingUp_ = nullptr;
+        managerMoves_ = false;
+        const QScopedValueRollback<bool> moving(moving_, true);
+        nowhere_.show();
+        nowhere_.requestActivate();
+        qz::ui::KeyboardOffered(window);
+        return;
+    }
     if (!managerMoves_ || moving_ || !QGuiApplication::focusWindow()) return;
     MoveKeyboardToPointer();
 }

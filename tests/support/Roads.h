@@ -130,7 +130,13 @@ private:
 // program asked for at once (the manager's move comes last); the program's
 // later requests are granted. `PointerOn` names that window, nullptr (the
 // default) is no window of the program, as when the pointer rests where a
-// closed form's button was.
+// closed form's button was. With `OpenUnderThePointer` each modal window comes
+// up under the resting pointer, as a dialog centred where the last one was
+// does: the manager takes the keyboard off the program (the window comes over
+// the one the pointer was on) just after the window asked for it, then offers
+// it to the window, as it does to a window the pointer comes onto. A step's
+// window that has not the keyboard a while after it came up (its keys would
+// go nowhere) is closed and said in `Failures`, so that the road goes on.
 class ModalSteps : public QObject {
 public:
     using Act = std::function<void(QWidget&)>;
@@ -139,8 +145,14 @@ public:
     ModalSteps& Then(const char* className, Act act, int waitMs = 0);
     ModalSteps& AnswerBoxes(Act act);
     void PointerOn(QWidget* window) { pointerOn_ = window; }
+    ModalSteps& OpenUnderThePointer() {
+        underPointer_ = true;
+        return *this;
+    }
     // True once every step has acted.
     bool Done() const { return steps_.empty(); }
+    // "<class> had no keyboard" for each step's window closed without it.
+    const std::vector<std::string>& Failures() const { return failures_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -160,8 +172,13 @@ private:
     QTimer poll_;
     QElapsedTimer up_;           // since the window the next step waits for came up
     QPointer<QWidget> waitingOn_;
+    QElapsedTimer modalUp_;      // since the modal window came up, with or without the keyboard
+    QPointer<QWidget> modal_;
     QPointer<QWidget> pointerOn_;
+    QPointer<QWidget> comingUp_; // a modal window opening under the pointer, before the manager's moves
     QWindow nowhere_;            // the keyboard with no window of the program
+    std::vector<std::string> failures_;
+    bool underPointer_ = false;
     bool managerMoves_ = false;  // a window closed: the window manager moves the keyboard
     bool moving_ = false;
 };

@@ -580,6 +580,7 @@ struct FormRoad {
     bool okClicked;        // a box's OK clicked, else Enter in the box
     bool pointerOnWindow;  // the pointer left on the main window, else on none
     const char* marked;    // the document the list marks after
+    bool underPointer = false;  // each window opens under the resting pointer, answered by keys
 };
 
 void PrintTo(const FormRoad& r, std::ostream* os) { *os << r.name; }
@@ -599,6 +600,9 @@ const FormRoad kFormRoads[] = {
      "20-03- 0002-ZKP"},
     {"Edytuj on an unbooked document with its line saved by a click", FormCommand::EditUnbooked, false, false, false,
      "10-03- 0001-SPI"},
+    // The number dialog, the form and the box each come up where the pointer rests.
+    {"a new receipt by keys, each window opening under the pointer", FormCommand::NewReceipt, true, false, true,
+     "20-03- 0002-ZKP", true},
 };
 
 class FormKeyboard : public MonthWindow, public ::testing::WithParamInterface<FormRoad> {};
@@ -629,9 +633,13 @@ TEST_P(FormKeyboard, TheKeysActOnTheListAfterTheForm) {
     {
         qz::test::ModalSteps steps;
         if (road.pointerOnWindow) steps.PointerOn(window.get());
+        if (road.underPointer) steps.OpenUnderThePointer();
         if (isNew)
-            steps.Then("qz::warehouse::TODowRR2M",
-                       [](QWidget& d) { ClickAsTheMouseDoes(static_cast<TODowRR2M&>(d).Dalej); });
+            steps.Then("qz::warehouse::TODowRR2M", [&road](QWidget& d) {
+                QPushButton* next = static_cast<TODowRR2M&>(d).Dalej;
+                if (road.underPointer) qz::test::PressButtonLetter(next, Qt::Key_D, "d");
+                else ClickAsTheMouseDoes(next);
+            });
         // The operator looks at the form a moment before saving it.
         steps.Then(
             "qz::warehouse::TODowMag",
@@ -654,6 +662,7 @@ TEST_P(FormKeyboard, TheKeysActOnTheListAfterTheForm) {
             ClickCommand("RibBtnPopraw");
         }
         EXPECT_TRUE(steps.Done()) << "the form was saved";
+        EXPECT_EQ(steps.Failures(), std::vector<std::string>{});
         QElapsedTimer wait;
         wait.start();
         while (wait.elapsed() < 1000) QApplication::processEvents(QEventLoop::AllEvents, 20);

@@ -649,6 +649,7 @@ KeyboardRules* KeyboardRules::Install(QApplication& app) {
     auto* rules = new KeyboardRules(&app);
     InstallCommandGate(app);
     InstallWheelGuard(app);
+    TakeKeyboardOffers(app);
     auto* watcher = new WidgetWatcher(rules, &app);
     app.installEventFilter(watcher);
     // Widgets made before the rules: put the rules on them now.

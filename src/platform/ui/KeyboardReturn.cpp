@@ -1,11 +1,18 @@
 #include "platform/ui/KeyboardReturn.h"
 
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QCursor>
 #include <QScreen>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
+#include <xcb/xcb.h>
 
 namespace qz::ui {
 
@@ -66,6 +73,40 @@ void GiveKeyboard(QWidget* target) {
     }
 }
 
+// The window manager's offers of the keyboard: a WM_TAKE_FOCUS message of the
+// window manager's protocols, sent to one of the program's windows.
+class KeyboardOffers : public QObject, public QAbstractNativeEventFilter {
+public:
+    KeyboardOffers(QApplication& app, xcb_connection_t* connection)
+        : QObject(&app), protocols_(Atom(connection, "WM_PROTOCOLS")), takeFocus_(Atom(connection, "WM_TAKE_FOCUS")) {
+        setObjectName(QStringLiteral("qzKeyboardOffers"));
+        app.installNativeEventFilter(this);
+    }
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type != "xcb_generic_event_t" || !protocols_ || !takeFocus_) return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE) return false;
+        const auto* m = reinterpret_cast<const xcb_client_message_event_t*>(event);
+        if (m->format != 32 || m->type != protocols_ || m->data.data32[0] != takeFocus_) return false;
+        if (QWidget* window = QWidget::find(static_cast<WId>(m->window))) KeyboardOffered(window, m->data.data32[1]);
+        return false;   // Qt reads the offer too
+    }
+
+private:
+    static xcb_atom_t Atom(xcb_connection_t* connection, const char* name) {
+        const xcb_intern_atom_cookie_t cookie =
+            xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
+        const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(reply);
+        return atom;
+    }
+
+    xcb_atom_t protocols_;
+    xcb_atom_t takeFocus_;
+};
+
 }  // namespace
 
 QWidget* KeyboardWindow() {
@@ -80,7 +121,8 @@ void KeyboardWindowShown(QWidget* window) {
     QWidget* from = KeyboardWindow();
     if (from && from != window && !OpenerOf(window))
         new Opener(window, from);
-    // A modal window is given the keyboard as it opens; a main window is not.
+    // A modal window asks for the keyboard as it opens (and takes the window
+    // manager's offer, see KeyboardOffered); a main window does not.
     if (window->windowType() == Qt::Window && !window->isModal() && !window->parentWidget()) GiveKeyboard(window);
 }
 
@@ -97,6 +139,32 @@ void KeyboardWindowHidden(QWidget* window) {
     // The focused widget of the window left behind takes the keys as the window
     // is activated again.
     GiveKeyboard(target);
+}
+
+void KeyboardOffered(QWidget* window, unsigned long time) {
+    if (!window || !window->isWindow()) return;
+    // A window below a modal one is no window to type into; Qt passes the offer
+    // to the modal window itself.
+    if (QApplication::activeModalWidget() != window || !window->isVisible() || !window->isEnabled()) return;
+    // On X the keyboard is taken at the offer's time: it is the time the window
+    // manager last moved the keyboard, and Qt's own request carries the time of
+    // the last event it has read, which may be earlier and then be refused.
+    if (auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>(); x11 && x11->connection()) {
+        xcb_set_input_focus(x11->connection(), XCB_INPUT_FOCUS_PARENT, static_cast<xcb_window_t>(window->winId()),
+                            static_cast<xcb_timestamp_t>(time));
+        xcb_flush(x11->connection());
+        return;
+    }
+    // Asked even when the window still seems active: the window system may have
+    // taken the keyboard before the program heard of it.
+    if (QWindow* handle = window->windowHandle()) handle->requestActivate();
+}
+
+void TakeKeyboardOffers(QApplication& app) {
+    auto* x11 = app.nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection()) return;
+    if (app.findChild<QObject*>(QStringLiteral("qzKeyboardOffers"), Qt::FindDirectChildrenOnly)) return;
+    new KeyboardOffers(app, x11->connection());
 }
 
 bool KeepMenusOpenOnDeactivation() {

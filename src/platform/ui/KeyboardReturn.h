@@ -16,6 +16,16 @@
 // manager may take the keyboard away just after the window closed.
 // The keyboard rules call both as windows are shown and hidden.
 //
+// Such a window manager gives no keyboard to a dialog itself: it offers it (the
+// X protocol's WM_TAKE_FOCUS) as the pointer comes onto the dialog, and leaves
+// it to the program to take. A dialog that comes up under the resting pointer
+// (as the next dialog of a command does, centred where the last one was) is
+// offered the keyboard just after the manager took it away from the window the
+// dialog covers, later than the dialog asked for it as it opened: unless the
+// dialog takes the offer, no window has the keyboard and the operator's keys
+// are lost. So the modal window that holds the program's keys takes every
+// offer made to it.
+//
 // The same window manager takes the keyboard from the program as soon as the
 // pointer comes to rest on a drop-down menu that has just opened under it (a
 // menu is no window it manages), and Qt closes every open menu when the
@@ -23,12 +33,21 @@
 // menu holds the keyboard itself while it is open, so such a loss leaves it
 // open: the application object asks KeepMenusOpenOnDeactivation first.
 
+class QApplication;
 class QWidget;
 
 namespace qz::ui {
 
 void KeyboardWindowShown(QWidget* window);
 void KeyboardWindowHidden(QWidget* window);
+
+// The window system offers `window` the keyboard, at the window system's `time`
+// (0: now). The offer is taken when `window` is the modal window that holds
+// the program's keys; Qt itself passes an offer made to a window it blocks to
+// that modal window.
+void KeyboardOffered(QWidget* window, unsigned long time = 0);
+// Takes the window system's offers from now on (on X; elsewhere none are made).
+void TakeKeyboardOffers(QApplication& app);
 
 // The window of the program that has the keyboard, or is being given it back:
 // a window closing sends the keyboard back before the window system has moved
