@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 
+#include "core/DataModule.h"
 #include "core/Numbering.h"
 #include "core/SharedProcedures.h"
 #include "core/Tables.h"
@@ -408,6 +409,12 @@ SuiteImportResult RunSuiteImport(const std::string& path, WorkingContext& c) {
                 for (std::size_t k = 0; k < 10; ++k) t.reg.SetField(kAmountColumns[k], amounts[k]);
                 t.reg.SetField("DSPOZOSN", 0.0);
                 t.reg.SetField("DSPOZOSV", 0.0);
+                // The file carries a sale's amounts only by rate: it is a domestic
+                // sale, and the register sums it from those columns. Opening it
+                // would mark it so too; an unmarked sale would be summed as one
+                // outside the rates (0) in the list until then.
+                if (const int g = qz::core::RegisterGroupOf(number15); (g >= 10 && g <= 15) || g == 70)
+                    t.reg.SetField("DSTRANSPOZ", "000");
                 t.PostNew(t.reg);
                 ++c.LastEntryId;
                 t.entries.Append();

@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include "DocumentYear.h"
+#include "core/DataModule.h"
 #include "core/Tables.h"
 #include "core/WorkingContext.h"
 #include "imports/SuiteImport.h"
@@ -148,6 +149,22 @@ TEST(SuiteImport, InvoicingFileAddsHeadersContractorsAccountsAndCodesOnce) {
     EXPECT_DOUBLE_EQ(y.Field(f::Register, sale, "D1VAT22", "LSTDOWX").AsDouble(), 283.95);
     EXPECT_DOUBLE_EQ(y.Field(f::Register, sale, "D1NETTO00", "LSTDOWX").AsDouble(), 1);
     EXPECT_DOUBLE_EQ(y.Field(f::Register, sale, "D1NETTOZW", "LSTDOWX").AsDouble(), 0);
+    // A sale carries its amounts in the rate columns: it is a domestic sale, and the
+    // register's sums (the list's NETTO and VAT) are those columns' sums.
+    EXPECT_EQ(y.Field(f::Register, sale, "DSTRANSPOZ", "LSTDOWX").AsString(), "000");
+    EXPECT_EQ(y.Field(f::Register, "70-03-00008-NSI", "DSTRANSPOZ", "LSTDOWX").AsString(), "000");
+    EXPECT_TRUE(y.Field(f::Register, "30-03-00009-BNK", "DSTRANSPOZ", "LSTDOWX").AsString().empty());
+    {
+        qz::core::RegisterAmounts a;
+        a.dowod = sale;
+        a.salesType = y.Field(f::Register, sale, "DSTRANSPOZ", "LSTDOWX").AsString();
+        a.netto22 = 1234.56;
+        a.vat22 = 283.95;
+        a.netto00 = 1;
+        const auto sums = qz::core::ComputeRegisterSums(a);
+        EXPECT_DOUBLE_EQ(sums.net, 1235.56);
+        EXPECT_DOUBLE_EQ(sums.vat, 283.95);
+    }
     EXPECT_EQ(y.Field(f::Register, "70-03-00008-NSI", "NRLP", "LSTDOWX").AsInt(), 6);
     EXPECT_TRUE(y.Field(f::Register, "70-03-00008-NSI", "DATAZ", "LSTDOWX").AsString().empty());
     EXPECT_EQ(y.Field(f::Register, "30-03-00009-BNK", "DSYMBOLKL", "LSTDOWX").AsString(), "DOMYSLNY");
