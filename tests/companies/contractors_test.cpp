@@ -64,13 +64,14 @@ qz::shared::ContractorHooks HooksWithoutLookup() {
     return hooks;
 }
 
-// The register shown over the year's contractors, its boxes and dialogs scripted.
+// The register shown over the year's contractors as the active window, its boxes
+// and dialogs scripted.
 struct RegisterOnScreen {
     qz::test::ScriptedMessages messages;
     qz::test::ScriptedDialogs dialogs;
     qz::shared::ContractorContext x = ContractorContextFrom(qz::core::Ctx());
     TFirmyORAH form{BookkeepingContractors(), x, HooksWithoutLookup()};
-    RegisterOnScreen() { form.show(); }
+    RegisterOnScreen() { qz::test::ShowActive(form); }
 };
 
 // A contractor for each case of a table: the case's symbol and postal code, and
@@ -107,6 +108,13 @@ std::string PostOffice(const ContractorYear& y, const std::string& postcode, boo
     field->setFocus(Qt::TabFocusReason);
     QApplication::processEvents();
     if (QApplication::focusWidget() != field) return ::testing::AssertionFailure() << "the field has no keyboard";
+    return ::testing::AssertionSuccess();
+}
+
+// "&Zapisz" clicked as the mouse does: the edit is stored and ends.
+::testing::AssertionResult SavedByAClick(TFirmyORAH& form) {
+    qz::test::ClickAsTheMouseDoes(form.ZapiszBtn);
+    if (form.Editing()) return ::testing::AssertionFailure() << "the edit goes on after a click on \"&Zapisz\"";
     return ::testing::AssertionSuccess();
 }
 
@@ -338,8 +346,6 @@ TEST(ContractorRegister, LettersTypedIntoItsDropDownFieldsAreStoredInCapitals) {
     OfferInDropDowns(y, "SZKOLNa", "OPOLe", {"200-NOWAk", "201-NOWAk"});
     RegisterOnScreen r;
     TFirmyORAH& form = r.form;
-    QApplication::setActiveWindow(&form);
-    QApplication::processEvents();
     // The post office stored for a postal code, taken off the table again so that
     // the next case finds the list as it was.
     auto takePostOffice = [&y](const std::string& postcode) { return PostOffice(y, postcode, true); };
@@ -354,8 +360,7 @@ TEST(ContractorRegister, LettersTypedIntoItsDropDownFieldsAreStoredInCapitals) {
         const std::string leave = c.leave;
         if (leave == "Enter") qz::test::Press(Qt::Key_Return, "\r");
         if (leave == "Tab") qz::test::Press(Qt::Key_Tab, "\t");
-        qz::test::ClickAsTheMouseDoes(form.ZapiszBtn);
-        ASSERT_FALSE(form.Editing());
+        ASSERT_TRUE(SavedByAClick(form));
         EXPECT_EQ(*c.field.column ? y.Stored(c.symbol, c.field.column) : takePostOffice(c.postcode), stored);
     }
 }
@@ -394,8 +399,6 @@ TEST(ContractorRegister, TextPastedIntoItsCapitalsFieldsIsStoredInCapitals) {
     ContractorYear y(ContractorsOfCases(cases));
     RegisterOnScreen r;
     TFirmyORAH& form = r.form;
-    QApplication::setActiveWindow(&form);
-    QApplication::processEvents();
     for (const Case& c : cases) {
         const std::string stored = c.pasted.toUpper().toStdString();
         SCOPED_TRACE(std::string(c.field.caption) + " pasted " + c.pasted.toStdString() + (c.tab ? ", Tab" : ""));
@@ -403,12 +406,10 @@ TEST(ContractorRegister, TextPastedIntoItsCapitalsFieldsIsStoredInCapitals) {
         QWidget* field = qobject_cast<QComboBox*>(edit->parentWidget()) ? edit->parentWidget() : edit;
         ASSERT_TRUE(EditingIn(form, c.symbol, field));
         edit->selectAll();
-        QApplication::clipboard()->setText(c.pasted);
-        qz::test::Press(Qt::Key_V, QString(QChar(0x16)), Qt::ControlModifier);
+        qz::test::PasteByCtrlV(c.pasted);
         EXPECT_EQ(edit->text().toStdString(), stored);
         if (c.tab) qz::test::Press(Qt::Key_Tab, "\t");
-        qz::test::ClickAsTheMouseDoes(form.ZapiszBtn);
-        ASSERT_FALSE(form.Editing());
+        ASSERT_TRUE(SavedByAClick(form));
         EXPECT_EQ(*c.field.column ? y.Stored(c.symbol, c.field.column) : PostOffice(y, c.postcode), stored);
         EXPECT_EQ(edit->text().toStdString(), stored);
     }
@@ -445,8 +446,6 @@ TEST(ContractorRegister, TextPastedIntoAFieldWithALengthKeepsWhatItsRuleLetsThro
     ContractorYear y(ContractorsOfCases(cases));
     RegisterOnScreen r;
     TFirmyORAH& form = r.form;
-    QApplication::setActiveWindow(&form);
-    QApplication::processEvents();
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.caption) + " " + c.pasted + " by " + c.road);
         QApplication::setActiveWindow(&form);   // back from the menu that had it
@@ -460,7 +459,7 @@ TEST(ContractorRegister, TextPastedIntoAFieldWithALengthKeepsWhatItsRuleLetsThro
         } else {
             edit->selectAll();
             if (c.road == "Ctrl+V") {
-                qz::test::Press(Qt::Key_V, QString(QChar(0x16)), Qt::ControlModifier);
+                qz::test::PressCtrl(Qt::Key_V);
             } else {
                 qz::test::RightClickAsTheMouseDoes(edit, edit->rect().center());
                 ASSERT_TRUE(qz::test::PasteFromTheMenu());
@@ -468,8 +467,7 @@ TEST(ContractorRegister, TextPastedIntoAFieldWithALengthKeepsWhatItsRuleLetsThro
         }
         EXPECT_EQ(edit->text().toStdString(), c.stored);
         qz::test::Press(Qt::Key_Tab, "\t");
-        qz::test::ClickAsTheMouseDoes(form.ZapiszBtn);
-        ASSERT_FALSE(form.Editing());
+        ASSERT_TRUE(SavedByAClick(form));
         EXPECT_EQ(y.Stored(c.symbol, c.column), c.stored);
         EXPECT_EQ(edit->text().toStdString(), c.stored);
     }
@@ -498,8 +496,6 @@ TEST(ContractorRegister, CtrlZAfterAPasteKeepsAndStoresTheTextTypedBeforeIt) {
     ContractorYear y(ContractorsOfCases(cases));
     RegisterOnScreen r;
     TFirmyORAH& form = r.form;
-    QApplication::setActiveWindow(&form);
-    QApplication::processEvents();
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.caption) + ": " + c.typed + ", pasted " + c.pasted);
         QWidget* field = c.field(form);
@@ -508,12 +504,10 @@ TEST(ContractorRegister, CtrlZAfterAPasteKeepsAndStoresTheTextTypedBeforeIt) {
         ASSERT_TRUE(EditingIn(form, c.symbol, field));
         edit->selectAll();
         qz::test::Type(QString::fromUtf8(c.typed));
-        QApplication::clipboard()->setText(QString::fromUtf8(c.pasted));
-        qz::test::Press(Qt::Key_V, QString(QChar(0x16)), Qt::ControlModifier);
-        qz::test::Press(Qt::Key_Z, QString(QChar(0x1a)), Qt::ControlModifier);
+        qz::test::PasteByCtrlV(QString::fromUtf8(c.pasted));
+        qz::test::PressCtrl(Qt::Key_Z);
         EXPECT_EQ(edit->text().toStdString(), c.stored);
-        qz::test::ClickAsTheMouseDoes(form.ZapiszBtn);
-        ASSERT_FALSE(form.Editing());
+        ASSERT_TRUE(SavedByAClick(form));
         EXPECT_EQ(y.Stored(c.symbol, c.column), c.stored);
     }
 }
@@ -543,22 +537,18 @@ TEST(ContractorRegister, AnAccountLongerThanItsColumnIsShownAsItIsStored) {
     ContractorYear y(ContractorsOfCases(cases));
     RegisterOnScreen r;
     TFirmyORAH& form = r.form;
-    QApplication::setActiveWindow(&form);
-    QApplication::processEvents();
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.caption) + (c.pasted ? " pasted " : " typed ") + c.put);
         QComboBox* box = form.*c.box;
         ASSERT_TRUE(EditingIn(form, c.symbol, box));
         box->lineEdit()->selectAll();
         if (c.pasted) {
-            QApplication::clipboard()->setText(QString::fromUtf8(c.put));
-            qz::test::Press(Qt::Key_V, QString(QChar(0x16)), Qt::ControlModifier);
+            qz::test::PasteByCtrlV(QString::fromUtf8(c.put));
         } else {
             qz::test::Type(QString::fromUtf8(c.put));
         }
         EXPECT_EQ(box->currentText().toStdString(), c.stored);
-        qz::test::ClickAsTheMouseDoes(form.ZapiszBtn);
-        ASSERT_FALSE(form.Editing());
+        ASSERT_TRUE(SavedByAClick(form));
         EXPECT_EQ(y.Stored(c.symbol, c.column), c.stored);
         EXPECT_EQ(box->currentText().toStdString(), c.stored);
     }
@@ -595,8 +585,6 @@ TEST(ContractorRegister, ACodeTypedIntoADropDownFieldIsTheCodeStored) {
     OfferInDropDowns(y, "SZKOLNA", "OPOLE", {"200-05", "201-05"});
     RegisterOnScreen r;
     TFirmyORAH& form = r.form;
-    QApplication::setActiveWindow(&form);
-    QApplication::processEvents();
     for (const Case& c : cases) {
         const std::string stored = c.leave == "list" ? c.field.listed : c.field.typed;
         SCOPED_TRACE(std::string(c.field.caption) + " typed " + c.field.typed + ", left by " + c.leave);
@@ -613,8 +601,7 @@ TEST(ContractorRegister, ACodeTypedIntoADropDownFieldIsTheCodeStored) {
             ASSERT_TRUE(qz::test::PickFromListByKeys(box, box->findText(QString::fromUtf8(c.field.listed))));
         }
         EXPECT_EQ(box->currentText().toStdString(), stored);
-        qz::test::ClickAsTheMouseDoes(form.ZapiszBtn);
-        ASSERT_FALSE(form.Editing());
+        ASSERT_TRUE(SavedByAClick(form));
         EXPECT_EQ(*c.field.column ? y.Stored(c.symbol, c.field.column) : PostOffice(y, c.postcode, true), stored);
         EXPECT_EQ(box->currentText().toStdString(), stored);
     }
@@ -735,7 +722,6 @@ TEST(ContractorRegister, ASymbolChangeUnderASearchStaysOnItsContractor) {
         ContractorYear y({Contractor("ALFA1"), Contractor("KOWAL1"), Contractor("KOWAL2", "2019-01-05")});
         RegisterOnScreen r;
         TFirmyORAH& form = r.form;
-        qz::test::ShowActive(form);
         form.edtSzukaj->setFocus();
         qz::test::Type("KOW");
         ASSERT_TRUE(form.FocusSymbol(c.symbol));
@@ -1096,8 +1082,6 @@ TEST(ContractorRegister, ASaveByItsKeyRunsTheFocusedFieldsExit) {
             RegisterOnScreen r;
             TFirmyORAH& form = r.form;
             auto& messages = r.messages;
-            QApplication::setActiveWindow(&form);
-            QApplication::processEvents();
             ASSERT_TRUE(form.FocusSymbol("GAMMA"));
             form.EdytujBtnClick();
             ASSERT_TRUE(form.Editing());
@@ -1127,7 +1111,6 @@ TEST(ContractorRegister, ASaveByItsKeyRunsTheFocusedFieldsExit) {
 TEST(ContractorRegister, TheListMarksTheContractorItsCommandsActOn) {
     ContractorYear y({Contractor("ALFA"), Contractor("BETA"), Contractor("GAMMA")});
     RegisterOnScreen r;
-    QApplication::setActiveWindow(&r.form);
     ASSERT_TRUE(r.form.FocusSymbol("BETA"));
     for (const auto& road : qz::test::MarkRoads()) {
         SCOPED_TRACE(road.name);
@@ -1241,7 +1224,6 @@ TEST(ContractorRegister, ACommandOnARowActsOnNothingAndSaysSoWhileTheListShowsNo
                                          : std::vector<Row>{Contractor("ALFA1"), kowal1, Contractor("KOWAL2")});
         RegisterOnScreen r;
         TFirmyORAH& form = r.form;
-        qz::test::ShowActive(form);
         if (*c.search) {
             qz::test::ClickAsTheMouseDoes(form.edtSzukaj);
             qz::test::Type(c.search);

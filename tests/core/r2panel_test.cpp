@@ -125,6 +125,19 @@ struct R2PanelWindow : ::testing::Test {
         grid->setCurrentCell(0, 0);
         return grid;
     }
+    // The first partner shown and put in edit; gives the partners' grid.
+    static QTableWidget* EditFirstPartner(TCompanyPanel& p) {
+        auto* grid = ShowPartners(p);
+        Button(p, "EdytujBtnKsiegU")->click();
+        return grid;
+    }
+    // The partners' table as stored, on its first row.
+    qz::db::Table StoredPartners() const {
+        qz::db::Table t;
+        t.Open(data.year, files::Partners);
+        t.First();
+        return t;
+    }
     static void Press(int key) {
         QWidget* at = QApplication::focusWidget();
         ASSERT_NE(at, nullptr);
@@ -420,10 +433,8 @@ TEST_F(R2PanelWindow, TypedProportionAndShareAreRefusedAtTheirFields) {
     params.Open(data.year, files::YearParams);
     ASSERT_TRUE(params.FindKey({"2019"}));
     EXPECT_EQ(params.FieldByName("RozlNALICZ").AsDouble(), 75);
-    qz::db::Table partners;
-    partners.Open(data.year, files::Partners);
+    qz::db::Table partners = StoredPartners();
     ASSERT_EQ(partners.RecordCount(), 1);
-    partners.First();
     EXPECT_DOUBLE_EQ(partners.FieldByName("UDZIAL").AsDouble(), 33.33);
 }
 
@@ -526,10 +537,8 @@ TEST_F(R2PanelWindow, PartnersAddedAndSaved) {
             EXPECT_EQ(p.findChild<QTableWidget*>("gvKprWlasT")->rowCount(), 1);
         },
         dialogs);
-    qz::db::Table t;
-    t.Open(data.year, files::Partners);
+    qz::db::Table t = StoredPartners();
     ASSERT_EQ(t.RecordCount(), 1);
-    t.First();
     EXPECT_EQ(t.FieldByName("NAZWISKO").AsString(), "KOWALSKI");
     EXPECT_EQ(t.FieldByName("FOLDNIP").AsString(), "FIRMA_1111111111");
     EXPECT_EQ(t.FieldByName("UDZIAL").AsDouble(), 100);
@@ -553,8 +562,7 @@ TEST_F(R2PanelWindow, PartnersFieldsTakeNoMoreThanTheirColumnsHold) {
     qz::test::ScriptedMessages messages;
     Run(
         [&](TCompanyPanel& p) {
-            ShowPartners(p);
-            Button(p, "EdytujBtnKsiegU")->click();
+            EditFirstPartner(p);
             for (const Case& c : cases) {
                 Type(p, c.edit, c.typed);
                 EXPECT_EQ(Edit(p, c.edit)->text().toStdString(), c.stored) << c.edit;
@@ -562,9 +570,7 @@ TEST_F(R2PanelWindow, PartnersFieldsTakeNoMoreThanTheirColumnsHold) {
             Button(p, "EdytujBtnKsiegU")->click();  // "&Zapisz"
         },
         dialogs);
-    qz::db::Table t;
-    t.Open(data.year, files::Partners);
-    t.First();
+    qz::db::Table t = StoredPartners();
     for (const Case& c : cases) EXPECT_EQ(t.FieldByName(c.column).AsString(), c.stored) << c.column;
 }
 
@@ -782,8 +788,7 @@ TEST_F(R2PanelWindow, PartnerPlaceOfANewPostcodeIsStoredByEveryRoad) {
         qz::test::ScriptedMessages messages;
         Run(
             [&](TCompanyPanel& p) {
-                ShowPartners(p);
-                Button(p, "EdytujBtnKsiegU")->click();
+                EditFirstPartner(p);
                 Type(p, "WKODPOCZT", kod.c_str());
                 Type(p, "cxPOCZTAW", "KRAKÓW");
                 p.findChild<QTabWidget*>("Dane wspólnika")->setCurrentIndex(1);
@@ -794,9 +799,7 @@ TEST_F(R2PanelWindow, PartnerPlaceOfANewPostcodeIsStoredByEveryRoad) {
             dialogs);
         EXPECT_EQ(Place(kod), "KRAKÓW|KRAKOWSKI|MAŁOPOLSKIE");
         EXPECT_EQ(Place("34-500"), "ZAKOPANE|TATRZAŃSKI|MAŁOPOLSKIE");
-        qz::db::Table t;
-        t.Open(data.year, files::Partners);
-        t.First();
+        qz::db::Table t = StoredPartners();
         EXPECT_EQ(t.FieldByName("KODPOCZT").AsString(), kod);
         EXPECT_EQ(t.FieldByName("MIASTO").AsString(), "KRAKÓW");
         t.Next();
@@ -902,9 +905,7 @@ TEST_F(R2PanelWindow, ABrowsedCompanyShowsThePostOfficeTypedForAPartner) {
 TEST_F(R2PanelWindow, PartnersShareShowsAndTakesThePolishForm) {
     WritePartners({{"KOWALSKI", 33.33}});
     auto stored = [&] {
-        qz::db::Table t;
-        t.Open(data.year, files::Partners);
-        t.First();
+        qz::db::Table t = StoredPartners();
         return t.FieldByName("UDZIAL").AsDouble();
     };
     for (const char* typed : {"12,50", "12,5"}) {
@@ -987,8 +988,7 @@ TEST_F(R2PanelWindow, ARefusedShareKeepsThePartnersGridOnThePartnerInHand) {
         qz::test::ScriptedMessages messages;
         Run(
             [&](TCompanyPanel& p) {
-                auto* grid = ShowPartners(p);
-                Button(p, "EdytujBtnKsiegU")->click();
+                auto* grid = EditFirstPartner(p);
                 Type(p, "WNAZWISKO", "KOWALSKA");
                 Type(p, "WUDZIAL", "150");
                 messages.Expect(MessageKind::WarningOk, "Uwaga !", PartnerShareRefusal("150"));
@@ -1003,9 +1003,7 @@ TEST_F(R2PanelWindow, ARefusedShareKeepsThePartnersGridOnThePartnerInHand) {
                 EXPECT_EQ(grid->currentRow(), 1);
             },
             dialogs);
-        qz::db::Table t;
-        t.Open(data.year, files::Partners);
-        t.First();
+        qz::db::Table t = StoredPartners();
         EXPECT_EQ(t.FieldByName("NAZWISKO").AsString(), "KOWALSKA");
         EXPECT_DOUBLE_EQ(t.FieldByName("UDZIAL").AsDouble(), 40);
         t.Next();

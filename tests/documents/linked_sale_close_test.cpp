@@ -79,6 +79,14 @@ void PickType(TODowRRH& form, const char* type) {
     Settle();
 }
 
+// A new sale's contractor (HURTEX) and `invoice` typed, each left by Enter; then
+// the type `pick` picked from its list, when it names one.
+void TypeContractorAndInvoice(TODowRRH& form, const char* invoice, const char* pick) {
+    TypeAndLeave(form.edtSymbKl, "HURTEX", Qt::Key_Return);
+    TypeAndLeave(form.cxDBDFAKTZ, invoice, Qt::Key_Return);
+    if (pick) qz::test::PickFromList(form.cxTypSprz, form.cxTypSprz->findText(pick));
+}
+
 struct Year {
     qz::test::DocumentYear y;
     TDM& dm;
@@ -352,9 +360,7 @@ TEST_P(SaleIsFiledByItsType, StoredInItsColumnsAndFiledInItsFields) {
     w.NewSale(
         k.group,
         [&](TODowRRH& form) {
-            TypeAndLeave(form.edtSymbKl, "HURTEX", Qt::Key_Return);
-            TypeAndLeave(form.cxDBDFAKTZ, "FV 1/2019", Qt::Key_Return);
-            if (k.pick) qz::test::PickFromList(form.cxTypSprz, form.cxTypSprz->findText(k.pick));
+            TypeContractorAndInvoice(form, "FV 1/2019", k.pick);
             if (QApplication::focusWidget() == form.cxTypSprz) qz::test::Press(Qt::Key_Return, "\r");
             Settle();
             if (k.netClicked) {
@@ -463,9 +469,7 @@ TEST_P(TypeBoxKeys, MoveOnAndChangeNoTypeButATypedCode) {
         k.group,
         [&k](TODowRRH& form) {
             QComboBox* box = form.cxTypSprz;
-            TypeAndLeave(form.edtSymbKl, "HURTEX", Qt::Key_Return);
-            TypeAndLeave(form.cxDBDFAKTZ, "FV 2/2019", Qt::Key_Return);
-            if (k.pick) qz::test::PickFromList(box, box->findText(k.pick));
+            TypeContractorAndInvoice(form, "FV 2/2019", k.pick);
             box->setFocus(Qt::TabFocusReason);
             Settle();
             qz::test::Press(k.key, k.text, k.mods);

@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QKeyEvent>
+#include <functional>
+#include <span>
 
 #include "SettlementYear.h"
 #include "apps/qz100/QzLauncher.h"
@@ -488,6 +490,39 @@ void TakeAccountSearchRoad(SettlementAccountsWindow& w, QGroupBox* caption, cons
     w.reject();
 }
 
+// Takes each road in the settlements editor and then in the settlement update,
+// both opened on `start`; `editorShown` reads the account of the editor's right side.
+void TakeAccountSearchRoadsInBothWindows(qz::core::TDM& dm, std::span<const AccountSearchRoad> roads,
+                                         const std::string& start,
+                                         const std::function<std::string(TORozrach&)>& editorShown) {
+    auto& c = qz::core::Ctx();
+    qz::test::ScriptedMessages m;
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        {
+            SCOPED_TRACE("the settlements editor");
+            c.SelectedAccountSymbol = start;
+            m.Expect(MessageKind::InformationYesNo, "Uwaga !", "", true);
+            TORozrach f(dm);
+            TakeAccountSearchRoad(f, f.AktualneKonto, road, [&] { return editorShown(f); }, "", start);
+        }
+        {
+            SCOPED_TRACE("the settlement update");
+            c.SelectedAccountSymbol = start;
+            c.SettlementUpdateSide = 1;
+            TRozrachAktualO f(dm);
+            TakeAccountSearchRoad(f, f.AktualneKonto, road, [&] { return f.Update().Account(); },
+                                  "ROZRACHUNKI Z ODBIORCAMI dla : ", start);
+        }
+    }
+}
+
+// An account of the chart with the name given.
+void NamedAccount(SettlementYear& y, const char* symbol, const char* name) {
+    y.AddRow(qz::core::files::Accounts,
+             {{"SYMBOL", Value(symbol)}, {"NAZWA", Value(name)}, {"STANWN", Value(0.0)}, {"STANMA", Value(0.0)}});
+}
+
 }  // namespace
 
 // The account list of the settlements editor and of the settlement update,
@@ -499,37 +534,14 @@ TEST(SettlementsEditor, TheAccountListMarksTheAccountTheWindowShowsAfterASearch)
     SettlementYear y;
     Seed(y);
     // 200-04 and the account shown hold other accounts' codes in their names.
-    auto account = [&](const char* symbol, const char* name) {
-        y.AddRow(qz::core::files::Accounts, {{"SYMBOL", Value(symbol)}, {"NAZWA", Value(name)},
-                                             {"STANWN", Value(0.0)}, {"STANMA", Value(0.0)}});
-    };
-    account("200-02", "KLIENT 200-7");
+    NamedAccount(y, "200-02", "KLIENT 200-7");
     y.Account("200-03");
-    account("200-04", "DAWNIEJ 200-5 I 200-AB");
+    NamedAccount(y, "200-04", "DAWNIEJ 200-5 I 200-AB");
     for (const char* a : {"200-5", "200-7", "200-AB"}) y.Account(a);
     y.Register({"10-05-00002", 100, 23}, 3);
     y.Entries({{3, "10-05-00002", "200-02", "700", 123}});
-    auto& c = qz::core::Ctx();
-    auto& dm = y.Open();
-    qz::test::ScriptedMessages m;
-    for (const auto& road : kAccountSearchRoads) {
-        SCOPED_TRACE(road.name);
-        {
-            SCOPED_TRACE("the settlements editor");
-            c.SelectedAccountSymbol = "200-02";
-            m.Expect(MessageKind::InformationYesNo, "Uwaga !", "", true);
-            TORozrach f(dm);
-            TakeAccountSearchRoad(f, f.AktualneKonto, road, [&] { return f.Book().Account(); }, "");
-        }
-        {
-            SCOPED_TRACE("the settlement update");
-            c.SelectedAccountSymbol = "200-02";
-            c.SettlementUpdateSide = 1;
-            TRozrachAktualO f(dm);
-            TakeAccountSearchRoad(f, f.AktualneKonto, road, [&] { return f.Update().Account(); },
-                                  "ROZRACHUNKI Z ODBIORCAMI dla : ");
-        }
-    }
+    TakeAccountSearchRoadsInBothWindows(y.Open(), kAccountSearchRoads, "200-02",
+                                        [](TORozrach& f) { return f.Book().Account(); });
 }
 
 namespace {
@@ -563,37 +575,12 @@ TEST(SettlementsEditor, ASearchRemovedWithNoRowChosenLeavesTheWindowOnItsAccount
     qz::test::EnsureApplication();
     SettlementYear y;
     Seed(y);
-    auto account = [&](const char* symbol, const char* name) {
-        y.AddRow(qz::core::files::Accounts, {{"SYMBOL", Value(symbol)}, {"NAZWA", Value(name)},
-                                             {"STANWN", Value(0.0)}, {"STANMA", Value(0.0)}});
-    };
-    account("200-05", "ZAJAC");
-    account("200-050", "FILIA ZAJAC");
-    auto& c = qz::core::Ctx();
-    auto& dm = y.Open();
-    qz::test::ScriptedMessages m;
-    for (const auto& road : kSearchRemovedRoads) {
-        SCOPED_TRACE(road.name);
-        {
-            SCOPED_TRACE("the settlements editor");
-            c.SelectedAccountSymbol = "200-01";
-            m.Expect(MessageKind::InformationYesNo, "Uwaga !", "", true);
-            TORozrach f(dm);
-            auto shown = [&] {
-                // The right side holds the account's own transactions: the sale on 200-01.
-                const std::string at = f.Book().Account();
-                EXPECT_EQ(f.Book().Transactions().RecordCount(), at == "200-01" ? 1 : 0) << at;
-                return at;
-            };
-            TakeAccountSearchRoad(f, f.AktualneKonto, road, shown, "", "200-01");
-        }
-        {
-            SCOPED_TRACE("the settlement update");
-            c.SelectedAccountSymbol = "200-01";
-            c.SettlementUpdateSide = 1;
-            TRozrachAktualO f(dm);
-            TakeAccountSearchRoad(f, f.AktualneKonto, road, [&] { return f.Update().Account(); },
-                                  "ROZRACHUNKI Z ODBIORCAMI dla : ", "200-01");
-        }
-    }
+    NamedAccount(y, "200-05", "ZAJAC");
+    NamedAccount(y, "200-050", "FILIA ZAJAC");
+    TakeAccountSearchRoadsInBothWindows(y.Open(), kSearchRemovedRoads, "200-01", [](TORozrach& f) {
+        // The right side holds the account's own transactions: the sale on 200-01.
+        const std::string at = f.Book().Account();
+        EXPECT_EQ(f.Book().Transactions().RecordCount(), at == "200-01" ? 1 : 0) << at;
+        return at;
+    });
 }

@@ -6,6 +6,7 @@
 
 #include <QLocale>
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "core/Startup.h"
@@ -17,6 +18,7 @@
 #include "warehouse/MagDataModule.h"
 #include "warehouse/MagStartup.h"
 #include "warehouse/MagTyp.h"
+#include "warehouse/WarehouseTables.h"
 
 namespace qz::test {
 
@@ -67,6 +69,17 @@ protected:
     }
     std::filesystem::path Year(const std::string& symbol, int year) const {
         return Mag() / symbol / (std::to_string(year) + ".MRQ");
+    }
+    // The company list in `system` holding FIRMA alone, with its NIP and the fields given.
+    static void WriteFirma(const std::filesystem::path& system, const std::map<std::string, std::string>& fields = {}) {
+        qz::db::Table list;
+        list.Open(system.string(), qz::warehouse::files::CompanyList);
+        list.EmptyTable();
+        list.Append();
+        list.SetField("FOLDER", qz::db::Value("FIRMA"));
+        list.SetField("NIP", qz::db::Value("526-104-08-28"));
+        for (const auto& [f, v] : fields) list.SetField(f, qz::db::Value(v));
+        list.Post();
     }
 
     TempFolder folder;

@@ -93,17 +93,7 @@ TEST_F(WarehouseOfficeNames, BackstageSaveStoresTheCodeWithItsName) {
     for (const auto& [road, pass] : roads)
         for (const Case& k : cases) {
             SCOPED_TRACE(std::string(road) + ", code " + k.code);
-            {
-                Table list;
-                list.Open(system.string(), files::CompanyList);
-                list.EmptyTable();
-                list.Append();
-                list.SetField("FOLDER", Value("FIRMA"));
-                list.SetField("NIP", Value("526-104-08-28"));
-                list.SetField("KodusVAT", Value(k.code));
-                list.SetField("URZSKARVAT", Value(k.held));
-                list.Post();
-            }
+            WriteFirma(system, {{"KodusVAT", k.code}, {"URZSKARVAT", k.held}});
             qz::test::ScriptedMessages messages;
             qz::core::MainWindowPort window;
             qz::test::HeldCompanyLock held(WarehouseLockPath(qz::warehouse::Mag().CompanyDataPath));

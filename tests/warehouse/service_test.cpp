@@ -118,15 +118,21 @@ protected:
             list.Post();
         }
     }
-    // The warehouse page's office list loaded and the company list holding FIRMA
-    // alone, with the office 1227 and its name; gives the list's folder.
-    fs::path PrepareOffices() {
+    // FIRMA's year 2019 with its tables, and the program's company list (empty when
+    // made here); gives the list's folder.
+    fs::path PrepareCompanyList() {
         UseWarehouse("FIRMA", 2019);
         MakeTables(YearDir(2019));
         const fs::path system = Mag() / "SYSTEM";
         fs::create_directories(system);
         if (!Table::Exists(system.string(), files::CompanyList))
             Table::Create(system.string(), WarehouseLayout(files::CompanyList));
+        return system;
+    }
+    // The warehouse page's office list loaded and the company list holding FIRMA
+    // alone, with the office 1227 and its name; gives the list's folder.
+    fs::path PrepareOffices() {
+        const fs::path system = PrepareCompanyList();
         AppDataModule().cdsKodyUST.LoadFromFile(std::string(QZ_SOURCE_DIR) + "/data/cdsKodyUST.xml");
         EXPECT_TRUE(AppDataModule().cdsKodyUST.Active());
         WriteOfficeRow(system);
@@ -148,24 +154,27 @@ protected:
             t.Post();
         }
     }
-    // The page shown, put in edit, and the office box entered with its text selected.
-    static void EditOfficeBox(TMagBackstage& view) {
+    // The warehouse page opened from the main window, the company's lock held as
+    // the program holds it while a company is open.
+    struct Backstage {
+        qz::core::MainWindowPort window;
+        qz::test::HeldCompanyLock held{WarehouseLockPath(qz::warehouse::Mag().CompanyDataPath)};
+        TMagBackstage view{window};
+    };
+    // The page shown and put in edit.
+    static void ShowInEdit(TMagBackstage& view) {
         qz::test::ShowActive(view);
         view.EdytujBtn->click();
         ASSERT_TRUE(view.Editing());
+    }
+    // The page shown, put in edit, and the office box entered with its text selected.
+    static void EditOfficeBox(TMagBackstage& view) {
+        ASSERT_NO_FATAL_FAILURE(ShowInEdit(view));
         view.UrzadSkarbN->setFocus(Qt::TabFocusReason);
         view.UrzadSkarbN->lineEdit()->selectAll();
     }
     static void WriteOfficeRow(const fs::path& system) {
-        Table list;
-        list.Open(system.string(), files::CompanyList);
-        list.EmptyTable();
-        list.Append();
-        list.SetField("FOLDER", Value("FIRMA"));
-        list.SetField("NIP", Value("526-104-08-28"));
-        list.SetField("KodusVAT", Value("1227"));
-        list.SetField("URZSKARVAT", Value("URZĄD SKARBOWY W ZAKOPANEM"));
-        list.Post();
+        WriteFirma(system, {{"KodusVAT", "1227"}, {"URZSKARVAT", "URZĄD SKARBOWY W ZAKOPANEM"}});
     }
     void Headers(const std::string& dir, const std::vector<Header>& rows) {
         Table t;
@@ -643,12 +652,8 @@ TEST_F(MagService, ACommunityTypedIsTheCommunityStored) {
 // --- Backstage -----------------------------------------------------------------------------------------
 
 TEST_F(MagService, WarehouseListAndCompanyData) {
-    UseWarehouse("FIRMA", 2019);
+    PrepareCompanyList();
     const std::string y = YearDir(2019);
-    MakeTables(y);
-    const fs::path system = Mag() / "SYSTEM";
-    fs::create_directories(system);
-    Table::Create(system.string(), WarehouseLayout(files::CompanyList));
     auto& c = qz::warehouse::Mag();
     c.PreviousCompanySymbol = "FIRMA";
     const auto place = WarehouseListPlace();
@@ -729,26 +734,11 @@ TEST_F(MagService, WarehouseListAndCompanyData) {
 // walks them back; the tax-office box leads back to the province.
 TEST_F(MagService, BackstageAddressFieldsWalkInTheirOrder) {
     qz::ui::KeyboardRules::Install(*qApp);  // the program's general keys, as in the program
-    UseWarehouse("FIRMA", 2019);
-    MakeTables(YearDir(2019));
-    const fs::path system = Mag() / "SYSTEM";
-    fs::create_directories(system);
-    Table::Create(system.string(), WarehouseLayout(files::CompanyList));
-    {
-        Table list;
-        list.Open(system.string(), files::CompanyList);
-        list.Append();
-        list.SetField("FOLDER", Value("FIRMA"));
-        list.SetField("NIP", Value("526-104-08-28"));
-        list.Post();
-    }
+    WriteFirma(PrepareCompanyList());
     qz::test::ScriptedMessages messages;  // none expected
-    qz::core::MainWindowPort window;
-    qz::test::HeldCompanyLock held(WarehouseLockPath(qz::warehouse::Mag().CompanyDataPath));
-    TMagBackstage view(window);
-    qz::test::ShowActive(view);
-    view.EdytujBtn->click();
-    ASSERT_TRUE(view.Editing());
+    Backstage page;
+    TMagBackstage& view = page.view;
+    ASSERT_NO_FATAL_FAILURE(ShowInEdit(view));
     auto focused = [] { return QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : ""; };
     const std::vector<std::string> order = {"NIP",   "REGON", "NAZWASKR", "NAZWA1", "NAZWA2", "KOD",    "POCZTA",
                                             "MIASTO", "ULICA", "NRDOM",    "NRLOK",  "GMINA",  "POWIAT", "WOJEW",
@@ -779,30 +769,14 @@ TEST_F(MagService, BackstageAddressFieldsWalkInTheirOrder) {
 // stops at that length: the field shows what the save stores.
 TEST_F(MagService, BackstageFieldsTakeNoMoreThanTheirColumnsHold) {
     qz::ui::KeyboardRules::Install(*qApp);
-    UseWarehouse("FIRMA", 2019);
-    MakeTables(YearDir(2019));
-    const fs::path system = Mag() / "SYSTEM";
-    fs::create_directories(system);
-    Table::Create(system.string(), WarehouseLayout(files::CompanyList));
-    {
-        Table list;
-        list.Open(system.string(), files::CompanyList);
-        list.Append();
-        list.SetField("FOLDER", Value("FIRMA"));
-        list.SetField("NIP", Value("526-104-08-28"));
-        list.SetField("KOD", Value("31-000"));
-        list.Post();
-    }
+    WriteFirma(PrepareCompanyList(), {{"KOD", "31-000"}});
     const std::pair<const char*, int> columns[] = {{"NAZWASKR", 40}, {"NAZWA1", 60}, {"NAZWA2", 60}, {"MIASTO", 30},
                                                    {"ULICA", 30},    {"NRDOM", 5},   {"NRLOK", 5},   {"GMINA", 26}};
     const QString typed = QStringLiteral("HURTOWNIA ARTYKULOW BIUROWYCH I PAPIERNICZYCH KOWALSKI I SYNOWIE SPOLKA");
     qz::test::ScriptedMessages messages;  // none expected
-    qz::core::MainWindowPort window;
-    qz::test::HeldCompanyLock held(WarehouseLockPath(qz::warehouse::Mag().CompanyDataPath));
-    TMagBackstage view(window);
-    qz::test::ShowActive(view);
-    view.EdytujBtn->click();
-    ASSERT_TRUE(view.Editing());
+    Backstage page;
+    TMagBackstage& view = page.view;
+    ASSERT_NO_FATAL_FAILURE(ShowInEdit(view));
     for (const auto& [field, length] : columns) {
         qz::test::TypeOver(view.edits.at(field), typed);
         EXPECT_EQ(view.edits.at(field)->text().toStdString(), typed.left(length).toStdString()) << field;
@@ -820,12 +794,8 @@ TEST_F(MagService, BackstageFieldsTakeNoMoreThanTheirColumnsHold) {
 // emptied NIP is said once and refilled with the folder symbol.
 TEST_F(MagService, BackstageEscapeAndCloseLeaveTheFocusedFieldFirst) {
     qz::ui::KeyboardRules::Install(*qApp);  // the program's general keys, as in the program
-    UseWarehouse("FIRMA", 2019);
+    const fs::path system = PrepareCompanyList();
     const std::string year = YearDir(2019);
-    MakeTables(year);
-    const fs::path system = Mag() / "SYSTEM";
-    fs::create_directories(system);
-    Table::Create(system.string(), WarehouseLayout(files::CompanyList));
     struct Case {
         const char* field;
         const char* typed;
@@ -843,25 +813,12 @@ TEST_F(MagService, BackstageEscapeAndCloseLeaveTheFocusedFieldFirst) {
     for (const auto& [road, closeBy] : roads) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(road) + ", " + c.field);
-            {
-                Table list;
-                list.Open(system.string(), files::CompanyList);
-                list.EmptyTable();
-                list.Append();
-                for (const auto& [f, v] : std::map<std::string, std::string>{
-                         {"FOLDER", "FIRMA"}, {"NIP", "526-104-08-28"}, {"NAZWASKR", "FIRMA SP"},
-                         {"KOD", "34-500"}, {"MIASTO", "ZAKOPANE"}})
-                    list.SetField(f, Value(v));
-                list.Post();
-            }
+            WriteFirma(system, {{"NAZWASKR", "FIRMA SP"}, {"KOD", "34-500"}, {"MIASTO", "ZAKOPANE"}});
             qz::test::ScriptedMessages messages;
             if (c.warned) messages.Expect(MessageKind::WarningOk, "UWAGA !", "Pole nie może byc puste.   ");
-            qz::core::MainWindowPort window;
-            qz::test::HeldCompanyLock held(WarehouseLockPath(qz::warehouse::Mag().CompanyDataPath));
-            TMagBackstage view(window);
-            qz::test::ShowActive(view);
-            view.EdytujBtn->click();
-            ASSERT_TRUE(view.Editing());
+            Backstage page;
+            TMagBackstage& view = page.view;
+            ASSERT_NO_FATAL_FAILURE(ShowInEdit(view));
             view.edits.at(c.field)->setFocus();
             view.edits.at(c.field)->setText(QString::fromUtf8(c.typed));
             closeBy(view);
@@ -915,9 +872,8 @@ TEST_F(MagService, BackstageTaxOfficeBoxStoresOneOfficeOrKeepsTheOldOne) {
             WriteOfficeRow(system);
             qz::test::ScriptedMessages messages;
             if (!k.word.empty()) messages.Expect(MessageKind::WarningOk, "Uwaga !", k.word);
-            qz::core::MainWindowPort window;
-            qz::test::HeldCompanyLock held(WarehouseLockPath(qz::warehouse::Mag().CompanyDataPath));
-            TMagBackstage view(window);
+            Backstage page;
+            TMagBackstage& view = page.view;
             ASSERT_NO_FATAL_FAILURE(EditOfficeBox(view));
             if (*k.typed) qz::test::Type(QString::fromUtf8(k.typed));
             else qz::test::Press(Qt::Key_Backspace);
@@ -938,9 +894,8 @@ TEST_F(MagService, BackstageTaxOfficeBoxShowsTheOfficeItWillTake) {
     PrepareOffices();
     const std::string fabryczna = "URZĄD SKARBOWY WROCŁAW-FABRYCZNA";
     qz::test::ScriptedMessages messages;  // none expected
-    qz::core::MainWindowPort window;
-    qz::test::HeldCompanyLock held(WarehouseLockPath(qz::warehouse::Mag().CompanyDataPath));
-    TMagBackstage view(window);
+    Backstage page;
+    TMagBackstage& view = page.view;
     ASSERT_NO_FATAL_FAILURE(EditOfficeBox(view));
     qz::test::Type("24");
     EXPECT_EQ(view.UrzadSkarbN->currentText().toStdString(), "24");
@@ -980,9 +935,8 @@ TEST_F(MagService, BackstageEditStaysWithItsCompanyWhenTheListMoves) {
             SCOPED_TRACE(std::string(move) + ", " + road);
             WriteTwoCompanies(system);
             qz::test::ScriptedMessages messages;  // none expected
-            qz::core::MainWindowPort window;
-            qz::test::HeldCompanyLock held(WarehouseLockPath(qz::warehouse::Mag().CompanyDataPath));
-            TMagBackstage view(window);
+            Backstage page;
+            TMagBackstage& view = page.view;
             qz::test::ShowActive(view);
             ASSERT_EQ(view.FocusedSymbol(), "FIRMA");
             view.EdytujBtn->click();
@@ -1014,13 +968,9 @@ TEST_F(MagService, BackstageEditStaysWithItsCompanyWhenTheListMoves) {
 // and the company address then carry the new code's place.
 TEST_F(MagService, BackstagePostcodesPlaceFollowsTheCodeAndKeepsWhatWasTyped) {
     qz::ui::KeyboardRules::Install(*qApp);
-    UseWarehouse("FIRMA", 2019);
+    const fs::path system = PrepareCompanyList();
     const auto& c = qz::warehouse::Mag();
     const std::string year = YearDir(2019);
-    MakeTables(year);
-    const fs::path system = Mag() / "SYSTEM";
-    fs::create_directories(system);
-    Table::Create(system.string(), WarehouseLayout(files::CompanyList));
     auto placeOf = [&](const std::string& kod) {
         Table t;
         t.Open(year, files::Postcodes);
@@ -1067,12 +1017,9 @@ TEST_F(MagService, BackstagePostcodesPlaceFollowsTheCodeAndKeepsWhatWasTyped) {
                                       {"43-300", "BIELSKO-BIAŁA", "BIELSKO-BIAŁA", "ŚLĄSKIE"}});
             }
             qz::test::ScriptedMessages messages;  // none expected
-            qz::core::MainWindowPort window;
-            qz::test::HeldCompanyLock held(WarehouseLockPath(qz::warehouse::Mag().CompanyDataPath));
-            TMagBackstage view(window);
-            qz::test::ShowActive(view);
-            view.EdytujBtn->click();
-            ASSERT_TRUE(view.Editing());
+            Backstage page;
+            TMagBackstage& view = page.view;
+            ASSERT_NO_FATAL_FAILURE(ShowInEdit(view));
             auto shown = [&] {
                 return view.edits.at("POCZTA")->text().toStdString() + "|" +
                        view.edits.at("POWIAT")->text().toStdString() + "|" + view.edits.at("WOJEW")->text().toStdString();
@@ -1127,12 +1074,9 @@ TEST_F(MagService, BackstagePlaceThatCannotBeStoredIsSaidAndKeptForTheNextSave) 
         list.Post();
     }
     qz::test::ScriptedMessages messages;
-    qz::core::MainWindowPort window;
-    qz::test::HeldCompanyLock held(WarehouseLockPath(qz::warehouse::Mag().CompanyDataPath));
-    TMagBackstage view(window);
-    qz::test::ShowActive(view);
-    view.EdytujBtn->click();
-    ASSERT_TRUE(view.Editing());
+    Backstage page;
+    TMagBackstage& view = page.view;
+    ASSERT_NO_FATAL_FAILURE(ShowInEdit(view));
     ASSERT_EQ(view.edits.at("POWIAT")->text().toStdString(), "TATRZAŃSKI");
     view.edits.at("POWIAT")->setText("NOWOTARSKI");
     {
@@ -1163,9 +1107,8 @@ TEST_F(MagService, BackstageListMarksTheCompanyItShows) {
     MakeTables(YearDir(2019));
     WriteTwoCompanies(Mag() / "SYSTEM");
     qz::test::ScriptedMessages messages;
-    qz::core::MainWindowPort window;
-    qz::test::HeldCompanyLock held(WarehouseLockPath(qz::warehouse::Mag().CompanyDataPath));
-    TMagBackstage view(window);
+    Backstage page;
+    TMagBackstage& view = page.view;
     qz::test::ShowActive(view);
     for (const auto& road : qz::test::MarkRoads()) {
         SCOPED_TRACE(road.name);

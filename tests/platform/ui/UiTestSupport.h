@@ -1,7 +1,9 @@
 #pragma once
 // Widget-test helpers of this folder: the application object, typing keys
-// into the focused widget, and showing a window so that it takes the focus.
+// (a paste by Ctrl+V too) into the focused widget, and showing a window so that
+// it takes the focus.
 #include <QApplication>
+#include <QClipboard>
 #include <QKeyEvent>
 #include <QString>
 #include <QWidget>
@@ -19,6 +21,18 @@ inline void Press(Qt::Key key, const QString& text = {}, Qt::KeyboardModifiers m
         QKeyEvent release(QEvent::KeyRelease, key, mods, text);
         QApplication::sendEvent(now, &release);
     }
+}
+
+// Ctrl with the letter `key` (and the modifiers `more`) pressed where the keyboard
+// is, with the control character a keyboard sends for it (Ctrl+V: 0x16).
+inline void PressCtrl(Qt::Key key, Qt::KeyboardModifiers more = Qt::NoModifier) {
+    Press(key, QString(QChar(char16_t(key - Qt::Key_A + 1))), Qt::ControlModifier | more);
+}
+
+// `text` put on the clipboard and pasted by Ctrl+V where the keyboard is.
+inline void PasteByCtrlV(const QString& text) {
+    QApplication::clipboard()->setText(text);
+    PressCtrl(Qt::Key_V);
 }
 
 // Types each character as its own key press into whatever has the focus.

@@ -73,6 +73,13 @@ protected:
         QApplication::processEvents();
     }
     QColor BaseOf(QWidget* w) { return w->palette().color(QPalette::Base); }
+    // Lets the events run until the form's window is the active one again, `ms` at most.
+    void WaitUntilActive(int ms) {
+        QElapsedTimer wait;
+        wait.start();
+        while (wait.elapsed() < ms && QApplication::activeWindow() != &window)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
 
     QWidget window;
     QLineEdit* name = nullptr;
@@ -80,6 +87,24 @@ protected:
     QComboBox* group = nullptr;
     QPlainTextEdit* memo = nullptr;
 };
+
+// Text put into the field that has the keyboard (the line edit given) by one of
+// the operator's roads.
+using PutText = std::function<void(QLineEdit*, const QString&)>;
+using PutRoads = std::vector<std::pair<const char*, PutText>>;
+
+// The clipboard's keys: the text put on the clipboard and pasted by Ctrl+V or by
+// Shift+Insert.
+PutRoads PasteKeys() {
+    return {
+        {"Ctrl+V", [](QLineEdit*, const QString& t) { qz::test::PasteByCtrlV(t); }},
+        {"Shift+Insert",
+         [](QLineEdit*, const QString& t) {
+             QApplication::clipboard()->setText(t);
+             Press(Qt::Key_Insert, {}, Qt::ShiftModifier);
+         }},
+    };
+}
 
 }  // namespace
 
@@ -124,10 +149,7 @@ TEST_F(Form, AClosedWindowGivesTheKeyboardBackToTheFieldThatHadIt) {
             dialog.accept();
         });
         dialog.exec();
-        QElapsedTimer wait;
-        wait.start();
-        while (wait.elapsed() < 400 && QApplication::activeWindow() != &window)
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        WaitUntilActive(400);
         EXPECT_EQ(QApplication::activeWindow(), &window) << (parented ? "with a parent" : "without a parent");
         EXPECT_EQ(QApplication::focusWidget(), nip);
         // Insert now reaches the field.
@@ -172,10 +194,7 @@ TEST_F(Form, AWindowOpenedAsADialogClosesGivesTheKeyboardBackWhereTheDialogGaveI
                 second.exec();
             }
             EXPECT_TRUE(steps.Done());
-            QElapsedTimer wait;
-            wait.start();
-            while (wait.elapsed() < 1000 && QApplication::activeWindow() != &window)
-                QApplication::processEvents(QEventLoop::AllEvents, 20);
+            WaitUntilActive(1000);
         }
         EXPECT_EQ(QApplication::activeWindow(), &window) << (box ? "after the box" : "after the form");
         EXPECT_EQ(QApplication::focusWidget(), nip);
@@ -391,7 +410,7 @@ TEST_F(Form, PastedOrDroppedTextIsMadeByTheRuleBeforeAnyHandlerSeesIt) {
         QObject::connect(e, &QLineEdit::textEdited, [&seen](const QString& t) { seen.push_back(t); });
     using Put = std::function<void(QLineEdit*)>;
     const std::pair<const char*, Put> roads[] = {
-        {"Ctrl+V", [](QLineEdit*) { Press(Qt::Key_V, QString(QChar(0x16)), Qt::ControlModifier); }},
+        {"Ctrl+V", [](QLineEdit*) { qz::test::PressCtrl(Qt::Key_V); }},
         {"Shift+Insert", [](QLineEdit*) { Press(Qt::Key_Insert, {}, Qt::ShiftModifier); }},
         {"the context menu",
          [](QLineEdit* e) {
@@ -443,8 +462,7 @@ TEST_F(Form, PastedOrDroppedTextIsMadeByTheRuleBeforeAnyHandlerSeesIt) {
         edit->setText(QStringLiteral("ab-cd"));
         EXPECT_EQ(edit->text(), QStringLiteral("ab-cd"));
         edit->setCursorPosition(2);
-        QApplication::clipboard()->setText(QString::fromUtf8("żż"));
-        Press(Qt::Key_V, QString(QChar(0x16)), Qt::ControlModifier);
+        qz::test::PasteByCtrlV(QString::fromUtf8("żż"));
         EXPECT_EQ(edit->text(), QString::fromUtf8("ABŻŻ-CD"));
         EXPECT_EQ(edit->cursorPosition(), 4);
         SetInputRule(field, {});
@@ -462,18 +480,8 @@ TEST_F(Form, TextPutIntoAFieldWithALengthIsCutAfterTheRuleMadeIt) {
     combo->setEditable(true);
     window.layout()->addWidget(combo);
     QApplication::processEvents();
-    using Put = std::function<void(QLineEdit*, const QString&)>;
-    std::vector<std::pair<const char*, Put>> roads = {
-        {"Ctrl+V",
-         [](QLineEdit*, const QString& t) {
-             QApplication::clipboard()->setText(t);
-             Press(Qt::Key_V, QString(QChar(0x16)), Qt::ControlModifier);
-         }},
-        {"Shift+Insert",
-         [](QLineEdit*, const QString& t) {
-             QApplication::clipboard()->setText(t);
-             Press(Qt::Key_Insert, {}, Qt::ShiftModifier);
-         }},
+    PutRoads roads = PasteKeys();
+    roads.insert(roads.end(), {
         {"the right button's menu",
          [](QLineEdit* e, const QString& t) {
              QApplication::clipboard()->setText(t);
@@ -490,7 +498,7 @@ TEST_F(Form, TextPutIntoAFieldWithALengthIsCutAfterTheRuleMadeIt) {
              QApplication::sendEvent(QApplication::focusWidget(), &composed);
          }},
         {"typing", [](QLineEdit*, const QString& t) { Type(t); }},
-    };
+    });
     if (QApplication::clipboard()->supportsSelection())
         roads.push_back({"the middle button", [](QLineEdit* e, const QString& t) {
                              QApplication::clipboard()->setText(t, QClipboard::Selection);
@@ -558,19 +566,9 @@ TEST_F(Form, UndoTakesBackAPasteTheRuleMadeOnItsOwnAndRedoPutsItBack) {
     SetCapitals(combo);
     KeepTypedText(combo);
 
-    using Put = std::function<void(QLineEdit*, const QString&)>;
-    const Put drop = [](QLineEdit* e, const QString& t) { qz::test::DropText(e, t); };
-    const std::pair<const char*, Put> roads[] = {
-        {"Ctrl+V",
-         [](QLineEdit*, const QString& t) {
-             QApplication::clipboard()->setText(t);
-             Press(Qt::Key_V, QString(QChar(0x16)), Qt::ControlModifier);
-         }},
-        {"Shift+Insert",
-         [](QLineEdit*, const QString& t) {
-             QApplication::clipboard()->setText(t);
-             Press(Qt::Key_Insert, {}, Qt::ShiftModifier);
-         }},
+    const PutText drop = [](QLineEdit* e, const QString& t) { qz::test::DropText(e, t); };
+    PutRoads roads = PasteKeys();
+    roads.insert(roads.end(), {
         {"the right button's menu",
          [](QLineEdit* e, const QString& t) {
              QApplication::clipboard()->setText(t);
@@ -578,7 +576,7 @@ TEST_F(Form, UndoTakesBackAPasteTheRuleMadeOnItsOwnAndRedoPutsItBack) {
              ASSERT_TRUE(qz::test::PasteFromTheMenu());
          }},
         {"a drop", drop},
-    };
+    });
     struct Case {
         const char* field;
         QWidget* editor;
@@ -607,7 +605,7 @@ TEST_F(Form, UndoTakesBackAPasteTheRuleMadeOnItsOwnAndRedoPutsItBack) {
     // What the field shows after the paste, after each of `undos` Ctrl+Z and after
     // each redo that follows, by Ctrl+Shift+Z and Ctrl+Y in turn.
     auto walk = [this](QWidget* editor, const Case& c, const QString& typed, const QString& pasted,
-                       const QString& after, const Put& put, std::size_t undos) {
+                       const QString& after, const PutText& put, std::size_t undos) {
         auto* box = qobject_cast<QComboBox*>(editor);
         QLineEdit* edit = box ? box->lineEdit() : static_cast<QLineEdit*>(editor);
         QApplication::setActiveWindow(&window);   // back from a menu that had it
@@ -625,12 +623,12 @@ TEST_F(Form, UndoTakesBackAPasteTheRuleMadeOnItsOwnAndRedoPutsItBack) {
         Type(after);
         std::vector<std::string> shown{edit->text().toStdString()};
         for (std::size_t i = 0; i < undos; ++i) {
-            Press(Qt::Key_Z, QString(QChar(0x1a)), Qt::ControlModifier);
+            qz::test::PressCtrl(Qt::Key_Z);
             shown.push_back(edit->text().toStdString());
         }
         for (std::size_t i = 0; i < undos; ++i) {
-            if (i % 2 == 0) Press(Qt::Key_Z, QString(QChar(0x1a)), Qt::ControlModifier | Qt::ShiftModifier);
-            else Press(Qt::Key_Y, QString(QChar(0x19)), Qt::ControlModifier);
+            if (i % 2 == 0) qz::test::PressCtrl(Qt::Key_Z, Qt::ShiftModifier);
+            else qz::test::PressCtrl(Qt::Key_Y);
             shown.push_back(edit->text().toStdString());
         }
         return shown;
