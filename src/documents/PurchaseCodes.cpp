@@ -204,12 +204,11 @@ SalesTypeOutcome PickSalesType(const SalesTypeInput& in) {
     out.outsideNet = amounts.outsideNet;
     out.outsideVat = amounts.outsideVat;
     out.changed = out.changed || amounts.changed;
+    out.vatGroupCaption = SalesTypeLayoutOf(in.group, type).vatGroupCaption;
     if (type == "000") {
-        out.vatGroupCaption = "&6   SPRZEDAŻ VAT ( krajowa )";
         out.totalsShown = true;
         return out;
     }
-    out.vatGroupCaption = "6   SPRZEDAŻ VAT";
     out.vatGroupExpanded = false;
     out.outsideNetShown = out.outsideVatShown = true;
     out.focusPicker = amounts.domesticCleared;

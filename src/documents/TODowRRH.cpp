@@ -20,6 +20,7 @@
 #include "core/Tables.h"
 #include "core/WorkingContext.h"
 #include "documents/OpenDocument.h"
+#include "documents/PurchaseCodes.h"
 #include "platform/ui/FieldEntry.h"
 #include "platform/ui/Grid.h"
 #include "platform/data/DataSetModel.h"
@@ -189,7 +190,8 @@ void TODowRRH::BuildLayout() {
     root->addWidget(LabEdycja);
 
     cxGridNoty = new QTableView(this);
-    cxGridNoty->setObjectName("cxGridNoty");  // its cell editors: BuildEntryEditors
+    cxGridNoty->setObjectName("cxGridNoty");
+    cxGridNoty->setItemDelegate(new qz::ui::CellTextDelegate(cxGridNoty));
     root->addWidget(cxGridNoty, 1);
 
     auto* sums = new QHBoxLayout;
@@ -390,7 +392,7 @@ void TODowRRH::LayOutForGroup() {
     if ((g >= 10 && g <= 15) || g == 70) {
         OpenTypeTable();
         // The VAT panel lays groups 10-15 out by the type (LoadVatPanel).
-        if (g == 70) LayGrVat->setTitle(salesType == "000" ? "&6   SPRZEDAŻ VAT ( krajowa )" : "6   SPRZEDAŻ VAT");
+        if (g == 70) LayGrVat->setTitle(QString::fromStdString(SalesTypeLayoutOf(g, salesType).vatGroupCaption));
         else TakeAmountsForSalesType();
         // A domestic sale shown read-only has no other transactions to show.
         if (salesType == "000" && !c.EditMode) ScrollSprz->setVisible(false);

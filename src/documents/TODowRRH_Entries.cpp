@@ -29,7 +29,6 @@
 #include "platform/os/Text.h"
 #include "platform/ui/DialogPort.h"
 #include "platform/ui/FieldEntry.h"
-#include "platform/ui/Grid.h"
 #include "platform/ui/InputRules.h"
 #include "shared/LookupField.h"
 #include "shared/TypedAmount.h"
@@ -96,24 +95,6 @@ private:
     TODowRRH& form_;
 };
 
-// The entry grid's cell editor: a text cell takes no more characters than its
-// field holds (an account 20, the description 80), so that what the cell shows
-// as typed is what the entry stores.
-class EntryCellDelegate : public qz::ui::CellTextDelegate {
-public:
-    using CellTextDelegate::CellTextDelegate;
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        QWidget* editor = CellTextDelegate::createEditor(parent, option, index);
-        auto* line = qobject_cast<QLineEdit*>(editor);
-        const auto* model = qobject_cast<const qz::data::DataSetModel*>(index.model());
-        if (!line || !model || !model->DataSet()) return editor;
-        const int field = model->FieldOfColumn(index.column());
-        if (field < 0) return editor;
-        const qz::data::Field& f = model->DataSet()->Fields(field);
-        if (f.Type() == qz::data::DataType::String && f.Size() > 0) line->setMaxLength(f.Size());
-        return editor;
-    }
-};
 
 // The width an editor needs to show `text` whole: the text, the editor's frame
 // and inner margins, and room for the cursor.
@@ -192,7 +173,6 @@ void TODowRRH::BuildEntryEditors() {
     qz::ui::SetInputRule(cxEKWOTA, [](const std::string& ch) {
         return qz::ui::CharVerdict{!AmountCharacterAllowed(ch), ch};
     });
-    if (cxGridNoty) cxGridNoty->setItemDelegate(new EntryCellDelegate(cxGridNoty));
     auto* focus = new EntryFocus(*this);
     for (QLineEdit* e : {CBWinien, CBMa, cxEKWOTA}) e->installEventFilter(focus);
     // A click on another entry, or a key of the grid, while the editors hold the

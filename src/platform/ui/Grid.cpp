@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "platform/data/DataSetModel.h"
 #include "platform/os/Text.h"
 #include "platform/ui/ColumnTools.h"
 #include "platform/ui/InputRules.h"
@@ -649,9 +650,17 @@ void GridView::SetEditable(bool editable) {
                                     : QAbstractItemView::NoEditTriggers);
 }
 
-QWidget* CellTextDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const {
+QWidget* CellTextDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const {
     auto* editor = new QLineEdit(parent);
     editor->setFrame(false);
+    // A cell of a dataset's text field takes no more characters than the field
+    // holds, so that what the cell shows as typed is what the row stores.
+    if (const auto* model = qobject_cast<const qz::data::DataSetModel*>(index.model()); model && model->DataSet()) {
+        if (const int field = model->FieldOfColumn(index.column()); field >= 0) {
+            const qz::data::Field& f = model->DataSet()->Fields(field);
+            if (f.Type() == qz::data::DataType::String && f.Size() > 0) editor->setMaxLength(f.Size());
+        }
+    }
     return editor;
 }
 
