@@ -147,8 +147,9 @@ TOrzisForm::TOrzisForm(IncomeStatement statement, QWidget* parent)
     edit3(cxDBEditROK, "cxDBEditROK", "Bieżący rok");
     edit3(cxDBEditFormula, "cxDBEditFormula", eReport ? kEReportFormulaCaption : kFormulaCaption);
     // The formula takes no more than its column holds: the formula shown is the one stored.
-    if (const auto* column = SubgroupTableLayout(profile_.statement).FindField("PFORMULA"))
-        cxDBEditFormula->setMaxLength(column->size);
+    // The layout is kept while its field is read: FindField points into it.
+    const auto subgroups = SubgroupTableLayout(profile_.statement);
+    if (const auto* column = subgroups.FindField("PFORMULA")) cxDBEditFormula->setMaxLength(column->size);
     pl->setStretch(5, 3);
     connect(cxDBEditFormula, &QLineEdit::textEdited, this, [this](const QString& t) {
         const int pos = cxDBEditFormula->cursorPosition();
