@@ -1,7 +1,7 @@
 #pragma once
 // Where the keyboard moves the focus from the document form's booking-day editor,
-// invoice field and sales-type picker, as plain rules; the form's key handlers
-// (TODowRRH_Keys.cpp) apply them to the editors.
+// invoice field, sales-type picker, car-cost choice and the end of the amounts, as
+// plain rules; the form's key handlers (TODowRRH_Keys.cpp) apply them to the editors.
 
 namespace qz::documents {
 
@@ -35,5 +35,30 @@ struct PickerNextShown {
     bool vat03 = false;       // the VAT field of the last rate
 };
 PickerNext SalesTypePickerNext(PickerKey key, const PickerNextShown& shown);
+
+// Enter, Up or Down in the closed car-cost choice of a car purchase: Enter and
+// Down go on to the basic-rate net, Up back to the invoice, else the contractor;
+// none of them changes the choice. Nothing where no such field takes the keyboard.
+enum class CarCostNext { Stay, BasicNet, Invoice, Contractor };
+struct CarCostNextShown {
+    bool basicNet = false;
+    bool invoice = false;
+    bool contractor = false;
+};
+CarCostNext CarCostChoiceNext(PickerKey key, const CarCostNextShown& shown);
+
+// The road Enter takes once a document's amounts are typed, the same for every
+// sale and purchase: the description of the type (the memo beside the type box),
+// then the entry's debit account; a document whose entries are not edited here
+// (the editors closed) goes to its own description instead, and the entry grid
+// ends the road. Never a button: a button's Enter runs its command.
+enum class Onward { Amounts, TypeMemo, DebitAccount, HeaderText, EntryGrid };
+struct OnwardShown {
+    bool typeMemo = false;
+    bool debitAccount = false;
+    bool headerText = false;
+};
+// The first stop after `from` that takes the keyboard.
+Onward OnwardAfter(Onward from, const OnwardShown& shown);
 
 }  // namespace qz::documents

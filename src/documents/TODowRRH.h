@@ -220,6 +220,11 @@ public:
     bool FormKeyEvent(QObject* watched, QKeyEvent* e);  // true: the key was taken
     std::vector<QLineEdit*> AmountFields() const;       // the VAT panel's and the note's amounts
     QWidget* AmountFieldAbove(QLineEdit* field) const;  // where Up goes from an amount field
+    // Where Enter goes on once the document's amounts are typed, and from the type's
+    // description memo: the road of FormKeys.h (OnwardAfter) over what takes the
+    // keyboard now.
+    QWidget* StopAfterAmounts() const;
+    QWidget* StopAfterTypeMemo() const;
     void PhraseGridChoose(const QModelIndex& row);
     void PhraseGridFinish();
     void FakturyClick();

@@ -11,6 +11,7 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
 
@@ -51,6 +52,20 @@ PickerNext SalesTypePickerNext(PickerKey key, const PickerNextShown& s) {
         case PickerKey::Down: break;
     }
     return PickerNext::OnAsUsual;
+}
+
+CarCostNext CarCostChoiceNext(PickerKey key, const CarCostNextShown& s) {
+    if (key != PickerKey::Up) return s.basicNet ? CarCostNext::BasicNet : CarCostNext::Stay;
+    return s.invoice ? CarCostNext::Invoice : s.contractor ? CarCostNext::Contractor : CarCostNext::Stay;
+}
+
+Onward OnwardAfter(Onward from, const OnwardShown& s) {
+    if (from == Onward::Amounts && s.typeMemo) return Onward::TypeMemo;
+    if (from == Onward::Amounts || from == Onward::TypeMemo) {
+        if (s.debitAccount) return Onward::DebitAccount;
+        if (s.headerText) return Onward::HeaderText;
+    }
+    return Onward::EntryGrid;
 }
 
 namespace {
@@ -111,11 +126,11 @@ void TODowRRH::BuildFormKeys() {
     auto* keys = new FormKeys(*this);
     for (QWidget* w : std::initializer_list<QWidget*>{cxMaskEdit1, cxData2, cxData3, edtSymbKl, cxDBDFAKTZ, edtSlowka,
                                                       DBGridSlowka, cxGridNoty, CBWinien, CBMa, cxEKWOTA, cxGrid3,
-                                                      cxTypSprz})
+                                                      cxTypSprz, cxComboBox1, cxMemo1, cxMemo2})
         if (w) w->installEventFilter(keys);
     // These editors follow the form's own key rules, not the program-wide Enter/Up/Down.
     for (QWidget* w : std::initializer_list<QWidget*>{cxMaskEdit1, cxData2, cxData3, edtSymbKl, cxDBDFAKTZ, edtSlowka,
-                                                      CBWinien, CBMa, cxEKWOTA})
+                                                      CBWinien, CBMa, cxEKWOTA, cxComboBox1})
         w->setProperty("qzOwnKeys", true);
     DBGridSlowka->setFocusPolicy(Qt::StrongFocus);
 
@@ -157,6 +172,35 @@ QWidget* TODowRRH::AmountFieldAbove(QLineEdit* field) const {
     if (field == cxDBSpozosN) return cxTypSprz;
     if (field == cxDBSpozosV) return shown(cxDBSpozosN) ? static_cast<QWidget*>(cxDBSpozosN) : cxTypSprz;
     return nullptr;
+}
+
+namespace {
+
+// `anyEntry`: the document has an entry for the debit account to edit.
+QWidget* OnwardStop(const TODowRRH& form, Onward from, bool anyEntry) {
+    OnwardShown s;
+    QWidget* memo = Shown(form.cxMemo2, &form) ? form.cxMemo2 : Shown(form.cxMemo1, &form) ? form.cxMemo1 : nullptr;
+    s.typeMemo = memo != nullptr;
+    s.debitAccount = anyEntry && Shown(form.CBWinien, &form);
+    s.headerText = Shown(form.edtSlowka, &form);
+    switch (OnwardAfter(from, s)) {
+        case Onward::TypeMemo: return memo;
+        case Onward::DebitAccount: return form.CBWinien;
+        case Onward::HeaderText: return form.edtSlowka;
+        case Onward::Amounts:
+        case Onward::EntryGrid: break;
+    }
+    return form.cxGridNoty;
+}
+
+}  // namespace
+
+QWidget* TODowRRH::StopAfterAmounts() const {
+    return OnwardStop(*this, Onward::Amounts, data_.entries.Active() && !data_.entries.IsEmpty());
+}
+
+QWidget* TODowRRH::StopAfterTypeMemo() const {
+    return OnwardStop(*this, Onward::TypeMemo, data_.entries.Active() && !data_.entries.IsEmpty());
 }
 
 void TODowRRH::PhraseGridChoose(const QModelIndex& row) {
@@ -338,6 +382,42 @@ bool TODowRRH::FormKeyEvent(QObject* watched, QKeyEvent* e) {
         return true;
     }
 
+    // Car-cost choice: Alt+Up and Alt+Down open the list; with the list closed,
+    // Enter and Down go on to the basic-rate net, Up back to the invoice (else the
+    // contractor), and none of them changes the choice (it is picked from the list).
+    if (watched == cxComboBox1) {
+        if (!press || (cxComboBox1->view() && cxComboBox1->view()->isVisible())) return false;
+        const bool up = key == Qt::Key_Up, down = key == Qt::Key_Down;
+        if ((up || down) && alt) {
+            cxComboBox1->showPopup();
+            return true;
+        }
+        if (alt || !(enter || up || down)) return false;
+        CarCostNextShown s;
+        s.basicNet = Shown(cxDBNetto22, this);
+        s.invoice = Shown(cxDBDFAKTZ, this);
+        s.contractor = Shown(edtSymbKl, this);
+        QWidget* to = nullptr;
+        switch (CarCostChoiceNext(up ? PickerKey::Up : enter ? PickerKey::Enter : PickerKey::Down, s)) {
+            case CarCostNext::BasicNet: to = cxDBNetto22; break;
+            case CarCostNext::Invoice: to = cxDBDFAKTZ; break;
+            case CarCostNext::Contractor: to = edtSymbKl; break;
+            case CarCostNext::Stay: break;
+        }
+        if (to) to->setFocus(up ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+        return true;
+    }
+
+    // The type's description beside its box: Enter goes on along the road after the
+    // amounts, and presses no button of the window (the dialog's default one would
+    // run its command).
+    if (watched == cxMemo1 || watched == cxMemo2) {
+        if (!press || !enter || (e->modifiers() & (Qt::AltModifier | Qt::ControlModifier | Qt::ShiftModifier)))
+            return false;
+        StopAfterTypeMemo()->setFocus(Qt::TabFocusReason);
+        return true;
+    }
+
     // Header description: the word search, and the keys of its phrase grid.
     if (watched == edtSlowka) {
         if (!press) return false;
@@ -507,7 +587,14 @@ bool TODowRRH::FormKeyEvent(QObject* watched, QKeyEvent* e) {
         amount && std::find(amounts.begin(), amounts.end(), amount) != amounts.end()) {
         if (!press || alt) return false;
         if (enter || key == Qt::Key_Down) {
-            focusNextChild();
+            // The other transactions' net goes on to their VAT when it is shown, and
+            // the last of them shown along the road after the amounts: the focus
+            // chain would go on into the buttons made after the panel.
+            QWidget* to = nullptr;
+            if (amount == cxDBSpozosN && Shown(cxDBSpozosV, this)) to = cxDBSpozosV;
+            else if (amount == cxDBSpozosN || amount == cxDBSpozosV) to = StopAfterAmounts();
+            if (to) to->setFocus(Qt::TabFocusReason);
+            else focusNextChild();
             return true;
         }
         if (key == Qt::Key_Up) {

@@ -535,7 +535,9 @@ void TODowRRH::VatFieldExit(RateColumn c) {
         case VatFocus::ExemptNet: qz::ui::FocusFieldAfterEvent(cxDBNetto00Zw); break;
         case VatFocus::SalesType: qz::ui::FocusFieldAfterEvent(cxTypSprz); break;
         case VatFocus::PurchaseCode: qz::ui::FocusFieldAfterEvent(cxTypZak); break;
-        case VatFocus::TemplateButton: qz::ui::FocusFieldAfterEvent(BtnSzabl); break;
+        // The keyboard goes on along the road after the amounts rather than onto the
+        // templates button, where the next Enter would run its command.
+        case VatFocus::TemplateButton: qz::ui::FocusFieldAfterEvent(StopAfterAmounts()); break;
         case VatFocus::RunTemplates: BtnSzablClick(); break;
         case VatFocus::None: break;
     }

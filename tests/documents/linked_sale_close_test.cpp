@@ -20,10 +20,7 @@
 #include <functional>
 #include <map>
 
-#include "DocumentYear.h"
-#include "apps/qz100/QzLauncher.h"
-#include "core/DocumentListPanel.h"
-#include "core/MainWindow.h"
+#include "NewDocumentWindow.h"
 #include "core/Tables.h"
 #include "documents/TODowRRH.h"
 #include "platform/data/ClientDataSet.h"
@@ -34,7 +31,6 @@
 #include "support/QtApp.h"
 #include "support/Roads.h"
 #include "support/Schemas.h"
-#include "support/ScriptedUi.h"
 #include "taxfiles/JpkVat.h"
 
 using namespace qz::core;
@@ -87,62 +83,8 @@ void TypeContractorAndInvoice(TODowRRH& form, const char* invoice, const char* p
     if (pick) qz::test::PickFromList(form.cxTypSprz, form.cxTypSprz->findText(pick));
 }
 
-struct Year {
-    qz::test::DocumentYear y;
-    TDM& dm;
-    qz::apps::QzLauncher launcher;
-    qz::test::SaidMessages boxes;
-    qz::test::ScriptedDialogs dialogs;
-    TfrmMain frame{false};
-    Year() : dm((Prepare(y), y.Open())) {
-        SetLauncher(&launcher);
-        InstallDocumentList(frame)->FilterDocumentsToMonth();
-    }
-    ~Year() { SetLauncher(nullptr); }
-
-    static void Prepare(qz::test::DocumentYear& y) {
-        y.AddParameters();
-        y.AddContractor("HURTEX");
-        y.AddContractor("ABC");
-        for (const char* a : {"200-HURTEX", "730"}) y.AddAccount(a, 0, 0);
-        y.AddDocument(1, "20-05-00001-ZAV", "2019-05-10");
-        auto& c = Ctx();
-        c.MonthlyRegisterNumbering = "0";
-        c.CurrentMonthText = "05";
-        c.NextDocumentLp = 1;
-        c.DocumentCount = 1;
-        c.TodayIso = "2019-05-20";
-        c.DocumentDate = "2019-05-10";
-        c.VatDeductionRatio = 100;
-        c.CostSettlementAccount = "000";
-    }
-
-    // The new sale of `group` opened from the ribbon's menu, `fill` played in its form
-    // (which ends with the saves), and the internal purchase's form, when one is
-    // made, saved as it opens; `purchaseContractor` gets what its contractor field shows.
-    void NewSale(int group, const std::function<void(TODowRRH&)>& fill, bool purchaseExpected,
-                 std::string* purchaseContractor = nullptr) {
-        dialogs.ExpectForm("qz::documents::TODowRRH", [=, this](QDialog& d) {
-            auto& form = static_cast<TODowRRH&>(d);
-            form.show();
-            form.activateWindow();
-            Settle();
-            fill(form);
-            // The purchase's form opens once the sale's has closed.
-            if (purchaseExpected)
-                dialogs.ExpectForm("qz::documents::TODowRRH", [purchaseContractor](QDialog& p) {
-                    auto& purchase = static_cast<TODowRRH&>(p);
-                    purchase.show();
-                    if (purchaseContractor) *purchaseContractor = purchase.edtSymbKl->text().toStdString();
-                    purchase.ZapisDowClick();
-                    return purchase.result();
-                });
-            return form.result();
-        });
-        frame.Command(group == 14 ? "BtnNowy14" : group == 13 ? "BtnNowy13" : group == 20 ? "Nowy20" : "Nowy10")->trigger();
-        Settle();
-    }
-
+// The main window over the year, with what the internal purchases left in the tables.
+struct Year : qz::test::NewDocumentWindow {
     // The stored register rows of internal purchase documents, as "DOWOD|DSYMBOLKL|TEKST|DFAKTZ|net|VAT|DATAR".
     std::vector<std::string> Purchases() const {
         Table t;
@@ -198,7 +140,7 @@ TEST_P(LinkedSaleTakesTheFormsContractorAndText, ThePurchaseAndItsLinkTakeThem) 
     qz::test::EnsureApplication();
     Year w;
     std::string purchaseField;
-    w.NewSale(
+    w.NewDocument(
         k.group,
         [&k, &w](TODowRRH& form) {
             if (k.type) PickType(form, k.type);
@@ -274,7 +216,7 @@ TEST_P(RefusedCloseLeavesNothing, ThePurchaseFollowsTheTypeStored) {
     Year w;
     int refusals = 0;
     bool closed = false;
-    w.NewSale(
+    w.NewDocument(
         k.group,
         [&](TODowRRH& form) {
             PickType(form, k.first);
@@ -357,7 +299,7 @@ TEST_P(SaleIsFiledByItsType, StoredInItsColumnsAndFiledInItsFields) {
     qz::test::EnsureApplication();
     Year w;
     std::string typedInto;
-    w.NewSale(
+    w.NewDocument(
         k.group,
         [&](TODowRRH& form) {
             TypeContractorAndInvoice(form, "FV 1/2019", k.pick);
@@ -465,7 +407,7 @@ TEST_P(TypeBoxKeys, MoveOnAndChangeNoTypeButATypedCode) {
     const PickerKeyCase& k = GetParam();
     qz::test::EnsureApplication();
     Year w;
-    w.NewSale(
+    w.NewDocument(
         k.group,
         [&k](TODowRRH& form) {
             QComboBox* box = form.cxTypSprz;

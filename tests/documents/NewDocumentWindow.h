@@ -1,0 +1,44 @@
+#pragma once
+// A company year in May 2019 (the contractors HURTEX and ABC, the accounts a sale
+// and a purchase of HURTEX post to) opened in the main window with the month's
+// document list and the program's own launcher: a new document is opened by its
+// group's command and played in the real document form. The ports record every
+// box (answering Yes) and fail on a window no step expects.
+#include <functional>
+#include <string>
+
+#include "DocumentYear.h"
+#include "apps/qz100/QzLauncher.h"
+#include "core/MainWindow.h"
+#include "support/Roads.h"
+#include "support/ScriptedUi.h"
+
+namespace qz::documents {
+class TODowRRH;
+}
+
+namespace qz::test {
+
+struct NewDocumentWindow {
+    DocumentYear y;
+    qz::core::TDM& dm;
+    qz::apps::QzLauncher launcher;
+    SaidMessages boxes;
+    ScriptedDialogs dialogs;
+    qz::core::TfrmMain frame{false};
+
+    // `vatPayer`: "0" the company deducts VAT, "1" it is outside VAT.
+    explicit NewDocumentWindow(const char* vatPayer = "0");
+    ~NewDocumentWindow();
+
+    // The new document of `group` opened by its command, `fill` played in its form
+    // (ending with its save, or leaving it unsaved). With `purchase`, the internal
+    // purchase a sale's close makes is saved as its form opens; `purchaseContractor`
+    // gets what that form's contractor field shows.
+    void NewDocument(int group, const std::function<void(qz::documents::TODowRRH&)>& fill, bool purchase = false,
+                     std::string* purchaseContractor = nullptr);
+    // The number the group's new document gets ("14-05-00002-TEU").
+    static std::string Number(int group);
+};
+
+}  // namespace qz::test
