@@ -195,8 +195,8 @@ void TODowRRH::BuildVatPanel() {
     // the box settles on, never for each one typing passes (before the form's
     // own keys are put on the sales type's box, BuildFormKeys).
     using qz::ui::ChoiceRoad;
-    qz::ui::ChooseWhenSettled(cxTypZak, [this](ChoiceRoad road) { return cxDBLookupComboBox1PropertiesCloseUp(road); });
-    qz::ui::ChooseWhenSettled(cxTypSprz, [this](ChoiceRoad road) { return cxDBLookupComboBox2PropertiesCloseUp(road); });
+    qz::ui::ChooseWhenSettled(cxTypZak, [this](ChoiceRoad by) { return cxDBLookupComboBox1PropertiesCloseUp(by); });
+    qz::ui::ChooseWhenSettled(cxTypSprz, [this](ChoiceRoad by) { return cxDBLookupComboBox2PropertiesCloseUp(by); });
     connect(cxComboBox1, &QComboBox::activated, this, [this] { cxComboBox1PropertiesCloseUp(); });
     connect(RozrachBtn, &QPushButton::clicked, this, &TODowRRH::RozrachBtnClick);
 }

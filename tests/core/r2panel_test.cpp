@@ -96,6 +96,15 @@ struct R2PanelWindow : ::testing::Test {
         qz::test::HeldCompanyLock held(qz::core::LockFilePath(qz::core::Ctx().CompanyDataPath));
         OpenCompanyPanel(window);
     }
+    // The year's settings row stored with `field` set to `value`.
+    void StoreYearParam(const char* field, const char* value) {
+        qz::db::Table p;
+        p.Open(data.year, files::YearParams);
+        ASSERT_TRUE(p.FindKey({"2019"}));
+        p.Edit();
+        p.SetField(field, value);
+        p.Post();
+    }
     static QLineEdit* Edit(TCompanyPanel& p, const char* name) { return p.findChild<QLineEdit*>(name); }
     static QPushButton* Button(TCompanyPanel& p, const char* name) { return p.findChild<QPushButton*>(name); }
 
@@ -577,14 +586,7 @@ TEST_F(R2PanelWindow, PartnersFieldsTakeNoMoreThanTheirColumnsHold) {
 }
 
 TEST_F(R2PanelWindow, PartnersRefusedForCit) {
-    {
-        qz::db::Table p;
-        p.Open(data.year, files::YearParams);
-        ASSERT_TRUE(p.FindKey({"2019"}));
-        p.Edit();
-        p.SetField("CITPIT", "0");
-        p.Post();
-    }
+    StoreYearParam("CITPIT", "0");
     qz::test::ScriptedDialogs dialogs;
     qz::test::ScriptedMessages messages;
     Run(
@@ -1058,14 +1060,7 @@ TEST_F(R2PanelWindow, OpeningBalanceMonthIsAskedForTheMonthSettledOn) {
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
-        {
-            qz::db::Table p;
-            p.Open(data.year, files::YearParams);
-            ASSERT_TRUE(p.FindKey({"2019"}));
-            p.Edit();
-            p.SetField("DataBO", "2019-01-01");
-            p.Post();
-        }
+        StoreYearParam("DataBO", "2019-01-01");
         qz::test::ScriptedDialogs dialogs;
         qz::test::SaidMessages boxes;
         Run(

@@ -384,6 +384,28 @@ class SaleIsFiledByItsType : public ::testing::TestWithParam<Filed> {};
 
 double Amount(const Value& v) { return v.IsNull() ? 0 : v.AsDouble(); }
 
+// The sale `sale` as stored: its amounts at 23 % and of the other transactions,
+// booked, and the internal purchase of `purchaseType` (1 000,00 / 230,00 and its
+// link) it made, or none when that is empty.
+void ExpectStoredSale(const Year& w, const std::string& sale, double net22, double vat22, double outsideNet,
+                      double outsideVat, const std::string& purchaseType) {
+    auto stored = [&](const char* field) { return Amount(w.y.StoredHeaderField(sale, field)); };
+    EXPECT_EQ(stored("D1NETTO22"), net22);
+    EXPECT_EQ(stored("D1VAT22"), vat22);
+    EXPECT_EQ(stored("DSPOZOSN"), outsideNet);
+    EXPECT_EQ(stored("DSPOZOSV"), outsideVat);
+    EXPECT_EQ(w.y.StoredHeaderField(sale, "KSIEGN").AsInt(), 1) << "booked, and so filed";
+    if (purchaseType.empty()) {
+        EXPECT_TRUE(w.Purchases().empty());
+        EXPECT_TRUE(w.Links().empty());
+        return;
+    }
+    const std::string purchase = "20-05-00003-" + purchaseType;
+    const std::string text = w.y.StoredHeaderField(sale, "TEKST").AsString();
+    EXPECT_EQ(w.Purchases(), std::vector<std::string>{purchase + "|HURTEX|" + text + "|FV 1/2019|1000|230|2019-05-10"});
+    EXPECT_EQ(w.Links(), std::vector<std::string>{sale + ">" + purchase + "|HURTEX|FV 1/2019|1000|230"});
+}
+
 // The month's JPK_VAT written (and checked against its schema): the K_10 to K_39
 // fields of the row of `sale` that are not 0.
 std::map<int, double> JpkFieldsOf(Year& w, const std::string& sale) {
@@ -444,21 +466,8 @@ TEST_P(SaleIsFiledByItsType, StoredInItsColumnsAndFiledInItsFields) {
 
     const std::string sale = k.group == 14 ? "14-05-00002-TEU" : k.group == 13 ? "13-05-00002-SOO" : "10-05-00002-SPV";
     EXPECT_EQ(typedInto, k.typedInto);
-    auto stored = [&](const char* field) { return Amount(w.y.StoredHeaderField(sale, field)); };
-    EXPECT_EQ(stored("D1NETTO22"), k.net22);
-    EXPECT_EQ(stored("D1VAT22"), k.vat22);
-    EXPECT_EQ(stored("DSPOZOSN"), k.outsideNet);
-    EXPECT_EQ(stored("DSPOZOSV"), k.outsideVat);
-    EXPECT_EQ(w.y.StoredHeaderField(sale, "KSIEGN").AsInt(), 1) << "booked, and so filed";
-    if (k.purchase) {
-        const std::string purchase = std::string("20-05-00003-") + (k.group == 14 ? "WNT" : "IMP");
-        const std::string text = w.y.StoredHeaderField(sale, "TEKST").AsString();
-        EXPECT_EQ(w.Purchases(),
-                  std::vector<std::string>{purchase + "|HURTEX|" + text + "|FV 1/2019|1000|230|2019-05-10"});
-        EXPECT_EQ(w.Links(), std::vector<std::string>{sale + ">" + purchase + "|HURTEX|FV 1/2019|1000|230"});
-    } else {
-        EXPECT_TRUE(w.Purchases().empty());
-    }
+    ExpectStoredSale(w, sale, k.net22, k.vat22, k.outsideNet, k.outsideVat,
+                     k.purchase ? (k.group == 14 ? "WNT" : "IMP") : "");
 
     // The month's JPK_VAT: the sale's row carries its amounts in its type's fields.
     const std::map<int, double> filed = JpkFieldsOf(w, sale);
@@ -711,23 +720,8 @@ TEST_P(SalesTypeSettledInTheBox, AmountsMoveOnceByTheTypeSettledOn) {
     if (stored) w.Edit(sale, fill);
     else w.NewSale(k.before == Before::NewWnt ? 14 : 10, fill, k.purchase);
 
-    auto storedAmount = [&](const char* field) { return Amount(w.y.StoredHeaderField(sale, field)); };
     EXPECT_EQ(w.y.StoredHeaderField(sale, "DSTRANSPOZ").AsString(), k.type);
-    EXPECT_EQ(storedAmount("D1NETTO22"), k.net22);
-    EXPECT_EQ(storedAmount("D1VAT22"), k.vat22);
-    EXPECT_EQ(storedAmount("DSPOZOSN"), k.outsideNet);
-    EXPECT_EQ(storedAmount("DSPOZOSV"), k.outsideVat);
-    EXPECT_EQ(w.y.StoredHeaderField(sale, "KSIEGN").AsInt(), 1) << "booked, and so filed";
-    if (k.purchase) {
-        const std::string purchase = "20-05-00003-" + std::string(k.type);
-        const std::string text = w.y.StoredHeaderField(sale, "TEKST").AsString();
-        EXPECT_EQ(w.Purchases(),
-                  std::vector<std::string>{purchase + "|HURTEX|" + text + "|FV 1/2019|1000|230|2019-05-10"});
-        EXPECT_EQ(w.Links(), std::vector<std::string>{sale + ">" + purchase + "|HURTEX|FV 1/2019|1000|230"});
-    } else {
-        EXPECT_TRUE(w.Purchases().empty());
-        EXPECT_TRUE(w.Links().empty());
-    }
+    ExpectStoredSale(w, sale, k.net22, k.vat22, k.outsideNet, k.outsideVat, k.purchase ? k.type : "");
     EXPECT_EQ(JpkFieldsOf(w, sale), k.jpk);
     // Only a refused type is said, naming the type the sale had and keeps.
     std::vector<std::string> typeBoxes;
