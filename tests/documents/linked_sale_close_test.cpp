@@ -6,8 +6,10 @@
 // leaves nothing behind, so a sale then stored with a type that links nothing
 // makes no purchase. A new sale is stored and filed (JPK_VAT) by its type
 // whether its group opened it with the type or the type was picked, and the
-// type box's keys move on without changing the type. Driven through the main
-// window's new-document commands and the real document form.
+// type box's keys move on without changing the type. A type (or a purchase code)
+// typed into its closed box is chosen once, for the one the box is left on, and
+// the paging keys and the wheel choose none. Driven through the main window's
+// new-document and "Edytuj" commands and the real document form.
 #include <gtest/gtest.h>
 
 #include <QApplication>
