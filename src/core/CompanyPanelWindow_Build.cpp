@@ -27,6 +27,7 @@
 #include "core/ListTools.h"
 #include "platform/ui/FieldEntry.h"
 #include "platform/ui/InputRules.h"
+#include "platform/ui/SettledChoice.h"
 
 namespace qz::core {
 
@@ -257,15 +258,18 @@ void TCompanyPanel::BuildCompanyTab(QWidget* page) {
     connect(payerKind_, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (Ctx().CompanyPanelShown) personGroup_->setVisible(index != 0);
     });
-    connect(boMonth_, &QComboBox::activated, this, [this] {
-        // Leaving the opening-balance month: the change is asked and stored with the page.
-        if (!params_ || !Editing()) return;
+    // The opening-balance month chosen: the change is asked and stored with the
+    // page, once, for the month the box settles on (a month typing only passes
+    // asks nothing).
+    qz::ui::ChooseWhenSettled(boMonth_, [this](qz::ui::ChoiceRoad) {
+        if (!params_ || !Editing()) return false;
         const std::string stored = Get(*params_, "DataBO");
         const auto outcome = ChangeOpeningBalanceMonth(
             Ctx(), stored, S(boMonth_->currentText()), AppDataModule().cdsNotyRejT,
             [this](const std::string& date) { (*params_)["DataBO"] = date; });
         if (outcome == OpeningBalanceOutcome::Cancelled && stored.size() >= 7)
             boMonth_->setCurrentText(Q(stored.substr(5, 2)));
+        return false;
     });
 
     // "  Ustawienia VAT  " (3)

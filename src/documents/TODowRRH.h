@@ -21,6 +21,7 @@
 #include "documents/Phrases.h"
 #include "platform/report/Document.h"
 #include "platform/db/Table.h"
+#include "platform/ui/SettledChoice.h"
 #include "shared/LookupField.h"
 
 class QLabel;
@@ -122,9 +123,13 @@ public:
     void cxDBNetto00Exit();
     void cxDBNetto00ZwExit();
     void cxDBNetto00Zw2Exit();
-    void cxDBLookupComboBox1PropertiesCloseUp();
+    // The purchase code and the sales type chosen, once, for the item the box
+    // settles on (a pick from the list, or the box left or Enter pressed after
+    // typing); by `road` Left the keyboard stays where the operator sent it. True
+    // when the choice placed the keyboard.
+    bool cxDBLookupComboBox1PropertiesCloseUp(qz::ui::ChoiceRoad road = qz::ui::ChoiceRoad::List);
     void cxDBLookupComboBox2PropertiesInitPopup();
-    void cxDBLookupComboBox2PropertiesCloseUp();
+    bool cxDBLookupComboBox2PropertiesCloseUp(qz::ui::ChoiceRoad road = qz::ui::ChoiceRoad::List);
     void cxComboBox1PropertiesCloseUp();
     void RozrachBtnClick();
     // The focused editor (an entry editor, a cell of the entry grid, a header or

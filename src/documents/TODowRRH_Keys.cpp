@@ -21,6 +21,7 @@
 #include "documents/FormKeys.h"
 #include "documents/TODowRRH.h"
 #include "platform/data/DataSetModel.h"
+#include "platform/ui/SettledChoice.h"
 
 namespace qz::documents {
 
@@ -366,6 +367,10 @@ bool TODowRRH::FormKeyEvent(QObject* watched, QKeyEvent* e) {
             return true;
         }
         if (alt || !(enter || up || down)) return false;
+        // A type typed into the box is chosen first, so that the keyboard moves by
+        // the layout it leaves; Enter ends there when the choice kept the keyboard.
+        using qz::ui::ChoiceRoad;
+        if (qz::ui::SettleTypedChoice(cxTypSprz, enter ? ChoiceRoad::Enter : ChoiceRoad::Left) && enter) return true;
         PickerNextShown s;
         s.outsideNet = Shown(cxDBSpozosN, this);
         s.outsideVat = Shown(cxDBSpozosV, this);

@@ -191,8 +191,12 @@ void TODowRRH::BuildVatPanel() {
         qz::ui::SetInputRule(e, [](const std::string& ch) {
             return qz::ui::CharVerdict{!AmountCharacterAllowed(ch), ch};
         });
-    connect(cxTypZak, &QComboBox::activated, this, [this] { cxDBLookupComboBox1PropertiesCloseUp(); });
-    connect(cxTypSprz, &QComboBox::activated, this, [this] { cxDBLookupComboBox2PropertiesCloseUp(); });
+    // A code or a type moves amounts and may ask: it is chosen once, for the item
+    // the box settles on, never for each one typing passes (before the form's
+    // own keys are put on the sales type's box, BuildFormKeys).
+    using qz::ui::ChoiceRoad;
+    qz::ui::ChooseWhenSettled(cxTypZak, [this](ChoiceRoad by) { return cxDBLookupComboBox1PropertiesCloseUp(by); });
+    qz::ui::ChooseWhenSettled(cxTypSprz, [this](ChoiceRoad by) { return cxDBLookupComboBox2PropertiesCloseUp(by); });
     connect(cxComboBox1, &QComboBox::activated, this, [this] { cxComboBox1PropertiesCloseUp(); });
     connect(RozrachBtn, &QPushButton::clicked, this, &TODowRRH::RozrachBtnClick);
 }
@@ -546,7 +550,7 @@ void TODowRRH::VatFieldExit(RateColumn c) {
 
 // --- Pickers --------------------------------------------------------------------------------------------
 
-void TODowRRH::cxDBLookupComboBox1PropertiesCloseUp() {
+bool TODowRRH::cxDBLookupComboBox1PropertiesCloseUp(qz::ui::ChoiceRoad road) {
     const auto& c = Ctx();
     PurchaseCodeInput in;
     in.group = c.DocumentGroupCode;
@@ -570,26 +574,30 @@ void TODowRRH::cxDBLookupComboBox1PropertiesCloseUp() {
     if (o.beep) qz::core::ErrorBeep();
     SetEnabled({NowyZapis, LabEdycja}, o.entryEditing);
     ShowMessages(o.messages);
+    RefreshGrossColour();
+    // Chosen as the box was left, the keyboard goes where the operator sent it.
+    if (road == qz::ui::ChoiceRoad::Left) return false;
     switch (o.focus) {
         case CodeFocus::Picker: cxTypZak->setFocus(); break;
         case CodeFocus::Net22: cxDBNetto22->setFocus(); break;
         case CodeFocus::Vat22: cxDBVat22->setFocus(); break;
-        case CodeFocus::None: break;
+        case CodeFocus::None: return false;
     }
-    RefreshGrossColour();
+    return true;
 }
 
 void TODowRRH::cxDBLookupComboBox2PropertiesInitPopup() {
     PreviousSalesType = data_.header.FieldByName("DSTRANSPOZ").AsString();
 }
 
-void TODowRRH::cxDBLookupComboBox2PropertiesCloseUp() {
+bool TODowRRH::cxDBLookupComboBox2PropertiesCloseUp(qz::ui::ChoiceRoad road) {
     const auto& c = Ctx();
     SalesTypeInput in;
     in.group = c.DocumentGroupCode;
     in.newDocument = c.NewDocument;
     in.type = cxTypSprz->currentText().toStdString();
-    // The type stored in the header is the one the list was opened on.
+    // The type stored in the header is the one the sale had before the list was
+    // opened or the code typed: the types typing passed were never chosen.
     in.previousType = data_.header.FieldByName("DSTRANSPOZ").AsString();
     PreviousSalesType = in.previousType;
     in.reg = ReadRegister();
@@ -607,9 +615,12 @@ void TODowRRH::cxDBLookupComboBox2PropertiesCloseUp() {
     LayOutForSalesType(LayoutOf(o));
     SetEnabled({NowyZapis, LabEdycja}, o.entryEditing);
     ShowMessages(o.messages);
-    if (o.focusPicker) cxTypSprz->setFocus();
     cxMemo2->setPlainText(cxTypSprz->currentData().toString());
     RefreshGrossColour();
+    // Chosen as the box was left, the keyboard goes where the operator sent it.
+    if (road == qz::ui::ChoiceRoad::Left || !o.focusPicker) return false;
+    cxTypSprz->setFocus();
+    return true;
 }
 
 void TODowRRH::cxComboBox1PropertiesCloseUp() {

@@ -27,6 +27,8 @@
 #include "support/RowMarks.h"
 #include "support/ScriptedUi.h"
 #include "support/TypedTexts.h"
+#include "support/WheelTurn.h"
+#include "platform/ui/UiTestSupport.h"
 #include "YearFolder.h"
 #include "support/HeldLock.h"
 
@@ -93,6 +95,15 @@ struct R2PanelWindow : ::testing::Test {
         });
         qz::test::HeldCompanyLock held(qz::core::LockFilePath(qz::core::Ctx().CompanyDataPath));
         OpenCompanyPanel(window);
+    }
+    // The year's settings row stored with `field` set to `value`.
+    void StoreYearParam(const char* field, const char* value) {
+        qz::db::Table p;
+        p.Open(data.year, files::YearParams);
+        ASSERT_TRUE(p.FindKey({"2019"}));
+        p.Edit();
+        p.SetField(field, value);
+        p.Post();
     }
     static QLineEdit* Edit(TCompanyPanel& p, const char* name) { return p.findChild<QLineEdit*>(name); }
     static QPushButton* Button(TCompanyPanel& p, const char* name) { return p.findChild<QPushButton*>(name); }
@@ -575,14 +586,7 @@ TEST_F(R2PanelWindow, PartnersFieldsTakeNoMoreThanTheirColumnsHold) {
 }
 
 TEST_F(R2PanelWindow, PartnersRefusedForCit) {
-    {
-        qz::db::Table p;
-        p.Open(data.year, files::YearParams);
-        ASSERT_TRUE(p.FindKey({"2019"}));
-        p.Edit();
-        p.SetField("CITPIT", "0");
-        p.Post();
-    }
+    StoreYearParam("CITPIT", "0");
     qz::test::ScriptedDialogs dialogs;
     qz::test::ScriptedMessages messages;
     Run(
@@ -1031,4 +1035,58 @@ TEST_F(R2PanelWindow, TheCompanyListMarksTheCompanyItShows) {
             }
         },
         dialogs);
+}
+
+// The opening-balance month is asked about once, for the month the box settles
+// on: the months typed digits only pass ask nothing, typing that ends on the
+// month shown asks nothing, and the paging keys and the wheel change no month.
+TEST_F(R2PanelWindow, OpeningBalanceMonthIsAskedForTheMonthSettledOn) {
+    auto typed = [](const char* text) {
+        return [text](QComboBox*) { qz::test::Type(QString::fromUtf8(text)); };
+    };
+    const struct {
+        const char* name;
+        std::function<void(QComboBox*)> road;
+        const char* dataBO;  // stored with the page
+        int questions;
+    } cases[] = {
+        {"07 typed", typed("07"), "2019-07-01", 1},
+        {"01 typed, the month shown", typed("01"), "2019-01-01", 0},
+        {"End", [](QComboBox*) { Press(Qt::Key_End); }, "2019-01-01", 0},
+        {"PageDown", [](QComboBox*) { Press(Qt::Key_PageDown); }, "2019-01-01", 0},
+        {"the wheel turned", [](QComboBox* box) { qz::test::TurnWheel(box, -1); }, "2019-01-01", 0},
+        {"control: 07 picked from the list",
+         [](QComboBox* box) { qz::test::PickFromList(box, box->findText("07")); }, "2019-07-01", 1},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        StoreYearParam("DataBO", "2019-01-01");
+        qz::test::ScriptedDialogs dialogs;
+        qz::test::SaidMessages boxes;
+        Run(
+            [&](TCompanyPanel& p) {
+                Show(p);
+                p.findChild<QTabWidget*>("GrupaZakladekAdresy")->setCurrentIndex(2);
+                Button(p, "EdytujBtnU")->click();
+                ASSERT_TRUE(p.Editing());
+                qz::test::Settle();
+                auto* box = qobject_cast<QComboBox*>(QApplication::focusWidget());
+                ASSERT_NE(box, nullptr) << "the month box has the keyboard";
+                ASSERT_EQ(box->currentText(), QString("01"));
+                k.road(box);
+                qz::test::Settle();
+                Press(Qt::Key_Tab);
+                qz::test::ClickAsTheMouseDoes(Button(p, "EdytujBtnU"));
+                EXPECT_FALSE(p.Editing());
+            },
+            dialogs);
+        int questions = 0;
+        for (const std::string& said : boxes.said)
+            if (said.find("Zmiana daty Bilansu Otwarcia") != std::string::npos) ++questions;
+        EXPECT_EQ(questions, k.questions);
+        qz::db::Table p;
+        p.Open(data.year, files::YearParams);
+        ASSERT_TRUE(p.FindKey({"2019"}));
+        EXPECT_EQ(p.FieldByName("DataBO").AsString(), k.dataBO);
+    }
 }

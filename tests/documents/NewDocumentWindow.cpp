@@ -9,12 +9,13 @@
 #include "core/Numbering.h"
 #include "core/WorkingContext.h"
 #include "documents/TODowRRH.h"
+#include "platform/ui/Grid.h"
 
 namespace qz::test {
 
 namespace {
 
-DocumentYear& Prepared(DocumentYear& y, const char* vatPayer) {
+DocumentYear& Prepared(DocumentYear& y, const char* vatPayer, const std::function<void(DocumentYear&)>& stored) {
     y.AddParameters();
     y.AddContractor("HURTEX");
     y.AddContractor("ABC");
@@ -30,14 +31,17 @@ DocumentYear& Prepared(DocumentYear& y, const char* vatPayer) {
     c.VatDeductionRatio = 100;
     c.CostSettlementAccount = "000";
     c.CompanyVatPayer = vatPayer;
+    if (stored) stored(y);
     return y;
 }
 
 }  // namespace
 
-NewDocumentWindow::NewDocumentWindow(const char* vatPayer) : dm(Prepared(y, vatPayer).Open()) {
+NewDocumentWindow::NewDocumentWindow(const char* vatPayer, const std::function<void(DocumentYear&)>& stored)
+    : dm(Prepared(y, vatPayer, stored).Open()) {
     qz::core::SetLauncher(&launcher);
-    qz::core::InstallDocumentList(frame)->FilterDocumentsToMonth();
+    list = qz::core::InstallDocumentList(frame);
+    list->FilterDocumentsToMonth();
 }
 
 NewDocumentWindow::~NewDocumentWindow() { qz::core::SetLauncher(nullptr); }
@@ -63,6 +67,24 @@ void NewDocumentWindow::NewDocument(int group, const std::function<void(qz::docu
         return form.result();
     });
     frame.Command(qz::core::FindRegisterGroup(group)->command)->trigger();
+    QCoreApplication::processEvents();
+}
+
+void NewDocumentWindow::Edit(const std::string& dowod, const std::function<void(qz::documents::TODowRRH&)>& fill) {
+    using qz::documents::TODowRRH;
+    dialogs.ExpectForm("qz::documents::TODowRRH", [=](QDialog& d) {
+        auto& form = static_cast<TODowRRH&>(d);
+        form.show();
+        form.activateWindow();
+        QCoreApplication::processEvents();
+        fill(form);
+        return form.result();
+    });
+    auto& r = dm.cdsNotyRejT;
+    for (int row : list->GridMaster()->Model().VisibleSourceRows())
+        if (r.ValueAt(row + 1, r.FieldByName("DOWOD").Index()).AsString() == dowod)
+            list->GridMaster()->SetCurrentSourceRow(row);
+    frame.Command("RibBtnPopraw")->trigger();
     QCoreApplication::processEvents();
 }
 

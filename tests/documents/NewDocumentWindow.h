@@ -13,6 +13,9 @@
 #include "support/Roads.h"
 #include "support/ScriptedUi.h"
 
+namespace qz::core {
+class DocumentListPanel;
+}
 namespace qz::documents {
 class TODowRRH;
 }
@@ -26,9 +29,11 @@ struct NewDocumentWindow {
     SaidMessages boxes;
     ScriptedDialogs dialogs;
     qz::core::TfrmMain frame{false};
+    qz::core::DocumentListPanel* list = nullptr;
 
-    // `vatPayer`: "0" the company deducts VAT, "1" it is outside VAT.
-    explicit NewDocumentWindow(const char* vatPayer = "0");
+    // `vatPayer`: "0" the company deducts VAT, "1" it is outside VAT; `stored` adds
+    // documents to the tables before the year opens.
+    explicit NewDocumentWindow(const char* vatPayer = "0", const std::function<void(DocumentYear&)>& stored = {});
     ~NewDocumentWindow();
 
     // The new document of `group` opened by its command, `fill` played in its form
@@ -37,6 +42,9 @@ struct NewDocumentWindow {
     // gets what that form's contractor field shows.
     void NewDocument(int group, const std::function<void(qz::documents::TODowRRH&)>& fill, bool purchase = false,
                      std::string* purchaseContractor = nullptr);
+    // The stored document `dowod` marked in the month's list and opened by "Edytuj",
+    // `fill` played in its form (ending with its save).
+    void Edit(const std::string& dowod, const std::function<void(qz::documents::TODowRRH&)>& fill);
     // The number the group's new document gets ("14-05-00002-TEU").
     static std::string Number(int group);
 };

@@ -12,6 +12,8 @@ namespace {
 
 bool IsChooser(const QObject* o) { return qobject_cast<const QComboBox*>(o) || qobject_cast<const QAbstractSpinBox*>(o); }
 
+constexpr const char* kNoWheel = "qzNoWheel";
+
 // The chooser or its own line edit holds the keyboard.
 bool HasKeyboard(const QWidget* chooser) {
     const QWidget* focused = QApplication::focusWidget();
@@ -52,7 +54,7 @@ protected:
         }
         if (event->type() != QEvent::Wheel || !IsChooser(watched)) return false;
         auto* chooser = static_cast<QWidget*>(watched);
-        if (HasKeyboard(chooser)) return false;
+        if (HasKeyboard(chooser) && !chooser->property(kNoWheel).toBool()) return false;
         event->ignore();
         // Qt hands a real turn, refused, to the parents itself; one sent by the
         // program is handed on here.
@@ -62,6 +64,10 @@ protected:
 };
 
 }  // namespace
+
+void KeepFromWheel(QWidget* chooser) {
+    if (chooser) chooser->setProperty(kNoWheel, true);
+}
 
 void InstallWheelGuard(QApplication& app) {
     if (app.findChild<QObject*>(QStringLiteral("qzWheelGuard"), Qt::FindDirectChildrenOnly)) return;

@@ -7,10 +7,15 @@
 // setting for the row in hand.
 
 class QApplication;
+class QWidget;
 
 namespace qz::ui {
 
 // Installed once, with the keyboard rules, for the whole program.
 void InstallWheelGuard(QApplication& app);
+
+// A chooser whose value the wheel never changes, with the keyboard or without:
+// its turns go to what surrounds it, as a chooser's without the keyboard do.
+void KeepFromWheel(QWidget* chooser);
 
 }  // namespace qz::ui
