@@ -472,9 +472,10 @@ bool TOFirmySzuk::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     if (watched == edtSzukaj &&
-        qz::shared::RouteSearchEditEvent(event, {[this] { edtSzukajEnter(); }, [this] { edtSzukajExit(); },
-                                                 [this] { edtSzukajAccept(); }, [this] { edtSzukajEscape(); },
-                                                 [this] { edtSzukajKeyUp(); }}))
+        qz::shared::RouteSearchEditEvent(edtSzukaj, event,
+                                         {[this] { edtSzukajEnter(); }, [this] { edtSzukajExit(); },
+                                          [this] { edtSzukajAccept(); }, [this] { edtSzukajEscape(); },
+                                          [this] { edtSzukajKeyUp(); }}))
         return true;
     return QDialog::eventFilter(watched, event);
 }

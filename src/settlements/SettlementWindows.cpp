@@ -15,6 +15,7 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataSetModel.h"
 #include "platform/ui/ColumnTools.h"
+#include "platform/ui/FieldEntry.h"
 #include "platform/ui/Grid.h"
 #include "shared/LookupField.h"
 
@@ -76,6 +77,9 @@ SettlementAccountList::SettlementAccountList(ClientDataSet& chart, std::string l
     Grid->SetSource(Model);
     qz::ui::FitColumns(Grid->View(), 1);   // the symbol shown whole, the name takes the rest
     ll->addWidget(Grid, 1);
+    // The keyboard's comings and goings are watched from now on: the search box
+    // taking it back with its window is told apart from the operator entering it.
+    qz::ui::IsFieldEntry(Search, nullptr);
     QObject::connect(Search, &QLineEdit::textEdited, Group, [this] { SearchEdited(); });
     // What the operator does on the list under a search chooses the row it marks.
     QObject::connect(Grid, &qz::ui::GridView::currentRowChanged, Group, [this](int row) {
@@ -201,6 +205,10 @@ void SettlementAccountList::NoteChoice() {
 
 bool SettlementAccountList::SearchEvent(QEvent* event) {
     if (event->type() == QEvent::FocusIn) {
+        // Only the operator entering the box (a click, a key) removes the search:
+        // the keyboard given back to it as its window comes back to the front, or
+        // as a box or a menu over it closes, leaves the search and the account.
+        if (!qz::ui::IsFieldEntry(Search, event)) return false;
         ClearSearch();
         Search->setPlaceholderText(QString::fromUtf8("WPISZ  OPIS"));
     } else if (event->type() == QEvent::FocusOut) {

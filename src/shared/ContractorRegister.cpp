@@ -413,9 +413,10 @@ bool TFirmyORAH::eventFilter(QObject* watched, QEvent* event) {
         return QDialog::eventFilter(watched, event);
     }
     if (watched == edtSzukaj) {
-        if (RouteSearchEditEvent(event, {[this] { edtSzukajEnter(); }, [this] { edtSzukajExit(); },
-                                         [this] { edtSzukajAccept(); }, [this] { edtSzukajEscape(); },
-                                         [this] { edtSzukajKeyUp(); }}))
+        if (RouteSearchEditEvent(edtSzukaj, event,
+                                 {[this] { edtSzukajEnter(); }, [this] { edtSzukajExit(); },
+                                  [this] { edtSzukajAccept(); }, [this] { edtSzukajEscape(); },
+                                  [this] { edtSzukajKeyUp(); }}))
             return true;
         return QDialog::eventFilter(watched, event);
     }
@@ -488,10 +489,13 @@ bool TFirmyORAH::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-bool RouteSearchEditEvent(QEvent* event, const SearchEditHandlers& h) {
+bool RouteSearchEditEvent(QObject* edit, QEvent* event, const SearchEditHandlers& h) {
     const QEvent::Type t = event->type();
+    // Asked of every event, so that the keyboard's comings and goings are
+    // watched before the edit first loses it.
+    const bool entered = qz::ui::IsFieldEntry(edit, event);
     if (t == QEvent::FocusIn) {
-        h.enter();
+        if (entered) h.enter();
     } else if (t == QEvent::FocusOut) {
         h.exit();
     } else if (t == QEvent::KeyPress) {

@@ -381,11 +381,12 @@ public:
 };
 
 // The contractor search edit's events as both contractor windows route them:
-// focus in and out, Enter accepts, Esc clears, any other released key narrows the
-// list. True when the event was taken.
+// the operator entering the edit (not the keyboard coming back to it with its
+// window, or as a box or a menu over it closes) and any focus out, Enter accepts,
+// Esc clears, any other released key narrows the list. True when the event was taken.
 struct SearchEditHandlers {
     std::function<void()> enter, exit, accept, escape, keyUp;
 };
-bool RouteSearchEditEvent(QEvent* event, const SearchEditHandlers& h);
+bool RouteSearchEditEvent(QObject* edit, QEvent* event, const SearchEditHandlers& h);
 
 }  // namespace qz::shared

@@ -896,6 +896,23 @@ TEST(ContractorSearchForBankLines, ChoosingAndClosing) {
         EXPECT_EQ(dm.cdsKlienciT.RecordCount(), 2);  // closing removes the filter
         EXPECT_EQ(c.CurrentContractorSymbol, "");
     }
+    {   // A search typed stays while the keyboard goes to another program and back
+        // and while a box is over the window; a click back into the box removes it.
+        TOFirmySzuk form(dm);
+        qz::test::ShowActive(form);
+        qz::test::ClickAsTheMouseDoes(form.edtSzukaj);
+        qz::test::Type("NTEM");
+        EXPECT_EQ(dm.cdsKlienciT.RecordCount(), 1);
+        qz::test::ToAnotherProgramAndBack(form);
+        qz::test::BoxOverTheWindow(form);
+        EXPECT_EQ(QApplication::focusWidget(), form.edtSzukaj);
+        EXPECT_EQ(form.edtSzukaj->text().toStdString(), "NTEM");
+        EXPECT_EQ(dm.cdsKlienciT.RecordCount(), 1);
+        form.cxGrid->setFocus(Qt::TabFocusReason);
+        qz::test::ClickAsTheMouseDoes(form.edtSzukaj);
+        EXPECT_EQ(dm.cdsKlienciT.RecordCount(), 2);
+        form.AnulujClick();
+    }
     {   // The close box hands back nothing.
         c.BankLineIsCredit = true;
         TOFirmySzuk form(dm);

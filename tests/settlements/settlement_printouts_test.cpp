@@ -373,6 +373,40 @@ AccountPage ExpectedPage(const std::string& account, int code) {
     }
 }
 
+// Two customers' settlement accounts: 200-01 with an open sale of 1 000,00 and
+// a sale of 300,00 settled by a payment; 200-09 with an open sale of 70,00 and a
+// sale of 50,00 settled by a payment. Both open sales fall due in January, more
+// than 120 days before the print date.
+void TwoCustomers(SettlementYear& y) {
+    y.AddRow(qz::core::files::Accounts, {{"SYMBOL", Value("200-01")}, {"NAZWA", Value("Odbiorca Jeden")},
+                                         {"STANWN", Value(0.0)}, {"STANMA", Value(0.0)}});
+    y.AddRow(qz::core::files::Accounts, {{"SYMBOL", Value("200-09")}, {"NAZWA", Value("Odbiorca Dziewięć")},
+                                         {"STANWN", Value(0.0)}, {"STANMA", Value(0.0)}});
+    WriteSettlements(y.year,
+                     {{1, false, "10-05-00001", "200-01", "2019-01-10", 1000, 0},
+                      {2, false, "10-05-00002", "200-09", "2019-01-20", 70, 0},
+                      {3, true, "10-05-00003", "200-01", "2019-05-24", 300, 0},
+                      {4, true, "10-05-00004", "200-09", "2019-05-24", 50, 0}},
+                     {{1, 3, true, "30-05-00001", "200-01", 0, 300}, {2, 4, true, "30-05-00002", "200-09", 0, 50}});
+    qz::core::Ctx().CompanyVatPayer = "0";
+}
+
+// The page printout `code` (140-142) laid out for `account` of TwoCustomers:
+// its title, its documents and no other, its sums.
+void ExpectAccountPage(const std::string& t, const std::string& account, int code) {
+    const std::vector<std::string> all = {"10-05-00001", "10-05-00002", "10-05-00003",
+                                          "10-05-00004", "30-05-00001", "30-05-00002"};
+    const std::string name = account == "200-01" ? "Odbiorca Jeden" : "Odbiorca Dziewięć";
+    EXPECT_TRUE(Contains(Flat(t), "dla konta : " + account + "     " + name)) << t;
+    const AccountPage page = ExpectedPage(account, code);
+    for (const auto& doc : all) {
+        const bool expected = std::find(page.documents.begin(), page.documents.end(), doc) != page.documents.end();
+        EXPECT_EQ(Contains(t, doc), expected) << doc << "\n" << t;
+    }
+    EXPECT_TRUE(Contains(t, "Razem WN-MA | " + page.sums)) << t;
+    EXPECT_TRUE(Contains(t, "Razem wszystkie transakcje WN-MA | " + page.sums)) << t;
+}
+
 // "&Drukuj" by its Alt letter, then the menu's item by its digit (1 for 140 ... 5 for 146).
 void PrintFromTheMenu(TORozrach& f, int code) {
     qz::test::PressButtonLetter(f.DrukujBtn, Qt::Key_D, "d");
@@ -396,32 +430,22 @@ std::string MarkedAccount(const TORozrach& f) {
 
 // The editor opened on 200-01 prints, from its menu, the account it shows: also
 // after a printout over the range of settlement accounts, whose last account is
-// 200-09, and the window stays on 200-01 through it.
+// 200-09, and the window stays on 200-01 through it; also after a search typed
+// into its account list ("09": 200-09 alone, which the window then shows)
+// while the keyboard went to another program and back and a box was over the
+// editor: the search stays, and 200-09 is printed.
 TEST_F(Printouts, TheAccountPrintoutsPrintTheAccountTheEditorShows) {
-    y.AddRow(qz::core::files::Accounts, {{"SYMBOL", Value("200-01")}, {"NAZWA", Value("Odbiorca Jeden")},
-                                         {"STANWN", Value(0.0)}, {"STANMA", Value(0.0)}});
-    y.AddRow(qz::core::files::Accounts, {{"SYMBOL", Value("200-09")}, {"NAZWA", Value("Odbiorca Dziewięć")},
-                                         {"STANWN", Value(0.0)}, {"STANMA", Value(0.0)}});
-    // 200-01: an open sale of 1 000,00 and a sale of 300,00 settled by a payment;
-    // 200-09: an open sale of 70,00 and a sale of 50,00 settled by a payment.
-    // Both open sales fall due in January, more than 120 days before the print date.
-    WriteSettlements(y.year,
-                     {{1, false, "10-05-00001", "200-01", "2019-01-10", 1000, 0},
-                      {2, false, "10-05-00002", "200-09", "2019-01-20", 70, 0},
-                      {3, true, "10-05-00003", "200-01", "2019-05-24", 300, 0},
-                      {4, true, "10-05-00004", "200-09", "2019-05-24", 50, 0}},
-                     {{1, 3, true, "30-05-00001", "200-01", 0, 300}, {2, 4, true, "30-05-00002", "200-09", 0, 50}});
+    TwoCustomers(y);
     auto& c = qz::core::Ctx();
-    c.CompanyVatPayer = "0";
     auto& dm = y.Open();
-    const std::vector<std::string> all = {"10-05-00001", "10-05-00002", "10-05-00003",
-                                          "10-05-00004", "30-05-00001", "30-05-00002"};
     struct Road {
         const char* name;
         int range;           // the range printout first (145, 146), or none (0)
         const char* marked;  // the account the operator marks after it ("": none)
         int code;            // the account printout
         const char* printed; // the account whose page it is
+        const char* search = "";  // typed into the account list first, then the keyboard away and back
+        bool removed = false;     // the search then removed by a click back into the box
     } roads[] = {
         {"control: 140 alone", 0, "", 140, "200-01"},
         {"control: 141 alone", 0, "", 141, "200-01"},
@@ -432,6 +456,8 @@ TEST_F(Printouts, TheAccountPrintoutsPrintTheAccountTheEditorShows) {
         {"146 then 140", 146, "", 140, "200-01"},
         {"146 then 142", 146, "", 142, "200-01"},
         {"control: 145, then 200-09 marked and 140", 145, "200-09", 140, "200-09"},
+        {"200-09 found by a search, the keyboard away and back, then 140", 0, "", 140, "200-09", "09"},
+        {"control: the search removed by a click back into the box, then 140", 0, "", 140, "200-01", "09", true},
     };
     for (const auto& road : roads) {
         SCOPED_TRACE(road.name);
@@ -440,6 +466,23 @@ TEST_F(Printouts, TheAccountPrintoutsPrintTheAccountTheEditorShows) {
         m.Expect(MessageKind::InformationYesNo, "Uwaga !", "", false);
         TORozrach f(dm);
         qz::test::ShowActive(f);
+        if (*road.search) {
+            qz::test::ClickAsTheMouseDoes(f.Szukaj);
+            qz::test::Type(road.search);
+            ASSERT_EQ(f.Book().Account(), "200-09");
+            qz::test::ToAnotherProgramAndBack(f);
+            qz::test::BoxOverTheWindow(f);
+            if (road.removed) {
+                f.AccountGrid->View()->setFocus(Qt::TabFocusReason);
+                qz::test::ClickAsTheMouseDoes(f.Szukaj);
+            } else {
+                EXPECT_EQ(f.Szukaj->text().toStdString(), road.search);
+                EXPECT_EQ(QApplication::focusWidget(), f.Szukaj);
+            }
+            EXPECT_EQ(MarkedAccount(f), road.printed);
+            EXPECT_EQ(f.AktualneKonto->title().toStdString().rfind(std::string(road.printed) + "     ", 0), 0u)
+                << f.AktualneKonto->title().toStdString();
+        }
         if (road.range) {
             qz::test::ScriptedDialogs d;
             // The proposed due dates and account range are accepted as they stand.
@@ -471,21 +514,12 @@ TEST_F(Printouts, TheAccountPrintoutsPrintTheAccountTheEditorShows) {
         }
         PrintFromTheMenu(f, road.code);
         ASSERT_EQ(shown.size(), road.range ? 2u : 1u);
-        const std::string t = Text(shown.size() - 1);
-        const std::string account = road.printed;
-        const std::string name = account == "200-01" ? "Odbiorca Jeden" : "Odbiorca Dziewięć";
-        EXPECT_TRUE(Contains(Flat(t), "dla konta : " + account + "     " + name)) << t;
-        const AccountPage page = ExpectedPage(account, road.code);
-        for (const auto& doc : all) {
-            const bool expected = std::find(page.documents.begin(), page.documents.end(), doc) != page.documents.end();
-            EXPECT_EQ(Contains(t, doc), expected) << doc << "\n" << t;
-        }
-        EXPECT_TRUE(Contains(t, "Razem WN-MA | " + page.sums)) << t;
-        EXPECT_TRUE(Contains(t, "Razem wszystkie transakcje WN-MA | " + page.sums)) << t;
-        EXPECT_EQ(f.Book().Account(), account);
+        ExpectAccountPage(Text(shown.size() - 1), road.printed, road.code);
+        EXPECT_EQ(f.Book().Account(), road.printed);
         f.reject();
     }
 }
+
 
 // A range printout from the editor's menu asks the due dates (145), then the
 // range of accounts. Each dialog comes up where the last one was, under the

@@ -417,11 +417,16 @@ struct AccountSearchRoad {
     // What the operator does after typing, step by step: "Enter", "Escape", "Down",
     // "Up" and "Backspace" pressed where the keyboard is, "row" (a click on the row
     // the list marks), "click" (the list takes the keyboard, then a click back into
-    // the box); "": the search stays.
+    // the box); trips of the keyboard away from the window and back: "away" (to
+    // another program, then a click on the window), "box" (a box over the window,
+    // answered), "menu" (a menu over the window, closed); "": the search stays.
     const char* removal;
     const char* marked;  // the account the list marks ("": none)
     const char* shown;   // the account the right side and the caption show
+    const char* search = nullptr;  // the text the search box holds at the end (nullptr: not looked at)
+    int listed = -1;  // the accounts the list shows at the end (-1: not counted; kAllListed: all, as at opening)
 };
+constexpr int kAllListed = -2;
 
 const AccountSearchRoad kAccountSearchRoads[] = {
     {"control: nothing found, the search kept", "ZZQ", "", "", "200-02"},
@@ -448,6 +453,7 @@ void TakeAccountSearchRoad(SettlementAccountsWindow& w, QGroupBox* caption, cons
                            const std::string& start = "200-02") {
     qz::test::ShowActive(w);
     EXPECT_EQ(MarkedAccount(w), start);
+    const int all = w.AccountGrid->View()->model()->rowCount();
     qz::test::ClickAsTheMouseDoes(w.Szukaj);
     qz::test::Type(road.typed);
     for (const QString& step : QString(road.removal).split(' ', Qt::SkipEmptyParts)) {
@@ -468,6 +474,12 @@ void TakeAccountSearchRoad(SettlementAccountsWindow& w, QGroupBox* caption, cons
         } else if (step == "click") {
             w.AccountGrid->View()->setFocus(Qt::TabFocusReason);
             qz::test::ClickAsTheMouseDoes(w.Szukaj);
+        } else if (step == "away") {
+            qz::test::ToAnotherProgramAndBack(w);
+        } else if (step == "box") {
+            qz::test::BoxOverTheWindow(w);
+        } else if (step == "menu") {
+            qz::test::MenuOverTheWindow(w);
         } else {
             ADD_FAILURE() << "no such step";
         }
@@ -486,6 +498,12 @@ void TakeAccountSearchRoad(SettlementAccountsWindow& w, QGroupBox* caption, cons
         EXPECT_EQ(shown(), road.shown);
         EXPECT_EQ(caption->title().toStdString().rfind(captionHead + road.shown + " ", 0), 0u)
             << caption->title().toStdString();
+        if (road.search) {
+            EXPECT_EQ(w.Szukaj->text().toStdString(), road.search);
+        }
+        if (road.listed != -1) {
+            EXPECT_EQ(w.AccountGrid->View()->model()->rowCount(), road.listed == kAllListed ? all : road.listed);
+        }
     }
     w.reject();
 }
@@ -546,6 +564,22 @@ TEST(SettlementsEditor, TheAccountListMarksTheAccountTheWindowShowsAfterASearch)
 
 namespace {
 
+// Takes the roads in both windows opened on 200-01, over the chart of Seed
+// with 200-05 ZAJAC and 200-050 FILIA ZAJAC.
+void TakeSearchRoadsOverZajac(std::span<const AccountSearchRoad> roads) {
+    qz::test::EnsureApplication();
+    SettlementYear y;
+    Seed(y);
+    NamedAccount(y, "200-05", "ZAJAC");
+    NamedAccount(y, "200-050", "FILIA ZAJAC");
+    TakeAccountSearchRoadsInBothWindows(y.Open(), roads, "200-01", [](TORozrach& f) {
+        // The right side holds the account's own transactions: the sale on 200-01.
+        const std::string at = f.Book().Account();
+        EXPECT_EQ(f.Book().Transactions().RecordCount(), at == "200-01" ? 1 : 0) << at;
+        return at;
+    });
+}
+
 // The chart of the search roads below: 200-05 and 200-050 hold "Z" in their names,
 // the account the windows are opened on does not.
 const AccountSearchRoad kSearchRemovedRoads[] = {
@@ -572,15 +606,31 @@ const AccountSearchRoad kSearchRemovedRoads[] = {
 // the settlement update on the account they showed before it; an account he
 // chose under the search stays.
 TEST(SettlementsEditor, ASearchRemovedWithNoRowChosenLeavesTheWindowOnItsAccount) {
-    qz::test::EnsureApplication();
-    SettlementYear y;
-    Seed(y);
-    NamedAccount(y, "200-05", "ZAJAC");
-    NamedAccount(y, "200-050", "FILIA ZAJAC");
-    TakeAccountSearchRoadsInBothWindows(y.Open(), kSearchRemovedRoads, "200-01", [](TORozrach& f) {
-        // The right side holds the account's own transactions: the sale on 200-01.
-        const std::string at = f.Book().Account();
-        EXPECT_EQ(f.Book().Transactions().RecordCount(), at == "200-01" ? 1 : 0) << at;
-        return at;
-    });
+    TakeSearchRoadsOverZajac(kSearchRemovedRoads);
+}
+
+namespace {
+
+// Over the chart of TakeSearchRoadsOverZajac: "050" finds 200-050 alone, "QQQ" nothing.
+const AccountSearchRoad kSearchKeptRoads[] = {
+    {"found, the window to another program and back", "050", "away", "200-050", "200-050", "050", 1},
+    {"found, a box over the window", "050", "box", "200-050", "200-050", "050", 1},
+    {"found, a menu over the window", "050", "menu", "200-050", "200-050", "050", 1},
+    {"found, each trip, then Enter", "050", "away box menu Enter", "200-050", "200-050", "050", 1},
+    {"nothing found, the window to another program and back, a box", "QQQ", "away box", "", "200-01", "QQQ", 0},
+    {"control: found, trips away, then a click back into the box", "050", "away box click", "200-01", "200-01", "",
+     kAllListed},
+    {"control: nothing found, trips away, then Enter", "QQQ", "away menu Enter", "200-01", "200-01", "",
+     kAllListed},
+};
+
+}  // namespace
+
+// A search in the settlements editor or the settlement update stays, and the
+// window on the account it found, while the keyboard goes away from the
+// window and comes back: to another program, to a box or to a menu over the
+// window. The operator removes it as before (a click back into the box, Enter
+// with nothing found).
+TEST(SettlementsEditor, ASearchStaysWhileTheKeyboardIsAwayFromTheWindow) {
+    TakeSearchRoadsOverZajac(kSearchKeptRoads);
 }

@@ -33,7 +33,9 @@ struct ContractorMarkRoad {
     // How a search that found nothing goes: "Enter" in the box, or "click" (Esc
     // gives the keyboard to the list, then a click back into the box); "kept": Esc
     // gives the keyboard to the list and the search stays, showing no row; "": the
-    // search's Enter takes the keyboard into its rows.
+    // search's Enter takes the keyboard into its rows. Before it, "away" or "box":
+    // the keyboard goes from the box to another program and back, or to a box over
+    // the register.
     const char* removal;
     bool edit;           // KOWAL edited, its short name typed over with "TYNKARZ"
     const char* click;   // the row clicked while it is edited ("": none)
@@ -58,12 +60,17 @@ inline std::vector<ContractorMarkRoad> ContractorMarkRoads() {
         {"nothing found and kept, then Enter in the list", "ZZQ", "kept", false, "", "Enter", ""},
         {"nothing found and kept, then Kasuj", "ZZQ", "kept", false, "", "Kasuj", ""},
         {"control: nothing found and kept, then Esc", "ZZQ", "kept", false, "", "Esc", ""},
+        {"nothing found, the keyboard to another program and back, kept, then Wczytaj", "ZZQ", "away kept", false, "",
+         "Wczytaj", ""},
+        {"nothing found, a box over the register, kept, then Enter in the list", "ZZQ", "box kept", false, "", "Enter",
+         ""},
         {"a click on KOWALSKI while KOWAL is edited under a search", "KOW", "", true, "KOWALSKI", "Wczytaj",
          "KOWALSKI"},
         {"an edit that leaves the search, ended on its own row, then Wczytaj", "MURA", "", true, "KOWAL", "Wczytaj",
          "KOWAL"},
         {"an edit that leaves the search, ended on its own row, then Esc", "MURA", "", true, "KOWAL", "Esc", "KOWAL"},
         {"control: a search that finds KOWAL, then Enter", "KOW", "", false, "", "Enter", "KOWAL"},
+
         // A symbol typed exactly is that contractor, though a contractor named so is listed first.
         {"a symbol typed exactly, then Enter", "NOWAK", "", false, "", "Enter", "NOWAK"},
         {"a symbol typed exactly in lower case, then Wczytaj", "nowak", "", false, "", "Wczytaj", "NOWAK"},
@@ -109,7 +116,12 @@ inline int TakeContractorMarkRoad(qz::shared::TFirmyORAH& f, const ContractorMar
     if (*road.search) {
         ClickAsTheMouseDoes(f.edtSzukaj);
         Type(QString::fromUtf8(road.search));
-        const std::string removal = road.removal;
+        std::string removal;
+        for (const QString& step : QString(road.removal).split(' ', Qt::SkipEmptyParts)) {
+            if (step == "away") ToAnotherProgramAndBack(f);
+            else if (step == "box") BoxOverTheWindow(f);
+            else removal = step.toStdString();
+        }
         if (removal == "click" || removal == "kept") {
             Press(Qt::Key_Escape);  // the keyboard to the list; the search stays
             if (removal == "click") ClickAsTheMouseDoes(f.edtSzukaj);

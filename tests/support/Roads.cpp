@@ -49,6 +49,66 @@ void TakeKeyboardAWhile() {
     if (owner) QTimer::singleShot(0, owner, [owner] { owner->activateWindow(); });
 }
 
+void KeyboardToNoWindow(QWindow& stand) {
+    if (stand.geometry().isEmpty()) stand.setGeometry(0, 0, 1, 1);
+    stand.show();
+    stand.requestActivate();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // Gone, the window leaves the window system's keyboard on no window.
+    stand.destroy();
+}
+
+AnotherProgram::AnotherProgram() { window_.setGeometry(900, 500, 300, 200); }
+
+void AnotherProgram::Click() {
+    window_.show();
+    window_.requestActivate();
+    Settle();
+}
+
+bool AnotherProgram::HasTheKeyboard() const { return QGuiApplication::focusWindow() == &window_; }
+
+namespace {
+
+// Lets the events run until `window` has the keyboard again, a second at most.
+void WaitUntilActive(const QWidget& window) {
+    QElapsedTimer wait;
+    wait.start();
+    while (wait.elapsed() < 1000 && QApplication::activeWindow() != &window)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+}  // namespace
+
+void ToAnotherProgramAndBack(QWidget& window) {
+    AnotherProgram other;
+    other.Click();
+    window.activateWindow();
+    WaitUntilActive(window);
+}
+
+void BoxOverTheWindow(QWidget& window) {
+    ModalSteps steps;
+    steps.PointerOn(&window);
+    steps.Then("QMessageBox", PressEnterInTheBox, qz::ui::MessageBoxKeys::SettleMilliseconds() + 50);
+    qz::ui::QtMessagePort port;
+    port.Show(qz::ui::MessageKind::InformationOk, "Uwaga !", "Zapisano.");
+    WaitUntilActive(window);
+}
+
+void MenuOverTheWindow(QWidget& window) {
+    QMenu menu(&window);
+    menu.addAction(QStringLiteral("&1   Pozycja"));
+    menu.popup(window.mapToGlobal(window.rect().center()));
+    Settle();
+    if (QWidget* open = QApplication::activePopupWidget()) {
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(open, &escape);
+    }
+    menu.close();
+    WaitUntilActive(window);
+}
+
 void ClickAsTheMouseDoes(QWidget* button) { ClickAsTheMouseDoes(button, button->rect().center()); }
 
 void ClickAsTheMouseDoes(QWidget* widget, const QPoint& at) {
@@ -156,9 +216,7 @@ bool SaidMessages::Show(qz::ui::MessageKind, const std::string& caption, const s
     return true;
 }
 
-BoxesOnScreen::BoxesOnScreen() : scope_(*this) {
-    nowhere_.setGeometry(0, 0, 1, 1);
-}
+BoxesOnScreen::BoxesOnScreen() : scope_(*this) {}
 BoxesOnScreen::~BoxesOnScreen() = default;
 
 bool BoxesOnScreen::Show(qz::ui::MessageKind kind, const std::string& caption, const std::string& text) {
@@ -180,8 +238,7 @@ bool BoxesOnScreen::Show(qz::ui::MessageKind kind, const std::string& caption, c
         if (!button) button = box->buttons().value(0);
         if (button) ClickAsTheMouseDoes(button);
         if (!nowhere) return;
-        nowhere->show();
-        nowhere->requestActivate();
+        KeyboardToNoWindow(*nowhere);
         Settle();
     });
     answer->start();
@@ -220,7 +277,6 @@ void TypeOver(QWidget* field, const QString& text) {
 }
 
 ModalSteps::ModalSteps() {
-    nowhere_.setGeometry(0, 0, 1, 1);
     poll_.setInterval(10);
     QObject::connect(&poll_, &QTimer::timeout, this, [this] { Poll(); });
     poll_.start();
@@ -325,8 +381,7 @@ void ModalSteps::FocusWindowChanged() {
         comingUp_ = nullptr;
         managerMoves_ = false;
         const QScopedValueRollback<bool> moving(moving_, true);
-        nowhere_.show();
-        nowhere_.requestActivate();
+        KeyboardToNoWindow(nowhere_);
         qz::ui::KeyboardOffered(window);
         return;
     }
@@ -342,20 +397,21 @@ void ModalSteps::MoveKeyboardToPointer() {
     if (pointerOn_ && pointerOn_->isVisible()) {
         pointerOn_->activateWindow();
     } else {
-        nowhere_.show();
-        nowhere_.requestActivate();
+        KeyboardToNoWindow(nowhere_);
     }
 }
 
-void PressEnterInTheBox(QWidget& box) {
+void PressInTheBox(QWidget& box, Qt::Key key, const QString& text) {
     QWidget* at = box.focusWidget() ? box.focusWidget() : &box;
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
     QSpontaneKeyEvent::setSpontaneous(&press);
     qApp->notify(at, &press);
-    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, "\r");
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
     QSpontaneKeyEvent::setSpontaneous(&release);
     qApp->notify(at, &release);
 }
+
+void PressEnterInTheBox(QWidget& box) { PressInTheBox(box, Qt::Key_Return, "\r"); }
 
 void ClickTheBoxsButton(QWidget& box) {
     auto* b = qobject_cast<QMessageBox*>(&box);

@@ -34,6 +34,32 @@ void Settle();
 // window system may give it back.
 void TakeKeyboardAWhile();
 
+// The window system gives the keyboard to no window (the pointer resting on no
+// window where the focus follows it, or no focus at all): no window of the
+// program has it, and the program knows of no other window that has. `stand`
+// is the window the move passes through, let go at once.
+void KeyboardToNoWindow(QWindow& stand);
+
+// A window of another program as the program sees it: a window on the screen
+// that is none of its own. A click on it gives it the keyboard.
+class AnotherProgram {
+public:
+    AnotherProgram();
+    void Click();
+    bool HasTheKeyboard() const;
+
+private:
+    QWindow window_;
+};
+
+// The operator's trips away from `window`, which has the keyboard, each ending
+// with the keyboard back in it as the window system gives it back: to another
+// program and back by a click on the window; a box of the program's own port
+// over it, answered by Enter; a menu opened over it and closed by Escape.
+void ToAnotherProgramAndBack(QWidget& window);
+void BoxOverTheWindow(QWidget& window);
+void MenuOverTheWindow(QWidget& window);
+
 // A click on `button` as the window system delivers it: the press gives the
 // keyboard to the button (leaving the focused field) before the release clicks.
 void ClickAsTheMouseDoes(QWidget* button);
@@ -184,6 +210,7 @@ private:
 };
 
 // The answers of a box of the program's own port.
+void PressInTheBox(QWidget& box, Qt::Key key, const QString& text = {});
 void PressEnterInTheBox(QWidget& box);
 void ClickTheBoxsButton(QWidget& box);
 

@@ -13,7 +13,10 @@
 //    keyboard takes it.
 // Either happens only while no window of the program has the keyboard and no
 // other modal window is open; it is asked again for a moment, since the window
-// manager may take the keyboard away just after the window closed.
+// manager may take the keyboard away just after the window closed. Once another
+// program's window has the keyboard (the operator clicked it, or the window
+// manager switched to it), the program asks no more: the operator's keys go
+// where he chose.
 // The keyboard rules call both as windows are shown and hidden.
 //
 // Such a window manager gives no keyboard to a dialog itself: it offers it (the

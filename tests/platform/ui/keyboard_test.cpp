@@ -39,6 +39,7 @@
 #include "platform/ui/FieldEntry.h"
 #include "platform/ui/InputRules.h"
 #include "platform/ui/KeyReach.h"
+#include "platform/ui/MessageBoxKeys.h"
 #include "platform/ui/QtMessagePort.h"
 #include "platform/ui/WindowAccelerators.h"
 #include "platform/ui/WindowFit.h"
@@ -197,6 +198,55 @@ TEST_F(Form, AWindowOpenedAsADialogClosesGivesTheKeyboardBackWhereTheDialogGaveI
             WaitUntilActive(1000);
         }
         EXPECT_EQ(QApplication::activeWindow(), &window) << (box ? "after the box" : "after the form");
+        EXPECT_EQ(QApplication::focusWidget(), nip);
+    }
+}
+
+// The operator who goes to another program just after a window of this one
+// closed (a click on its window within the moment the program gives its window
+// the keyboard back) keeps the keyboard there: the program's later tries take
+// nothing from him, whether he came just after the close or between two tries. Coming back
+// to the program, he finds the field he left. The closed window's parent takes
+// the keyboard when nothing else was chosen (the two tests above).
+TEST_F(Form, AnotherProgramChosenAsAWindowClosesKeepsTheKeyboard) {
+    nip->setFocus();
+    QApplication::processEvents();
+    const struct {
+        const char* name;
+        bool box;      // a question box answered by Escape, else a dialog closed
+        int clickedMs; // when the other program is clicked after the close
+    } roads[] = {
+        {"a question box answered by Escape, another program clicked just after", true, 20},
+        {"a question box answered by Escape, another program clicked between two tries", true, 150},
+        {"a dialog closed, another program clicked just after", false, 20},
+        {"a dialog closed, another program clicked between two tries", false, 400},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        qz::test::AnotherProgram other;
+        if (road.box) {
+            qz::test::ModalSteps steps;
+            steps.Then("QMessageBox", [](QWidget& box) { qz::test::PressInTheBox(box, Qt::Key_Escape, "\x1b"); },
+                       MessageBoxKeys::SettleMilliseconds() + 50);
+            QtMessagePort port;
+            EXPECT_FALSE(port.Show(MessageKind::QuestionYesNo, "Renumeracja", "Ponumerować dokumenty?"));
+            EXPECT_TRUE(steps.Done());
+        } else {
+            QDialog dialog(&window);
+            new QLineEdit(&dialog);
+            QTimer::singleShot(0, &dialog, [&] { dialog.accept(); });
+            dialog.exec();
+        }
+        QElapsedTimer since;
+        since.start();
+        while (since.elapsed() < road.clickedMs) QApplication::processEvents(QEventLoop::AllEvents, 10);
+        other.Click();
+        // Past the program's last try.
+        while (since.elapsed() < 1200) QApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_TRUE(other.HasTheKeyboard());
+        EXPECT_EQ(QApplication::activeWindow(), nullptr);
+        window.activateWindow();
+        WaitUntilActive(400);
         EXPECT_EQ(QApplication::focusWidget(), nip);
     }
 }
