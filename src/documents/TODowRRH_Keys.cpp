@@ -3,6 +3,7 @@
 // and the entry fields. The rules are plain functions (HeaderFields.h, Phrases.h,
 // FormKeys.h); one event filter hands the editors' keys to them.
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include <QAbstractItemView>
@@ -225,6 +226,33 @@ void TODowRRH::PhraseGridFinish() {
     edtSlowka->setFocus();
 }
 
+namespace {
+
+// A key pressed in a closed picker: Alt+Up and Alt+Down open its list (taken
+// here); Enter, Up and Down without Alt are the moves its rule decides. Nothing
+// is taken while the list is open, or of any other key.
+struct ClosedPickerPress {
+    bool taken = false;
+    std::optional<PickerKey> move;
+};
+
+ClosedPickerPress ClosedPickerKey(QComboBox* box, const QKeyEvent* e) {
+    if (e->type() != QEvent::KeyPress || (box->view() && box->view()->isVisible())) return {};
+    const int key = e->key();
+    const bool alt = e->modifiers() & Qt::AltModifier;
+    const bool up = key == Qt::Key_Up, down = key == Qt::Key_Down;
+    if ((up || down) && alt) {
+        box->showPopup();
+        return {true, {}};
+    }
+    if (alt) return {};
+    if (IsEnter(key)) return {true, PickerKey::Enter};
+    if (up || down) return {true, up ? PickerKey::Up : PickerKey::Down};
+    return {};
+}
+
+}  // namespace
+
 bool TODowRRH::FormKeyEvent(QObject* watched, QKeyEvent* e) {
     auto& c = Ctx();
     const bool press = e->type() == QEvent::KeyPress;
@@ -360,13 +388,9 @@ bool TODowRRH::FormKeyEvent(QObject* watched, QKeyEvent* e) {
     // Enter and Up move on by the picker's rule and change no type (a type is
     // picked from the list or typed by its code).
     if (watched == cxTypSprz) {
-        if (!press || (cxTypSprz->view() && cxTypSprz->view()->isVisible())) return false;
-        const bool up = key == Qt::Key_Up, down = key == Qt::Key_Down;
-        if ((up || down) && alt) {
-            cxTypSprz->showPopup();
-            return true;
-        }
-        if (alt || !(enter || up || down)) return false;
+        const ClosedPickerPress pressed = ClosedPickerKey(cxTypSprz, e);
+        if (!pressed.move) return pressed.taken;
+        const bool up = *pressed.move == PickerKey::Up;
         // A type typed into the box is chosen first, so that the keyboard moves by
         // the layout it leaves; Enter ends there when the choice kept the keyboard.
         using qz::ui::ChoiceRoad;
@@ -376,7 +400,7 @@ bool TODowRRH::FormKeyEvent(QObject* watched, QKeyEvent* e) {
         s.outsideVat = Shown(cxDBSpozosV, this);
         s.vat03 = Shown(VatEdits[3], this);
         QWidget* to = nullptr;
-        switch (SalesTypePickerNext(enter ? PickerKey::Enter : up ? PickerKey::Up : PickerKey::Down, s)) {
+        switch (SalesTypePickerNext(*pressed.move, s)) {
             case PickerNext::OutsideNet: to = cxDBSpozosN; break;
             case PickerNext::OutsideVat: to = cxDBSpozosV; break;
             case PickerNext::Vat03: to = VatEdits[3]; break;
@@ -391,19 +415,15 @@ bool TODowRRH::FormKeyEvent(QObject* watched, QKeyEvent* e) {
     // Enter and Down go on to the basic-rate net, Up back to the invoice (else the
     // contractor), and none of them changes the choice (it is picked from the list).
     if (watched == cxComboBox1) {
-        if (!press || (cxComboBox1->view() && cxComboBox1->view()->isVisible())) return false;
-        const bool up = key == Qt::Key_Up, down = key == Qt::Key_Down;
-        if ((up || down) && alt) {
-            cxComboBox1->showPopup();
-            return true;
-        }
-        if (alt || !(enter || up || down)) return false;
+        const ClosedPickerPress pressed = ClosedPickerKey(cxComboBox1, e);
+        if (!pressed.move) return pressed.taken;
+        const bool up = *pressed.move == PickerKey::Up;
         CarCostNextShown s;
         s.basicNet = Shown(cxDBNetto22, this);
         s.invoice = Shown(cxDBDFAKTZ, this);
         s.contractor = Shown(edtSymbKl, this);
         QWidget* to = nullptr;
-        switch (CarCostChoiceNext(up ? PickerKey::Up : enter ? PickerKey::Enter : PickerKey::Down, s)) {
+        switch (CarCostChoiceNext(*pressed.move, s)) {
             case CarCostNext::BasicNet: to = cxDBNetto22; break;
             case CarCostNext::Invoice: to = cxDBDFAKTZ; break;
             case CarCostNext::Contractor: to = edtSymbKl; break;
