@@ -162,6 +162,9 @@ public:
     QPushButton *DrukujBtn = nullptr, *KasujBtn = nullptr, *KontrahentBtn = nullptr, *GusBtn = nullptr;
     QTableView* DBGridSlowka = nullptr;
     std::unique_ptr<PhraseList> Phrases;
+    // The description editor the phrase grid was last shown for: the header's
+    // (edtSlowka, at first) or the entry's (edtSlowka2); a chosen phrase goes into it.
+    QLineEdit* PhraseTarget = nullptr;
     void cxMaskEdit1Exit();
     void cxDBDFAKTZExit();
     void DateEditorBackspace(QLineEdit* editor);
@@ -176,7 +179,8 @@ public:
     void PrintMenuItem(int reportCode);  // WdrPKClick (1), WdrPK2Click (2), WdrKPClick (3), WdrKWClick (4)
     void PrintCashVoucher();
     void ImportBZClick();
-    void FilterPhraseList(const QString& text);
+    // The phrases holding the word being typed in `editor`, shown under it.
+    void FilterPhraseList(QLineEdit* editor, const QString& text);
     void KasujBtnClick();
 
     // Entry accounts and amount (TODowRRH_Entries.cpp).
@@ -230,6 +234,9 @@ public:
     // keyboard now.
     QWidget* StopAfterAmounts() const;
     QWidget* StopAfterTypeMemo() const;
+    // The entry grid takes the keyboard on the entry the editors show, in its
+    // description column (where the amount's and the entry description's Enter go).
+    void FocusEntryGridOnCurrentEntry();
     void PhraseGridChoose(const QModelIndex& row);
     void PhraseGridFinish();
     void FakturyClick();

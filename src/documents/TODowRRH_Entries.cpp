@@ -162,6 +162,7 @@ void TODowRRH::BuildEntryEditors() {
     }
     if (LayDopisek && LayDopisek->layout()) LayDopisek->layout()->addWidget(BtnOpis);
     connect(edtSlowka2, &QLineEdit::editingFinished, this, &TODowRRH::edtSlowka2Exit);
+    connect(edtSlowka2, &QLineEdit::textEdited, this, [this](const QString& t) { FilterPhraseList(edtSlowka2, t); });
     connect(BtnOpis2, &QPushButton::clicked, this, [this] {
         AddPhraseToList(S(edtSlowka2->text()));
         edtSlowka2->setFocus();

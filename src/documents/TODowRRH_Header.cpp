@@ -69,6 +69,7 @@ void TODowRRH::BuildHeaderTools() {
     DBGridSlowka = new QTableView(this);
     DBGridSlowka->setObjectName("DBGridSlowka");
     DBGridSlowka->horizontalHeader()->setVisible(false);
+    DBGridSlowka->horizontalHeader()->setStretchLastSection(true);   // a phrase on one line, as wide as its editor
     DBGridSlowka->setEditTriggers(QAbstractItemView::NoEditTriggers);   // a phrase is chosen, never edited
     DBGridSlowka->setVisible(false);
     Phrases = std::make_unique<PhraseList>();
@@ -100,7 +101,7 @@ void TODowRRH::BuildHeaderTools() {
     qz::ui::WatchField(cxMaskEdit1, {}, [this] { cxMaskEdit1Exit(); });
     qz::ui::WatchField(cxDBDFAKTZ, {}, [this] { cxDBDFAKTZExit(); });
     qz::ui::WatchField(edtSymbKl, {}, [this] { edtSymbKlExit(); });
-    connect(edtSlowka, &QLineEdit::textEdited, this, &TODowRRH::FilterPhraseList);
+    connect(edtSlowka, &QLineEdit::textEdited, this, [this](const QString& t) { FilterPhraseList(edtSlowka, t); });
     connect(edtSlowka, &QLineEdit::editingFinished, this, [this] { Ctx().DocumentText = S(edtSlowka->text()); });
     connect(KontrahentBtn, &QPushButton::clicked, this, &TODowRRH::KontrahentBtnClick);
     connect(GusBtn, &QPushButton::clicked, this, &TODowRRH::PopVat4Click);
@@ -248,7 +249,7 @@ void TODowRRH::PopVat4Click() {
     edtSymbKl->setFocus();
 }
 
-void TODowRRH::FilterPhraseList(const QString& text) {
+void TODowRRH::FilterPhraseList(QLineEdit* editor, const QString& text) {
     // The word being typed (the text after the last blank) narrows the list.
     const QString word = text.mid(qz::core::LastWordStart(S(text))).toUpper();
     const PhraseList::Outcome o = Phrases->Filter(S(word));
@@ -256,6 +257,7 @@ void TODowRRH::FilterPhraseList(const QString& text) {
         DBGridSlowka->setVisible(false);
         return;
     }
+    PhraseTarget = editor;
     QStringList rows;
     for (const auto& p : Phrases->Visible()) rows << Q(p);
     auto* model = qobject_cast<QStringListModel*>(DBGridSlowka->model());
@@ -265,8 +267,8 @@ void TODowRRH::FilterPhraseList(const QString& text) {
     }
     model->setStringList(rows);
     if (o.show) {
-        const QPoint at = edtSlowka->mapTo(this, QPoint(0, edtSlowka->height() + 3));
-        DBGridSlowka->setGeometry(at.x(), at.y(), edtSlowka->width(), 130);
+        const QPoint at = editor->mapTo(this, QPoint(0, editor->height() + 3));
+        DBGridSlowka->setGeometry(at.x(), at.y(), editor->width(), 130);
         DBGridSlowka->raise();
         DBGridSlowka->setVisible(true);
     }

@@ -127,14 +127,15 @@ bool IsEnter(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
 void TODowRRH::BuildFormKeys() {
     auto* keys = new FormKeys(*this);
     for (QWidget* w : std::initializer_list<QWidget*>{cxMaskEdit1, cxData2, cxData3, edtSymbKl, cxDBDFAKTZ, edtSlowka,
-                                                      DBGridSlowka, cxGridNoty, CBWinien, CBMa, cxEKWOTA, cxGrid3,
-                                                      cxTypSprz, cxComboBox1, cxMemo1, cxMemo2})
+                                                      edtSlowka2, DBGridSlowka, cxGridNoty, CBWinien, CBMa, cxEKWOTA,
+                                                      cxGrid3, cxTypSprz, cxComboBox1, cxMemo1, cxMemo2})
         if (w) w->installEventFilter(keys);
     // These editors follow the form's own key rules, not the program-wide Enter/Up/Down.
     for (QWidget* w : std::initializer_list<QWidget*>{cxMaskEdit1, cxData2, cxData3, edtSymbKl, cxDBDFAKTZ, edtSlowka,
-                                                      CBWinien, CBMa, cxEKWOTA, cxComboBox1})
+                                                      edtSlowka2, CBWinien, CBMa, cxEKWOTA, cxComboBox1})
         w->setProperty("qzOwnKeys", true);
     DBGridSlowka->setFocusPolicy(Qt::StrongFocus);
+    PhraseTarget = edtSlowka;
 
     // The VAT panel is typed column by column: every net first (basic rate, the
     // reduced rates, 0 % and exempt), then the VAT amounts, and only the last VAT
@@ -206,24 +207,34 @@ QWidget* TODowRRH::StopAfterTypeMemo() const {
 }
 
 void TODowRRH::PhraseGridChoose(const QModelIndex& row) {
+    QLineEdit* editor = PhraseTarget;
     if (row.isValid()) {
-        qz::core::SearchEdit e{edtSlowka->text().toStdString(), edtSlowka->cursorPosition(), edtSlowka->maxLength(),
-                               false, true};
+        qz::core::SearchEdit e{editor->text().toStdString(), editor->cursorPosition(), editor->maxLength(), false,
+                               true};
         qz::core::SearchEditAccept(e, row.data().toString().toStdString());
-        edtSlowka->setText(QString::fromStdString(e.text));
-        edtSlowka->setCursorPosition(e.caret);
+        editor->setText(QString::fromStdString(e.text));
+        editor->setCursorPosition(e.caret);
     }
     DBGridSlowka->setVisible(false);
-    edtSlowka->setFocus();
+    editor->setFocus();
 }
 
 void TODowRRH::PhraseGridFinish() {
-    qz::core::SearchEdit e{edtSlowka->text().toStdString(), edtSlowka->cursorPosition(), edtSlowka->maxLength(), false,
-                           true};
+    QLineEdit* editor = PhraseTarget;
+    qz::core::SearchEdit e{editor->text().toStdString(), editor->cursorPosition(), editor->maxLength(), false, true};
     qz::core::SearchEditFinish(e);
-    edtSlowka->setCursorPosition(e.caret);
+    editor->setCursorPosition(e.caret);
     DBGridSlowka->setVisible(false);
-    edtSlowka->setFocus();
+    editor->setFocus();
+}
+
+void TODowRRH::FocusEntryGridOnCurrentEntry() {
+    // The grid stands on the entry first: taking the focus without a current row
+    // would put it on the first entry.
+    auto& en = data_.entries;
+    ShowCurrentEntryInGrid();
+    cxGridNoty->setFocus(Qt::TabFocusReason);
+    if (!en.IsEmpty()) cxGridNoty->setCurrentIndex(EntriesModel()->index(en.RecNo() - 1, 4));
 }
 
 namespace {
@@ -443,18 +454,31 @@ bool TODowRRH::FormKeyEvent(QObject* watched, QKeyEvent* e) {
         return true;
     }
 
-    // Header description: the word search, and the keys of its phrase grid.
-    if (watched == edtSlowka) {
+    // The header's and the entry's description: the word search, and the keys of
+    // the phrase grid shown under the one typed into. Enter and Down go on along
+    // the form (the header's to the journal or the entry grid, the entry's to the
+    // entry grid), never to the "Dodaj" buttons beside them.
+    if (watched == edtSlowka || watched == edtSlowka2) {
         if (!press) return false;
-        const bool gridShown = DBGridSlowka->isVisible();
+        auto* editor = static_cast<QLineEdit*>(watched);
+        const bool entry = editor == edtSlowka2;
+        const bool gridShown = DBGridSlowka->isVisible() && PhraseTarget == editor;
         auto intoGrid = [this] {
             if (!DBGridSlowka->currentIndex().isValid() && DBGridSlowka->model())
                 DBGridSlowka->setCurrentIndex(DBGridSlowka->model()->index(0, 0));
             DBGridSlowka->setFocus(Qt::TabFocusReason);
         };
-        auto onward = [this] {
-            if (LayDziennik->isVisibleTo(this) && cxDziennik->isEnabled()) cxDziennik->setFocus(Qt::TabFocusReason);
-            else cxGridNoty->setFocus(Qt::TabFocusReason);
+        auto onward = [this, entry] {
+            DBGridSlowka->setVisible(false);
+            if (entry) {
+                // The text goes into its entry before the grid shows the entries.
+                edtSlowka2Exit();
+                FocusEntryGridOnCurrentEntry();
+            } else if (LayDziennik->isVisibleTo(this) && cxDziennik->isEnabled()) {
+                cxDziennik->setFocus(Qt::TabFocusReason);
+            } else {
+                cxGridNoty->setFocus(Qt::TabFocusReason);
+            }
         };
         if (enter) {
             if (gridShown) {
@@ -468,20 +492,31 @@ bool TODowRRH::FormKeyEvent(QObject* watched, QKeyEvent* e) {
             return true;
         }
         switch (key) {
-            case Qt::Key_Escape: PhraseGridFinish(); return true;
+            case Qt::Key_Escape:
+                PhraseTarget = editor;
+                PhraseGridFinish();
+                return true;
             case Qt::Key_Up:
                 if (gridShown) intoGrid();
+                else if (entry && Shown(cxEKWOTA, this)) cxEKWOTA->setFocus(Qt::BacktabFocusReason);
                 return true;
             case Qt::Key_Down:
                 if (gridShown) intoGrid();
                 else onward();
                 return true;
+            case Qt::Key_Insert:
+                // A new entry, as Insert in the entry grid; the text typed stays with its entry.
+                if (!entry || (e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier))) break;
+                DBGridSlowka->setVisible(false);
+                edtSlowka2Exit();
+                NowyZapisClick();
+                return true;
             default: break;
         }
         const QString text = e->text();
         if (!text.isEmpty() && text.at(0).unicode() >= 32) {
-            const qz::core::SearchEdit edit{edtSlowka->text().toStdString(), edtSlowka->cursorPosition(),
-                                            edtSlowka->maxLength(), false, true};
+            const qz::core::SearchEdit edit{editor->text().toStdString(), editor->cursorPosition(),
+                                            editor->maxLength(), false, true};
             qz::core::SearchEditKeyPress(edit, text.toUcs4().value(0));
         }
         return false;
@@ -589,13 +624,8 @@ bool TODowRRH::FormKeyEvent(QObject* watched, QKeyEvent* e) {
     if (watched == cxEKWOTA) {
         if (!press) return false;
         if (enter || key == Qt::Key_Down) {
-            // The form edits the entry's description in the grid's column. The grid
-            // stands on the entry first: taking the focus without a current row
-            // would put it on the first entry.
-            auto& en = data_.entries;
-            ShowCurrentEntryInGrid();
-            cxGridNoty->setFocus(Qt::TabFocusReason);
-            if (!en.IsEmpty()) cxGridNoty->setCurrentIndex(EntriesModel()->index(en.RecNo() - 1, 4));
+            // The form edits the entry's description in the grid's column.
+            FocusEntryGridOnCurrentEntry();
             return true;
         }
         if (key == Qt::Key_Up) {

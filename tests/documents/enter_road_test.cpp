@@ -5,7 +5,9 @@
 // (whose next Enter would run its command) nor opens a window; after a sale's or a
 // purchase's amounts the keyboard goes on to the type's description and the entry,
 // the contractor stays, and Alt+Z stores what was typed. The car-cost choice of a
-// car purchase moves on by its own keys and keeps its choice.
+// car purchase moves on by its own keys and keeps its choice. The entry's
+// description goes on to the entry grid (or takes the phrase shown under it),
+// not onto its "Dodaj" button.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -21,8 +23,10 @@
 #include <map>
 
 #include "NewDocumentWindow.h"
+#include "core/Tables.h"
 #include "core/WorkingContext.h"
 #include "documents/TODowRRH.h"
+#include "platform/db/Table.h"
 #include "platform/ui/UiTestSupport.h"
 #include "support/QtApp.h"
 #include "support/Roads.h"
@@ -304,3 +308,94 @@ INSTANTIATE_TEST_SUITE_P(
         ChoiceKey{"Alt+Up opens the list", Qt::Key_Up, Qt::AltModifier, "", nullptr},
         ChoiceKey{"control: Alt+Down opens the list", Qt::Key_Down, Qt::AltModifier, "", nullptr}),
     [](const ::testing::TestParamInfo<ChoiceKey>& i) { return "row" + std::to_string(i.index); });
+
+namespace {
+
+// --- The entry description's keys ---------------------------------------------------------
+
+struct TextKey {
+    const char* name;
+    std::function<void()> keys;              // pressed in the entry description
+    std::function<QWidget*(TODowRRH&)> to;   // where the keyboard is then
+    const char* text;                        // the first entry's description, stored
+    int entries;                             // the entries stored
+};
+
+void PrintTo(const TextKey& k, std::ostream* os) { *os << k.name; }
+
+class EntryDescriptionKeys : public ::testing::TestWithParam<TextKey> {};
+
+// The stored entries of `dowod` as "debit/credit:description".
+std::vector<std::string> StoredEntries(const Year& w, const std::string& dowod) {
+    qz::db::Table t;
+    t.Open(w.y.year, qz::core::files::Entries);
+    std::vector<std::string> out;
+    for (t.First(); !t.Eof(); t.Next())
+        if (t.FieldByName("DOWOD").AsString() == dowod)
+            out.push_back(t.FieldByName("KONTO1").AsString() + "/" + t.FieldByName("KONTO2").AsString() + ":" +
+                          t.FieldByName("OPIS").AsString());
+    return out;
+}
+
+}  // namespace
+
+// A purchase's entry typed by keys (402 against 201-HURTEX for 1 230,00), Tab on
+// into its description, "Toner" typed over it, then a key: the keyboard goes on
+// along the form and never onto "Dodaj" beside the editor, no window opens, the
+// text stays with its entry, and Alt+Z stores it.
+TEST_P(EntryDescriptionKeys, GoOnAlongTheFormAndKeepTheText) {
+    const TextKey& k = GetParam();
+    qz::test::EnsureApplication();
+    Year w("0", [](qz::test::DocumentYear& y) {
+        y.AddRow(qz::core::files::Phrases, {{"DOPISZ", Value("PAPIER KSERO A4")}});
+    });
+    w.NewDocument(20, [&](TODowRRH& form) {
+        ContractorAndInvoice(form);
+        Type("1000,00");
+        for (int i = 0; i < 15 && Focused() != form.CBWinien; ++i) Enter();
+        ASSERT_EQ(Focused(), form.CBWinien) << Name(Focused());
+        Type("402");
+        Enter();
+        Type("201-HURTEX");
+        Enter();
+        ASSERT_EQ(Focused(), form.cxEKWOTA) << Name(Focused());
+        Type("1230,00");
+        Press(Qt::Key_Tab, "\t");
+        Settle();
+        ASSERT_EQ(Focused(), form.edtSlowka2) << Name(Focused());
+        form.edtSlowka2->selectAll();
+        Type("Toner");
+        const std::size_t boxes = w.boxes.said.size();
+        k.keys();
+        EXPECT_EQ(Name(Focused()), Name(k.to(form)));
+        EXPECT_EQ(qobject_cast<QAbstractButton*>(Focused()), nullptr) << Name(Focused());
+        EXPECT_EQ(w.boxes.said.size(), boxes) << w.boxes.said.back();
+        qz::test::PressButtonLetter(form.ZapisDow, Qt::Key_Z, "z");
+        EXPECT_FALSE(form.isVisible()) << "saved and closed";
+    });
+    const std::vector<std::string> stored = StoredEntries(w, Year::Number(20));
+    ASSERT_EQ(static_cast<int>(stored.size()), k.entries);
+    EXPECT_EQ(stored.front(), std::string("402/201-HURTEX:") + k.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, EntryDescriptionKeys,
+    ::testing::Values(
+        TextKey{"Enter to the entry grid", [] { Enter(); },
+                [](TODowRRH& f) -> QWidget* { return f.cxGridNoty; }, "Toner", 1},
+        TextKey{"Enter twice: the grid's Enter opens the entry again", [] { Enter(); Enter(); },
+                [](TODowRRH& f) -> QWidget* { return f.CBWinien; }, "Toner", 1},
+        TextKey{"Down to the entry grid", [] { Press(Qt::Key_Down, ""); Settle(); },
+                [](TODowRRH& f) -> QWidget* { return f.cxGridNoty; }, "Toner", 1},
+        TextKey{"control: Up to the amount", [] { Press(Qt::Key_Up, ""); Settle(); },
+                [](TODowRRH& f) -> QWidget* { return f.cxEKWOTA; }, "Toner", 1},
+        TextKey{"Insert: a new entry, its debit account", [] { Press(Qt::Key_Insert, ""); Settle(); },
+                [](TODowRRH& f) -> QWidget* { return f.CBWinien; }, "Toner", 2},
+        TextKey{"a phrase shown under the editor taken by Enter, the next Enter to the grid",
+                [] {
+                    Type(" pap");
+                    Enter();
+                    Enter();
+                },
+                [](TODowRRH& f) -> QWidget* { return f.cxGridNoty; }, "Toner PAPIER KSERO A4 ", 1}),
+    [](const ::testing::TestParamInfo<TextKey>& i) { return "row" + std::to_string(i.index); });
