@@ -506,7 +506,7 @@ bool TODowRRH::FormKeyEvent(QObject* watched, QKeyEvent* e) {
                 return true;
             case Qt::Key_Insert:
                 // A new entry, as Insert in the entry grid; the text typed stays with its entry.
-                if (!entry || (e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier))) break;
+                if (!entry || (e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier))) break;
                 DBGridSlowka->setVisible(false);
                 edtSlowka2Exit();
                 NowyZapisClick();
