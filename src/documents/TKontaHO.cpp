@@ -517,8 +517,7 @@ void TKontaHO::PhraseChosen() {
     if (QListWidgetItem* item = Podpowiedzi->currentItem()) {
         qz::core::SearchEdit e{S(edtNazwa->text()), edtNazwa->cursorPosition(), edtNazwa->maxLength(), false, true};
         qz::core::SearchEditAccept(e, S(item->text()));
-        edtNazwa->setText(Q(e.text));
-        edtNazwa->setCursorPosition(e.caret);
+        qz::ui::ReplaceText(edtNazwa, Q(e.text), e.caret);
     }
     Podpowiedzi->hide();
     edtNazwa->setFocus();

@@ -22,6 +22,7 @@
 #include "documents/FormKeys.h"
 #include "documents/TODowRRH.h"
 #include "platform/data/DataSetModel.h"
+#include "platform/ui/InputRules.h"
 #include "platform/ui/SettledChoice.h"
 
 namespace qz::documents {
@@ -212,8 +213,7 @@ void TODowRRH::PhraseGridChoose(const QModelIndex& row) {
         qz::core::SearchEdit e{editor->text().toStdString(), editor->cursorPosition(), editor->maxLength(), false,
                                true};
         qz::core::SearchEditAccept(e, row.data().toString().toStdString());
-        editor->setText(QString::fromStdString(e.text));
-        editor->setCursorPosition(e.caret);
+        qz::ui::ReplaceText(editor, QString::fromStdString(e.text), e.caret);
     }
     DBGridSlowka->setVisible(false);
     editor->setFocus();

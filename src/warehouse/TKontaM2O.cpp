@@ -38,6 +38,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/ColumnTools.h"
 #include "platform/ui/DialogPort.h"
+#include "platform/ui/InputRules.h"
 #include "platform/ui/MessagePort.h"
 #include "shared/Phrases.h"
 #include "warehouse/GoodsBackstage.h"
@@ -604,8 +605,8 @@ void TKontaM2O::NazwaChanged(const QString& text) {
 
 void TKontaM2O::PhraseChosen() {
     if (QListWidgetItem* item = Podpowiedzi->currentItem()) {
-        Nazwa->setText(Q(NameWithPhrase(Nazwa->text().toStdString(), item->text().toStdString(), Nazwa->maxLength())));
-        Nazwa->end(false);
+        const QString named = Q(NameWithPhrase(Nazwa->text().toStdString(), item->text().toStdString(), Nazwa->maxLength()));
+        qz::ui::ReplaceText(Nazwa, named, static_cast<int>(named.size()));
     }
     PhraseListClosed();
 }

@@ -31,6 +31,7 @@
 #include "warehouse/MagSearch.h"
 #include "warehouse/MagTyp.h"
 #include "platform/ui/FieldEntry.h"
+#include "platform/ui/InputRules.h"
 #include "warehouse/TODowMag.h"
 #include "warehouse/WarehouseContractors.h"
 #include "warehouse/WarehouseTables.h"
@@ -363,8 +364,7 @@ void TODowMag::PhraseGridChoose() {
     if (row.isValid() && DBGridSlowka->isVisible()) {
         qz::core::SearchEdit e{S(edit->text()), edit->cursorPosition(), edit->maxLength(), false, true};
         MagSearchEditAccept(e, S(row.data().toString()));
-        edit->setText(Q(e.text));
-        edit->setCursorPosition(e.caret);
+        qz::ui::ReplaceText(edit, Q(e.text), e.caret);
     }
     DBGridSlowka->setVisible(false);
     edit->setFocus();

@@ -393,6 +393,11 @@ TEST(ChartWindow, NameEditKeysStoreWhatTheEditShows) {
              Press(Qt::Key_Return, "\r");  // takes the phrase
              EXPECT_FALSE(phrases->isVisible());
              EXPECT_EQ(chart.edtNazwa->text(), "KONTO 402 ABCDE RACHUNEK BIEŻĄCY ");
+             // The phrase taken is one step of the name's undo, as a paste.
+             Press(Qt::Key_Z, "", Qt::ControlModifier);
+             EXPECT_EQ(chart.edtNazwa->text(), "KONTO 402 ABCDE RAC");
+             Press(Qt::Key_Z, "", Qt::ControlModifier | Qt::ShiftModifier);
+             EXPECT_EQ(chart.edtNazwa->text(), "KONTO 402 ABCDE RACHUNEK BIEŻĄCY ");
              Press(Qt::Key_Return, "\r");  // saves
          },
          "KONTO 402 ABCDE RACHUNEK BIEŻĄCY ", false},

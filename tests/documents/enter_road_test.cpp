@@ -337,6 +337,28 @@ std::vector<std::string> StoredEntries(const Year& w, const std::string& dowod) 
     return out;
 }
 
+// A purchase's entry typed by keys (402 against 201-HURTEX for 1 230,00), Tab on
+// into its description and "Toner" typed over it.
+void TypeEntryAndItsText(TODowRRH& form) {
+    ContractorAndInvoice(form);
+    Type("1000,00");
+    for (int i = 0; i < 15 && Focused() != form.CBWinien; ++i) Enter();
+    ASSERT_EQ(Focused(), form.CBWinien) << Name(Focused());
+    Type("402");
+    Enter();
+    Type("201-HURTEX");
+    Enter();
+    ASSERT_EQ(Focused(), form.cxEKWOTA) << Name(Focused());
+    Type("1230,00");
+    Press(Qt::Key_Tab, "\t");
+    Settle();
+    ASSERT_EQ(Focused(), form.edtSlowka2) << Name(Focused());
+    form.edtSlowka2->selectAll();
+    Type("Toner");
+}
+
+void AddPhrase(qz::test::DocumentYear& y) { y.AddRow(qz::core::files::Phrases, {{"DOPISZ", Value("PAPIER KSERO A4")}}); }
+
 }  // namespace
 
 // A purchase's entry typed by keys (402 against 201-HURTEX for 1 230,00), Tab on
@@ -346,25 +368,10 @@ std::vector<std::string> StoredEntries(const Year& w, const std::string& dowod) 
 TEST_P(EntryDescriptionKeys, GoOnAlongTheFormAndKeepTheText) {
     const TextKey& k = GetParam();
     qz::test::EnsureApplication();
-    Year w("0", [](qz::test::DocumentYear& y) {
-        y.AddRow(qz::core::files::Phrases, {{"DOPISZ", Value("PAPIER KSERO A4")}});
-    });
+    Year w("0", AddPhrase);
     w.NewDocument(20, [&](TODowRRH& form) {
-        ContractorAndInvoice(form);
-        Type("1000,00");
-        for (int i = 0; i < 15 && Focused() != form.CBWinien; ++i) Enter();
-        ASSERT_EQ(Focused(), form.CBWinien) << Name(Focused());
-        Type("402");
-        Enter();
-        Type("201-HURTEX");
-        Enter();
-        ASSERT_EQ(Focused(), form.cxEKWOTA) << Name(Focused());
-        Type("1230,00");
-        Press(Qt::Key_Tab, "\t");
-        Settle();
-        ASSERT_EQ(Focused(), form.edtSlowka2) << Name(Focused());
-        form.edtSlowka2->selectAll();
-        Type("Toner");
+        TypeEntryAndItsText(form);
+        if (::testing::Test::HasFatalFailure()) return;
         const std::size_t boxes = w.boxes.said.size();
         k.keys();
         EXPECT_EQ(Name(Focused()), Name(k.to(form)));
@@ -399,3 +406,28 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 [](TODowRRH& f) -> QWidget* { return f.cxGridNoty; }, "Toner PAPIER KSERO A4 ", 1}),
     [](const ::testing::TestParamInfo<TextKey>& i) { return "row" + std::to_string(i.index); });
+
+// The phrase taken into the entry's description is one step of its undo, as a
+// paste: Ctrl+Z brings back the word typed, Ctrl+Shift+Z the phrase, and what is
+// typed after it is a step of its own; the text kept is stored with the entry.
+TEST(EntryDescriptionPhrase, IsOneStepOfTheEditorsUndo) {
+    qz::test::EnsureApplication();
+    Year w("0", AddPhrase);
+    w.NewDocument(20, [&](TODowRRH& form) {
+        TypeEntryAndItsText(form);
+        if (::testing::Test::HasFatalFailure()) return;
+        QLineEdit* text = form.edtSlowka2;
+        Type(" pap");
+        Enter();
+        ASSERT_EQ(text->text().toStdString(), "Toner PAPIER KSERO A4 ");
+        qz::test::PressCtrl(Qt::Key_Z);
+        EXPECT_EQ(text->text().toStdString(), "Toner pap");
+        qz::test::PressCtrl(Qt::Key_Z, Qt::ShiftModifier);
+        EXPECT_EQ(text->text().toStdString(), "Toner PAPIER KSERO A4 ");
+        Type("X");
+        qz::test::PressCtrl(Qt::Key_Z);
+        EXPECT_EQ(text->text().toStdString(), "Toner PAPIER KSERO A4 ");
+        qz::test::PressButtonLetter(form.ZapisDow, Qt::Key_Z, "z");
+    });
+    EXPECT_EQ(StoredEntries(w, Year::Number(20)).front(), "402/201-HURTEX:Toner PAPIER KSERO A4 ");
+}

@@ -484,6 +484,11 @@ TEST_F(MagCatalogue, NamePhrasesWhileTypingAndTheAddButton) {
     Key(form.Podpowiedzi, Qt::Key_Return);
     EXPECT_EQ(form.Nazwa->text().toStdString(), "ŻÓŁW OGRODOWY ");
     EXPECT_FALSE(form.Podpowiedzi->isVisibleTo(&form));
+    // The phrase taken is one step of the name's undo, as a paste.
+    form.Nazwa->undo();
+    EXPECT_EQ(form.Nazwa->text().toStdString(), "ŻÓŁW ogr");
+    form.Nazwa->redo();
+    EXPECT_EQ(form.Nazwa->text().toStdString(), "ŻÓŁW OGRODOWY ");
     form.Nazwa->setText("ŻÓŁW RZECZNY");
     emit form.Nazwa->textEdited(form.Nazwa->text());
     EXPECT_FALSE(form.Podpowiedzi->isVisibleTo(&form)) << "no phrase holds RZECZNY";

@@ -769,6 +769,11 @@ TEST_F(MagDocumentForm, ContractorWindowInvoiceListAndPhraseGrid) {
     Key(f.edtSlowka, Qt::Key_Return);
     EXPECT_EQ(f.edtSlowka->text(), "Dostawa ");
     EXPECT_FALSE(f.DBGridSlowka->isVisible());
+    // The phrase taken is one step of the field's undo, as a paste.
+    Key(f.edtSlowka, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(f.edtSlowka->text(), "dos");
+    Key(f.edtSlowka, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(f.edtSlowka->text(), "Dostawa ");
 }
 
 // "Wczytaj moduł Kontrahenci": KOWAL edited and saved, under a search or none,

@@ -28,6 +28,7 @@
 #include <QTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QToolButton>
 #include <QValidator>
@@ -48,6 +49,21 @@ const char* const FocusColour = "#FFFF00";
 namespace {
 
 int g_alerts = 0;
+
+// Closes the edit's current undo step, so that the next change starts one: the
+// edit does so whenever its caret moves, and its clear() does so on an empty
+// text, which it leaves as it is. The caret comes back where it was and the text
+// is not touched.
+void EndUndoStep(QLineEdit* edit) {
+    const int length = static_cast<int>(edit->text().size());
+    if (length == 0) {
+        edit->clear();
+        return;
+    }
+    const int at = edit->cursorPosition();
+    edit->setCursorPosition(at > 0 ? at - 1 : at + 1);
+    edit->setCursorPosition(at);
+}
 
 bool IsAsciiLower(const std::string& ch) { return ch.size() == 1 && ch[0] >= 'a' && ch[0] <= 'z'; }
 bool IsAsciiUpper(const std::string& ch) { return ch.size() == 1 && ch[0] >= 'A' && ch[0] <= 'Z'; }
@@ -181,24 +197,9 @@ private:
         const QString made = Made(text);
         if (made.isEmpty() && !edit_->hasSelectedText()) return;
         // Replacing a selection starts a step of its own already.
-        if (!edit_->hasSelectedText()) EndUndoStep();
+        if (!edit_->hasSelectedText()) EndUndoStep(edit_);
         edit_->insert(made);
-        EndUndoStep();
-    }
-
-    // Closes the edit's current undo step, so that the next change starts one:
-    // the edit does so whenever its caret moves, and its clear() does so on an
-    // empty text, which it leaves as it is. The caret comes back where it was and
-    // the text is not touched.
-    void EndUndoStep() {
-        const int length = static_cast<int>(edit_->text().size());
-        if (length == 0) {
-            edit_->clear();
-            return;
-        }
-        const int at = edit_->cursorPosition();
-        edit_->setCursorPosition(at > 0 ? at - 1 : at + 1);
-        edit_->setCursorPosition(at);
+        EndUndoStep(edit_);
     }
 
     bool KeyPressed(QObject* watched, QKeyEvent* key) {
@@ -385,6 +386,24 @@ void SetInputRule(QWidget* editor, CharRule rule) {
     // takes its place when the field is left.
     if (auto* combo = qobject_cast<QComboBox*>(editor); combo && combo->completer())
         combo->completer()->setCaseSensitivity(Qt::CaseSensitive);
+}
+
+void ReplaceText(QLineEdit* edit, const QString& text, int caret) {
+    if (!edit || edit->text() == text) {
+        if (edit) edit->setCursorPosition(caret);
+        return;
+    }
+    {
+        // The text put in is no typing: what listens to the operator's edits (a
+        // word search) does not take it for a key; textChanged says it, as for setText.
+        const QSignalBlocker quiet(edit);
+        edit->selectAll();
+        if (!edit->hasSelectedText()) EndUndoStep(edit);   // an empty edit: the typing before is a step apart
+        edit->insert(text);
+        EndUndoStep(edit);
+        edit->setCursorPosition(caret);
+    }
+    emit edit->textChanged(edit->text());
 }
 
 void KeepTypedText(QComboBox* combo) {

@@ -15,6 +15,8 @@
 
 class QApplication;
 class QComboBox;
+class QLineEdit;
+class QString;
 class QWidget;
 
 namespace qz::ui {
@@ -58,6 +60,11 @@ inline void SetDigitsOnly(QWidget* editor) { SetInputRule(editor, DigitsRule());
 // to the list; an entry takes the field's place only when the operator picks it
 // from the list, and the drop-down's activated signals carry it.
 void KeepTypedText(QComboBox* combo);
+// Puts `text` in place of all the line edit holds, the caret at `caret`, as one
+// step of the edit's undo: Ctrl+Z brings back what was there, as after a paste
+// (setText forgets the edit's undo). The program puts it in, so only textChanged
+// is emitted, not textEdited; the edit's rule and maximum length apply as to a paste.
+void ReplaceText(QLineEdit* edit, const QString& text, int caret);
 // Applies a rule to a whole text (pasted text): refused characters are dropped.
 std::string ApplyRule(const CharRule& rule, const std::string& text);
 
