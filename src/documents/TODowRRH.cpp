@@ -66,6 +66,11 @@ TODowRRH::TODowRRH(qz::core::TDM& dm, QWidget* parent) : QDialog(parent), dm_(dm
     // Its close saves; Escape does not close it (its save button does not answer Escape).
     qz::ui::SaveOnClose(this, false);
     BuildLayout();
+    // The form has no default button: Enter goes on along the form's road, and a
+    // button acts only when it holds the keyboard itself (an Enter no field took
+    // would otherwise press the first button after the field, "Kontrahenci" or
+    // "Nowy zapis", and the window would show it as the one Enter presses).
+    for (QPushButton* button : findChildren<QPushButton*>()) button->setAutoDefault(false);
     FormCreate();
 }
 

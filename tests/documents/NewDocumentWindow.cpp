@@ -57,10 +57,12 @@ void NewDocumentWindow::NewDocument(int group, const std::function<void(qz::docu
         fill(form);
         // The purchase's form opens once the sale's has closed.
         if (purchase)
-            dialogs.ExpectForm("qz::documents::TODowRRH", [purchaseContractor](QDialog& p) {
+            dialogs.ExpectForm("qz::documents::TODowRRH", [purchaseContractor, this](QDialog& p) {
                 auto& made = static_cast<TODowRRH&>(p);
                 made.show();
+                QCoreApplication::processEvents();
                 if (purchaseContractor) *purchaseContractor = made.edtSymbKl->text().toStdString();
+                if (onPurchase) onPurchase(made);
                 made.ZapisDowClick();
                 return made.result();
             });

@@ -47,6 +47,9 @@ struct NewDocumentWindow {
     void Edit(const std::string& dowod, const std::function<void(qz::documents::TODowRRH&)>& fill);
     // The number the group's new document gets ("14-05-00002-TEU").
     static std::string Number(int group);
+
+    // Played in the internal purchase's form as it opens, before its save.
+    std::function<void(qz::documents::TODowRRH&)> onPurchase;
 };
 
 }  // namespace qz::test

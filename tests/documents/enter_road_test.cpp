@@ -57,6 +57,14 @@ void Enter() {
     Settle();
 }
 
+// The push button the form shows as its default (the one an Enter no field takes
+// would press), or nothing.
+std::string DefaultButton(const TODowRRH& form) {
+    for (const QPushButton* b : form.findChildren<QPushButton*>())
+        if (b->isDefault()) return Name(b);
+    return {};
+}
+
 using Year = qz::test::NewDocumentWindow;
 
 double Stored(const Year& w, int group, const char* field) {
@@ -190,10 +198,16 @@ class AfterTheAmounts : public ::testing::TestWithParam<Amounts> {};
 // the car-cost choice, 1 000,00 typed where the keyboard then is and Enter (or
 // Down) until it leaves the amounts: it stands on no button, two more Enters open
 // no window and keep the contractor, and Alt+Z stores the contractor and the amounts.
+// Neither the form nor the internal purchase it makes shows a default button.
 TEST_P(AfterTheAmounts, EnterGoesOnToTheEntriesAndAltZStoresTheSale) {
     const Amounts& k = GetParam();
     qz::test::EnsureApplication();
     Year w;
+    bool purchaseSeen = false;
+    w.onPurchase = [&](TODowRRH& made) {
+        purchaseSeen = true;
+        EXPECT_EQ(DefaultButton(made), "") << "the internal purchase";
+    };
     w.NewDocument(
         k.group,
         [&](TODowRRH& form) {
@@ -216,12 +230,14 @@ TEST_P(AfterTheAmounts, EnterGoesOnToTheEntriesAndAltZStoresTheSale) {
             }
             EXPECT_EQ(qobject_cast<QAbstractButton*>(Focused()), nullptr) << Name(Focused());
             EXPECT_EQ(w.boxes.said.size(), boxes) << w.boxes.said.back();
+            EXPECT_EQ(DefaultButton(form), "");
             EXPECT_TRUE(form.isVisible());
             EXPECT_EQ(form.edtSymbKl->text().toStdString(), "HURTEX");
             qz::test::PressButtonLetter(form.ZapisDow, Qt::Key_Z, "z");
             EXPECT_FALSE(form.isVisible()) << "saved and closed";
         },
         k.purchase);
+    EXPECT_EQ(purchaseSeen, k.purchase);
     EXPECT_EQ(w.y.StoredHeaderField(Year::Number(k.group), "DSYMBOLKL").AsString(), "HURTEX");
     for (const auto& [field, value] : k.stored) EXPECT_EQ(Stored(w, k.group, field.c_str()), value) << field;
 }
