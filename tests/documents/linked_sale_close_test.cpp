@@ -166,6 +166,8 @@ TEST_P(LinkedSaleTakesTheFormsContractorAndText, ThePurchaseAndItsLinkTakeThem) 
                     return f.result();
                 });
                 form.KontrahentBtn->click();
+                // The operator types on once the form has the keyboard back.
+                qz::test::WaitUntilActive(form);
             }
             else TypeAndLeave(form.edtSymbKl, "HURTEX", k.contractor == Contractor::TypedEnter ? Qt::Key_Return : Qt::Key_Tab);
             EXPECT_EQ(form.edtSymbKl->text().toStdString(), "HURTEX");

@@ -68,17 +68,12 @@ void AnotherProgram::Click() {
 
 bool AnotherProgram::HasTheKeyboard() const { return QGuiApplication::focusWindow() == &window_; }
 
-namespace {
-
-// Lets the events run until `window` has the keyboard again, a second at most.
 void WaitUntilActive(const QWidget& window) {
     QElapsedTimer wait;
     wait.start();
     while (wait.elapsed() < 1000 && QApplication::activeWindow() != &window)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
-
-}  // namespace
 
 void ToAnotherProgramAndBack(QWidget& window) {
     AnotherProgram other;

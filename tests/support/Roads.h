@@ -52,6 +52,10 @@ private:
     QWindow window_;
 };
 
+// Lets the events run until `window` has the keyboard, a second at most: the
+// window system gives it back a moment after a window over it closed.
+void WaitUntilActive(const QWidget& window);
+
 // The operator's trips away from `window`, which has the keyboard, each ending
 // with the keyboard back in it as the window system gives it back: to another
 // program and back by a click on the window; a box of the program's own port
