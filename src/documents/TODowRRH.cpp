@@ -210,7 +210,6 @@ void TODowRRH::BuildLayout() {
     sums->addWidget(PanelSUM);
     sums->addStretch();
     ZapisDow = new QPushButton("&Zapisz");
-    ZapisDow->setAutoDefault(false);
     sums->addWidget(ZapisDow);
     root->addLayout(sums);
 

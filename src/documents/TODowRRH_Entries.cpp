@@ -130,11 +130,9 @@ void TODowRRH::BuildEntryEditors() {
     LabSlowka2->setVisible(false);
     BtnOpis2 = new QPushButton("Dodaj");
     BtnOpis2->setObjectName("BtnOpis2");
-    BtnOpis2->setAutoDefault(false);
     BtnOpis2->setVisible(false);
     BtnOpis = new QPushButton("Dodaj opis");
     BtnOpis->setObjectName("BtnOpis");
-    BtnOpis->setAutoDefault(false);
     if (EntryEditors) {
         // Each editor under its caption, as wide as its whole value: an account
         // symbol of the chart's full length, an amount of 14 characters; the

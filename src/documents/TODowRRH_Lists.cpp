@@ -49,7 +49,6 @@ void TODowRRH::BuildLists() {
     cxFaktury = new QPushButton("Faktury", this);
     cxFaktury->setObjectName("cxFaktury");
     cxFaktury->setToolTip("Pokaż wprowadzone symbole faktur za bieżący miesiąc");
-    cxFaktury->setAutoDefault(false);
     if (auto* grid = qobject_cast<QGridLayout*>(LayDopisek->layout())) grid->addWidget(cxFaktury, 1, 4);
     connect(cxFaktury, &QPushButton::clicked, this, &TODowRRH::FakturyClick);
 

@@ -172,7 +172,6 @@ void TODowRRH::BuildVatPanel() {
 
     RozrachBtn = new QPushButton("&Rozrachunki");
     RozrachBtn->setObjectName("RozrachBtn");
-    RozrachBtn->setAutoDefault(false);
     RozrachBtn->setToolTip("Ustaw się na zapisie z kontem rozrachunkowym i przenieś zapisy do rozrachunków");
     if (EditButtons) EditButtons->insertWidget(1, RozrachBtn);
 
